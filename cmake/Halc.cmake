@@ -1,0 +1,72 @@
+# Build helpers shared by every folder.
+#
+# halc_library(NAME DIR <dir> [EXCLUDE regex] [DEPS ...] [PRIVATE_DEPS ...])
+#   One static library per folder; its sources are every .cpp/.c below DIR
+#   (re-globbed at build time, so adding a file needs no CMake edit).
+#   Libraries are linked whole (WHOLE_ARCHIVE) so that classes which only
+#   register themselves from static initialisers are never dropped.
+function(halc_library name)
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
+  if(A_EXCLUDE AND srcs)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
+  if(NOT srcs)
+    # A folder without code yet still makes a (empty) static library, so that
+    # every project library links the same way.
+    set(srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${srcs} "// ${name} has no code yet.\n")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  set_property(GLOBAL APPEND PROPERTY HALC_LIBRARIES ${name})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  halc_link_scope(${name} PUBLIC ${A_DEPS})
+  target_link_libraries(${name} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# Links project libraries whole, everything else plainly.
+function(halc_link_scope target scope)
+  get_property(ours GLOBAL PROPERTY HALC_LIBRARIES)
+  foreach(d ${ARGN})
+    if(d IN_LIST ours)
+      target_link_libraries(${target} ${scope} "$<LINK_LIBRARY:WHOLE_ARCHIVE,${d}>")
+    else()
+      target_link_libraries(${target} ${scope} ${d})
+    endif()
+  endforeach()
+endfunction()
+
+# Links executables against libraries whole (see halc_library).
+function(halc_link target)
+  halc_link_scope(${target} PRIVATE ${ARGN})
+endfunction()
+
+# halc_test(NAME DIR <dir under tests/> DEPS ...): one GoogleTest executable
+# test_NAME from every .cpp below tests/<dir>, registered with ctest.
+function(halc_test name)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${name} ${srcs})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  halc_link(test_${name} ${A_DEPS})
+  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(test_${name} PRIVATE
+    HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES TIMEOUT 600)
+endfunction()
+
+# halc_bench(AREA DEPS ...): bench_AREA from every .cpp below bench/AREA.
+function(halc_bench area)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(bench_${area} ${srcs})
+  halc_link(bench_${area} ${A_DEPS})
+  target_link_libraries(bench_${area} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,3 @@
+#include "platform/dvd/DVD.h"
+
+void DVDInit() {}

@@ -1,0 +1,32 @@
+#pragma once
+// The host window (SDL2): created on demand when not headless. Video output
+// presents RGB pictures into it; the controller stand-in reads its mouse and
+// keyboard. Host events map to console events: closing the window is
+// power-off, the Escape key is reset.
+#include "platform/os/OSTypes.h"
+
+// Opens the window (once). False when headless or when no display is available.
+bool HostWindowOpen(int width, int height, const char* title);
+bool HostWindowIsOpen();
+void HostWindowClose();
+
+// Shows a picture of width*height pixels, 3 bytes per pixel (R, G, B), rows top to bottom.
+void HostWindowPresentRGB(const u8* rgb, int width, int height);
+
+// Handles pending host events; call once per frame.
+void HostPumpEvents();
+
+struct HostPointerState {
+    bool inside = false;  // pointer over the window
+    float x = 0.0f;       // window position scaled to the presented picture: 0..width
+    float y = 0.0f;       // 0..height
+    u32 mouseButtons = 0; // bit 0 left, bit 1 right, bit 2 middle
+};
+HostPointerState HostGetPointer();
+
+// True while the key is held; keys named by SDL scancode numbers.
+bool HostIsKeyDown(int sdlScancode);
+
+// Set by host events, cleared by the reader.
+bool HostTakePowerOffRequest();
+bool HostTakeResetRequest();

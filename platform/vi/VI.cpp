@@ -1,0 +1,3 @@
+#include "platform/vi/VI.h"
+
+void VIInit() {}

@@ -1,0 +1,5 @@
+#pragma once
+// Video interface stand-in.
+#include "platform/os/OSTypes.h"
+
+void VIInit();

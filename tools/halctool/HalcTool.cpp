@@ -1,0 +1,65 @@
+#include "tools/halctool/HalcTool.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace halctool {
+namespace {
+
+std::map<std::string, Command>& Commands() {
+    // Function-local so registration from other units' static initialisers is safe.
+    static std::map<std::string, Command> commands;
+    return commands;
+}
+
+void PrintHelp(FILE* out) {
+    std::fprintf(out, "usage: halctool COMMAND [ARGS...]\n\ncommands:\n");
+    for (const auto& [name, command] : Commands()) {
+        std::fprintf(out, "%s\n", command.usage);
+    }
+}
+
+}  // namespace
+
+bool RegisterCommand(const Command& command) {
+    Commands()[command.name] = command;
+    return true;
+}
+
+int Fail(const char* format, ...) {
+    std::fputs("halctool: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return 1;
+}
+
+int Usage(const char* name) {
+    auto it = Commands().find(name);
+    if (it != Commands().end()) {
+        std::fprintf(stderr, "usage:\n%s\n", it->second.usage);
+    }
+    return 2;
+}
+
+}  // namespace halctool
+
+int main(int argc, char** argv) {
+    using namespace halctool;
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintHelp(argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto it = Commands().find(argv[1]);
+    if (it == Commands().end()) {
+        std::fprintf(stderr, "halctool: unknown command '%s'\n", argv[1]);
+        PrintHelp(stderr);
+        return 2;
+    }
+    return it->second.run(argc - 2, argv + 2);
+}

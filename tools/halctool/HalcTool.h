@@ -1,0 +1,32 @@
+#pragma once
+// halctool subcommands. Each Cmd*.cpp registers one top-level word
+// ("crc32", "dat", "bml", ...) with HALCTOOL_COMMAND; the word's handler gets
+// the arguments after it. Readers exit 0 on success and 1 with a one-line
+// message on stderr for bad input; usage errors exit 2.
+
+namespace halctool {
+
+using CommandFn = int (*)(int argc, char** argv);
+
+struct Command {
+    const char* name;   // first word on the command line
+    const char* usage;  // one or more lines for --help, without the program name
+    CommandFn run;
+};
+
+// Registers a command; returns true so it can initialise a static.
+bool RegisterCommand(const Command& command);
+
+// Prints "halctool: MESSAGE" on stderr and returns 1 (the bad-input status).
+int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints the usage of one command on stderr and returns 2.
+int Usage(const char* name);
+
+}  // namespace halctool
+
+#define HALCTOOL_CONCAT2(a, b) a##b
+#define HALCTOOL_CONCAT(a, b) HALCTOOL_CONCAT2(a, b)
+#define HALCTOOL_COMMAND(name, usage, fn) \
+    static const bool HALCTOOL_CONCAT(halctoolRegistered_, __LINE__) = \
+        ::halctool::RegisterCommand(::halctool::Command{name, usage, fn})
