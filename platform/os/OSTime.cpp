@@ -20,7 +20,7 @@ struct RealBase {
     steady_clock::time_point startSteady;
     RealBase() {
         auto sinceEpoch = system_clock::now() - kConsoleEpoch;
-        startTicks = duration_cast<nanoseconds>(sinceEpoch).count() * (OS_TIMER_CLOCK / 1000) / 1000000;
+        startTicks = duration_cast<microseconds>(sinceEpoch).count() * 243 / 4;
         startSteady = steady_clock::now();
     }
 };
