@@ -1,13 +1,56 @@
-// Host front end: parses the command line and runs the program.
+// Host front end: parses the command line, chooses window or headless, and
+// runs the application frame around the user application.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "base/core/FatalError.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "game/BringUpApplication.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/HostWindow.h"
+#include "platform/os/OSTime.h"
+
+namespace {
+
+const char* const kVersion = "0.1.0";
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("fitness 0.1.0\n");
-            return 0;
-        }
+    std::string error;
+    if (!HostParseOptions(argc, argv, error)) {
+        std::fprintf(stderr, "fitness: %s\n%s", error.c_str(), HostUsageText());
+        return 2;
     }
+    const HostOptions& options = HostGetOptions();
+    if (options.help) {
+        std::fputs(HostUsageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("fitness %s\n", kVersion);
+        return 0;
+    }
+    if (options.headless) {
+        // A frame lasts exactly one retrace: runs are deterministic.
+        OSSetVirtualTime(true);
+    }
+    // Test hook: proves that a fatal error ends the program with its status and message.
+    const char* forceFatal = std::getenv("HALC_FORCE_FATAL");
+    if (forceFatal != nullptr && std::strcmp(forceFatal, "1") == 0) {
+        FatalError("Forced fatal error (HALC_FORCE_FATAL=1)");
+    }
+    if (!options.headless) {
+        HostWindowOpen(640, 480, "fitness");  // no display: runs like headless
+    }
+
+    HalcyrumUserApplication* user = new BringUpApplication(options.frames);
+    HalcyrumApplication* frame = new HalcyrumApplication(argc, const_cast<const char**>(argv), user);
+    frame->Run();
+    delete frame;
+    delete user;
+    HostWindowClose();
     return 0;
 }

@@ -1,3 +1,557 @@
 #include "platform/dvd/DVD.h"
 
-void DVDInit() {}
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/HostOptions.h"
+
+// The drive library links without the host front end (tests, tools); the
+// program's options are read only when the front end is linked in.
+extern HostOptions& HostGetOptions() __attribute__((weak));
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Entry {
+    fs::path host;         // where it lies on the host
+    std::string discPath;  // "/dir/name" with the host's letter case; "/" for the root
+    bool isDir;
+};
+
+struct HostFile {
+    std::FILE* file;
+};
+
+struct Listing {
+    std::vector<std::string> names;
+    std::vector<s32> entries;
+    std::vector<bool> dirs;
+};
+
+enum class Kind { Read, Check };
+
+struct Command {
+    s32 priority;
+    u64 sequence;
+    Kind kind;
+    DVDCommandBlock* block;
+    DVDFileInfo* fileInfo;  // reads only
+    bool operator<(const Command& o) const {
+        return priority != o.priority ? priority < o.priority : sequence < o.sequence;
+    }
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return s;
+}
+
+class Drive {
+public:
+    ~Drive() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        if (worker_.joinable()) worker_.join();
+    }
+
+    // --- disc layout -------------------------------------------------------
+
+    void SetRoot(const std::string& hostDir) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        std::error_code ec;
+        fs::path p = hostDir.empty() ? fs::current_path(ec) : fs::path(hostDir);
+        fs::path abs = fs::absolute(p, ec);
+        root_ = ec ? p : abs.lexically_normal();
+        rootText_ = root_.string();
+        ResetTableLocked();
+    }
+
+    std::string Root() {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        EnsureRootLocked();
+        return rootText_;
+    }
+
+    s32 Resolve(const char* path) {
+        if (path == nullptr) return -1;
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        return ResolveLocked(path);
+    }
+
+    bool IsDir(s32 n) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        return n >= 0 && size_t(n) < entries_.size() && entries_[size_t(n)].isDir;
+    }
+
+    bool HostPath(s32 n, fs::path& out, bool& isDir) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        if (n < 0 || size_t(n) >= entries_.size()) return false;
+        out = entries_[size_t(n)].host;
+        isDir = entries_[size_t(n)].isDir;
+        return true;
+    }
+
+    Listing* List(s32 n) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        if (n < 0 || size_t(n) >= entries_.size() || !entries_[size_t(n)].isDir) return nullptr;
+        const Entry dir = entries_[size_t(n)];
+        std::vector<fs::directory_entry> found;
+        std::error_code ec;
+        for (fs::directory_iterator it(dir.host, ec), end; !ec && it != end; it.increment(ec)) {
+            found.push_back(*it);
+        }
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+            return a.path().filename() < b.path().filename();
+        });
+        auto* listing = new Listing;
+        for (const auto& e : found) {
+            std::string name = e.path().filename().string();
+            std::error_code sec;
+            bool isDir = e.is_directory(sec);
+            if (sec || (!isDir && !e.is_regular_file(sec))) continue;
+            std::string disc = (dir.discPath == "/" ? "/" : dir.discPath + "/") + name;
+            listing->names.push_back(name);
+            listing->entries.push_back(Register(e.path(), disc, isDir));
+            listing->dirs.push_back(isDir);
+        }
+        return listing;
+    }
+
+    std::string CurrentDir() {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        EnsureRootLocked();
+        return cwd_;
+    }
+
+    bool ChangeDir(const char* path) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        s32 n = path ? ResolveLocked(path) : -1;
+        if (n < 0 || !entries_[size_t(n)].isDir) return false;
+        cwd_ = entries_[size_t(n)].discPath;
+        return true;
+    }
+
+    // --- commands ----------------------------------------------------------
+
+    bool Queue(const Command& c) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+            Command q = c;
+            q.sequence = ++sequence_;
+            q.block->sequence = q.sequence;
+            q.block->transferredSize.store(0);
+            q.block->state.store(DVD_STATE_BUSY);
+            queue_.insert(q);
+        }
+        wake_.notify_all();
+        return true;
+    }
+
+    // Removes queued reads of the file and waits for one in progress.
+    void Cancel(DVDFileInfo* fi) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (auto it = queue_.begin(); it != queue_.end();) {
+            if (it->fileInfo == fi) {
+                it->block->state.store(DVD_STATE_CANCELED);
+                it = queue_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        idle_.wait(lock, [&] { return current_ != fi; });
+    }
+
+    s32 BlockStatus(const DVDCommandBlock* block) {
+        s32 s = block->state.load(std::memory_order_acquire);
+        if (s == DVD_STATE_BUSY || s == DVD_STATE_WAITING) {
+            s32 e = error_.load();
+            if (e != DVD_STATE_END) return e;
+        }
+        return s;
+    }
+
+    s32 DriveStatus() {
+        s32 e = error_.load();
+        if (e != DVD_STATE_END) return e;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return (queue_.empty() && current_ == nullptr) ? DVD_STATE_END : DVD_STATE_BUSY;
+    }
+
+    void Inject(s32 state) {
+        error_.store(state);
+        wake_.notify_all();
+        idle_.notify_all();
+    }
+
+    void WaitIdle() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [&] {
+            if (current_ != nullptr) return false;
+            if (queue_.empty()) return true;
+            return error_.load() != DVD_STATE_END && !HasCheckLocked();
+        });
+    }
+
+private:
+    void EnsureRootLocked() {
+        if (!rootText_.empty()) return;
+        std::error_code ec;
+        root_ = fs::current_path(ec);
+        rootText_ = root_.string();
+        ResetTableLocked();
+    }
+
+    void ResetTableLocked() {
+        entries_.clear();
+        index_.clear();
+        entries_.push_back(Entry{root_, "/", true});
+        index_[std::string(1, '/')] = 0;
+        // (assigning the literal trips a false -Wrestrict in GCC 12 at -O3)
+        cwd_.assign(1, '/');
+    }
+
+    s32 Register(const fs::path& host, const std::string& disc, bool isDir) {
+        std::string key = Lower(disc);
+        auto it = index_.find(key);
+        if (it != index_.end()) {
+            Entry& e = entries_[size_t(it->second)];
+            e.host = host;
+            e.discPath = disc;
+            e.isDir = isDir;
+            return it->second;
+        }
+        s32 n = s32(entries_.size());
+        entries_.push_back(Entry{host, disc, isDir});
+        index_[key] = n;
+        return n;
+    }
+
+    // Splits a disc path into components relative to the root; '.' and '..'
+    // are applied here, so the root is never left.
+    std::vector<std::string> Components(const char* path) const {
+        std::vector<std::string> parts;
+        std::string p(path);
+        std::replace(p.begin(), p.end(), '\\', '/');
+        if (p.empty() || p[0] != '/') {
+            size_t s = 1;
+            while (s < cwd_.size()) {
+                size_t e = cwd_.find('/', s);
+                if (e == std::string::npos) e = cwd_.size();
+                parts.push_back(cwd_.substr(s, e - s));
+                s = e + 1;
+            }
+        }
+        size_t s = 0;
+        while (s <= p.size()) {
+            size_t e = p.find('/', s);
+            if (e == std::string::npos) e = p.size();
+            std::string c = p.substr(s, e - s);
+            if (c == "..") {
+                if (!parts.empty()) parts.pop_back();
+            } else if (!c.empty() && c != ".") {
+                parts.push_back(c);
+            }
+            s = e + 1;
+        }
+        return parts;
+    }
+
+    s32 ResolveLocked(const char* path) {
+        EnsureRootLocked();
+        std::vector<std::string> parts = Components(path);
+        std::string disc;
+        for (const auto& c : parts) disc += "/" + c;
+        if (disc.empty()) return 0;
+        auto it = index_.find(Lower(disc));
+        if (it != index_.end()) {
+            const Entry& e = entries_[size_t(it->second)];
+            std::error_code ec;
+            fs::file_status st = fs::status(e.host, ec);
+            if (!ec && fs::exists(st) && fs::is_directory(st) == e.isDir) return it->second;
+        }
+        // Walk from the root, matching each component without regard to case.
+        fs::path host = root_;
+        std::string walked;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const std::string& want = parts[i];
+            std::error_code ec;
+            fs::path exact = host / want;
+            std::string found;
+            if (fs::exists(exact, ec) && !ec) {
+                found = want;
+            } else {
+                std::string lw = Lower(want);
+                for (fs::directory_iterator d(host, ec), end; !ec && d != end; d.increment(ec)) {
+                    std::string name = d->path().filename().string();
+                    if (Lower(name) == lw) {
+                        found = name;
+                        break;
+                    }
+                }
+            }
+            if (found.empty()) return -1;
+            host /= found;
+            walked += "/" + found;
+            std::error_code sec;
+            fs::file_status st = fs::status(host, sec);
+            if (sec) return -1;
+            bool last = i + 1 == parts.size();
+            if (!last && !fs::is_directory(st)) return -1;
+            if (last) {
+                if (!fs::is_directory(st) && !fs::is_regular_file(st)) return -1;
+                return Register(host, walked, fs::is_directory(st));
+            }
+        }
+        return -1;
+    }
+
+    bool HasCheckLocked() const {
+        for (const auto& c : queue_) {
+            if (c.kind == Kind::Check) return true;
+        }
+        return false;
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            auto runnable = queue_.end();
+            wake_.wait(lock, [&] {
+                if (stop_) return true;
+                runnable = queue_.end();
+                bool error = error_.load() != DVD_STATE_END;
+                for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+                    // While the disc is in trouble only checks go through.
+                    if (!error || it->kind == Kind::Check) {
+                        runnable = it;
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (stop_) return;
+            Command c = *runnable;
+            queue_.erase(runnable);
+            current_ = c.fileInfo;
+            busy_ = true;
+            lock.unlock();
+            if (c.kind == Kind::Read) {
+                ExecuteRead(c);
+            } else {
+                s32 present = error_.load() == DVD_STATE_END ? 1 : 0;
+                c.block->state.store(DVD_STATE_END, std::memory_order_release);
+                if (c.block->callback) c.block->callback(present, c.block);
+            }
+            lock.lock();
+            current_ = nullptr;
+            busy_ = false;
+            idle_.notify_all();
+        }
+    }
+
+    static void ExecuteRead(const Command& c) {
+        DVDCommandBlock* b = c.block;
+        DVDFileInfo* fi = c.fileInfo;
+        auto* hf = static_cast<HostFile*>(fi->hostFile);
+        u32 got = 0;
+        if (hf != nullptr && hf->file != nullptr && b->offset < fi->length) {
+            u32 want = std::min<u32>(b->length, fi->length - b->offset);
+            if (std::fseek(hf->file, long(b->offset), SEEK_SET) == 0) {
+                got = u32(std::fread(b->addr, 1, want, hf->file));
+            }
+        }
+        // The drive transfers whole blocks; what lies past the file is zero.
+        if (got < b->length) std::memset(static_cast<u8*>(b->addr) + got, 0, b->length - got);
+        b->transferredSize.store(got, std::memory_order_relaxed);
+        b->state.store(DVD_STATE_END, std::memory_order_release);
+        if (fi->callback) fi->callback(s32(got), fi);
+    }
+
+    std::mutex tableMutex_;
+    fs::path root_;
+    std::string rootText_;
+    std::string cwd_ = "/";
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string, s32> index_;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::multiset<Command> queue_;
+    DVDFileInfo* current_ = nullptr;
+    bool busy_ = false;
+    bool stop_ = false;
+    u64 sequence_ = 0;
+    std::atomic<s32> error_{DVD_STATE_END};
+    std::thread worker_;
+};
+
+Drive& TheDrive() {
+    static Drive drive;
+    return drive;
+}
+
+thread_local std::string rootCopy;
+
+}  // namespace
+
+void DVDInit() {
+    if (&HostGetOptions == nullptr) return;
+    const std::string& dir = HostGetOptions().dataDir;
+    if (!dir.empty()) TheDrive().SetRoot(dir);
+}
+
+void DVDSetRoot(const char* hostDir) { TheDrive().SetRoot(hostDir ? hostDir : ""); }
+
+const char* DVDGetRoot() {
+    rootCopy = TheDrive().Root();
+    return rootCopy.c_str();
+}
+
+BOOL DVDFastOpen(s32 entryNum, DVDFileInfo* fileInfo) {
+    if (fileInfo == nullptr) return 0;
+    fs::path host;
+    bool isDir = false;
+    if (!TheDrive().HostPath(entryNum, host, isDir) || isDir) return 0;
+    std::FILE* f = std::fopen(host.c_str(), "rb");
+    if (f == nullptr) return 0;
+    std::error_code ec;
+    auto size = fs::file_size(host, ec);
+    if (ec || size > 0xFFFFFFFFull) {
+        std::fclose(f);
+        return 0;
+    }
+    fileInfo->cb.state.store(DVD_STATE_END);
+    fileInfo->cb.transferredSize.store(0);
+    fileInfo->cb.callback = nullptr;
+    fileInfo->entryNum = entryNum;
+    fileInfo->length = u32(size);
+    fileInfo->callback = nullptr;
+    fileInfo->hostFile = new HostFile{f};
+    return 1;
+}
+
+BOOL DVDOpen(const char* fileName, DVDFileInfo* fileInfo) {
+    s32 n = TheDrive().Resolve(fileName);
+    if (n < 0) return 0;
+    return DVDFastOpen(n, fileInfo);
+}
+
+BOOL DVDClose(DVDFileInfo* fileInfo) {
+    if (fileInfo == nullptr || fileInfo->hostFile == nullptr) return 0;
+    TheDrive().Cancel(fileInfo);
+    auto* hf = static_cast<HostFile*>(fileInfo->hostFile);
+    std::fclose(hf->file);
+    delete hf;
+    fileInfo->hostFile = nullptr;
+    return 1;
+}
+
+BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset,
+                      DVDCallback callback, s32 prio) {
+    if (fileInfo == nullptr || fileInfo->hostFile == nullptr || addr == nullptr) return 0;
+    if (length < 0 || offset < 0) return 0;
+    if ((reinterpret_cast<uintptr_t>(addr) & 31) != 0 || (length & 31) != 0 || (offset & 3) != 0) {
+        return 0;
+    }
+    s32 state = fileInfo->cb.state.load();
+    if (state == DVD_STATE_BUSY || state == DVD_STATE_WAITING) return 0;
+    fileInfo->cb.addr = addr;
+    fileInfo->cb.length = u32(length);
+    fileInfo->cb.offset = u32(offset);
+    fileInfo->cb.priority = prio;
+    fileInfo->callback = callback;
+    return TheDrive().Queue(Command{prio, 0, Kind::Read, &fileInfo->cb, fileInfo}) ? 1 : 0;
+}
+
+s32 DVDReadPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, s32 prio) {
+    if (!DVDReadAsyncPrio(fileInfo, addr, length, offset, nullptr, prio)) return DVD_STATE_FATAL_ERROR;
+    for (;;) {
+        s32 s = DVDGetCommandBlockStatus(&fileInfo->cb);
+        if (s == DVD_STATE_END) return s32(fileInfo->cb.transferredSize.load());
+        if (s == DVD_STATE_CANCELED) return -3;
+        std::this_thread::yield();
+    }
+}
+
+s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
+    if (block == nullptr) return DVD_STATE_FATAL_ERROR;
+    return TheDrive().BlockStatus(block);
+}
+
+s32 DVDGetFileInfoStatus(const DVDFileInfo* fileInfo) {
+    return fileInfo ? DVDGetCommandBlockStatus(&fileInfo->cb) : DVD_STATE_FATAL_ERROR;
+}
+
+s32 DVDGetDriveStatus() { return TheDrive().DriveStatus(); }
+
+BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
+    if (block == nullptr) return 0;
+    block->callback = callback;
+    block->priority = 0;
+    return TheDrive().Queue(Command{0, 0, Kind::Check, block, nullptr}) ? 1 : 0;
+}
+
+s32 DVDConvertPathToEntrynum(const char* path) { return TheDrive().Resolve(path); }
+
+BOOL DVDEntrynumIsDir(s32 entryNum) { return TheDrive().IsDir(entryNum) ? 1 : 0; }
+
+BOOL DVDOpenDir(const char* dirName, DVDDir* dir) {
+    if (dir == nullptr) return 0;
+    s32 n = TheDrive().Resolve(dirName);
+    if (n < 0) return 0;
+    Listing* listing = TheDrive().List(n);
+    if (listing == nullptr) return 0;
+    dir->entryNum = n;
+    dir->location = 0;
+    dir->listing = listing;
+    return 1;
+}
+
+BOOL DVDReadDir(DVDDir* dir, DVDDirEntry* entry) {
+    if (dir == nullptr || entry == nullptr || dir->listing == nullptr) return 0;
+    auto* listing = static_cast<Listing*>(dir->listing);
+    if (dir->location >= listing->names.size()) return 0;
+    u32 i = dir->location++;
+    entry->entryNum = listing->entries[i];
+    entry->isDir = listing->dirs[i] ? 1 : 0;
+    entry->name = listing->names[i].c_str();
+    return 1;
+}
+
+BOOL DVDCloseDir(DVDDir* dir) {
+    if (dir == nullptr) return 0;
+    delete static_cast<Listing*>(dir->listing);
+    dir->listing = nullptr;
+    return 1;
+}
+
+BOOL DVDGetCurrentDir(char* path, u32 maxlen) {
+    if (path == nullptr || maxlen == 0) return 0;
+    std::string cwd = TheDrive().CurrentDir();
+    if (cwd.size() + 1 > maxlen) return 0;
+    std::memcpy(path, cwd.c_str(), cwd.size() + 1);
+    return 1;
+}
+
+BOOL DVDChangeDir(const char* dirName) { return TheDrive().ChangeDir(dirName) ? 1 : 0; }
+
+void DVDInjectError(s32 state) { TheDrive().Inject(state); }
+
+void DVDWaitIdle() { TheDrive().WaitIdle(); }

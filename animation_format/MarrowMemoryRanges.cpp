@@ -1,0 +1,125 @@
+#include "animation_format/MarrowMemoryRanges.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "animation_format/MarrowFile.h"
+
+namespace marrow {
+
+memory_ranges memory_ranges::Unbounded() {
+    memory_ranges ranges;
+    ranges.Everything = true;
+    return ranges;
+}
+
+memory_ranges memory_ranges::ForFile(const file& File) {
+    memory_ranges ranges;
+    if (!File.Header) {
+        return ranges;
+    }
+    const mrw_section* sections = GetMRWSectionArray(File.Header);
+    for (s32 i = 0; i < File.SectionCount; ++i) {
+        const u8* block = static_cast<const u8*>(File.Sections[i]);
+        if (block) {
+            ranges.Ranges.push_back({block, block + sections[i].ExpandedSize});
+        }
+    }
+    return ranges;
+}
+
+bool memory_ranges::Contains(const void* Address, u64 Size) const {
+    if (Everything) {
+        return Address != nullptr;
+    }
+    const u8* p = static_cast<const u8*>(Address);
+    for (const range& r : Ranges) {
+        if (p >= r.Begin && p <= r.End && Size <= u64(r.End - p)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+u64 memory_ranges::BytesAvailable(const void* Address) const {
+    if (Everything) {
+        return Address ? std::numeric_limits<u64>::max() : 0;
+    }
+    const u8* p = static_cast<const u8*>(Address);
+    for (const range& r : Ranges) {
+        if (p >= r.Begin && p < r.End) {
+            return u64(r.End - p);
+        }
+    }
+    return 0;
+}
+
+bool type_checker::Check(const data_type_definition* Type, type_shape* Shape) {
+    type_shape shape{};
+    if (!CheckAt(Type, 0, &shape)) {
+        return false;
+    }
+    if (Shape) {
+        *Shape = shape;
+    }
+    return true;
+}
+
+bool type_checker::CheckString(const char* String) const {
+    u64 available = Ranges.BytesAvailable(String);
+    if (available == 0) {
+        return false;
+    }
+    if (available == std::numeric_limits<u64>::max()) {
+        return true;  // the program's own memory
+    }
+    return std::memchr(String, 0, static_cast<std::size_t>(available)) != nullptr;
+}
+
+bool type_checker::CheckAt(const data_type_definition* Type, u32 Depth, type_shape* Shape) {
+    if (!Type || Depth > MaximumInlineDepth) {
+        return false;
+    }
+    auto cached = Checked.find(Type);
+    if (cached != Checked.end()) {
+        *Shape = cached->second;
+        return true;
+    }
+    u64 size = 0;
+    u64 visits = 0;
+    for (const data_type_definition* member = Type;; ++member) {
+        if (reinterpret_cast<std::uintptr_t>(member) % alignof(data_type_definition) != 0 ||
+            !Ranges.Contains(member, sizeof *member)) {
+            return false;
+        }
+        s32 memberType = member->Type;
+        if (memberType == EndMember) {
+            break;
+        }
+        if (memberType < 0 || memberType >= OnePastLastMemberType || member->ArrayWidth < 0) {
+            return false;
+        }
+        // Pointer members are always one unit, whatever their stored width.
+        u64 width = IsPointerMemberType(memberType) || member->ArrayWidth == 0 ? 1 : u64(member->ArrayWidth);
+        ++visits;
+        if (memberType == InlineMember) {
+            type_shape inner{};
+            if (!CheckAt(member->ReferenceType, Depth + 1, &inner) || inner.ObjectSize == 0) {
+                return false;
+            }
+            size += width * inner.ObjectSize;
+            visits += width * inner.MemberVisits;
+        } else {
+            size += width * u64(GetMemberUnitSizePlatform(memberType, 64));
+        }
+        if (size > u64(std::numeric_limits<s32>::max()) || visits > MaximumMemberVisitsPerObject) {
+            return false;
+        }
+    }
+    *Shape = type_shape{size, visits};
+    Checked.emplace(Type, *Shape);
+    return true;
+}
+
+}  // namespace marrow

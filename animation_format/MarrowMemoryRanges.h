@@ -1,0 +1,61 @@
+#pragma once
+// Where a walker may read: the loaded section blocks of a file, or (for trees
+// the program built itself) everything. Walkers of loaded files check every
+// object, string and type definition against these ranges before reading it.
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "animation_format/MarrowDataType.h"
+
+namespace marrow {
+
+struct file;
+
+class memory_ranges {
+public:
+    static memory_ranges Unbounded();
+    static memory_ranges ForFile(const file& File);
+
+    // [Address, Address + Size) lies inside one range.
+    bool Contains(const void* Address, u64 Size) const;
+    // The bytes from Address to the end of the range that holds it (0 if none).
+    u64 BytesAvailable(const void* Address) const;
+
+private:
+    struct range {
+        const u8* Begin;
+        const u8* End;
+    };
+    std::vector<range> Ranges;
+    bool Everything = false;
+};
+
+// What a checked type costs to walk.
+struct type_shape {
+    u64 ObjectSize;    // bytes of one object in this platform's layout
+    u64 MemberVisits;  // member records visited per object, inline members expanded
+};
+
+// Upper bounds a checked type must respect.
+constexpr u32 MaximumInlineDepth = 32;
+constexpr u64 MaximumMemberVisitsPerObject = u64(1) << 16;
+
+// Checks a type definition that came from a file: its records (and those of
+// its inline members, recursively) lie inside the ranges, every member type
+// is known, widths are not negative, inline members are neither empty nor
+// cyclic, and the sizes stay within int32. Results are cached per type.
+class type_checker {
+public:
+    explicit type_checker(const memory_ranges& Ranges) : Ranges(Ranges) {}
+    bool Check(const data_type_definition* Type, type_shape* Shape = nullptr);
+    // A zero-terminated string inside the ranges.
+    bool CheckString(const char* String) const;
+
+private:
+    bool CheckAt(const data_type_definition* Type, u32 Depth, type_shape* Shape);
+    const memory_ranges& Ranges;
+    std::unordered_map<const data_type_definition*, type_shape> Checked;
+};
+
+}  // namespace marrow

@@ -1,0 +1,4 @@
+#include "base/core/Random.h"
+
+RandomGeneratorStd Random::defaultGenerator;
+RandomGenerator* Random::generator = &Random::defaultGenerator;

@@ -1,0 +1,20 @@
+#include "base/files/CompressorZLib.h"
+
+#include <zlib.h>
+
+#include "base/core/VortaneAutoRegister.h"
+
+VORTANE_AUTO_REGISTER_NAMED(Compressor, CompressorZLib, CompressorZLib, "CompressorZLib")
+
+bool CompressorZLib::CompressBlock(unsigned char* source, u32 sourceSize, unsigned char* destination,
+                                   u32& destinationSize) {
+    uLongf size = destinationSize;
+    int result = compress(destination, &size, source, sourceSize);
+    destinationSize = u32(size);
+    return result == Z_OK;
+}
+
+const Parameterizable::ParameterMap& CompressorZLib::GetValidParameters() {
+    static const ParameterMap none;
+    return none;
+}

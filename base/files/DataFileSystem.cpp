@@ -1,0 +1,452 @@
+#include "base/files/DataFileSystem.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/core/EndianConversion.h"
+#include "base/core/StringUtil.h"
+#include "base/files/DataFileImpl.h"
+#include "base/files/FileBuffer.h"
+#include "base/files/FileDevice.h"
+#include "base/files/FileSystem.h"
+#include "base/files/MemoryFile.h"
+#include "base/files/PathUtil.h"
+#include "base/files/StdFile.h"
+#include "base/memory/MemoryHint.h"
+#include "platform/os/OSThread.h"
+
+namespace {
+
+class Locked {
+public:
+    Locked() : lock(FileSystem::Instance()->GetFileSystemLock()) { lock.Lock(); }
+    ~Locked() { lock.Unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    CriticalSection& lock;
+};
+
+u32 Big32(const u8* p) {
+    u32 v;
+    std::memcpy(&v, p, 4);
+    EndianConversion::BigToNative32(&v);
+    return v;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// Characters match when both are separators or equal after lowering A-Z.
+bool CharsMatch(char a, char b) {
+    if (IsSeparator(a) || IsSeparator(b)) return IsSeparator(a) && IsSeparator(b);
+    return Lower(a) == Lower(b);
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix != 0; ++text, ++prefix) {
+        if (*text == 0 || Lower(*text) != Lower(*prefix)) return false;
+    }
+    return true;
+}
+
+// Offsets of an entry.
+enum : u32 { kHash = 0, kDirectory = 4, kOffset = 8, kStored = 12, kUnpacked = 16, kFlags = 20 };
+
+u32 AlignUp32(u32 v) { return (v + 31u) & ~31u; }
+
+const char* EntryName(const u8* entry) { return reinterpret_cast<const char*>(entry + DataFileSystem::ENTRY_FIXED_SIZE); }
+
+const char* DirectoryName(const DataFileSystem::DataFileInfo& info, const u8* entry) {
+    return reinterpret_cast<const char*>(info.directoryTable + Big32(entry + kDirectory));
+}
+
+// The directory part of a request, '/'-terminated unless empty.
+String NormalisedDirectory(const String& path) {
+    String dir = PathUtil::ConvertDelimiters(path, '/');
+    if (dir.Length() == 1 && dir.c_str()[0] == '/') return String("");
+    return PathUtil::IncludeTrailingPathDelimiter(dir);
+}
+
+bool DirectoryEquals(const char* a, const char* b) {
+    size_t n = std::strlen(a);
+    if (n != std::strlen(b)) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (!CharsMatch(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+bool DirectoryStartsWith(const char* name, const char* prefix) {
+    for (; *prefix != 0; ++name, ++prefix) {
+        if (*name == 0 || !CharsMatch(*name, *prefix)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- DataFileInfo ------------------------------------------------------------
+
+bool DataFileSystem::DataFileInfo::AllocDataFileBuffer(u32 size) {
+    FreeDataFileBuffer();
+    MemoryHint hint(heapType, 0);
+    // Room for the drive's whole last block.
+    dataBuffer = AllocFileBuffer(AlignUp32(size));
+    return dataBuffer != nullptr;
+}
+
+void DataFileSystem::DataFileInfo::FreeDataFileBuffer() {
+    FreeFileBuffer(dataBuffer);
+    dataBuffer = nullptr;
+}
+
+bool DataFileSystem::FileHeader::FilenameEquals(const char* path, const u8* entry, u32 entryStride,
+                                                const u8* directoryTable, u32 directoryTableSize) {
+    const char* lastSeparator = nullptr;
+    for (const char* p = path; *p != 0; ++p) {
+        if (IsSeparator(*p)) lastSeparator = p;
+    }
+    const char* filePart = lastSeparator ? lastSeparator + 1 : path;
+    const size_t directoryLength = lastSeparator ? size_t(lastSeparator - path) + 1 : 0;
+
+    // File names are NUL-terminated inside the stride (checked at mount).
+    const char* name = reinterpret_cast<const char*>(entry + ENTRY_FIXED_SIZE);
+    (void)entryStride;
+    const char* a = filePart;
+    const char* b = name;
+    for (; *a != 0 && *b != 0; ++a, ++b) {
+        if (Lower(*a) != Lower(*b)) return false;
+    }
+    if (*a != *b) return false;
+
+    const u32 offset = Big32(entry + kDirectory);
+    if (offset >= directoryTableSize) return false;
+    const char* directory = reinterpret_cast<const char*>(directoryTable + offset);
+    if (std::strlen(directory) != directoryLength) return false;
+    for (size_t i = 0; i < directoryLength; ++i) {
+        if (!CharsMatch(path[i], directory[i])) return false;
+    }
+    return true;
+}
+
+// --- DataFileSystem ------------------------------------------------------------
+
+DataFileSystem::DataFileSystem() : numDataFiles(0) {
+    // The file system must outlive the archives: singletons end in reverse
+    // order of creation, and unmounting takes the file system's lock.
+    FileSystem::Instance();
+}
+
+DataFileSystem::~DataFileSystem() { Exit(); }
+
+void DataFileSystem::Init() {
+    String root = FileSystem::Instance()->DecodePath(String("[PP]"));
+    if (root.StartsWith(String(PATH_DELIMITER))) root = root.SubString(1, root.Length() - 1);
+    rootPrefix = root;
+}
+
+void DataFileSystem::Exit() {
+    Locked hold;
+    while (numDataFiles > 0) Close(dataFiles[numDataFiles - 1].name.c_str());
+}
+
+String DataFileSystem::StripRoot(const char* path, bool* hadLeadingSlash) const {
+    const char* p = path != nullptr ? path : "";
+    if (hadLeadingSlash) *hadLeadingSlash = IsSeparator(*p);
+    while (*p == '/') ++p;
+    if (rootPrefix.Length() > 0 && StartsWithNoCase(p, rootPrefix.c_str())) {
+        p += rootPrefix.Length();
+        // A prefix without its trailing separator leaves one in front.
+        while (IsSeparator(*p)) ++p;
+    }
+    String result;
+    result.CopyFrom(p);
+    return result;
+}
+
+bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
+    alignas(32) u8 header[HEADER_SIZE];
+    if (file.Read(header, HEADER_SIZE) != HEADER_SIZE) return false;
+    if (Big32(header) != MAGIC) return false;
+    const u32 fileLength = file.Length();
+    info.entryCount = Big32(header + 68);
+    const u32 flags = Big32(header + 72);
+    const u32 entryTableSize = Big32(header + 76);
+    info.entryStride = Big32(header + 80);
+    info.directoryTableSize = Big32(header + 84);
+    const u64 tables = u64(entryTableSize) + info.directoryTableSize;
+    if (fileLength < HEADER_SIZE || tables > fileLength - HEADER_SIZE) return false;
+    if (info.entryCount > 0 && info.entryStride <= ENTRY_FIXED_SIZE) return false;
+    if (u64(info.entryCount) * info.entryStride > entryTableSize) return false;
+
+    const u32 tableBytes = u32(tables);
+    info.block = AllocFileBuffer(HEADER_SIZE + AlignUp32(tableBytes));
+    if (info.block == nullptr) return false;
+    std::memcpy(info.block, header, HEADER_SIZE);
+    if (tableBytes > 0 && file.Read(info.block + HEADER_SIZE, tableBytes) != tableBytes) return false;
+    info.header = info.block;
+    info.directoryTable = info.block + HEADER_SIZE;
+    info.entryTable = info.directoryTable + info.directoryTableSize;
+    info.indexOnly = (flags & FLAG_INDEX_ONLY) != 0;
+    info.dataStart = HEADER_SIZE + tableBytes;
+    info.dataSize = fileLength - info.dataStart;
+    return ValidateTables(info, fileLength);
+}
+
+bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
+    // Every walk over the directory table stops at a NUL inside it.
+    if (info.directoryTableSize > 0 && info.directoryTable[info.directoryTableSize - 1] != 0) return false;
+    u32 previousHash = 0;
+    for (u32 i = 0; i < info.entryCount; ++i) {
+        const u8* entry = info.Entry(i);
+        const u32 hash = Big32(entry + kHash);
+        if (i > 0 && hash < previousHash) return false;  // the index must be sorted
+        previousHash = hash;
+        if (Big32(entry + kDirectory) >= info.directoryTableSize) return false;
+        if (std::memchr(entry + ENTRY_FIXED_SIZE, 0, info.entryStride - ENTRY_FIXED_SIZE) == nullptr) return false;
+        if (info.indexOnly) continue;
+        const u32 stored = Big32(entry + kStored);
+        const u32 unpacked = Big32(entry + kUnpacked);
+        if (u64(Big32(entry + kOffset)) + stored > info.dataSize) return false;
+        const bool compressed = (Big32(entry + kFlags) & ENTRY_FLAG_COMPRESSED) != 0;
+        if (!compressed && unpacked > stored) return false;
+    }
+    return true;
+}
+
+bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int priority) {
+    if (path == nullptr) return false;
+    File* file = new StdFile(path, File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+    if (!file->IsValid()) {
+        delete file;
+        return false;
+    }
+    Locked hold;
+    DataFileInfo info;
+    info.heapType = heapType;
+    auto fail = [&]() {
+        FreeFileBuffer(info.block);
+        info.FreeDataFileBuffer();
+        file->Close();
+        delete file;
+        return false;
+    };
+    if (numDataFiles >= MAX_DATA_FILES) return fail();
+    if (mode != OPEN_MODE_FILE && mode != OPEN_MODE_LOAD && mode != OPEN_MODE_LOAD_ASYNC) return fail();
+    if (!ReadHeader(*file, info)) return fail();
+    info.name.CopyFrom(path);
+    info.mode = mode;
+    info.priority = priority;
+
+    if (mode == OPEN_MODE_FILE) {
+        info.file = file;
+    } else if (info.dataSize == 0) {
+        file->Close();
+        delete file;
+    } else {
+        if (!info.AllocDataFileBuffer(info.dataSize)) return fail();
+        file->Seek(info.dataStart, File::FILE_SEEK_START);
+        if (mode == OPEN_MODE_LOAD) {
+            if (file->Read(info.dataBuffer, info.dataSize) != info.dataSize) return fail();
+            file->Close();
+            delete file;
+        } else {
+            if (file->ReadAsync(info.dataBuffer, info.dataSize) < 0) return fail();
+            info.file = file;
+        }
+    }
+
+    // Highest priority first; equal priorities keep the mounting order.
+    u32 slot = numDataFiles;
+    for (u32 i = 0; i < numDataFiles; ++i) {
+        if (dataFiles[i].priority < priority) {
+            slot = i;
+            break;
+        }
+    }
+    for (u32 i = numDataFiles; i > slot; --i) dataFiles[i] = dataFiles[i - 1];
+    dataFiles[slot] = info;
+    ++numDataFiles;
+    return true;
+}
+
+void DataFileSystem::ReleaseSlot(u32 slot) {
+    DataFileInfo& info = dataFiles[slot];
+    if (info.file != nullptr) {
+        info.file->WaitForAsyncOperation(-1.0f);
+        info.file->Close();
+        delete info.file;
+        info.file = nullptr;
+    }
+    FreeFileBuffer(info.block);
+    info.block = nullptr;
+    info.FreeDataFileBuffer();
+}
+
+bool DataFileSystem::Close(const char* path, bool) {
+    if (path == nullptr) return false;
+    Locked hold;
+    String name(path);
+    for (u32 slot = 0; slot < numDataFiles; ++slot) {
+        if (dataFiles[slot].name.Compare(name) != 0) continue;
+        ReleaseSlot(slot);
+        for (u32 i = slot; i + 1 < numDataFiles; ++i) dataFiles[i] = dataFiles[i + 1];
+        dataFiles[numDataFiles - 1] = DataFileInfo();
+        --numDataFiles;
+        return true;
+    }
+    return false;
+}
+
+int DataFileSystem::DoFind(const DataFileInfo& info, const char* path, u32 hash) const {
+    u32 low = 0;
+    u32 high = info.entryCount;
+    while (low < high) {
+        u32 mid = low + (high - low) / 2;
+        if (Big32(info.Entry(mid) + kHash) < hash) {
+            low = mid + 1;
+        } else {
+            high = mid;
+        }
+    }
+    for (u32 i = low; i < info.entryCount && Big32(info.Entry(i) + kHash) == hash; ++i) {
+        if (FileHeader::FilenameEquals(path, info.Entry(i), info.entryStride, info.directoryTable,
+                                       info.directoryTableSize)) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+int DataFileSystem::Find(const char* path, u32& slot) const {
+    if (numDataFiles == 0) return -1;
+    const String rest = StripRoot(path, nullptr);
+    const u32 hash = PathUtil::CalcPathHash(rest);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (u32 i = 0; i < numDataFiles; ++i) {
+            const bool inMemory = dataFiles[i].mode != OPEN_MODE_FILE;
+            if (inMemory != (pass == 0)) continue;
+            int index = DoFind(dataFiles[i], rest.c_str(), hash);
+            if (index >= 0) {
+                slot = i;
+                return index;
+            }
+        }
+    }
+    for (u32 i = 0; i < numDataFiles; ++i) {
+        const DataFileInfo& info = dataFiles[i];
+        u32 offset = 0;
+        while (offset < info.directoryTableSize) {
+            const char* name = reinterpret_cast<const char*>(info.directoryTable + offset);
+            size_t length = std::strlen(name);
+            if (length == 0) break;
+            if (DirectoryStartsWith(name, rest.c_str())) {
+                slot = i;
+                return FIND_DIRECTORY;
+            }
+            offset += u32(length) + 1;
+        }
+    }
+    return -1;
+}
+
+bool DataFileSystem::FileExists(const char* path) {
+    Locked hold;
+    u32 slot = 0;
+    return Find(path, slot) != -1;
+}
+
+u32 DataFileSystem::FileLength(const char* path, bool unpacked) {
+    Locked hold;
+    u32 slot = 0;
+    int index = Find(path, slot);
+    if (index < 0) return 0;
+    const u8* entry = dataFiles[slot].Entry(u32(index));
+    return Big32(entry + (unpacked ? kUnpacked : kStored));
+}
+
+FileImpl* DataFileSystem::OpenFromDataFile(const char* path, File::FileAccessMode mode) {
+    Locked hold;
+    if ((mode & (File::FILE_ACCESS_WRITE | File::FILE_ACCESS_APPEND)) != 0) return nullptr;
+    u32 slot = 0;
+    int index = Find(path, slot);
+    if (index < 0) return nullptr;
+    DataFileInfo& info = dataFiles[slot];
+    if (info.indexOnly) return FileSystem::Instance()->GetFileDevice(nullptr)->Open(path, mode);
+
+    const u8* entry = info.Entry(u32(index));
+    const u32 offset = Big32(entry + kOffset);
+    const u32 stored = Big32(entry + kStored);
+    const u32 unpacked = Big32(entry + kUnpacked);
+    const bool compressed = (Big32(entry + kFlags) & ENTRY_FLAG_COMPRESSED) != 0;
+
+    switch (info.mode) {
+        case OPEN_MODE_FILE: {
+            File* source = nullptr;
+            if (compressed) {
+                // A compressed member reads ahead asynchronously: it gets a
+                // handle of its own so other members' reads never meet its
+                // read in flight.
+                auto* own = new StdFile(info.name.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+                // The name must still lead to the same archive (not to a
+                // member that a later mount put under that path).
+                if (own->IsValid() && own->Length() == info.file->Length()) {
+                    source = own;
+                } else {
+                    delete own;
+                }
+            }
+            if (source == nullptr) source = new File(*info.file);
+            return new DataFileImpl(source, true, info.dataStart + offset, stored, unpacked, compressed);
+        }
+        case OPEN_MODE_LOAD_ASYNC: {
+            if (info.file != nullptr) {
+                while (info.file->GetAsyncStatus() == 0) OSYieldThread();
+                if (info.file->GetAsyncProcessedBytes() < offset + stored) return nullptr;
+            }
+            [[fallthrough]];
+        }
+        case OPEN_MODE_LOAD: {
+            if (info.dataBuffer == nullptr && stored > 0) return nullptr;
+            unsigned char* data = info.dataBuffer != nullptr ? info.dataBuffer + offset : nullptr;
+            File* source = new MemoryFile(data, stored, false);
+            return new DataFileImpl(source, true, 0, stored, unpacked, compressed);
+        }
+        default: return nullptr;
+    }
+}
+
+std::vector<String> DataFileSystem::EnumerateFiles(const char* path, const char* pattern, bool recursive,
+                                                   bool caseSensitive) {
+    Locked hold;
+    std::vector<String> result;
+    bool leadingSlash = false;
+    String rest = StripRoot(path, &leadingSlash);
+    String directory = NormalisedDirectory(FileSystem::Instance()->DecodePath(rest));
+    String match(pattern != nullptr ? pattern : "*");
+    if (!caseSensitive) match.ToLower();
+
+    for (u32 i = 0; i < numDataFiles; ++i) {
+        const DataFileInfo& info = dataFiles[i];
+        for (u32 e = 0; e < info.entryCount; ++e) {
+            const u8* entry = info.Entry(e);
+            const char* dirName = DirectoryName(info, entry);
+            const bool inside = DirectoryEquals(dirName, directory.c_str()) ||
+                                (recursive && DirectoryStartsWith(dirName, directory.c_str()));
+            if (!inside) continue;
+            String name;
+            name.CopyFrom(EntryName(entry));
+            if (!caseSensitive) name.ToLower();
+            if (!StringUtil::Match(name.c_str(), match.c_str())) continue;
+            String full(leadingSlash ? "/" : "");
+            full.Append(rootPrefix.c_str());
+            full.Append(dirName);
+            full.Append(EntryName(entry));
+            result.push_back(full);
+        }
+    }
+    return result;
+}

@@ -1,0 +1,32 @@
+#include "base/files/Filename.h"
+
+#include "base/files/FileSystem.h"
+#include "base/files/PathUtil.h"
+#include "base/xml/Settings.h"
+
+Filename::Filename() = default;
+Filename::Filename(const Filename& other) = default;
+Filename& Filename::operator=(const Filename& other) = default;
+Filename::~Filename() = default;
+
+void Filename::Set(const String& newPath) { path = newPath; }
+
+String Filename::GetString() const { return path; }
+
+String ConvertFilename(const String& path) {
+    Settings* settings = Settings::Instance();
+    String workingDirectory("");
+    if (settings->HasValue("Common/workingDirectory")) {
+        workingDirectory = settings->GetString("Common/workingDirectory");
+    }
+    String text(path);
+    if (workingDirectory.Length() == 0) {
+        text = String("[PP]") + text;
+    } else {
+        text.Replace(workingDirectory, String("[PP]"), 0, false, true);
+    }
+    FileSystem* fs = FileSystem::Instance();
+    text = fs->DecodePath(text);
+    text = fs->EncodePath(text);
+    return PathUtil::ConvertDelimiters(text, '/');
+}

@@ -1,0 +1,258 @@
+#include "base/files/StdFileImpl.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "base/files/FileSystem.h"
+
+namespace {
+
+// Drive-check state shared by all disc files; touched with interrupts disabled.
+bool diskCheckPending = false;
+bool alarmPending = false;
+DVDCommandBlock diskCheckBlock{};
+
+// One-shot alarm: runs a handler once after a delay on its own thread, as the
+// console's alarm interrupt would.
+class OneShotAlarm {
+public:
+    ~OneShotAlarm() {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            stop = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+    }
+
+    void Set(std::chrono::milliseconds delay, void (*fn)()) {
+        {
+            std::lock_guard<std::mutex> hold(mutex);
+            due = std::chrono::steady_clock::now() + delay;
+            handler = fn;
+            if (!worker.joinable()) worker = std::thread([this] { Run(); });
+        }
+        wake.notify_all();
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> hold(mutex);
+        for (;;) {
+            wake.wait(hold, [&] { return stop || handler != nullptr; });
+            if (stop) return;
+            if (wake.wait_until(hold, due, [&] { return stop; })) return;
+            void (*fn)() = handler;
+            handler = nullptr;
+            hold.unlock();
+            if (fn) fn();
+            hold.lock();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::thread worker;
+    std::chrono::steady_clock::time_point due;
+    void (*handler)() = nullptr;
+    bool stop = false;
+};
+
+OneShotAlarm& DiskCheckAlarm() {
+    static OneShotAlarm alarm;
+    return alarm;
+}
+
+u32 AlignUp32(u32 v) { return (v + 31u) & ~31u; }
+
+}  // namespace
+
+StdFileImpl::StdFileImpl() = default;
+
+StdFileImpl::~StdFileImpl() {
+    if (open) DVDClose(&fileInfo);
+    open = false;
+    delete[] cacheBlock;
+}
+
+bool StdFileImpl::Open(const char* name, File::FileAccessMode mode) {
+    if (name == nullptr || name[0] == 0) return false;
+    if ((mode & File::FILE_ACCESS_READ) == 0) return false;
+    if (open) Close();
+    path.Set(String(name));
+    open = DVDOpen(name, &fileInfo) != 0;
+    position = 0;
+    cacheStart = 0;
+    cacheValid = 0;
+    asyncBytesProcessed = 0;
+    asyncState = 1;
+    length = open ? fileInfo.length : 0;
+    return open;
+}
+
+bool StdFileImpl::Close() {
+    bool wasOpen = open;
+    open = false;
+    position = 0;
+    cacheStart = 0;
+    cacheValid = 0;
+    asyncBytesProcessed = 0;
+    asyncState = 1;
+    return wasOpen && DVDClose(&fileInfo) != 0;
+}
+
+bool StdFileImpl::IsValid() { return open; }
+
+String StdFileImpl::GetDesc() { return path.GetString(); }
+
+bool StdFileImpl::CanReadAsync(const void* buffer, u32 size) const {
+    return (reinterpret_cast<uintptr_t>(buffer) & 31) == 0 && (size & 31) == 0 && (position & 3) == 0;
+}
+
+int StdFileImpl::ReadAsync(void* buffer, u32 size) {
+    if (!open) return -1;
+    // A direct read still in flight owns the drive's command block.
+    if (asyncState == 0) return -3;
+    if (CanReadAsync(buffer, size) && position <= 0x7FFFFFFFu && size <= 0x7FFFFFFFu) {
+        asyncBytesProcessed = 0;
+        requestedSize = size;
+        BOOL accepted = DVDReadAsyncPrio(&fileInfo, buffer, s32(size), s32(position), nullptr, kReadPriority);
+        asyncState = accepted ? 0 : -2;
+        return asyncState;
+    }
+    asyncBytesProcessed = ReadSync(buffer, size);
+    asyncState = 1;
+    return asyncState;
+}
+
+int StdFileImpl::WriteAsync(const void*, u32) { return 1; }
+
+void StdFileImpl::UpdateAsyncState() {
+    if (asyncState != 0) return;
+    s32 s = DVDGetCommandBlockStatus(&fileInfo.cb);
+    if (HandleDvdError(s)) return;
+    asyncBytesProcessed = fileInfo.cb.transferredSize.load(std::memory_order_acquire);
+    if (s == DVD_STATE_END) {
+        asyncState = 1;
+        position += asyncBytesProcessed;
+    } else if (s != DVD_STATE_BUSY && s != DVD_STATE_WAITING) {
+        // Cancelled or ignored: the read is over without data.
+        asyncBytesProcessed = 0;
+        asyncState = 1;
+    }
+}
+
+int StdFileImpl::GetAsyncStatus() {
+    UpdateAsyncState();
+    return asyncState;
+}
+
+u32 StdFileImpl::GetAsyncBytesProcessed() {
+    UpdateAsyncState();
+    return asyncBytesProcessed;
+}
+
+bool StdFileImpl::Eof() { return s32(position) >= s32(length); }
+
+u32 StdFileImpl::Tell() { return position; }
+
+void StdFileImpl::Seek(u32 offset, File::FileSeekMode mode) {
+    switch (mode) {
+        case File::FILE_SEEK_START: position = offset; break;
+        case File::FILE_SEEK_CURRENT: position += offset; break;
+        case File::FILE_SEEK_END: position = length + offset; break;
+        default: break;
+    }
+}
+
+u32 StdFileImpl::Length() { return length; }
+
+u32 StdFileImpl::ReadSync(void* buffer, u32 size) {
+    if (cacheBlock == nullptr) {
+        cacheBlock = new u8[cacheCapacity + 32];
+        cache = cacheBlock + ((32 - (reinterpret_cast<uintptr_t>(cacheBlock) & 31)) & 31);
+        cacheValid = 0;
+    }
+    u8* out = static_cast<u8*>(buffer);
+    u32 copied = 0;
+    // Only bytes that really are in the file are delivered: a position at or
+    // past the end reads nothing.
+    while (copied < size && position < length) {
+        if (position < cacheStart || position - cacheStart >= cacheValid) {
+            cacheStart = position & ~31u;
+            u32 valid = std::min(cacheCapacity, length - cacheStart);
+            cacheValid = 0;
+            if (!DVDReadAsyncPrio(&fileInfo, cache, s32(AlignUp32(valid)), s32(cacheStart), nullptr,
+                                  kReadPriority)) {
+                break;
+            }
+            s32 s;
+            for (;;) {
+                s = DVDGetCommandBlockStatus(&fileInfo.cb);
+                if (s == DVD_STATE_BUSY || s == DVD_STATE_WAITING || HandleDvdError(s)) {
+                    OSYieldThread();
+                    continue;
+                }
+                break;
+            }
+            // The window holds what the drive really delivered.
+            cacheValid = std::min(valid, fileInfo.cb.transferredSize.load(std::memory_order_acquire));
+            if (s != DVD_STATE_END || position - cacheStart >= cacheValid) {
+                cacheValid = s == DVD_STATE_END ? cacheValid : 0;
+                break;
+            }
+        }
+        u32 n = std::min(size - copied, cacheStart + cacheValid - position);
+        std::memcpy(out + copied, cache + (position - cacheStart), n);
+        copied += n;
+        position += n;
+    }
+    return copied;
+}
+
+bool StdFileImpl::CheckDvdDrive() { return HandleDvdError(DVDGetDriveStatus()); }
+
+bool StdFileImpl::HandleDvdError(int status) {
+    FileSystem::FileSystemStatus mapped;
+    switch (status) {
+        case DVD_STATE_FATAL_ERROR: mapped = FileSystem::FILESYSTEM_STATUS_FATAL_ERROR; break;
+        case DVD_STATE_NO_DISK: mapped = FileSystem::FILESYSTEM_STATUS_NO_DISC; break;
+        case DVD_STATE_WRONG_DISK: mapped = FileSystem::FILESYSTEM_STATUS_WRONG_DISC; break;
+        case DVD_STATE_RETRY: mapped = FileSystem::FILESYSTEM_STATUS_RETRY; break;
+        default: return false;
+    }
+    FileSystem::Instance()->SetStatus(mapped);
+    CheckDiskAsync();
+    return true;
+}
+
+void StdFileImpl::CheckDiskAsync() {
+    BOOL level = OSDisableInterrupts();
+    if (!diskCheckPending) {
+        diskCheckPending = true;
+        DVDCheckDiskAsync(&diskCheckBlock, &StdFileImpl::CheckDiskAsyncCallback);
+    }
+    if (!alarmPending) {
+        alarmPending = true;
+        DiskCheckAlarm().Set(std::chrono::milliseconds(10), &StdFileImpl::CheckDiskAlarmHandler);
+    }
+    OSRestoreInterrupts(level);
+}
+
+void StdFileImpl::CheckDiskAsyncCallback(s32 result, DVDCommandBlock*) {
+    BOOL level = OSDisableInterrupts();
+    diskCheckPending = false;
+    if (result != 0) FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
+    OSRestoreInterrupts(level);
+}
+
+void StdFileImpl::CheckDiskAlarmHandler() {
+    BOOL level = OSDisableInterrupts();
+    alarmPending = false;
+    if (FileSystem::Instance()->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK) CheckDiskAsync();
+    OSRestoreInterrupts(level);
+}

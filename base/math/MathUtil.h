@@ -1,0 +1,9 @@
+#pragma once
+// MathUtil is a namespace: its helpers live with the types they serve
+// (angles here, checksums in base/core), and each header adds its own.
+
+namespace MathUtil
+{
+// Signed shortest turn from angle a to angle b (radians), in (-pi, pi].
+float GetAngleDifference(float a, float b);
+}

@@ -1,0 +1,289 @@
+#include "base/memory/HeapManager.h"
+
+#include <bit>
+#include <cstring>
+#include <new>
+
+#include "base/memory/Heap.h"
+#include "base/memory/MemoryStartup.h"
+#include "base/memory/OSMemoryLayer.h"
+#include "base/memory/PoolThreadCache.h"
+#include "base/memory/ThreadLocalStorageBase.h"
+
+HeapManager::HeapTypeData HeapManager::heapTypeData[HeapManager::kMaxHeapTypes];
+u32 HeapManager::numHeapTypes = 0;
+u32 HeapManager::tempHeapSize = 0;
+
+namespace {
+
+u32 gUserHeapsOffset = 0xFFFFFFFFu;
+
+// The built-in heaps live in static storage that is never destroyed: the
+// process may still free memory after the last static destructor.
+template <int N>
+Heap* BuiltInHeap(const char* name) {
+    alignas(Heap) static unsigned char storage[sizeof(Heap)];
+    static Heap* heap = new (storage) Heap(name, nullptr, 0);
+    return heap;
+}
+
+Heap* DefaultHeap() { return BuiltInHeap<0>("DEFAULT"); }
+Heap* Mem2Heap() { return BuiltInHeap<1>("MEM2"); }
+Heap* TempHeap() { return BuiltInHeap<2>("TEMP"); }
+
+unsigned NextPowerOfTwo(unsigned long n) {
+    unsigned long p = 1;
+    while (p < n) p <<= 1;
+    return p > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<unsigned>(p);
+}
+
+bool CallbacksOwn(const HeapManager::HeapFunctions& f, void* p) {
+    if (f.contains != nullptr) return f.contains(p);
+    return f.queryBlock != nullptr && f.queryBlock(p) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifecycle
+
+void HeapManager::Init() {
+    OSMemoryLayer::Init();
+    Heap* def = DefaultHeap();
+    def->Assign(OSMemoryLayer::GetMEM1Base(), OSMemoryLayer::GetMEM1Size());
+    Heap* mem2 = Mem2Heap();
+    mem2->Assign(OSMemoryLayer::GetMEM2Base(), OSMemoryLayer::GetMEM2Size());
+    AddHeapType(0, def);
+    AddHeapType(1, mem2);
+    AddHeapType(2, TempHeap());
+    for (u32 i = 0; i < numHeapTypes; ++i) {
+        if (heapTypeData[i].heap != nullptr && heapTypeData[i].type != 2) heapTypeData[i].heap->Init();
+    }
+    mem2->EnableMemoryPools(false);
+    PoolThreadCache::SetHeap(def);
+}
+
+void HeapManager::Exit() {
+    SetTempHeapMemory(nullptr, 0);
+    Purge();
+    for (u32 i = numHeapTypes; i-- > 0;) {
+        if (heapTypeData[i].heap != nullptr && heapTypeData[i].type != 2) heapTypeData[i].heap->Exit(Heap::IgnoreLeaks);
+    }
+    OSMemoryLayer::Exit();
+}
+
+void HeapManager::PreExit() { Purge(); }
+
+void HeapManager::Purge() {
+    PoolThreadCache::Flush();
+    for (u32 i = numHeapTypes; i-- > 0;) {
+        if (heapTypeData[i].heap != nullptr) heapTypeData[i].heap->Purge();
+    }
+}
+
+// ---------------------------------------------------------------- table
+
+bool HeapManager::AddHeapType(unsigned type, Heap* heap) { return DoAddHeapType(type, heap, HeapFunctions{}); }
+
+bool HeapManager::DoAddHeapType(unsigned type, Heap* heap, const HeapFunctions& functions) {
+    int index = GetHeapTypeIndex(type);
+    if (index < 0) {
+        if (numHeapTypes >= kMaxHeapTypes) return false;
+        index = static_cast<int>(numHeapTypes);
+        heapTypeData[index].type = type;
+        ++numHeapTypes;
+    }
+    heapTypeData[index].heap = heap;
+    heapTypeData[index].functions = functions;
+    heapTypeData[index].state = 2;
+    return true;
+}
+
+void HeapManager::RemoveHeapType(unsigned type) {
+    int index = GetHeapTypeIndex(type);
+    if (index < 0) return;
+    heapTypeData[index].heap = nullptr;
+    heapTypeData[index].functions = HeapFunctions{};
+    heapTypeData[index].state = 2;
+}
+
+int HeapManager::GetHeapTypeIndex(unsigned type) {
+    for (u32 i = 0; i < numHeapTypes; ++i) {
+        if (heapTypeData[i].type == type) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+unsigned HeapManager::GetHeapType(unsigned index) { return index < numHeapTypes ? heapTypeData[index].type : 0xFFFFFFFFu; }
+
+Heap* HeapManager::GetHeap(unsigned type) {
+    int index = GetHeapTypeIndex(type);
+    return index < 0 ? nullptr : heapTypeData[index].heap;
+}
+
+bool HeapManager::GetCallbacks(unsigned type, HeapFunctions& functions) {
+    int index = GetHeapTypeIndex(type);
+    if (index < 0) return false;
+    functions = heapTypeData[index].functions;
+    return true;
+}
+
+const char* HeapManager::GetHeapStr(unsigned type) {
+    Heap* heap = GetHeap(type);
+    return heap != nullptr ? heap->GetName() : nullptr;
+}
+
+void HeapManager::GetStatistics(unsigned type, HeapStatistics& stats) {
+    if (type == 1) {
+        stats = HeapStatistics{};
+        return;
+    }
+    int index = GetHeapTypeIndex(type);
+    if (index < 0) return;
+    HeapTypeData& entry = heapTypeData[index];
+    if (entry.heap != nullptr) {
+        unsigned total = 0, used = 0, largest = 0;
+        entry.heap->GetStatistics(total, used, largest);
+        stats = HeapStatistics{total, used, largest};
+    } else if (entry.functions.getStatistics != nullptr) {
+        entry.functions.getStatistics(stats);
+    } else {
+        stats = HeapStatistics{};
+    }
+}
+
+u32 HeapManager::GetPeakUsage(unsigned type) {
+    Heap* heap = GetHeap(type);
+    return heap != nullptr ? heap->GetPeakUsedBytes() : 0;
+}
+
+// ---------------------------------------------------------------- routing
+
+void* HeapManager::AllocateInHeap(Heap* heap, unsigned long size, unsigned alignment, AllocationAlgorithm algorithm) {
+    if (algorithm == AllocationFirstFit) return heap->AllocFirstFit(size, alignment);
+    if (algorithm == AllocationLastFit) return heap->AllocLastFit(size, alignment);
+    if (size <= 256 && heap->ArePoolsEnabled()) {
+        unsigned element = NextPowerOfTwo(size + 4);
+        if (element < alignment) element = alignment;
+        if (element <= 256) return heap == PoolThreadCache::GetHeap() ? PoolThreadCache::Alloc(element < 8 ? 8 : element) : heap->MemPoolAlloc(element);
+    }
+    return heap->TreeAllocAligned(size, alignment);
+}
+
+void* HeapManager::AllocateSmallDefault(unsigned long size, unsigned alignment) {
+    if (size > 252 || alignment > 256) return nullptr;
+    // The cache's heap is published after start-up has set the table up.
+    Heap* heap = PoolThreadCache::GetHeap();
+    if (heap == nullptr || heap != heapTypeData[0].heap || !heap->ArePoolsEnabled()) return nullptr;
+    if (UserHeaps* user = GetUserHeaps(); user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr)) {
+        return nullptr;
+    }
+    unsigned element = std::bit_ceil(static_cast<unsigned>(size) + 4);
+    if (element < alignment) element = alignment;
+    if (element < 8) element = 8;
+    return PoolThreadCache::Alloc(element);
+}
+
+void* HeapManager::Allocate(unsigned long size, unsigned alignment, unsigned type, AllocationAlgorithm algorithm) {
+    return DoAllocate(size, alignment, type, true, algorithm);
+}
+
+void* HeapManager::DoAllocate(unsigned long size, unsigned alignment, unsigned type, bool useOverrides, AllocationAlgorithm algorithm) {
+    MemoryStartup::Ensure();
+    int index = GetHeapTypeIndex(type);
+    if (useOverrides && index >= 0) {
+        if (UserHeaps* user = GetUserHeaps()) {
+            if (user->heaps[index] != nullptr) return AllocateInHeap(user->heaps[index], size, alignment, algorithm);
+            if (user->functions[index].allocate != nullptr) return user->functions[index].allocate(size, alignment);
+        }
+    }
+    if (type == 2) {
+        if (tempHeapSize != 0) {
+            if (void* p = AllocateInHeap(TempHeap(), size, alignment, algorithm)) return p;
+        }
+        return DoAllocate(size, alignment, 0, useOverrides, algorithm);
+    }
+    // A type that was never registered has nothing to allocate from.
+    if (index < 0) return nullptr;
+    HeapTypeData& entry = heapTypeData[index];
+    if (entry.heap != nullptr) return AllocateInHeap(entry.heap, size, alignment, algorithm);
+    if (entry.functions.allocate != nullptr) return entry.functions.allocate(size, alignment);
+    return nullptr;
+}
+
+Heap* HeapManager::FindHeapData(void* p, bool useOverrides, HeapFunctions*& functions) {
+    functions = nullptr;
+    if (useOverrides) {
+        if (UserHeaps* user = GetUserHeaps()) {
+            for (u32 i = 0; i < user->count && i < kMaxHeapTypes; ++i) {
+                if (user->heaps[i] != nullptr && user->heaps[i]->Owns(p)) return user->heaps[i];
+                if (CallbacksOwn(user->functions[i], p)) {
+                    functions = &user->functions[i];
+                    return nullptr;
+                }
+            }
+        }
+    }
+    if (tempHeapSize != 0 && TempHeap()->Owns(p)) return TempHeap();
+    // Newest first: a heap carved from another heap's block is found before it.
+    for (u32 i = numHeapTypes; i-- > 0;) {
+        HeapTypeData& entry = heapTypeData[i];
+        if (entry.heap != nullptr) {
+            if (entry.heap->Owns(p)) return entry.heap;
+        } else if (CallbacksOwn(entry.functions, p)) {
+            functions = &entry.functions;
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+bool HeapManager::Free(void* p) { return DoFree(p, true); }
+
+bool HeapManager::DoFree(void* p, bool useOverrides) {
+    if (p == nullptr) return true;
+    HeapFunctions* functions = nullptr;
+    if (Heap* heap = FindHeapData(p, useOverrides, functions)) {
+        heap->Free(p);
+        return true;
+    }
+    if (functions != nullptr) {
+        if (functions->release != nullptr) functions->release(p);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- temporary heap
+
+Heap* HeapManager::GetTempHeap() { return TempHeap(); }
+
+void HeapManager::SetTempHeapMemory(void* mem, unsigned size) {
+    Heap* temp = TempHeap();
+    if (tempHeapSize != 0) {
+        temp->Purge();
+        temp->Exit(Heap::AssertOnLeaks);
+    }
+    if (size != 0) {
+        temp->Assign(mem, size);
+        temp->Init();
+    }
+    tempHeapSize = size;
+}
+
+// ---------------------------------------------------------------- per-thread overrides
+
+void HeapManager::ReserveThreadStorage() {
+    if (gUserHeapsOffset == 0xFFFFFFFFu) gUserHeapsOffset = ThreadLocalStorageBase::Reserve(sizeof(UserHeaps));
+}
+
+HeapManager::UserHeaps* HeapManager::GetUserHeaps() {
+    u8* block = ThreadLocalStorageBase::GetBlock();
+    if (block == nullptr || gUserHeapsOffset == 0xFFFFFFFFu) return nullptr;
+    return reinterpret_cast<UserHeaps*>(block + gUserHeapsOffset);
+}
+
+void HeapManager::InitUserHeaps() {
+    if (UserHeaps* user = GetUserHeaps()) std::memset(static_cast<void*>(user), 0, sizeof(UserHeaps));
+}
+
+void HeapManager::OnThreadStart() { InitUserHeaps(); }

@@ -1,0 +1,91 @@
+#pragma once
+// The table of heap types that routes every allocation and finds the owner of
+// every freed block. Types of this system: 0 "DEFAULT" (MEM1 arena), 1 "MEM2"
+// (MEM2 arena, no pools), 2 "TEMP" (no memory: requests go to type 0), 4 "Vesk",
+// 5 "Sonder". The table is written while a single thread runs (start-up, static
+// initialisation, exit) and read without a lock.
+#include "base/memory/AllocationAlgorithm.h"
+#include "platform/os/OSTypes.h"
+
+class Heap;
+
+class HeapManager {
+public:
+    static constexpr unsigned kMaxHeapTypes = 16;
+
+    struct HeapStatistics {
+        u32 totalBytes = 0;
+        u32 usedBytes = 0;
+        u32 largestFreeBytes = 0;
+    };
+    // Serves a heap type without a Heap. Every callback may be null.
+    struct HeapFunctions {
+        void* (*allocate)(unsigned long size, unsigned alignment) = nullptr;
+        void (*release)(void* p) = nullptr;
+        int (*queryBlock)(void* p) = nullptr;                                   // second ownership test
+        unsigned (*listAllocations)(void* pairs, unsigned capacity) = nullptr;  // {address, size} pairs
+        void (*getStatistics)(HeapStatistics& stats) = nullptr;
+        bool (*contains)(void* p) = nullptr;  // first ownership test
+    };
+    struct HeapTypeData {
+        u32 type = 0;
+        Heap* heap = nullptr;
+        HeapFunctions functions{};
+        u32 state = 0;  // 2 once written or cleared
+    };
+    // The calling thread's overrides, one per heap-type index (nothing fills them).
+    struct UserHeaps {
+        Heap* heaps[kMaxHeapTypes];
+        HeapFunctions functions[kMaxHeapTypes];
+        u32 count;
+    };
+
+    static void Init();
+    static void Exit();
+    static void PreExit();
+    static void Purge();
+
+    static bool AddHeapType(unsigned type, Heap* heap);
+    static bool DoAddHeapType(unsigned type, Heap* heap, const HeapFunctions& functions);
+    static void RemoveHeapType(unsigned type);
+    static Heap* GetHeap(unsigned type);
+    static bool GetCallbacks(unsigned type, HeapFunctions& functions);
+    static void GetStatistics(unsigned type, HeapStatistics& stats);
+    static unsigned GetHeapType(unsigned index);
+    static int GetHeapTypeIndex(unsigned type);
+    static const char* GetHeapStr(unsigned type);
+    static unsigned GetNumHeapTypes() { return numHeapTypes; }
+    // Highest number of bytes taken from the type's heap block since start-up
+    // (tree blocks and pool chunks); 0 for a type without a Heap.
+    static u32 GetPeakUsage(unsigned type);
+
+    static void* Allocate(unsigned long size, unsigned alignment, unsigned type, AllocationAlgorithm algorithm);
+    static void* DoAllocate(unsigned long size, unsigned alignment, unsigned type, bool useOverrides, AllocationAlgorithm algorithm);
+    // The common case of DoAllocate for type 0 with the default algorithm and no
+    // overrides: a pool element from the thread's cache. Null when the request
+    // is not such a case (or the pool cannot grow); the caller then routes it.
+    static void* AllocateSmallDefault(unsigned long size, unsigned alignment);
+    // Frees p in its owner; false when no heap owns it (p is then untouched).
+    static bool Free(void* p);
+    static bool DoFree(void* p, bool useOverrides);
+    static Heap* FindHeapData(void* p, bool useOverrides, HeapFunctions*& functions);
+
+    static void SetTempHeapMemory(void* mem, unsigned size);
+    static u32 GetTempHeapSize() { return tempHeapSize; }
+    static Heap* GetTempHeap();
+
+    static UserHeaps* GetUserHeaps();
+    static void InitUserHeaps();
+    static void ExitUserHeaps() {}
+    static void OnThreadStart();
+    static void OnThreadTermination() {}
+    // Reserves this class's slice of the per-thread block (memory start-up).
+    static void ReserveThreadStorage();
+
+private:
+    static void* AllocateInHeap(Heap* heap, unsigned long size, unsigned alignment, AllocationAlgorithm algorithm);
+
+    static HeapTypeData heapTypeData[kMaxHeapTypes];
+    static u32 numHeapTypes;
+    static u32 tempHeapSize;
+};

@@ -1,0 +1,75 @@
+#include "base/memory/MemoryAllocation.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/core/FatalError.h"
+#include "base/memory/HeapManager.h"
+#include "base/memory/MemoryHint.h"
+#include "base/memory/PoolThreadCache.h"
+
+MemoryAllocation::OutOfMemCallback MemoryAllocation::outOfMemCallback = nullptr;
+
+void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bool isArray, unsigned alignment) {
+    (void)file;
+    (void)line;
+    (void)isArray;
+    if (MemoryHint::IsDefault()) {
+        if (void* p = HeapManager::AllocateSmallDefault(size, alignment)) return p;
+    }
+    unsigned heap = MemoryHint::GetCurrentHeap();
+    AllocationAlgorithm algorithm = MemoryHint::GetAllocationAlgorithm();
+    bool lastTry = false;
+    unsigned retries = 0;
+    for (;;) {
+        void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
+        if (p == nullptr) {
+            unsigned fallback = MemoryHint::GetFallbackHeap();
+            if (fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
+        }
+        if (p != nullptr || lastTry) return p;
+        if (outOfMemCallback == nullptr) return nullptr;
+        int answer = outOfMemCallback(size, heap);
+        if (answer == 0 || answer == 3) return nullptr;
+        if (answer == 2) {
+            lastTry = true;
+        } else if (++retries > kMaxRetryRounds) {
+            return nullptr;
+        }
+    }
+}
+
+void MemoryAllocation::Free(void* p, bool isArray) {
+    (void)isArray;
+    if (p == nullptr || PoolThreadCache::Free(p)) return;
+    if (!HeapManager::Free(p)) {
+        // No heap owns it: memory of the C library (zlib, libpng, Lua, SDL, or
+        // every allocation of a sanitizer build).
+        std::free(p);
+    }
+}
+
+void MemoryAllocation::OutOfMemory(unsigned long size, unsigned heapType) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Out of Memory (Heap: %d Size: %d bytes)", static_cast<int>(heapType), static_cast<int>(size));
+    Fatal(text);
+}
+
+void MemoryAllocation::Fatal(const char* message) {
+    // The installed handler (the fatal-error screen, or the default: message on
+    // stderr, exit 226) gets the message once; a handler that needs memory
+    // which is not there, or that returns, ends here without allocating.
+    thread_local bool inFatal = false;
+    if (!inFatal) {
+        inFatal = true;
+        FatalError("%s", message);
+    }
+    size_t length = std::strlen(message);
+    ssize_t written = write(2, message, length);
+    written = write(2, "\n", 1);
+    (void)written;
+    std::_Exit(226);
+}

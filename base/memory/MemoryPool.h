@@ -1,0 +1,80 @@
+#pragma once
+// Fixed-size element pool over 8 KB chunks. Chunks come from a chunk source (the
+// owning heap's tree) or, without one, from the C++ array allocation.
+//
+// Host layout: a chunk is 8192 bytes of elements followed by two pointers
+// (nextChunk, rawAllocation), 16 bytes instead of the console's 8, so the raw
+// chunk request is 8208 bytes, or elementSize + 8212 for power-of-two element
+// sizes (the chunk start is shifted so that element + 4 is aligned to the
+// element size). A free element's first 8 bytes hold the free-list link;
+// elements are at least 8 bytes. Every operation takes the pool's own lock.
+#include <atomic>
+
+#include "base/memory/HeapLock.h"
+#include "platform/os/OSTypes.h"
+
+class MemoryPool {
+public:
+    static constexpr u32 kChunkBytes = 8192;
+    static constexpr u32 kChunkTrailer = 16;
+
+    // Where chunks come from; the console used member delegates of the heap.
+    struct ChunkSource {
+        void* (*allocate)(void* context, unsigned size) = nullptr;
+        void (*release)(void* context, void* p) = nullptr;
+        void* context = nullptr;
+    };
+
+    // Walk callbacks: (address, bytes, user) -> false ends the walk.
+    using WalkCallback = bool (*)(void* address, unsigned bytes, void* user);
+
+    struct Link;
+    struct Chunk;  // 8192 element bytes, then nextChunk and rawAllocation
+
+    struct PurgeResult {
+        u32 freedChunks = 0;
+        u32 chunksBefore = 0;
+    };
+
+    MemoryPool() = default;
+    virtual ~MemoryPool();
+    MemoryPool(const MemoryPool&) = delete;
+    MemoryPool& operator=(const MemoryPool&) = delete;
+
+    void SetElementSize(unsigned size);
+    unsigned GetElementSize() const { return elementSize; }
+    void SetMemoryCallbacks(const ChunkSource* source);
+
+    void* Alloc();
+    void Free(void* element);
+    // Up to n elements in one indivisible step (grows when empty); the count taken.
+    unsigned AllocBatch(void** out, unsigned n);
+    // Returns n elements in one indivisible step.
+    void FreeBatch(void* const* elements, unsigned n);
+    // Elements handed out and not yet returned.
+    u32 GetUsedElements() const { return usedElements.load(std::memory_order_relaxed); }
+    bool Grow();
+    Chunk* AllocChunk();
+    void FreeChunk(Chunk*& chunk);
+    void Clear();
+    bool IsEmpty();
+    unsigned GetNumChunks();
+    Chunk* GetChunkOfLink(Link* link);
+    void Purge(PurgeResult* result);
+    void WalkAllocations(WalkCallback onChunk, WalkCallback onElement, void* user, unsigned* chunkBytes, unsigned* usedBytes);
+
+    // Elements per chunk (8192 / elementSize).
+    unsigned ElementsPerChunk() const { return elementSize == 0 ? 0 : kChunkBytes / elementSize; }
+
+private:
+    bool GrowLocked();
+    void FreeChunkRaw(void* raw);
+    unsigned CountFreeLinksLocked() const;
+
+    u32 elementSize = 0;
+    Chunk* chunks = nullptr;
+    Link* freeList = nullptr;
+    const ChunkSource* source = nullptr;
+    std::atomic<u32> usedElements{0};  // written under the lock
+    HeapLock lock;
+};

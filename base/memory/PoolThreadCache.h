@@ -1,0 +1,30 @@
+#pragma once
+// Per-thread cache of pool elements of one heap (the "DEFAULT" heap, which
+// lives as long as the process). The six power-of-two pools that serve requests
+// (8 .. 256 bytes) each keep up to 32 elements per thread, refilled from and
+// returned to their pool 16 at a time under one lock, so that the common small
+// new/delete takes no lock at all. Cached elements count as in use for the
+// pool's statistics and keep their chunk from being purged; Flush returns a
+// thread's elements (at thread end and before a purge).
+#include "platform/os/OSTypes.h"
+
+class Heap;
+
+class PoolThreadCache {
+public:
+    static constexpr unsigned kClasses = 6;
+    static constexpr unsigned kCapacity = 32;
+    static constexpr unsigned kBatch = 16;
+
+    // The heap whose elements are cached; null turns the cache off.
+    static void SetHeap(Heap* heap);
+    static Heap* GetHeap();
+    // An element of elementSize bytes (a power of two, 8 .. 256) of the cached
+    // heap; returns the caller's pointer (element + 4) or null when the pool
+    // cannot grow.
+    static void* Alloc(unsigned elementSize);
+    // Takes p when it is a pool element of the cached heap; false otherwise.
+    static bool Free(void* p);
+    // Returns the calling thread's cached elements to their pools.
+    static void Flush();
+};

@@ -1,0 +1,69 @@
+#include "base/threads/WorkerThread.h"
+
+namespace {
+constexpr OSTime kPollTicks = OSMillisecondsToTicks(100);
+}  // namespace
+
+WorkerThread::WorkerThread(int priority, unsigned stackSize, Thread::ThreadFlags flags, const char* name)
+    : thread(nullptr),
+      workSignal(0),
+      doneSignal(0),
+      exitSignal(0),
+      job(nullptr),
+      jobArgument(nullptr),
+      busy(false) {
+    thread = new Thread(Thread::Body(&WorkerThread::ThreadProc), this, priority, stackSize, flags, name);
+}
+
+WorkerThread::~WorkerThread() {
+    if (thread == nullptr) {
+        return;
+    }
+    thread->running = false;
+    workSignal.Signal();
+    // The loop signals exitSignal before it ends; a thread that never started
+    // (or already ended) has nothing left to wait for.
+    if (!OSIsThreadTerminated(thread->osThread)) {
+        exitSignal.Wait();
+    }
+    delete thread;
+    thread = nullptr;
+}
+
+void WorkerThread::StartWork(Delegate<void, void*>* job_, void* argument) {
+    job = job_;
+    jobArgument = argument;
+    busy = true;
+    workSignal.Signal();
+}
+
+bool WorkerThread::IsWorkDone() {
+    if (busy && doneSignal.TryWait()) {
+        busy = false;
+    }
+    return !busy;
+}
+
+unsigned WorkerThread::ThreadProc(ThreadArgument const& argument) {
+    auto* worker = static_cast<WorkerThread*>(argument.argument);
+    Thread* self = argument.thread;
+    for (;;) {
+        if (worker->workSignal.TryWait()) {
+            if (!self->running) {
+                break;
+            }
+            if (worker->job != nullptr && !worker->job->IsEmpty()) {
+                (*worker->job)(worker->jobArgument);
+            }
+            worker->doneSignal.Signal();
+            continue;
+        }
+        OSSleepTicks(kPollTicks);
+        if (!self->running) {
+            break;
+        }
+    }
+    worker->busy = false;
+    worker->exitSignal.Signal();
+    return 0;
+}

@@ -1,0 +1,194 @@
+// Archive lookups, compressed-member reads against plain zlib, and PNG decode
+// against libpng's simplified API, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <zlib.h>
+
+#include "base/files/DataArchiveWriter.h"
+#include "base/files/DataFileDevice.h"
+#include "base/files/DataFileSystem.h"
+#include "base/files/FileBuffer.h"
+#include "base/files/FileSystem.h"
+#include "base/files/MemoryFile.h"
+#include "base/files/StdFile.h"
+#include "base/image/Image.h"
+#include "base/image/ImageReader.h"
+#include "base/image/ImageReaderManager.h"
+#include "base/image/ImageWriter.h"
+#include "base/image/ImageWriterManager.h"
+#include "platform/dvd/DVD.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+// Text-like data that compresses about as well as the game's definitions.
+Bytes Content(size_t n) {
+    Bytes v(n);
+    u32 x = 7;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        v[i] = u8("<item name=\"a\" value=\"1\"/>\n"[i % 27] + ((x >> 28) == 0 ? 1 : 0));
+    }
+    return v;
+}
+
+// One disc folder for the whole run, with the archives the benchmarks use.
+struct Disc {
+    Disc() {
+        root = fs::temp_directory_path() / ("bench-files-" + std::to_string(getpid()));
+        fs::create_directories(root);
+        DVDSetRoot(root.c_str());
+        FileSystem::Instance()->SetShortcut("[PP]", "/");
+        FileSystem::Instance()->AddFileDevice(new DataFileDevice(), 1);
+        DataFileSystem::Instance()->Init();
+
+        DataArchiveWriter many;
+        for (int i = 0; i < 10000; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "dir%02d/file%05d.bin", i % 37, i);
+            many.AddMember(name, Bytes(16, u8(i)), false);
+            names.push_back(name);
+        }
+        Write("many.dat", many);
+
+        member = Content(8u << 20);
+        DataArchiveWriter big;
+        big.AddMember("big.txt", member, true);
+        Write("big.dat", big);
+        uLongf size = compressBound(uLong(member.size()));
+        packed.resize(size);
+        compress(packed.data(), &size, member.data(), uLong(member.size()));
+        packed.resize(size);
+    }
+    ~Disc() {
+        DataFileSystem::Instance()->Exit();
+        fs::remove_all(root);
+    }
+    void Write(const char* name, const DataArchiveWriter& writer) {
+        Bytes bytes;
+        writer.Build(bytes);
+        std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           std::streamsize(bytes.size()));
+    }
+
+    fs::path root;
+    std::vector<std::string> names;
+    Bytes member;
+    Bytes packed;
+};
+
+Disc& TheDisc() {
+    static Disc disc;
+    return disc;
+}
+
+void BM_ArchiveLookup(benchmark::State& state) {
+    Disc& disc = TheDisc();
+    DataFileSystem* dfs = DataFileSystem::Instance();
+    dfs->Open("many.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FileSystem::Instance()->FileExists(disc.names[i].c_str()));
+        i = (i + 7919) % disc.names.size();
+    }
+    dfs->Close("many.dat");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ArchiveLookup);
+
+void ReadMember(benchmark::State& state, DataFileSystem::OpenMode mode) {
+    Disc& disc = TheDisc();
+    DataFileSystem* dfs = DataFileSystem::Instance();
+    dfs->Open("big.dat", mode, 0, 0);
+    u8* out = AllocFileBuffer(u32(disc.member.size()) + 32);
+    for (auto _ : state) {
+        StdFile file("big.txt", File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+        u32 got = file.Read(out, file.Length());
+        if (got != disc.member.size()) state.SkipWithError("short read");
+        benchmark::ClobberMemory();
+    }
+    if (std::memcmp(out, disc.member.data(), disc.member.size()) != 0) state.SkipWithError("wrong bytes");
+    FreeFileBuffer(out);
+    dfs->Close("big.dat");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(disc.member.size()));
+}
+
+void BM_CompressedMemberFromDisc(benchmark::State& state) { ReadMember(state, DataFileSystem::OPEN_MODE_FILE); }
+BENCHMARK(BM_CompressedMemberFromDisc)->Unit(benchmark::kMillisecond);
+
+void BM_CompressedMemberFromMemory(benchmark::State& state) { ReadMember(state, DataFileSystem::OPEN_MODE_LOAD); }
+BENCHMARK(BM_CompressedMemberFromMemory)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibUncompressReference(benchmark::State& state) {
+    Disc& disc = TheDisc();
+    Bytes out(disc.member.size());
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        if (uncompress(out.data(), &size, disc.packed.data(), uLong(disc.packed.size())) != Z_OK) {
+            state.SkipWithError("uncompress failed");
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(disc.member.size()));
+}
+BENCHMARK(BM_ZlibUncompressReference)->Unit(benchmark::kMillisecond);
+
+Bytes SamplePng() {
+    static Bytes png = [] {
+        std::unique_ptr<Image> image(new Image(512, 512, 32));
+        for (int y = 0; y < 512; ++y) {
+            for (int x = 0; x < 512; ++x) {
+                image->SetPixelRGBA(x, y, ColorRGBA(u8(x), u8(y), u8(x ^ y), u8(255 - (x & y))));
+            }
+        }
+        Bytes buffer(4u << 20);
+        MemoryFile file(buffer.data(), u32(buffer.size()), false);
+        ImageWriterManager::Instance()->FindWriter("png")->Write(image.get(), &file);
+        buffer.resize(file.Tell());
+        return buffer;
+    }();
+    return png;
+}
+
+void BM_PngDecode(benchmark::State& state) {
+    Bytes png = SamplePng();
+    ImageReader* reader = ImageReaderManager::Instance()->FindReader("png");
+    for (auto _ : state) {
+        MemoryFile file(png.data(), u32(png.size()), false);
+        std::unique_ptr<Image> image(reader->Read(&file));
+        if (!image) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(image->pixels);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 512 * 512 * 4);
+}
+BENCHMARK(BM_PngDecode)->Unit(benchmark::kMillisecond);
+
+void BM_PngDecodeLibpngSimplifiedReference(benchmark::State& state) {
+    Bytes png = SamplePng();
+    Bytes out(512 * 512 * 4);
+    for (auto _ : state) {
+        png_image image;
+        std::memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) state.SkipWithError("begin failed");
+        image.format = PNG_FORMAT_RGBA;
+        if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 512 * 512 * 4);
+}
+BENCHMARK(BM_PngDecodeLibpngSimplifiedReference)->Unit(benchmark::kMillisecond);
+
+}  // namespace

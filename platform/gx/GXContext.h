@@ -1,0 +1,92 @@
+#pragma once
+// Internal state of the graphics stand-in (not for callers; see GX.h).
+#include "platform/gx/GXEnum.h"
+#include "platform/gx/GXHost.h"
+#include "platform/gx/GXTexCache.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace gxi {
+
+constexpr u32 kEfbWidth = 640;
+constexpr u32 kEfbHeight = 528;
+constexpr u32 kMaxStages = 16;
+constexpr u32 kMaxTexGens = 8;
+constexpr u32 kMaxMaps = 8;
+
+// Texture object as stored inside the opaque 32-byte GXTexObj.
+struct TexObjData {
+    void* image;
+    u16 width, height;
+    u8 format, wrapS, wrapT, mipmap;
+    u8 minFilter, magFilter, edgeLod, biasClamp;
+    u8 maxAniso, pad0;
+    s16 minLod, maxLod, lodBias;  // 8.8 fixed point
+};
+static_assert(sizeof(TexObjData) <= sizeof(GXTexObj), "texture object must fit 32 bytes");
+
+TexObjData ReadTexObj(const GXTexObj* obj);
+void WriteTexObj(GXTexObj* obj, const TexObjData& d);
+
+struct TevStage {
+    u8 colorIn[4];
+    u8 alphaIn[4];
+    u8 colorOp, colorBias, colorScale, colorClamp, colorReg;
+    u8 alphaOp, alphaBias, alphaScale, alphaClamp, alphaReg;
+    u8 texCoord;    // GX_TEXCOORD_NULL for none
+    u16 texMap;     // GX_TEXMAP_NULL for none
+    u8 channel;     // GXChannelID
+    u8 kcsel, kasel;
+    u8 rasSwap, texSwap;
+};
+
+// Everything the per-pixel pipeline reads; copied into each batch when it
+// changes so drawing can run later on worker threads.
+struct RasterState {
+    s32 scissorX0, scissorY0, scissorX1, scissorY1;  // x1, y1 exclusive
+    u8 zEnable, zFunc, zUpdate, zBeforeTex;
+    u8 colorUpdate, alphaUpdate, dither, pixelFmt;
+    u8 alphaComp0, alphaRef0, alphaOp, alphaComp1, alphaRef1;
+    u8 blendMode, blendSrc, blendDst, logicOp;
+    u8 fogType;
+    f32 fogA, fogB, fogC;  // screen depth (0..1) to fog distance, see GXPixel.cpp
+    GXColor fogColor;
+    u8 numStages;
+    TevStage stages[kMaxStages];
+    s16 regs[4][4];  // PREV, REG0..2 start values (r, g, b, a)
+    u8 konst[4][4];
+    u8 swap[4][4];   // swap table: source channel of r, g, b, a
+    std::shared_ptr<const DecodedTexture> maps[kMaxMaps];
+    TexObjData mapObj[kMaxMaps];
+    u8 mapUsed[kMaxMaps];
+    u8 numColors;      // colour channels interpolated (0..2)
+    u8 numTexCoords;   // texture coordinates interpolated
+    u8 texCoordProj[kMaxTexGens];  // 1 when the coordinate has its own q (3x4 matrix)
+};
+
+struct VtxAttrFmt {
+    u8 cnt, type, frac;
+};
+
+struct Viewport {
+    f32 x, y, w, h, nearZ, farZ;
+};
+
+struct TexGen {
+    u8 type, src, normalize;
+    u32 mtx, postMtx;
+};
+
+struct ChanCtrl {
+    u8 enable, ambSrc, matSrc;
+    GXColor mat, amb;
+};
+
+// Reports a problem once on stderr and raises the host error flag.
+void Report(u32 flag, const std::string& text);
+
+}  // namespace gxi

@@ -1,0 +1,323 @@
+// Copies out of the embedded frame buffer: display copies (YUV 4:2:2) and
+// texture copies (tiled texture layouts), each optionally clearing the source.
+#include "platform/gx/GX.h"
+#include "platform/gx/GXGlobal.h"
+#include "platform/gx/GXTexFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace gxi;
+
+namespace {
+
+inline u32 Ch(u32 c, int k) { return (c >> (k * 8)) & 255; }
+
+inline u32 Luma(s32 r, s32 g, s32 b) { return u32(((16842 * r + 33030 * g + 6422 * b) >> 16) + 16); }
+inline s32 Cb(s32 r, s32 g, s32 b) { return ((-9699 * r - 19070 * g + 28770 * b) >> 16) + 128; }
+inline s32 Cr(s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; }
+
+void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
+    const RasterState& s = c.rs;
+    const u32 color = Rasterizer::QuantizeColor(
+        PackRGBA(c.copyClear.r, c.copyClear.g, c.copyClear.b, c.copyClear.a), s.pixelFmt);
+    u32 mask = 0;
+    if (s.colorUpdate) mask |= 0x00FFFFFFu;
+    if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
+    const bool depth = s.zUpdate != 0;
+    const u32 z = Rasterizer::QuantizeDepth(c.copyClearZ & 0xFFFFFF, s.pixelFmt);
+    for (u32 y = t; y < t + h; ++y) {
+        u32* crow = c.raster.Color() + y * kEfbWidth;
+        u32* zrow = c.raster.Depth() + y * kEfbWidth;
+        for (u32 x = l; x < l + w; ++x) {
+            crow[x] = (crow[x] & ~mask) | (color & mask);
+            if (depth) zrow[x] = z;
+        }
+    }
+}
+
+// Clips a source rectangle to the frame buffer; false when nothing is left.
+bool ClipRect(const u16 in[4], u32& l, u32& t, u32& w, u32& h) {
+    l = std::min<u32>(in[0], kEfbWidth);
+    t = std::min<u32>(in[1], kEfbHeight);
+    w = std::min<u32>(in[2], kEfbWidth - l);
+    h = std::min<u32>(in[3], kEfbHeight - t);
+    return w > 0 && h > 0;
+}
+
+u32 LinesFor(u32 srcHeight, u32 step) {
+    if (srcHeight == 0) return 0;
+    return (srcHeight - 1) * 256 / step + 1;
+}
+
+u8 GammaTable(u8 gamma, u32 v) {
+    if (gamma == GX_GM_1_0) return u8(v);
+    const f32 g = gamma == GX_GM_1_7 ? 1.7f : 2.2f;
+    return u8(std::lround(std::pow(f32(v) / 255.0f, 1.0f / g) * 255.0f));
+}
+
+void PutTexel(u8* dst, u32 w, u32 format, u32 x, u32 y, u32 value, u32 value2) {
+    const TileInfo ti = GetTileInfo(format);
+    switch (ti.layout) {
+    case GX_TF_I4: {
+        u8& b = dst[TexelByteOffset(w, ti, x, y)];
+        b = (x & 1) ? u8((b & 0xF0) | (value & 15)) : u8((b & 0x0F) | (value << 4));
+        return;
+    }
+    case GX_TF_I8: case GX_TF_IA4:
+        dst[TexelByteOffset(w, ti, x, y)] = u8(value);
+        return;
+    case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3: {
+        u8* p = dst + TexelByteOffset(w, ti, x, y);
+        p[0] = u8(value >> 8);
+        p[1] = u8(value);
+        return;
+    }
+    default: {  // RGBA8 layout: value = A R, value2 = G B
+        const u32 tilesX = (w + 3) / 4;
+        u8* t = dst + ((y / 4) * tilesX + x / 4) * 64;
+        const u32 idx = (y % 4) * 4 + (x % 4);
+        t[idx * 2] = u8(value >> 8);
+        t[idx * 2 + 1] = u8(value);
+        t[32 + idx * 2] = u8(value2 >> 8);
+        t[32 + idx * 2 + 1] = u8(value2);
+        return;
+    }
+    }
+}
+
+// Encodes an RGBA pixel (or a 24-bit depth) for a copy format.
+void EncodeColor(u32 format, u32 c, u32& v, u32& v2) {
+    const u32 r = Ch(c, 0), g = Ch(c, 1), b = Ch(c, 2), a = Ch(c, 3);
+    const u32 y = std::min<u32>(Luma(s32(r), s32(g), s32(b)), 255);
+    v2 = 0;
+    switch (format) {
+    case GX_TF_I4: v = y >> 4; break;
+    case GX_CTF_R4: v = r >> 4; break;
+    case GX_TF_I8: v = y; break;
+    case GX_CTF_R8: v = r; break;
+    case GX_CTF_G8: v = g; break;
+    case GX_CTF_B8: v = b; break;
+    case GX_CTF_A8: v = a; break;
+    case GX_TF_IA4: v = (a & 0xF0) | (y >> 4); break;
+    case GX_CTF_RA4: v = (a & 0xF0) | (r >> 4); break;
+    case GX_TF_IA8: v = a << 8 | y; break;
+    case GX_CTF_RA8: v = a << 8 | r; break;
+    case GX_CTF_RG8: v = g << 8 | r; break;
+    case GX_CTF_GB8: v = b << 8 | g; break;
+    case GX_TF_RGB565: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
+    case GX_TF_RGB5A3:
+        if (a >= 224) v = 0x8000 | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        else v = ((a >> 5) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        break;
+    default: v = a << 8 | r; v2 = g << 8 | b; break;
+    }
+}
+
+void EncodeDepth(u32 format, u32 z, u32& v, u32& v2) {
+    v2 = 0;
+    switch (format) {
+    case GX_CTF_Z4: v = z >> 20; break;
+    case GX_TF_Z8: v = z >> 16; break;
+    case GX_CTF_Z8M: v = (z >> 8) & 255; break;
+    case GX_CTF_Z8L: v = z & 255; break;
+    case GX_TF_Z16: v = z >> 8; break;
+    case GX_CTF_Z16L: v = z & 0xFFFF; break;
+    default: v = 0xFF00 | (z >> 16); v2 = z & 0xFFFF; break;  // Z24X8
+    }
+}
+
+bool IsDepthFormat(u32 f) {
+    return f == GX_TF_Z8 || f == GX_TF_Z16 || f == GX_TF_Z24X8 || f == GX_CTF_Z4 || f == GX_CTF_Z8M ||
+           f == GX_CTF_Z8L || f == GX_CTF_Z16L;
+}
+
+bool IsCopyFormat(u32 f) {
+    switch (f) {
+    case GX_TF_I4: case GX_TF_I8: case GX_TF_IA4: case GX_TF_IA8: case GX_TF_RGB565: case GX_TF_RGB5A3:
+    case GX_TF_RGBA8: case GX_CTF_R4: case GX_CTF_RA4: case GX_CTF_RA8: case GX_CTF_A8: case GX_CTF_R8:
+    case GX_CTF_G8: case GX_CTF_B8: case GX_CTF_RG8: case GX_CTF_GB8:
+        return true;
+    default:
+        return IsDepthFormat(f);
+    }
+}
+
+}  // namespace
+
+void GXSetCopyFilter(GXBool aa, const u8 samplePattern[12][2], GXBool vf, const u8 vfilter[7]) {
+    Rec("GXSetCopyFilter", aa, static_cast<const void*>(samplePattern), vf, static_cast<const void*>(vfilter));
+    Context& c = Ctx();
+    if (aa) Report(GX_HOST_ERR_UNSUPPORTED, "anti-aliased copies are not supported");
+    c.vfEnable = vf && vfilter;
+    if (vfilter) std::memcpy(c.vfilter, vfilter, 7);
+    Advance(20);
+}
+
+void GXSetDispCopySrc(u16 left, u16 top, u16 wd, u16 ht) {
+    Rec("GXSetDispCopySrc", left, top, wd, ht);
+    Context& c = Ctx();
+    c.dispSrc[0] = left; c.dispSrc[1] = top; c.dispSrc[2] = wd; c.dispSrc[3] = ht;
+    Advance(10);
+}
+
+f32 GXGetYScaleFactor(u16 efbHeight, u16 xfbHeight) {
+    if (efbHeight == 0 || xfbHeight <= efbHeight) return 1.0f;
+    // The largest step (fewest source rows per line) that gives exactly xfbHeight lines.
+    for (u32 step = 256; step >= 1; --step) {
+        const u32 lines = LinesFor(efbHeight, step);
+        if (lines == xfbHeight) return 256.0f / f32(step);
+        if (lines > xfbHeight) break;
+    }
+    return f32(xfbHeight) / f32(efbHeight);
+}
+
+u32 GXSetDispCopyYScale(f32 vscale) {
+    Rec("GXSetDispCopyYScale", vscale);
+    Context& c = Ctx();
+    if (!(vscale >= 1.0f)) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetDispCopyYScale: scale below 1 is not supported");
+        vscale = 1.0f;
+    }
+    c.yScaleStep = u32(std::clamp<long>(std::lround(256.0f / vscale), 1, 256));
+    Advance(5);
+    return LinesFor(c.dispSrc[3], c.yScaleStep);
+}
+
+void GXSetDispCopyDst(u16 wd, u16 ht) {
+    Rec("GXSetDispCopyDst", wd, ht);
+    Ctx().dispDstW = wd;
+    Ctx().dispDstH = ht;
+    Advance(5);
+}
+
+void GXSetDispCopyGamma(GXGamma gamma) {
+    Rec("GXSetDispCopyGamma", gamma);
+    Ctx().gamma = u8(gamma <= GX_GM_2_2 ? gamma : GX_GM_1_0);
+    Advance(5);
+}
+
+void GXSetFieldMode(GXBool fieldMode, GXBool halfAspectRatio) {
+    Rec("GXSetFieldMode", fieldMode, halfAspectRatio);
+    if (fieldMode) Report(GX_HOST_ERR_UNSUPPORTED, "field rendering is not supported");
+    Advance(10);
+}
+
+void GXSetCopyClear(GXColor clearColor, u32 clearZ) {
+    Rec("GXSetCopyClear", clearColor, clearZ);
+    Ctx().copyClear = clearColor;
+    Ctx().copyClearZ = clearZ & 0xFFFFFF;
+    Advance(15);
+}
+
+void GXCopyDisp(void* dest, GXBool clear) {
+    Rec("GXCopyDisp", dest, clear);
+    Context& c = Ctx();
+    c.raster.Flush();
+    Advance(10);
+    u32 l, t, w, h;
+    if (!ClipRect(c.dispSrc, l, t, w, h)) return;
+    const u32 lines = std::min<u32>(LinesFor(h, c.yScaleStep), c.dispDstH);
+    const u32 outW = std::min<u32>(w, c.dispDstW);
+    const u32 stride = u32(c.dispDstW) * 2;
+    u8* out = static_cast<u8*>(dest);
+    const u32* efb = c.raster.Color();
+    u32 wPrev = 0, wCur = 64, wNext = 0;
+    if (c.vfEnable) {
+        wPrev = c.vfilter[0] + c.vfilter[1];
+        wCur = c.vfilter[2] + c.vfilter[3] + c.vfilter[4];
+        wNext = c.vfilter[5] + c.vfilter[6];
+    }
+    std::vector<u32> row(w);
+    for (u32 j = 0; out && j < lines; ++j) {
+        const u32 sy = t + std::min<u32>((j * c.yScaleStep) >> 8, h - 1);
+        const u32* r0 = efb + (sy > t ? sy - 1 : sy) * kEfbWidth;
+        const u32* r1 = efb + sy * kEfbWidth;
+        const u32* r2 = efb + (sy + 1 < t + h ? sy + 1 : sy) * kEfbWidth;
+        for (u32 x = 0; x < outW; ++x) {
+            const u32 sx = l + x;
+            u32 px = 0;
+            for (int k = 0; k < 3; ++k) {
+                u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
+                v = GammaTable(c.gamma, std::min<u32>(v, 255));
+                px |= v << (k * 8);
+            }
+            row[x] = px;
+        }
+        u8* o = out + size_t(j) * stride;
+        for (u32 x = 0; x < outW; x += 2) {
+            const u32 p0 = row[x], p1 = row[x + 1 < outW ? x + 1 : x];
+            const s32 r0v = s32(Ch(p0, 0)), g0 = s32(Ch(p0, 1)), b0 = s32(Ch(p0, 2));
+            const s32 r1v = s32(Ch(p1, 0)), g1 = s32(Ch(p1, 1)), b1 = s32(Ch(p1, 2));
+            o[x * 2 + 0] = u8(Luma(r0v, g0, b0));
+            o[x * 2 + 1] = u8((Cb(r0v, g0, b0) + Cb(r1v, g1, b1) + 1) >> 1);
+            if (x + 1 < outW) o[x * 2 + 2] = u8(Luma(r1v, g1, b1));
+            if (x + 1 < outW) o[x * 2 + 3] = u8((Cr(r0v, g0, b0) + Cr(r1v, g1, b1) + 1) >> 1);
+        }
+    }
+    c.raster.Metrics().copyClocks += w * h;
+    if (clear) ClearRect(c, l, t, w, h);
+}
+
+void GXSetTexCopySrc(u16 left, u16 top, u16 wd, u16 ht) {
+    Rec("GXSetTexCopySrc", left, top, wd, ht);
+    Context& c = Ctx();
+    c.texSrc[0] = left; c.texSrc[1] = top; c.texSrc[2] = wd; c.texSrc[3] = ht;
+    Advance(10);
+}
+
+void GXSetTexCopyDst(u16 wd, u16 ht, GXTexFmt fmt, GXBool mipmap) {
+    Rec("GXSetTexCopyDst", wd, ht, fmt, mipmap);
+    Context& c = Ctx();
+    if (!IsCopyFormat(fmt)) {
+        Report(GX_HOST_ERR_UNSUPPORTED, "copy format " + std::to_string(fmt) + " is not supported");
+    }
+    c.texDstW = wd;
+    c.texDstH = ht;
+    c.texDstFmt = fmt;
+    c.texDstMip = mipmap != 0;
+    Advance(10);
+}
+
+void GXCopyTex(void* dest, GXBool clear) {
+    Rec("GXCopyTex", dest, clear);
+    Context& c = Ctx();
+    c.raster.Flush();
+    Advance(10);
+    u32 l, t, w, h;
+    if (!ClipRect(c.texSrc, l, t, w, h)) return;
+    const u32 fmt = c.texDstFmt;
+    u8* out = static_cast<u8*>(dest);
+    if (out && IsCopyFormat(fmt) && c.texDstW > 0 && c.texDstH > 0) {
+        const bool depth = IsDepthFormat(fmt);
+        const u32 scale = c.texDstMip ? 2 : 1;
+        const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);
+        const u32* src = depth ? c.raster.Depth() : c.raster.Color();
+        for (u32 y = 0; y < dh; ++y) {
+            for (u32 x = 0; x < dw; ++x) {
+                u32 v, v2;
+                if (depth) {
+                    u64 z = 0;
+                    for (u32 j = 0; j < scale; ++j)
+                        for (u32 i = 0; i < scale; ++i) z += src[(t + y * scale + j) * kEfbWidth + l + x * scale + i];
+                    EncodeDepth(fmt, u32(z / (scale * scale)), v, v2);
+                } else {
+                    u32 sum[4] = {0, 0, 0, 0};
+                    for (u32 j = 0; j < scale; ++j)
+                        for (u32 i = 0; i < scale; ++i) {
+                            const u32 p = src[(t + y * scale + j) * kEfbWidth + l + x * scale + i];
+                            for (int k = 0; k < 4; ++k) sum[k] += Ch(p, k);
+                        }
+                    const u32 n = scale * scale;
+                    EncodeColor(fmt, PackRGBA(sum[0] / n, sum[1] / n, sum[2] / n, sum[3] / n), v, v2);
+                }
+                PutTexel(out, c.texDstW, fmt, x, y, v, v2);
+            }
+        }
+        c.texCache.InvalidateRange(out, GXGetTexBufferSize(c.texDstW, c.texDstH, fmt, GX_FALSE, 0));
+        c.rsDirty = true;
+    }
+    c.raster.Metrics().copyClocks += w * h;
+    if (clear) ClearRect(c, l, t, w, h);
+}

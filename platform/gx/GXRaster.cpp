@@ -1,0 +1,678 @@
+#include "platform/gx/GXRaster.h"
+#include "platform/gx/GXTexFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace gxi {
+
+namespace {
+
+constexpr s32 kSub = 16;      // sub-pixel steps per pixel
+constexpr s32 kBandRows = 8;  // rows per band handed to one worker
+
+inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+inline bool Compare(u32 func, s32 a, s32 b) {
+    switch (func) {
+    case GX_NEVER: return false;
+    case GX_LESS: return a < b;
+    case GX_EQUAL: return a == b;
+    case GX_LEQUAL: return a <= b;
+    case GX_GREATER: return a > b;
+    case GX_NEQUAL: return a != b;
+    case GX_GEQUAL: return a >= b;
+    default: return true;
+    }
+}
+
+inline s32 WrapCoord(s32 i, s32 n, u32 mode) {
+    if (mode == GX_CLAMP) return Clamp(i, 0, n - 1);
+    if (mode == GX_MIRROR) {
+        const s32 period = 2 * n;
+        s32 m = i % period;
+        if (m < 0) m += period;
+        return m < n ? m : period - 1 - m;
+    }
+    s32 m = i % n;
+    return m < 0 ? m + n : m;
+}
+
+inline u32 Fetch(const DecodedTexture::Level& lv, s32 x, s32 y, u32 ws, u32 wt) {
+    x = WrapCoord(x, s32(lv.w), ws);
+    y = WrapCoord(y, s32(lv.h), wt);
+    return lv.texels[size_t(y) * lv.w + size_t(x)];
+}
+
+void SampleLevel(const DecodedTexture::Level& lv, const TexObjData& o, f32 s, f32 t, bool linear,
+                 f32 out[4]) {
+    if (!linear) {
+        const u32 c = Fetch(lv, s32(std::floor(s * f32(lv.w))), s32(std::floor(t * f32(lv.h))),
+                            o.wrapS, o.wrapT);
+        out[0] = f32(c & 255);
+        out[1] = f32((c >> 8) & 255);
+        out[2] = f32((c >> 16) & 255);
+        out[3] = f32(c >> 24);
+        return;
+    }
+    const f32 u = s * f32(lv.w) - 0.5f, v = t * f32(lv.h) - 0.5f;
+    const f32 fu = std::floor(u), fv = std::floor(v);
+    const s32 x0 = s32(fu), y0 = s32(fv);
+    const f32 ax = u - fu, ay = v - fv;
+    const u32 c00 = Fetch(lv, x0, y0, o.wrapS, o.wrapT);
+    const u32 c10 = Fetch(lv, x0 + 1, y0, o.wrapS, o.wrapT);
+    const u32 c01 = Fetch(lv, x0, y0 + 1, o.wrapS, o.wrapT);
+    const u32 c11 = Fetch(lv, x0 + 1, y0 + 1, o.wrapS, o.wrapT);
+    for (int k = 0; k < 4; ++k) {
+        const s32 sh = k * 8;
+        const f32 top = f32((c00 >> sh) & 255) * (1 - ax) + f32((c10 >> sh) & 255) * ax;
+        const f32 bot = f32((c01 >> sh) & 255) * (1 - ax) + f32((c11 >> sh) & 255) * ax;
+        out[k] = top * (1 - ay) + bot * ay;
+    }
+}
+
+// lod < 0 means "not computed": magnification filter on level 0 when the
+// filters agree, else the minification filter's level-0 behaviour.
+void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lod, s32 out[4]) {
+    f32 c[4];
+    const bool mag = lod <= 0.0f;
+    u32 filter = mag ? o.magFilter : o.minFilter;
+    if (mag || !o.mipmap || tex.levels.size() == 1 || filter <= GX_LINEAR) {
+        const bool linear = mag ? (o.magFilter == GX_LINEAR)
+                                : (filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN);
+        SampleLevel(tex.levels[0], o, s, t, linear, c);
+    } else {
+        const f32 maxLevel = f32(tex.levels.size() - 1);
+        lod = std::clamp(lod, f32(o.minLod) / 256.0f, std::min(f32(o.maxLod) / 256.0f, maxLevel));
+        if (lod < 0) lod = 0;
+        const bool linear = filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+        if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR) {
+            const u32 level = std::min(u32(lod + 0.5f), u32(maxLevel));
+            SampleLevel(tex.levels[level], o, s, t, linear, c);
+        } else {
+            const u32 l0 = std::min(u32(lod), u32(maxLevel));
+            const u32 l1 = std::min(l0 + 1, u32(maxLevel));
+            const f32 f = lod - f32(l0);
+            f32 c1[4];
+            SampleLevel(tex.levels[l0], o, s, t, linear, c);
+            SampleLevel(tex.levels[l1], o, s, t, linear, c1);
+            for (int k = 0; k < 4; ++k) c[k] = c[k] * (1 - f) + c1[k] * f;
+        }
+    }
+    for (int k = 0; k < 4; ++k) out[k] = s32(c[k] + 0.5f);
+}
+
+constexpr u8 kKonstFraction[8] = {255, 224, 192, 160, 128, 96, 64, 32};
+
+inline void Konst(const RasterState& s, u32 sel, s32 out[3]) {
+    if (sel < 8) {
+        out[0] = out[1] = out[2] = kKonstFraction[sel];
+    } else if (sel >= 0x0C && sel <= 0x0F) {
+        const u8* k = s.konst[sel - 0x0C];
+        out[0] = k[0]; out[1] = k[1]; out[2] = k[2];
+    } else if (sel >= 0x10) {
+        const u32 ch = (sel - 0x10) / 4, id = (sel - 0x10) % 4;
+        out[0] = out[1] = out[2] = s.konst[id][ch];
+    } else {
+        out[0] = out[1] = out[2] = 0;
+    }
+}
+
+inline s32 KonstAlpha(const RasterState& s, u32 sel) {
+    if (sel < 8) return kKonstFraction[sel];
+    if (sel >= 0x10) return s.konst[(sel - 0x10) % 4][(sel - 0x10) / 4];
+    return 0;
+}
+
+inline s32 Clamp8(s32 v) { return Clamp(v, 0, 255); }
+
+inline s32 Lerp(s32 a, s32 b, s32 c) {
+    const s32 cc = c + (c >> 7);
+    return (a * (256 - cc) + b * cc + 128) >> 8;
+}
+
+inline s32 ApplyBiasScale(s32 v, u32 bias, u32 scale) {
+    if (bias == GX_TB_ADDHALF) v += 128;
+    else if (bias == GX_TB_SUBHALF) v -= 128;
+    switch (scale) {
+    case GX_CS_SCALE_2: return v * 2;
+    case GX_CS_SCALE_4: return v * 4;
+    case GX_CS_DIVIDE_2: return v >> 1;
+    default: return v;
+    }
+}
+
+inline bool CompareScalar(u32 op, const s32 a[3], const s32 b[3]) {
+    const u32 kind = (op - 8) / 2;  // 0 R8, 1 GR16, 2 BGR24
+    const bool eq = (op & 1) != 0;
+    u32 va = u32(Clamp8(a[0])), vb = u32(Clamp8(b[0]));
+    if (kind >= 1) { va |= u32(Clamp8(a[1])) << 8; vb |= u32(Clamp8(b[1])) << 8; }
+    if (kind >= 2) { va |= u32(Clamp8(a[2])) << 16; vb |= u32(Clamp8(b[2])) << 16; }
+    return eq ? va == vb : va > vb;
+}
+
+struct TevInputs {
+    s32 tex[4];
+    s32 ras[4];
+};
+
+inline void ColorArg(u32 arg, const s32 reg[4][4], const TevInputs& in, const s32 konst[3],
+                     s32 out[3]) {
+    switch (arg) {
+    case GX_CC_CPREV: case GX_CC_C0: case GX_CC_C1: case GX_CC_C2: {
+        const s32* r = reg[arg / 2];
+        out[0] = r[0]; out[1] = r[1]; out[2] = r[2];
+        return;
+    }
+    case GX_CC_APREV: case GX_CC_A0: case GX_CC_A1: case GX_CC_A2:
+        out[0] = out[1] = out[2] = reg[arg / 2][3];
+        return;
+    case GX_CC_TEXC: out[0] = in.tex[0]; out[1] = in.tex[1]; out[2] = in.tex[2]; return;
+    case GX_CC_TEXA: out[0] = out[1] = out[2] = in.tex[3]; return;
+    case GX_CC_RASC: out[0] = in.ras[0]; out[1] = in.ras[1]; out[2] = in.ras[2]; return;
+    case GX_CC_RASA: out[0] = out[1] = out[2] = in.ras[3]; return;
+    case GX_CC_ONE: out[0] = out[1] = out[2] = 255; return;
+    case GX_CC_HALF: out[0] = out[1] = out[2] = 128; return;
+    case GX_CC_KONST: out[0] = konst[0]; out[1] = konst[1]; out[2] = konst[2]; return;
+    default: out[0] = out[1] = out[2] = 0; return;
+    }
+}
+
+inline s32 AlphaArg(u32 arg, const s32 reg[4][4], const TevInputs& in, s32 konst) {
+    switch (arg) {
+    case GX_CA_APREV: return reg[0][3];
+    case GX_CA_A0: return reg[1][3];
+    case GX_CA_A1: return reg[2][3];
+    case GX_CA_A2: return reg[3][3];
+    case GX_CA_TEXA: return in.tex[3];
+    case GX_CA_RASA: return in.ras[3];
+    case GX_CA_KONST: return konst;
+    default: return 0;
+    }
+}
+
+inline void Swap(const u8 table[4], const s32 in[4], s32 out[4]) {
+    out[0] = in[table[0]];
+    out[1] = in[table[1]];
+    out[2] = in[table[2]];
+    out[3] = in[table[3]];
+}
+
+constexpr s32 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+}  // namespace
+
+Rasterizer::Rasterizer() : color_(kEfbWidth * kEfbHeight, 0xFF000000u), depth_(kEfbWidth * kEfbHeight, 0xFFFFFF) {}
+
+Rasterizer::~Rasterizer() { StopThreads(); }
+
+void Rasterizer::Reset() {
+    tris_.clear();
+    planes_.clear();
+    states_.clear();
+    std::fill(color_.begin(), color_.end(), 0xFF000000u);
+    std::fill(depth_.begin(), depth_.end(), 0xFFFFFFu);
+    metrics_ = {};
+}
+
+u32 Rasterizer::QuantizeColor(u32 c, u32 fmt) {
+    if (fmt == GX_PF_RGB565_Z16) {
+        const u32 r = c & 0xF8, g = (c >> 8) & 0xFC, b = (c >> 16) & 0xF8;
+        return PackRGBA(r | (r >> 5), g | (g >> 6), b | (b >> 5), 255);
+    }
+    if (fmt == GX_PF_RGBA6_Z24) {
+        u32 out = 0;
+        for (int k = 0; k < 4; ++k) {
+            const u32 v = (c >> (k * 8)) & 0xFC;
+            out |= (v | (v >> 6)) << (k * 8);
+        }
+        return out;
+    }
+    return (c & 0x00FFFFFFu) | 0xFF000000u;
+}
+
+u32 Rasterizer::QuantizeDepth(u32 z, u32 fmt) {
+    return fmt == GX_PF_RGB565_Z16 ? (z & 0xFFFF00u) : (z & 0xFFFFFFu);
+}
+
+void Rasterizer::SetState(const RasterState& state) {
+    states_.push_back(std::make_unique<RasterState>(state));
+}
+
+void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    if (states_.empty()) return;
+    const RasterState& s = *states_.back();
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    s64 fx[3], fy[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y)) return;
+        fx[i] = std::llround(f64(v[i]->x) * kSub);
+        fy[i] = std::llround(f64(v[i]->y) * kSub);
+    }
+    s64 area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+    if (area == 0) return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(fx[1], fx[2]);
+        std::swap(fy[1], fy[2]);
+        area = -area;
+    }
+    Tri t{};
+    t.state = u32(states_.size() - 1);
+    const s64 minFx = std::min({fx[0], fx[1], fx[2]}), maxFx = std::max({fx[0], fx[1], fx[2]});
+    const s64 minFy = std::min({fy[0], fy[1], fy[2]}), maxFy = std::max({fy[0], fy[1], fy[2]});
+    // Pixels whose centre (i + 0.5) can lie inside.
+    s64 x0 = (minFx - kSub / 2 + kSub - 1) / kSub;
+    if (minFx - kSub / 2 < 0) x0 = -((kSub / 2 - minFx) / kSub);
+    s64 y0 = (minFy - kSub / 2 + kSub - 1) / kSub;
+    if (minFy - kSub / 2 < 0) y0 = -((kSub / 2 - minFy) / kSub);
+    s64 x1 = (maxFx - kSub / 2) >= 0 ? (maxFx - kSub / 2) / kSub : -1;
+    s64 y1 = (maxFy - kSub / 2) >= 0 ? (maxFy - kSub / 2) / kSub : -1;
+    x0 = std::max<s64>(x0, s.scissorX0);
+    y0 = std::max<s64>(y0, s.scissorY0);
+    x1 = std::min<s64>(x1, s64(s.scissorX1) - 1);
+    y1 = std::min<s64>(y1, s64(s.scissorY1) - 1);
+    if (x0 > x1 || y0 > y1) return;
+    t.minX = s32(x0); t.minY = s32(y0); t.maxX = s32(x1); t.maxY = s32(y1);
+    const s64 px = x0 * kSub + kSub / 2, py = y0 * kSub + kSub / 2;
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const s64 dx = fx[j] - fx[i], dy = fy[j] - fy[i];
+        // Top-left rule: pixels on a top or left edge belong to this triangle.
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        t.e[i] = dx * (py - fy[i]) - dy * (px - fx[i]) - (topLeft ? 0 : 1);
+        t.stepX[i] = -dy * kSub;
+        t.stepY[i] = dx * kSub;
+    }
+    // Planes from the snapped positions.
+    const f64 X0 = f64(fx[0]) / kSub, Y0 = f64(fy[0]) / kSub;
+    const f64 X1 = f64(fx[1]) / kSub - X0, Y1 = f64(fy[1]) / kSub - Y0;
+    const f64 X2 = f64(fx[2]) / kSub - X0, Y2 = f64(fy[2]) / kSub - Y0;
+    const f64 inv = 1.0 / (X1 * Y2 - X2 * Y1);
+    auto plane = [&](f64 f0, f64 f1, f64 f2, f64& A, f64& B) {
+        const f64 d1 = f1 - f0, d2 = f2 - f0;
+        A = (d1 * Y2 - d2 * Y1) * inv;
+        B = (d2 * X1 - d1 * X2) * inv;
+    };
+    {
+        f64 A, B;
+        plane(v[0]->z, v[1]->z, v[2]->z, A, B);
+        t.zA = A;
+        t.zB = B;
+        t.zC = v[0]->z - A * X0 - B * Y0;
+    }
+    t.refX = f32(X0);
+    t.refY = f32(Y0);
+    t.planes = u32(planes_.size());
+    auto addPlane = [&](f32 f0, f32 f1, f32 f2) {
+        f64 A, B;
+        plane(f0, f1, f2, A, B);
+        planes_.push_back(f32(A));
+        planes_.push_back(f32(B));
+        planes_.push_back(f0);
+    };
+    addPlane(v[0]->invW, v[1]->invW, v[2]->invW);
+    for (u32 ch = 0; ch < s.numColors; ++ch) {
+        for (u32 k = 0; k < 4; ++k) addPlane(v[0]->attr[ch * 4 + k], v[1]->attr[ch * 4 + k], v[2]->attr[ch * 4 + k]);
+    }
+    for (u32 tc = 0; tc < s.numTexCoords; ++tc) {
+        for (u32 k = 0; k < 3; ++k) {
+            const u32 idx = 8 + tc * 3 + k;
+            addPlane(v[0]->attr[idx], v[1]->attr[idx], v[2]->attr[idx]);
+        }
+    }
+    tris_.push_back(t);
+}
+
+void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, s32 y, s32 x0, s32 x1, s64 e0, s64 e1,
+                          s64 e2, PixMetrics& m) {
+    const f32* P = planes_.data() + t.planes;
+    u32* crow = color_.data() + size_t(y) * kEfbWidth;
+    u32* zrow = depth_.data() + size_t(y) * kEfbWidth;
+    const f32 fy = f32(y) + 0.5f - t.refY;
+    const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
+    const bool alphaAlways = (s.alphaComp0 == GX_ALWAYS && (s.alphaOp == GX_AOP_OR)) ||
+                             (s.alphaComp0 == GX_ALWAYS && s.alphaComp1 == GX_ALWAYS &&
+                              s.alphaOp == GX_AOP_AND);
+    const bool early = s.zBeforeTex || alphaAlways;
+    const u32 colorBase = 1;
+    const u32 texBase = 1 + u32(s.numColors) * 4;
+    for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
+        if ((e0 | e1 | e2) < 0) continue;
+        f64 zf = t.zA * (f64(x) + 0.5) + zRow;
+        zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
+        const u32 z = QuantizeDepth(u32(zf + 0.5), s.pixelFmt);
+        const bool zPass = !s.zEnable || Compare(s.zFunc, s32(z), s32(zrow[x]));
+        if (early) {
+            ++m.topIn;
+            if (!zPass) continue;
+            ++m.topOut;
+            if (s.zEnable && s.zUpdate) zrow[x] = z;
+        }
+        const f32 fx = f32(x) + 0.5f - t.refX;
+        const f32 iw = P[2] + P[0] * fx + P[1] * fy;
+        const f32 w = 1.0f / iw;
+        s32 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
+        for (u32 ch = 0; ch < s.numColors; ++ch) {
+            for (u32 k = 0; k < 4; ++k) {
+                const f32* p = P + (colorBase + ch * 4 + k) * 3;
+                ras[ch][k] = Clamp8(s32((p[2] + p[0] * fx + p[1] * fy) * w + 0.5f));
+            }
+        }
+        s32 reg[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) reg[r][k] = s.regs[r][k];
+        for (u32 st = 0; st < s.numStages; ++st) {
+            const TevStage& g = s.stages[st];
+            TevInputs in{};
+            if (g.texMap < kMaxMaps && s.maps[g.texMap] && g.texCoord < s.numTexCoords) {
+                const f32* ps = P + (texBase + g.texCoord * 3) * 3;
+                const f32 sw = ps[2] + ps[0] * fx + ps[1] * fy;
+                const f32 tw = ps[5] + ps[3] * fx + ps[4] * fy;
+                f32 sc = sw * w, tc = tw * w;
+                f32 q = 1.0f, qw = 0.0f;
+                if (s.texCoordProj[g.texCoord]) {
+                    qw = ps[8] + ps[6] * fx + ps[7] * fy;
+                    q = qw * w;
+                    if (q != 0.0f) { sc /= q; tc /= q; }
+                }
+                const TexObjData& o = s.mapObj[g.texMap];
+                const DecodedTexture& tex = *s.maps[g.texMap];
+                f32 lod = -1.0f;
+                if (o.minFilter != o.magFilter || (o.mipmap && o.minFilter > GX_LINEAR)) {
+                    // Screen derivatives of the texel coordinates.
+                    f32 dsdx, dtdx, dsdy, dtdy;
+                    if (!s.texCoordProj[g.texCoord]) {
+                        dsdx = w * (ps[0] - sc * P[0]);
+                        dtdx = w * (ps[3] - tc * P[0]);
+                        dsdy = w * (ps[1] - sc * P[1]);
+                        dtdy = w * (ps[4] - tc * P[1]);
+                    } else {
+                        const f32 iq = qw != 0.0f ? 1.0f / qw : 0.0f;
+                        dsdx = iq * (ps[0] - sc * ps[6]);
+                        dtdx = iq * (ps[3] - tc * ps[6]);
+                        dsdy = iq * (ps[1] - sc * ps[7]);
+                        dtdy = iq * (ps[4] - tc * ps[7]);
+                    }
+                    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
+                    const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
+                    const f32 ry = (dsdy * W) * (dsdy * W) + (dtdy * H) * (dtdy * H);
+                    const f32 rho2 = std::max(rx, ry);
+                    lod = rho2 > 0 ? 0.5f * std::log2(rho2) : -16.0f;
+                    lod += f32(o.lodBias) / 256.0f;
+                    if (lod <= 0.0f) lod = 0.0f;  // magnification
+                    else if (lod < 1e-6f) lod = 1e-6f;
+                }
+                s32 texel[4];
+                Sample(tex, o, sc, tc, lod, texel);
+                Swap(s.swap[g.texSwap], texel, in.tex);
+            }
+            if (g.channel != GX_COLOR_NULL && g.channel != GX_COLOR_ZERO) {
+                const u32 ch = (g.channel == GX_COLOR1 || g.channel == GX_ALPHA1 || g.channel == GX_COLOR1A1) ? 1 : 0;
+                if (ch < s.numColors) Swap(s.swap[g.rasSwap], ras[ch], in.ras);
+            }
+            s32 k3[3];
+            Konst(s, g.kcsel, k3);
+            const s32 ka = KonstAlpha(s, g.kasel);
+            s32 a[3], b[3], c[3], d[3];
+            ColorArg(g.colorIn[0], reg, in, k3, a);
+            ColorArg(g.colorIn[1], reg, in, k3, b);
+            ColorArg(g.colorIn[2], reg, in, k3, c);
+            ColorArg(g.colorIn[3], reg, in, k3, d);
+            s32 aa = Clamp8(AlphaArg(g.alphaIn[0], reg, in, ka));
+            s32 ab = Clamp8(AlphaArg(g.alphaIn[1], reg, in, ka));
+            s32 ac = Clamp8(AlphaArg(g.alphaIn[2], reg, in, ka));
+            s32 ad = AlphaArg(g.alphaIn[3], reg, in, ka);
+            for (int k = 0; k < 3; ++k) { a[k] = Clamp8(a[k]); b[k] = Clamp8(b[k]); c[k] = Clamp8(c[k]); }
+            s32 outc[3];
+            if (g.colorOp <= GX_TEV_SUB) {
+                for (int k = 0; k < 3; ++k) {
+                    const s32 l = Lerp(a[k], b[k], c[k]);
+                    outc[k] = ApplyBiasScale(g.colorOp == GX_TEV_ADD ? d[k] + l : d[k] - l,
+                                             g.colorBias, g.colorScale);
+                }
+            } else if (g.colorOp >= GX_TEV_COMP_RGB8_GT) {
+                const bool eq = g.colorOp == GX_TEV_COMP_RGB8_EQ;
+                for (int k = 0; k < 3; ++k)
+                    outc[k] = d[k] + ((eq ? a[k] == b[k] : a[k] > b[k]) ? c[k] : 0);
+            } else {
+                const bool pass = CompareScalar(g.colorOp, a, b);
+                for (int k = 0; k < 3; ++k) outc[k] = d[k] + (pass ? c[k] : 0);
+            }
+            s32 outa;
+            if (g.alphaOp <= GX_TEV_SUB) {
+                const s32 l = Lerp(aa, ab, ac);
+                outa = ApplyBiasScale(g.alphaOp == GX_TEV_ADD ? ad + l : ad - l, g.alphaBias, g.alphaScale);
+            } else if (g.alphaOp >= GX_TEV_COMP_A8_GT) {
+                const bool eq = g.alphaOp == GX_TEV_COMP_A8_EQ;
+                outa = ad + ((eq ? aa == ab : aa > ab) ? ac : 0);
+            } else {
+                outa = ad + (CompareScalar(g.alphaOp, a, b) ? ac : 0);
+            }
+            s32* cr = reg[g.colorReg & 3];
+            for (int k = 0; k < 3; ++k) cr[k] = g.colorClamp ? Clamp8(outc[k]) : Clamp(outc[k], -1024, 1023);
+            reg[g.alphaReg & 3][3] = g.alphaClamp ? Clamp8(outa) : Clamp(outa, -1024, 1023);
+        }
+        s32 out[4] = {Clamp8(reg[0][0]), Clamp8(reg[0][1]), Clamp8(reg[0][2]), Clamp8(reg[0][3])};
+        // Alpha compare.
+        {
+            const bool p0 = Compare(s.alphaComp0, out[3], s.alphaRef0);
+            const bool p1 = Compare(s.alphaComp1, out[3], s.alphaRef1);
+            bool pass;
+            switch (s.alphaOp) {
+            case GX_AOP_AND: pass = p0 && p1; break;
+            case GX_AOP_OR: pass = p0 || p1; break;
+            case GX_AOP_XOR: pass = p0 != p1; break;
+            default: pass = p0 == p1; break;
+            }
+            if (!pass) continue;
+        }
+        if (!early) {
+            ++m.bottomIn;
+            if (!zPass) continue;
+            ++m.bottomOut;
+            if (s.zEnable && s.zUpdate) zrow[x] = z;
+        }
+        // Fog.
+        if (s.fogType != GX_FOG_NONE) {
+            const f32 zs = f32(zf / 16777215.0);
+            f32 ze;
+            if (s.fogType >= GX_FOG_ORTHO_LIN) {
+                ze = s.fogA * zs - s.fogC;
+            } else {
+                const f32 den = s.fogB - zs;
+                ze = den > 0 ? s.fogA / den - s.fogC : 1.0f;
+            }
+            ze = std::clamp(ze, 0.0f, 1.0f);
+            f32 f;
+            switch (s.fogType & 7) {
+            case 4: f = 1.0f - std::exp2(-8.0f * ze); break;
+            case 5: f = 1.0f - std::exp2(-8.0f * ze * ze); break;
+            case 6: f = std::exp2(-8.0f * (1.0f - ze)); break;
+            case 7: f = std::exp2(-8.0f * (1.0f - ze) * (1.0f - ze)); break;
+            default: f = ze; break;
+            }
+            const s32 f8 = s32(f * 256.0f + 0.5f);
+            const u8 fc[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+            for (int k = 0; k < 3; ++k) out[k] = (out[k] * (256 - f8) + fc[k] * f8 + 128) >> 8;
+        }
+        ++m.clearIn;
+        const u32 dst = crow[x];
+        const s32 dc[4] = {s32(dst & 255), s32((dst >> 8) & 255), s32((dst >> 16) & 255), s32(dst >> 24)};
+        s32 res[4];
+        switch (s.blendMode) {
+        case GX_BM_BLEND: {
+            auto factor = [&](u32 f, bool src, int k) -> s32 {
+                switch (f) {
+                case GX_BL_ZERO: return 0;
+                case GX_BL_ONE: return 255;
+                case 2: return src ? dc[k] : out[k];
+                case 3: return 255 - (src ? dc[k] : out[k]);
+                case GX_BL_SRCALPHA: return out[3];
+                case GX_BL_INVSRCALPHA: return 255 - out[3];
+                case GX_BL_DSTALPHA: return dc[3];
+                default: return 255 - dc[3];
+                }
+            };
+            for (int k = 0; k < 4; ++k) {
+                const s32 v = (out[k] * factor(s.blendSrc, true, k) + dc[k] * factor(s.blendDst, false, k) + 127) / 255;
+                res[k] = v > 255 ? 255 : v;
+            }
+            break;
+        }
+        case GX_BM_SUBTRACT:
+            for (int k = 0; k < 4; ++k) res[k] = std::max(0, dc[k] - out[k]);
+            break;
+        case GX_BM_LOGIC:
+            for (int k = 0; k < 4; ++k) {
+                const u32 sv = u32(out[k]), dv = u32(dc[k]);
+                u32 r;
+                switch (s.logicOp) {
+                case GX_LO_CLEAR: r = 0; break;
+                case GX_LO_AND: r = sv & dv; break;
+                case GX_LO_REVAND: r = sv & ~dv; break;
+                case GX_LO_COPY: r = sv; break;
+                case GX_LO_INVAND: r = ~sv & dv; break;
+                case GX_LO_NOOP: r = dv; break;
+                case GX_LO_XOR: r = sv ^ dv; break;
+                case GX_LO_OR: r = sv | dv; break;
+                case GX_LO_NOR: r = ~(sv | dv); break;
+                case GX_LO_EQUIV: r = ~(sv ^ dv); break;
+                case GX_LO_INV: r = ~dv; break;
+                case GX_LO_REVOR: r = sv | ~dv; break;
+                case GX_LO_INVCOPY: r = ~sv; break;
+                case GX_LO_INVOR: r = ~sv | dv; break;
+                case GX_LO_NAND: r = ~(sv & dv); break;
+                default: r = 255; break;
+                }
+                res[k] = s32(r & 255);
+            }
+            break;
+        default:
+            for (int k = 0; k < 4; ++k) res[k] = out[k];
+            break;
+        }
+        if (s.dither && s.pixelFmt != GX_PF_RGB8_Z24) {
+            const s32 step = s.pixelFmt == GX_PF_RGB565_Z16 ? 8 : 4;
+            const s32 off = ((2 * kBayer[y & 3][x & 3] - 15) * step) / 32;
+            for (int k = 0; k < 3; ++k) res[k] = Clamp8(res[k] + off);
+        }
+        u32 packed = PackRGBA(u32(res[0]), u32(res[1]), u32(res[2]), u32(res[3]));
+        packed = QuantizeColor(packed, s.pixelFmt);
+        u32 mask = 0;
+        if (s.colorUpdate) mask |= 0x00FFFFFFu;
+        // Formats without alpha keep 255 there.
+        if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
+        crow[x] = (dst & ~mask) | (packed & mask);
+    }
+}
+
+void Rasterizer::RunBands(u32 worker, u32 workers) {
+    PixMetrics& m = workerMetrics_[worker];
+    for (const Tri& t : tris_) {
+        const RasterState& s = *states_[t.state];
+        const s32 firstBand = t.minY / kBandRows, lastBand = t.maxY / kBandRows;
+        s32 band = firstBand + s32((worker + workers - u32(firstBand) % workers) % workers);
+        for (; band <= lastBand; band += s32(workers)) {
+            const s32 y0 = std::max(t.minY, band * kBandRows);
+            const s32 y1 = std::min(t.maxY, band * kBandRows + kBandRows - 1);
+            s64 e0 = t.e[0] + t.stepY[0] * (y0 - t.minY);
+            s64 e1 = t.e[1] + t.stepY[1] * (y0 - t.minY);
+            s64 e2 = t.e[2] + t.stepY[2] * (y0 - t.minY);
+            for (s32 y = y0; y <= y1; ++y, e0 += t.stepY[0], e1 += t.stepY[1], e2 += t.stepY[2]) {
+                // Skip the empty run at both ends of the row quickly.
+                s32 xa = t.minX, xb = t.maxX;
+                s64 a0 = e0, a1 = e1, a2 = e2;
+                while (xa <= xb && (a0 | a1 | a2) < 0) {
+                    ++xa;
+                    a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
+                }
+                if (xa > xb) continue;
+                ShadeRow(t, s, y, xa, xb, a0, a1, a2, m);
+            }
+        }
+    }
+}
+
+void Rasterizer::SetWorkerCount(u32 count) {
+    StopThreads();
+    workerCount_ = count;
+}
+
+void Rasterizer::StartThreads(u32 count) {
+    quit_ = false;
+    for (u32 i = 1; i < count; ++i) {
+        threads_.emplace_back([this, i, count] {
+            u64 seen = 0;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    wake_.wait(lock, [&] { return quit_ || jobGeneration_ != seen; });
+                    if (quit_) return;
+                    seen = jobGeneration_;
+                }
+                RunBands(i, count);
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (--pending_ == 0) done_.notify_one();
+            }
+        });
+    }
+}
+
+void Rasterizer::StopThreads() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+}
+
+void Rasterizer::Flush() {
+    if (tris_.empty()) {
+        states_.erase(states_.begin(), states_.end() - (states_.empty() ? 0 : 1));
+        return;
+    }
+    if (workerCount_ == 0) {
+        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    }
+    u32 workers = workerCount_;
+    if (tris_.size() < 64) workers = 1;
+    workerMetrics_.assign(workerCount_, PixMetrics{});
+    if (workers == 1) {
+        RunBands(0, 1);
+    } else {
+        if (threads_.size() + 1 != workerCount_) {
+            StopThreads();
+            StartThreads(workerCount_);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_ = workerCount_ - 1;
+            ++jobGeneration_;
+        }
+        wake_.notify_all();
+        RunBands(0, workerCount_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+    }
+    for (const PixMetrics& w : workerMetrics_) {
+        metrics_.topIn += w.topIn;
+        metrics_.topOut += w.topOut;
+        metrics_.bottomIn += w.bottomIn;
+        metrics_.bottomOut += w.bottomOut;
+        metrics_.clearIn += w.clearIn;
+    }
+    tris_.clear();
+    planes_.clear();
+    // Keep the last state: later triangles may still be drawn with it.
+    if (states_.size() > 1) {
+        std::unique_ptr<RasterState> last = std::move(states_.back());
+        states_.clear();
+        states_.push_back(std::move(last));
+    }
+}
+
+}  // namespace gxi

@@ -1,0 +1,47 @@
+#pragma once
+// Decoded copies of textures in memory, the stand-in's texture cache.
+//
+// A texture is decoded on first use; after GXInvalidateTexAll (or a copy into
+// its memory) its bytes are hashed again on the next use and decoded again
+// only when they changed. Like the console's texture cache, memory rewritten
+// without an invalidation may still draw with the old contents.
+#include "platform/os/OSTypes.h"
+
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace gxi {
+
+struct DecodedTexture {
+    struct Level {
+        u32 w = 0, h = 0;
+        std::vector<u32> texels;  // r | g << 8 | b << 16 | a << 24, rows top to bottom
+    };
+    std::vector<Level> levels;
+};
+
+class TexCache {
+public:
+    // The decoded texture for this memory, or null when the format cannot be sampled.
+    std::shared_ptr<const DecodedTexture> Get(const void* data, u32 w, u32 h, u32 format,
+                                              u32 levelCount);
+    void InvalidateAll();
+    void InvalidateRange(const void* data, u32 size);
+    void Clear();
+
+private:
+    using Key = std::tuple<const void*, u32, u32, u32, u32>;
+    struct Entry {
+        std::shared_ptr<const DecodedTexture> tex;
+        u64 hash = 0;
+        u32 size = 0;
+        u64 checkedGeneration = 0;
+        u64 lastUsed = 0;
+    };
+    std::map<Key, Entry> entries_;
+    u64 generation_ = 1;
+};
+
+}  // namespace gxi

@@ -1,0 +1,622 @@
+// Vertex formats, immediate vertices, display lists and primitive set-up.
+#include "platform/gx/GX.h"
+#include "platform/gx/GXGlobal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace gxi;
+
+namespace {
+
+struct ClipVertex {
+    f32 clip[4];
+    f32 attr[kMaxAttr];
+};
+
+u32 CompSize(u32 type) {
+    switch (type) {
+    case GX_U8: case GX_S8: return 1;
+    case GX_U16: case GX_S16: return 2;
+    case GX_F32: return 4;
+    default: return 0;
+    }
+}
+
+u32 ColorSize(u32 type) {
+    switch (type) {
+    case GX_RGB565: case GX_RGBA4: return 2;
+    case GX_RGB8: case GX_RGBA6: return 3;
+    default: return 4;
+    }
+}
+
+u32 NormalAttr(const Context& c) {
+    return c.vtxDesc[GX_VA_NBT] != GX_NONE ? u32(GX_VA_NBT) : u32(GX_VA_NRM);
+}
+
+// Bytes of one attribute's data (not the index).
+u32 AttrDataSize(const Context& c, u32 fmt, u32 attr) {
+    const VtxAttrFmt& f = c.vat[fmt][attr];
+    if (attr == GX_VA_POS) return CompSize(f.type) * (f.cnt == GX_POS_XY ? 2 : 3);
+    if (attr == GX_VA_NRM || attr == GX_VA_NBT) {
+        const u32 n = (attr == GX_VA_NBT || f.cnt != GX_NRM_XYZ) ? 9 : 3;
+        return CompSize(f.type) * n;
+    }
+    if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) return ColorSize(f.type);
+    if (attr >= GX_VA_TEX0 && attr <= GX_VA_TEX7) return CompSize(f.type) * (f.cnt == GX_TEX_S ? 1 : 2);
+    return 0;
+}
+
+// Attributes in the order they appear in a vertex.
+constexpr u32 kOrder[] = {GX_VA_PNMTXIDX, GX_VA_TEX0MTXIDX, GX_VA_TEX1MTXIDX, GX_VA_TEX2MTXIDX,
+                          GX_VA_TEX3MTXIDX, GX_VA_TEX4MTXIDX, GX_VA_TEX5MTXIDX, GX_VA_TEX6MTXIDX,
+                          GX_VA_TEX7MTXIDX, GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_CLR1,
+                          GX_VA_TEX0, GX_VA_TEX1, GX_VA_TEX2, GX_VA_TEX3, GX_VA_TEX4, GX_VA_TEX5,
+                          GX_VA_TEX6, GX_VA_TEX7};
+
+u32 VertexSize(const Context& c, u32 fmt) {
+    if (c.vtxDesc[GX_VA_POS] == GX_NONE) return 0;
+    u32 size = 0;
+    for (u32 a : kOrder) {
+        const u32 attr = a == GX_VA_NRM ? NormalAttr(c) : a;
+        const u32 d = c.vtxDesc[attr];
+        if (d == GX_NONE) continue;
+        if (attr <= GX_VA_TEX7MTXIDX) { size += 1; continue; }
+        size += d == GX_DIRECT ? AttrDataSize(c, fmt, attr) : (d == GX_INDEX8 ? 1 : 2);
+    }
+    return size;
+}
+
+inline f32 ReadF32(const u8* p) {
+    const u32 v = u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | p[3];
+    f32 f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+
+inline f32 ReadComp(const u8* p, u32 type, f32 scale) {
+    switch (type) {
+    case GX_U8: return f32(p[0]) * scale;
+    case GX_S8: return f32(s8(p[0])) * scale;
+    case GX_U16: return f32(u16(p[0] << 8 | p[1])) * scale;
+    case GX_S16: return f32(s16(u16(p[0] << 8 | p[1]))) * scale;
+    case GX_F32: return ReadF32(p);
+    default: return 0.0f;
+    }
+}
+
+void ReadColor(const u8* p, u32 type, f32 out[4]) {
+    u32 r, g, b, a = 255;
+    switch (type) {
+    case GX_RGB565: {
+        const u32 v = u32(p[0]) << 8 | p[1];
+        r = ((v >> 11) << 3) | (v >> 13);
+        g = (((v >> 5) & 63) << 2) | ((v >> 9) & 3);
+        b = ((v & 31) << 3) | ((v >> 2) & 7);
+        break;
+    }
+    case GX_RGB8: case GX_RGBX8: r = p[0]; g = p[1]; b = p[2]; break;
+    case GX_RGBA4: r = (p[0] >> 4) * 17; g = (p[0] & 15) * 17; b = (p[1] >> 4) * 17; a = (p[1] & 15) * 17; break;
+    case GX_RGBA6: {
+        const u32 v = u32(p[0]) << 16 | u32(p[1]) << 8 | p[2];
+        auto e6 = [](u32 x) { return (x << 2) | (x >> 4); };
+        r = e6((v >> 18) & 63); g = e6((v >> 12) & 63); b = e6((v >> 6) & 63); a = e6(v & 63);
+        break;
+    }
+    default: r = p[0]; g = p[1]; b = p[2]; a = p[3]; break;
+    }
+    out[0] = f32(r); out[1] = f32(g); out[2] = f32(b); out[3] = f32(a);
+}
+
+struct Vtx {
+    f32 pos[3] = {0, 0, 0};
+    f32 nrm[3] = {0, 0, 0};
+    f32 clr[2][4] = {{255, 255, 255, 255}, {255, 255, 255, 255}};
+    bool hasClr[2] = {false, false};
+    f32 tex[8][2] = {};
+    u8 pnIdx = 0;
+    bool hasPnIdx = false;
+    u8 texIdx[8] = {};
+    bool hasTexIdx[8] = {};
+};
+
+const u8 kZeros[64] = {};
+
+// Reads one vertex at p (advanced past it).
+void DecodeVertex(const Context& c, u32 fmt, const u8*& p, Vtx& v) {
+    for (u32 a : kOrder) {
+        const u32 attr = a == GX_VA_NRM ? NormalAttr(c) : a;
+        const u32 d = c.vtxDesc[attr];
+        if (d == GX_NONE) continue;
+        if (attr == GX_VA_PNMTXIDX) { v.pnIdx = *p++; v.hasPnIdx = true; continue; }
+        if (attr <= GX_VA_TEX7MTXIDX) {
+            v.texIdx[attr - 1] = *p++;
+            v.hasTexIdx[attr - 1] = true;
+            continue;
+        }
+        const u8* data;
+        if (d == GX_DIRECT) {
+            data = p;
+            p += AttrDataSize(c, fmt, attr);
+        } else {
+            u32 index;
+            if (d == GX_INDEX8) { index = *p; p += 1; }
+            else { index = u32(p[0]) << 8 | p[1]; p += 2; }
+            const u8* base = c.arrayBase[attr];
+            u32 stride = c.arrayStride[attr];
+            if (!base && attr == GX_VA_NBT) { base = c.arrayBase[GX_VA_NRM]; stride = c.arrayStride[GX_VA_NRM]; }
+            if (!base) {
+                Report(GX_HOST_ERR_BAD_ARGUMENT, "indexed attribute " + std::to_string(attr) + " has no array");
+                data = kZeros;
+            } else {
+                data = base + size_t(index) * stride;
+            }
+        }
+        const VtxAttrFmt& f = c.vat[fmt][attr];
+        if (attr == GX_VA_POS) {
+            const u32 cs = CompSize(f.type);
+            const f32 scale = 1.0f / f32(1u << (f.frac & 31));
+            v.pos[0] = ReadComp(data, f.type, scale);
+            v.pos[1] = ReadComp(data + cs, f.type, scale);
+            v.pos[2] = f.cnt == GX_POS_XY ? 0.0f : ReadComp(data + 2 * cs, f.type, scale);
+        } else if (attr == GX_VA_NRM || attr == GX_VA_NBT) {
+            const u32 cs = CompSize(f.type);
+            const f32 scale = f.type == GX_S8 ? 1.0f / 64 : (f.type == GX_S16 ? 1.0f / 16384 : 1.0f);
+            for (int k = 0; k < 3; ++k) v.nrm[k] = ReadComp(data + k * cs, f.type, scale);
+        } else if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
+            const u32 ch = attr - GX_VA_CLR0;
+            ReadColor(data, f.type, v.clr[ch]);
+            if (f.cnt == GX_CLR_RGB) v.clr[ch][3] = 255;
+            v.hasClr[ch] = true;
+        } else {
+            const u32 t = attr - GX_VA_TEX0;
+            const u32 cs = CompSize(f.type);
+            const f32 scale = 1.0f / f32(1u << (f.frac & 31));
+            v.tex[t][0] = ReadComp(data, f.type, scale);
+            v.tex[t][1] = f.cnt == GX_TEX_S ? 0.0f : ReadComp(data + cs, f.type, scale);
+        }
+    }
+}
+
+void MulMtx(const f32 m[3][4], const f32 in[3], f32 w, f32 out[3]) {
+    for (int r = 0; r < 3; ++r) out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * w;
+}
+
+void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
+    const u32 slot = (v.hasPnIdx ? v.pnIdx : c.curMtx) / 3;
+    f32 eye[3];
+    MulMtx(c.posMtx[slot < 10 ? slot : 0], v.pos, 1.0f, eye);
+    for (int r = 0; r < 4; ++r) {
+        out.clip[r] = c.proj[r][0] * eye[0] + c.proj[r][1] * eye[1] + c.proj[r][2] * eye[2] + c.proj[r][3];
+    }
+    for (u32 ch = 0; ch < c.numChans; ++ch) {
+        const ChanCtrl& col = c.chan[ch];
+        const ChanCtrl& alp = c.chan[ch + 2];
+        const bool vtxColor = col.matSrc == GX_SRC_VTX && v.hasClr[ch];
+        const bool vtxAlpha = alp.matSrc == GX_SRC_VTX && v.hasClr[ch];
+        for (int k = 0; k < 3; ++k) {
+            const u8 m = k == 0 ? col.mat.r : (k == 1 ? col.mat.g : col.mat.b);
+            out.attr[ch * 4 + k] = vtxColor ? v.clr[ch][k] : f32(m);
+        }
+        out.attr[ch * 4 + 3] = vtxAlpha ? v.clr[ch][3] : f32(alp.mat.a);
+    }
+    for (u32 i = 0; i < c.numTexGens; ++i) {
+        const TexGen& g = c.texGen[i];
+        f32 src[3] = {0, 0, 1};
+        if (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) {
+            src[0] = v.tex[g.src - GX_TG_TEX0][0];
+            src[1] = v.tex[g.src - GX_TG_TEX0][1];
+        } else if (g.src == GX_TG_POS) {
+            std::memcpy(src, v.pos, sizeof src);
+        } else if (g.src == GX_TG_NRM) {
+            std::memcpy(src, v.nrm, sizeof src);
+        }
+        u32 mtx = g.mtx;
+        if (v.hasTexIdx[i]) mtx = v.texIdx[i];
+        f32 r[3] = {src[0], src[1], 1.0f};
+        if (mtx != GX_IDENTITY && mtx >= GX_TEXMTX0 && mtx < GX_IDENTITY) {
+            const u32 slot2 = (mtx - GX_TEXMTX0) / 3;
+            const f32 w = (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) ? 1.0f : 1.0f;
+            MulMtx(c.texMtx[slot2], src, w, r);
+            if (g.type == GX_TG_MTX2x4) r[2] = 1.0f;
+        } else if (g.type == GX_TG_MTX3x4) {
+            r[2] = (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) ? 1.0f : src[2];
+        }
+        out.attr[8 + i * 3 + 0] = r[0];
+        out.attr[8 + i * 3 + 1] = r[1];
+        out.attr[8 + i * 3 + 2] = r[2];
+    }
+}
+
+// ---- Clipping -------------------------------------------------------------------
+
+constexpr f32 kGuard = 8.0f;
+constexpr int kPlanes = 7;
+
+inline f32 PlaneDist(const ClipVertex& v, int plane) {
+    const f32 x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
+    switch (plane) {
+    case 0: return w - 1e-6f;
+    case 1: return kGuard * w - x;
+    case 2: return kGuard * w + x;
+    case 3: return kGuard * w - y;
+    case 4: return kGuard * w + y;
+    case 5: return z + w;  // near: depth 0
+    default: return -z;    // far: depth 1
+    }
+}
+
+ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, f32 t, u32 nattr) {
+    ClipVertex r;
+    for (int k = 0; k < 4; ++k) r.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * t;
+    for (u32 k = 0; k < nattr; ++k) r.attr[k] = a.attr[k] + (b.attr[k] - a.attr[k]) * t;
+    return r;
+}
+
+u32 AttrCount(const Context& c) { return 8 + 3 * u32(c.numTexGens); }
+
+int PlaneCount(const Context& c) { return c.clipMode == GX_CLIP_DISABLE ? 5 : kPlanes; }
+
+ScreenVertex Project(const Context& c, const ClipVertex& v, u32 nattr) {
+    ScreenVertex s;
+    const f32 iw = 1.0f / v.clip[3];
+    s.invW = iw;
+    s.x = c.vp.x + c.vp.w * 0.5f * (1.0f + v.clip[0] * iw);
+    s.y = c.vp.y + c.vp.h * 0.5f * (1.0f - v.clip[1] * iw);
+    const f64 zn = f64(v.clip[2]) * iw + 1.0;
+    const f64 depth = (f64(c.vp.nearZ) + (f64(c.vp.farZ) - c.vp.nearZ) * zn) * c.zScale + c.zOffset;
+    s.z = depth * 16777215.0;
+    for (u32 k = 0; k < nattr; ++k) s.attr[k] = v.attr[k] * iw;
+    for (u32 k = nattr; k < kMaxAttr; ++k) s.attr[k] = 0;
+    return s;
+}
+
+void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d) {
+    const u32 nattr = AttrCount(c);
+    const int planes = PlaneCount(c);
+    ClipVertex bufA[16], bufB[16];
+    int n = 3;
+    bufA[0] = a; bufA[1] = b; bufA[2] = d;
+    ClipVertex* in = bufA;
+    ClipVertex* out = bufB;
+    for (int p = 0; p < planes; ++p) {
+        bool allIn = true;
+        for (int i = 0; i < n; ++i) allIn &= PlaneDist(in[i], p) >= 0;
+        if (allIn) continue;
+        int m = 0;
+        for (int i = 0; i < n && m < 15; ++i) {
+            const ClipVertex& v0 = in[i];
+            const ClipVertex& v1 = in[(i + 1) % n];
+            const f32 d0 = PlaneDist(v0, p), d1 = PlaneDist(v1, p);
+            if (d0 >= 0) out[m++] = v0;
+            if ((d0 >= 0) != (d1 >= 0) && m < 15) out[m++] = LerpVertex(v0, v1, d0 / (d0 - d1), nattr);
+        }
+        n = m;
+        std::swap(in, out);
+        if (n < 3) return;
+    }
+    ScreenVertex sv[16];
+    for (int i = 0; i < n; ++i) sv[i] = Project(c, in[i], nattr);
+    // Cull on the winding of the first fan triangle: clipping keeps the winding.
+    const f32 area = (sv[1].x - sv[0].x) * (sv[2].y - sv[0].y) - (sv[2].x - sv[0].x) * (sv[1].y - sv[0].y);
+    if (c.cull == GX_CULL_ALL) return;
+    if (c.cull == GX_CULL_FRONT && area > 0) return;
+    if (c.cull == GX_CULL_BACK && area < 0) return;
+    for (int i = 1; i + 1 < n; ++i) c.raster.DrawTriangle(sv[0], sv[i], sv[i + 1]);
+}
+
+bool ClipSegment(const Context& c, ClipVertex& a, ClipVertex& b) {
+    const u32 nattr = AttrCount(c);
+    f32 t0 = 0, t1 = 1;
+    for (int p = 0; p < PlaneCount(c); ++p) {
+        const f32 da = PlaneDist(a, p), db = PlaneDist(b, p);
+        if (da < 0 && db < 0) return false;
+        if (da < 0) t0 = std::max(t0, da / (da - db));
+        else if (db < 0) t1 = std::min(t1, da / (da - db));
+    }
+    if (t0 > t1) return false;
+    const ClipVertex a0 = a, b0 = b;
+    a = LerpVertex(a0, b0, t0, nattr);
+    b = LerpVertex(a0, b0, t1, nattr);
+    return true;
+}
+
+void DrawLine(Context& c, ClipVertex a, ClipVertex b) {
+    if (!ClipSegment(c, a, b)) return;
+    const u32 nattr = AttrCount(c);
+    ScreenVertex s0 = Project(c, a, nattr), s1 = Project(c, b, nattr);
+    f32 dx = s1.x - s0.x, dy = s1.y - s0.y;
+    const f32 len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0) return;
+    const f32 half = f32(c.lineWidth) / 12.0f;
+    const f32 nx = -dy / len * half, ny = dx / len * half;
+    ScreenVertex q[4] = {s0, s1, s1, s0};
+    q[0].x += nx; q[0].y += ny;
+    q[1].x += nx; q[1].y += ny;
+    q[2].x -= nx; q[2].y -= ny;
+    q[3].x -= nx; q[3].y -= ny;
+    c.raster.DrawTriangle(q[0], q[1], q[2]);
+    c.raster.DrawTriangle(q[0], q[2], q[3]);
+}
+
+void DrawPoint(Context& c, const ClipVertex& a) {
+    for (int p = 0; p < PlaneCount(c); ++p) {
+        if (PlaneDist(a, p) < 0) return;
+    }
+    const ScreenVertex s = Project(c, a, AttrCount(c));
+    const f32 half = f32(c.pointSize) / 12.0f;
+    ScreenVertex q[4] = {s, s, s, s};
+    q[0].x -= half; q[0].y -= half;
+    q[1].x += half; q[1].y -= half;
+    q[2].x += half; q[2].y += half;
+    q[3].x -= half; q[3].y += half;
+    c.raster.DrawTriangle(q[0], q[1], q[2]);
+    c.raster.DrawTriangle(q[0], q[2], q[3]);
+}
+
+void CheckSupported(Context& c) {
+    if (c.numIndStages > 0) Report(GX_HOST_ERR_UNSUPPORTED, "indirect texture stages are not supported");
+    for (u32 ch = 0; ch < c.numChans; ++ch) {
+        if (c.chan[ch].enable || c.chan[ch + 2].enable) {
+            Report(GX_HOST_ERR_UNSUPPORTED, "lighting in colour channels is not supported");
+        }
+    }
+    for (u32 i = 0; i < c.numTexGens; ++i) {
+        const TexGen& g = c.texGen[i];
+        if (g.type > GX_TG_MTX2x4) Report(GX_HOST_ERR_UNSUPPORTED, "bump and SRTG texture coordinates are not supported");
+        if (g.normalize || (g.postMtx != GX_PTIDENTITY)) {
+            Report(GX_HOST_ERR_UNSUPPORTED, "normalised or post-transformed texture coordinates are not supported");
+        }
+        if (!(g.src <= GX_TG_NRM || (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7))) {
+            Report(GX_HOST_ERR_UNSUPPORTED, "texture coordinate source " + std::to_string(g.src) + " is not supported");
+        }
+    }
+}
+
+void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
+    PrepareDraw();
+    std::vector<ClipVertex> verts(count);
+    const u8* p = data;
+    for (u32 i = 0; i < count; ++i) {
+        Vtx v;
+        DecodeVertex(c, fmt, p, v);
+        Transform(c, v, verts[i]);
+    }
+    switch (prim) {
+    case GX_QUADS: case GX_QUADS2:
+        for (u32 i = 0; i + 3 < count; i += 4) {
+            DrawClippedTriangle(c, verts[i], verts[i + 1], verts[i + 2]);
+            DrawClippedTriangle(c, verts[i], verts[i + 2], verts[i + 3]);
+        }
+        break;
+    case GX_TRIANGLES:
+        for (u32 i = 0; i + 2 < count; i += 3) DrawClippedTriangle(c, verts[i], verts[i + 1], verts[i + 2]);
+        break;
+    case GX_TRIANGLESTRIP:
+        for (u32 i = 0; i + 2 < count; ++i) {
+            if (i & 1) DrawClippedTriangle(c, verts[i + 1], verts[i], verts[i + 2]);
+            else DrawClippedTriangle(c, verts[i], verts[i + 1], verts[i + 2]);
+        }
+        break;
+    case GX_TRIANGLEFAN:
+        for (u32 i = 1; i + 1 < count; ++i) DrawClippedTriangle(c, verts[0], verts[i], verts[i + 1]);
+        break;
+    case GX_LINES:
+        for (u32 i = 0; i + 1 < count; i += 2) DrawLine(c, verts[i], verts[i + 1]);
+        break;
+    case GX_LINESTRIP:
+        for (u32 i = 0; i + 1 < count; ++i) DrawLine(c, verts[i], verts[i + 1]);
+        break;
+    case GX_POINTS:
+        for (u32 i = 0; i < count; ++i) DrawPoint(c, verts[i]);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ValidPrimitive(u32 prim) { return prim >= 0x80 && prim <= 0xB8 && (prim & 7) == 0; }
+
+}  // namespace
+
+namespace gxi {
+
+void PrepareDraw() {
+    Context& c = Ctx();
+    if (!c.rsDirty && c.raster.HasState()) return;
+    CheckSupported(c);
+    RasterState& s = c.rs;
+    s.numColors = c.numChans;
+    s.numTexCoords = c.numTexGens;
+    for (u32 i = 0; i < kMaxTexGens; ++i) s.texCoordProj[i] = c.texGen[i].type == GX_TG_MTX3x4 ? 1 : 0;
+    for (u32 m = 0; m < kMaxMaps; ++m) {
+        s.maps[m].reset();
+        s.mapUsed[m] = 0;
+    }
+    for (u32 st = 0; st < s.numStages; ++st) {
+        const u32 m = s.stages[st].texMap;
+        if (m >= kMaxMaps || s.mapUsed[m]) continue;
+        s.mapUsed[m] = 1;
+        if (!c.mapLoaded[m]) continue;
+        const TexObjData& o = c.maps[m];
+        s.mapObj[m] = o;
+        u32 levels = 1;
+        if (o.mipmap) levels = u32(std::max<s32>(0, o.maxLod) / 256) + 1;
+        s.maps[m] = c.texCache.Get(o.image, o.width, o.height, o.format, levels);
+        if (!s.maps[m] && o.image) {
+            Report(GX_HOST_ERR_UNSUPPORTED, "texture format " + std::to_string(o.format) + " is not supported");
+        }
+    }
+    c.raster.SetState(s);
+    c.rsDirty = false;
+}
+
+}  // namespace gxi
+
+void GXClearVtxDesc() {
+    Rec("GXClearVtxDesc");
+    std::memset(Ctx().vtxDesc, 0, sizeof Ctx().vtxDesc);
+    Advance(5);
+}
+
+void GXSetVtxDesc(GXAttr attr, GXAttrType type) {
+    Rec("GXSetVtxDesc", attr, type);
+    if (attr >= GX_VA_MAX_ATTR || type > GX_INDEX16 ||
+        (attr > GX_VA_TEX7 && attr != GX_VA_NBT)) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetVtxDesc: attribute " + std::to_string(attr) + " not supported");
+        return;
+    }
+    Context& c = Ctx();
+    if (attr <= GX_VA_TEX7MTXIDX && type != GX_NONE) type = GX_DIRECT;
+    c.vtxDesc[attr] = u8(type);
+    if (attr == GX_VA_NRM && type != GX_NONE) c.vtxDesc[GX_VA_NBT] = GX_NONE;
+    if (attr == GX_VA_NBT && type != GX_NONE) c.vtxDesc[GX_VA_NRM] = GX_NONE;
+    Advance(5);
+}
+
+void GXSetVtxAttrFmt(GXVtxFmt vtxfmt, GXAttr attr, GXCompCnt cnt, GXCompType type, u8 frac) {
+    Rec("GXSetVtxAttrFmt", vtxfmt, attr, cnt, type, frac);
+    if (vtxfmt >= GX_MAX_VTXFMT || attr >= GX_VA_MAX_ATTR) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetVtxAttrFmt: format or attribute out of range");
+        return;
+    }
+    const bool color = attr == GX_VA_CLR0 || attr == GX_VA_CLR1;
+    if ((color && type > GX_RGBA8) || (!color && type > GX_F32)) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetVtxAttrFmt: component type " + std::to_string(type) + " out of range");
+        return;
+    }
+    Context& c = Ctx();
+    c.vat[vtxfmt][attr] = VtxAttrFmt{u8(cnt), u8(type), u8(frac & 31)};
+    if (attr == GX_VA_NRM) c.vat[vtxfmt][GX_VA_NBT] = c.vat[vtxfmt][attr];
+    if (attr == GX_VA_NBT) c.vat[vtxfmt][GX_VA_NRM] = c.vat[vtxfmt][attr];
+    Advance(5);
+}
+
+void GXSetArray(GXAttr attr, const void* base, u8 stride) {
+    Rec("GXSetArray", attr, base, stride);
+    if (attr >= GX_VA_MAX_ATTR) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetArray: attribute out of range");
+        return;
+    }
+    Context& c = Ctx();
+    c.arrayBase[attr] = static_cast<const u8*>(base);
+    c.arrayStride[attr] = stride;
+    if (attr == GX_VA_NBT) { c.arrayBase[GX_VA_NRM] = c.arrayBase[attr]; c.arrayStride[GX_VA_NRM] = stride; }
+    Advance(10);
+}
+
+void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts) {
+    Rec("GXBegin", type, vtxfmt, nverts);
+    Context& c = Ctx();
+    if (c.inBegin) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin before the previous primitive got all its vertices");
+        c.inBegin = false;
+    }
+    if (!ValidPrimitive(type) || vtxfmt >= GX_MAX_VTXFMT) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXBegin: bad primitive or vertex format");
+        return;
+    }
+    const u32 size = VertexSize(c, vtxfmt);
+    if (size == 0) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin without a position in the vertex descriptor");
+        return;
+    }
+    if (nverts == 0) return;
+    c.inBegin = true;
+    c.beginPrim = u8(type);
+    c.beginFmt = u8(vtxfmt);
+    c.beginCount = nverts;
+    c.beginVertexSize = size;
+    c.wg.clear();
+    c.wg.reserve(size_t(size) * nverts);
+}
+
+void GXEnd() {
+    Context& c = Ctx();
+    if (c.inBegin) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXEnd before all vertices of the primitive were written");
+        c.inBegin = false;
+        c.wg.clear();
+    }
+}
+
+namespace {
+
+void WgPush(const u8* bytes, u32 n) {
+    Context& c = Ctx();
+    if (!c.inBegin) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "vertex data written outside GXBegin");
+        return;
+    }
+    c.wg.insert(c.wg.end(), bytes, bytes + n);
+    const size_t total = size_t(c.beginVertexSize) * c.beginCount;
+    if (c.wg.size() >= total) {
+        c.inBegin = false;
+        Advance(3 + u32(total));
+        Draw(c, c.beginPrim, c.beginFmt, c.wg.data(), c.beginCount);
+        c.wg.clear();
+    }
+}
+
+}  // namespace
+
+void GXWGFifoU8(u8 v) { WgPush(&v, 1); }
+void GXWGFifoU16(u16 v) {
+    const u8 b[2] = {u8(v >> 8), u8(v)};
+    WgPush(b, 2);
+}
+void GXWGFifoU32(u32 v) {
+    const u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
+    WgPush(b, 4);
+}
+void GXWGFifoF32(f32 f) {
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    GXWGFifoU32(v);
+}
+
+void GXCallDisplayList(const void* list, u32 nbytes) {
+    Rec("GXCallDisplayList", list, nbytes);
+    Context& c = Ctx();
+    if (c.inBegin) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXCallDisplayList inside GXBegin");
+        c.inBegin = false;
+    }
+    Advance(9);
+    if (!list) return;
+    const u8* p = static_cast<const u8*>(list);
+    u32 pos = 0;
+    while (pos < nbytes) {
+        const u32 at = pos;
+        const u8 op = p[pos++];
+        if (op == 0x00) continue;  // NOP
+        if (op & 0x80) {
+            const u32 prim = op & 0xF8, fmt = op & 7;
+            if (pos + 2 > nbytes) {
+                Report(GX_HOST_ERR_DISPLAY_LIST, "display list ends inside a draw command at byte " + std::to_string(at));
+                return;
+            }
+            const u32 count = u32(p[pos]) << 8 | p[pos + 1];
+            pos += 2;
+            const u32 size = VertexSize(c, fmt);
+            if (size == 0) {
+                Report(GX_HOST_ERR_DISPLAY_LIST, "display list draws without a position in the vertex descriptor");
+                return;
+            }
+            if (u64(size) * count > nbytes - pos) {
+                Report(GX_HOST_ERR_DISPLAY_LIST, "display list draw command at byte " + std::to_string(at) +
+                                                     " runs past the end of the list");
+                return;
+            }
+            Draw(c, prim, fmt, p + pos, count);
+            pos += size * count;
+            continue;
+        }
+        char text[96];
+        std::snprintf(text, sizeof text, "display list command 0x%02X at byte %u is not supported", op, at);
+        Report(GX_HOST_ERR_DISPLAY_LIST, text);
+        return;
+    }
+}

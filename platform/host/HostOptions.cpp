@@ -1,0 +1,137 @@
+#include "platform/host/HostOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+HostOptions gOptions;
+
+// The flash folder when --nand is not given: $XDG_DATA_HOME/fitness/nand,
+// or ~/.local/share/fitness/nand when XDG_DATA_HOME is unset or not absolute.
+std::string DefaultNandDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/fitness/nand";
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return std::string(home) + "/.local/share/fitness/nand";
+    }
+    return ".local/share/fitness/nand";
+}
+
+// A whole decimal number in [low, high].
+bool ParseNumber(const char* text, long low, long high, long& out) {
+    if (text == nullptr || text[0] == '\0') {
+        return false;
+    }
+    errno = 0;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+bool HostParseOptions(int argc, const char* const* argv, std::string& error) {
+    HostOptions parsed;
+    error.clear();
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i] != nullptr ? argv[i] : "";
+        // Options that take a value read the next argument.
+        auto value = [&](const char*& out) {
+            if (i + 1 >= argc || argv[i + 1] == nullptr) {
+                error = std::string(option) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        const char* text = nullptr;
+        if (option == "--help") {
+            parsed.help = true;
+        } else if (option == "--version") {
+            parsed.version = true;
+        } else if (option == "--headless") {
+            parsed.headless = true;
+        } else if (option == "--frames") {
+            long frames = 0;
+            if (!value(text)) {
+                return false;
+            }
+            if (!ParseNumber(text, 0, 0x7FFFFFFF, frames)) {
+                error = "--frames: not a frame count: " + std::string(text);
+                return false;
+            }
+            parsed.frames = frames;
+        } else if (option == "--dump-frames" || option == "--data" || option == "--nand") {
+            if (!value(text)) {
+                return false;
+            }
+            if (text[0] == '\0') {
+                error = std::string(option) + ": empty folder name";
+                return false;
+            }
+            std::string& target = option == "--dump-frames" ? parsed.dumpFramesDir
+                                  : option == "--data"      ? parsed.dataDir
+                                                            : parsed.nandDir;
+            target = text;
+        } else if (option == "--language") {
+            long language = 0;
+            if (!value(text)) {
+                return false;
+            }
+            if (!ParseNumber(text, 0, 255, language)) {
+                error = "--language: not a language code: " + std::string(text);
+                return false;
+            }
+            parsed.language = static_cast<int>(language);
+        } else if (option == "--tv") {
+            if (!value(text)) {
+                return false;
+            }
+            std::string_view tv = text;
+            if (tv == "ntsc") {
+                parsed.tv = HostTvFormat::Ntsc;
+            } else if (tv == "pal") {
+                parsed.tv = HostTvFormat::Pal;
+            } else if (tv == "eurgb60") {
+                parsed.tv = HostTvFormat::Eurgb60;
+            } else {
+                error = "--tv: expected ntsc, pal or eurgb60, not " + std::string(tv);
+                return false;
+            }
+        } else {
+            error = "unknown option: " + std::string(option);
+            return false;
+        }
+    }
+    if (parsed.nandDir.empty()) {
+        parsed.nandDir = DefaultNandDir();
+    }
+    gOptions = parsed;
+    return true;
+}
+
+HostOptions& HostGetOptions() { return gOptions; }
+
+const char* HostUsageText() {
+    return "Usage: fitness [options]\n"
+           "  --help               show this text\n"
+           "  --version            show the version\n"
+           "  --headless           no window, no sound device, fixed time step of 1/60 s\n"
+           "  --frames N           stop after N frames\n"
+           "  --dump-frames DIR    write every presented frame as PNG into DIR\n"
+           "  --data DIR           disc root (default: the bundled demo disc)\n"
+           "  --nand DIR           flash-memory folder (default under $XDG_DATA_HOME)\n"
+           "  --language N         system language code\n"
+           "  --tv ntsc|pal|eurgb60  TV format\n"
+           "Exit status: 0 on a normal end, 226 on a fatal error.\n";
+}

@@ -1,0 +1,207 @@
+#include "platform/host/HostWindow.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "platform/host/HostOptions.h"
+
+namespace {
+
+struct WindowState {
+    bool videoStarted = false;
+    bool videoFailed = false;  // SDL could not start: behave as headless
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    int pictureWidth = 0;   // size of the last presented picture
+    int pictureHeight = 0;
+    HostPointerState pointer;
+};
+
+WindowState gState;
+std::atomic<bool> gPowerOffRequest{false};
+std::atomic<bool> gResetRequest{false};
+
+// A display exists when SDL is told which video driver to use, or when an X11
+// or Wayland display is named. Without one SDL is not even asked: a failed
+// probe of every driver is slow and leaves the drivers' allocations behind.
+bool DisplayAvailable() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StartVideo() {
+    if (gState.videoStarted) {
+        return true;
+    }
+    if (gState.videoFailed) {
+        return false;
+    }
+    if (!DisplayAvailable()) {
+        gState.videoFailed = true;
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        gState.videoFailed = true;
+        return false;
+    }
+    gState.videoStarted = true;
+    return true;
+}
+
+void DestroyTexture() {
+    if (gState.texture != nullptr) {
+        SDL_DestroyTexture(gState.texture);
+        gState.texture = nullptr;
+    }
+    gState.textureWidth = 0;
+    gState.textureHeight = 0;
+}
+
+void UpdatePointer(int windowX, int windowY) {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(gState.window, &w, &h);
+    int pw = gState.pictureWidth > 0 ? gState.pictureWidth : w;
+    int ph = gState.pictureHeight > 0 ? gState.pictureHeight : h;
+    if (w > 0 && h > 0) {
+        gState.pointer.x = static_cast<float>(windowX) * static_cast<float>(pw) / static_cast<float>(w);
+        gState.pointer.y = static_cast<float>(windowY) * static_cast<float>(ph) / static_cast<float>(h);
+    }
+}
+
+u32 ButtonBit(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 1u;
+        case SDL_BUTTON_RIGHT: return 2u;
+        case SDL_BUTTON_MIDDLE: return 4u;
+        default: return 0u;
+    }
+}
+
+}  // namespace
+
+bool HostWindowOpen(int width, int height, const char* title) {
+    if (gState.window != nullptr) {
+        return true;
+    }
+    if (HostGetOptions().headless || width <= 0 || height <= 0 || !StartVideo()) {
+        return false;
+    }
+    gState.window = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, SDL_WINDOW_RESIZABLE);
+    if (gState.window == nullptr) {
+        return false;
+    }
+    gState.renderer = SDL_CreateRenderer(gState.window, -1, 0);
+    if (gState.renderer == nullptr) {
+        SDL_DestroyWindow(gState.window);
+        gState.window = nullptr;
+        return false;
+    }
+    gState.pointer = HostPointerState{};
+    return true;
+}
+
+bool HostWindowIsOpen() { return gState.window != nullptr; }
+
+void HostWindowClose() {
+    DestroyTexture();
+    if (gState.renderer != nullptr) {
+        SDL_DestroyRenderer(gState.renderer);
+        gState.renderer = nullptr;
+    }
+    if (gState.window != nullptr) {
+        SDL_DestroyWindow(gState.window);
+        gState.window = nullptr;
+    }
+    gState.pointer = HostPointerState{};
+}
+
+void HostWindowPresentRGB(const u8* rgb, int width, int height) {
+    if (gState.window == nullptr || rgb == nullptr || width <= 0 || height <= 0) {
+        return;
+    }
+    if (gState.texture == nullptr || gState.textureWidth != width || gState.textureHeight != height) {
+        DestroyTexture();
+        gState.texture =
+            SDL_CreateTexture(gState.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (gState.texture == nullptr) {
+            return;
+        }
+        gState.textureWidth = width;
+        gState.textureHeight = height;
+    }
+    gState.pictureWidth = width;
+    gState.pictureHeight = height;
+    SDL_UpdateTexture(gState.texture, nullptr, rgb, width * 3);
+    SDL_RenderClear(gState.renderer);
+    SDL_RenderCopy(gState.renderer, gState.texture, nullptr, nullptr);
+    SDL_RenderPresent(gState.renderer);
+}
+
+void HostPumpEvents() {
+    if (!gState.videoStarted) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+            case SDL_QUIT:
+                gPowerOffRequest = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    gPowerOffRequest = true;
+                } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
+                    gState.pointer.inside = true;
+                } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+                    gState.pointer.inside = false;
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && event.key.repeat == 0) {
+                    gResetRequest = true;
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                gState.pointer.inside = true;
+                UpdatePointer(event.motion.x, event.motion.y);
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                gState.pointer.mouseButtons |= ButtonBit(event.button.button);
+                UpdatePointer(event.button.x, event.button.y);
+                break;
+            case SDL_MOUSEBUTTONUP:
+                gState.pointer.mouseButtons &= ~ButtonBit(event.button.button);
+                UpdatePointer(event.button.x, event.button.y);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+HostPointerState HostGetPointer() { return gState.pointer; }
+
+bool HostIsKeyDown(int sdlScancode) {
+    if (gState.window == nullptr || sdlScancode < 0) {
+        return false;
+    }
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    return keys != nullptr && sdlScancode < count && keys[sdlScancode] != 0;
+}
+
+bool HostTakePowerOffRequest() { return gPowerOffRequest.exchange(false); }
+
+bool HostTakeResetRequest() { return gResetRequest.exchange(false); }

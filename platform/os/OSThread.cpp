@@ -1,0 +1,230 @@
+#include "platform/os/OSThread.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+// Shared by the record and the host thread, so either may go first.
+struct OSThreadState {
+    enum class Phase { Suspended, Running, Terminated };
+
+    std::mutex lock;
+    std::condition_variable changed;
+    Phase phase = Phase::Suspended;
+    s32 suspendCount = 1;
+    void* exitValue = nullptr;
+    pthread_t handle{};
+    bool started = false;    // pthread_create succeeded
+    bool reaped = false;     // pthread_join or pthread_detach done
+    bool adopted = false;    // record of a thread not made by OSCreateThread
+};
+
+namespace {
+
+thread_local OSThread* tCurrent = nullptr;
+
+struct StartInfo {
+    OSThread* record;
+    std::shared_ptr<OSThreadState> state;
+    OSThreadFunc func;
+    void* param;
+};
+
+void SetHostName(pthread_t handle, const char* name) {
+    // Linux limits thread names to 15 bytes.
+    char shortName[16] = {};
+    std::memcpy(shortName, name, std::min(std::strlen(name), sizeof shortName - 1));
+    pthread_setname_np(handle, shortName);
+}
+
+void* HostEntry(void* raw) {
+    std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(raw));
+    tCurrent = info->record;
+    void* result = info->func(info->param);
+    tCurrent = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(info->state->lock);
+        info->state->exitValue = result;
+        info->state->phase = OSThreadState::Phase::Terminated;
+    }
+    info->state->changed.notify_all();
+    return result;
+}
+
+// Starts the host thread of a record whose suspend count reached 0.
+// Called with state.lock held.
+bool StartHost(OSThread* thread, OSThreadState& state) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    size_t size = std::max<size_t>(thread->stackSize, OS_HOST_MIN_STACK_SIZE);
+    size = (size + 4095) & ~size_t(4095);
+    pthread_attr_setstacksize(&attr, size);
+    auto* info = new StartInfo{thread, thread->host, thread->func, thread->param};
+    int rc = pthread_create(&state.handle, &attr, HostEntry, info);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete info;
+        std::fprintf(stderr, "OSResumeThread: host thread creation failed (%d)\n", rc);
+        return false;
+    }
+    state.started = true;
+    state.phase = OSThreadState::Phase::Running;
+    if (thread->name[0] != '\0') {
+        SetHostName(state.handle, thread->name);
+    }
+    return true;
+}
+
+}  // namespace
+
+OSThread::~OSThread() {
+    if (!host || host->adopted) {
+        return;
+    }
+    std::unique_lock<std::mutex> guard(host->lock);
+    if (host->started && !host->reaped) {
+        host->reaped = true;
+        if (host->phase == OSThreadState::Phase::Terminated) {
+            pthread_t handle = host->handle;
+            guard.unlock();
+            pthread_join(handle, nullptr);
+        } else {
+            pthread_detach(host->handle);
+        }
+    }
+}
+
+BOOL OSCreateThread(OSThread* thread, OSThreadFunc func, void* param, void* stackTop,
+                    u32 stackSize, s32 priority, u16 attr, const char* name) {
+    if (thread == nullptr || func == nullptr || priority < OS_PRIORITY_MIN ||
+        priority > OS_PRIORITY_MAX) {
+        return 0;
+    }
+    if (thread->host) {
+        std::lock_guard<std::mutex> guard(thread->host->lock);
+        // A record may be reused only after its previous thread was joined.
+        if (thread->host->adopted || (thread->host->started && !thread->host->reaped) ||
+            (!thread->host->started && thread->host->phase == OSThreadState::Phase::Suspended)) {
+            return 0;
+        }
+    }
+    thread->func = func;
+    thread->param = param;
+    thread->stackBase = static_cast<u8*>(stackTop);
+    thread->stackEnd = stackTop != nullptr ? thread->stackBase - stackSize : nullptr;
+    thread->stackSize = stackSize;
+    thread->priority = priority;
+    thread->attr = attr;
+    thread->name[0] = '\0';
+    if (name != nullptr) {
+        std::snprintf(thread->name, sizeof thread->name, "%s", name);
+    }
+    thread->host = std::make_shared<OSThreadState>();
+    return 1;
+}
+
+void OSSetThreadName(OSThread* thread, const char* name) {
+    if (thread == nullptr) {
+        return;
+    }
+    std::snprintf(thread->name, sizeof thread->name, "%s", name != nullptr ? name : "");
+    if (thread->host) {
+        std::lock_guard<std::mutex> guard(thread->host->lock);
+        if (thread->host->started && thread->host->phase == OSThreadState::Phase::Running) {
+            SetHostName(thread->host->handle, thread->name);
+        }
+    }
+}
+
+const char* OSGetThreadName(const OSThread* thread) {
+    return thread != nullptr ? thread->name : "";
+}
+
+s32 OSResumeThread(OSThread* thread) {
+    if (thread == nullptr || !thread->host) {
+        return -1;
+    }
+    OSThreadState& state = *thread->host;
+    std::lock_guard<std::mutex> guard(state.lock);
+    s32 previous = state.suspendCount;
+    if (state.suspendCount > 0) {
+        --state.suspendCount;
+        if (state.suspendCount == 0 && !state.started && !state.adopted) {
+            StartHost(thread, state);
+        }
+    }
+    return previous;
+}
+
+BOOL OSJoinThread(OSThread* thread, void** val) {
+    if (thread == nullptr || !thread->host || thread == tCurrent || thread->host->adopted) {
+        return 0;
+    }
+    std::shared_ptr<OSThreadState> state = thread->host;
+    std::unique_lock<std::mutex> guard(state->lock);
+    state->changed.wait(guard, [&] { return state->phase == OSThreadState::Phase::Terminated; });
+    bool reap = state->started && !state->reaped;
+    state->reaped = true;
+    void* result = state->exitValue;
+    pthread_t handle = state->handle;
+    guard.unlock();
+    if (reap) {
+        pthread_join(handle, nullptr);
+    }
+    if (val != nullptr) {
+        *val = result;
+    }
+    return 1;
+}
+
+BOOL OSIsThreadTerminated(OSThread* thread) {
+    if (thread == nullptr || !thread->host) {
+        return 1;
+    }
+    std::lock_guard<std::mutex> guard(thread->host->lock);
+    return thread->host->phase == OSThreadState::Phase::Terminated ? 1 : 0;
+}
+
+OSThread* OSGetCurrentThread() {
+    if (tCurrent == nullptr) {
+        // Adopted record for a thread we did not create; lives as long as the thread.
+        thread_local OSThread adopted;
+        if (!adopted.host) {
+            adopted.host = std::make_shared<OSThreadState>();
+            adopted.host->adopted = true;
+            adopted.host->phase = OSThreadState::Phase::Running;
+            adopted.host->suspendCount = 0;
+            adopted.priority = 16;
+            pthread_attr_t attr;
+            if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+                void* low = nullptr;
+                size_t size = 0;
+                if (pthread_attr_getstack(&attr, &low, &size) == 0) {
+                    adopted.stackEnd = static_cast<u8*>(low);
+                    adopted.stackBase = adopted.stackEnd + size;
+                    adopted.stackSize = static_cast<u32>(std::min<size_t>(size, 0xFFFFFFFFu));
+                }
+                pthread_attr_destroy(&attr);
+            }
+        }
+        tCurrent = &adopted;
+    }
+    return tCurrent;
+}
+
+s32 OSGetThreadPriority(const OSThread* thread) {
+    return thread != nullptr ? thread->priority : -1;
+}
+
+void OSYieldThread() { std::this_thread::yield(); }
+
+void OSSleepTicks(OSTime ticks) {
+    if (ticks <= 0) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(OSTicksToMicroseconds(ticks)));
+}

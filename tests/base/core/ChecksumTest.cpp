@@ -1,0 +1,57 @@
+#include "base/core/Checksum.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(Checksum, KnownValues) {
+    EXPECT_EQ(MathUtil::Adler32("abc", 3, 1), 0x024D0127u);
+    EXPECT_EQ(MathUtil::Adler32("abc", 0, 1234), 1234u);
+    EXPECT_EQ(MathUtil::Adler32("abc", -3, 1234), 1234u);
+    EXPECT_EQ(MathUtil::Adler32(nullptr, 3, 1234), 1u);
+
+    EXPECT_EQ(MathUtil::Crc32("123456789", 9, 0), 0xCBF43926u);
+    EXPECT_EQ(MathUtil::Crc32("123456789", 0, 77), 77u);
+    EXPECT_EQ(MathUtil::Crc32(nullptr, 9, 77), 0u);
+    unsigned first = MathUtil::Crc32("12345", 5, 0);
+    EXPECT_EQ(MathUtil::Crc32("6789", 4, first), 0xCBF43926u);
+}
+
+// Both checksums must equal zlib's for any bytes, any length, any alignment,
+// chained at any split point.
+TEST(Checksum, EqualsZlibOnRandomBuffers) {
+    std::mt19937 rng(12345);
+    std::vector<unsigned char> data(200000);
+    for (auto& b : data) b = static_cast<unsigned char>(rng());
+    // All 0xFF stresses the Adler sums' overflow bound.
+    std::vector<unsigned char> ones(100000, 0xFF);
+
+    const size_t lengths[] = {0, 1, 7, 8, 9, 15, 16, 63, 5550, 5551, 5552, 5553, 65536, 199990};
+    for (const auto* buffer : {&data, &ones}) {
+        for (size_t length : lengths) {
+            if (length > buffer->size() - 8) continue;
+            for (size_t offset : {0, 1, 3}) {
+                const unsigned char* p = buffer->data() + offset;
+                EXPECT_EQ(MathUtil::Crc32(p, int(length), 0), crc32(0, p, uInt(length))) << length;
+                EXPECT_EQ(MathUtil::Adler32(p, int(length), 1), adler32(1, p, uInt(length))) << length;
+            }
+        }
+    }
+    for (int trial = 0; trial < 50; ++trial) {
+        size_t length = rng() % data.size();
+        size_t split = length ? rng() % length : 0;
+        const unsigned char* p = data.data();
+        unsigned crc = MathUtil::Crc32(p + split, int(length - split), MathUtil::Crc32(p, int(split), 0));
+        unsigned adler =
+            MathUtil::Adler32(p + split, int(length - split), MathUtil::Adler32(p, int(split), 1));
+        EXPECT_EQ(crc, crc32(0, p, uInt(length)));
+        EXPECT_EQ(adler, adler32(1, p, uInt(length)));
+    }
+}
+
+}  // namespace

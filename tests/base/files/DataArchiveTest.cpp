@@ -1,0 +1,351 @@
+// Packed data archives written by DataArchiveWriter and by hand, mounted
+// into the file system.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "base/files/DataArchiveWriter.h"
+#include "base/files/DataFileSystem.h"
+#include "base/files/FileSystem.h"
+#include "base/files/FileUtil.h"
+#include "base/files/PathUtil.h"
+#include "base/files/StdFile.h"
+#include "tests/base/files/FilesTestSupport.h"
+
+namespace {
+
+using files_test::Bytes;
+using files_test::Compressible;
+using files_test::Pattern;
+
+constexpr File::FileAccessMode kRead = File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY;
+
+void PutBig32(Bytes& b, size_t at, u32 v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = u8(v >> (24 - 8 * i));
+}
+
+u32 GetBig32(const Bytes& b, size_t at) {
+    return (u32(b[at]) << 24) | (u32(b[at + 1]) << 16) | (u32(b[at + 2]) << 8) | u32(b[at + 3]);
+}
+
+class DataArchiveTest : public files_test::DiscFixture {
+protected:
+    // Builds an archive of (path, data) members and writes it to the disc.
+    void WriteArchive(const std::string& name, const std::vector<std::pair<std::string, Bytes>>& members,
+                      bool compress, bool indexOnly = false) {
+        DataArchiveWriter writer;
+        writer.SetIndexOnly(indexOnly);
+        for (const auto& [path, data] : members) writer.AddMember(path, data, compress);
+        Bytes archive;
+        ASSERT_TRUE(writer.Build(archive));
+        WriteFile(name, archive);
+    }
+
+    static Bytes ReadAll(const char* path, u32 piece = 0xFFFFFFFFu) {
+        StdFile file(path, kRead);
+        Bytes out;
+        if (!file.IsValid()) return out;
+        std::vector<u8> buffer(std::min<u32>(piece, 1u << 20) + 64);
+        for (;;) {
+            u32 got = file.Read(buffer.data(), std::min<u32>(piece, u32(buffer.size()) - 64));
+            if (got == 0) break;
+            out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+        }
+        return out;
+    }
+
+    DataFileSystem* dfs = DataFileSystem::Instance();
+};
+
+TEST_F(DataArchiveTest, MembersReadBackInEveryModeCompressedAndStored) {
+    const Bytes big = Compressible(300000);
+    const Bytes noise = Pattern(70001, 9);
+    for (bool compress : {false, true}) {
+        for (auto mode : {DataFileSystem::OPEN_MODE_FILE, DataFileSystem::OPEN_MODE_LOAD,
+                          DataFileSystem::OPEN_MODE_LOAD_ASYNC}) {
+            WriteArchive("datafiles/a.dat",
+                         {{"Fonts/Big.txt", big}, {"noise.bin", noise}, {"empty.txt", {}}, {"x/y/z.bin", {7}}},
+                         compress);
+            ASSERT_TRUE(dfs->Open("[PP]/datafiles/a.dat", mode, 0, 0)) << compress << mode;
+            EXPECT_EQ(big, ReadAll("/fonts/big.txt"));
+            EXPECT_EQ(noise, ReadAll("noise.bin"));
+            EXPECT_EQ(Bytes{}, ReadAll("/empty.txt"));
+            EXPECT_EQ(Bytes{7}, ReadAll("X\\Y\\z.BIN"));
+            EXPECT_EQ(300000u, FileSystem::Instance()->FileLength("/fonts/big.txt"));
+            EXPECT_TRUE(dfs->Close("[PP]/datafiles/a.dat"));
+        }
+    }
+}
+
+TEST_F(DataArchiveTest, CompressedMembersReadInAnyPiecesAndSeekBack) {
+    const Bytes big = Compressible(200000);
+    WriteArchive("a.dat", {{"big.txt", big}}, true);
+    ASSERT_TRUE(dfs->Open("a.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    for (u32 piece : {1u, 7u, 4096u}) EXPECT_EQ(big, ReadAll("big.txt", piece)) << piece;
+
+    StdFile file("big.txt", kRead);
+    u8 out[100];
+    file.Seek(150000, File::FILE_SEEK_START);
+    ASSERT_EQ(100u, file.Read(out, 100));
+    EXPECT_EQ(0, std::memcmp(out, big.data() + 150000, 100));
+    file.Seek(10, File::FILE_SEEK_START);  // backwards: restart and skip
+    ASSERT_EQ(100u, file.Read(out, 100));
+    EXPECT_EQ(0, std::memcmp(out, big.data() + 10, 100));
+    file.Seek(50, File::FILE_SEEK_CURRENT);
+    EXPECT_EQ(160u, file.Tell());
+    file.Seek(0, File::FILE_SEEK_END);
+    EXPECT_EQ(200000u, file.Tell());
+    EXPECT_EQ(0u, file.Read(out, 100));  // cut at the unpacked length
+}
+
+TEST_F(DataArchiveTest, UncompressedReadsNeverLeaveTheMember) {
+    WriteArchive("a.dat", {{"a.bin", Bytes(10, 0xAA)}, {"b.bin", Bytes(10, 0xBB)}}, false);
+    ASSERT_TRUE(dfs->Open("a.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    for (const char* name : {"a.bin", "b.bin"}) {
+        StdFile file(name, kRead);
+        u8 out[32] = {};
+        file.Seek(4, File::FILE_SEEK_START);
+        EXPECT_EQ(6u, file.Read(out, 32)) << name;
+        EXPECT_EQ(0u, file.Read(out, 32)) << name;
+        file.Seek(100, File::FILE_SEEK_START);
+        EXPECT_EQ(0u, file.Read(out, 32)) << name;
+    }
+}
+
+TEST_F(DataArchiveTest, TwoCompressedMembersOfOneArchiveReadInterleaved) {
+    const Bytes a = Compressible(180000);
+    const Bytes b = Pattern(180000, 5);
+    WriteArchive("a.dat", {{"a.txt", a}, {"b.bin", b}, {"c.bin", Bytes(100, 0xCC)}}, true);
+    ASSERT_TRUE(dfs->Open("a.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    StdFile fa("a.txt", kRead), fb("b.bin", kRead);
+    Bytes ra(a.size()), rb(b.size());
+    for (size_t at = 0; at < a.size(); at += 30000) {
+        ASSERT_EQ(30000u, fa.Read(ra.data() + at, 30000));
+        ASSERT_EQ(30000u, fb.Read(rb.data() + at, 30000));
+        EXPECT_EQ(Bytes(100, 0xCC), ReadAll("c.bin"));
+    }
+    EXPECT_EQ(a, ra);
+    EXPECT_EQ(b, rb);
+}
+
+TEST_F(DataArchiveTest, ArchivesAnswerBeforeTheDiscAndByPriority) {
+    WriteFile("shared.txt", {'d', 'i', 's', 'c'});
+    WriteFile("disconly.txt", {'d'});
+    WriteArchive("low.dat", {{"shared.txt", {'l', 'o', 'w'}}, {"lowonly.txt", {'L'}}}, false);
+    WriteArchive("high.dat", {{"shared.txt", {'h', 'i', 'g', 'h'}}}, true);
+    WriteArchive("mem.dat", {{"shared.txt", {'m', 'e', 'm'}}}, false);
+    ASSERT_TRUE(dfs->Open("low.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    EXPECT_EQ((Bytes{'l', 'o', 'w'}), ReadAll("shared.txt"));
+    ASSERT_TRUE(dfs->Open("high.dat", DataFileSystem::OPEN_MODE_FILE, 0, 5));
+    EXPECT_STREQ("high.dat", dfs->GetDataFileInfo(0).name.c_str());
+    EXPECT_EQ((Bytes{'h', 'i', 'g', 'h'}), ReadAll("shared.txt"));
+    // Loaded archives are searched before file-backed ones.
+    ASSERT_TRUE(dfs->Open("mem.dat", DataFileSystem::OPEN_MODE_LOAD, 1, -3));
+    EXPECT_EQ((Bytes{'m', 'e', 'm'}), ReadAll("shared.txt"));
+    EXPECT_EQ((Bytes{'L'}), ReadAll("lowonly.txt"));
+    EXPECT_EQ((Bytes{'d'}), ReadAll("disconly.txt"));
+    EXPECT_TRUE(dfs->Close("mem.dat"));
+    EXPECT_TRUE(dfs->Close("high.dat"));
+    EXPECT_FALSE(dfs->Close("HIGH.dat"));
+    EXPECT_EQ((Bytes{'l', 'o', 'w'}), ReadAll("shared.txt"));
+    EXPECT_TRUE(dfs->Close("low.dat"));
+    EXPECT_EQ((Bytes{'d', 'i', 's', 'c'}), ReadAll("shared.txt"));
+}
+
+TEST_F(DataArchiveTest, EqualPrioritiesKeepMountingOrderAndUnmountKeepsOrder) {
+    for (const char* name : {"a.dat", "b.dat", "c.dat"}) WriteArchive(name, {{name, {1}}}, false);
+    for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
+        ASSERT_TRUE(dfs->Open(name, DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    }
+    EXPECT_TRUE(dfs->Close("a.dat"));
+    ASSERT_EQ(2u, dfs->GetNumDataFiles());
+    EXPECT_STREQ("b.dat", dfs->GetDataFileInfo(0).name.c_str());
+    EXPECT_STREQ("c.dat", dfs->GetDataFileInfo(1).name.c_str());
+}
+
+TEST_F(DataArchiveTest, SeventeenthMountIsRefused) {
+    WriteArchive("a.dat", {{"m.bin", {1}}}, false);
+    for (int i = 0; i < 16; ++i) {
+        ASSERT_TRUE(dfs->Open((std::string(i, '/') + "a.dat").c_str(), DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    }
+    EXPECT_FALSE(dfs->Open("////////////////a.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    EXPECT_EQ(16u, dfs->GetNumDataFiles());
+}
+
+TEST_F(DataArchiveTest, PathsFindMembersOnlyInTheirDirectory) {
+    WriteArchive("a.dat", {{"datafiles/x.dat", {1, 2}}, {"other/y.bin", {3}}}, false);
+    ASSERT_TRUE(dfs->Open("a.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    u32 slot = 99;
+    const int index = dfs->Find("datafiles/x.dat", slot);
+    ASSERT_GE(index, 0);
+    EXPECT_EQ(0u, slot);
+    for (const char* same : {"/datafiles/x.dat", "//datafiles/x.dat", "DataFiles\\X.DAT"}) {
+        EXPECT_EQ(index, dfs->Find(same, slot)) << same;
+    }
+    EXPECT_TRUE(FileSystem::Instance()->FileExists("datafiles//x.dat"));  // decoded first
+    EXPECT_EQ(-1, dfs->Find("other/x.dat", slot));
+    EXPECT_EQ(-1, dfs->Find("x.dat", slot));
+    // Directories that only archives know exist but cannot be opened.
+    for (const char* dir : {"datafiles", "/data", "other/"}) {
+        EXPECT_TRUE(FileSystem::Instance()->FileExists(dir)) << dir;
+        EXPECT_EQ(0u, dfs->FileLength(dir, true)) << dir;
+        EXPECT_EQ(nullptr, dfs->OpenFromDataFile(dir, kRead)) << dir;
+    }
+    EXPECT_FALSE(FileSystem::Instance()->FileExists("nothing"));
+    EXPECT_EQ(nullptr, dfs->OpenFromDataFile("datafiles/x.dat", File::FILE_ACCESS_WRITE));
+    EXPECT_EQ(nullptr, dfs->OpenFromDataFile("datafiles/x.dat", File::FILE_ACCESS_APPEND | File::FILE_ACCESS_READ));
+}
+
+TEST_F(DataArchiveTest, IndexOnlyArchivesOpenLooseDiscFiles) {
+    WriteFile("loose/file.txt", {'o', 'n', 'd', 'i', 's', 'c'});
+    WriteArchive("index.dat", {{"loose/file.txt", Bytes(6)}}, false, true);
+    ASSERT_TRUE(dfs->Open("index.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
+    EXPECT_EQ((Bytes{'o', 'n', 'd', 'i', 's', 'c'}), ReadAll("/LOOSE/file.txt"));
+    EXPECT_EQ(6u, dfs->FileLength("loose/file.txt", true));
+}
+
+TEST_F(DataArchiveTest, EmptyArchiveMountsLoadedWithoutDataBuffer) {
+    WriteArchive("empty.dat", {}, false);
+    ASSERT_TRUE(dfs->Open("empty.dat", DataFileSystem::OPEN_MODE_LOAD, 1, 0));
+    EXPECT_EQ(nullptr, dfs->GetDataFileInfo(0).dataBuffer);
+    u32 slot = 0;
+    EXPECT_EQ(-1, dfs->Find("anything", slot));
+}
+
+TEST_F(DataArchiveTest, EnumerateListsArchiveMembers) {
+    WriteArchive("a.dat", {{"menu/a.xml", {1}}, {"menu/B.XML", {1}}, {"menu/c.png", {1}}, {"menu/sub/d.xml", {1}}},
+                 false);
+    ASSERT_TRUE(dfs->Open("a.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    std::vector<String> flat = FileUtil::EnumerateFiles("/menu/", "*.xml", false, FileUtil::FILE_ENUMERATION_FILES, false);
+    ASSERT_EQ(2u, flat.size());
+    EXPECT_STREQ("/menu/B.XML", flat[0].c_str());
+    EXPECT_STREQ("/menu/a.xml", flat[1].c_str());
+    EXPECT_EQ(3u, FileUtil::EnumerateFiles("menu", "*.xml", true, FileUtil::FILE_ENUMERATION_FILES, false).size());
+    EXPECT_EQ(0u, FileUtil::EnumerateFiles("/menu", "*", true, FileUtil::FILE_ENUMERATION_DIRECTORIES, false).size());
+}
+
+// A valid archive of two stored members; the corrupt cases change it.
+Bytes GoodArchive() {
+    DataArchiveWriter writer;
+    writer.AddMember("dir/one.bin", Bytes(64, 1), false);
+    writer.AddMember("two.bin", Bytes(64, 2), false);
+    Bytes archive;
+    writer.Build(archive);
+    return archive;
+}
+
+TEST_F(DataArchiveTest, CorruptArchivesAreNotMounted) {
+    const Bytes good = GoodArchive();
+    const u32 dirSize = GetBig32(good, 84);
+    const size_t entries = 96 + dirSize;
+    const u32 stride = GetBig32(good, 80);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    auto with = [&](auto change) {
+        Bytes b = good;
+        change(b);
+        return b;
+    };
+    std::vector<Case> cases = {
+        {"empty file", {}},
+        {"short header", Bytes(good.begin(), good.begin() + 95)},
+        {"wrong magic", with([](Bytes& b) { b[3] = 1; })},
+        {"tables beyond the file", with([&](Bytes& b) { PutBig32(b, 76, u32(good.size())); })},
+        {"directory table beyond the file", with([&](Bytes& b) { PutBig32(b, 84, 0xFFFFFF00u); })},
+        {"entry count beyond the table", with([&](Bytes& b) { PutBig32(b, 68, 3); })},
+        {"huge entry count", with([&](Bytes& b) { PutBig32(b, 68, 0x40000000u); })},
+        {"stride too small", with([&](Bytes& b) { PutBig32(b, 80, 24); })},
+        {"truncated tables", Bytes(good.begin(), good.begin() + long(entries) + 10)},
+        {"directory offset outside", with([&](Bytes& b) { PutBig32(b, entries + 4, dirSize); })},
+        {"data offset outside", with([&](Bytes& b) { PutBig32(b, entries + 8, 0x7FFFFFFFu); })},
+        {"stored size outside", with([&](Bytes& b) { PutBig32(b, entries + 12, 129); })},
+        {"offset + size wraps", with([&](Bytes& b) {
+             PutBig32(b, entries + 8, 0xFFFFFFF0u);
+             PutBig32(b, entries + 12, 0x20u);
+         })},
+        {"unpacked beyond stored", with([&](Bytes& b) { PutBig32(b, entries + 16, 65); })},
+        {"name without NUL", with([&](Bytes& b) {
+             for (u32 i = 24; i < stride; ++i) b[entries + i] = 'n';
+         })},
+        {"directory table not terminated", with([&](Bytes& b) { b[96 + dirSize - 1] = 'x'; })},
+        {"index not sorted", with([&](Bytes& b) {
+             PutBig32(b, entries, 0xFFFFFFFFu);
+         })},
+    };
+    for (const Case& c : cases) {
+        WriteFile("bad.dat", c.bytes);
+        for (auto mode : {DataFileSystem::OPEN_MODE_FILE, DataFileSystem::OPEN_MODE_LOAD}) {
+            EXPECT_FALSE(dfs->Open("bad.dat", mode, 0, 0)) << c.what;
+            EXPECT_EQ(0u, dfs->GetNumDataFiles()) << c.what;
+        }
+    }
+    WriteFile("good.dat", good);
+    EXPECT_TRUE(dfs->Open("good.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
+    EXPECT_EQ(Bytes(64, 1), ReadAll("dir/one.bin"));
+    EXPECT_FALSE(dfs->Open("missing.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+}
+
+TEST_F(DataArchiveTest, CorruptCompressedMemberReadsFailCleanly) {
+    const Bytes data = Compressible(100000);
+    DataArchiveWriter writer;
+    writer.AddMember("m.txt", data, true);
+    Bytes archive;
+    ASSERT_TRUE(writer.Build(archive));
+    const size_t dataStart = archive.size() - GetBig32(archive, 96 + GetBig32(archive, 84) + 12);
+    for (size_t i = dataStart + 40; i < dataStart + 200; ++i) archive[i] ^= 0x5A;
+    WriteFile("bad.dat", archive);
+    ASSERT_TRUE(dfs->Open("bad.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    StdFile file("m.txt", kRead);
+    std::vector<u8> out(100000);
+    EXPECT_EQ(0u, file.Read(out.data(), 100000));
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage anywhere in an archive: mounting either refuses it or every
+// read stays inside its buffers (the sanitizer build checks that).
+TEST_F(DataArchiveTest, RandomlyDamagedArchivesNeverReadOutOfBounds) {
+    DataArchiveWriter writer;
+    writer.AddMember("a/one.txt", Compressible(5000), true);
+    writer.AddMember("a/b/two.bin", Pattern(3000, 2), false);
+    writer.AddMember("three.txt", Compressible(100), true);
+    Bytes good;
+    ASSERT_TRUE(writer.Build(good));
+    u32 x = 12345;
+    auto next = [&] {
+        x = x * 1103515245u + 12345u;
+        return x >> 8;
+    };
+    for (int round = 0; round < 150; ++round) {
+        Bytes bad = good;
+        const int flips = 1 + int(next() % 4);
+        for (int f = 0; f < flips; ++f) {
+            // Mostly the header and tables, sometimes the data.
+            const size_t limit = (next() % 4 == 0) ? bad.size() : std::min<size_t>(bad.size(), 400);
+            bad[next() % limit] ^= u8(1 + next() % 255);
+        }
+        WriteFile("fuzz.dat", bad);
+        const auto mode = (round % 2) ? DataFileSystem::OPEN_MODE_LOAD : DataFileSystem::OPEN_MODE_FILE;
+        if (!dfs->Open("fuzz.dat", mode, 0, 0)) continue;
+        for (const char* name : {"a/one.txt", "a/b/two.bin", "three.txt"}) {
+            StdFile file(name, kRead);
+            if (!file.IsValid()) continue;
+            std::vector<u8> out(file.Length() + 64);
+            file.Read(out.data(), file.Length());
+            file.Seek(7, File::FILE_SEEK_START);
+            file.Read(out.data(), 100);
+        }
+        dfs->EnumerateFiles("a", "*", true, false);
+        dfs->Close("fuzz.dat");
+    }
+}
+
+}  // namespace

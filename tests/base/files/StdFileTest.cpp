@@ -1,0 +1,147 @@
+// Disc files: direct and cached reads, the end of the file, disc trouble.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "base/files/FileSystem.h"
+#include "base/files/FileUtil.h"
+#include "base/files/StdFile.h"
+#include "base/files/StdFileImpl.h"
+#include "tests/base/files/FilesTestSupport.h"
+
+namespace {
+
+using files_test::Bytes;
+using files_test::Pattern;
+
+class StdFileTest : public files_test::DiscFixture {};
+
+TEST_F(StdFileTest, ReadsStopAtTheEndOfTheFile) {
+    const Bytes data = Pattern(40);
+    WriteFile("f.bin", data);
+    StdFile file("/F.BIN", File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+    ASSERT_TRUE(file.IsValid());
+    EXPECT_EQ(40u, file.Length());
+    u8 out[128];
+    file.Seek(10, File::FILE_SEEK_START);
+    EXPECT_EQ(30u, file.Read(out, 100));
+    EXPECT_EQ(0, std::memcmp(out, data.data() + 10, 30));
+    EXPECT_EQ(40u, file.Tell());
+    EXPECT_EQ(0u, file.Read(out, 100));
+    file.Seek(0, File::FILE_SEEK_END);
+    EXPECT_EQ(40u, file.Tell());
+}
+
+TEST_F(StdFileTest, ReadsAfterASeekPastTheEndDeliverNothing) {
+    WriteFile("f.bin", Pattern(40));
+    StdFile file("f.bin", File::FILE_ACCESS_READ);
+    alignas(32) u8 out[64];
+    for (u32 position : {44u, 64u, 4000u}) {
+        file.Seek(position, File::FILE_SEEK_START);
+        EXPECT_EQ(0u, file.Read(out, 64)) << position;   // direct
+        file.Seek(position, File::FILE_SEEK_START);
+        EXPECT_EQ(0u, file.Read(out + 1, 7)) << position;  // cached
+    }
+    // Direct read across the end: only what is there.
+    file.Seek(8, File::FILE_SEEK_START);
+    EXPECT_EQ(32u, file.Read(out, 64));
+    EXPECT_EQ(40u, file.Tell());
+}
+
+TEST_F(StdFileTest, AlignedReadsAreDirectAndOthersCached) {
+    const Bytes data = Pattern(300);
+    WriteFile("f.bin", data);
+    StdFile file("f.bin", File::FILE_ACCESS_READ);
+    alignas(32) u8 out[96];
+    file.Seek(4, File::FILE_SEEK_START);
+    DVDInjectError(DVD_STATE_RETRY);  // holds a direct read pending
+    ASSERT_EQ(0, file.ReadAsync(out, 64));
+    EXPECT_EQ(0, file.GetAsyncStatus());
+    DVDInjectError(DVD_STATE_END);
+    EXPECT_EQ(1, file.WaitForAsyncOperation(-1.0f));
+    EXPECT_EQ(64u, file.GetAsyncProcessedBytes());
+    EXPECT_EQ(0, std::memcmp(out, data.data() + 4, 64));
+    EXPECT_EQ(68u, file.Tell());
+
+    file.Seek(2, File::FILE_SEEK_START);
+    ASSERT_EQ(1, file.ReadAsync(out, 64));
+    EXPECT_EQ(64u, file.GetAsyncProcessedBytes());
+    EXPECT_EQ(0, std::memcmp(out, data.data() + 2, 64));
+}
+
+TEST_F(StdFileTest, CachedReadsAcrossWindowsMatchTheFile) {
+    const Bytes data = Pattern(3 * StdFileImpl::kCacheCapacity + 123, 7);
+    WriteFile("big.bin", data);
+    StdFile file("big.bin", File::FILE_ACCESS_READ);
+    Bytes out(data.size() + 16);
+    u32 at = 0;
+    u32 step = 1;
+    while (at < data.size()) {
+        u32 got = file.Read(out.data() + at + 1 - 1, std::min<u32>(step, u32(data.size()) - at));
+        ASSERT_GT(got, 0u);
+        at += got;
+        step = step * 3 + 5;
+    }
+    out.resize(data.size());
+    EXPECT_EQ(data, out);
+}
+
+TEST_F(StdFileTest, OpenNeedsTheReadBit) {
+    WriteFile("f.bin", Pattern(4));
+    EXPECT_FALSE(StdFile("f.bin", File::FILE_ACCESS_WRITE).IsValid());
+    EXPECT_FALSE(StdFile("missing.bin", File::FILE_ACCESS_READ).IsValid());
+    EXPECT_TRUE(StdFile("f.bin", File::FILE_ACCESS_READ).IsValid());
+}
+
+TEST_F(StdFileTest, DiscTroubleShowsInTheStatusUntilACheckFindsTheDisc) {
+    FileSystem* fs = FileSystem::Instance();
+    struct Case {
+        s32 drive;
+        FileSystem::FileSystemStatus status;
+    } cases[] = {{DVD_STATE_NO_DISK, FileSystem::FILESYSTEM_STATUS_NO_DISC},
+                 {DVD_STATE_WRONG_DISK, FileSystem::FILESYSTEM_STATUS_WRONG_DISC},
+                 {DVD_STATE_RETRY, FileSystem::FILESYSTEM_STATUS_RETRY},
+                 {DVD_STATE_FATAL_ERROR, FileSystem::FILESYSTEM_STATUS_FATAL_ERROR}};
+    for (const Case& c : cases) {
+        DVDInjectError(c.drive);
+        EXPECT_TRUE(StdFileImpl::CheckDvdDrive());
+        EXPECT_EQ(c.status, fs->GetStatus());
+        // Repeated probes while the disc is away keep the status.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_EQ(c.status, fs->GetStatus());
+        DVDInjectError(DVD_STATE_END);
+        for (int i = 0; i < 500 && fs->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_OK, fs->GetStatus());
+    }
+    EXPECT_FALSE(StdFileImpl::HandleDvdError(DVD_STATE_BUSY));
+}
+
+TEST_F(StdFileTest, EnumerateListsFilesOnTheDisc) {
+    WriteFile("dir/a.TXT", {1});
+    WriteFile("dir/b.bin", {1});
+    WriteFile("dir/sub/c.txt", {1});
+    std::vector<String> flat =
+        FileUtil::EnumerateFiles("/dir", "*.txt", false, FileUtil::FILE_ENUMERATION_FILES, false);
+    ASSERT_EQ(1u, flat.size());
+    EXPECT_STREQ("/dir/a.TXT", flat[0].c_str());
+    std::vector<String> deep =
+        FileUtil::EnumerateFiles("/dir", "*.txt", true, FileUtil::FILE_ENUMERATION_FILES, false);
+    EXPECT_EQ(2u, deep.size());
+    std::vector<String> dirs =
+        FileUtil::EnumerateFiles("/dir", "*", false, FileUtil::FILE_ENUMERATION_DIRECTORIES, true);
+    ASSERT_EQ(1u, dirs.size());
+    EXPECT_STREQ("/dir/sub", dirs[0].c_str());
+    EXPECT_EQ(0u, FileUtil::EnumerateFiles("/dir", "*.txt", false, FileUtil::FILE_ENUMERATION_FILES, true).size());
+    DVDChangeDir("/dir");
+    std::vector<String> bare = FileUtil::EnumerateFiles("", "*.bin", false, FileUtil::FILE_ENUMERATION_FILES, false);
+    DVDChangeDir("/");
+    ASSERT_EQ(1u, bare.size());
+    EXPECT_STREQ("b.bin", bare[0].c_str());
+}
+
+}  // namespace

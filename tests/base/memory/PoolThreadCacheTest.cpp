@@ -1,0 +1,76 @@
+// The per-thread element cache: elements go back to their pool when the thread
+// ends, and pointers of other heaps or of the tree are left alone.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "base/memory/Heap.h"
+#include "base/memory/MemoryStartup.h"
+#include "base/memory/PoolThreadCache.h"
+
+namespace {
+
+// Points the cache at a heap of the test's own for the length of the test;
+// the allocator's fast path is off meanwhile (it only serves the DEFAULT heap).
+class CacheOnTestHeap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MemoryStartup::Ensure();
+        previous = PoolThreadCache::GetHeap();
+        heap.Init();
+        PoolThreadCache::SetHeap(&heap);
+    }
+    void TearDown() override {
+        PoolThreadCache::Flush();
+        PoolThreadCache::SetHeap(previous);
+    }
+    std::vector<unsigned char> memory = std::vector<unsigned char>(1 << 20);
+    Heap heap{"CACHE", memory.data(), 1 << 20};
+    Heap* previous = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CacheOnTestHeap, ThreadEndReturnsEveryCachedElement) {
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (int round = 0; round < 3; ++round) {
+            for (unsigned size : {8u, 16u, 32u, 64u, 128u, 256u}) {
+                for (int i = 0; i < 100; ++i) {
+                    void* p = PoolThreadCache::Alloc(size);
+                    ASSERT_NE(p, nullptr);
+                    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % size, 0u);
+                    ASSERT_TRUE(heap.Owns(p));
+                    blocks.push_back(p);
+                }
+            }
+            for (void* p : blocks) ASSERT_TRUE(PoolThreadCache::Free(p));
+            blocks.clear();
+        }
+        // Some elements are still cached by this thread here.
+        EXPECT_GT(heap.GetUsedPoolBytes(), 0u);
+    });
+    worker.join();
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
+    heap.Purge();
+    unsigned total = 0, used = 0, largest = 0;
+    heap.GetStatistics(total, used, largest);
+    EXPECT_EQ(used, 0u);
+}
+
+TEST_F(CacheOnTestHeap, ForeignPointersAreNotTaken) {
+    void* tree = heap.TreeAlloc(100);
+    void* odd = heap.MemPoolAlloc(24);  // the 24-byte pool is not cached
+    int local = 0;
+    EXPECT_FALSE(PoolThreadCache::Free(tree));
+    EXPECT_FALSE(PoolThreadCache::Free(odd));
+    EXPECT_FALSE(PoolThreadCache::Free(&local));
+    void* p = PoolThreadCache::Alloc(32);
+    EXPECT_TRUE(PoolThreadCache::Free(p));
+    EXPECT_FALSE(PoolThreadCache::Free(p));  // a second free is not taken again
+    heap.Free(tree);
+    heap.Free(odd);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/core/Environment.h"
+#include "base/core/Random.h"
+#include "base/files/FileSystem.h"
+#include "base/memory/MemoryAllocation.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "engine/frame/HalcyrumUserApplication.h"
+#include "engine/frame/TimeInfo.h"
+#include "platform/os/OSTime.h"
+
+namespace {
+
+// Records every hook; finishes after a given number of updates. Each update
+// may spend virtual time, as a slow frame would.
+class RecordingApplication : public HalcyrumUserApplication {
+public:
+    explicit RecordingApplication(int updates, std::vector<float> spendSeconds = {})
+        : updatesLeft(updates), spend(std::move(spendSeconds)) {}
+
+    void Init(const HalcyrumApplication* application) override {
+        frame = application;
+        log.push_back("Init");
+    }
+    void Exit() override { log.push_back("Exit"); }
+    void Update(float timeStep) override {
+        log.push_back("Update");
+        steps.push_back(timeStep);
+        if (!spend.empty()) {
+            OSAdvanceVirtualTime(static_cast<OSTime>(spend.front() * OS_TIMER_CLOCK));
+            spend.erase(spend.begin());
+        }
+        --updatesLeft;
+    }
+    void Render() const override {
+        log.push_back("Render" + std::to_string(frame->currentViewIndex));
+    }
+    void PrePresent() override { log.push_back("PrePresent"); }
+    bool IsFinished() const override {
+        log.push_back("IsFinished");
+        return updatesLeft <= 0;
+    }
+    const char* GetShaderPath() const override { return ""; }
+    const char* GetProjectPath() const override { return projectPath; }
+    const char* GetSettings() const override { return settings; }
+    void SetFinished() override { updatesLeft = 0; }
+
+    mutable std::vector<std::string> log;
+    std::vector<float> steps;
+    const HalcyrumApplication* frame = nullptr;
+    const char* settings = "<Config/>";
+    const char* projectPath = "";
+
+private:
+    int updatesLeft;
+    std::vector<float> spend;
+};
+
+class HalcyrumApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { OSSetVirtualTime(true); }
+    void TearDown() override { OSSetVirtualTime(false); }
+};
+
+const char* kArgs[] = {"fitness", "--headless"};
+
+}  // namespace
+
+TEST_F(HalcyrumApplicationTest, HooksRunInFrameOrder) {
+    RecordingApplication user(2);
+    {
+        HalcyrumApplication frame(2, kArgs, &user);
+        EXPECT_EQ(&frame, HalcyrumApplication::instance);
+        EXPECT_EQ(&frame, user.frame);
+        frame.Run();
+    }
+    EXPECT_EQ(nullptr, HalcyrumApplication::instance);
+    const std::vector<std::string> expected = {"Init",       "IsFinished", "Update",     "PrePresent",
+                                               "Render0",    "IsFinished", "Update",     "PrePresent",
+                                               "Render0",    "IsFinished", "Exit"};
+    EXPECT_EQ(expected, user.log);
+}
+
+TEST_F(HalcyrumApplicationTest, FirstStepIsOneSixtiethAndSlowFramesAreCapped) {
+    TimeInfo* time = TimeInfo::Instance();
+    RecordingApplication user(3, {0.25f, 0.05f, 0.0f});
+    HalcyrumApplication frame(0, nullptr, &user);
+    u32 frames = time->frameCount;
+    float running = time->runningTime;
+    float total = time->totalTime;
+    frame.Run();
+
+    ASSERT_EQ(3u, user.steps.size());
+    EXPECT_EQ(1.0f / 60.0f, user.steps[0]);
+    EXPECT_FLOAT_EQ(0.1f, user.steps[1]);   // the 0.25 s frame, capped
+    EXPECT_FLOAT_EQ(0.05f, user.steps[2]);  // under the cap: as measured
+    EXPECT_FLOAT_EQ(0.05f, time->timeStep);
+    EXPECT_FLOAT_EQ(0.05f, time->frameTime);
+    EXPECT_EQ(frames + 3, time->frameCount);
+    EXPECT_FLOAT_EQ(running + 1.0f / 60.0f + 0.1f + 0.05f, time->runningTime);
+    EXPECT_FLOAT_EQ(total + 1.0f / 60.0f + 0.1f + 0.05f, time->totalTime);
+}
+
+TEST_F(HalcyrumApplicationTest, CappedFrameKeepsMeasuredFrameTime) {
+    TimeInfo* time = TimeInfo::Instance();
+    RecordingApplication user(2, {0.25f});
+    HalcyrumApplication frame(0, nullptr, &user);
+    float running = time->runningTime;
+    frame.Run();
+    EXPECT_FLOAT_EQ(0.1f, time->timeStep);
+    EXPECT_FLOAT_EQ(0.25f, time->frameTime);
+    EXPECT_FLOAT_EQ(running + 1.0f / 60.0f + 0.1f, time->runningTime);
+}
+
+TEST_F(HalcyrumApplicationTest, RenderRunsOncePerView) {
+    struct Case {
+        u32 views;
+        std::vector<std::string> frameHooks;
+    };
+    const Case cases[] = {
+        {0, {"Update", "PrePresent"}},
+        {1, {"Update", "PrePresent", "Render0"}},
+        {3, {"Update", "PrePresent", "Render0", "Render1", "Render2"}},
+    };
+    for (const Case& c : cases) {
+        RecordingApplication user(1);
+        HalcyrumApplication frame(0, nullptr, &user);
+        frame.renderViewCount = c.views;
+        frame.Run();
+        std::vector<std::string> expected = {"Init", "IsFinished"};
+        expected.insert(expected.end(), c.frameHooks.begin(), c.frameHooks.end());
+        expected.push_back("IsFinished");
+        EXPECT_EQ(expected, user.log) << c.views << " views";
+    }
+}
+
+TEST_F(HalcyrumApplicationTest, FinishedAfterInitRunsNoFrame) {
+    RecordingApplication user(0);
+    {
+        HalcyrumApplication frame(0, nullptr, &user);
+        frame.Run();
+    }
+    EXPECT_EQ((std::vector<std::string>{"Init", "IsFinished", "Exit"}), user.log);
+}
+
+TEST_F(HalcyrumApplicationTest, ArgumentsAreRecordedInOrder) {
+    auto& arguments = Environment::Instance()->arguments;
+    size_t before = arguments.size();
+    RecordingApplication user(0);
+    HalcyrumApplication frame(2, kArgs, &user);
+    ASSERT_EQ(before + 2, arguments.size());
+    EXPECT_STREQ("fitness", arguments[before].c_str());
+    EXPECT_STREQ("--headless", arguments[before + 1].c_str());
+}
+
+TEST(HalcyrumApplicationFormatsTest, SettingTextsToCodes) {
+    RecordingApplication user(0);
+    HalcyrumApplication frame(0, nullptr, &user);
+    struct Case {
+        const char* text;
+        u32 format;
+        u32 antiAliasing;
+    };
+    const Case cases[] = {
+        {"R8G8B8", 6, 0}, {"R6G6B6A6", 6, 0}, {"R5G6B5", 4, 0}, {"r5g6b5", 6, 0},
+        {"", 6, 0},       {"none", 6, 0},     {"2x", 6, 1},     {"2X", 6, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.format, frame.ConvertBackBufferFormat(String(c.text))) << c.text;
+        EXPECT_EQ(c.antiAliasing, frame.ConvertAntiAliasingFormat(String(c.text))) << c.text;
+    }
+    // Without settings the description keeps the fallbacks.
+    EXPECT_EQ(0u, frame.GetBackBufferDescription().width);
+    EXPECT_EQ(6u, frame.GetBackBufferDescription().format);
+    EXPECT_EQ(0u, frame.GetBackBufferDescription().antiAliasing);
+}
+
+TEST(HalcyrumEnvironmentTest, EngineFactsAreRecordedInOrder) {
+    const auto& facts = Environment::Instance()->libraryFacts;
+    std::vector<std::string> halcyrum;
+    for (const String& fact : facts) {
+        if (fact.StartsWith("Halcyrum/")) {
+            halcyrum.push_back(fact.c_str());
+        }
+    }
+    const std::vector<std::string> expected = {"Halcyrum/Configuration/Master", "Halcyrum/Version/1.0.0",
+                                               "Halcyrum/Time/15:19:39", "Halcyrum/Date/Feb 28 2011"};
+    EXPECT_EQ(expected, halcyrum);
+}
+
+TEST(HalcyrumOutOfMemoryTest, CallbackLivesWithTheFrame) {
+    RecordingApplication user(0);
+    {
+        HalcyrumApplication frame(0, nullptr, &user);
+        EXPECT_EQ(&HalcyrumApplication::OnOutOfMem, MemoryAllocation::outOfMemCallback);
+    }
+    EXPECT_EQ(nullptr, MemoryAllocation::outOfMemCallback);
+}
+
+TEST(HalcyrumOutOfMemoryDeathTest, MessageNamesHeapAndSize) {
+    unsigned int heap = 1;
+    EXPECT_EXIT(HalcyrumApplication::OnOutOfMem(4096, heap), ::testing::ExitedWithCode(226),
+                "Out of Memory \\(Heap: 1 Size: 4096 bytes\\)");
+}
+
+TEST(HalcyrumSettingsTest, BackBufferAndSeedComeFromTheSettings) {
+    RecordingApplication user(0);
+    user.settings =
+        "<Config><Halcyrum><Wii><BackBuffer width=\"640\" height=\"480\" vSync=\"true\" format=\"R5G6B5\" "
+        "antiAliasing=\"2x\"/></Wii></Halcyrum><Debug><Random seed=\"0\"/></Debug></Config>";
+    HalcyrumApplication frame(0, nullptr, &user);
+    const BackBufferDescription& d = frame.GetBackBufferDescription();
+    EXPECT_EQ(0u, d.width);  // the device chooses
+    EXPECT_EQ(0u, d.height);
+    EXPECT_EQ(4u, d.format);
+    EXPECT_EQ(1u, d.antiAliasing);
+    EXPECT_TRUE(d.vSync);
+
+    // Seeded with 0, not with the clock.
+    int drawn[3] = {Random::Int(1000000), Random::Int(1000000), Random::Int(1000000)};
+    Random::SetSeed(0);
+    for (int value : drawn) {
+        EXPECT_EQ(value, Random::Int(1000000));
+    }
+}
+
+TEST(HalcyrumSettingsTest, ProjectPathShortcuts) {
+    RecordingApplication user(0);
+    user.projectPath = "/disc/root";
+    HalcyrumApplication frame(0, nullptr, &user);
+    EXPECT_STREQ("/disc/root/common/a.lua", FileSystem::Instance()->DecodePath("[CP]/a.lua").c_str());
+}

@@ -1,0 +1,183 @@
+// The disc stand-in over a temporary host folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dvd/DVD.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DVDTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("dvd-test-" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Data" / "Sub");
+        Write("Data/Sub/File.bin", Bytes(40));
+        Write("top.txt", Bytes(5));
+        DVDSetRoot(root.c_str());
+    }
+    void TearDown() override {
+        DVDInjectError(DVD_STATE_END);
+        fs::remove_all(root);
+    }
+
+    static std::vector<unsigned char> Bytes(size_t n) {
+        std::vector<unsigned char> v(n);
+        for (size_t i = 0; i < n; ++i) v[i] = static_cast<unsigned char>(i + 1);
+        return v;
+    }
+    void Write(const char* name, const std::vector<unsigned char>& bytes) {
+        std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                          std::streamsize(bytes.size()));
+    }
+    static s32 WaitDone(DVDFileInfo& info) {
+        for (int i = 0; i < 20000; ++i) {
+            s32 s = DVDGetCommandBlockStatus(&info.cb);
+            if (s != DVD_STATE_BUSY && s != DVD_STATE_WAITING) return s;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return DVD_STATE_BUSY;
+    }
+
+    fs::path root;
+};
+
+TEST_F(DVDTest, PathsResolveWithoutRegardToCaseAndLeadingSlash) {
+    s32 a = DVDConvertPathToEntrynum("/Data/Sub/File.bin");
+    ASSERT_GE(a, 0);
+    EXPECT_EQ(a, DVDConvertPathToEntrynum("data/sub/file.BIN"));
+    EXPECT_EQ(a, DVDConvertPathToEntrynum("DATA//SUB/./file.bin"));
+    EXPECT_FALSE(DVDEntrynumIsDir(a));
+    EXPECT_TRUE(DVDEntrynumIsDir(DVDConvertPathToEntrynum("/data/sub")));
+    EXPECT_LT(DVDConvertPathToEntrynum("/data/missing.bin"), 0);
+    EXPECT_LT(DVDConvertPathToEntrynum("top.txt/x"), 0);
+}
+
+TEST_F(DVDTest, PathsNeverLeaveTheRoot) {
+    const fs::path outside = root.parent_path() / ("dvd-outside-" + std::to_string(getpid()));
+    std::ofstream(outside) << "secret";
+    const std::string escape = "../" + outside.filename().string();
+    EXPECT_LT(DVDConvertPathToEntrynum(escape.c_str()), 0);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/../../top.txt"), DVDConvertPathToEntrynum("/top.txt"));
+    fs::remove(outside);
+}
+
+TEST_F(DVDTest, ReadsWholeBlocksZeroFilledAndReportsTheTrueCount) {
+    DVDFileInfo info{};
+    ASSERT_TRUE(DVDOpen("data/sub/file.bin", &info));
+    EXPECT_EQ(40u, info.length);
+    alignas(32) unsigned char buffer[64];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 64, 0, nullptr, 2));
+    ASSERT_EQ(DVD_STATE_END, WaitDone(info));
+    EXPECT_EQ(40u, info.cb.transferredSize.load());
+    EXPECT_EQ(1, buffer[0]);
+    EXPECT_EQ(40, buffer[39]);
+    EXPECT_EQ(0, buffer[40]);
+    EXPECT_EQ(0, buffer[63]);
+
+    // Past the end: nothing is there.
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 64, nullptr, 2));
+    ASSERT_EQ(DVD_STATE_END, WaitDone(info));
+    EXPECT_EQ(0u, info.cb.transferredSize.load());
+    EXPECT_TRUE(DVDClose(&info));
+}
+
+TEST_F(DVDTest, MisalignedReadsAreRefused) {
+    DVDFileInfo info{};
+    ASSERT_TRUE(DVDOpen("/data/sub/file.bin", &info));
+    alignas(32) unsigned char buffer[96];
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer + 1, 32, 0, nullptr, 2));  // address
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 33, 0, nullptr, 2));      // length
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, 32, 2, nullptr, 2));      // offset
+    EXPECT_FALSE(DVDReadAsyncPrio(&info, buffer, -32, 0, nullptr, 2));
+    EXPECT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 4, nullptr, 2));
+    EXPECT_EQ(DVD_STATE_END, WaitDone(info));
+    EXPECT_EQ(5, buffer[0]);
+    DVDClose(&info);
+}
+
+TEST_F(DVDTest, OpenFailsForDirectoriesAndMissingFiles) {
+    DVDFileInfo info{};
+    EXPECT_FALSE(DVDOpen("/data", &info));
+    EXPECT_FALSE(DVDOpen("/nothing", &info));
+    EXPECT_FALSE(DVDOpen(nullptr, &info));
+}
+
+TEST_F(DVDTest, InjectedErrorsKeepReadsPendingUntilCleared) {
+    DVDFileInfo info{};
+    ASSERT_TRUE(DVDOpen("top.txt", &info));
+    alignas(32) unsigned char buffer[32];
+    DVDInjectError(DVD_STATE_NO_DISK);
+    EXPECT_EQ(DVD_STATE_NO_DISK, DVDGetDriveStatus());
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, nullptr, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(DVD_STATE_NO_DISK, DVDGetCommandBlockStatus(&info.cb));
+
+    static std::atomic<s32> checkResult{-5};
+    DVDCommandBlock check{};
+    checkResult = -5;
+    ASSERT_TRUE(DVDCheckDiskAsync(&check, [](s32 result, DVDCommandBlock*) { checkResult = result; }));
+    for (int i = 0; i < 2000 && checkResult == -5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(0, checkResult.load());
+
+    DVDInjectError(DVD_STATE_END);
+    EXPECT_EQ(DVD_STATE_END, WaitDone(info));
+    EXPECT_EQ(5u, info.cb.transferredSize.load());
+    checkResult = -5;
+    ASSERT_TRUE(DVDCheckDiskAsync(&check, [](s32 result, DVDCommandBlock*) { checkResult = result; }));
+    for (int i = 0; i < 2000 && checkResult == -5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(1, checkResult.load());
+    DVDClose(&info);
+}
+
+TEST_F(DVDTest, CloseCancelsAQueuedRead) {
+    DVDFileInfo info{};
+    ASSERT_TRUE(DVDOpen("top.txt", &info));
+    alignas(32) unsigned char buffer[32];
+    DVDInjectError(DVD_STATE_RETRY);
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, nullptr, 2));
+    EXPECT_TRUE(DVDClose(&info));
+    DVDInjectError(DVD_STATE_END);
+    EXPECT_EQ(DVD_STATE_CANCELED, DVDGetCommandBlockStatus(&info.cb));
+}
+
+TEST_F(DVDTest, DirectoriesListWithoutDotEntries) {
+    DVDDir dir{};
+    ASSERT_TRUE(DVDOpenDir("/", &dir));
+    std::set<std::string> names;
+    DVDDirEntry entry{};
+    while (DVDReadDir(&dir, &entry)) {
+        names.insert(entry.name);
+        EXPECT_EQ(std::string(entry.name) == "Data", entry.isDir != 0);
+    }
+    DVDCloseDir(&dir);
+    EXPECT_EQ((std::set<std::string>{"Data", "top.txt"}), names);
+    EXPECT_FALSE(DVDOpenDir("/top.txt", &dir));
+}
+
+TEST_F(DVDTest, ChangeDirMakesRelativePathsResolveThere) {
+    char cwd[64];
+    ASSERT_TRUE(DVDGetCurrentDir(cwd, sizeof cwd));
+    EXPECT_STREQ("/", cwd);
+    ASSERT_TRUE(DVDChangeDir("data"));
+    ASSERT_TRUE(DVDGetCurrentDir(cwd, sizeof cwd));
+    EXPECT_STREQ("/Data", cwd);
+    EXPECT_EQ(DVDConvertPathToEntrynum("/data/sub/file.bin"), DVDConvertPathToEntrynum("sub/file.bin"));
+    EXPECT_FALSE(DVDChangeDir("/top.txt"));
+    EXPECT_FALSE(DVDGetCurrentDir(cwd, 3));
+}
+
+}  // namespace

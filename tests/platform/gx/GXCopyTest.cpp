@@ -1,0 +1,192 @@
+// Copies: display copies to YUV 4:2:2 with Y scaling and clear, texture copies
+// in colour and depth formats.
+#include "GXTestUtil.h"
+
+using namespace gxtest;
+
+namespace {
+
+std::vector<u8> DisplayCopy(u16 w, u16 h, GXBool clear) {
+    std::vector<u8> xfb(size_t(w) * h * 2, 0xEE);
+    GXSetDispCopySrc(0, 0, w, h);
+    GXSetDispCopyDst(w, h);
+    GXSetDispCopyYScale(1.0f);
+    GXCopyDisp(xfb.data(), clear);
+    return xfb;
+}
+
+}  // namespace
+
+TEST(GXCopyTest, YuvOfKnownColours) {
+    // BT.601 limited range: Y = ((16842 R + 33030 G + 6422 B) >> 16) + 16, ...
+    struct Case { u8 r, g, b; u8 y, cb, cr; };
+    const Case cases[] = {
+        {255, 255, 255, 235, 128, 128}, {0, 0, 0, 16, 128, 128},   {255, 0, 0, 81, 90, 239},
+        {0, 255, 0, 144, 53, 34},       {0, 0, 255, 40, 239, 109},
+    };
+    for (const Case& c : cases) {
+        SetUpPixelSpace();
+        ClearEfb({c.r, c.g, c.b, 255});
+        const std::vector<u8> xfb = DisplayCopy(16, 2, GX_FALSE);
+        EXPECT_EQ(c.y, xfb[0]) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(c.cb, xfb[1]);
+        EXPECT_EQ(c.y, xfb[2]);
+        EXPECT_EQ(c.cr, xfb[3]);
+    }
+}
+
+TEST(GXCopyTest, PixelPairsShareAveragedChroma) {
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 255});
+    Rect(0, 0, 1, 1, Rgba(255, 0, 0, 255));
+    Rect(1, 0, 1, 1, Rgba(0, 0, 255, 255));
+    const std::vector<u8> xfb = DisplayCopy(16, 1, GX_FALSE);
+    EXPECT_EQ(81, xfb[0]);
+    EXPECT_EQ((90 + 239 + 1) / 2, xfb[1]);
+    EXPECT_EQ(40, xfb[2]);
+    EXPECT_EQ((239 + 109 + 1) / 2, xfb[3]);
+}
+
+TEST(GXCopyTest, DisplayCopyWithClearHonoursUpdateFlags) {
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 255});
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    Rect(0, 0, 32, 4, Rgba(255, 255, 255, 255), 0.25f);
+    // Colour on, depth off: the copy clears colour only, and only its rectangle.
+    GXSetCopyClear(GXColor{0, 0, 255, 255}, 0x123456);
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_FALSE);
+    std::vector<u8> xfb(16 * 4 * 2);
+    GXSetDispCopySrc(0, 0, 16, 4);
+    GXSetDispCopyDst(16, 4);
+    GXSetDispCopyYScale(1.0f);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    EXPECT_EQ(235, xfb[0]);  // copied before clearing
+    EXPECT_RGB(GXHostReadEfbColor(3, 3), 0, 0, 255);
+    EXPECT_RGB(GXHostReadEfbColor(20, 3), 255, 255, 255);
+    EXPECT_NEAR(0.25 * 0xFFFFFF, f64(GXHostReadEfbDepth(3, 3)), 2.0);
+    // Depth on, colour off.
+    GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+    GXSetColorUpdate(GX_FALSE);
+    GXCopyDisp(xfb.data(), GX_TRUE);
+    EXPECT_EQ(0x123456u, GXHostReadEfbDepth(3, 3));
+}
+
+TEST(GXCopyTest, YScaleStretchesToTheRequestedLines) {
+    // PAL: a 456-line frame buffer shown on 542 lines.
+    SetUpPixelSpace();
+    const f32 f = GXGetYScaleFactor(456, 542);
+    GXSetDispCopySrc(0, 0, 640, 456);
+    EXPECT_EQ(542u, GXSetDispCopyYScale(f));
+    EXPECT_EQ(456u, GXSetDispCopyYScale(GXGetYScaleFactor(456, 456)));
+    EXPECT_EQ(480u, GXSetDispCopyYScale(GXGetYScaleFactor(456, 480)));
+    // Rows are repeated, not blended (vertical filter off): a red top row and
+    // a white rest map to red lines at the top only.
+    ClearEfb({255, 255, 255, 255});
+    Rect(0, 0, 16, 1, Rgba(255, 0, 0, 255));
+    std::vector<u8> xfb(16 * 20 * 2);
+    GXSetDispCopySrc(0, 0, 16, 10);
+    const u32 lines = GXSetDispCopyYScale(2.0f);
+    EXPECT_EQ(19u, lines);
+    GXSetDispCopyDst(16, u16(lines));
+    GXCopyDisp(xfb.data(), GX_FALSE);
+    EXPECT_EQ(81, xfb[0]);
+    EXPECT_EQ(81, xfb[16 * 2]);      // line 1 still the red row
+    EXPECT_EQ(235, xfb[2 * 16 * 2]); // line 2 the next row
+}
+
+TEST(GXCopyTest, TextureCopyInColourFormats) {
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 255});
+    Rect(0, 0, 4, 4, Rgba(200, 100, 50, 255));
+    Rect(4, 0, 4, 4, Rgba(255, 255, 255, 255));
+    struct Case { GXTexFmt copyFmt; GXTexFmt readFmt; u32 x; GXColor want; };
+    const Case cases[] = {
+        {GX_TF_RGBA8, GX_TF_RGBA8, 1, {200, 100, 50, 255}},
+        {GX_TF_RGB565, GX_TF_RGB565, 1, {206, 101, 49, 255}},
+        {GX_CTF_R8, GX_TF_I8, 1, {200, 200, 200, 200}},
+        {GX_CTF_G8, GX_TF_I8, 1, {100, 100, 100, 100}},
+        {GX_TF_I8, GX_TF_I8, 5, {235, 235, 235, 235}},   // intensity is the luma
+        {GX_CTF_R4, GX_TF_I4, 1, {204, 204, 204, 204}},
+        {GX_CTF_RA8, GX_TF_IA8, 1, {200, 200, 200, 255}},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> tex(GXGetTexBufferSize(8, 8, c.copyFmt, GX_FALSE, 0), 0);
+        GXSetTexCopySrc(0, 0, 8, 8);
+        GXSetTexCopyDst(8, 8, c.copyFmt, GX_FALSE);
+        GXCopyTex(tex.data(), GX_FALSE);
+        EXPECT_EQ(ColorText(c.want), ColorText(GXHostDecodeTexel(tex.data(), 8, 8, c.readFmt, c.x, 2)))
+            << "format " << c.copyFmt;
+    }
+}
+
+TEST(GXCopyTest, TextureCopyOfDepthAndHalfSize) {
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 255}, 0x00ABCDEF & 0xFFFFFF);
+    std::vector<u8> tex(GXGetTexBufferSize(8, 8, GX_CTF_Z8L, GX_FALSE, 0), 0);
+    GXSetTexCopySrc(0, 0, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_CTF_Z8L, GX_FALSE);
+    GXCopyTex(tex.data(), GX_FALSE);
+    EXPECT_EQ(0xEF, GXHostDecodeTexel(tex.data(), 8, 8, GX_TF_I8, 3, 3).r);  // low 8 bits of depth
+    GXSetTexCopyDst(8, 8, GX_TF_Z8, GX_FALSE);
+    GXCopyTex(tex.data(), GX_FALSE);
+    EXPECT_EQ(0xAB, GXHostDecodeTexel(tex.data(), 8, 8, GX_TF_I8, 3, 3).r);
+    // Half-size copy averages 2 x 2 blocks.
+    Rect(0, 0, 1, 2, Rgba(200, 0, 0, 255));
+    std::vector<u8> half(GXGetTexBufferSize(4, 4, GX_TF_RGBA8, GX_FALSE, 0), 0);
+    GXSetTexCopyDst(4, 4, GX_TF_RGBA8, GX_TRUE);
+    GXCopyTex(half.data(), GX_FALSE);
+    EXPECT_EQ(100, GXHostDecodeTexel(half.data(), 4, 4, GX_TF_RGBA8, 0, 0).r);
+}
+
+TEST(GXCopyTest, TextureCopyWithClearClearsOnlyItsSource) {
+    SetUpPixelSpace();
+    ClearEfb({10, 10, 10, 255});
+    GXSetCopyClear(GXColor{0, 200, 0, 255}, 0xFFFFFF);
+    std::vector<u8> tex(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_FALSE, 0));
+    GXSetTexCopySrc(8, 8, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(tex.data(), GX_TRUE);
+    EXPECT_EQ(10, GXHostDecodeTexel(tex.data(), 8, 8, GX_TF_RGBA8, 0, 0).r);
+    EXPECT_RGB(GXHostReadEfbColor(8, 8), 0, 200, 0);
+    EXPECT_RGB(GXHostReadEfbColor(15, 15), 0, 200, 0);
+    EXPECT_RGB(GXHostReadEfbColor(7, 8), 10, 10, 10);
+    EXPECT_RGB(GXHostReadEfbColor(16, 15), 10, 10, 10);
+}
+
+TEST(GXCopyTest, CopiedTextureIsSampledFresh) {
+    // Draw, copy into a texture, redraw differently, copy again into the same
+    // memory: sampling must show the second copy.
+    SetUpPixelSpace();
+    std::vector<u8> tex(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_FALSE, 0));
+    GXTexObj obj;
+    GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
+    const u8 reds[2] = {60, 180};
+    for (u8 red : reds) {
+        ClearEfb({red, 0, 0, 255});
+        GXSetTexCopySrc(0, 0, 8, 8);
+        GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(tex.data(), GX_FALSE);
+        // Show the texture at (100, 100) with a texture-only stage.
+        GXSetNumChans(0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_POS, GX_POS_XY, GX_S16, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT2, GX_VA_TEX0, GX_TEX_ST, GX_U8, 0);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+        GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+        Mtx m = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -0.5f}};
+        GXLoadPosMtxImm(m, GX_PNMTX0);
+        GXBegin(GX_QUADS, GX_VTXFMT2, 4);
+        GXPosition2s16(100, 100); GXTexCoord2u8(0, 0);
+        GXPosition2s16(108, 100); GXTexCoord2u8(1, 0);
+        GXPosition2s16(108, 108); GXTexCoord2u8(1, 1);
+        GXPosition2s16(100, 108); GXTexCoord2u8(0, 1);
+        GXEnd();
+        EXPECT_EQ(red, GXHostReadEfbColor(103, 103).r);
+    }
+}

@@ -1,0 +1,103 @@
+#pragma once
+// Small fixtures for the graphics stand-in's tests: a pixel-space set-up and
+// helpers that draw flat or textured triangles through the public calls.
+#include "platform/gx/GX.h"
+#include "platform/gx/GXHost.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace gxtest {
+
+// Start-up with an orthographic projection in pixels: x right, y down, and a
+// depth argument d (0 near .. 1 far) that lands in the depth buffer as
+// d * 0xFFFFFF. One colour channel, no texture, one stage passing the colour.
+inline std::vector<u8>& Fifo() {
+    static std::vector<u8> fifo(64 * 1024);
+    return fifo;
+}
+
+inline void SetUpPixelSpace(GXPixelFmt fmt = GX_PF_RGB8_Z24) {
+    GXHostReset();
+    GXHostSetWorkerCount(1);
+    GXInit(Fifo().data(), u32(Fifo().size()));
+    GXSetPixelFmt(fmt, GX_ZC_LINEAR);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    GXSetScissor(0, 0, 640, 480);
+    Mtx44 ortho = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 480, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    GXSetProjection(ortho, GX_ORTHOGRAPHIC);
+    Mtx id = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};  // vertices carry eye z = d - 1
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetNumChans(1);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_PASSCLR);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    GXSetDither(GX_FALSE);
+    GXSetCopyClear(GXColor{0, 0, 0, 0}, 0xFFFFFF);
+    GXHostClearError();
+}
+
+inline u32 Rgba(u8 r, u8 g, u8 b, u8 a) { return u32(r) << 24 | u32(g) << 16 | u32(b) << 8 | a; }
+
+// Three vertices in pixel coordinates at depth d with one colour.
+inline void Triangle(f32 x0, f32 y0, f32 x1, f32 y1, f32 x2, f32 y2, u32 rgba, f32 d = 0.5f) {
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+    GXPosition3f32(x0, y0, d - 1.0f);
+    GXColor1u32(rgba);
+    GXPosition3f32(x1, y1, d - 1.0f);
+    GXColor1u32(rgba);
+    GXPosition3f32(x2, y2, d - 1.0f);
+    GXColor1u32(rgba);
+    GXEnd();
+}
+
+inline void Rect(f32 x, f32 y, f32 w, f32 h, u32 rgba, f32 d = 0.5f) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 p[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    for (auto& v : p) {
+        GXPosition3f32(v[0], v[1], d - 1.0f);
+        GXColor1u32(rgba);
+    }
+    GXEnd();
+}
+
+// Clears the whole frame buffer through a copy with clear.
+inline void ClearEfb(GXColor c, u32 z = 0xFFFFFF) {
+    static std::vector<u8> scratch(640 * 528 * 2);
+    GXSetCopyClear(c, z);
+    GXSetDispCopySrc(0, 0, 640, 528);
+    GXSetDispCopyDst(640, 528);
+    GXSetDispCopyYScale(1.0f);
+    const GXBool zOn = GX_TRUE;
+    GXSetZMode(GX_FALSE, GX_ALWAYS, zOn);
+    GXSetColorUpdate(GX_TRUE);
+    GXSetAlphaUpdate(GX_TRUE);
+    GXCopyDisp(scratch.data(), GX_TRUE);
+}
+
+inline std::string ColorText(GXColor c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+           std::to_string(c.a) + ")";
+}
+
+#define EXPECT_RGB(color, R, G, B)                                                  \
+    do {                                                                            \
+        const GXColor c_ = (color);                                                 \
+        EXPECT_TRUE(c_.r == (R) && c_.g == (G) && c_.b == (B))                      \
+            << "got " << gxtest::ColorText(c_) << ", want (" << int(R) << ", " << int(G) \
+            << ", " << int(B) << ")";                                                  \
+    } while (0)
+
+}  // namespace gxtest

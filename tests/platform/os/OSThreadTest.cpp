@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/os/OSThread.h"
+
+namespace {
+
+struct Probe {
+    std::atomic<int> runs{0};
+    OSThread* seenCurrent = nullptr;
+    void* seenSlots[OS_THREAD_SPECIFIC_MAX] = {reinterpret_cast<void*>(1), reinterpret_cast<void*>(1)};
+    size_t hostStackSize = 0;
+    OSSemaphore* gate = nullptr;
+};
+
+void* ProbeBody(void* arg) {
+    auto* p = static_cast<Probe*>(arg);
+    if (p->gate != nullptr) {
+        OSWaitSemaphore(p->gate);
+    }
+    p->seenCurrent = OSGetCurrentThread();
+    for (s32 i = 0; i < OS_THREAD_SPECIFIC_MAX; ++i) {
+        p->seenSlots[i] = OSGetThreadSpecific(i);
+    }
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &p->hostStackSize);
+        pthread_attr_destroy(&attr);
+    }
+    p->runs++;
+    return reinterpret_cast<void*>(uintptr_t(0xC0FFEE));
+}
+
+}  // namespace
+
+TEST(OSThreadTest, CreatedThreadWaitsForResumeThenRunsAndJoins) {
+    OSSetThreadSpecific(0, reinterpret_cast<void*>(0x1234));
+    Probe probe;
+    OSSemaphore gate;
+    OSInitSemaphore(&gate, 0);
+    probe.gate = &gate;
+    OSThread thread;
+    u8 stack[4096];
+    ASSERT_TRUE(OSCreateThread(&thread, ProbeBody, &probe, stack + sizeof stack, sizeof stack, 16, 1, "Probe"));
+    EXPECT_STREQ("Probe", OSGetThreadName(&thread));
+    EXPECT_EQ(4096u, thread.stackSize);
+    EXPECT_EQ(stack, thread.stackEnd);
+    // Suspended: nothing runs yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0, probe.runs.load());
+    EXPECT_FALSE(OSIsThreadTerminated(&thread));
+
+    EXPECT_EQ(1, OSResumeThread(&thread));
+    OSSignalSemaphore(&gate);
+    void* result = nullptr;
+    ASSERT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(0xC0FFEE)), result);
+    EXPECT_TRUE(OSIsThreadTerminated(&thread));
+    EXPECT_EQ(1, probe.runs.load());
+    EXPECT_EQ(&thread, probe.seenCurrent);
+    // A new thread starts with empty slots whatever its creator holds.
+    EXPECT_EQ(nullptr, probe.seenSlots[0]);
+    EXPECT_EQ(nullptr, probe.seenSlots[1]);
+    // The caller asked for 4 KB; the host stack is never below 256 KB.
+    EXPECT_GE(probe.hostStackSize, size_t(OS_HOST_MIN_STACK_SIZE));
+    // Joining again still succeeds and gives the same value.
+    result = nullptr;
+    EXPECT_TRUE(OSJoinThread(&thread, &result));
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(0xC0FFEE)), result);
+    OSSetThreadSpecific(0, nullptr);
+}
+
+TEST(OSThreadTest, RejectsBadArgumentsAndUnjoinedReuse) {
+    Probe probe;
+    OSThread thread;
+    EXPECT_FALSE(OSCreateThread(nullptr, ProbeBody, &probe, nullptr, 0, 16, 0));
+    EXPECT_FALSE(OSCreateThread(&thread, nullptr, &probe, nullptr, 0, 16, 0));
+    EXPECT_FALSE(OSCreateThread(&thread, ProbeBody, &probe, nullptr, 0, -1, 0));
+    EXPECT_FALSE(OSCreateThread(&thread, ProbeBody, &probe, nullptr, 0, 32, 0));
+
+    // Never created: nothing to join, nothing running.
+    EXPECT_FALSE(OSJoinThread(&thread, nullptr));
+    EXPECT_TRUE(OSIsThreadTerminated(&thread));
+    EXPECT_EQ(-1, OSResumeThread(&thread));
+
+    ASSERT_TRUE(OSCreateThread(&thread, ProbeBody, &probe, nullptr, 0, 0, 0));
+    EXPECT_FALSE(OSCreateThread(&thread, ProbeBody, &probe, nullptr, 0, 0, 0)) << "still suspended";
+    OSResumeThread(&thread);
+    ASSERT_TRUE(OSJoinThread(&thread, nullptr));
+    ASSERT_TRUE(OSCreateThread(&thread, ProbeBody, &probe, nullptr, 0, 31, 0)) << "joined record is reusable";
+    OSResumeThread(&thread);
+    ASSERT_TRUE(OSJoinThread(&thread, nullptr));
+    EXPECT_EQ(2, probe.runs.load());
+}
+
+TEST(OSThreadTest, JoiningOneselfFailsInsteadOfHanging) {
+    struct Self {
+        OSThread thread;
+        BOOL joined = 1;
+    } self;
+    auto body = [](void* arg) -> void* {
+        auto* s = static_cast<Self*>(arg);
+        s->joined = OSJoinThread(&s->thread, nullptr);
+        return nullptr;
+    };
+    ASSERT_TRUE(OSCreateThread(&self.thread, body, &self, nullptr, 0, 16, 0));
+    OSResumeThread(&self.thread);
+    ASSERT_TRUE(OSJoinThread(&self.thread, nullptr));
+    EXPECT_FALSE(self.joined);
+}
+
+TEST(OSThreadTest, RecordDestroyedBeforeItsThreadEndsIsSafe) {
+    OSSemaphore gate;
+    OSInitSemaphore(&gate, 0);
+    Probe probe;
+    probe.gate = &gate;
+    {
+        OSThread thread;
+        ASSERT_TRUE(OSCreateThread(&thread, ProbeBody, &probe, nullptr, 0, 16, 0));
+        OSResumeThread(&thread);
+    }
+    // The body still runs after its record went away (it must not touch it).
+    probe.seenCurrent = nullptr;
+    OSSignalSemaphore(&gate);
+    for (int i = 0; i < 2000 && probe.runs.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(1, probe.runs.load());
+}
+
+TEST(OSThreadTest, CurrentThreadOfForeignThreadIsStableAndDescribesItsStack) {
+    OSThread* mainRecord = OSGetCurrentThread();
+    ASSERT_NE(nullptr, mainRecord);
+    EXPECT_EQ(mainRecord, OSGetCurrentThread());
+    EXPECT_FALSE(OSIsThreadTerminated(mainRecord));
+    EXPECT_FALSE(OSJoinThread(mainRecord, nullptr));
+    int local = 0;
+    u8* here = reinterpret_cast<u8*>(&local);
+    EXPECT_LT(mainRecord->stackEnd, here);
+    EXPECT_GT(mainRecord->stackBase, here);
+
+    OSThread* other = nullptr;
+    std::thread t([&] { other = OSGetCurrentThread(); });
+    t.join();
+    EXPECT_NE(mainRecord, other);
+}
+
+TEST(OSThreadTest, SleepTicksWaitsWallTimeEvenInVirtualTime) {
+    OSSetVirtualTime(true);
+    auto start = std::chrono::steady_clock::now();
+    OSSleepTicks(OSMillisecondsToTicks(20));
+    auto slept = std::chrono::steady_clock::now() - start;
+    OSSetVirtualTime(false);
+    EXPECT_GE(slept, std::chrono::milliseconds(19));
+    OSSleepTicks(0);  // yields, returns
+    OSSleepTicks(-5);
+}
+
+TEST(OSMutexTest, RecursiveForOwnerExclusiveForOthers) {
+    OSMutex mutex;
+    OSInitMutex(&mutex);
+    OSLockMutex(&mutex);
+    EXPECT_TRUE(OSTryLockMutex(&mutex));  // re-entry
+
+    auto otherTry = [&] {
+        BOOL got = 0;
+        std::thread t([&] {
+            got = OSTryLockMutex(&mutex);
+            if (got) {
+                OSUnlockMutex(&mutex);
+            }
+        });
+        t.join();
+        return got;
+    };
+    EXPECT_FALSE(otherTry());
+    // An unlock from a thread that does not hold it changes nothing.
+    std::thread intruder([&] { OSUnlockMutex(&mutex); });
+    intruder.join();
+    EXPECT_FALSE(otherTry());
+
+    OSUnlockMutex(&mutex);
+    EXPECT_FALSE(otherTry()) << "held once more";
+    OSUnlockMutex(&mutex);
+    EXPECT_TRUE(otherTry());
+    OSUnlockMutex(&mutex);  // extra unlock: ignored
+    EXPECT_TRUE(otherTry());
+}
+
+TEST(OSMutexTest, SerialisesThreads) {
+    OSMutex mutex;
+    OSInitMutex(&mutex);
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            for (int n = 0; n < 20000; ++n) {
+                OSLockMutex(&mutex);
+                OSLockMutex(&mutex);
+                counter = counter + 1;
+                OSUnlockMutex(&mutex);
+                OSUnlockMutex(&mutex);
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(80000, counter);
+}
+
+TEST(OSSemaphoreTest, CountsAndBlocks) {
+    OSSemaphore sem;
+    OSInitSemaphore(&sem, 0);
+    EXPECT_EQ(0, OSTryWaitSemaphore(&sem));
+    EXPECT_EQ(0, OSGetSemaphoreCount(&sem)) << "a failed try must not go negative";
+    EXPECT_EQ(0, OSSignalSemaphore(&sem));
+    EXPECT_EQ(1, OSSignalSemaphore(&sem));
+    EXPECT_EQ(2, OSTryWaitSemaphore(&sem));
+    EXPECT_EQ(1, OSWaitSemaphore(&sem));
+    EXPECT_EQ(0, OSGetSemaphoreCount(&sem));
+
+    std::atomic<bool> passed{false};
+    std::thread waiter([&] {
+        OSWaitSemaphore(&sem);
+        passed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(passed.load());
+    OSSignalSemaphore(&sem);
+    waiter.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_EQ(0, OSGetSemaphoreCount(&sem));
+}

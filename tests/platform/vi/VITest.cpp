@@ -1,0 +1,140 @@
+// Video output: retraces in virtual time, frame buffers, YUV to RGB and frame dumps.
+#include "platform/vi/VI.h"
+
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+GXRenderModeObj Mode(u32 tvMode, u16 w, u16 h) {
+    GXRenderModeObj m{};
+    m.viTVmode = tvMode;
+    m.fbWidth = w;
+    m.efbHeight = h;
+    m.xfbHeight = h;
+    m.viWidth = w;
+    m.viHeight = h;
+    return m;
+}
+
+// Fills an XFB with one colour given as Y, Cb, Cr.
+std::vector<u8> SolidXfb(u32 w, u32 h, u8 y, u8 cb, u8 cr) {
+    std::vector<u8> xfb(((w + 15) & ~15u) * 2 * h);
+    for (size_t i = 0; i < xfb.size(); i += 4) {
+        xfb[i] = y;
+        xfb[i + 1] = cb;
+        xfb[i + 2] = y;
+        xfb[i + 3] = cr;
+    }
+    return xfb;
+}
+
+class VITest : public testing::Test {
+protected:
+    void SetUp() override {
+        OSSetVirtualTime(true);
+        HostGetOptions().headless = true;
+        HostGetOptions().dumpFramesDir.clear();
+        VIInit();
+    }
+    void TearDown() override {
+        HostGetOptions().dumpFramesDir.clear();
+        OSSetVirtualTime(false);
+    }
+};
+
+}  // namespace
+
+TEST_F(VITest, HeadlessRetraceAdvancesVirtualTimeByOneField) {
+    const GXRenderModeObj ntsc = Mode(VI_TVMODE(VI_NTSC, VI_INTERLACE), 640, 480);
+    VIConfigure(&ntsc);
+    const OSTime t0 = OSGetTime();
+    const u32 r0 = VIGetRetraceCount();
+    VIWaitForRetrace();
+    EXPECT_EQ(r0 + 1, VIGetRetraceCount());
+    EXPECT_EQ(OS_TIMER_CLOCK / 60, OSGetTime() - t0);
+    const GXRenderModeObj pal = Mode(VI_TVMODE(VI_PAL, VI_INTERLACE), 640, 574);
+    VIConfigure(&pal);
+    const OSTime t1 = OSGetTime();
+    VIWaitForRetrace();
+    EXPECT_EQ(OS_TIMER_CLOCK / 50, OSGetTime() - t1);
+}
+
+TEST_F(VITest, PresentIsOneRetraceAndSwapsFrameBuffers) {
+    const GXRenderModeObj m = Mode(VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 32, 8);
+    VIConfigure(&m);
+    std::vector<u8> a = SolidXfb(32, 8, 16, 128, 128), b = SolidXfb(32, 8, 235, 128, 128);
+    const u32 r0 = VIGetRetraceCount();
+    VISetNextFrameBuffer(a.data());
+    EXPECT_EQ(a.data(), VIGetNextFrameBuffer());
+    EXPECT_EQ(nullptr, VIGetCurrentFrameBuffer());
+    VIFlush();
+    EXPECT_EQ(a.data(), VIGetCurrentFrameBuffer());
+    EXPECT_EQ(r0 + 1, VIGetRetraceCount());
+    VIFlush();  // nothing new to show: no retrace
+    EXPECT_EQ(r0 + 1, VIGetRetraceCount());
+    VISetNextFrameBuffer(b.data());
+    VIFlush();
+    EXPECT_EQ(b.data(), VIGetCurrentFrameBuffer());
+    EXPECT_EQ(2u, VIHostPresentedFrames());
+    EXPECT_EQ(VI_PROGRESSIVE, VIGetScanMode());
+}
+
+TEST_F(VITest, YuvToRgbOfKnownColours) {
+    struct Case { u8 y, cb, cr; u8 r, g, b; };
+    const Case cases[] = {
+        {235, 128, 128, 255, 255, 255}, {16, 128, 128, 0, 0, 0}, {81, 90, 240, 255, 0, 0},
+        {145, 54, 34, 0, 255, 0},       {41, 240, 110, 0, 0, 255},
+    };
+    for (const Case& c : cases) {
+        std::vector<u8> xfb = SolidXfb(16, 1, c.y, c.cb, c.cr);
+        u8 rgb[16 * 3];
+        VIHostXfbToRGB(xfb.data(), 16, 1, rgb);
+        EXPECT_NEAR(c.r, rgb[3], 2) << int(c.y);
+        EXPECT_NEAR(c.g, rgb[4], 2) << int(c.y);
+        EXPECT_NEAR(c.b, rgb[5], 2) << int(c.y);
+    }
+}
+
+TEST_F(VITest, DumpsEveryPresentedFrameAsPng) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vi_test_dump";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    HostGetOptions().dumpFramesDir = dir.string();
+    const GXRenderModeObj m = Mode(VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 16, 4);
+    VIConfigure(&m);
+    VISetBlack(0);
+    std::vector<u8> xfb = SolidXfb(16, 4, 81, 90, 240);
+    for (int i = 0; i < 2; ++i) {
+        VISetNextFrameBuffer(xfb.data());
+        VIFlush();
+    }
+    for (const char* name : {"frame_00000.png", "frame_00001.png"}) {
+        const std::filesystem::path p = dir / name;
+        ASSERT_TRUE(std::filesystem::exists(p)) << p;
+        FILE* f = std::fopen(p.string().c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        u8 sig[8] = {};
+        EXPECT_EQ(8u, std::fread(sig, 1, 8, f));
+        std::fclose(f);
+        EXPECT_EQ(0x89, sig[0]);
+        EXPECT_EQ('P', sig[1]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "frame_00002.png"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(VITest, TvFormatFollowsTheOptions) {
+    HostGetOptions().tv = HostTvFormat::Pal;
+    EXPECT_EQ(VI_PAL, VIGetTvFormat());
+    HostGetOptions().tv = HostTvFormat::Eurgb60;
+    EXPECT_EQ(VI_EURGB60, VIGetTvFormat());
+    HostGetOptions().tv = HostTvFormat::Ntsc;
+    EXPECT_EQ(VI_NTSC, VIGetTvFormat());
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct run_result {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Slurp(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string WorkDir() {
+    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_tool_test";
+    std::system(("mkdir -p " + dir).c_str());
+    return dir;
+}
+
+run_result Halc(const std::string& Arguments) {
+    std::string dir = WorkDir();
+    std::string command = "cd " + dir + " && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments +
+                          " > out.txt 2> err.txt";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "/out.txt"), Slurp(dir + "/err.txt")};
+}
+
+int Lines(const std::string& Text) {
+    int lines = 0;
+    for (char c : Text) {
+        lines += c == '\n';
+    }
+    return lines;
+}
+
+}  // namespace
+
+TEST(MarrowToolTest, BigEndianAndNativeFilesOfTheSampleDumpAlike) {
+    ASSERT_EQ(0, Halc("marrow write sample b.gr2").Status);
+    ASSERT_EQ(0, Halc("marrow write sample c.gr2 --order be").Status);
+    run_result native = Halc("marrow dump b.gr2");
+    ASSERT_EQ(0, native.Status) << native.Err;
+    EXPECT_EQ("", native.Err);
+    EXPECT_NE(std::string::npos, native.Out.find("Meshes[1].Skeleton = -> Skeleton\n"));
+    EXPECT_NE(std::string::npos, native.Out.find("Properties[1].Key = \"tab\\x09here\"\n"));
+    run_result big = Halc("marrow dump c.gr2");
+    ASSERT_EQ(0, big.Status) << big.Err;
+    EXPECT_EQ(native.Out, big.Out);
+    EXPECT_NE(std::string::npos, big.Err.find("Endian mismatch between current platform and source."));
+}
+
+TEST(MarrowToolTest, TheConsolesLayoutDumpsLikeTheNativeOne) {
+    ASSERT_EQ(0, Halc("marrow write sample a.gr2 --order be --pointer-size 32").Status);
+    ASSERT_EQ(0, Halc("marrow write sample b.gr2").Status);
+    run_result console = Halc("marrow dump a.gr2");
+    run_result native = Halc("marrow dump b.gr2");
+    ASSERT_EQ(0, console.Status) << console.Err;
+    ASSERT_EQ(0, native.Status) << native.Err;
+    EXPECT_EQ(native.Out, console.Out);
+    EXPECT_EQ("halctool: warning: Converting pointer size from 32 to 64.  This is EXTREMELY SLOW!\n", console.Err);
+}
+
+TEST(MarrowToolTest, DamagedFilesExitOneWithOneLine) {
+    ASSERT_EQ(0, Halc("marrow write sample whole.gr2").Status);
+    std::string dir = WorkDir();
+    std::string whole = Slurp(dir + "/whole.gr2");
+    struct damaged {
+        const char* Name;
+        std::string Bytes;
+    };
+    std::string mutated = whole;
+    mutated[104 + 8 + 3] = char(0x7F);  // the first section's stored size, now beyond its expanded size
+    const damaged files[] = {
+        {"truncated.gr2", whole.substr(0, 120)},
+        {"half.gr2", whole.substr(0, whole.size() / 2)},
+        {"mutated.gr2", mutated},
+        {"text.gr2", "not an animation file at all, just some words"},
+    };
+    for (const damaged& file : files) {
+        std::ofstream(dir + "/" + file.Name, std::ios::binary) << file.Bytes;
+        run_result result = Halc(std::string("marrow dump ") + file.Name);
+        EXPECT_EQ(1, result.Status) << file.Name;
+        EXPECT_EQ(1, Lines(result.Err)) << file.Name << ": " << result.Err;
+        EXPECT_EQ(0u, result.Err.rfind("halctool: ", 0)) << result.Err;
+        EXPECT_EQ("", result.Out);
+    }
+    EXPECT_EQ(1, Halc("marrow dump missing.gr2").Status);
+    EXPECT_EQ(1, Halc("marrow write nosuchsample x.gr2").Status);
+    EXPECT_EQ(1, Halc("marrow write sample x.gr2 --pointer-size 16").Status);
+    EXPECT_EQ(2, Halc("marrow").Status);
+}
+
+TEST(MarrowToolTest, PointerSizeAndMagicOptionsChangeTheFile) {
+    ASSERT_EQ(0, Halc("marrow write minimal m64.gr2").Status);
+    ASSERT_EQ(0, Halc("marrow write minimal m32.gr2 --pointer-size 32 --order be --old-magic").Status);
+    std::string dir = WorkDir();
+    std::string m32 = Slurp(dir + "/m32.gr2");
+    ASSERT_GT(m32.size(), 16u);
+    EXPECT_EQ(char(0xCA), m32[0]);
+    EXPECT_NE(Slurp(dir + "/m64.gr2").size(), m32.size());
+    run_result native = Halc("marrow dump m64.gr2");
+    EXPECT_EQ(0, native.Status);
+    EXPECT_EQ("Answer = 42\n", native.Out);
+}

@@ -1,0 +1,129 @@
+// halctool marrow: writes the built-in sample trees as animation files and
+// prints the tree of any animation file through the program's reader.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "animation_format/MarrowFile.h"
+#include "animation_format/writer/MarrowFileWriter.h"
+#include "animation_format/writer/MarrowSampleTrees.h"
+#include "animation_format/writer/MarrowTreeDumper.h"
+#include "platform/marrow/MarrowLog.h"
+#include "tools/halctool/HalcTool.h"
+
+namespace {
+
+constexpr const char* MarrowUsage =
+    "  marrow write SAMPLE OUT [--pointer-size 32|64] [--order le|be] [--old-magic]\n"
+    "                                  writes a built-in sample tree (sample, minimal)\n"
+    "  marrow dump FILE                prints the tree of an animation file, one 'path = value' per member";
+
+// Collects the reader's messages so a failure can be told on one line.
+struct collected_log {
+    std::vector<std::string> Errors;
+    std::vector<std::string> Warnings;
+
+    static void Collect(marrow::log_message_type Type, marrow::log_message_origin, const char*, s32,
+                        const char* Message, void* UserData) {
+        auto* log = static_cast<collected_log*>(UserData);
+        auto& list = Type == marrow::ErrorLogMessage ? log->Errors : log->Warnings;
+        if (Type >= marrow::WarningLogMessage && (list.empty() || list.back() != Message)) {
+            list.emplace_back(Message);
+        }
+    }
+};
+
+std::string JoinMessages(const std::vector<std::string>& Messages) {
+    std::string text;
+    for (const std::string& message : Messages) {
+        text += (text.empty() ? "" : "; ") + message;
+    }
+    return text;
+}
+
+int Write(int argc, char** argv) {
+    if (argc < 2) {
+        return halctool::Usage("marrow");
+    }
+    marrow::file_writer_options options;
+    for (int i = 2; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--pointer-size" && i + 1 < argc) {
+            std::string value = argv[++i];
+            if (value != "32" && value != "64") {
+                return halctool::Fail("pointer size must be 32 or 64, not '%s'", value.c_str());
+            }
+            options.PointerSize = value == "32" ? 32 : 64;
+        } else if (option == "--order" && i + 1 < argc) {
+            std::string value = argv[++i];
+            if (value != "le" && value != "be") {
+                return halctool::Fail("byte order must be le or be, not '%s'", value.c_str());
+            }
+            options.ByteOrder = value == "be" ? marrow::file_byte_order::Big : marrow::file_byte_order::Little;
+        } else if (option == "--old-magic") {
+            options.OldMagic = true;
+        } else {
+            return halctool::Usage("marrow");
+        }
+    }
+    auto tree = marrow::BuildSampleTree(argv[0]);
+    if (!tree) {
+        return halctool::Fail("unknown sample '%s' (sample, minimal)", argv[0]);
+    }
+    marrow::ApplySampleLayout(*tree, &options);
+    std::vector<u8> bytes;
+    std::string error;
+    if (!marrow::WriteMarrowFile(tree->Root, options, &bytes, &error)) {
+        return halctool::Fail("%s", error.c_str());
+    }
+    std::FILE* out = std::fopen(argv[1], "wb");
+    if (!out) {
+        return halctool::Fail("cannot create %s", argv[1]);
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    written = std::fclose(out) == 0 && written;
+    return written ? 0 : halctool::Fail("cannot write %s", argv[1]);
+}
+
+int Dump(int argc, char** argv) {
+    if (argc != 1) {
+        return halctool::Usage("marrow");
+    }
+    collected_log log;
+    marrow::log_callback previous;
+    marrow::GetLogCallback(&previous);
+    marrow::SetLogCallback(marrow::log_callback{collected_log::Collect, &log});
+    marrow::file* file = marrow::ReadEntireFile(argv[0]);
+    std::string text;
+    std::string error;
+    bool dumped = file && marrow::DumpMarrowFile(*file, &text, &error);
+    marrow::FreeFile(file);
+    marrow::SetLogCallback(previous);
+    if (!file) {
+        std::string reason = JoinMessages(log.Errors);
+        return halctool::Fail("%s: %s", argv[0], reason.empty() ? "not a readable animation file" : reason.c_str());
+    }
+    if (!dumped) {
+        return halctool::Fail("%s: %s", argv[0], error.c_str());
+    }
+    for (const std::string& warning : log.Warnings) {
+        std::fprintf(stderr, "halctool: warning: %s\n", warning.c_str());
+    }
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+int RunMarrow(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "write") == 0) {
+        return Write(argc - 1, argv + 1);
+    }
+    if (argc >= 1 && std::strcmp(argv[0], "dump") == 0) {
+        return Dump(argc - 1, argv + 1);
+    }
+    return halctool::Usage("marrow");
+}
+
+}  // namespace
+
+HALCTOOL_COMMAND("marrow", MarrowUsage, RunMarrow);
