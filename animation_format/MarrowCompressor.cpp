@@ -3,22 +3,14 @@
 #include <cstring>
 
 #include "animation_format/MarrowFileFormat.h"
+#include "animation_format/MarrowKompa0.h"
+#include "animation_format/MarrowKompa1.h"
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow {
-namespace {
 
-// The Kompa decoders are not part of this build yet: such sections fail
-// cleanly instead of loading undecoded bytes.
-bool DecoderMissing(s32 Compression) {
-    MarrowLogError(CompressorLogMessage, "Compression type %d is not supported by this build", Compression);
-    return false;
-}
-
-}  // namespace
-
-bool DecompressData(s32 Compression, bool, s32 CompressedBytesSize, void* CompressedBytes, s32, s32,
-                    s32 DecompressedBytesSize, void* DecompressedBytes) {
+bool DecompressData(s32 Compression, bool FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
+                    s32 Stop16Bit, s32 Stop8Bit, s32 DecompressedBytesSize, void* DecompressedBytes) {
     switch (Compression) {
         case NoCompression:
             if (CompressedBytesSize < DecompressedBytesSize || DecompressedBytesSize < 0) {
@@ -29,8 +21,11 @@ bool DecompressData(s32 Compression, bool, s32 CompressedBytesSize, void* Compre
             std::memcpy(DecompressedBytes, CompressedBytes, static_cast<std::size_t>(DecompressedBytesSize));
             return true;
         case Kompa0Compression:
+            return Kompa0Decompress(FileIsByteReversed, CompressedBytesSize, CompressedBytes, Stop16Bit, Stop8Bit,
+                                    DecompressedBytesSize, DecompressedBytes);
         case Kompa1Compression:
-            return DecoderMissing(Compression);
+            return Kompa1Decompress(FileIsByteReversed, CompressedBytesSize, CompressedBytes, Stop16Bit, Stop8Bit,
+                                    DecompressedBytesSize, DecompressedBytes);
         default:
             MarrowLogError(CompressorLogMessage, "Unrecognized compression type %d", Compression);
             return false;
@@ -39,8 +34,17 @@ bool DecompressData(s32 Compression, bool, s32 CompressedBytesSize, void* Compre
 
 bool DecompressDataChunk(s32 Compression, bool FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
                          s32 DecompressedBytesSize, void* DecompressedBytes) {
-    return DecompressData(Compression, FileIsByteReversed, CompressedBytesSize, CompressedBytes, 0, 0,
-                          DecompressedBytesSize, DecompressedBytes);
+    switch (Compression) {
+        case Kompa0Compression:
+            return Kompa0Decompress(FileIsByteReversed, CompressedBytesSize, CompressedBytes, DecompressedBytesSize,
+                                    DecompressedBytes);
+        case Kompa1Compression:
+            return Kompa1Decompress(FileIsByteReversed, CompressedBytesSize, CompressedBytes, DecompressedBytesSize,
+                                    DecompressedBytes);
+        default:
+            return DecompressData(Compression, FileIsByteReversed, CompressedBytesSize, CompressedBytes, 0, 0,
+                                  DecompressedBytesSize, DecompressedBytes);
+    }
 }
 
 s32 GetCompressedBytesPaddingSize(s32 Compression) {

@@ -1,5 +1,7 @@
 #include "animation_format/MarrowExports.h"
 
+#include "animation_format/MarrowKompa1.h"
+
 using namespace marrow;
 
 marrow_file* MarrowReadEntireFile(const char* FileName) { return ReadEntireFile(FileName); }
@@ -49,6 +51,11 @@ s32 MarrowDecompressDataChunk(s32 Compression, s32 FileIsByteReversed, s32 Compr
                                DecompressedBytesSize, DecompressedBytes);
 }
 s32 MarrowGetKompa1DecompressBufferPaddingSize() { return GetKompa1DecompressBufferPaddingSize(); }
+s32 MarrowKompa1Decompress(s32 FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
+                           s32 DecompressedBytesSize, void* DecompressedBytes) {
+    return Kompa1Decompress(FileIsByteReversed != 0, CompressedBytesSize, CompressedBytes, DecompressedBytesSize,
+                            DecompressedBytes);
+}
 
 const char* MarrowGetStandardSectionName(s32 SectionIndex) { return GetStandardSectionName(SectionIndex); }
 s32 MarrowIsMarrowFile(const mrw_file_magic_value* MagicValue, u32* TotalHeaderSize, s32* IsByteReversed,
@@ -143,4 +150,41 @@ const marrow_data_type_definition* MarrowDataTypeBeginsWith(const marrow_data_ty
 }
 void MarrowReverseTypeArray(const marrow_data_type_definition* Type, s32 Count, void* Data) {
     ReverseTypeArray(Type, Count, Data);
+}
+
+s32 MarrowFindMatchingMember(const marrow_data_type_definition* Type, const void* Object, const char* Name,
+                             marrow::variant* Result) {
+    return FindMatchingMember(Type, Object, Name, Result);
+}
+void MarrowConvertSingleObject(const marrow_data_type_definition* SourceType, const void* SourceObject,
+                               const marrow_data_type_definition* DestType, void* DestObject) {
+    ConvertSingleObject(SourceType, SourceObject, DestType, DestObject);
+}
+void MarrowMergeSingleObject(const marrow_data_type_definition* SourceType, const void* SourceObject,
+                             const marrow_data_type_definition* DestType, void* DestObject) {
+    MergeSingleObject(SourceType, SourceObject, DestType, DestObject);
+}
+s32 MarrowRemoveMember(marrow_data_type_definition* Type, void* Object, const char* MemberName) {
+    return RemoveMember(Type, Object, MemberName);
+}
+void* MarrowConvertTree(const marrow_data_type_definition* SourceType, const void* SourceRoot,
+                        const marrow_data_type_definition* DestType) {
+    return ConvertTree(SourceType, SourceRoot, DestType);
+}
+s32 MarrowGetConvertedTreeSize(const marrow_data_type_definition* SourceType, const void* SourceRoot,
+                               const marrow_data_type_definition* DestType) {
+    return GetConvertedTreeSize(SourceType, SourceRoot, DestType);
+}
+void* MarrowConvertTreeInPlace(const marrow_data_type_definition* SourceType, const void* SourceRoot,
+                               const marrow_data_type_definition* DestType, void* Memory) {
+    return ConvertTreeInPlace(SourceType, SourceRoot, DestType, Memory);
+}
+s32 MarrowRebasePointers(const marrow_data_type_definition* Type, void* Image, std::size_t ImageSize,
+                         std::uintptr_t Offset, s32 RebaseStrings) {
+    return RebasePointers(Type, Image, ImageSize, Offset, RebaseStrings != 0);
+}
+s32 MarrowRebasePointersStringCallback(const marrow_data_type_definition* Type, void* Image, std::size_t ImageSize,
+                                       std::uintptr_t Offset, marrow::string_rebase_callback* Callback,
+                                       void* UserData) {
+    return RebasePointersStringCallback(Type, Image, ImageSize, Offset, Callback, UserData);
 }

@@ -5,6 +5,7 @@
 #include "animation_format/MarrowDataType.h"
 #include "animation_format/MarrowFile.h"
 #include "animation_format/MarrowFileFormat.h"
+#include "animation_format/MarrowTreeConversion.h"
 
 // Reading and freeing.
 marrow_file* MarrowReadEntireFile(const char* FileName);
@@ -31,6 +32,9 @@ s32 MarrowDecompressData(s32 Compression, s32 FileIsByteReversed, s32 Compressed
 s32 MarrowDecompressDataChunk(s32 Compression, s32 FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
                               s32 DecompressedBytesSize, void* DecompressedBytes);
 s32 MarrowGetKompa1DecompressBufferPaddingSize();
+// One Kompa1 chunk.
+s32 MarrowKompa1Decompress(s32 FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
+                           s32 DecompressedBytesSize, void* DecompressedBytes);
 
 // Container format.
 const char* MarrowGetStandardSectionName(s32 SectionIndex);
@@ -79,3 +83,24 @@ s32 MarrowDataTypesAreEqualWithNameCallback(const marrow_data_type_definition* A
 const marrow_data_type_definition* MarrowDataTypeBeginsWith(const marrow_data_type_definition* Type,
                                                             const marrow_data_type_definition* Prefix);
 void MarrowReverseTypeArray(const marrow_data_type_definition* Type, s32 Count, void* Data);
+
+// Tree conversion and raw-image rebasing. The rebasing exports take the
+// image's size, against which every stored offset is checked.
+s32 MarrowFindMatchingMember(const marrow_data_type_definition* Type, const void* Object, const char* Name,
+                             marrow::variant* Result);
+void MarrowConvertSingleObject(const marrow_data_type_definition* SourceType, const void* SourceObject,
+                               const marrow_data_type_definition* DestType, void* DestObject);
+void MarrowMergeSingleObject(const marrow_data_type_definition* SourceType, const void* SourceObject,
+                             const marrow_data_type_definition* DestType, void* DestObject);
+s32 MarrowRemoveMember(marrow_data_type_definition* Type, void* Object, const char* MemberName);
+void* MarrowConvertTree(const marrow_data_type_definition* SourceType, const void* SourceRoot,
+                        const marrow_data_type_definition* DestType);
+s32 MarrowGetConvertedTreeSize(const marrow_data_type_definition* SourceType, const void* SourceRoot,
+                               const marrow_data_type_definition* DestType);
+void* MarrowConvertTreeInPlace(const marrow_data_type_definition* SourceType, const void* SourceRoot,
+                               const marrow_data_type_definition* DestType, void* Memory);
+s32 MarrowRebasePointers(const marrow_data_type_definition* Type, void* Image, std::size_t ImageSize,
+                         std::uintptr_t Offset, s32 RebaseStrings);
+s32 MarrowRebasePointersStringCallback(const marrow_data_type_definition* Type, void* Image, std::size_t ImageSize,
+                                       std::uintptr_t Offset, marrow::string_rebase_callback* Callback,
+                                       void* UserData);

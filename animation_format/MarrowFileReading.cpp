@@ -6,6 +6,8 @@
 #include "animation_format/MarrowFile.h"
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowPlatformConversion.h"
+#include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeConversion.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
 
@@ -307,6 +309,8 @@ bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* M
         if (!decoded) {
             return release();
         }
+        // The decoders fill exactly ExpandedSize bytes; the rounding slack is ours.
+        std::memset(static_cast<u8*>(block) + section.ExpandedSize, 0, blockSize - section.ExpandedSize);
     }
     *Block = block;
     return true;
@@ -646,8 +650,10 @@ marrow_file_info* GetFileInfo(file* File) {
             "File has run-time type tag of 0x%x, which doesn't match this version of Marrow (0x%x).  Automatic "
             "conversion will be attempted.",
             GetFileTypeTag(File), MarrowThisPlatformTypeTag);
-        // Tree conversion to the program's layout is not built yet; the
-        // buffer stays empty, so the caller gets null.
+        // The new tree shares unchanged sub-trees, strings and legacy curve
+        // arrays with the loaded sections, which must stay loaded.
+        File->ConversionBuffer =
+            ConvertTreeInRanges(root.Type, root.Object, FileInfoType, memory_ranges::ForFile(*File));
     }
     return static_cast<marrow_file_info*>(File->ConversionBuffer);
 }

@@ -19,8 +19,6 @@ namespace {
 
 constexpr u32 MaximumInlineNesting = 32;
 constexpr u64 MaximumObjectSize = u64(std::numeric_limits<s32>::max());
-constexpr u32 DestPointerBytes = sizeof(void*);
-constexpr u32 DestTypeRecordSize = sizeof(data_type_definition);
 
 struct source_place {
     u32 Section;
@@ -77,10 +75,14 @@ u32 AlignUp(u64 Value, u32 Alignment) {
 
 class converter {
 public:
-    converter(file& File, s32 SourcePointerSize, bool SourceIsByteReversed, mrw_pointer_fixup** FixupArrays)
+    converter(file& File, s32 SourcePointerSize, bool SourceIsByteReversed, s32 DestPointerSize,
+              bool DestIsByteReversed, mrw_pointer_fixup** FixupArrays)
         : File(File),
           SourcePointer(u32(SourcePointerSize / 8)),
           Reversed(SourceIsByteReversed),
+          DestPointerBytes(u32(DestPointerSize / 8)),
+          DestTypeRecordSize(DestPointerSize == 32 ? 32 : 44),
+          DestReversed(DestIsByteReversed),
           SourceRecordSize(SourcePointerSize == 32 ? 32 : 44),
           Records(GetMRWSectionArray(File.Header)) {
         Sorted.resize(std::size_t(File.SectionCount));
@@ -144,9 +146,26 @@ private:
         return std::bit_ceil(alignment);
     }
 
+    // Destination words in the destination's byte order.
+    void Put32(u8* At, u32 Value) const {
+        if (DestReversed) {
+            Value = __builtin_bswap32(Value);
+        }
+        std::memcpy(At, &Value, 4);
+    }
+    void Put16(u8* At, u16 Value) const {
+        if (DestReversed) {
+            Value = u16(Value << 8 | Value >> 8);
+        }
+        std::memcpy(At, &Value, 2);
+    }
+
     file& File;
     u32 SourcePointer;
     bool Reversed;
+    u32 DestPointerBytes;
+    u32 DestTypeRecordSize;
+    bool DestReversed;
     u32 SourceRecordSize;
     mrw_section* Records;
     std::vector<std::vector<mrw_pointer_fixup>> Sorted;
@@ -525,7 +544,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
     u8* data = Out[Block.Section].Block + Flat(Block);
     u32 h = Object.Offset;
     u32 d = Dest;
-    constexpr u32 P = DestPointerBytes;
+    const u32 P = DestPointerBytes;
     const std::size_t records = Types[std::size_t(Type)].Records.size();
     for (std::size_t k = 0; k < records; ++k) {
         const source_type::record r = Types[std::size_t(Type)].Records[k];
@@ -554,7 +573,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
             case ReferenceToArrayMember:
             case ArrayOfReferencesMember: {
                 u32 count = Read32(slot);
-                std::memcpy(data + d, &count, 4);
+                Put32(data + d, count);
                 auto kind = r.Type == ReferenceToArrayMember ? block_kind::Object : block_kind::PointerArray;
                 if (s32(count) > 0 && Target({slot.Section, slot.Offset + 4}, &target) &&
                     !AddFixup(Block, d + 4, kind, target, refType, count)) {
@@ -574,7 +593,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
             }
             case ReferenceToVariantArrayMember: {
                 u32 count = Read32({slot.Section, slot.Offset + SourcePointer});
-                std::memcpy(data + d + P, &count, 4);
+                Put32(data + d + P, count);
                 if (Target(slot, &target)) {
                     source_place array{};
                     if (!AddFixup(Block, d, block_kind::TypeDefinition, target, -1, 1)) {
@@ -595,8 +614,9 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
                 } else {
                     // A string hash: the 32-bit value of the slot (its low half in a 64-bit file).
                     u32 low = SourcePointer == 8 && Reversed ? Read32({slot.Section, slot.Offset + 4}) : Read32(slot);
-                    u64 value = low;
-                    std::memcpy(data + d, &value, sizeof value);
+                    // Stored as a pointer-wide integer: the high half of a 64-bit slot is 0.
+                    u32 at = P == 8 && DestReversed ? 4 : 0;
+                    Put32(data + d + at, low);
                 }
                 break;
             case TransformMember:
@@ -604,8 +624,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
             case Int32Member:
             case UInt32Member:
                 for (u64 i = 0; i < u64(r.Width) * sourceUnit; i += 4) {
-                    u32 word = Read32({slot.Section, u32(slot.Offset + i)});
-                    std::memcpy(data + d + i, &word, 4);
+                    Put32(data + d + i, Read32({slot.Section, u32(slot.Offset + i)}));
                 }
                 break;
             case Int16Member:
@@ -619,7 +638,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
                     if (Reversed) {
                         unit = u16(unit << 8 | unit >> 8);
                     }
-                    std::memcpy(data + d + i, &unit, 2);
+                    Put16(data + d + i, unit);
                 }
                 break;
             case Int8Member:
@@ -676,8 +695,10 @@ bool converter::Emit(const block& Block) {
             const source_type& type = Types[std::size_t(Block.Type)];
             for (u32 i = 0; i < type.Records.size(); ++i) {
                 const source_type::record& r = type.Records[i];
-                data_type_definition record = DefineMember(member_type(r.Type), nullptr, nullptr, r.StoredWidth);
-                std::memcpy(data + i * DestTypeRecordSize, &record, sizeof record);
+                // Type, then the name and reference slots (fixed up), then
+                // ArrayWidth; the extra words stay zero.
+                Put32(data + i * DestTypeRecordSize, u32(r.Type));
+                Put32(data + i * DestTypeRecordSize + 4 + 2 * DestPointerBytes, u32(r.StoredWidth));
                 if (r.HasName && !AddFixup(Block, i * DestTypeRecordSize + 4, block_kind::String, r.Name, -1, 1)) {
                     return false;
                 }
@@ -766,7 +787,7 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
         File.Sections[i] = Out[i].Block;
         Out[i].Block = nullptr;
         File.IsUserMemory[i] = false;
-        File.Marshalled[i] = true;
+        File.Marshalled[i] = !DestReversed;
         MarrowDeallocate(FixupArrays[i]);
         FixupArrays[i] = fixups[i];
         MarrowDeallocate(MarshallArrays[i]);
@@ -776,7 +797,7 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
     const block& objectBlock = Blocks[rootObjectBlock];
     header.RootObjectTypeDefinition = mrw_reference{typeBlock.Section, Flat(typeBlock)};
     header.RootObject = mrw_reference{objectBlock.Section, Flat(objectBlock)};
-    File.IsByteReversed = false;
+    File.IsByteReversed = DestReversed;
     return true;
 }
 
@@ -785,13 +806,14 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
 bool PlatformConversion(s32 SourcePointerSize, bool SourceIsByteReversed, s32 DestPointerSize,
                         bool DestIsByteReversed, file* File, mrw_pointer_fixup** FixupArrays,
                         mrw_mixed_marshalling_fixup** MarshallArrays) {
-    // Files are rebuilt in this platform's layout only.
-    if (!File || !File->Header || !FixupArrays || !MarshallArrays || DestPointerSize != s32(8 * sizeof(void*)) ||
-        DestIsByteReversed || (SourcePointerSize != 32 && SourcePointerSize != 64)) {
+    // Any of the two pointer sizes to any, in either byte order.
+    if (!File || !File->Header || !FixupArrays || !MarshallArrays || (DestPointerSize != 32 && DestPointerSize != 64) ||
+        (SourcePointerSize != 32 && SourcePointerSize != 64)) {
         ConversionError("PlatformConversion unable to initialize conversion state");
         return false;
     }
-    converter conversion(*File, SourcePointerSize, SourceIsByteReversed, FixupArrays);
+    converter conversion(*File, SourcePointerSize, SourceIsByteReversed, DestPointerSize, DestIsByteReversed,
+                         FixupArrays);
     return conversion.Run(FixupArrays, MarshallArrays);
 }
 

@@ -235,9 +235,9 @@ const data_type_definition PeriodicLoopType[] = {
 const data_type_definition Curve2Type[] = {DefineMember(VariantReferenceMember, "CurveData"), EndOfDefinition()};
 
 // The records mirror their definitions exactly (checked member by member in the tests).
-static_assert(sizeof(marrow_file_info) == 132);
+static_assert(sizeof(marrow_file_info) == 148);
 static_assert(sizeof(bone) == 164);
-static_assert(sizeof(track_group) == 160);
+static_assert(sizeof(track_group) == 164);
 static_assert(sizeof(marrow_model) == 112);
 static_assert(sizeof(transform_track) == 60);
 

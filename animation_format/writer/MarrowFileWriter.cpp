@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include "animation_format/MarrowKompa0.h"
+#include "animation_format/MarrowKompa1.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -731,6 +734,21 @@ u32 ComputeMarrowFileCRC(const u8* File, std::size_t Size, u32 HeaderSize, u32 S
         crc = crc32(crc, File + HeaderSize, uInt(Size - HeaderSize));
     }
     return u32(crc);
+}
+
+std::function<bool(u32, const std::vector<u8>&, u32, u32, section_compression_result*)> KompaSectionCompressor(
+    u32 Compression, file_byte_order ByteOrder) {
+    if (Compression != Kompa0Compression && Compression != Kompa1Compression) {
+        return nullptr;
+    }
+    const bool reversed = ByteOrder == file_byte_order::Big;
+    return [Compression, reversed](u32, const std::vector<u8>& Expanded, u32 Start16Bit, u32 Start8Bit,
+                                   section_compression_result* Result) {
+        auto compress = Compression == Kompa0Compression ? Kompa0Compress : Kompa1Compress;
+        Result->Compression = Compression;
+        return compress(reversed, Expanded.data(), s32(Expanded.size()), s32(Start16Bit), s32(Start8Bit),
+                        &Result->StoredBytes);
+    };
 }
 
 bool WriteMarrowFile(const variant& Root, const file_writer_options& Options, std::vector<u8>* Result,

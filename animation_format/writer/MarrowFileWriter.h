@@ -51,6 +51,13 @@ struct file_writer_options {
         CompressSection;
 };
 
+// A CompressSection hook that stores every non-empty section with our Kompa0
+// or Kompa1 encoder (Compression 1 or 2) in the given byte order; 0 keeps the
+// sections stored as they are.
+std::function<bool(u32 SectionIndex, const std::vector<u8>& Expanded, u32 Start16Bit, u32 Start8Bit,
+                   section_compression_result* Result)>
+KompaSectionCompressor(u32 Compression, file_byte_order ByteOrder);
+
 // Writes the tree at Root. False, with a one-line reason, for a tree the
 // writer cannot describe (unknown member types, typeless references, ...).
 bool WriteMarrowFile(const variant& Root, const file_writer_options& Options, std::vector<u8>* Result,

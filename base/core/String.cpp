@@ -58,6 +58,8 @@ bool FillSectionBounds() {
 
 }  // namespace
 
+static_assert(sizeof(String) == 16, "control word, padding, 64-bit text pointer");
+
 const char* String::constSectionStart = nullptr;
 const char* String::constSectionEnd = nullptr;
 const char* String::constSectionStartSdata = nullptr;

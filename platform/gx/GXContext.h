@@ -44,6 +44,34 @@ struct TevStage {
     u8 rasSwap, texSwap;
 };
 
+// One combiner stage worked out for the fast pixel path: operands as slots of
+// a register file of 16-bit r, g, b, a lanes (see GXRasterFast.cpp).
+struct FastStage {
+    u8 colorSrc[4], alphaSrc[4];  // register-file slots of a, b, c, d
+    u8 colorReg, alphaReg;        // 0..3
+    u8 tex;                       // samples a texture
+    u8 texGroup;                  // plane group of its coordinate
+    u8 proj;                      // the coordinate has its own q
+    u8 linear;                    // bilinear (else nearest) on level 0
+    u8 wrapS, wrapT;
+    u8 texSwapId, rasSwapId;      // 1 when the swap table is the identity
+    u8 texSwap[4], rasSwap[4];
+    s8 ras;                       // colour channel, -1 for none
+    s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat
+    f32 fW, fH;
+    const u32* texels;            // level 0; kept alive by RasterState::maps
+    s16 konst[8], bias[8], mul[8], neg[8], lo[8], hi[8];  // per lane (r, g, b, a)
+};
+
+struct FastPlan {
+    u8 on;                // the state fits the fast path
+    u8 plainWrite;        // no blending, dithering or masking beyond the format's
+    u8 usesColor[2];
+    u8 alphaPass[256];    // alpha compare result per alpha value
+    u32 writeMask;
+    FastStage stages[16];
+};
+
 // Everything the per-pixel pipeline reads; copied into each batch when it
 // changes so drawing can run later on worker threads.
 struct RasterState {
@@ -66,6 +94,14 @@ struct RasterState {
     u8 numColors;      // colour channels interpolated (0..2)
     u8 numTexCoords;   // texture coordinates interpolated
     u8 texCoordProj[kMaxTexGens];  // 1 when the coordinate has its own q (3x4 matrix)
+
+    // Worked out by the rasteriser when it takes the state (not set by callers).
+    u8 early;                       // depth test before the combiner
+    u8 stageTex[kMaxStages];        // the stage samples a texture
+    u8 stageLod[kMaxStages];        // ... and needs its level of detail
+    s8 stageRas[kMaxStages];        // colour channel read by the stage, -1 for none
+    s32 stageKonst[kMaxStages][4];  // selected constant colour and alpha
+    FastPlan fast;
 };
 
 struct VtxAttrFmt {

@@ -229,32 +229,45 @@ void GXCopyDisp(void* dest, GXBool clear) {
         wCur = c.vfilter[2] + c.vfilter[3] + c.vfilter[4];
         wNext = c.vfilter[5] + c.vfilter[6];
     }
-    std::vector<u32> row(w);
-    for (u32 j = 0; out && j < lines; ++j) {
-        const u32 sy = t + std::min<u32>((j * c.yScaleStep) >> 8, h - 1);
-        const u32* r0 = efb + (sy > t ? sy - 1 : sy) * kEfbWidth;
-        const u32* r1 = efb + sy * kEfbWidth;
-        const u32* r2 = efb + (sy + 1 < t + h ? sy + 1 : sy) * kEfbWidth;
-        for (u32 x = 0; x < outW; ++x) {
-            const u32 sx = l + x;
-            u32 px = 0;
-            for (int k = 0; k < 3; ++k) {
-                u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
-                v = GammaTable(c.gamma, std::min<u32>(v, 255));
-                px |= v << (k * 8);
+    const u32 step = c.yScaleStep;
+    const u8 gamma = c.gamma;
+    u8 gammaTable[256];
+    for (u32 v = 0; v < 256; ++v) gammaTable[v] = GammaTable(gamma, v);
+    // Lines are independent: spread them over the drawing threads.
+    auto copyLines = [&](u32 worker, u32 workers) {
+        std::vector<u32> row(w);
+        const u32 per = (lines + workers - 1) / workers;
+        const u32 j0 = worker * per, j1 = std::min(lines, j0 + per);
+        for (u32 j = j0; out && j < j1; ++j) {
+            const u32 sy = t + std::min<u32>((j * step) >> 8, h - 1);
+            const u32* r0 = efb + (sy > t ? sy - 1 : sy) * kEfbWidth;
+            const u32* r1 = efb + sy * kEfbWidth;
+            const u32* r2 = efb + (sy + 1 < t + h ? sy + 1 : sy) * kEfbWidth;
+            for (u32 x = 0; x < outW; ++x) {
+                const u32 sx = l + x;
+                u32 px = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
+                    px |= u32(gammaTable[std::min<u32>(v, 255)]) << (k * 8);
+                }
+                row[x] = px;
             }
-            row[x] = px;
+            u8* o = out + size_t(j) * stride;
+            for (u32 x = 0; x < outW; x += 2) {
+                const u32 p0 = row[x], p1 = row[x + 1 < outW ? x + 1 : x];
+                const s32 r0v = s32(Ch(p0, 0)), g0 = s32(Ch(p0, 1)), b0 = s32(Ch(p0, 2));
+                const s32 r1v = s32(Ch(p1, 0)), g1 = s32(Ch(p1, 1)), b1 = s32(Ch(p1, 2));
+                o[x * 2 + 0] = u8(Luma(r0v, g0, b0));
+                o[x * 2 + 1] = u8((Cb(r0v, g0, b0) + Cb(r1v, g1, b1) + 1) >> 1);
+                if (x + 1 < outW) o[x * 2 + 2] = u8(Luma(r1v, g1, b1));
+                if (x + 1 < outW) o[x * 2 + 3] = u8((Cr(r0v, g0, b0) + Cr(r1v, g1, b1) + 1) >> 1);
+            }
         }
-        u8* o = out + size_t(j) * stride;
-        for (u32 x = 0; x < outW; x += 2) {
-            const u32 p0 = row[x], p1 = row[x + 1 < outW ? x + 1 : x];
-            const s32 r0v = s32(Ch(p0, 0)), g0 = s32(Ch(p0, 1)), b0 = s32(Ch(p0, 2));
-            const s32 r1v = s32(Ch(p1, 0)), g1 = s32(Ch(p1, 1)), b1 = s32(Ch(p1, 2));
-            o[x * 2 + 0] = u8(Luma(r0v, g0, b0));
-            o[x * 2 + 1] = u8((Cb(r0v, g0, b0) + Cb(r1v, g1, b1) + 1) >> 1);
-            if (x + 1 < outW) o[x * 2 + 2] = u8(Luma(r1v, g1, b1));
-            if (x + 1 < outW) o[x * 2 + 3] = u8((Cr(r0v, g0, b0) + Cr(r1v, g1, b1) + 1) >> 1);
-        }
+    };
+    if (u64(lines) * outW >= 32 * 1024) {
+        c.raster.RunParallel(copyLines);
+    } else {
+        copyLines(0, 1);
     }
     c.raster.Metrics().copyClocks += w * h;
     if (clear) ClearRect(c, l, t, w, h);

@@ -1,4 +1,5 @@
 #include "platform/gx/GXRaster.h"
+#include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXTexFormat.h"
 
 #include <algorithm>
@@ -13,31 +14,6 @@ constexpr s32 kSub = 16;      // sub-pixel steps per pixel
 constexpr s32 kBandRows = 8;  // rows per band handed to one worker
 
 inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-inline bool Compare(u32 func, s32 a, s32 b) {
-    switch (func) {
-    case GX_NEVER: return false;
-    case GX_LESS: return a < b;
-    case GX_EQUAL: return a == b;
-    case GX_LEQUAL: return a <= b;
-    case GX_GREATER: return a > b;
-    case GX_NEQUAL: return a != b;
-    case GX_GEQUAL: return a >= b;
-    default: return true;
-    }
-}
-
-inline s32 WrapCoord(s32 i, s32 n, u32 mode) {
-    if (mode == GX_CLAMP) return Clamp(i, 0, n - 1);
-    if (mode == GX_MIRROR) {
-        const s32 period = 2 * n;
-        s32 m = i % period;
-        if (m < 0) m += period;
-        return m < n ? m : period - 1 - m;
-    }
-    s32 m = i % n;
-    return m < 0 ? m + n : m;
-}
 
 inline u32 Fetch(const DecodedTexture::Level& lv, s32 x, s32 y, u32 ws, u32 wt) {
     x = WrapCoord(x, s32(lv.w), ws);
@@ -56,19 +32,21 @@ void SampleLevel(const DecodedTexture::Level& lv, const TexObjData& o, f32 s, f3
         out[3] = f32(c >> 24);
         return;
     }
-    const f32 u = s * f32(lv.w) - 0.5f, v = t * f32(lv.h) - 0.5f;
-    const f32 fu = std::floor(u), fv = std::floor(v);
-    const s32 x0 = s32(fu), y0 = s32(fv);
-    const f32 ax = u - fu, ay = v - fv;
+    // Bilinear weights in 1/256 steps.
+    const s32 u = s32(std::floor((s * f32(lv.w) - 0.5f) * 256.0f));
+    const s32 v = s32(std::floor((t * f32(lv.h) - 0.5f) * 256.0f));
+    const s32 x0 = u >> 8, y0 = v >> 8;
+    const u32 ax = u32(u & 255), ay = u32(v & 255);
     const u32 c00 = Fetch(lv, x0, y0, o.wrapS, o.wrapT);
     const u32 c10 = Fetch(lv, x0 + 1, y0, o.wrapS, o.wrapT);
     const u32 c01 = Fetch(lv, x0, y0 + 1, o.wrapS, o.wrapT);
     const u32 c11 = Fetch(lv, x0 + 1, y0 + 1, o.wrapS, o.wrapT);
+    const u32 w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
     for (int k = 0; k < 4; ++k) {
         const s32 sh = k * 8;
-        const f32 top = f32((c00 >> sh) & 255) * (1 - ax) + f32((c10 >> sh) & 255) * ax;
-        const f32 bot = f32((c01 >> sh) & 255) * (1 - ax) + f32((c11 >> sh) & 255) * ax;
-        out[k] = top * (1 - ay) + bot * ay;
+        const u32 sum = ((c00 >> sh) & 255) * w00 + ((c10 >> sh) & 255) * w10 + ((c01 >> sh) & 255) * w01 +
+                        ((c11 >> sh) & 255) * w11;
+        out[k] = f32(sum) * (1.0f / 65536.0f);
     }
 }
 
@@ -203,14 +181,88 @@ constexpr s32 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15,
 
 }  // namespace
 
+// Blends a shaded pixel into the frame buffer word dst and returns the new word.
+u32 BlendPixel(const RasterState& s, const s32 out[4], u32 dst, s32 x, s32 y) {
+    const s32 dc[4] = {s32(dst & 255), s32((dst >> 8) & 255), s32((dst >> 16) & 255), s32(dst >> 24)};
+    s32 res[4];
+    switch (s.blendMode) {
+    case GX_BM_BLEND: {
+        auto factor = [&](u32 f, bool src, int k) -> s32 {
+            switch (f) {
+            case GX_BL_ZERO: return 0;
+            case GX_BL_ONE: return 255;
+            case 2: return src ? dc[k] : out[k];
+            case 3: return 255 - (src ? dc[k] : out[k]);
+            case GX_BL_SRCALPHA: return out[3];
+            case GX_BL_INVSRCALPHA: return 255 - out[3];
+            case GX_BL_DSTALPHA: return dc[3];
+            default: return 255 - dc[3];
+            }
+        };
+        for (int k = 0; k < 4; ++k) {
+            const s32 v = (out[k] * factor(s.blendSrc, true, k) + dc[k] * factor(s.blendDst, false, k) + 127) / 255;
+            res[k] = v > 255 ? 255 : v;
+        }
+        break;
+    }
+    case GX_BM_SUBTRACT:
+        for (int k = 0; k < 4; ++k) res[k] = std::max(0, dc[k] - out[k]);
+        break;
+    case GX_BM_LOGIC:
+        for (int k = 0; k < 4; ++k) {
+            const u32 sv = u32(out[k]), dv = u32(dc[k]);
+            u32 r;
+            switch (s.logicOp) {
+            case GX_LO_CLEAR: r = 0; break;
+            case GX_LO_AND: r = sv & dv; break;
+            case GX_LO_REVAND: r = sv & ~dv; break;
+            case GX_LO_COPY: r = sv; break;
+            case GX_LO_INVAND: r = ~sv & dv; break;
+            case GX_LO_NOOP: r = dv; break;
+            case GX_LO_XOR: r = sv ^ dv; break;
+            case GX_LO_OR: r = sv | dv; break;
+            case GX_LO_NOR: r = ~(sv | dv); break;
+            case GX_LO_EQUIV: r = ~(sv ^ dv); break;
+            case GX_LO_INV: r = ~dv; break;
+            case GX_LO_REVOR: r = sv | ~dv; break;
+            case GX_LO_INVCOPY: r = ~sv; break;
+            case GX_LO_INVOR: r = ~sv | dv; break;
+            case GX_LO_NAND: r = ~(sv & dv); break;
+            default: r = 255; break;
+            }
+            res[k] = s32(r & 255);
+        }
+        break;
+    default:
+        for (int k = 0; k < 4; ++k) res[k] = out[k];
+        break;
+    }
+    if (s.dither && s.pixelFmt != GX_PF_RGB8_Z24) {
+        const s32 step = s.pixelFmt == GX_PF_RGB565_Z16 ? 8 : 4;
+        const s32 off = ((2 * kBayer[y & 3][x & 3] - 15) * step) / 32;
+        for (int k = 0; k < 3; ++k) res[k] = Clamp8(res[k] + off);
+    }
+    u32 packed = PackRGBA(u32(res[0]), u32(res[1]), u32(res[2]), u32(res[3]));
+    packed = QuantizeColor(packed, s.pixelFmt);
+    u32 mask = 0;
+    if (s.colorUpdate) mask |= 0x00FFFFFFu;
+    // Formats without alpha keep 255 there.
+    if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
+    return (dst & ~mask) | (packed & mask);
+}
+
 Rasterizer::Rasterizer() : color_(kEfbWidth * kEfbHeight, 0xFF000000u), depth_(kEfbWidth * kEfbHeight, 0xFFFFFF) {}
 
-Rasterizer::~Rasterizer() { StopThreads(); }
+Rasterizer::~Rasterizer() {
+    WaitInFlight();
+    StopThreads();
+}
 
 void Rasterizer::Reset() {
-    tris_.clear();
-    planes_.clear();
-    states_.clear();
+    WaitInFlight();
+    batch_.tris.clear();
+    batch_.planes.clear();
+    batch_.states.clear();
     std::fill(color_.begin(), color_.end(), 0xFF000000u);
     std::fill(depth_.begin(), depth_.end(), 0xFFFFFFu);
     metrics_ = {};
@@ -237,18 +289,44 @@ u32 Rasterizer::QuantizeDepth(u32 z, u32 fmt) {
 }
 
 void Rasterizer::SetState(const RasterState& state) {
-    states_.push_back(std::make_unique<RasterState>(state));
+    auto st = std::make_unique<RasterState>(state);
+    RasterState& s = *st;
+    const bool alphaAlways = (s.alphaComp0 == GX_ALWAYS && s.alphaOp == GX_AOP_OR) ||
+                             (s.alphaComp0 == GX_ALWAYS && s.alphaComp1 == GX_ALWAYS && s.alphaOp == GX_AOP_AND);
+    s.early = (s.zBeforeTex || alphaAlways) ? 1 : 0;
+    for (u32 i = 0; i < kMaxStages; ++i) {
+        const TevStage& g = s.stages[i];
+        s.stageTex[i] = (g.texMap < kMaxMaps && s.maps[g.texMap] && g.texCoord < s.numTexCoords) ? 1 : 0;
+        s.stageLod[i] = 0;
+        if (s.stageTex[i]) {
+            const TexObjData& o = s.mapObj[g.texMap];
+            s.stageLod[i] = (o.minFilter != o.magFilter || (o.mipmap && o.minFilter > GX_LINEAR)) ? 1 : 0;
+        }
+        s.stageRas[i] = -1;
+        if (g.channel != GX_COLOR_NULL && g.channel != GX_COLOR_ZERO) {
+            const s8 ch = (g.channel == GX_COLOR1 || g.channel == GX_ALPHA1 || g.channel == GX_COLOR1A1) ? 1 : 0;
+            if (ch < s.numColors) s.stageRas[i] = ch;
+        }
+        s32 k3[3];
+        Konst(s, g.kcsel, k3);
+        s.stageKonst[i][0] = k3[0];
+        s.stageKonst[i][1] = k3[1];
+        s.stageKonst[i][2] = k3[2];
+        s.stageKonst[i][3] = KonstAlpha(s, g.kasel);
+    }
+    PlanFastPath(s);
+    batch_.states.push_back(std::move(st));
 }
 
 void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (states_.empty()) return;
-    const RasterState& s = *states_.back();
+    if (batch_.states.empty()) return;
+    const RasterState& s = *batch_.states.back();
     const ScreenVertex* v[3] = {&a, &b, &c};
     s64 fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y)) return;
-        fx[i] = std::llround(f64(v[i]->x) * kSub);
-        fy[i] = std::llround(f64(v[i]->y) * kSub);
+        fx[i] = s64(std::floor(f64(v[i]->x) * kSub + 0.5));
+        fy[i] = s64(std::floor(f64(v[i]->y) * kSub + 0.5));
     }
     s64 area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
     if (area == 0) return;
@@ -259,7 +337,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         area = -area;
     }
     Tri t{};
-    t.state = u32(states_.size() - 1);
+    t.state = u32(batch_.states.size() - 1);
     const s64 minFx = std::min({fx[0], fx[1], fx[2]}), maxFx = std::max({fx[0], fx[1], fx[2]});
     const s64 minFy = std::min({fy[0], fy[1], fy[2]}), maxFy = std::max({fy[0], fy[1], fy[2]});
     // Pixels whose centre (i + 0.5) can lie inside.
@@ -304,40 +382,59 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     }
     t.refX = f32(X0);
     t.refY = f32(Y0);
-    t.planes = u32(planes_.size());
-    auto addPlane = [&](f32 f0, f32 f1, f32 f2) {
-        f64 A, B;
-        plane(f0, f1, f2, A, B);
-        planes_.push_back(f32(A));
-        planes_.push_back(f32(B));
-        planes_.push_back(f0);
+    // Planes in groups of four attributes (see kPlaneGroup): invW, each colour
+    // channel, each texture coordinate (s, t, q).
+    std::vector<f32>& planes = batch_.planes;
+    t.planes = u32(planes.size());
+    const u32 groups = 1 + u32(s.numColors) + u32(s.numTexCoords);
+    planes.resize(planes.size() + kPlaneGroup * size_t(groups), 0.0f);
+    f32* out = planes.data() + t.planes;
+    const f32 fX1 = f32(X1), fY1 = f32(Y1), fX2 = f32(X2), fY2 = f32(Y2), fInv = f32(inv);
+    auto addPlane = [&](u32 group, u32 lane, f32 f0, f32 f1, f32 f2) {
+        const f32 d1 = f1 - f0, d2 = f2 - f0;
+        f32* g = out + group * kPlaneGroup;
+        g[lane] = (d1 * fY2 - d2 * fY1) * fInv;
+        g[4 + lane] = (d2 * fX1 - d1 * fX2) * fInv;
+        g[8 + lane] = f0;
     };
-    addPlane(v[0]->invW, v[1]->invW, v[2]->invW);
+    addPlane(0, 0, v[0]->invW, v[1]->invW, v[2]->invW);
     for (u32 ch = 0; ch < s.numColors; ++ch) {
-        for (u32 k = 0; k < 4; ++k) addPlane(v[0]->attr[ch * 4 + k], v[1]->attr[ch * 4 + k], v[2]->attr[ch * 4 + k]);
+        for (u32 k = 0; k < 4; ++k)
+            addPlane(1 + ch, k, v[0]->attr[ch * 4 + k], v[1]->attr[ch * 4 + k], v[2]->attr[ch * 4 + k]);
     }
     for (u32 tc = 0; tc < s.numTexCoords; ++tc) {
         for (u32 k = 0; k < 3; ++k) {
             const u32 idx = 8 + tc * 3 + k;
-            addPlane(v[0]->attr[idx], v[1]->attr[idx], v[2]->attr[idx]);
+            addPlane(1 + u32(s.numColors) + tc, k, v[0]->attr[idx], v[1]->attr[idx], v[2]->attr[idx]);
         }
     }
-    tris_.push_back(t);
+    batch_.tris.push_back(t);
+    if (batch_.tris.size() >= 2048) Kick();
 }
 
-void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, s32 y, s32 x0, s32 x1, s64 e0, s64 e1,
-                          s64 e2, PixMetrics& m) {
-    const f32* P = planes_.data() + t.planes;
+void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
+                          s64 e0, s64 e1, s64 e2, PixMetrics& metrics) {
+    // Counted locally: the per-worker records share cache lines.
+    PixMetrics m;
+    struct Flush {
+        PixMetrics& to;
+        PixMetrics& from;
+        ~Flush() {
+            to.topIn += from.topIn; to.topOut += from.topOut; to.bottomIn += from.bottomIn;
+            to.bottomOut += from.bottomOut; to.clearIn += from.clearIn;
+        }
+    } flushMetrics{metrics, m};
+    const f32* P = planes + t.planes;
     u32* crow = color_.data() + size_t(y) * kEfbWidth;
     u32* zrow = depth_.data() + size_t(y) * kEfbWidth;
     const f32 fy = f32(y) + 0.5f - t.refY;
     const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
-    const bool alphaAlways = (s.alphaComp0 == GX_ALWAYS && (s.alphaOp == GX_AOP_OR)) ||
-                             (s.alphaComp0 == GX_ALWAYS && s.alphaComp1 == GX_ALWAYS &&
-                              s.alphaOp == GX_AOP_AND);
-    const bool early = s.zBeforeTex || alphaAlways;
+    const bool early = s.early != 0;
     const u32 colorBase = 1;
-    const u32 texBase = 1 + u32(s.numColors) * 4;
+    const u32 texBase = 1 + u32(s.numColors);
+    s32 regInit[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) regInit[r][k] = s.regs[r][k];
     for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
         if ((e0 | e1 | e2) < 0) continue;
         f64 zf = t.zA * (f64(x) + 0.5) + zRow;
@@ -351,49 +448,48 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, s32 y, s32 x0, s32
             if (s.zEnable && s.zUpdate) zrow[x] = z;
         }
         const f32 fx = f32(x) + 0.5f - t.refX;
-        const f32 iw = P[2] + P[0] * fx + P[1] * fy;
+        const f32 iw = P[8] + P[0] * fx + P[4] * fy;
         const f32 w = 1.0f / iw;
         s32 ras[2][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}};
         for (u32 ch = 0; ch < s.numColors; ++ch) {
             for (u32 k = 0; k < 4; ++k) {
-                const f32* p = P + (colorBase + ch * 4 + k) * 3;
-                ras[ch][k] = Clamp8(s32((p[2] + p[0] * fx + p[1] * fy) * w + 0.5f));
+                const f32* p = P + (colorBase + ch) * kPlaneGroup + k;
+                ras[ch][k] = Clamp8(s32((p[8] + p[0] * fx + p[4] * fy) * w + 0.5f));
             }
         }
         s32 reg[4][4];
-        for (int r = 0; r < 4; ++r)
-            for (int k = 0; k < 4; ++k) reg[r][k] = s.regs[r][k];
+        std::memcpy(reg, regInit, sizeof reg);
         for (u32 st = 0; st < s.numStages; ++st) {
             const TevStage& g = s.stages[st];
-            TevInputs in{};
-            if (g.texMap < kMaxMaps && s.maps[g.texMap] && g.texCoord < s.numTexCoords) {
-                const f32* ps = P + (texBase + g.texCoord * 3) * 3;
-                const f32 sw = ps[2] + ps[0] * fx + ps[1] * fy;
-                const f32 tw = ps[5] + ps[3] * fx + ps[4] * fy;
+            TevInputs in;
+            if (s.stageTex[st]) {
+                const f32* ps = P + (texBase + g.texCoord) * kPlaneGroup;
+                const f32 sw = ps[8] + ps[0] * fx + ps[4] * fy;
+                const f32 tw = ps[9] + ps[1] * fx + ps[5] * fy;
                 f32 sc = sw * w, tc = tw * w;
                 f32 q = 1.0f, qw = 0.0f;
                 if (s.texCoordProj[g.texCoord]) {
-                    qw = ps[8] + ps[6] * fx + ps[7] * fy;
+                    qw = ps[10] + ps[2] * fx + ps[6] * fy;
                     q = qw * w;
                     if (q != 0.0f) { sc /= q; tc /= q; }
                 }
                 const TexObjData& o = s.mapObj[g.texMap];
                 const DecodedTexture& tex = *s.maps[g.texMap];
                 f32 lod = -1.0f;
-                if (o.minFilter != o.magFilter || (o.mipmap && o.minFilter > GX_LINEAR)) {
+                if (s.stageLod[st]) {
                     // Screen derivatives of the texel coordinates.
                     f32 dsdx, dtdx, dsdy, dtdy;
                     if (!s.texCoordProj[g.texCoord]) {
                         dsdx = w * (ps[0] - sc * P[0]);
-                        dtdx = w * (ps[3] - tc * P[0]);
-                        dsdy = w * (ps[1] - sc * P[1]);
-                        dtdy = w * (ps[4] - tc * P[1]);
+                        dtdx = w * (ps[1] - tc * P[0]);
+                        dsdy = w * (ps[4] - sc * P[4]);
+                        dtdy = w * (ps[5] - tc * P[4]);
                     } else {
                         const f32 iq = qw != 0.0f ? 1.0f / qw : 0.0f;
-                        dsdx = iq * (ps[0] - sc * ps[6]);
-                        dtdx = iq * (ps[3] - tc * ps[6]);
-                        dsdy = iq * (ps[1] - sc * ps[7]);
-                        dtdy = iq * (ps[4] - tc * ps[7]);
+                        dsdx = iq * (ps[0] - sc * ps[2]);
+                        dtdx = iq * (ps[1] - tc * ps[2]);
+                        dsdy = iq * (ps[4] - sc * ps[6]);
+                        dtdy = iq * (ps[5] - tc * ps[6]);
                     }
                     const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
                     const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
@@ -407,14 +503,16 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, s32 y, s32 x0, s32
                 s32 texel[4];
                 Sample(tex, o, sc, tc, lod, texel);
                 Swap(s.swap[g.texSwap], texel, in.tex);
+            } else {
+                in.tex[0] = in.tex[1] = in.tex[2] = in.tex[3] = 0;
             }
-            if (g.channel != GX_COLOR_NULL && g.channel != GX_COLOR_ZERO) {
-                const u32 ch = (g.channel == GX_COLOR1 || g.channel == GX_ALPHA1 || g.channel == GX_COLOR1A1) ? 1 : 0;
-                if (ch < s.numColors) Swap(s.swap[g.rasSwap], ras[ch], in.ras);
+            if (s.stageRas[st] >= 0) {
+                Swap(s.swap[g.rasSwap], ras[s.stageRas[st]], in.ras);
+            } else {
+                in.ras[0] = in.ras[1] = in.ras[2] = in.ras[3] = 0;
             }
-            s32 k3[3];
-            Konst(s, g.kcsel, k3);
-            const s32 ka = KonstAlpha(s, g.kasel);
+            const s32* k3 = s.stageKonst[st];
+            const s32 ka = k3[3];
             s32 a[3], b[3], c[3], d[3];
             ColorArg(g.colorIn[0], reg, in, k3, a);
             ColorArg(g.colorIn[1], reg, in, k3, b);
@@ -498,80 +596,14 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, s32 y, s32 x0, s32
             for (int k = 0; k < 3; ++k) out[k] = (out[k] * (256 - f8) + fc[k] * f8 + 128) >> 8;
         }
         ++m.clearIn;
-        const u32 dst = crow[x];
-        const s32 dc[4] = {s32(dst & 255), s32((dst >> 8) & 255), s32((dst >> 16) & 255), s32(dst >> 24)};
-        s32 res[4];
-        switch (s.blendMode) {
-        case GX_BM_BLEND: {
-            auto factor = [&](u32 f, bool src, int k) -> s32 {
-                switch (f) {
-                case GX_BL_ZERO: return 0;
-                case GX_BL_ONE: return 255;
-                case 2: return src ? dc[k] : out[k];
-                case 3: return 255 - (src ? dc[k] : out[k]);
-                case GX_BL_SRCALPHA: return out[3];
-                case GX_BL_INVSRCALPHA: return 255 - out[3];
-                case GX_BL_DSTALPHA: return dc[3];
-                default: return 255 - dc[3];
-                }
-            };
-            for (int k = 0; k < 4; ++k) {
-                const s32 v = (out[k] * factor(s.blendSrc, true, k) + dc[k] * factor(s.blendDst, false, k) + 127) / 255;
-                res[k] = v > 255 ? 255 : v;
-            }
-            break;
-        }
-        case GX_BM_SUBTRACT:
-            for (int k = 0; k < 4; ++k) res[k] = std::max(0, dc[k] - out[k]);
-            break;
-        case GX_BM_LOGIC:
-            for (int k = 0; k < 4; ++k) {
-                const u32 sv = u32(out[k]), dv = u32(dc[k]);
-                u32 r;
-                switch (s.logicOp) {
-                case GX_LO_CLEAR: r = 0; break;
-                case GX_LO_AND: r = sv & dv; break;
-                case GX_LO_REVAND: r = sv & ~dv; break;
-                case GX_LO_COPY: r = sv; break;
-                case GX_LO_INVAND: r = ~sv & dv; break;
-                case GX_LO_NOOP: r = dv; break;
-                case GX_LO_XOR: r = sv ^ dv; break;
-                case GX_LO_OR: r = sv | dv; break;
-                case GX_LO_NOR: r = ~(sv | dv); break;
-                case GX_LO_EQUIV: r = ~(sv ^ dv); break;
-                case GX_LO_INV: r = ~dv; break;
-                case GX_LO_REVOR: r = sv | ~dv; break;
-                case GX_LO_INVCOPY: r = ~sv; break;
-                case GX_LO_INVOR: r = ~sv | dv; break;
-                case GX_LO_NAND: r = ~(sv & dv); break;
-                default: r = 255; break;
-                }
-                res[k] = s32(r & 255);
-            }
-            break;
-        default:
-            for (int k = 0; k < 4; ++k) res[k] = out[k];
-            break;
-        }
-        if (s.dither && s.pixelFmt != GX_PF_RGB8_Z24) {
-            const s32 step = s.pixelFmt == GX_PF_RGB565_Z16 ? 8 : 4;
-            const s32 off = ((2 * kBayer[y & 3][x & 3] - 15) * step) / 32;
-            for (int k = 0; k < 3; ++k) res[k] = Clamp8(res[k] + off);
-        }
-        u32 packed = PackRGBA(u32(res[0]), u32(res[1]), u32(res[2]), u32(res[3]));
-        packed = QuantizeColor(packed, s.pixelFmt);
-        u32 mask = 0;
-        if (s.colorUpdate) mask |= 0x00FFFFFFu;
-        // Formats without alpha keep 255 there.
-        if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
-        crow[x] = (dst & ~mask) | (packed & mask);
+        crow[x] = BlendPixel(s, out, crow[x], x, y);
     }
 }
 
-void Rasterizer::RunBands(u32 worker, u32 workers) {
-    PixMetrics& m = workerMetrics_[worker];
-    for (const Tri& t : tris_) {
-        const RasterState& s = *states_[t.state];
+void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
+    PixMetrics m;
+    for (const Tri& t : b.tris) {
+        const RasterState& s = *b.states[t.state];
         const s32 firstBand = t.minY / kBandRows, lastBand = t.maxY / kBandRows;
         s32 band = firstBand + s32((worker + workers - u32(firstBand) % workers) % workers);
         for (; band <= lastBand; band += s32(workers)) {
@@ -589,22 +621,31 @@ void Rasterizer::RunBands(u32 worker, u32 workers) {
                     a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
                 }
                 if (xa > xb) continue;
-                ShadeRow(t, s, y, xa, xb, a0, a1, a2, m);
+                if (s.fast.on) ShadeRowFast(t, s, b.planes.data(), y, xa, xb, a0, a1, a2, m);
+                else ShadeRow(t, s, b.planes.data(), y, xa, xb, a0, a1, a2, m);
             }
         }
     }
+    workerMetrics_[worker] = m;
 }
 
 void Rasterizer::SetWorkerCount(u32 count) {
+    WaitInFlight();
     StopThreads();
     workerCount_ = count;
 }
 
 void Rasterizer::StartThreads(u32 count) {
-    quit_ = false;
+    u64 start;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = false;
+        start = jobGeneration_;
+    }
     for (u32 i = 1; i < count; ++i) {
-        threads_.emplace_back([this, i, count] {
-            u64 seen = 0;
+        // A new thread waits for the next job, not one that ran before it started.
+        threads_.emplace_back([this, i, count, start] {
+            u64 seen = start;
             for (;;) {
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
@@ -612,7 +653,7 @@ void Rasterizer::StartThreads(u32 count) {
                     if (quit_) return;
                     seen = jobGeneration_;
                 }
-                RunBands(i, count);
+                (*job_)(i, count);
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (--pending_ == 0) done_.notify_one();
             }
@@ -630,49 +671,108 @@ void Rasterizer::StopThreads() {
     threads_.clear();
 }
 
-void Rasterizer::Flush() {
-    if (tris_.empty()) {
-        states_.erase(states_.begin(), states_.end() - (states_.empty() ? 0 : 1));
-        return;
-    }
+void Rasterizer::RunParallel(const std::function<void(u32, u32)>& job) {
+    WaitInFlight();
     if (workerCount_ == 0) {
         workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     }
-    u32 workers = workerCount_;
-    if (tris_.size() < 64) workers = 1;
-    workerMetrics_.assign(workerCount_, PixMetrics{});
-    if (workers == 1) {
-        RunBands(0, 1);
-    } else {
-        if (threads_.size() + 1 != workerCount_) {
-            StopThreads();
-            StartThreads(workerCount_);
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            pending_ = workerCount_ - 1;
-            ++jobGeneration_;
-        }
-        wake_.notify_all();
-        RunBands(0, workerCount_);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return pending_ == 0; });
+    if (workerCount_ == 1) {
+        job(0, 1);
+        return;
     }
-    for (const PixMetrics& w : workerMetrics_) {
+    if (threads_.size() + 1 != workerCount_) {
+        StopThreads();
+        StartThreads(workerCount_);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &job;
+        pending_ = workerCount_ - 1;
+        ++jobGeneration_;
+    }
+    wake_.notify_all();
+    job(0, workerCount_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return pending_ == 0; });
+    job_ = nullptr;
+}
+
+void Rasterizer::CollectMetrics() {
+    for (PixMetrics& w : workerMetrics_) {
         metrics_.topIn += w.topIn;
         metrics_.topOut += w.topOut;
         metrics_.bottomIn += w.bottomIn;
         metrics_.bottomOut += w.bottomOut;
         metrics_.clearIn += w.clearIn;
+        w = PixMetrics{};
     }
-    tris_.clear();
-    planes_.clear();
+}
+
+// Starts a new batch that continues with the last state of the old one.
+static void Restart(std::vector<std::unique_ptr<RasterState>>& from,
+                    std::vector<std::unique_ptr<RasterState>>& to) {
+    to.clear();
+    if (!from.empty()) to.push_back(std::make_unique<RasterState>(*from.back()));
+}
+
+void Rasterizer::Kick() {
+    if (workerCount_ == 0) {
+        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    }
+    if (workerCount_ < 3) return;  // not worth a hand-over; drawn at the next flush
+    WaitInFlight();
+    if (threads_.size() + 1 != workerCount_) {
+        StopThreads();
+        StartThreads(workerCount_);
+    }
+    std::swap(inFlight_, batch_);
+    batch_.tris.clear();
+    batch_.planes.clear();
+    Restart(inFlight_.states, batch_.states);
+    workerMetrics_.assign(workerCount_, PixMetrics{});
+    // Only the worker threads draw it: thread i takes share i - 1 of count - 1.
+    flightJob_ = [this](u32 worker, u32 workers) { RunBands(inFlight_, worker - 1, workers - 1); };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &flightJob_;
+        pending_ = workerCount_ - 1;
+        ++jobGeneration_;
+    }
+    flying_ = true;
+    wake_.notify_all();
+}
+
+void Rasterizer::WaitInFlight() {
+    if (!flying_) return;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return pending_ == 0; });
+        job_ = nullptr;
+    }
+    flying_ = false;
+    CollectMetrics();
+}
+
+void Rasterizer::Flush() {
+    WaitInFlight();
+    if (batch_.tris.empty()) {
+        if (batch_.states.size() > 1) batch_.states.erase(batch_.states.begin(), batch_.states.end() - 1);
+        return;
+    }
+    if (workerCount_ == 0) {
+        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    }
+    workerMetrics_.assign(workerCount_, PixMetrics{});
+    if (batch_.tris.size() < 64) {
+        RunBands(batch_, 0, 1);
+    } else {
+        RunParallel([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });
+    }
+    CollectMetrics();
+    batch_.tris.clear();
+    batch_.planes.clear();
     // Keep the last state: later triangles may still be drawn with it.
-    if (states_.size() > 1) {
-        std::unique_ptr<RasterState> last = std::move(states_.back());
-        states_.clear();
-        states_.push_back(std::move(last));
-    }
+    if (batch_.states.size() > 1) batch_.states.erase(batch_.states.begin(), batch_.states.end() - 1);
 }
 
 }  // namespace gxi

@@ -15,6 +15,14 @@
 namespace gxi {
 
 constexpr u32 kMaxAttr = 4 + 4 + 3 * kMaxTexGens;  // colour0, colour1, (s, t, q) per coordinate
+// Floats per plane group: A[4], B[4], C[4] for four attributes, value = C + A * dx + B * dy.
+constexpr u32 kPlaneGroup = 12;
+
+// Switches the specialised pixel path (on by default); both give the same pixels.
+void SetFastPixelPath(bool on);
+bool FastPixelPath();
+// Works out state.fast from the rest of the state.
+void PlanFastPath(RasterState& state);
 
 // A vertex in screen space; attr holds attribute * invW (perspective-correct).
 struct ScreenVertex {
@@ -37,7 +45,7 @@ public:
 
     // The state following triangles are drawn with.
     void SetState(const RasterState& state);
-    bool HasState() const { return !states_.empty(); }
+    bool HasState() const { return !batch_.states.empty(); }
     // Draws a triangle of either winding (culling is the caller's job).
     void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
     // Runs every queued triangle.
@@ -48,6 +56,9 @@ public:
     u32* Depth() { return depth_.data(); }
     PixMetrics& Metrics() { return metrics_; }
     void SetWorkerCount(u32 count);
+    // Runs job(worker, workers) on every worker thread and the caller, and
+    // returns when all are done. Jobs split their work by the worker index.
+    void RunParallel(const std::function<void(u32, u32)>& job);
 
     // Stores a colour the way the pixel format keeps it (quantised, alpha 255 without alpha).
     static u32 QuantizeColor(u32 rgba, u32 pixelFmt);
@@ -61,19 +72,32 @@ private:
         s64 stepX[3], stepY[3];
         f64 zA, zB, zC;              // z = zA * px + zB * py + zC at pixel centres
         f32 refX, refY;              // plane origin
-        u32 planes;                  // index into planes_: invW then attributes, 3 floats each
+        u32 planes;                  // index into the batch's planes: invW then attributes, 3 floats each
     };
-    void RunBands(u32 worker, u32 workers);
-    void ShadeRow(const Tri& t, const RasterState& s, s32 y, s32 x0, s32 x1, s64 e0, s64 e1,
-                  s64 e2, PixMetrics& m);
+    struct Batch {
+        std::vector<std::unique_ptr<RasterState>> states;
+        std::vector<Tri> tris;
+        std::vector<f32> planes;
+    };
+    void RunBands(const Batch& b, u32 worker, u32 workers);
+    void ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
+                  s64 e0, s64 e1, s64 e2, PixMetrics& m);
+    void ShadeRowFast(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
+                      s64 e0, s64 e1, s64 e2, PixMetrics& m);
+    // Hands the full current batch to the worker threads and goes on
+    // collecting the next one (the caller keeps setting up triangles).
+    void Kick();
+    void WaitInFlight();
+    void CollectMetrics();
     void StartThreads(u32 count);
     void StopThreads();
 
     std::vector<u32> color_;
     std::vector<u32> depth_;
-    std::vector<std::unique_ptr<RasterState>> states_;
-    std::vector<Tri> tris_;
-    std::vector<f32> planes_;
+    Batch batch_;     // being collected
+    Batch inFlight_;  // being drawn by the workers while batch_ fills
+    bool flying_ = false;
+    std::function<void(u32, u32)> flightJob_;
     PixMetrics metrics_;
 
     u32 workerCount_ = 0;  // 0 = not decided yet
@@ -84,6 +108,7 @@ private:
     u32 pending_ = 0;
     bool quit_ = false;
     std::vector<PixMetrics> workerMetrics_;
+    const std::function<void(u32, u32)>* job_ = nullptr;
 };
 
 }  // namespace gxi

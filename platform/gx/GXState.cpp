@@ -234,8 +234,10 @@ void GXInitTexObj(GXTexObj* obj, void* image, u16 width, u16 height, GXTexFmt fo
     d.mipmap = mipmap ? 1 : 0;
     d.minFilter = mipmap ? GX_LIN_MIP_LIN : GX_LINEAR;
     d.magFilter = GX_LINEAR;
+    // Only level 0 is read until GXInitTexObjLOD gives the level range, so a
+    // texture never reads levels its owner did not allocate.
     d.minLod = 0;
-    d.maxLod = mipmap ? ToLod(10.0f) : 0;
+    d.maxLod = 0;
     WriteTexObj(obj, d);
 }
 

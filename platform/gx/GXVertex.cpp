@@ -124,12 +124,48 @@ struct Vtx {
 
 const u8 kZeros[64] = {};
 
-// Reads one vertex at p (advanced past it).
-void DecodeVertex(const Context& c, u32 fmt, const u8*& p, Vtx& v) {
+// The attributes present in a vertex, in stream order, worked out once per draw.
+struct DecodeStep {
+    u32 attr;
+    u32 desc;
+    u32 dataSize;
+    const u8* base;
+    u32 stride;
+    VtxAttrFmt fmt;
+    f32 scale;
+};
+
+u32 MakePlan(const Context& c, u32 fmt, DecodeStep* steps) {
+    u32 n = 0;
     for (u32 a : kOrder) {
         const u32 attr = a == GX_VA_NRM ? NormalAttr(c) : a;
         const u32 d = c.vtxDesc[attr];
         if (d == GX_NONE) continue;
+        DecodeStep& st = steps[n++];
+        st.attr = attr;
+        st.desc = d;
+        st.fmt = c.vat[fmt][attr];
+        st.dataSize = attr <= GX_VA_TEX7MTXIDX ? 1 : AttrDataSize(c, fmt, attr);
+        st.base = c.arrayBase[attr];
+        st.stride = c.arrayStride[attr];
+        if (!st.base && attr == GX_VA_NBT) { st.base = c.arrayBase[GX_VA_NRM]; st.stride = c.arrayStride[GX_VA_NRM]; }
+        if (attr == GX_VA_NRM || attr == GX_VA_NBT) {
+            st.scale = st.fmt.type == GX_S8 ? 1.0f / 64 : (st.fmt.type == GX_S16 ? 1.0f / 16384 : 1.0f);
+        } else {
+            st.scale = 1.0f / f32(1u << (st.fmt.frac & 31));
+        }
+        if (d != GX_DIRECT && !st.base && attr > GX_VA_TEX7MTXIDX) {
+            Report(GX_HOST_ERR_BAD_ARGUMENT, "indexed attribute " + std::to_string(attr) + " has no array");
+        }
+    }
+    return n;
+}
+
+// Reads one vertex at p (advanced past it).
+void DecodeVertex(const DecodeStep* steps, u32 count, const u8*& p, Vtx& v) {
+    for (u32 i = 0; i < count; ++i) {
+        const DecodeStep& st = steps[i];
+        const u32 attr = st.attr;
         if (attr == GX_VA_PNMTXIDX) { v.pnIdx = *p++; v.hasPnIdx = true; continue; }
         if (attr <= GX_VA_TEX7MTXIDX) {
             v.texIdx[attr - 1] = *p++;
@@ -137,34 +173,30 @@ void DecodeVertex(const Context& c, u32 fmt, const u8*& p, Vtx& v) {
             continue;
         }
         const u8* data;
-        if (d == GX_DIRECT) {
+        if (st.desc == GX_DIRECT) {
             data = p;
-            p += AttrDataSize(c, fmt, attr);
+            p += st.dataSize;
         } else {
             u32 index;
-            if (d == GX_INDEX8) { index = *p; p += 1; }
+            if (st.desc == GX_INDEX8) { index = *p; p += 1; }
             else { index = u32(p[0]) << 8 | p[1]; p += 2; }
-            const u8* base = c.arrayBase[attr];
-            u32 stride = c.arrayStride[attr];
-            if (!base && attr == GX_VA_NBT) { base = c.arrayBase[GX_VA_NRM]; stride = c.arrayStride[GX_VA_NRM]; }
-            if (!base) {
-                Report(GX_HOST_ERR_BAD_ARGUMENT, "indexed attribute " + std::to_string(attr) + " has no array");
-                data = kZeros;
-            } else {
-                data = base + size_t(index) * stride;
-            }
+            data = st.base ? st.base + size_t(index) * st.stride : kZeros;
         }
-        const VtxAttrFmt& f = c.vat[fmt][attr];
+        const VtxAttrFmt& f = st.fmt;
         if (attr == GX_VA_POS) {
-            const u32 cs = CompSize(f.type);
-            const f32 scale = 1.0f / f32(1u << (f.frac & 31));
-            v.pos[0] = ReadComp(data, f.type, scale);
-            v.pos[1] = ReadComp(data + cs, f.type, scale);
-            v.pos[2] = f.cnt == GX_POS_XY ? 0.0f : ReadComp(data + 2 * cs, f.type, scale);
+            if (f.type == GX_F32) {
+                v.pos[0] = ReadF32(data);
+                v.pos[1] = ReadF32(data + 4);
+                v.pos[2] = f.cnt == GX_POS_XY ? 0.0f : ReadF32(data + 8);
+            } else {
+                const u32 cs = CompSize(f.type);
+                v.pos[0] = ReadComp(data, f.type, st.scale);
+                v.pos[1] = ReadComp(data + cs, f.type, st.scale);
+                v.pos[2] = f.cnt == GX_POS_XY ? 0.0f : ReadComp(data + 2 * cs, f.type, st.scale);
+            }
         } else if (attr == GX_VA_NRM || attr == GX_VA_NBT) {
             const u32 cs = CompSize(f.type);
-            const f32 scale = f.type == GX_S8 ? 1.0f / 64 : (f.type == GX_S16 ? 1.0f / 16384 : 1.0f);
-            for (int k = 0; k < 3; ++k) v.nrm[k] = ReadComp(data + k * cs, f.type, scale);
+            for (int k = 0; k < 3; ++k) v.nrm[k] = ReadComp(data + k * cs, f.type, st.scale);
         } else if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
             const u32 ch = attr - GX_VA_CLR0;
             ReadColor(data, f.type, v.clr[ch]);
@@ -173,9 +205,8 @@ void DecodeVertex(const Context& c, u32 fmt, const u8*& p, Vtx& v) {
         } else {
             const u32 t = attr - GX_VA_TEX0;
             const u32 cs = CompSize(f.type);
-            const f32 scale = 1.0f / f32(1u << (f.frac & 31));
-            v.tex[t][0] = ReadComp(data, f.type, scale);
-            v.tex[t][1] = f.cnt == GX_TEX_S ? 0.0f : ReadComp(data + cs, f.type, scale);
+            v.tex[t][0] = ReadComp(data, f.type, st.scale);
+            v.tex[t][1] = f.cnt == GX_TEX_S ? 0.0f : ReadComp(data + cs, f.type, st.scale);
         }
     }
 }
@@ -269,13 +300,25 @@ ScreenVertex Project(const Context& c, const ClipVertex& v, u32 nattr) {
     const f64 depth = (f64(c.vp.nearZ) + (f64(c.vp.farZ) - c.vp.nearZ) * zn) * c.zScale + c.zOffset;
     s.z = depth * 16777215.0;
     for (u32 k = 0; k < nattr; ++k) s.attr[k] = v.attr[k] * iw;
-    for (u32 k = nattr; k < kMaxAttr; ++k) s.attr[k] = 0;
     return s;
 }
 
 void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d) {
     const u32 nattr = AttrCount(c);
     const int planes = PlaneCount(c);
+    bool inside = true;
+    for (int p = 0; p < planes && inside; ++p) {
+        inside = PlaneDist(a, p) >= 0 && PlaneDist(b, p) >= 0 && PlaneDist(d, p) >= 0;
+    }
+    if (inside) {  // the common case: no copies, no clipping
+        const ScreenVertex s0 = Project(c, a, nattr), s1 = Project(c, b, nattr), s2 = Project(c, d, nattr);
+        const f32 area = (s1.x - s0.x) * (s2.y - s0.y) - (s2.x - s0.x) * (s1.y - s0.y);
+        if (c.cull == GX_CULL_ALL || (c.cull == GX_CULL_FRONT && area > 0) || (c.cull == GX_CULL_BACK && area < 0)) {
+            return;
+        }
+        c.raster.DrawTriangle(s0, s1, s2);
+        return;
+    }
     ClipVertex bufA[16], bufB[16];
     int n = 3;
     bufA[0] = a; bufA[1] = b; bufA[2] = d;
@@ -377,11 +420,14 @@ void CheckSupported(Context& c) {
 
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     PrepareDraw();
-    std::vector<ClipVertex> verts(count);
+    static std::vector<ClipVertex> verts;  // reused: drawing runs on one thread at a time
+    if (verts.size() < count) verts.resize(count);
+    DecodeStep steps[GX_VA_MAX_ATTR];
+    const u32 nsteps = MakePlan(c, fmt, steps);
     const u8* p = data;
     for (u32 i = 0; i < count; ++i) {
         Vtx v;
-        DecodeVertex(c, fmt, p, v);
+        DecodeVertex(steps, nsteps, p, v);
         Transform(c, v, verts[i]);
     }
     switch (prim) {
@@ -529,8 +575,8 @@ void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts) {
     c.beginFmt = u8(vtxfmt);
     c.beginCount = nverts;
     c.beginVertexSize = size;
-    c.wg.clear();
-    c.wg.reserve(size_t(size) * nverts);
+    c.wg.resize(size_t(size) * nverts);
+    c.wgFill = 0;
 }
 
 void GXEnd() {
@@ -538,7 +584,6 @@ void GXEnd() {
     if (c.inBegin) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "GXEnd before all vertices of the primitive were written");
         c.inBegin = false;
-        c.wg.clear();
     }
 }
 
@@ -550,13 +595,14 @@ void WgPush(const u8* bytes, u32 n) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "vertex data written outside GXBegin");
         return;
     }
-    c.wg.insert(c.wg.end(), bytes, bytes + n);
-    const size_t total = size_t(c.beginVertexSize) * c.beginCount;
-    if (c.wg.size() >= total) {
+    const size_t total = c.wg.size();
+    const size_t take = std::min<size_t>(n, total - c.wgFill);
+    std::memcpy(c.wg.data() + c.wgFill, bytes, take);
+    c.wgFill += take;
+    if (c.wgFill >= total) {
         c.inBegin = false;
         Advance(3 + u32(total));
         Draw(c, c.beginPrim, c.beginFmt, c.wg.data(), c.beginCount);
-        c.wg.clear();
     }
 }
 

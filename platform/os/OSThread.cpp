@@ -152,8 +152,10 @@ s32 OSResumeThread(OSThread* thread) {
     s32 previous = state.suspendCount;
     if (state.suspendCount > 0) {
         --state.suspendCount;
-        if (state.suspendCount == 0 && !state.started && !state.adopted) {
-            StartHost(thread, state);
+        if (state.suspendCount == 0 && !state.started && !state.adopted && !StartHost(thread, state)) {
+            // The host refused a thread: report it as ended so joiners do not wait forever.
+            state.phase = OSThreadState::Phase::Terminated;
+            state.changed.notify_all();
         }
     }
     return previous;

@@ -385,7 +385,7 @@ TEST(MarrowReadTest, AddressOnePastASectionBelongsToNoSection) {
     EXPECT_EQ(1, GetFileSectionOfLoadedObject(file.get(), file->Sections[1]));
 }
 
-TEST(MarrowReadTest, FileInfoOfTheProgramsTagIsTheRootAndOtherTagsWarnOnEveryTry) {
+TEST(MarrowReadTest, FileInfoOfTheProgramsTagIsTheRootAndOtherTagsConvertOnce) {
     std::vector<u8> bytes = WriteSample("minimal");
     file_ptr file(Load(bytes));
     ASSERT_TRUE(file);
@@ -399,9 +399,12 @@ TEST(MarrowReadTest, FileInfoOfTheProgramsTagIsTheRootAndOtherTagsWarnOnEveryTry
     file_ptr old(Load(bytes));
     ASSERT_TRUE(old);
     log_recorder log;
-    EXPECT_EQ(nullptr, GetFileInfo(old.get()));
-    EXPECT_TRUE(log.Has("File has run-time type tag of 0x80000031, which doesn't match this version of Marrow "
-                        "(0x80000032).  Automatic conversion will be attempted."));
+    marrow_file_info* converted = GetFileInfo(old.get());
+    ASSERT_NE(nullptr, converted);
+    EXPECT_NE(root.Object, static_cast<void*>(converted));
+    EXPECT_EQ(converted, GetFileInfo(old.get()));
+    EXPECT_EQ(1, log.Count("File has run-time type tag of 0x80000031, which doesn't match this version of Marrow "
+                           "(0x80000032).  Automatic conversion will be attempted."));
 }
 
 TEST(MarrowReadTest, NullArgumentsAreReportedByName) {

@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* MarrowUsage =
     "  marrow write SAMPLE OUT [--pointer-size 32|64] [--order le|be] [--old-magic]\n"
+    "                          [--compress none|kompa0|kompa1]\n"
     "                                  writes a built-in sample tree (sample, minimal)\n"
     "  marrow dump FILE                prints the tree of an animation file, one 'path = value' per member";
 
@@ -47,6 +48,7 @@ int Write(int argc, char** argv) {
         return halctool::Usage("marrow");
     }
     marrow::file_writer_options options;
+    u32 compression = marrow::NoCompression;
     for (int i = 2; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--pointer-size" && i + 1 < argc) {
@@ -61,6 +63,14 @@ int Write(int argc, char** argv) {
                 return halctool::Fail("byte order must be le or be, not '%s'", value.c_str());
             }
             options.ByteOrder = value == "be" ? marrow::file_byte_order::Big : marrow::file_byte_order::Little;
+        } else if (option == "--compress" && i + 1 < argc) {
+            std::string value = argv[++i];
+            if (value != "none" && value != "kompa0" && value != "kompa1") {
+                return halctool::Fail("compression must be none, kompa0 or kompa1, not '%s'", value.c_str());
+            }
+            compression = value == "kompa0" ? marrow::Kompa0Compression
+                          : value == "kompa1" ? marrow::Kompa1Compression
+                                              : marrow::NoCompression;
         } else if (option == "--old-magic") {
             options.OldMagic = true;
         } else {
@@ -72,6 +82,7 @@ int Write(int argc, char** argv) {
         return halctool::Fail("unknown sample '%s' (sample, minimal)", argv[0]);
     }
     marrow::ApplySampleLayout(*tree, &options);
+    options.CompressSection = marrow::KompaSectionCompressor(compression, options.ByteOrder);
     std::vector<u8> bytes;
     std::string error;
     if (!marrow::WriteMarrowFile(tree->Root, options, &bytes, &error)) {

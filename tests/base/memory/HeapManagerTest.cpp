@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -322,17 +323,21 @@ TEST(MemoryHint, ScopesNestAndRestore) {
 }
 
 TEST(MemoryHint, FifteenScopesFitAndTheSixteenthIsFatal) {
+    // Re-run in a fresh process: other tests may have left threads behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             for (int i = 0; i < 15; ++i) MemoryHint::PushHeap(1, 0);
-            if (MemoryHint::GetHeapDepth() != 16) std::exit(1);
+            if (MemoryHint::GetHeapDepth() != 16) _exit(1);
             MemoryHint::PushHeap(1, 0);
-            std::exit(0);
+            _exit(0);
         },
         ::testing::ExitedWithCode(226), "heap hints nested too deep");
 }
 
 TEST(MemoryHint, PoppingTheBaseEntryIsFatal) {
+    // Re-run in a fresh process: other tests may have left threads behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(MemoryHint::PopHeap(), ::testing::ExitedWithCode(226), "pop of the base heap hint");
     EXPECT_EXIT(MemoryHint::PopAlgorithm(), ::testing::ExitedWithCode(226), "pop of the base algorithm hint");
 }
@@ -394,12 +399,14 @@ TEST(HeapManager, FourThreadsAllocateThroughTheManager) {
 }
 
 TEST(HeapManager, ASeventeenthTypeDoesNotFit) {
+    // Re-run in a fresh process: other tests may have left threads behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             MemoryStartup::Ensure();
             bool lastAdded = true;
             for (unsigned type = 100; type < 120; ++type) lastAdded = HeapManager::AddHeapType(type, nullptr);
-            std::exit(HeapManager::GetNumHeapTypes() == 16 && !lastAdded && HeapManager::GetHeapTypeIndex(119) == -1 ? 0 : 1);
+            _exit(HeapManager::GetNumHeapTypes() == 16 && !lastAdded && HeapManager::GetHeapTypeIndex(119) == -1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
@@ -424,13 +431,15 @@ TEST(GlobalNew, OperatorNewAllocatesFromTheHintedHeap) {
 }
 
 TEST(GlobalNew, FailedNewEndsTheProgramWithTheOutOfMemoryMessage) {
+    // Re-run in a fresh process: other tests may have left threads behind.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             ScopedCountingType type(7);
             MemoryHint hint(7, 7);
             volatile unsigned long size = 10;
             char* volatile p = new char[size];  // volatile: the allocation must really happen
-            std::exit(p == nullptr ? 2 : 3);
+            _exit(p == nullptr ? 2 : 3);
         },
         ::testing::ExitedWithCode(226), "Out of Memory \\(Heap: 7 Size: 10 bytes\\)");
 }

@@ -169,10 +169,12 @@ TEST(GXRasterTest, WorkerThreadsGiveTheSamePicture) {
         GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
         GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
         std::mt19937 rng(3);
-        std::uniform_real_distribution<f32> pos(0, 200), depth(0, 1);
+        std::uniform_real_distribution<f32> pos(0, 200), size(-15, 15), depth(0, 1);
         std::uniform_int_distribution<u32> col(0, 0xFFFFFFFF);
-        for (int i = 0; i < 500; ++i) {
-            Triangle(pos(rng), pos(rng), pos(rng), pos(rng), pos(rng), pos(rng), col(rng), depth(rng));
+        // Enough triangles that batches are handed to the workers while more are set up.
+        for (int i = 0; i < 5000; ++i) {
+            const f32 x = pos(rng), y = pos(rng);
+            Triangle(x, y, x + size(rng), y + size(rng), x + size(rng), y + size(rng), col(rng), depth(rng));
         }
         for (u32 y = 0; y < 200; ++y)
             for (u32 x = 0; x < 200; ++x) pictures[run].push_back(GXHostReadEfbColor(x, y));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace gxtest {
@@ -88,8 +90,9 @@ inline void ClearEfb(GXColor c, u32 z = 0xFFFFFF) {
 }
 
 inline std::string ColorText(GXColor c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);
+    return text;
 }
 
 #define EXPECT_RGB(color, R, G, B)                                                  \

@@ -1,0 +1,437 @@
+#include "animation_format/MarrowBSpline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/marrow/MarrowLog.h"
+
+namespace marrow {
+
+f32 FastDivGreater0(f32 A, f32 B) { return B != 0.0f ? A / B : 0.0f; }
+
+f32 LinearCoefficient(const f32* ti, f32 Time) { return FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]); }
+
+void LinearCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
+    f32 u = LinearCoefficient(ti, Time);
+    Coefficients[0] = 1.0f - u;
+    Coefficients[1] = u;
+}
+
+void QuadraticCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
+    f32 u = FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]);
+    f32 v = FastDivGreater0(Time - ti[-2], ti[0] - ti[-2]);
+    f32 w = FastDivGreater0(Time - ti[-1], ti[1] - ti[-1]);
+    f32 c2 = u * w;
+    Coefficients[0] = (1.0f - u) * (1.0f - v);
+    Coefficients[1] = u + v - u * v - c2;
+    Coefficients[2] = c2;
+}
+
+void CubicCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
+    f32 a = FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]);
+    f32 b = FastDivGreater0(Time - ti[-2], ti[0] - ti[-2]);
+    f32 c = FastDivGreater0(Time - ti[-1], ti[1] - ti[-1]);
+    f32 d = FastDivGreater0(Time - ti[-2], ti[1] - ti[-2]);
+    f32 e = FastDivGreater0(Time - ti[-1], ti[2] - ti[-1]);
+    f32 f = FastDivGreater0(Time - ti[-3], ti[0] - ti[-3]);
+    f32 na = 1.0f - a;
+    f32 nab = na * b;
+    f32 nanb = na * (1.0f - b);
+    f32 ac = a * c;
+    f32 anc = a * (1.0f - c);
+    Coefficients[0] = nanb * (1.0f - f);
+    Coefficients[1] = nanb * f + nab * (1.0f - d) + anc * (1.0f - d);
+    Coefficients[2] = nab * d + anc * d + ac * (1.0f - e);
+    Coefficients[3] = ac * e;
+}
+
+f32 VectorLengthSquaredN(s32 Dimension, const f32* Vector) {
+    f32 sum = 0.0f;
+    for (s32 i = 0; i < Dimension; ++i) {
+        sum += Vector[i] * Vector[i];
+    }
+    return sum;
+}
+
+f32 VectorLengthN(s32 Dimension, const f32* Vector) { return std::sqrt(VectorLengthSquaredN(Dimension, Vector)); }
+
+void VectorScaleN(s32 Dimension, f32 Scale, f32* Vector) {
+    for (s32 i = 0; i < Dimension; ++i) {
+        Vector[i] *= Scale;
+    }
+}
+
+void NormalizeN(s32 Dimension, f32* Vector) {
+    f32 length = VectorLengthN(Dimension, Vector);
+    if (length > 0.0f) {
+        VectorScaleN(Dimension, 1.0f / length, Vector);
+    }
+}
+
+void NormalizeCloseToOne3(f32* Vector) {
+    f32 s = Vector[0] * Vector[0] + Vector[1] * Vector[1] + Vector[2] * Vector[2];
+    f32 factor = 0.5f * (3.0f - s);
+    Vector[0] *= factor;
+    Vector[1] *= factor;
+    Vector[2] *= factor;
+}
+
+f32 VectorLengthSquared4(const f32* Vector) {
+    return Vector[0] * Vector[0] + Vector[1] * Vector[1] + Vector[2] * Vector[2] + Vector[3] * Vector[3];
+}
+
+f32 LengthFactor4(const f32* Vector) {
+    f32 squared = VectorLengthSquared4(Vector);
+    return squared > 0.0f ? 1.0f / std::sqrt(squared) : 1.0f;
+}
+
+void VectorScale4(f32 Scale, f32* Vector) {
+    Vector[0] *= Scale;
+    Vector[1] *= Scale;
+    Vector[2] *= Scale;
+    Vector[3] *= Scale;
+}
+
+void Normalize4(f32* Vector) { VectorScale4(LengthFactor4(Vector), Vector); }
+
+namespace {
+
+template <s32 Degree>
+inline void Coefficients(const f32* ti, f32 Time, f32* c) {
+    if constexpr (Degree == 1) {
+        LinearCoefficients(ti, Time, c);
+    } else if constexpr (Degree == 2) {
+        QuadraticCoefficients(ti, Time, c);
+    } else if constexpr (Degree == 3) {
+        CubicCoefficients(ti, Time, c);
+    }
+}
+
+template <s32 Degree, s32 Dimension, bool Normalize>
+void Evaluate(const f32* ti, const f32* pi, f32 Time, f32* Result) {
+    if constexpr (Degree == 0) {
+        std::memcpy(Result, pi, sizeof(f32) * Dimension);
+    } else {
+        f32 c[Degree + 1];
+        Coefficients<Degree>(ti, Time, c);
+        const f32* p = pi - Degree * Dimension;
+        for (s32 j = 0; j < Dimension; ++j) {
+            f32 sum = c[0] * p[j];
+            for (s32 k = 1; k <= Degree; ++k) {
+                sum += c[k] * p[k * Dimension + j];
+            }
+            Result[j] = sum;
+        }
+        if constexpr (Normalize && Dimension == 3) {
+            NormalizeCloseToOne3(Result);
+        } else if constexpr (Normalize && Dimension == 4) {
+            Normalize4(Result);
+        }
+    }
+}
+
+template <s32 Degree>
+void EvaluateGeneral(const f32* ti, const f32* pi, s32 Dimension, bool Normalize, f32 Time, f32* Result) {
+    if constexpr (Degree == 0) {
+        std::memcpy(Result, pi, sizeof(f32) * std::max(Dimension, 0));
+    } else {
+        f32 c[Degree + 1];
+        Coefficients<Degree>(ti, Time, c);
+        const f32* p = pi - Degree * Dimension;
+        for (s32 j = 0; j < Dimension; ++j) {
+            f32 sum = c[0] * p[j];
+            for (s32 k = 1; k <= Degree; ++k) {
+                sum += c[k] * p[k * Dimension + j];
+            }
+            Result[j] = sum;
+        }
+    }
+    if (Normalize) {
+        NormalizeN(Dimension, Result);
+    }
+}
+
+}  // namespace
+
+#define MARROW_DEFINE_BSPLINE(Degree, Dimension)                                       \
+    void SampleBSpline##Degree##x##Dimension(const f32* ti, const f32* pi, f32 Time, f32* Result) { \
+        Evaluate<Degree, Dimension, false>(ti, pi, Time, Result);                      \
+    }
+#define MARROW_DEFINE_BSPLINE_ROW(Degree) \
+    MARROW_DEFINE_BSPLINE(Degree, 1)      \
+    MARROW_DEFINE_BSPLINE(Degree, 2)      \
+    MARROW_DEFINE_BSPLINE(Degree, 3)      \
+    MARROW_DEFINE_BSPLINE(Degree, 4)      \
+    MARROW_DEFINE_BSPLINE(Degree, 9)
+MARROW_DEFINE_BSPLINE_ROW(0)
+MARROW_DEFINE_BSPLINE_ROW(1)
+MARROW_DEFINE_BSPLINE_ROW(2)
+MARROW_DEFINE_BSPLINE_ROW(3)
+#undef MARROW_DEFINE_BSPLINE_ROW
+#undef MARROW_DEFINE_BSPLINE
+
+#define MARROW_DEFINE_BSPLINE_N(Degree, Dimension)                                                  \
+    void SampleBSpline##Degree##x##Dimension##n(const f32* ti, const f32* pi, f32 Time, f32* Result) { \
+        Evaluate<Degree, Dimension, true>(ti, pi, Time, Result);                                    \
+    }
+MARROW_DEFINE_BSPLINE_N(1, 3)
+MARROW_DEFINE_BSPLINE_N(2, 3)
+MARROW_DEFINE_BSPLINE_N(3, 3)
+MARROW_DEFINE_BSPLINE_N(1, 4)
+MARROW_DEFINE_BSPLINE_N(2, 4)
+MARROW_DEFINE_BSPLINE_N(3, 4)
+#undef MARROW_DEFINE_BSPLINE_N
+
+void SampleBSpline0xN(const f32* ti, const f32* pi, s32 Dimension, bool Normalize, f32 Time, f32* Result) {
+    EvaluateGeneral<0>(ti, pi, Dimension, Normalize, Time, Result);
+}
+void SampleBSpline1xN(const f32* ti, const f32* pi, s32 Dimension, bool Normalize, f32 Time, f32* Result) {
+    EvaluateGeneral<1>(ti, pi, Dimension, Normalize, Time, Result);
+}
+void SampleBSpline2xN(const f32* ti, const f32* pi, s32 Dimension, bool Normalize, f32 Time, f32* Result) {
+    EvaluateGeneral<2>(ti, pi, Dimension, Normalize, Time, Result);
+}
+void SampleBSpline3xN(const f32* ti, const f32* pi, s32 Dimension, bool Normalize, f32 Time, f32* Result) {
+    EvaluateGeneral<3>(ti, pi, Dimension, Normalize, Time, Result);
+}
+
+bspline_evaluator* const Evaluators[4][10] = {
+    {nullptr, SampleBSpline0x1, SampleBSpline0x2, SampleBSpline0x3, SampleBSpline0x4, nullptr, nullptr, nullptr,
+     nullptr, SampleBSpline0x9},
+    {nullptr, SampleBSpline1x1, SampleBSpline1x2, SampleBSpline1x3, SampleBSpline1x4, nullptr, nullptr, nullptr,
+     nullptr, SampleBSpline1x9},
+    {nullptr, SampleBSpline2x1, SampleBSpline2x2, SampleBSpline2x3, SampleBSpline2x4, nullptr, nullptr, nullptr,
+     nullptr, SampleBSpline2x9},
+    {nullptr, SampleBSpline3x1, SampleBSpline3x2, SampleBSpline3x3, SampleBSpline3x4, nullptr, nullptr, nullptr,
+     nullptr, SampleBSpline3x9},
+};
+
+bspline_evaluator* const NormalizedEvaluators[4][10] = {
+    {nullptr, SampleBSpline0x1, SampleBSpline0x2, SampleBSpline0x3, SampleBSpline0x4, nullptr, nullptr, nullptr,
+     nullptr, SampleBSpline0x9},
+    {nullptr, nullptr, nullptr, SampleBSpline1x3n, SampleBSpline1x4n, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, SampleBSpline2x3n, SampleBSpline2x4n, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, SampleBSpline3x3n, SampleBSpline3x4n, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+general_bspline_evaluator* const GeneralEvaluators[4] = {SampleBSpline0xN, SampleBSpline1xN, SampleBSpline2xN,
+                                                         SampleBSpline3xN};
+
+void SampleBSpline(s32 Degree, s32 Dimension, bool Normalize, const f32* ti, const f32* pi, f32 Time, f32* Result) {
+    if (Degree < 0 || Degree > MaximumBSplineDegree) {
+        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Degree", Degree,
+                       MaximumBSplineDegree + 1);
+        return;
+    }
+    if (Dimension >= 0 && Dimension < 10) {
+        bspline_evaluator* evaluator =
+            Normalize ? NormalizedEvaluators[Degree][Dimension] : Evaluators[Degree][Dimension];
+        if (evaluator) {
+            evaluator(ti, pi, Time, Result);
+            return;
+        }
+    }
+    general_bspline_evaluator* general = GeneralEvaluators[Degree];
+    if (!general) {
+        MarrowLogError(DataTypeLogMessage, "%s is not allowed to be NULL", "General");
+        return;
+    }
+    general(ti, pi, Dimension, Normalize, Time, Result);
+}
+
+void UncheckedSampleBSpline(s32 Degree, s32 Dimension, const f32* ti, const f32* pi, f32 Time, f32* Result) {
+    Evaluators[Degree][Dimension](ti, pi, Time, Result);
+}
+
+void UncheckedSampleBSplineN(s32 Degree, s32 Dimension, const f32* ti, const f32* pi, f32 Time, f32* Result) {
+    NormalizedEvaluators[Degree][Dimension](ti, pi, Time, Result);
+}
+
+void MakeQuaternionsContinuous(s32 Count, f32* Quaternions) {
+    for (s32 k = 1; k < Count; ++k) {
+        const f32* previous = Quaternions + (k - 1) * 4;
+        f32* q = Quaternions + k * 4;
+        if (previous[0] * q[0] + previous[1] * q[1] + previous[2] * q[2] + previous[3] * q[3] < 0.0f) {
+            VectorScale4(-1.0f, q);
+        }
+    }
+}
+
+namespace {
+
+void CopyIdentity(s32 Dimension, const f32* Identity, f32* Out) {
+    for (s32 j = 0; j < Dimension; ++j) {
+        Out[j] = Identity ? Identity[j] : 0.0f;
+    }
+}
+
+// A curve is a usable neighbour when it has knots of the window's dimension.
+bool UsableNeighbour(const curve2* Curve, s32 Dimension) {
+    return Curve && CurveGetKnotCount(*Curve) > 0 && CurveGetDimensionUnchecked(*Curve) == Dimension;
+}
+
+}  // namespace
+
+bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve,
+                             const curve2* FollowingCurve, f32 PriorDuration, f32 CurveDuration,
+                             f32 FollowingDuration, s32 KnotIndex, f32* KnotBuffer, f32* ControlBuffer,
+                             const f32** ti, const f32** pi, const f32* IdentityVector) {
+    const s32 d = CurveGetDegree(Curve);
+    const s32 slots = std::max(2 * d, 1);
+    *ti = KnotBuffer + d;
+    *pi = ControlBuffer + s64(d) * std::max(Dimension, 0);
+    const s32 fullCount = CurveGetKnotCount(Curve);
+    if (Dimension <= 0 || fullCount <= 0 || CurveGetDimensionUnchecked(Curve) != Dimension) {
+        // Nothing to gather: a window of identity values evaluates to identity.
+        for (s32 s = 0; s < slots; ++s) {
+            KnotBuffer[s] = 0.0f;
+            CopyIdentity(Dimension, IdentityVector, ControlBuffer + s64(s) * Dimension);
+        }
+        return true;
+    }
+    const s32 i = std::clamp(KnotIndex, 0, fullCount - 1);
+    if (d == 0) {
+        // Degree 0 reads only pi[0], the control point of knot i.
+        CurveExtractKnotValues(Curve, i, 1, KnotBuffer, ControlBuffer, IdentityVector);
+        return false;
+    }
+    // The last knot of a looping curve is the first of its next pass.
+    const s32 n = FollowingCurve && fullCount > 1 ? fullCount - 1 : fullCount;
+    const s32 start = i - d;
+    if (start >= 0 && i + d <= n) {
+        if (const curve_data_da_k32f_c32f* raw = CurveGetContentsOfDaK32fC32f(Curve)) {
+            *ti = raw->Knots + i;
+            *pi = raw->Controls + s64(i) * Dimension;
+            return false;
+        }
+        CurveExtractKnotValues(Curve, start, 2 * d, KnotBuffer, ControlBuffer, IdentityVector);
+        return false;
+    }
+
+    const s32 first = std::max(start, 0);
+    const s32 end = std::min(i + d, n);
+    const s32 leading = first - start;
+    const s32 count = end - first;
+    const s32 last = leading + count - 1;
+    CurveExtractKnotValues(Curve, first, count, KnotBuffer + leading, ControlBuffer + s64(leading) * Dimension,
+                           IdentityVector);
+    auto control = [&](s32 Slot) { return ControlBuffer + s64(Slot) * Dimension; };
+
+    if (leading > 0) {
+        if (PriorCurve && CurveIsIdentity(*PriorCurve)) {
+            for (s32 s = 0; s < leading; ++s) {
+                KnotBuffer[s] = KnotBuffer[leading] - f32(leading - s) * PriorDuration;
+                CopyIdentity(Dimension, IdentityVector, control(s));
+            }
+        } else if (UsableNeighbour(PriorCurve, Dimension)) {
+            // The prior curve's last knot coincides with this curve's start.
+            const s32 priorCount = CurveGetKnotCount(*PriorCurve);
+            const s32 r = priorCount == 1 ? 1 : priorCount - 1;
+            s32 source = r - 1;
+            f32 shift = PriorDuration;
+            for (s32 s = leading - 1; s >= 0; --s) {
+                if (source < 0) {
+                    source = r - 1;
+                    shift += PriorDuration;
+                }
+                CurveExtractKnotValues(*PriorCurve, source, 1, KnotBuffer + s, control(s), IdentityVector);
+                KnotBuffer[s] -= shift;
+                --source;
+            }
+        } else {
+            for (s32 s = 0; s < leading; ++s) {
+                KnotBuffer[s] = KnotBuffer[leading];
+                std::memcpy(control(s), control(leading), sizeof(f32) * Dimension);
+            }
+        }
+    }
+
+    if (last + 1 < 2 * d) {
+        if (FollowingCurve && CurveIsIdentity(*FollowingCurve)) {
+            for (s32 s = last + 1; s < 2 * d; ++s) {
+                KnotBuffer[s] = KnotBuffer[last] + f32(s - last) * FollowingDuration;
+                CopyIdentity(Dimension, IdentityVector, control(s));
+            }
+        } else if (UsableNeighbour(FollowingCurve, Dimension)) {
+            const s32 followingCount = CurveGetKnotCount(*FollowingCurve);
+            const s32 lastSource = std::max(followingCount - 2, 0);
+            s32 source = 0;
+            f32 shift = CurveDuration;
+            for (s32 s = last + 1; s < 2 * d; ++s) {
+                CurveExtractKnotValues(*FollowingCurve, source, 1, KnotBuffer + s, control(s), IdentityVector);
+                KnotBuffer[s] += shift;
+                if (++source > lastSource) {
+                    source = 0;
+                    shift += FollowingDuration;
+                }
+            }
+        } else {
+            for (s32 s = last + 1; s < 2 * d; ++s) {
+                KnotBuffer[s] = KnotBuffer[last];
+                std::memcpy(control(s), control(last), sizeof(f32) * Dimension);
+            }
+        }
+    }
+    return true;
+}
+
+bool BuildCurveWindow(const curve2& Curve, s32 Dimension, bool Normalize, bool WrapsAtStart, bool WrapsAtEnd,
+                      f32 CurveDuration, s32 KnotIndex, f32 (&KnotBuffer)[WindowKnotCapacity],
+                      f32 (&ControlBuffer)[WindowControlCapacity], const f32** ti, const f32** pi,
+                      const f32* IdentityVector) {
+    const s32 degree = CurveGetDegree(Curve);
+    if (degree > MaximumBSplineDegree || Dimension <= 0 || Dimension > MaximumWindowDimension) {
+        return false;
+    }
+    bool filled = ConstructBSplineBuffers(Dimension, WrapsAtStart ? &Curve : nullptr, Curve,
+                                          WrapsAtEnd ? &Curve : nullptr, CurveDuration, CurveDuration, CurveDuration,
+                                          KnotIndex, KnotBuffer, ControlBuffer, ti, pi, IdentityVector);
+    if (filled && Normalize && Dimension == 4) {
+        MakeQuaternionsContinuous(degree + 1, ControlBuffer);
+    }
+    return true;
+}
+
+void EvaluateCurveAtKnotIndex(s32 Dimension, bool Normalize, bool WrapsAtStart, const curve2& Curve, bool WrapsAtEnd,
+                              f32 CurveDuration, s32 KnotIndex, f32 Time, f32* Result, const f32* IdentityVector) {
+    if (CurveIsIdentity(Curve)) {
+        CopyIdentity(Dimension, IdentityVector, Result);
+        return;
+    }
+    if (CurveGetDimensionUnchecked(Curve) != Dimension) {
+        MarrowLogError(DataTypeLogMessage, "Curve of dimension %d evaluated as dimension %d",
+                       CurveGetDimensionUnchecked(Curve), Dimension);
+        return;
+    }
+    if (CurveIsConstantOrIdentity(Curve)) {
+        CurveExtractKnotValues(Curve, 0, 1, nullptr, Result, IdentityVector);
+        return;
+    }
+    const s32 degree = CurveGetDegree(Curve);
+    if (degree > MaximumBSplineDegree) {
+        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Degree", degree,
+                       MaximumBSplineDegree + 1);
+        return;
+    }
+    if (Dimension > MaximumWindowDimension) {
+        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Dimension", Dimension,
+                       MaximumWindowDimension + 1);
+        return;
+    }
+    f32 knots[WindowKnotCapacity];
+    f32 controls[WindowControlCapacity];
+    const f32* ti;
+    const f32* pi;
+    BuildCurveWindow(Curve, Dimension, Normalize, WrapsAtStart, WrapsAtEnd, CurveDuration, KnotIndex, knots, controls,
+                     &ti, &pi, IdentityVector);
+    SampleBSpline(degree, Dimension, Normalize, ti, pi, Time, Result);
+}
+
+void EvaluateCurveAtT(s32 Dimension, bool Normalize, bool WrapsAtStart, const curve2& Curve, bool WrapsAtEnd,
+                      f32 CurveDuration, f32 Time, f32* Result, const f32* IdentityVector) {
+    EvaluateCurveAtKnotIndex(Dimension, Normalize, WrapsAtStart, Curve, WrapsAtEnd, CurveDuration,
+                             CurveFindKnot(Curve, Time), Time, Result, IdentityVector);
+}
+
+}  // namespace marrow

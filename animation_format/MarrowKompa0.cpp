@@ -1,0 +1,749 @@
+#include "animation_format/MarrowKompa0.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "animation_format/MarrowKompaParser.h"
+#include "platform/marrow/MarrowAllocator.h"
+#include "platform/marrow/MarrowLog.h"
+
+namespace marrow {
+namespace {
+
+#define Kompa0Error(...) MarrowLogError(CompressorLogMessage, __VA_ARGS__)
+
+constexpr u32 HeaderBytes = 12;
+constexpr u32 LengthModelCount = 65;
+constexpr u32 LengthAlphabet = 65;
+constexpr u32 LiteralRangeLimit = 256;
+constexpr u32 MaximumLiteralCount = 256;
+constexpr u32 MaximumLengthCount = 65;
+constexpr u32 MaximumHighOffsetCount = 65535;
+// New high parts are stored as 16-bit symbols: OffsetLimit / 4 must fit.
+constexpr u32 MaximumOffsetLimit = 0x3FFFF;
+constexpr u32 EncoderOffsetLimit = 0x3FFF8;
+constexpr u32 RescaleTotal = 0x4000;
+constexpr u32 Escape = 0xFFFFFFFFu;
+// The stream may run one word past the stored bytes (the format's spare word).
+constexpr u32 AllowedOverrunWords = 1;
+
+// ---- adaptive model -------------------------------------------------------
+// Slot 0 is the escape; slots 1..Unique hold the values seen, in order of
+// first appearance. BucketTotals[k] is the sum of the counts of buckets 0..k.
+struct model {
+    u16 BucketTotals[16];
+    u32 Unique;
+    u32 BucketLimit;
+    u32 BucketShift;
+    u32 BucketWidth;
+    u32 MaxSymbols;
+    u16* Symbols;
+    u16* Counts;
+};
+
+u32 BucketOf(const model& M, u32 Slot) { return Slot < M.BucketLimit ? Slot >> M.BucketShift : 15; }
+
+u32 BucketFirstSlot(const model& M, u32 Bucket) { return Bucket == 15 ? M.BucketLimit : Bucket << M.BucketShift; }
+
+void CalcBestShift(model& M, u32 Slots) {
+    if (Slots < 6) {
+        M.BucketWidth = 0;
+        M.BucketShift = 15;
+        M.BucketLimit = 0;
+        return;
+    }
+    u32 bestShift = 0;
+    u32 bestCost = 0xFFFFFFFFu;
+    for (u32 s = 0; s < 16; ++s) {
+        u32 w = 1u << s;
+        u32 k = (Slots + w - 1) / w;
+        if (k <= 16) {
+            u32 cost = std::max(Slots - w * (k - 1), w);
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestShift = s;
+            }
+        }
+        if (w > Slots) {
+            break;
+        }
+    }
+    M.BucketShift = bestShift;
+    M.BucketWidth = 1u << bestShift;
+    M.BucketLimit = 15u << bestShift;
+}
+
+void QuickIncrementCounts(model& M, u32 Slot, u32 Delta) {
+    M.Counts[Slot] = u16(M.Counts[Slot] + Delta);
+    for (u32 b = BucketOf(M, Slot); b < 16; ++b) {
+        M.BucketTotals[b] = u16(M.BucketTotals[b] + Delta);
+    }
+}
+
+void OpenModel(model& M, u32 Limit, u16* Symbols, u16* Counts) {
+    std::memset(M.BucketTotals, 0, sizeof M.BucketTotals);
+    M.Unique = 0;
+    M.MaxSymbols = Limit;
+    M.Symbols = Symbols;
+    M.Counts = Counts;
+    std::memset(Counts, 0, sizeof(u16) * (Limit + 1));
+    std::memset(Symbols, 0, sizeof(u16) * (Limit + 1));
+    CalcBestShift(M, Limit + 1);
+    QuickIncrementCounts(M, 0, 3);
+}
+
+void Rescale(model& M) {
+    CalcBestShift(M, M.Unique + 1);
+    s32 sums[16] = {};
+    M.Counts[0] = u16(M.Counts[0] / 2);
+    sums[BucketOf(M, 0)] += M.Counts[0];
+    u32 best = 0;
+    u32 mostFrequent = 0;
+    for (u32 i = 1; i <= M.Unique; ++i) {
+        bool ended = false;
+        while (M.Counts[i] < 2) {
+            if (i >= M.Unique) {
+                M.Counts[i] = 0;
+                --M.Unique;
+                ended = true;
+                break;
+            }
+            M.Counts[i] = M.Counts[M.Unique];
+            M.Symbols[i] = M.Symbols[M.Unique];
+            M.Counts[M.Unique] = 0;
+            --M.Unique;
+        }
+        if (ended) {
+            break;
+        }
+        M.Counts[i] = u16(M.Counts[i] / 2);
+        sums[BucketOf(M, i)] += M.Counts[i];
+        if (M.Counts[i] > best) {
+            best = M.Counts[i];
+            mostFrequent = i;
+        }
+    }
+    if (mostFrequent) {
+        u32 l = M.BucketLimit;
+        if (M.Unique < M.BucketLimit) {
+            l = (M.Unique >> M.BucketShift) << M.BucketShift;
+        }
+        l = std::max<u32>(l, 1);
+        u32 e = mostFrequent;
+        if (e != l) {
+            s32 countE = M.Counts[e];
+            s32 countL = M.Counts[l];
+            std::swap(M.Counts[e], M.Counts[l]);
+            std::swap(M.Symbols[e], M.Symbols[l]);
+            sums[BucketOf(M, e)] += countL - countE;
+            sums[BucketOf(M, l)] += countE - countL;
+        }
+    }
+    if (M.Unique != M.MaxSymbols && M.Counts[0] == 0) {
+        M.Counts[0] = 2;
+        sums[BucketOf(M, 0)] += 2;
+    }
+    s32 running = 0;
+    for (u32 k = 0; k < 16; ++k) {
+        running += sums[k];
+        M.BucketTotals[k] = u16(running);
+    }
+}
+
+// Sum of the counts of the slots before Slot.
+u32 SlotStart(const model& M, u32 Slot) {
+    u32 bucket = BucketOf(M, Slot);
+    u32 start = bucket ? M.BucketTotals[bucket - 1] : 0;
+    for (u32 s = BucketFirstSlot(M, bucket); s < Slot; ++s) {
+        start += M.Counts[s];
+    }
+    return start;
+}
+
+// After a new value took slot Unique: the escape goes once every value is in.
+void AddNewSlot(model& M) {
+    ++M.Unique;
+    QuickIncrementCounts(M, M.Unique, 2);
+    if (M.Unique == M.MaxSymbols) {
+        QuickIncrementCounts(M, 0, u32(-s32(M.Counts[0])));
+    }
+}
+
+// ---- range decoder over 32-bit words ------------------------------------
+struct bit_reader {
+    const u8* Data = nullptr;
+    u32 Size = 0;
+    bool Reversed = false;
+    u32 Position = 0;
+    u32 Buffer = 0;
+    u32 BitsLeft = 0;
+    u32 Overrun = 0;
+    u32 High = 0;
+    u32 Low = 0;
+    u32 Code = 0;
+    bool Failed = false;
+
+    u32 NextWord() {
+        if (Position >= Size) {
+            ++Overrun;
+            return 0;
+        }
+        u8 bytes[4] = {0, 0, 0, 0};
+        std::memcpy(bytes, Data + Position, std::min<u32>(4, Size - Position));
+        Position += 4;
+        return Reversed ? u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | bytes[3]
+                        : u32(bytes[3]) << 24 | u32(bytes[2]) << 16 | u32(bytes[1]) << 8 | bytes[0];
+    }
+    u32 NextBit() {
+        if (BitsLeft == 0) {
+            Buffer = NextWord();
+            BitsLeft = 32;
+        }
+        u32 bit = Buffer & 1;
+        Buffer >>= 1;
+        --BitsLeft;
+        return bit;
+    }
+    void Start(const u8* Stream, u32 StreamSize, bool IsReversed) {
+        Data = Stream;
+        Size = StreamSize;
+        Reversed = IsReversed;
+        High = 0x7FFFFFFF;
+        Low = 0;
+        Code = 0;
+        for (u32 i = 0; i < 31; ++i) {
+            Code = (Code << 1) | NextBit();
+        }
+    }
+    bool Exhausted() const { return Overrun > AllowedOverrunWords; }
+    u32 Target(u32 Total) {
+        if (Code < Low || Code > High || Total == 0) {
+            Failed = true;
+            return 0;
+        }
+        u64 t = ((u64(Code) - Low + 1) * Total - 1) / (u64(High) - Low + 1);
+        if (t >= Total) {
+            Failed = true;
+            return 0;
+        }
+        return u32(t);
+    }
+    void Remove(u32 Start, u32 Width, u32 Total) {
+        u64 r = u64(High) - Low + 1;
+        High = u32(Low + r * (Start + Width) / Total - 1);
+        Low = u32(Low + r * Start / Total);
+        while (((High ^ Low) & 0x40000000) == 0) {
+            High = ((High << 1) | 1) & 0x7FFFFFFF;
+            Low = (Low << 1) & 0x7FFFFFFF;
+            Code = ((Code << 1) | NextBit()) & 0x7FFFFFFF;
+        }
+        while ((Low & 0x20000000) && !(High & 0x20000000)) {
+            High = ((High << 1) | 0x40000001) & 0x7FFFFFFF;
+            Low = (Low << 1) & 0x3FFFFFFE;
+            Code = (((Code ^ 0x20000000) << 1) | NextBit()) & 0x7FFFFFFF;
+        }
+    }
+    u32 GetValue(u32 N) {
+        u32 v = Target(N);
+        if (!Failed) {
+            Remove(v, 1, N);
+        }
+        return v;
+    }
+};
+
+// A value, or Escape with the new slot at M.Unique.
+u32 DecodeSymbol(model& M, bit_reader& B) {
+    if (M.BucketTotals[15] >= RescaleTotal) {
+        Rescale(M);
+    }
+    u32 total = M.BucketTotals[15];
+    u32 t = B.Target(total);
+    if (B.Failed) {
+        return 0;
+    }
+    u32 bucket = 0;
+    while (M.BucketTotals[bucket] <= t) {
+        ++bucket;
+    }
+    u32 slot = BucketFirstSlot(M, bucket);
+    u32 start = bucket ? M.BucketTotals[bucket - 1] : 0;
+    while (slot <= M.MaxSymbols && start + M.Counts[slot] <= t) {
+        start += M.Counts[slot];
+        ++slot;
+    }
+    if (slot > M.MaxSymbols) {
+        B.Failed = true;
+        return 0;
+    }
+    u32 count = M.Counts[slot];
+    for (u32 b = BucketOf(M, slot); b < 16; ++b) {
+        M.BucketTotals[b] = u16(M.BucketTotals[b] + 1);
+    }
+    B.Remove(start, count, total);
+    M.Counts[slot] = u16(M.Counts[slot] + 1);
+    if (slot) {
+        return M.Symbols[slot];
+    }
+    if (M.Unique >= M.MaxSymbols) {
+        B.Failed = true;
+        return 0;
+    }
+    AddNewSlot(M);
+    return Escape;
+}
+
+u32 Decode(model& M, bit_reader& B, u32 NewValueRange) {
+    u32 value = DecodeSymbol(M, B);
+    if (value != Escape) {
+        return value;
+    }
+    if (NewValueRange == 0) {
+        B.Failed = true;
+        return 0;
+    }
+    value = B.GetValue(NewValueRange);
+    M.Symbols[M.Unique] = u16(value);
+    return value;
+}
+
+// ---- chunk headers and LZ state -------------------------------------------
+struct chunk_header {
+    u32 LiteralRange;
+    u32 OffsetLimit;
+    u32 LiteralCount;
+    u32 HighOffsetCount;
+    u32 LengthCounts[4];  // group 3 also limits model 64
+};
+
+u32 ReadWord(const u8* At, bool Reversed) {
+    return Reversed ? u32(At[0]) << 24 | u32(At[1]) << 16 | u32(At[2]) << 8 | At[3]
+                    : u32(At[3]) << 24 | u32(At[2]) << 16 | u32(At[1]) << 8 | At[0];
+}
+
+void WriteWord(u8* At, u32 Value, bool Reversed) {
+    for (u32 i = 0; i < 4; ++i) {
+        At[i] = u8(Reversed ? Value >> (24 - 8 * i) : Value >> (8 * i));
+    }
+}
+
+bool ReadHeader(const u8* At, bool Reversed, chunk_header* Header) {
+    u32 w0 = ReadWord(At, Reversed);
+    u32 w1 = ReadWord(At + 4, Reversed);
+    u32 w2 = ReadWord(At + 8, Reversed);
+    Header->LiteralRange = w0 & 0x1FF;
+    Header->OffsetLimit = w0 >> 9;
+    Header->LiteralCount = w1 & 0x1FF;
+    Header->HighOffsetCount = w1 >> 9;
+    for (u32 g = 0; g < 4; ++g) {
+        Header->LengthCounts[g] = (w2 >> (24 - 8 * g)) & 0xFF;
+    }
+    bool valid = Header->LiteralCount <= MaximumLiteralCount && Header->HighOffsetCount <= MaximumHighOffsetCount &&
+                 Header->OffsetLimit <= MaximumOffsetLimit;
+    for (u32 g = 0; g < 4; ++g) {
+        valid = valid && Header->LengthCounts[g] <= MaximumLengthCount;
+    }
+    if (!valid) {
+        Kompa0Error("Kompa0: chunk header (0x%08x 0x%08x 0x%08x) is outside the format", w0, w1, w2);
+    }
+    return valid;
+}
+
+void WriteHeader(u8* At, const chunk_header& Header, bool Reversed) {
+    WriteWord(At, Header.LiteralRange | Header.OffsetLimit << 9, Reversed);
+    WriteWord(At + 4, Header.LiteralCount | Header.HighOffsetCount << 9, Reversed);
+    WriteWord(At + 8,
+              Header.LengthCounts[0] << 24 | Header.LengthCounts[1] << 16 | Header.LengthCounts[2] << 8 |
+                  Header.LengthCounts[3],
+              Reversed);
+}
+
+u32 LengthLimit(const chunk_header& Header, u32 Model) { return Header.LengthCounts[std::min<u32>(Model / 16, 3)]; }
+
+struct lz_state {
+    chunk_header Header;
+    u32 LowOffsetCount;
+    u32 Decoded;
+    u32 PreviousLength;
+    model Literal;
+    model Lengths[LengthModelCount];
+    model LowOffset;
+    model HighOffset;
+};
+
+// The whole working memory of one section decode: the state and the slots of
+// every model at the largest limits the format allows.
+struct working_memory {
+    lz_state State;
+    u16 LiteralSlots[2][MaximumLiteralCount + 1];
+    u16 LengthSlots[LengthModelCount][2][MaximumLengthCount + 1];
+    u16 LowSlots[2][5];
+    u16 HighSlots[2][MaximumHighOffsetCount + 1];
+};
+
+void OpenChunk(working_memory& W, const chunk_header& Header) {
+    lz_state& S = W.State;
+    S.Header = Header;
+    S.LowOffsetCount = std::min<u32>(Header.OffsetLimit, 4);
+    S.Decoded = 0;
+    S.PreviousLength = 0;
+    OpenModel(S.Literal, Header.LiteralCount, W.LiteralSlots[0], W.LiteralSlots[1]);
+    for (u32 i = 0; i < LengthModelCount; ++i) {
+        OpenModel(S.Lengths[i], LengthLimit(Header, i), W.LengthSlots[i][0], W.LengthSlots[i][1]);
+    }
+    OpenModel(S.LowOffset, S.LowOffsetCount, W.LowSlots[0], W.LowSlots[1]);
+    OpenModel(S.HighOffset, Header.HighOffsetCount, W.HighSlots[0], W.HighSlots[1]);
+}
+
+bool DecodeChunk(working_memory& W, bit_reader& B, u8* Out, u32 Position, u32 End) {
+    lz_state& S = W.State;
+    while (Position < End) {
+        u32 length = Decode(S.Lengths[S.PreviousLength], B, LengthAlphabet);
+        if (B.Failed) {
+            break;
+        }
+        S.PreviousLength = length;
+        if (length == 0) {
+            u32 literal = Decode(S.Literal, B, S.Header.LiteralRange);
+            if (B.Failed) {
+                break;
+            }
+            Out[Position++] = u8(literal);
+            ++S.Decoded;
+        } else {
+            u32 n = KompaMatchLength(length);
+            u32 low = Decode(S.LowOffset, B, S.LowOffsetCount);
+            u32 high = B.Failed ? 0 : Decode(S.HighOffset, B, std::min(S.Header.OffsetLimit, S.Decoded) / 4 + 1);
+            if (B.Failed) {
+                break;
+            }
+            u64 distance = u64(high) * 4 + low + 1;
+            if (distance > Position) {
+                Kompa0Error("Kompa0: match distance %llu at byte %u reaches before the block",
+                            static_cast<unsigned long long>(distance), Position);
+                return false;
+            }
+            if (n > End - Position) {
+                Kompa0Error("Kompa0: match of %u bytes at byte %u runs past the chunk's end (%u)", n, Position, End);
+                return false;
+            }
+            u8* to = Out + Position;
+            const u8* from = to - distance;
+            if (distance >= n) {
+                std::memcpy(to, from, n);
+            } else {
+                for (u32 i = 0; i < n; ++i) {
+                    to[i] = from[i];
+                }
+            }
+            Position += n;
+            S.Decoded += n;
+        }
+        if (B.Exhausted()) {
+            Kompa0Error("Kompa0: the stream ends before byte %u of %u", Position, End);
+            return false;
+        }
+    }
+    if (B.Failed) {
+        Kompa0Error("Kompa0: the stream is damaged at byte %u of %u", Position, End);
+        return false;
+    }
+    return true;
+}
+
+struct working_memory_deleter {
+    void operator()(working_memory* W) const { MarrowDeallocate(W); }
+};
+
+std::unique_ptr<working_memory, working_memory_deleter> AllocateWorkingMemory() {
+    auto* memory = static_cast<working_memory*>(MarrowAllocateAligned(alignof(working_memory), sizeof(working_memory)));
+    if (!memory) {
+        Kompa0Error("Kompa0Decompress unable to alloc %d bytes", s32(sizeof(working_memory)));
+    }
+    return std::unique_ptr<working_memory, working_memory_deleter>(memory);
+}
+
+bool Decompress(bool Reversed, s32 CompressedBytesSize, const void* CompressedBytes, u32 ChunkCount,
+                const s32* Ends, s32 DecompressedBytesSize, void* DecompressedBytes) {
+    const u32 headerBytes = ChunkCount * HeaderBytes;
+    if (CompressedBytesSize < s32(headerBytes) || !CompressedBytes || DecompressedBytesSize < 0 ||
+        (DecompressedBytesSize > 0 && !DecompressedBytes)) {
+        Kompa0Error("Kompa0: %d stored bytes cannot hold %u chunk headers", CompressedBytesSize, ChunkCount);
+        return false;
+    }
+    s32 previous = 0;
+    for (u32 c = 0; c < ChunkCount; ++c) {
+        if (Ends[c] < previous || Ends[c] > DecompressedBytesSize) {
+            Kompa0Error("Kompa0: region stops (%d, %d, %d) are out of order", Ends[0], Ends[ChunkCount > 1 ? 1 : 0],
+                        DecompressedBytesSize);
+            return false;
+        }
+        previous = Ends[c];
+    }
+    const u8* stored = static_cast<const u8*>(CompressedBytes);
+    chunk_header headers[3];
+    for (u32 c = 0; c < ChunkCount; ++c) {
+        if (!ReadHeader(stored + c * HeaderBytes, Reversed, &headers[c])) {
+            return false;
+        }
+    }
+    auto memory = AllocateWorkingMemory();
+    if (!memory) {
+        return false;
+    }
+    bit_reader bits;
+    bits.Start(stored + headerBytes, u32(CompressedBytesSize) - headerBytes, Reversed);
+    u8* out = static_cast<u8*>(DecompressedBytes);
+    u32 position = 0;
+    for (u32 c = 0; c < ChunkCount; ++c) {
+        OpenChunk(*memory, headers[c]);
+        if (!DecodeChunk(*memory, bits, out, position, u32(Ends[c]))) {
+            return false;
+        }
+        position = u32(Ends[c]);
+    }
+    return true;
+}
+
+// ---- encoder ---------------------------------------------------------------
+struct bit_writer {
+    std::vector<u32> Words;
+    u32 Current = 0;
+    u32 Used = 0;
+
+    void Put(u32 Bit) {
+        Current |= Bit << Used;
+        if (++Used == 32) {
+            Words.push_back(Current);
+            Current = 0;
+            Used = 0;
+        }
+    }
+    void Finish() {
+        if (Used) {
+            Words.push_back(Current);
+            Current = 0;
+            Used = 0;
+        }
+    }
+};
+
+struct arith_encoder {
+    u32 High = 0x7FFFFFFF;
+    u32 Low = 0;
+    u32 Pending = 0;
+    bit_writer Writer;
+
+    void Emit(u32 Bit) {
+        Writer.Put(Bit);
+        for (; Pending; --Pending) {
+            Writer.Put(Bit ^ 1);
+        }
+    }
+    void Encode(u32 Start, u32 Width, u32 Total) {
+        u64 r = u64(High) - Low + 1;
+        High = u32(Low + r * (Start + Width) / Total - 1);
+        Low = u32(Low + r * Start / Total);
+        while (((High ^ Low) & 0x40000000) == 0) {
+            Emit((High >> 30) & 1);
+            High = ((High << 1) | 1) & 0x7FFFFFFF;
+            Low = (Low << 1) & 0x7FFFFFFF;
+        }
+        while ((Low & 0x20000000) && !(High & 0x20000000)) {
+            ++Pending;
+            High = ((High << 1) | 0x40000001) & 0x7FFFFFFF;
+            Low = (Low << 1) & 0x3FFFFFFE;
+        }
+    }
+    // Two bits settle the value; the decoder reads 29 more, stored as zeros so
+    // that it never needs the spare word.
+    void Flush() {
+        ++Pending;
+        Emit((Low >> 29) & 1);
+        for (u32 i = 0; i < 29; ++i) {
+            Writer.Put(0);
+        }
+        Writer.Finish();
+    }
+};
+
+struct encoder_model {
+    model M{};
+    std::vector<u16> Symbols;
+    std::vector<u16> Counts;
+    std::vector<u32> SlotOf;  // value -> slot, 0 when the value has none
+
+    void Open(u32 Limit, u32 ValueRange) {
+        Symbols.assign(Limit + 1, 0);
+        Counts.assign(Limit + 1, 0);
+        SlotOf.assign(std::max<u32>(ValueRange, 1), 0);
+        OpenModel(M, Limit, Symbols.data(), Counts.data());
+    }
+    bool Encode(arith_encoder& E, u32 Value, u32 NewValueRange) {
+        if (M.BucketTotals[15] >= RescaleTotal) {
+            for (u32 s = 1; s <= M.Unique; ++s) {
+                SlotOf[M.Symbols[s]] = 0;
+            }
+            Rescale(M);
+            for (u32 s = 1; s <= M.Unique; ++s) {
+                SlotOf[M.Symbols[s]] = s;
+            }
+        }
+        if (Value >= SlotOf.size()) {
+            return false;
+        }
+        u32 slot = SlotOf[Value];
+        u32 count = M.Counts[slot];
+        if (count == 0 || (slot == 0 && (M.Unique >= M.MaxSymbols || Value >= NewValueRange))) {
+            return false;
+        }
+        u32 total = M.BucketTotals[15];
+        u32 start = SlotStart(M, slot);
+        for (u32 b = BucketOf(M, slot); b < 16; ++b) {
+            M.BucketTotals[b] = u16(M.BucketTotals[b] + 1);
+        }
+        E.Encode(start, count, total);
+        M.Counts[slot] = u16(M.Counts[slot] + 1);
+        if (slot == 0) {
+            AddNewSlot(M);
+            M.Symbols[M.Unique] = u16(Value);
+            SlotOf[Value] = M.Unique;
+            E.Encode(Value, 1, NewValueRange);
+        }
+        return true;
+    }
+};
+
+struct encoder_state {
+    encoder_model Literal;
+    encoder_model Lengths[LengthModelCount];
+    encoder_model LowOffset;
+    encoder_model HighOffset;
+};
+
+chunk_header HeaderForTokens(const std::vector<kompa_token>& Tokens) {
+    chunk_header header{};
+    header.LiteralRange = LiteralRangeLimit;
+    std::vector<bool> literals(256), highs(EncoderOffsetLimit / 4 + 1);
+    std::vector<std::vector<bool>> lengths(LengthModelCount, std::vector<bool>(LengthAlphabet));
+    u32 previous = 0;
+    for (const kompa_token& token : Tokens) {
+        if (!lengths[previous][token.LengthSymbol]) {
+            lengths[previous][token.LengthSymbol] = true;
+            u32 group = std::min<u32>(previous / 16, 3);
+            u32 distinct = u32(std::count(lengths[previous].begin(), lengths[previous].end(), true));
+            header.LengthCounts[group] = std::max(header.LengthCounts[group], distinct);
+        }
+        previous = token.LengthSymbol;
+        if (token.LengthSymbol == 0) {
+            header.LiteralCount += !literals[token.Literal];
+            literals[token.Literal] = true;
+        } else {
+            u32 high = (token.Distance - 1) >> 2;
+            header.HighOffsetCount += !highs[high];
+            highs[high] = true;
+            header.OffsetLimit = std::max(header.OffsetLimit, token.Distance);
+        }
+    }
+    return header;
+}
+
+bool EncodeChunk(encoder_state& S, arith_encoder& E, const chunk_header& Header,
+                 const std::vector<kompa_token>& Tokens) {
+    const u32 lowCount = std::min<u32>(Header.OffsetLimit, 4);
+    S.Literal.Open(Header.LiteralCount, Header.LiteralRange);
+    for (u32 i = 0; i < LengthModelCount; ++i) {
+        S.Lengths[i].Open(LengthLimit(Header, i), LengthAlphabet);
+    }
+    S.LowOffset.Open(lowCount, 4);
+    S.HighOffset.Open(Header.HighOffsetCount, Header.OffsetLimit / 4 + 1);
+    u32 previous = 0;
+    u32 decoded = 0;
+    for (const kompa_token& token : Tokens) {
+        if (!S.Lengths[previous].Encode(E, token.LengthSymbol, LengthAlphabet)) {
+            return false;
+        }
+        previous = token.LengthSymbol;
+        if (token.LengthSymbol == 0) {
+            if (!S.Literal.Encode(E, token.Literal, Header.LiteralRange)) {
+                return false;
+            }
+            ++decoded;
+        } else {
+            u32 d = token.Distance - 1;
+            if (!S.LowOffset.Encode(E, d & 3, lowCount) ||
+                !S.HighOffset.Encode(E, d >> 2, std::min(Header.OffsetLimit, decoded) / 4 + 1)) {
+                return false;
+            }
+            decoded += KompaMatchLength(token.LengthSymbol);
+        }
+    }
+    return true;
+}
+
+bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s32* Ends, std::vector<u8>* Result) {
+    if (Size < 0 || (Size > 0 && !Bytes) || !Result) {
+        return false;
+    }
+    s32 previous = 0;
+    for (u32 c = 0; c < ChunkCount; ++c) {
+        if (Ends[c] < previous || Ends[c] > Size) {
+            return false;
+        }
+        previous = Ends[c];
+    }
+    auto state = std::make_unique<encoder_state>();
+    arith_encoder encoder;
+    std::vector<u8> headers(ChunkCount * HeaderBytes);
+    std::vector<kompa_token> tokens;
+    u32 start = 0;
+    for (u32 c = 0; c < ChunkCount; ++c) {
+        u32 end = u32(Ends[c]);
+        ParseKompaChunk(Bytes, start, end, std::min(EncoderOffsetLimit, end - start), &tokens);
+        chunk_header header = HeaderForTokens(tokens);
+        WriteHeader(headers.data() + c * HeaderBytes, header, Reversed);
+        if (!EncodeChunk(*state, encoder, header, tokens)) {
+            return false;
+        }
+        start = end;
+    }
+    encoder.Flush();
+    Result->assign(headers.begin(), headers.end());
+    Result->resize(headers.size() + encoder.Writer.Words.size() * 4);
+    for (std::size_t i = 0; i < encoder.Writer.Words.size(); ++i) {
+        WriteWord(Result->data() + headers.size() + 4 * i, encoder.Writer.Words[i], Reversed);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Kompa0Decompress(bool FileIsByteReversed, s32 CompressedBytesSize, const void* CompressedBytes, s32 Stop16Bit,
+                      s32 Stop8Bit, s32 DecompressedBytesSize, void* DecompressedBytes) {
+    const s32 ends[3] = {Stop16Bit, Stop8Bit, DecompressedBytesSize};
+    return Decompress(FileIsByteReversed, CompressedBytesSize, CompressedBytes, 3, ends, DecompressedBytesSize,
+                      DecompressedBytes);
+}
+
+bool Kompa0Decompress(bool FileIsByteReversed, s32 CompressedBytesSize, const void* CompressedBytes,
+                      s32 DecompressedBytesSize, void* DecompressedBytes) {
+    const s32 ends[1] = {DecompressedBytesSize};
+    return Decompress(FileIsByteReversed, CompressedBytesSize, CompressedBytes, 1, ends, DecompressedBytesSize,
+                      DecompressedBytes);
+}
+
+bool Kompa0Compress(bool FileIsByteReversed, const u8* Bytes, s32 Size, s32 Stop16Bit, s32 Stop8Bit,
+                    std::vector<u8>* Result) {
+    const s32 ends[3] = {Stop16Bit, Stop8Bit, Size};
+    return Compress(FileIsByteReversed, Bytes, Size, 3, ends, Result);
+}
+
+bool Kompa0CompressChunk(bool FileIsByteReversed, const u8* Bytes, s32 Size, std::vector<u8>* Result) {
+    const s32 ends[1] = {Size};
+    return Compress(FileIsByteReversed, Bytes, Size, 1, ends, Result);
+}
+
+std::size_t Kompa0WorkingMemorySize() { return sizeof(working_memory); }
+
+}  // namespace marrow

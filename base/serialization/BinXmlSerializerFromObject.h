@@ -1,0 +1,55 @@
+#pragma once
+// Writes the members an object shows into the binary XML format ".bml"
+// (big-endian; the magic, then nodes {u8 id, u16 tag, payload}; each name is
+// defined by a node of its own right before its first use).
+#include <vector>
+
+#include "base/serialization/NameTags.h"
+#include "base/serialization/SerializationID.h"
+#include "base/serialization/Serializer.h"
+
+class File;
+class FileOutputStream;
+
+class BinXmlSerializerFromObject : public Serializer {
+public:
+    // Writes from the file's current position; the file stays the caller's.
+    explicit BinXmlSerializerFromObject(File* file);
+    ~BinXmlSerializerFromObject() override;
+
+    using Serializer::Update;
+    void SectionBegin(const char* name) override;
+    bool SectionEnd() override;
+    bool Update(const char* name, char*& data, unsigned long* length) override;
+    bool Update(const char* name, bool* data) override;
+    bool Update(const char* name, unsigned char* data) override;
+    bool Update(const char* name, signed char* data) override;
+    bool Update(const char* name, unsigned short* data) override;
+    bool Update(const char* name, short* data) override;
+    bool Update(const char* name, unsigned int* data) override;
+    bool Update(const char* name, int* data) override;
+    bool Update(const char* name, float* data) override;
+    bool Update(const char* name, String* data) override;
+    bool Update(const char* name, Vector2* data) override;
+    bool Update(const char* name, Vector3* data) override;
+    bool Update(const char* name, Vector4* data) override;
+    bool Update(const char* name, IVector2* data) override;
+    bool Update(const char* name, IVector3* data) override;
+    bool Update(const char* name, IVector4* data) override;
+    bool Update(const char* name, Quaternion* data) override;
+    bool Update(const char* name, Color* data) override;
+    bool Update(const char* name, FRect* data) override;
+    bool Update(const char* name, IRect* data) override;
+    unsigned int ContainerBegin(unsigned int count) override { return count; }
+    void ContainerEnd() override {}
+
+private:
+    // The name's tag; a new name is defined first.
+    u16 AddNameTag(const char* name);
+    void UpdateTypeAndStringIds(SerializationID id, u16 tag);
+    void Header(const char* name, SerializationID id) { UpdateTypeAndStringIds(id, AddNameTag(name)); }
+
+    FileOutputStream* stream;
+    NameTags nameTags;
+    std::vector<u16> sectionTags;
+};

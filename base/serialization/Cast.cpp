@@ -1,0 +1,121 @@
+#include "base/serialization/Cast.h"
+
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "base/serialization/Serializer.h"
+
+Cast::Cast(const String& castName, CastTree* owner, CastType castType)
+    : tree(owner), node(nullptr), parent(nullptr), type(castType) {
+    name = castName;
+}
+
+Cast::~Cast() { DeleteAllMembers(); }
+
+CastMember* Cast::AddMember(Object* object, CastType memberType) {
+    members.push_back({object, memberType});
+    CastMember* added = &members.back();
+    if (tree != nullptr) tree->Notify(&CastObserver::OnAddMember, this, object, memberType);
+    return added;
+}
+
+void Cast::RemoveMember(Object* object) {
+    const int index = FindMemberIndex(object);
+    if (index < 0) return;
+    if (tree != nullptr) tree->Notify(&CastObserver::OnRemoveMember, this, object);
+    // Observers may have changed the list: find the entry again.
+    const int current = FindMemberIndex(object);
+    if (current < 0) return;
+    const CastMember member = members[unsigned(current)];
+    members.erase(members.begin() + current);
+    if (IsOwnedCastType(member.type)) delete member.object;
+}
+
+void Cast::DeleteAllMembers() {
+    while (!members.empty()) {
+        const size_t before = members.size();
+        Object* first = members.front().object;
+        RemoveMember(first);
+        // A null object is never found by pointer search after removal of
+        // another null: drop the entry so the loop always ends.
+        if (members.size() == before) members.erase(members.begin());
+    }
+}
+
+void Cast::SetFilename(const String& newFileName) {
+    fileName = newFileName;
+    if (tree != nullptr) tree->Notify(&CastObserver::OnSetFilename, this, fileName);
+}
+
+void Cast::GetFullName(String& out) const {
+    out = name;
+    for (const Cast* c = parent; c != nullptr; c = c->parent) out = c->GetName() + String("/") + out;
+}
+
+CastMember* Cast::FindMember(const String& memberName) {
+    const int index = FindMemberIndex(memberName);
+    return index >= 0 ? &members[unsigned(index)] : nullptr;
+}
+
+int Cast::FindMemberIndex(const String& memberName) const {
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].object != nullptr && members[i].object->GetName().Compare(memberName) == 0) return int(i);
+    }
+    return -1;
+}
+
+int Cast::FindMemberIndex(Object* object) const {
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].object == object) return int(i);
+    }
+    return -1;
+}
+
+void Cast::DeleteMember(unsigned index) {
+    if (index >= members.size()) return;
+    if (IsOwnedCastType(members[index].type)) {
+        delete members[index].object;
+        members[index].object = nullptr;
+    }
+}
+
+void Cast::RemoveMemberAt(unsigned index) {
+    if (index < members.size()) members.erase(members.begin() + index);
+}
+
+void Cast::Serialize(Serializer* s) {
+    const unsigned count = s->ContainerBegin(unsigned(members.size()));
+    if (s->IsReading()) {
+        for (unsigned i = 0; i < count; ++i) {
+            s->SectionBegin(String::Create("Member_%d", int(i)).c_str());
+            String memberName;
+            String className;
+            int memberType = 0;
+            s->Update("Name", &memberName);
+            s->Update("Type", &className);
+            s->Update("MemberType", &memberType);
+            CastMember* member = CastManager::Instance()->CreateCastMember(this, memberName, className,
+                                                                           CastType(memberType));
+            s->SectionBegin("Object");
+            if (member != nullptr && member->object != nullptr) member->object->Serialize(s);
+            s->SectionEnd();
+            s->SectionEnd();
+        }
+    } else {
+        for (unsigned i = 0; i < count && i < members.size(); ++i) {
+            Object* object = members[i].object;
+            s->SectionBegin(String::Create("Member_%d", int(i)).c_str());
+            String memberName = object != nullptr ? object->GetName() : String("");
+            String className = object != nullptr ? object->GetType() : String("");
+            int memberType = int(members[i].type);
+            s->Update("Name", &memberName);
+            s->Update("Type", &className);
+            s->Update("MemberType", &memberType);
+            s->SectionBegin("Object");
+            if (object != nullptr) object->Serialize(s);
+            s->SectionEnd();
+            s->SectionEnd();
+        }
+    }
+    s->ContainerEnd();
+    if (tree != nullptr) tree->Notify(&CastObserver::OnSerialize, this, s);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A named group of objects kept together (a scene's objects, a material
+// library). Casts form one tree (CastTree); a cast may carry a file name from
+// which CastTree::Load reads its members' settings.
+#include <vector>
+
+#include "base/core/Object.h"
+#include "base/serialization/CastMember.h"
+#include "base/serialization/ntree.h"
+
+class CastTree;
+
+class Cast : public Object {
+public:
+    Cast(const String& name, CastTree* tree, CastType type);
+    // Removes every member (owned ones are deleted).
+    ~Cast() override;
+
+    // Appends without a duplicate check and tells the observers. The pointer
+    // is valid until the member list changes.
+    CastMember* AddMember(Object* object, CastType type);
+    // Tells the observers, deletes an owned object, removes the entry; an
+    // object that is not a member is ignored.
+    void RemoveMember(Object* object);
+    void DeleteAllMembers();
+    void SetFilename(const String& fileName);
+    const String& GetFilename() const { return fileName; }
+    // Ancestors' names and "/" up to (not including) the root: "a/b/c".
+    void GetFullName(String& out) const;
+    // The first member whose object has this name (case-sensitive), or null.
+    CastMember* FindMember(const String& memberName);
+    int FindMemberIndex(const String& memberName) const;
+    int FindMemberIndex(Object* object) const;
+    // Deletes the object of an owned entry and clears its pointer; an index
+    // out of range is ignored.
+    void DeleteMember(unsigned index);
+    // Removes the entry (the object is left alone); out of range is ignored.
+    void RemoveMemberAt(unsigned index);
+    unsigned GetNumMembers() const { return unsigned(members.size()); }
+    // Null for an index out of range.
+    CastMember* GetMember(unsigned index) { return index < members.size() ? &members[index] : nullptr; }
+
+    tree_iterator<Cast*> GetIterator() const { return node; }
+    void SetIterator(tree_iterator<Cast*> it) { node = it; }
+    Cast* GetParent() const { return parent; }
+    void SetParent(Cast* newParent) { parent = newParent; }
+    CastTree* GetTree() const { return tree; }
+    CastType GetCastType() const { return type; }
+
+    // The members (the caller has opened the enclosing section).
+    void Serialize(Serializer* serializer) override;
+
+private:
+    std::vector<CastMember> members;
+    CastTree* tree;
+    tree_iterator<Cast*> node;
+    Cast* parent;
+    String fileName;
+    CastType type;
+};

@@ -1,0 +1,161 @@
+#pragma once
+// Base of all serializers. A persistent object describes its members once in
+// Serialize(Serializer*), calling Update("name", &member) inside named
+// sections; a from-object serializer writes what it is shown, a to-object one
+// assigns each member it finds and leaves the others untouched (so the values
+// held before Serialize are the defaults).
+//
+// Update results: the binary reader reports "found and assigned", the XML
+// reader "value changed"; a writer's result means nothing.
+//
+// Calling order: every SectionBegin is matched by one SectionEnd;
+// ContainerBegin/ContainerEnd are called right after the container's own
+// SectionBegin.
+#include <concepts>
+#include <map>
+#include <vector>
+
+#include "base/core/Delegate.h"
+#include "base/core/PathBuilder.h"
+#include "base/core/String.h"
+#include "base/math/Color.h"
+#include "base/math/FRect.h"
+#include "base/math/IRect.h"
+#include "base/math/IVector2.h"
+#include "base/math/IVector3.h"
+#include "base/math/IVector4.h"
+#include "base/math/Quaternion.h"
+#include "base/math/Vector2.h"
+#include "base/math/Vector3.h"
+#include "base/math/Vector4.h"
+#include "base/serialization/SerializerHint.h"
+
+// A type with its own Serialize method is written as a section of its own.
+template <class T>
+concept SerializableRecord = requires(T& value, class Serializer* serializer) { value.Serialize(serializer); };
+
+class Serializer {
+public:
+    enum Direction { FROM_OBJECT = 0, TO_OBJECT = 1 };
+    using Flags = u32;
+
+    struct HintInfo {
+        SerializerHint::Type type;
+        SerializerHint::Scope scope;
+        String text;
+        static const HintInfo EMPTY;
+    };
+
+    // (section path, member name, data); called by SendUpdateNotification.
+    using UpdateListener = Delegate<void, const char*, const char*, void*>;
+
+    Serializer(Direction direction, Flags flags) : direction(direction), flags(flags) {}
+    virtual ~Serializer() = default;
+    Serializer(const Serializer&) = delete;
+    Serializer& operator=(const Serializer&) = delete;
+
+    virtual void SectionBegin(const char* name) = 0;
+    virtual bool SectionEnd() = 0;
+    virtual bool Update(const char* name, char*& data, unsigned long* length) = 0;
+    virtual bool Update(const char* name, bool* data) = 0;
+    virtual bool Update(const char* name, unsigned char* data) = 0;
+    virtual bool Update(const char* name, signed char* data) = 0;
+    virtual bool Update(const char* name, unsigned short* data) = 0;
+    virtual bool Update(const char* name, short* data) = 0;
+    virtual bool Update(const char* name, unsigned int* data) = 0;
+    virtual bool Update(const char* name, int* data) = 0;
+    virtual bool Update(const char* name, float* data) = 0;
+    virtual bool Update(const char* name, String* data) = 0;
+    virtual bool Update(const char* name, Vector2* data) = 0;
+    virtual bool Update(const char* name, Vector3* data) = 0;
+    virtual bool Update(const char* name, Vector4* data) = 0;
+    virtual bool Update(const char* name, IVector2* data) = 0;
+    virtual bool Update(const char* name, IVector3* data) = 0;
+    virtual bool Update(const char* name, IVector4* data) = 0;
+    virtual bool Update(const char* name, Quaternion* data) = 0;
+    virtual bool Update(const char* name, Color* data) = 0;
+    virtual bool Update(const char* name, FRect* data) = 0;
+    virtual bool Update(const char* name, IRect* data) = 0;
+    // Returns the element count to use: count when writing, the stored count
+    // when reading.
+    virtual unsigned int ContainerBegin(unsigned int count) = 0;
+    virtual void ContainerEnd() = 0;
+    // Hints are for editors: no serializer of the program uses them.
+    virtual void SetHint(const SerializerHint&) {}
+
+    Direction GetDirection() const { return direction; }
+    Flags GetFlags() const { return flags; }
+    bool IsReading() const { return direction == TO_OBJECT; }
+
+    void AddUpdateListener(const UpdateListener& listener) { updateListeners.push_back(listener); }
+    void SendUpdateNotification(const char* name, void* data);
+
+    // Elements are named "NAME_i"; records are sections of that name.
+    template <class T>
+    bool Update(const char* name, std::vector<T>* values);
+    // Pairs in key order, each a section "NAME_pairI" holding "Key" and "Value".
+    template <class K, class V>
+    bool Update(const char* name, std::map<K, V>* values);
+
+protected:
+    template <class T>
+    void UpdateElement(const char* name, T* value) {
+        if constexpr (SerializableRecord<T>) {
+            SectionBegin(name);
+            value->Serialize(this);
+            SectionEnd();
+        } else {
+            Update(name, value);
+        }
+    }
+
+    Direction direction;
+    Flags flags;
+    PathBuilder sectionPath;
+    std::vector<UpdateListener> updateListeners;
+    std::vector<HintInfo> hints[3];
+};
+
+template <class T>
+bool Serializer::Update(const char* name, std::vector<T>* values) {
+    SectionBegin(name);
+    const unsigned int count = ContainerBegin(unsigned(values->size()));
+    if (IsReading()) values->resize(count);
+    for (unsigned int i = 0; i < count && i < values->size(); ++i) {
+        const String elementName = String::Create("%s_%d", name, int(i));
+        UpdateElement(elementName.c_str(), &(*values)[i]);
+    }
+    ContainerEnd();
+    return SectionEnd();
+}
+
+template <class K, class V>
+bool Serializer::Update(const char* name, std::map<K, V>* values) {
+    SectionBegin(name);
+    const unsigned int count = ContainerBegin(unsigned(values->size()));
+    if (IsReading()) {
+        values->clear();
+        for (unsigned int i = 0; i < count; ++i) {
+            const String pairName = String::Create("%s_pair%d", name, int(i));
+            SectionBegin(pairName.c_str());
+            K key{};
+            V value{};
+            UpdateElement("Key", &key);
+            UpdateElement("Value", &value);
+            SectionEnd();
+            (*values)[key] = value;
+        }
+    } else {
+        unsigned int i = 0;
+        for (auto& [stored, value] : *values) {
+            const String pairName = String::Create("%s_pair%d", name, int(i++));
+            SectionBegin(pairName.c_str());
+            K key = stored;
+            UpdateElement("Key", &key);
+            UpdateElement("Value", &value);
+            SectionEnd();
+        }
+    }
+    ContainerEnd();
+    return SectionEnd();
+}

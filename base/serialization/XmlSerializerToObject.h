@@ -1,0 +1,73 @@
+#pragma once
+// Reads the member structure of Serialize methods from an XML text: sections
+// are "Section" elements with the section name in "id", members are child
+// elements with the member name in "id" and the value in "val" (or in "x",
+// "y", "z", "w", "r", "g", "b", "a", "width", "height"). Every Update returns
+// whether the member's value changed, and sections collect that flag.
+#include <vector>
+
+#include "base/serialization/Serializer.h"
+
+class File;
+class XmlDocument;
+class XmlElement;
+
+class XmlSerializerToObject : public Serializer {
+public:
+    struct StackEntry {
+        XmlElement* element;
+        bool changed;
+        bool inContainer;
+        unsigned int containerIndex;
+        unsigned int containerCount;
+    };
+
+    // Parses the whole file (TinyXML); the file stays the caller's.
+    explicit XmlSerializerToObject(File* file);
+    ~XmlSerializerToObject() override;
+
+    // False when the text has no root element (it did not parse, or is
+    // empty): such a serializer finds nothing and must not be relied on.
+    bool IsValid() const { return valid; }
+
+    using Serializer::Update;
+    void SectionBegin(const char* name) override;
+    // The changed flag of the closed section (also ORed into the enclosing one).
+    bool SectionEnd() override;
+    bool Update(const char* name, char*& data, unsigned long* length) override;
+    bool Update(const char* name, bool* data) override;
+    bool Update(const char* name, unsigned char* data) override;
+    bool Update(const char* name, signed char* data) override;
+    bool Update(const char* name, unsigned short* data) override;
+    bool Update(const char* name, short* data) override;
+    bool Update(const char* name, unsigned int* data) override;
+    bool Update(const char* name, int* data) override;
+    bool Update(const char* name, float* data) override;
+    bool Update(const char* name, String* data) override;
+    bool Update(const char* name, Vector2* data) override;
+    bool Update(const char* name, Vector3* data) override;
+    bool Update(const char* name, Vector4* data) override;
+    bool Update(const char* name, IVector2* data) override;
+    bool Update(const char* name, IVector3* data) override;
+    bool Update(const char* name, IVector4* data) override;
+    bool Update(const char* name, Quaternion* data) override;
+    bool Update(const char* name, Color* data) override;
+    bool Update(const char* name, FRect* data) override;
+    bool Update(const char* name, IRect* data) override;
+    // The child count of the current element (every child counts).
+    unsigned int ContainerBegin(unsigned int count) override;
+    void ContainerEnd() override;
+
+private:
+    XmlElement* FindElement(const char* name);
+    // Finds the element, converts it with read(element) when found, notifies
+    // and records the change.
+    template <class T, class Read>
+    bool UpdateValue(const char* name, T* data, Read read);
+    bool Changed(bool changed);
+
+    XmlDocument* document;
+    std::vector<StackEntry> elements;
+    std::vector<bool> sectionFound;
+    bool valid;
+};

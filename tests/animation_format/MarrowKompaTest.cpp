@@ -1,0 +1,376 @@
+// Kompa0 and Kompa1: round trips through our encoders, the decoders' pinned
+// behaviour, and damaged streams that must fail without touching memory
+// outside the block.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "MarrowTestSupport.h"
+#include "animation_format/MarrowCompressor.h"
+#include "animation_format/MarrowKompa0.h"
+#include "animation_format/MarrowKompa1.h"
+#include "animation_format/MarrowKompaParser.h"
+
+namespace {
+
+using namespace marrow;
+using marrow_test::log_recorder;
+
+struct codec {
+    const char* Name;
+    bool (*Section)(bool, const u8*, s32, s32, s32, std::vector<u8>*);
+    bool (*Chunk)(bool, const u8*, s32, std::vector<u8>*);
+    bool (*DecodeSection)(bool, s32, const void*, s32, s32, s32, void*);
+    bool (*DecodeChunk)(bool, s32, const void*, s32, void*);
+};
+
+const codec Codecs[] = {
+    {"Kompa0", Kompa0Compress, Kompa0CompressChunk, Kompa0Decompress, Kompa0Decompress},
+    {"Kompa1", Kompa1Compress, Kompa1CompressChunk, Kompa1Decompress, Kompa1Decompress},
+};
+
+struct sample {
+    std::string Name;
+    std::vector<u8> Bytes;
+    s32 Stop16;
+    s32 Stop8;
+};
+
+std::vector<u8> Text(std::size_t Size) {
+    const std::string words[] = {"the ", "trainer ", "counts ", "each ", "squat ", "and ", "lunge; ", "breathe\n"};
+    std::mt19937 rng(7);
+    std::string text;
+    while (text.size() < Size) {
+        text += words[rng() % 8];
+    }
+    return std::vector<u8>(text.begin(), text.begin() + std::ptrdiff_t(Size));
+}
+
+// Animation-like data: slowly changing floats, then 16-bit indices, then names.
+std::vector<u8> AnimationLike(std::size_t Size, s32* Stop16, s32* Stop8) {
+    std::vector<u8> bytes;
+    std::mt19937 rng(3);
+    const std::size_t floats = Size / 2 / 4;
+    for (std::size_t i = 0; i < floats; ++i) {
+        f32 value = std::sin(f32(i) * 0.01f) * 100.0f + f32(rng() % 4) * 0.125f;
+        u8 raw[4];
+        std::memcpy(raw, &value, 4);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    }
+    *Stop16 = s32(bytes.size());
+    while (bytes.size() < Size * 3 / 4) {
+        u16 index = u16(bytes.size() / 6 + rng() % 3);
+        bytes.push_back(u8(index));
+        bytes.push_back(u8(index >> 8));
+    }
+    *Stop8 = s32(bytes.size());
+    std::vector<u8> text = Text(Size - bytes.size());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+// The expanded bytes of the first section of a written sample, with its regions.
+sample WrittenSection() {
+    std::vector<u8> file = marrow_test::WriteSample("sample", marrow_test::Options(64, false));
+    using namespace marrow_test;
+    u32 offset = GetWord(file, SectionFieldAt(0, DataOffsetField), false);
+    u32 size = GetWord(file, SectionFieldAt(0, ExpandedSizeField), false);
+    sample s{"written section", std::vector<u8>(file.begin() + offset, file.begin() + offset + size),
+             s32(GetWord(file, SectionFieldAt(0, Start16BitField), false)),
+             s32(GetWord(file, SectionFieldAt(0, Start8BitField), false))};
+    return s;
+}
+
+std::vector<sample> Corpus() {
+    std::vector<sample> corpus;
+    corpus.push_back({"empty", {}, 0, 0});
+    corpus.push_back({"one byte", {0x5A}, 0, 0});
+    corpus.push_back({"zeros", std::vector<u8>(65536, 0), 16384, 32768});
+    std::mt19937 rng(11);
+    std::vector<u8> random(40000);
+    for (u8& b : random) {
+        b = u8(rng());
+    }
+    corpus.push_back({"random", random, 12000, 30000});
+    corpus.push_back({"text", Text(70001), 0, 35000});
+    s32 stop16 = 0;
+    s32 stop8 = 0;
+    std::vector<u8> animation = AnimationLike(300000, &stop16, &stop8);
+    corpus.push_back({"animation", animation, stop16, stop8});
+    sample written = WrittenSection();
+    corpus.push_back(written);
+    // The same bytes with an empty 16-bit region.
+    corpus.push_back({"written, empty 16-bit region", written.Bytes, written.Stop8, written.Stop8});
+    corpus.push_back({"odd length", Text(12345), 4097, 4097});
+    // Long enough that every model rescales, with rare values that lose their
+    // slot and come back through the escape.
+    std::vector<u8> skewed(200000);
+    for (std::size_t i = 0; i < skewed.size(); ++i) {
+        skewed[i] = rng() % 64 == 0 ? u8(rng()) : u8("abcab"[rng() % 5]);
+    }
+    corpus.push_back({"skewed", skewed, 50000, 120000});
+    return corpus;
+}
+
+TEST(MarrowKompaTest, EncodedSectionsAndChunksDecodeToTheInput) {
+    for (const codec& c : Codecs) {
+        for (const sample& s : Corpus()) {
+            for (bool reversed : {false, true}) {
+                SCOPED_TRACE(std::string(c.Name) + " " + s.Name + (reversed ? " reversed" : ""));
+                const s32 size = s32(s.Bytes.size());
+                std::vector<u8> stored;
+                ASSERT_TRUE(c.Section(reversed, s.Bytes.data(), size, s.Stop16, s.Stop8, &stored));
+                std::vector<u8> out(s.Bytes.size() + 1, 0xEE);
+                ASSERT_TRUE(c.DecodeSection(reversed, s32(stored.size()), stored.data(), s.Stop16, s.Stop8, size,
+                                            out.data()));
+                EXPECT_TRUE(std::equal(s.Bytes.begin(), s.Bytes.end(), out.begin()));
+                EXPECT_EQ(out.back(), 0xEE);
+                ASSERT_TRUE(c.Chunk(reversed, s.Bytes.data(), size, &stored));
+                std::fill(out.begin(), out.end(), 0xEE);
+                ASSERT_TRUE(c.DecodeChunk(reversed, s32(stored.size()), stored.data(), size, out.data()));
+                EXPECT_TRUE(std::equal(s.Bytes.begin(), s.Bytes.end(), out.begin()));
+                EXPECT_EQ(out.back(), 0xEE);
+            }
+        }
+    }
+}
+
+TEST(MarrowKompaTest, DispatcherDecodesBothFormatsThroughTheSectionRecordsValues) {
+    sample s = WrittenSection();
+    for (u32 compression : {u32(Kompa0Compression), u32(Kompa1Compression)}) {
+        const codec& c = Codecs[compression - 1];
+        std::vector<u8> stored;
+        ASSERT_TRUE(c.Section(true, s.Bytes.data(), s32(s.Bytes.size()), s.Stop16, s.Stop8, &stored));
+        stored.resize(stored.size() + u32(GetCompressedBytesPaddingSize(s32(compression))));
+        std::vector<u8> out(s.Bytes.size());
+        EXPECT_TRUE(DecompressData(s32(compression), true, s32(stored.size()), stored.data(), s.Stop16, s.Stop8,
+                                   s32(out.size()), out.data()));
+        EXPECT_EQ(out, s.Bytes);
+    }
+}
+
+TEST(MarrowKompaTest, LengthSymbolsMapToTheirLengths) {
+    const std::pair<u32, u32> cases[] = {{1, 2}, {2, 3}, {59, 60}, {60, 61}, {61, 128}, {62, 192}, {63, 256},
+                                         {64, 512}, {0, 0}, {65, 0}};
+    for (auto [symbol, length] : cases) {
+        EXPECT_EQ(KompaMatchLength(symbol), length) << symbol;
+    }
+}
+
+TEST(MarrowKompaTest, ARunBecomesADistanceOneMatchThatRepeatsThePreviousByte) {
+    std::vector<u8> bytes = {'x', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A'};
+    std::vector<kompa_token> tokens;
+    ParseKompaChunk(bytes.data(), 0, u32(bytes.size()), 100, &tokens);
+    ASSERT_EQ(tokens.size(), 3u);
+    EXPECT_EQ(tokens[2].Distance, 1u);
+    EXPECT_EQ(KompaMatchLength(tokens[2].LengthSymbol), 10u);
+    for (const codec& c : Codecs) {
+        std::vector<u8> stored;
+        ASSERT_TRUE(c.Chunk(false, bytes.data(), s32(bytes.size()), &stored));
+        std::vector<u8> out(bytes.size());
+        ASSERT_TRUE(c.DecodeChunk(false, s32(stored.size()), stored.data(), s32(out.size()), out.data()));
+        EXPECT_EQ(out, bytes) << c.Name;
+    }
+}
+
+TEST(MarrowKompaTest, OffsetLimitGivesTheKompa1OffsetAlphabets) {
+    struct row {
+        u32 OffsetLimit, Low, Middle, HighParts;
+    };
+    const row rows[] = {{0, 1, 1, 1}, {2, 3, 1, 1}, {3, 4, 1, 1}, {4, 4, 2, 1}, {1023, 4, 256, 1},
+                        {1024, 4, 256, 2}, {0x3FFFF, 4, 256, 256}};
+    for (const row& r : rows) {
+        kompa1_offset_alphabets a = GetKompa1MaxOffsets(r.OffsetLimit);
+        EXPECT_EQ(a.Low, r.Low) << r.OffsetLimit;
+        EXPECT_EQ(a.Middle, r.Middle) << r.OffsetLimit;
+        EXPECT_EQ(a.HighParts, r.HighParts) << r.OffsetLimit;
+    }
+}
+
+TEST(MarrowKompaTest, LongDistancesUseSeveralHighParts) {
+    // A block repeated 5000 bytes later: Kompa1 needs high part 4, Kompa0 a
+    // high part above 1000.
+    std::vector<u8> bytes = Text(5000);
+    std::vector<u8> again(bytes.begin(), bytes.begin() + 700);
+    bytes.insert(bytes.end(), again.begin(), again.end());
+    for (const codec& c : Codecs) {
+        std::vector<u8> stored;
+        ASSERT_TRUE(c.Chunk(false, bytes.data(), s32(bytes.size()), &stored));
+        std::vector<u8> out(bytes.size());
+        ASSERT_TRUE(c.DecodeChunk(false, s32(stored.size()), stored.data(), s32(out.size()), out.data()));
+        EXPECT_EQ(out, bytes) << c.Name;
+    }
+}
+
+// An all-zero Kompa0 stream pins the fresh models: the escape holds the whole
+// total, so the first length and the first literal are new values read as 0;
+// with a limit of 1 the escape then disappears and every later symbol costs
+// nothing, so a 16-byte stream yields any number of zero bytes.
+TEST(MarrowKompaTest, FreshKompa0ModelsEscapeFirstAndDropTheEscapeAtTheirLimit) {
+    std::vector<u8> stored(12 + 16, 0);
+    const u32 header[3] = {256 | (16u << 9), 1 | (1u << 9), 0x01010101};
+    std::memcpy(stored.data(), header, sizeof header);
+    std::vector<u8> out(100000, 0xAB);
+    ASSERT_TRUE(Kompa0Decompress(false, s32(stored.size()), stored.data(), s32(out.size()), out.data()));
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), std::ptrdiff_t(out.size()));
+    // A literal limit of 0 leaves the first literal's escape without a slot
+    // for its value: a damaged stream, not a write past the model.
+    const u32 none[3] = {256 | (16u << 9), 0 | (1u << 9), 0x01010101};
+    std::memcpy(stored.data(), none, sizeof none);
+    log_recorder log;
+    EXPECT_FALSE(Kompa0Decompress(false, s32(stored.size()), stored.data(), 10, out.data()));
+    EXPECT_TRUE(log.HasPart("Kompa0"));
+}
+
+TEST(MarrowKompaTest, Kompa1LiteralModelFollowsTheBlockOffsetNotTheAddress) {
+    std::vector<u8> bytes = Text(20000);
+    std::vector<u8> stored;
+    ASSERT_TRUE(Kompa1CompressChunk(false, bytes.data(), s32(bytes.size()), &stored));
+    for (std::size_t shift = 0; shift < 4; ++shift) {
+        std::vector<u8> out(bytes.size() + 4);
+        ASSERT_TRUE(Kompa1Decompress(false, s32(stored.size()), stored.data(), s32(bytes.size()), out.data() + shift));
+        EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin() + std::ptrdiff_t(shift))) << shift;
+    }
+}
+
+TEST(MarrowKompaTest, HeadersOutsideTheFormatAndBadStopsFail) {
+    std::vector<u8> bytes = Text(1000);
+    for (const codec& c : Codecs) {
+        std::vector<u8> stored;
+        ASSERT_TRUE(c.Chunk(false, bytes.data(), s32(bytes.size()), &stored));
+        std::vector<u8> out(bytes.size());
+        log_recorder log;
+        std::vector<u8> bad = stored;
+        bad[4] = 0xFF;  // literal limit above 256
+        bad[5] = 0x01;
+        EXPECT_FALSE(c.DecodeChunk(false, s32(bad.size()), bad.data(), s32(out.size()), out.data())) << c.Name;
+        bad = stored;
+        bad[11] = 200;  // length limit above 65
+        EXPECT_FALSE(c.DecodeChunk(false, s32(bad.size()), bad.data(), s32(out.size()), out.data())) << c.Name;
+        EXPECT_FALSE(c.DecodeChunk(false, 8, stored.data(), s32(out.size()), out.data())) << c.Name;
+        std::vector<u8> section;
+        ASSERT_TRUE(c.Section(false, bytes.data(), s32(bytes.size()), 400, 600, &section));
+        EXPECT_FALSE(c.DecodeSection(false, s32(section.size()), section.data(), 600, 400, s32(out.size()),
+                                     out.data()))
+            << c.Name;
+        EXPECT_FALSE(c.DecodeSection(false, s32(section.size()), section.data(), 400, 2000, s32(out.size()),
+                                     out.data()))
+            << c.Name;
+    }
+}
+
+TEST(MarrowKompaTest, TruncatedStreamsFail) {
+    std::mt19937 rng(5);
+    std::vector<u8> bytes(30000);
+    for (u8& b : bytes) {
+        b = u8(rng());
+    }
+    for (const codec& c : Codecs) {
+        std::vector<u8> stored;
+        ASSERT_TRUE(c.Section(false, bytes.data(), s32(bytes.size()), 10000, 20000, &stored));
+        log_recorder log;
+        for (std::size_t keep : {stored.size() / 2, std::size_t(36), stored.size() - 40}) {
+            std::vector<u8> cut(stored.begin(), stored.begin() + std::ptrdiff_t(keep));
+            std::vector<u8> out(bytes.size());
+            EXPECT_FALSE(c.DecodeSection(false, s32(cut.size()), cut.data(), 10000, 20000, s32(out.size()), out.data()))
+                << c.Name << " " << keep;
+        }
+        EXPECT_TRUE(log.HasPart("ends before") || log.HasPart("damaged")) << log.All();
+    }
+}
+
+// Damaged streams never crash and never write outside the block: the block
+// sits between guard bytes that must survive every decode (and ASan watches
+// the stored bytes, which are exactly as long as the vector).
+TEST(MarrowKompaTest, MutatedStreamsFailCleanly) {
+    s32 stop16 = 0;
+    s32 stop8 = 0;
+    std::vector<u8> bytes = AnimationLike(6000, &stop16, &stop8);
+    const std::size_t guard = 64;
+    marrow::log_callback previous;
+    GetLogCallback(&previous);
+    SetLogCallback(log_callback{nullptr, nullptr});
+    std::mt19937 rng(99);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    u32 failures = 0;
+    u32 runs = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const codec& c : Codecs) {
+            bool reversed = rng() & 1;
+            std::vector<u8> stored;
+            ASSERT_TRUE(c.Section(reversed, bytes.data(), s32(bytes.size()), stop16, stop8, &stored));
+            u32 mutations = 1 + rng() % 8;
+            for (u32 m = 0; m < mutations; ++m) {
+                switch (rng() % 4) {
+                    case 0:
+                        stored[rng() % stored.size()] ^= u8(1u << (rng() % 8));
+                        break;
+                    case 1:
+                        stored[rng() % stored.size()] = u8(rng());
+                        break;
+                    case 2:
+                        stored.resize(std::max<std::size_t>(36, stored.size() - rng() % 64));
+                        break;
+                    default:
+                        stored[36 + rng() % (stored.size() - 36)] = 0;
+                        break;
+                }
+            }
+            std::vector<u8> block(bytes.size() + 2 * guard, 0xA5);
+            std::vector<u8> exact(stored);
+            bool ok = c.DecodeSection(reversed, s32(exact.size()), exact.data(), stop16, stop8, s32(bytes.size()),
+                                      block.data() + guard);
+            failures += !ok;
+            ++runs;
+            for (std::size_t i = 0; i < guard; ++i) {
+                ASSERT_EQ(block[i], 0xA5);
+                ASSERT_EQ(block[block.size() - 1 - i], 0xA5);
+            }
+        }
+    }
+    SetLogCallback(previous);
+    EXPECT_GT(runs, 20u);
+    EXPECT_GT(failures, 0u);
+}
+
+// A file whose sections are stored with either encoder reads back to the
+// same tree as the plain file; a damaged section fails the read cleanly.
+TEST(MarrowKompaTest, CompressedFilesLoadTheSameTree) {
+    std::string plain;
+    {
+        marrow::file* file = marrow_test::Load(marrow_test::WriteSample("sample"));
+        ASSERT_NE(file, nullptr);
+        plain = marrow_test::DumpOf(*file);
+        FreeFile(file);
+    }
+    for (u32 compression : {u32(Kompa0Compression), u32(Kompa1Compression)}) {
+        for (bool big : {false, true}) {
+            for (s32 pointerSize : {32, 64}) {
+                SCOPED_TRACE(std::to_string(compression) + (big ? " big " : " little ") + std::to_string(pointerSize));
+                file_writer_options options = marrow_test::Options(pointerSize, big);
+                options.CompressSection = KompaSectionCompressor(compression, options.ByteOrder);
+                std::vector<u8> bytes = marrow_test::WriteSample("sample", options);
+                EXPECT_EQ(marrow_test::GetWord(bytes, marrow_test::SectionFieldAt(0, marrow_test::CompressionField),
+                                               big),
+                          compression);
+                log_recorder log;
+                marrow::file* file = marrow_test::Load(bytes);
+                ASSERT_NE(file, nullptr) << log.All();
+                EXPECT_EQ(marrow_test::DumpOf(*file), plain);
+                FreeFile(file);
+                // Damage the stream of section 0.
+                u32 offset = marrow_test::GetWord(bytes, marrow_test::SectionFieldAt(0, marrow_test::DataOffsetField), big);
+                u32 size = marrow_test::GetWord(bytes, marrow_test::SectionFieldAt(0, marrow_test::DataSizeField), big);
+                std::vector<u8> damaged = bytes;
+                std::fill(damaged.begin() + offset + 36, damaged.begin() + offset + size, 0xFF);
+                EXPECT_EQ(marrow_test::Load(damaged), nullptr);
+            }
+        }
+    }
+}
+
+}  // namespace

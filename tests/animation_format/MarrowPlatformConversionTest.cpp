@@ -1,0 +1,115 @@
+// Pointer-size and byte-order conversion in every direction: a file of one
+// layout is rebuilt in another and then in this platform's, and must hold the
+// same tree as the file written natively.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MarrowTestSupport.h"
+#include "animation_format/MarrowPlatformConversion.h"
+#include "platform/marrow/MarrowAllocator.h"
+
+namespace {
+
+using namespace marrow;
+
+struct layout {
+    s32 PointerSize;
+    bool Big;
+};
+
+std::string Name(const layout& L) { return std::to_string(L.PointerSize) + (L.Big ? " BE" : " LE"); }
+
+// Loads every section in the file's own byte order with its records, as the
+// reader's conversion path does, then converts through Via to this platform.
+std::string ConvertThrough(const std::vector<u8>& Bytes, const layout& Via, std::string* Error) {
+    file_reader* reader = CreateMemoryFileReader(s32(Bytes.size()), Bytes.data());
+    file* file = ReadPartialFileFromReader(reader);
+    std::string text;
+    std::vector<mrw_pointer_fixup*> fixups;
+    std::vector<mrw_mixed_marshalling_fixup*> marshalls;
+    auto finish = [&](const std::string& Why) {
+        *Error = Why;
+        for (auto* f : fixups) {
+            MarrowDeallocate(f);
+        }
+        for (auto* m : marshalls) {
+            MarrowDeallocate(m);
+        }
+        FreeFile(file);
+        reader->CloseFileReaderCallback(reader);
+        return text;
+    };
+    if (!file) {
+        return finish("partial read failed");
+    }
+    s32 sourcePointerSize = 0;
+    bool sourceReversed = false;
+    GetMagicValueProperties(file->SourceMagicValue, &sourcePointerSize, &sourceReversed);
+    fixups.assign(std::size_t(file->SectionCount), nullptr);
+    marshalls.assign(std::size_t(file->SectionCount), nullptr);
+    for (s32 i = 0; i < file->SectionCount; ++i) {
+        const mrw_section& section = GetMRWSectionArray(file->Header)[i];
+        if (!ReadFileSection(reader, file, i) || !LoadFixupArray(reader, section, file->IsByteReversed, &fixups[i]) ||
+            !LoadMarshallingArray(reader, section, file->IsByteReversed, &marshalls[i])) {
+            return finish("section read failed");
+        }
+        if (file->Sections[i] && file->IsByteReversed) {
+            ReverseSection(section.Start16Bit, section.Start8Bit, section.ExpandedSize, file->Sections[i]);
+        }
+    }
+    if (!PlatformConversion(sourcePointerSize, sourceReversed, Via.PointerSize, Via.Big, file, fixups.data(),
+                            marshalls.data())) {
+        return finish("conversion to the intermediate layout failed");
+    }
+    if (file->IsByteReversed != Via.Big) {
+        return finish("the byte-reversed flag does not follow the destination");
+    }
+    if (!PlatformConversion(Via.PointerSize, Via.Big, 64, false, file, fixups.data(), marshalls.data())) {
+        return finish("conversion to this platform failed");
+    }
+    for (s32 i = 0; i < file->SectionCount; ++i) {
+        if (!FixupFileSectionPhase1(file, i, fixups[i])) {
+            return finish("fix-up failed");
+        }
+    }
+    text = marrow_test::DumpOf(*file);
+    return finish("");
+}
+
+TEST(MarrowPlatformConversionTest, AnyLayoutConvertsToAnyOtherAndBack) {
+    const layout layouts[] = {{32, false}, {32, true}, {64, false}, {64, true}};
+    marrow::file* native = marrow_test::Load(marrow_test::WriteSample("sample"));
+    ASSERT_NE(native, nullptr);
+    const std::string expected = marrow_test::DumpOf(*native);
+    FreeFile(native);
+    for (const layout& from : layouts) {
+        std::vector<u8> bytes = marrow_test::WriteSample("sample", marrow_test::Options(from.PointerSize, from.Big));
+        for (const layout& via : layouts) {
+            SCOPED_TRACE(Name(from) + " -> " + Name(via));
+            std::string error;
+            std::string text = ConvertThrough(bytes, via, &error);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(text, expected);
+        }
+    }
+}
+
+TEST(MarrowPlatformConversionTest, ThirtyTwoBitFilesLoadThroughTheConversionPath) {
+    marrow::file* native = marrow_test::Load(marrow_test::WriteSample("sample"));
+    ASSERT_NE(native, nullptr);
+    const std::string expected = marrow_test::DumpOf(*native);
+    FreeFile(native);
+    for (bool big : {false, true}) {
+        marrow_test::log_recorder log;
+        marrow::file* file = marrow_test::Load(marrow_test::WriteSample("sample", marrow_test::Options(32, big)));
+        ASSERT_NE(file, nullptr) << log.All();
+        EXPECT_TRUE(log.Has("Converting pointer size from 32 to 64.  This is EXTREMELY SLOW!"));
+        EXPECT_FALSE(file->IsByteReversed);
+        EXPECT_EQ(marrow_test::DumpOf(*file), expected);
+        FreeFile(file);
+    }
+}
+
+}  // namespace

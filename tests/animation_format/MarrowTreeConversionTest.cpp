@@ -1,0 +1,387 @@
+// Tree conversion by member names and raw-image rebasing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MarrowTestSupport.h"
+#include "animation_format/MarrowCurve.h"
+#include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeConversion.h"
+#include "animation_format/writer/MarrowTreeBuilder.h"
+#include "platform/marrow/MarrowAllocator.h"
+
+namespace {
+
+using namespace marrow;
+using marrow_test::log_recorder;
+
+struct block_deleter {
+    void operator()(void* Block) const { MarrowDeallocate(Block); }
+};
+using converted_tree = std::unique_ptr<void, block_deleter>;
+
+// One value member of each kind on both sides, matched by name.
+TEST(MarrowTreeConversionTest, ValuesConvertBetweenMemberTypes) {
+    const data_type_definition source[] = {
+        DefineMember(Int16Member, "Speed"),      DefineMember(Real32Member, "level"),
+        DefineMember(Int8Member, "Offset"),      DefineMember(UInt32Member, "Big"),
+        DefineMember(Int32Member, "Label"),      DefineMember(Real32Member, "Rounded"),
+        DefineMember(UInt16Member, "Half"),      EndOfDefinition()};
+    const data_type_definition dest[] = {
+        DefineMember(Real32Member, "Big"),       DefineMember(NormalUInt8Member, "Level"),
+        DefineMember(Real32Member, "Offset"),    DefineMember(StringMember, "Label"),
+        DefineMember(Real32Member, "Speed"),     DefineMember(Int32Member, "Rounded"),
+        DefineMember(Real16Member, "Half"),      DefineMember(Int32Member, "Missing"),
+        EndOfDefinition()};
+    tree_builder builder;
+    void* object = builder.New(source);
+    tree_builder::Set<s16>(source, object, "Speed", -300);
+    tree_builder::Set<f32>(source, object, "level", 0.75f);
+    tree_builder::Set<s8>(source, object, "Offset", -5);
+    tree_builder::Set<u32>(source, object, "Big", 3000000000u);
+    tree_builder::Set<s32>(source, object, "Label", 42);
+    tree_builder::Set<f32>(source, object, "Rounded", 2.5f);
+    tree_builder::Set<u16>(source, object, "Half", 2);
+
+    const s32 size = GetConvertedTreeSize(source, object, dest);
+    // The object, then the text "42" rounded up to 4 bytes.
+    EXPECT_EQ(size, GetTotalObjectSize(dest) + 4);
+    converted_tree tree(ConvertTree(source, object, dest));
+    ASSERT_NE(tree, nullptr);
+    u8* out = static_cast<u8*>(tree.get());
+    auto member = [&](const char* Name) { return tree_builder::Member(dest, out, Name); };
+    f32 real;
+    std::memcpy(&real, member("Big"), 4);
+    EXPECT_FLOAT_EQ(real, 3.0e9f);
+    EXPECT_EQ(*member("Level"), 191);
+    std::memcpy(&real, member("Offset"), 4);
+    EXPECT_EQ(real, -5.0f);
+    std::memcpy(&real, member("Speed"), 4);
+    EXPECT_EQ(real, -300.0f);
+    const char* label = static_cast<const char*>(ReadPointerSlot(member("Label")));
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label, "42");
+    EXPECT_EQ(reinterpret_cast<const u8*>(label), out + GetTotalObjectSize(dest));
+    s32 integer;
+    std::memcpy(&integer, member("Rounded"), 4);
+    EXPECT_EQ(integer, 3);
+    u16 half;
+    std::memcpy(&half, member("Half"), 2);
+    EXPECT_EQ(half, Real32ToReal16(2.0f));
+    std::memcpy(&integer, member("Missing"), 4);
+    EXPECT_EQ(integer, 0);
+}
+
+TEST(MarrowTreeConversionTest, FindMatchingMemberFoldsCaseAndGivesTheMemberAddress) {
+    tree_builder builder;
+    void* track = builder.New(VectorTrackType);
+    variant found{};
+    ASSERT_TRUE(FindMatchingMember(VectorTrackType, track, "DIMENSION", &found));
+    EXPECT_EQ(found.Type, &VectorTrackType[2]);
+    EXPECT_EQ(found.Object, tree_builder::Member(VectorTrackType, track, "Dimension"));
+    EXPECT_FALSE(FindMatchingMember(VectorTrackType, track, "Dimensions", &found));
+    EXPECT_EQ(found.Type, nullptr);
+    EXPECT_EQ(found.Object, nullptr);
+}
+
+TEST(MarrowTreeConversionTest, RemoveMemberShiftsTheObjectAndTheDefinition) {
+    data_type_definition type[] = {DefineMember(Int32Member, "A"), DefineMember(Int16Member, "B", nullptr, 2),
+                                   DefineMember(Int32Member, "C"), EndOfDefinition()};
+    u8 object[12];
+    s32 a = 1, c = 3;
+    std::memcpy(object, &a, 4);
+    std::memset(object + 4, 0x22, 4);
+    std::memcpy(object + 8, &c, 4);
+    EXPECT_TRUE(RemoveMember(type, object, "b"));
+    EXPECT_EQ(type[1].Type, Int32Member);
+    EXPECT_STREQ(type[1].Name, "C");
+    EXPECT_EQ(type[2].Type, EndMember);
+    s32 moved;
+    std::memcpy(&moved, object + 4, 4);
+    EXPECT_EQ(moved, 3);
+    EXPECT_FALSE(RemoveMember(type, object, "B"));
+    log_recorder log;
+    EXPECT_FALSE(RemoveMember(type, nullptr, "A"));
+    EXPECT_TRUE(log.Has("%s is not allowed to be NULL") || log.HasPart("is not allowed to be NULL"));
+}
+
+// Legacy curves become DaK32fC32f curves over the source's arrays.
+TEST(MarrowTreeConversionTest, LegacyCurvesBecomeCurrentCurvesSharingTheArrays) {
+    static const data_type_definition oldCurve[] = {
+        DefineMember(Int32Member, "Degree"), DefineMember(ReferenceToArrayMember, "Knots", Real32Type),
+        DefineMember(ReferenceToArrayMember, "Controls", Real32Type), EndOfDefinition()};
+    static const data_type_definition oldTrack[] = {
+        DefineMember(StringMember, "Name"), DefineMember(InlineMember, "ValueCurve", oldCurve), EndOfDefinition()};
+    tree_builder builder;
+    auto* knots = static_cast<f32*>(builder.New(Real32Type, 10));
+    auto* controls = static_cast<f32*>(builder.New(Real32Type, 30));
+    void* track = builder.New(oldTrack);
+    builder.SetString(oldTrack, track, "Name", "spin");
+    u8* curve = tree_builder::Member(oldTrack, track, "ValueCurve");
+    tree_builder::Set<s32>(oldCurve, curve, "Degree", 3);
+    tree_builder::SetArray(oldCurve, curve, "Knots", 10, knots);
+    tree_builder::SetArray(oldCurve, curve, "Controls", 30, controls);
+
+    EXPECT_EQ(GetConvertedTreeSize(oldTrack, track, VectorTrackType),
+              GetTotalObjectSize(VectorTrackType) + s32(sizeof(curve_data_da_k32f_c32f)));
+    converted_tree tree(ConvertTree(oldTrack, track, VectorTrackType));
+    ASSERT_NE(tree, nullptr);
+    auto* converted = static_cast<vector_track*>(tree.get());
+    EXPECT_STREQ(converted->Name, "spin");
+    ASSERT_TRUE(CurveIsTypeDaK32fC32f(converted->ValueCurve));
+    EXPECT_EQ(CurveGetKnotCount(converted->ValueCurve), 10);
+    EXPECT_EQ(CurveGetDimension(converted->ValueCurve), 3);
+    EXPECT_EQ(CurveGetDegree(converted->ValueCurve), 3);
+    curve_data_da_k32f_c32f* data = CurveGetContentsOfDaK32fC32f(converted->ValueCurve);
+    f32* sharedKnots = data->Knots;
+    f32* sharedControls = data->Controls;
+    EXPECT_EQ(sharedKnots, knots);
+    EXPECT_EQ(sharedControls, controls);
+}
+
+// An old exporter's file: the root definition lists the members in another
+// order and spells one with other letter case; the skeleton definition is
+// unchanged (shared with the file), the art tool's differs (converted).
+struct old_file {
+    static const data_type_definition ArtTool[];
+    static const data_type_definition Root[];
+};
+const data_type_definition old_file::ArtTool[] = {
+    DefineMember(Real32Member, "ArtToolMajorRevision"), DefineMember(Int16Member, "UnitsPerMeter"),
+    DefineMember(StringMember, "FromArtToolName"), EndOfDefinition()};
+const data_type_definition old_file::Root[] = {
+    DefineMember(ArrayOfReferencesMember, "Skeletons", SkeletonType),
+    DefineMember(StringMember, "fromfilename"),
+    DefineMember(ReferenceMember, "ArtToolInfo", ArtTool),
+    DefineMember(ReferenceMember, "FirstSkeleton", SkeletonType),
+    EndOfDefinition()};
+
+TEST(MarrowTreeConversionTest, OldLayoutFilesConvertOnceThroughGetFileInfo) {
+    tree_builder builder;
+    void* skeleton = builder.New(SkeletonType);
+    builder.SetString(SkeletonType, skeleton, "Name", "hips");
+    void* skeletons = builder.NewPointerArray(2);
+    tree_builder::SetSlot(skeletons, 0, skeleton);
+    tree_builder::SetSlot(skeletons, 1, skeleton);
+    void* tool = builder.New(old_file::ArtTool);
+    tree_builder::Set<f32>(old_file::ArtTool, tool, "ArtToolMajorRevision", 6.6f);
+    tree_builder::Set<s16>(old_file::ArtTool, tool, "UnitsPerMeter", 100);
+    builder.SetString(old_file::ArtTool, tool, "FromArtToolName", "Modeler");
+    void* root = builder.New(old_file::Root);
+    tree_builder::SetArray(old_file::Root, root, "Skeletons", 2, skeletons);
+    builder.SetString(old_file::Root, root, "fromfilename", "walk.max");
+    tree_builder::SetReference(old_file::Root, root, "ArtToolInfo", tool);
+    tree_builder::SetReference(old_file::Root, root, "FirstSkeleton", skeleton);
+
+    for (s32 pointerSize : {32, 64}) {
+        file_writer_options options = marrow_test::Options(pointerSize, pointerSize == 32);
+        options.TypeTag = 0x80000020;
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(WriteMarrowFile(variant{old_file::Root, root}, options, &bytes, &error)) << error;
+        log_recorder log;
+        marrow::file* file = marrow_test::Load(bytes);
+        ASSERT_NE(file, nullptr) << log.All();
+        marrow_file_info* info = GetFileInfo(file);
+        ASSERT_NE(info, nullptr) << log.All();
+        EXPECT_EQ(GetFileInfo(file), info);
+        EXPECT_EQ(log.Count("File has run-time type tag of 0x80000020, which doesn't match this version of Marrow "
+                            "(0x80000032).  Automatic conversion will be attempted."),
+                  1);
+        EXPECT_STREQ(info->FromFileName, "walk.max");
+        ASSERT_NE(info->ArtToolInfo, nullptr);
+        EXPECT_EQ(info->ArtToolInfo->ArtToolMajorRevision, 7);
+        EXPECT_EQ(info->ArtToolInfo->UnitsPerMeter, 100.0f);
+        EXPECT_STREQ(info->ArtToolInfo->FromArtToolName, "Modeler");
+        const variant extended = info->ExtendedData;
+        EXPECT_EQ(extended.Type, nullptr);
+        EXPECT_EQ(extended.Object, nullptr);
+        EXPECT_EQ(info->TextureCount, 0);
+        ASSERT_EQ(info->SkeletonCount, 2);
+        // The skeleton's definition is unchanged: both slots keep the file's object.
+        {
+            marrow::skeleton* first = info->Skeletons[0];
+            EXPECT_EQ(first, static_cast<marrow::skeleton*>(info->Skeletons[1]));
+            EXPECT_EQ(GetFileSectionOfLoadedObject(file, first), 0);
+            EXPECT_STREQ(first->Name, "hips");
+        }
+        FreeFile(file);
+    }
+}
+
+TEST(MarrowTreeConversionTest, AnObjectReachedTwiceIsConvertedOnce) {
+    static const data_type_definition oldSkeleton[] = {DefineMember(StringMember, "Name"),
+                                                       DefineMember(Int16Member, "LODType"), EndOfDefinition()};
+    static const data_type_definition oldRoot[] = {DefineMember(ArrayOfReferencesMember, "Skeletons", oldSkeleton),
+                                                   EndOfDefinition()};
+    tree_builder builder;
+    void* skeleton = builder.New(oldSkeleton);
+    tree_builder::Set<s16>(oldSkeleton, skeleton, "LODType", 2);
+    void* slots = builder.NewPointerArray(2);
+    tree_builder::SetSlot(slots, 0, skeleton);
+    tree_builder::SetSlot(slots, 1, skeleton);
+    void* root = builder.New(oldRoot);
+    tree_builder::SetArray(oldRoot, root, "Skeletons", 2, slots);
+    converted_tree tree(ConvertTree(oldRoot, root, FileInfoType));
+    ASSERT_NE(tree, nullptr);
+    auto* info = static_cast<marrow_file_info*>(tree.get());
+    ASSERT_EQ(info->SkeletonCount, 2);
+    marrow::skeleton* first = info->Skeletons[0];
+    EXPECT_EQ(first, static_cast<marrow::skeleton*>(info->Skeletons[1]));
+    EXPECT_NE(static_cast<void*>(first), skeleton);
+    EXPECT_EQ(first->LODType, 2);
+    EXPECT_EQ(GetConvertedTreeSize(oldRoot, root, FileInfoType),
+              GetTotalObjectSize(FileInfoType) + 2 * s32(sizeof(void*)) + GetTotalObjectSize(SkeletonType));
+}
+
+// ---- raw images ---------------------------------------------------------
+// Node { Name, Next -> Node, Values -> Int32[], Children -> Node*[], Extra variant }
+const data_type_definition NodeType[] = {
+    DefineMember(StringMember, "Name"),
+    DefineMember(ReferenceMember, "Next", NodeType),
+    DefineMember(ReferenceToArrayMember, "Values", Int32Type),
+    DefineMember(ArrayOfReferencesMember, "Children", NodeType),
+    DefineMember(VariantReferenceMember, "Extra"),
+    EndOfDefinition()};
+
+#pragma pack(push, 4)
+struct node {
+    u64 Name;
+    u64 Next;
+    s32 ValueCount;
+    u64 Values;
+    s32 ChildCount;
+    u64 Children;
+    u64 ExtraType;
+    u64 ExtraObject;
+};
+struct image_definition_record {
+    s32 Type;
+    u64 Name;
+    u64 ReferenceType;
+    s32 ArrayWidth;
+    s32 ExtraWords[3];
+    u64 Ignored;
+};
+struct extra {
+    u64 Label;
+    s32 Count;
+};
+#pragma pack(pop)
+
+// Root at 0 and a child at 64 referenced three times (Next, and twice from
+// Children); the root's variant names a definition stored in the image.
+struct raw_image {
+    std::vector<u8> Bytes = std::vector<u8>(512, 0);
+    static constexpr u64 Child = 64, Values = 128, Children = 144, Definition = 160, Extra = 280, Strings = 300;
+    raw_image() {
+        node root{Strings, Child, 2, Values, 2, Children, Definition, Extra};
+        node child{Strings + 5, 0, 0, 0, 0, 0, 0, 0};
+        Put(0, root);
+        Put(Child, child);
+        s32 values[2] = {7, 8};
+        Put(Values, values);
+        u64 children[2] = {Child, Child};
+        Put(Children, children);
+        image_definition_record records[3] = {{StringMember, Strings + 11, 0, 0, {0, 0, 0}, 0},
+                                              {Int32Member, Strings + 17, 0, 0, {0, 0, 0}, 0},
+                                              {EndMember, 0, 0, 0, {0, 0, 0}, 0}};
+        Put(Definition, records);
+        extra e{Strings + 5, 9};
+        Put(Extra, e);
+        const char text[] = "root\0child\0Label\0Count";
+        std::memcpy(Bytes.data() + Strings, text, sizeof text);
+    }
+    template <typename T>
+    void Put(u64 At, const T& Value) {
+        std::memcpy(Bytes.data() + At, &Value, sizeof Value);
+    }
+    template <typename T>
+    T Get(u64 At) const {
+        T value;
+        std::memcpy(&value, Bytes.data() + At, sizeof value);
+        return value;
+    }
+};
+
+TEST(MarrowTreeConversionTest, RebasingMakesEveryOffsetAPointerOnce) {
+    raw_image image;
+    u8* base = image.Bytes.data();
+    const u64 address = reinterpret_cast<std::uintptr_t>(base);
+    ASSERT_TRUE(RebasePointers(NodeType, base, image.Bytes.size(), address, true));
+    const u64 child = raw_image::Child;
+    EXPECT_EQ(image.Get<u64>(offsetof(node, Next)), address + child);
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.Get<u64>(offsetof(node, Name))), "root");
+    // The child is reached three times and rebased once.
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.Get<u64>(child + offsetof(node, Name))), "child");
+    EXPECT_EQ(image.Get<u64>(child + offsetof(node, Next)), 0u);
+    EXPECT_EQ(reinterpret_cast<const s32*>(image.Get<u64>(offsetof(node, Values)))[1], 8);
+    EXPECT_EQ(image.Get<u64>(raw_image::Children), address + raw_image::Child);
+    EXPECT_EQ(image.Get<u64>(raw_image::Children + 8), address + raw_image::Child);
+    EXPECT_EQ(image.Get<u64>(offsetof(node, ExtraType)), address + raw_image::Definition);
+    const auto* definition = reinterpret_cast<const data_type_definition*>(address + raw_image::Definition);
+    EXPECT_STREQ(definition[0].Name, "Label");
+    EXPECT_STREQ(definition[1].Name, "Count");
+    EXPECT_STREQ(reinterpret_cast<const char*>(image.Get<u64>(raw_image::Extra)), "child");
+    EXPECT_EQ(image.Get<s32>(raw_image::Extra + 8), 9);
+}
+
+TEST(MarrowTreeConversionTest, RebasingWithoutStringsLeavesThemAsOffsets) {
+    raw_image image;
+    const u64 address = reinterpret_cast<std::uintptr_t>(image.Bytes.data());
+    ASSERT_TRUE(RebasePointers(NodeType, image.Bytes.data(), image.Bytes.size(), address, false));
+    EXPECT_EQ(image.Get<u64>(offsetof(node, Name)), raw_image::Strings);
+    EXPECT_EQ(image.Get<u64>(offsetof(node, Next)), address + raw_image::Child);
+    EXPECT_EQ(image.Get<u64>(raw_image::Definition + offsetof(image_definition_record, Name)), raw_image::Strings + 11);
+}
+
+TEST(MarrowTreeConversionTest, RebasingCallsTheStringCallbackPerSlot) {
+    raw_image image;
+    static char replacement[] = "named";
+    std::vector<std::uintptr_t> seen;
+    auto callback = [](void* UserData, std::uintptr_t Stored) -> char* {
+        static_cast<std::vector<std::uintptr_t>*>(UserData)->push_back(Stored);
+        return replacement;
+    };
+    ASSERT_TRUE(RebasePointersStringCallback(NodeType, image.Bytes.data(), image.Bytes.size(), 0x1000, callback,
+                                             &seen));
+    EXPECT_EQ(image.Get<u64>(offsetof(node, Name)), reinterpret_cast<std::uintptr_t>(replacement));
+    EXPECT_EQ(image.Get<u64>(offsetof(node, Next)), 0x1000 + raw_image::Child);
+    EXPECT_EQ(seen.size(), 5u);  // two names, two definition names, the extra's label
+}
+
+TEST(MarrowTreeConversionTest, RebasingRejectsOffsetsOutsideTheImageAndChangesNothing) {
+    struct damage {
+        const char* What;
+        u64 At;
+        u64 Value;
+    };
+    const damage cases[] = {
+        {"reference past the end", offsetof(node, Next), 500},
+        {"string without its end", offsetof(node, Name), 505},
+        {"array past the end", offsetof(node, ValueCount), 1000},
+        {"pointer array past the end", offsetof(node, Children), 508},
+        {"definition past the end", offsetof(node, ExtraType), 490},
+        {"child reference far away", raw_image::Child + offsetof(node, Next), u64(1) << 40},
+    };
+    for (const damage& d : cases) {
+        raw_image image;
+        std::fill(image.Bytes.begin() + 505, image.Bytes.end(), u8('x'));
+        if (d.At == offsetof(node, ValueCount)) {
+            image.Put<s32>(d.At, s32(d.Value));
+        } else {
+            image.Put<u64>(d.At, d.Value);
+        }
+        std::vector<u8> before = image.Bytes;
+        log_recorder log;
+        EXPECT_FALSE(RebasePointers(NodeType, image.Bytes.data(), image.Bytes.size(),
+                                    reinterpret_cast<std::uintptr_t>(image.Bytes.data()), true))
+            << d.What;
+        EXPECT_EQ(image.Bytes, before) << d.What;
+        EXPECT_TRUE(log.HasPart("RebasePointers")) << d.What;
+    }
+}
+
+}  // namespace

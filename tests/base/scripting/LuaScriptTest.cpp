@@ -1,0 +1,303 @@
+// The Lua binding: values both ways, natives with missing arguments, modules
+// through the file system, silenced print, exported tables and errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/files/FilesTestSupport.h"
+#include "base/files/FileSystem.h"
+#include "base/scripting/LuaScript.h"
+#include "base/scripting/ScriptTestSupport.h"
+
+extern "C" {
+#include <lua.h>
+}
+
+using script_test::ErrorCapture;
+
+namespace {
+
+bool RunText(LuaScript& script, const char* text) {
+    return script.Load(reinterpret_cast<const unsigned char*>(text), unsigned(std::strlen(text)));
+}
+
+// The script's global name as text ("" when it is not a string or number).
+std::string Global(LuaScript& script, const char* name) {
+    lua_State* L = script.GetState();
+    lua_getglobal(L, name);
+    const char* text = lua_tostring(L, -1);
+    std::string result = text != nullptr ? text : "";
+    lua_pop(L, 1);
+    return result;
+}
+
+int lastInt = -1;
+bool lastBool = true;
+const char* lastText = nullptr;
+std::vector<String> lastStrings;
+
+}  // namespace
+
+TEST(LuaScript, CallsScriptFunctionsWithEveryScalarType) {
+    ErrorCapture errors;
+    LuaScript script;
+    RunText(script, R"(
+        function add(a, b) return a + b end
+        function greet(name, excited) if excited then return "hi " .. name .. "!" end return "hi " .. name end
+        function half(x) return x / 2 end
+        function nothing() return nil end
+        function seven() return 7 end
+        function truth(x) return x end
+    )");
+    int sum = 0;
+    EXPECT_TRUE(script.Call("add", &sum, 2, 40));
+    EXPECT_EQ(sum, 42);
+    String text("unchanged");
+    EXPECT_TRUE(script.Call("greet", &text, String("ann"), true));
+    EXPECT_STREQ(text.c_str(), "hi ann!");
+    EXPECT_TRUE(script.Call("greet", &text, "bob", false));
+    EXPECT_STREQ(text.c_str(), "hi bob");
+    float half = 0;
+    EXPECT_TRUE(script.Call("half", &half, 5.0f));
+    EXPECT_EQ(half, 2.5f);
+    bool truth = false;
+    EXPECT_TRUE(script.Call("truth", &truth, 0));  // 0 is true in Lua
+    EXPECT_TRUE(truth);
+
+    // A nil String result leaves the String alone; a number gives its text.
+    script.PreCallFunc("nothing");
+    script.CallFunc(true);
+    EXPECT_FALSE(script.PopReturnValue(&text));
+    script.PostCallFunc();
+    EXPECT_STREQ(text.c_str(), "hi bob");
+    EXPECT_TRUE(script.Call("seven", &text));
+    EXPECT_STREQ(text.c_str(), "7");
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    EXPECT_TRUE(script_test::Errors().empty());
+}
+
+TEST(LuaScript, NativesReadMissingArgumentsAsDefaults) {
+    LuaScript script;
+    script.AddNativeFunction("twice", +[](int v) { return v * 2; });
+    script.AddNativeFunction("pair", +[](int v, bool b) {
+        lastInt = v;
+        lastBool = b;
+    });
+    script.AddNativeFunction("text", +[](const char* t) { lastText = t; });
+    script.AddNativeFunction("upper", +[](const char* t) {
+        String s(t);
+        s.ToUpper();
+        return s;
+    });
+    RunText(script, R"(
+        a = twice()
+        b = twice("12")
+        pair(5)
+        text()
+        c = upper(12)
+        d = upper("abc")
+    )");
+    EXPECT_EQ(Global(script, "a"), "0");
+    EXPECT_EQ(Global(script, "b"), "24");
+    EXPECT_EQ(lastInt, 5);
+    EXPECT_FALSE(lastBool);
+    ASSERT_NE(lastText, nullptr);  // never null, even when left out
+    EXPECT_STREQ(lastText, "");
+    EXPECT_EQ(Global(script, "c"), "12");
+    EXPECT_EQ(Global(script, "d"), "ABC");
+}
+
+TEST(LuaScript, VectorsAndTablesCrossBothWays) {
+    ErrorCapture errors;
+    LuaScript script;
+    script.AddNativeFunction("order", +[]() { return std::vector<int>{3, 1}; });
+    script.AddNativeFunction("names", +[](int n, std::vector<String> names) {
+        lastInt = n;
+        lastStrings = names;
+    });
+    RunText(script, R"(
+        local t = order()
+        ok = (#t == 2 and t[1] == 3 and t[2] == 1) and "yes" or "no"
+        names(2, {"x", "y", 3})
+        function sum(v) local s = 0 for i = 1, #v do s = s + v[i] end return s end
+        function join(v) return table.concat(v, ",") end
+        function list() return {"p", "q"} end
+        function weights() return {w = 2.5} end
+    )");
+    EXPECT_EQ(Global(script, "ok"), "yes");
+    EXPECT_EQ(lastInt, 2);
+    ASSERT_EQ(lastStrings.size(), 3u);
+    EXPECT_STREQ(lastStrings[2].c_str(), "3");
+
+    int sum = 0;
+    EXPECT_TRUE(script.Call("sum", &sum, std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(sum, 6);
+    float fsum = 0;
+    EXPECT_TRUE(script.Call("sum", &fsum, std::vector<float>{0.5f, 0.25f}));
+    EXPECT_EQ(fsum, 0.75f);
+    String joined;
+    EXPECT_TRUE(script.Call("join", &joined, std::vector<String>{"a", "b"}));
+    EXPECT_STREQ(joined.c_str(), "a,b");
+    EXPECT_TRUE(script.Call("join", &joined, std::vector<const char*>{"c", "d"}));
+    EXPECT_STREQ(joined.c_str(), "c,d");
+
+    std::vector<String> list;
+    EXPECT_TRUE(script.Call("list", &list));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_STREQ(list[1].c_str(), "q");
+    script.PreCallFunc("weights");
+    script.CallFunc(true);
+    std::map<const char*, float> weights;
+    script.PopReturnValue(&weights);
+    ASSERT_EQ(weights.size(), 1u);
+    EXPECT_STREQ(weights.begin()->first, "w");
+    EXPECT_EQ(weights.begin()->second, 2.5f);
+    script.PostCallFunc();
+    EXPECT_TRUE(script_test::Errors().empty());
+}
+
+TEST(LuaScript, ParameterArraysPushByType) {
+    LuaScript script;
+    RunText(script, "function count(a, b, c, d) return (a == 4 and 1 or 0) + (b == 'txt' and 10 or 0) + "
+                "(c == true and 100 or 0) + (d == nil and 1000 or 0) end");
+    ScriptParameter parameters[4];
+    parameters[0].Set(4);
+    parameters[1].Set("txt");
+    parameters[2].Set(true);
+    // parameters[3] has no type and pushes nothing
+    static_assert(sizeof(parameters[0].value) >= sizeof(void*));
+    int result = 0;
+    ScriptCallLock lock;
+    EXPECT_TRUE((Script::CallHelper2<int, ScriptParameter*, int>::Call(&script, "count", &result, parameters, 4)));
+    EXPECT_EQ(result, 1111);
+}
+
+TEST(LuaScript, PrintWritesNothing) {
+    ErrorCapture errors;
+    LuaScript script;
+    testing::internal::CaptureStdout();
+    RunText(script, R"(
+        print("hello", 1, nil, {})
+        ok, msg = pcall(print, setmetatable({}, {__tostring = function() return {} end}))
+        ok = tostring(ok)
+    )");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Global(script, "ok"), "false");  // tostring must still give a string
+    EXPECT_TRUE(script_test::Errors().empty());
+}
+
+TEST(LuaScript, ErrorsAreReportedWithNameAndLine) {
+    ErrorCapture errors;
+    LuaScript script;
+    script.SetName(String("Broken"));
+    RunText(script, "x = 1\n\nthis is not lua\n");
+    ASSERT_EQ(script_test::Errors().size(), 1u);
+    EXPECT_TRUE(errors.Saw("Broken")) << script_test::Errors()[0];
+    EXPECT_TRUE(errors.Saw(":3:")) << script_test::Errors()[0];
+
+    script_test::Errors().clear();
+    RunText(script, "function fails()\n  local t = nil\n  return t.field\nend\n");
+    int result = 5;
+    EXPECT_FALSE(script.Call("fails", &result));
+    EXPECT_TRUE(errors.Saw(":3:")) << (script_test::Errors().empty() ? "" : script_test::Errors()[0]);
+    EXPECT_FALSE(script.Call("doesNotExist", &result));
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+}
+
+TEST(LuaScript, ExportTableBuildsNestedTables) {
+    LuaScript script;
+    ScriptParameter five;
+    five.Set(5);
+    ScriptParameter name;
+    name.Set("n");
+    script.ExportTable("a.b", "x", &five, true);
+    RunText(script, "keep = a.b");
+    script.ExportTable("a.b", "y", &name, true);
+    RunText(script, "same = tostring(keep == a.b) .. a.b.x .. a.b.y");
+    EXPECT_EQ(Global(script, "same"), "true5n");
+    ScriptParameter values[3];
+    const char* keys[3] = {"Local", "DLC", "Extern"};
+    for (int i = 0; i < 3; ++i) {
+        values[i].Set(i);
+        script.ExportTable("ContentType", keys[i], &values[i], true);
+    }
+    RunText(script, "ct = ContentType.Local + ContentType.DLC * 10 + ContentType.Extern * 100");
+    EXPECT_EQ(Global(script, "ct"), "210");
+}
+
+namespace {
+
+int liveGuards = 0;
+struct Guard {
+    Guard() { ++liveGuards; }
+    ~Guard() { --liveGuards; }
+};
+LuaScript* failingScript = nullptr;
+
+// A native holding C++ objects whose Lua operation fails: the error reaches
+// the script only after the native's frames ended.
+void FailingNative(int, std::vector<String> names) {
+    Guard guard;
+    std::vector<String> held = names;
+    ScriptParameter p;
+    p.Set(1);
+    failingScript->ExportTable("t", "k", &p, false);  // the top is a number: indexing it fails
+}
+
+}  // namespace
+
+TEST(LuaScript, LuaErrorsInsideNativesNeverSkipDestructors) {
+    ErrorCapture errors;
+    LuaScript script;
+    failingScript = &script;
+    script.AddNativeFunction("failing", &FailingNative);
+    RunText(script, R"(
+        ok, message = pcall(failing, 1, {"a"}, 7)
+        ok = tostring(ok)
+    )");
+    EXPECT_EQ(Global(script, "ok"), "false");
+    EXPECT_NE(Global(script, "message").find("index"), std::string::npos) << Global(script, "message");
+    EXPECT_EQ(liveGuards, 0);
+    failingScript = nullptr;
+}
+
+TEST(LuaScript, CopiesHaveTheirOwnState) {
+    LuaScript original;
+    RunText(original, "value = 1");
+    LuaScript copy(original);
+    EXPECT_NE(copy.GetState(), original.GetState());
+    RunText(copy, "value = 2");
+    EXPECT_EQ(Global(original, "value"), "1");
+}
+
+class LuaModuleTest : public files_test::DiscFixture {};
+
+TEST_F(LuaModuleTest, RequireReadsModulesThroughTheFileSystem) {
+    const std::string module = "local M = {} function M.answer() return 42 end return M\n";
+    WriteFile("wii/scripts/ui/menu.lua", files_test::Bytes(module.begin(), module.end()));
+    ErrorCapture errors;
+    LuaScript script;
+    script.SetRequireSearchPath(String(";[PP]/nothing/?.lua;[PP]/wii/scripts/?.lua"));
+    RunText(script, R"(
+        local menu = require("ui.menu")
+        answer = menu.answer()
+        ok, message = pcall(require, "ui.absent")
+        ok = tostring(ok)
+    )");
+    EXPECT_EQ(Global(script, "answer"), "42");
+    EXPECT_EQ(Global(script, "ok"), "false");
+    EXPECT_NE(Global(script, "message").find("[PP]/wii/scripts/?.lua"), std::string::npos);
+}
+
+TEST_F(LuaModuleTest, ModulesWithErrorsAreReportedByPath) {
+    const std::string module = "return {\n  broken = \n";
+    WriteFile("mods/bad.lua", files_test::Bytes(module.begin(), module.end()));
+    ErrorCapture errors;
+    LuaScript script;
+    script.SetRequireSearchPath(String("[PP]/mods/?.lua"));
+    RunText(script, "ok = tostring(pcall(require, 'bad'))");
+    EXPECT_EQ(Global(script, "ok"), "false");
+    EXPECT_TRUE(errors.Saw("mods/bad.lua:")) << (script_test::Errors().empty() ? "" : script_test::Errors()[0]);
+}

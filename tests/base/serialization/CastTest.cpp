@@ -1,0 +1,282 @@
+// Casts: the tree and its paths, observers, destruction order, loading from
+// ".bml" before ".xml", members made by class name, and embedded resources.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/core/GenericFactory.h"
+#include "base/files/FilesTestSupport.h"
+#include "base/serialization/BinXmlSerializerFromObject.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "base/serialization/ResourceManager.h"
+#include "base/serialization/SerializationTestSupport.h"
+
+using namespace serialization_test;
+
+// At global scope so that its class name is plain "CastTestWidget".
+class CastTestWidget : public Object {
+public:
+    static inline int destroyed = 0;
+    ~CastTestWidget() override { ++destroyed; }
+    void Serialize(Serializer* s) override {
+        s->Update("value", &value);
+        s->Update("position", &position);
+    }
+    int value = 0;
+    Vector3 position;
+};
+
+namespace {
+
+const bool widgetRegistered = [] {
+    FactoryRegister<Object, CastTestWidget, String>::Register(String("CastTestWidget"));
+    return true;
+}();
+
+class Recorder : public CastObserver {
+public:
+    std::vector<std::string> events;
+    void OnCreateCast(CastTree*, const String& n) override { events.push_back("create " + std::string(n.c_str())); }
+    void OnRenameCast(CastTree*, const String&, const String&) override {}
+    void OnDestroyCast(CastTree*, const String& n) override { events.push_back("destroy " + std::string(n.c_str())); }
+    void OnAddMember(Cast*, Object* o, CastType) override { events.push_back("add " + std::string(o->GetName().c_str())); }
+    void OnRemoveMember(Cast*, Object* o) override { events.push_back("remove " + std::string(o->GetName().c_str())); }
+    void OnMoveMemberTo(Cast*, const String&, Cast*) override {}
+    void OnSetFilename(Cast*, const String& n) override { events.push_back("file " + std::string(n.c_str())); }
+    void OnSerialize(Cast*, Serializer*) override { events.push_back("serialize"); }
+};
+
+CastTestWidget* Widget(const char* name, int value) {
+    auto* w = new CastTestWidget();
+    w->SetName(String(name));
+    w->value = value;
+    return w;
+}
+
+std::string FullName(Cast* cast) {
+    String name;
+    cast->GetFullName(name);
+    return name.c_str();
+}
+
+}  // namespace
+
+TEST(CastTree, PathsWalkFromTheRoot) {
+    CastTree* tree = new CastTree();
+    Recorder recorder;
+    tree->AddObserver(&recorder);
+    EXPECT_EQ(tree->GetCast(String("")), tree->GetRoot());
+    EXPECT_EQ(tree->GetCast(String("/")), tree->GetRoot());
+    Cast* b = tree->CreateCast(String("a//b"), CAST_TYPE_EXTERNAL);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(FullName(b), "a/b");
+    EXPECT_EQ(FullName(tree->GetCast(String("a"))), "a");
+    EXPECT_EQ(tree->GetCast(String("a/b")), b);
+    EXPECT_EQ(tree->GetCast(String("a/c")), nullptr);
+
+    recorder.events.clear();
+    Cast* c = tree->CreateCast(String("a/c"), CAST_TYPE_OWNED);
+    EXPECT_EQ(tree->GetCast(String("a"))->GetCastType(), CAST_TYPE_EXTERNAL);
+    EXPECT_EQ(c->GetCastType(), CAST_TYPE_OWNED);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"create a/c"}));
+    tree->RemoveObserver(&recorder);
+    tree->RemoveReference();
+}
+
+TEST(CastTree, DestroyingACastDestroysChildrenFirst) {
+    CastTree* tree = new CastTree();
+    Recorder recorder;
+    tree->AddObserver(&recorder);
+    CastTestWidget::destroyed = 0;
+    CastTestWidget external;
+    external.SetName(String("ext"));
+    tree->CreateCast(String("p/c1"), CAST_TYPE_EXTERNAL)->AddMember(Widget("w1", 1), CAST_TYPE_OWNED);
+    tree->CreateCast(String("p/c2"), CAST_TYPE_EXTERNAL)->AddMember(Widget("w2", 2), CAST_TYPE_OWNED2);
+    tree->GetCast(String("p"))->AddMember(&external, CAST_TYPE_EXTERNAL);
+    recorder.events.clear();
+
+    tree->DestroyCast(String("p"));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"remove w1", "destroy p/c1", "remove w2", "destroy p/c2",
+                                                         "remove ext", "destroy p"}));
+    EXPECT_EQ(CastTestWidget::destroyed, 2);  // the external member is its owner's
+    EXPECT_EQ(tree->GetCast(String("p")), nullptr);
+    tree->DestroyCast(String("p"));  // gone: ignored
+    tree->DestroyCast(String(""));   // the root stays
+    EXPECT_NE(tree->GetRoot(), nullptr);
+    tree->RemoveObserver(&recorder);
+    tree->RemoveReference();
+}
+
+TEST(Cast, MembersByNameAndIndex) {
+    CastTree* tree = new CastTree();
+    Cast* cast = tree->CreateCast(String("m"), CAST_TYPE_EXTERNAL);
+    CastTestWidget* first = Widget("same", 1);
+    cast->AddMember(first, CAST_TYPE_OWNED);
+    cast->AddMember(Widget("same", 2), CAST_TYPE_OWNED);
+    EXPECT_EQ(cast->FindMember(String("same"))->object, first);
+    EXPECT_EQ(cast->FindMemberIndex(String("nothing")), -1);
+    EXPECT_EQ(cast->FindMemberIndex(first), 0);
+    // Indices from callers are checked.
+    cast->DeleteMember(99);
+    cast->RemoveMemberAt(99);
+    EXPECT_EQ(cast->GetMember(99), nullptr);
+    EXPECT_EQ(cast->GetNumMembers(), 2u);
+    cast->DeleteMember(0);
+    EXPECT_EQ(cast->GetMember(0)->object, nullptr);
+    cast->RemoveMemberAt(0);
+    EXPECT_EQ(cast->GetNumMembers(), 1u);
+    tree->RemoveReference();
+}
+
+class CastLoadTest : public files_test::DiscFixture {
+protected:
+    // A file of cast "scene" with two owned widgets.
+    Bytes SceneBml(int ownedValue, int externalValue) {
+        CastTree* source = new CastTree();
+        Cast* cast = source->CreateCast(String("scene"), CAST_TYPE_EXTERNAL);
+        cast->AddMember(Widget("W1", ownedValue), CAST_TYPE_OWNED);
+        CastTestWidget* ext = Widget("Ext", externalValue);
+        ext->position = Vector3(1, 2, 3);
+        cast->AddMember(ext, CAST_TYPE_OWNED);
+        Bytes bytes;
+        {
+            VectorFile file(&bytes);
+            BinXmlSerializerFromObject writer(&file);
+            writer.SectionBegin("Cast");
+            source->Serialize(&writer, cast);
+            writer.SectionEnd();
+        }
+        source->RemoveReference();
+        return bytes;
+    }
+
+    static const char* SceneXml() {
+        return R"(<Casts><Section id="Cast"><Section id="Cast_0">
+              <V id="Name" val="scene"/><V id="CastType" val="0"/>
+              <Section id="Cast"><Section id="Member_0">
+                <V id="Name" val="W1"/><V id="Type" val="CastTestWidget"/><V id="MemberType" val="1"/>
+                <Section id="Object"><V id="value" val="99"/></Section>
+              </Section></Section></Section></Section></Casts>)";
+    }
+};
+
+TEST_F(CastLoadTest, BmlIsReadBeforeXmlAndMembersAreMadeOrConfigured) {
+    // Member 1 of the file is "Ext" as an external (type 0) member.
+    CastTree* source = new CastTree();
+    Cast* src = source->CreateCast(String("scene"), CAST_TYPE_EXTERNAL);
+    src->AddMember(Widget("W1", 5), CAST_TYPE_OWNED);
+    CastTestWidget ext;
+    ext.SetName(String("Ext"));
+    ext.value = 6;
+    ext.position = Vector3(1, 2, 3);
+    src->AddMember(&ext, CAST_TYPE_EXTERNAL);
+    Bytes bytes;
+    {
+        VectorFile file(&bytes);
+        BinXmlSerializerFromObject writer(&file);
+        writer.SectionBegin("Cast");
+        source->Serialize(&writer, src);
+        writer.SectionEnd();
+    }
+    src->RemoveMember(&ext);
+    source->RemoveReference();
+    WriteFile("casts/scene.bml", bytes);
+    const std::string xml = SceneXml();
+    WriteFile("casts/scene.xml", files_test::Bytes(xml.begin(), xml.end()));
+
+    CastTree* tree = new CastTree();
+    Cast* cast = tree->CreateCast(String("scene"), CAST_TYPE_EXTERNAL);
+    CastTestWidget mine;
+    mine.SetName(String("Ext"));
+    cast->AddMember(&mine, CAST_TYPE_EXTERNAL);
+    cast->SetFilename(String("casts/scene"));
+    ASSERT_TRUE(tree->Load(String("scene")));
+    ASSERT_EQ(cast->GetNumMembers(), 2u);
+    auto* made = dynamic_cast<CastTestWidget*>(cast->FindMember(String("W1"))->object);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->value, 5);  // from the .bml, not the .xml's 99
+    EXPECT_EQ(mine.value, 6);
+    EXPECT_EQ(mine.position, Vector3(1, 2, 3));
+    cast->RemoveMember(&mine);
+    tree->RemoveReference();
+}
+
+TEST_F(CastLoadTest, XmlIsTheFallbackAndBadFilesReadNothing) {
+    const std::string xml = SceneXml();
+    WriteFile("x/scene.xml", files_test::Bytes(xml.begin(), xml.end()));
+    CastTree* tree = new CastTree();
+    Cast* cast = tree->CreateCast(String("scene"), CAST_TYPE_EXTERNAL);
+    cast->SetFilename(String("x/scene"));
+    ASSERT_TRUE(tree->Load(String("scene")));
+    ASSERT_EQ(cast->GetNumMembers(), 1u);
+    EXPECT_EQ(dynamic_cast<CastTestWidget*>(cast->GetMember(0)->object)->value, 99);
+
+    Cast* other = tree->CreateCast(String("other"), CAST_TYPE_EXTERNAL);
+    other->SetFilename(String("x/none"));
+    EXPECT_FALSE(tree->Load(String("other")));
+    EXPECT_FALSE(tree->Load(String("no/such/cast")));
+
+    // A damaged .bml is not passed over for the .xml and reads nothing.
+    Bytes bad = SceneBml(1, 2);
+    bad.resize(bad.size() - 2);
+    WriteFile("x/scene.bml", bad);
+    WriteFile("x/empty.xml", {});
+    Cast* fresh = tree->CreateCast(String("fresh"), CAST_TYPE_EXTERNAL);
+    fresh->SetFilename(String("x/scene"));
+    EXPECT_FALSE(tree->Load(String("fresh")));
+    EXPECT_EQ(fresh->GetNumMembers(), 0u);
+    fresh->SetFilename(String("x/empty"));
+    EXPECT_FALSE(tree->Load(String("fresh")));
+    tree->RemoveReference();
+}
+
+TEST(CastTree, LoaderThreadCreatesWhileMainThreadReads) {
+    CastTree* tree = new CastTree();
+    tree->CreateCast(String("main/stable"), CAST_TYPE_EXTERNAL);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 300; ++i) {
+            const String path = String::Create("loader/c%d/d", i % 17);
+            tree->CreateCast(path, CAST_TYPE_OWNED)->AddMember(Widget("w", i), CAST_TYPE_OWNED);
+            if (i % 3 == 0) tree->DestroyCast(String::Create("loader/c%d", (i + 5) % 17));
+        }
+        done = true;
+    });
+    int found = 0;
+    while (!done) {
+        found += tree->GetCast(String("main/stable")) != nullptr;
+        tree->GetCast(String("loader/c3/d"));
+    }
+    loader.join();
+    EXPECT_GT(found, 0);
+    tree->RemoveReference();
+}
+
+TEST(CastManager, InitMakesTheTreeAndExitReleasesIt) {
+    CastManager* manager = CastManager::Instance();
+    manager->Init();
+    ASSERT_NE(manager->GetCastTree(), nullptr);
+    Cast* cast = manager->GetCastTree()->CreateCast(String("owned"), CAST_TYPE_EXTERNAL);
+    CastMember* made = CastManager::DefaultCreateCastMember(cast, String("N"), String("CastTestWidget"), CAST_TYPE_OWNED);
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->object->GetName().c_str(), "N");
+    EXPECT_EQ(CastManager::DefaultCreateCastMember(cast, String("absent"), String("X"), CAST_TYPE_EXTERNAL), nullptr);
+    manager->Exit();
+    EXPECT_EQ(manager->GetCastTree(), nullptr);
+}
+
+TEST(ResourceManager, FirstRegistrationWins) {
+    static const unsigned char a[] = {1, 2, 3};
+    static const unsigned char b[] = {4};
+    ResourceManager* resources = ResourceManager::Instance();
+    EXPECT_TRUE(resources->AddResource("Test/Block", a, 3));
+    EXPECT_TRUE(resources->AddResource("Test/Block", b, 1));
+    EXPECT_EQ(resources->GetData("Test/Block"), a);
+    EXPECT_EQ(resources->GetLength("Test/Block"), 3u);
+    EXPECT_EQ(resources->GetData("test/block"), nullptr);
+    EXPECT_EQ(resources->GetLength("Test/Missing"), 0u);
+}

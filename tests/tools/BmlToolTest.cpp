@@ -1,0 +1,124 @@
+// halctool bml: XML to ".bml" and back to text, as a person would run it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class BmlTool : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("halctool-bml-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+
+    Result Run(const std::string& arguments) {
+        const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
+        const std::string cmd = "cd '" + dir.string() + "' && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " +
+                                arguments + " >'" + out + "' 2>'" + err + "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
+    }
+
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(BmlTool, FromXmlThenDumpShowsEveryValueType) {
+    Write("all.xml", R"(<Doc>
+  <s32 id="top" val="0"/>
+  <Section id="All">
+    <blob id="blob" val="AQL/"/>
+    <bool id="flag" val="1"/>
+    <u8 id="u8" val="255"/>
+    <s8 id="s8" val="-128"/>
+    <u16 id="u16" val="65535"/>
+    <s16 id="s16" val="-32768"/>
+    <u32 id="u32" val="4294967295"/>
+    <s32 id="s32" val="-2147483648"/>
+    <float id="f" val="0.1"/>
+    <string id="s" val="a&quot;b\c&#9;d"/>
+    <vec2 id="v2" x="1" y="2"/>
+    <vec3 id="v3" x="1" y="2" z="3.5"/>
+    <vec4 id="v4" x="1" y="2" z="3" w="4"/>
+    <ivec2 id="i2" x="-1" y="2"/>
+    <ivec3 id="i3" x="-1" y="2" z="-3"/>
+    <ivec4 id="i4" x="-1" y="2" z="-3" w="4"/>
+    <quat id="q" w="1" x="0" y="-0.5" z="0.25"/>
+    <color id="c" r="0.5" g="0.25" b="1" a="0"/>
+    <frect id="fr" x="1" y="2" width="3" height="4"/>
+    <irect id="ir" x="-1" y="-2" width="30" height="40"/>
+    <Section id="Empty"/>
+  </Section>
+</Doc>)");
+    Result made = Run("bml from-xml all.xml all.bml");
+    ASSERT_EQ(made.status, 0) << made.err;
+    Result dump = Run("bml dump all.bml");
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_EQ(dump.out,
+              "top: s32 0\n"
+              "All {\n"
+              "  blob: blob 3 0102FF\n"
+              "  flag: bool true\n"
+              "  u8: u8 255\n"
+              "  s8: s8 -128\n"
+              "  u16: u16 65535\n"
+              "  s16: s16 -32768\n"
+              "  u32: u32 4294967295\n"
+              "  s32: s32 -2147483648\n"
+              "  f: float 0.100000001\n"
+              "  s: string \"a\\\"b\\\\c\\x09d\"\n"
+              "  v2: vec2 1 2\n"
+              "  v3: vec3 1 2 3.5\n"
+              "  v4: vec4 1 2 3 4\n"
+              "  i2: ivec2 -1 2\n"
+              "  i3: ivec3 -1 2 -3\n"
+              "  i4: ivec4 -1 2 -3 4\n"
+              "  q: quat 1 0 -0.5 0.25\n"
+              "  c: color 0.5 0.25 1 0\n"
+              "  fr: frect 1 2 3 4\n"
+              "  ir: irect -1 -2 30 40\n"
+              "  Empty {\n"
+              "  }\n"
+              "}\n");
+}
+
+TEST_F(BmlTool, BadInputExitsOneWithOneLine) {
+    // A section end without its begin.
+    Write("bad.bml", std::string("\x00\x6C\x6D\x62\x18\x00\x00\x00\x00\x00\x02S\x00\x01\x00\x00", 16));
+    Write("typo.xml", "<Doc><integer id=\"x\" val=\"1\"/></Doc>");
+    for (const char* arguments : {"bml dump bad.bml", "bml dump missing.bml", "bml from-xml typo.xml out.bml",
+                                  "bml from-xml missing.xml out.bml"}) {
+        Result r = Run(arguments);
+        EXPECT_EQ(r.status, 1) << arguments;
+        EXPECT_EQ(r.out, "") << arguments;
+        ASSERT_FALSE(r.err.empty()) << arguments;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << arguments << ": " << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.bml"));
+    EXPECT_EQ(Run("bml").status, 2);
+}

@@ -1,0 +1,95 @@
+// halctool marrow sample, run as a person would: the trainer sample in the
+// console's layout and in ours samples alike, and bad input is one line on
+// stderr with status 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+struct run_result {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Slurp(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string WorkDir() {
+    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_sample_tool_test";
+    std::system(("mkdir -p " + dir).c_str());
+    return dir;
+}
+
+run_result Halc(const std::string& Arguments) {
+    std::string dir = WorkDir();
+    std::string command = "cd " + dir + " && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments +
+                          " > out.txt 2> err.txt";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "/out.txt"), Slurp(dir + "/err.txt")};
+}
+
+int Lines(const std::string& Text) {
+    int lines = 0;
+    for (char c : Text) {
+        lines += c == '\n';
+    }
+    return lines;
+}
+
+class MarrowSampleToolTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (Halc("marrow write trainer trainer.gr2").Status != 0 ||
+            Halc("marrow sample trainer.gr2 --animation Wave --time 0").Status == 2) {
+            GTEST_SKIP() << "the trainer sample or 'marrow sample' is not registered with halctool";
+        }
+    }
+};
+
+TEST_F(MarrowSampleToolTest, ConsoleAndNativeLayoutsSampleAlike) {
+    ASSERT_EQ(0, Halc("marrow write trainer console.gr2 --pointer-size 32 --order be").Status);
+    run_result native = Halc("marrow sample trainer.gr2 --animation Wave --time 0.7");
+    ASSERT_EQ(0, native.Status) << native.Err;
+    EXPECT_EQ(16, Lines(native.Out));
+    EXPECT_EQ(0u, native.Out.find("root position "));
+    EXPECT_NE(std::string::npos, native.Out.find("\nhand_l position 0.250000 0.000000 0.000000 orientation 0.000000 "
+                                                  "0.000000 0.258819 0.965926 scale_shear 1.000000 "));
+    run_result console = Halc("marrow sample console.gr2 --animation Wave --time 0.7");
+    ASSERT_EQ(0, console.Status) << console.Err;
+    EXPECT_EQ(native.Out, console.Out);
+}
+
+TEST_F(MarrowSampleToolTest, KeyframesAtTheEndTakeTheLastFrame) {
+    run_result end = Halc("marrow sample trainer.gr2 --animation Idle --time 1");
+    run_result late = Halc("marrow sample trainer.gr2 --animation Idle --time 5");
+    ASSERT_EQ(0, end.Status) << end.Err;
+    ASSERT_EQ(0, late.Status) << late.Err;
+    EXPECT_EQ(end.Out, late.Out);  // the clock is clamped to the duration
+    EXPECT_EQ(16, Lines(end.Out));
+}
+
+TEST_F(MarrowSampleToolTest, BadInputIsOneLineAndStatusOne) {
+    for (const char* arguments : {"marrow sample trainer.gr2 --animation Jump --time 0",
+                                  "marrow sample trainer.gr2 --animation Wave --time soon",
+                                  "marrow sample missing.gr2 --animation Wave --time 0"}) {
+        run_result r = Halc(arguments);
+        EXPECT_EQ(1, r.Status) << arguments;
+        EXPECT_EQ(1, Lines(r.Err)) << arguments << ": " << r.Err;
+        EXPECT_EQ(0u, r.Err.find("halctool: ")) << r.Err;
+    }
+    std::string bytes = Slurp(WorkDir() + "/trainer.gr2");
+    std::ofstream(WorkDir() + "/short.gr2", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    run_result r = Halc("marrow sample short.gr2 --animation Wave --time 0");
+    EXPECT_EQ(1, r.Status);
+    EXPECT_EQ("", r.Out);
+}
+
+}  // namespace

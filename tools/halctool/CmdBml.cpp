@@ -1,0 +1,279 @@
+// halctool bml: binary XML (".bml") files.
+//
+//   bml dump FILE           one line per node, read through the program's reader
+//   bml from-xml IN OUT     converts an XML document into ".bml"
+//
+// from-xml reads values with the program's XML-to-object serializer. XML
+// carries no types, so each value element is named after its type with the
+// words of the dump ("int", "vec3", "string", ...); "Section" elements are
+// sections. An element of any other name is an error.
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/files/FileImpl.h"
+#include "base/files/FileSystem.h"
+#include "base/files/StdFile.h"
+#include "base/serialization/BinXmlReader.h"
+#include "base/serialization/BinXmlSerializerFromObject.h"
+#include "base/serialization/XmlSerializerToObject.h"
+#include "base/xml/XmlDocument.h"
+#include "base/xml/XmlElement.h"
+#include "base/xml/XmlReader.h"
+#include "platform/dvd/DVD.h"
+#include "tools/halctool/HalcTool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetUpDisc() {
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    DVDSetRoot("/");
+    DVDChangeDir(cwd.c_str());
+    FileSystem::Instance()->SetShortcut("[PP]", cwd.c_str());
+}
+
+// Type words of the dump, indexed by node id (empty: not printed).
+const char* const kTypeNames[] = {"",    "",    "",     "blob",  "bool",  "u8",    "s8",    "u16",  "s16",
+                                  "u32", "s32", "float", "string", "",     "vec2",  "vec3",  "vec4", "ivec2",
+                                  "ivec3", "ivec4", "quat", "color", "frect", "irect"};
+
+void PrintEscaped(const char* text, size_t length) {
+    std::string out = "\"";
+    for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    out += '"';
+    std::fputs(out.c_str(), stdout);
+}
+
+void PrintFloats(InputStream& in, int count) {
+    for (int i = 0; i < count; ++i) std::printf("%s%.9g", i > 0 ? " " : "", double(in.ReadF32()));
+}
+
+void PrintInts(InputStream& in, int count) {
+    for (int i = 0; i < count; ++i) std::printf("%s%d", i > 0 ? " " : "", int(in.ReadS32()));
+}
+
+int Dump(int argc, char** argv) {
+    if (argc != 1) return halctool::Usage("bml");
+    SetUpDisc();
+    StdFile file(argv[0], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+    if (!file.IsValid()) return halctool::Fail("cannot open '%s'", argv[0]);
+    BinXmlReader reader(&file);
+    file.Close();
+    if (!reader.IsValid()) return halctool::Fail("'%s' is not a valid binary XML file", argv[0]);
+    InputStream& in = reader.GetStream();
+    reader.Seek(4);
+    int depth = 0;
+    BinXmlReader::bxNode node{};
+    // The reader checked the whole stream: every payload below is there.
+    while (reader.InitNode(node)) {
+        const char* name = reader.GetNameTags().Get(node.tag).c_str();
+        if (node.id == SID_SECTION_END) --depth;
+        const bool printed = node.id == SID_SECTION_BEGIN || node.id == SID_SECTION_END ||
+                             (node.id < sizeof kTypeNames / sizeof kTypeNames[0] && kTypeNames[node.id][0] != '\0');
+        if (!printed) {
+            reader.SkipToEndOfNode(node);
+            continue;
+        }
+        std::printf("%*s", depth * 2, "");
+        switch (node.id) {
+            case SID_SECTION_BEGIN:
+                std::printf("%s {", name);
+                ++depth;
+                break;
+            case SID_SECTION_END: std::printf("}"); break;
+            default: {
+                std::printf("%s: %s ", name, kTypeNames[node.id]);
+                switch (node.id) {
+                    case SID_BLOB: {
+                        const u32 length = in.ReadU32();
+                        std::printf("%u%s", length, length > 0 ? " " : "");
+                        const u8* bytes = reader.GetImage() + reader.Tell();
+                        for (u32 i = 0; i < length; ++i) std::printf("%02X", bytes[i]);
+                        in.Skip(length);
+                        break;
+                    }
+                    case SID_BOOL: std::printf("%s", in.ReadU8() != 0 ? "true" : "false"); break;
+                    case SID_UCHAR: std::printf("%u", unsigned(in.ReadU8())); break;
+                    case SID_SCHAR: std::printf("%d", int(in.ReadS8())); break;
+                    case SID_USHORT: std::printf("%u", unsigned(in.ReadU16())); break;
+                    case SID_SHORT: std::printf("%d", int(in.ReadS16())); break;
+                    case SID_UINT: std::printf("%u", unsigned(in.ReadU32())); break;
+                    case SID_INT: std::printf("%d", int(in.ReadS32())); break;
+                    case SID_FLOAT: PrintFloats(in, 1); break;
+                    case SID_STRING: {
+                        const u32 length = in.ReadU32();
+                        PrintEscaped(reinterpret_cast<const char*>(reader.GetImage() + reader.Tell()), length);
+                        in.Skip(length);
+                        break;
+                    }
+                    case SID_VECTOR2: PrintFloats(in, 2); break;
+                    case SID_VECTOR3: PrintFloats(in, 3); break;
+                    case SID_VECTOR4:
+                    case SID_QUATERNION:
+                    case SID_COLOR:
+                    case SID_FRECT: PrintFloats(in, 4); break;
+                    case SID_IVECTOR2: PrintInts(in, 2); break;
+                    case SID_IVECTOR3: PrintInts(in, 3); break;
+                    case SID_IVECTOR4:
+                    case SID_IRECT: PrintInts(in, 4); break;
+                    default: break;
+                }
+            }
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
+
+// ---- from-xml ----
+
+// A File over a growing byte vector (the writer's target).
+class VectorFileImpl : public FileImpl {
+public:
+    explicit VectorFileImpl(std::vector<unsigned char>* target) : bytes(target) {}
+    bool Close() override { return true; }
+    bool IsValid() override { return true; }
+    int ReadAsync(void*, u32) override {
+        asyncBytesProcessed = 0;
+        return 1;
+    }
+    int WriteAsync(const void* data, u32 size) override {
+        bytes->insert(bytes->end(), static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
+        asyncBytesProcessed = size;
+        return 1;
+    }
+    int GetAsyncStatus() override { return 1; }
+    bool Eof() override { return true; }
+    u32 Tell() override { return u32(bytes->size()); }
+    void Seek(u32, File::FileSeekMode) override {}
+    u32 Length() override { return u32(bytes->size()); }
+
+private:
+    std::vector<unsigned char>* bytes;
+};
+
+class VectorFile : public File {
+public:
+    explicit VectorFile(std::vector<unsigned char>* bytes) { Attach(new VectorFileImpl(bytes)); }
+};
+
+template <class T>
+bool Copy(XmlSerializerToObject& in, Serializer& out, const char* id) {
+    T value{};
+    in.Update(id, &value);
+    out.Update(id, &value);
+    return true;
+}
+
+// Walks the children of element; values are read through `in` (positioned
+// at element) and written to `out`. False with message set on an unknown type.
+bool Convert(XmlElement* element, XmlSerializerToObject& in, Serializer& out, std::string& message) {
+    for (u32 i = 0; i < element->GetNumChildren(); ++i) {
+        XmlElement* child = element->GetChild(i);
+        const char* type = child->GetName();
+        const char* id = child->GetAttributeValue("id");
+        if (std::strcmp(type, "Section") == 0) {
+            in.SectionBegin(id);
+            out.SectionBegin(id);
+            if (!Convert(child, in, out, message)) return false;
+            out.SectionEnd();
+            in.SectionEnd();
+            continue;
+        }
+        const std::string t = type;
+        if (t == "blob") {
+            char* data = nullptr;
+            unsigned long length = 0;
+            in.Update(id, data, &length);
+            out.Update(id, data, &length);
+            delete[] data;
+        } else if (t == "bool") Copy<bool>(in, out, id);
+        else if (t == "u8") Copy<unsigned char>(in, out, id);
+        else if (t == "s8") Copy<signed char>(in, out, id);
+        else if (t == "u16") Copy<unsigned short>(in, out, id);
+        else if (t == "s16") Copy<short>(in, out, id);
+        else if (t == "u32") Copy<unsigned int>(in, out, id);
+        else if (t == "s32") Copy<int>(in, out, id);
+        else if (t == "float") Copy<float>(in, out, id);
+        else if (t == "string") Copy<String>(in, out, id);
+        else if (t == "vec2") Copy<Vector2>(in, out, id);
+        else if (t == "vec3") Copy<Vector3>(in, out, id);
+        else if (t == "vec4") Copy<Vector4>(in, out, id);
+        else if (t == "ivec2") Copy<IVector2>(in, out, id);
+        else if (t == "ivec3") Copy<IVector3>(in, out, id);
+        else if (t == "ivec4") Copy<IVector4>(in, out, id);
+        else if (t == "quat") Copy<Quaternion>(in, out, id);
+        else if (t == "color") Copy<Color>(in, out, id);
+        else if (t == "frect") Copy<FRect>(in, out, id);
+        else if (t == "irect") Copy<IRect>(in, out, id);
+        else if (t.empty()) continue;  // text between elements
+        else {
+            message = "unknown value type '" + t + "' (line " + std::to_string(child->GetRow()) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+int FromXml(int argc, char** argv) {
+    if (argc != 2) return halctool::Usage("bml");
+    SetUpDisc();
+    StdFile file(argv[0], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+    if (!file.IsValid()) return halctool::Fail("cannot open '%s'", argv[0]);
+    // The structure is walked over a second parse; values come from the serializer.
+    XmlReader structureReader;
+    XmlDocument* structure = structureReader.Read(&file, false);
+    file.Seek(0, File::FILE_SEEK_START);
+    XmlSerializerToObject in(&file);
+    file.Close();
+    if (!in.IsValid()) {
+        delete structure;
+        return halctool::Fail("'%s' has no root element", argv[0]);
+    }
+    std::vector<unsigned char> bytes;
+    std::string message;
+    bool ok = false;
+    {
+        VectorFile target(&bytes);
+        BinXmlSerializerFromObject out(&target);
+        ok = Convert(structure->GetRootElement(), in, out, message);
+    }
+    delete structure;
+    if (!ok) return halctool::Fail("%s: %s", argv[0], message.c_str());
+    std::ofstream host(argv[1], std::ios::binary | std::ios::trunc);
+    host.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!host) return halctool::Fail("cannot write '%s'", argv[1]);
+    return 0;
+}
+
+int BmlCommand(int argc, char** argv) {
+    if (argc < 1) return halctool::Usage("bml");
+    if (std::strcmp(argv[0], "dump") == 0) return Dump(argc - 1, argv + 1);
+    if (std::strcmp(argv[0], "from-xml") == 0) return FromXml(argc - 1, argv + 1);
+    return halctool::Usage("bml");
+}
+
+}  // namespace
+
+HALCTOOL_COMMAND("bml",
+                 "  bml dump FILE                    one line per node of a binary XML file\n"
+                 "  bml from-xml IN.xml OUT.bml      converts XML (value elements named by type) to binary XML",
+                 BmlCommand);
