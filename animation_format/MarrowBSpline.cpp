@@ -154,9 +154,9 @@ void EvaluateGeneral(const f32* ti, const f32* pi, s32 Dimension, bool Normalize
 
 }  // namespace
 
-#define MARROW_DEFINE_BSPLINE(Degree, Dimension)                                       \
+#define MARROW_DEFINE_BSPLINE(Degree, Dimension)                                                    \
     void SampleBSpline##Degree##x##Dimension(const f32* ti, const f32* pi, f32 Time, f32* Result) { \
-        Evaluate<Degree, Dimension, false>(ti, pi, Time, Result);                      \
+        Evaluate<Degree, Dimension, false>(ti, pi, Time, Result);                                   \
     }
 #define MARROW_DEFINE_BSPLINE_ROW(Degree) \
     MARROW_DEFINE_BSPLINE(Degree, 1)      \
@@ -171,9 +171,9 @@ MARROW_DEFINE_BSPLINE_ROW(3)
 #undef MARROW_DEFINE_BSPLINE_ROW
 #undef MARROW_DEFINE_BSPLINE
 
-#define MARROW_DEFINE_BSPLINE_N(Degree, Dimension)                                                  \
+#define MARROW_DEFINE_BSPLINE_N(Degree, Dimension)                                                     \
     void SampleBSpline##Degree##x##Dimension##n(const f32* ti, const f32* pi, f32 Time, f32* Result) { \
-        Evaluate<Degree, Dimension, true>(ti, pi, Time, Result);                                    \
+        Evaluate<Degree, Dimension, true>(ti, pi, Time, Result);                                       \
     }
 MARROW_DEFINE_BSPLINE_N(1, 3)
 MARROW_DEFINE_BSPLINE_N(2, 3)
@@ -220,8 +220,7 @@ general_bspline_evaluator* const GeneralEvaluators[4] = {SampleBSpline0xN, Sampl
 
 void SampleBSpline(s32 Degree, s32 Dimension, bool Normalize, const f32* ti, const f32* pi, f32 Time, f32* Result) {
     if (Degree < 0 || Degree > MaximumBSplineDegree) {
-        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Degree", Degree,
-                       MaximumBSplineDegree + 1);
+        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Degree", Degree, MaximumBSplineDegree + 1);
         return;
     }
     if (Dimension >= 0 && Dimension < 10) {
@@ -273,10 +272,10 @@ bool UsableNeighbour(const curve2* Curve, s32 Dimension) {
 
 }  // namespace
 
-bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve,
-                             const curve2* FollowingCurve, f32 PriorDuration, f32 CurveDuration,
-                             f32 FollowingDuration, s32 KnotIndex, f32* KnotBuffer, f32* ControlBuffer,
-                             const f32** ti, const f32** pi, const f32* IdentityVector) {
+bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve, const curve2* FollowingCurve,
+                             f32 PriorDuration, f32 CurveDuration, f32 FollowingDuration, s32 KnotIndex,
+                             f32* KnotBuffer, f32* ControlBuffer, const f32** ti, const f32** pi,
+                             const f32* IdentityVector) {
     const s32 d = CurveGetDegree(Curve);
     const s32 slots = std::max(2 * d, 1);
     *ti = KnotBuffer + d;
@@ -410,8 +409,7 @@ void EvaluateCurveAtKnotIndex(s32 Dimension, bool Normalize, bool WrapsAtStart, 
     }
     const s32 degree = CurveGetDegree(Curve);
     if (degree > MaximumBSplineDegree) {
-        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Degree", degree,
-                       MaximumBSplineDegree + 1);
+        MarrowLogError(DataTypeLogMessage, "%s %d is out of range [0, %d)", "Degree", degree, MaximumBSplineDegree + 1);
         return;
     }
     if (Dimension > MaximumWindowDimension) {

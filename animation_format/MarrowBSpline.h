@@ -26,7 +26,7 @@ extern bspline_evaluator* const NormalizedEvaluators[4][10];
 extern general_bspline_evaluator* const GeneralEvaluators[4];
 
 #define MARROW_DECLARE_BSPLINE(Name) void Name(const f32* ti, const f32* pi, f32 Time, f32* Result);
-#define MARROW_DECLARE_BSPLINE_ROW(Degree)         \
+#define MARROW_DECLARE_BSPLINE_ROW(Degree)            \
     MARROW_DECLARE_BSPLINE(SampleBSpline##Degree##x1) \
     MARROW_DECLARE_BSPLINE(SampleBSpline##Degree##x2) \
     MARROW_DECLARE_BSPLINE(SampleBSpline##Degree##x3) \
@@ -62,10 +62,10 @@ void UncheckedSampleBSplineN(s32 Degree, s32 Dimension, const f32* ti, const f32
 // knot's worth for degree 0). Returns true when the window had to be filled
 // at either end. Curves with no knots, or whose dimension is not Dimension,
 // give a window of identity values. Prior and following curves may be null.
-bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve,
-                             const curve2* FollowingCurve, f32 PriorDuration, f32 CurveDuration,
-                             f32 FollowingDuration, s32 KnotIndex, f32* KnotBuffer, f32* ControlBuffer,
-                             const f32** ti, const f32** pi, const f32* IdentityVector);
+bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve, const curve2* FollowingCurve,
+                             f32 PriorDuration, f32 CurveDuration, f32 FollowingDuration, s32 KnotIndex,
+                             f32* KnotBuffer, f32* ControlBuffer, const f32** ti, const f32** pi,
+                             const f32* IdentityVector);
 
 // Negates each of Count quaternions whose dot product with the previous
 // (already adjusted) one is negative.

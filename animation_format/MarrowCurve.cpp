@@ -8,8 +8,8 @@
 
 namespace marrow {
 
-const data_type_definition CurveDataHeaderType[] = {
-    DefineMember(UInt8Member, "Format"), DefineMember(UInt8Member, "Degree"), EndOfDefinition()};
+const data_type_definition CurveDataHeaderType[] = {DefineMember(UInt8Member, "Format"),
+                                                    DefineMember(UInt8Member, "Degree"), EndOfDefinition()};
 
 #define MARROW_CURVE_HEADER(Name) DefineMember(InlineMember, "CurveDataHeader_" #Name, CurveDataHeaderType)
 
@@ -20,8 +20,8 @@ const data_type_definition CurveDataDaK32fC32fType[] = {
     MARROW_CURVE_HEADER(DaK32fC32f), DefineMember(Int16Member, "Padding"),
     DefineMember(ReferenceToArrayMember, "Knots", Real32Type),
     DefineMember(ReferenceToArrayMember, "Controls", Real32Type), EndOfDefinition()};
-const data_type_definition CurveDataDaIdentityType[] = {
-    MARROW_CURVE_HEADER(DaIdentity), DefineMember(Int16Member, "Dimension"), EndOfDefinition()};
+const data_type_definition CurveDataDaIdentityType[] = {MARROW_CURVE_HEADER(DaIdentity),
+                                                        DefineMember(Int16Member, "Dimension"), EndOfDefinition()};
 const data_type_definition CurveDataDaConstant32fType[] = {
     MARROW_CURVE_HEADER(DaConstant32f), DefineMember(Int16Member, "Padding"),
     DefineMember(ReferenceToArrayMember, "Controls", Real32Type), EndOfDefinition()};
@@ -32,28 +32,30 @@ const data_type_definition CurveDataD4Constant32fType[] = {
     MARROW_CURVE_HEADER(D4Constant32f), DefineMember(Int16Member, "Padding"),
     DefineMember(Real32Member, "Controls", nullptr, 4), EndOfDefinition()};
 
-#define MARROW_DA_KC(Name, Element)                                                               \
-    const data_type_definition CurveData##Name##Type[] = {                                        \
-        MARROW_CURVE_HEADER(Name), DefineMember(UInt16Member, "OneOverKnotScaleTrunc"),           \
-        DefineMember(ReferenceToArrayMember, "ControlScaleOffsets", Real32Type),                  \
+#define MARROW_DA_KC(Name, Element)                                                     \
+    const data_type_definition CurveData##Name##Type[] = {                              \
+        MARROW_CURVE_HEADER(Name), DefineMember(UInt16Member, "OneOverKnotScaleTrunc"), \
+        DefineMember(ReferenceToArrayMember, "ControlScaleOffsets", Real32Type),        \
         DefineMember(ReferenceToArrayMember, "KnotsControls", Element), EndOfDefinition()};
 MARROW_DA_KC(DaK16uC16u, UInt16Type)
 MARROW_DA_KC(DaK8uC8u, UInt8Type)
 
-#define MARROW_D4N_KC(Name, Element)                                                              \
-    const data_type_definition CurveData##Name##Type[] = {                                        \
-        MARROW_CURVE_HEADER(Name), DefineMember(UInt16Member, "ScaleOffsetTableEntries"),         \
-        DefineMember(Real32Member, "OneOverKnotScale"),                                           \
+#define MARROW_D4N_KC(Name, Element)                                                      \
+    const data_type_definition CurveData##Name##Type[] = {                                \
+        MARROW_CURVE_HEADER(Name), DefineMember(UInt16Member, "ScaleOffsetTableEntries"), \
+        DefineMember(Real32Member, "OneOverKnotScale"),                                   \
         DefineMember(ReferenceToArrayMember, "KnotsControls", Element), EndOfDefinition()};
 MARROW_D4N_KC(D4nK16uC15u, UInt16Type)
 MARROW_D4N_KC(D4nK8uC7u, UInt8Type)
 
-#define MARROW_D3_KC(Name, First, Element)                                                        \
-    const data_type_definition CurveData##Name##Type[] = {                                        \
-        MARROW_CURVE_HEADER(Name), DefineMember(UInt16Member, First),                             \
-        DefineMember(Real32Member, "ControlScales", nullptr, 3),                                  \
-        DefineMember(Real32Member, "ControlOffsets", nullptr, 3),                                 \
-        DefineMember(ReferenceToArrayMember, "KnotsControls", Element), EndOfDefinition()};
+#define MARROW_D3_KC(Name, First, Element)                              \
+    const data_type_definition CurveData##Name##Type[] = {              \
+        MARROW_CURVE_HEADER(Name),                                      \
+        DefineMember(UInt16Member, First),                              \
+        DefineMember(Real32Member, "ControlScales", nullptr, 3),        \
+        DefineMember(Real32Member, "ControlOffsets", nullptr, 3),       \
+        DefineMember(ReferenceToArrayMember, "KnotsControls", Element), \
+        EndOfDefinition()};
 MARROW_D3_KC(D3K16uC16u, "OneOverKnotScaleTrunc", UInt16Type)
 MARROW_D3_KC(D3K8uC8u, "OneOverKnotScaleTrunc", UInt8Type)
 MARROW_D3_KC(D9I3K16uC16u, "OneOverKnotScaleTrunc", UInt16Type)
@@ -62,11 +64,14 @@ MARROW_D3_KC(D3I1K32fC32f, "Padding", Real32Type)
 MARROW_D3_KC(D3I1K16uC16u, "OneOverKnotScaleTrunc", UInt16Type)
 MARROW_D3_KC(D3I1K8uC8u, "OneOverKnotScaleTrunc", UInt8Type)
 
-#define MARROW_D9I1_KC(Name, Element)                                                             \
-    const data_type_definition CurveData##Name##Type[] = {                                        \
-        MARROW_CURVE_HEADER(Name), DefineMember(UInt16Member, "OneOverKnotScaleTrunc"),           \
-        DefineMember(Real32Member, "ControlScale"), DefineMember(Real32Member, "ControlOffset"),  \
-        DefineMember(ReferenceToArrayMember, "KnotsControls", Element), EndOfDefinition()};
+#define MARROW_D9I1_KC(Name, Element)                                   \
+    const data_type_definition CurveData##Name##Type[] = {              \
+        MARROW_CURVE_HEADER(Name),                                      \
+        DefineMember(UInt16Member, "OneOverKnotScaleTrunc"),            \
+        DefineMember(Real32Member, "ControlScale"),                     \
+        DefineMember(Real32Member, "ControlOffset"),                    \
+        DefineMember(ReferenceToArrayMember, "KnotsControls", Element), \
+        EndOfDefinition()};
 MARROW_D9I1_KC(D9I1K16uC16u, UInt16Type)
 MARROW_D9I1_KC(D9I1K8uC8u, UInt8Type)
 
@@ -81,12 +86,10 @@ constexpr f32 S = 0.70710677f;
 }  // namespace
 
 const quaternion_scale_offset QuaternionCurveScaleOffsetTable[16] = {
-    {2 * S, -S},         {S, -S / 2},         {S / 2, -3 * S / 4}, {S / 2, -S / 4},
-    {S / 2, S / 4},      {S / 4, -S / 4},     {S / 4, -S / 8},     {S / 4, 0.0f},
-    {-2 * S, S},         {-S, S / 2},         {-S / 2, 3 * S / 4}, {-S / 2, S / 4},
-    {-S / 2, -S / 4},    {-S / 4, S / 4},     {-S / 4, S / 8},     {-S / 4, 0.0f},
+    {2 * S, -S},      {S, -S / 2},     {S / 2, -3 * S / 4}, {S / 2, -S / 4}, {S / 2, S / 4},      {S / 4, -S / 4},
+    {S / 4, -S / 8},  {S / 4, 0.0f},   {-2 * S, S},         {-S, S / 2},     {-S / 2, 3 * S / 4}, {-S / 2, S / 4},
+    {-S / 2, -S / 4}, {-S / 4, S / 4}, {-S / 4, S / 8},     {-S / 4, 0.0f},
 };
-
 
 const f32 ByteToFloatTable[256] = {
 #define B4(i) f32(i), f32(i + 1), f32(i + 2), f32(i + 3)
@@ -120,6 +123,13 @@ const T& Data(const curve2& Curve) {
 }
 
 s32 NonNegative(s32 Count) { return Count > 0 ? Count : 0; }
+
+// An array whose pointer is null (a reference into a section that is not
+// loaded) holds nothing, whatever its stored count.
+template <typename T>
+s32 CountOf(s32 Count, const T* Array) {
+    return Array ? NonNegative(Count) : 0;
+}
 
 // Reciprocal of a knot scale; a zero scale puts every knot at time 0.
 f32 Reciprocal(f32 Scale) { return Scale != 0.0f ? 1.0f / Scale : 0.0f; }
@@ -159,11 +169,11 @@ s32 CloseKnotZero(const curve2&, f32, s32) { return 0; }
 s32 KeyframesDimension(const curve2& Curve) { return Data<curve_data_da_keyframes32f>(Curve).Dimension; }
 s32 KeyframesKnotCount(const curve2& Curve) {
     const auto& data = Data<curve_data_da_keyframes32f>(Curve);
-    return data.Dimension > 0 ? NonNegative(data.ControlCount) / data.Dimension : 0;
+    return data.Dimension > 0 ? CountOf(data.ControlCount, data.Controls) / data.Dimension : 0;
 }
 void KeyframesExtract(const curve2& Curve, s32 First, s32 Count, f32*, f32* Controls, const f32*) {
     const auto& data = Data<curve_data_da_keyframes32f>(Curve);
-    if (Controls && data.Dimension > 0 && Count > 0) {
+    if (Controls && data.Controls && data.Dimension > 0 && Count > 0) {
         std::memcpy(Controls, data.Controls + s64(First) * data.Dimension, sizeof(f32) * Count * data.Dimension);
     }
 }
@@ -171,12 +181,16 @@ void KeyframesExtract(const curve2& Curve, s32 First, s32 Count, f32*, f32* Cont
 // --- DaK32fC32f
 s32 K32fDimension(const curve2& Curve) {
     const auto& data = Data<curve_data_da_k32f_c32f>(Curve);
-    return data.KnotCount > 0 ? NonNegative(data.ControlCount) / data.KnotCount : 0;
+    const s32 knots = CountOf(data.KnotCount, data.Knots);
+    return knots > 0 ? CountOf(data.ControlCount, data.Controls) / knots : 0;
 }
-s32 K32fKnotCount(const curve2& Curve) { return NonNegative(Data<curve_data_da_k32f_c32f>(Curve).KnotCount); }
+s32 K32fKnotCount(const curve2& Curve) {
+    const auto& data = Data<curve_data_da_k32f_c32f>(Curve);
+    return CountOf(data.KnotCount, data.Knots);
+}
 s32 K32fFind(const curve2& Curve, f32 Time) {
     const auto& data = Data<curve_data_da_k32f_c32f>(Curve);
-    return FindKnot(NonNegative(data.KnotCount), data.Knots, Time);
+    return FindKnot(CountOf(data.KnotCount, data.Knots), data.Knots, Time);
 }
 s32 K32fFindClose(const curve2& Curve, f32 Time, s32) { return K32fFind(Curve, Time); }
 void K32fExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
@@ -184,7 +198,7 @@ void K32fExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Con
     if (Count <= 0) {
         return;
     }
-    if (Knots) {
+    if (Knots && data.Knots) {
         std::memcpy(Knots, data.Knots + First, sizeof(f32) * Count);
     }
     s32 dimension = K32fDimension(Curve);
@@ -207,7 +221,8 @@ void IdentityExtract(const curve2& Curve, s32, s32 Count, f32* Knots, f32* Contr
 
 // --- Constants: one knot at time 0, the controls written once.
 s32 ConstantDimension(const curve2& Curve) {
-    return NonNegative(Data<curve_data_da_constant32f>(Curve).ControlCount);
+    const auto& data = Data<curve_data_da_constant32f>(Curve);
+    return CountOf(data.ControlCount, data.Controls);
 }
 s32 OneKnot(const curve2&) { return 1; }
 void ConstantExtract(const curve2& Curve, s32, s32 Count, f32* Knots, f32* Controls, const f32*) {
@@ -215,8 +230,8 @@ void ConstantExtract(const curve2& Curve, s32, s32 Count, f32* Knots, f32* Contr
     if (Knots && Count > 0) {
         Knots[0] = 0.0f;
     }
-    if (Controls && data.ControlCount > 0) {
-        std::memcpy(Controls, data.Controls, sizeof(f32) * data.ControlCount);
+    if (Controls && ConstantDimension(Curve) > 0) {
+        std::memcpy(Controls, data.Controls, sizeof(f32) * ConstantDimension(Curve));
     }
 }
 template <s32 Dimension>
@@ -237,11 +252,13 @@ void FixedConstantExtract(const curve2& Curve, s32, s32 Count, f32* Knots, f32* 
 // --- DaK16uC16u, DaK8uC8u
 template <typename Value>
 s32 DaKCDimension(const curve2& Curve) {
-    return NonNegative(Data<curve_data_da_k_c<Value>>(Curve).ControlScaleOffsetCount) / 2;
+    const auto& data = Data<curve_data_da_k_c<Value>>(Curve);
+    return CountOf(data.ControlScaleOffsetCount, data.ControlScaleOffsets) / 2;
 }
 template <typename Value>
 s32 DaKCKnotCount(const curve2& Curve) {
-    return NonNegative(Data<curve_data_da_k_c<Value>>(Curve).KnotControlCount) / (DaKCDimension<Value>(Curve) + 1);
+    const auto& data = Data<curve_data_da_k_c<Value>>(Curve);
+    return CountOf(data.KnotControlCount, data.KnotsControls) / (DaKCDimension<Value>(Curve) + 1);
 }
 template <typename Value>
 s32 DaKCFind(const curve2& Curve, f32 Time) {
@@ -276,7 +293,8 @@ void DaKCExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Con
 // --- D4nK16uC15u, D4nK8uC7u
 template <typename Value>
 s32 D4nKnotCount(const curve2& Curve) {
-    return NonNegative(Data<curve_data_d4n_k_c<Value>>(Curve).KnotControlCount) >> 2;
+    const auto& data = Data<curve_data_d4n_k_c<Value>>(Curve);
+    return CountOf(data.KnotControlCount, data.KnotsControls) >> 2;
 }
 template <typename Value>
 s32 D4nFind(const curve2& Curve, f32 Time) {
@@ -300,7 +318,8 @@ void D4nExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Cont
     f32 scale[4];
     f32 offset[4];
     for (s32 k = 0; k < 4; ++k) {
-        const quaternion_scale_offset& entry = QuaternionCurveScaleOffsetTable[(data.ScaleOffsetTableEntries >> (4 * k)) & 15];
+        const quaternion_scale_offset& entry =
+            QuaternionCurveScaleOffsetTable[(data.ScaleOffsetTableEntries >> (4 * k)) & 15];
         scale[k] = entry.Scale * unit;
         offset[k] = entry.Offset;
     }
@@ -330,11 +349,13 @@ s32 ValuesPerKnot() {
 }
 
 template <typename Value, control_shape Shape>
-using shape_data = std::conditional_t<Shape == control_shape::D9I1, curve_data_d9i1_k_c<Value>, curve_data_d3_k_c<Value>>;
+using shape_data =
+    std::conditional_t<Shape == control_shape::D9I1, curve_data_d9i1_k_c<Value>, curve_data_d3_k_c<Value>>;
 
 template <typename Value, control_shape Shape>
 s32 ShapedKnotCount(const curve2& Curve) {
-    s32 count = NonNegative(Data<shape_data<Value, Shape>>(Curve).KnotControlCount);
+    const auto& data = Data<shape_data<Value, Shape>>(Curve);
+    s32 count = CountOf(data.KnotControlCount, data.KnotsControls);
     return ValuesPerKnot<Value, Shape>() == 3 ? count >> 2 : count / 2;
 }
 template <typename Value, control_shape Shape>
@@ -396,10 +417,9 @@ void ShapedExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* C
     }
 }
 
-#define MARROW_SHAPED(Value, Shape, Dimension)                                                           \
-    FixedDimension<Dimension>, ShapedKnotCount<Value, control_shape::Shape>,                             \
-        ShapedFind<Value, control_shape::Shape>, ShapedFindClose<Value, control_shape::Shape>,           \
-        ShapedExtract<Value, control_shape::Shape>
+#define MARROW_SHAPED(Value, Shape, Dimension)                                                                        \
+    FixedDimension<Dimension>, ShapedKnotCount<Value, control_shape::Shape>, ShapedFind<Value, control_shape::Shape>, \
+        ShapedFindClose<Value, control_shape::Shape>, ShapedExtract<Value, control_shape::Shape>
 
 const curve_type_info InvalidCurveType = {nullptr, "(invalid)", NoDimension, NoKnots, NoKnot, NoCloseKnot, NoExtract};
 
@@ -410,14 +430,13 @@ const curve_type_info CurveTypeTable[CurveFormatCount] = {
      KeyframesExtract},
     {CurveDataDaK32fC32fType, "DaK32fC32f", K32fDimension, K32fKnotCount, K32fFind, K32fFindClose, K32fExtract},
     {CurveDataDaIdentityType, "DaIdentity", IdentityDimension, NoKnots, KnotZero, CloseKnotZero, IdentityExtract},
-    {CurveDataDaConstant32fType, "DaConstant32f", ConstantDimension, OneKnot, KnotZero, CloseKnotZero,
-     ConstantExtract},
+    {CurveDataDaConstant32fType, "DaConstant32f", ConstantDimension, OneKnot, KnotZero, CloseKnotZero, ConstantExtract},
     {CurveDataD3Constant32fType, "D3Constant32f", FixedDimension<3>, OneKnot, KnotZero, CloseKnotZero,
      FixedConstantExtract<3>},
     {CurveDataD4Constant32fType, "D4Constant32f", FixedDimension<4>, OneKnot, KnotZero, CloseKnotZero,
      FixedConstantExtract<4>},
-    {CurveDataDaK16uC16uType, "DaK16uC16u", DaKCDimension<u16>, DaKCKnotCount<u16>, DaKCFind<u16>,
-     DaKCFindClose<u16>, DaKCExtract<u16>},
+    {CurveDataDaK16uC16uType, "DaK16uC16u", DaKCDimension<u16>, DaKCKnotCount<u16>, DaKCFind<u16>, DaKCFindClose<u16>,
+     DaKCExtract<u16>},
     {CurveDataDaK8uC8uType, "DaK8uC8u", DaKCDimension<u8>, DaKCKnotCount<u8>, DaKCFind<u8>, DaKCFindClose<u8>,
      DaKCExtract<u8>},
     {CurveDataD4nK16uC15uType, "D4nK16uC15u", FixedDimension<4>, D4nKnotCount<u16>, D4nFind<u16>, D4nFindClose<u16>,

@@ -244,8 +244,7 @@ const marrow_data_type_definition* MarrowCurveGetDataTypeDefinition(const marrow
 s32 MarrowCurveIsTypeDaK32fC32f(const marrow::curve2* Curve);
 marrow::curve_data_da_k32f_c32f* MarrowCurveGetContentsOfDaK32fC32f(const marrow::curve2* Curve);
 marrow::curve2* MarrowCurveMakeStaticDaK32fC32f(marrow::curve2* Curve, marrow::curve_data_da_k32f_c32f* Data,
-                                                s32 KnotCount, s32 Degree, s32 Dimension, f32* Knots,
-                                                f32* Controls);
+                                                s32 KnotCount, s32 Degree, s32 Dimension, f32* Knots, f32* Controls);
 f32 MarrowCurveExtractKnotValue(const marrow::curve2* Curve, s32 KnotIndex, f32* ControlResult,
                                 const f32* IdentityVector);
 void MarrowCurveExtractKnotValues(const marrow::curve2* Curve, s32 KnotIndex, s32 KnotCount, f32* KnotResults,

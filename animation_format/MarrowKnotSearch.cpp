@@ -42,9 +42,7 @@ s32 FindKnotUint8(s32 KnotCount, const u8* Knots, u8 Key) {
 }
 
 s32 FindCloseKnot(s32 KnotCount, const f32* Knots, f32 Time, s32) { return FindKnot(KnotCount, Knots, Time); }
-s32 FindCloseKnotUint16(s32 KnotCount, const u16* Knots, u16 Key, s32) {
-    return FindKnotUint16(KnotCount, Knots, Key);
-}
+s32 FindCloseKnotUint16(s32 KnotCount, const u16* Knots, u16 Key, s32) { return FindKnotUint16(KnotCount, Knots, Key); }
 s32 FindCloseKnotUint8(s32 KnotCount, const u8* Knots, u8 Key, s32) { return FindKnotUint8(KnotCount, Knots, Key); }
 
 s64 QuantizedKnotKey(f32 Time, f32 KnotScale) {

@@ -171,13 +171,22 @@ void AddNewSlot(model& M) {
 }
 
 // ---- range decoder over 32-bit words ------------------------------------
+u32 ReverseBits(u32 X) {
+    X = ((X >> 1) & 0x55555555u) | ((X & 0x55555555u) << 1);
+    X = ((X >> 2) & 0x33333333u) | ((X & 0x33333333u) << 2);
+    X = ((X >> 4) & 0x0F0F0F0Fu) | ((X & 0x0F0F0F0Fu) << 4);
+    return __builtin_bswap32(X);
+}
+
 struct bit_reader {
     const u8* Data = nullptr;
     u32 Size = 0;
     bool Reversed = false;
     u32 Position = 0;
-    u32 Buffer = 0;
-    u32 BitsLeft = 0;
+    // Unread bits, the next one in bit 63: words are bit-reversed as they
+    // are loaded, so a group of bits reads with its first bit on top.
+    u64 Bits = 0;
+    u32 Count = 0;
     u32 Overrun = 0;
     u32 High = 0;
     u32 Low = 0;
@@ -195,15 +204,16 @@ struct bit_reader {
         return Reversed ? u32(bytes[0]) << 24 | u32(bytes[1]) << 16 | u32(bytes[2]) << 8 | bytes[3]
                         : u32(bytes[3]) << 24 | u32(bytes[2]) << 16 | u32(bytes[1]) << 8 | bytes[0];
     }
-    u32 NextBit() {
-        if (BitsLeft == 0) {
-            Buffer = NextWord();
-            BitsLeft = 32;
+    // N (1-31) bits, the first taken as the most significant.
+    u32 TakeBits(u32 N) {
+        if (Count < N) {
+            Bits |= u64(ReverseBits(NextWord())) << (32 - Count);
+            Count += 32;
         }
-        u32 bit = Buffer & 1;
-        Buffer >>= 1;
-        --BitsLeft;
-        return bit;
+        u32 value = u32(Bits >> (64 - N));
+        Bits <<= N;
+        Count -= N;
+        return value;
     }
     void Start(const u8* Stream, u32 StreamSize, bool IsReversed) {
         Data = Stream;
@@ -211,10 +221,7 @@ struct bit_reader {
         Reversed = IsReversed;
         High = 0x7FFFFFFF;
         Low = 0;
-        Code = 0;
-        for (u32 i = 0; i < 31; ++i) {
-            Code = (Code << 1) | NextBit();
-        }
+        Code = TakeBits(31);
     }
     bool Exhausted() const { return Overrun > AllowedOverrunWords; }
     u32 Target(u32 Total) {
@@ -229,19 +236,26 @@ struct bit_reader {
         }
         return u32(t);
     }
+    // Narrows, then shifts out every settled top bit and every pending
+    // underflow bit at once (the same as doing it one bit at a time).
     void Remove(u32 Start, u32 Width, u32 Total) {
         u64 r = u64(High) - Low + 1;
         High = u32(Low + r * (Start + Width) / Total - 1);
         Low = u32(Low + r * Start / Total);
-        while (((High ^ Low) & 0x40000000) == 0) {
-            High = ((High << 1) | 1) & 0x7FFFFFFF;
-            Low = (Low << 1) & 0x7FFFFFFF;
-            Code = ((Code << 1) | NextBit()) & 0x7FFFFFFF;
+        u32 differ = (High ^ Low) & 0x7FFFFFFF;
+        if ((differ & 0x40000000) == 0) {
+            u32 n = differ ? u32(__builtin_clz(differ)) - 1 : 31;
+            High = ((High << n) | ((1u << n) - 1)) & 0x7FFFFFFF;
+            Low = (Low << n) & 0x7FFFFFFF;
+            Code = ((Code << n) | TakeBits(n)) & 0x7FFFFFFF;
         }
-        while ((Low & 0x20000000) && !(High & 0x20000000)) {
-            High = ((High << 1) | 0x40000001) & 0x7FFFFFFF;
-            Low = (Low << 1) & 0x3FFFFFFE;
-            Code = (((Code ^ 0x20000000) << 1) | NextBit()) & 0x7FFFFFFF;
+        u32 underflow = Low & ~High & 0x3FFFFFFF;
+        if (underflow & 0x20000000) {
+            u32 k = u32(__builtin_clz(~(underflow << 2)));
+            u32 flip = ((1u << k) - 1) << (30 - k);
+            High = ((High << k) | 0x40000000 | ((1u << k) - 1)) & 0x7FFFFFFF;
+            Low = (Low << k) & 0x3FFFFFFF;
+            Code = (((Code ^ flip) << k) | TakeBits(k)) & 0x7FFFFFFF;
         }
     }
     u32 GetValue(u32 N) {

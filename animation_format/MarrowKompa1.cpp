@@ -154,11 +154,18 @@ bool Refresh(model& M) {
     return true;
 }
 
-// The slot k <= Covered with Cumulative[k] <= T < Cumulative[k + 1].
+// The slot k <= Covered with Cumulative[k] <= T < Cumulative[k + 1]: the last
+// lower bound not above T (a branch-free halving search; entry 0 is 0x8000 and
+// entry Covered + 1 is 0xC000, so the answer always exists).
 u32 FindSlot(const model& M, u32 T) {
-    const u16* begin = M.Cumulative;
-    const u16* end = begin + M.Covered + 2;
-    return u32(std::upper_bound(begin, end, u16(T)) - begin) - 1;
+    const u16* base = M.Cumulative;
+    u32 n = M.Covered + 2;
+    while (n > 1) {
+        u32 half = n / 2;
+        base = base[half] <= T ? base + half : base;
+        n -= half;
+    }
+    return u32(base - M.Cumulative);
 }
 
 void AddNewSlot(model& M) {

@@ -4,7 +4,7 @@ using namespace marrow;
 
 #define MARROW_EXPORT_BSPLINE(Name) \
     void Marrow##Name(const f32* ti, const f32* pi, f32 Time, f32* Result) { Name(ti, pi, Time, Result); }
-#define MARROW_EXPORT_BSPLINE_ROW(Degree)              \
+#define MARROW_EXPORT_BSPLINE_ROW(Degree)            \
     MARROW_EXPORT_BSPLINE(SampleBSpline##Degree##x1) \
     MARROW_EXPORT_BSPLINE(SampleBSpline##Degree##x2) \
     MARROW_EXPORT_BSPLINE(SampleBSpline##Degree##x3) \
@@ -23,10 +23,10 @@ MARROW_EXPORT_BSPLINE(SampleBSpline3x4n)
 #undef MARROW_EXPORT_BSPLINE_ROW
 #undef MARROW_EXPORT_BSPLINE
 
-#define MARROW_EXPORT_GENERAL(Degree)                                                                       \
+#define MARROW_EXPORT_GENERAL(Degree)                                                                          \
     void MarrowSampleBSpline##Degree##xN(const f32* ti, const f32* pi, s32 Dimension, s32 Normalize, f32 Time, \
-                                         f32* Result) {                                                     \
-        SampleBSpline##Degree##xN(ti, pi, Dimension, Normalize != 0, Time, Result);                         \
+                                         f32* Result) {                                                        \
+        SampleBSpline##Degree##xN(ti, pi, Dimension, Normalize != 0, Time, Result);                            \
     }
 MARROW_EXPORT_GENERAL(0)
 MARROW_EXPORT_GENERAL(1)
@@ -55,11 +55,11 @@ s32 MarrowConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const
 }
 void MarrowEvaluateCurveAtT(s32 Dimension, s32 Normalize, s32 WrapsAtStart, const curve2* Curve, s32 WrapsAtEnd,
                             f32 CurveDuration, f32 Time, f32* Result, const f32* IdentityVector) {
-    EvaluateCurveAtT(Dimension, Normalize != 0, WrapsAtStart != 0, *Curve, WrapsAtEnd != 0, CurveDuration, Time,
-                     Result, IdentityVector);
+    EvaluateCurveAtT(Dimension, Normalize != 0, WrapsAtStart != 0, *Curve, WrapsAtEnd != 0, CurveDuration, Time, Result,
+                     IdentityVector);
 }
-void MarrowEvaluateCurveAtKnotIndex(s32 Dimension, s32 Normalize, s32 WrapsAtStart, const curve2* Curve,
-                                    s32 WrapsAtEnd, f32 CurveDuration, s32 KnotIndex, f32 Time, f32* Result,
+void MarrowEvaluateCurveAtKnotIndex(s32 Dimension, s32 Normalize, s32 WrapsAtStart, const curve2* Curve, s32 WrapsAtEnd,
+                                    f32 CurveDuration, s32 KnotIndex, f32 Time, f32* Result,
                                     const f32* IdentityVector) {
     EvaluateCurveAtKnotIndex(Dimension, Normalize != 0, WrapsAtStart != 0, *Curve, WrapsAtEnd != 0, CurveDuration,
                              KnotIndex, Time, Result, IdentityVector);

@@ -4,7 +4,7 @@
 #include "animation_format/MarrowTrackSampler.h"
 
 #define MARROW_DECLARE_EXPORTED_BSPLINE(Name) void Marrow##Name(const f32* ti, const f32* pi, f32 Time, f32* Result);
-#define MARROW_DECLARE_EXPORTED_BSPLINE_ROW(Degree)              \
+#define MARROW_DECLARE_EXPORTED_BSPLINE_ROW(Degree)            \
     MARROW_DECLARE_EXPORTED_BSPLINE(SampleBSpline##Degree##x1) \
     MARROW_DECLARE_EXPORTED_BSPLINE(SampleBSpline##Degree##x2) \
     MARROW_DECLARE_EXPORTED_BSPLINE(SampleBSpline##Degree##x3) \
@@ -27,16 +27,15 @@ void MarrowSampleBSpline0xN(const f32* ti, const f32* pi, s32 Dimension, s32 Nor
 void MarrowSampleBSpline1xN(const f32* ti, const f32* pi, s32 Dimension, s32 Normalize, f32 Time, f32* Result);
 void MarrowSampleBSpline2xN(const f32* ti, const f32* pi, s32 Dimension, s32 Normalize, f32 Time, f32* Result);
 void MarrowSampleBSpline3xN(const f32* ti, const f32* pi, s32 Dimension, s32 Normalize, f32 Time, f32* Result);
-void MarrowSampleBSpline(s32 Degree, s32 Dimension, s32 Normalize, const f32* ti, const f32* pi, f32 Time,
-                         f32* Result);
+void MarrowSampleBSpline(s32 Degree, s32 Dimension, s32 Normalize, const f32* ti, const f32* pi, f32 Time, f32* Result);
 void MarrowUncheckedSampleBSpline(s32 Degree, s32 Dimension, const f32* ti, const f32* pi, f32 Time, f32* Result);
 void MarrowUncheckedSampleBSplineN(s32 Degree, s32 Dimension, const f32* ti, const f32* pi, f32 Time, f32* Result);
 s32 MarrowConstructBSplineBuffers(s32 Dimension, const marrow::curve2* PriorCurve, const marrow::curve2* Curve,
                                   const marrow::curve2* FollowingCurve, f32 PriorDuration, f32 CurveDuration,
                                   f32 FollowingDuration, s32 KnotIndex, f32* KnotBuffer, f32* ControlBuffer,
                                   const f32** ti, const f32** pi, const f32* IdentityVector);
-void MarrowEvaluateCurveAtT(s32 Dimension, s32 Normalize, s32 WrapsAtStart, const marrow::curve2* Curve,
-                            s32 WrapsAtEnd, f32 CurveDuration, f32 Time, f32* Result, const f32* IdentityVector);
+void MarrowEvaluateCurveAtT(s32 Dimension, s32 Normalize, s32 WrapsAtStart, const marrow::curve2* Curve, s32 WrapsAtEnd,
+                            f32 CurveDuration, f32 Time, f32* Result, const f32* IdentityVector);
 void MarrowEvaluateCurveAtKnotIndex(s32 Dimension, s32 Normalize, s32 WrapsAtStart, const marrow::curve2* Curve,
                                     s32 WrapsAtEnd, f32 CurveDuration, s32 KnotIndex, f32 Time, f32* Result,
                                     const f32* IdentityVector);

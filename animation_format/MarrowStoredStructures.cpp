@@ -16,111 +16,95 @@ const data_type_definition Real32Type[] = {DefineMember(Real32Member, "Real32"),
 const data_type_definition TripleType[] = {DefineMember(Real32Member, "Real32", nullptr, 3), EndOfDefinition()};
 const data_type_definition QuadType[] = {DefineMember(Real32Member, "Real32", nullptr, 4), EndOfDefinition()};
 const data_type_definition TransformType[] = {DefineMember(TransformMember, "Transform"), EndOfDefinition()};
-const data_type_definition Matrix4x4Type[] = {DefineMember(Real32Member, "Matrix4x4", nullptr, 16),
-                                              EndOfDefinition()};
+const data_type_definition Matrix4x4Type[] = {DefineMember(Real32Member, "Matrix4x4", nullptr, 16), EndOfDefinition()};
 const data_type_definition EmptyType[] = {EndOfDefinition()};
 
-const data_type_definition FileInfoType[] = {
-    DefineMember(ReferenceMember, "ArtToolInfo", ArtToolInfoType),
-    DefineMember(ReferenceMember, "ExporterInfo", ExporterInfoType),
-    DefineMember(StringMember, "FromFileName"),
-    DefineMember(ArrayOfReferencesMember, "Textures", TextureType),
-    DefineMember(ArrayOfReferencesMember, "Materials", MaterialType),
-    DefineMember(ArrayOfReferencesMember, "Skeletons", SkeletonType),
-    DefineMember(ArrayOfReferencesMember, "VertexDatas", VertexDataType),
-    DefineMember(ArrayOfReferencesMember, "TriTopologies", TriTopologyType),
-    DefineMember(ArrayOfReferencesMember, "Meshes", MeshType),
-    DefineMember(ArrayOfReferencesMember, "Models", ModelType),
-    DefineMember(ArrayOfReferencesMember, "TrackGroups", TrackGroupType),
-    DefineMember(ArrayOfReferencesMember, "Animations", AnimationType),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition FileInfoType[] = {DefineMember(ReferenceMember, "ArtToolInfo", ArtToolInfoType),
+                                             DefineMember(ReferenceMember, "ExporterInfo", ExporterInfoType),
+                                             DefineMember(StringMember, "FromFileName"),
+                                             DefineMember(ArrayOfReferencesMember, "Textures", TextureType),
+                                             DefineMember(ArrayOfReferencesMember, "Materials", MaterialType),
+                                             DefineMember(ArrayOfReferencesMember, "Skeletons", SkeletonType),
+                                             DefineMember(ArrayOfReferencesMember, "VertexDatas", VertexDataType),
+                                             DefineMember(ArrayOfReferencesMember, "TriTopologies", TriTopologyType),
+                                             DefineMember(ArrayOfReferencesMember, "Meshes", MeshType),
+                                             DefineMember(ArrayOfReferencesMember, "Models", ModelType),
+                                             DefineMember(ArrayOfReferencesMember, "TrackGroups", TrackGroupType),
+                                             DefineMember(ArrayOfReferencesMember, "Animations", AnimationType),
+                                             DefineMember(VariantReferenceMember, "ExtendedData"),
+                                             EndOfDefinition()};
 
-const data_type_definition ArtToolInfoType[] = {
-    DefineMember(StringMember, "FromArtToolName"),
-    DefineMember(Int32Member, "ArtToolMajorRevision"),
-    DefineMember(Int32Member, "ArtToolMinorRevision"),
-    DefineMember(Int32Member, "ArtToolPointerSize"),
-    DefineMember(Real32Member, "UnitsPerMeter"),
-    DefineMember(Real32Member, "Origin", nullptr, 3),
-    DefineMember(Real32Member, "RightVector", nullptr, 3),
-    DefineMember(Real32Member, "UpVector", nullptr, 3),
-    DefineMember(Real32Member, "BackVector", nullptr, 3),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition ArtToolInfoType[] = {DefineMember(StringMember, "FromArtToolName"),
+                                                DefineMember(Int32Member, "ArtToolMajorRevision"),
+                                                DefineMember(Int32Member, "ArtToolMinorRevision"),
+                                                DefineMember(Int32Member, "ArtToolPointerSize"),
+                                                DefineMember(Real32Member, "UnitsPerMeter"),
+                                                DefineMember(Real32Member, "Origin", nullptr, 3),
+                                                DefineMember(Real32Member, "RightVector", nullptr, 3),
+                                                DefineMember(Real32Member, "UpVector", nullptr, 3),
+                                                DefineMember(Real32Member, "BackVector", nullptr, 3),
+                                                DefineMember(VariantReferenceMember, "ExtendedData"),
+                                                EndOfDefinition()};
 
-const data_type_definition ExporterInfoType[] = {
-    DefineMember(StringMember, "ExporterName"),
-    DefineMember(Int32Member, "ExporterMajorRevision"),
-    DefineMember(Int32Member, "ExporterMinorRevision"),
-    DefineMember(Int32Member, "ExporterCustomization"),
-    DefineMember(Int32Member, "ExporterBuildNumber"),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition ExporterInfoType[] = {DefineMember(StringMember, "ExporterName"),
+                                                 DefineMember(Int32Member, "ExporterMajorRevision"),
+                                                 DefineMember(Int32Member, "ExporterMinorRevision"),
+                                                 DefineMember(Int32Member, "ExporterCustomization"),
+                                                 DefineMember(Int32Member, "ExporterBuildNumber"),
+                                                 DefineMember(VariantReferenceMember, "ExtendedData"),
+                                                 EndOfDefinition()};
 
-const data_type_definition TextureType[] = {
-    DefineMember(StringMember, "FromFileName"),
-    DefineMember(Int32Member, "TextureType"),
-    DefineMember(Int32Member, "Width"),
-    DefineMember(Int32Member, "Height"),
-    DefineMember(Int32Member, "Encoding"),
-    DefineMember(Int32Member, "SubFormat"),
-    DefineMember(InlineMember, "Layout", PixelLayoutType),
-    DefineMember(ReferenceToArrayMember, "Images", TextureImageType),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition TextureType[] = {DefineMember(StringMember, "FromFileName"),
+                                            DefineMember(Int32Member, "TextureType"),
+                                            DefineMember(Int32Member, "Width"),
+                                            DefineMember(Int32Member, "Height"),
+                                            DefineMember(Int32Member, "Encoding"),
+                                            DefineMember(Int32Member, "SubFormat"),
+                                            DefineMember(InlineMember, "Layout", PixelLayoutType),
+                                            DefineMember(ReferenceToArrayMember, "Images", TextureImageType),
+                                            DefineMember(VariantReferenceMember, "ExtendedData"),
+                                            EndOfDefinition()};
 
 const data_type_definition PixelLayoutType[] = {
-    DefineMember(Int32Member, "BytesPerPixel"),
-    DefineMember(Int32Member, "ShiftForComponent", nullptr, 4),
-    DefineMember(Int32Member, "BitsForComponent", nullptr, 4),
-    EndOfDefinition()};
+    DefineMember(Int32Member, "BytesPerPixel"), DefineMember(Int32Member, "ShiftForComponent", nullptr, 4),
+    DefineMember(Int32Member, "BitsForComponent", nullptr, 4), EndOfDefinition()};
 
-const data_type_definition TextureImageType[] = {
-    DefineMember(ReferenceToArrayMember, "MIPLevels", TextureMIPLevelType), EndOfDefinition()};
+const data_type_definition TextureImageType[] = {DefineMember(ReferenceToArrayMember, "MIPLevels", TextureMIPLevelType),
+                                                 EndOfDefinition()};
 
-const data_type_definition TextureMIPLevelType[] = {
-    DefineMember(Int32Member, "Stride"), DefineMember(ReferenceToArrayMember, "PixelBytes", UInt8Type),
-    EndOfDefinition()};
+const data_type_definition TextureMIPLevelType[] = {DefineMember(Int32Member, "Stride"),
+                                                    DefineMember(ReferenceToArrayMember, "PixelBytes", UInt8Type),
+                                                    EndOfDefinition()};
 
-const data_type_definition MaterialType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(ReferenceToArrayMember, "Maps", MaterialMapType),
-    DefineMember(ReferenceMember, "Texture", TextureType),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition MaterialType[] = {DefineMember(StringMember, "Name"),
+                                             DefineMember(ReferenceToArrayMember, "Maps", MaterialMapType),
+                                             DefineMember(ReferenceMember, "Texture", TextureType),
+                                             DefineMember(VariantReferenceMember, "ExtendedData"), EndOfDefinition()};
 
-const data_type_definition MaterialMapType[] = {
-    DefineMember(StringMember, "Usage"), DefineMember(ReferenceMember, "Map", MaterialType), EndOfDefinition()};
+const data_type_definition MaterialMapType[] = {DefineMember(StringMember, "Usage"),
+                                                DefineMember(ReferenceMember, "Map", MaterialType), EndOfDefinition()};
 
 const data_type_definition SkeletonType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(ReferenceToArrayMember, "Bones", BoneType),
-    DefineMember(Int32Member, "LODType"),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+    DefineMember(StringMember, "Name"), DefineMember(ReferenceToArrayMember, "Bones", BoneType),
+    DefineMember(Int32Member, "LODType"), DefineMember(VariantReferenceMember, "ExtendedData"), EndOfDefinition()};
 
-const data_type_definition BoneType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(Int32Member, "ParentIndex"),
-    DefineMember(TransformMember, "Transform"),
-    DefineMember(Real32Member, "InverseWorldTransform", nullptr, 16),
-    DefineMember(Real32Member, "LODError"),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition BoneType[] = {DefineMember(StringMember, "Name"),
+                                         DefineMember(Int32Member, "ParentIndex"),
+                                         DefineMember(TransformMember, "Transform"),
+                                         DefineMember(Real32Member, "InverseWorldTransform", nullptr, 16),
+                                         DefineMember(Real32Member, "LODError"),
+                                         DefineMember(VariantReferenceMember, "ExtendedData"),
+                                         EndOfDefinition()};
 
 const data_type_definition VertexDataType[] = {
     DefineMember(ReferenceToVariantArrayMember, "Vertices"),
     DefineMember(ReferenceToArrayMember, "VertexComponentNames", StringType),
-    DefineMember(ReferenceToArrayMember, "VertexAnnotationSets", VertexAnnotationSetType),
-    EndOfDefinition()};
+    DefineMember(ReferenceToArrayMember, "VertexAnnotationSets", VertexAnnotationSetType), EndOfDefinition()};
 
 const data_type_definition VertexAnnotationSetType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(ReferenceToVariantArrayMember, "VertexAnnotations"),
+    DefineMember(StringMember, "Name"), DefineMember(ReferenceToVariantArrayMember, "VertexAnnotations"),
     DefineMember(Int32Member, "IndicesMapFromVertexToAnnotation"),
-    DefineMember(ReferenceToArrayMember, "VertexAnnotationIndices", Int32Type),
-    EndOfDefinition()};
+    DefineMember(ReferenceToArrayMember, "VertexAnnotationIndices", Int32Type), EndOfDefinition()};
 
 const data_type_definition TriTopologyType[] = {
     DefineMember(ReferenceToArrayMember, "Groups", TriMaterialGroupType),
@@ -134,59 +118,52 @@ const data_type_definition TriTopologyType[] = {
     DefineMember(ReferenceToArrayMember, "TriAnnotationSets", TriAnnotationSetType),
     EndOfDefinition()};
 
-const data_type_definition TriMaterialGroupType[] = {
-    DefineMember(Int32Member, "MaterialIndex"), DefineMember(Int32Member, "TriFirst"),
-    DefineMember(Int32Member, "TriCount"), EndOfDefinition()};
+const data_type_definition TriMaterialGroupType[] = {DefineMember(Int32Member, "MaterialIndex"),
+                                                     DefineMember(Int32Member, "TriFirst"),
+                                                     DefineMember(Int32Member, "TriCount"), EndOfDefinition()};
 
 const data_type_definition TriAnnotationSetType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(ReferenceToVariantArrayMember, "TriAnnotations"),
+    DefineMember(StringMember, "Name"), DefineMember(ReferenceToVariantArrayMember, "TriAnnotations"),
     DefineMember(Int32Member, "IndicesMapFromTriToAnnotation"),
-    DefineMember(ReferenceToArrayMember, "TriAnnotationIndices", Int32Type),
-    EndOfDefinition()};
+    DefineMember(ReferenceToArrayMember, "TriAnnotationIndices", Int32Type), EndOfDefinition()};
 
-const data_type_definition MeshType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(ReferenceMember, "PrimaryVertexData", VertexDataType),
-    DefineMember(ReferenceToArrayMember, "MorphTargets", MorphTargetType),
-    DefineMember(ReferenceMember, "PrimaryTopology", TriTopologyType),
-    DefineMember(ReferenceToArrayMember, "MaterialBindings", MaterialBindingType),
-    DefineMember(ReferenceToArrayMember, "BoneBindings", BoneBindingType),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition MeshType[] = {DefineMember(StringMember, "Name"),
+                                         DefineMember(ReferenceMember, "PrimaryVertexData", VertexDataType),
+                                         DefineMember(ReferenceToArrayMember, "MorphTargets", MorphTargetType),
+                                         DefineMember(ReferenceMember, "PrimaryTopology", TriTopologyType),
+                                         DefineMember(ReferenceToArrayMember, "MaterialBindings", MaterialBindingType),
+                                         DefineMember(ReferenceToArrayMember, "BoneBindings", BoneBindingType),
+                                         DefineMember(VariantReferenceMember, "ExtendedData"),
+                                         EndOfDefinition()};
 
-const data_type_definition MorphTargetType[] = {
-    DefineMember(StringMember, "ScalarName"), DefineMember(ReferenceMember, "VertexData", VertexDataType),
-    DefineMember(Int32Member, "DataIsDeltas"), EndOfDefinition()};
+const data_type_definition MorphTargetType[] = {DefineMember(StringMember, "ScalarName"),
+                                                DefineMember(ReferenceMember, "VertexData", VertexDataType),
+                                                DefineMember(Int32Member, "DataIsDeltas"), EndOfDefinition()};
 
 const data_type_definition MaterialBindingType[] = {DefineMember(ReferenceMember, "Material", MaterialType),
                                                     EndOfDefinition()};
 
 const data_type_definition BoneBindingType[] = {
-    DefineMember(StringMember, "BoneName"),
-    DefineMember(Real32Member, "OBBMin", nullptr, 3),
+    DefineMember(StringMember, "BoneName"), DefineMember(Real32Member, "OBBMin", nullptr, 3),
     DefineMember(Real32Member, "OBBMax", nullptr, 3),
-    DefineMember(ReferenceToArrayMember, "TriangleIndices", Int32Type),
-    EndOfDefinition()};
+    DefineMember(ReferenceToArrayMember, "TriangleIndices", Int32Type), EndOfDefinition()};
 
-const data_type_definition ModelType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(ReferenceMember, "Skeleton", SkeletonType),
-    DefineMember(TransformMember, "InitialPlacement"),
-    DefineMember(ReferenceToArrayMember, "MeshBindings", ModelMeshBindingType),
-    DefineMember(VariantReferenceMember, "ExtendedData"),
-    EndOfDefinition()};
+const data_type_definition ModelType[] = {DefineMember(StringMember, "Name"),
+                                          DefineMember(ReferenceMember, "Skeleton", SkeletonType),
+                                          DefineMember(TransformMember, "InitialPlacement"),
+                                          DefineMember(ReferenceToArrayMember, "MeshBindings", ModelMeshBindingType),
+                                          DefineMember(VariantReferenceMember, "ExtendedData"),
+                                          EndOfDefinition()};
 
 const data_type_definition ModelMeshBindingType[] = {DefineMember(ReferenceMember, "Mesh", MeshType),
                                                      EndOfDefinition()};
 
-const data_type_definition AnimationType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(Real32Member, "Duration"),
-    DefineMember(Real32Member, "TimeStep"),
-    DefineMember(Real32Member, "Oversampling"),
-    DefineMember(ArrayOfReferencesMember, "TrackGroups", TrackGroupType),
-    EndOfDefinition()};
+const data_type_definition AnimationType[] = {DefineMember(StringMember, "Name"),
+                                              DefineMember(Real32Member, "Duration"),
+                                              DefineMember(Real32Member, "TimeStep"),
+                                              DefineMember(Real32Member, "Oversampling"),
+                                              DefineMember(ArrayOfReferencesMember, "TrackGroups", TrackGroupType),
+                                              EndOfDefinition()};
 
 const data_type_definition TrackGroupType[] = {
     DefineMember(StringMember, "Name"),
@@ -202,35 +179,30 @@ const data_type_definition TrackGroupType[] = {
     EndOfDefinition()};
 
 const data_type_definition VectorTrackType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(UInt32Member, "TrackKey"),
-    DefineMember(Int32Member, "Dimension"),
-    DefineMember(InlineMember, "ValueCurve", Curve2Type),
-    EndOfDefinition()};
+    DefineMember(StringMember, "Name"), DefineMember(UInt32Member, "TrackKey"), DefineMember(Int32Member, "Dimension"),
+    DefineMember(InlineMember, "ValueCurve", Curve2Type), EndOfDefinition()};
 
-const data_type_definition TransformTrackType[] = {
-    DefineMember(StringMember, "Name"),
-    DefineMember(Int32Member, "Flags"),
-    DefineMember(InlineMember, "OrientationCurve", Curve2Type),
-    DefineMember(InlineMember, "PositionCurve", Curve2Type),
-    DefineMember(InlineMember, "ScaleShearCurve", Curve2Type),
-    EndOfDefinition()};
+const data_type_definition TransformTrackType[] = {DefineMember(StringMember, "Name"),
+                                                   DefineMember(Int32Member, "Flags"),
+                                                   DefineMember(InlineMember, "OrientationCurve", Curve2Type),
+                                                   DefineMember(InlineMember, "PositionCurve", Curve2Type),
+                                                   DefineMember(InlineMember, "ScaleShearCurve", Curve2Type),
+                                                   EndOfDefinition()};
 
-const data_type_definition TextTrackType[] = {
-    DefineMember(StringMember, "Name"), DefineMember(ReferenceToArrayMember, "Entries", TextTrackEntryType),
-    EndOfDefinition()};
+const data_type_definition TextTrackType[] = {DefineMember(StringMember, "Name"),
+                                              DefineMember(ReferenceToArrayMember, "Entries", TextTrackEntryType),
+                                              EndOfDefinition()};
 
-const data_type_definition TextTrackEntryType[] = {
-    DefineMember(Real32Member, "TimeStamp"), DefineMember(StringMember, "Text"), EndOfDefinition()};
+const data_type_definition TextTrackEntryType[] = {DefineMember(Real32Member, "TimeStamp"),
+                                                   DefineMember(StringMember, "Text"), EndOfDefinition()};
 
-const data_type_definition PeriodicLoopType[] = {
-    DefineMember(Real32Member, "Radius"),
-    DefineMember(Real32Member, "dAngle"),
-    DefineMember(Real32Member, "dZ"),
-    DefineMember(Real32Member, "BasisX", nullptr, 3),
-    DefineMember(Real32Member, "BasisY", nullptr, 3),
-    DefineMember(Real32Member, "Axis", nullptr, 3),
-    EndOfDefinition()};
+const data_type_definition PeriodicLoopType[] = {DefineMember(Real32Member, "Radius"),
+                                                 DefineMember(Real32Member, "dAngle"),
+                                                 DefineMember(Real32Member, "dZ"),
+                                                 DefineMember(Real32Member, "BasisX", nullptr, 3),
+                                                 DefineMember(Real32Member, "BasisY", nullptr, 3),
+                                                 DefineMember(Real32Member, "Axis", nullptr, 3),
+                                                 EndOfDefinition()};
 
 const data_type_definition Curve2Type[] = {DefineMember(VariantReferenceMember, "CurveData"), EndOfDefinition()};
 

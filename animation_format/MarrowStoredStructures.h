@@ -158,7 +158,7 @@ struct skeleton {
 
 struct bone {
     char* Name;
-    s32 ParentIndex;  // index in the skeleton's Bones, -1 for a root
+    s32 ParentIndex;      // index in the skeleton's Bones, -1 for a root
     transform Transform;  // relative to the parent
     f32 InverseWorldTransform[16];
     f32 LODError;

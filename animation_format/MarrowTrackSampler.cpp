@@ -22,7 +22,7 @@ void ControlOfKnot(const curve2& Curve, s32 Knot, s32 Dimension, f32* Result, co
     }
     if (const curve_data_da_k32f_c32f* raw = CurveGetContentsOfDaK32fC32f(Curve); raw && raw->KnotCount == 0) {
         // Keyframes without knot times: the controls are Dimension floats per key.
-        const s32 count = std::max(raw->ControlCount, 0) / Dimension;
+        const s32 count = raw->Controls ? std::max(raw->ControlCount, 0) / Dimension : 0;
         if (count == 0) {
             CopyIdentity(Dimension, Identity, Result);
             return;
@@ -47,8 +47,8 @@ void EvaluateBSpline(const sample_context& Context, const curve2& Curve, f32* Re
     const f32* ti;
     const f32* pi;
     const s32 knot = CurveFindKnot(Curve, Context.LocalClock);
-    if (!BuildCurveWindow(Curve, Dimension, Normalize, Context.WrapsAtStart, Context.WrapsAtEnd,
-                          Context.LocalDuration, knot, knots, controls, &ti, &pi, Identity)) {
+    if (!BuildCurveWindow(Curve, Dimension, Normalize, Context.WrapsAtStart, Context.WrapsAtEnd, Context.LocalDuration,
+                          knot, knots, controls, &ti, &pi, Identity)) {
         CopyIdentity(Dimension, Identity, Result);
         return;
     }
@@ -133,8 +133,8 @@ void SampleTrackUUU(const sample_context& Context, const transform_track& Track,
     BWP_Dispatch(local, Parent, Result);
 }
 
-void SampleTrackSSS(const sample_context&, const transform_track&, const bound_transform_track&,
-                    const transform& Rest, const f32* Parent, f32* Result) {
+void SampleTrackSSS(const sample_context&, const transform_track&, const bound_transform_track&, const transform& Rest,
+                    const f32* Parent, f32* Result) {
     BWP_Dispatch(Rest, Parent, Result);
 }
 
@@ -226,9 +226,9 @@ track_sampler* GetTrackSamplerFor(const transform_track& Track) {
     if (TransformTrackHasKeyframedCurves(Track)) {
         return SampleTrackUUU;
     }
-    return Samplers.Entries[SamplerIndex(CurveKnotCharacter(Track.PositionCurve),
-                                         CurveKnotCharacter(Track.OrientationCurve),
-                                         CurveKnotCharacter(Track.ScaleShearCurve))];
+    return Samplers
+        .Entries[SamplerIndex(CurveKnotCharacter(Track.PositionCurve), CurveKnotCharacter(Track.OrientationCurve),
+                              CurveKnotCharacter(Track.ScaleShearCurve))];
 }
 
 track_sampler* GetTrackSamplerUUU() { return SampleTrackUUU; }
@@ -258,8 +258,8 @@ void EvaluateCurve(const sample_context& Context, s32 Dimension, const curve2& C
     const f32* ti;
     const f32* pi;
     const s32 knot = CurveFindKnot(Curve, Context.LocalClock);
-    if (!BuildCurveWindow(Curve, Dimension, Normalize, Context.WrapsAtStart, Context.WrapsAtEnd,
-                          Context.LocalDuration, knot, knots, controls, &ti, &pi, IdentityVector)) {
+    if (!BuildCurveWindow(Curve, Dimension, Normalize, Context.WrapsAtStart, Context.WrapsAtEnd, Context.LocalDuration,
+                          knot, knots, controls, &ti, &pi, IdentityVector)) {
         CopyIdentity(Dimension, IdentityVector, Result);
         return;
     }

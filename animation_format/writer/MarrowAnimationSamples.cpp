@@ -8,13 +8,12 @@
 namespace marrow {
 
 namespace sample {
-const data_type_definition TrainerVertexType[] = {
-    DefineMember(Real32Member, "Position", nullptr, 3),
-    DefineMember(Real32Member, "Normal", nullptr, 3),
-    DefineMember(NormalUInt8Member, "BoneWeights", nullptr, 4),
-    DefineMember(UInt8Member, "BoneIndices", nullptr, 4),
-    DefineMember(Real32Member, "TextureCoordinates0", nullptr, 2),
-    EndOfDefinition()};
+const data_type_definition TrainerVertexType[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                                  DefineMember(Real32Member, "Normal", nullptr, 3),
+                                                  DefineMember(NormalUInt8Member, "BoneWeights", nullptr, 4),
+                                                  DefineMember(UInt8Member, "BoneIndices", nullptr, 4),
+                                                  DefineMember(Real32Member, "TextureCoordinates0", nullptr, 2),
+                                                  EndOfDefinition()};
 }  // namespace sample
 
 namespace {
@@ -38,11 +37,21 @@ struct bone_spec {
 };
 
 constexpr bone_spec TrainerBones[] = {
-    {"root", -1, {0, 0, 0}},          {"pelvis", 0, {0, 0.95f, 0}},     {"spine", 1, {0, 0.15f, 0}},
-    {"chest", 2, {0, 0.2f, 0}},       {"neck", 3, {0, 0.2f, 0}},        {"head", 4, {0, 0.1f, 0}},
-    {"upperarm_l", 3, {0.2f, 0.15f, 0}}, {"forearm_l", 6, {0.28f, 0, 0}}, {"hand_l", 7, {0.25f, 0, 0}},
-    {"upperarm_r", 3, {-0.2f, 0.15f, 0}}, {"forearm_r", 9, {-0.28f, 0, 0}}, {"hand_r", 10, {-0.25f, 0, 0}},
-    {"thigh_l", 1, {0.1f, -0.05f, 0}}, {"shin_l", 12, {0, -0.45f, 0}},  {"thigh_r", 1, {-0.1f, -0.05f, 0}},
+    {"root", -1, {0, 0, 0}},
+    {"pelvis", 0, {0, 0.95f, 0}},
+    {"spine", 1, {0, 0.15f, 0}},
+    {"chest", 2, {0, 0.2f, 0}},
+    {"neck", 3, {0, 0.2f, 0}},
+    {"head", 4, {0, 0.1f, 0}},
+    {"upperarm_l", 3, {0.2f, 0.15f, 0}},
+    {"forearm_l", 6, {0.28f, 0, 0}},
+    {"hand_l", 7, {0.25f, 0, 0}},
+    {"upperarm_r", 3, {-0.2f, 0.15f, 0}},
+    {"forearm_r", 9, {-0.28f, 0, 0}},
+    {"hand_r", 10, {-0.25f, 0, 0}},
+    {"thigh_l", 1, {0.1f, -0.05f, 0}},
+    {"shin_l", 12, {0, -0.45f, 0}},
+    {"thigh_r", 1, {-0.1f, -0.05f, 0}},
     {"shin_r", 14, {0, -0.45f, 0}},
 };
 constexpr s32 TrainerBoneCount = s32(sizeof TrainerBones / sizeof TrainerBones[0]);
@@ -193,13 +202,11 @@ track_group* Group(tree_builder& Builder, const char* Name, const std::vector<tr
 
 curve2 Rotation(curve_builder& Curves, s32 Format, s32 Degree, f32 Duration, f32 X, f32 Y, f32 Z, f32 Amplitude,
                 f32 Phase) {
-    return SampleCurve(Curves, Format, Degree, 4, 9, Duration, [=](f32 t, f32* q) {
-        AxisAngleQuaternion(X, Y, Z, Amplitude * Wave(t, Duration, Phase), q);
-    });
+    return SampleCurve(Curves, Format, Degree, 4, 9, Duration,
+                       [=](f32 t, f32* q) { AxisAngleQuaternion(X, Y, Z, Amplitude * Wave(t, Duration, Phase), q); });
 }
 
-marrow_animation* BuildWave(tree_builder& Builder, curve_builder& Curves, track_group** Trainer,
-                            track_group** Camera) {
+marrow_animation* BuildWave(tree_builder& Builder, curve_builder& Curves, track_group** Trainer, track_group** Camera) {
     const f32 d = 2.0f;
     std::vector<transform_track> tracks;
     for (s32 i = 0; i < TrainerBoneCount; ++i) {

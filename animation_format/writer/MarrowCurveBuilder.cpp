@@ -126,10 +126,12 @@ curve2 curve_builder::Identity(s32 Dimension) {
 curve2 curve_builder::Constant(const std::vector<f32>& Values) {
     curve2 curve{};
     if (Values.size() == 3) {
-        auto* data = NewData<curve_data_d3_constant32f>(CurveDataD3Constant32fType, CurveFormatD3Constant32f, 0, &curve);
+        auto* data =
+            NewData<curve_data_d3_constant32f>(CurveDataD3Constant32fType, CurveFormatD3Constant32f, 0, &curve);
         std::memcpy(data->Controls, Values.data(), sizeof data->Controls);
     } else if (Values.size() == 4) {
-        auto* data = NewData<curve_data_d4_constant32f>(CurveDataD4Constant32fType, CurveFormatD4Constant32f, 0, &curve);
+        auto* data =
+            NewData<curve_data_d4_constant32f>(CurveDataD4Constant32fType, CurveFormatD4Constant32f, 0, &curve);
         std::memcpy(data->Controls, Values.data(), sizeof data->Controls);
     } else {
         auto* data =
@@ -142,8 +144,7 @@ curve2 curve_builder::Constant(const std::vector<f32>& Values) {
 
 curve2 curve_builder::Keyframes(s32 Dimension, const std::vector<f32>& Controls) {
     curve2 curve{};
-    auto* data =
-        NewData<curve_data_da_keyframes32f>(CurveDataDaKeyframes32fType, CurveFormatDaKeyframes32f, 0, &curve);
+    auto* data = NewData<curve_data_da_keyframes32f>(CurveDataDaKeyframes32fType, CurveFormatDaKeyframes32f, 0, &curve);
     data->Dimension = s16(Dimension);
     data->ControlCount = s32(Controls.size());
     data->Controls = NewFloats(Controls);

@@ -838,6 +838,18 @@ unsigned Heap::GetAllocations(AllocationInfo* out, unsigned capacity, bool withP
     return count;
 }
 
+// ---------------------------------------------------------------- fork
+
+void Heap::LockForFork() {
+    for (MemoryPool& pool : pools) pool.LockForFork();
+    treeLock.Lock();
+}
+
+void Heap::UnlockAfterFork() {
+    treeLock.Unlock();
+    for (MemoryPool& pool : pools) pool.UnlockAfterFork();
+}
+
 // ---------------------------------------------------------------- integrity
 
 bool Heap::CheckTree(u32 n, u32 parent, u32 lo, u32 hi, int& blackHeight, unsigned& count) {

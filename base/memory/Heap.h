@@ -109,6 +109,12 @@ public:
     // byte counters). False on the first violation.
     bool CheckIntegrity();
 
+    // Holds every lock of the heap (pools first, then the tree) across a
+    // fork(), so that the child never inherits a lock held by a thread that
+    // does not exist there.
+    void LockForFork();
+    void UnlockAfterFork();
+
     static void AssertOnMemLeaks() {}
     void BreakOnMemLeaks();
 

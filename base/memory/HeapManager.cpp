@@ -1,5 +1,7 @@
 #include "base/memory/HeapManager.h"
 
+#include <pthread.h>
+
 #include <bit>
 #include <cstring>
 #include <new>
@@ -42,6 +44,20 @@ bool CallbacksOwn(const HeapManager::HeapFunctions& f, void* p) {
     return f.queryBlock != nullptr && f.queryBlock(p) != 0;
 }
 
+// fork() keeps only the calling thread: every heap lock is taken before and
+// released after (in parent and child), so no lock is copied while held.
+void LockHeapsForFork() {
+    for (u32 i = 0; i < HeapManager::GetNumHeapTypes(); ++i) {
+        if (Heap* heap = HeapManager::GetHeap(HeapManager::GetHeapType(i))) heap->LockForFork();
+    }
+}
+
+void UnlockHeapsAfterFork() {
+    for (u32 i = HeapManager::GetNumHeapTypes(); i-- > 0;) {
+        if (Heap* heap = HeapManager::GetHeap(HeapManager::GetHeapType(i))) heap->UnlockAfterFork();
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- lifecycle
@@ -60,6 +76,7 @@ void HeapManager::Init() {
     }
     mem2->EnableMemoryPools(false);
     PoolThreadCache::SetHeap(def);
+    pthread_atfork(&LockHeapsForFork, &UnlockHeapsAfterFork, &UnlockHeapsAfterFork);
 }
 
 void HeapManager::Exit() {

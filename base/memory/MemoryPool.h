@@ -63,6 +63,10 @@ public:
     void Purge(PurgeResult* result);
     void WalkAllocations(WalkCallback onChunk, WalkCallback onElement, void* user, unsigned* chunkBytes, unsigned* usedBytes);
 
+    // The pool's lock held across a fork() (see Heap::LockForFork).
+    void LockForFork() { lock.Lock(); }
+    void UnlockAfterFork() { lock.Unlock(); }
+
     // Elements per chunk (8192 / elementSize).
     unsigned ElementsPerChunk() const { return elementSize == 0 ? 0 : kChunkBytes / elementSize; }
 

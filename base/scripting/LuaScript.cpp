@@ -637,8 +637,10 @@ bool LuaScript::GetParameter(void* s, int index, const char*& value) {
         // Converted on a copy that stays on the native's stack while it runs.
         Operation op{&ToStringBody, 0, nullptr, nullptr, nullptr, nullptr, 0};
         lua_pushvalue(L, index + 1);
-        if (RunProtected(L, op, 1, 1) && lua_type(L, -1) == LUA_TSTRING) value = lua_tostring(L, -1);
+        const bool ok = RunProtected(L, op, 1, 1);
+        if (ok && lua_type(L, -1) == LUA_TSTRING) value = lua_tostring(L, -1);
         lua_remove(L, -2);
+        return ok;
     }
     return true;
 }
@@ -653,9 +655,9 @@ bool LuaScript::GetParameter(void* s, int index, bool& value) {
 bool LuaScript::ReadTable(lua_State* L, Operation& op) {
     if (!lua_istable(L, -1)) return true;
     op.body = &ReadTableBody;
-    RunProtected(L, op, 1, 1);
+    const bool ok = RunProtected(L, op, 1, 1);
     lua_remove(L, -2);
-    return true;
+    return ok;
 }
 
 bool LuaScript::GetParameter(void* s, int, std::vector<int>& value) {

@@ -62,7 +62,7 @@ public:
     virtual bool PopReturnValue(std::map<const char*, bool>* value) = 0;
 
     // A native's argument index (from 0). Missing arguments read as 0, 0.0,
-    // false or "" (never a null text).
+    // false or "" (never a null text). False only when the interpreter failed.
     virtual bool GetParameter(void* state, int index, int& value) = 0;
     virtual bool GetParameter(void* state, int index, float& value) = 0;
     virtual bool GetParameter(void* state, int index, const char*& value) = 0;
@@ -187,7 +187,11 @@ bool Script::CallNativeProxy<R>::CallNativeFunction(Script* script, void* state,
     std::tuple<std::decay_t<A>...> args{};
     std::apply([](auto&... a) { (script_detail::Default(a), ...); }, args);
     int index = 0;
-    std::apply([&](auto&... a) { (script->GetParameter(state, index++, a), ...); }, args);
+    bool ok = true;
+    std::apply([&](auto&... a) { ((ok = script->GetParameter(state, index++, a) && ok), ...); }, args);
+    // An argument the interpreter failed to deliver: the native is not called
+    // with half its arguments (the interpreter raises the failure).
+    if (!ok) return false;
     script_detail::Invoke<R, A...>(script, state, function, args, std::index_sequence_for<A...>{});
     return true;
 }

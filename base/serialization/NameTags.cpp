@@ -1,7 +1,7 @@
 #include "base/serialization/NameTags.h"
 
 bool NameTags::GetId(const char* name, u16& tag) const {
-    auto it = index.find(name != nullptr ? name : "");
+    auto it = index.find(std::string_view(name != nullptr ? name : ""));
     if (it == index.end()) {
         tag = u16(names.size());
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 // The names of one ".bml" file; a name's index is its tag.
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -22,5 +23,10 @@ public:
 
 private:
     std::vector<String> names;
-    std::unordered_map<std::string, u16> index;  // first tag of each name
+    // Looked up by string_view: a lookup builds no string.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, u16, Hash, std::equal_to<>> index;  // first tag of each name
 };

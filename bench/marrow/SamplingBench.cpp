@@ -102,8 +102,9 @@ struct pose_data {
                     if (i % 5 == 1) {
                         track.PositionCurve = Curves.Constant({0.0f, 0.2f, 0.0f});
                     }
-                    track.OrientationCurve = SampleCurve(Curves, orientationFormats[i % 3], 3, 4, 31, d,
-                                                         [=](f32 t, f32* q) { AxisAngleQuaternion(1, 1, 0, std::sin(t + phase), q); });
+                    track.OrientationCurve =
+                        SampleCurve(Curves, orientationFormats[i % 3], 3, 4, 31, d,
+                                    [=](f32 t, f32* q) { AxisAngleQuaternion(1, 1, 0, std::sin(t + phase), q); });
                     track.ScaleShearCurve = Curves.Identity(9);
                     break;
                 case 2:  // constant position and orientation

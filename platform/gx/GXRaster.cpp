@@ -243,7 +243,7 @@ u32 BlendPixel(const RasterState& s, const s32 out[4], u32 dst, s32 x, s32 y) {
         for (int k = 0; k < 3; ++k) res[k] = Clamp8(res[k] + off);
     }
     u32 packed = PackRGBA(u32(res[0]), u32(res[1]), u32(res[2]), u32(res[3]));
-    packed = QuantizeColor(packed, s.pixelFmt);
+    packed = Rasterizer::QuantizeColor(packed, s.pixelFmt);
     u32 mask = 0;
     if (s.colorUpdate) mask |= 0x00FFFFFFu;
     // Formats without alpha keep 255 there.

@@ -22,8 +22,8 @@ void Compose(const f32 (&Linear)[3][3], const f32* Position, const f32* Parent, 
     f32 out[16];
     for (s32 row = 0; row < 3; ++row) {
         for (s32 col = 0; col < 3; ++col) {
-            out[row * 4 + col] = Linear[row][0] * Parent[col] + Linear[row][1] * Parent[4 + col] +
-                                 Linear[row][2] * Parent[8 + col];
+            out[row * 4 + col] =
+                Linear[row][0] * Parent[col] + Linear[row][1] * Parent[4 + col] + Linear[row][2] * Parent[8 + col];
         }
         out[row * 4 + 3] = 0.0f;
     }

@@ -73,7 +73,7 @@ TEST(MarrowBSpline, NormalisedEvaluators) {
     // Quaternions come out at unit length.
     const f32 knots[] = {0, 1, 2, 3, 4, 5};
     const f32 quaternions[] = {0.1f, 0.2f, 0.3f, 0.9f, -0.2f, 0.1f, 0.5f, 0.8f,
-                               0.3f, 0.3f, 0.3f, 0.8f, 0.0f, 0.6f, 0.0f, 0.8f};
+                               0.3f, 0.3f, 0.3f, 0.8f, 0.0f,  0.6f, 0.0f, 0.8f};
     for (s32 degree = 1; degree <= 3; ++degree) {
         f32 q[4];
         SampleBSpline(degree, 4, true, knots + 3, quaternions + 12, 2.4f, q);
@@ -197,14 +197,12 @@ TEST(MarrowBSpline, WindowTakesIdentityNeighbours) {
     const f32 one = 7.0f;
     f32 knots[6], controls[6];
     const f32 *ti, *pi;
-    EXPECT_TRUE(
-        ConstructBSplineBuffers(1, &identity, c.Curve, nullptr, 2, 3, 2, 1, knots, controls, &ti, &pi, &one));
+    EXPECT_TRUE(ConstructBSplineBuffers(1, &identity, c.Curve, nullptr, 2, 3, 2, 1, knots, controls, &ti, &pi, &one));
     EXPECT_EQ(knots[0], -4.0f);
     EXPECT_EQ(knots[1], -2.0f);
     EXPECT_EQ(controls[0], 7.0f);
     EXPECT_EQ(controls[1], 7.0f);
-    EXPECT_TRUE(
-        ConstructBSplineBuffers(1, nullptr, c.Curve, &identity, 2, 3, 2, 3, knots, controls, &ti, &pi, &one));
+    EXPECT_TRUE(ConstructBSplineBuffers(1, nullptr, c.Curve, &identity, 2, 3, 2, 3, knots, controls, &ti, &pi, &one));
     EXPECT_EQ(knots[4], 2.0f + 2.0f * 2);  // last used knot (2) + 2 following durations
     EXPECT_EQ(controls[5], 7.0f);
 }

@@ -175,6 +175,14 @@ TEST(MarrowCurveFormat, UnreadableCurvesReadAsEmpty) {
     EXPECT_FALSE(CurveFormatIsInitializedCorrectly(empty, true));
     EXPECT_EQ(CurveGetDimension(empty), 0);
 
+    // Arrays whose pointer is null (a section that is not loaded) hold nothing.
+    curve_data_d3_k16u_c16u unloaded{{CurveFormatD3K16uC16u, 3}, 0x3F80, {1, 1, 1}, {0, 0, 0}, 400, nullptr};
+    EXPECT_EQ(CurveGetKnotCount(CurveOf(CurveDataD3K16uC16uType, &unloaded)), 0);
+    EXPECT_EQ(CurveFindKnot(CurveOf(CurveDataD3K16uC16uType, &unloaded), 0.5f), -1);
+    curve_data_da_k32f_c32f noKnots{{CurveFormatDaK32fC32f, 3}, 0, 8, nullptr, 24, nullptr};
+    EXPECT_EQ(CurveGetKnotCount(CurveOf(CurveDataDaK32fC32fType, &noKnots)), 0);
+    EXPECT_EQ(CurveGetDimensionUnchecked(CurveOf(CurveDataDaK32fC32fType, &noKnots)), 0);
+
     // A keyframe curve with a zero or negative dimension has no keys.
     f32 controls[3] = {1, 2, 3};
     curve_data_da_keyframes32f zero{{CurveFormatDaKeyframes32f, 0}, 0, 3, controls};

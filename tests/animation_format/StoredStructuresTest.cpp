@@ -27,7 +27,7 @@ s32 OffsetOf(const data_type_definition* Type, const char* Name, s32 PointerBits
             return offset;
         }
         s32 unit = member->Type == InlineMember ? GetTotalObjectSizePlatform(member->ReferenceType, PointerBits)
-                                                 : GetMemberUnitSizePlatform(member->Type, PointerBits);
+                                                : GetMemberUnitSizePlatform(member->Type, PointerBits);
         offset += unit * GetMemberArrayWidth(*member);
     }
     return -1;
@@ -238,7 +238,8 @@ TEST(MarrowStoredStructures, TrainerFileReadsBackInBothLayouts) {
         if (pointerSize == 32) {
             // The console's offsets hold in the stored file info.
             const u32 rootOffset = marrow_test::GetWord(bytes, 64, big);
-            const u32 data = marrow_test::GetWord(bytes, marrow_test::SectionFieldAt(0, marrow_test::DataOffsetField), big);
+            const u32 data =
+                marrow_test::GetWord(bytes, marrow_test::SectionFieldAt(0, marrow_test::DataOffsetField), big);
             EXPECT_EQ(marrow_test::GetWord(bytes, data + rootOffset + 60, big), 1u);  // Models
             EXPECT_EQ(marrow_test::GetWord(bytes, data + rootOffset + 68, big), 3u);  // TrackGroups
             EXPECT_EQ(marrow_test::GetWord(bytes, data + rootOffset + 76, big), 2u);  // Animations

@@ -75,7 +75,8 @@ TEST(MarrowTrackSampler, SamplerChoiceTable) {
                 track.ScaleShearCurve = f.Make(s, 9);
                 ASSERT_EQ(CurveKnotCharacter(track.PositionCurve), p);
                 track_sampler* sampler = GetTrackSamplerFor(track);
-                const bool hasOwn = s == CurveCharacterIdentity && (p != CurveCharacterIdentity || o == CurveCharacterIdentity);
+                const bool hasOwn =
+                    s == CurveCharacterIdentity && (p != CurveCharacterIdentity || o == CurveCharacterIdentity);
                 if (hasOwn) {
                     EXPECT_NE(sampler, GetTrackSamplerUUU()) << p << o << s;
                     EXPECT_EQ(std::count(specialised.begin(), specialised.end(), sampler), 0);
@@ -264,8 +265,7 @@ TEST(MarrowTrackSampler, SpecialisedSamplersMatchTheGeneralOne) {
         transform_track track{};
         track.PositionCurve = RandomCurve(builder, random, s32(random() % 3), 3, duration);
         track.OrientationCurve = RandomCurve(builder, random, s32(random() % 3), 4, duration);
-        track.ScaleShearCurve =
-            RandomCurve(builder, random, random() % 4 == 0 ? s32(random() % 3) : 0, 9, duration);
+        track.ScaleShearCurve = RandomCurve(builder, random, random() % 4 == 0 ? s32(random() % 3) : 0, 9, duration);
         bound_transform_track binding{};
         BindTransformTrack(track, &binding);
         seen.insert(binding.Sampler);

@@ -2,12 +2,12 @@
 // console's layout and in ours samples alike, and bad input is one line on
 // stderr with status 1.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -30,8 +30,8 @@ std::string WorkDir() {
 
 run_result Halc(const std::string& Arguments) {
     std::string dir = WorkDir();
-    std::string command = "cd " + dir + " && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments +
-                          " > out.txt 2> err.txt";
+    std::string command =
+        "cd " + dir + " && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments + " > out.txt 2> err.txt";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "/out.txt"), Slurp(dir + "/err.txt")};
 }
@@ -61,7 +61,7 @@ TEST_F(MarrowSampleToolTest, ConsoleAndNativeLayoutsSampleAlike) {
     EXPECT_EQ(16, Lines(native.Out));
     EXPECT_EQ(0u, native.Out.find("root position "));
     EXPECT_NE(std::string::npos, native.Out.find("\nhand_l position 0.250000 0.000000 0.000000 orientation 0.000000 "
-                                                  "0.000000 0.258819 0.965926 scale_shear 1.000000 "));
+                                                 "0.000000 0.258819 0.965926 scale_shear 1.000000 "));
     run_result console = Halc("marrow sample console.gr2 --animation Wave --time 0.7");
     ASSERT_EQ(0, console.Status) << console.Err;
     EXPECT_EQ(native.Out, console.Out);

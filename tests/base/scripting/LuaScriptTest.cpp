@@ -301,3 +301,58 @@ TEST_F(LuaModuleTest, ModulesWithErrorsAreReportedByPath) {
     EXPECT_EQ(Global(script, "ok"), "false");
     EXPECT_TRUE(errors.Saw("mods/bad.lua:")) << (script_test::Errors().empty() ? "" : script_test::Errors()[0]);
 }
+
+namespace {
+
+bool failNextGrowth = false;
+
+// LuaAlloc that fails the first growing request after being armed.
+void* OneFailureAlloc(void* userData, void* block, unsigned long oldSize, unsigned long newSize) {
+    if (failNextGrowth && newSize > oldSize) {
+        failNextGrowth = false;
+        return nullptr;
+    }
+    return LuaScript::LuaAlloc(userData, block, oldSize, newSize);
+}
+
+int namesCalls = 0;
+void TakeNames(std::vector<String> names) {
+    Guard guard;
+    lastStrings = names;
+    ++namesCalls;
+}
+
+}  // namespace
+
+TEST(LuaScript, AMemoryFailureInsideANativeBecomesAScriptError) {
+    ErrorCapture errors;
+    LuaScript::AllocationFunction previous = LuaScript::SetAllocationCallback(&OneFailureAlloc);
+    LuaScript script;
+    LuaScript::SetAllocationCallback(previous);
+    script.AddNativeFunction("arm", +[]() { failNextGrowth = true; });
+    script.AddNativeFunction("take", &TakeNames);
+    namesCalls = 0;
+    RunText(script, R"(
+        local t = {"a", "b"}
+        arm()
+        ok, message = pcall(take, t)
+        ok = tostring(ok)
+    )");
+    failNextGrowth = false;
+    EXPECT_EQ(Global(script, "ok"), "false");
+    EXPECT_EQ(Global(script, "message"), "not enough memory");
+    EXPECT_TRUE(errors.Saw("not enough memory"));  // failed inside the native's protected read
+    EXPECT_EQ(namesCalls, 0);                      // not called with half its arguments
+    EXPECT_EQ(liveGuards, 0);
+}
+
+TEST(LuaScript, LuaAllocNeverShrinksBlocks) {
+    char* block = static_cast<char*>(LuaScript::LuaAlloc(nullptr, nullptr, 0, 8));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "abcdefg", 8);
+    EXPECT_EQ(LuaScript::LuaAlloc(nullptr, block, 8, 4), block);
+    char* grown = static_cast<char*>(LuaScript::LuaAlloc(nullptr, block, 8, 64));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_STREQ(grown, "abcdefg");
+    EXPECT_EQ(LuaScript::LuaAlloc(nullptr, grown, 64, 0), nullptr);
+}
