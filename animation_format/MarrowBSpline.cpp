@@ -289,6 +289,10 @@ bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curv
         }
         return true;
     }
+    if (CurveIsKeyframed(Curve)) {
+        // Keyframes store no times: their window's times are all 0.
+        std::fill(KnotBuffer, KnotBuffer + slots, 0.0f);
+    }
     const s32 i = std::clamp(KnotIndex, 0, fullCount - 1);
     if (d == 0) {
         // Degree 0 reads only pi[0], the control point of knot i.

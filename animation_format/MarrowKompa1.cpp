@@ -49,13 +49,18 @@ struct model {
     u16* Symbols;     // MaxSymbols + 1
     u16* Counts;      // MaxSymbols + 1
     u16* Cumulative;  // MaxSymbols + 7
+    u16* Index;       // 64: the slot at the start of each 256-wide stretch of the table
 };
+
+constexpr u32 IndexEntries = 64;
+constexpr u32 IndexShift = 8;
 
 template <u32 Limit>
 struct model_storage {
     u16 Symbols[Limit + 1];
     u16 Counts[Limit + 1];
     u16 Cumulative[Limit + 7];
+    u16 Index[IndexEntries];
 };
 
 template <u32 Limit>
@@ -63,6 +68,8 @@ void OpenModel(model& M, s32 R, u32 N, model_storage<Limit>& Storage) {
     M.Symbols = Storage.Symbols;
     M.Counts = Storage.Counts;
     M.Cumulative = Storage.Cumulative;
+    M.Index = Storage.Index;
+    std::memset(M.Index, 0, sizeof(u16) * IndexEntries);
     std::memset(M.Symbols, 0, sizeof(u16) * (N + 1));
     std::memset(M.Counts, 0, sizeof(u16) * (N + 1));
     M.Total = 4;
@@ -98,6 +105,14 @@ void UpdateCounts(model& M) {
     M.Covered = M.Unique;
     for (u32 i = M.Covered + 2; i <= M.Covered + 6; ++i) {
         M.Cumulative[i] = TableEnd;
+    }
+    u32 k = 0;
+    for (u32 j = 0; j < IndexEntries; ++j) {
+        const u32 t = TableBase + (j << IndexShift);
+        while (M.Cumulative[k + 1] <= t) {
+            ++k;
+        }
+        M.Index[j] = u16(k);
     }
 }
 
@@ -154,18 +169,16 @@ bool Refresh(model& M) {
     return true;
 }
 
-// The slot k <= Covered with Cumulative[k] <= T < Cumulative[k + 1]: the last
-// lower bound not above T (a branch-free halving search; entry 0 is 0x8000 and
-// entry Covered + 1 is 0xC000, so the answer always exists).
+// The slot k <= Covered with Cumulative[k] <= T < Cumulative[k + 1] (the last
+// lower bound not above T): the index gives the slot at the start of T's
+// stretch, a short forward walk the rest. Entry Covered + 1 is 0xC000, above
+// every T, so the walk ends inside the table.
 u32 FindSlot(const model& M, u32 T) {
-    const u16* base = M.Cumulative;
-    u32 n = M.Covered + 2;
-    while (n > 1) {
-        u32 half = n / 2;
-        base = base[half] <= T ? base + half : base;
-        n -= half;
+    u32 k = M.Index[(T - TableBase) >> IndexShift];
+    while (M.Cumulative[k + 1] <= T) {
+        ++k;
     }
-    return u32(base - M.Cumulative);
+    return k;
 }
 
 void AddNewSlot(model& M) {
@@ -563,16 +576,19 @@ struct encoder_model {
     std::vector<u16> Symbols;
     std::vector<u16> Counts;
     std::vector<u16> Cumulative;
+    std::vector<u16> Index;
     std::vector<u32> SlotOf;
 
     void Open(s32 R, u32 N, u32 ValueRange) {
         Symbols.assign(N + 1, 0);
         Counts.assign(N + 1, 0);
         Cumulative.assign(N + 7, 0);
+        Index.assign(IndexEntries, 0);
         SlotOf.assign(std::max<u32>(ValueRange, 1), 0);
         M.Symbols = Symbols.data();
         M.Counts = Counts.data();
         M.Cumulative = Cumulative.data();
+        M.Index = Index.data();
         M.Total = 4;
         M.Counts[0] = 4;
         M.UpdateAt = 8;

@@ -15,6 +15,7 @@ template <typename T>
 struct reference_slot {
     T* Object;
     operator T*() const { return Object; }
+    T* operator->() const { return Object; }
 };
 #pragma pack(pop)
 

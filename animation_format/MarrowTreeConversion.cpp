@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "animation_format/MarrowCurve.h"
 #include "animation_format/MarrowMemoryRanges.h"
@@ -211,6 +212,7 @@ struct conversion_context {
     std::unordered_set<const void*> Visited;
     const memory_ranges* Ranges = nullptr;
     std::optional<type_checker> Checker;
+    std::unordered_set<const data_type_definition*> DeepChecked;
 
     // The next Size bytes of the output (a dummy address when counting).
     u8* Take(s64 Size) {
@@ -229,13 +231,37 @@ struct conversion_context {
         }
         Failed = true;
     }
-    // Source checks: only for trees inside a loaded file.
+    // Source checks: only for trees inside a loaded file. A definition is
+    // checked with everything it reaches (records, names, referenced
+    // definitions), since comparing definitions walks all of that.
+    bool SourceTypeDeep(const data_type_definition* Type) {
+        std::vector<const data_type_definition*> pending{Type};
+        while (!pending.empty()) {
+            const data_type_definition* type = pending.back();
+            pending.pop_back();
+            if (!type || !DeepChecked.insert(type).second) {
+                continue;
+            }
+            if (reinterpret_cast<std::uintptr_t>(type) % alignof(data_type_definition) != 0 ||
+                !Checker->Check(type)) {
+                return false;
+            }
+            for (const data_type_definition* member = type; member->Type != EndMember; ++member) {
+                if (member->Name && !Checker->CheckString(member->Name)) {
+                    return false;
+                }
+                const data_type_definition* reference = member->ReferenceType;
+                pending.push_back(reference);
+            }
+        }
+        return true;
+    }
     bool SourceType(const data_type_definition* Type, u64* Size = nullptr) {
         if (!Type) {
             return true;
         }
         type_shape shape{};
-        if (Checker && !Checker->Check(Type, &shape)) {
+        if (Checker && (!SourceTypeDeep(Type) || !Checker->Check(Type, &shape))) {
             Fail("a source type definition lies outside the file");
             return false;
         }
@@ -636,8 +662,8 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
                     Remap(C, m->ReferenceType, static_cast<u8*>(remapSlot(at)), Depth + 1);
                     break;
                 case VariantReferenceMember:
-                    Remap(C, static_cast<const data_type_definition*>(ReadPointerSlot(at)),
-                          static_cast<u8*>(remapSlot(at + PointerBytes)), Depth + 1);
+                    // Left alone: a variant keeps the source's definition, so
+                    // its object must stay the source's too.
                     break;
                 case ReferenceToArrayMember:
                 case ReferenceToVariantArrayMember: {

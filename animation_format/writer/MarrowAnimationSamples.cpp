@@ -30,13 +30,13 @@ struct trainer_vertex {
 };
 #pragma pack(pop)
 
-struct bone_spec {
+struct bone_setup {
     const char* Name;
     s32 Parent;
     f32 Offset[3];
 };
 
-constexpr bone_spec TrainerBones[] = {
+constexpr bone_setup TrainerBones[] = {
     {"root", -1, {0, 0, 0}},
     {"pelvis", 0, {0, 0.95f, 0}},
     {"spine", 1, {0, 0.15f, 0}},
@@ -89,15 +89,15 @@ marrow::skeleton* BuildSkeleton(tree_builder& Builder) {
     auto* bones = NewObject<bone>(Builder, BoneType, TrainerBoneCount);
     f32 world[TrainerBoneCount][3];
     for (s32 i = 0; i < TrainerBoneCount; ++i) {
-        const bone_spec& spec = TrainerBones[i];
+        const bone_setup& setup = TrainerBones[i];
         bone& b = bones[i];
-        b.Name = Text(Builder, spec.Name);
-        b.ParentIndex = spec.Parent;
+        b.Name = Text(Builder, setup.Name);
+        b.ParentIndex = setup.Parent;
         b.Transform = IdentityTransform();
         b.Transform.Flags = HasPosition;
-        std::memcpy(b.Transform.Position, spec.Offset, sizeof spec.Offset);
+        std::memcpy(b.Transform.Position, setup.Offset, sizeof setup.Offset);
         for (s32 j = 0; j < 3; ++j) {
-            world[i][j] = spec.Offset[j] + (spec.Parent >= 0 ? world[spec.Parent][j] : 0.0f);
+            world[i][j] = setup.Offset[j] + (setup.Parent >= 0 ? world[setup.Parent][j] : 0.0f);
         }
         // Rest pose has no rotation: the inverse world matrix undoes the translation.
         const f32 inverse[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -world[i][0], -world[i][1], -world[i][2], 1};
@@ -200,6 +200,30 @@ track_group* Group(tree_builder& Builder, const char* Name, const std::vector<tr
     return group;
 }
 
+// A text track of cues and a one-component effort track.
+void AddCuesAndEffort(tree_builder& Builder, curve_builder& Curves, track_group* Group, f32 Duration) {
+    auto* entries = NewObject<text_track_entry>(Builder, TextTrackEntryType, 2);
+    entries[0].TimeStamp = 0.0f;
+    entries[0].Text = Text(Builder, "wave_start");
+    entries[1].TimeStamp = 0.9f * Duration;
+    entries[1].Text = Text(Builder, "wave_end");
+    auto* cues = NewObject<text_track>(Builder, TextTrackType);
+    cues->Name = Text(Builder, "Cues");
+    cues->EntryCount = 2;
+    cues->Entries = entries;
+    Group->TextTrackCount = 1;
+    Group->TextTracks = cues;
+
+    auto* effort = NewObject<vector_track>(Builder, VectorTrackType);
+    effort->Name = Text(Builder, "Effort");
+    effort->TrackKey = 0x45464654;
+    effort->Dimension = 1;
+    effort->ValueCurve = SampleCurve(Curves, CurveFormatDaK8uC8u, 1, 1, 5, Duration,
+                                     [=](f32 t, f32* v) { v[0] = 0.5f + 0.5f * Wave(t, Duration); });
+    Group->VectorTrackCount = 1;
+    Group->VectorTracks = effort;
+}
+
 curve2 Rotation(curve_builder& Curves, s32 Format, s32 Degree, f32 Duration, f32 X, f32 Y, f32 Z, f32 Amplitude,
                 f32 Phase) {
     return SampleCurve(Curves, Format, Degree, 4, 9, Duration,
@@ -210,21 +234,21 @@ marrow_animation* BuildWave(tree_builder& Builder, curve_builder& Curves, track_
     const f32 d = 2.0f;
     std::vector<transform_track> tracks;
     for (s32 i = 0; i < TrainerBoneCount; ++i) {
-        const bone_spec& spec = TrainerBones[i];
-        transform_track track = Track(Builder, Curves, spec.Name);
-        const std::string name = spec.Name;
+        const bone_setup& setup = TrainerBones[i];
+        transform_track track = Track(Builder, Curves, setup.Name);
+        const std::string name = setup.Name;
         if (name == "root") {
             track.PositionCurve = SampleCurve(Curves, CurveFormatD3K16uC16u, 3, 3, 9, d, [=](f32 t, f32* p) {
                 p[0] = 0.1f * Wave(t, d), p[1] = 0.0f, p[2] = 0.05f * Wave(t, d, 1.0f);
             });
         } else if (name == "pelvis") {
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
             track.OrientationCurve = Rotation(Curves, CurveFormatD4nK16uC15u, 3, d, 0, 1, 0, 0.2f, 0.0f);
         } else if (name == "spine" || name == "chest") {
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
             track.OrientationCurve = Rotation(Curves, CurveFormatDaK16uC16u, 2, d, 1, 0, 0, 0.1f, 0.5f);
         } else if (name == "head") {
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
             track.OrientationCurve = Rotation(Curves, CurveFormatD4nK8uC7u, 1, d, 0, 1, 0, 0.4f, 0.0f);
             track.ScaleShearCurve = SampleCurve(Curves, CurveFormatD9I1K8uC8u, 1, 9, 5, d, [=](f32 t, f32* m) {
                 const f32 s = 1.0f + 0.05f * Wave(t, d);
@@ -233,26 +257,27 @@ marrow_animation* BuildWave(tree_builder& Builder, curve_builder& Curves, track_
             });
         } else if (name == "upperarm_l" || name == "upperarm_r") {
             const f32 side = name == "upperarm_l" ? 1.0f : -1.0f;
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
             track.OrientationCurve =
                 Rotation(Curves, CurveFormatDaK32fC32f, 3, d, 0, 0, side, 1.2f, side > 0 ? 0.0f : Pi);
         } else if (name == "forearm_l" || name == "forearm_r") {
             track.PositionCurve = SampleCurve(Curves, CurveFormatD3I1K32fC32f, 2, 3, 5, d, [=](f32 t, f32* p) {
                 const f32 stretch = 1.0f + 0.02f * Wave(t, d);
-                p[0] = spec.Offset[0] * stretch, p[1] = 0.0f, p[2] = 0.0f;
+                p[0] = setup.Offset[0] * stretch, p[1] = 0.0f, p[2] = 0.0f;
             });
             track.OrientationCurve = Rotation(Curves, CurveFormatD4nK16uC15u, 3, d, 0, 0, 1, 0.6f, 1.0f);
         } else if (name == "hand_l" || name == "hand_r") {
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
             track.OrientationCurve = Curves.Constant({0.0f, 0.0f, 0.25881904f, 0.96592583f});
         } else {
             track.PositionCurve = SampleCurve(Curves, CurveFormatD3K8uC8u, 1, 3, 5, d, [=](f32 t, f32* p) {
-                p[0] = spec.Offset[0], p[1] = spec.Offset[1] + 0.01f * Wave(t, d), p[2] = spec.Offset[2];
+                p[0] = setup.Offset[0], p[1] = setup.Offset[1] + 0.01f * Wave(t, d), p[2] = setup.Offset[2];
             });
         }
         tracks.push_back(track);
     }
     *Trainer = Group(Builder, "Trainer", tracks);
+    AddCuesAndEffort(Builder, Curves, *Trainer, d);
 
     transform_track camera = Track(Builder, Curves, "camera");
     camera.PositionCurve = SampleCurve(Curves, CurveFormatD3I1K16uC16u, 3, 3, 6, d, [=](f32 t, f32* p) {
@@ -277,9 +302,9 @@ marrow_animation* BuildIdle(tree_builder& Builder, curve_builder& Curves, track_
     const s32 frames = 11;
     std::vector<transform_track> tracks;
     for (s32 i = 0; i < TrainerBoneCount; ++i) {
-        const bone_spec& spec = TrainerBones[i];
-        transform_track track = Track(Builder, Curves, spec.Name);
-        const std::string name = spec.Name;
+        const bone_setup& setup = TrainerBones[i];
+        transform_track track = Track(Builder, Curves, setup.Name);
+        const std::string name = setup.Name;
         if (name == "chest" || name == "head") {
             std::vector<f32> keys;
             for (s32 f = 0; f < frames; ++f) {
@@ -288,15 +313,15 @@ marrow_animation* BuildIdle(tree_builder& Builder, curve_builder& Curves, track_
                 keys.insert(keys.end(), q, q + 4);
             }
             track.OrientationCurve = Curves.Keyframes(4, keys);
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
         } else if (name == "root") {
             std::vector<f32> keys;
             for (s32 f = 0; f < frames; ++f) {
                 keys.insert(keys.end(), {0.0f, 0.01f * Wave(f32(f) / 10.0f, d), 0.0f});
             }
             track.PositionCurve = Curves.Keyframes(3, keys);
-        } else if (spec.Parent >= 0) {
-            track.PositionCurve = Curves.Constant({spec.Offset[0], spec.Offset[1], spec.Offset[2]});
+        } else if (setup.Parent >= 0) {
+            track.PositionCurve = Curves.Constant({setup.Offset[0], setup.Offset[1], setup.Offset[2]});
         }
         tracks.push_back(track);
     }

@@ -65,6 +65,10 @@ const data_type_definition MinimalType[] = {DefineMember(Int32Member, "Answer"),
 
 }  // namespace sample
 
+// The trainer sample lives in MarrowAnimationSamples.cpp; its header is not
+// included here because both files name their own sample record types alike.
+void BuildTrainerSample(sample_tree& Tree);
+
 namespace {
 
 using namespace sample;
@@ -200,7 +204,7 @@ void BuildMinimal(sample_tree& Tree) {
 }  // namespace
 
 const std::vector<std::string>& SampleTreeNames() {
-    static const std::vector<std::string> names = {"sample", "minimal"};
+    static const std::vector<std::string> names = {"sample", "minimal", "trainer"};
     return names;
 }
 
@@ -210,6 +214,8 @@ std::unique_ptr<sample_tree> BuildSampleTree(const std::string& Name) {
         BuildSample(*tree);
     } else if (Name == "minimal") {
         BuildMinimal(*tree);
+    } else if (Name == "trainer") {
+        BuildTrainerSample(*tree);
     } else {
         return nullptr;
     }

@@ -85,6 +85,10 @@ bool DataArchiveWriter::Build(std::vector<u8>& out) const {
 
     const u32 entryTableSize = u32(members.size()) * stride;
     const u32 header = DataFileSystem::HEADER_SIZE;
+    // Data area and members on 32-byte boundaries, so the drive reads them
+    // directly into aligned buffers; the padding NULs after the table's empty
+    // name are never walked.
+    while ((header + directoryTable.size() + entryTableSize) % 32 != 0) directoryTable.push_back(0);
     out.assign(header + directoryTable.size() + entryTableSize, 0);
     PutBig32(out, 0, DataFileSystem::MAGIC);
     PutBig32(out, 68, u32(members.size()));
@@ -107,10 +111,13 @@ bool DataArchiveWriter::Build(std::vector<u8>& out) const {
         PutBig32(out, entryAt + 16, u32(m.data.size()));
         PutBig32(out, entryAt + 20, (!indexOnly && m.compress) ? DataFileSystem::ENTRY_FLAG_COMPRESSED : 0);
         std::copy(m.name.begin(), m.name.end(), out.begin() + entryAt + DataFileSystem::ENTRY_FIXED_SIZE);
-        if (!indexOnly) dataOffset += storedSize;
+        if (!indexOnly) dataOffset += (storedSize + 31u) & ~31u;
     }
     if (!indexOnly) {
-        for (size_t i : order) out.insert(out.end(), stored[i].begin(), stored[i].end());
+        for (size_t i : order) {
+            out.insert(out.end(), stored[i].begin(), stored[i].end());
+            out.resize((out.size() + 31u) & ~size_t(31));
+        }
     }
     return true;
 }

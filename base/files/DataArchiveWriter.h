@@ -1,7 +1,8 @@
 #pragma once
 // Builds packed data archives (".dat") as DataFileSystem reads them: entries
 // sorted by path hash, every member's directory in the name table, members
-// stored as they are or as zlib streams. The program itself only reads
+// stored as they are or as zlib streams, the data area and every member on a
+// 32-byte boundary (direct drive reads). The program itself only reads
 // archives; the content tool and the tests write them.
 #include <string>
 #include <vector>

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include <unistd.h>
+
 #include "base/files/FileSystem.h"
 
 namespace {
@@ -21,12 +23,15 @@ DVDCommandBlock diskCheckBlock{};
 class OneShotAlarm {
 public:
     ~OneShotAlarm() {
+        // A forked child has no alarm thread of its own: never join the parent's.
+        if (worker == nullptr || workerPid != getpid()) return;
         {
             std::lock_guard<std::mutex> hold(mutex);
             stop = true;
         }
         wake.notify_all();
-        if (worker.joinable()) worker.join();
+        worker->join();
+        delete worker;
     }
 
     void Set(std::chrono::milliseconds delay, void (*fn)()) {
@@ -34,7 +39,10 @@ public:
             std::lock_guard<std::mutex> hold(mutex);
             due = std::chrono::steady_clock::now() + delay;
             handler = fn;
-            if (!worker.joinable()) worker = std::thread([this] { Run(); });
+            if (worker == nullptr || workerPid != getpid()) {
+                worker = new std::thread([this] { Run(); });
+                workerPid = getpid();
+            }
         }
         wake.notify_all();
     }
@@ -56,7 +64,8 @@ private:
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::thread worker;
+    std::thread* worker = nullptr;
+    pid_t workerPid = 0;
     std::chrono::steady_clock::time_point due;
     void (*handler)() = nullptr;
     bool stop = false;

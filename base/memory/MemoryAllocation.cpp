@@ -10,6 +10,7 @@
 #include "base/memory/HeapManager.h"
 #include "base/memory/MemoryHint.h"
 #include "base/memory/PoolThreadCache.h"
+#include "platform/os/OSMemory.h"
 
 MemoryAllocation::OutOfMemCallback MemoryAllocation::outOfMemCallback = nullptr;
 
@@ -46,6 +47,9 @@ void MemoryAllocation::Free(void* p, bool isArray) {
     (void)isArray;
     if (p == nullptr || PoolThreadCache::Free(p)) return;
     if (!HeapManager::Free(p)) {
+        // Inside the arenas but owned by no heap: a second free or a pointer
+        // into a block. Never the C library's; ignored like on the console.
+        if (OSIsArenaAddress(p)) return;
         // No heap owns it: memory of the C library (zlib, libpng, Lua, SDL, or
         // every allocation of a sanitizer build).
         std::free(p);

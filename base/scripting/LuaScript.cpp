@@ -70,10 +70,12 @@ int LuaProxyFunction(lua_State* L) {
     LuaScript* script = static_cast<LuaScript*>(info->script);
     const int n = lua_gettop(L);
     const bool outer = script->nativeFailed;
+    const size_t texts = script->nativeTexts.size();
     script->nativeFailed = false;
     info->proxy(info->script, L, n, info->function);
     const bool failed = script->nativeFailed;
     script->nativeFailed = outer;
+    script->ReleaseNativeTexts(texts);
     if (failed) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, script->errorRef);
         return lua_error(L);
@@ -130,11 +132,6 @@ int GetGlobalBody(lua_State* L, Operation* op) {
 
 int PushStringBody(lua_State* L, Operation* op) {
     lua_pushstring(L, op->text);
-    return 1;
-}
-
-int ToStringBody(lua_State* L, Operation*) {
-    lua_tostring(L, 1);  // converts the number in place
     return 1;
 }
 
@@ -399,13 +396,13 @@ int LoadModule(LuaScript* script, lua_State* L) {
 // ---- LuaScript ----
 
 LuaScript::LuaScript()
-    : nativeFailed(false), errorRef(LUA_NOREF), state(nullptr), savedTop(0), parameterCount(0),
+    : nativeFailed(false), errorRef(LUA_NOREF), state(nullptr), parameterCount(0),
       trampolineRef(LUA_NOREF) {
     SetUp();
 }
 
 LuaScript::LuaScript(const LuaScript& other)
-    : Script(other), nativeFailed(false), errorRef(LUA_NOREF), state(nullptr), savedTop(0), parameterCount(0),
+    : Script(other), nativeFailed(false), errorRef(LUA_NOREF), state(nullptr), parameterCount(0),
       searchPath(other.searchPath), trampolineRef(LUA_NOREF) {
     SetUp();
 }
@@ -496,7 +493,7 @@ bool LuaScript::DoAddNativeFunction(const char* nativeName, NativeProxy proxy, v
 }
 
 bool LuaScript::PreCallFunc(const char* function) {
-    savedTop = lua_gettop(state);
+    savedTops.push_back(lua_gettop(state));
     Operation op{&GetGlobalBody, 0, nullptr, nullptr, function != nullptr ? function : "", nullptr, 0};
     RunProtected(state, op, 0, 1);
     parameterCount = 0;
@@ -510,7 +507,8 @@ bool LuaScript::CallFunc(bool withResult) {
 }
 
 bool LuaScript::PostCallFunc() {
-    lua_settop(state, savedTop);
+    lua_settop(state, SavedTop());
+    if (!savedTops.empty()) savedTops.pop_back();
     return true;
 }
 
@@ -570,13 +568,13 @@ bool LuaScript::PopReturnValue(void*) { return false; }
 
 bool LuaScript::PopReturnValue(int* value) {
     *value = int(lua_tointeger(state, -1));
-    lua_settop(state, savedTop);
+    lua_settop(state, SavedTop());
     return true;
 }
 
 bool LuaScript::PopReturnValue(float* value) {
     *value = float(lua_tonumber(state, -1));
-    lua_settop(state, savedTop);
+    lua_settop(state, SavedTop());
     return true;
 }
 
@@ -595,7 +593,7 @@ bool LuaScript::PopReturnValue(String* value) {
         }
         default: value->CopyFrom(""); break;
     }
-    lua_settop(state, savedTop);
+    lua_settop(state, SavedTop());
     return assigned;
 }
 
@@ -616,37 +614,48 @@ bool LuaScript::PopReturnValue(std::map<const char*, bool>* value) { return GetP
 
 // ---- native arguments ----
 
+namespace {
+
+// Arguments the script left out read as nil.
+bool HasArgument(lua_State* L, int index) { return index >= 0 && index < lua_gettop(L); }
+
+}  // namespace
+
 bool LuaScript::GetParameter(void* s, int index, int& value) {
-    value = index >= 0 ? int(lua_tointeger(static_cast<lua_State*>(s), index + 1)) : 0;
+    lua_State* L = static_cast<lua_State*>(s);
+    value = HasArgument(L, index) ? int(lua_tointeger(L, index + 1)) : 0;
     return true;
 }
 
 bool LuaScript::GetParameter(void* s, int index, float& value) {
-    value = index >= 0 ? float(lua_tonumber(static_cast<lua_State*>(s), index + 1)) : 0.0f;
+    lua_State* L = static_cast<lua_State*>(s);
+    value = HasArgument(L, index) ? float(lua_tonumber(L, index + 1)) : 0.0f;
     return true;
 }
 
 bool LuaScript::GetParameter(void* s, int index, const char*& value) {
     lua_State* L = static_cast<lua_State*>(s);
     value = "";
-    if (index < 0 || index >= lua_gettop(L)) return true;
+    if (!HasArgument(L, index)) return true;
     const int type = lua_type(L, index + 1);
     if (type == LUA_TSTRING) {
         value = lua_tostring(L, index + 1);
     } else if (type == LUA_TNUMBER) {
-        // Converted on a copy that stays on the native's stack while it runs.
-        Operation op{&ToStringBody, 0, nullptr, nullptr, nullptr, nullptr, 0};
-        lua_pushvalue(L, index + 1);
-        const bool ok = RunProtected(L, op, 1, 1);
-        if (ok && lua_type(L, -1) == LUA_TSTRING) value = lua_tostring(L, -1);
-        lua_remove(L, -2);
-        return ok;
+        // Formatted as the interpreter would, without touching its stack (the
+        // positions of later arguments and the table on top stay).
+        char text[64];
+        std::snprintf(text, sizeof text, LUA_NUMBER_FMT, lua_tonumber(L, index + 1));
+        std::unique_ptr<char[]> copy(new char[std::strlen(text) + 1]);
+        std::memcpy(copy.get(), text, std::strlen(text) + 1);
+        value = copy.get();
+        nativeTexts.push_back(std::move(copy));
     }
     return true;
 }
 
 bool LuaScript::GetParameter(void* s, int index, bool& value) {
-    value = index >= 0 && lua_toboolean(static_cast<lua_State*>(s), index + 1) != 0;
+    lua_State* L = static_cast<lua_State*>(s);
+    value = HasArgument(L, index) && lua_toboolean(L, index + 1) != 0;
     return true;
 }
 

@@ -9,6 +9,7 @@
 // holding C++ objects runs in protected mode through a small C trampoline;
 // a failure inside a native is remembered and raised only once the native's
 // C++ frames have returned (LuaProxyFunction).
+#include <memory>
 #include <vector>
 
 #include "base/scripting/Script.h"
@@ -115,6 +116,12 @@ public:
     void ReportError(lua_State* L);
     bool nativeFailed;  // a protected operation of the current native failed
     int errorRef;       // registry slot of the last error message
+    // Numbers read as text arguments are formatted into buffers that live
+    // until the native returns (LuaProxyFunction releases them).
+    std::vector<std::unique_ptr<char[]>> nativeTexts;
+    void ReleaseNativeTexts(size_t keep) {
+        if (nativeTexts.size() > keep) nativeTexts.resize(keep);
+    }
 
 private:
     void SetUp();
@@ -122,7 +129,10 @@ private:
     bool ReadTable(lua_State* L, Operation& op);
 
     lua_State* state;
-    int savedTop;
+    // Stack heights recorded by PreCallFunc; a stack because a native may
+    // call into its own script while the outer call is still open.
+    std::vector<int> savedTops;
+    int SavedTop() const { return savedTops.empty() ? 0 : savedTops.back(); }
     int parameterCount;
     String searchPath;
     std::vector<FunctionInfo*> natives;

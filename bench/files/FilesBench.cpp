@@ -63,7 +63,7 @@ struct Disc {
         }
         Write("many.dat", many);
 
-        member = Content(8u << 20);
+        member = Content(2u << 20);  // fits the console-sized default heap
         DataArchiveWriter big;
         big.AddMember("big.txt", member, true);
         Write("big.dat", big);

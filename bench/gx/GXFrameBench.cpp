@@ -3,6 +3,7 @@
 // display copy. Items per second = triangles per second.
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
+#include "platform/gx/GXRaster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +106,7 @@ void DrawFrame(Scene& s) {
 void BM_GXReferenceFrame(benchmark::State& state) {
     Scene& s = GetScene();
     GXHostSetWorkerCount(u32(state.range(0)));
+    gxi::SetFastPixelPath(state.range(1) != 0);
     SetUp(s);
     for (auto _ : state) {
         DrawFrame(s);
@@ -115,9 +117,17 @@ void BM_GXReferenceFrame(benchmark::State& state) {
     state.counters["pixels/frame"] = f64(topIn) / f64(state.iterations());
     state.SetItemsProcessed(s64(state.iterations()) * kTriangles);
     GXHostSetWorkerCount(0);
+    gxi::SetFastPixelPath(true);
 }
-// Argument: worker threads (1 = the calling thread only, 0 = one per core up to 8).
-BENCHMARK(BM_GXReferenceFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Arguments: worker threads (1 = the calling thread only, 0 = one per core up
+// to 8), and 1 for the specialised pixel path (0 = the general one, for reference).
+BENCHMARK(BM_GXReferenceFrame)
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The display copy alone (EFB to YUV 4:2:2 with clear).
 void BM_GXCopyDisp(benchmark::State& state) {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/host/HostOptions.h"
 
 // The drive library links without the host front end (tests, tools); the
@@ -61,12 +63,16 @@ std::string Lower(std::string s) {
 class Drive {
 public:
     ~Drive() {
+        // A forked child (death tests) has no worker thread of its own: the
+        // parent's handle is left alone, never joined.
+        if (worker_ == nullptr || workerPid_ != getpid()) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
         }
         wake_.notify_all();
-        if (worker_.joinable()) worker_.join();
+        worker_->join();
+        delete worker_;
     }
 
     // --- disc layout -------------------------------------------------------
@@ -151,7 +157,10 @@ public:
     bool Queue(const Command& c) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!worker_.joinable()) worker_ = std::thread([this] { Run(); });
+            if (worker_ == nullptr || workerPid_ != getpid()) {
+                worker_ = new std::thread([this] { Run(); });
+                workerPid_ = getpid();
+            }
             Command q = c;
             q.sequence = ++sequence_;
             q.block->sequence = q.sequence;
@@ -349,7 +358,6 @@ private:
             Command c = *runnable;
             queue_.erase(runnable);
             current_ = c.fileInfo;
-            busy_ = true;
             lock.unlock();
             if (c.kind == Kind::Read) {
                 ExecuteRead(c);
@@ -360,7 +368,6 @@ private:
             }
             lock.lock();
             current_ = nullptr;
-            busy_ = false;
             idle_.notify_all();
         }
     }
@@ -395,11 +402,11 @@ private:
     std::condition_variable idle_;
     std::multiset<Command> queue_;
     DVDFileInfo* current_ = nullptr;
-    bool busy_ = false;
     bool stop_ = false;
     u64 sequence_ = 0;
     std::atomic<s32> error_{DVD_STATE_END};
-    std::thread worker_;
+    std::thread* worker_ = nullptr;
+    pid_t workerPid_ = 0;
 };
 
 Drive& TheDrive() {

@@ -67,6 +67,7 @@ struct FastPlan {
     u8 on;                // the state fits the fast path
     u8 plainWrite;        // no blending, dithering or masking beyond the format's
     u8 usesColor[2];
+    u8 regsWritten;       // bit r: some stage writes register r
     u8 alphaPass[256];    // alpha compare result per alpha value
     u32 writeMask;
     FastStage stages[16];

@@ -13,6 +13,15 @@ namespace {
 constexpr s32 kSub = 16;      // sub-pixel steps per pixel
 constexpr s32 kBandRows = 8;  // rows per band handed to one worker
 
+// s64(std::floor(x)) without the library call.
+inline s64 FloorToS64(f64 x) {
+    if (x >= -1e15 && x <= 1e15) {
+        const s64 i = s64(x);
+        return f64(i) > x ? i - 1 : i;
+    }
+    return s64(std::floor(x));
+}
+
 inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 inline u32 Fetch(const DecodedTexture::Level& lv, s32 x, s32 y, u32 ws, u32 wt) {
@@ -268,29 +277,13 @@ void Rasterizer::Reset() {
     metrics_ = {};
 }
 
-u32 Rasterizer::QuantizeColor(u32 c, u32 fmt) {
-    if (fmt == GX_PF_RGB565_Z16) {
-        const u32 r = c & 0xF8, g = (c >> 8) & 0xFC, b = (c >> 16) & 0xF8;
-        return PackRGBA(r | (r >> 5), g | (g >> 6), b | (b >> 5), 255);
-    }
-    if (fmt == GX_PF_RGBA6_Z24) {
-        u32 out = 0;
-        for (int k = 0; k < 4; ++k) {
-            const u32 v = (c >> (k * 8)) & 0xFC;
-            out |= (v | (v >> 6)) << (k * 8);
-        }
-        return out;
-    }
-    return (c & 0x00FFFFFFu) | 0xFF000000u;
-}
-
-u32 Rasterizer::QuantizeDepth(u32 z, u32 fmt) {
-    return fmt == GX_PF_RGB565_Z16 ? (z & 0xFFFF00u) : (z & 0xFFFFFFu);
-}
-
 void Rasterizer::SetState(const RasterState& state) {
     auto st = std::make_unique<RasterState>(state);
-    RasterState& s = *st;
+    WorkOut(*st);
+    batch_.states.push_back(std::move(st));
+}
+
+void Rasterizer::WorkOut(RasterState& s) {
     const bool alphaAlways = (s.alphaComp0 == GX_ALWAYS && s.alphaOp == GX_AOP_OR) ||
                              (s.alphaComp0 == GX_ALWAYS && s.alphaComp1 == GX_ALWAYS && s.alphaOp == GX_AOP_AND);
     s.early = (s.zBeforeTex || alphaAlways) ? 1 : 0;
@@ -315,7 +308,6 @@ void Rasterizer::SetState(const RasterState& state) {
         s.stageKonst[i][3] = KonstAlpha(s, g.kasel);
     }
     PlanFastPath(s);
-    batch_.states.push_back(std::move(st));
 }
 
 void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
@@ -325,8 +317,8 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     s64 fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
         if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y)) return;
-        fx[i] = s64(std::floor(f64(v[i]->x) * kSub + 0.5));
-        fy[i] = s64(std::floor(f64(v[i]->y) * kSub + 0.5));
+        fx[i] = FloorToS64(f64(v[i]->x) * kSub + 0.5);
+        fy[i] = FloorToS64(f64(v[i]->y) * kSub + 0.5);
     }
     s64 area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
     if (area == 0) return;
@@ -336,7 +328,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         std::swap(fy[1], fy[2]);
         area = -area;
     }
-    Tri t{};
+    QueuedTri t{};
     t.state = u32(batch_.states.size() - 1);
     const s64 minFx = std::min({fx[0], fx[1], fx[2]}), maxFx = std::max({fx[0], fx[1], fx[2]});
     const s64 minFy = std::min({fy[0], fy[1], fy[2]}), maxFy = std::max({fy[0], fy[1], fy[2]});
@@ -353,6 +345,35 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     y1 = std::min<s64>(y1, s64(s.scissorY1) - 1);
     if (x0 > x1 || y0 > y1) return;
     t.minX = s32(x0); t.minY = s32(y0); t.maxX = s32(x1); t.maxY = s32(y1);
+    // The rest of the set-up runs on the worker that draws the triangle: keep
+    // the snapped corners and the attributes the state interpolates.
+    for (int i = 0; i < 3; ++i) {
+        t.fx[i] = fx[i];
+        t.fy[i] = fy[i];
+        t.z[i] = v[i]->z;
+    }
+    std::vector<f32>& raw = batch_.planes;
+    const u32 nc = 4 * u32(s.numColors), nt = 3 * u32(s.numTexCoords);
+    t.raw = u32(raw.size());
+    raw.resize(raw.size() + 3 * size_t(1 + nc + nt));
+    f32* out = raw.data() + t.raw;
+    for (int i = 0; i < 3; ++i) {
+        *out++ = v[i]->invW;
+        for (u32 k = 0; k < nc; ++k) *out++ = v[i]->attr[k];
+        for (u32 k = 0; k < nt; ++k) *out++ = v[i]->attr[8 + k];
+    }
+    batch_.tris.push_back(t);
+    if (batch_.tris.size() >= 2048) Kick();
+}
+
+void Rasterizer::SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* out) {
+    const s64* fx = q.fx;
+    const s64* fy = q.fy;
+    const s64 x0 = q.minX, y0 = q.minY;
+    const u32 stride = 1 + 4 * u32(s.numColors) + 3 * u32(s.numTexCoords);
+    const f32* v[3] = {raw + q.raw, raw + q.raw + stride, raw + q.raw + 2 * stride};
+    t.state = q.state;
+    t.minX = q.minX; t.minY = q.minY; t.maxX = q.maxX; t.maxY = q.maxY;
     const s64 px = x0 * kSub + kSub / 2, py = y0 * kSub + kSub / 2;
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
@@ -375,20 +396,18 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     };
     {
         f64 A, B;
-        plane(v[0]->z, v[1]->z, v[2]->z, A, B);
+        plane(q.z[0], q.z[1], q.z[2], A, B);
         t.zA = A;
         t.zB = B;
-        t.zC = v[0]->z - A * X0 - B * Y0;
+        t.zC = q.z[0] - A * X0 - B * Y0;
     }
     t.refX = f32(X0);
     t.refY = f32(Y0);
     // Planes in groups of four attributes (see kPlaneGroup): invW, each colour
     // channel, each texture coordinate (s, t, q).
-    std::vector<f32>& planes = batch_.planes;
-    t.planes = u32(planes.size());
+    t.planes = 0;
     const u32 groups = 1 + u32(s.numColors) + u32(s.numTexCoords);
-    planes.resize(planes.size() + kPlaneGroup * size_t(groups), 0.0f);
-    f32* out = planes.data() + t.planes;
+    std::fill(out, out + kPlaneGroup * groups, 0.0f);
     const f32 fX1 = f32(X1), fY1 = f32(Y1), fX2 = f32(X2), fY2 = f32(Y2), fInv = f32(inv);
     auto addPlane = [&](u32 group, u32 lane, f32 f0, f32 f1, f32 f2) {
         const f32 d1 = f1 - f0, d2 = f2 - f0;
@@ -397,19 +416,17 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         g[4 + lane] = (d2 * fX1 - d1 * fX2) * fInv;
         g[8 + lane] = f0;
     };
-    addPlane(0, 0, v[0]->invW, v[1]->invW, v[2]->invW);
+    addPlane(0, 0, v[0][0], v[1][0], v[2][0]);
     for (u32 ch = 0; ch < s.numColors; ++ch) {
-        for (u32 k = 0; k < 4; ++k)
-            addPlane(1 + ch, k, v[0]->attr[ch * 4 + k], v[1]->attr[ch * 4 + k], v[2]->attr[ch * 4 + k]);
+        for (u32 k = 0; k < 4; ++k) addPlane(1 + ch, k, v[0][1 + ch * 4 + k], v[1][1 + ch * 4 + k], v[2][1 + ch * 4 + k]);
     }
+    const u32 tb = 1 + 4 * u32(s.numColors);
     for (u32 tc = 0; tc < s.numTexCoords; ++tc) {
         for (u32 k = 0; k < 3; ++k) {
-            const u32 idx = 8 + tc * 3 + k;
-            addPlane(1 + u32(s.numColors) + tc, k, v[0]->attr[idx], v[1]->attr[idx], v[2]->attr[idx]);
+            const u32 idx = tb + tc * 3 + k;
+            addPlane(1 + u32(s.numColors) + tc, k, v[0][idx], v[1][idx], v[2][idx]);
         }
     }
-    batch_.tris.push_back(t);
-    if (batch_.tris.size() >= 2048) Kick();
 }
 
 void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
@@ -602,10 +619,14 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
 
 void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
     PixMetrics m;
-    for (const Tri& t : b.tris) {
-        const RasterState& s = *b.states[t.state];
-        const s32 firstBand = t.minY / kBandRows, lastBand = t.maxY / kBandRows;
+    Tri t;
+    f32 planes[kPlaneGroup * (1 + 2 + kMaxTexGens)];
+    for (const QueuedTri& q : b.tris) {
+        const RasterState& s = *b.states[q.state];
+        const s32 firstBand = q.minY / kBandRows, lastBand = q.maxY / kBandRows;
         s32 band = firstBand + s32((worker + workers - u32(firstBand) % workers) % workers);
+        if (band > lastBand) continue;
+        SetupTri(q, s, b.planes.data(), t, planes);
         for (; band <= lastBand; band += s32(workers)) {
             const s32 y0 = std::max(t.minY, band * kBandRows);
             const s32 y1 = std::min(t.maxY, band * kBandRows + kBandRows - 1);
@@ -621,8 +642,8 @@ void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
                     a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
                 }
                 if (xa > xb) continue;
-                if (s.fast.on) ShadeRowFast(t, s, b.planes.data(), y, xa, xb, a0, a1, a2, m);
-                else ShadeRow(t, s, b.planes.data(), y, xa, xb, a0, a1, a2, m);
+                if (s.fast.on) ShadeRowFast(t, s, planes, y, xa, xb, a0, a1, a2, m);
+                else ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
             }
         }
     }

@@ -2,9 +2,12 @@
 // Triangle rasteriser and per-pixel pipeline over the embedded frame buffer.
 //
 // Triangles are queued with the state snapshot they were drawn with and run
-// at Flush, spread over worker threads by interleaved bands of rows. Each row
-// belongs to one thread and sees the triangles in submission order, so the
-// result does not depend on the number of threads.
+// at Flush (or in batches while more are queued), spread over worker threads
+// by interleaved bands of rows. Each row belongs to one thread and sees the
+// triangles in submission order, so the result does not depend on the number
+// of threads. The calling thread only snaps and bounds a triangle; edge and
+// attribute set-up runs on the workers whose bands it touches. States that fit
+// it are shaded by ShadeRowFast (GXRasterFast.cpp), others by ShadeRow.
 #include "platform/gx/GXContext.h"
 
 #include <condition_variable>
@@ -45,6 +48,8 @@ public:
 
     // The state following triangles are drawn with.
     void SetState(const RasterState& state);
+    // Fills in the fields the rasteriser works out from the rest of the state.
+    static void WorkOut(RasterState& state);
     bool HasState() const { return !batch_.states.empty(); }
     // Draws a triangle of either winding (culling is the caller's job).
     void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
@@ -61,8 +66,20 @@ public:
     void RunParallel(const std::function<void(u32, u32)>& job);
 
     // Stores a colour the way the pixel format keeps it (quantised, alpha 255 without alpha).
-    static u32 QuantizeColor(u32 rgba, u32 pixelFmt);
-    static u32 QuantizeDepth(u32 z, u32 pixelFmt);
+    static u32 QuantizeColor(u32 rgba, u32 pixelFmt) {
+        if (pixelFmt == GX_PF_RGB565_Z16) {
+            const u32 r = rgba & 0xF8, g = (rgba >> 8) & 0xFC, b = (rgba >> 16) & 0xF8;
+            return (r | (r >> 5)) | (g | (g >> 6)) << 8 | (b | (b >> 5)) << 16 | 0xFF000000u;
+        }
+        if (pixelFmt == GX_PF_RGBA6_Z24) {
+            const u32 v = rgba & 0xFCFCFCFCu;
+            return v | ((v >> 6) & 0x03030303u);
+        }
+        return (rgba & 0x00FFFFFFu) | 0xFF000000u;
+    }
+    static u32 QuantizeDepth(u32 z, u32 pixelFmt) {
+        return pixelFmt == GX_PF_RGB565_Z16 ? (z & 0xFFFF00u) : (z & 0xFFFFFFu);
+    }
 
 private:
     struct Tri {
@@ -74,11 +91,22 @@ private:
         f32 refX, refY;              // plane origin
         u32 planes;                  // index into the batch's planes: invW then attributes, 3 floats each
     };
+    // A triangle as queued: bounds, snapped corners (1/16 pixel) and depths;
+    // its attributes (invW, colours, coordinates per corner) are at raw in
+    // the batch's floats. The worker that draws it works out the rest.
+    struct QueuedTri {
+        u32 state;
+        s32 minX, minY, maxX, maxY;
+        s64 fx[3], fy[3];
+        f64 z[3];
+        u32 raw;
+    };
     struct Batch {
         std::vector<std::unique_ptr<RasterState>> states;
-        std::vector<Tri> tris;
-        std::vector<f32> planes;
+        std::vector<QueuedTri> tris;
+        std::vector<f32> planes;  // corner attributes of the queued triangles
     };
+    static void SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* planes);
     void RunBands(const Batch& b, u32 worker, u32 workers);
     void ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
                   s64 e0, s64 e1, s64 e2, PixMetrics& m);

@@ -154,6 +154,7 @@ void PlanFastPath(RasterState& s) {
         }
         f.colorReg = g.colorReg & 3;
         f.alphaReg = g.alphaReg & 3;
+        p.regsWritten |= u8(1u << f.colorReg | 1u << f.alphaReg);
         f.ras = s.stageRas[i];
         if (f.ras > 1) return;
         if (f.ras >= 0) p.usesColor[f.ras] = 1;
@@ -238,6 +239,7 @@ void Rasterizer::ShadeRowFast(const Tri& t, const RasterState& s, const f32* pla
         init[4 + r] = Splat3(init[r]);
     }
     __m128i file[kSlots];
+    for (int r = 0; r < 8; ++r) file[r] = init[r];  // registers no stage writes keep these
     file[kOne] = c255;
     file[kHalf] = _mm_set1_epi16(128);
     file[kZero] = zero;
@@ -271,7 +273,11 @@ void Rasterizer::ShadeRowFast(const Tri& t, const RasterState& s, const f32* pla
             const __m128i i = _mm_cvttps_epi32(v);
             ras[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(i, i), zero), c255);
         }
-        for (int r = 0; r < 8; ++r) file[r] = init[r];
+        for (u32 r = 0; r < 4; ++r) {
+            if (!(plan.regsWritten & (1u << r))) continue;
+            file[r] = init[r];
+            file[4 + r] = init[4 + r];
+        }
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
             if (g.tex) {

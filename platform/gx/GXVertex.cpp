@@ -279,6 +279,15 @@ inline f32 PlaneDist(const ClipVertex& v, int plane) {
     }
 }
 
+// PlaneDist(v, p) >= 0 for every plane p below planes (5 or 7).
+inline bool Inside(const ClipVertex& v, int planes) {
+    const f32 x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
+    const f32 gw = kGuard * w;
+    bool in = (w - 1e-6f >= 0) & (gw - x >= 0) & (gw + x >= 0) & (gw - y >= 0) & (gw + y >= 0);
+    if (planes > 5) in = in & (z + w >= 0) & (-z >= 0);
+    return in;
+}
+
 ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, f32 t, u32 nattr) {
     ClipVertex r;
     for (int k = 0; k < 4; ++k) r.clip[k] = a.clip[k] + (b.clip[k] - a.clip[k]) * t;
@@ -306,10 +315,7 @@ ScreenVertex Project(const Context& c, const ClipVertex& v, u32 nattr) {
 void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d) {
     const u32 nattr = AttrCount(c);
     const int planes = PlaneCount(c);
-    bool inside = true;
-    for (int p = 0; p < planes && inside; ++p) {
-        inside = PlaneDist(a, p) >= 0 && PlaneDist(b, p) >= 0 && PlaneDist(d, p) >= 0;
-    }
+    const bool inside = Inside(a, planes) && Inside(b, planes) && Inside(d, planes);
     if (inside) {  // the common case: no copies, no clipping
         const ScreenVertex s0 = Project(c, a, nattr), s1 = Project(c, b, nattr), s2 = Project(c, d, nattr);
         const f32 area = (s1.x - s0.x) * (s2.y - s0.y) - (s2.x - s0.x) * (s1.y - s0.y);
@@ -425,8 +431,9 @@ void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     DecodeStep steps[GX_VA_MAX_ATTR];
     const u32 nsteps = MakePlan(c, fmt, steps);
     const u8* p = data;
+    // Every vertex of a draw sets the same fields; the others keep their defaults.
+    Vtx v;
     for (u32 i = 0; i < count; ++i) {
-        Vtx v;
         DecodeVertex(steps, nsteps, p, v);
         Transform(c, v, verts[i]);
     }
@@ -614,6 +621,17 @@ void GXWGFifoU16(u16 v) {
     WgPush(b, 2);
 }
 void GXWGFifoU32(u32 v) {
+    // Most writes land inside the primitive: store them directly.
+    static Context& c = Ctx();
+    if (c.inBegin && c.wgFill + 4 < c.wg.size()) {
+        u8* p = c.wg.data() + c.wgFill;
+        p[0] = u8(v >> 24);
+        p[1] = u8(v >> 16);
+        p[2] = u8(v >> 8);
+        p[3] = u8(v);
+        c.wgFill += 4;
+        return;
+    }
     const u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
     WgPush(b, 4);
 }

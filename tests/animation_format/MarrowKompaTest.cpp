@@ -226,6 +226,35 @@ TEST(MarrowKompaTest, FreshKompa0ModelsEscapeFirstAndDropTheEscapeAtTheirLimit) 
     EXPECT_TRUE(log.HasPart("Kompa0"));
 }
 
+// An all-zero Kompa1 stream pins the fresh models: the first decode of each
+// is the escape over the whole range, read as a new value without a two-way
+// decision (nothing was seen since the last rebuild). Until the first rebuild
+// the escape keeps its old interval, so the zero stream then asks for one
+// more new value than a limit of 1 allows.
+TEST(MarrowKompaTest, FreshKompa1ModelsEscapeFirstUntilTheirFirstRebuild) {
+    auto stream = [](u32 Limit) {
+        std::vector<u8> stored(12 + 16, 0);
+        const u32 header[3] = {256, Limit, Limit * 0x01010101u};
+        std::memcpy(stored.data(), header, sizeof header);
+        return stored;
+    };
+    std::vector<u8> out(4, 0xAB);
+    std::vector<u8> one = stream(1);
+    EXPECT_TRUE(Kompa1Decompress(false, s32(one.size()), one.data(), 1, out.data()));
+    EXPECT_EQ(out[0], 0);
+    log_recorder log;
+    EXPECT_FALSE(Kompa1Decompress(false, s32(one.size()), one.data(), 2, out.data()));
+    EXPECT_TRUE(log.HasPart("Kompa1"));
+    // With limits of 2 the second step's escape (the decision read as 0) is
+    // the second new value; the literal at position 1 uses a fresh model.
+    std::vector<u8> two = stream(2);
+    out.assign(4, 0xAB);
+    EXPECT_TRUE(Kompa1Decompress(false, s32(two.size()), two.data(), 2, out.data()));
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_FALSE(Kompa1Decompress(false, s32(two.size()), two.data(), 3, out.data()));
+}
+
 TEST(MarrowKompaTest, Kompa1LiteralModelFollowsTheBlockOffsetNotTheAddress) {
     std::vector<u8> bytes = Text(20000);
     std::vector<u8> stored;

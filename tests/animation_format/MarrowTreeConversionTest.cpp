@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,72 @@ TEST(MarrowTreeConversionTest, RebasingRejectsOffsetsOutsideTheImageAndChangesNo
         EXPECT_EQ(image.Bytes, before) << d.What;
         EXPECT_TRUE(log.HasPart("RebasePointers")) << d.What;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged old-layout files: loading may fail, and converting what loads must
+// never read outside the file's sections (ASan watches every block).
+TEST(MarrowTreeConversionTest, MutatedOldLayoutFilesConvertOrFailCleanly) {
+    tree_builder builder;
+    void* skeleton = builder.New(SkeletonType);
+    builder.SetString(SkeletonType, skeleton, "Name", "hips");
+    void* skeletons = builder.NewPointerArray(2);
+    tree_builder::SetSlot(skeletons, 0, skeleton);
+    tree_builder::SetSlot(skeletons, 1, skeleton);
+    void* tool = builder.New(old_file::ArtTool);
+    builder.SetString(old_file::ArtTool, tool, "FromArtToolName", "Modeler");
+    void* root = builder.New(old_file::Root);
+    tree_builder::SetArray(old_file::Root, root, "Skeletons", 2, skeletons);
+    tree_builder::SetReference(old_file::Root, root, "ArtToolInfo", tool);
+    file_writer_options options;
+    options.TypeTag = 0x80000020;
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteMarrowFile(variant{old_file::Root, root}, options, &bytes, &error)) << error;
+    log_callback previous;
+    GetLogCallback(&previous);
+    SetLogCallback(log_callback{nullptr, nullptr});
+    std::mt19937 rng(21);
+    u32 converted = 0;
+    for (u32 run = 0; run < 3000; ++run) {
+        std::vector<u8> damaged = bytes;
+        for (u32 m = 1 + rng() % 4; m > 0; --m) {
+            std::size_t at = 104 + rng() % (damaged.size() - 104);
+            damaged[at] = rng() % 2 ? u8(rng()) : u8(damaged[at] ^ (1u << (rng() % 8)));
+        }
+        marrow::file* file = marrow_test::Load(damaged);
+        if (file) {
+            converted += GetFileInfo(file) != nullptr;
+            FreeFile(file);
+        }
+    }
+    SetLogCallback(previous);
+    EXPECT_GT(converted, 0u);
+}
+
+TEST(MarrowTreeConversionTest, MutatedRawImagesRebaseOrFailCleanly) {
+    std::mt19937 rng(8);
+    log_callback previous;
+    GetLogCallback(&previous);
+    SetLogCallback(log_callback{nullptr, nullptr});
+    u32 rejected = 0;
+    for (u32 run = 0; run < 3000; ++run) {
+        raw_image image;
+        for (u32 m = 1 + rng() % 4; m > 0; --m) {
+            image.Bytes[rng() % 300] = u8(rng());
+        }
+        std::vector<u8> before = image.Bytes;
+        bool ok = RebasePointers(NodeType, image.Bytes.data(), image.Bytes.size(), 0x10000, true);
+        if (!ok) {
+            ++rejected;
+            ASSERT_EQ(image.Bytes, before);
+        }
+    }
+    SetLogCallback(previous);
+    EXPECT_GT(rejected, 0u);
 }
 
 }  // namespace

@@ -273,6 +273,13 @@ TEST(MarrowStoredStructures, TrainerFileReadsBackInBothLayouts) {
                 }
             }
         }
+        const track_group& waveTrainer = *info->Animations[0]->TrackGroups[0];
+        ASSERT_EQ(waveTrainer.TextTrackCount, 1);
+        EXPECT_STREQ(waveTrainer.TextTracks[0].Entries[1].Text, "wave_end");
+        ASSERT_EQ(waveTrainer.VectorTrackCount, 1);
+        f32 effort = -1.0f;
+        EvaluateCurveAtT(1, false, false, waveTrainer.VectorTracks[0].ValueCurve, false, 2.0f, 0.5f, &effort, nullptr);
+        EXPECT_NEAR(effort, 1.0f, 0.01f);
         const std::vector<transform> pose = Pose(*info, "Wave", 0.7f);
         ASSERT_EQ(pose.size(), expected.size());
         for (std::size_t b = 0; b < pose.size(); ++b) {

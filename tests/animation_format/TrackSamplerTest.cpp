@@ -269,7 +269,10 @@ TEST(MarrowTrackSampler, SpecialisedSamplersMatchTheGeneralOne) {
         bound_transform_track binding{};
         BindTransformTrack(track, &binding);
         seen.insert(binding.Sampler);
-        sample_context context = Context(duration * (0.5f + 0.5f * unit(random)), duration, random() % 2 == 0);
+        // Both ends of the clock come up often: that is where windows are filled.
+        const s32 where = s32(random() % 8);
+        const f32 clock = where == 0 ? 0.0f : where == 1 ? duration : duration * (0.5f + 0.5f * unit(random));
+        sample_context context = Context(clock, duration, random() % 2 == 0);
         SetContextFrameIndex(&context, context.LocalClock, duration, 1.0f / 30.0f);
         f32 parent[16];
         transform parentLocal{};

@@ -47,10 +47,7 @@ int Lines(const std::string& Text) {
 class MarrowSampleToolTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (Halc("marrow write trainer trainer.gr2").Status != 0 ||
-            Halc("marrow sample trainer.gr2 --animation Wave --time 0").Status == 2) {
-            GTEST_SKIP() << "the trainer sample or 'marrow sample' is not registered with halctool";
-        }
+        ASSERT_EQ(0, Halc("marrow write trainer trainer.gr2").Status);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "animation_format/writer/MarrowSampleTrees.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
 #include "platform/marrow/MarrowLog.h"
+#include "tools/halctool/CmdMarrowSample.h"
 #include "tools/halctool/HalcTool.h"
 
 namespace {
@@ -17,8 +18,10 @@ namespace {
 constexpr const char* MarrowUsage =
     "  marrow write SAMPLE OUT [--pointer-size 32|64] [--order le|be] [--old-magic]\n"
     "                          [--compress none|kompa0|kompa1]\n"
-    "                                  writes a built-in sample tree (sample, minimal)\n"
-    "  marrow dump FILE                prints the tree of an animation file, one 'path = value' per member";
+    "                                  writes a built-in sample tree (sample, minimal, trainer)\n"
+    "  marrow dump FILE                prints the tree of an animation file, one 'path = value' per member\n"
+    "  marrow sample FILE --animation NAME --time T [--model NAME]\n"
+    "                                  prints each bone's sampled local transform";
 
 // Collects the reader's messages so a failure can be told on one line.
 struct collected_log {
@@ -131,6 +134,9 @@ int RunMarrow(int argc, char** argv) {
     }
     if (argc >= 1 && std::strcmp(argv[0], "dump") == 0) {
         return Dump(argc - 1, argv + 1);
+    }
+    if (argc >= 1 && std::strcmp(argv[0], "sample") == 0) {
+        return MarrowSampleCommand(argc - 1, argv + 1);
     }
     return halctool::Usage("marrow");
 }

@@ -297,7 +297,7 @@ TEST_F(DataArchiveTest, CorruptCompressedMemberReadsFailCleanly) {
     writer.AddMember("m.txt", data, true);
     Bytes archive;
     ASSERT_TRUE(writer.Build(archive));
-    const size_t dataStart = archive.size() - GetBig32(archive, 96 + GetBig32(archive, 84) + 12);
+    const size_t dataStart = 96 + GetBig32(archive, 84) + GetBig32(archive, 76);
     for (size_t i = dataStart + 40; i < dataStart + 200; ++i) archive[i] ^= 0x5A;
     WriteFile("bad.dat", archive);
     ASSERT_TRUE(dfs->Open("bad.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));

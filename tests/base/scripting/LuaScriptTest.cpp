@@ -131,6 +131,21 @@ TEST(LuaScript, VectorsAndTablesCrossBothWays) {
     ASSERT_EQ(lastStrings.size(), 3u);
     EXPECT_STREQ(lastStrings[2].c_str(), "3");
 
+    // A number read as text must not disturb the arguments after it.
+    static std::string label;
+    static int second = 0;
+    static std::vector<String> items;
+    script.AddNativeFunction("mixed", +[](const char* t, int n, std::vector<String> v) {
+        label = t;
+        second = n;
+        items = v;
+    });
+    RunText(script, "mixed(12, 5, {'p'})");
+    EXPECT_EQ(label, "12");
+    EXPECT_EQ(second, 5);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_STREQ(items[0].c_str(), "p");
+
     int sum = 0;
     EXPECT_TRUE(script.Call("sum", &sum, std::vector<int>{1, 2, 3}));
     EXPECT_EQ(sum, 6);
@@ -355,4 +370,25 @@ TEST(LuaScript, LuaAllocNeverShrinksBlocks) {
     ASSERT_NE(grown, nullptr);
     EXPECT_STREQ(grown, "abcdefg");
     EXPECT_EQ(LuaScript::LuaAlloc(nullptr, grown, 64, 0), nullptr);
+}
+
+namespace {
+LuaScript* nestedScript = nullptr;
+int Inner(int v) {
+    int result = 0;
+    nestedScript->Call("double", &result, v);
+    return result + 1;
+}
+}  // namespace
+
+TEST(LuaScript, NativesMayCallBackIntoTheirScript) {
+    LuaScript script;
+    nestedScript = &script;
+    script.AddNativeFunction("inner", &Inner);
+    RunText(script, "function double(v) return v * 2 end\nfunction outer(v) return inner(v) + 100 end");
+    int result = 0;
+    EXPECT_TRUE(script.Call("outer", &result, 4));
+    EXPECT_EQ(result, 109);
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    nestedScript = nullptr;
 }

@@ -1,0 +1,165 @@
+// The specialised pixel path must give the general path's pixels to the bit:
+// random combiner, texture, depth, alpha-compare and blend states are drawn
+// twice, once with each path, and the frame buffers compared.
+#include "platform/gx/GXGlobal.h"
+#include "platform/gx/GXRaster.h"
+#include "GXTestUtil.h"
+
+#include <random>
+
+namespace {
+
+constexpr u32 kArea = 80;  // triangles land in [0, kArea)^2
+
+struct Frame {
+    std::vector<u32> color, depth;
+    bool fast = false;  // the state drawn last took the fast path
+};
+
+u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
+
+// Draws one random scene; the same seed gives the same calls.
+Frame DrawScene(u32 seed, bool fastPath) {
+    gxi::SetFastPixelPath(fastPath);
+    std::mt19937 rng(seed);
+    const GXPixelFmt fmts[3] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
+    gxtest::SetUpPixelSpace(fmts[Pick(rng, 3)]);
+    gxtest::ClearEfb(GXColor{u8(rng()), u8(rng()), u8(rng()), u8(rng())}, 0x800000);
+
+    // Texture: RGBA8 with random texels, power-of-two or not.
+    static std::vector<u8> tex;
+    const u16 sizes[4][2] = {{8, 8}, {16, 4}, {12, 8}, {4, 20}};
+    const u32 si = Pick(rng, 4);
+    const u16 tw = sizes[si][0], th = sizes[si][1];
+    tex.assign(GXGetTexBufferSize(tw, th, GX_TF_RGBA8, GX_FALSE, 0), 0);
+    for (u8& b : tex) b = u8(rng());
+    GXTexObj obj;
+    GXInitTexObj(&obj, tex.data(), tw, th, GX_TF_RGBA8, GXTexWrapMode(Pick(rng, 3)), GXTexWrapMode(Pick(rng, 3)),
+                 GX_FALSE);
+    const GXTexFilter filter = Pick(rng, 2) ? GX_LINEAR : GX_NEAR;
+    GXInitTexObjFilter(&obj, filter, filter);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+
+    const u32 chans = 1 + Pick(rng, 2);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    if (chans == 2) GXSetVtxDesc(GX_VA_CLR1, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR1, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(u8(chans));
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, Pick(rng, 2) ? GX_TG_MTX2x4 : GX_TG_MTX3x4, GX_TG_TEX0, GX_IDENTITY);
+
+    for (u32 r = 0; r < 4; ++r) {
+        auto s10 = [&] { return s16(s32(Pick(rng, 2048)) - 1024); };
+        GXSetTevColorS10(GXTevRegID(r), GXColorS10{s10(), s10(), s10(), s10()});
+        GXSetTevKColor(GXTevKColorID(r), GXColor{u8(rng()), u8(rng()), u8(rng()), u8(rng())});
+        const GXTevColorChan ch[4] = {GXTevColorChan(Pick(rng, 4)), GXTevColorChan(Pick(rng, 4)),
+                                      GXTevColorChan(Pick(rng, 4)), GXTevColorChan(Pick(rng, 4))};
+        if (r > 0) GXSetTevSwapModeTable(GXTevSwapSel(r), ch[0], ch[1], ch[2], ch[3]);
+    }
+    const u32 stages = 1 + Pick(rng, 3);
+    GXSetNumTevStages(u8(stages));
+    const GXChannelID colorIds[3] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_NULL};
+    const u32 kcsel[] = {0, 3, 7, 0x0C, 0x0F, 0x10, 0x15, 0x1A, 0x1F};
+    const u32 kasel[] = {0, 5, 0x10, 0x13, 0x18, 0x1F};
+    for (u32 st = 0; st < stages; ++st) {
+        const GXTevStageID id = GXTevStageID(st);
+        const bool textured = Pick(rng, 4) != 0;
+        GXSetTevOrder(id, textured ? GX_TEXCOORD0 : GX_TEXCOORD_NULL, textured ? u32(GX_TEXMAP0) : u32(GX_TEXMAP_NULL),
+                      colorIds[Pick(rng, 3)]);
+        GXSetTevColorIn(id, GXTevColorArg(Pick(rng, 16)), GXTevColorArg(Pick(rng, 16)), GXTevColorArg(Pick(rng, 16)),
+                        GXTevColorArg(Pick(rng, 16)));
+        GXSetTevAlphaIn(id, GXTevAlphaArg(Pick(rng, 8)), GXTevAlphaArg(Pick(rng, 8)), GXTevAlphaArg(Pick(rng, 8)),
+                        GXTevAlphaArg(Pick(rng, 8)));
+        GXSetTevColorOp(id, GXTevOp(Pick(rng, 2)), GXTevBias(Pick(rng, 3)), GXTevScale(Pick(rng, 4)),
+                        GXBool(Pick(rng, 2)), GXTevRegID(Pick(rng, 4)));
+        GXSetTevAlphaOp(id, GXTevOp(Pick(rng, 2)), GXTevBias(Pick(rng, 3)), GXTevScale(Pick(rng, 4)),
+                        GXBool(Pick(rng, 2)), GXTevRegID(Pick(rng, 4)));
+        GXSetTevKColorSel(id, GXTevKColorSel(kcsel[Pick(rng, 9)]));
+        GXSetTevKAlphaSel(id, GXTevKAlphaSel(kasel[Pick(rng, 6)]));
+        GXSetTevSwapMode(id, GXTevSwapSel(Pick(rng, 4)), GXTevSwapSel(Pick(rng, 4)));
+    }
+    // The last stage writes PREV so the result depends on the combiner.
+    GXSetTevColorOp(GXTevStageID(stages - 1), GXTevOp(Pick(rng, 2)), GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GXTevStageID(stages - 1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+
+    GXSetZMode(GXBool(Pick(rng, 2)), GXCompare(Pick(rng, 8)), GXBool(Pick(rng, 2)));
+    GXSetZCompLoc(GXBool(Pick(rng, 2)));
+    GXSetAlphaCompare(GXCompare(Pick(rng, 8)), u8(rng()), GXAlphaOp(Pick(rng, 4)), GXCompare(Pick(rng, 8)), u8(rng()));
+    GXSetBlendMode(GXBlendMode(Pick(rng, 4)), GXBlendFactor(Pick(rng, 8)), GXBlendFactor(Pick(rng, 8)),
+                   GXLogicOp(Pick(rng, 16)));
+    GXSetDither(GXBool(Pick(rng, 2)));
+    GXSetColorUpdate(GXBool(Pick(rng, 4) != 0));
+    GXSetAlphaUpdate(GXBool(Pick(rng, 2)));
+
+    std::uniform_real_distribution<f32> pos(-4, f32(kArea) + 4), st(-2.0f, 3.0f), depth(0.05f, 0.95f);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 40);
+    for (u32 v = 0; v < 3 * 40; ++v) {
+        GXPosition3f32(pos(rng), pos(rng), depth(rng) - 1.0f);
+        GXColor1u32(u32(rng()));
+        if (chans == 2) GXColor1u32(u32(rng()));
+        GXTexCoord2f32(st(rng), st(rng));
+    }
+    GXEnd();
+
+    Frame f;
+    gxi::RasterState probe = gxi::Ctx().rs;
+    gxi::Rasterizer::WorkOut(probe);
+    f.fast = probe.fast.on != 0;
+    for (u32 y = 0; y < kArea; ++y) {
+        for (u32 x = 0; x < kArea; ++x) {
+            const GXColor c = GXHostReadEfbColor(x, y);
+            f.color.push_back(u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24);
+            f.depth.push_back(GXHostReadEfbDepth(x, y));
+        }
+    }
+    return f;
+}
+
+TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
+    u32 fastScenes = 0;
+    for (u32 seed = 1; seed <= 60; ++seed) {
+        const Frame general = DrawScene(seed, false);
+        const Frame fast = DrawScene(seed, true);
+        gxi::SetFastPixelPath(true);
+        fastScenes += fast.fast ? 1 : 0;
+        u32 diffs = 0;
+        for (size_t i = 0; i < general.color.size() && diffs < 3; ++i) {
+            if (general.color[i] != fast.color[i] || general.depth[i] != fast.depth[i]) {
+                ++diffs;
+                ADD_FAILURE() << "seed " << seed << " pixel (" << i % kArea << ", " << i / kArea << "): general "
+                              << std::hex << general.color[i] << "/" << general.depth[i] << ", fast "
+                              << fast.color[i] << "/" << fast.depth[i];
+            }
+        }
+    }
+    // The comparison means something only if most scenes took the fast path.
+    EXPECT_GE(fastScenes, 50u);
+}
+
+TEST(GXFastPathTest, FogAndComparingStagesStayOnTheGeneralPath) {
+    gxtest::SetUpPixelSpace();
+    gxtest::Triangle(0, 0, 10, 0, 0, 10, 0xFF0000FFu);
+    gxi::RasterState probe = gxi::Ctx().rs;
+    gxi::Rasterizer::WorkOut(probe);
+    EXPECT_TRUE(probe.fast.on);
+
+    GXSetFog(GX_FOG_LIN, 0.0f, 1.0f, 0.1f, 10.0f, GXColor{1, 2, 3, 255});
+    gxtest::Triangle(0, 0, 10, 0, 0, 10, 0xFF0000FFu);
+    probe = gxi::Ctx().rs;
+    gxi::Rasterizer::WorkOut(probe);
+    EXPECT_FALSE(probe.fast.on);
+
+    GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.1f, 10.0f, GXColor{1, 2, 3, 255});
+    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_COMP_R8_GT, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    gxtest::Triangle(0, 0, 10, 0, 0, 10, 0xFF0000FFu);
+    probe = gxi::Ctx().rs;
+    gxi::Rasterizer::WorkOut(probe);
+    EXPECT_FALSE(probe.fast.on);
+}
+
+}  // namespace
