@@ -68,6 +68,7 @@ struct FastPlan {
     u8 plainWrite;        // no blending, dithering or masking beyond the format's
     u8 usesColor[2];
     u8 regsWritten;       // bit r: some stage writes register r
+    s16 init[8][8];       // start values of the registers, then their alpha splatted
     u8 alphaPass[256];    // alpha compare result per alpha value
     u32 writeMask;
     FastStage stages[16];

@@ -269,8 +269,7 @@ Rasterizer::~Rasterizer() {
 
 void Rasterizer::Reset() {
     WaitInFlight();
-    batch_.tris.clear();
-    batch_.planes.clear();
+    ClearTris(batch_);
     batch_.states.clear();
     std::fill(color_.begin(), color_.end(), 0xFF000000u);
     std::fill(depth_.begin(), depth_.end(), 0xFFFFFFu);
@@ -363,6 +362,10 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         for (u32 k = 0; k < nt; ++k) *out++ = v[i]->attr[8 + k];
     }
     batch_.tris.push_back(t);
+    // Binned by band in submission order: each band is drawn by one thread.
+    if (batch_.bins.empty()) batch_.bins.resize((kEfbHeight + kBandRows - 1) / kBandRows);
+    const u32 index = u32(batch_.tris.size() - 1);
+    for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
     if (batch_.tris.size() >= 2048) Kick();
 }
 
@@ -617,24 +620,30 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
     }
 }
 
-void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
+void Rasterizer::RunBands(const Batch& b, u32 worker) {
     PixMetrics m;
     Tri t;
     f32 planes[kPlaneGroup * (1 + 2 + kMaxTexGens)];
-    for (const QueuedTri& q : b.tris) {
-        const RasterState& s = *b.states[q.state];
-        const s32 firstBand = q.minY / kBandRows, lastBand = q.maxY / kBandRows;
-        s32 band = firstBand + s32((worker + workers - u32(firstBand) % workers) % workers);
-        if (band > lastBand) continue;
-        SetupTri(q, s, b.planes.data(), t, planes);
-        for (; band <= lastBand; band += s32(workers)) {
-            const s32 y0 = std::max(t.minY, band * kBandRows);
-            const s32 y1 = std::min(t.maxY, band * kBandRows + kBandRows - 1);
+    // Bands are taken one at a time by whichever thread is free, so a thread
+    // the host does not run for a while holds up one band, not a share.
+    for (;;) {
+        const u32 band = nextBand_.fetch_add(1, std::memory_order_relaxed);
+        if (band >= b.bins.size()) break;
+        for (const u32 index : b.bins[band]) {
+            const QueuedTri& q = b.tris[index];
+            const RasterState& s = *b.states[q.state];
+            SetupTri(q, s, b.planes.data(), t, planes);
+            const s32 y0 = std::max(t.minY, s32(band) * kBandRows);
+            const s32 y1 = std::min(t.maxY, s32(band) * kBandRows + kBandRows - 1);
             s64 e0 = t.e[0] + t.stepY[0] * (y0 - t.minY);
             s64 e1 = t.e[1] + t.stepY[1] * (y0 - t.minY);
             s64 e2 = t.e[2] + t.stepY[2] * (y0 - t.minY);
+            if (s.fast.on) {
+                ShadeRowsFast(t, s, planes, y0, y1, e0, e1, e2, m);
+                continue;
+            }
             for (s32 y = y0; y <= y1; ++y, e0 += t.stepY[0], e1 += t.stepY[1], e2 += t.stepY[2]) {
-                // Skip the empty run at both ends of the row quickly.
+                // Skip the empty run at the start of the row quickly.
                 s32 xa = t.minX, xb = t.maxX;
                 s64 a0 = e0, a1 = e1, a2 = e2;
                 while (xa <= xb && (a0 | a1 | a2) < 0) {
@@ -642,8 +651,7 @@ void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
                     a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
                 }
                 if (xa > xb) continue;
-                if (s.fast.on) ShadeRowFast(t, s, planes, y, xa, xb, a0, a1, a2, m);
-                else ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
+                ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
             }
         }
     }
@@ -729,6 +737,12 @@ void Rasterizer::CollectMetrics() {
     }
 }
 
+void Rasterizer::ClearTris(Batch& b) {
+    b.tris.clear();
+    b.planes.clear();
+    for (auto& bin : b.bins) bin.clear();
+}
+
 // Starts a new batch that continues with the last state of the old one.
 static void Restart(std::vector<std::unique_ptr<RasterState>>& from,
                     std::vector<std::unique_ptr<RasterState>>& to) {
@@ -747,12 +761,12 @@ void Rasterizer::Kick() {
         StartThreads(workerCount_);
     }
     std::swap(inFlight_, batch_);
-    batch_.tris.clear();
-    batch_.planes.clear();
+    ClearTris(batch_);
     Restart(inFlight_.states, batch_.states);
     workerMetrics_.assign(workerCount_, PixMetrics{});
-    // Only the worker threads draw it: thread i takes share i - 1 of count - 1.
-    flightJob_ = [this](u32 worker, u32 workers) { RunBands(inFlight_, worker - 1, workers - 1); };
+    // Only the worker threads draw it (thread i keeps its counts in slot i - 1).
+    nextBand_.store(0);
+    flightJob_ = [this](u32 worker, u32) { RunBands(inFlight_, worker - 1); };
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &flightJob_;
@@ -784,14 +798,14 @@ void Rasterizer::Flush() {
         workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     }
     workerMetrics_.assign(workerCount_, PixMetrics{});
+    nextBand_.store(0);
     if (batch_.tris.size() < 64) {
-        RunBands(batch_, 0, 1);
+        RunBands(batch_, 0);
     } else {
-        RunParallel([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });
+        RunParallel([this](u32 worker, u32) { RunBands(batch_, worker); });
     }
     CollectMetrics();
-    batch_.tris.clear();
-    batch_.planes.clear();
+    ClearTris(batch_);
     // Keep the last state: later triangles may still be drawn with it.
     if (batch_.states.size() > 1) batch_.states.erase(batch_.states.begin(), batch_.states.end() - 1);
 }

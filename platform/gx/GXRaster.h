@@ -3,13 +3,14 @@
 //
 // Triangles are queued with the state snapshot they were drawn with and run
 // at Flush (or in batches while more are queued), spread over worker threads
-// by interleaved bands of rows. Each row belongs to one thread and sees the
-// triangles in submission order, so the result does not depend on the number
-// of threads. The calling thread only snaps and bounds a triangle; edge and
+// by bands of rows taken from a shared counter. Each band is drawn by one
+// thread and sees its triangles in submission order, so the result does not
+// depend on the number of threads. The calling thread only snaps and bounds a triangle; edge and
 // attribute set-up runs on the workers whose bands it touches. States that fit
-// it are shaded by ShadeRowFast (GXRasterFast.cpp), others by ShadeRow.
+// it are shaded by ShadeRowsFast (GXRasterFast.cpp), others by ShadeRow.
 #include "platform/gx/GXContext.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -89,7 +90,7 @@ private:
         s64 stepX[3], stepY[3];
         f64 zA, zB, zC;              // z = zA * px + zB * py + zC at pixel centres
         f32 refX, refY;              // plane origin
-        u32 planes;                  // index into the batch's planes: invW then attributes, 3 floats each
+        u32 planes;                  // first float of its plane groups (see kPlaneGroup) in the planes passed along
     };
     // A triangle as queued: bounds, snapped corners (1/16 pixel) and depths;
     // its attributes (invW, colours, coordinates per corner) are at raw in
@@ -105,13 +106,17 @@ private:
         std::vector<std::unique_ptr<RasterState>> states;
         std::vector<QueuedTri> tris;
         std::vector<f32> planes;  // corner attributes of the queued triangles
+        std::vector<std::vector<u32>> bins;  // per band of rows: the triangles touching it, in order
     };
+    static void ClearTris(Batch& b);
     static void SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* planes);
-    void RunBands(const Batch& b, u32 worker, u32 workers);
+    // Draws bands of b until none is left; worker picks the slot for the counts.
+    void RunBands(const Batch& b, u32 worker);
     void ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
                   s64 e0, s64 e1, s64 e2, PixMetrics& m);
-    void ShadeRowFast(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
-                      s64 e0, s64 e1, s64 e2, PixMetrics& m);
+    // Rows y0..y1 of a triangle; e0..e2 are the edge values at (minX, y0).
+    void ShadeRowsFast(const Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1,
+                       s64 e0, s64 e1, s64 e2, PixMetrics& m);
     // Hands the full current batch to the worker threads and goes on
     // collecting the next one (the caller keeps setting up triangles).
     void Kick();
@@ -136,6 +141,7 @@ private:
     u32 pending_ = 0;
     bool quit_ = false;
     std::vector<PixMetrics> workerMetrics_;
+    std::atomic<u32> nextBand_{0};  // next band of the batch being drawn
     const std::function<void(u32, u32)>* job_ = nullptr;
 };
 

@@ -133,9 +133,13 @@ void PlanFastPath(RasterState& s) {
     FastPlan& p = s.fast;
     p = FastPlan{};
     if (!FastPixelPath() || s.fogType != GX_FOG_NONE || s.numStages > kMaxStages) return;
-    for (int r = 0; r < 4; ++r)
-        for (int k = 0; k < 4; ++k)
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) {
             if (s.regs[r][k] < -1024 || s.regs[r][k] > 1023) return;
+            p.init[r][k] = s.regs[r][k];
+            p.init[4 + r][k] = s.regs[r][3];
+        }
+    }
     for (u32 i = 0; i < s.numStages; ++i) {
         const TevStage& g = s.stages[i];
         FastStage& f = p.stages[i];
@@ -211,15 +215,11 @@ void PlanFastPath(RasterState& s) {
     p.on = 1;
 }
 
-void Rasterizer::ShadeRowFast(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
-                              s64 e0, s64 e1, s64 e2, PixMetrics& metrics) {
+void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1,
+                               s64 r0, s64 r1, s64 r2, PixMetrics& metrics) {
     const FastPlan& plan = s.fast;
     PixMetrics m;
     const f32* P = planes + t.planes;
-    u32* crow = color_.data() + size_t(y) * kEfbWidth;
-    u32* zrow = depth_.data() + size_t(y) * kEfbWidth;
-    const f32 fy = f32(y) + 0.5f - t.refY;
-    const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
     const bool early = s.early != 0;
     const bool zTest = s.zEnable != 0;
     const bool zWrite = s.zEnable && s.zUpdate;
@@ -230,122 +230,131 @@ void Rasterizer::ShadeRowFast(const Tri& t, const RasterState& s, const f32* pla
     const __m128i c255 = _mm_set1_epi16(255);
     const __m128i rgbMask = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
     const __m128i alphaMask = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
-    const __m128 fyv = _mm_set1_ps(fy);
     const __m128 half = _mm_set1_ps(0.5f);
 
-    __m128i init[8];
-    for (int r = 0; r < 4; ++r) {
-        init[r] = _mm_set_epi16(0, 0, 0, 0, s.regs[r][3], s.regs[r][2], s.regs[r][1], s.regs[r][0]);
-        init[4 + r] = Splat3(init[r]);
-    }
     __m128i file[kSlots];
-    for (int r = 0; r < 8; ++r) file[r] = init[r];  // registers no stage writes keep these
+    for (int r = 0; r < 8; ++r) file[r] = LoadLanes(plan.init[r]);  // registers no stage writes keep these
     file[kOne] = c255;
     file[kHalf] = _mm_set1_epi16(128);
     file[kZero] = zero;
 
-    for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
-        if ((e0 | e1 | e2) < 0) continue;
-        f64 zf = t.zA * (f64(x) + 0.5) + zRow;
-        zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
-        const u32 z = QuantizeDepth(u32(zf + 0.5), pixelFmt);
-        const bool zPass = !zTest || Compare(zFunc, s32(z), s32(zrow[x]));
-        if (early) {
-            ++m.topIn;
-            if (!zPass) continue;
-            ++m.topOut;
-            if (zWrite) zrow[x] = z;
+    for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
+        // Skip the empty run at the start of the row quickly.
+        s32 x0 = t.minX;
+        const s32 x1 = t.maxX;
+        s64 e0 = r0, e1 = r1, e2 = r2;
+        while (x0 <= x1 && (e0 | e1 | e2) < 0) {
+            ++x0;
+            e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
         }
-        const f32 fx = f32(x) + 0.5f - t.refX;
-        const __m128 fxv = _mm_set1_ps(fx);
-        const f32 iw = P[8] + P[0] * fx + P[4] * fy;
-        const f32 w = 1.0f / iw;
-        const __m128 wv = _mm_set1_ps(w);
-        // value = (C + A * fx) + B * fy, the general path's order.
-        auto interp = [&](const f32* g) {
-            return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
-                              _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
-        };
-        __m128i ras[2] = {zero, zero};
-        for (u32 ch = 0; ch < 2; ++ch) {
-            if (!plan.usesColor[ch]) continue;
-            const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup), wv), half);
-            const __m128i i = _mm_cvttps_epi32(v);
-            ras[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(i, i), zero), c255);
-        }
-        for (u32 r = 0; r < 4; ++r) {
-            if (!(plan.regsWritten & (1u << r))) continue;
-            file[r] = init[r];
-            file[4 + r] = init[4 + r];
-        }
-        for (u32 st = 0; st < numStages; ++st) {
-            const FastStage& g = plan.stages[st];
-            if (g.tex) {
-                const __m128 v = interp(P + g.texGroup * kPlaneGroup);
-                alignas(16) f32 lanes[4];
-                _mm_store_ps(lanes, v);
-                f32 sc = lanes[0] * w, tc = lanes[1] * w;
-                if (g.proj) {
-                    const f32 q = lanes[2] * w;
-                    if (q != 0.0f) { sc /= q; tc /= q; }
-                }
-                __m128i tx = SampleFast(g, sc, tc);
-                if (!g.texSwapId) tx = ApplySwap(tx, g.texSwap);
-                file[kTex] = tx;
-                file[kTexSplat] = Splat3(tx);
-            } else {
-                file[kTex] = file[kTexSplat] = zero;
+        u32* crow = color_.data() + size_t(y) * kEfbWidth;
+        u32* zrow = depth_.data() + size_t(y) * kEfbWidth;
+        const f32 fy = f32(y) + 0.5f - t.refY;
+        const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
+        const __m128 fyv = _mm_set1_ps(fy);
+        for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
+            if ((e0 | e1 | e2) < 0) continue;
+            f64 zf = t.zA * (f64(x) + 0.5) + zRow;
+            zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
+            const u32 z = QuantizeDepth(u32(zf + 0.5), pixelFmt);
+            const bool zPass = !zTest || Compare(zFunc, s32(z), s32(zrow[x]));
+            if (early) {
+                ++m.topIn;
+                if (!zPass) continue;
+                ++m.topOut;
+                if (zWrite) zrow[x] = z;
             }
-            if (g.ras >= 0) {
-                __m128i rv = ras[g.ras];
-                if (!g.rasSwapId) rv = ApplySwap(rv, g.rasSwap);
-                file[kRas] = rv;
-                file[kRasSplat] = Splat3(rv);
-            } else {
-                file[kRas] = file[kRasSplat] = zero;
-            }
-            file[kKonst] = LoadLanes(g.konst);
-            auto operand = [&](int k) {
-                return _mm_or_si128(_mm_and_si128(file[g.colorSrc[k]], rgbMask),
-                                    _mm_and_si128(file[g.alphaSrc[k]], alphaMask));
+            const f32 fx = f32(x) + 0.5f - t.refX;
+            const __m128 fxv = _mm_set1_ps(fx);
+            const f32 iw = P[8] + P[0] * fx + P[4] * fy;
+            const f32 w = 1.0f / iw;
+            const __m128 wv = _mm_set1_ps(w);
+            // value = (C + A * fx) + B * fy, the general path's order.
+            auto interp = [&](const f32* g) {
+                return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
+                                  _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
             };
-            const __m128i a = _mm_min_epi16(_mm_max_epi16(operand(0), zero), c255);
-            const __m128i b = _mm_min_epi16(_mm_max_epi16(operand(1), zero), c255);
-            const __m128i c = _mm_min_epi16(_mm_max_epi16(operand(2), zero), c255);
-            const __m128i d = operand(3);
-            const __m128i cc = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
-            __m128i l = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), cc)),
-                                      _mm_mullo_epi16(b, cc));
-            l = _mm_srli_epi16(_mm_add_epi16(l, _mm_set1_epi16(128)), 8);
-            const __m128i neg = LoadLanes(g.neg);
-            l = _mm_sub_epi16(_mm_xor_si128(l, neg), neg);
-            __m128i v = _mm_add_epi16(_mm_add_epi16(d, l), LoadLanes(g.bias));
-            v = _mm_srai_epi16(_mm_mullo_epi16(v, LoadLanes(g.mul)), 1);
-            v = _mm_min_epi16(_mm_max_epi16(v, LoadLanes(g.lo)), LoadLanes(g.hi));
-            __m128i& cr = file[kRegs + g.colorReg];
-            cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
-            __m128i& ar = file[kRegs + g.alphaReg];
-            ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
-            file[kRegSplat + g.colorReg] = Splat3(cr);
-            file[kRegSplat + g.alphaReg] = Splat3(ar);
-        }
-        const __m128i outv = _mm_min_epi16(_mm_max_epi16(file[kRegs], zero), c255);
-        const u32 packed = u32(_mm_cvtsi128_si32(_mm_packus_epi16(outv, outv)));
-        if (!plan.alphaPass[packed >> 24]) continue;
-        if (!early) {
-            ++m.bottomIn;
-            if (!zPass) continue;
-            ++m.bottomOut;
-            if (zWrite) zrow[x] = z;
-        }
-        ++m.clearIn;
-        if (plan.plainWrite) {
-            const u32 q = QuantizeColor(packed, pixelFmt);
-            crow[x] = (crow[x] & ~plan.writeMask) | (q & plan.writeMask);
-        } else {
-            const s32 out[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
-                                s32(packed >> 24)};
-            crow[x] = BlendPixel(s, out, crow[x], x, y);
+            __m128i ras[2] = {zero, zero};
+            for (u32 ch = 0; ch < 2; ++ch) {
+                if (!plan.usesColor[ch]) continue;
+                const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup), wv), half);
+                const __m128i i = _mm_cvttps_epi32(v);
+                ras[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(i, i), zero), c255);
+            }
+            for (u32 r = 0; r < 4; ++r) {
+                if (!(plan.regsWritten & (1u << r))) continue;
+                file[r] = LoadLanes(plan.init[r]);
+                file[4 + r] = LoadLanes(plan.init[4 + r]);
+            }
+            for (u32 st = 0; st < numStages; ++st) {
+                const FastStage& g = plan.stages[st];
+                if (g.tex) {
+                    const __m128 v = interp(P + g.texGroup * kPlaneGroup);
+                    alignas(16) f32 lanes[4];
+                    _mm_store_ps(lanes, v);
+                    f32 sc = lanes[0] * w, tc = lanes[1] * w;
+                    if (g.proj) {
+                        const f32 q = lanes[2] * w;
+                        if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    __m128i tx = SampleFast(g, sc, tc);
+                    if (!g.texSwapId) tx = ApplySwap(tx, g.texSwap);
+                    file[kTex] = tx;
+                    file[kTexSplat] = Splat3(tx);
+                } else {
+                    file[kTex] = file[kTexSplat] = zero;
+                }
+                if (g.ras >= 0) {
+                    __m128i rv = ras[g.ras];
+                    if (!g.rasSwapId) rv = ApplySwap(rv, g.rasSwap);
+                    file[kRas] = rv;
+                    file[kRasSplat] = Splat3(rv);
+                } else {
+                    file[kRas] = file[kRasSplat] = zero;
+                }
+                file[kKonst] = LoadLanes(g.konst);
+                auto operand = [&](int k) {
+                    return _mm_or_si128(_mm_and_si128(file[g.colorSrc[k]], rgbMask),
+                                        _mm_and_si128(file[g.alphaSrc[k]], alphaMask));
+                };
+                const __m128i a = _mm_min_epi16(_mm_max_epi16(operand(0), zero), c255);
+                const __m128i b = _mm_min_epi16(_mm_max_epi16(operand(1), zero), c255);
+                const __m128i c = _mm_min_epi16(_mm_max_epi16(operand(2), zero), c255);
+                const __m128i d = operand(3);
+                const __m128i cc = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+                __m128i l = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), cc)),
+                                          _mm_mullo_epi16(b, cc));
+                l = _mm_srli_epi16(_mm_add_epi16(l, _mm_set1_epi16(128)), 8);
+                const __m128i neg = LoadLanes(g.neg);
+                l = _mm_sub_epi16(_mm_xor_si128(l, neg), neg);
+                __m128i v = _mm_add_epi16(_mm_add_epi16(d, l), LoadLanes(g.bias));
+                v = _mm_srai_epi16(_mm_mullo_epi16(v, LoadLanes(g.mul)), 1);
+                v = _mm_min_epi16(_mm_max_epi16(v, LoadLanes(g.lo)), LoadLanes(g.hi));
+                __m128i& cr = file[kRegs + g.colorReg];
+                cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
+                __m128i& ar = file[kRegs + g.alphaReg];
+                ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
+                file[kRegSplat + g.colorReg] = Splat3(cr);
+                file[kRegSplat + g.alphaReg] = Splat3(ar);
+            }
+            const __m128i outv = _mm_min_epi16(_mm_max_epi16(file[kRegs], zero), c255);
+            const u32 packed = u32(_mm_cvtsi128_si32(_mm_packus_epi16(outv, outv)));
+            if (!plan.alphaPass[packed >> 24]) continue;
+            if (!early) {
+                ++m.bottomIn;
+                if (!zPass) continue;
+                ++m.bottomOut;
+                if (zWrite) zrow[x] = z;
+            }
+            ++m.clearIn;
+            if (plan.plainWrite) {
+                const u32 q = QuantizeColor(packed, pixelFmt);
+                crow[x] = (crow[x] & ~plan.writeMask) | (q & plan.writeMask);
+            } else {
+                const s32 out[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
+                                    s32(packed >> 24)};
+                crow[x] = BlendPixel(s, out, crow[x], x, y);
+            }
         }
     }
     metrics.topIn += m.topIn;

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <random>
 #include <string>
+
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -30,7 +32,7 @@ void Spit(const std::string& Path, const std::string& Bytes) {
 }
 
 std::string WorkDir() {
-    std::string dir = std::string(HALC_BINARY_DIR) + "/kompa_tool_test";
+    std::string dir = std::string(HALC_BINARY_DIR) + "/kompa_tool_test_" + std::to_string(getpid());
     std::system(("mkdir -p " + dir + "/corpus").c_str());
     return dir;
 }

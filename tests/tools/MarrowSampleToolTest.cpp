@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 namespace {
 
 struct run_result {
@@ -23,7 +25,7 @@ std::string Slurp(const std::string& Path) {
 }
 
 std::string WorkDir() {
-    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_sample_tool_test";
+    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_sample_tool_test_" + std::to_string(getpid());
     std::system(("mkdir -p " + dir).c_str());
     return dir;
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <unistd.h>
 #include <sys/wait.h>
 
 namespace {
@@ -20,7 +22,7 @@ std::string Slurp(const std::string& Path) {
 }
 
 std::string WorkDir() {
-    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_tool_test";
+    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_tool_test_" + std::to_string(getpid());
     std::system(("mkdir -p " + dir).c_str());
     return dir;
 }

@@ -338,8 +338,10 @@ TEST_F(DataArchiveTest, RandomlyDamagedArchivesNeverReadOutOfBounds) {
         for (const char* name : {"a/one.txt", "a/b/two.bin", "three.txt"}) {
             StdFile file(name, kRead);
             if (!file.IsValid()) continue;
-            std::vector<u8> out(file.Length() + 64);
-            file.Read(out.data(), file.Length());
+            // A damaged unpacked size may claim gigabytes: read a bounded prefix.
+            const u32 want = std::min<u32>(u32(file.Length()), 1u << 20);
+            std::vector<u8> out(want + 64);
+            file.Read(out.data(), want);
             file.Seek(7, File::FILE_SEEK_START);
             file.Read(out.data(), 100);
         }

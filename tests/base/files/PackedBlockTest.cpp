@@ -1,6 +1,8 @@
 // Packed blocks, the zlib block coders and their factories.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -24,7 +26,8 @@ Bytes Block(u32 algorithm, u32 unpacked, const Bytes& packed, u32 packedField) {
     for (int f = 0; f < 4; ++f) {
         for (int i = 0; i < 4; ++i) b[size_t(4 * f + i)] = u8(fields[f] >> (24 - 8 * i));
     }
-    b.insert(b.end(), packed.begin(), packed.end());
+    b.resize(16 + packed.size());
+    std::copy(packed.begin(), packed.end(), b.begin() + 16);
     return b;
 }
 

@@ -2,6 +2,8 @@
 // malformed files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,8 +198,10 @@ Bytes Bmp(int width, int height, int bits, const Bytes& table, const Bytes& rows
     put16(26, 1);
     put16(28, u32(bits));
     put32(30, compression);
-    b.insert(b.end(), table.begin(), table.end());
-    b.insert(b.end(), rows.begin(), rows.end());
+    size_t at = b.size();
+    b.resize(at + table.size() + rows.size());
+    std::copy(table.begin(), table.end(), b.begin() + at);
+    std::copy(rows.begin(), rows.end(), b.begin() + at + table.size());
     return b;
 }
 

@@ -226,6 +226,17 @@ TEST(HeapManager, MemoryThatNoHeapOwnsIsLeftToTheCLibrary) {
     EXPECT_EQ(functions, nullptr);
 }
 
+TEST(HeapManager, ArenaPointersThatNoHeapOwnsAreIgnored) {
+    auto* p = static_cast<unsigned char*>(HeapManager::Allocate(1000, 16, 0, AllocationDefault));
+    ASSERT_NE(p, nullptr);
+    MemoryAllocation::Free(p + 8, false);  // inside a block: never handed to free()
+    EXPECT_TRUE(HeapManager::GetHeap(0)->Owns(p));
+    MemoryAllocation::Free(p, false);
+    EXPECT_FALSE(HeapManager::GetHeap(0)->Owns(p));
+    MemoryAllocation::Free(p, false);  // a second free is ignored as well
+    EXPECT_TRUE(HeapManager::GetHeap(0)->CheckIntegrity());
+}
+
 TEST(HeapManager, CallbackTypesAllocateAndReleaseThroughTheirFunctions) {
     ScopedCountingType type(7);
     CountingType::succeedFrom = 1;

@@ -14,6 +14,7 @@ constexpr u32 kArea = 80;  // triangles land in [0, kArea)^2
 struct Frame {
     std::vector<u32> color, depth;
     bool fast = false;  // the state drawn last took the fast path
+    u32 drawn = 0;      // pixels the triangles changed
 };
 
 u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
@@ -24,7 +25,7 @@ Frame DrawScene(u32 seed, bool fastPath) {
     std::mt19937 rng(seed);
     const GXPixelFmt fmts[3] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
     gxtest::SetUpPixelSpace(fmts[Pick(rng, 3)]);
-    gxtest::ClearEfb(GXColor{u8(rng()), u8(rng()), u8(rng()), u8(rng())}, 0x800000);
+    gxtest::ClearEfb(GXColor{u8(rng()), u8(rng()), u8(rng()), u8(rng())}, Pick(rng, 4) ? 0xFFFFFF : 0x800000);
 
     // Texture: RGBA8 with random texels, power-of-two or not.
     static std::vector<u8> tex;
@@ -89,17 +90,33 @@ Frame DrawScene(u32 seed, bool fastPath) {
 
     GXSetZMode(GXBool(Pick(rng, 2)), GXCompare(Pick(rng, 8)), GXBool(Pick(rng, 2)));
     GXSetZCompLoc(GXBool(Pick(rng, 2)));
-    GXSetAlphaCompare(GXCompare(Pick(rng, 8)), u8(rng()), GXAlphaOp(Pick(rng, 4)), GXCompare(Pick(rng, 8)), u8(rng()));
+    if (Pick(rng, 2)) {
+        GXSetAlphaCompare(GXCompare(Pick(rng, 8)), u8(rng()), GXAlphaOp(Pick(rng, 4)), GXCompare(Pick(rng, 8)),
+                          u8(rng()));
+    }
     GXSetBlendMode(GXBlendMode(Pick(rng, 4)), GXBlendFactor(Pick(rng, 8)), GXBlendFactor(Pick(rng, 8)),
                    GXLogicOp(Pick(rng, 16)));
     GXSetDither(GXBool(Pick(rng, 2)));
-    GXSetColorUpdate(GXBool(Pick(rng, 4) != 0));
+    GXSetColorUpdate(GXBool(Pick(rng, 8) != 0));
     GXSetAlphaUpdate(GXBool(Pick(rng, 2)));
 
+    // Half the scenes in perspective, so 1/w varies across the triangles.
+    const bool perspective = Pick(rng, 2) != 0;
+    if (perspective) {
+        Mtx44 p = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -0.1f / 9.9f, -0.1f * 10 / 9.9f}, {0, 0, -1, 0}};
+        GXSetProjection(p, GX_PERSPECTIVE);
+    }
     std::uniform_real_distribution<f32> pos(-4, f32(kArea) + 4), st(-2.0f, 3.0f), depth(0.05f, 0.95f);
+    std::uniform_real_distribution<f32> distance(1.0f, 4.0f);
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 40);
     for (u32 v = 0; v < 3 * 40; ++v) {
-        GXPosition3f32(pos(rng), pos(rng), depth(rng) - 1.0f);
+        const f32 px = pos(rng), py = pos(rng);
+        if (perspective) {
+            const f32 d = distance(rng);  // eye space: lands on pixel (px, py)
+            GXPosition3f32((px / 320.0f - 1.0f) * d, (1.0f - py / 240.0f) * d, -d);
+        } else {
+            GXPosition3f32(px, py, depth(rng) - 1.0f);
+        }
         GXColor1u32(u32(rng()));
         if (chans == 2) GXColor1u32(u32(rng()));
         GXTexCoord2f32(st(rng), st(rng));
@@ -110,23 +127,28 @@ Frame DrawScene(u32 seed, bool fastPath) {
     gxi::RasterState probe = gxi::Ctx().rs;
     gxi::Rasterizer::WorkOut(probe);
     f.fast = probe.fast.on != 0;
+    const GXColor clear = GXHostReadEfbColor(600, 400);  // nothing drawn there
+    const u32 clearZ = GXHostReadEfbDepth(600, 400);
     for (u32 y = 0; y < kArea; ++y) {
         for (u32 x = 0; x < kArea; ++x) {
             const GXColor c = GXHostReadEfbColor(x, y);
             f.color.push_back(u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24);
             f.depth.push_back(GXHostReadEfbDepth(x, y));
+            const u32 clearRgba = u32(clear.r) | u32(clear.g) << 8 | u32(clear.b) << 16 | u32(clear.a) << 24;
+            if (f.color.back() != clearRgba || f.depth.back() != clearZ) ++f.drawn;
         }
     }
     return f;
 }
 
 TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
-    u32 fastScenes = 0;
-    for (u32 seed = 1; seed <= 60; ++seed) {
+    u32 fastScenes = 0, drawnScenes = 0;
+    for (u32 seed = 1; seed <= 80; ++seed) {
         const Frame general = DrawScene(seed, false);
         const Frame fast = DrawScene(seed, true);
         gxi::SetFastPixelPath(true);
         fastScenes += fast.fast ? 1 : 0;
+        drawnScenes += general.drawn > 100 ? 1 : 0;
         u32 diffs = 0;
         for (size_t i = 0; i < general.color.size() && diffs < 3; ++i) {
             if (general.color[i] != fast.color[i] || general.depth[i] != fast.depth[i]) {
@@ -137,8 +159,10 @@ TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
             }
         }
     }
-    // The comparison means something only if most scenes took the fast path.
-    EXPECT_GE(fastScenes, 50u);
+    // The comparison means something only if most scenes took the fast path
+    // and many of them changed the frame buffer.
+    EXPECT_GE(fastScenes, 65u);
+    EXPECT_GE(drawnScenes, 25u);
 }
 
 TEST(GXFastPathTest, FogAndComparingStagesStayOnTheGeneralPath) {
