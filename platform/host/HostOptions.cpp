@@ -116,6 +116,11 @@ bool HostParseOptions(int argc, const char* const* argv, std::string& error) {
     if (parsed.nandDir.empty()) {
         parsed.nandDir = DefaultNandDir();
     }
+#ifdef HALC_DEMO_DISC_DIR
+    if (parsed.dataDir.empty()) {
+        parsed.dataDir = HALC_DEMO_DISC_DIR;  // the bundled demo disc of this checkout
+    }
+#endif
     gOptions = parsed;
     return true;
 }

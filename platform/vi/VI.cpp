@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -94,6 +95,10 @@ void Present(VIState& s) {
     }
     const HostOptions& opt = HostGetOptions();
     if (!opt.dumpFramesDir.empty()) {
+        if (s.presented == 0) {
+            std::error_code ignored;  // a failure shows up as "cannot write" below
+            std::filesystem::create_directories(opt.dumpFramesDir, ignored);
+        }
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%05u.png", s.presented);
         WritePng(opt.dumpFramesDir + name, s.rgb.data(), w, h);
