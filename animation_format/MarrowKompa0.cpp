@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "animation_format/MarrowKompaCommon.h"
 #include "animation_format/MarrowKompaParser.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
@@ -11,20 +12,20 @@
 namespace marrow {
 namespace {
 
-#define Kompa0Error(...) MarrowLogError(CompressorLogMessage, __VA_ARGS__)
-
-constexpr u32 HeaderBytes = 12;
-constexpr u32 LengthModelCount = 65;
-constexpr u32 LengthAlphabet = 65;
+constexpr u32 HeaderBytes = KompaHeaderBytes;
+constexpr u32 LengthModelCount = KompaLengthModelCount;
+constexpr u32 LengthAlphabet = KompaLengthAlphabet;
 constexpr u32 LiteralRangeLimit = 256;
-constexpr u32 MaximumLiteralCount = 256;
-constexpr u32 MaximumLengthCount = 65;
+constexpr u32 MaximumLiteralCount = KompaMaximumLiteralCount;
+constexpr u32 MaximumLengthCount = KompaMaximumLengthCount;
 constexpr u32 MaximumHighOffsetCount = 65535;
 // New high parts are stored as 16-bit symbols: OffsetLimit / 4 must fit.
-constexpr u32 MaximumOffsetLimit = 0x3FFFF;
+static_assert(KompaMaximumOffsetLimit / 4 <= 0xFFFF);
 constexpr u32 EncoderOffsetLimit = 0x3FFF8;
 constexpr u32 RescaleTotal = 0x4000;
-constexpr u32 Escape = 0xFFFFFFFFu;
+constexpr u32 Escape = KompaEscape;
+// The high offset count fills the second header word above the literal count.
+constexpr kompa_format Format = {"Kompa0", 9, 0, MaximumHighOffsetCount};
 // The stream may run one word past the stored bytes (the format's spare word).
 constexpr u32 AllowedOverrunWords = 1;
 
@@ -95,34 +96,10 @@ void OpenModel(model& M, u32 Limit, u16* Symbols, u16* Counts) {
 
 void Rescale(model& M) {
     CalcBestShift(M, M.Unique + 1);
+    const u32 mostFrequent = HalveKompaCounts(M.Counts, M.Symbols, M.Unique);
     s32 sums[16] = {};
-    M.Counts[0] = u16(M.Counts[0] / 2);
-    sums[BucketOf(M, 0)] += M.Counts[0];
-    u32 best = 0;
-    u32 mostFrequent = 0;
-    for (u32 i = 1; i <= M.Unique; ++i) {
-        bool ended = false;
-        while (M.Counts[i] < 2) {
-            if (i >= M.Unique) {
-                M.Counts[i] = 0;
-                --M.Unique;
-                ended = true;
-                break;
-            }
-            M.Counts[i] = M.Counts[M.Unique];
-            M.Symbols[i] = M.Symbols[M.Unique];
-            M.Counts[M.Unique] = 0;
-            --M.Unique;
-        }
-        if (ended) {
-            break;
-        }
-        M.Counts[i] = u16(M.Counts[i] / 2);
+    for (u32 i = 0; i <= M.Unique; ++i) {
         sums[BucketOf(M, i)] += M.Counts[i];
-        if (M.Counts[i] > best) {
-            best = M.Counts[i];
-            mostFrequent = i;
-        }
     }
     if (mostFrequent) {
         u32 l = M.BucketLimit;
@@ -292,11 +269,8 @@ u32 DecodeSymbol(model& M, bit_reader& B) {
         return 0;
     }
     u32 count = M.Counts[slot];
-    for (u32 b = BucketOf(M, slot); b < 16; ++b) {
-        M.BucketTotals[b] = u16(M.BucketTotals[b] + 1);
-    }
+    QuickIncrementCounts(M, slot, 1);
     B.Remove(start, count, total);
-    M.Counts[slot] = u16(M.Counts[slot] + 1);
     if (slot) {
         return M.Symbols[slot];
     }
@@ -323,57 +297,7 @@ u32 Decode(model& M, bit_reader& B, u32 NewValueRange) {
 }
 
 // ---- chunk headers and LZ state -------------------------------------------
-struct chunk_header {
-    u32 LiteralRange;
-    u32 OffsetLimit;
-    u32 LiteralCount;
-    u32 HighOffsetCount;
-    u32 LengthCounts[4];  // group 3 also limits model 64
-};
-
-u32 ReadWord(const u8* At, bool Reversed) {
-    return Reversed ? u32(At[0]) << 24 | u32(At[1]) << 16 | u32(At[2]) << 8 | At[3]
-                    : u32(At[3]) << 24 | u32(At[2]) << 16 | u32(At[1]) << 8 | At[0];
-}
-
-void WriteWord(u8* At, u32 Value, bool Reversed) {
-    for (u32 i = 0; i < 4; ++i) {
-        At[i] = u8(Reversed ? Value >> (24 - 8 * i) : Value >> (8 * i));
-    }
-}
-
-bool ReadHeader(const u8* At, bool Reversed, chunk_header* Header) {
-    u32 w0 = ReadWord(At, Reversed);
-    u32 w1 = ReadWord(At + 4, Reversed);
-    u32 w2 = ReadWord(At + 8, Reversed);
-    Header->LiteralRange = w0 & 0x1FF;
-    Header->OffsetLimit = w0 >> 9;
-    Header->LiteralCount = w1 & 0x1FF;
-    Header->HighOffsetCount = w1 >> 9;
-    for (u32 g = 0; g < 4; ++g) {
-        Header->LengthCounts[g] = (w2 >> (24 - 8 * g)) & 0xFF;
-    }
-    bool valid = Header->LiteralCount <= MaximumLiteralCount && Header->HighOffsetCount <= MaximumHighOffsetCount &&
-                 Header->OffsetLimit <= MaximumOffsetLimit;
-    for (u32 g = 0; g < 4; ++g) {
-        valid = valid && Header->LengthCounts[g] <= MaximumLengthCount;
-    }
-    if (!valid) {
-        Kompa0Error("Kompa0: chunk header (0x%08x 0x%08x 0x%08x) is outside the format", w0, w1, w2);
-    }
-    return valid;
-}
-
-void WriteHeader(u8* At, const chunk_header& Header, bool Reversed) {
-    WriteWord(At, Header.LiteralRange | Header.OffsetLimit << 9, Reversed);
-    WriteWord(At + 4, Header.LiteralCount | Header.HighOffsetCount << 9, Reversed);
-    WriteWord(At + 8,
-              Header.LengthCounts[0] << 24 | Header.LengthCounts[1] << 16 | Header.LengthCounts[2] << 8 |
-                  Header.LengthCounts[3],
-              Reversed);
-}
-
-u32 LengthLimit(const chunk_header& Header, u32 Model) { return Header.LengthCounts[std::min<u32>(Model / 16, 3)]; }
+using chunk_header = kompa_chunk_header;
 
 struct lz_state {
     chunk_header Header;
@@ -404,7 +328,7 @@ void OpenChunk(working_memory& W, const chunk_header& Header) {
     S.PreviousLength = 0;
     OpenModel(S.Literal, Header.LiteralCount, W.LiteralSlots[0], W.LiteralSlots[1]);
     for (u32 i = 0; i < LengthModelCount; ++i) {
-        OpenModel(S.Lengths[i], LengthLimit(Header, i), W.LengthSlots[i][0], W.LengthSlots[i][1]);
+        OpenModel(S.Lengths[i], KompaLengthLimit(Header, i), W.LengthSlots[i][0], W.LengthSlots[i][1]);
     }
     OpenModel(S.LowOffset, S.LowOffsetCount, W.LowSlots[0], W.LowSlots[1]);
     OpenModel(S.HighOffset, Header.HighOffsetCount, W.HighSlots[0], W.HighSlots[1]);
@@ -432,35 +356,19 @@ bool DecodeChunk(working_memory& W, bit_reader& B, u8* Out, u32 Position, u32 En
             if (B.Failed) {
                 break;
             }
-            u64 distance = u64(high) * 4 + low + 1;
-            if (distance > Position) {
-                Kompa0Error("Kompa0: match distance %llu at byte %u reaches before the block",
-                            static_cast<unsigned long long>(distance), Position);
+            if (!CopyKompaMatch(Format, Out, Position, End, u64(high) * 4 + low + 1, n)) {
                 return false;
-            }
-            if (n > End - Position) {
-                Kompa0Error("Kompa0: match of %u bytes at byte %u runs past the chunk's end (%u)", n, Position, End);
-                return false;
-            }
-            u8* to = Out + Position;
-            const u8* from = to - distance;
-            if (distance >= n) {
-                std::memcpy(to, from, n);
-            } else {
-                for (u32 i = 0; i < n; ++i) {
-                    to[i] = from[i];
-                }
             }
             Position += n;
             S.Decoded += n;
         }
         if (B.Exhausted()) {
-            Kompa0Error("Kompa0: the stream ends before byte %u of %u", Position, End);
+            LogKompaStreamEnded(Format, Position, End);
             return false;
         }
     }
     if (B.Failed) {
-        Kompa0Error("Kompa0: the stream is damaged at byte %u of %u", Position, End);
+        LogKompaStreamDamaged(Format, Position, End);
         return false;
     }
     return true;
@@ -473,35 +381,20 @@ struct working_memory_deleter {
 std::unique_ptr<working_memory, working_memory_deleter> AllocateWorkingMemory() {
     auto* memory = static_cast<working_memory*>(MarrowAllocateAligned(alignof(working_memory), sizeof(working_memory)));
     if (!memory) {
-        Kompa0Error("Kompa0Decompress unable to alloc %d bytes", s32(sizeof(working_memory)));
+        LogKompaAllocationFailed(Format, sizeof(working_memory));
     }
     return std::unique_ptr<working_memory, working_memory_deleter>(memory);
 }
 
 bool Decompress(bool Reversed, s32 CompressedBytesSize, const void* CompressedBytes, u32 ChunkCount,
                 const s32* Ends, s32 DecompressedBytesSize, void* DecompressedBytes) {
-    const u32 headerBytes = ChunkCount * HeaderBytes;
-    if (CompressedBytesSize < s32(headerBytes) || !CompressedBytes || DecompressedBytesSize < 0 ||
-        (DecompressedBytesSize > 0 && !DecompressedBytes)) {
-        Kompa0Error("Kompa0: %d stored bytes cannot hold %u chunk headers", CompressedBytesSize, ChunkCount);
+    chunk_header headers[3];
+    if (!ReadKompaSection(Format, Reversed, CompressedBytesSize, CompressedBytes, ChunkCount, Ends,
+                          DecompressedBytesSize, DecompressedBytes, headers)) {
         return false;
     }
-    s32 previous = 0;
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        if (Ends[c] < previous || Ends[c] > DecompressedBytesSize) {
-            Kompa0Error("Kompa0: region stops (%d, %d, %d) are out of order", Ends[0], Ends[ChunkCount > 1 ? 1 : 0],
-                        DecompressedBytesSize);
-            return false;
-        }
-        previous = Ends[c];
-    }
+    const u32 headerBytes = ChunkCount * HeaderBytes;
     const u8* stored = static_cast<const u8*>(CompressedBytes);
-    chunk_header headers[3];
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        if (!ReadHeader(stored + c * HeaderBytes, Reversed, &headers[c])) {
-            return false;
-        }
-    }
     auto memory = AllocateWorkingMemory();
     if (!memory) {
         return false;
@@ -596,13 +489,7 @@ struct encoder_model {
     }
     bool Encode(arith_encoder& E, u32 Value, u32 NewValueRange) {
         if (M.BucketTotals[15] >= RescaleTotal) {
-            for (u32 s = 1; s <= M.Unique; ++s) {
-                SlotOf[M.Symbols[s]] = 0;
-            }
-            Rescale(M);
-            for (u32 s = 1; s <= M.Unique; ++s) {
-                SlotOf[M.Symbols[s]] = s;
-            }
+            RescaleKeepingSlotMap(M, SlotOf, Rescale);
         }
         if (Value >= SlotOf.size()) {
             return false;
@@ -614,11 +501,8 @@ struct encoder_model {
         }
         u32 total = M.BucketTotals[15];
         u32 start = SlotStart(M, slot);
-        for (u32 b = BucketOf(M, slot); b < 16; ++b) {
-            M.BucketTotals[b] = u16(M.BucketTotals[b] + 1);
-        }
+        QuickIncrementCounts(M, slot, 1);
         E.Encode(start, count, total);
-        M.Counts[slot] = u16(M.Counts[slot] + 1);
         if (slot == 0) {
             AddNewSlot(M);
             M.Symbols[M.Unique] = u16(Value);
@@ -640,15 +524,10 @@ chunk_header HeaderForTokens(const std::vector<kompa_token>& Tokens) {
     chunk_header header{};
     header.LiteralRange = LiteralRangeLimit;
     std::vector<bool> literals(256), highs(EncoderOffsetLimit / 4 + 1);
-    std::vector<std::vector<bool>> lengths(LengthModelCount, std::vector<bool>(LengthAlphabet));
+    kompa_length_census lengths;
     u32 previous = 0;
     for (const kompa_token& token : Tokens) {
-        if (!lengths[previous][token.LengthSymbol]) {
-            lengths[previous][token.LengthSymbol] = true;
-            u32 group = std::min<u32>(previous / 16, 3);
-            u32 distinct = u32(std::count(lengths[previous].begin(), lengths[previous].end(), true));
-            header.LengthCounts[group] = std::max(header.LengthCounts[group], distinct);
-        }
+        lengths.Note(previous, token.LengthSymbol, &header);
         previous = token.LengthSymbol;
         if (token.LengthSymbol == 0) {
             header.LiteralCount += !literals[token.Literal];
@@ -668,7 +547,7 @@ bool EncodeChunk(encoder_state& S, arith_encoder& E, const chunk_header& Header,
     const u32 lowCount = std::min<u32>(Header.OffsetLimit, 4);
     S.Literal.Open(Header.LiteralCount, Header.LiteralRange);
     for (u32 i = 0; i < LengthModelCount; ++i) {
-        S.Lengths[i].Open(LengthLimit(Header, i), LengthAlphabet);
+        S.Lengths[i].Open(KompaLengthLimit(Header, i), LengthAlphabet);
     }
     S.LowOffset.Open(lowCount, 4);
     S.HighOffset.Open(Header.HighOffsetCount, Header.OffsetLimit / 4 + 1);
@@ -697,15 +576,8 @@ bool EncodeChunk(encoder_state& S, arith_encoder& E, const chunk_header& Header,
 }
 
 bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s32* Ends, std::vector<u8>* Result) {
-    if (Size < 0 || (Size > 0 && !Bytes) || !Result) {
+    if (Size < 0 || (Size > 0 && !Bytes) || !Result || !KompaStopsInOrder(Ends, ChunkCount, Size)) {
         return false;
-    }
-    s32 previous = 0;
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        if (Ends[c] < previous || Ends[c] > Size) {
-            return false;
-        }
-        previous = Ends[c];
     }
     auto state = std::make_unique<encoder_state>();
     arith_encoder encoder;
@@ -716,7 +588,7 @@ bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s3
         u32 end = u32(Ends[c]);
         ParseKompaChunk(Bytes, start, end, std::min(EncoderOffsetLimit, end - start), &tokens);
         chunk_header header = HeaderForTokens(tokens);
-        WriteHeader(headers.data() + c * HeaderBytes, header, Reversed);
+        WriteKompaHeader(Format, headers.data() + c * HeaderBytes, header, Reversed);
         if (!EncodeChunk(*state, encoder, header, tokens)) {
             return false;
         }
@@ -726,7 +598,7 @@ bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s3
     Result->assign(headers.begin(), headers.end());
     Result->resize(headers.size() + encoder.Writer.Words.size() * 4);
     for (std::size_t i = 0; i < encoder.Writer.Words.size(); ++i) {
-        WriteWord(Result->data() + headers.size() + 4 * i, encoder.Writer.Words[i], Reversed);
+        WriteKompaWord(Result->data() + headers.size() + 4 * i, encoder.Writer.Words[i], Reversed);
     }
     return true;
 }

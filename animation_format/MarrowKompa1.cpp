@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "animation_format/MarrowKompaCommon.h"
 #include "animation_format/MarrowKompaParser.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
@@ -11,20 +12,20 @@
 namespace marrow {
 namespace {
 
-#define Kompa1Error(...) MarrowLogError(CompressorLogMessage, __VA_ARGS__)
-
-constexpr u32 HeaderBytes = 12;
-constexpr u32 LengthModelCount = 65;
-constexpr u32 LengthAlphabet = 65;
+constexpr u32 HeaderBytes = KompaHeaderBytes;
+constexpr u32 LengthModelCount = KompaLengthModelCount;
+constexpr u32 LengthAlphabet = KompaLengthAlphabet;
 constexpr u32 LiteralModelCount = 4;
 constexpr u32 LiteralRangeLimit = 256;
-constexpr u32 MaximumLiteralCount = 256;
-constexpr u32 MaximumLengthCount = 65;
-constexpr u32 MaximumOffsetLimit = 0x3FFFF;
+constexpr u32 MaximumLiteralCount = KompaMaximumLiteralCount;
+constexpr u32 MaximumLengthCount = KompaMaximumLengthCount;
+constexpr u32 MaximumOffsetLimit = KompaMaximumOffsetLimit;
 constexpr u32 MaximumHighOffsetCount = 256;
 constexpr u32 MaximumHighParts = (MaximumOffsetLimit >> 10) + 1;
 constexpr u32 MaximumMiddleCount = 256;
-constexpr u32 Escape = 0xFFFFFFFFu;
+constexpr u32 Escape = KompaEscape;
+// The second header word keeps HighOffsetCount - 1 in its top 13 bits.
+constexpr kompa_format Format = {"Kompa1", 19, 1, MaximumHighOffsetCount};
 constexpr u32 RangeBottom = 0x800000;
 constexpr u32 TableBase = 0x8000;
 constexpr u32 TableEnd = 0xC000;
@@ -63,6 +64,8 @@ struct model_storage {
     u16 Index[IndexEntries];
 };
 
+void ResetModel(model& M, s32 R, u32 N);
+
 template <u32 Limit>
 void OpenModel(model& M, s32 R, u32 N, model_storage<Limit>& Storage) {
     M.Symbols = Storage.Symbols;
@@ -72,6 +75,12 @@ void OpenModel(model& M, s32 R, u32 N, model_storage<Limit>& Storage) {
     std::memset(M.Index, 0, sizeof(u16) * IndexEntries);
     std::memset(M.Symbols, 0, sizeof(u16) * (N + 1));
     std::memset(M.Counts, 0, sizeof(u16) * (N + 1));
+    ResetModel(M, R, N);
+}
+
+// Starts a model whose Symbols and Counts are zero: R sets how often its
+// table is rebuilt and rescaled, N is its slot limit.
+void ResetModel(model& M, s32 R, u32 N) {
     M.Total = 4;
     M.Counts[0] = 4;
     M.UpdateAt = 8;
@@ -117,33 +126,10 @@ void UpdateCounts(model& M) {
 }
 
 void Rescale(model& M) {
-    M.Counts[0] = u16(M.Counts[0] / 2);
-    M.Total = M.Counts[0];
-    u32 best = 0;
-    u32 mostFrequent = 0;
-    for (u32 i = 1; i <= M.Unique; ++i) {
-        bool ended = false;
-        while (M.Counts[i] < 2) {
-            if (i >= M.Unique) {
-                M.Counts[i] = 0;
-                --M.Unique;
-                ended = true;
-                break;
-            }
-            M.Counts[i] = M.Counts[M.Unique];
-            M.Symbols[i] = M.Symbols[M.Unique];
-            M.Counts[M.Unique] = 0;
-            --M.Unique;
-        }
-        if (ended) {
-            break;
-        }
-        M.Counts[i] = u16(M.Counts[i] / 2);
+    const u32 mostFrequent = HalveKompaCounts(M.Counts, M.Symbols, M.Unique);
+    M.Total = 0;
+    for (u32 i = 0; i <= M.Unique; ++i) {
         M.Total += M.Counts[i];
-        if (M.Counts[i] > best) {
-            best = M.Counts[i];
-            mostFrequent = i;
-        }
     }
     if (mostFrequent && M.Unique != 0 && mostFrequent != M.Unique) {
         std::swap(M.Counts[mostFrequent], M.Counts[M.Unique]);
@@ -156,10 +142,15 @@ void Rescale(model& M) {
 }
 
 // Rebuilds the table when due; false when the model cannot (no counts left).
-bool Refresh(model& M) {
+// An encoder passes its value -> slot map, which follows a rescale.
+bool Refresh(model& M, std::vector<u32>* SlotOf = nullptr) {
     if (M.Total >= M.UpdateAt) {
         if (M.UpdateAt >= M.RescaleAt) {
-            Rescale(M);
+            if (SlotOf) {
+                RescaleKeepingSlotMap(M, *SlotOf, Rescale);
+            } else {
+                Rescale(M);
+            }
         }
         if (M.Total == 0) {
             return false;
@@ -298,61 +289,10 @@ u32 Decode(model& M, range_reader& R, u32 NewValueRange) {
 }
 
 // ---- chunk headers and LZ state -------------------------------------------
-struct chunk_header {
-    u32 LiteralRange;
-    u32 OffsetLimit;
-    u32 LiteralCount;
-    u32 HighOffsetCount;
-    u32 LengthCounts[4];  // group 3 also limits model 64
-};
-
+using chunk_header = kompa_chunk_header;
 using offset_alphabets = kompa1_offset_alphabets;
 
 offset_alphabets GetMaxOffsets(u32 OffsetLimit) { return GetKompa1MaxOffsets(OffsetLimit); }
-
-u32 ReadWord(const u8* At, bool Reversed) {
-    return Reversed ? u32(At[0]) << 24 | u32(At[1]) << 16 | u32(At[2]) << 8 | At[3]
-                    : u32(At[3]) << 24 | u32(At[2]) << 16 | u32(At[1]) << 8 | At[0];
-}
-
-void WriteWord(u8* At, u32 Value, bool Reversed) {
-    for (u32 i = 0; i < 4; ++i) {
-        At[i] = u8(Reversed ? Value >> (24 - 8 * i) : Value >> (8 * i));
-    }
-}
-
-bool ReadHeader(const u8* At, bool Reversed, chunk_header* Header) {
-    u32 w0 = ReadWord(At, Reversed);
-    u32 w1 = ReadWord(At + 4, Reversed);
-    u32 w2 = ReadWord(At + 8, Reversed);
-    Header->LiteralRange = w0 & 0x1FF;
-    Header->OffsetLimit = w0 >> 9;
-    Header->LiteralCount = w1 & 0x1FF;
-    Header->HighOffsetCount = (w1 >> 19) + 1;
-    for (u32 g = 0; g < 4; ++g) {
-        Header->LengthCounts[g] = (w2 >> (24 - 8 * g)) & 0xFF;
-    }
-    bool valid = Header->LiteralCount <= MaximumLiteralCount && Header->OffsetLimit <= MaximumOffsetLimit &&
-                 Header->HighOffsetCount <= MaximumHighOffsetCount;
-    for (u32 g = 0; g < 4; ++g) {
-        valid = valid && Header->LengthCounts[g] <= MaximumLengthCount;
-    }
-    if (!valid) {
-        Kompa1Error("Kompa1: chunk header (0x%08x 0x%08x 0x%08x) is outside the format", w0, w1, w2);
-    }
-    return valid;
-}
-
-void WriteHeader(u8* At, const chunk_header& Header, bool Reversed) {
-    WriteWord(At, Header.LiteralRange | Header.OffsetLimit << 9, Reversed);
-    WriteWord(At + 4, Header.LiteralCount | (Header.HighOffsetCount - 1) << 19, Reversed);
-    WriteWord(At + 8,
-              Header.LengthCounts[0] << 24 | Header.LengthCounts[1] << 16 | Header.LengthCounts[2] << 8 |
-                  Header.LengthCounts[3],
-              Reversed);
-}
-
-u32 LengthLimit(const chunk_header& Header, u32 Model) { return Header.LengthCounts[std::min<u32>(Model / 16, 3)]; }
 
 struct lz_state {
     chunk_header Header;
@@ -387,7 +327,7 @@ void OpenChunk(working_memory& W, const chunk_header& Header) {
         OpenModel(S.Literals[i], s32(Header.LiteralRange) - 1, Header.LiteralCount, W.LiteralSlots[i]);
     }
     for (u32 i = 0; i < LengthModelCount; ++i) {
-        OpenModel(S.Lengths[i], 64, LengthLimit(Header, i), W.LengthSlots[i]);
+        OpenModel(S.Lengths[i], 64, KompaLengthLimit(Header, i), W.LengthSlots[i]);
     }
     for (u32 i = 0; i < S.Alphabets.HighParts; ++i) {
         OpenModel(S.Middle[i], s32(S.Alphabets.Middle) - 1, S.Alphabets.Middle, W.MiddleSlots[i]);
@@ -425,35 +365,19 @@ bool DecodeChunk(working_memory& W, range_reader& R, u8* Out, u32 Position, u32 
             if (R.Failed) {
                 break;
             }
-            u64 distance = u64(high) * 1024 + u64(middle) * 4 + low + 1;
-            if (distance > Position) {
-                Kompa1Error("Kompa1: match distance %llu at byte %u reaches before the block",
-                            static_cast<unsigned long long>(distance), Position);
+            if (!CopyKompaMatch(Format, Out, Position, End, u64(high) * 1024 + u64(middle) * 4 + low + 1, n)) {
                 return false;
-            }
-            if (n > End - Position) {
-                Kompa1Error("Kompa1: match of %u bytes at byte %u runs past the chunk's end (%u)", n, Position, End);
-                return false;
-            }
-            u8* to = Out + Position;
-            const u8* from = to - distance;
-            if (distance >= n) {
-                std::memcpy(to, from, n);
-            } else {
-                for (u32 i = 0; i < n; ++i) {
-                    to[i] = from[i];
-                }
             }
             Position += n;
             S.Decoded += n;
         }
         if (R.Exhausted()) {
-            Kompa1Error("Kompa1: the stream ends before byte %u of %u", Position, End);
+            LogKompaStreamEnded(Format, Position, End);
             return false;
         }
     }
     if (R.Failed) {
-        Kompa1Error("Kompa1: the stream is damaged at byte %u of %u", Position, End);
+        LogKompaStreamDamaged(Format, Position, End);
         return false;
     }
     return true;
@@ -465,32 +389,17 @@ struct working_memory_deleter {
 
 bool Decompress(bool Reversed, s32 CompressedBytesSize, const void* CompressedBytes, u32 ChunkCount,
                 const s32* Ends, s32 DecompressedBytesSize, void* DecompressedBytes) {
-    const u32 headerBytes = ChunkCount * HeaderBytes;
-    if (CompressedBytesSize < s32(headerBytes) || !CompressedBytes || DecompressedBytesSize < 0 ||
-        (DecompressedBytesSize > 0 && !DecompressedBytes)) {
-        Kompa1Error("Kompa1: %d stored bytes cannot hold %u chunk headers", CompressedBytesSize, ChunkCount);
+    chunk_header headers[3];
+    if (!ReadKompaSection(Format, Reversed, CompressedBytesSize, CompressedBytes, ChunkCount, Ends,
+                          DecompressedBytesSize, DecompressedBytes, headers)) {
         return false;
     }
-    s32 previous = 0;
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        if (Ends[c] < previous || Ends[c] > DecompressedBytesSize) {
-            Kompa1Error("Kompa1: region stops (%d, %d, %d) are out of order", Ends[0], Ends[ChunkCount > 1 ? 1 : 0],
-                        DecompressedBytesSize);
-            return false;
-        }
-        previous = Ends[c];
-    }
+    const u32 headerBytes = ChunkCount * HeaderBytes;
     const u8* stored = static_cast<const u8*>(CompressedBytes);
-    chunk_header headers[3];
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        if (!ReadHeader(stored + c * HeaderBytes, Reversed, &headers[c])) {
-            return false;
-        }
-    }
     std::unique_ptr<working_memory, working_memory_deleter> memory(
         static_cast<working_memory*>(MarrowAllocateAligned(alignof(working_memory), sizeof(working_memory))));
     if (!memory) {
-        Kompa1Error("Kompa1Decompress unable to alloc %d bytes", s32(sizeof(working_memory)));
+        LogKompaAllocationFailed(Format, sizeof(working_memory));
         return false;
     }
     range_reader reader;
@@ -589,35 +498,11 @@ struct encoder_model {
         M.Counts = Counts.data();
         M.Cumulative = Cumulative.data();
         M.Index = Index.data();
-        M.Total = 4;
-        M.Counts[0] = 4;
-        M.UpdateAt = 8;
-        M.Interval = 4;
-        M.RescaleAt = u32(std::clamp(R * 32, 256, 15160));
-        M.MaxInterval = R * 2 < 128 ? 128 : u32(std::min<s32>(R * 2, s32(M.RescaleAt / 2) - 32));
-        M.MaxSymbols = N;
-        M.Cumulative[0] = TableBase;
-        for (u32 i = 1; i <= 5; ++i) {
-            M.Cumulative[i] = TableEnd;
-        }
-        M.Unique = 0;
-        M.Covered = 0;
+        ResetModel(M, R, N);
     }
     bool Encode(range_encoder& E, u32 Value, u32 NewValueRange) {
-        if (M.Total >= M.UpdateAt) {
-            if (M.UpdateAt >= M.RescaleAt) {
-                for (u32 s = 1; s <= M.Unique; ++s) {
-                    SlotOf[M.Symbols[s]] = 0;
-                }
-                Rescale(M);
-                for (u32 s = 1; s <= M.Unique; ++s) {
-                    SlotOf[M.Symbols[s]] = s;
-                }
-            }
-            if (M.Total == 0) {
-                return false;
-            }
-            UpdateCounts(M);
+        if (!Refresh(M, &SlotOf)) {
+            return false;
         }
         if (Value >= SlotOf.size()) {
             return false;
@@ -673,16 +558,11 @@ chunk_header HeaderForTokens(const std::vector<kompa_token>& Tokens, u32 Start) 
     u32 literalCounts[LiteralModelCount] = {};
     std::vector<bool> highs(MaximumHighParts);
     u32 highCount = 0;
-    std::vector<std::vector<bool>> lengths(LengthModelCount, std::vector<bool>(LengthAlphabet));
+    kompa_length_census lengths;
     u32 previous = 0;
     u32 position = Start;
     for (const kompa_token& token : Tokens) {
-        if (!lengths[previous][token.LengthSymbol]) {
-            lengths[previous][token.LengthSymbol] = true;
-            u32 group = std::min<u32>(previous / 16, 3);
-            u32 distinct = u32(std::count(lengths[previous].begin(), lengths[previous].end(), true));
-            header.LengthCounts[group] = std::max(header.LengthCounts[group], distinct);
-        }
+        lengths.Note(previous, token.LengthSymbol, &header);
         previous = token.LengthSymbol;
         if (token.LengthSymbol == 0) {
             u32 model = position & 3;
@@ -709,7 +589,7 @@ bool EncodeChunk(encoder_state& S, range_encoder& E, const chunk_header& Header,
         literal.Open(s32(Header.LiteralRange) - 1, Header.LiteralCount, Header.LiteralRange);
     }
     for (u32 i = 0; i < LengthModelCount; ++i) {
-        S.Lengths[i].Open(64, LengthLimit(Header, i), LengthAlphabet);
+        S.Lengths[i].Open(64, KompaLengthLimit(Header, i), LengthAlphabet);
     }
     S.Middle.resize(alphabets.HighParts);
     for (encoder_model& middle : S.Middle) {
@@ -748,15 +628,8 @@ bool EncodeChunk(encoder_state& S, range_encoder& E, const chunk_header& Header,
 }
 
 bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s32* Ends, std::vector<u8>* Result) {
-    if (Size < 0 || (Size > 0 && !Bytes) || !Result) {
+    if (Size < 0 || (Size > 0 && !Bytes) || !Result || !KompaStopsInOrder(Ends, ChunkCount, Size)) {
         return false;
-    }
-    s32 previous = 0;
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        if (Ends[c] < previous || Ends[c] > Size) {
-            return false;
-        }
-        previous = Ends[c];
     }
     auto state = std::make_unique<encoder_state>();
     range_encoder encoder;
@@ -767,7 +640,7 @@ bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s3
         u32 end = u32(Ends[c]);
         ParseKompaChunk(Bytes, start, end, std::min(MaximumOffsetLimit, end - start), &tokens);
         chunk_header header = HeaderForTokens(tokens, start);
-        WriteHeader(headers.data() + c * HeaderBytes, header, Reversed);
+        WriteKompaHeader(Format, headers.data() + c * HeaderBytes, header, Reversed);
         if (!EncodeChunk(*state, encoder, header, tokens, start)) {
             return false;
         }

@@ -148,37 +148,20 @@ u32 Heap::Pad(u32 off, u32 alignment) const {
 
 // ---------------------------------------------------------------- red-black tree
 
-void Heap::RotateLeft(u32 x) {
-    u32 y = N(x).right;
-    N(x).right = N(y).left;
-    if (N(y).left != 0) SetParent(N(y).left, x);
+void Heap::Rotate(u32 x, bool right) {
+    u32 y = Child(x, !right);
+    Child(x, !right) = Child(y, right);
+    if (Child(y, right) != 0) SetParent(Child(y, right), x);
     u32 p = Parent(x);
     SetParent(y, p);
     if (p == 0) {
         root = y;
-    } else if (x == N(p).left) {
-        N(p).left = y;
+    } else if (x == Child(p, right)) {
+        Child(p, right) = y;
     } else {
-        N(p).right = y;
+        Child(p, !right) = y;
     }
-    N(y).left = x;
-    SetParent(x, y);
-}
-
-void Heap::RotateRight(u32 x) {
-    u32 y = N(x).left;
-    N(x).left = N(y).right;
-    if (N(y).right != 0) SetParent(N(y).right, x);
-    u32 p = Parent(x);
-    SetParent(y, p);
-    if (p == 0) {
-        root = y;
-    } else if (x == N(p).right) {
-        N(p).right = y;
-    } else {
-        N(p).left = y;
-    }
-    N(y).right = x;
+    Child(y, right) = x;
     SetParent(x, y);
 }
 
@@ -186,42 +169,23 @@ void Heap::insert_fixup(u32 z) {
     while (IsRed(Parent(z))) {
         u32 zp = Parent(z);
         u32 zpp = Parent(zp);
-        if (zp == N(zpp).left) {
-            u32 y = N(zpp).right;
-            if (IsRed(y)) {
-                SetRed(zp, false);
-                SetRed(y, false);
-                SetRed(zpp, true);
-                z = zpp;
-            } else {
-                if (z == N(zp).right) {
-                    z = zp;
-                    RotateLeft(z);
-                    zp = Parent(z);
-                    zpp = Parent(zp);
-                }
-                SetRed(zp, false);
-                SetRed(zpp, true);
-                RotateRight(zpp);
-            }
+        const bool side = zp != N(zpp).left;  // the side of zp below zpp
+        u32 y = Child(zpp, !side);
+        if (IsRed(y)) {
+            SetRed(zp, false);
+            SetRed(y, false);
+            SetRed(zpp, true);
+            z = zpp;
         } else {
-            u32 y = N(zpp).left;
-            if (IsRed(y)) {
-                SetRed(zp, false);
-                SetRed(y, false);
-                SetRed(zpp, true);
-                z = zpp;
-            } else {
-                if (z == N(zp).left) {
-                    z = zp;
-                    RotateRight(z);
-                    zp = Parent(z);
-                    zpp = Parent(zp);
-                }
-                SetRed(zp, false);
-                SetRed(zpp, true);
-                RotateLeft(zpp);
+            if (z == Child(zp, !side)) {
+                z = zp;
+                Rotate(z, side);
+                zp = Parent(z);
+                zpp = Parent(zp);
             }
+            SetRed(zp, false);
+            SetRed(zpp, true);
+            Rotate(zpp, !side);
         }
     }
     SetRed(root, false);
@@ -277,54 +241,29 @@ void Heap::do_erase(u32 z) {
 void Heap::erase_fixup(u32 x) {
     while (x != root && !IsRed(x)) {
         u32 xp = Parent(x);
-        if (x == N(xp).left) {
-            u32 w = N(xp).right;
-            if (IsRed(w)) {
-                SetRed(w, false);
-                SetRed(xp, true);
-                RotateLeft(xp);
-                w = N(xp).right;
-            }
-            if (!IsRed(N(w).left) && !IsRed(N(w).right)) {
-                SetRed(w, true);
-                x = xp;
-            } else {
-                if (!IsRed(N(w).right)) {
-                    SetRed(N(w).left, false);
-                    SetRed(w, true);
-                    RotateRight(w);
-                    w = N(xp).right;
-                }
-                SetRed(w, IsRed(xp));
-                SetRed(xp, false);
-                SetRed(N(w).right, false);
-                RotateLeft(xp);
-                x = root;
-            }
+        const bool side = x != N(xp).left;  // the side of x below xp
+        u32 w = Child(xp, !side);
+        if (IsRed(w)) {
+            SetRed(w, false);
+            SetRed(xp, true);
+            Rotate(xp, side);
+            w = Child(xp, !side);
+        }
+        if (!IsRed(Child(w, side)) && !IsRed(Child(w, !side))) {
+            SetRed(w, true);
+            x = xp;
         } else {
-            u32 w = N(xp).left;
-            if (IsRed(w)) {
-                SetRed(w, false);
-                SetRed(xp, true);
-                RotateRight(xp);
-                w = N(xp).left;
-            }
-            if (!IsRed(N(w).right) && !IsRed(N(w).left)) {
+            if (!IsRed(Child(w, !side))) {
+                SetRed(Child(w, side), false);
                 SetRed(w, true);
-                x = xp;
-            } else {
-                if (!IsRed(N(w).left)) {
-                    SetRed(N(w).right, false);
-                    SetRed(w, true);
-                    RotateLeft(w);
-                    w = N(xp).left;
-                }
-                SetRed(w, IsRed(xp));
-                SetRed(xp, false);
-                SetRed(N(w).left, false);
-                RotateRight(xp);
-                x = root;
+                Rotate(w, !side);
+                w = Child(xp, !side);
             }
+            SetRed(w, IsRed(xp));
+            SetRed(xp, false);
+            SetRed(Child(w, !side), false);
+            Rotate(xp, side);
+            x = root;
         }
     }
     SetRed(x, false);

@@ -140,8 +140,11 @@ private:
     bool IsRed(u32 n) { return (N(n).parentAndBits & 1u) != 0; }
     void SetParent(u32 n, u32 p) { N(n).parentAndBits = p | (N(n).parentAndBits & 3u); }
     void SetRed(u32 n, bool red) { N(n).parentAndBits = (N(n).parentAndBits & ~1u) | (red ? 1u : 0u); }
-    void RotateLeft(u32 x);
-    void RotateRight(u32 x);
+    // The right child when right is set, else the left: the mirror cases of
+    // the tree code are one piece of code over a side.
+    u32& Child(u32 n, bool right) { return right ? N(n).right : N(n).left; }
+    // x goes down to its right (right set) or left; its other child takes its place.
+    void Rotate(u32 x, bool right);
     void Transplant(u32 u, u32 v);
     void insert_fixup(u32 z);
     void erase_fixup(u32 x);

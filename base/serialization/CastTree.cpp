@@ -1,5 +1,6 @@
 #include "base/serialization/CastTree.h"
 
+#include <type_traits>
 #include <vector>
 
 #include "base/core/StringTokenizer.h"
@@ -114,12 +115,12 @@ void CastTree::RemoveObserver(CastObserver* observer) {
 bool CastTree::Load(const String& path) {
     Cast* cast = GetCast(path);
     if (cast == nullptr) return false;
-    FileSystem* fileSystem = FileSystem::Instance();
-    const String bml = cast->GetFilename() + String(".bml");
-    if (fileSystem->FileExists(bml.c_str())) {
-        StdFile file(bml.c_str(), File::FILE_ACCESS_READ);
+    // Reads one stored form with a serializer of the type the tag names.
+    auto loadFrom = [&](const String& name, auto readerTag) {
+        using Reader = typename decltype(readerTag)::type;
+        StdFile file(name.c_str(), File::FILE_ACCESS_READ);
         if (!file.IsValid()) return false;
-        BinXmlSerializerToObject serializer(&file);
+        Reader serializer(&file);
         file.Close();
         // A malformed file is not read at all: the casts keep their state.
         if (!serializer.IsValid()) return false;
@@ -127,18 +128,15 @@ bool CastTree::Load(const String& path) {
         Serialize(&serializer, cast);
         serializer.SectionEnd();
         return true;
+    };
+    FileSystem* fileSystem = FileSystem::Instance();
+    const String bml = cast->GetFilename() + String(".bml");
+    if (fileSystem->FileExists(bml.c_str())) {
+        return loadFrom(bml, std::type_identity<BinXmlSerializerToObject>{});
     }
     const String xml = cast->GetFilename() + String(".xml");
     if (fileSystem->FileExists(xml.c_str())) {
-        StdFile file(xml.c_str(), File::FILE_ACCESS_READ);
-        if (!file.IsValid()) return false;
-        XmlSerializerToObject serializer(&file);
-        file.Close();
-        if (!serializer.IsValid()) return false;
-        serializer.SectionBegin("Cast");
-        Serialize(&serializer, cast);
-        serializer.SectionEnd();
-        return true;
+        return loadFrom(xml, std::type_identity<XmlSerializerToObject>{});
     }
     return false;
 }

@@ -123,6 +123,8 @@ void BM_GXReferenceFrame(benchmark::State& state) {
 // to 8), and 1 for the specialised pixel path (0 = the general one, for reference).
 BENCHMARK(BM_GXReferenceFrame)
     ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({4, 1})
     ->Args({0, 1})
     ->Args({1, 0})
     ->Args({0, 0})

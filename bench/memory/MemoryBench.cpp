@@ -21,7 +21,9 @@ void TreeSizes(benchmark::internal::Benchmark* b) {
     for (int size : {256, 1024, 4096, 16384, 65536}) b->Arg(size);
 }
 
-void BM_Pool_Ours(benchmark::State& state) {
+// One block allocated and freed at once; the pools serve the small sizes,
+// the tree the large ones.
+void BM_AllocFree_Ours(benchmark::State& state) {
     MemoryStartup::Ensure();
     size_t size = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
@@ -30,9 +32,10 @@ void BM_Pool_Ours(benchmark::State& state) {
         OurFree(p);
     }
 }
-BENCHMARK(BM_Pool_Ours)->Apply(PoolSizes);
+BENCHMARK(BM_AllocFree_Ours)->Name("BM_Pool_Ours")->Apply(PoolSizes);
+BENCHMARK(BM_AllocFree_Ours)->Name("BM_Tree_Ours")->Apply(TreeSizes);
 
-void BM_Pool_Glibc(benchmark::State& state) {
+void BM_AllocFree_Glibc(benchmark::State& state) {
     size_t size = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         void* p = std::malloc(size);
@@ -40,7 +43,8 @@ void BM_Pool_Glibc(benchmark::State& state) {
         std::free(p);
     }
 }
-BENCHMARK(BM_Pool_Glibc)->Apply(PoolSizes);
+BENCHMARK(BM_AllocFree_Glibc)->Name("BM_Pool_Glibc")->Apply(PoolSizes);
+BENCHMARK(BM_AllocFree_Glibc)->Name("BM_Tree_Glibc")->Apply(TreeSizes);
 
 // Many live small blocks at once: the pools' free lists against glibc's bins.
 void BM_PoolBatch_Ours(benchmark::State& state) {
@@ -67,27 +71,6 @@ void BM_PoolBatch_Glibc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(blocks.size()));
 }
 BENCHMARK(BM_PoolBatch_Glibc)->Arg(28)->Arg(124);
-
-void BM_Tree_Ours(benchmark::State& state) {
-    MemoryStartup::Ensure();
-    size_t size = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        void* p = OurAlloc(size);
-        benchmark::DoNotOptimize(p);
-        OurFree(p);
-    }
-}
-BENCHMARK(BM_Tree_Ours)->Apply(TreeSizes);
-
-void BM_Tree_Glibc(benchmark::State& state) {
-    size_t size = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        void* p = std::malloc(size);
-        benchmark::DoNotOptimize(p);
-        std::free(p);
-    }
-}
-BENCHMARK(BM_Tree_Glibc)->Apply(TreeSizes);
 
 // Allocate, free, allocate again with live neighbours: the block freed last is reused.
 void BM_AllocFreeAlloc_Ours(benchmark::State& state) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "base/files/FileImpl.h"
 #include "base/files/MemoryFile.h"
+#include "base/files/VectorFile.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/XmlSerializerToObject.h"
@@ -43,37 +43,11 @@ std::vector<Entry> MakeEntries() {
     return entries;
 }
 
-class AppendFileImpl : public FileImpl {
-public:
-    explicit AppendFileImpl(std::vector<unsigned char>* b) : bytes(b) {}
-    bool Close() override { return true; }
-    bool IsValid() override { return true; }
-    int ReadAsync(void*, u32) override { return 1; }
-    int WriteAsync(const void* data, u32 size) override {
-        bytes->insert(bytes->end(), static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
-        asyncBytesProcessed = size;
-        return 1;
-    }
-    int GetAsyncStatus() override { return 1; }
-    bool Eof() override { return true; }
-    u32 Tell() override { return u32(bytes->size()); }
-    void Seek(u32, File::FileSeekMode) override {}
-    u32 Length() override { return u32(bytes->size()); }
-
-private:
-    std::vector<unsigned char>* bytes;
-};
-
-class AppendFile : public File {
-public:
-    explicit AppendFile(std::vector<unsigned char>* b) { Attach(new AppendFileImpl(b)); }
-};
-
 const std::vector<unsigned char>& BmlData() {
     static const std::vector<unsigned char> data = [] {
         std::vector<unsigned char> bytes;
         std::vector<Entry> entries = MakeEntries();
-        AppendFile file(&bytes);
+        VectorFile file(&bytes);
         BinXmlSerializerFromObject writer(&file);
         writer.Update("Entries", &entries);
         return bytes;

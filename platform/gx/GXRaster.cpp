@@ -11,7 +11,6 @@ namespace gxi {
 namespace {
 
 constexpr s32 kSub = 16;      // sub-pixel steps per pixel
-constexpr s32 kBandRows = 8;  // rows per band handed to one worker
 
 // s64(std::floor(x)) without the library call.
 inline s64 FloorToS64(f64 x) {
@@ -363,7 +362,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     }
     batch_.tris.push_back(t);
     // Binned by band in submission order: each band is drawn by one thread.
-    if (batch_.bins.empty()) batch_.bins.resize((kEfbHeight + kBandRows - 1) / kBandRows);
+    if (batch_.bins.empty()) batch_.bins.resize(kMaxBands);
     const u32 index = u32(batch_.tris.size() - 1);
     for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
     if (batch_.tris.size() >= 2048) Kick();
@@ -620,42 +619,52 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
     }
 }
 
-void Rasterizer::RunBands(const Batch& b, u32 worker) {
+void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
     PixMetrics m;
     Tri t;
     f32 planes[kPlaneGroup * (1 + 2 + kMaxTexGens)];
-    // Bands are taken one at a time by whichever thread is free, so a thread
-    // the host does not run for a while holds up one band, not a share.
-    for (;;) {
-        const u32 band = nextBand_.fetch_add(1, std::memory_order_relaxed);
-        if (band >= b.bins.size()) break;
-        for (const u32 index : b.bins[band]) {
-            const QueuedTri& q = b.tris[index];
-            const RasterState& s = *b.states[q.state];
-            SetupTri(q, s, b.planes.data(), t, planes);
-            const s32 y0 = std::max(t.minY, s32(band) * kBandRows);
-            const s32 y1 = std::min(t.maxY, s32(band) * kBandRows + kBandRows - 1);
-            s64 e0 = t.e[0] + t.stepY[0] * (y0 - t.minY);
-            s64 e1 = t.e[1] + t.stepY[1] * (y0 - t.minY);
-            s64 e2 = t.e[2] + t.stepY[2] * (y0 - t.minY);
-            if (s.fast.on) {
-                ShadeRowsFast(t, s, planes, y0, y1, e0, e1, e2, m);
+    const u32 bands = u32(b.bins.size());
+    // A thread first takes its own bands (every workers-th, so they stay in
+    // its cache from batch to batch), then any band nobody has started: a
+    // thread the host does not run for a while holds up one band, not a share.
+    for (u32 pass = 0; pass < 2; ++pass) {
+        for (u32 band = pass == 0 ? worker : 0; band < bands; band += pass == 0 ? workers : 1) {
+            if (bandTaken_[band].load(std::memory_order_relaxed) ||
+                bandTaken_[band].exchange(1, std::memory_order_relaxed)) {
                 continue;
             }
-            for (s32 y = y0; y <= y1; ++y, e0 += t.stepY[0], e1 += t.stepY[1], e2 += t.stepY[2]) {
-                // Skip the empty run at the start of the row quickly.
-                s32 xa = t.minX, xb = t.maxX;
-                s64 a0 = e0, a1 = e1, a2 = e2;
-                while (xa <= xb && (a0 | a1 | a2) < 0) {
-                    ++xa;
-                    a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
+            for (const u32 index : b.bins[band]) {
+                const QueuedTri& q = b.tris[index];
+                const RasterState& s = *b.states[q.state];
+                SetupTri(q, s, b.planes.data(), t, planes);
+                const s32 y0 = std::max(t.minY, s32(band) * kBandRows);
+                const s32 y1 = std::min(t.maxY, s32(band) * kBandRows + kBandRows - 1);
+                s64 e0 = t.e[0] + t.stepY[0] * (y0 - t.minY);
+                s64 e1 = t.e[1] + t.stepY[1] * (y0 - t.minY);
+                s64 e2 = t.e[2] + t.stepY[2] * (y0 - t.minY);
+                if (s.fast.on) {
+                    ShadeRowsFast(t, s, planes, y0, y1, e0, e1, e2, m);
+                    continue;
                 }
-                if (xa > xb) continue;
-                ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
+                for (s32 y = y0; y <= y1; ++y, e0 += t.stepY[0], e1 += t.stepY[1], e2 += t.stepY[2]) {
+                    // Skip the empty run at the start of the row quickly.
+                    s32 xa = t.minX, xb = t.maxX;
+                    s64 a0 = e0, a1 = e1, a2 = e2;
+                    while (xa <= xb && (a0 | a1 | a2) < 0) {
+                        ++xa;
+                        a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
+                    }
+                    if (xa > xb) continue;
+                    ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
+                }
             }
         }
     }
     workerMetrics_[worker] = m;
+}
+
+void Rasterizer::ResetBands(const Batch& b) {
+    for (size_t i = 0; i < b.bins.size() && i < kMaxBands; ++i) bandTaken_[i].store(0, std::memory_order_relaxed);
 }
 
 void Rasterizer::SetWorkerCount(u32 count) {
@@ -765,8 +774,8 @@ void Rasterizer::Kick() {
     Restart(inFlight_.states, batch_.states);
     workerMetrics_.assign(workerCount_, PixMetrics{});
     // Only the worker threads draw it (thread i keeps its counts in slot i - 1).
-    nextBand_.store(0);
-    flightJob_ = [this](u32 worker, u32) { RunBands(inFlight_, worker - 1); };
+    ResetBands(inFlight_);
+    flightJob_ = [this](u32 worker, u32 workers) { RunBands(inFlight_, worker - 1, workers - 1); };
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &flightJob_;
@@ -798,11 +807,11 @@ void Rasterizer::Flush() {
         workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     }
     workerMetrics_.assign(workerCount_, PixMetrics{});
-    nextBand_.store(0);
+    ResetBands(batch_);
     if (batch_.tris.size() < 64) {
-        RunBands(batch_, 0);
+        RunBands(batch_, 0, 1);
     } else {
-        RunParallel([this](u32 worker, u32) { RunBands(batch_, worker); });
+        RunParallel([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });
     }
     CollectMetrics();
     ClearTris(batch_);

@@ -110,8 +110,12 @@ private:
     };
     static void ClearTris(Batch& b);
     static void SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* planes);
-    // Draws bands of b until none is left; worker picks the slot for the counts.
-    void RunBands(const Batch& b, u32 worker);
+    static constexpr s32 kBandRows = 16;
+    static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;
+    // Draws bands of b until none is left untaken; worker picks the slot for the counts.
+    void RunBands(const Batch& b, u32 worker, u32 workers);
+    // Marks every band of b as not taken (before a job starts).
+    void ResetBands(const Batch& b);
     void ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
                   s64 e0, s64 e1, s64 e2, PixMetrics& m);
     // Rows y0..y1 of a triangle; e0..e2 are the edge values at (minX, y0).
@@ -141,7 +145,7 @@ private:
     u32 pending_ = 0;
     bool quit_ = false;
     std::vector<PixMetrics> workerMetrics_;
-    std::atomic<u32> nextBand_{0};  // next band of the batch being drawn
+    std::atomic<u8> bandTaken_[kMaxBands] = {};  // per band of the batch being drawn
     const std::function<void(u32, u32)>* job_ = nullptr;
 };
 

@@ -1,31 +1,22 @@
 // halctool bml: XML to ".bml" and back to text, as a person would run it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/tools/ToolTestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Result = tooltest::run_result;
 
 class BmlTool : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("halctool-bml-" + std::to_string(getpid()));
+        dir = tooltest::WorkFolder("halctool-bml");
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -35,13 +26,7 @@ protected:
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
 
-    Result Run(const std::string& arguments) {
-        const std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " +
-                                arguments + " >'" + out + "' 2>'" + err + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
-    }
+    Result Run(const std::string& arguments) { return tooltest::RunHalctool(arguments, dir); }
 
     fs::path dir;
 };
@@ -76,10 +61,10 @@ TEST_F(BmlTool, FromXmlThenDumpShowsEveryValueType) {
   </Section>
 </Doc>)");
     Result made = Run("bml from-xml all.xml all.bml");
-    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(made.Status, 0) << made.Err;
     Result dump = Run("bml dump all.bml");
-    ASSERT_EQ(dump.status, 0) << dump.err;
-    EXPECT_EQ(dump.out,
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    EXPECT_EQ(dump.Out,
               "top: s32 0\n"
               "All {\n"
               "  blob: blob 3 0102FF\n"
@@ -114,11 +99,11 @@ TEST_F(BmlTool, BadInputExitsOneWithOneLine) {
     for (const char* arguments : {"bml dump bad.bml", "bml dump missing.bml", "bml from-xml typo.xml out.bml",
                                   "bml from-xml missing.xml out.bml"}) {
         Result r = Run(arguments);
-        EXPECT_EQ(r.status, 1) << arguments;
-        EXPECT_EQ(r.out, "") << arguments;
-        ASSERT_FALSE(r.err.empty()) << arguments;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << arguments << ": " << r.err;
+        EXPECT_EQ(r.Status, 1) << arguments;
+        EXPECT_EQ(r.Out, "") << arguments;
+        ASSERT_FALSE(r.Err.empty()) << arguments;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << arguments << ": " << r.Err;
     }
     EXPECT_FALSE(fs::exists(dir / "out.bml"));
-    EXPECT_EQ(Run("bml").status, 2);
+    EXPECT_EQ(Run("bml").Status, 2);
 }

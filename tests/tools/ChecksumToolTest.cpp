@@ -1,7 +1,5 @@
 // halctool crc32 / adler32 on files written by the test.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -11,25 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/ToolTestSupport.h"
+
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Result = tooltest::run_result;
 
 Result RunTool(const std::string& arguments, const std::filesystem::path& dir) {
-    std::string out = (dir / "stdout.txt").string(), err = (dir / "stderr.txt").string();
-    std::string cmd = std::string(HALC_BINARY_DIR) + "/bin/halctool " + arguments + " >" + out +
-                      " 2>" + err;
-    int raw = std::system(cmd.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+    return tooltest::RunHalctool(arguments, dir);
 }
 
 std::string Hex(unsigned value) {
@@ -41,8 +28,7 @@ std::string Hex(unsigned value) {
 class ChecksumTool : public testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("halctool-checksum-" + std::to_string(getpid()));
+        dir = tooltest::WorkFolder("halctool-checksum");
         std::filesystem::create_directories(dir);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
@@ -72,30 +58,30 @@ TEST_F(ChecksumTool, MatchesZlib) {
         std::string path = Write(c.name, *c.bytes).string();
         uInt n = uInt(c.bytes->size());
         Result crc = RunTool("crc32 " + path, dir);
-        EXPECT_EQ(crc.status, 0) << crc.err;
-        EXPECT_EQ(crc.out, Hex(unsigned(crc32(0, c.bytes->data(), n)))) << c.name;
+        EXPECT_EQ(crc.Status, 0) << crc.Err;
+        EXPECT_EQ(crc.Out, Hex(unsigned(crc32(0, c.bytes->data(), n)))) << c.name;
         Result adler = RunTool("adler32 " + path, dir);
-        EXPECT_EQ(adler.status, 0) << adler.err;
-        EXPECT_EQ(adler.out, Hex(unsigned(adler32(1, c.bytes->data(), n)))) << c.name;
+        EXPECT_EQ(adler.Status, 0) << adler.Err;
+        EXPECT_EQ(adler.Out, Hex(unsigned(adler32(1, c.bytes->data(), n)))) << c.name;
     }
-    EXPECT_EQ(RunTool("crc32 " + (dir / "digits").string(), dir).out, "0xCBF43926\n");
+    EXPECT_EQ(RunTool("crc32 " + (dir / "digits").string(), dir).Out, "0xCBF43926\n");
 }
 
 TEST_F(ChecksumTool, UnreadableFileFailsWithOneLine) {
     for (const std::string& target : {(dir / "missing").string(), dir.string()}) {
         for (const char* command : {"crc32 ", "adler32 "}) {
             Result r = RunTool(command + target, dir);
-            EXPECT_EQ(r.status, 1) << command << target;
-            EXPECT_TRUE(r.out.empty());
-            ASSERT_FALSE(r.err.empty());
-            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+            EXPECT_EQ(r.Status, 1) << command << target;
+            EXPECT_TRUE(r.Out.empty());
+            ASSERT_FALSE(r.Err.empty());
+            EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;  // exactly one line
         }
     }
 }
 
 TEST_F(ChecksumTool, WrongArgumentCountIsAUsageError) {
-    EXPECT_EQ(RunTool("crc32", dir).status, 2);
-    EXPECT_EQ(RunTool("adler32 a b", dir).status, 2);
+    EXPECT_EQ(RunTool("crc32", dir).Status, 2);
+    EXPECT_EQ(RunTool("adler32 a b", dir).Status, 2);
 }
 
 }  // namespace

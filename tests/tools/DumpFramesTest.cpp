@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/tools/ToolTestSupport.h"
+
 TEST(DumpFramesTest, HeadlessRunWritesThreePictures) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "fitness_dump_frames_test";
+    const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_frames_test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +

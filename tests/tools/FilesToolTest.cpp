@@ -1,8 +1,6 @@
 // halctool hash / dat / block / image run as a person would, in a folder of
 // files the test writes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -21,6 +19,7 @@
 #include "base/image/ImageReaderManager.h"
 #include "base/image/ImageWriter.h"
 #include "base/image/ImageWriterManager.h"
+#include "tests/tools/ToolTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -28,42 +27,24 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Result = tooltest::run_result;
 
 Bytes ReadBytes(const fs::path& path) {
-    std::string s = ReadText(path);
+    std::string s = tooltest::Slurp(path);
     return Bytes(s.begin(), s.end());
 }
 
 class FilesTool : public testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("halctool-files-" + std::to_string(getpid()));
+        dir = tooltest::WorkFolder("halctool-files");
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs halctool with the test folder as the current directory.
-    Result Run(const std::string& arguments) {
-        const std::string out = (dir / "stdout.bin").string(), err = (dir / "stderr.txt").string();
-        const std::string cmd = "cd '" + dir.string() + "' && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " +
-                                arguments + " >'" + out + "' 2>'" + err + "'";
-        int raw = std::system(cmd.c_str());
-        Result r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadText(out), ReadText(err)};
-        fs::remove(out);
-        fs::remove(err);
-        return r;
-    }
+    Result Run(const std::string& arguments) { return tooltest::RunHalctool(arguments, dir); }
 
     void Write(const std::string& name, const Bytes& bytes) {
         fs::path p = dir / name;
@@ -90,10 +71,10 @@ Bytes Text(size_t n) {
 }
 
 TEST_F(FilesTool, HashPrintsThePathHash) {
-    EXPECT_EQ("0x0C38B180\n", Run("hash abc").out);
-    EXPECT_EQ("0x0C38B180\n", Run("hash ABC").out);
-    EXPECT_EQ("0x00000000\n", Run("hash ''").out);
-    EXPECT_EQ(2, Run("hash").status);
+    EXPECT_EQ("0x0C38B180\n", Run("hash abc").Out);
+    EXPECT_EQ("0x0C38B180\n", Run("hash ABC").Out);
+    EXPECT_EQ("0x00000000\n", Run("hash ''").Out);
+    EXPECT_EQ(2, Run("hash").Status);
 }
 
 TEST_F(FilesTool, ArchivesReturnEveryFileByteForByte) {
@@ -104,28 +85,28 @@ TEST_F(FilesTool, ArchivesReturnEveryFileByteForByte) {
     };
     for (const auto& [name, data] : files) Write(name, data);
     for (const char* option : {" --compress", ""}) {
-        ASSERT_EQ(0, Run(std::string("dat create content a.dat") + option).status);
+        ASSERT_EQ(0, Run(std::string("dat create content a.dat") + option).Status);
         for (const auto& [name, data] : files) {
             const std::string member = name.substr(std::strlen("content/"));
             Result r = Run("dat cat a.dat '" + member + "'");
-            EXPECT_EQ(0, r.status) << member << r.err;
-            EXPECT_TRUE(Bytes(r.out.begin(), r.out.end()) == data) << member << option;
+            EXPECT_EQ(0, r.Status) << member << r.Err;
+            EXPECT_TRUE(Bytes(r.Out.begin(), r.Out.end()) == data) << member << option;
         }
         Result missing = Run("dat cat a.dat nothing.txt");
-        EXPECT_EQ(1, missing.status);
-        EXPECT_NE(std::string::npos, missing.err.find("nothing.txt"));
+        EXPECT_EQ(1, missing.Status);
+        EXPECT_NE(std::string::npos, missing.Err.find("nothing.txt"));
         // A loose file of the same name on the disc is not a member.
-        EXPECT_EQ(1, Run("dat cat a.dat content/a.txt").status);
+        EXPECT_EQ(1, Run("dat cat a.dat content/a.txt").Status);
     }
 }
 
 TEST_F(FilesTool, ListPrintsEntriesInTableOrder) {
     Write("c/one.txt", Text(100));
     Write("c/d/two.bin", Noise(50, 1));
-    ASSERT_EQ(0, Run("dat create c plain.dat").status);
+    ASSERT_EQ(0, Run("dat create c plain.dat").Status);
     Result r = Run("dat list plain.dat");
-    ASSERT_EQ(0, r.status) << r.err;
-    std::istringstream lines(r.out);
+    ASSERT_EQ(0, r.Status) << r.Err;
+    std::istringstream lines(r.Out);
     std::string line;
     std::vector<std::string> seen;
     unsigned previous = 0;
@@ -146,14 +127,14 @@ TEST_F(FilesTool, ListPrintsEntriesInTableOrder) {
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ((std::vector<std::string>{"d/two.bin", "one.txt"}), seen);
 
-    ASSERT_EQ(0, Run("dat create c packed.dat --compress").status);
+    ASSERT_EQ(0, Run("dat create c packed.dat --compress").Status);
     Result packed = Run("dat list packed.dat");
-    EXPECT_NE(std::string::npos, packed.out.find(" 100 1 one.txt\n"));
+    EXPECT_NE(std::string::npos, packed.Out.find(" 100 1 one.txt\n"));
 }
 
 TEST_F(FilesTool, CorruptArchivesExitOneWithAMessage) {
     Write("c/one.txt", Text(3000));
-    ASSERT_EQ(0, Run("dat create c good.dat --compress").status);
+    ASSERT_EQ(0, Run("dat create c good.dat --compress").Status);
     const Bytes good = ReadBytes(dir / "good.dat");
     std::vector<Bytes> bad;
     bad.push_back(Bytes(good.begin(), good.begin() + 50));
@@ -170,30 +151,30 @@ TEST_F(FilesTool, CorruptArchivesExitOneWithAMessage) {
         Write("bad.dat", bad[i]);
         Result list = Run("dat list bad.dat");
         Result cat = Run("dat cat bad.dat one.txt");
-        EXPECT_TRUE(list.status == 0 || list.status == 1) << i;
-        EXPECT_TRUE(cat.status == 0 || cat.status == 1) << i;
-        if (cat.status == 1) {
-            EXPECT_NE(std::string::npos, cat.err.find("halctool: ")) << i;
+        EXPECT_TRUE(list.Status == 0 || list.Status == 1) << i;
+        EXPECT_TRUE(cat.Status == 0 || cat.Status == 1) << i;
+        if (cat.Status == 1) {
+            EXPECT_NE(std::string::npos, cat.Err.find("halctool: ")) << i;
         } else {
-            EXPECT_EQ(Text(3000), Bytes(cat.out.begin(), cat.out.end())) << i;
+            EXPECT_EQ(Text(3000), Bytes(cat.Out.begin(), cat.Out.end())) << i;
         }
     }
-    EXPECT_EQ(1, Run("dat list missing.dat").status);
+    EXPECT_EQ(1, Run("dat list missing.dat").Status);
 }
 
 TEST_F(FilesTool, PackedBlocksRoundTrip) {
     Write("in.bin", Text(10000));
-    ASSERT_EQ(0, Run("block pack DecompressorZLib in.bin packed.bin").status);
-    ASSERT_EQ(0, Run("block unpack packed.bin out.bin").status);
+    ASSERT_EQ(0, Run("block pack DecompressorZLib in.bin packed.bin").Status);
+    ASSERT_EQ(0, Run("block unpack packed.bin out.bin").Status);
     EXPECT_EQ(Text(10000), ReadBytes(dir / "out.bin"));
-    EXPECT_EQ(1, Run("block pack DecompressorNope in.bin x.bin").status);
+    EXPECT_EQ(1, Run("block pack DecompressorNope in.bin x.bin").Status);
     Bytes packed = ReadBytes(dir / "packed.bin");
     packed[7] = 2;  // an algorithm this program does not have
     Write("bz2.bin", packed);
-    EXPECT_EQ(1, Run("block unpack bz2.bin out2.bin").status);
+    EXPECT_EQ(1, Run("block unpack bz2.bin out2.bin").Status);
     Write("junk.bin", Noise(100, 9));
-    EXPECT_EQ(1, Run("block unpack junk.bin out3.bin").status);
-    EXPECT_EQ(1, Run("block unpack missing.bin out4.bin").status);
+    EXPECT_EQ(1, Run("block unpack junk.bin out3.bin").Status);
+    EXPECT_EQ(1, Run("block unpack missing.bin out4.bin").Status);
 }
 
 std::unique_ptr<Image> Picture(int bits) {
@@ -240,16 +221,16 @@ TEST_F(FilesTool, ImageConvertRoundTrips) {
     for (int bits : {8, 24, 32}) {
         std::unique_ptr<Image> original = Picture(bits);
         Write("in.png", EncodeImage(original.get(), "png"));
-        ASSERT_EQ(0, Run("image convert in.png mid.tga").status) << bits;
-        ASSERT_EQ(0, Run("image convert mid.tga out.png").status) << bits;
+        ASSERT_EQ(0, Run("image convert in.png mid.tga").Status) << bits;
+        ASSERT_EQ(0, Run("image convert mid.tga out.png").Status) << bits;
         std::unique_ptr<Image> back = DecodeImage(dir / "out.png", "png");
         ASSERT_TRUE(back) << bits;
         EXPECT_TRUE(SamePixels(*original, *back)) << bits;
     }
     // JPEG is lossy: size and depth survive.
     Write("in.png", EncodeImage(Picture(24).get(), "png"));
-    ASSERT_EQ(0, Run("image convert in.png out.jpg").status);
-    ASSERT_EQ(0, Run("image convert out.jpg again.png").status);
+    ASSERT_EQ(0, Run("image convert in.png out.jpg").Status);
+    ASSERT_EQ(0, Run("image convert out.jpg again.png").Status);
     std::unique_ptr<Image> jpeg = DecodeImage(dir / "again.png", "png");
     ASSERT_TRUE(jpeg);
     EXPECT_EQ(17, jpeg->width);
@@ -260,16 +241,16 @@ TEST_F(FilesTool, ImageConvertRoundTrips) {
     bmp.resize(54, 0);
     for (unsigned char v : {30, 20, 10, 0}) bmp.push_back(v);
     Write("in.bmp", bmp);
-    ASSERT_EQ(0, Run("image convert in.bmp from-bmp.tga").status);
+    ASSERT_EQ(0, Run("image convert in.bmp from-bmp.tga").Status);
     std::unique_ptr<Image> fromBmp = DecodeImage(dir / "from-bmp.tga", "tga");
     ASSERT_TRUE(fromBmp);
     EXPECT_EQ(ColorRGBA(10, 20, 30, 255), fromBmp->GetPixelRGBA(0, 0));
-    EXPECT_EQ(1, Run("image convert in.png out.bmp").status);
-    EXPECT_EQ(1, Run("image convert missing.png out.tga").status);
+    EXPECT_EQ(1, Run("image convert in.png out.bmp").Status);
+    EXPECT_EQ(1, Run("image convert missing.png out.tga").Status);
     Write("broken.png", Bytes(40, 0x89));
     Result broken = Run("image convert broken.png out.tga");
-    EXPECT_EQ(1, broken.status);
-    EXPECT_NE(std::string::npos, broken.err.find("broken.png"));
+    EXPECT_EQ(1, broken.Status);
+    EXPECT_NE(std::string::npos, broken.Err.find("broken.png"));
 }
 
 }  // namespace

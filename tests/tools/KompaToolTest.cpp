@@ -4,46 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <random>
 #include <string>
-
-#include <unistd.h>
-#include <sys/wait.h>
 #include <vector>
+
+#include "tests/tools/ToolTestSupport.h"
 
 namespace {
 
-struct run_result {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Slurp(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Spit(const std::string& Path, const std::string& Bytes) {
-    std::ofstream out(Path, std::ios::binary);
-    out.write(Bytes.data(), std::streamsize(Bytes.size()));
-}
+using tooltest::run_result;
+using tooltest::Slurp;
+using tooltest::Spit;
 
 std::string WorkDir() {
-    std::string dir = std::string(HALC_BINARY_DIR) + "/kompa_tool_test_" + std::to_string(getpid());
-    std::system(("mkdir -p " + dir + "/corpus").c_str());
-    return dir;
+    const std::filesystem::path dir = tooltest::WorkFolder("kompa_tool_test");
+    std::filesystem::create_directories(dir / "corpus");
+    return dir.string();
 }
 
-run_result Halc(const std::string& Arguments) {
-    std::string dir = WorkDir();
-    std::string command = "cd " + dir + " && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments +
-                          " > out.txt 2> err.txt";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "/out.txt"), Slurp(dir + "/err.txt")};
-}
+run_result Halc(const std::string& Arguments) { return tooltest::RunHalctool(Arguments, WorkDir()); }
 
 std::vector<std::string> MakeCorpus() {
     const std::string dir = WorkDir() + "/corpus/";

@@ -2,46 +2,19 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include <unistd.h>
-#include <sys/wait.h>
+#include "tests/tools/ToolTestSupport.h"
 
 namespace {
 
-struct run_result {
-    int Status;
-    std::string Out;
-    std::string Err;
-};
+using tooltest::Lines;
+using tooltest::run_result;
+using tooltest::Slurp;
 
-std::string Slurp(const std::string& Path) {
-    std::ifstream in(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string WorkDir() { return tooltest::WorkFolder("marrow_tool_test").string(); }
 
-std::string WorkDir() {
-    std::string dir = std::string(HALC_BINARY_DIR) + "/marrow_tool_test_" + std::to_string(getpid());
-    std::system(("mkdir -p " + dir).c_str());
-    return dir;
-}
-
-run_result Halc(const std::string& Arguments) {
-    std::string dir = WorkDir();
-    std::string command = "cd " + dir + " && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments +
-                          " > out.txt 2> err.txt";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir + "/out.txt"), Slurp(dir + "/err.txt")};
-}
-
-int Lines(const std::string& Text) {
-    int lines = 0;
-    for (char c : Text) {
-        lines += c == '\n';
-    }
-    return lines;
-}
+run_result Halc(const std::string& Arguments) { return tooltest::RunHalctool(Arguments, WorkDir()); }
 
 }  // namespace
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "base/files/FileImpl.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
+#include "base/files/VectorFile.h"
 #include "base/serialization/BinXmlReader.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/XmlSerializerToObject.h"
@@ -144,36 +144,6 @@ int Dump(int argc, char** argv) {
 }
 
 // ---- from-xml ----
-
-// A File over a growing byte vector (the writer's target).
-class VectorFileImpl : public FileImpl {
-public:
-    explicit VectorFileImpl(std::vector<unsigned char>* target) : bytes(target) {}
-    bool Close() override { return true; }
-    bool IsValid() override { return true; }
-    int ReadAsync(void*, u32) override {
-        asyncBytesProcessed = 0;
-        return 1;
-    }
-    int WriteAsync(const void* data, u32 size) override {
-        bytes->insert(bytes->end(), static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
-        asyncBytesProcessed = size;
-        return 1;
-    }
-    int GetAsyncStatus() override { return 1; }
-    bool Eof() override { return true; }
-    u32 Tell() override { return u32(bytes->size()); }
-    void Seek(u32, File::FileSeekMode) override {}
-    u32 Length() override { return u32(bytes->size()); }
-
-private:
-    std::vector<unsigned char>* bytes;
-};
-
-class VectorFile : public File {
-public:
-    explicit VectorFile(std::vector<unsigned char>* bytes) { Attach(new VectorFileImpl(bytes)); }
-};
 
 template <class T>
 bool Copy(XmlSerializerToObject& in, Serializer& out, const char* id) {
