@@ -576,23 +576,19 @@ bool EncodeChunk(encoder_state& S, arith_encoder& E, const chunk_header& Header,
 }
 
 bool Compress(bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount, const s32* Ends, std::vector<u8>* Result) {
-    if (Size < 0 || (Size > 0 && !Bytes) || !Result || !KompaStopsInOrder(Ends, ChunkCount, Size)) {
+    if (!Result) {
         return false;
     }
     auto state = std::make_unique<encoder_state>();
     arith_encoder encoder;
-    std::vector<u8> headers(ChunkCount * HeaderBytes);
-    std::vector<kompa_token> tokens;
-    u32 start = 0;
-    for (u32 c = 0; c < ChunkCount; ++c) {
-        u32 end = u32(Ends[c]);
-        ParseKompaChunk(Bytes, start, end, std::min(EncoderOffsetLimit, end - start), &tokens);
-        chunk_header header = HeaderForTokens(tokens);
-        WriteKompaHeader(Format, headers.data() + c * HeaderBytes, header, Reversed);
-        if (!EncodeChunk(*state, encoder, header, tokens)) {
-            return false;
-        }
-        start = end;
+    std::vector<u8> headers;
+    auto encodeChunk = [&](const std::vector<kompa_token>& Tokens, u32, chunk_header* Header) {
+        *Header = HeaderForTokens(Tokens);
+        return EncodeChunk(*state, encoder, *Header, Tokens);
+    };
+    if (!EncodeKompaChunks(Format, Reversed, Bytes, Size, ChunkCount, Ends, EncoderOffsetLimit, encodeChunk,
+                           &headers)) {
+        return false;
     }
     encoder.Flush();
     Result->assign(headers.begin(), headers.end());

@@ -128,6 +128,28 @@ void LogKompaAllocationFailed(const kompa_format& Format, std::size_t Size) {
     KompaError("%sDecompress unable to alloc %d bytes", Format.Name, s32(Size));
 }
 
+bool EncodeKompaChunks(const kompa_format& Format, bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount,
+                       const s32* Ends, u32 WindowLimit, const kompa_chunk_encoder& EncodeChunk,
+                       std::vector<u8>* Headers) {
+    if (Size < 0 || (Size > 0 && !Bytes) || !KompaStopsInOrder(Ends, ChunkCount, Size)) {
+        return false;
+    }
+    Headers->assign(ChunkCount * KompaHeaderBytes, 0);
+    std::vector<kompa_token> tokens;
+    u32 start = 0;
+    for (u32 c = 0; c < ChunkCount; ++c) {
+        const u32 end = u32(Ends[c]);
+        ParseKompaChunk(Bytes, start, end, std::min(WindowLimit, end - start), &tokens);
+        kompa_chunk_header header{};
+        if (!EncodeChunk(tokens, start, &header)) {
+            return false;
+        }
+        WriteKompaHeader(Format, Headers->data() + c * KompaHeaderBytes, header, Reversed);
+        start = end;
+    }
+    return true;
+}
+
 u32 HalveKompaCounts(u16* Counts, u16* Symbols, u32& Unique) {
     Counts[0] = u16(Counts[0] / 2);
     u32 best = 0;

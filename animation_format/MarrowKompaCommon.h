@@ -3,8 +3,10 @@
 // how the second word keeps the high offset count), the section's region
 // stops, the match copy of the LZ decoders and the encoders' bookkeeping.
 #include <cstddef>
+#include <functional>
 #include <vector>
 
+#include "animation_format/MarrowKompaParser.h"
 #include "platform/os/OSTypes.h"
 
 namespace marrow {
@@ -61,6 +63,16 @@ bool CopyKompaMatch(const kompa_format& Format, u8* Out, u32 Position, u32 End, 
 void LogKompaStreamEnded(const kompa_format& Format, u32 Position, u32 End);
 void LogKompaStreamDamaged(const kompa_format& Format, u32 Position, u32 End);
 void LogKompaAllocationFailed(const kompa_format& Format, std::size_t Size);
+
+// The encoders' pass over a section: parses each chunk (no match reaches
+// more than WindowLimit back), lets EncodeChunk choose the chunk's header and
+// code its tokens, and stores the headers in Headers. False for arguments
+// outside the format or when EncodeChunk fails.
+using kompa_chunk_encoder =
+    std::function<bool(const std::vector<kompa_token>& Tokens, u32 Start, kompa_chunk_header* Header)>;
+bool EncodeKompaChunks(const kompa_format& Format, bool Reversed, const u8* Bytes, s32 Size, u32 ChunkCount,
+                       const s32* Ends, u32 WindowLimit, const kompa_chunk_encoder& EncodeChunk,
+                       std::vector<u8>* Headers);
 
 // Halves the counts of slot 0 and slots 1..Unique; a slot left below 2 takes
 // the last slot's place (Unique shrinks). Returns the most frequent slot after

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "animation_format/MarrowBlockLayout.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
 
@@ -68,10 +69,6 @@ struct section_out {
     std::vector<mrw_pointer_fixup> Fixups;
     std::vector<mrw_mixed_marshalling_fixup> Marshalls;
 };
-
-u32 AlignUp(u64 Value, u32 Alignment) {
-    return Alignment <= 1 ? u32(Value) : u32((Value + Alignment - 1) / Alignment * Alignment);
-}
 
 class converter {
 public:
@@ -241,17 +238,8 @@ s32 converter::LoadType(source_place Place, u32 Depth) {
 }
 
 bool converter::Find(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Found) const {
-    auto it = Index.find({int(Kind), Source.Section, Source.Offset, Type});
-    if (it == Index.end()) {
-        return false;
-    }
-    for (u32 candidate : it->second) {
-        if (Blocks[candidate].Count >= Count) {
-            *Found = candidate;
-            return true;
-        }
-    }
-    return false;
+    return FindBlockHolding(Index, std::make_tuple(int(Kind), Source.Section, Source.Offset, Type), Blocks, Count,
+                            Found);
 }
 
 bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Found) {

@@ -427,13 +427,58 @@ void CopyMember(conversion_context& C, const data_type_definition& D, u8* DestAt
     }
 }
 
-void ConvertData(conversion_context& C, const data_type_definition* SourceType, const u8* Source,
-                 const data_type_definition* DestType, u8* Dest, u32 Depth) {
+// Whether a walk over DestType's members at Depth goes ahead; a nesting
+// deeper than the limit fails the conversion with TooDeep.
+bool StartWalk(conversion_context& C, const data_type_definition* DestType, u32 Depth, const char* TooDeep) {
     if (!DestType || C.Failed) {
-        return;
+        return false;
     }
     if (Depth > MaximumDepth) {
-        C.Fail("inline members nest too deeply");
+        C.Fail(TooDeep);
+        return false;
+    }
+    return true;
+}
+
+using member_walk = void (*)(conversion_context& C, const data_type_definition* SourceType, const u8* Source,
+                             const data_type_definition* DestType, u8* Dest, u32 Depth);
+
+// Walks the units of an inline member both sides have; false when the source
+// type lies outside the file.
+bool WalkInlineUnits(conversion_context& C, member_walk Walk, const data_type_definition& S, const u8* SourceAt,
+                     const data_type_definition& D, u8* DestAt, u32 Depth) {
+    u64 sourceUnit = 0;
+    if (!C.SourceType(S.ReferenceType, &sourceUnit)) {
+        return false;
+    }
+    const s32 units = std::min(GetMemberArrayWidth(S), GetMemberArrayWidth(D));
+    const s32 destUnit = GetMemberUnitSize(D);
+    for (s32 i = 0; i < units; ++i) {
+        Walk(C, S.ReferenceType, SourceAt + i * sourceUnit, D.ReferenceType, DestAt + i * destUnit, Depth + 1);
+    }
+    return true;
+}
+
+// A stored array member: its count, then a pointer to its first item.
+struct counted_array {
+    s32 Count;
+    const u8* Items;
+};
+
+counted_array ReadCountedArray(const u8* At) {
+    return {ReadS32(At), static_cast<const u8*>(ReadPointerSlot(At + 4))};
+}
+
+void WriteCountedArray(conversion_context& C, u8* At, s32 Count, u8* Items) {
+    if (C.Writing) {
+        std::memcpy(At, &Count, 4);
+        WritePointerSlot(At + 4, Items);
+    }
+}
+
+void ConvertData(conversion_context& C, const data_type_definition* SourceType, const u8* Source,
+                 const data_type_definition* DestType, u8* Dest, u32 Depth) {
+    if (!StartWalk(C, DestType, Depth, "inline members nest too deeply")) {
         return;
     }
     u8* destAt = Dest;
@@ -447,15 +492,8 @@ void ConvertData(conversion_context& C, const data_type_definition* SourceType, 
             const data_type_definition& s = *match.Type;
             const u8* sourceAt = static_cast<const u8*>(match.Object);
             if (s.Type == InlineMember && d->Type == InlineMember) {
-                u64 sourceUnit = 0;
-                if (!C.SourceType(s.ReferenceType, &sourceUnit)) {
+                if (!WalkInlineUnits(C, ConvertData, s, sourceAt, *d, destAt, Depth)) {
                     return;
-                }
-                const s32 units = std::min(GetMemberArrayWidth(s), GetMemberArrayWidth(*d));
-                const s32 destUnit = GetMemberUnitSize(*d);
-                for (s32 i = 0; i < units; ++i) {
-                    ConvertData(C, s.ReferenceType, sourceAt + i * sourceUnit, d->ReferenceType, destAt + i * destUnit,
-                                Depth + 1);
                 }
             } else {
                 CopyMember(C, *d, destAt, s, sourceAt);
@@ -500,11 +538,7 @@ void ConvertLegacyCurve(conversion_context& C, const data_type_definition* Sourc
 
 void ConvertPointers(conversion_context& C, const data_type_definition* SourceType, const u8* Source,
                      const data_type_definition* DestType, u8* Dest, u32 Depth) {
-    if (!DestType || C.Failed) {
-        return;
-    }
-    if (Depth > MaximumDepth) {
-        C.Fail("the tree nests too deeply");
+    if (!StartWalk(C, DestType, Depth, "the tree nests too deeply")) {
         return;
     }
     u8* destAt = Dest;
@@ -540,58 +574,45 @@ void ConvertPointers(conversion_context& C, const data_type_definition* SourceTy
                     break;
                 }
                 case ReferenceToArrayMember: {
-                    s32 count = ReadS32(sourceAt);
-                    const u8* array = static_cast<const u8*>(ReadPointerSlot(sourceAt + 4));
-                    if (count <= 0 || !array) {
+                    const counted_array array = ReadCountedArray(sourceAt);
+                    if (array.Count <= 0 || !array.Items) {
                         break;
                     }
                     u64 sourceSize = 0;
-                    if (!C.SourceType(s.ReferenceType, &sourceSize) || !C.SourceBytes(array, u64(count) * sourceSize)) {
+                    if (!C.SourceType(s.ReferenceType, &sourceSize) ||
+                        !C.SourceBytes(array.Items, u64(array.Count) * sourceSize)) {
                         return;
                     }
                     const s64 destSize = GetTotalObjectSize(d->ReferenceType);
-                    u8* copy = C.Take(s64(count) * destSize);
-                    if (C.Writing) {
-                        std::memcpy(destAt, &count, 4);
-                        WritePointerSlot(destAt + 4, copy);
-                    }
-                    for (s32 i = 0; i < count && !C.Failed; ++i) {
-                        ConvertObjectInTree(C, s.ReferenceType, array + u64(i) * sourceSize, d->ReferenceType,
+                    u8* copy = C.Take(s64(array.Count) * destSize);
+                    WriteCountedArray(C, destAt, array.Count, copy);
+                    for (s32 i = 0; i < array.Count && !C.Failed; ++i) {
+                        ConvertObjectInTree(C, s.ReferenceType, array.Items + u64(i) * sourceSize, d->ReferenceType,
                                             copy + i * destSize, Depth + 1);
                     }
                     break;
                 }
                 case ArrayOfReferencesMember: {
-                    s32 count = ReadS32(sourceAt);
-                    const u8* array = static_cast<const u8*>(ReadPointerSlot(sourceAt + 4));
-                    if (count <= 0 || !array) {
+                    const counted_array array = ReadCountedArray(sourceAt);
+                    if (array.Count <= 0 || !array.Items) {
                         break;
                     }
-                    if (!C.SourceBytes(array, u64(count) * PointerBytes)) {
+                    if (!C.SourceBytes(array.Items, u64(array.Count) * PointerBytes)) {
                         return;
                     }
-                    u8* copy = C.Take(s64(count) * PointerBytes);
-                    if (C.Writing) {
-                        std::memcpy(destAt, &count, 4);
-                        WritePointerSlot(destAt + 4, copy);
-                    }
-                    for (s32 i = 0; i < count && !C.Failed; ++i) {
-                        void* converted = ConvertObjectInTree(C, s.ReferenceType, ReadPointerSlot(array + i * PointerBytes),
-                                                              d->ReferenceType, nullptr, Depth + 1);
+                    u8* copy = C.Take(s64(array.Count) * PointerBytes);
+                    WriteCountedArray(C, destAt, array.Count, copy);
+                    for (s32 i = 0; i < array.Count && !C.Failed; ++i) {
+                        void* converted =
+                            ConvertObjectInTree(C, s.ReferenceType, ReadPointerSlot(array.Items + i * PointerBytes),
+                                                d->ReferenceType, nullptr, Depth + 1);
                         WritePointerSlot(C.Out(copy + i * PointerBytes), converted);
                     }
                     break;
                 }
                 case InlineMember: {
-                    u64 sourceUnit = 0;
-                    if (!C.SourceType(s.ReferenceType, &sourceUnit)) {
+                    if (!WalkInlineUnits(C, ConvertPointers, s, sourceAt, *d, destAt, Depth)) {
                         return;
-                    }
-                    const s32 units = std::min(GetMemberArrayWidth(s), GetMemberArrayWidth(*d));
-                    const s32 destUnit = GetMemberUnitSize(*d);
-                    for (s32 i = 0; i < units; ++i) {
-                        ConvertPointers(C, s.ReferenceType, sourceAt + i * sourceUnit, d->ReferenceType,
-                                        destAt + i * destUnit, Depth + 1);
                     }
                     break;
                 }

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "animation_format/MarrowBlockLayout.h"
 #include "animation_format/MarrowKompa0.h"
 #include "animation_format/MarrowKompa1.h"
 
@@ -35,10 +36,6 @@ struct section_state {
     std::vector<mrw_pointer_fixup> Fixups;
     std::vector<mrw_mixed_marshalling_fixup> Marshalls;
 };
-
-u32 AlignUp(u64 Value, u32 Alignment) {
-    return Alignment <= 1 ? u32(Value) : u32((Value + Alignment - 1) / Alignment * Alignment);
-}
 
 class tree_writer {
 public:
@@ -111,17 +108,8 @@ s32 ReadS32(const u8* At) {
 
 bool tree_writer::Find(stored_block_kind Kind, const void* Source, const data_type_definition* Type, u32 Count,
                        u32* Found) const {
-    auto it = Index.find({int(Kind), Source, Kind == stored_block_kind::TypeDefinition ? nullptr : Type});
-    if (it == Index.end()) {
-        return false;
-    }
-    for (u32 candidate : it->second) {
-        if (Blocks[candidate].Count >= Count) {
-            *Found = candidate;
-            return true;
-        }
-    }
-    return false;
+    const void* type = Kind == stored_block_kind::TypeDefinition ? nullptr : Type;
+    return FindBlockHolding(Index, std::make_tuple(int(Kind), Source, type), Blocks, Count, Found);
 }
 
 bool tree_writer::Ensure(stored_block_kind Kind, const void* Source, const data_type_definition* Type, u32 Count,

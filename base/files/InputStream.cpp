@@ -99,76 +99,23 @@ String InputStream::ReadString() {
     return result;
 }
 
-Vector2 InputStream::ReadVector2() {
-    float x = ReadF32();
-    float y = ReadF32();
-    return Vector2(x, y);
-}
+// Braces sequence the reads: the parts come in their stored order.
+Vector2 InputStream::ReadVector2() { return Vector2{ReadF32(), ReadF32()}; }
 
-Vector3 InputStream::ReadVector3() {
-    float x = ReadF32();
-    float y = ReadF32();
-    float z = ReadF32();
-    return Vector3(x, y, z);
-}
+Vector3 InputStream::ReadVector3() { return Vector3{ReadF32(), ReadF32(), ReadF32()}; }
 
-Vector4 InputStream::ReadVector4() {
-    float x = ReadF32();
-    float y = ReadF32();
-    float z = ReadF32();
-    float w = ReadF32();
-    return Vector4(x, y, z, w);
-}
+Vector4 InputStream::ReadVector4() { return Vector4{ReadF32(), ReadF32(), ReadF32(), ReadF32()}; }
 
-IVector2 InputStream::ReadIVector2() {
-    s32 x = ReadS32();
-    s32 y = ReadS32();
-    return IVector2(x, y);
-}
+IVector2 InputStream::ReadIVector2() { return IVector2{ReadS32(), ReadS32()}; }
 
-IVector3 InputStream::ReadIVector3() {
-    s32 x = ReadS32();
-    s32 y = ReadS32();
-    s32 z = ReadS32();
-    return IVector3(x, y, z);
-}
+IVector3 InputStream::ReadIVector3() { return IVector3{ReadS32(), ReadS32(), ReadS32()}; }
 
-IVector4 InputStream::ReadIVector4() {
-    s32 x = ReadS32();
-    s32 y = ReadS32();
-    s32 z = ReadS32();
-    s32 w = ReadS32();
-    return IVector4(x, y, z, w);
-}
+IVector4 InputStream::ReadIVector4() { return IVector4{ReadS32(), ReadS32(), ReadS32(), ReadS32()}; }
 
-Quaternion InputStream::ReadQuaternion() {
-    float w = ReadF32();
-    float x = ReadF32();
-    float y = ReadF32();
-    float z = ReadF32();
-    return Quaternion(w, x, y, z);
-}
+Quaternion InputStream::ReadQuaternion() { return Quaternion{ReadF32(), ReadF32(), ReadF32(), ReadF32()}; }
 
-Color InputStream::ReadColor() {
-    float r = ReadF32();
-    float g = ReadF32();
-    float b = ReadF32();
-    float a = ReadF32();
-    return Color(r, g, b, a);
-}
+Color InputStream::ReadColor() { return Color{ReadF32(), ReadF32(), ReadF32(), ReadF32()}; }
 
-FRect InputStream::ReadFRect() {
-    float x = ReadF32();
-    float y = ReadF32();
-    float w = ReadF32();
-    float h = ReadF32();
-    return FRect(x, y, w, h);
-}
+FRect InputStream::ReadFRect() { return FRect{ReadF32(), ReadF32(), ReadF32(), ReadF32()}; }
 
-IRect InputStream::ReadIRect() {
-    s32 x = ReadS32();
-    s32 y = ReadS32();
-    s32 w = ReadS32();
-    s32 h = ReadS32();
-    return IRect(x, y, w, h);
-}
+IRect InputStream::ReadIRect() { return IRect{ReadS32(), ReadS32(), ReadS32(), ReadS32()}; }

@@ -570,24 +570,19 @@ void* Heap::TreeAllocAligned(unsigned long size, unsigned alignment) {
     return AlignAndFinish(b, Pad(b, alignment), need);
 }
 
-void* Heap::AllocFirstFit(unsigned long size) {
-    if (size > kMaxRequest) return nullptr;
-    u32 need = RoundRequest(size);
-    HeapLockScope scope(treeLock);
-    u32 b = TreeFirstLast(need, true);
-    if (b == 0) b = TreeGrow(need);
-    if (b == 0) return nullptr;
-    return FinishAlloc(b, need);
-}
+void* Heap::AllocFirstFit(unsigned long size) { return AllocFit(size, true); }
 
-void* Heap::AllocLastFit(unsigned long size) {
+void* Heap::AllocLastFit(unsigned long size) { return AllocFit(size, false); }
+
+void* Heap::AllocFit(unsigned long size, bool first) {
     if (size > kMaxRequest) return nullptr;
     u32 need = RoundRequest(size);
     HeapLockScope scope(treeLock);
-    u32 b = TreeFirstLast(need, false);
+    u32 b = TreeFirstLast(need, first);
     if (b == 0) b = TreeGrow(need);
     if (b == 0) return nullptr;
-    if (Size(b) >= need + kSplitSlack) {
+    // Last fit hands out the top of the block and keeps the rest filed.
+    if (!first && Size(b) >= need + kSplitSlack) {
         u32 back = SplitBlock(b, Size(b) - need - kHeaderSize);
         TreeAttach(b);
         b = back;
@@ -604,29 +599,28 @@ void* Heap::AllocLastFit(unsigned long size, unsigned alignment) {
 }
 
 void* Heap::AllocFirstFitAligned(unsigned long size, unsigned alignment) {
-    alignment = NormaliseAlignment(alignment);
-    if (size > kMaxRequest || alignment > kMaxRequest) return nullptr;
-    u32 need = RoundRequest(size);
-    HeapLockScope scope(treeLock);
-    u32 b = TreeFirstLastAligned(need, alignment, true);
-    if (b == 0) b = TreeGrow(static_cast<unsigned long long>(need) + alignment);
-    if (b == 0) return nullptr;
-    return AlignAndFinish(b, Pad(b, alignment), need);
+    return AllocFitAligned(size, alignment, true);
 }
 
 void* Heap::AllocLastFitAligned(unsigned long size, unsigned alignment) {
+    return AllocFitAligned(size, alignment, false);
+}
+
+void* Heap::AllocFitAligned(unsigned long size, unsigned alignment, bool first) {
     alignment = NormaliseAlignment(alignment);
     if (size > kMaxRequest || alignment > kMaxRequest) return nullptr;
     u32 need = RoundRequest(size);
     HeapLockScope scope(treeLock);
-    u32 b = TreeFirstLastAligned(need, alignment, false);
+    u32 b = TreeFirstLastAligned(need, alignment, first);
     if (b == 0) b = TreeGrow(static_cast<unsigned long long>(need) + alignment);
     if (b == 0) return nullptr;
-    // The highest aligned position that still leaves need bytes.
-    u32 padB = Pad(b, alignment);
-    u32 pad = padB + alignment * ((Size(b) - padB - need) / alignment);
-    // A shift moves the header into the preceding block; a pad of 4..28 bytes
-    // that only exists because of the stepping above is fine either way.
+    u32 pad = Pad(b, alignment);
+    if (!first) {
+        // The highest aligned position that still leaves need bytes. A shift
+        // moves the header into the preceding block; a pad of 4..28 bytes
+        // that only exists because of the stepping is fine either way.
+        pad += alignment * ((Size(b) - pad - need) / alignment);
+    }
     return AlignAndFinish(b, pad, need);
 }
 

@@ -175,6 +175,10 @@ private:
     void ResetIndex();
     bool CheckTree(u32 n, u32 parent, u32 lo, u32 hi, int& blackHeight, unsigned& count);
 
+    // First fit, else last fit; these take treeLock.
+    void* AllocFit(unsigned long size, bool first);
+    void* AllocFitAligned(unsigned long size, unsigned alignment, bool first);
+
     static void* ChunkAllocate(void* heap, unsigned size);
     static void ChunkRelease(void* heap, void* p);
 

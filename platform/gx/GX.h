@@ -11,6 +11,8 @@
 // reported once on stderr and raise GXHostGetError() instead of drawing wrong.
 #include "platform/gx/GXEnum.h"
 
+#include <cstring>
+
 // ---- Start and copies -------------------------------------------------------
 GXFifoObj* GXInit(void* base, u32 size);
 void GXSetZScaleOffset(f32 scale, f32 offset);
@@ -82,10 +84,48 @@ void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts);
 void GXEnd();
 void GXCallDisplayList(const void* list, u32 nbytes);
 
-void GXWGFifoU8(u8 v);
-void GXWGFifoU16(u16 v);
-void GXWGFifoU32(u32 v);
-void GXWGFifoF32(f32 v);
+namespace gxi {
+// Unfilled bytes of the primitive between GXBegin and its last vertex (both
+// null otherwise). Writes that stay clear of the end store directly; the
+// rest, which may complete and draw the primitive, go through WgPush.
+struct WgWindow {
+    u8* cur;
+    u8* end;
+};
+extern WgWindow gWg;
+void WgPush(const u8* bytes, u32 n);
+}  // namespace gxi
+
+inline void GXWGFifoU8(u8 v) {
+    if (gxi::gWg.end - gxi::gWg.cur > 1) {
+        *gxi::gWg.cur++ = v;
+        return;
+    }
+    gxi::WgPush(&v, 1);
+}
+inline void GXWGFifoU16(u16 v) {
+    const u8 b[2] = {u8(v >> 8), u8(v)};
+    if (gxi::gWg.end - gxi::gWg.cur > 2) {
+        std::memcpy(gxi::gWg.cur, b, 2);
+        gxi::gWg.cur += 2;
+        return;
+    }
+    gxi::WgPush(b, 2);
+}
+inline void GXWGFifoU32(u32 v) {
+    const u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
+    if (gxi::gWg.end - gxi::gWg.cur > 4) {
+        std::memcpy(gxi::gWg.cur, b, 4);
+        gxi::gWg.cur += 4;
+        return;
+    }
+    gxi::WgPush(b, 4);
+}
+inline void GXWGFifoF32(f32 f) {
+    u32 v;
+    std::memcpy(&v, &f, 4);
+    GXWGFifoU32(v);
+}
 inline void GXMatrixIndex1x8(u8 i) { GXWGFifoU8(i); }
 inline void GXPosition3f32(f32 x, f32 y, f32 z) { GXWGFifoF32(x); GXWGFifoF32(y); GXWGFifoF32(z); }
 inline void GXPosition2f32(f32 x, f32 y) { GXWGFifoF32(x); GXWGFifoF32(y); }

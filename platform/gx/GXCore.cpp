@@ -107,6 +107,7 @@ void ResetState(Context& c) {
     c.vfEnable = false;
     c.zFmt = GX_ZC_LINEAR;
     c.inBegin = false;
+    gWg = {nullptr, nullptr};
     c.wg.clear();
     c.bpEnabled = false;
     c.bpAddr = nullptr;

@@ -72,8 +72,7 @@ struct Context {
     u8 beginPrim = 0, beginFmt = 0;
     u32 beginCount = 0;
     u32 beginVertexSize = 0;
-    std::vector<u8> wg;  // sized at GXBegin for all its vertices
-    size_t wgFill = 0;
+    std::vector<u8> wg;  // sized at GXBegin for all its vertices; gWg is its unfilled part
 
     Rasterizer raster;
     TexCache texCache;

@@ -310,24 +310,29 @@ void Rasterizer::WorkOut(RasterState& s) {
 
 void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
     if (batch_.states.empty()) return;
-    const RasterState& s = *batch_.states.back();
+    QueuedTri t;
+    if (!Prepare(*batch_.states.back(), a, b, c, t, batch_.planes)) return;
+    Enqueue(t);
+}
+
+bool Rasterizer::Prepare(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b,
+                         const ScreenVertex& c, QueuedTri& t, std::vector<f32>& raw) {
     const ScreenVertex* v[3] = {&a, &b, &c};
     s64 fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
-        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y)) return;
+        if (!std::isfinite(v[i]->x) || !std::isfinite(v[i]->y)) return false;
         fx[i] = FloorToS64(f64(v[i]->x) * kSub + 0.5);
         fy[i] = FloorToS64(f64(v[i]->y) * kSub + 0.5);
     }
     s64 area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(fx[1], fx[2]);
         std::swap(fy[1], fy[2]);
         area = -area;
     }
-    QueuedTri t{};
-    t.state = u32(batch_.states.size() - 1);
+    t.state = 0;
     const s64 minFx = std::min({fx[0], fx[1], fx[2]}), maxFx = std::max({fx[0], fx[1], fx[2]});
     const s64 minFy = std::min({fy[0], fy[1], fy[2]}), maxFy = std::max({fy[0], fy[1], fy[2]});
     // Pixels whose centre (i + 0.5) can lie inside.
@@ -341,7 +346,7 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
     y0 = std::max<s64>(y0, s.scissorY0);
     x1 = std::min<s64>(x1, s64(s.scissorX1) - 1);
     y1 = std::min<s64>(y1, s64(s.scissorY1) - 1);
-    if (x0 > x1 || y0 > y1) return;
+    if (x0 > x1 || y0 > y1) return false;
     t.minX = s32(x0); t.minY = s32(y0); t.maxX = s32(x1); t.maxY = s32(y1);
     // The rest of the set-up runs on the worker that draws the triangle: keep
     // the snapped corners and the attributes the state interpolates.
@@ -350,22 +355,41 @@ void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, cons
         t.fy[i] = fy[i];
         t.z[i] = v[i]->z;
     }
-    std::vector<f32>& raw = batch_.planes;
     const u32 nc = 4 * u32(s.numColors), nt = 3 * u32(s.numTexCoords);
     t.raw = u32(raw.size());
-    raw.resize(raw.size() + 3 * size_t(1 + nc + nt));
+    raw.resize(raw.size() + RawFloats(s));
     f32* out = raw.data() + t.raw;
     for (int i = 0; i < 3; ++i) {
         *out++ = v[i]->invW;
         for (u32 k = 0; k < nc; ++k) *out++ = v[i]->attr[k];
         for (u32 k = 0; k < nt; ++k) *out++ = v[i]->attr[8 + k];
     }
+    return true;
+}
+
+void Rasterizer::Queue(QueuedTri t, const f32* raw) {
+    if (batch_.states.empty()) return;
+    std::vector<f32>& planes = batch_.planes;
+    t.raw = u32(planes.size());
+    planes.insert(planes.end(), raw, raw + RawFloats(*batch_.states.back()));
+    Enqueue(t);
+}
+
+void Rasterizer::Enqueue(QueuedTri& t) {
+    t.state = u32(batch_.states.size() - 1);
     batch_.tris.push_back(t);
     // Binned by band in submission order: each band is drawn by one thread.
     if (batch_.bins.empty()) batch_.bins.resize(kMaxBands);
     const u32 index = u32(batch_.tris.size() - 1);
     for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
     if (batch_.tris.size() >= 2048) Kick();
+}
+
+u32 Rasterizer::WorkerCount() {
+    if (workerCount_ == 0) {
+        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    }
+    return workerCount_;
 }
 
 void Rasterizer::SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* out) {

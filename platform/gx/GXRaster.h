@@ -54,6 +54,31 @@ public:
     bool HasState() const { return !batch_.states.empty(); }
     // Draws a triangle of either winding (culling is the caller's job).
     void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+
+    // A triangle as queued: bounds, snapped corners (1/16 pixel) and depths;
+    // its attributes (invW, colours, coordinates per corner) are at raw in
+    // the batch's floats. The worker that draws it works out the rest.
+    struct QueuedTri {
+        u32 state;
+        s32 minX, minY, maxX, maxY;
+        s64 fx[3], fy[3];
+        f64 z[3];
+        u32 raw;
+    };
+    // DrawTriangle in two steps, so that several threads can prepare
+    // triangles at once: Prepare snaps and bounds a triangle for state s and
+    // appends its corner attributes (RawFloats(s) of them) to raw, setting
+    // t.raw to where they start; false when nothing is to be drawn. Queue
+    // then adds it, in call order, with the current state (which must have
+    // the content of s).
+    static bool Prepare(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b,
+                        const ScreenVertex& c, QueuedTri& t, std::vector<f32>& raw);
+    void Queue(QueuedTri t, const f32* raw);
+    static u32 RawFloats(const RasterState& s) { return 3 * (1 + 4 * u32(s.numColors) + 3 * u32(s.numTexCoords)); }
+    // The state triangles are drawn with now (null before the first SetState).
+    const RasterState* CurrentState() const { return batch_.states.empty() ? nullptr : batch_.states.back().get(); }
+    // Threads RunParallel uses (the caller included).
+    u32 WorkerCount();
     // Runs every queued triangle.
     void Flush();
     void Reset();
@@ -92,16 +117,6 @@ private:
         f32 refX, refY;              // plane origin
         u32 planes;                  // first float of its plane groups (see kPlaneGroup) in the planes passed along
     };
-    // A triangle as queued: bounds, snapped corners (1/16 pixel) and depths;
-    // its attributes (invW, colours, coordinates per corner) are at raw in
-    // the batch's floats. The worker that draws it works out the rest.
-    struct QueuedTri {
-        u32 state;
-        s32 minX, minY, maxX, maxY;
-        s64 fx[3], fy[3];
-        f64 z[3];
-        u32 raw;
-    };
     struct Batch {
         std::vector<std::unique_ptr<RasterState>> states;
         std::vector<QueuedTri> tris;
@@ -109,6 +124,8 @@ private:
         std::vector<std::vector<u32>> bins;  // per band of rows: the triangles touching it, in order
     };
     static void ClearTris(Batch& b);
+    // Appends t (its attributes already at t.raw in batch_.planes) and bins it.
+    void Enqueue(QueuedTri& t);
     static void SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* planes);
     static constexpr s32 kBandRows = 16;
     static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;

@@ -3,6 +3,7 @@
 #include "platform/gx/GXGlobal.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -211,11 +212,77 @@ void DecodeVertex(const DecodeStep* steps, u32 count, const u8*& p, Vtx& v) {
     }
 }
 
+// A draw whose attributes are all direct f32 positions and coordinates and
+// 8-bit colours, without matrix indices or normals (the usual immediate
+// vertex), decoded by fixed offsets instead of per-attribute dispatch.
+struct FastLayout {
+    u32 size = 0;
+    u32 pos = 0;
+    bool posXY = false;
+    u32 nClr = 0, nTex = 0;
+    u32 clrCh[2], clrOff[2];
+    bool clrAlpha[2];
+    u32 texT[8], texOff[8];
+    bool texS[8];
+};
+
+bool MakeFastLayout(const DecodeStep* steps, u32 count, FastLayout& l) {
+    for (u32 i = 0; i < count; ++i) {
+        const DecodeStep& st = steps[i];
+        if (st.desc != GX_DIRECT) return false;
+        const VtxAttrFmt& f = st.fmt;
+        if (st.attr == GX_VA_POS) {
+            if (f.type != GX_F32) return false;
+            l.pos = l.size;
+            l.posXY = f.cnt == GX_POS_XY;
+        } else if (st.attr == GX_VA_CLR0 || st.attr == GX_VA_CLR1) {
+            if (f.type != GX_RGB8 && f.type != GX_RGBX8 && f.type != GX_RGBA8) return false;
+            l.clrCh[l.nClr] = st.attr - GX_VA_CLR0;
+            l.clrOff[l.nClr] = l.size;
+            l.clrAlpha[l.nClr] = f.type == GX_RGBA8 && f.cnt != GX_CLR_RGB;
+            ++l.nClr;
+        } else if (st.attr >= GX_VA_TEX0 && st.attr <= GX_VA_TEX7) {
+            if (f.type != GX_F32) return false;
+            l.texT[l.nTex] = st.attr - GX_VA_TEX0;
+            l.texOff[l.nTex] = l.size;
+            l.texS[l.nTex] = f.cnt == GX_TEX_S;
+            ++l.nTex;
+        } else {
+            return false;
+        }
+        l.size += st.dataSize;
+    }
+    return true;
+}
+
+// Same fields and values as DecodeVertex for a layout MakeFastLayout accepted.
+inline void DecodeFast(const FastLayout& l, const u8* p, Vtx& v) {
+    const u8* q = p + l.pos;
+    v.pos[0] = ReadF32(q);
+    v.pos[1] = ReadF32(q + 4);
+    v.pos[2] = l.posXY ? 0.0f : ReadF32(q + 8);
+    for (u32 i = 0; i < l.nClr; ++i) {
+        const u8* c = p + l.clrOff[i];
+        f32* out = v.clr[l.clrCh[i]];
+        out[0] = f32(c[0]);
+        out[1] = f32(c[1]);
+        out[2] = f32(c[2]);
+        out[3] = l.clrAlpha[i] ? f32(c[3]) : 255.0f;
+        v.hasClr[l.clrCh[i]] = true;
+    }
+    for (u32 i = 0; i < l.nTex; ++i) {
+        const u8* t = p + l.texOff[i];
+        f32* out = v.tex[l.texT[i]];
+        out[0] = ReadF32(t);
+        out[1] = l.texS[i] ? 0.0f : ReadF32(t + 4);
+    }
+}
+
 void MulMtx(const f32 m[3][4], const f32 in[3], f32 w, f32 out[3]) {
     for (int r = 0; r < 3; ++r) out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3] * w;
 }
 
-void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
+inline void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
     const u32 slot = (v.hasPnIdx ? v.pnIdx : c.curMtx) / 3;
     f32 eye[3];
     MulMtx(c.posMtx[slot < 10 ? slot : 0], v.pos, 1.0f, eye);
@@ -258,6 +325,88 @@ void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
         out.attr[8 + i * 3 + 0] = r[0];
         out.attr[8 + i * 3 + 1] = r[1];
         out.attr[8 + i * 3 + 2] = r[2];
+    }
+}
+
+// Transform with the per-draw choices made once; for vertices without matrix
+// indices and normals (FastLayout) it gives exactly what Transform gives.
+struct FastTransform {
+    const f32 (*pos)[4];
+    const f32 (*proj)[4];
+    u32 numChans;
+    bool vtxColor[2], vtxAlpha[2];
+    f32 mat[2][4];
+    u32 numTexGens;
+    struct Gen {
+        u8 src;  // 0 texture coordinate tex, 1 position, 2 (0, 0, 0), 3 (0, 0, 1)
+        u8 tex;
+        u8 keepQ;  // without a matrix: q = src[2] (else 1)
+        u8 oneQ;   // with a matrix: q = 1
+        const f32 (*mtx)[4];
+    } gen[kMaxTexGens];
+};
+
+void MakeFastTransform(const Context& c, const Vtx& v, FastTransform& t) {
+    const u32 slot = c.curMtx / 3;
+    t.pos = c.posMtx[slot < 10 ? slot : 0];
+    t.proj = c.proj;
+    t.numChans = std::min<u32>(c.numChans, 2);
+    for (u32 ch = 0; ch < t.numChans; ++ch) {
+        const ChanCtrl& col = c.chan[ch];
+        const ChanCtrl& alp = c.chan[ch + 2];
+        t.vtxColor[ch] = col.matSrc == GX_SRC_VTX && v.hasClr[ch];
+        t.vtxAlpha[ch] = alp.matSrc == GX_SRC_VTX && v.hasClr[ch];
+        t.mat[ch][0] = f32(col.mat.r);
+        t.mat[ch][1] = f32(col.mat.g);
+        t.mat[ch][2] = f32(col.mat.b);
+        t.mat[ch][3] = f32(alp.mat.a);
+    }
+    t.numTexGens = std::min<u32>(c.numTexGens, kMaxTexGens);
+    for (u32 i = 0; i < t.numTexGens; ++i) {
+        const TexGen& g = c.texGen[i];
+        FastTransform::Gen& o = t.gen[i];
+        const bool texSrc = g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7;
+        o.src = texSrc ? 0 : (g.src == GX_TG_POS ? 1 : (g.src == GX_TG_NRM ? 2 : 3));
+        o.tex = texSrc ? u8(g.src - GX_TG_TEX0) : 0;
+        const u32 mtx = g.mtx;
+        o.mtx = nullptr;
+        if (mtx != GX_IDENTITY && mtx >= GX_TEXMTX0 && mtx < GX_IDENTITY) o.mtx = c.texMtx[(mtx - GX_TEXMTX0) / 3];
+        o.oneQ = g.type == GX_TG_MTX2x4;
+        o.keepQ = g.type == GX_TG_MTX3x4 && !texSrc;
+    }
+}
+
+inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex& out) {
+    const f32 (*m)[4] = t.pos;
+    f32 eye[3];
+    for (int r = 0; r < 3; ++r) eye[r] = m[r][0] * v.pos[0] + m[r][1] * v.pos[1] + m[r][2] * v.pos[2] + m[r][3];
+    for (int r = 0; r < 4; ++r) {
+        out.clip[r] = t.proj[r][0] * eye[0] + t.proj[r][1] * eye[1] + t.proj[r][2] * eye[2] + t.proj[r][3];
+    }
+    for (u32 ch = 0; ch < t.numChans; ++ch) {
+        for (int k = 0; k < 3; ++k) out.attr[ch * 4 + k] = t.vtxColor[ch] ? v.clr[ch][k] : t.mat[ch][k];
+        out.attr[ch * 4 + 3] = t.vtxAlpha[ch] ? v.clr[ch][3] : t.mat[ch][3];
+    }
+    for (u32 i = 0; i < t.numTexGens; ++i) {
+        const FastTransform::Gen& g = t.gen[i];
+        f32 src[3];
+        switch (g.src) {
+        case 0: src[0] = v.tex[g.tex][0]; src[1] = v.tex[g.tex][1]; src[2] = 1.0f; break;
+        case 1: src[0] = v.pos[0]; src[1] = v.pos[1]; src[2] = v.pos[2]; break;
+        case 2: src[0] = 0.0f; src[1] = 0.0f; src[2] = 0.0f; break;
+        default: src[0] = 0.0f; src[1] = 0.0f; src[2] = 1.0f; break;
+        }
+        f32* r = out.attr + 8 + i * 3;
+        if (g.mtx) {
+            for (int k = 0; k < 3; ++k) {
+                r[k] = g.mtx[k][0] * src[0] + g.mtx[k][1] * src[1] + g.mtx[k][2] * src[2] + g.mtx[k][3];
+            }
+            if (g.oneQ) r[2] = 1.0f;
+        } else {
+            r[0] = src[0];
+            r[1] = src[1];
+            r[2] = g.keepQ ? src[2] : 1.0f;
+        }
     }
 }
 
@@ -312,7 +461,10 @@ ScreenVertex Project(const Context& c, const ClipVertex& v, u32 nattr) {
     return s;
 }
 
-void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d) {
+// Clips, projects and culls a triangle; sink(s0, s1, s2) gets what is left,
+// in drawing order. Reads c only, so threads may clip at once.
+template <typename Sink>
+void ClipTriangle(const Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d, Sink&& sink) {
     const u32 nattr = AttrCount(c);
     const int planes = PlaneCount(c);
     const bool inside = Inside(a, planes) && Inside(b, planes) && Inside(d, planes);
@@ -322,7 +474,7 @@ void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, c
         if (c.cull == GX_CULL_ALL || (c.cull == GX_CULL_FRONT && area > 0) || (c.cull == GX_CULL_BACK && area < 0)) {
             return;
         }
-        c.raster.DrawTriangle(s0, s1, s2);
+        sink(s0, s1, s2);
         return;
     }
     ClipVertex bufA[16], bufB[16];
@@ -353,7 +505,13 @@ void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, c
     if (c.cull == GX_CULL_ALL) return;
     if (c.cull == GX_CULL_FRONT && area > 0) return;
     if (c.cull == GX_CULL_BACK && area < 0) return;
-    for (int i = 1; i + 1 < n; ++i) c.raster.DrawTriangle(sv[0], sv[i], sv[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) sink(sv[0], sv[i], sv[i + 1]);
+}
+
+void DrawClippedTriangle(Context& c, const ClipVertex& a, const ClipVertex& b, const ClipVertex& d) {
+    ClipTriangle(c, a, b, d, [&c](const ScreenVertex& s0, const ScreenVertex& s1, const ScreenVertex& s2) {
+        c.raster.DrawTriangle(s0, s1, s2);
+    });
 }
 
 bool ClipSegment(const Context& c, ClipVertex& a, ClipVertex& b) {
@@ -424,6 +582,114 @@ void CheckSupported(Context& c) {
     }
 }
 
+// Triangles of a draw prepared by one chunk of work, in drawing order.
+struct ChunkOut {
+    std::vector<Rasterizer::QueuedTri> tris;
+    std::vector<f32> raw;
+};
+
+constexpr u32 kChunkTris = 128;    // even: a chunk holds whole quads
+constexpr u32 kChunkVerts = 384;
+constexpr u32 kParallelTris = 64;  // fewer are not worth waking the workers
+
+u32 TriangleCount(u32 prim, u32 count) {
+    switch (prim) {
+    case GX_QUADS: case GX_QUADS2: return count / 4 * 2;
+    case GX_TRIANGLES: return count / 3;
+    case GX_TRIANGLESTRIP: case GX_TRIANGLEFAN: return count >= 3 ? count - 2 : 0;
+    default: return 0;
+    }
+}
+
+// Vertices of triangle k, in the order Draw passes them.
+inline void TriangleCorners(u32 prim, u32 k, u32 idx[3]) {
+    switch (prim) {
+    case GX_QUADS: case GX_QUADS2: {
+        const u32 q = k / 2 * 4;
+        idx[0] = q;
+        idx[1] = (k & 1) ? q + 2 : q + 1;
+        idx[2] = (k & 1) ? q + 3 : q + 2;
+        return;
+    }
+    case GX_TRIANGLES: idx[0] = 3 * k; idx[1] = 3 * k + 1; idx[2] = 3 * k + 2; return;
+    case GX_TRIANGLESTRIP:
+        idx[0] = (k & 1) ? k + 1 : k;
+        idx[1] = (k & 1) ? k : k + 1;
+        idx[2] = k + 2;
+        return;
+    default: idx[0] = 0; idx[1] = k + 1; idx[2] = k + 2; return;
+    }
+}
+
+// Decodes, transforms, clips and snaps the triangles of a draw on all
+// workers, then queues them in drawing order: the same triangles, built by
+// the same operations, as the one-thread path.
+void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, const DecodeStep* steps, u32 nsteps,
+                  const FastLayout* fast, const FastTransform* xf, std::vector<ClipVertex>& verts) {
+    const RasterState& rs = *c.raster.CurrentState();
+    const u32 nTris = TriangleCount(prim, count);
+    const u32 nChunks = (nTris + kChunkTris - 1) / kChunkTris;
+    static std::vector<ChunkOut> outs;  // reused: drawing runs on one thread at a time
+    if (outs.size() < nChunks) outs.resize(nChunks);
+    auto transform = [&](u32 lo, u32 hi) {
+        // Every vertex of a draw sets the same fields; the others keep their defaults.
+        Vtx v;
+        for (u32 i = lo; i < hi; ++i) {
+            const u8* p = data + size_t(i) * vsize;
+            if (fast) {
+                DecodeFast(*fast, p, v);
+                TransformFastVertex(*xf, v, verts[i]);
+            } else {
+                DecodeVertex(steps, nsteps, p, v);
+                Transform(c, v, verts[i]);
+            }
+        }
+    };
+    auto clip = [&](u32 chunk) {
+        ChunkOut& o = outs[chunk];
+        o.tris.clear();
+        o.raw.clear();
+        const u32 t1 = std::min(nTris, (chunk + 1) * kChunkTris);
+        for (u32 k = chunk * kChunkTris; k < t1; ++k) {
+            u32 idx[3];
+            TriangleCorners(prim, k, idx);
+            ClipTriangle(c, verts[idx[0]], verts[idx[1]], verts[idx[2]],
+                         [&](const ScreenVertex& s0, const ScreenVertex& s1, const ScreenVertex& s2) {
+                             Rasterizer::QueuedTri t;
+                             if (Rasterizer::Prepare(rs, s0, s1, s2, t, o.raw)) o.tris.push_back(t);
+                         });
+        }
+    };
+    std::atomic<u32> next{0};
+    if (prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN) {
+        // Triangles share vertices across chunks: transform all first.
+        const u32 vChunks = (count + kChunkVerts - 1) / kChunkVerts;
+        c.raster.RunParallel([&](u32, u32) {
+            for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < vChunks;) {
+                transform(k * kChunkVerts, std::min(count, (k + 1) * kChunkVerts));
+            }
+        });
+        next.store(0, std::memory_order_relaxed);
+        c.raster.RunParallel([&](u32, u32) {
+            for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < nChunks;) clip(k);
+        });
+    } else {
+        // Each chunk's triangles use only its own vertices.
+        const u32 perTri = prim == GX_TRIANGLES ? 3 : 2;
+        c.raster.RunParallel([&](u32, u32) {
+            for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < nChunks;) {
+                const u32 t1 = std::min(nTris, (k + 1) * kChunkTris);
+                transform(k * kChunkTris * perTri, t1 * perTri);
+                clip(k);
+            }
+        });
+    }
+    for (u32 k = 0; k < nChunks; ++k) {
+        const ChunkOut& o = outs[k];
+        for (const Rasterizer::QueuedTri& t : o.tris) c.raster.Queue(t, o.raw.data() + t.raw);
+    }
+}
+
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     PrepareDraw();
     static std::vector<ClipVertex> verts;  // reused: drawing runs on one thread at a time
@@ -433,9 +699,27 @@ void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     const u8* p = data;
     // Every vertex of a draw sets the same fields; the others keep their defaults.
     Vtx v;
-    for (u32 i = 0; i < count; ++i) {
-        DecodeVertex(steps, nsteps, p, v);
-        Transform(c, v, verts[i]);
+    FastLayout fast;
+    const bool isFast = MakeFastLayout(steps, nsteps, fast);
+    FastTransform xf;
+    if (isFast) {
+        if (count > 0) DecodeFast(fast, p, v);  // sets hasClr for the plan
+        MakeFastTransform(c, v, xf);
+    }
+    if (TriangleCount(prim, count) >= kParallelTris && c.raster.CurrentState() && c.raster.WorkerCount() > 1) {
+        DrawParallel(c, prim, data, count, VertexSize(c, fmt), steps, nsteps, isFast ? &fast : nullptr, &xf, verts);
+        return;
+    }
+    if (isFast) {
+        for (u32 i = 0; i < count; ++i, p += fast.size) {
+            DecodeFast(fast, p, v);
+            TransformFastVertex(xf, v, verts[i]);
+        }
+    } else {
+        for (u32 i = 0; i < count; ++i) {
+            DecodeVertex(steps, nsteps, p, v);
+            Transform(c, v, verts[i]);
+        }
     }
     switch (prim) {
     case GX_QUADS: case GX_QUADS2:
@@ -566,6 +850,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts) {
     if (c.inBegin) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin before the previous primitive got all its vertices");
         c.inBegin = false;
+        gWg = {nullptr, nullptr};
     }
     if (!ValidPrimitive(type) || vtxfmt >= GX_MAX_VTXFMT) {
         Report(GX_HOST_ERR_BAD_ARGUMENT, "GXBegin: bad primitive or vertex format");
@@ -583,7 +868,7 @@ void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts) {
     c.beginCount = nverts;
     c.beginVertexSize = size;
     c.wg.resize(size_t(size) * nverts);
-    c.wgFill = 0;
+    gWg = {c.wg.data(), c.wg.data() + c.wg.size()};
 }
 
 void GXEnd() {
@@ -591,10 +876,13 @@ void GXEnd() {
     if (c.inBegin) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "GXEnd before all vertices of the primitive were written");
         c.inBegin = false;
+        gWg = {nullptr, nullptr};
     }
 }
 
-namespace {
+namespace gxi {
+
+WgWindow gWg = {nullptr, nullptr};
 
 void WgPush(const u8* bytes, u32 n) {
     Context& c = Ctx();
@@ -602,44 +890,19 @@ void WgPush(const u8* bytes, u32 n) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "vertex data written outside GXBegin");
         return;
     }
-    const size_t total = c.wg.size();
-    const size_t take = std::min<size_t>(n, total - c.wgFill);
-    std::memcpy(c.wg.data() + c.wgFill, bytes, take);
-    c.wgFill += take;
-    if (c.wgFill >= total) {
+    const size_t take = std::min<size_t>(n, size_t(gWg.end - gWg.cur));
+    std::memcpy(gWg.cur, bytes, take);
+    gWg.cur += take;
+    if (gWg.cur == gWg.end) {
         c.inBegin = false;
-        Advance(3 + u32(total));
+        gWg = {nullptr, nullptr};
+        const u32 total = u32(c.wg.size());
+        Advance(3 + total);
         Draw(c, c.beginPrim, c.beginFmt, c.wg.data(), c.beginCount);
     }
 }
 
-}  // namespace
-
-void GXWGFifoU8(u8 v) { WgPush(&v, 1); }
-void GXWGFifoU16(u16 v) {
-    const u8 b[2] = {u8(v >> 8), u8(v)};
-    WgPush(b, 2);
-}
-void GXWGFifoU32(u32 v) {
-    // Most writes land inside the primitive: store them directly.
-    static Context& c = Ctx();
-    if (c.inBegin && c.wgFill + 4 < c.wg.size()) {
-        u8* p = c.wg.data() + c.wgFill;
-        p[0] = u8(v >> 24);
-        p[1] = u8(v >> 16);
-        p[2] = u8(v >> 8);
-        p[3] = u8(v);
-        c.wgFill += 4;
-        return;
-    }
-    const u8 b[4] = {u8(v >> 24), u8(v >> 16), u8(v >> 8), u8(v)};
-    WgPush(b, 4);
-}
-void GXWGFifoF32(f32 f) {
-    u32 v;
-    std::memcpy(&v, &f, 4);
-    GXWGFifoU32(v);
-}
+}  // namespace gxi
 
 void GXCallDisplayList(const void* list, u32 nbytes) {
     Rec("GXCallDisplayList", list, nbytes);
@@ -647,6 +910,7 @@ void GXCallDisplayList(const void* list, u32 nbytes) {
     if (c.inBegin) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "GXCallDisplayList inside GXBegin");
         c.inBegin = false;
+        gWg = {nullptr, nullptr};
     }
     Advance(9);
     if (!list) return;
