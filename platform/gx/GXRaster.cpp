@@ -382,7 +382,9 @@ void Rasterizer::Enqueue(QueuedTri& t) {
     if (batch_.bins.empty()) batch_.bins.resize(kMaxBands);
     const u32 index = u32(batch_.tris.size() - 1);
     for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
-    if (batch_.tris.size() >= 2048) Kick();
+    // Smaller batches reach the workers sooner, so that they draw while later
+    // draws are still transformed; much smaller ones cost more hand-overs.
+    if (batch_.tris.size() >= 1024) Kick();
 }
 
 u32 Rasterizer::WorkerCount() {
@@ -709,15 +711,21 @@ void Rasterizer::StartThreads(u32 count) {
         threads_.emplace_back([this, i, count, start] {
             u64 seen = start;
             for (;;) {
+                const std::function<void(u32, u32)>* job;
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
                     wake_.wait(lock, [&] { return quit_ || jobGeneration_ != seen; });
                     if (quit_) return;
                     seen = jobGeneration_;
+                    job = job_;
+                    if (!job) continue;  // a shared job that is already over
+                    ++active_;
                 }
-                (*job_)(i, count);
+                (*job)(i, count);
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (--pending_ == 0) done_.notify_one();
+                --active_;
+                if (pending_ > 0) --pending_;
+                done_.notify_one();
             }
         });
     }
@@ -757,6 +765,40 @@ void Rasterizer::RunParallel(const std::function<void(u32, u32)>& job) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return pending_ == 0; });
     job_ = nullptr;
+}
+
+void Rasterizer::RunShared(const std::function<void(u32, u32)>& job) {
+    const u32 workers = WorkerCount();
+    if (workers == 1) {
+        WaitInFlight();
+        job(0, 1);
+        return;
+    }
+    // A batch in flight keeps going: its workers take this job when they are
+    // done with it, idle ones at once, and the caller then draws the bands
+    // nobody has started.
+    if (!flying_ && threads_.size() + 1 != workers) {
+        StopThreads();
+        StartThreads(workers);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        job_ = &job;
+        pending_ = 0;
+        ++jobGeneration_;
+    }
+    wake_.notify_all();
+    job(0, workers);
+    if (flying_) RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        job_ = nullptr;
+        done_.wait(lock, [&] { return active_ == 0; });
+    }
+    if (flying_) {
+        flying_ = false;
+        CollectMetrics();
+    }
 }
 
 void Rasterizer::CollectMetrics() {
@@ -803,7 +845,7 @@ void Rasterizer::Kick() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         job_ = &flightJob_;
-        pending_ = workerCount_ - 1;
+        pending_ = 0;
         ++jobGeneration_;
     }
     flying_ = true;
@@ -812,10 +854,12 @@ void Rasterizer::Kick() {
 
 void Rasterizer::WaitInFlight() {
     if (!flying_) return;
+    // Bands no worker has started yet are drawn here (in the last metrics slot).
+    RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return pending_ == 0; });
         job_ = nullptr;
+        done_.wait(lock, [&] { return active_ == 0; });
     }
     flying_ = false;
     CollectMetrics();
@@ -835,7 +879,7 @@ void Rasterizer::Flush() {
     if (batch_.tris.size() < 64) {
         RunBands(batch_, 0, 1);
     } else {
-        RunParallel([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });
+        RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight
     }
     CollectMetrics();
     ClearTris(batch_);

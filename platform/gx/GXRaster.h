@@ -90,6 +90,12 @@ public:
     // Runs job(worker, workers) on every worker thread and the caller, and
     // returns when all are done. Jobs split their work by the worker index.
     void RunParallel(const std::function<void(u32, u32)>& job);
+    // For jobs that take their work from a shared counter, so that any one
+    // thread may do all of it: returns once the caller's own call and every
+    // call a worker started have returned. Workers the host has not run by
+    // then skip the job instead of holding the caller up. A batch in flight
+    // is finished alongside, so the job must not touch it.
+    void RunShared(const std::function<void(u32, u32)>& job);
 
     // Stores a colour the way the pixel format keeps it (quantised, alpha 255 without alpha).
     static u32 QuantizeColor(u32 rgba, u32 pixelFmt) {
@@ -159,7 +165,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     u64 jobGeneration_ = 0;
-    u32 pending_ = 0;
+    u32 pending_ = 0;  // workers still to run a RunParallel job
+    u32 active_ = 0;   // workers inside a job
     bool quit_ = false;
     std::vector<PixMetrics> workerMetrics_;
     std::atomic<u8> bandTaken_[kMaxBands] = {};  // per band of the batch being drawn

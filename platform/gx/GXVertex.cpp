@@ -588,7 +588,7 @@ struct ChunkOut {
     std::vector<f32> raw;
 };
 
-constexpr u32 kChunkTris = 128;    // even: a chunk holds whole quads
+constexpr u32 kChunkTris = 32;     // even: a chunk holds whole quads
 constexpr u32 kChunkVerts = 384;
 constexpr u32 kParallelTris = 64;  // fewer are not worth waking the workers
 
@@ -664,19 +664,19 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
     if (prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN) {
         // Triangles share vertices across chunks: transform all first.
         const u32 vChunks = (count + kChunkVerts - 1) / kChunkVerts;
-        c.raster.RunParallel([&](u32, u32) {
+        c.raster.RunShared([&](u32, u32) {
             for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < vChunks;) {
                 transform(k * kChunkVerts, std::min(count, (k + 1) * kChunkVerts));
             }
         });
         next.store(0, std::memory_order_relaxed);
-        c.raster.RunParallel([&](u32, u32) {
+        c.raster.RunShared([&](u32, u32) {
             for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < nChunks;) clip(k);
         });
     } else {
         // Each chunk's triangles use only its own vertices.
         const u32 perTri = prim == GX_TRIANGLES ? 3 : 2;
-        c.raster.RunParallel([&](u32, u32) {
+        c.raster.RunShared([&](u32, u32) {
             for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < nChunks;) {
                 const u32 t1 = std::min(nTris, (k + 1) * kChunkTris);
                 transform(k * kChunkTris * perTri, t1 * perTri);

@@ -173,4 +173,63 @@ TEST(GXGeometryTest, LargeDrawsGiveTheSamePixelsWhateverTheDecoderAndThreads) {
     }
 }
 
+// Many large draws: batches are handed to the workers while later draws are
+// still being transformed, and the pixel counts gathered from every thread.
+struct ManyDraws {
+    std::vector<u32> color;
+    u32 metrics[5] = {};
+};
+
+ManyDraws DrawMany(u32 workers) {
+    gxtest::SetUpPixelSpace();
+    GXHostSetWorkerCount(workers);
+    gxtest::ClearEfb({0, 0, 0, 0});
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXClearPixMetric();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<f32> pos(0, 300), size(-12, 12), depth(0, 1);
+    constexpr u32 kDraws = 12, kPerDraw = 999;  // 4000 triangles
+    for (u32 d = 0; d < kDraws; ++d) {
+        if (d == kDraws / 2) GXSetZMode(GX_TRUE, GX_GREATER, GX_FALSE);  // a state change between draws
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, kPerDraw);
+        for (u32 t = 0; t < kPerDraw / 3; ++t) {
+            const f32 x = pos(rng), y = pos(rng), z = depth(rng) - 1.0f;
+            const u32 rgba = u32(rng());
+            GXPosition3f32(x, y, z);
+            GXColor1u32(rgba);
+            GXPosition3f32(x + size(rng), y + size(rng), z);
+            GXColor1u32(rgba);
+            GXPosition3f32(x + size(rng), y + size(rng), z);
+            GXColor1u32(rgba);
+        }
+        GXEnd();
+    }
+    ManyDraws out;
+    for (u32 y = 0; y < 320; ++y) {
+        for (u32 x = 0; x < 320; ++x) {
+            const GXColor c = GXHostReadEfbColor(x, y);
+            out.color.push_back(u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24);
+        }
+    }
+    u32 copy = 0;
+    GXReadPixMetric(&out.metrics[0], &out.metrics[1], &out.metrics[2], &out.metrics[3], &out.metrics[4], &copy);
+    GXHostSetWorkerCount(1);
+    return out;
+}
+
+TEST(GXGeometryTest, BatchesInFlightDuringLaterDrawsKeepPixelsAndCounts) {
+    const ManyDraws one = DrawMany(1);
+    EXPECT_GT(one.metrics[4], 10000u);
+    for (u32 workers : {3u, 8u}) {
+        SCOPED_TRACE(workers);
+        const ManyDraws many = DrawMany(workers);
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(one.metrics[k], many.metrics[k]) << "metric " << k;
+        ASSERT_EQ(one.color.size(), many.color.size());
+        for (size_t i = 0; i < one.color.size(); ++i) {
+            ASSERT_EQ(one.color[i], many.color[i]) << "pixel " << i % 320 << ", " << i / 320;
+        }
+    }
+}
+
 }  // namespace
