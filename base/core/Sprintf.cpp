@@ -63,7 +63,7 @@ struct sprintf_info {
     char* output;
     int space;
     int count;
-    const char* specificationStart;
+    const char* conversionStart;
     const char* conversionPosition;
     int sizeCode;
     int skip;
@@ -395,32 +395,32 @@ void RenderConversion(sprintf_info& info) {
         case 'g':
         case 'G': {
             double value = va_arg(info.arguments, double);
-            // The specification as written, from '%' to the conversion
+            // The conversion as written, from '%' to the conversion
             // character, less its size prefix: the C library would read "ll"
             // as a long double and "I" as a flag, while the value is a double.
-            char specification[64];
+            char conversion[64];
             size_t length = 0;
             bool fits = true;
-            for (const char* q = info.specificationStart; q <= info.format; ++q) {
+            for (const char* q = info.conversionStart; q <= info.format; ++q) {
                 if (q != info.format && (*q == 'h' || *q == 'l' || *q == 'I')) {
                     int prefixSkip = 0;
                     GetMsSizeSpecifier(*q, q + 1, prefixSkip);
                     q += prefixSkip;  // the whole prefix ("ll", "I64") is left out
                     continue;
                 }
-                if (length + 1 >= sizeof(specification)) {
+                if (length + 1 >= sizeof(conversion)) {
                     fits = false;
                     break;
                 }
-                specification[length++] = *q;
+                conversion[length++] = *q;
             }
             if (fits) {
-                specification[length] = '\0';
+                conversion[length] = '\0';
                 // Widths beyond the limit show the same first 511 characters.
                 int star = std::clamp(info.starWidth, -kFieldLimit, kFieldLimit);
                 int n = info.starWidth != -1
-                            ? sprintf_s(info.textBuffer, kTextBufferSize, specification, star, value)
-                            : sprintf_s(info.textBuffer, kTextBufferSize, specification, value);
+                            ? sprintf_s(info.textBuffer, kTextBufferSize, conversion, star, value)
+                            : sprintf_s(info.textBuffer, kTextBufferSize, conversion, value);
                 info.textLength = n < 0 ? 0 : n;
             }
             break;
@@ -495,7 +495,7 @@ int VSprintf(char* buffer, int size, const char* format, va_list arguments, bool
     info.output = buffer;
     info.space = info.size > 0 ? info.size - 1 : 0;
     info.count = 0;
-    info.specificationStart = info.format;
+    info.conversionStart = info.format;
     info.conversionPosition = nullptr;
     info.sizeCode = SIZE_NONE;
     info.skip = 0;
@@ -523,7 +523,7 @@ int VSprintf(char* buffer, int size, const char* format, va_list arguments, bool
                     info.precision = -1;
                     info.prefixLength = 0;
                     info.sizeCode = SIZE_NONE;
-                    info.specificationStart = info.format;
+                    info.conversionStart = info.format;
                     info.state = FLAG;
                 } else {
                     Put(info, c);
