@@ -10,12 +10,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
 #include "base/files/VectorFile.h"
 #include "base/serialization/BinXmlReader.h"
@@ -24,20 +21,10 @@
 #include "base/xml/XmlDocument.h"
 #include "base/xml/XmlElement.h"
 #include "base/xml/XmlReader.h"
-#include "platform/dvd/DVD.h"
 #include "tools/halctool/HalcTool.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-void SetUpDisc() {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    DVDSetRoot("/");
-    DVDChangeDir(cwd.c_str());
-    FileSystem::Instance()->SetShortcut("[PP]", cwd.c_str());
-}
 
 // Type words of the dump, indexed by node id (empty: not printed).
 const char* const kTypeNames[] = {"",    "",    "",     "blob",  "bool",  "u8",    "s8",    "u16",  "s16",
@@ -72,7 +59,7 @@ void PrintInts(InputStream& in, int count) {
 
 int Dump(int argc, char** argv) {
     if (argc != 1) return halctool::Usage("bml");
-    SetUpDisc();
+    halctool::SetUpDisc();
     StdFile file(argv[0], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
     if (!file.IsValid()) return halctool::Fail("cannot open '%s'", argv[0]);
     BinXmlReader reader(&file);
@@ -205,7 +192,7 @@ bool Convert(XmlElement* element, XmlSerializerToObject& in, Serializer& out, st
 
 int FromXml(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("bml");
-    SetUpDisc();
+    halctool::SetUpDisc();
     StdFile file(argv[0], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
     if (!file.IsValid()) return halctool::Fail("cannot open '%s'", argv[0]);
     // The structure is walked over a second parse; values come from the serializer.
@@ -228,9 +215,9 @@ int FromXml(int argc, char** argv) {
     }
     delete structure;
     if (!ok) return halctool::Fail("%s: %s", argv[0], message.c_str());
-    std::ofstream host(argv[1], std::ios::binary | std::ios::trunc);
-    host.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!host) return halctool::Fail("cannot write '%s'", argv[1]);
+    if (!halctool::WriteHostFile(argv[1], bytes.data(), bytes.size())) {
+        return halctool::Fail("cannot write '%s'", argv[1]);
+    }
     return 0;
 }
 

@@ -18,12 +18,10 @@
 #include "base/core/String.h"
 #include "base/files/Compressor.h"
 #include "base/files/DataArchiveWriter.h"
-#include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/Decompressor.h"
 #include "base/files/Depack.h"
 #include "base/files/FileBuffer.h"
-#include "base/files/FileSystem.h"
 #include "base/files/MemoryFile.h"
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
@@ -31,37 +29,11 @@
 #include "base/image/ImageReaderManager.h"
 #include "base/image/ImageWriter.h"
 #include "base/image/ImageWriterManager.h"
-#include "platform/dvd/DVD.h"
 #include "tools/halctool/HalcTool.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-void SetUpDisc() {
-    std::error_code ec;
-    const fs::path cwd = fs::current_path(ec);
-    DVDSetRoot("/");
-    DVDChangeDir(cwd.c_str());
-    FileSystem* fileSystem = FileSystem::Instance();
-    fileSystem->SetShortcut("[PP]", cwd.c_str());
-    fileSystem->AddFileDevice(new DataFileDevice(), 1);
-    DataFileSystem::Instance()->Init();
-}
-
-bool ReadHostFile(const fs::path& path, std::vector<u8>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
-
-bool WriteHostFile(const char* path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    return bool(out);
-}
 
 // Reads a whole file through the file system (archives first, then the disc).
 bool ReadProgramFile(const char* path, std::vector<u8>& out) {
@@ -111,19 +83,19 @@ int DatCreate(int argc, char** argv) {
     DataArchiveWriter writer;
     for (const fs::path& file : files) {
         std::vector<u8> data;
-        if (!ReadHostFile(file, data)) return halctool::Fail("cannot read '%s'", file.c_str());
+        if (!halctool::ReadHostFile(file.c_str(), data)) return halctool::Fail("cannot read '%s'", file.c_str());
         if (data.size() > 0xFFFFFFFFu) return halctool::Fail("'%s' is too large", file.c_str());
         writer.AddMember(fs::relative(file, dir, ec).generic_string(), data, compress);
     }
     std::vector<u8> archive;
     if (!writer.Build(archive)) return halctool::Fail("cannot build the archive");
     if (archive.size() > 0xFFFFFFFFu) return halctool::Fail("archive too large");
-    if (!WriteHostFile(argv[1], archive.data(), archive.size())) return halctool::Fail("cannot write '%s'", argv[1]);
+    if (!halctool::WriteHostFile(argv[1], archive.data(), archive.size())) return halctool::Fail("cannot write '%s'", argv[1]);
     return 0;
 }
 
 bool Mount(const char* archive) {
-    SetUpDisc();
+    halctool::SetUpDisc();
     return DataFileSystem::Instance()->Open(archive, DataFileSystem::OPEN_MODE_FILE, 0, 0);
 }
 
@@ -198,7 +170,7 @@ int BlockPack(int argc, char** argv) {
         GenericFactory<Compressor, String>::Instance()->Create(String(compressorName.c_str()), false));
     if (!compressor) return halctool::Fail("no compressor for '%s' in this program", argv[0]);
     std::vector<u8> input;
-    if (!ReadHostFile(argv[1], input)) return halctool::Fail("cannot read '%s'", argv[1]);
+    if (!halctool::ReadHostFile(argv[1], input)) return halctool::Fail("cannot read '%s'", argv[1]);
     if (input.size() > 0x7FFFFFFFu) return halctool::Fail("'%s' is too large", argv[1]);
     u32 capacity = u32(compressBound(uLong(input.size())));
     std::vector<u8> block(Depack::HEADER_SIZE + capacity);
@@ -210,13 +182,13 @@ int BlockPack(int argc, char** argv) {
     for (int f = 0; f < 4; ++f) {
         for (int b = 0; b < 4; ++b) block[size_t(4 * f + b)] = u8(fields[f] >> (24 - 8 * b));
     }
-    if (!WriteHostFile(argv[2], block.data(), block.size())) return halctool::Fail("cannot write '%s'", argv[2]);
+    if (!halctool::WriteHostFile(argv[2], block.data(), block.size())) return halctool::Fail("cannot write '%s'", argv[2]);
     return 0;
 }
 
 int BlockUnpack(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("block");
-    SetUpDisc();
+    halctool::SetUpDisc();
     std::vector<u8> block;
     if (!ReadProgramFile(argv[0], block)) return halctool::Fail("cannot read '%s'", argv[0]);
     // Only registered algorithms reach the unpacker (others end the program).
@@ -237,7 +209,7 @@ int BlockUnpack(int argc, char** argv) {
     if (!Depack::Unpack(block.data(), u32(block.size()), out, outSize) || out == nullptr) {
         return halctool::Fail("'%s' is not a valid packed block", argv[0]);
     }
-    const bool written = WriteHostFile(argv[1], out, outSize);
+    const bool written = halctool::WriteHostFile(argv[1], out, outSize);
     Depack::FreeBuffer(out);
     if (!written) return halctool::Fail("cannot write '%s'", argv[1]);
     return 0;
@@ -254,7 +226,7 @@ int BlockCommand(int argc, char** argv) {
 
 int ImageConvert(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("image");
-    SetUpDisc();
+    halctool::SetUpDisc();
     String extension = PathUtil::GetExtension(String(argv[1]));
     ImageWriter* writer = ImageWriterManager::Instance()->FindWriter(extension.c_str());
     if (writer == nullptr) return halctool::Fail("no image writer for '%s'", argv[1]);
@@ -266,7 +238,7 @@ int ImageConvert(int argc, char** argv) {
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
     MemoryFile memory(buffer.get(), u32(capacity), false);
     if (!writer->Write(image.get(), &memory)) return halctool::Fail("cannot encode '%s'", argv[1]);
-    if (!WriteHostFile(argv[1], buffer.get(), memory.Tell())) return halctool::Fail("cannot write '%s'", argv[1]);
+    if (!halctool::WriteHostFile(argv[1], buffer.get(), memory.Tell())) return halctool::Fail("cannot write '%s'", argv[1]);
     return 0;
 }
 

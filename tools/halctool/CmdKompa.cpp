@@ -23,31 +23,6 @@ constexpr std::size_t ToolHeaderSize = 8;
 // No decode may ask for more than this (the runtime's largest allocation).
 constexpr u32 MaximumDecodedSize = u32(256) << 20;
 
-bool ReadFile(const char* Path, std::vector<u8>* Bytes) {
-    std::FILE* in = std::fopen(Path, "rb");
-    if (!in) {
-        return false;
-    }
-    Bytes->clear();
-    u8 buffer[65536];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        Bytes->insert(Bytes->end(), buffer, buffer + got);
-    }
-    bool ok = !std::ferror(in);
-    std::fclose(in);
-    return ok;
-}
-
-bool WriteFile(const char* Path, const std::vector<u8>& Bytes) {
-    std::FILE* out = std::fopen(Path, "wb");
-    if (!out) {
-        return false;
-    }
-    bool written = Bytes.empty() || std::fwrite(Bytes.data(), 1, Bytes.size(), out) == Bytes.size();
-    return std::fclose(out) == 0 && written;
-}
-
 // The decoders' messages, kept for the one-line failure.
 struct last_error {
     std::string Message;
@@ -71,7 +46,7 @@ int RunKompa(int argc, char** argv) {
     const char algo = argv[2][0];
     const char magic[4] = {'K', 'M', 'P', algo};
     std::vector<u8> input;
-    if (!ReadFile(argv[3], &input)) {
+    if (!halctool::ReadHostFile(argv[3], input)) {
         return halctool::Fail("cannot read %s", argv[3]);
     }
     std::vector<u8> output;
@@ -113,7 +88,7 @@ int RunKompa(int argc, char** argv) {
             return halctool::Fail("%s: %s", argv[3], error.Message.empty() ? "damaged stream" : error.Message.c_str());
         }
     }
-    if (!WriteFile(argv[4], output)) {
+    if (!halctool::WriteHostFile(argv[4], output.data(), output.size())) {
         return halctool::Fail("cannot write %s", argv[4]);
     }
     return 0;

@@ -91,13 +91,8 @@ int Write(int argc, char** argv) {
     if (!marrow::WriteMarrowFile(tree->Root, options, &bytes, &error)) {
         return halctool::Fail("%s", error.c_str());
     }
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (!out) {
-        return halctool::Fail("cannot create %s", argv[1]);
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    written = std::fclose(out) == 0 && written;
-    return written ? 0 : halctool::Fail("cannot write %s", argv[1]);
+    return halctool::WriteHostFile(argv[1], bytes.data(), bytes.size()) ? 0
+                                                                         : halctool::Fail("cannot write %s", argv[1]);
 }
 
 int Dump(int argc, char** argv) {

@@ -3,8 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+
+#include "base/files/DataFileDevice.h"
+#include "base/files/DataFileSystem.h"
+#include "base/files/FileSystem.h"
+#include "platform/dvd/DVD.h"
 
 namespace halctool {
 namespace {
@@ -45,6 +53,32 @@ int Usage(const char* name) {
         std::fprintf(stderr, "usage:\n%s\n", it->second.usage);
     }
     return 2;
+}
+
+bool ReadHostFile(const char* path, std::vector<u8>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return !in.bad();
+}
+
+bool WriteHostFile(const char* path, const void* data, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    out.close();
+    return bool(out);
+}
+
+void SetUpDisc() {
+    std::error_code ignored;
+    const std::filesystem::path cwd = std::filesystem::current_path(ignored);
+    DVDSetRoot("/");
+    DVDChangeDir(cwd.c_str());
+    FileSystem* fileSystem = FileSystem::Instance();
+    fileSystem->SetShortcut("[PP]", cwd.c_str());
+    fileSystem->AddFileDevice(new DataFileDevice(), 1);
+    DataFileSystem::Instance()->Init();
 }
 
 }  // namespace halctool

@@ -4,6 +4,11 @@
 // the arguments after it. Readers exit 0 on success and 1 with a one-line
 // message on stderr for bad input; usage errors exit 2.
 
+#include <cstddef>
+#include <vector>
+
+#include "platform/os/OSTypes.h"
+
 namespace halctool {
 
 using CommandFn = int (*)(int argc, char** argv);
@@ -22,6 +27,15 @@ int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the usage of one command on stderr and returns 2.
 int Usage(const char* name);
+
+// Whole host files, read and written by host path (not through the disc).
+bool ReadHostFile(const char* path, std::vector<u8>& out);
+bool WriteHostFile(const char* path, const void* data, std::size_t size);
+
+// Sets the program's disc as the tool runs on it: disc root "/" with the
+// current directory at the working directory, "[PP]" = the working directory,
+// and the data-archive device mounted before the disc.
+void SetUpDisc();
 
 }  // namespace halctool
 
