@@ -16,10 +16,6 @@
 
 #include "platform/host/HostOptions.h"
 
-// The drive library links without the host front end (tests, tools); the
-// program's options are read only when the front end is linked in.
-extern HostOptions& HostGetOptions() __attribute__((weak));
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -419,7 +415,7 @@ thread_local std::string rootCopy;
 }  // namespace
 
 void DVDInit() {
-    if (&HostGetOptions == nullptr) return;
+    // Empty when no command line was parsed (tools, tests): the root stays as set.
     const std::string& dir = HostGetOptions().dataDir;
     if (!dir.empty()) TheDrive().SetRoot(dir);
 }
