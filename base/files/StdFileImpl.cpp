@@ -1,13 +1,7 @@
 #include "base/files/StdFileImpl.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <thread>
-
-#include <unistd.h>
 
 #include "base/files/FileSystem.h"
 
@@ -18,62 +12,14 @@ bool diskCheckPending = false;
 bool alarmPending = false;
 DVDCommandBlock diskCheckBlock{};
 
-// One-shot alarm: runs a handler once after a delay on its own thread, as the
-// console's alarm interrupt would.
-class OneShotAlarm {
-public:
-    ~OneShotAlarm() {
-        // A forked child has no alarm thread of its own: never join the parent's.
-        if (worker == nullptr || workerPid != getpid()) return;
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            stop = true;
-        }
-        wake.notify_all();
-        worker->join();
-        delete worker;
-    }
-
-    void Set(std::chrono::milliseconds delay, void (*fn)()) {
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            due = std::chrono::steady_clock::now() + delay;
-            handler = fn;
-            if (worker == nullptr || workerPid != getpid()) {
-                worker = new std::thread([this] { Run(); });
-                workerPid = getpid();
-            }
-        }
-        wake.notify_all();
-    }
-
-private:
-    void Run() {
-        std::unique_lock<std::mutex> hold(mutex);
-        for (;;) {
-            wake.wait(hold, [&] { return stop || handler != nullptr; });
-            if (stop) return;
-            if (wake.wait_until(hold, due, [&] { return stop; })) return;
-            void (*fn)() = handler;
-            handler = nullptr;
-            hold.unlock();
-            if (fn) fn();
-            hold.lock();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::thread* worker = nullptr;
-    pid_t workerPid = 0;
-    std::chrono::steady_clock::time_point due;
-    void (*handler)() = nullptr;
-    bool stop = false;
-};
-
-OneShotAlarm& DiskCheckAlarm() {
-    static OneShotAlarm alarm;
-    return alarm;
+// The drive re-check alarm; its record lives for the whole program.
+OSAlarm& DiskCheckAlarm() {
+    static OSAlarm* alarm = [] {
+        auto* a = new OSAlarm();
+        OSCreateAlarm(a);
+        return a;
+    }();
+    return *alarm;
 }
 
 u32 AlignUp32(u32 v) { return (v + 31u) & ~31u; }
@@ -247,7 +193,7 @@ void StdFileImpl::CheckDiskAsync() {
     }
     if (!alarmPending) {
         alarmPending = true;
-        DiskCheckAlarm().Set(std::chrono::milliseconds(10), &StdFileImpl::CheckDiskAlarmHandler);
+        OSSetAlarm(&DiskCheckAlarm(), OSMillisecondsToTicks(10), &StdFileImpl::CheckDiskAlarmHandler);
     }
     OSRestoreInterrupts(level);
 }
@@ -259,7 +205,7 @@ void StdFileImpl::CheckDiskAsyncCallback(s32 result, DVDCommandBlock*) {
     OSRestoreInterrupts(level);
 }
 
-void StdFileImpl::CheckDiskAlarmHandler() {
+void StdFileImpl::CheckDiskAlarmHandler(OSAlarm*, OSContext*) {
     BOOL level = OSDisableInterrupts();
     alarmPending = false;
     if (FileSystem::Instance()->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK) CheckDiskAsync();

@@ -41,7 +41,7 @@ public:
     static void CheckDiskAsync();
     static void CheckDiskAsyncCallback(s32 result, DVDCommandBlock* block);
     // Runs 10 ms after a check started; probes again while the status is bad.
-    static void CheckDiskAlarmHandler();
+    static void CheckDiskAlarmHandler(OSAlarm* alarm, OSContext* context);
 
 private:
     bool CanReadAsync(const void* buffer, u32 size) const;
