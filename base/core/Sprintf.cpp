@@ -52,6 +52,7 @@ struct sprintf_info {
     int radix;
     u16 letterOffset;
     int flags;
+    bool starGiven;  // a '*' width was read; its value may be any int, -1 too
     int starWidth;
     int width;
     int precision;
@@ -418,7 +419,7 @@ void RenderConversion(sprintf_info& info) {
                 conversion[length] = '\0';
                 // Widths beyond the limit show the same first 511 characters.
                 int star = std::clamp(info.starWidth, -kFieldLimit, kFieldLimit);
-                int n = info.starWidth != -1
+                int n = info.starGiven
                             ? sprintf_s(info.textBuffer, kTextBufferSize, conversion, star, value)
                             : sprintf_s(info.textBuffer, kTextBufferSize, conversion, value);
                 info.textLength = n < 0 ? 0 : n;
@@ -486,6 +487,7 @@ int VSprintf(char* buffer, int size, const char* format, va_list arguments, bool
     info.radix = 10;
     info.letterOffset = 87;
     info.flags = 0;
+    info.starGiven = false;
     info.starWidth = -1;
     info.width = 0;
     info.precision = -1;
@@ -519,6 +521,7 @@ int VSprintf(char* buffer, int size, const char* format, va_list arguments, bool
                     info.radix = 10;
                     info.letterOffset = 87;
                     info.width = 0;
+                    info.starGiven = false;
                     info.starWidth = -1;
                     info.precision = -1;
                     info.prefixLength = 0;
@@ -544,6 +547,7 @@ int VSprintf(char* buffer, int size, const char* format, va_list arguments, bool
                     case '*':
                         info.state = WIDTH;
                         info.width = va_arg(info.arguments, int);
+                        info.starGiven = true;
                         info.starWidth = info.width;
                         if (info.width > kFieldLimit) info.width = kFieldLimit;
                         break;

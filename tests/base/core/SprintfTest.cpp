@@ -96,6 +96,15 @@ TEST(Sprintf, FloatsMatchTheCLibrary) {
     char expected[64];
     std::snprintf(expected, sizeof(expected), "%*.2f", 9, 2.5);
     EXPECT_EQ(X("%*.2f", 9, 2.5), expected);
+    // A star width of exactly -1 is still a given width (left-justified,
+    // width 1): the C library must receive it, or it reads an argument that
+    // was never passed.
+    for (int star : {-1, -6, 0, 1}) {
+        std::snprintf(expected, sizeof(expected), "%*.1f|%d", star, 2.5, 7);
+        EXPECT_EQ(X("%*.1f|%d", star, 2.5, 7), expected) << star;
+    }
+    EXPECT_EQ(X("%*.1f|%d", -1, 2.5, 7), "2.5|7");
+    EXPECT_EQ(X("[%*.1f]", -6, 2.5), "[2.5   ]");
     // Size prefixes still take a double; the C library never sees them.
     EXPECT_EQ(X("%llf|%.1I64f|%hf", 1.5, 2.5, 3.5), "1.500000|2.5|3.500000");
     EXPECT_EQ(X("%.1f %d", 1.25, 7), "1.2 7");  // the arguments stay in step
