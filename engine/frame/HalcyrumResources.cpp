@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "base/serialization/ResourceManager.h"
+
 namespace HalcyrumResources {
 
 const char* const kMissingTextureName = "Halcyrum/MissingTexture";
@@ -31,9 +33,10 @@ std::array<u8, kMissingTextureBytes> BuildMissingTexture() {
 
 const std::array<u8, kMissingTextureBytes> missingTexture = BuildMissingTexture();
 
-// Registration with the resource registry joins when that registry exists;
-// until then the picture is built but not registered.
-const bool registered = false;
+// Registered with the resource registry before main (Part 2.101); defined
+// after the picture, so the picture is built first.
+const bool registered = ResourceManager::Instance()->AddResource(kMissingTextureName, missingTexture.data(),
+                                                                 static_cast<unsigned int>(missingTexture.size()));
 
 }  // namespace
 

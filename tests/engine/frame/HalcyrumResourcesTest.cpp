@@ -2,6 +2,8 @@
 
 #include "engine/frame/HalcyrumResources.h"
 
+#include "base/serialization/ResourceManager.h"
+
 TEST(HalcyrumResourcesTest, MissingTextureIsMagentaWithDarkerDiagonal) {
     const u8* p = HalcyrumResources::MissingTexture();
     auto pixel = [p](int x, int y) { return p + (y * 32 + x) * 3; };
@@ -20,4 +22,14 @@ TEST(HalcyrumResourcesTest, MissingTextureIsMagentaWithDarkerDiagonal) {
     }
     EXPECT_STREQ("Halcyrum/MissingTexture", HalcyrumResources::kMissingTextureName);
     EXPECT_EQ(3072, HalcyrumResources::kMissingTextureBytes);
+}
+
+TEST(HalcyrumResourcesTest, MissingTextureIsRegisteredBeforeMain) {
+    // Part 2.101: registered with the resource registry by a static
+    // initialiser, the result kept in a static bool.
+    EXPECT_TRUE(HalcyrumResources::IsRegistered());
+    ResourceManager* resources = ResourceManager::Instance();
+    EXPECT_EQ(HalcyrumResources::MissingTexture(), resources->GetData("Halcyrum/MissingTexture"));
+    EXPECT_EQ(3072u, resources->GetLength("Halcyrum/MissingTexture"));
+    EXPECT_EQ(nullptr, resources->GetData("Halcyrum/missingtexture"));  // exact names only
 }
