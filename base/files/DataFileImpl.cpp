@@ -60,7 +60,7 @@ int DataFileImpl::WriteAsync(const void*, u32) {
 
 int DataFileImpl::GetAsyncStatus() { return 1; }
 
-bool DataFileImpl::Eof() { return stream != nullptr ? stream->IsEos() : position >= storedSize; }
+bool DataFileImpl::Eof() { return stream != nullptr ? stream->IsEos() : position >= unpackedSize; }
 
 u32 DataFileImpl::Tell() { return stream != nullptr ? stream->Tell() : position; }
 
@@ -87,7 +87,7 @@ void DataFileImpl::Seek(u32 offset, File::FileSeekMode mode) {
     switch (mode) {
         case File::FILE_SEEK_START: position = offset; break;
         case File::FILE_SEEK_CURRENT: position += offset; break;
-        case File::FILE_SEEK_END: position = storedSize + offset; break;
+        case File::FILE_SEEK_END: position = unpackedSize + offset; break;
         default: break;
     }
 }

@@ -45,13 +45,6 @@ bool CharsMatch(char a, char b) {
     return Lower(a) == Lower(b);
 }
 
-bool StartsWithNoCase(const char* text, const char* prefix) {
-    for (; *prefix != 0; ++text, ++prefix) {
-        if (*text == 0 || Lower(*text) != Lower(*prefix)) return false;
-    }
-    return true;
-}
-
 // Offsets of an entry.
 enum : u32 { kHash = 0, kDirectory = 4, kOffset = 8, kStored = 12, kUnpacked = 16, kFlags = 20 };
 
@@ -143,9 +136,15 @@ DataFileSystem::DataFileSystem() : numDataFiles(0) {
 DataFileSystem::~DataFileSystem() { Exit(); }
 
 void DataFileSystem::Init() {
+    // Kept without separators at either end ("/proj/" gives "proj"): the
+    // prefix is matched only as whole path components, and listings put
+    // one '/' between it and the member's directory.
     String root = FileSystem::Instance()->DecodePath(String("[PP]"));
-    if (root.StartsWith(String(PATH_DELIMITER))) root = root.SubString(1, root.Length() - 1);
-    rootPrefix = root;
+    const char* begin = root.c_str();
+    const char* end = begin + root.Length();
+    while (begin < end && IsSeparator(*begin)) ++begin;
+    while (end > begin && IsSeparator(end[-1])) --end;
+    rootPrefix = root.SubString(int(begin - root.c_str()), int(end - begin));
 }
 
 void DataFileSystem::Exit() {
@@ -157,10 +156,14 @@ String DataFileSystem::StripRoot(const char* path, bool* hadLeadingSlash) const 
     const char* p = path != nullptr ? path : "";
     if (hadLeadingSlash) *hadLeadingSlash = IsSeparator(*p);
     while (*p == '/') ++p;
-    if (rootPrefix.Length() > 0 && StartsWithNoCase(p, rootPrefix.c_str())) {
-        p += rootPrefix.Length();
-        // A prefix without its trailing separator leaves one in front.
-        while (IsSeparator(*p)) ++p;
+    // The prefix counts only when it ends at a separator (or at the end):
+    // "proj" is the root of "proj/a.xml" but not of "projmenu/a.xml".
+    if (rootPrefix.Length() > 0 && DirectoryStartsWith(p, rootPrefix.c_str())) {
+        const char* after = p + rootPrefix.Length();
+        if (*after == 0 || IsSeparator(*after)) {
+            p = after;
+            while (IsSeparator(*p)) ++p;
+        }
     }
     String result;
     result.CopyFrom(p);
@@ -385,22 +388,18 @@ FileImpl* DataFileSystem::OpenFromDataFile(const char* path, File::FileAccessMod
 
     switch (info.mode) {
         case OPEN_MODE_FILE: {
-            File* source = nullptr;
-            if (compressed) {
-                // A compressed member reads ahead asynchronously: it gets a
-                // handle of its own so other members' reads never meet its
-                // read in flight.
-                auto* own = new StdFile(info.name.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
-                // The name must still lead to the same archive (not to a
-                // member that a later mount put under that path).
-                if (own->IsValid() && own->Length() == info.file->Length()) {
-                    source = own;
-                } else {
-                    delete own;
-                }
+            // Every member gets a handle of its own: a shared handle's
+            // position, cache window and read-ahead would be moved by other
+            // members' reads on other threads (loader threads and the main
+            // thread read at once). The name must still lead to the same
+            // archive (not to a member that a later mount put under that
+            // path); when no such handle can be had the member does not open.
+            auto* own = new StdFile(info.name.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+            if (!own->IsValid() || own->Length() != info.file->Length()) {
+                delete own;
+                return nullptr;
             }
-            if (source == nullptr) source = new File(*info.file);
-            return new DataFileImpl(source, true, info.dataStart + offset, stored, unpacked, compressed);
+            return new DataFileImpl(own, true, info.dataStart + offset, stored, unpacked, compressed);
         }
         case OPEN_MODE_LOAD_ASYNC: {
             if (info.file != nullptr) {
@@ -442,7 +441,10 @@ std::vector<String> DataFileSystem::EnumerateFiles(const char* path, const char*
             if (!caseSensitive) name.ToLower();
             if (!StringUtil::Match(name.c_str(), match.c_str())) continue;
             String full(leadingSlash ? "/" : "");
-            full.Append(rootPrefix.c_str());
+            if (rootPrefix.Length() > 0) {
+                full.Append(rootPrefix.c_str());
+                full.Append(PATH_DELIMITER);
+            }
             full.Append(dirName);
             full.Append(EntryName(entry));
             result.push_back(full);

@@ -70,7 +70,9 @@ public:
     DataFileSystem();
     ~DataFileSystem() override;
 
-    // Root prefix = the decoded "[PP]" without a leading '/'.
+    // Root prefix = the decoded "[PP]" without its leading and trailing
+    // separators. A path whose first components are the prefix is looked up
+    // relative to it; listings name members as "[/]prefix/dir/name".
     void Init();
     // Unmounts everything, last slot first.
     void Exit();

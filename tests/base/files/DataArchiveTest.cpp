@@ -2,6 +2,7 @@
 // into the file system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -226,6 +227,41 @@ TEST_F(DataArchiveTest, EnumerateListsArchiveMembers) {
     EXPECT_STREQ("/menu/a.xml", flat[1].c_str());
     EXPECT_EQ(3u, FileUtil::EnumerateFiles("menu", "*.xml", true, FileUtil::FILE_ENUMERATION_FILES, false).size());
     EXPECT_EQ(0u, FileUtil::EnumerateFiles("/menu", "*", true, FileUtil::FILE_ENUMERATION_DIRECTORIES, false).size());
+}
+
+TEST_F(DataArchiveTest, RootPrefixIsMatchedAsWholePathComponents) {
+    WriteArchive("p.dat", {{"menu/a.xml", {1}}, {"top.xml", {2}}}, false);
+    for (const char* pp : {"/proj", "/proj/", "proj"}) {
+        SCOPED_TRACE(pp);
+        FileSystem::Instance()->SetShortcut("[PP]", pp);
+        dfs->Init();
+        ASSERT_TRUE(dfs->Open("p.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+        u32 slot = 0;
+        for (const char* under : {"/proj/menu/a.xml", "proj/menu/a.xml", "//PROJ\\menu\\A.XML", "/proj//menu/a.xml"}) {
+            EXPECT_GE(dfs->Find(under, slot), 0) << under;
+        }
+        EXPECT_GE(dfs->Find("/proj/top.xml", slot), 0);
+        // Paths that merely begin with the prefix's letters are not under it.
+        for (const char* outside : {"/projmenu/a.xml", "/proj-menu/a.xml", "/projtop.xml", "/pro/menu/a.xml"}) {
+            EXPECT_EQ(-1, dfs->Find(outside, slot)) << outside;
+            EXPECT_FALSE(dfs->FileExists(outside)) << outside;
+        }
+        EXPECT_EQ((Bytes{1}), ReadAll("/proj/menu/a.xml"));
+
+        // Listings keep one separator between the prefix and the member.
+        std::vector<String> listed = dfs->EnumerateFiles("/proj/menu/", "*.xml", false, false);
+        ASSERT_EQ(1u, listed.size());
+        EXPECT_STREQ("/proj/menu/a.xml", listed[0].c_str());
+        listed = dfs->EnumerateFiles("proj", "*", true, false);
+        ASSERT_EQ(2u, listed.size());
+        std::vector<std::string> names{listed[0].c_str(), listed[1].c_str()};
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ("proj/menu/a.xml", names[0]);
+        EXPECT_EQ("proj/top.xml", names[1]);
+        // Every listed name finds its member again.
+        for (const String& name : listed) EXPECT_GE(dfs->Find(name.c_str(), slot), 0) << name.c_str();
+        dfs->Exit();
+    }
 }
 
 // A valid archive of two stored members; the corrupt cases change it.

@@ -1,6 +1,7 @@
 // Loader threads and the main thread open and read files at the same time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +53,60 @@ TEST_F(FilesConcurrencyTest, ThreadsReadCompressedMembersAndDiscFilesAtOnce) {
     }
     for (std::thread& thread : threads) thread.join();
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(0, failures[size_t(t)]) << t;
+}
+
+TEST_F(FilesConcurrencyTest, ThreadsReadStoredMembersOfOneArchiveInSmallPieces) {
+    // Stored members of a file-backed archive: each thread reads its own
+    // member in small, odd-sized pieces while the others do the same, so a
+    // handle shared between members would move under a reader's feet.
+    constexpr int kThreads = 4;
+    DataArchiveWriter writer;
+    std::vector<Bytes> members;
+    for (int t = 0; t < kThreads; ++t) {
+        members.push_back(files_test::Pattern(60000 + size_t(t) * 777, u32(t + 7)));
+        writer.AddMember("dir/s" + std::to_string(t) + ".bin", members.back(), false);
+    }
+    Bytes archive;
+    ASSERT_TRUE(writer.Build(archive));
+    WriteFile("stored.dat", archive);
+    ASSERT_TRUE(DataFileSystem::Instance()->Open("stored.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+
+    std::vector<int> wrongReads(kThreads, 0);
+    std::vector<int> wrongFiles(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const Bytes& expected = members[size_t(t)];
+            for (int round = 0; round < 3; ++round) {
+                StdFile file(("dir/s" + std::to_string(t) + ".bin").c_str(), File::FILE_ACCESS_READ);
+                if (!file.IsValid() || file.Length() != expected.size()) {
+                    ++wrongFiles[size_t(t)];
+                    continue;
+                }
+                Bytes out(expected.size());
+                u32 at = 0;
+                u32 piece = 13 + u32(t) * 10 + u32(round);
+                while (at < out.size()) {
+                    u32 n = std::min<u32>(piece, u32(out.size()) - at);
+                    if (file.Read(out.data() + at, n) != n) ++wrongReads[size_t(t)];
+                    if (file.Tell() != at + n) ++wrongReads[size_t(t)];
+                    at += n;
+                }
+                for (size_t i = 0; i < out.size(); i += 997) {
+                    // Compare piecewise so a failure says how many were wrong.
+                    if (!std::equal(out.begin() + long(i), out.begin() + long(std::min(out.size(), i + 997)),
+                                    expected.begin() + long(i))) {
+                        ++wrongReads[size_t(t)];
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(0, wrongFiles[size_t(t)]) << t;
+        EXPECT_EQ(0, wrongReads[size_t(t)]) << t;
+    }
 }
 
 }  // namespace
