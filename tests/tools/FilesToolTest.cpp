@@ -100,6 +100,38 @@ TEST_F(FilesTool, ArchivesReturnEveryFileByteForByte) {
     }
 }
 
+TEST_F(FilesTool, CatFindsAMemberByEveryPathTheArchiveAccepts) {
+    const Bytes data = Noise(3000, 7);
+    Write("content/Sub/Dir/noise.bin", data);
+    Write("content/top.txt", Text(10));
+    Write("Sub/Dir/loose.bin", Text(5));  // a disc file beside the archive
+    for (const char* option : {"", " --compress"}) {
+        ASSERT_EQ(0, Run(std::string("dat create content a.dat") + option).Status);
+        const std::string absolute = dir.string() + "/Sub/Dir/noise.bin";
+        // Case, either separator, runs of separators, leading separators,
+        // the "[PP]" shortcut and the absolute host path.
+        for (const std::string& path :
+             {std::string("Sub/Dir/noise.bin"), std::string("SUB/dir/NOISE.BIN"), std::string("Sub\\Dir\\noise.bin"),
+              std::string("Sub//Dir///noise.bin"), std::string("/Sub/Dir/noise.bin"), std::string("//Sub/Dir/noise.bin"),
+              std::string("\\Sub\\Dir/noise.bin"), std::string("\\\\sub//dir\\noise.bin"),
+              std::string("[PP]/Sub/Dir/noise.bin"), absolute}) {
+            Result r = Run("dat cat a.dat '" + path + "'");
+            EXPECT_EQ(0, r.Status) << path << option << r.Err;
+            EXPECT_TRUE(Bytes(r.Out.begin(), r.Out.end()) == data) << path << option;
+        }
+        // Only by those: other directories, parts of names, directories,
+        // and loose disc files are not members.
+        for (const std::string& path : {std::string("Dir/noise.bin"), std::string("Sub/noise.bin"),
+                                        std::string("Sub/Dir/noise"), std::string("Sub/Dir"), std::string("Sub/"),
+                                        std::string("Sub/Dir/loose.bin"), std::string("content/top.txt"),
+                                        std::string("Sub/Dir/noise.bin/"), std::string("")}) {
+            Result r = Run("dat cat a.dat '" + path + "'");
+            EXPECT_EQ(1, r.Status) << path << option;
+            EXPECT_TRUE(r.Out.empty()) << path << option;
+        }
+    }
+}
+
 TEST_F(FilesTool, ListPrintsEntriesInTableOrder) {
     Write("c/one.txt", Text(100));
     Write("c/d/two.bin", Noise(50, 1));

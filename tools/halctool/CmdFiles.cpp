@@ -22,6 +22,7 @@
 #include "base/files/Decompressor.h"
 #include "base/files/Depack.h"
 #include "base/files/FileBuffer.h"
+#include "base/files/FileSystem.h"
 #include "base/files/MemoryFile.h"
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
@@ -117,8 +118,13 @@ int DatList(int argc, char** argv) {
 int DatCat(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("dat");
     if (!Mount(argv[0])) return halctool::Fail("cannot mount '%s': missing or not a valid archive", argv[0]);
+    // Membership is asked with the path exactly as the file system hands it
+    // to the archives (shortcuts decoded, separators unified and collapsed),
+    // so the tool finds a member by every path the mounted archive answers
+    // and never falls through to a disc file of that name.
+    const String decoded = FileSystem::Instance()->DecodePath(String(argv[1]));
     u32 slot = 0;
-    if (DataFileSystem::Instance()->Find(argv[1], slot) < 0) {
+    if (DataFileSystem::Instance()->Find(decoded.c_str(), slot) < 0) {
         return halctool::Fail("no member '%s' in '%s'", argv[1], argv[0]);
     }
     StdFile file(argv[1], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
