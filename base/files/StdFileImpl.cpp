@@ -84,7 +84,15 @@ int StdFileImpl::ReadAsync(void* buffer, u32 size) {
     return asyncState;
 }
 
-int StdFileImpl::WriteAsync(const void*, u32) { return 1; }
+int StdFileImpl::WriteAsync(const void*, u32) {
+    // The disc is read-only: the write is over at once with nothing written.
+    // The count of an earlier read must not pass for the write's.
+    if (!open) return -1;
+    if (asyncState == 0) return -3;  // a direct read in flight keeps its state
+    asyncBytesProcessed = 0;
+    asyncState = 1;
+    return 1;
+}
 
 void StdFileImpl::UpdateAsyncState() {
     if (asyncState != 0) return;

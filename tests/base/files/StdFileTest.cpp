@@ -35,6 +35,29 @@ TEST_F(StdFileTest, ReadsStopAtTheEndOfTheFile) {
     EXPECT_EQ(40u, file.Tell());
 }
 
+TEST_F(StdFileTest, WritesToADiscFileWriteNothingAndSayZeroBytes) {
+    const Bytes data = Pattern(100);
+    WriteFile("f.bin", data);
+    StdFile file("f.bin", File::FILE_ACCESS_READ);
+    ASSERT_TRUE(file.IsValid());
+    u8 out[50];
+    ASSERT_EQ(50u, file.Read(out, 50));  // leaves a count of 50 behind
+    const u8 text[7] = {'w', 'r', 'i', 't', 't', 'e', 'n'};
+    EXPECT_EQ(0u, file.Write(text, sizeof text));
+    EXPECT_EQ(0u, file.GetAsyncProcessedBytes());
+    EXPECT_EQ(0, file.Print("%s", "printed"));
+    EXPECT_EQ(50u, file.Tell());
+    EXPECT_EQ(50u, file.Read(out, 50));  // reading goes on where it was
+    EXPECT_EQ(0, std::memcmp(out, data.data() + 50, 50));
+    file.Close();
+    StdFile again("f.bin", File::FILE_ACCESS_READ);
+    Bytes whole(100);
+    ASSERT_EQ(100u, again.Read(whole.data(), 100));
+    EXPECT_EQ(data, whole);
+    File closed;
+    EXPECT_EQ(0u, closed.Write(text, sizeof text));
+}
+
 TEST_F(StdFileTest, ReadsAfterASeekPastTheEndDeliverNothing) {
     WriteFile("f.bin", Pattern(40));
     StdFile file("f.bin", File::FILE_ACCESS_READ);
