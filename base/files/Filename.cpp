@@ -2,6 +2,9 @@
 
 #include "base/files/FileSystem.h"
 #include "base/files/PathUtil.h"
+#include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCallback.h"
+#include "base/serialization/SerializerHintFilename.h"
 #include "base/xml/Settings.h"
 
 Filename::Filename() = default;
@@ -12,6 +15,20 @@ Filename::~Filename() = default;
 void Filename::Set(const String& newPath) { path = newPath; }
 
 String Filename::GetString() const { return path; }
+
+void Filename::SetHintText(const String& text) { hint = text; }
+
+const String& Filename::GetHintText() const { return hint; }
+
+void Filename::Serialize(Serializer* serializer) {
+    if (serializer == nullptr) return;
+    // The hints live on this stack until the member they describe is done.
+    SerializerHintCallback convert(SerializerHintCallback::Callback(&ConvertFilename), SerializerHint::SCOPE_DEFAULT);
+    serializer->SetHint(convert);
+    SerializerHintFilename filter(hint, SerializerHint::SCOPE_DEFAULT);
+    serializer->SetHint(filter);
+    serializer->Update("Filename", &path);
+}
 
 String ConvertFilename(const String& path) {
     Settings* settings = Settings::Instance();
