@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/host/HostOptions.h"
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Entry {
-    fs::path host;         // where it lies on the host
+    fs::path host;         // where it lies on the host: its real path, no links in it
     std::string discPath;  // "/dir/name" with the host's letter case; "/" for the root
     bool isDir;
 };
@@ -83,6 +85,13 @@ public:
         ResetTableLocked();
     }
 
+    // The real path of host when it lies inside the disc folder once every
+    // link is followed; false (out untouched) otherwise or when it is gone.
+    bool RealInside(const fs::path& host, fs::path& out) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        return RealInsideLocked(host, out);
+    }
+
     std::string Root() {
         std::lock_guard<std::mutex> lock(tableMutex_);
         EnsureRootLocked();
@@ -126,9 +135,11 @@ public:
             std::error_code sec;
             bool isDir = e.is_directory(sec);
             if (sec || (!isDir && !e.is_regular_file(sec))) continue;
+            fs::path real;
+            if (!RealInsideLocked(e.path(), real)) continue;  // a link out of the disc
             std::string disc = (dir.discPath == "/" ? "/" : dir.discPath + "/") + name;
             listing->names.push_back(name);
-            listing->entries.push_back(Register(e.path(), disc, isDir));
+            listing->entries.push_back(Register(real, disc, isDir));
             listing->dirs.push_back(isDir);
         }
         return listing;
@@ -223,12 +234,32 @@ private:
     }
 
     void ResetTableLocked() {
+        // Links inside the folder are followed, so containment is decided on
+        // real paths: the root's own real path is the fence.
+        std::error_code ec;
+        rootReal_ = fs::canonical(root_, ec);
+        if (ec) rootReal_ = fs::weakly_canonical(root_, ec);
+        if (ec) rootReal_ = root_;
         entries_.clear();
         index_.clear();
-        entries_.push_back(Entry{root_, "/", true});
+        entries_.push_back(Entry{rootReal_, "/", true});
         index_[std::string(1, '/')] = 0;
         // (assigning the literal trips a false -Wrestrict in GCC 12 at -O3)
         cwd_.assign(1, '/');
+    }
+
+    bool RealInsideLocked(const fs::path& host, fs::path& out) const {
+        std::error_code ec;
+        fs::path real = fs::canonical(host, ec);
+        if (ec) return false;
+        auto r = rootReal_.begin();
+        auto p = real.begin();
+        for (; r != rootReal_.end(); ++r, ++p) {
+            if (r->empty() && std::next(r) == rootReal_.end()) break;  // a trailing separator
+            if (p == real.end() || *p != *r) return false;
+        }
+        out = real;
+        return true;
     }
 
     s32 Register(const fs::path& host, const std::string& disc, bool isDir) {
@@ -288,7 +319,11 @@ private:
             const Entry& e = entries_[size_t(it->second)];
             std::error_code ec;
             fs::file_status st = fs::status(e.host, ec);
-            if (!ec && fs::exists(st) && fs::is_directory(st) == e.isDir) return it->second;
+            fs::path real;
+            if (!ec && fs::exists(st) && fs::is_directory(st) == e.isDir && RealInsideLocked(e.host, real) &&
+                real == e.host) {
+                return it->second;
+            }
         }
         // Walk from the root, matching each component without regard to case.
         fs::path host = root_;
@@ -320,7 +355,11 @@ private:
             if (!last && !fs::is_directory(st)) return -1;
             if (last) {
                 if (!fs::is_directory(st) && !fs::is_regular_file(st)) return -1;
-                return Register(host, walked, fs::is_directory(st));
+                // Whatever links the walk followed, the place it reached
+                // must lie inside the disc folder.
+                fs::path real;
+                if (!RealInsideLocked(host, real)) return -1;
+                return Register(real, walked, fs::is_directory(st));
             }
         }
         return -1;
@@ -388,6 +427,7 @@ private:
 
     std::mutex tableMutex_;
     fs::path root_;
+    fs::path rootReal_;
     std::string rootText_;
     std::string cwd_ = "/";
     std::vector<Entry> entries_;
@@ -432,8 +472,18 @@ BOOL DVDFastOpen(s32 entryNum, DVDFileInfo* fileInfo) {
     fs::path host;
     bool isDir = false;
     if (!TheDrive().HostPath(entryNum, host, isDir) || isDir) return 0;
-    std::FILE* f = std::fopen(host.c_str(), "rb");
-    if (f == nullptr) return 0;
+    // Checked again at the moment of opening: a file replaced by a link out
+    // of the disc since it was found is not opened.
+    fs::path real;
+    if (!TheDrive().RealInside(host, real) || real != host) return 0;
+    // The real path has no links; one put in its place meanwhile is refused.
+    int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        ::close(fd);
+        return 0;
+    }
     std::error_code ec;
     auto size = fs::file_size(host, ec);
     if (ec || size > 0xFFFFFFFFull) {

@@ -4,7 +4,9 @@
 // Paths are disc paths: '/' separated, resolved from the current directory
 // (the root unless DVDChangeDir moved it), letters compared without regard
 // to case, so "x", "/x" and "/X" name the same file. A path can never leave
-// the root ("..", symlinks to outside are not followed past the root).
+// the root: ".." stops at it, and a path is resolved to its real place with
+// every symbolic link followed; a place outside the root's own real path is
+// not found (links that stay inside work), nor listed, nor opened.
 //
 // Reads are asynchronous and completed in priority order (0 first) by one
 // worker thread. As on the console, a read must use a 32-byte aligned buffer,

@@ -74,6 +74,66 @@ TEST_F(DVDTest, PathsNeverLeaveTheRoot) {
     fs::remove(outside);
 }
 
+TEST_F(DVDTest, SymbolicLinksOutOfTheRootAreRefused) {
+    const fs::path outside = root.parent_path() / ("dvd-outside-dir-" + std::to_string(getpid()));
+    fs::remove_all(outside);
+    fs::create_directories(outside / "deep");
+    std::ofstream(outside / "secret.txt") << "secret";
+    std::ofstream(outside / "deep" / "more.txt") << "more";
+    fs::create_directory_symlink(outside, root / "escape");           // a folder link out
+    fs::create_symlink(outside / "secret.txt", root / "Data" / "s.txt");  // a file link out
+    fs::create_directory_symlink(root / "Data" / "Sub", root / "inner");  // a link that stays inside
+    fs::create_symlink("../top.txt", root / "Data" / "top-link.txt");     // relative, inside
+
+    for (const char* path : {"escape/secret.txt", "/ESCAPE/deep/more.txt", "escape", "escape/deep",
+                             "data/s.txt", "Data/Sub/../s.txt"}) {
+        EXPECT_LT(DVDConvertPathToEntrynum(path), 0) << path;
+        DVDFileInfo info{};
+        EXPECT_FALSE(DVDOpen(path, &info)) << path;
+        DVDDir dir{};
+        EXPECT_FALSE(DVDOpenDir(path, &dir)) << path;
+    }
+    EXPECT_FALSE(DVDChangeDir("escape"));
+
+    // Links that stay inside the disc work.
+    DVDFileInfo info{};
+    ASSERT_TRUE(DVDOpen("inner/file.bin", &info));
+    EXPECT_EQ(40u, info.length);
+    DVDClose(&info);
+    ASSERT_TRUE(DVDOpen("data/top-link.txt", &info));
+    EXPECT_EQ(5u, info.length);
+    DVDClose(&info);
+
+    // Listings leave links out of the disc out, so their entries cannot be opened.
+    for (const char* folder : {"/", "/data"}) {
+        DVDDir dir{};
+        ASSERT_TRUE(DVDOpenDir(folder, &dir)) << folder;
+        DVDDirEntry entry{};
+        std::set<std::string> names;
+        while (DVDReadDir(&dir, &entry)) {
+            names.insert(entry.name);
+            DVDFileInfo opened{};
+            if (!entry.isDir) {
+                EXPECT_TRUE(DVDFastOpen(entry.entryNum, &opened)) << entry.name;
+                DVDClose(&opened);
+            }
+        }
+        DVDCloseDir(&dir);
+        EXPECT_EQ(0u, names.count("escape")) << folder;
+        EXPECT_EQ(0u, names.count("s.txt")) << folder;
+    }
+
+    // A file found while it was inside and then replaced by a link out is
+    // not opened through its old entry.
+    s32 top = DVDConvertPathToEntrynum("top.txt");
+    ASSERT_GE(top, 0);
+    fs::remove(root / "top.txt");
+    fs::create_symlink(outside / "secret.txt", root / "top.txt");
+    EXPECT_FALSE(DVDFastOpen(top, &info));
+    EXPECT_FALSE(DVDOpen("top.txt", &info));
+    fs::remove_all(outside);
+}
+
 TEST_F(DVDTest, ReadsWholeBlocksZeroFilledAndReportsTheTrueCount) {
     DVDFileInfo info{};
     ASSERT_TRUE(DVDOpen("data/sub/file.bin", &info));
