@@ -1,6 +1,7 @@
 #include "base/core/Checksum.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -139,14 +140,16 @@ __attribute__((target("ssse3"))) size_t AdlerBlocks(const unsigned char* p, size
     return used;
 }
 
+std::atomic<bool> portableOnly{false};
+
 bool HasSsse3() {
     static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
+    return has && !portableOnly.load(std::memory_order_relaxed);
 }
 
 bool HasCarrylessMultiply() {
     static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return has;
+    return has && !portableOnly.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -219,3 +222,11 @@ unsigned int MathUtil::Crc32(const void* data, int length, unsigned int seed) {
     while (n-- > 0) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
     return ~c;
 }
+
+bool MathUtil::SetPortableChecksums(bool portable) {
+    return portableOnly.exchange(portable, std::memory_order_relaxed);
+}
+
+bool MathUtil::Crc32UsesCarrylessMultiply() { return HasCarrylessMultiply(); }
+
+bool MathUtil::Adler32UsesSsse3() { return HasSsse3(); }

@@ -14,4 +14,15 @@ unsigned int Adler32(const void* data, int length, unsigned int seed);
 // length <= 0 gives the seed.
 unsigned int Crc32(const void* data, int length, unsigned int seed);
 
+// The paths the two checksums take. Where the processor has them, CRC-32
+// folds with carry-less multiplication (PCLMUL) and Adler-32 sums with SSSE3;
+// both fall back to portable code (CRC tables, plain sums) elsewhere.
+// SetPortableChecksums(true) makes both take the portable code on any
+// processor (tests, and comparing the paths); it returns the previous
+// setting. The results are the same either way.
+bool SetPortableChecksums(bool portable);
+// Whether Crc32 / Adler32 would use their accelerated paths now.
+bool Crc32UsesCarrylessMultiply();
+bool Adler32UsesSsse3();
+
 }  // namespace MathUtil

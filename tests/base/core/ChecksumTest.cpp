@@ -4,18 +4,50 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <string>
 #include <random>
 #include <vector>
 
 namespace {
 
-TEST(Checksum, KnownValues) {
+// Every test runs twice: on the paths this processor picks (PCLMUL/SSSE3
+// where present) and on the portable code forced by SetPortableChecksums.
+class Checksum : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { previous = MathUtil::SetPortableChecksums(GetParam()); }
+    void TearDown() override { MathUtil::SetPortableChecksums(previous); }
+    bool previous = false;
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, Checksum, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Portable") : std::string("Native");
+                         });
+
+TEST_P(Checksum, PortablePathIsSelectedOnRequest) {
+    if (GetParam()) {
+        EXPECT_FALSE(MathUtil::Crc32UsesCarrylessMultiply());
+        EXPECT_FALSE(MathUtil::Adler32UsesSsse3());
+    } else {
+        EXPECT_EQ(__builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1"),
+                  MathUtil::Crc32UsesCarrylessMultiply());
+        EXPECT_EQ(bool(__builtin_cpu_supports("ssse3")), MathUtil::Adler32UsesSsse3());
+    }
+    EXPECT_EQ(GetParam(), MathUtil::SetPortableChecksums(GetParam()));
+}
+
+TEST_P(Checksum, KnownValues) {
     EXPECT_EQ(MathUtil::Adler32("abc", 3, 1), 0x024D0127u);
     EXPECT_EQ(MathUtil::Adler32("abc", 0, 1234), 1234u);
     EXPECT_EQ(MathUtil::Adler32("abc", -3, 1234), 1234u);
     EXPECT_EQ(MathUtil::Adler32(nullptr, 3, 1234), 1u);
 
     EXPECT_EQ(MathUtil::Crc32("123456789", 9, 0), 0xCBF43926u);
+    // Long enough for the accelerated paths (64 bytes and more): 1000 bytes
+    // of 'a' (CRC-32 and Adler-32 worked out with the reference definitions).
+    const std::string thousand(1000, 'a');
+    EXPECT_EQ(MathUtil::Adler32(thousand.data(), 1000, 1), (((1000u * 1001u / 2u * 97u + 1000u) % 65521u) << 16) |
+                                                            ((1u + 1000u * 97u) % 65521u));
     EXPECT_EQ(MathUtil::Crc32("123456789", 0, 77), 77u);
     EXPECT_EQ(MathUtil::Crc32(nullptr, 9, 77), 0u);
     unsigned first = MathUtil::Crc32("12345", 5, 0);
@@ -24,7 +56,7 @@ TEST(Checksum, KnownValues) {
 
 // Both checksums must equal zlib's for any bytes, any length, any alignment,
 // chained at any split point.
-TEST(Checksum, EqualsZlibOnRandomBuffers) {
+TEST_P(Checksum, EqualsZlibOnRandomBuffers) {
     std::mt19937 rng(12345);
     std::vector<unsigned char> data(200000);
     for (auto& b : data) b = static_cast<unsigned char>(rng());

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "base/files/DoubleBufferedFileInputStream.h"
@@ -89,6 +90,96 @@ TEST(StreamTest, EveryTypeRoundTripsInBothOrders) {
         EXPECT_EQ(0x41424344u, in.ReadChunkHeader(&size));
         EXPECT_EQ(99u, size);
         EXPECT_TRUE(in.IsEos());
+    }
+}
+
+// Known answers worked out by hand from Part 1.141 and the IEEE single and
+// double layouts (1.0f = 3F800000, -2.0f = C0000000, 0.5f = 3F000000,
+// 0.25f = 3E800000, 0.75f = 3F400000, 1.5f = 3FC00000, 640.0f = 44200000,
+// 480.0f = 43F00000; 0.1 = 3FB999999999999A, 1 + 2^-52 = 3FF0000000000001).
+// A round trip through our own writer and reader cannot catch a mistake made
+// the same way on both sides: each literal is written and read.
+TEST(StreamTest, MathTypesAndF64HaveTheirHandDerivedBytes) {
+    using V = std::vector<u8>;
+    struct Case {
+        const char* what;
+        void (*write)(OutputStream&);
+        void (*check)(InputStream&);
+        V big;
+        V little;
+    };
+    const Case cases[] = {
+        {"Vector2(1, -2)", [](OutputStream& o) { o.WriteVector2(Vector2(1.0f, -2.0f)); },
+         [](InputStream& i) { EXPECT_EQ(Vector2(1.0f, -2.0f), i.ReadVector2()); },
+         V{0x3F, 0x80, 0, 0, 0xC0, 0, 0, 0}, V{0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}},
+        {"Vector3(0.5, 2, -0.25)", [](OutputStream& o) { o.WriteVector3(Vector3(0.5f, 2.0f, -0.25f)); },
+         [](InputStream& i) { EXPECT_EQ(Vector3(0.5f, 2.0f, -0.25f), i.ReadVector3()); },
+         V{0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0xBE, 0x80, 0, 0}, V{0, 0, 0, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x80, 0xBE}},
+        {"Vector4(1, 2, 3, 4)", [](OutputStream& o) { o.WriteVector4(Vector4(1, 2, 3, 4)); },
+         [](InputStream& i) { EXPECT_EQ(Vector4(1, 2, 3, 4), i.ReadVector4()); },
+         V{0x3F, 0x80, 0, 0, 0x40, 0, 0, 0, 0x40, 0x40, 0, 0, 0x40, 0x80, 0, 0},
+         V{0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40}},
+        {"IVector2(-1, 258)", [](OutputStream& o) { o.WriteIVector2(IVector2(-1, 258)); },
+         [](InputStream& i) { EXPECT_EQ(IVector2(-1, 258), i.ReadIVector2()); },
+         V{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 1, 2}, V{0xFF, 0xFF, 0xFF, 0xFF, 2, 1, 0, 0}},
+        {"IVector3(1, -2, 0x01020304)", [](OutputStream& o) { o.WriteIVector3(IVector3(1, -2, 0x01020304)); },
+         [](InputStream& i) { EXPECT_EQ(IVector3(1, -2, 0x01020304), i.ReadIVector3()); },
+         V{0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFE, 1, 2, 3, 4}, V{1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 4, 3, 2, 1}},
+        {"IVector4(5, 6, -7, 8)", [](OutputStream& o) { o.WriteIVector4(IVector4(5, 6, -7, 8)); },
+         [](InputStream& i) { EXPECT_EQ(IVector4(5, 6, -7, 8), i.ReadIVector4()); },
+         V{0, 0, 0, 5, 0, 0, 0, 6, 0xFF, 0xFF, 0xFF, 0xF9, 0, 0, 0, 8},
+         V{5, 0, 0, 0, 6, 0, 0, 0, 0xF9, 0xFF, 0xFF, 0xFF, 8, 0, 0, 0}},
+        // Quaternion: w first, as declared.
+        {"Quaternion(w 1, x 0.5, y -1, z 2)", [](OutputStream& o) { o.WriteQuaternion(Quaternion(1.0f, 0.5f, -1.0f, 2.0f)); },
+         [](InputStream& i) { EXPECT_EQ(Quaternion(1.0f, 0.5f, -1.0f, 2.0f), i.ReadQuaternion()); },
+         V{0x3F, 0x80, 0, 0, 0x3F, 0, 0, 0, 0xBF, 0x80, 0, 0, 0x40, 0, 0, 0},
+         V{0, 0, 0x80, 0x3F, 0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF, 0, 0, 0, 0x40}},
+        {"Color(0.25, 0.5, 0.75, 1)", [](OutputStream& o) { o.WriteColor(Color(0.25f, 0.5f, 0.75f, 1.0f)); },
+         [](InputStream& i) { EXPECT_EQ(Color(0.25f, 0.5f, 0.75f, 1.0f), i.ReadColor()); },
+         V{0x3E, 0x80, 0, 0, 0x3F, 0, 0, 0, 0x3F, 0x40, 0, 0, 0x3F, 0x80, 0, 0},
+         V{0, 0, 0x80, 0x3E, 0, 0, 0, 0x3F, 0, 0, 0x40, 0x3F, 0, 0, 0x80, 0x3F}},
+        {"FRect(1.5, -0.5, 640, 480)", [](OutputStream& o) { o.WriteFRect(FRect(1.5f, -0.5f, 640.0f, 480.0f)); },
+         [](InputStream& i) {
+             FRect r = i.ReadFRect();
+             EXPECT_EQ(1.5f, r.x);
+             EXPECT_EQ(-0.5f, r.y);
+             EXPECT_EQ(640.0f, r.width);
+             EXPECT_EQ(480.0f, r.height);
+         },
+         V{0x3F, 0xC0, 0, 0, 0xBF, 0, 0, 0, 0x44, 0x20, 0, 0, 0x43, 0xF0, 0, 0},
+         V{0, 0, 0xC0, 0x3F, 0, 0, 0, 0xBF, 0, 0, 0x20, 0x44, 0, 0, 0xF0, 0x43}},
+        {"IRect(-3, 4, 100, 0x7FFFFFFF)", [](OutputStream& o) { o.WriteIRect(IRect(-3, 4, 100, 0x7FFFFFFF)); },
+         [](InputStream& i) {
+             IRect r = i.ReadIRect();
+             EXPECT_EQ(-3, r.x);
+             EXPECT_EQ(4, r.y);
+             EXPECT_EQ(100, r.width);
+             EXPECT_EQ(0x7FFFFFFF, r.height);
+         },
+         V{0xFF, 0xFF, 0xFF, 0xFD, 0, 0, 0, 4, 0, 0, 0, 100, 0x7F, 0xFF, 0xFF, 0xFF},
+         V{0xFD, 0xFF, 0xFF, 0xFF, 4, 0, 0, 0, 100, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+        // F64: the low 32-bit word first, each word in the stream's order.
+        {"F64 0.1", [](OutputStream& o) { o.WriteF64(0.1); }, [](InputStream& i) { EXPECT_EQ(0.1, i.ReadF64()); },
+         V{0x99, 0x99, 0x99, 0x9A, 0x3F, 0xB9, 0x99, 0x99}, V{0x9A, 0x99, 0x99, 0x99, 0x99, 0x99, 0xB9, 0x3F}},
+        {"F64 1 + 2^-52", [](OutputStream& o) { o.WriteF64(1.0 + 0x1p-52); },
+         [](InputStream& i) { EXPECT_EQ(1.0 + 0x1p-52, i.ReadF64()); }, V{0, 0, 0, 1, 0x3F, 0xF0, 0, 0},
+         V{1, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+        {"F64 -2.5", [](OutputStream& o) { o.WriteF64(-2.5); }, [](InputStream& i) { EXPECT_EQ(-2.5, i.ReadF64()); },
+         V{0, 0, 0, 0, 0xC0, 0x04, 0, 0}, V{0, 0, 0, 0, 0, 0, 0x04, 0xC0}},
+    };
+    for (const Case& c : cases) {
+        for (s32 order : {OutputStream::BYTE_ORDER_BIG, OutputStream::BYTE_ORDER_LITTLE}) {
+            SCOPED_TRACE(std::string(c.what) + (order == OutputStream::BYTE_ORDER_BIG ? " big" : " little"));
+            const V& expected = order == OutputStream::BYTE_ORDER_BIG ? c.big : c.little;
+            Sink sink(order);
+            c.write(sink.stream);
+            EXPECT_EQ(expected, sink.Bytes());
+            V literal = expected;
+            MemoryInputStream in(literal.data(), int(literal.size()), false);
+            in.byteOrder = order;
+            c.check(in);
+            EXPECT_TRUE(in.IsEos());
+        }
     }
 }
 

@@ -76,6 +76,51 @@ TEST_F(GamepadInputWiiTest, ProbeErrorKeepsLastGoodSampleButReadsNoButtons) {
     EXPECT_FLOAT_EQ(1.0f, pad().GetAimDeltaX(0));
 }
 
+TEST_F(GamepadInputWiiTest, EachOfTheFourStandInErrorsKeepsTheLastGoodSampleAndOthersDoNot) {
+    // Part 1.124 step 3: after -2, -3, -4 or -7 the last good reading stands
+    // in as the newest sample and the histories move on (the pointer stays,
+    // so its delta becomes 0); after any other error they keep their values.
+    struct Case {
+        int probe;
+        bool standsIn;
+    };
+    for (const Case c : {Case{-2, true}, Case{-3, true}, Case{-4, true}, Case{-7, true}, Case{-1, false},
+                         Case{-5, false}, Case{-6, false}, Case{-8, false}}) {
+        SCOPED_TRACE(c.probe);
+        GamepadInputWii::AtExit();
+        WPADHostReset();
+        pad().Init();
+        const std::string script = "0 0 none 0 0 dev=1 stick=0,0\n"
+                                   "1 0 a 0.5 -0.25 stick=0.75,-1\n"
+                                   "2 0 a 0.9 0.9 stick=0,1 probe=" + std::to_string(c.probe) + "\n";
+        Load(script.c_str());
+        pad().Update(0.016f);
+        pad().Update(0.016f);
+        ASSERT_EQ(KPAD_BUTTON_A, pad().GetButtons(0));
+        ASSERT_FLOAT_EQ(-0.5f, pad().GetAimDeltaX(0));
+
+        pad().Update(0.016f);
+        EXPECT_EQ(c.probe, pad().GetProbeResultRaw(0));
+        EXPECT_LE(pad().sampleCount[0], 0);
+        EXPECT_EQ(0u, pad().GetButtons(0)) << "no sample read this frame";
+        EXPECT_EQ(0u, pad().GetButtonDownEvents(0));
+        EXPECT_FLOAT_EQ(0.5f, pad().GetAimPositionX(0)) << "the pointer never takes the unread position";
+        EXPECT_FLOAT_EQ(-0.25f, pad().GetAimPositionY(0));
+        EXPECT_FLOAT_EQ(0.75f, pad().GetStickX(0));
+        EXPECT_FLOAT_EQ(-1.0f, pad().GetStickY(0));
+        if (c.standsIn) {
+            EXPECT_FLOAT_EQ(0.0f, pad().GetAimDeltaX(0)) << "previous = current = the last good position";
+            EXPECT_FLOAT_EQ(0.0f, pad().GetAimDeltaY(0));
+            ASSERT_NE(nullptr, pad().GetKPADStatusRaw(0, 0));
+            EXPECT_FLOAT_EQ(0.5f, pad().GetKPADStatusRaw(0, 0)->pos.x);
+            EXPECT_EQ(KPAD_BUTTON_A, pad().GetKPADStatusRaw(0, 0)->hold);
+        } else {
+            EXPECT_FLOAT_EQ(-0.5f, pad().GetAimDeltaX(0)) << "histories keep their values";
+            EXPECT_FLOAT_EQ(0.25f, pad().GetAimDeltaY(0));
+        }
+    }
+}
+
 TEST_F(GamepadInputWiiTest, StickOnlyWithNunchukAndConnectionCountPerUpdate) {
     Load("0 0 none 0 0 dev=1 stick=0.5,-0.5\n"
          "0 2 none\n"

@@ -112,6 +112,60 @@ TEST_F(InputMapperDefaultTest, GamepadIdsReadTheRemoteOfThePlayer) {
     EXPECT_FLOAT_EQ(0.0f, Read("gamepad/aim delta x")) << "the pointer stayed";
 }
 
+// Part 1.123's button table, written out from the Part: index, name and the
+// bit of the remote's button mask. A swapped pair of rows reads wrong here.
+TEST_F(InputMapperDefaultTest, AllThirteenButtonsHaveTheirIdNameAndBit) {
+    struct Button {
+        unsigned index;
+        const char* name;
+        unsigned bit;
+    };
+    const Button buttons[13] = {{0, "up", 3},     {1, "down", 2},   {2, "left", 0},  {3, "right", 1}, {4, "1", 9},
+                                {5, "2", 8},      {6, "plus", 4},   {7, "minus", 12}, {8, "home", 15}, {9, "a", 11},
+                                {10, "b", 10},    {11, "c", 14},    {12, "z", 13}};
+    // Press each button alone for one frame, then release it.
+    std::string script = "0 0 0 0 0 dev=1\n";
+    for (const Button& b : buttons) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%u 0 0x%04x\n%u 0 0\n", 2 * b.index + 1, 1u << b.bit, 2 * b.index + 2);
+        script += line;
+    }
+    std::string error;
+    ASSERT_TRUE(WPADHostLoadScriptText(script, &error)) << error;
+    StartDefault();
+
+    for (const Button& b : buttons) {
+        const std::string name = b.name;
+        EXPECT_STREQ(("gamepad/button " + name).c_str(), controller().GetInputName(0x40034100 + b.index));
+        EXPECT_STREQ(("gamepad/event up " + name).c_str(), controller().GetInputName(0x40034110 + b.index));
+        EXPECT_STREQ(("gamepad/event down " + name).c_str(), controller().GetInputName(0x40034120 + b.index));
+        unsigned id = 0;
+        ASSERT_TRUE(controller().FindInputId(("gamepad/button " + name).c_str(), id)) << name;
+        EXPECT_EQ(0x40034100 + b.index, id) << name;
+    }
+
+    Frame();  // frame 0: nothing held
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.name);
+        Frame();  // pressed alone
+        EXPECT_FLOAT_EQ(float(1u << b.bit), controller().ReadInput(0x40034000, 0, 0));
+        for (const Button& other : buttons) {
+            const float expected = other.index == b.index ? 1.0f : 0.0f;
+            EXPECT_FLOAT_EQ(expected, controller().ReadInput(0x40034100 + other.index, 0, 0)) << other.name;
+            EXPECT_FLOAT_EQ(expected, controller().ReadInput(0x40034120 + other.index, 0, 0)) << other.name;
+            EXPECT_FLOAT_EQ(0.0f, controller().ReadInput(0x40034110 + other.index, 0, 0)) << other.name;
+        }
+        Frame();  // released
+        EXPECT_FLOAT_EQ(float(1u << b.bit), controller().ReadInput(0x40034001, 0, 0));
+        for (const Button& other : buttons) {
+            const float expected = other.index == b.index ? 1.0f : 0.0f;
+            EXPECT_FLOAT_EQ(0.0f, controller().ReadInput(0x40034100 + other.index, 0, 0)) << other.name;
+            EXPECT_FLOAT_EQ(0.0f, controller().ReadInput(0x40034120 + other.index, 0, 0)) << other.name;
+            EXPECT_FLOAT_EQ(expected, controller().ReadInput(0x40034110 + other.index, 0, 0)) << other.name;
+        }
+    }
+}
+
 // Serves every id with 5.
 class Everything : public InputMapper {
 public:

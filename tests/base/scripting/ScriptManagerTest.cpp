@@ -2,12 +2,17 @@
 // path callback, the list and the active script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "base/core/FatalError.h"
 #include "base/files/FilesTestSupport.h"
 #include "base/scripting/LuaScript.h"
 #include "base/scripting/ScriptTestSupport.h"
+
+extern "C" {
+#include <lua.h>
+}
 
 using script_test::ErrorCapture;
 
@@ -105,4 +110,79 @@ TEST_F(ScriptManagerTest, RemovingTheActiveScriptActivatesTheFirst) {
     delete b;
     EXPECT_EQ(manager->GetActiveScript(), nullptr);
     EXPECT_EQ(manager->GetNumScripts(), 0u);
+}
+
+TEST_F(ScriptManagerTest, ReLoadRunsTheChangedFileAgainInTheSameState) {
+    WriteFile("live.lua", Text("runs = (runs or 0) + 1\n"
+                               "kept = 'first'\n"
+                               "function answer() return 1 end\n"));
+    Script* script = ScriptManager::Instance()->LoadFile("live.lua", true);
+    ASSERT_NE(script, nullptr);
+    int result = 0;
+    ASSERT_TRUE(script->Call("answer", &result));
+    EXPECT_EQ(1, result);
+
+    // The file changes on the disc; ReLoad reads it anew.
+    WriteFile("live.lua", Text("runs = (runs or 0) + 1\n"
+                               "function answer() return 2 end\n"
+                               "function added() return runs end\n"));
+    ASSERT_TRUE(script->ReLoad());
+    ASSERT_TRUE(script->Call("answer", &result));
+    EXPECT_EQ(2, result) << "functions are redefined";
+    ASSERT_TRUE(script->Call("added", &result));
+    EXPECT_EQ(2, result) << "the same state: globals survive and the file ran a second time";
+    lua_State* L = dynamic_cast<LuaScript*>(script)->GetState();
+    lua_getglobal(L, "kept");
+    ASSERT_NE(nullptr, lua_tostring(L, -1));
+    EXPECT_STREQ("first", lua_tostring(L, -1));
+    lua_pop(L, 1);
+    EXPECT_STREQ("live.lua", script->GetScriptFileName().c_str());
+
+    // A file that is gone: ReLoad fails and the state stays as it was.
+    std::filesystem::remove(root / "live.lua");
+    EXPECT_FALSE(script->ReLoad());
+    ASSERT_TRUE(script->Call("answer", &result));
+    EXPECT_EQ(2, result);
+}
+
+TEST_F(ScriptManagerTest, NewLuaScriptsGetTheManagersRequirePath) {
+    WriteFile("lib/util.lua", Text("return { x = 7 }\n"));
+    WriteFile("other/util.lua", Text("return { x = 8 }\n"));
+    WriteFile("main.lua", Text("local util = require('util')\n"
+                               "value = util.x\n"
+                               "function path() return package.path end\n"
+                               "function value7() return value end\n"));
+    ScriptManager* manager = ScriptManager::Instance();
+    manager->SetRequirePath(String("[PP]/none/?.lua;[PP]/lib/?.lua"));
+    // The path is in place before the file first runs: its top-level require works.
+    Script* first = manager->LoadFile("main.lua", "first", true);
+    ASSERT_NE(first, nullptr);
+    String path;
+    ASSERT_TRUE(first->Call("path", &path));
+    EXPECT_STREQ("[PP]/none/?.lua;[PP]/lib/?.lua", path.c_str());
+    int value = 0;
+    ASSERT_TRUE(first->Call("value7", &value));
+    EXPECT_EQ(7, value);
+
+    // A script made later gets the path in force then; earlier ones keep theirs.
+    manager->SetRequirePath(String("[PP]/other/?.lua"));
+    Script* second = manager->LoadFile("main.lua", "second", true);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->Call("path", &path));
+    EXPECT_STREQ("[PP]/other/?.lua", path.c_str());
+    ASSERT_TRUE(second->Call("value7", &value));
+    EXPECT_EQ(8, value);
+    ASSERT_TRUE(first->Call("path", &path));
+    EXPECT_STREQ("[PP]/none/?.lua;[PP]/lib/?.lua", path.c_str());
+
+    // Not loaded at creation: the path is set all the same.
+    Script* later = manager->LoadFile("main.lua", "later", false);
+    ASSERT_NE(later, nullptr);
+    lua_State* L = dynamic_cast<LuaScript*>(later)->GetState();
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "path");
+    ASSERT_NE(nullptr, lua_tostring(L, -1));
+    EXPECT_STREQ("[PP]/other/?.lua", lua_tostring(L, -1));
+    lua_pop(L, 2);
+    manager->SetRequirePath(String(""));
 }

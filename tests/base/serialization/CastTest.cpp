@@ -234,6 +234,94 @@ TEST_F(CastLoadTest, XmlIsTheFallbackAndBadFilesReadNothing) {
     tree->RemoveReference();
 }
 
+TEST_F(CastLoadTest, SavedTreeWithChildCastsReadsBackByNameAndByFullPath) {
+    // level (owned) / props (owned 2) / lamps (owned), and level / sky
+    // (external: only configured when the reading tree has it).
+    CastTree* source = new CastTree();
+    Cast* level = source->CreateCast(String("level"), CAST_TYPE_OWNED);
+    level->AddMember(Widget("Floor", 1), CAST_TYPE_OWNED);
+    Cast* props = source->CreateCast(String("level/props"), CAST_TYPE_OWNED2);
+    props->AddMember(Widget("Chair", 2), CAST_TYPE_OWNED);
+    props->AddMember(Widget("Table", 3), CAST_TYPE_OWNED2);
+    Cast* lamps = source->CreateCast(String("level/props/lamps"), CAST_TYPE_OWNED);
+    CastTestWidget* lamp = Widget("Lamp", 4);
+    lamp->position = Vector3(0.5f, 1.5f, -2.0f);
+    lamps->AddMember(lamp, CAST_TYPE_OWNED);
+    Cast* sky = source->CreateCast(String("level/sky"), CAST_TYPE_EXTERNAL);
+    CastTestWidget sunSource;
+    sunSource.SetName(String("Sun"));
+    sunSource.value = 5;
+    sky->AddMember(&sunSource, CAST_TYPE_EXTERNAL);
+    source->CreateCast(String("elsewhere"), CAST_TYPE_OWNED)->AddMember(Widget("Other", 6), CAST_TYPE_OWNED);
+    Bytes bytes;
+    {
+        VectorFile file(&bytes);
+        BinXmlSerializerFromObject writer(&file);
+        writer.SectionBegin("Cast");
+        source->Serialize(&writer, level);  // level and everything below it, nothing else
+        writer.SectionEnd();
+    }
+    sky->RemoveMember(&sunSource);
+    source->RemoveReference();
+    WriteFile("saved/level.bml", bytes);
+
+    CastTree* tree = new CastTree();
+    Recorder recorder;
+    tree->AddObserver(&recorder);
+    Cast* loaded = tree->CreateCast(String("level"), CAST_TYPE_EXTERNAL);
+    loaded->SetFilename(String("saved/level"));
+    ASSERT_TRUE(tree->Load(String("level")));
+
+    // By full path.
+    Cast* byPath = tree->GetCast(String("level/props/lamps"));
+    ASSERT_NE(nullptr, byPath);
+    EXPECT_EQ("level/props/lamps", FullName(byPath));
+    EXPECT_EQ(CAST_TYPE_OWNED, byPath->GetCastType());
+    // By name, one level at a time.
+    Cast* propsBack = tree->FindChildCast(loaded, String("props"));
+    ASSERT_NE(nullptr, propsBack);
+    EXPECT_EQ(CAST_TYPE_OWNED2, propsBack->GetCastType());
+    EXPECT_EQ(byPath, tree->FindChildCast(propsBack, String("lamps")));
+    EXPECT_EQ(propsBack, tree->GetCast(String("/level//props/")));
+    EXPECT_EQ(CAST_TYPE_EXTERNAL, loaded->GetCastType()) << "an existing cast keeps its type";
+
+    // Members of every cast, made by class name with their values.
+    auto value = [](Cast* cast, const char* name) {
+        CastMember* member = cast->FindMember(String(name));
+        auto* widget = member != nullptr ? dynamic_cast<CastTestWidget*>(member->object) : nullptr;
+        return widget != nullptr ? widget->value : -1;
+    };
+    EXPECT_EQ(1, value(loaded, "Floor"));
+    EXPECT_EQ(2, value(propsBack, "Chair"));
+    EXPECT_EQ(3, value(propsBack, "Table"));
+    EXPECT_EQ(CAST_TYPE_OWNED2, propsBack->GetMember(1)->type);
+    EXPECT_EQ(4, value(byPath, "Lamp"));
+    EXPECT_EQ(Vector3(0.5f, 1.5f, -2.0f), dynamic_cast<CastTestWidget*>(byPath->FindMember(String("Lamp"))->object)->position);
+    EXPECT_EQ(1u, byPath->GetNumMembers());
+
+    // The external child cast is not made; casts outside the saved subtree
+    // are not in the file.
+    EXPECT_EQ(nullptr, tree->GetCast(String("level/sky")));
+    EXPECT_EQ(nullptr, tree->GetCast(String("elsewhere")));
+    // The created casts were announced with their full names, parents first.
+    std::vector<std::string> created;
+    for (const std::string& e : recorder.events) {
+        if (e.rfind("create ", 0) == 0) created.push_back(e);
+    }
+    EXPECT_EQ((std::vector<std::string>{"create level", "create level/props", "create level/props/lamps"}), created);
+
+    // With the external child present, it is configured from the file.
+    Cast* skyBack = tree->CreateCast(String("level/sky"), CAST_TYPE_EXTERNAL);
+    CastTestWidget sun;
+    sun.SetName(String("Sun"));
+    skyBack->AddMember(&sun, CAST_TYPE_EXTERNAL);
+    ASSERT_TRUE(tree->Load(String("level")));
+    EXPECT_EQ(5, sun.value);
+    skyBack->RemoveMember(&sun);
+    tree->RemoveObserver(&recorder);
+    tree->RemoveReference();
+}
+
 TEST(CastTree, LoaderThreadCreatesWhileMainThreadReads) {
     CastTree* tree = new CastTree();
     tree->CreateCast(String("main/stable"), CAST_TYPE_EXTERNAL);

@@ -6,11 +6,18 @@
 #include "base/core/Environment.h"
 #include "base/core/Random.h"
 #include "base/files/FileSystem.h"
+#include "base/input/GamepadInputWii.h"
+#include "base/input/InputController.h"
+#include "base/input/InputMapper.h"
+#include "base/input/KeyboardInput.h"
+#include "base/input/MouseInput.h"
 #include "base/memory/MemoryAllocation.h"
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
 #include "platform/os/OSTime.h"
+#include "platform/wpad/KPAD.h"
+#include "platform/wpad/WPADHost.h"
 
 namespace {
 
@@ -144,6 +151,71 @@ TEST_F(HalcyrumApplicationTest, FinishedAfterInitRunsNoFrame) {
         frame.Run();
     }
     EXPECT_EQ((std::vector<std::string>{"Init", "IsFinished", "Exit"}), user.log);
+}
+
+namespace {
+
+// What the devices held when the input controller updated its mappers.
+struct SeenAtControllerUpdate {
+    int updates = 0;
+    s64 wpadFrame = -2;
+    u32 gamepadButtons = 0;
+    bool keyDown = false;
+    s32 mouseX = 0;
+    s32 mouseDeltaX = 0;
+    float readA = -1.0f;
+};
+
+class ProbeMapper : public InputMapper {
+public:
+    explicit ProbeMapper(SeenAtControllerUpdate* seen) : seen(seen) {}
+    float ReadInput(unsigned, int, int) override { return -1000000.0f; }
+    void Update(float) override {
+        ++seen->updates;
+        seen->wpadFrame = WPADHostGetFrame();
+        seen->gamepadButtons = GamepadInputWii::Instance()->GetButtons(0);
+        seen->keyDown = KeyboardInput::Instance()->IsDownEvent(30);
+        seen->mouseX = MouseInput::Instance()->Current().x;
+        seen->mouseDeltaX = MouseInput::Instance()->Current().deltaX;
+        seen->readA = InputController::Instance()->ReadInput(0x40034109, 0, 0);
+    }
+
+private:
+    SeenAtControllerUpdate* seen;
+};
+
+}  // namespace
+
+// Part 2.101: the devices (remote controllers, keyboard, mouse) are updated
+// once each, and before the input controller, so its mappers see this frame's
+// state.
+TEST_F(HalcyrumApplicationTest, DevicesUpdateOnceEachBeforeTheInputController) {
+    RecordingApplication user(0);
+    HalcyrumApplication frame(2, kArgs, &user);
+    std::string error;
+    ASSERT_TRUE(WPADHostLoadScriptText("0 0 none 0 0\n1 0 a 0 0\n", &error)) << error;
+    SeenAtControllerUpdate seen;
+    InputController::Instance()->RegisterInputMapper("zprobe", new ProbeMapper(&seen));
+
+    MouseInput::Instance()->SetIncoming(0, 100, 0, 0, 0, 0);
+    frame.UpdateInput(1.0f / 60);
+    EXPECT_EQ(1, seen.updates);
+    EXPECT_EQ(0, seen.wpadFrame);
+
+    KeyboardInput::Instance()->SetKey(30, true);
+    MouseInput::Instance()->SetIncoming(0, 140, 0, 0, 0, 0);
+    frame.UpdateInput(1.0f / 60);
+    EXPECT_EQ(2, seen.updates);
+    EXPECT_EQ(1, seen.wpadFrame) << "one poll cycle per frame";
+    EXPECT_EQ(KPAD_BUTTON_A, seen.gamepadButtons) << "the remote was read before the controller";
+    EXPECT_FLOAT_EQ(1.0f, seen.readA);
+    EXPECT_TRUE(seen.keyDown) << "the keyboard was updated once, before the controller";
+    EXPECT_EQ(140, seen.mouseX);
+    EXPECT_EQ(40, seen.mouseDeltaX) << "the mouse was updated once, before the controller";
+
+    InputController::Instance()->UnregisterInputMapper("zprobe");
+    KeyboardInput::Instance()->SetKey(30, false);
+    KeyboardInput::Instance()->Update(1.0f / 60);
 }
 
 TEST_F(HalcyrumApplicationTest, ArgumentsAreRecordedInOrder) {

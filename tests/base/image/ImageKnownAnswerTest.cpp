@@ -1,0 +1,338 @@
+// Image readers against pixels worked out by hand. Every file is written
+// byte by byte here (PNG chunks and their stored zlib stream, TGA colour
+// maps, BMP colour tables) or, for the one greyscale JPEG, made here with
+// libjpeg from flat 8 x 8 blocks, whose decoding is exact.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "base/core/Checksum.h"
+#include "base/files/MemoryFile.h"
+#include "base/image/Image.h"
+#include "base/image/ImageReader.h"
+#include "base/image/ImageReaderManager.h"
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+Image* Decode(const Bytes& bytes, const char* ext) {
+    ImageReader* reader = ImageReaderManager::Instance()->FindReader(ext);
+    EXPECT_NE(nullptr, reader) << ext;
+    if (reader == nullptr) return nullptr;
+    Bytes copy = bytes;
+    MemoryFile file(copy.data(), u32(copy.size()), false);
+    return reader->Read(&file);
+}
+
+void PutBig32(Bytes& b, u32 v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(u8(v >> shift));
+}
+
+// --- PNG ---------------------------------------------------------------------
+
+// One chunk: length, type, data, CRC-32 of type and data.
+void Chunk(Bytes& png, const char type[5], const Bytes& data) {
+    PutBig32(png, u32(data.size()));
+    Bytes typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    PutBig32(png, MathUtil::Crc32(typed.data(), int(typed.size()), 0));
+}
+
+// A PNG whose IDAT is one zlib stream of a single stored deflate block over
+// the filtered rows (each row: filter byte, then its bytes).
+Bytes Png(u32 width, u32 height, u8 bitDepth, u8 colourType, const Bytes& filteredRows) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr;
+    PutBig32(ihdr, width);
+    PutBig32(ihdr, height);
+    for (u8 v : {bitDepth, colourType, u8(0), u8(0), u8(0)}) ihdr.push_back(v);
+    Chunk(png, "IHDR", ihdr);
+    Bytes z = {0x78, 0x01};  // deflate, 32 KB window, no dictionary, (0x7801 % 31 == 0)
+    const u16 n = u16(filteredRows.size());
+    for (u8 v : {u8(0x01), u8(n), u8(n >> 8), u8(~n), u8(u16(~n) >> 8)}) z.push_back(v);  // final stored block
+    z.insert(z.end(), filteredRows.begin(), filteredRows.end());
+    PutBig32(z, MathUtil::Adler32(filteredRows.data(), int(filteredRows.size()), 1));
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+ColorRGBA Grey(u8 g, u8 a = 255) { return ColorRGBA(g, g, g, a); }
+
+TEST(ImageKnownAnswer, PngGreyscaleEightBitsWithFilters) {
+    // 3 x 2: row 0 unfiltered 00 80 FF; row 1 "Sub" (type 1): 10 10 10 adds
+    // each byte to the one on its left: 10 20 30.
+    const Bytes rows = {0, 0x00, 0x80, 0xFF, 1, 0x10, 0x10, 0x10};
+    std::unique_ptr<Image> image(Decode(Png(3, 2, 8, 0, rows), "png"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(8, image->bitsPerPixel);
+    EXPECT_EQ(3, image->width);
+    EXPECT_EQ(2, image->height);
+    const u8 expected[2][3] = {{0x00, 0x80, 0xFF}, {0x10, 0x20, 0x30}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(expected[y][x], image->GetPixel(x, y)) << x << "," << y;
+            EXPECT_EQ(Grey(expected[y][x]), image->GetPixelRGBA(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(ImageKnownAnswer, PngGreyscaleBelowAndAboveEightBits) {
+    // 4 bits, 3 x 1: nibbles 0, F, 5 (bytes 0F 50) scale to 8 bits by x 17.
+    std::unique_ptr<Image> four(Decode(Png(3, 1, 4, 0, {0, 0x0F, 0x50}), "png"));
+    ASSERT_NE(nullptr, four);
+    EXPECT_EQ(Grey(0x00), four->GetPixelRGBA(0, 0));
+    EXPECT_EQ(Grey(0xFF), four->GetPixelRGBA(1, 0));
+    EXPECT_EQ(Grey(0x55), four->GetPixelRGBA(2, 0));
+    // 1 bit, 3 x 1: bits 1 0 1 (byte A0) are white, black, white.
+    std::unique_ptr<Image> one(Decode(Png(3, 1, 1, 0, {0, 0xA0}), "png"));
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ(Grey(0xFF), one->GetPixelRGBA(0, 0));
+    EXPECT_EQ(Grey(0x00), one->GetPixelRGBA(1, 0));
+    EXPECT_EQ(Grey(0xFF), one->GetPixelRGBA(2, 0));
+    // 16 bits, 2 x 1: FF00 and 7F80 keep their high bytes.
+    std::unique_ptr<Image> sixteen(Decode(Png(2, 1, 16, 0, {0, 0xFF, 0x00, 0x7F, 0x80}), "png"));
+    ASSERT_NE(nullptr, sixteen);
+    EXPECT_EQ(Grey(0xFF), sixteen->GetPixelRGBA(0, 0));
+    EXPECT_EQ(Grey(0x7F), sixteen->GetPixelRGBA(1, 0));
+}
+
+TEST(ImageKnownAnswer, PngGreyscaleWithAlpha) {
+    // 2 x 2, (grey, alpha) pairs: (40,80) (FF,00) / (00,FF) (C8,64).
+    const Bytes rows = {0, 0x40, 0x80, 0xFF, 0x00, 0, 0x00, 0xFF, 0xC8, 0x64};
+    std::unique_ptr<Image> image(Decode(Png(2, 2, 8, 4, rows), "png"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(32, image->bitsPerPixel);
+    EXPECT_EQ(Grey(0x40, 0x80), image->GetPixelRGBA(0, 0));
+    EXPECT_EQ(Grey(0xFF, 0x00), image->GetPixelRGBA(1, 0));
+    EXPECT_EQ(Grey(0x00, 0xFF), image->GetPixelRGBA(0, 1));
+    EXPECT_EQ(Grey(0xC8, 0x64), image->GetPixelRGBA(1, 1));
+    // Raw bytes: red, green, blue, alpha.
+    EXPECT_EQ(0x80404040u, image->GetPixel(0, 0));
+    // 16 bits a channel: (1234, ABCD) keeps the high bytes (12, AB).
+    std::unique_ptr<Image> wide(Decode(Png(1, 1, 16, 4, {0, 0x12, 0x34, 0xAB, 0xCD}), "png"));
+    ASSERT_NE(nullptr, wide);
+    EXPECT_EQ(Grey(0x12, 0xAB), wide->GetPixelRGBA(0, 0));
+}
+
+TEST(ImageKnownAnswer, HandMadePngWithABadChecksumIsRefused) {
+    Bytes png = Png(3, 2, 8, 0, {0, 0x00, 0x80, 0xFF, 1, 0x10, 0x10, 0x10});
+    png[29] ^= 1;  // inside the IHDR chunk's CRC (8 signature + 8 + 13 data bytes)
+    EXPECT_EQ(nullptr, std::unique_ptr<Image>(Decode(png, "png")));
+}
+
+// --- TGA ---------------------------------------------------------------------
+
+Bytes TgaMapped(u8 type, int width, int height, u8 entryBits, const Bytes& map, u16 mapLength, u8 descriptor,
+                const Bytes& data) {
+    Bytes b(18, 0);
+    b[1] = 1;  // a colour map is present
+    b[2] = type;
+    b[5] = u8(mapLength);
+    b[6] = u8(mapLength >> 8);
+    b[7] = entryBits;
+    b[12] = u8(width);
+    b[14] = u8(height);
+    b[16] = 8;
+    b[17] = descriptor;
+    b.insert(b.end(), map.begin(), map.end());
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+TEST(ImageKnownAnswer, TgaColourMapOfSixteenBitEntries) {
+    // Entries are little-endian words: bit 15 attribute, then 5 bits each of
+    // red, green, blue, every channel shifted left by 3.
+    //   0: 7C00 red 31            -> (248, 0, 0)
+    //   1: 03E0 green 31          -> (0, 248, 0)
+    //   2: 8443 attribute, 1 2 3  -> (8, 16, 24)
+    const Bytes map = {0x00, 0x7C, 0xE0, 0x03, 0x43, 0x84};
+    std::unique_ptr<Image> image(Decode(TgaMapped(1, 4, 1, 16, map, 3, 0x20, {2, 0, 1, 200}), "tga"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(8, image->bitsPerPixel);
+    EXPECT_EQ(ColorRGBA(8, 16, 24, 255), image->GetPixelRGBA(0, 0));
+    EXPECT_EQ(ColorRGBA(248, 0, 0, 255), image->GetPixelRGBA(1, 0));
+    EXPECT_EQ(ColorRGBA(0, 248, 0, 255), image->GetPixelRGBA(2, 0));
+    EXPECT_EQ(ColorRGBA(0, 0, 0, 255), image->GetPixelRGBA(3, 0)) << "beyond the map: opaque black";
+    EXPECT_EQ(200u, image->GetPixel(3, 0));
+
+    // The same map run-length coded (type 9): 0x81 1 = two pixels of entry 1,
+    // 0x00 2 = one raw pixel of entry 2; 15-bit entries read alike.
+    std::unique_ptr<Image> run(Decode(TgaMapped(9, 3, 1, 15, map, 3, 0x20, {0x81, 1, 0x00, 2}), "tga"));
+    ASSERT_NE(nullptr, run);
+    EXPECT_EQ(ColorRGBA(0, 248, 0, 255), run->GetPixelRGBA(0, 0));
+    EXPECT_EQ(ColorRGBA(0, 248, 0, 255), run->GetPixelRGBA(1, 0));
+    EXPECT_EQ(ColorRGBA(8, 16, 24, 255), run->GetPixelRGBA(2, 0));
+}
+
+TEST(ImageKnownAnswer, TgaColourMapOfThirtyTwoBitEntries) {
+    // Entries are blue, green, red, alpha.
+    const Bytes map = {10, 20, 30, 40, 0xFF, 0x00, 0x80, 0xFF};
+    // 2 x 2 stored bottom row first (descriptor 0): the file's first row
+    // (0, 1) becomes the image's bottom row.
+    std::unique_ptr<Image> image(Decode(TgaMapped(1, 2, 2, 32, map, 2, 0x00, {0, 1, 1, 1}), "tga"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(ColorRGBA(128, 0, 255, 255), image->GetPixelRGBA(0, 0));
+    EXPECT_EQ(ColorRGBA(128, 0, 255, 255), image->GetPixelRGBA(1, 0));
+    EXPECT_EQ(ColorRGBA(30, 20, 10, 40), image->GetPixelRGBA(0, 1));
+    EXPECT_EQ(ColorRGBA(128, 0, 255, 255), image->GetPixelRGBA(1, 1));
+    // The 24-bit map reads blue, green, red with an opaque alpha.
+    std::unique_ptr<Image> rgb(Decode(TgaMapped(1, 1, 1, 24, {1, 2, 3}, 1, 0x20, {0}), "tga"));
+    ASSERT_NE(nullptr, rgb);
+    EXPECT_EQ(ColorRGBA(3, 2, 1, 255), rgb->GetPixelRGBA(0, 0));
+}
+
+// --- BMP ---------------------------------------------------------------------
+
+// Headers with the colours-used field, then the table and the rows.
+Bytes Bmp(int width, int height, int bits, u32 coloursUsed, const Bytes& table, const Bytes& rows) {
+    Bytes b(54, 0);
+    auto put32 = [&](size_t at, u32 v) {
+        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = u8(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(10, u32(54 + table.size()));
+    put32(14, 40);
+    put32(18, u32(width));
+    put32(22, u32(height));
+    b[26] = 1;
+    b[28] = u8(bits);
+    put32(46, coloursUsed);
+    b.insert(b.end(), table.begin(), table.end());
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
+}
+
+TEST(ImageKnownAnswer, BmpFourBitPalette) {
+    // Full 16-entry table (colours used 0) of blue, green, red, reserved:
+    // 1 = blue, 2 = green, A = (3, 2, 1), F = (30, 20, 10); the rest black.
+    Bytes table(16 * 4, 0);
+    const u8 one[4] = {255, 0, 0, 0}, two[4] = {0, 255, 0, 0}, ten[4] = {1, 2, 3, 0}, fifteen[4] = {10, 20, 30, 0};
+    std::memcpy(&table[1 * 4], one, 4);
+    std::memcpy(&table[2 * 4], two, 4);
+    std::memcpy(&table[10 * 4], ten, 4);
+    std::memcpy(&table[15 * 4], fifteen, 4);
+    // 3 x 2: 2 bytes a row, even pixels in the high nibble, padded to 4;
+    // bottom row first: (1, 2, A), then the top row (F, 0, 1).
+    const Bytes rows = {0x12, 0xA0, 0, 0, 0xF0, 0x10, 0, 0};
+    std::unique_ptr<Image> image(Decode(Bmp(3, 2, 4, 0, table, rows), "bmp"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(4, image->bitsPerPixel);
+    const u32 index[2][3] = {{0xF, 0x0, 0x1}, {0x1, 0x2, 0xA}};
+    const ColorRGBA colour[2][3] = {{ColorRGBA(30, 20, 10, 255), ColorRGBA(0, 0, 0, 255), ColorRGBA(0, 0, 255, 255)},
+                                    {ColorRGBA(0, 0, 255, 255), ColorRGBA(0, 255, 0, 255), ColorRGBA(3, 2, 1, 255)}};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(index[y][x], image->GetPixel(x, y)) << x << "," << y;
+            EXPECT_EQ(colour[y][x], image->GetPixelRGBA(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(ImageKnownAnswer, BmpEightBitPaletteWithColoursUsed) {
+    // Three entries (colours used 3): red, dark green, (50, 100, 200).
+    const Bytes table = {0, 0, 255, 0, 0, 128, 0, 0, 200, 100, 50, 0};
+    // 5 x 2: 5 bytes and 3 padding bytes a row, bottom row first.
+    const Bytes rows = {0, 1, 2, 2, 1, 9, 9, 9, 2, 2, 0, 1, 7, 9, 9, 9};
+    std::unique_ptr<Image> image(Decode(Bmp(5, 2, 8, 3, table, rows), "bmp"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(8, image->bitsPerPixel);
+    const ColorRGBA red(255, 0, 0, 255), green(0, 128, 0, 255), blueish(50, 100, 200, 255), black(0, 0, 0, 255);
+    const ColorRGBA top[5] = {blueish, blueish, red, green, black};  // index 7 lies beyond the table
+    const ColorRGBA bottom[5] = {red, green, blueish, blueish, green};
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(top[x], image->GetPixelRGBA(x, 0)) << x;
+        EXPECT_EQ(bottom[x], image->GetPixelRGBA(x, 1)) << x;
+    }
+    EXPECT_EQ(7u, image->GetPixel(4, 0));
+}
+
+// --- JPEG --------------------------------------------------------------------
+
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf back;
+};
+
+// A one-component (greyscale) baseline JPEG at quality 100 from rows of
+// bytes, written with libjpeg into memory.
+Bytes GreyJpeg(int width, int height, const Bytes& pixels) {
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = [](j_common_ptr common) {
+        std::longjmp(reinterpret_cast<JpegErrors*>(common->err)->back, 1);
+    };
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.back) != 0) {
+        jpeg_destroy_compress(&info);
+        std::free(out);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    for (int y = 0; y < height; ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(y) * size_t(width));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    return bytes;
+}
+
+TEST(ImageKnownAnswer, GreyscaleJpegSpreadsEachGreyToRedGreenAndBlue) {
+    // 16 x 8: two flat 8 x 8 blocks, 40 on the left and 200 on the right.
+    // A flat block has only its DC term, which quality 100 (quantiser 1)
+    // keeps exactly, so every decoded pixel is its block's grey.
+    Bytes pixels(16 * 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) pixels[size_t(y) * 16 + size_t(x)] = x < 8 ? 40 : 200;
+    }
+    const Bytes jpeg = GreyJpeg(16, 8, pixels);
+    ASSERT_FALSE(jpeg.empty());
+    // The file really has one component: SOF0 (FF C0) names 1 component.
+    size_t sof = 0;
+    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            sof = i;
+            break;
+        }
+    }
+    ASSERT_NE(0u, sof);
+    EXPECT_EQ(1, jpeg[sof + 9]);
+
+    std::unique_ptr<Image> image(Decode(jpeg, "jpg"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(24, image->bitsPerPixel);
+    EXPECT_EQ(16, image->width);
+    EXPECT_EQ(8, image->height);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(Grey(x < 8 ? 40 : 200), image->GetPixelRGBA(x, y)) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
