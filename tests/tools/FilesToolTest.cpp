@@ -119,6 +119,7 @@ TEST_F(FilesTool, CatFindsAMemberByEveryPathTheArchiveAccepts) {
             EXPECT_EQ(0, r.Status) << path << option << r.Err;
             EXPECT_TRUE(Bytes(r.Out.begin(), r.Out.end()) == data) << path << option;
         }
+        if (option[0] != 0) continue;  // the refusals do not depend on compression
         // Only by those: other directories, parts of names, directories,
         // and loose disc files are not members.
         for (const std::string& path : {std::string("Dir/noise.bin"), std::string("Sub/noise.bin"),

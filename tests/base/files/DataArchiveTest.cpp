@@ -274,6 +274,33 @@ Bytes GoodArchive() {
     return archive;
 }
 
+TEST_F(DataArchiveTest, StoredMemberShorterThanItsStoredBytesEndsAtItsUnpackedSize) {
+    // A stored member may deliver fewer bytes than it stores (unpacked <=
+    // stored): its end, for Eof and for a seek from the end, is the unpacked size.
+    Bytes archive = GoodArchive();
+    const size_t entries = 96 + GetBig32(archive, 84);
+    const u32 stride = GetBig32(archive, 80);
+    for (size_t i = 0; i < 2; ++i) PutBig32(archive, entries + i * stride + 16, 40);
+    WriteFile("short.dat", archive);
+    for (auto mode : {DataFileSystem::OPEN_MODE_FILE, DataFileSystem::OPEN_MODE_LOAD}) {
+        ASSERT_TRUE(dfs->Open("short.dat", mode, 0, 0));
+        StdFile file("two.bin", kRead);
+        ASSERT_TRUE(file.IsValid());
+        EXPECT_EQ(40u, file.Length());
+        Bytes out(64, 0);
+        EXPECT_EQ(40u, file.Read(out.data(), 64));
+        EXPECT_EQ(Bytes(40, 2), Bytes(out.begin(), out.begin() + 40));
+        EXPECT_EQ(0u, file.Read(out.data(), 64));
+        file.Seek(0, File::FILE_SEEK_END);
+        EXPECT_EQ(40u, file.Tell());
+        file.Seek(8, File::FILE_SEEK_START);
+        file.Seek(0, File::FILE_SEEK_END);
+        EXPECT_EQ(40u, file.Tell());
+        file.Close();
+        dfs->Exit();
+    }
+}
+
 TEST_F(DataArchiveTest, CorruptArchivesAreNotMounted) {
     const Bytes good = GoodArchive();
     const u32 dirSize = GetBig32(good, 84);
