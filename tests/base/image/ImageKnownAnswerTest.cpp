@@ -16,23 +16,14 @@ extern "C" {
 }
 
 #include "base/core/Checksum.h"
-#include "base/files/MemoryFile.h"
 #include "base/image/Image.h"
-#include "base/image/ImageReader.h"
-#include "base/image/ImageReaderManager.h"
+#include "tests/base/image/ImageTestSupport.h"
 
 namespace {
 
-using Bytes = std::vector<u8>;
-
-Image* Decode(const Bytes& bytes, const char* ext) {
-    ImageReader* reader = ImageReaderManager::Instance()->FindReader(ext);
-    EXPECT_NE(nullptr, reader) << ext;
-    if (reader == nullptr) return nullptr;
-    Bytes copy = bytes;
-    MemoryFile file(copy.data(), u32(copy.size()), false);
-    return reader->Read(&file);
-}
+using image_test::Bmp;
+using image_test::Bytes;
+using image_test::Decode;
 
 void PutBig32(Bytes& b, u32 v) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(u8(v >> shift));
@@ -195,26 +186,6 @@ TEST(ImageKnownAnswer, TgaColourMapOfThirtyTwoBitEntries) {
 
 // --- BMP ---------------------------------------------------------------------
 
-// Headers with the colours-used field, then the table and the rows.
-Bytes Bmp(int width, int height, int bits, u32 coloursUsed, const Bytes& table, const Bytes& rows) {
-    Bytes b(54, 0);
-    auto put32 = [&](size_t at, u32 v) {
-        for (int i = 0; i < 4; ++i) b[at + size_t(i)] = u8(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(10, u32(54 + table.size()));
-    put32(14, 40);
-    put32(18, u32(width));
-    put32(22, u32(height));
-    b[26] = 1;
-    b[28] = u8(bits);
-    put32(46, coloursUsed);
-    b.insert(b.end(), table.begin(), table.end());
-    b.insert(b.end(), rows.begin(), rows.end());
-    return b;
-}
-
 TEST(ImageKnownAnswer, BmpFourBitPalette) {
     // Full 16-entry table (colours used 0) of blue, green, red, reserved:
     // 1 = blue, 2 = green, A = (3, 2, 1), F = (30, 20, 10); the rest black.
@@ -227,7 +198,7 @@ TEST(ImageKnownAnswer, BmpFourBitPalette) {
     // 3 x 2: 2 bytes a row, even pixels in the high nibble, padded to 4;
     // bottom row first: (1, 2, A), then the top row (F, 0, 1).
     const Bytes rows = {0x12, 0xA0, 0, 0, 0xF0, 0x10, 0, 0};
-    std::unique_ptr<Image> image(Decode(Bmp(3, 2, 4, 0, table, rows), "bmp"));
+    std::unique_ptr<Image> image(Decode(Bmp(3, 2, 4, table, rows), "bmp"));
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(4, image->bitsPerPixel);
     const u32 index[2][3] = {{0xF, 0x0, 0x1}, {0x1, 0x2, 0xA}};
@@ -246,7 +217,7 @@ TEST(ImageKnownAnswer, BmpEightBitPaletteWithColoursUsed) {
     const Bytes table = {0, 0, 255, 0, 0, 128, 0, 0, 200, 100, 50, 0};
     // 5 x 2: 5 bytes and 3 padding bytes a row, bottom row first.
     const Bytes rows = {0, 1, 2, 2, 1, 9, 9, 9, 2, 2, 0, 1, 7, 9, 9, 9};
-    std::unique_ptr<Image> image(Decode(Bmp(5, 2, 8, 3, table, rows), "bmp"));
+    std::unique_ptr<Image> image(Decode(Bmp(5, 2, 8, table, rows, 0, 3), "bmp"));
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(8, image->bitsPerPixel);
     const ColorRGBA red(255, 0, 0, 255), green(0, 128, 0, 255), blueish(50, 100, 200, 255), black(0, 0, 0, 255);

@@ -20,10 +20,13 @@
 #include "base/image/ImageWriterManager.h"
 #include "base/image/TgaReader.h"
 #include "tests/base/files/FilesTestSupport.h"
+#include "tests/base/image/ImageTestSupport.h"
 
 namespace {
 
 using files_test::Bytes;
+using image_test::Bmp;
+using image_test::Decode;
 
 // Encodes with the registered writer for ext into memory.
 Bytes Encode(Image* image, const char* ext) {
@@ -34,15 +37,6 @@ Bytes Encode(Image* image, const char* ext) {
     MemoryFile file(buffer.data(), u32(buffer.size()), false);
     EXPECT_TRUE(writer->Write(image, &file)) << ext;
     return Bytes(buffer.begin(), buffer.begin() + file.Tell());
-}
-
-Image* Decode(const Bytes& bytes, const char* ext) {
-    ImageReader* reader = ImageReaderManager::Instance()->FindReader(ext);
-    EXPECT_NE(nullptr, reader) << ext;
-    if (reader == nullptr) return nullptr;
-    Bytes copy = bytes;
-    MemoryFile file(copy.data(), u32(copy.size()), false);
-    return reader->Read(&file);
 }
 
 std::unique_ptr<Image> Gradient(int w, int h, int bits) {
@@ -183,26 +177,6 @@ TEST(ImageTest, JpegRoundTripKeepsSizeAndApproximateColours) {
     writer->RemoveParameter("quality");
     Bytes big = Encode(Gradient(64, 64, 32).get(), "jpg");
     EXPECT_LT(small.size(), big.size());
-}
-
-// A minimal BMP: headers, colour table, rows bottom first padded to 4 bytes.
-Bytes Bmp(int width, int height, int bits, const Bytes& table, const Bytes& rows, u32 compression = 0) {
-    Bytes b(54, 0);
-    auto put16 = [&](size_t at, u32 v) { b[at] = u8(v); b[at + 1] = u8(v >> 8); };
-    auto put32 = [&](size_t at, u32 v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(14, 40);
-    put32(18, u32(width));
-    put32(22, u32(height));
-    put16(26, 1);
-    put16(28, u32(bits));
-    put32(30, compression);
-    size_t at = b.size();
-    b.resize(at + table.size() + rows.size());
-    std::copy(table.begin(), table.end(), b.begin() + at);
-    std::copy(rows.begin(), rows.end(), b.begin() + at + table.size());
-    return b;
 }
 
 TEST(ImageTest, BmpRowsComeBottomFirstWithPadding) {
