@@ -33,7 +33,7 @@ std::array<u8, kMissingTextureBytes> BuildMissingTexture() {
 
 const std::array<u8, kMissingTextureBytes> missingTexture = BuildMissingTexture();
 
-// Registered with the resource registry before main (Part 2.101); defined
+// Registered with the resource registry before main; defined
 // after the picture, so the picture is built first.
 const bool registered = ResourceManager::Instance()->AddResource(kMissingTextureName, missingTexture.data(),
                                                                  static_cast<unsigned int>(missingTexture.size()));

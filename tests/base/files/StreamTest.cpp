@@ -93,7 +93,7 @@ TEST(StreamTest, EveryTypeRoundTripsInBothOrders) {
     }
 }
 
-// Known answers worked out by hand from Part 1.141 and the IEEE single and
+// Known answers worked out by hand from the stream encodings and the IEEE single and
 // double layouts (1.0f = 3F800000, -2.0f = C0000000, 0.5f = 3F000000,
 // 0.25f = 3E800000, 0.75f = 3F400000, 1.5f = 3FC00000, 640.0f = 44200000,
 // 480.0f = 43F00000; 0.1 = 3FB999999999999A, 1 + 2^-52 = 3FF0000000000001).

@@ -77,7 +77,7 @@ TEST_F(GamepadInputWiiTest, ProbeErrorKeepsLastGoodSampleButReadsNoButtons) {
 }
 
 TEST_F(GamepadInputWiiTest, EachOfTheFourStandInErrorsKeepsTheLastGoodSampleAndOthersDoNot) {
-    // Part 1.124 step 3: after -2, -3, -4 or -7 the last good reading stands
+    // After -2, -3, -4 or -7 the last good reading stands
     // in as the newest sample and the histories move on (the pointer stays,
     // so its delta becomes 0); after any other error they keep their values.
     struct Case {

@@ -112,7 +112,7 @@ TEST_F(InputMapperDefaultTest, GamepadIdsReadTheRemoteOfThePlayer) {
     EXPECT_FLOAT_EQ(0.0f, Read("gamepad/aim delta x")) << "the pointer stayed";
 }
 
-// Part 1.123's button table, written out from the Part: index, name and the
+// The default button table, written out by hand: index, name and the
 // bit of the remote's button mask. A swapped pair of rows reads wrong here.
 TEST_F(InputMapperDefaultTest, AllThirteenButtonsHaveTheirIdNameAndBit) {
     struct Button {

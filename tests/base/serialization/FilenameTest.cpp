@@ -1,4 +1,4 @@
-// Filename (Part 1.140) through the serializers: its two editor hints and its
+// Filename through the serializers: its two editor hints and its
 // one member "Filename".
 #include <gtest/gtest.h>
 

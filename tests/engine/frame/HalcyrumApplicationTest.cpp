@@ -186,7 +186,7 @@ private:
 
 }  // namespace
 
-// Part 2.101: the devices (remote controllers, keyboard, mouse) are updated
+// The devices (remote controllers, keyboard, mouse) are updated
 // once each, and before the input controller, so its mappers see this frame's
 // state.
 TEST_F(HalcyrumApplicationTest, DevicesUpdateOnceEachBeforeTheInputController) {

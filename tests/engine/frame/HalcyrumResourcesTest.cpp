@@ -25,7 +25,7 @@ TEST(HalcyrumResourcesTest, MissingTextureIsMagentaWithDarkerDiagonal) {
 }
 
 TEST(HalcyrumResourcesTest, MissingTextureIsRegisteredBeforeMain) {
-    // Part 2.101: registered with the resource registry by a static
+    // Registered with the resource registry by a static
     // initialiser, the result kept in a static bool.
     EXPECT_TRUE(HalcyrumResources::IsRegistered());
     ResourceManager* resources = ResourceManager::Instance();
