@@ -30,20 +30,21 @@ constexpr std::uintptr_t kFourGiB = std::uintptr_t(1) << 32;
 class PageHooks {
 public:
     PageHooks(std::uint32_t pageSize, std::size_t pages) : m_pageSize(pageSize) {
+        s_current = this;
+        vesk::EngineConfig::SetPageAllocHook(pageSize, &Alloc, &Free);
+        if (pages == 0) return;  // the hooks only, for the marker
         m_length = std::size_t(pageSize) * (pages + 1);
         void* hint = reinterpret_cast<void*>(std::uintptr_t(0x300000000000ull));
         m_region = mmap(hint, m_length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         EXPECT_NE(m_region, MAP_FAILED);
         auto first = (reinterpret_cast<std::uintptr_t>(m_region) + pageSize - 1) & ~std::uintptr_t(pageSize - 1);
         for (std::size_t i = pages; i-- > 0;) m_free.push_back(reinterpret_cast<void*>(first + i * pageSize));
-        s_current = this;
-        vesk::EngineConfig::SetPageAllocHook(pageSize, &Alloc, &Free);
     }
     ~PageHooks() {
         vesk::EngineConfig::ms_pageSize = 0;
         vesk::EngineConfig::ms_pageAllocFunction = nullptr;
         vesk::EngineConfig::ms_pageFreeFunction = nullptr;
-        munmap(m_region, m_length);
+        if (m_length != 0) munmap(m_region, m_length);
         s_current = nullptr;
     }
 
@@ -236,7 +237,11 @@ TEST_F(PoolTest, ClassPoolsAreFoundByNamePointer) {
     EXPECT_EQ(objects->GetObjectsPerSubPage(), (4096u - 40u) / 232u);
     EXPECT_NE(manager.GetClassPool(kSObjectCopy, 232, 4), objects);
     EXPECT_EQ(manager.GetPoolCount(), 9u);
+    // Objects smaller than a pointer still hold the free-list link.
+    static const char kTiny[] = "Tiny";
+    EXPECT_EQ(manager.GetClassPool(kTiny, 2, 4)->GetObjectSize(), 8u);
     EXPECT_EQ(manager.GetPool(6), threads);
+    EXPECT_EQ(manager.GetPool(100), nullptr);
     // Class pool objects are the player's memory.
     EXPECT_EQ(m_memory.calls.back().player, m_player);
     // Objects of both classes share the manager's pages.
@@ -284,7 +289,10 @@ TEST_F(PoolTest, PageHookFailureChangesNothing) {
 TEST_F(PoolTest, APageNotAlignedToItsSizeGoesBack) {
     Manager manager(m_player);
     PoolAllocator* pool = manager.GetPool(0);
-    alignas(4096) static unsigned char notAligned[4096];
+    // Two sub-pages: one of them is not on a 32768-byte boundary.
+    alignas(4096) static unsigned char twoSubPages[8192];
+    unsigned char* notAligned = twoSubPages;
+    if (reinterpret_cast<std::uintptr_t>(notAligned) % 32768 == 0) notAligned += 4096;
     m_pages.misaligned = notAligned;
     EXPECT_EQ(pool->Alloc(), nullptr);
     ASSERT_EQ(m_pages.freed.size(), 1u);
@@ -372,6 +380,35 @@ TEST_F(PoolTest, SeededRunAgainstAShadow) {
     }
     // The manager and its pools are gone; only the marker's leaves remain.
     EXPECT_EQ(m_memory.live.size(), 1u);
+}
+
+TEST(PageMarker, HugePagesStillGetABit) {
+    // 2^31-byte pages: two pages per 4 GiB window, one word per leaf.
+    vesk_test::MemoryHooks memory;
+    PageHooks pages(0x80000000u, 0);
+    PageMarker marker;
+    marker.Constructor();
+    auto page = reinterpret_cast<const void*>(std::uintptr_t(0x123480000000ull));
+    ASSERT_TRUE(marker.Mark(page));
+    EXPECT_EQ(memory.calls.back().size, 4u);
+    EXPECT_TRUE(marker.IsMarked(reinterpret_cast<const void*>(std::uintptr_t(0x1234FFFFFFFFull))));
+    EXPECT_FALSE(marker.IsMarked(reinterpret_cast<const void*>(std::uintptr_t(0x12347FFFFFFFull))));
+    marker.Destructor();
+    EXPECT_TRUE(memory.live.empty());
+}
+
+TEST(PageMarker, AWindowBeyondTheLastOneCannotBeMarked) {
+    vesk_test::MemoryHooks memory;
+    PageHooks pages(32768, 0);
+    PageMarker marker;
+    marker.Constructor();
+    for (std::uintptr_t w = 0; w < PageMarker::kMaxWindows; ++w) {
+        ASSERT_TRUE(marker.Mark(reinterpret_cast<const void*>((w + 1) << 32)));
+    }
+    EXPECT_FALSE(marker.Mark(reinterpret_cast<const void*>(std::uintptr_t(PageMarker::kMaxWindows + 1) << 32)));
+    EXPECT_FALSE(marker.IsMarked(reinterpret_cast<const void*>(std::uintptr_t(PageMarker::kMaxWindows + 1) << 32)));
+    marker.Destructor();
+    EXPECT_TRUE(memory.live.empty());
 }
 
 TEST(PoolWithoutPageHook, EverythingGoesToTheHeap) {

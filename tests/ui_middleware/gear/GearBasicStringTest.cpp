@@ -73,6 +73,17 @@ TEST(GearBasicString, FormatSizesTheString) {
     EXPECT_EQ(std::u16string(w.CStr()), u"{VESKLOC:id}");
 }
 
+TEST(GearBasicStringDeathTest, HookFailureIsTheOutOfMemoryError) {
+    EXPECT_EXIT(
+        {
+            vesk_test::MemoryHooks hooks;
+            hooks.fail = true;
+            DefaultBasicString<char> s;
+            s = "abc";
+        },
+        testing::ExitedWithCode(226), "Out of Memory");
+}
+
 class Resource : public VeskGear::RefCounted {
 public:
     explicit Resource(int* destroyed) : m_destroyed(destroyed) {}

@@ -93,6 +93,8 @@ TEST(StrFormat, ConversionTableForBothWidths) {
     Expect("-9000000000", "%lld", -9000000000ll);
     Expect("18446744073709551615", "%llu", ULLONG_MAX);
     Expect("123", "%ld", 123l);
+    Expect("1099511627776", "%ld", 1l << 40);  // "l" is the host long
+    Expect("-1099511627776", "%lD", -(1l << 40));
     Expect("7", "%i", 7);
     Expect("%", "%%");
     Expect("x", "%c", int('x'));
