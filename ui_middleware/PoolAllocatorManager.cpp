@@ -62,9 +62,12 @@ PoolAllocator* PoolAllocator::Manager::GetClassPool(const char* name, unsigned l
         PoolAllocator* pool = m_pools.At<PoolAllocator*>(i);
         if (pool->GetName() == name) return pool;
     }
-    // An object must fit a sub-page after its header.
+    // At least one object, as the pool stores it, must fit a sub-page after
+    // its header.
     bool alignmentOk = alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= kSubPageSize;
-    if (!alignmentOk || size > kSubPageSize - HeaderSize(alignment)) {
+    unsigned long stored = size < sizeof(void*) ? sizeof(void*) : size;
+    if (alignmentOk) stored = (stored + alignment - 1) & ~(alignment - 1);
+    if (!alignmentOk || size > kSubPageSize || stored > kSubPageSize - HeaderSize(alignment)) {
         assert(!"class pool object does not fit a sub-page");
         return nullptr;
     }

@@ -257,11 +257,23 @@ TEST_F(PoolTest, ClassPoolsAreFoundByNamePointer) {
 TEST_F(PoolTest, ClassPoolThatDoesNotFitASubPage) {
     Manager manager(m_player);
     static const char kLarge[] = "Large";
+    static const char kPageAligned[] = "PageAligned";
+    static const char kOddAlignment[] = "OddAlignment";
+    // Too large after the header, no room at all behind a page-sized header,
+    // and an alignment that is not a power of two.
+    const struct {
+        const char* name;
+        unsigned long size;
+        unsigned long alignment;
+    } refused[] = {{kLarge, 4096 - 40 + 1, 8}, {kPageAligned, 0, 4096}, {kOddAlignment, 16, 12}};
+    for (const auto& r : refused) {
 #ifdef NDEBUG
-    EXPECT_EQ(manager.GetClassPool(kLarge, 4096 - 40 + 1, 8), nullptr);
+        EXPECT_EQ(manager.GetClassPool(r.name, r.size, r.alignment), nullptr);
 #else
-    EXPECT_DEATH(manager.GetClassPool(kLarge, 4096 - 40 + 1, 8), "does not fit");
+        EXPECT_DEATH(manager.GetClassPool(r.name, r.size, r.alignment), "does not fit");
 #endif
+    }
+    EXPECT_EQ(manager.GetPoolCount(), 6u);
     PoolAllocator* largest = manager.GetClassPool(kLarge, 4096 - 40, 8);
     ASSERT_NE(largest, nullptr);
     EXPECT_EQ(largest->GetObjectsPerSubPage(), 1u);
