@@ -30,6 +30,15 @@ void OSSetThreadSpecific(s32 index, void* ptr);
 BOOL OSDisableInterrupts();
 BOOL OSRestoreInterrupts(BOOL level);
 
+// ---- Scheduler -------------------------------------------------------------
+
+// The console stops thread switching; host threads run on several cores at
+// once, so nothing is stopped here: only a per-thread nesting count is kept
+// (callers that need exclusion take a real lock). Each returns the calling
+// thread's count before the call; Enable never takes it below 0.
+s32 OSDisableScheduler();
+s32 OSEnableScheduler();
+
 // ---- Threads ---------------------------------------------------------------
 
 constexpr s32 OS_PRIORITY_MIN = 0;   // highest

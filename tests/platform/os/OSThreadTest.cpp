@@ -237,3 +237,21 @@ TEST(OSSemaphoreTest, CountsAndBlocks) {
     EXPECT_TRUE(passed.load());
     EXPECT_EQ(0, OSGetSemaphoreCount(&sem));
 }
+
+namespace {
+
+TEST(OSScheduler, CountsPerThreadAndReturnsPreviousCount) {
+    EXPECT_EQ(OSDisableScheduler(), 0);
+    EXPECT_EQ(OSDisableScheduler(), 1);
+    s32 seenOnOtherThread = -1;
+    std::thread other([&] { seenOnOtherThread = OSDisableScheduler(); OSEnableScheduler(); });
+    other.join();
+    EXPECT_EQ(seenOnOtherThread, 0);
+    EXPECT_EQ(OSEnableScheduler(), 2);
+    EXPECT_EQ(OSEnableScheduler(), 1);
+    EXPECT_EQ(OSEnableScheduler(), 0);  // never below zero
+    EXPECT_EQ(OSDisableScheduler(), 0);
+    EXPECT_EQ(OSEnableScheduler(), 1);
+}
+
+}  // namespace

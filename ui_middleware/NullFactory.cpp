@@ -1,0 +1,7 @@
+#include "ui_middleware/NullFactory.h"
+
+namespace vesk {
+
+constinit const NullFactory NullFactory::ms_instance{};
+
+}  // namespace vesk

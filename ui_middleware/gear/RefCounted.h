@@ -1,0 +1,31 @@
+#pragma once
+// Base of reference-counted objects made with MemHelperAlloc. The count only
+// changes atomically, so the last release may happen on any thread; at zero
+// the object is destroyed in place and its memory goes back to the hook.
+#include <atomic>
+#include <cstdint>
+
+namespace VeskGear {
+
+class RefCounted {
+public:
+    RefCounted() = default;
+    virtual ~RefCounted() = default;
+    RefCounted(const RefCounted&) = delete;
+    RefCounted& operator=(const RefCounted&) = delete;
+
+    void AddRef() { m_refCount.fetch_add(1, std::memory_order_relaxed); }
+    // Destroys the object when the count reaches zero.
+    void Release() {
+        if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) DeleteRefCounted(this);
+    }
+    std::int32_t GetRefCount() const { return m_refCount.load(std::memory_order_relaxed); }
+
+    // Runs the virtual destructor in place and frees the memory.
+    static void DeleteRefCounted(RefCounted* object);
+
+private:
+    std::atomic<std::int32_t> m_refCount{0};
+};
+
+}  // namespace VeskGear

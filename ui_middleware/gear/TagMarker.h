@@ -1,0 +1,9 @@
+#pragma once
+// Distinguishes container instantiations that share element types.
+
+namespace VeskGear {
+
+template <int N>
+struct TagMarker {};
+
+}  // namespace VeskGear
