@@ -255,7 +255,7 @@ int CacheSound(PC_Object*, const char* name, unsigned long length, void*& sound,
     Log("PC_SI_CacheSound", Quoted(name), length, Format(clip));
     if (name == nullptr || g_active->failing.count(name) != 0) {
         sound = nullptr;
-        return -3;
+        return g_active->soundFailure;
     }
     RecordingHost::Object* object = g_active->NewObject('s', name);
     object->loading = g_active->loadSteps;

@@ -33,6 +33,7 @@ public:
     bool recording = true;           // false: call-outs are only counted
     int64_t failAllocation = -1;     // this allocation (counted from 0) fails
     bool cleanupRequired = false;    // answer of PC_SI_IsVertexCacheCleanupRequired, both flags
+    int soundFailure = -3;           // PC_SI_CacheSound's answer for a failing name
 
     // The movie clock (microseconds) and the interval the core reported.
     uint64_t clockUs = 0;

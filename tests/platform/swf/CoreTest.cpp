@@ -379,3 +379,32 @@ TEST(SwfCoreTest, DestroyReleasesEveryResource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SwfCoreTest, ClipDepthDrawsThroughTheMaskCallOuts) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Rectangle(1, 10, 10, 0xFF0000FF)
+                         .Place(1, 1, 0, 0, "", 3)
+                         .Place(2, 1, 1, 1)
+                         .Place(3, 1, 2, 2)
+                         .Place(4, 1, 3, 3)
+                         .Tag(249, Bytes{0x78, 0x56, 0x34, 0x12})
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<std::string> order;
+    for (const std::string& line : s.StepLines()) {
+        if (line.find("Mask") != std::string::npos || line.rfind("PC_SI_RenderVertexCache", 0) == 0) {
+            order.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PC_SI_StartMask", "PC_SI_RenderVertexCache", "PC_SI_EndMask",
+                                               "PC_SI_StartMasked", "PC_SI_RenderVertexCache",
+                                               "PC_SI_RenderVertexCache", "PC_SI_EndMasked",
+                                               "PC_SI_RenderVertexCache"}));
+    EXPECT_EQ(s.core->player->ReservedValue(), 0x12345678u);
+}
+
+}  // namespace
