@@ -202,9 +202,7 @@ void* Acquire(const char* callout, char kind, const char* name, ScriptThread* cl
         LogResult(nullptr);
         return nullptr;
     }
-    RecordingHost::Object* object = g_active->NewObject(kind, name);
-    object->loading = g_active->loadSteps;
-    object->status = object->loading > 0 ? 1 : 2;
+    RecordingHost::Object* object = g_active->NewObject(kind, name, g_active->loadSteps);
     object->clip = clip != nullptr ? clip->Serial() : 0;
     if (kind == 'f') {
         object->tag = RecordingHost::MakeFontTag();
@@ -257,9 +255,7 @@ int CacheSound(PC_Object*, const char* name, unsigned long length, void*& sound,
         sound = nullptr;
         return g_active->soundFailure;
     }
-    RecordingHost::Object* object = g_active->NewObject('s', name);
-    object->loading = g_active->loadSteps;
-    object->status = object->loading > 0 ? 1 : 2;
+    RecordingHost::Object* object = g_active->NewObject('s', name, g_active->loadSteps);
     object->clip = clip != nullptr ? clip->Serial() : 0;
     sound = object;
     LogResult(object);
@@ -336,7 +332,7 @@ void* CreateTextBuffer(PC_Object*, void* text, void* font, uint16_t height, uint
         return nullptr;
     }
     RecordingHost::Object* object = g_active->NewObject('b', "");
-    object->clip = uint32_t(g_active->Find(text)->id);  // the text that owns it
+    g_active->Find(text)->buffers.push_back(object);
     LogResult(object);
     return object;
 }
@@ -347,7 +343,7 @@ void DeleteText(PC_Object*, void* text) {
     if (owner == nullptr) {
         return;
     }
-    g_active->ReleaseOwnedBy(owner->id);  // its buffers go with it
+    g_active->ReleaseBuffers(owner);  // its buffers go with it
     g_active->Release(text);
 }
 
@@ -488,9 +484,14 @@ RecordingHost* RecordingHost::Active() { return g_active; }
 PC_Object* RecordingHost::CreatePlayer(uint32_t flags) { return FI_CreatePlayer(this, nullptr, this, nullptr, flags); }
 
 void RecordingHost::Step() {
+    if (loading_ == 0) {
+        return;
+    }
     for (Object* object : objects_) {
-        if (object->loading > 0 && --object->loading == 0) {
-            object->status = 2;
+        if (object->loading == 1) {
+            Loaded(object);
+        } else if (object->loading > 1) {
+            --object->loading;
         }
     }
 }
@@ -502,23 +503,31 @@ std::vector<std::string> RecordingHost::TakeLines() {
 }
 
 bool RecordingHost::Waiting(uint32_t clip) const {
+    if (loading_ == 0) {
+        return false;
+    }
     for (const Object* object : objects_) {
-        if (object->clip == clip && object->loading > 0 && object->kind != 'b') {
+        if (object->clip == clip && object->loading > 0) {
             return true;
         }
     }
     return false;
 }
 
-void RecordingHost::ReleaseOwnedBy(int text) {
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if ((*it)->kind == 'b' && (*it)->clip == uint32_t(text)) {
-            delete *it;
-            it = objects_.erase(it);
-        } else {
-            ++it;
-        }
+void RecordingHost::ReleaseBuffers(Object* text) {
+    for (Object* buffer : text->buffers) {
+        objects_.erase(buffer);
+        delete buffer;
     }
+    text->buffers.clear();
+}
+
+void RecordingHost::Loaded(Object* object) {
+    if (object->loading > 0) {
+        object->loading = 0;
+        --loading_;
+    }
+    object->status = 2;
 }
 
 int64_t RecordingHost::LiveObjects() const {
@@ -529,11 +538,14 @@ int64_t RecordingHost::LiveObjects() const {
     return n;
 }
 
-RecordingHost::Object* RecordingHost::NewObject(char kind, const std::string& name) {
+RecordingHost::Object* RecordingHost::NewObject(char kind, const std::string& name, int loading) {
     auto* object = new Object();
     object->id = nextId_++;
     object->kind = kind;
     object->name = name;
+    object->loading = loading;
+    object->status = loading > 0 ? 1 : 2;
+    loading_ += loading > 0;
     objects_.insert(object);
     return object;
 }
@@ -549,6 +561,8 @@ RecordingHost::Object* RecordingHost::Find(const void* pointer) const {
 void RecordingHost::Release(const void* pointer) {
     Object* object = Find(pointer);
     if (object != nullptr && --object->refs <= 0) {
+        Loaded(object);
+        ReleaseBuffers(object);
         objects_.erase(object);
         delete object;
     }

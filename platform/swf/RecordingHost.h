@@ -70,12 +70,14 @@ public:
         int refs = 1;
         std::vector<uint8_t> tag;
         std::size_t poolSize = 0;
+        std::vector<Object*> buffers;  // a text's buffers
     };
-    Object* NewObject(char kind, const std::string& name);
+    Object* NewObject(char kind, const std::string& name, int loading = 0);
     Object* Find(const void* pointer) const;
     void Release(const void* pointer);
     bool Waiting(uint32_t clip) const;   // a resource asked for by that timeline is still loading
-    void ReleaseOwnedBy(int text);       // the text buffers of a text
+    void ReleaseBuffers(Object* text);   // the text buffers of a text
+    void Loaded(Object* object);         // an object stops loading
     std::vector<void*> stack_;
 
 private:
@@ -83,6 +85,7 @@ private:
     const SI_CalloutTable* previous_;
     RecordingHost* previousActive_;
     std::set<Object*> objects_;
+    int loading_ = 0;  // objects still loading
     int nextId_ = 1;
 };
 
