@@ -408,3 +408,83 @@ TEST(SwfCoreTest, ClipDepthDrawsThroughTheMaskCallOuts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SwfCoreTest, ElementCallbacksBracketTheClipsDraw) {
+    Session s;
+    const Bytes inner = TestMovie().Rectangle(1, 4, 4, 0xFF).Place(1, 1).ShowFrame().End().Tags();
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 4, 4, 0xFF).Sprite(2, 1, inner).Place(1, 2).ShowFrame().Finish()), 1);
+    s.Step();
+    ScriptThread* clip = s.core->player->Root()->DisplayList().at(0)->thread;
+    ASSERT_NE(clip, nullptr);
+    int element = 0;
+    FI_SetMovieElementPrivate(clip, &element);
+    std::vector<std::string> order;
+    for (const std::string& line : s.StepLines()) {
+        if (line.rfind("PC_SI_ExecuteMovieElementCallback", 0) == 0 || line == "PC_SI_PushMatrix" ||
+            line == "PC_SI_PopMatrix") {
+            order.push_back(line);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PC_SI_ExecuteMovieElementCallback * 0", "PC_SI_PushMatrix",
+                                               "PC_SI_PushMatrix", "PC_SI_PopMatrix", "PC_SI_PopMatrix",
+                                               "PC_SI_ExecuteMovieElementCallback * 1"}));
+    FI_SetMovieElementPrivate(clip, nullptr);
+}
+
+TEST(SwfCoreTest, CacheCleanUpFreesOtherTextsOldestFirst) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(2, "f.vfd")
+                         .EditText(3, 100, 20, 2, 12, "one")
+                         .EditText(4, 100, 20, 2, 12, "two")
+                         .EditText(5, 100, 20, 2, 12, "three")
+                         .Place(1, 3)
+                         .Place(2, 4)
+                         .Place(3, 5)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    s.Step();
+    s.host.cleanupRequired = true;
+    std::vector<std::string> deleted;
+    for (const std::string& line : s.StepLines()) {
+        if (line.rfind("PC_SI_DeleteText", 0) == 0 || line.rfind("PC_SI_CreateText ", 0) == 0 ||
+            line.rfind("PC_SI_CreateText", 0) == 0) {
+            deleted.push_back(line);
+        }
+    }
+    // Texts of the first draw: #4, #6, #8. Each new one's clean-up frees the
+    // others, oldest first, never the one being drawn.
+    EXPECT_EQ(deleted, (std::vector<std::string>{"PC_SI_DeleteText #4", "PC_SI_CreateText -> #10",
+                                                 "PC_SI_CreateTextBuffer #10 #3 12 255 255 255 255 3 -> #11",
+                                                 "PC_SI_DeleteText #6", "PC_SI_DeleteText #8",
+                                                 "PC_SI_CreateText -> #12",
+                                                 "PC_SI_CreateTextBuffer #12 #3 12 255 255 255 255 3 -> #13",
+                                                 "PC_SI_DeleteText #10", "PC_SI_CreateText -> #14",
+                                                 "PC_SI_CreateTextBuffer #14 #3 12 255 255 255 255 5 -> #15",
+                                                 "PC_SI_DeleteText #12"}));
+}
+
+TEST(SwfCoreTest, SwfInfoReadsHeadersWithoutAnInstance) {
+    const Bytes movie = TestMovie(32, 16).ShowFrame().Background(1, 2, 3).Finish();
+    FI_SwfInfo info{};
+    EXPECT_EQ(FI_GetSwfInfo(movie.data(), uint32_t(movie.size()), &info), 1);
+    EXPECT_EQ(info.xMax, 640);
+    EXPECT_EQ(info.yMax, 320);
+    EXPECT_EQ(info.frameCount, 1);
+    Bytes cws = movie;
+    cws[0] = 'C';
+    cws[1] = 'W';
+    cws[2] = 'S';
+    EXPECT_EQ(FI_GetSwfInfo(cws.data(), uint32_t(cws.size()), &info), 2);
+    cws[3] = 10;
+    EXPECT_EQ(FI_GetSwfInfo(cws.data(), uint32_t(cws.size()), &info), 0);
+    EXPECT_EQ(FI_GetSwfInfo(movie.data(), 7, &info), 0);
+    Bytes shortDeclared = movie;
+    shortDeclared[4] = 20;
+    EXPECT_EQ(FI_GetSwfInfo(shortDeclared.data(), uint32_t(shortDeclared.size()), &info), 0);
+}
+
+}  // namespace
