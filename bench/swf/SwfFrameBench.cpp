@@ -1,0 +1,138 @@
+// One menu frame of the movie core (play step + draw) on a counting host,
+// beside replaying the same call-outs into that host without the core.
+// Menus of N clips, each a textured rectangle and an edit text.
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/swf/FI.h"
+#include "platform/swf/RecordingHost.h"
+#include "tests/platform/swf/TestMovie.h"
+
+namespace {
+
+std::vector<uint8_t> Menu(int clips) {
+    swftest::TestMovie movie(640, 480, 0x1E00, 1);
+    movie.Texture(1, 64, 32, "button").FontByName(2, "menu.vfd");
+    const std::vector<uint8_t> buttonTags =
+        swftest::TestMovie().Place(1, 3).Place(2, 4, 10, 8, "label").ShowFrame().End().Tags();
+    movie.Rectangle(3, 200, 40, 0, 1, 64, 32).EditText(4, 180, 24, 2, 18, "Workouts").Sprite(5, 1, buttonTags);
+    for (int i = 0; i < clips; ++i) {
+        movie.Place(uint16_t(i + 1), 5, (i * 37) % 440, (i * 23) % 440, "button" + std::to_string(i));
+    }
+    return movie.ShowFrame().End().Finish();
+}
+
+struct Player {
+    swf::RecordingHost host;
+    std::vector<uint8_t> movie;
+    PC_Object* core = nullptr;
+    explicit Player(int clips) : movie(Menu(clips)) {
+        host.recording = false;
+        core = host.CreatePlayer();
+        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+        FI_InitHardwareRendering(core, 640, 480, 54);
+        Frame();
+    }
+    ~Player() { FI_DestroyPlayer(core); }
+    void Frame() {
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        FI_Update(core, 0);
+    }
+};
+
+void BM_MenuFrame(benchmark::State& state) {
+    Player player(int(state.range(0)));
+    for (auto _ : state) {
+        player.Frame();
+    }
+    state.counters["clips"] = double(state.range(0));
+    state.counters["calls/frame"] =
+        benchmark::Counter(double(player.host.calls), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MenuFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Capturing table: forwards to the host's and keeps each call as a closure.
+// Handles the host returned are mapped to the ones it returns on replay.
+const SI_CalloutTable* g_inner = nullptr;
+std::vector<std::function<void()>>* g_calls = nullptr;
+std::unordered_map<const void*, void*> g_handles;
+
+template <typename T>
+T Mapped(T value) {
+    return value;
+}
+inline void* Mapped(void* p) {
+    auto it = g_handles.find(p);
+    return it != g_handles.end() ? it->second : p;
+}
+
+// Calls f with the arguments' copies, handles mapped to the replay's own.
+template <typename F, typename... A>
+auto Call(F f, A... a) {
+    ((a = Mapped(a)), ...);
+    return f(a...);
+}
+
+template <typename R, typename Fn>
+R Forward(Fn&& call) {
+    if constexpr (std::is_pointer_v<R>) {
+        R result = call(false);
+        g_calls->push_back([call, old = static_cast<const void*>(result)]() mutable {
+            g_handles[old] = const_cast<void*>(static_cast<const void*>(call(true)));
+        });
+        return result;
+    } else {
+        g_calls->push_back([call]() mutable { call(true); });
+        return call(false);
+    }
+}
+
+SI_CalloutTable CaptureTable(const SI_CalloutTable& inner) {
+    SI_CalloutTable table = inner;
+#define SWF_SI_CAPTURE_P(result, callout, entry, params, args)                                       \
+    table.entry = [] SWF_SI_PARAMS_P(params) -> result {                                             \
+        return Forward<result>([=](bool replay) mutable -> result {                                  \
+            return replay ? Call(g_inner->entry, handle SWF_SI_TAIL args)                            \
+                          : g_inner->entry(handle SWF_SI_TAIL args);                                 \
+        });                                                                                          \
+    };
+#define SWF_SI_CAPTURE_H SWF_SI_CAPTURE_P
+#define SWF_SI_CAPTURE_N(result, callout, entry, params, args)                                       \
+    table.entry = [] SWF_SI_PARAMS_N(params) -> result {                                             \
+        return Forward<result>([=](bool replay) mutable -> result {                                  \
+            return replay ? Call(g_inner->entry SWF_SI_TAIL args) : g_inner->entry(SWF_SI_ONLY args); \
+        });                                                                                          \
+    };
+#define SWF_SI_CAPTURE_D(result, callout, entry, params, args)
+#define SWF_SI_TAIL(...) __VA_OPT__(, ) __VA_ARGS__
+#define SWF_SI_ONLY(...) __VA_ARGS__
+#define SWF_SI(form, result, callout, entry, params, args) SWF_SI_CAPTURE_##form(result, callout, entry, params, args)
+#include "platform/swf/SICallouts.def"
+#undef SWF_SI
+    return table;
+}
+
+void BM_MenuReplay(benchmark::State& state) {
+    Player player(int(state.range(0)));
+    std::vector<std::function<void()>> calls;
+    g_inner = &player.host.Table();
+    g_calls = &calls;
+    const SI_CalloutTable capture = CaptureTable(player.host.Table());
+    SI_SetCalloutTable(&capture);
+    player.Frame();
+    SI_SetCalloutTable(&player.host.Table());
+    for (auto _ : state) {
+        for (auto& call : calls) {
+            call();
+        }
+    }
+    g_handles.clear();
+    state.counters["calls/frame"] = double(calls.size());
+}
+BENCHMARK(BM_MenuReplay)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// The dictionary's characters. The first definition of an id stands; the
+// player frees each character once, releasing the host resource it holds.
+#include <cstdint>
+
+#include "platform/swf/FI.h"
+#include "platform/swf/SwfMemory.h"
+#include "platform/swf/SwfTypes.h"
+
+namespace swf {
+
+enum class CharacterKind : uint8_t { Shape, Bitmap, Sprite, EditText, Font, Sound, Gradient };
+
+struct Character {
+    Character(uint16_t i, CharacterKind k) : id(i), kind(k) {}
+    virtual ~Character() = default;
+    uint16_t id;
+    CharacterKind kind;
+};
+
+enum : uint8_t {
+    FillSolid = 0x00,
+    FillBitmapRepeat = 0x40,
+    FillBitmapClip = 0x41,
+    FillBitmapRepeatHard = 0x42,
+    FillBitmapClipHard = 0x43,
+};
+
+// One fill style of a shape with its triangles (a list, quarter pixels).
+struct FillMesh {
+    explicit FillMesh(void* context) : triangles(Allocator<FI_Vertex>(context)) {}
+    uint8_t type = FillSolid;
+    RGBA color;
+    uint16_t bitmapId = 0;
+    Matrix matrix;  // texel space to the shape's twips
+    Vector<FI_Vertex> triangles;
+};
+
+struct ShapeCharacter : Character {
+    ShapeCharacter(uint16_t i, void* context) : Character(i, CharacterKind::Shape), fills(Allocator<FillMesh>(context)) {}
+    Rect bounds;
+    Vector<FillMesh> fills;
+};
+
+struct BitmapCharacter : Character {
+    explicit BitmapCharacter(uint16_t i) : Character(i, CharacterKind::Bitmap) {}
+    uint16_t width = 0, height = 0;
+    void* texture = nullptr;  // the middleware texture, null when it could not be had
+};
+
+struct SpriteCharacter : Character {
+    explicit SpriteCharacter(uint16_t i) : Character(i, CharacterKind::Sprite) {}
+    uint16_t frameCount = 0;
+    const uint8_t* tags = nullptr;  // the sprite's own tags inside the movie
+    std::size_t size = 0;
+    std::size_t fileOffset = 0;
+};
+
+struct EditTextCharacter : Character {
+    EditTextCharacter(uint16_t i, void* context) : Character(i, CharacterKind::EditText), text(Allocator<char>(context)) {}
+    Rect bounds;
+    uint16_t flags = 0;
+    uint16_t fontId = 0;
+    uint16_t height = 0;  // twips
+    RGBA color;
+    uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justify
+    uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
+    int16_t leading = 0;
+    String text;  // UTF-8
+};
+
+struct FontCharacter : Character {
+    FontCharacter(uint16_t i, void* context)
+        : Character(i, CharacterKind::Font), codes(Allocator<uint16_t>(context)), advances(Allocator<int16_t>(context)) {}
+    void* descriptor = nullptr;  // the middleware font descriptor
+    Vector<uint16_t> codes;      // sorted by the font; searched linearly when not
+    Vector<int16_t> advances;    // font units (1024 x 20 per em)
+    int32_t ascent = 0, descent = 0, leading = 0;
+    bool bold = false, italic = false;
+    // Glyph index of code, or 0xFFFF when the font has none.
+    uint16_t Glyph(uint16_t code) const;
+};
+
+struct SoundCharacter : Character {
+    explicit SoundCharacter(uint16_t i) : Character(i, CharacterKind::Sound) {}
+    void* sound = nullptr;
+};
+
+struct GradientCharacter : Character {
+    explicit GradientCharacter(uint16_t i) : Character(i, CharacterKind::Gradient) {}
+    void* gradient = nullptr;
+    FI_GradientDescriptor descriptor{};
+};
+
+}  // namespace swf

@@ -1,0 +1,326 @@
+// Drawing the display list through the rendering call-outs: depth first,
+// one matrix push per object (quarter pixels: translations / 5), fills as
+// vertex caches made, fed, drawn and deleted here, edit texts as renderer
+// texts fed run by run, masks through the mask call-outs.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SICallouts.h"
+
+namespace {
+
+// Twips to quarter pixels: / 5, rounded.
+int32_t Quarter(int64_t twips) { return int32_t((twips * 13107 + 0x8000) >> 16); }
+
+FI_ColorTransform ToFI(const swf::CXForm& cx) {
+    return FI_ColorTransform{cx.mul[3], cx.add[3], cx.mul[0], cx.add[0], cx.mul[1], cx.add[1], cx.mul[2], cx.add[2]};
+}
+
+// Next code point of UTF-8 text (invalid bytes read as themselves).
+uint32_t NextCodePoint(const char*& p, const char* end) {
+    const uint8_t c = uint8_t(*p++);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (extra == 0 || end - p < extra) {
+        return c;
+    }
+    uint32_t v = c & (0x3F >> extra);
+    for (int i = 0; i < extra; ++i) {
+        const uint8_t n = uint8_t(p[i]);
+        if ((n & 0xC0) != 0x80) {
+            return c;
+        }
+        v = v << 6 | (n & 0x3F);
+    }
+    p += extra;
+    return v;
+}
+
+struct MaskScope {
+    uint16_t clipDepth;
+};
+
+}  // namespace
+
+void PlatformPlayer::Draw() {
+    PC_Object* handle = Handle();
+    PC_SI_BeginRendering(handle);
+    DrawList(root_, swf::CXForm(), swf::Matrix());
+    PC_SI_EndRendering(handle);
+}
+
+void PlatformPlayer::DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld) {
+    PC_Object* handle = Handle();
+    // Open masks of this list, innermost last; at most one per object.
+    uint16_t open[16];
+    int opened = 0;
+    const swf::Vector<SObject*>& list = thread->DisplayList();
+    for (SObject* object : list) {
+        while (opened > 0 && open[opened - 1] < object->depth) {
+            PC_SI_EndMasked(handle);
+            --opened;
+        }
+        if (!object->visible) {
+            continue;
+        }
+        const swf::CXForm cx = object->cxform.Then(parentCx);
+        const swf::Matrix world = object->matrix.Then(parentWorld);
+        if (object->clipDepth != 0 && object->character->kind == swf::CharacterKind::Shape) {
+            if (opened == 16) {
+                continue;  // masks nested this deep are left out with what they cover
+            }
+            if (opened == 0) {
+                PC_SI_StartMask(handle);
+            } else {
+                PC_SI_IncrementMask(handle);
+            }
+            DrawObject(object, cx, world);
+            PC_SI_EndMask(handle);
+            PC_SI_StartMasked(handle);
+            open[opened++] = object->clipDepth;
+            continue;
+        }
+        DrawObject(object, cx, world);
+    }
+    while (opened > 0) {
+        PC_SI_EndMasked(handle);
+        --opened;
+    }
+}
+
+void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world) {
+    PC_Object* handle = Handle();
+    void* element = object->thread != nullptr ? object->thread->movieElement : nullptr;
+    if (element != nullptr) {
+        PC_SI_ExecuteMovieElementCallback(handle, element, FI_MOVIE_ELEMENT_CALLBACK_PRE_RENDER);
+    }
+    const swf::Matrix& m = object->matrix;
+    PC_SI_PushMatrix(handle);
+    PC_SI_MultiplyMatrixTransformation(handle, m.a, m.b, m.c, m.d, m.tx / 5.0f, m.ty / 5.0f);
+    switch (object->character->kind) {
+        case swf::CharacterKind::Shape:
+            DrawShape(static_cast<const swf::ShapeCharacter*>(object->character), cx);
+            break;
+        case swf::CharacterKind::EditText:
+            DrawEditText(object, static_cast<const swf::EditTextCharacter*>(object->character), world);
+            break;
+        case swf::CharacterKind::Sprite:
+            if (object->thread != nullptr) {
+                DrawList(object->thread, cx, world);
+            }
+            break;
+        default:
+            break;
+    }
+    PC_SI_PopMatrix(handle);
+    if (element != nullptr) {
+        PC_SI_ExecuteMovieElementCallback(handle, element, FI_MOVIE_ELEMENT_CALLBACK_POST_RENDER);
+    }
+}
+
+void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx) {
+    PC_Object* handle = Handle();
+    // Caches hold whole triangles.
+    uint32_t slab = slabSize_ - slabSize_ % 3;
+    slab = slab < 3 ? 3 : slab;
+    for (const swf::FillMesh& fill : shape->fills) {
+        if (fill.triangles.empty()) {
+            continue;
+        }
+        const bool textured = fill.type != swf::FillSolid;
+        void* texture = nullptr;
+        const swf::BitmapCharacter* bitmap = nullptr;
+        if (textured) {
+            const swf::Character* c = FindCharacter(fill.bitmapId);
+            if (c == nullptr || c->kind != swf::CharacterKind::Bitmap) {
+                continue;
+            }
+            bitmap = static_cast<const swf::BitmapCharacter*>(c);
+            texture = bitmap->texture;
+            if (texture == nullptr || bitmap->width == 0 || bitmap->height == 0) {
+                continue;
+            }
+        }
+        const FI_ColorTransform transform = ToFI(cx);
+        PC_SI_SetPixelHandling(handle, transform, FI_BLEND_NORMAL);
+        if (!textured) {
+            PC_SI_SetColor(handle, fill.color.r, fill.color.g, fill.color.b, fill.color.a);
+            if (appliedTexture_ != nullptr) {
+                PC_SI_ApplyTexture(handle, nullptr, false, false);
+                appliedTexture_ = nullptr;
+            }
+        } else {
+            PC_SI_SetColor(handle, 255, 255, 255, 255);
+            const bool smooth = fill.type == swf::FillBitmapRepeat || fill.type == swf::FillBitmapClip;
+            const bool repeat = fill.type == swf::FillBitmapRepeat || fill.type == swf::FillBitmapRepeatHard;
+            PC_SI_ApplyTexture(handle, texture, smooth, false);
+            appliedTexture_ = texture;
+            const FI_AddressingMode mode = repeat ? FI_ADDRESS_REPEAT : FI_ADDRESS_CLAMP;
+            PC_SI_SetAddressingMode(handle, mode, mode);
+            // Quarter pixels to texture coordinates: the fill matrix in
+            // quarter pixels, inverted, then scaled to 0..1 over the texture.
+            swf::Matrix quarter = fill.matrix;
+            quarter.a /= 5;
+            quarter.b /= 5;
+            quarter.c /= 5;
+            quarter.d /= 5;
+            quarter.tx /= 5;
+            quarter.ty /= 5;
+            swf::Matrix inverse;
+            quarter.Invert(inverse);
+            const float sx = 1.0f / bitmap->width, sy = 1.0f / bitmap->height;
+            PC_SI_SetMatrixMode(handle, 1);
+            PC_SI_LoadMatrixTransformation(handle, inverse.a * sx, inverse.b * sy, inverse.c * sx, inverse.d * sy,
+                                           inverse.tx * sx, inverse.ty * sy);
+            PC_SI_SetMatrixMode(handle, 0);
+        }
+        const uint32_t total = uint32_t(fill.triangles.size());
+        for (uint32_t first = 0; first < total; first += slab) {
+            const uint32_t count = std::min(slab, total - first);
+            uint32_t bytes = 0;
+            bool xyOnly = false, rendererCache = false, memory = false;
+            void* cache = PC_SI_CreateVertexCache(handle, count, bytes, false, xyOnly, rendererCache, memory);
+            if (cache == nullptr) {
+                continue;
+            }
+            PC_SI_FeedVertexCache(handle, cache, fill.triangles.data() + first, count, 0);
+            PC_SI_RenderVertexCache(handle, cache, count, FI_PRIMITIVE_TRIANGLES, 0, textured);
+            PC_SI_DeleteVertexCache(handle, cache);
+        }
+    }
+}
+
+void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::Matrix& world) {
+    PC_Object* handle = Handle();
+    DeleteRendererText(object);
+    object->textOriginX = 0;
+    object->textOriginY = 0;
+    if (text->text.empty()) {
+        return;
+    }
+    const swf::Character* c = FindCharacter(text->fontId);
+    if (c == nullptr || c->kind != swf::CharacterKind::Font ||
+        static_cast<const swf::FontCharacter*>(c)->descriptor == nullptr) {
+        return;  // only the middleware's fonts are drawn
+    }
+    const auto* font = static_cast<const swf::FontCharacter*>(c);
+    object->rendererText = PC_SI_CreateText(handle);
+    if (object->rendererText == nullptr) {
+        return;
+    }
+    object->textSerial = ++textSerial_;
+    const int64_t height = text->height;
+    auto scaled = [&](int64_t units) { return (units * height + 10240) / 20480; };  // font units to twips
+    const int64_t ascent = scaled(font->ascent);
+    const int64_t lineHeight = ascent + scaled(font->descent) + text->leading;
+    const bool axisAligned = world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0;
+    const swf::Rect& bounds = text->bounds;
+    const int64_t left = int64_t(bounds.xMin) + 40 + text->leftMargin;  // 2-pixel gutter
+    const int64_t right = int64_t(bounds.xMax) - 40 - text->rightMargin;
+
+    // Lines of code points, decoded into host stack memory of this entry.
+    const char* p = text->text.data();
+    const char* end = p + text->text.size();
+    const std::size_t capacity = text->text.size();
+    auto* codes = static_cast<uint16_t*>(SI_GetCalloutTable() != nullptr && SI_GetCalloutTable()->SI_StackAlloc
+                                             ? SI_GetCalloutTable()->SI_StackAlloc(handle, capacity * 2 + 2,
+                                                                                   __FILE__, __LINE__)
+                                             : nullptr);
+    if (codes == nullptr) {
+        return;
+    }
+    int line = 0;
+    while (p < end || line == 0) {
+        std::size_t count = 0;
+        while (p < end) {
+            const uint32_t cp = NextCodePoint(p, end);
+            if (cp == '\r' || cp == '\n') {
+                if (cp == '\r' && p < end && *p == '\n') {
+                    ++p;
+                }
+                break;
+            }
+            codes[count++] = uint16_t(cp > 0xFFFF ? 0xFFFD : cp);
+        }
+        int64_t width = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const uint16_t g = font->Glyph(codes[i]);
+            if (g != 0xFFFF && g < font->advances.size()) {
+                width += scaled(font->advances[g]);
+            }
+        }
+        int64_t x = left + (line == 0 ? text->indent : 0);
+        if (text->align == 1) {
+            x = right - width;
+        } else if (text->align == 2) {
+            x = left + (right - left - width) / 2;
+        }
+        const int64_t top = int64_t(bounds.yMin) + 40 + line * lineHeight;
+        const int32_t y = Quarter(top);
+        const uint16_t pixels = uint16_t(std::min<int64_t>((height + 10) / 20, 0xFFFF));
+        void* buffer = PC_SI_CreateTextBuffer(handle, object->rendererText, font->descriptor, pixels,
+                                              text->color.r, text->color.g, text->color.b, 255, uint32_t(count));
+        CleanUpVertexCaches(object);
+        if (buffer != nullptr) {
+            int64_t advance = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const uint16_t code = codes[i];
+                const uint16_t g = font->Glyph(code);
+                if (g == 0xFFFF) {
+                    PC_SI_FeedCharacter(handle, buffer, code, 0, 0);
+                    continue;
+                }
+                const int64_t step = g < font->advances.size() ? scaled(font->advances[g]) : 0;
+                const int64_t at = x + advance;
+                if (axisAligned && (at + step <= bounds.xMin || at >= bounds.xMax)) {
+                    advance += step;
+                    continue;
+                }
+                if (code != 32 && code != 160) {
+                    PC_SI_FeedCharacter(handle, buffer, code, Quarter(x) + Quarter(advance), y);
+                }
+                advance += step;
+            }
+            PC_SI_EndCharacterFeed(handle, buffer, Quarter(bounds.xMin), Quarter(bounds.xMax), true);
+        }
+        ++line;
+        if (p >= end) {
+            break;
+        }
+    }
+    PC_SI_SetMatrixMode(handle, 0);
+    PC_SI_PushMatrix(handle);
+    PC_SI_TranslateMatrix(handle, object->textOriginX, object->textOriginY, 0);
+    PC_SI_DrawText(handle, object->rendererText);
+    PC_SI_PopMatrix(handle);
+}
+
+void PlatformPlayer::CleanUpVertexCaches(SObject* locked) {
+    PC_Object* handle = Handle();
+    bool rendererOver = false, memoryOver = false;
+    PC_SI_IsVertexCacheCleanupRequired(handle, rendererOver, memoryOver);
+    while (rendererOver || memoryOver) {
+        // The oldest renderer text of another edit text goes first.
+        SObject* oldest = nullptr;
+        swf::Vector<ScriptThread*> stack{swf::Allocator<ScriptThread*>(Context())};
+        stack.push_back(root_);
+        while (!stack.empty()) {
+            ScriptThread* t = stack.back();
+            stack.pop_back();
+            for (SObject* o : t->DisplayList()) {
+                if (o != locked && o->rendererText != nullptr &&
+                    (oldest == nullptr || o->textSerial < oldest->textSerial)) {
+                    oldest = o;
+                }
+                if (o->thread != nullptr) {
+                    stack.push_back(o->thread);
+                }
+            }
+        }
+        if (oldest == nullptr) {
+            return;
+        }
+        DeleteRendererText(oldest);
+        PC_SI_IsVertexCacheCleanupRequired(handle, rendererOver, memoryOver);
+    }
+}

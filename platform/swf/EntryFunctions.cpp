@@ -1,0 +1,513 @@
+// The FI_ entry functions. Guarded entries refuse while the instance is
+// inside another entry (call-outs may call back in) and run a destruction
+// requested meanwhile when the outermost entry leaves. A failed allocation
+// inside an entry is error 2, which stops the player.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "platform/swf/MovieHeader.h"
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SICallouts.h"
+#include "platform/swf/TextureMovie.h"
+
+namespace {
+
+// Class pools are known to the host by these names' addresses.
+constexpr const char* ScriptThreadPoolName = "ScriptThread";
+constexpr const char* ObjectPoolName = "SObject";
+
+PlatformPlayer* Resolve(PC_Object* handle) { return handle != nullptr ? handle->player : nullptr; }
+
+// Usable for a guarded entry: a player, not stopped, not inside another entry.
+PlatformPlayer* Enter(PC_Object* handle) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr || player->stopped || player->nesting > 0) {
+        return nullptr;
+    }
+    return player;
+}
+
+class Guard {
+public:
+    Guard(PlatformPlayer* player, bool* destroyed = nullptr)
+        : player_(player), handle_(player->Handle()), destroyed_(destroyed) {
+        ++player_->nesting;
+        const SI_CalloutTable* table = SI_GetCalloutTable();
+        if (table != nullptr && table->SI_GetStackAllocMarker != nullptr) {
+            marker_ = table->SI_GetStackAllocMarker(handle_);
+        }
+    }
+    ~Guard() {
+        const SI_CalloutTable* table = SI_GetCalloutTable();
+        if (table != nullptr && table->SI_FreeStackAllocMarker != nullptr) {
+            table->SI_FreeStackAllocMarker(handle_, marker_);
+        }
+        if (--player_->nesting == 0 && player_->destroyPending) {
+            if (destroyed_ != nullptr) {
+                *destroyed_ = true;
+            }
+            FI_DestroyPlayer(handle_);
+        }
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+private:
+    PlatformPlayer* player_;
+    PC_Object* handle_;
+    bool* destroyed_;
+    void* marker_ = nullptr;
+};
+
+template <typename F>
+void Protected(PlatformPlayer* player, F&& work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        player->Fail(2);
+    }
+}
+
+uint32_t Now() {
+    const SI_CalloutTable* table = SI_GetCalloutTable();
+    return table != nullptr && table->SI_GetTime != nullptr ? table->SI_GetTime() : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+PC_Object* FI_CreatePlayer(void* allocContext, void*, void* host, void*, uint32_t flags) {
+    PlatformGlobals* globals = nullptr;
+    try {
+        globals = swf::New<PlatformGlobals>(allocContext);
+        globals->context = allocContext;
+        globals->flags = flags & ~(0x2u | 0x800000u);
+        globals->object.host = host;
+        globals->scriptThreadPool = swf::ClassPool(allocContext, ScriptThreadPoolName, sizeof(ScriptThread), 8);
+        globals->objectPool = swf::ClassPool(allocContext, ObjectPoolName, sizeof(SObject), 8);
+        globals->object.player = swf::New<PlatformPlayer>(allocContext, globals);
+        return &globals->object;
+    } catch (const std::bad_alloc&) {
+        swf::Delete(globals);
+        return nullptr;
+    }
+}
+
+void FI_DestroyPlayer(PC_Object* handle) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr) {
+        return;
+    }
+    if (player->nesting > 0) {
+        player->destroyPending = true;
+        return;
+    }
+    ++player->nesting;  // never dropped again: nothing enters a dying instance
+    player->beingDestroyed = true;
+    player->stopped = true;
+    PlatformGlobals* globals = player->Globals();
+    swf::Delete(player);
+    globals->object.player = nullptr;
+    swf::Delete(globals);
+}
+
+int FI_InitHardwareRendering(PC_Object* handle, uint32_t width, uint32_t height, uint32_t slabSize) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr) {
+        return 0;
+    }
+    if (width == 0 || height == 0) {
+        return -1;
+    }
+    Guard guard(player);
+    return player->InitRendering(width, height, slabSize);
+}
+
+int FI_SetSWFDataBuffer(PC_Object* handle, const char* url, const uint8_t* data, uint32_t length, int, int copy,
+                        int streamValue, uint32_t) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr || url == nullptr || data == nullptr || player->movieSet) {
+        return 0;
+    }
+    Guard guard(player);
+    int result = 0;
+    Protected(player, [&] { result = player->SetMovie(data, length, copy == 1, streamValue); });
+    return player->stopped ? 0 : result;
+}
+
+void FI_SetQuality(PC_Object* handle, int) {
+    PlatformPlayer* player = Enter(handle);
+    if (player != nullptr) {
+        Guard guard(player);
+    }
+}
+
+void FI_GetSWFDimensions(PC_Object* handle, uint16_t* width, uint16_t* height) {
+    PlatformPlayer* player = Resolve(handle);
+    const bool usable = player != nullptr && !player->stopped;
+    if (width != nullptr) {
+        *width = usable ? player->Width() : 0;
+    }
+    if (height != nullptr) {
+        *height = usable ? player->Height() : 0;
+    }
+}
+
+int FI_GetBackgroundColor(PC_Object* handle, uint8_t* out4) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr || player->stopped || out4 == nullptr) {
+        return 0;
+    }
+    const swf::RGBA& c = player->Background();
+    out4[0] = 255;
+    out4[1] = c.b;
+    out4[2] = c.g;
+    out4[3] = c.r;
+    return 1;
+}
+
+int FI_GetSwfInfo(const uint8_t* data, uint32_t length, FI_SwfInfo* info) {
+    if (data == nullptr || info == nullptr || length < 8) {
+        return 0;
+    }
+    const uint32_t declared = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
+                              uint32_t(data[7]) << 24;
+    if (declared < 21) {
+        return 0;
+    }
+    const bool kwz = std::memcmp(data, "KWZ", 3) == 0;
+    const bool fws = std::memcmp(data, "FWS", 3) == 0;
+    const bool cws = std::memcmp(data, "CWS", 3) == 0;
+    if (!kwz && !((fws || cws) && data[3] >= 1 && data[3] <= 9)) {
+        return 0;
+    }
+    if (cws) {
+        return 2;
+    }
+    swf::MovieHeader header;
+    if (!swf::ReadMovieHeader(data, length < declared ? length : declared, header)) {
+        return 0;
+    }
+    info->xMin = header.frame.xMin;
+    info->xMax = header.frame.xMax;
+    info->yMin = header.frame.yMin;
+    info->yMax = header.frame.yMax;
+    if (fws) {
+        info->version = header.version;
+    }
+    info->frameCount = header.frameCount;
+    return 1;
+}
+
+void FI_SetNativeCodePage(PC_Object* handle, int codePage) {
+    PlatformPlayer* player = Enter(handle);
+    if (player != nullptr && player->codePage == 0) {
+        Guard guard(player);
+        player->codePage = codePage;
+    }
+}
+
+void FI_SetupDeviceSound(PC_Object* handle, int, const char* const*, int) {
+    // Device sounds play from the sound stage on; the types are accepted.
+    PlatformPlayer* player = Enter(handle);
+    if (player != nullptr) {
+        Guard guard(player);
+    }
+}
+
+int FI_SetLanguage(PC_Object* handle, const char* language) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr) {
+        return 0;
+    }
+    Guard guard(player);
+    int result = 0;
+    Protected(player, [&] {
+        player->language.assign(language != nullptr ? language : "");
+        result = 1;
+    });
+    return result;
+}
+
+int FI_SetAdvanceIfInvisible(PC_Object* handle, int value) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr) {
+        return 0;
+    }
+    Guard guard(player);
+    player->advanceIfInvisible = value;
+    return 1;
+}
+
+bool FI_IsInsideFI_Func(PC_Object* handle) {
+    PlatformPlayer* player = Resolve(handle);
+    return player != nullptr && player->nesting > 0;
+}
+
+int FI_DoPlayNoUpdate(PC_Object* handle, bool untimed, int maxFrames) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr || player->stopped) {
+        return 1;
+    }
+    if (player->nesting > 0) {
+        return 6;
+    }
+    bool destroyed = false;
+    {
+        Guard guard(player, &destroyed);
+        Protected(player, [&] { player->Play(untimed, maxFrames); });
+    }
+    if (destroyed) {
+        return 1;
+    }
+    if (player->stopped) {
+        return 1;
+    }
+    if (player->nesting > 0) {
+        return 0;
+    }
+    Guard guard(player);
+    return player->Status();
+}
+
+int FI_Update(PC_Object* handle, int) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr || player->stopped) {
+        return 1;
+    }
+    if (player->nesting > 0) {
+        return 6;
+    }
+    bool destroyed = false;
+    int status = 0;
+    {
+        Guard guard(player, &destroyed);
+        if (player->movieSet && !player->WaitingForFirstFrame()) {
+            Protected(player, [&] { player->Draw(); });
+        }
+        status = player->stopped ? 1 : player->Status();
+    }
+    return destroyed ? 1 : status;
+}
+
+int FI_OfferKeyEvent(PC_Object* handle, const FI_KeyInfo* key, int event) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr || !player->initialised || key == nullptr || event < 16 || event > 18) {
+        return 0;
+    }
+    const int code = key->code;
+    const uint32_t flags = player->Flags();
+    if ((code == 998 || code == 999) && (flags & 0x1) != 0) {
+        return 0;
+    }
+    if ((code == 37 || code == 39) && (flags & 0x1) == 0 && (flags & 0x20000000) == 0) {
+        return 0;
+    }
+    Guard guard(player);
+    if (flags & 0x10) {
+        const uint32_t now = Now() & 0x7FFFFFFF;
+        const bool sameHeld = player->lastKeyCode == code && (player->lastKeyEvent == 16 || player->lastKeyEvent == 18);
+        if (event == 17 || ((event == 16 || event == 18) && sameHeld)) {
+            player->keyPressDuration = (now - player->keyDownTime) & 0x7FFFFFFF;
+        }
+        if (event == 16) {
+            player->keyDownTime = now;
+        }
+    }
+    const SwfInputEvent::Kind kind = code == 999 ? SwfInputEvent::BackKey : SwfInputEvent::Key;
+    int taken = 0;
+    Protected(player, [&] {
+        if (event == 18 && player->lastKeyCode == code && player->lastKeyEvent == 18) {
+            player->QueueInput(SwfInputEvent{kind, 16, code, 0, 0});
+        }
+        taken = player->QueueInput(SwfInputEvent{kind, event, code, 0, 0}) ? 1 : 0;
+    });
+    player->lastKeyCode = code;
+    player->lastKeyEvent = event;
+    return taken;
+}
+
+int FI_OfferMouseEvent(PC_Object* handle, int, int button, int x, int y, int event, int) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr || !player->initialised || event < 32 || event > 35) {
+        return 0;
+    }
+    Guard guard(player);
+    int offerX = 0, offerY = 0;
+    if (x < player->DisplayWidth() && y < player->DisplayHeight()) {
+        offerX = x;
+        offerY = y;
+    } else if (event == 33 || (event == 34 && player->hasLastMouse)) {
+        offerX = INT_MIN;  // nowhere
+        offerY = INT_MIN;
+    } else {
+        return 0;
+    }
+    int taken = 0;
+    Protected(player, [&] {
+        taken = player->QueueInput(SwfInputEvent{SwfInputEvent::Mouse, event, button, offerX, offerY}) ? 1 : 0;
+    });
+    player->hasLastMouse = offerX != INT_MIN;
+    return taken;
+}
+
+int FI_SendEvent(PC_Object* handle, int, const FI_Text*) {
+    PlatformPlayer* player = Enter(handle);
+    if (player == nullptr || !player->initialised || (player->Flags() & 0x10) == 0) {
+        return 0;
+    }
+    Guard guard(player);
+    return 6;  // no extended event is enabled yet
+}
+
+// URL streams arrive with a later stage.
+int FI_SetURLStreamDataBuffer(PC_Object*, uint16_t, int, const uint8_t*, uint32_t) { return 0; }
+int FI_URLStreamClosed(PC_Object*, uint16_t, int, uint32_t) { return 0; }
+
+// Script values, objects and natives arrive with the script stage: every
+// entry refuses until then.
+ASValuePrivate* FI_CreateASValuePrivate(PC_Object*) { return nullptr; }
+ASValuePrivate* FI_CreateCopyASValuePrivate(ASValuePrivate*) { return nullptr; }
+void FI_ReleaseASValuePrivate(ASValuePrivate*) {}
+int FI_GetType(ASValuePrivate*) { return 0; }
+int FI_GetAtomDouble(ASValuePrivate*, double*) { return 0; }
+int FI_GetAtomBool(ASValuePrivate*, bool*) { return 0; }
+int FI_GetAtomScriptObject(ASValuePrivate*, void**) { return 0; }
+int FI_GetAtomString(ASValuePrivate*, FI_ReturnString*) { return 0; }
+int FI_SetAtomDouble(ASValuePrivate*, double) { return 0; }
+int FI_SetAtomBool(ASValuePrivate*, bool) { return 0; }
+int FI_SetAtomScriptObject(ASValuePrivate*, void*) { return 0; }
+int FI_SetAtomString(ASValuePrivate*, const uint16_t*) { return 0; }
+void* FI_CreateScriptObject(PC_Object*) { return nullptr; }
+void* FI_CreateArray(PC_Object*) { return nullptr; }
+ASValuePrivate* FI_GetVariableFromObject(PC_Object*, void*, const char*) { return nullptr; }
+int FI_SetVariableInObject(PC_Object*, void*, const char*, ASValuePrivate*) { return 0; }
+void FI_PushVariableInArray(void*, ASValuePrivate*) {}
+void FI_AddRefScriptObject(void*) {}
+void FI_ReleaseScriptObject(void*) {}
+int FI_SetClientNativeObjFunction(PC_Object*, const char*, void*, void*, void*) { return 0; }
+int FI_RegisterNativeObject(PC_Object*, const char*, int, void*) { return 0; }
+
+void FI_SetMovieElementPrivate(ScriptThread* clip, void* element) {
+    if (clip != nullptr) {
+        clip->movieElement = element;
+    }
+}
+
+void FI_SetHiddenMovieElementPrivate(ScriptThread* clip, void* element) {
+    if (clip != nullptr) {
+        clip->hiddenElement = element;
+    }
+}
+
+int FI_SetFlashPropertyDouble(PC_Object* handle, ScriptThread* clip, FI_PropertyId property, double value, double) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr || player->stopped || std::isnan(value) || !player->OwnsThread(clip) ||
+        clip->Owner() == nullptr) {
+        return 1;
+    }
+    SObject* object = clip->Owner();
+    swf::Matrix& m = object->matrix;
+    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    switch (property) {
+        case FI_PROPERTY_X:
+            m.tx = float(value * 20);
+            return 0;
+        case FI_PROPERTY_Y:
+            m.ty = float(value * 20);
+            return 0;
+        case FI_PROPERTY_XSCALE:
+            if (sx == 0) {
+                m.a = float(value / 100);
+                m.b = 0;
+            } else {
+                m.a = float(m.a * value / 100 / sx);
+                m.b = float(m.b * value / 100 / sx);
+            }
+            return 0;
+        case FI_PROPERTY_YSCALE:
+            if (sy == 0) {
+                m.c = 0;
+                m.d = float(value / 100);
+            } else {
+                m.c = float(m.c * value / 100 / sy);
+                m.d = float(m.d * value / 100 / sy);
+            }
+            return 0;
+        case FI_PROPERTY_ALPHA: {
+            const double a = std::fmax(-32768, std::fmin(32767, value * 256 / 100));
+            object->cxform.mul[3] = int16_t(a);
+            return 0;
+        }
+        case FI_PROPERTY_VISIBLE:
+            object->visible = value != 0;
+            return 0;
+        case FI_PROPERTY_ROTATION: {
+            const double r = value * M_PI / 180;
+            m.a = float(sx * std::cos(r));
+            m.b = float(sx * std::sin(r));
+            m.c = float(-sy * std::sin(r));
+            m.d = float(sy * std::cos(r));
+            return 0;
+        }
+        default:
+            return 1;  // _width and _height need bounds the core does not keep yet
+    }
+}
+
+int FI_SetHardwareClippingRect(PC_Object* handle, const FI_Rect16* rect) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player == nullptr || player->stopped || rect == nullptr) {
+        return 0;
+    }
+    player->clipRect = FI_Rect16{int16_t(rect->left * 4), int16_t(rect->top * 4), int16_t(rect->right * 4),
+                                 int16_t(rect->bottom * 4)};
+    return 1;
+}
+
+void FI_WrapVeskTextureToSWF(const char* name, uint32_t width, uint32_t height, void* file) {
+    try {
+        swf::Vector<uint8_t> bytes;
+        if (swf::BuildTextureMovie(name, width, height, bytes)) {
+            PC_SI_CreateVeskFileBuffer(bytes.data(), static_cast<unsigned long>(bytes.size()), file);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void FI_EnableEdgeAntiAliasing(PC_Object* handle, uint32_t mask) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player != nullptr) {
+        player->edgeAntiAliasingMask = mask;
+    }
+}
+
+void FI_SetRenderStateColor(PC_Object* handle, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player != nullptr) {
+        player->SetRenderStateColor(r, g, b, a);
+    }
+}
+
+void FI_SetRenderStateTexture(PC_Object* handle, void* texture) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player != nullptr) {
+        player->SetRenderStateTexture(texture);
+    }
+}
+
+void FI_ApplyRenderState(PC_Object* handle) {
+    PlatformPlayer* player = Resolve(handle);
+    if (player != nullptr) {
+        player->ApplyRenderState();
+    }
+}
+
+int FI_GetGradientData(const FI_GradientDescriptor*, uint8_t*, uint32_t, uint32_t, FI_TextureFormat) {
+    return 0;  // gradient textures arrive with a later stage
+}
+
+}  // extern "C"

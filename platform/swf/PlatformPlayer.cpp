@@ -1,0 +1,313 @@
+#include "platform/swf/PlatformPlayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/swf/MovieHeader.h"
+#include "platform/swf/SICallouts.h"
+
+namespace {
+
+// More live display objects than this place nothing (sprites placing
+// themselves would otherwise multiply without end).
+constexpr uint32_t MaxObjects = 65536;
+
+}  // namespace
+
+PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
+    : language(swf::Allocator<char>(globals->context)),
+      globals_(globals),
+      dictionary_(swf::Allocator<swf::Character*>(globals->context)),
+      exports_(swf::Allocator<Export>(globals->context)),
+      input_(swf::Allocator<SwfInputEvent>(globals->context)) {}
+
+PlatformPlayer::~PlatformPlayer() {
+    if (root_ != nullptr) {
+        swf::Delete(root_);
+        root_ = nullptr;
+    }
+    for (swf::Character* character : dictionary_) {
+        FreeCharacter(character);
+    }
+    dictionary_.clear();
+    if (copy_ != nullptr) {
+        swf::Free(copy_);
+    }
+}
+
+int PlatformPlayer::SetMovie(const uint8_t* data, uint32_t length, bool copy, int streamValue) {
+    if (length >= 4 && data[3] != 8) {
+        Fail(10);
+        return 0;
+    }
+    if (!swf::CheckMovieHeader(data, length)) {
+        return 0;
+    }
+    const uint32_t declared = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
+                              uint32_t(data[7]) << 24;
+    movieSize_ = std::min<std::size_t>(length, declared);
+    streamValue_ = streamValue;
+    if (copy) {
+        copy_ = static_cast<uint8_t*>(swf::Allocate(Context(), movieSize_ + 1));
+        std::memcpy(copy_, data, movieSize_);
+        copy_[movieSize_] = 0;
+        movie_ = copy_;
+    } else {
+        movie_ = data;
+    }
+    swf::MovieHeader header;
+    if (!swf::ReadMovieHeader(movie_, movieSize_, header) || header.rate == 0) {
+        Fail(3);
+        return 0;
+    }
+    frame_ = header.frame;
+    rate_ = header.rate;
+    frameCount_ = header.frameCount;
+    intervalMs_ = 256000u / rate_;
+    PC_SI_UpdateFrameInterval(this, intervalMs_);
+    root_ = NewThread(nullptr, movie_ + header.size, movieSize_ - header.size, header.size, 0);
+    movieSet = true;
+    return stopped ? 0 : 1;
+}
+
+bool PlatformPlayer::WaitingForFirstFrame() const { return root_ == nullptr || root_->Frame() == 0; }
+
+void PlatformPlayer::Play(bool untimed, int maxFrames) {
+    if (!movieSet) {
+        return;
+    }
+    initialised = true;
+    input_.clear();  // nothing reads offers before scripts run
+    const SI_CalloutTable* table = SI_GetCalloutTable();
+    const uint64_t now = table != nullptr && table->SI_GetTickTime != nullptr ? table->SI_GetTickTime(Handle()) : 0;
+    int frames = 1;
+    if (!untimed) {
+        if (!clockStarted_) {
+            clockStarted_ = true;
+            nextFrameTime_ = now;
+        }
+        if (now < nextFrameTime_) {
+            status_ = StatusNoFrameDue;
+            return;
+        }
+        const uint64_t due = 1 + (now - nextFrameTime_) / std::max<uint32_t>(intervalMs_, 1);
+        frames = int(std::min<uint64_t>(due, uint64_t(std::max(maxFrames, 1))));
+        nextFrameTime_ += due * std::max<uint32_t>(intervalMs_, 1);
+    }
+    for (int i = 0; i < frames && !stopped; ++i) {
+        PlayFrame();
+    }
+}
+
+void PlatformPlayer::PlayFrame() {
+    ++stamp_;
+    const ScriptThread::Step step = root_->Advance();
+    if (step == ScriptThread::Step::Error) {
+        Fail(3);
+        return;
+    }
+    if (root_->Frame() == 0) {
+        status_ = StatusWaiting;
+        return;
+    }
+    status_ = StatusNormal;
+    AdvanceChildren(root_);
+}
+
+void PlatformPlayer::AdvanceChildren(ScriptThread* thread) {
+    // Timelines may change their own lists only, so the parent's stays valid.
+    const swf::Vector<SObject*>& list = thread->DisplayList();
+    for (std::size_t i = 0; i < list.size() && !stopped; ++i) {
+        ScriptThread* child = list[i]->thread;
+        if (child == nullptr) {
+            continue;
+        }
+        if (child->stamp != stamp_ && child->Advance() == ScriptThread::Step::Error) {
+            Fail(3);
+            return;
+        }
+        AdvanceChildren(child);
+    }
+}
+
+uint16_t PlatformPlayer::Width() const {
+    return root_ == nullptr ? 0 : uint16_t((int64_t(frame_.xMax) - frame_.xMin) / 20);
+}
+
+uint16_t PlatformPlayer::Height() const {
+    return root_ == nullptr ? 0 : uint16_t((int64_t(frame_.yMax) - frame_.yMin) / 20);
+}
+
+int PlatformPlayer::InitRendering(uint32_t width, uint32_t height, uint32_t slabSize) {
+    if (width > 0x7FFF || height > 0x7FFF) {
+        return 0;
+    }
+    displayWidth_ = int(width);
+    displayHeight_ = int(height);
+    slabSize_ = slabSize;
+    return 1;
+}
+
+bool PlatformPlayer::OwnsThread(const ScriptThread* clip) const {
+    if (clip == nullptr || root_ == nullptr) {
+        return false;
+    }
+    // Walk the tree: a pointer from outside is never followed unchecked.
+    swf::Vector<const ScriptThread*> stack{swf::Allocator<const ScriptThread*>(Context())};
+    stack.push_back(root_);
+    while (!stack.empty()) {
+        const ScriptThread* t = stack.back();
+        stack.pop_back();
+        if (t == clip) {
+            return true;
+        }
+        for (const SObject* o : t->DisplayList()) {
+            if (o->thread != nullptr) {
+                stack.push_back(o->thread);
+            }
+        }
+    }
+    return false;
+}
+
+void PlatformPlayer::Fail(int error) {
+    PC_SI_NotifyError(this, error);
+    if (error == 2 || error == 3) {
+        stopped = true;
+    }
+}
+
+swf::Character* PlatformPlayer::FindCharacter(uint16_t id) const {
+    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), id,
+                               [](const swf::Character* c, uint16_t i) { return c->id < i; });
+    return it != dictionary_.end() && (*it)->id == id ? *it : nullptr;
+}
+
+bool PlatformPlayer::AddCharacter(swf::Character* character) {
+    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), character->id,
+                               [](const swf::Character* c, uint16_t i) { return c->id < i; });
+    if (it != dictionary_.end() && (*it)->id == character->id) {
+        return false;
+    }
+    dictionary_.insert(it, character);
+    return true;
+}
+
+void PlatformPlayer::FreeCharacter(swf::Character* character) {
+    PC_Object* handle = Handle();
+    switch (character->kind) {
+        case swf::CharacterKind::Bitmap: {
+            auto* bitmap = static_cast<swf::BitmapCharacter*>(character);
+            if (bitmap->texture != nullptr) {
+                PC_SI_ReleaseTexture(handle, bitmap->texture);
+            }
+            break;
+        }
+        case swf::CharacterKind::Font: {
+            auto* font = static_cast<swf::FontCharacter*>(character);
+            if (font->descriptor != nullptr) {
+                PC_SI_ReleaseFont(handle, font->descriptor);
+            }
+            break;
+        }
+        case swf::CharacterKind::Sound: {
+            auto* sound = static_cast<swf::SoundCharacter*>(character);
+            if (sound->sound != nullptr) {
+                PC_SI_FreeCachedSound(this, sound->sound);
+            }
+            break;
+        }
+        case swf::CharacterKind::Gradient: {
+            auto* gradient = static_cast<swf::GradientCharacter*>(character);
+            if (gradient->gradient != nullptr) {
+                PC_SI_DeleteGradient(handle, gradient->gradient);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    swf::Delete(character);
+}
+
+const char* PlatformPlayer::ExportName(uint16_t id) const {
+    for (const Export& e : exports_) {
+        if (e.id == id) {
+            return e.name;
+        }
+    }
+    return nullptr;
+}
+
+SObject* PlatformPlayer::NewObject() {
+    if (liveObjects_ >= MaxObjects) {
+        return nullptr;
+    }
+    SObject* object = swf::NewInPool<SObject>(Context(), globals_->objectPool, Context());
+    ++liveObjects_;
+    return object;
+}
+
+void PlatformPlayer::FreeObject(SObject* object) {
+    ResetObject(object);
+    swf::Delete(object);
+    --liveObjects_;
+}
+
+void PlatformPlayer::ResetObject(SObject* object) {
+    DeleteRendererText(object);
+    if (object->thread != nullptr) {
+        ScriptThread* thread = object->thread;
+        object->thread = nullptr;
+        swf::Delete(thread);
+    }
+}
+
+void PlatformPlayer::DeleteRendererText(SObject* object) {
+    if (object->rendererText != nullptr) {
+        PC_SI_DeleteText(Handle(), object->rendererText);
+        object->rendererText = nullptr;
+    }
+}
+
+ScriptThread* PlatformPlayer::NewThread(SObject* owner, const uint8_t* tags, std::size_t size,
+                                        std::size_t fileOffset, int nesting) {
+    return swf::NewInPool<ScriptThread>(Context(), globals_->scriptThreadPool, this, owner, tags, size, fileOffset,
+                                        nesting, ++threadSerial_);
+}
+
+bool PlatformPlayer::QueueInput(const SwfInputEvent& event) {
+    if (input_.size() >= MaxQueuedInput) {
+        return false;
+    }
+    input_.push_back(event);
+    return true;
+}
+
+void PlatformPlayer::SetRenderStateColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    const uint8_t c[4] = {r, g, b, a};
+    if (std::memcmp(c, stateColor_, 4) != 0) {
+        std::memcpy(stateColor_, c, 4);
+        colorDirty_ = true;
+    }
+}
+
+void PlatformPlayer::SetRenderStateTexture(void* texture) {
+    if (texture != stateTexture_) {
+        stateTexture_ = texture;
+        textureDirty_ = true;
+    }
+}
+
+void PlatformPlayer::ApplyRenderState() {
+    PC_Object* handle = Handle();
+    if (colorDirty_) {
+        PC_SI_SetColor(handle, stateColor_[0], stateColor_[1], stateColor_[2], stateColor_[3]);
+        colorDirty_ = false;
+    }
+    if (textureDirty_ || appliedTexture_ != stateTexture_) {
+        PC_SI_ApplyTexture(handle, stateTexture_, true, false);
+        appliedTexture_ = stateTexture_;
+        textureDirty_ = false;
+    }
+}

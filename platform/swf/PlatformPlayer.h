@@ -1,0 +1,178 @@
+#pragma once
+// One core instance: the movie, its dictionary and root timeline, the play
+// clock, the render state and the state the entry functions guard with.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/swf/Characters.h"
+#include "platform/swf/FI.h"
+#include "platform/swf/ScriptThread.h"
+#include "platform/swf/SwfMemory.h"
+
+class PlatformPlayer;
+
+// The per-instance globals; FI_CreatePlayer's handle lives inside.
+struct PlatformGlobals {
+    void* context = nullptr;  // the host's allocation context
+    uint32_t flags = 0;
+    PC_Object object{};
+    void* scriptThreadPool = nullptr;
+    void* objectPool = nullptr;
+};
+
+// A key or pointer offer waiting for the play step that delivers it.
+struct SwfInputEvent {
+    enum Kind : uint8_t { Key, BackKey, Mouse };
+    Kind kind;
+    int event;
+    int code;  // key code, or the mouse button
+    int x, y;
+};
+
+class PlatformPlayer {
+public:
+    // Status of the last play step.
+    enum : int { StatusNormal = 0, StatusWaiting = 7, StatusNoFrameDue = 8 };
+    static constexpr int MaxNesting = 16;           // sprite timelines inside each other
+    static constexpr std::size_t MaxFillVertices = 4096;
+    static constexpr std::size_t MaxQueuedInput = 256;
+
+    explicit PlatformPlayer(PlatformGlobals* globals);
+    ~PlatformPlayer();
+    PlatformPlayer(const PlatformPlayer&) = delete;
+    PlatformPlayer& operator=(const PlatformPlayer&) = delete;
+
+    static PC_Object* HandleOf(PlatformPlayer* player) {
+        return player != nullptr && player->globals_ != nullptr ? &player->globals_->object : nullptr;
+    }
+    PC_Object* Handle() { return HandleOf(this); }
+    void* Context() const { return globals_->context; }
+    uint32_t Flags() const { return globals_->flags; }
+    PlatformGlobals* Globals() const { return globals_; }
+
+    // Guard state of the entry functions.
+    int nesting = 0;
+    bool destroyPending = false;
+    bool stopped = false;
+    bool beingDestroyed = false;
+    bool movieSet = false;
+    bool initialised = false;  // the first play step after the movie was set has run
+    int advanceIfInvisible = 0;
+    int codePage = 0;
+    uint32_t keyDownTime = 0, keyPressDuration = 0;
+    int lastKeyCode = -1, lastKeyEvent = 0;
+    int lastMouseX = 0, lastMouseY = 0;
+    bool hasLastMouse = false;
+    uint32_t edgeAntiAliasingMask = 0;
+    FI_Rect16 clipRect{};
+    swf::String language;
+
+    // Movie.
+    int SetMovie(const uint8_t* data, uint32_t length, bool copy, int streamValue);
+    void Play(bool untimed, int maxFrames);
+    int Status() const { return status_; }
+    bool WaitingForFirstFrame() const;
+    void Draw();
+    int InitRendering(uint32_t width, uint32_t height, uint32_t slabSize);
+    uint16_t Width() const;
+    uint16_t Height() const;
+    const swf::RGBA& Background() const { return background_; }
+    ScriptThread* Root() const { return root_; }
+    uint32_t IntervalMs() const { return intervalMs_; }
+    uint32_t ReservedValue() const { return reservedValue_; }
+    int DisplayWidth() const { return displayWidth_; }
+    int DisplayHeight() const { return displayHeight_; }
+    // Whether clip names a timeline of this instance.
+    bool OwnsThread(const ScriptThread* clip) const;
+
+    // Errors: reports to the host; 3 (bad data) and 2 (no memory) also stop the player.
+    void Fail(int error);
+
+    // Dictionary.
+    swf::Character* FindCharacter(uint16_t id) const;
+    // Adds a new character; false (and the caller keeps it) when the id is taken.
+    bool AddCharacter(swf::Character* character);
+    void FreeCharacter(swf::Character* character);
+    const char* ExportName(uint16_t id) const;
+
+    // Display objects and timelines.
+    SObject* NewObject();
+    void FreeObject(SObject* object);
+    // Frees what an object holds for its character (timeline, renderer text).
+    void ResetObject(SObject* object);
+    ScriptThread* NewThread(SObject* owner, const uint8_t* tags, std::size_t size, std::size_t fileOffset,
+                            int nesting);
+    uint64_t StepStamp() const { return stamp_; }
+
+    // Tags the timelines hand over (false: the tag is bad data).
+    bool DefineTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset,
+                   ScriptThread* thread);
+    void CompletePendingFonts(ScriptThread* thread);
+
+    // Input offered between play steps.
+    bool QueueInput(const SwfInputEvent& event);
+    const swf::Vector<SwfInputEvent>& QueuedInput() const { return input_; }
+
+    // Render state set through the entry functions and by the drawing.
+    void SetRenderStateColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+    void SetRenderStateTexture(void* texture);
+    void ApplyRenderState();
+
+private:
+    bool DefineShape(uint16_t code, const uint8_t* body, std::size_t length);
+    bool DefineEditText(const uint8_t* body, std::size_t length);
+    bool DefineSprite(const uint8_t* body, std::size_t length, std::size_t fileOffset);
+    bool DefineTexture(const uint8_t* body, std::size_t length, ScriptThread* thread);
+    bool DefineSound(const uint8_t* body, std::size_t length, ScriptThread* thread);
+    bool DefineGradient(const uint8_t* body, std::size_t length, ScriptThread* thread);
+    bool DefineLocalizedFont(uint16_t code, const uint8_t* body, std::size_t length, ScriptThread* thread);
+    bool DefineFontByName(const uint8_t* body, std::size_t length, ScriptThread* thread);
+    bool ExportAssets(const uint8_t* body, std::size_t length);
+    void AcquireFont(uint16_t id, const char* name, uint16_t code, const char* displayName, bool bold, bool italic,
+                     ScriptThread* thread);
+    void DefineFontFromTag(uint16_t id, void* font, const char* displayName, bool bold, bool italic);
+    void PlayFrame();
+    void AdvanceChildren(ScriptThread* thread);
+
+    void DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld);
+    void DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
+    void DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx);
+    void DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::Matrix& world);
+    void CleanUpVertexCaches(SObject* locked);
+    void DeleteRendererText(SObject* object);
+
+    PlatformGlobals* globals_;
+    const uint8_t* movie_ = nullptr;  // the caller's buffer or our copy
+    uint8_t* copy_ = nullptr;
+    std::size_t movieSize_ = 0;       // min(buffer, declared length)
+    swf::Rect frame_;
+    uint16_t rate_ = 0;
+    uint16_t frameCount_ = 0;
+    uint32_t intervalMs_ = 0;
+    int streamValue_ = 0;
+    uint32_t reservedValue_ = 0;
+    swf::RGBA background_{0, 0, 0, 255};
+    ScriptThread* root_ = nullptr;
+    swf::Vector<swf::Character*> dictionary_;  // sorted by id
+    struct Export {
+        uint16_t id;
+        const char* name;  // inside the movie
+    };
+    swf::Vector<Export> exports_;
+    swf::Vector<SwfInputEvent> input_;
+    int status_ = StatusNormal;
+    bool clockStarted_ = false;
+    uint64_t nextFrameTime_ = 0;
+    uint64_t stamp_ = 0;
+    uint32_t threadSerial_ = 0;
+    uint64_t textSerial_ = 0;
+    uint32_t liveObjects_ = 0;
+
+    // Rendering.
+    int displayWidth_ = 0, displayHeight_ = 0;
+    uint32_t slabSize_ = 54;
+    uint8_t stateColor_[4] = {0, 0, 0, 0};
+    void* stateTexture_ = nullptr;
+    bool colorDirty_ = false, textureDirty_ = false;
+    void* appliedTexture_ = nullptr;
+};

@@ -1,0 +1,92 @@
+#pragma once
+// The headless host of the core: fills the call-out table with functions that
+// log every call-out (name, arguments, floats %.6g, host objects numbered by
+// creation, never an address), serve textures, fonts, sounds and gradients
+// as loaded, loading for some steps or failed, keep the movie clock, count
+// memory and can fail the Nth allocation. Tests, halctool and the benchmarks
+// use it in place of the middleware. One host is active at a time.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/swf/SICallouts.h"
+
+namespace swf {
+
+class RecordingHost {
+public:
+    RecordingHost();
+    ~RecordingHost();
+    RecordingHost(const RecordingHost&) = delete;
+    RecordingHost& operator=(const RecordingHost&) = delete;
+
+    static RecordingHost* Active();
+    const SI_CalloutTable& Table() const { return table_; }
+
+    // A core instance with this host as allocation context and host object.
+    PC_Object* CreatePlayer(uint32_t flags = 0x511);
+
+    // Settings.
+    int loadSteps = 0;               // resources asked for stay loading this many Step()s
+    std::set<std::string> failing;   // resource names that cannot be had
+    bool recording = true;           // false: call-outs are only counted
+    int64_t failAllocation = -1;     // this allocation (counted from 0) fails
+    bool cleanupRequired = false;    // answer of PC_SI_IsVertexCacheCleanupRequired, both flags
+    int soundFailure = -3;           // PC_SI_CacheSound's answer for a failing name
+
+    // The movie clock (microseconds) and the interval the core reported.
+    uint64_t clockUs = 0;
+    uint32_t intervalMs = 0;
+    uint32_t timeMs = 0;             // SI_GetTime
+    void Step();                     // loading resources move on one step
+
+    // What the core did.
+    std::vector<std::string> lines;
+    uint64_t calls = 0;
+    std::vector<int> errors;         // core errors in order
+    std::vector<uint8_t> fileBuffer; // the last PC_SI_CreateVeskFileBuffer
+    std::vector<std::string> TakeLines();
+
+    // Memory through SI_VeskMalloc / SI_VeskFree.
+    uint64_t allocations = 0;
+    int64_t liveBlocks = 0;
+    int64_t liveBytes = 0;
+    int64_t liveStackBlocks() const { return int64_t(stack_.size()); }
+    int64_t LiveObjects() const;     // textures, fonts, caches, texts... not yet handed back
+
+    // The DefineFont3 body every served font carries: codes 32-126, advance
+    // 20 x (400 + 50 x (code % 4)) units, ascent 16000, descent 4000.
+    static std::vector<uint8_t> MakeFontTag();
+
+    // Internal: a host object and the log line under construction.
+    struct Object {
+        int id;
+        char kind;  // t texture, f font, s sound, g gradient, v vertex cache, x text, b text buffer, p pool
+        std::string name;
+        int loading = 0;
+        int status = 2;
+        uint32_t clip = 0;  // serial of the timeline that asked for it
+        int refs = 1;
+        std::vector<uint8_t> tag;
+        std::size_t poolSize = 0;
+        std::vector<Object*> buffers;  // a text's buffers
+    };
+    Object* NewObject(char kind, const std::string& name, int loading = 0);
+    Object* Find(const void* pointer) const;
+    void Release(const void* pointer);
+    bool Waiting(uint32_t clip) const;   // a resource asked for by that timeline is still loading
+    void ReleaseBuffers(Object* text);   // the text buffers of a text
+    void Loaded(Object* object);         // an object stops loading
+    std::vector<void*> stack_;
+
+private:
+    SI_CalloutTable table_{};
+    const SI_CalloutTable* previous_;
+    RecordingHost* previousActive_;
+    std::set<Object*> objects_;
+    int loading_ = 0;  // objects still loading
+    int nextId_ = 1;
+};
+
+}  // namespace swf

@@ -1,0 +1,27 @@
+#pragma once
+// One entry of a display list: a character placed at a depth, with its
+// transform, colour transform and name; a sprite instance owns the timeline
+// of its own children; an edit text keeps the renderer text of its last draw.
+#include <cstdint>
+
+#include "platform/swf/Characters.h"
+
+class ScriptThread;
+
+class SObject {
+public:
+    explicit SObject(void* context) : name(swf::Allocator<char>(context)) {}
+
+    uint16_t depth = 0;
+    uint16_t clipDepth = 0;  // non-zero: a mask over the depths up to it
+    uint16_t ratio = 0;
+    bool visible = true;
+    swf::Character* character = nullptr;
+    swf::Matrix matrix;
+    swf::CXForm cxform;
+    swf::String name;
+    ScriptThread* thread = nullptr;  // sprite instances only
+    void* rendererText = nullptr;    // edit texts: the renderer text of the last draw
+    uint64_t textSerial = 0;         // when rendererText was made (oldest is freed first)
+    float textOriginX = 0, textOriginY = 0;
+};

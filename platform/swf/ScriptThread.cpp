@@ -1,0 +1,271 @@
+#include "platform/swf/ScriptThread.h"
+
+#include <algorithm>
+
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SICallouts.h"
+#include "platform/swf/SwfReader.h"
+
+namespace {
+
+// The resource definitions read even while the host is still loading.
+bool ReadWhileWaiting(uint16_t code) { return code == 248 || (code >= 250 && code <= 254); }
+
+}  // namespace
+
+ScriptThread::ScriptThread(PlatformPlayer* player, SObject* owner, const uint8_t* tags, std::size_t size,
+                           std::size_t fileOffset, int nesting, uint32_t serial)
+    : player_(player),
+      owner_(owner),
+      tags_(tags),
+      size_(size),
+      fileOffset_(fileOffset),
+      nesting_(nesting),
+      serial_(serial),
+      list_(swf::Allocator<SObject*>(player->Context())),
+      label_(swf::Allocator<char>(player->Context())),
+      pendingLabel_(swf::Allocator<char>(player->Context())),
+      pendingFonts_(swf::Allocator<PendingFont>(player->Context())) {}
+
+ScriptThread::~ScriptThread() {
+    Clear();
+    PC_Object* handle = player_->Handle();
+    if (movieElement != nullptr) {
+        PC_SI_UnregisterMovieElement(handle, movieElement);
+    }
+    if (hiddenElement != nullptr) {
+        PC_SI_UnregisterHiddenMovieElement(handle, hiddenElement, true);
+    }
+    for (const PendingFont& pending : pendingFonts_) {
+        PC_SI_ReleaseFont(handle, pending.font);
+    }
+}
+
+ScriptThread::Step ScriptThread::Advance() {
+    bool restarted = false;
+    std::size_t frameStart = pos_;
+    for (;;) {
+        bool end = pos_ >= size_;
+        uint16_t code = 0;
+        std::size_t length = 0, header = 0;
+        if (!end) {
+            swf::SwfReader r(tags_ + pos_, size_ - pos_);
+            const uint16_t word = r.U16();
+            code = uint16_t(word >> 6);
+            length = word & 63;
+            if (length == 63) {
+                length = r.U32();
+            }
+            header = r.Position();
+            if (!r.Ok() || length > r.Remaining()) {
+                return Step::Error;
+            }
+            if (!ReadWhileWaiting(code)) {
+                if (PC_SI_IsWaitingForVeskResources(player_->Handle(), this)) {
+                    return Step::Waiting;
+                }
+                if (!pendingFonts_.empty()) {
+                    player_->CompletePendingFonts(this);
+                }
+            }
+            end = code == 0;
+        }
+        if (end) {
+            if (pos_ != frameStart) {
+                // Content after the last show-frame still makes a frame.
+                ++frame_;
+                framesSeen_ = std::max(framesSeen_, frame_);
+                label_ = pendingLabel_;
+                pendingLabel_.clear();
+                return Step::Frame;
+            }
+            if (framesSeen_ > 1 && !restarted) {
+                Clear();
+                pos_ = 0;
+                frame_ = 0;
+                frameStart = 0;
+                restarted = true;
+                continue;
+            }
+            return Step::Idle;
+        }
+        const uint8_t* body = tags_ + pos_ + header;
+        if (!DoTag(code, body, length, fileOffset_ + pos_ + header)) {
+            return Step::Error;
+        }
+        pos_ += header + length;
+        if (player_->stopped) {
+            return Step::Error;
+        }
+        if (code == 1) {
+            ++frame_;
+            framesSeen_ = std::max(framesSeen_, frame_);
+            label_ = pendingLabel_;
+            pendingLabel_.clear();
+            return Step::Frame;
+        }
+    }
+}
+
+bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset) {
+    switch (code) {
+        case 1:   // show frame
+        case 12:  // actions: kept for the script stage, skipped
+            return true;
+        case 26:
+            return PlaceObject2(body, length);
+        case 28: {
+            swf::SwfReader r(body, length);
+            const uint16_t depth = r.U16();
+            if (!r.Ok()) {
+                return false;
+            }
+            Remove(depth);
+            return true;
+        }
+        case 43: {
+            swf::SwfReader r(body, length);
+            std::size_t n = 0;
+            const char* text = r.String(&n);
+            if (!r.Ok()) {
+                return false;
+            }
+            pendingLabel_.assign(text, n);
+            return true;
+        }
+        default:
+            // Definitions belong to the movie; inside a sprite they are not allowed.
+            if (owner_ != nullptr) {
+                return true;
+            }
+            return player_->DefineTag(code, body, length, fileOffset, this);
+    }
+}
+
+bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
+    swf::SwfReader r(body, length);
+    const uint8_t flags = r.U8();
+    const uint16_t depth = r.U16();
+    const bool move = (flags & 0x01) != 0;
+    uint16_t id = 0;
+    if (flags & 0x02) {
+        id = r.U16();
+    }
+    swf::Matrix matrix;
+    swf::CXForm cx;
+    if (flags & 0x04) {
+        matrix = r.ReadMatrix();
+    }
+    if (flags & 0x08) {
+        cx = r.ReadCXForm(true);
+    }
+    uint16_t ratio = 0;
+    if (flags & 0x10) {
+        ratio = r.U16();
+    }
+    const char* name = nullptr;
+    std::size_t nameLength = 0;
+    if (flags & 0x20) {
+        name = r.String(&nameLength);
+    }
+    uint16_t clipDepth = 0;
+    if (flags & 0x40) {
+        clipDepth = r.U16();
+    }
+    if (!r.Ok()) {
+        return false;
+    }
+    // Clip actions (0x80) belong to the script stage.
+
+    SObject* existing = Find(depth);
+    swf::Character* character = nullptr;
+    if (flags & 0x02) {
+        character = player_->FindCharacter(id);
+        if (character == nullptr || character->kind == swf::CharacterKind::Font ||
+            character->kind == swf::CharacterKind::Sound || character->kind == swf::CharacterKind::Gradient) {
+            return true;  // unknown or unplaceable ids place nothing
+        }
+        if (character->kind == swf::CharacterKind::Sprite && nesting_ + 1 > PlatformPlayer::MaxNesting) {
+            return true;
+        }
+    }
+    SObject* object = existing;
+    if (!move || existing == nullptr) {
+        if (character == nullptr) {
+            return true;
+        }
+        if (existing != nullptr) {
+            Remove(depth);
+        }
+        object = player_->NewObject();
+        if (object == nullptr) {
+            return true;
+        }
+        object->depth = depth;
+        Insert(object);
+    } else if (character != nullptr && character != object->character) {
+        player_->ResetObject(object);  // drops the old character's timeline and renderer text
+    }
+    if (character != nullptr && object->character != character) {
+        object->character = character;
+        if (character->kind == swf::CharacterKind::Sprite) {
+            const auto* sprite = static_cast<const swf::SpriteCharacter*>(character);
+            object->thread = player_->NewThread(object, sprite->tags, sprite->size, sprite->fileOffset, nesting_ + 1);
+            object->thread->stamp = player_->StepStamp();
+            if (object->thread->Advance() == Step::Error) {
+                return false;
+            }
+        }
+    }
+    if (flags & 0x04) {
+        object->matrix = matrix;
+    }
+    if (flags & 0x08) {
+        object->cxform = cx;
+    }
+    if (flags & 0x10) {
+        object->ratio = ratio;
+    }
+    if (flags & 0x20) {
+        object->name.assign(name, nameLength);
+    }
+    if (flags & 0x40) {
+        object->clipDepth = clipDepth;
+    }
+    return true;
+}
+
+SObject* ScriptThread::Find(uint16_t depth) const {
+    auto it = std::lower_bound(list_.begin(), list_.end(), depth,
+                               [](const SObject* o, uint16_t d) { return o->depth < d; });
+    return it != list_.end() && (*it)->depth == depth ? *it : nullptr;
+}
+
+void ScriptThread::Insert(SObject* object) {
+    auto it = std::lower_bound(list_.begin(), list_.end(), object->depth,
+                               [](const SObject* o, uint16_t d) { return o->depth < d; });
+    try {
+        list_.insert(it, object);
+    } catch (...) {
+        player_->FreeObject(object);
+        throw;
+    }
+}
+
+void ScriptThread::Remove(uint16_t depth) {
+    auto it = std::lower_bound(list_.begin(), list_.end(), depth,
+                               [](const SObject* o, uint16_t d) { return o->depth < d; });
+    if (it != list_.end() && (*it)->depth == depth) {
+        SObject* object = *it;
+        list_.erase(it);
+        player_->FreeObject(object);
+    }
+}
+
+void ScriptThread::Clear() {
+    while (!list_.empty()) {
+        SObject* object = list_.back();
+        list_.pop_back();
+        player_->FreeObject(object);
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// A timeline: the root movie's or a sprite instance's. It reads its tags
+// frame by frame, keeps its display list sorted by depth, and stops at a tag
+// while the host still loads resources this timeline asked for.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/swf/SObject.h"
+#include "platform/swf/SwfMemory.h"
+
+class PlatformPlayer;
+
+class ScriptThread {
+public:
+    enum class Step { Frame, Waiting, Idle, Error };
+
+    ScriptThread(PlatformPlayer* player, SObject* owner, const uint8_t* tags, std::size_t size,
+                 std::size_t fileOffset, int nesting, uint32_t serial);
+    ~ScriptThread();
+
+    // Plays one frame: the tags up to the next show-frame. Loops to frame 1,
+    // rebuilding the display list, after the last frame of a timeline that has
+    // more than one.
+    Step Advance();
+
+    PlatformPlayer* Player() const { return player_; }
+    SObject* Owner() const { return owner_; }
+    int Frame() const { return frame_; }  // frames shown since the last (re)start, 0 before the first
+    int Nesting() const { return nesting_; }
+    uint32_t Serial() const { return serial_; }
+    const swf::Vector<SObject*>& DisplayList() const { return list_; }
+    // The label given to the frame shown last, or null.
+    const char* FrameLabel() const { return label_.empty() ? nullptr : label_.c_str(); }
+
+    uint64_t stamp = 0;  // the play step that placed this timeline (it does not advance again in that step)
+    void* movieElement = nullptr;
+    void* hiddenElement = nullptr;
+
+    struct PendingFont {
+        uint16_t id;
+        void* font;
+        uint16_t code;
+        const char* displayName;  // inside the movie, or null
+        bool bold, italic;
+    };
+    swf::Vector<PendingFont>& PendingFonts() { return pendingFonts_; }
+
+    // Display list edits (used by the tags and by the player).
+    SObject* Find(uint16_t depth) const;
+    void Remove(uint16_t depth);
+    void Clear();
+
+private:
+    bool DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset);
+    bool PlaceObject2(const uint8_t* body, std::size_t length);
+    void Insert(SObject* object);
+
+    PlatformPlayer* player_;
+    SObject* owner_;
+    const uint8_t* tags_;
+    std::size_t size_;
+    std::size_t fileOffset_;
+    std::size_t pos_ = 0;
+    int nesting_;
+    uint32_t serial_;
+    int frame_ = 0;
+    int framesSeen_ = 0;  // show-frames met since the first start
+    swf::Vector<SObject*> list_;
+    swf::String label_;
+    swf::String pendingLabel_;
+    swf::Vector<PendingFont> pendingFonts_;
+};

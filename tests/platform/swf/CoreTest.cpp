@@ -1,0 +1,490 @@
+// The core's entries on the recording host: accepting movies, the waiting
+// rule, drawing a rectangle and a text, memory and failure handling.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "platform/swf/PlatformPlayer.h"
+#include "tests/platform/swf/SwfSession.h"
+#include "tests/platform/swf/TestMovie.h"
+
+namespace {
+
+using swftest::Bytes;
+using swftest::Matching;
+using swftest::Session;
+using swftest::TestMovie;
+
+std::string Hex(const Bytes& bytes) {
+    std::string out;
+    char buffer[4];
+    for (uint8_t b : bytes) {
+        std::snprintf(buffer, sizeof buffer, "%02x", b);
+        out += buffer;
+    }
+    return out;
+}
+
+TEST(SwfCoreTest, TextureMovieOfOneTexelIsTheKnownBytes) {
+    swf::RecordingHost host;
+    FI_WrapVeskTextureToSWF("t", 1, 1, &host);
+    // Worked out by hand, field by field.
+    EXPECT_EQ(Hex(host.fileBuffer),
+              "4b575a0856000000300a00a0000c0100"
+              "bf3f080000000100010001007400bf00280000000200300a00a00241ffffd940000500000041"
+              "0100d940000500000000"
+              "2014ca296859a366829a2a00"
+              "860602010002002040"
+              "00");
+    EXPECT_EQ(host.fileBuffer.size(), 86u);
+    EXPECT_EQ(host.liveBlocks, 0);
+}
+
+TEST(SwfCoreTest, TextureMovieLoadsAndDrawsItsTexture) {
+    Session s;
+    FI_WrapVeskTextureToSWF("menu_bg", 4, 2, &s.host);
+    ASSERT_EQ(s.Load(s.host.fileBuffer), 1);
+    uint16_t w = 0, h = 0;
+    FI_GetSWFDimensions(s.core, &w, &h);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    const auto lines = s.StepLines();
+    // u = x / (4 quarter pixels per texel) / 4 texels; v likewise over 2.
+    EXPECT_EQ(Matching(lines, "PC_SI_LoadMatrixTransformation"),
+              std::vector<std::string>{"PC_SI_LoadMatrixTransformation 0.0625 0 0 0.125 0 0"});
+    EXPECT_EQ(Matching(lines, "PC_SI_FeedVertexCache").size(), 1u);
+    EXPECT_EQ(Matching(lines, "PC_SI_ApplyTexture").at(0).substr(0, 22), "PC_SI_ApplyTexture #3 ");
+}
+
+TEST(SwfCoreTest, BackgroundReadsAsFfBlueGreenRed) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Background(0x10, 0x20, 0x30).ShowFrame().Finish()), 1);
+    s.Step();
+    uint8_t c[4] = {};
+    ASSERT_EQ(FI_GetBackgroundColor(s.core, c), 1);
+    EXPECT_EQ(Hex(Bytes(c, c + 4)), "ff302010");
+}
+
+TEST(SwfCoreTest, MovieAcceptanceTable) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int taken;
+        std::vector<int> errors;
+    };
+    const Bytes good = TestMovie().ShowFrame().Finish();
+    auto with = [&](std::size_t at, uint8_t value) {
+        Bytes b = good;
+        b[at] = value;
+        return b;
+    };
+    Bytes fws = with(0, 'F');
+    fws[1] = 'W';
+    fws[2] = 'S';
+    const Bytes rate1 = TestMovie(100, 100, 1).ShowFrame().Finish();
+    const Bytes rate120 = TestMovie(100, 100, 30720).ShowFrame().Finish();
+    const Bytes noFrames = TestMovie(100, 100, 0x1E00, 0).ShowFrame().Finish();
+    Bytes shortBuffer = good;
+    shortBuffer.resize(good.size() - 1);
+    const std::vector<Case> cases = {
+        {"good", good, 1, {}},
+        {"version 9", with(3, 9), 0, {10}},
+        {"version 7", with(3, 7), 0, {10}},
+        {"FWS", fws, 0, {}},
+        {"rate 1", rate1, 0, {}},
+        {"rate 120 fps", rate120, 1, {}},
+        {"no frames", noFrames, 0, {}},
+        {"declared below 8", with(4, 7), 0, {}},
+        {"shorter than declared", shortBuffer, 1, {}},
+        {"seven bytes", Bytes(good.begin(), good.begin() + 7), 0, {}},
+    };
+    for (const Case& c : cases) {
+        Session s;
+        EXPECT_EQ(s.Load(c.bytes), c.taken) << c.what;
+        EXPECT_EQ(s.host.errors, c.errors) << c.what;
+    }
+}
+
+TEST(SwfCoreTest, MovieIsSetOnceAndNullsAreRefused) {
+    Session s;
+    const Bytes movie = TestMovie().ShowFrame().Finish();
+    EXPECT_EQ(FI_SetSWFDataBuffer(s.core, nullptr, movie.data(), uint32_t(movie.size()), 0, 0, 2, 0), 0);
+    EXPECT_EQ(FI_SetSWFDataBuffer(s.core, "", nullptr, uint32_t(movie.size()), 0, 0, 2, 0), 0);
+    EXPECT_EQ(s.Load(movie), 1);
+    EXPECT_EQ(FI_SetSWFDataBuffer(s.core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0), 0);
+}
+
+TEST(SwfCoreTest, IntervalIsReportedOnceFromTheRate) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(10, 10, 0x0C00).Background(1, 2, 3).ShowFrame().Finish()), 1);
+    s.Step();
+    s.Step();
+    EXPECT_EQ(s.host.intervalMs, 83u);  // 256000 / 3072
+    int reports = 0;
+    for (const std::string& line : s.host.lines) {
+        reports += line.rfind("PC_SI_UpdateFrameInterval", 0) == 0;
+    }
+    EXPECT_EQ(reports, 1);
+}
+
+TEST(SwfCoreTest, FramesDueFollowTheClock) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(10, 10, 0x0A00, 5)
+                         .Background(1, 2, 3)
+                         .ShowFrame().ShowFrame().ShowFrame().ShowFrame().ShowFrame()
+                         .Finish()),
+              1);  // 10 fps: 100 ms
+    s.host.clockUs = 1000000;
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0);  // the first step plays frame 1
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 8);  // nothing due yet
+    s.host.clockUs += 350000;                            // three frames due, at most two played
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 2), 0);
+    EXPECT_EQ(s.core->player->Root()->Frame(), 3);
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, true, 0), 0);  // untimed plays one
+    EXPECT_EQ(s.core->player->Root()->Frame(), 4);
+}
+
+TEST(SwfCoreTest, RectangleDrawsAsOneCacheWithHandComputedPixels) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 10, 20, 0xFF0000FF).Place(1, 1, 30, 40).ShowFrame().Finish()), 1);
+    const auto lines = s.StepLines();
+    const std::vector<std::string> draw(lines.end() - 11, lines.end());
+    EXPECT_EQ(draw, (std::vector<std::string>{
+                        "PC_SI_BeginRendering",
+                        "PC_SI_PushMatrix",
+                        "PC_SI_MultiplyMatrixTransformation 1 0 0 1 120 160",
+                        "PC_SI_SetPixelHandling [256 0 256 0 256 0 256 0] 0",
+                        "PC_SI_SetColor 255 0 0 255",
+                        "PC_SI_CreateVertexCache 6 false -> #3",
+                        "PC_SI_FeedVertexCache #3 6 0 0,0 40,0 40,80 40,80 0,80 0,0",
+                        "PC_SI_RenderVertexCache #3 6 0 0 false",
+                        "PC_SI_DeleteVertexCache #3",
+                        "PC_SI_PopMatrix",
+                        "PC_SI_EndRendering",
+                    }));
+    // As the port applies them: world = scale 0.25 x translation; the first,
+    // second, third and fifth vertices are the quad's corners A B C D.
+    float tx = 0, ty = 0;
+    ASSERT_EQ(std::sscanf(draw[2].c_str(), "PC_SI_MultiplyMatrixTransformation 1 0 0 1 %f %f", &tx, &ty), 2);
+    std::istringstream feed(draw[6].substr(std::string("PC_SI_FeedVertexCache #3 6 0 ").size()));
+    std::vector<std::pair<float, float>> pixels;
+    std::string pair;
+    while (feed >> pair) {
+        float x = 0, y = 0;
+        std::sscanf(pair.c_str(), "%f,%f", &x, &y);
+        pixels.emplace_back((x + tx) * 0.25f, (y + ty) * 0.25f);
+    }
+    ASSERT_EQ(pixels.size(), 6u);
+    EXPECT_EQ(pixels[0], std::make_pair(30.f, 40.f));
+    EXPECT_EQ(pixels[1], std::make_pair(40.f, 40.f));
+    EXPECT_EQ(pixels[2], std::make_pair(40.f, 60.f));
+    EXPECT_EQ(pixels[4], std::make_pair(30.f, 60.f));
+    EXPECT_EQ(pixels[3], pixels[2]);
+    EXPECT_EQ(pixels[5], pixels[0]);
+}
+
+TEST(SwfCoreTest, CachesHoldAtMostTheSlabRoundedToTriangles) {
+    // An L of six corners makes four triangles: 12 vertices.
+    auto lShape = swftest::Body([](auto& o) {
+        o.U16(1);
+        o.WriteRect(swf::Rect{0, 400, 0, 400});
+        o.U8(1);
+        o.U8(0);
+        o.U8(0);
+        o.U8(0);
+        o.U8(0);
+        o.U8(255);
+        o.U8(0);
+        o.U8(0x10);
+        o.Bits(0, 1);
+        o.Bits(0b00101, 5);
+        o.Bits(10, 5);
+        o.SignedBits(0, 10);
+        o.SignedBits(0, 10);
+        o.Bits(1, 1);
+        o.StraightEdge(400, true);
+        o.StraightEdge(200, false);
+        o.StraightEdge(-200, true);
+        o.StraightEdge(200, false);
+        o.StraightEdge(-200, true);
+        o.StraightEdge(-400, false);
+        o.Bits(0, 6);
+    });
+    struct Case {
+        uint32_t slab;
+        std::vector<int> caches;
+    };
+    for (const Case& c : {Case{54, {12}}, Case{7, {6, 6}}, Case{5, {3, 3, 3, 3}}, Case{1, {3, 3, 3, 3}}}) {
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie().Tag(32, lShape).Place(1, 1).ShowFrame().Finish()), 1);
+        FI_InitHardwareRendering(s.core, 640, 480, c.slab);
+        std::vector<int> sizes;
+        for (const std::string& line : Matching(s.StepLines(), "PC_SI_CreateVertexCache")) {
+            sizes.push_back(std::stoi(line.substr(24)));
+        }
+        EXPECT_EQ(sizes, c.caches) << c.slab;
+    }
+}
+
+TEST(SwfCoreTest, TextAFeedsTwoCharactersAtHandComputedQuarterPixels) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(5, "main.vfd")
+                         .EditText(6, 200, 40, 5, 20, "a b", 0x336699FF)
+                         .Place(1, 6, 100, 0, "label")
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    const auto lines = s.StepLines();
+    // Advances at 20 px (400 twips): 'a' 9000 x 400 / 20480 = 176 twips, ' '
+    // 8000 x 400 / 20480 = 156; the run starts at the 40-twip gutter.
+    // 'a': 40 / 5 = 8; 'b': 8 + (176 + 156) / 5 = 8 + 66 = 74; top 40 / 5 = 8.
+    EXPECT_EQ(Matching(lines, "PC_SI_FeedCharacter"),
+              (std::vector<std::string>{"PC_SI_FeedCharacter #5 97 8 8", "PC_SI_FeedCharacter #5 98 74 8"}));
+    EXPECT_EQ(Matching(lines, "PC_SI_CreateTextBuffer"),
+              std::vector<std::string>{"PC_SI_CreateTextBuffer #4 #3 20 51 102 153 255 3 -> #5"});
+    EXPECT_EQ(Matching(lines, "PC_SI_EndCharacterFeed"),
+              std::vector<std::string>{"PC_SI_EndCharacterFeed #5 0 800 true"});
+    EXPECT_EQ(Matching(lines, "PC_SI_DrawText"), std::vector<std::string>{"PC_SI_DrawText #4"});
+    // The next draw drops the renderer text first and makes a new one.
+    const auto next = s.StepLines();
+    EXPECT_EQ(Matching(next, "PC_SI_DeleteText"), std::vector<std::string>{"PC_SI_DeleteText #4"});
+}
+
+TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithStatusSeven) {
+    Session s;
+    s.host.loadSteps = 2;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Texture(1, 8, 8, "bg")
+                         .Rectangle(2, 10, 10, 0, 1, 8, 8)
+                         .Place(1, 2)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<int> statuses, draws;
+    std::vector<std::size_t> caches;
+    for (int i = 0; i < 4; ++i) {
+        int drawn = 0;
+        s.host.lines.clear();
+        statuses.push_back(s.Step(&drawn));
+        draws.push_back(drawn);
+        caches.push_back(Matching(s.host.lines, "PC_SI_CreateVertexCache").size());
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{7, 7, 0, 0}));
+    EXPECT_EQ(draws, (std::vector<int>{7, 7, 0, 0}));
+    EXPECT_EQ(caches, (std::vector<std::size_t>{0, 0, 1, 1}));
+}
+
+TEST(SwfCoreTest, ShowFrameIsHeldBackWhileResourcesLoadButTexturesAreRead) {
+    Session s;
+    s.host.loadSteps = 1;
+    ASSERT_EQ(s.Load(TestMovie().Texture(1, 8, 8, "a").ShowFrame().Texture(2, 8, 8, "b").ShowFrame().Finish()), 1);
+    const auto lines = s.StepLines();
+    // Texture 2 lies behind the held show-frame: not read yet.
+    EXPECT_EQ(Matching(lines, "PC_SI_AcquireTexture").size(), 1u);
+}
+
+TEST(SwfCoreTest, BadDataStopsThePlayerWithErrorThree) {
+    Session s;
+    Bytes movie = TestMovie().Rectangle(1, 10, 10, 0xFF).ShowFrame().Finish();
+    // A tag that claims more bytes than the movie has.
+    movie.push_back(0x7F);
+    movie.push_back(0x00);
+    movie.push_back(0x40);
+    movie.push_back(0x00);
+    movie.push_back(0x00);
+    movie.push_back(0x00);
+    swf::SwfWriter<Bytes>(movie).PatchU32(4, uint32_t(movie.size()));
+    Bytes broken = TestMovie().Tag(2, Bytes{1}).ShowFrame().Finish();  // a shape without its rectangle
+    for (const Bytes& bytes : {broken}) {
+        Session t;
+        ASSERT_EQ(t.Load(bytes), 1);
+        EXPECT_EQ(t.Step(), 1);
+        EXPECT_EQ(t.host.errors, std::vector<int>{3});
+        EXPECT_EQ(FI_DoPlayNoUpdate(t.core, true, 1), 1);
+    }
+    ASSERT_EQ(s.Load(movie), 1);
+    EXPECT_EQ(s.Step(), 0);  // frame 1 is whole
+    EXPECT_EQ(s.Step(), 1);
+    EXPECT_EQ(s.host.errors, std::vector<int>{3});
+}
+
+TEST(SwfCoreTest, CreatePlayerFailingAtEachAllocationLeaksNothing) {
+    for (int64_t n = 0;; ++n) {
+        swf::RecordingHost host;
+        host.failAllocation = n;
+        PC_Object* core = host.CreatePlayer();
+        if (core != nullptr) {
+            FI_DestroyPlayer(core);
+            EXPECT_EQ(host.liveBlocks, 0);
+            EXPECT_GT(n, 0);
+            break;
+        }
+        EXPECT_EQ(host.liveBlocks, 0) << n;
+    }
+}
+
+TEST(SwfCoreTest, FailedAllocationsWhilePlayingStopWithErrorTwoAndLeakNothing) {
+    const Bytes movie = TestMovie()
+                            .Texture(1, 8, 8, "bg")
+                            .FontByName(2, "f.vfd")
+                            .Rectangle(3, 10, 10, 0, 1, 8, 8)
+                            .EditText(4, 100, 20, 2, 12, "Hello")
+                            .Place(1, 3)
+                            .Place(2, 4, 5, 5, "title")
+                            .ShowFrame()
+                            .Finish();
+    uint64_t total = 0;
+    {
+        Session s;
+        s.Load(movie);
+        s.Step();
+        s.Step();
+        total = s.host.allocations;
+    }
+    for (uint64_t n = 0; n < total; ++n) {
+        Session s;
+        s.host.failAllocation = int64_t(n);
+        if (s.core == nullptr) {
+            continue;
+        }
+        s.Load(movie);
+        s.Step();
+        s.Step();
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(s.host.liveBlocks, 0) << n;
+        EXPECT_EQ(s.host.LiveObjects(), 0) << n;
+        EXPECT_TRUE(s.host.errors.empty() || s.host.errors == std::vector<int>{2}) << n;
+    }
+}
+
+TEST(SwfCoreTest, DestroyReleasesEveryResource) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Texture(1, 8, 8, "bg")
+                         .FontByName(2, "f.vfd")
+                         .EditText(4, 100, 20, 2, 12, "Hi")
+                         .Place(2, 4)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    s.Step();
+    EXPECT_GT(s.host.LiveObjects(), 0);
+    FI_DestroyPlayer(s.core);
+    s.core = nullptr;
+    EXPECT_EQ(s.host.LiveObjects(), 0);
+    EXPECT_EQ(s.host.liveBlocks, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwfCoreTest, ClipDepthDrawsThroughTheMaskCallOuts) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Rectangle(1, 10, 10, 0xFF0000FF)
+                         .Place(1, 1, 0, 0, "", 3)
+                         .Place(2, 1, 1, 1)
+                         .Place(3, 1, 2, 2)
+                         .Place(4, 1, 3, 3)
+                         .Tag(249, Bytes{0x78, 0x56, 0x34, 0x12})
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<std::string> order;
+    for (const std::string& line : s.StepLines()) {
+        if (line.find("Mask") != std::string::npos || line.rfind("PC_SI_RenderVertexCache", 0) == 0) {
+            order.push_back(line.substr(0, line.find(' ')));
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PC_SI_StartMask", "PC_SI_RenderVertexCache", "PC_SI_EndMask",
+                                               "PC_SI_StartMasked", "PC_SI_RenderVertexCache",
+                                               "PC_SI_RenderVertexCache", "PC_SI_EndMasked",
+                                               "PC_SI_RenderVertexCache"}));
+    EXPECT_EQ(s.core->player->ReservedValue(), 0x12345678u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwfCoreTest, ElementCallbacksBracketTheClipsDraw) {
+    Session s;
+    const Bytes inner = TestMovie().Rectangle(1, 4, 4, 0xFF).Place(1, 1).ShowFrame().End().Tags();
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 4, 4, 0xFF).Sprite(2, 1, inner).Place(1, 2).ShowFrame().Finish()), 1);
+    s.Step();
+    ScriptThread* clip = s.core->player->Root()->DisplayList().at(0)->thread;
+    ASSERT_NE(clip, nullptr);
+    int element = 0;
+    FI_SetMovieElementPrivate(clip, &element);
+    std::vector<std::string> order;
+    for (const std::string& line : s.StepLines()) {
+        if (line.rfind("PC_SI_ExecuteMovieElementCallback", 0) == 0 || line == "PC_SI_PushMatrix" ||
+            line == "PC_SI_PopMatrix") {
+            order.push_back(line);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PC_SI_ExecuteMovieElementCallback * 0", "PC_SI_PushMatrix",
+                                               "PC_SI_PushMatrix", "PC_SI_PopMatrix", "PC_SI_PopMatrix",
+                                               "PC_SI_ExecuteMovieElementCallback * 1"}));
+    FI_SetMovieElementPrivate(clip, nullptr);
+}
+
+TEST(SwfCoreTest, CacheCleanUpFreesOtherTextsOldestFirst) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(2, "f.vfd")
+                         .EditText(3, 100, 20, 2, 12, "one")
+                         .EditText(4, 100, 20, 2, 12, "two")
+                         .EditText(5, 100, 20, 2, 12, "three")
+                         .Place(1, 3)
+                         .Place(2, 4)
+                         .Place(3, 5)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    s.Step();
+    s.host.cleanupRequired = true;
+    std::vector<std::string> deleted;
+    for (const std::string& line : s.StepLines()) {
+        if (line.rfind("PC_SI_DeleteText", 0) == 0 || line.rfind("PC_SI_CreateText ", 0) == 0 ||
+            line.rfind("PC_SI_CreateText", 0) == 0) {
+            deleted.push_back(line);
+        }
+    }
+    // Texts of the first draw: #4, #6, #8. Each new one's clean-up frees the
+    // others, oldest first, never the one being drawn.
+    EXPECT_EQ(deleted, (std::vector<std::string>{"PC_SI_DeleteText #4", "PC_SI_CreateText -> #10",
+                                                 "PC_SI_CreateTextBuffer #10 #3 12 255 255 255 255 3 -> #11",
+                                                 "PC_SI_DeleteText #6", "PC_SI_DeleteText #8",
+                                                 "PC_SI_CreateText -> #12",
+                                                 "PC_SI_CreateTextBuffer #12 #3 12 255 255 255 255 3 -> #13",
+                                                 "PC_SI_DeleteText #10", "PC_SI_CreateText -> #14",
+                                                 "PC_SI_CreateTextBuffer #14 #3 12 255 255 255 255 5 -> #15",
+                                                 "PC_SI_DeleteText #12"}));
+}
+
+TEST(SwfCoreTest, SwfInfoReadsHeadersWithoutAnInstance) {
+    const Bytes movie = TestMovie(32, 16).ShowFrame().Background(1, 2, 3).Finish();
+    FI_SwfInfo info{};
+    EXPECT_EQ(FI_GetSwfInfo(movie.data(), uint32_t(movie.size()), &info), 1);
+    EXPECT_EQ(info.xMax, 640);
+    EXPECT_EQ(info.yMax, 320);
+    EXPECT_EQ(info.frameCount, 1);
+    Bytes cws = movie;
+    cws[0] = 'C';
+    cws[1] = 'W';
+    cws[2] = 'S';
+    EXPECT_EQ(FI_GetSwfInfo(cws.data(), uint32_t(cws.size()), &info), 2);
+    cws[3] = 10;
+    EXPECT_EQ(FI_GetSwfInfo(cws.data(), uint32_t(cws.size()), &info), 0);
+    EXPECT_EQ(FI_GetSwfInfo(movie.data(), 7, &info), 0);
+    Bytes shortDeclared = movie;
+    shortDeclared[4] = 20;
+    EXPECT_EQ(FI_GetSwfInfo(shortDeclared.data(), uint32_t(shortDeclared.size()), &info), 0);
+}
+
+}  // namespace

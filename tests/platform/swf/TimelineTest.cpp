@@ -1,0 +1,416 @@
+// Display lists, loops and sprites; the custom tags' call-outs; fonts that
+// load later; key and pointer offers; entries called from inside call-outs.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SICallouts.h"
+#include "tests/platform/swf/SwfSession.h"
+#include "tests/platform/swf/TestMovie.h"
+
+namespace {
+
+using swftest::Body;
+using swftest::Bytes;
+using swftest::Matching;
+using swftest::Session;
+using swftest::TestMovie;
+
+// "depth:id@x,y" per object, sprites' children in brackets.
+std::string Describe(const ScriptThread* thread) {
+    std::string out;
+    for (const SObject* o : thread->DisplayList()) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += std::to_string(o->depth) + ":" + std::to_string(o->character->id) + "@" +
+               std::to_string(int(o->matrix.tx / 20)) + "," + std::to_string(int(o->matrix.ty / 20));
+        if (!o->name.empty()) {
+            out += "'" + std::string(o->name.c_str()) + "'";
+        }
+        if (o->thread != nullptr) {
+            out += "[" + Describe(o->thread) + "]";
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> Play(const Bytes& movie, int steps) {
+    Session s;
+    EXPECT_EQ(s.Load(movie), 1);
+    std::vector<std::string> frames;
+    for (int i = 0; i < steps; ++i) {
+        EXPECT_EQ(s.Step(), 0);
+        frames.push_back(Describe(s.core->player->Root()));
+    }
+    return frames;
+}
+
+TEST(SwfTimelineTest, DisplayListAndLoopTable) {
+    struct Case {
+        const char* what;
+        Bytes movie;
+        std::vector<std::string> frames;
+    };
+    const Bytes spriteTags = TestMovie()
+                                 .Place(1, 1, 0, 0)
+                                 .ShowFrame()
+                                 .Move(1, 5, 0)
+                                 .ShowFrame()
+                                 .End()
+                                 .Tags();
+    // A sprite that places itself: nesting stops at a fixed depth.
+    const Bytes selfTags = TestMovie().Place(1, 3).Place(2, 1).ShowFrame().End().Tags();
+    const std::vector<Case> cases = {
+        {"place, move, remove, loop",
+         TestMovie(100, 100, 0x1E00, 3)
+             .Rectangle(1, 10, 10, 0xFF0000FF)
+             .Rectangle(2, 10, 10, 0x00FF00FF)
+             .Place(1, 1, 0, 0, "a")
+             .ShowFrame()
+             .Move(1, 10, 0)
+             .ShowFrame()
+             .Remove(1)
+             .Place(2, 2, 20, 20)
+             .ShowFrame()
+             .End()
+             .Finish(),
+         {"1:1@0,0'a'", "1:1@10,0'a'", "2:2@20,20", "1:1@0,0'a'", "1:1@10,0'a'"}},
+        {"unknown id places nothing",
+         TestMovie().Rectangle(1, 10, 10, 0xFF).Place(1, 7).Place(2, 1).ShowFrame().End().Finish(),
+         {"2:1@0,0", "2:1@0,0"}},
+        {"first definition stands",
+         TestMovie()
+             .Rectangle(1, 10, 10, 0xFF0000FF)
+             .Tag(2, Body([](auto& o) { o.U16(1); }))  // a broken second id 1 is not even read
+             .Place(1, 1)
+             .ShowFrame()
+             .Finish(),
+         {"1:1@0,0"}},
+        {"sprite plays its own frames under a still root",
+         TestMovie().Rectangle(1, 10, 10, 0xFF).Sprite(2, 2, spriteTags).Place(1, 2, 50, 0).ShowFrame().End().Finish(),
+         {"1:2@50,0[1:1@0,0]", "1:2@50,0[1:1@5,0]", "1:2@50,0[1:1@0,0]"}},
+        {"move with a new character keeps depth and matrix",
+         TestMovie(100, 100, 0x1E00, 2)
+             .Rectangle(1, 10, 10, 0xFF)
+             .Rectangle(2, 10, 10, 0xFF)
+             .Place(1, 1, 3, 4)
+             .ShowFrame()
+             .Tag(26, Body([](auto& o) {
+                 o.U8(0x03);
+                 o.U16(1);
+                 o.U16(2);
+             }))
+             .ShowFrame()
+             .End()
+             .Finish(),
+         {"1:1@3,4", "1:2@3,4", "1:1@3,4"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Play(c.movie, int(c.frames.size())), c.frames) << c.what;
+    }
+    // Self-placing sprite: as deep as the limit, then nothing more.
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 10, 10, 0xFF).Sprite(3, 1, selfTags).Place(1, 3).ShowFrame().Finish()), 1);
+    EXPECT_EQ(s.Step(), 0);
+    int depth = 0;
+    for (const ScriptThread* t = s.core->player->Root(); !t->DisplayList().empty() && t->DisplayList()[0]->thread;
+         t = t->DisplayList()[0]->thread) {
+        ++depth;
+    }
+    EXPECT_EQ(depth, PlatformPlayer::MaxNesting);
+}
+
+TEST(SwfTimelineTest, GradientTagKeepsSixteenStopsAsRedGreenBlueAlpha) {
+    Session s;
+    const Bytes gradient = Body([](auto& o) {
+        o.U16(9);
+        o.U8(0x13);  // mode 3, entries carry alpha
+        o.U8(20);
+        o.U8(0xEE);  // the three ignored count bytes
+        o.U8(0xEE);
+        o.U8(0xEE);
+        for (int i = 0; i < 20; ++i) {
+            o.U8(uint8_t(i * 10));
+            o.U8(0x11);
+            o.U8(0x22);
+            o.U8(0x33);
+            o.U8(uint8_t(0x40 + i));
+        }
+    });
+    ASSERT_EQ(s.Load(TestMovie().Tag(250, gradient).ShowFrame().Finish()), 1);
+    const auto lines = Matching(s.StepLines(), "PC_SI_CreateGradient");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].substr(0, 66), "PC_SI_CreateGradient [count 16 mode 3 0:11223340 10:11223341 20:11");
+    EXPECT_NE(lines[0].find(" 150:1122334F]"), std::string::npos) << lines[0];
+}
+
+TEST(SwfTimelineTest, SoundThatCannotBeCachedReportsErrorSeven) {
+    struct Case {
+        int answer;
+        std::vector<int> errors;
+    };
+    for (const Case& c : {Case{-2, {7}}, Case{-3, {}}}) {
+        Session s;
+        s.host.failing.insert("missing");
+        s.host.soundFailure = c.answer;
+        ASSERT_EQ(s.Load(TestMovie().Tag(248, Body([](auto& o) {
+                                              o.U16(4);
+                                              o.String("missing");
+                                          }))
+                             .ShowFrame()
+                             .Finish()),
+                  1);
+        EXPECT_EQ(s.Step(), 0);
+        EXPECT_EQ(s.host.errors, c.errors);
+    }
+}
+
+Bytes LocalizedFont(uint16_t code) {
+    return TestMovie()
+        .Tag(code, Body([&](auto& o) {
+            o.U16(5);
+            o.String("font_default.vfd");
+            if (code == 251) {
+                o.String("Menu");
+                o.U8(0x80);
+            }
+            o.U16(2);
+            o.String("de");
+            o.String("font_de.vfd");
+            o.String("JA");
+            o.String("font_ja.vfd");
+        }))
+        .ShowFrame()
+        .Finish();
+}
+
+TEST(SwfTimelineTest, LocalizedFontPicksTheLanguagesFont) {
+    struct Case {
+        const char* language;
+        uint16_t code;
+        std::vector<std::string> acquired;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, 251, {"PC_SI_AcquireFont \"font_default.vfd\" clip1 -> #3"}},
+        {"de", 251, {"PC_SI_AcquireFont \"font_de.vfd\" clip1 -> #3"}},
+        {"ja", 252, {"PC_SI_AcquireFont \"font_ja.vfd\" clip1 -> #3"}},
+        {"fr", 252, {}},  // no pair for the language: no font, default or not
+    };
+    for (const Case& c : cases) {
+        Session s;
+        if (c.language != nullptr) {
+            EXPECT_EQ(FI_SetLanguage(s.core, c.language), 1);
+        }
+        ASSERT_EQ(s.Load(LocalizedFont(c.code)), 1);
+        EXPECT_EQ(Matching(s.StepLines(), "PC_SI_AcquireFont "), c.acquired) << (c.language ? c.language : "none");
+    }
+}
+
+TEST(SwfTimelineTest, LoadingFontsQueueAndCompleteLastQueuedFirst) {
+    Session s;
+    s.host.loadSteps = 1;
+    ASSERT_EQ(s.Load(TestMovie().FontByName(5, "a.vfd").FontByName(6, "b.vfd").ShowFrame().Finish()), 1);
+    const auto first = s.StepLines();
+    EXPECT_EQ(Matching(first, "PC_SI_AcquireFontTag"), std::vector<std::string>{});
+    EXPECT_EQ(s.host.intervalMs, 33u);
+    const auto second = s.StepLines();
+    EXPECT_EQ(Matching(second, "PC_SI_AcquireFontTag"),
+              (std::vector<std::string>{"PC_SI_AcquireFontTag #4", "PC_SI_AcquireFontTag #3"}));
+    const auto* font = s.core->player->FindCharacter(5);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->kind, swf::CharacterKind::Font);
+    EXPECT_EQ(static_cast<const swf::FontCharacter*>(font)->codes.size(), 95u);
+}
+
+TEST(SwfTimelineTest, FailedFontIsReleasedAndDefinesNothing) {
+    Session s;
+    s.host.failing.insert("gone.vfd");
+    ASSERT_EQ(s.Load(TestMovie().FontByName(5, "gone.vfd").ShowFrame().Finish()), 1);
+    s.Step();
+    EXPECT_EQ(s.core->player->FindCharacter(5), nullptr);
+    EXPECT_EQ(s.host.LiveObjects(), 0);
+}
+
+TEST(SwfTimelineTest, KeyOffersTable) {
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int code;
+        int event;
+        int taken;
+    };
+    const std::vector<Case> cases = {
+        {"down", 0x511, 65, 16, 1},          {"up", 0x511, 65, 17, 1},
+        {"repeat", 0x511, 65, 18, 1},        {"event 19", 0x511, 65, 19, 0},
+        {"998 with 0x1", 0x511, 998, 16, 0}, {"999 with 0x1", 0x511, 999, 16, 0},
+        {"999 without 0x1", 0x10, 999, 16, 1}, {"37 with 0x1", 0x511, 37, 16, 1},
+        {"39 without 0x1", 0x10, 39, 16, 0}, {"39 with 0x20000000", 0x20000010, 39, 16, 1},
+    };
+    for (const Case& c : cases) {
+        Session s(c.flags);
+        ASSERT_EQ(s.Load(TestMovie().ShowFrame().Finish()), 1);
+        const FI_KeyInfo key{0, uint16_t(c.code), 0};
+        EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 0) << c.what << ": before the first step";
+        s.Step();
+        EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, c.event), c.taken) << c.what;
+        EXPECT_EQ(FI_OfferKeyEvent(s.core, nullptr, 16), 0);
+    }
+}
+
+TEST(SwfTimelineTest, OffersQueueInOrderAndPointerLeavesToNowhere) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().ShowFrame().Finish()), 1);
+    s.Step();
+    FI_InitHardwareRendering(s.core, 100, 50, 54);
+    const FI_KeyInfo key{0, 65, 0};
+    s.host.timeMs = 1000;
+    EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 1);
+    s.host.timeMs = 1100;
+    EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 18), 1);
+    s.host.timeMs = 1250;
+    EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 18), 1);  // a repeat after a repeat: down first
+    EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 1, 10, 20, 32, 0), 1);
+    EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 1, 100, 20, 32, 0), 0);  // outside, not a move
+    EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 1, 100, 20, 34, 0), 1);  // last position was inside
+    EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 1, 100, 20, 34, 0), 0);  // now it is nowhere
+    EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 1, 100, 99, 33, 0), 1);
+    EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 1, 5, 5, 36, 0), 0);
+    std::vector<std::string> queue;
+    for (const SwfInputEvent& e : s.core->player->QueuedInput()) {
+        queue.push_back(std::to_string(e.kind) + " " + std::to_string(e.event) + " " + std::to_string(e.code) + " " +
+                        (e.x == INT_MIN ? "nowhere" : std::to_string(e.x) + "," + std::to_string(e.y)));
+    }
+    EXPECT_EQ(queue, (std::vector<std::string>{"0 16 65 0,0", "0 18 65 0,0", "0 16 65 0,0", "0 18 65 0,0", "2 32 1 10,20",
+                                               "2 34 1 nowhere", "2 33 1 nowhere"}));
+    EXPECT_EQ(s.core->player->keyPressDuration, 250u);
+}
+
+TEST(SwfTimelineTest, SendEventAnswersSixOnceInitialised) {
+    Session s;
+    const FI_Text text{"x", 1, 1};
+    ASSERT_EQ(s.Load(TestMovie().ShowFrame().Finish()), 1);
+    EXPECT_EQ(FI_SendEvent(s.core, 1, &text), 0);
+    s.Step();
+    EXPECT_EQ(FI_SendEvent(s.core, 1, &text), 6);
+    Session off(0x1);
+    ASSERT_EQ(off.Load(TestMovie().ShowFrame().Finish()), 1);
+    off.Step();
+    EXPECT_EQ(FI_SendEvent(off.core, 1, &text), 0);
+}
+
+// Entries called from inside a call-out.
+PC_Object* g_core = nullptr;
+std::vector<int> g_nested;
+bool g_destroyInside = false;
+
+TEST(SwfTimelineTest, EntriesInsideCallOutsAreRefusedAndDestructionWaits) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 10, 10, 0xFF).Place(1, 1).ShowFrame().Finish()), 1);
+    SI_CalloutTable table = s.host.Table();
+    g_core = s.core;
+    g_nested.clear();
+    table.SI_BeginRendering = [](PC_Object*) {
+        g_nested.push_back(FI_Update(g_core, 0));
+        g_nested.push_back(FI_DoPlayNoUpdate(g_core, true, 1));
+        g_nested.push_back(FI_IsInsideFI_Func(g_core) ? 1 : 0);
+        if (g_destroyInside) {
+            FI_DestroyPlayer(g_core);
+            g_nested.push_back(g_core->player != nullptr ? 1 : 0);  // still alive inside
+        }
+    };
+    SI_SetCalloutTable(&table);
+    s.host.clockUs += 100000;
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0);
+    EXPECT_EQ(FI_Update(s.core, 0), 0);
+    EXPECT_EQ(g_nested, (std::vector<int>{6, 6, 1}));
+    g_destroyInside = true;
+    g_nested.clear();
+    EXPECT_EQ(FI_Update(s.core, 0), 1);  // destroyed on the way out
+    EXPECT_EQ(g_nested, (std::vector<int>{6, 6, 1, 1}));
+    s.core = nullptr;
+    g_destroyInside = false;
+    SI_SetCalloutTable(&s.host.Table());
+    EXPECT_EQ(s.host.liveBlocks, 0);
+}
+
+TEST(SwfTimelineTest, FixedAnswers) {
+    char buffer[4] = {'k', 'e', 'e', 'p'};
+    EXPECT_EQ(PC_SI_GetLanguage(nullptr, buffer), -1);
+    EXPECT_EQ(std::memcmp(buffer, "keep", 4), 0);
+    EXPECT_EQ(PC_SI_StartVibrate(nullptr), 1);
+    EXPECT_EQ(PC_SI_StopVibrate(nullptr), -1);
+    EXPECT_EQ(PC_SI_GetLockedFrameBuffer(nullptr), 0);
+    EXPECT_EQ(PC_SI_DoFsCommand(nullptr, "x"), 0);
+}
+
+TEST(SwfTimelineTest, InitHardwareRenderingRefusesAnEmptySize) {
+    Session s;
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 0, 10, 54), -1);
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 10, 10, 54), 1);
+    EXPECT_EQ(FI_InitHardwareRendering(nullptr, 10, 10, 54), 0);
+}
+
+// Our movies, mutated: flipped bits, changed lengths and counts, cut short;
+// ten steps with loading resources each; everything freed at the end.
+TEST(SwfTimelineTest, MutatedMoviesNeverCrashAndFreeEverything) {
+    const Bytes spriteTags = TestMovie().Place(1, 3).Place(2, 4, 4, 4, "label").ShowFrame().Move(1, 2, 2).ShowFrame().End().Tags();
+    const std::vector<Bytes> movies = {
+        TestMovie(64, 64, 0x1E00, 2)
+            .Background(1, 2, 3)
+            .Texture(1, 8, 8, "tex")
+            .FontByName(2, "f.vfd")
+            .Rectangle(3, 20, 10, 0, 1, 8, 8)
+            .EditText(4, 60, 20, 2, 12, "Go on")
+            .Sprite(5, 2, spriteTags)
+            .Place(1, 5, 3, 3, "button")
+            .Place(2, 3, 0, 40, "", 3)
+            .ShowFrame()
+            .Remove(1)
+            .ShowFrame()
+            .End()
+            .Finish(),
+        LocalizedFont(251),
+        [] {
+            swf::RecordingHost host;
+            FI_WrapVeskTextureToSWF("t", 3, 5, &host);
+            return host.fileBuffer;
+        }(),
+    };
+    std::mt19937 rng(2401);
+    for (int i = 0; i < 1200; ++i) {
+        Bytes bytes = movies[i % movies.size()];
+        switch (rng() % 4) {
+            case 0:
+                for (int flips = 1 + int(rng() % 3); flips > 0; --flips) {
+                    bytes[8 + rng() % (bytes.size() - 8)] ^= uint8_t(1u << (rng() % 8));
+                }
+                break;
+            case 1:
+                bytes[8 + rng() % (bytes.size() - 8)] = uint8_t(rng());  // a length, count or field
+                break;
+            case 2:
+                bytes[8 + rng() % (bytes.size() - 8)] = uint8_t(0x3F | (rng() & 0xC0));  // long-form lengths
+                break;
+            default:
+                bytes.resize(8 + rng() % (bytes.size() - 8));  // cut short, declared length kept
+                break;
+        }
+        Session s;
+        s.host.loadSteps = int(rng() % 3);
+        s.Load(bytes, int(rng() % 2));
+        for (int step = 0; step < 10; ++step) {
+            s.Step();
+        }
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        ASSERT_EQ(s.host.liveBlocks, 0) << i;
+        ASSERT_EQ(s.host.LiveObjects(), 0) << i;
+        ASSERT_EQ(s.host.liveStackBlocks(), 0) << i;
+    }
+}
+
+}  // namespace

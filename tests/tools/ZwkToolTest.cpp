@@ -1,0 +1,105 @@
+// halctool zwk as a user runs it: building the static menu, its dump and
+// run against their goldens, the texture movie's known bytes, bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "tests/tools/ToolTestSupport.h"
+
+namespace {
+
+using tooltest::run_result;
+using tooltest::Slurp;
+using tooltest::Spit;
+
+std::filesystem::path Work() { return tooltest::WorkFolder("zwk_tool_test"); }
+run_result Halc(const std::string& arguments) { return tooltest::RunHalctool(arguments, Work()); }
+std::string Data(const std::string& name) { return std::string(HALC_SOURCE_DIR) + "/tests/data/swf/" + name; }
+
+std::string BuildMenu() {
+    const run_result built = Halc("zwk build '" + Data("static_menu.xml") + "' menu.zwk");
+    EXPECT_EQ(built.Status, 0) << built.Err;
+    return Slurp(Work() / "menu.zwk");
+}
+
+TEST(ZwkToolTest, TextureMovieIsTheKnownEightySixBytes) {
+    const run_result r = Halc("zwk texmovie t 1 1");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const unsigned char expected[] = {
+        0x4b, 0x57, 0x5a, 0x08, 0x56, 0x00, 0x00, 0x00, 0x30, 0x0a, 0x00, 0xa0, 0x00, 0x0c, 0x01, 0x00, 0xbf, 0x3f,
+        0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x74, 0x00, 0xbf, 0x00, 0x28, 0x00, 0x00, 0x00,
+        0x02, 0x00, 0x30, 0x0a, 0x00, 0xa0, 0x02, 0x41, 0xff, 0xff, 0xd9, 0x40, 0x00, 0x05, 0x00, 0x00, 0x00, 0x41,
+        0x01, 0x00, 0xd9, 0x40, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x20, 0x14, 0xca, 0x29, 0x68, 0x59, 0xa3, 0x66,
+        0x82, 0x9a, 0x2a, 0x00, 0x86, 0x06, 0x02, 0x01, 0x00, 0x02, 0x00, 0x20, 0x40, 0x00};
+    EXPECT_EQ(r.Out, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
+}
+
+TEST(ZwkToolTest, StaticMenuDumpsAndRunsAsItsGoldens) {
+    const std::string first = BuildMenu();
+    EXPECT_EQ(BuildMenu(), first);  // identical bytes per input
+    const run_result dump = Halc("zwk dump menu.zwk");
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    EXPECT_EQ(dump.Out, Slurp(Data("static_menu.dump.txt")));
+    const run_result run = Halc("zwk run menu.zwk --frames 5");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("static_menu.run5.txt")));
+}
+
+TEST(ZwkToolTest, WaitingResourcesStartWithStatusSeven) {
+    BuildMenu();
+    const run_result run = Halc("zwk run menu.zwk --frames 4 --wait 2 --calls");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.rfind("frame 1 status 7 ", 0), 0u) << run.Out.substr(0, 200);
+    EXPECT_NE(run.Out.find("frame 2 status 7 "), std::string::npos);
+    EXPECT_NE(run.Out.find("frame 3 status 0 "), std::string::npos);
+    // Nothing is drawn while frame 1 waits.
+    EXPECT_GT(run.Out.find("PC_SI_BeginRendering"), run.Out.find("frame 3 "));
+}
+
+TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {
+    const std::string menu = BuildMenu();
+    Spit(Work() / "script.xml", "<movie width=\"10\" height=\"10\"><script>trace(1);</script></movie>");
+    Spit(Work() / "unknown.xml", "<movie width=\"10\" height=\"10\"><circle/></movie>");
+    Spit(Work() / "nofont.xml", "<movie width=\"10\" height=\"10\"><text font=\"x\" w=\"1\" h=\"1\"/></movie>");
+    Spit(Work() / "badcolor.xml", "<movie width=\"10\" height=\"10\"><rect w=\"1\" h=\"1\" fill=\"red\"/></movie>");
+    Spit(Work() / "broken.xml", "<movie width=\"10\"");
+    Spit(Work() / "cut.zwk", menu.substr(0, 300));
+    std::string wrongVersion = menu;
+    wrongVersion[3] = 9;
+    Spit(Work() / "v9.zwk", wrongVersion);
+    Spit(Work() / "empty.zwk", "");
+    for (const std::string& command :
+         {std::string("zwk build script.xml out.zwk"), std::string("zwk build unknown.xml out.zwk"),
+          std::string("zwk build nofont.xml out.zwk"), std::string("zwk build badcolor.xml out.zwk"),
+          std::string("zwk build broken.xml out.zwk"), std::string("zwk build missing.xml out.zwk"),
+          std::string("zwk dump cut.zwk"), std::string("zwk dump empty.zwk"), std::string("zwk run v9.zwk --frames 1"),
+          std::string("zwk run missing.zwk --frames 1"), std::string("zwk texmovie t 0 1")}) {
+        const run_result r = Halc(command);
+        EXPECT_EQ(r.Status, 1) << command << "\n" << r.Out << r.Err;
+        EXPECT_EQ(tooltest::Lines(r.Err), 1) << command << "\n" << r.Err;
+    }
+    for (const std::string& command : {std::string("zwk"), std::string("zwk run menu.zwk"),
+                                       std::string("zwk run menu.zwk --frames x"), std::string("zwk dump")}) {
+        EXPECT_EQ(Halc(command).Status, 2) << command;
+    }
+}
+
+TEST(ZwkToolTest, MutatedMenusNeverCrashTheDumpOrTheRun) {
+    const std::string menu = BuildMenu();
+    std::mt19937 rng(24);
+    for (int i = 0; i < 12; ++i) {
+        std::string bytes = menu;
+        for (int flips = 1 + int(rng() % 4); flips > 0; --flips) {
+            bytes[rng() % bytes.size()] ^= char(1 << (rng() % 8));
+        }
+        Spit(Work() / "mutant.zwk", bytes);
+        for (const char* command : {"zwk dump mutant.zwk", "zwk run mutant.zwk --frames 3 --wait 1"}) {
+            const run_result r = Halc(command);
+            EXPECT_TRUE(r.Status == 0 || r.Status == 1) << command << " " << i << "\n" << r.Err;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,406 @@
+// halctool zwk: UI movies ("KWZ").
+//
+//   zwk build DESC.xml OUT.zwk   writes a movie from an XML description (ZwkBuilder.h)
+//   zwk dump FILE                the header, one line per tag, then each root frame's display list
+//   zwk run FILE --frames N [--wait T] [--calls]
+//                                plays on the recording host, one line per step
+//   zwk texmovie NAME W H        the one-frame texture movie's bytes on stdout
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/core/Checksum.h"
+#include "base/xml/XmlDocument.h"
+#include "base/xml/XmlElement.h"
+#include "platform/swf/MovieHeader.h"
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/RecordingHost.h"
+#include "platform/swf/SwfReader.h"
+#include "tools/halctool/HalcTool.h"
+#include "tools/halctool/ZwkBuilder.h"
+
+namespace {
+
+constexpr const char* ZwkUsage =
+    "  zwk build DESC.xml OUT.zwk   writes a UI movie from an XML description\n"
+    "  zwk dump FILE                prints the header, the tags and each root frame's display list\n"
+    "  zwk run FILE --frames N [--wait T] [--calls]\n"
+    "                               plays N steps on the recording host: frame N status S calls C crc 0x%08X\n"
+    "  zwk texmovie NAME W H        writes the one-frame texture movie to stdout";
+
+bool ParseCount(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    out = std::strtol(text, &end, 10);
+    return end != text && *end == 0 && out >= low && out <= high;
+}
+
+int Build(const char* in, const char* out) {
+    std::vector<u8> text;
+    if (!halctool::ReadHostFile(in, text)) {
+        return halctool::Fail("cannot read %s", in);
+    }
+    char* buffer = new char[text.size() + 1];
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = 0;
+    XmlDocument document(buffer);
+    if (document.HasParseError()) {
+        return halctool::Fail("%s: not well-formed XML", in);
+    }
+    std::vector<uint8_t> movie;
+    std::string message;
+    if (!zwk::BuildMovie(document.GetRootElement(), movie, message)) {
+        return halctool::Fail("%s: %s", in, message.c_str());
+    }
+    if (!halctool::WriteHostFile(out, movie.data(), movie.size())) {
+        return halctool::Fail("cannot write %s", out);
+    }
+    return 0;
+}
+
+std::string Quote(const char* s) {
+    std::string out = "\"";
+    for (; s != nullptr && *s != 0; ++s) {
+        const unsigned char c = static_cast<unsigned char>(*s);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+// The fields of one tag as key=value words; false for a body it cannot read.
+bool DescribeTag(unsigned code, const uint8_t* body, std::size_t length, std::string& out) {
+    swf::SwfReader r(body, length);
+    char buffer[256];
+    auto add = [&](const std::string& s) { out += " " + s; };
+    switch (code) {
+        case 2:
+        case 22:
+        case 32: {
+            const uint16_t id = r.U16();
+            const swf::Rect b = r.ReadRect();
+            std::snprintf(buffer, sizeof buffer, "id=%u bounds=%d,%d,%d,%d", id, b.xMin, b.xMax, b.yMin, b.yMax);
+            add(buffer);
+            break;
+        }
+        case 9: {
+            const swf::RGBA c = r.ReadRGB();
+            std::snprintf(buffer, sizeof buffer, "color=#%02X%02X%02X", c.r, c.g, c.b);
+            add(buffer);
+            break;
+        }
+        case 26: {
+            const uint8_t flags = r.U8();
+            add("depth=" + std::to_string(r.U16()));
+            if (flags & 0x01) {
+                add("move=1");
+            }
+            if (flags & 0x02) {
+                add("id=" + std::to_string(r.U16()));
+            }
+            if (flags & 0x04) {
+                r.ReadMatrix();
+            }
+            if (flags & 0x08) {
+                r.ReadCXForm(true);
+            }
+            if (flags & 0x10) {
+                add("ratio=" + std::to_string(r.U16()));
+            }
+            if (flags & 0x20) {
+                add("name=" + Quote(r.String()));
+            }
+            if (flags & 0x40) {
+                add("clip=" + std::to_string(r.U16()));
+            }
+            break;
+        }
+        case 28:
+            add("depth=" + std::to_string(r.U16()));
+            break;
+        case 37: {
+            add("id=" + std::to_string(r.U16()));
+            r.ReadRect();
+            const uint8_t f1 = r.U8(), f2 = r.U8();
+            if (f1 & 0x01) {
+                add("font=" + std::to_string(r.U16()));
+            }
+            if (f2 & 0x80) {
+                r.String();
+            }
+            if ((f1 & 0x01) || (f2 & 0x80)) {
+                add("height=" + std::to_string(r.U16()));
+            }
+            if (f1 & 0x04) {
+                r.ReadRGBA();
+            }
+            if (f1 & 0x02) {
+                r.U16();
+            }
+            if (f2 & 0x20) {
+                r.Skip(9);
+            }
+            r.String();
+            if (f1 & 0x80) {
+                add("text=" + Quote(r.String()));
+            }
+            break;
+        }
+        case 39: {
+            add("id=" + std::to_string(r.U16()));
+            add("frames=" + std::to_string(r.U16()));
+            break;
+        }
+        case 43:
+            add("label=" + Quote(r.String()));
+            break;
+        case 56: {
+            const uint16_t count = r.U16();
+            for (uint16_t i = 0; i < count && r.Ok(); ++i) {
+                const uint16_t id = r.U16();
+                add("export=" + std::to_string(id) + ":" + Quote(r.String()));
+            }
+            break;
+        }
+        case 248:
+            add("id=" + std::to_string(r.U16()));
+            add("name=" + Quote(r.String()));
+            break;
+        case 249:
+            add("value=" + std::to_string(r.U32()));
+            break;
+        case 250: {
+            add("id=" + std::to_string(r.U16()));
+            const uint8_t flags = r.U8();
+            add("mode=" + std::to_string(flags & 0x0F));
+            add("count=" + std::to_string(r.U8()));
+            break;
+        }
+        case 251:
+        case 252: {
+            add("id=" + std::to_string(r.U16()));
+            add("default=" + Quote(r.String()));
+            if (code == 251) {
+                add("display=" + Quote(r.String()));
+                add("style=" + std::to_string(r.U8()));
+            }
+            const uint16_t pairs = r.U16();
+            for (uint16_t i = 0; i < pairs && r.Ok(); ++i) {
+                const std::string language = Quote(r.String());
+                add("language=" + language + ":" + Quote(r.String()));
+            }
+            break;
+        }
+        case 253:
+            add("id=" + std::to_string(r.U16()));
+            add("name=" + Quote(r.String()));
+            break;
+        case 254:
+            add("id=" + std::to_string(r.U16()));
+            add("width=" + std::to_string(r.U16()));
+            add("height=" + std::to_string(r.U16()));
+            add("name=" + Quote(r.String()));
+            break;
+        default:
+            break;
+    }
+    return r.Ok();
+}
+
+// Prints the tags of one range; false at a header or body it cannot read.
+bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level, std::string& error) {
+    std::size_t pos = begin;
+    while (pos < end) {
+        swf::SwfReader r(file + pos, end - pos);
+        const uint16_t word = r.U16();
+        uint32_t length = word & 63;
+        if (length == 63) {
+            length = r.U32();
+        }
+        if (!r.Ok() || length > r.Remaining()) {
+            error = "tag at " + std::to_string(pos) + " runs past its range";
+            return false;
+        }
+        const unsigned code = word >> 6;
+        const std::size_t body = pos + r.Position();
+        std::string fields;
+        if (!DescribeTag(code, file + body, length, fields)) {
+            error = "tag " + std::to_string(code) + " at " + std::to_string(pos) + " is cut short";
+            return false;
+        }
+        std::printf("%*s%zu %u %u%s\n", level * 2, "", pos, code, length, fields.c_str());
+        if (code == 39 && length >= 4 && !DumpTags(file, body + 4, body + length, level + 1, error)) {
+            return false;
+        }
+        pos = body + length;
+        if (code == 0) {
+            break;
+        }
+    }
+    return true;
+}
+
+void DumpList(const ScriptThread* thread, int level) {
+    for (const SObject* o : thread->DisplayList()) {
+        const swf::Matrix& m = o->matrix;
+        std::printf("%*s%u %u %s %.9g %.9g %.9g %.9g %.9g %.9g\n", level * 2, "", o->depth, o->character->id,
+                    o->name.empty() ? "-" : o->name.c_str(), double(m.a), double(m.b), double(m.c), double(m.d),
+                    double(m.tx), double(m.ty));
+        if (o->thread != nullptr) {
+            DumpList(o->thread, level + 1);
+        }
+    }
+}
+
+int Dump(const char* path) {
+    std::vector<u8> file;
+    if (!halctool::ReadHostFile(path, file)) {
+        return halctool::Fail("cannot read %s", path);
+    }
+    swf::MovieHeader header;
+    if (file.size() < 3 || std::memcmp(file.data(), "KWZ", 3) != 0 || !swf::ReadMovieHeader(file.data(), file.size(), header)) {
+        return halctool::Fail("%s: not a KWZ movie", path);
+    }
+    const std::size_t end = std::min<std::size_t>(file.size(), header.declaredLength);
+    if (end < header.size) {
+        return halctool::Fail("%s: the header is longer than the movie", path);
+    }
+    std::printf("KWZ %u %u %d %d %d %d %u %u\n", header.version, header.declaredLength, header.frame.xMin,
+                header.frame.xMax, header.frame.yMin, header.frame.yMax, header.rate, header.frameCount);
+    std::string error;
+    if (!DumpTags(file.data(), header.size, end, 0, error)) {
+        std::fflush(stdout);
+        return halctool::Fail("%s: %s", path, error.c_str());
+    }
+    // The frames as the core plays them, resources loaded at once.
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    if (core == nullptr || FI_SetSWFDataBuffer(core, "", file.data(), uint32_t(file.size()), 0, 0, 2, 0) != 1) {
+        if (core != nullptr) {
+            FI_DestroyPlayer(core);
+        }
+        std::fflush(stdout);
+        return halctool::Fail("%s: the player refuses the movie", path);
+    }
+    int result = 0;
+    for (unsigned frame = 1; frame <= header.frameCount; ++frame) {
+        if (FI_DoPlayNoUpdate(core, true, 1) != 0) {
+            std::fflush(stdout);
+            result = halctool::Fail("%s: frame %u cannot be played (core error %d)", path, frame,
+                                    host.errors.empty() ? 0 : host.errors.back());
+            break;
+        }
+        const ScriptThread* root = core->player->Root();
+        const char* label = root->FrameLabel();
+        std::printf("frame %d%s%s\n", root->Frame(), label != nullptr ? " " : "", label != nullptr ? label : "");
+        DumpList(root, 1);
+    }
+    FI_DestroyPlayer(core);
+    return result;
+}
+
+int Run(int argc, char** argv) {
+    const char* path = argv[0];
+    long frames = -1, wait = 0;
+    bool calls = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            if (!ParseCount(argv[++i], 0, 1000000, frames)) {
+                return halctool::Usage("zwk");
+            }
+        } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+            if (!ParseCount(argv[++i], 0, 1000000, wait)) {
+                return halctool::Usage("zwk");
+            }
+        } else if (std::strcmp(argv[i], "--calls") == 0) {
+            calls = true;
+        } else {
+            return halctool::Usage("zwk");
+        }
+    }
+    if (frames < 0) {
+        return halctool::Usage("zwk");
+    }
+    std::vector<u8> file;
+    if (!halctool::ReadHostFile(path, file)) {
+        return halctool::Fail("cannot read %s", path);
+    }
+    swf::RecordingHost host;
+    host.loadSteps = int(wait);
+    PC_Object* core = host.CreatePlayer();
+    if (core == nullptr || FI_SetSWFDataBuffer(core, "", file.data(), uint32_t(file.size()), 0, 0, 2, 0) != 1) {
+        if (core != nullptr) {
+            FI_DestroyPlayer(core);
+        }
+        return halctool::Fail("%s: the player refuses the movie", path);
+    }
+    uint16_t width = 0, height = 0;
+    FI_GetSWFDimensions(core, &width, &height);
+    FI_InitHardwareRendering(core, width, height, 54);
+    for (long step = 1; step <= frames; ++step) {
+        host.lines.clear();
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        const int status = FI_DoPlayNoUpdate(core, false, 1);
+        FI_Update(core, 0);
+        unsigned crc = 0;
+        for (const std::string& line : host.lines) {
+            const std::string text = line + "\n";
+            crc = MathUtil::Crc32(text.data(), int(text.size()), crc);
+        }
+        std::printf("frame %ld status %d calls %zu crc 0x%08X\n", step, status, host.lines.size(), crc);
+        if (calls) {
+            for (const std::string& line : host.lines) {
+                std::printf("  %s\n", line.c_str());
+            }
+        }
+        host.Step();
+    }
+    FI_DestroyPlayer(core);
+    return 0;
+}
+
+int TexMovie(const char* name, const char* w, const char* h) {
+    long width = 0, height = 0;
+    if (!ParseCount(w, 1, 65535, width) || !ParseCount(h, 1, 65535, height)) {
+        return halctool::Fail("the size must be 1 to 65535 texels a side");
+    }
+    swf::RecordingHost host;
+    host.recording = false;
+    FI_WrapVeskTextureToSWF(name, uint32_t(width), uint32_t(height), &host);
+    if (host.fileBuffer.empty()) {
+        return halctool::Fail("no texture movie for %s", name);
+    }
+    std::fwrite(host.fileBuffer.data(), 1, host.fileBuffer.size(), stdout);
+    return 0;
+}
+
+int RunZwk(int argc, char** argv) {
+    if (argc < 1) {
+        return halctool::Usage("zwk");
+    }
+    const std::string word = argv[0];
+    if (word == "build" && argc == 3) {
+        return Build(argv[1], argv[2]);
+    }
+    if (word == "dump" && argc == 2) {
+        return Dump(argv[1]);
+    }
+    if (word == "run" && argc >= 2) {
+        return Run(argc - 1, argv + 1);
+    }
+    if (word == "texmovie" && argc == 4) {
+        return TexMovie(argv[1], argv[2], argv[3]);
+    }
+    return halctool::Usage("zwk");
+}
+
+}  // namespace
+
+HALCTOOL_COMMAND("zwk", ZwkUsage, RunZwk);
