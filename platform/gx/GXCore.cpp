@@ -66,6 +66,8 @@ void ResetState(Context& c) {
     const u8 tables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
     std::memcpy(s.swap, tables, sizeof tables);
     c.rsDirty = true;
+    c.drawBlocked = false;
+    c.pixelFmtUnsupported = 0;
     for (auto& m : c.maps) m = TexObjData{};
     for (auto& l : c.mapLoaded) l = false;
     c.fogType = GX_FOG_NONE;
@@ -163,9 +165,13 @@ void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     Rec("GXSetPixelFmt", pixFmt, zFmt);
     Context& c = Ctx();
     if (pixFmt > GX_PF_RGB565_Z16) {
-        Report(GX_HOST_ERR_UNSUPPORTED, "pixel format " + std::to_string(pixFmt) + " is not supported");
+        // Draws stop until a supported format is set (reported at the next draw).
+        c.pixelFmtUnsupported = 1 + u32(pixFmt);
+        c.rsDirty = true;
+        Advance(5);
         return;
     }
+    c.pixelFmtUnsupported = 0;
     c.raster.Flush();
     c.rs.pixelFmt = u8(pixFmt);
     c.zFmt = u8(zFmt);

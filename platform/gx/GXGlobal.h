@@ -25,6 +25,8 @@ struct Context {
     // Current pipeline state; rs is copied to the rasteriser when dirty.
     RasterState rs{};
     bool rsDirty = true;
+    bool drawBlocked = false;     // the current state has something unsupported (see PrepareDraw)
+    u32 pixelFmtUnsupported = 0;  // 1 + the unsupported pixel format last set, 0 when supported
     TexObjData maps[kMaxMaps]{};
     bool mapLoaded[kMaxMaps]{};
     GXFogType fogType = GX_FOG_NONE;

@@ -391,7 +391,7 @@ void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSr
     case GX_COLOR1A1: set(1); set(3); break;
     default: Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetChanCtrl: unknown channel"); return;
     }
-    Advance(5);
+    Dirty();
 }
 
 void GXSetChanMatColor(GXChannelID chan, GXColor matColor) {
@@ -438,7 +438,7 @@ void GXSetNumTevStages(u8 nStages) {
 void GXSetNumIndStages(u8 nStages) {
     Rec("GXSetNumIndStages", nStages);
     Ctx().numIndStages = nStages;
-    Advance(5);
+    Dirty();
 }
 
 void GXSetTevDirect(GXTevStageID stage) {

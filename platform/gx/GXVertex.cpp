@@ -563,23 +563,29 @@ void DrawPoint(Context& c, const ClipVertex& a) {
     c.raster.DrawTriangle(q[0], q[2], q[3]);
 }
 
-void CheckSupported(Context& c) {
-    if (c.numIndStages > 0) Report(GX_HOST_ERR_UNSUPPORTED, "indirect texture stages are not supported");
+// Reports what the stand-in cannot draw; false when the state must draw nothing.
+bool CheckSupported(Context& c) {
+    bool ok = true;
+    auto refuse = [&ok](const std::string& text) {
+        Report(GX_HOST_ERR_UNSUPPORTED, text);
+        ok = false;
+    };
+    if (c.pixelFmtUnsupported) refuse("pixel format " + std::to_string(c.pixelFmtUnsupported - 1) + " is not supported");
+    if (c.numIndStages > 0) refuse("indirect texture stages are not supported");
     for (u32 ch = 0; ch < c.numChans; ++ch) {
-        if (c.chan[ch].enable || c.chan[ch + 2].enable) {
-            Report(GX_HOST_ERR_UNSUPPORTED, "lighting in colour channels is not supported");
-        }
+        if (c.chan[ch].enable || c.chan[ch + 2].enable) refuse("lighting in colour channels is not supported");
     }
     for (u32 i = 0; i < c.numTexGens; ++i) {
         const TexGen& g = c.texGen[i];
-        if (g.type > GX_TG_MTX2x4) Report(GX_HOST_ERR_UNSUPPORTED, "bump and SRTG texture coordinates are not supported");
+        if (g.type > GX_TG_MTX2x4) refuse("bump and SRTG texture coordinates are not supported");
         if (g.normalize || (g.postMtx != GX_PTIDENTITY)) {
-            Report(GX_HOST_ERR_UNSUPPORTED, "normalised or post-transformed texture coordinates are not supported");
+            refuse("normalised or post-transformed texture coordinates are not supported");
         }
         if (!(g.src <= GX_TG_NRM || (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7))) {
-            Report(GX_HOST_ERR_UNSUPPORTED, "texture coordinate source " + std::to_string(g.src) + " is not supported");
+            refuse("texture coordinate source " + std::to_string(g.src) + " is not supported");
         }
     }
+    return ok;
 }
 
 // Triangles of a draw prepared by one chunk of work, in drawing order.
@@ -692,6 +698,7 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
 
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     PrepareDraw();
+    if (c.drawBlocked) return;  // reported by PrepareDraw
     static std::vector<ClipVertex> verts;  // reused: drawing runs on one thread at a time
     if (verts.size() < count) verts.resize(count);
     DecodeStep steps[GX_VA_MAX_ATTR];
@@ -763,7 +770,7 @@ namespace gxi {
 void PrepareDraw() {
     Context& c = Ctx();
     if (!c.rsDirty && c.raster.HasState()) return;
-    CheckSupported(c);
+    bool ok = CheckSupported(c);
     RasterState& s = c.rs;
     s.numColors = c.numChans;
     s.numTexCoords = c.numTexGens;
@@ -784,8 +791,11 @@ void PrepareDraw() {
         s.maps[m] = c.texCache.Get(o.image, o.width, o.height, o.format, levels);
         if (!s.maps[m] && o.image) {
             Report(GX_HOST_ERR_UNSUPPORTED, "texture format " + std::to_string(o.format) + " is not supported");
+            ok = false;
         }
     }
+    // An unsupported state draws nothing rather than something wrong.
+    c.drawBlocked = !ok;
     c.raster.SetState(s);
     c.rsDirty = false;
 }
