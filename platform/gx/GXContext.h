@@ -42,6 +42,13 @@ struct TevStage {
     u8 channel;     // GXChannelID
     u8 kcsel, kasel;
     u8 rasSwap, texSwap;
+    // Indirect set-up (all 0 for a direct stage), GXSetTevIndirect's arguments.
+    u8 indStage, indFormat, indBias, indMtx, indWrapS, indWrapT, indAddPrev, indUtcLod, indAlpha;
+};
+
+// One indirect texture stage: where it samples and the coordinate's divisor (log2).
+struct IndOrder {
+    u8 texCoord, texMap, scaleS, scaleT;
 };
 
 // One combiner stage worked out for the fast pixel path: operands as slots of
@@ -96,6 +103,10 @@ struct RasterState {
     u8 numColors;      // colour channels interpolated (0..2)
     u8 numTexCoords;   // texture coordinates interpolated
     u8 texCoordProj[kMaxTexGens];  // 1 when the coordinate has its own q (3x4 matrix)
+    u8 numIndStages;
+    IndOrder indOrder[4];
+    s32 indMtx[3][2][3];  // s.10 fixed point
+    s8 indExp[3];         // scale exponent
 
     // Worked out by the rasteriser when it takes the state (not set by callers).
     u8 early;                       // depth test before the combiner
@@ -103,6 +114,8 @@ struct RasterState {
     u8 stageLod[kMaxStages];        // ... and needs its level of detail
     s8 stageRas[kMaxStages];        // colour channel read by the stage, -1 for none
     s32 stageKonst[kMaxStages][4];  // selected constant colour and alpha
+    u8 stageInd[kMaxStages];        // the stage is set indirect
+    u8 indUsed;                     // bit j: indirect stage j feeds some stage
     FastPlan fast;
 };
 
@@ -122,7 +135,18 @@ struct TexGen {
 struct ChanCtrl {
     u8 enable, ambSrc, matSrc;
     GXColor mat, amb;
+    u8 lightMask, diffFn, attnFn;
 };
+
+// Light object as stored inside the opaque 64-byte GXLightObj.
+struct LightData {
+    f32 pos[3];
+    f32 dir[3];  // towards the light: the negated direction it shines in
+    f32 a[3];    // angle attenuation a0 + a1 cos + a2 cos^2
+    f32 k[3];    // distance attenuation k0 + k1 d + k2 d^2 (divides)
+    GXColor color;
+};
+static_assert(sizeof(LightData) <= sizeof(GXLightObj), "light object must fit 64 bytes");
 
 // Reports a problem once on stderr and raises the host error flag.
 void Report(u32 flag, const std::string& text);

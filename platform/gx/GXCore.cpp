@@ -81,16 +81,22 @@ void ResetState(Context& c) {
     c.projType = GX_ORTHOGRAPHIC;
     std::memset(c.posMtx, 0, sizeof c.posMtx);
     std::memset(c.texMtx, 0, sizeof c.texMtx);
+    std::memset(c.nrmMtx, 0, sizeof c.nrmMtx);
+    std::memset(c.postMtx, 0, sizeof c.postMtx);
     for (int m = 0; m < 10; ++m) {
-        for (int i = 0; i < 3; ++i) { c.posMtx[m][i][i] = 1.0f; c.texMtx[m][i][i] = 1.0f; }
+        for (int i = 0; i < 3; ++i) { c.posMtx[m][i][i] = 1.0f; c.texMtx[m][i][i] = 1.0f; c.nrmMtx[m][i][i] = 1.0f; }
         c.texMtxType[m] = GX_MTX3x4;
     }
+    for (auto& m : c.postMtx)
+        for (int i = 0; i < 3; ++i) m[i][i] = 1.0f;
+    for (auto& l : c.lights) l = LightData{};
     c.curMtx = 0;
     c.numChans = 0;
-    for (auto& ch : c.chan) ch = ChanCtrl{0, GX_SRC_REG, GX_SRC_VTX, {255, 255, 255, 255}, {0, 0, 0, 0}};
+    for (auto& ch : c.chan) {
+        ch = ChanCtrl{0, GX_SRC_REG, GX_SRC_VTX, {255, 255, 255, 255}, {0, 0, 0, 0}, 0, GX_DF_NONE, GX_AF_NONE};
+    }
     c.numTexGens = 1;
     for (u32 i = 0; i < kMaxTexGens; ++i) c.texGen[i] = TexGen{GX_TG_MTX2x4, u8(GX_TG_TEX0 + i), 0, GX_IDENTITY, GX_PTIDENTITY};
-    c.numIndStages = 0;
     c.lineWidth = 6; c.pointSize = 6;
     std::memset(c.vtxDesc, 0, sizeof c.vtxDesc);
     std::memset(c.vat, 0, sizeof c.vat);

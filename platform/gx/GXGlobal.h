@@ -39,14 +39,16 @@ struct Context {
     f32 proj[4][4]{};
     u8 projType = GX_ORTHOGRAPHIC;
     f32 posMtx[10][3][4]{};
+    f32 nrmMtx[10][3][3]{};
     f32 texMtx[10][3][4]{};
+    f32 postMtx[20][3][4]{};  // GX_PTTEXMTX0 ...
+    LightData lights[8]{};
     u8 texMtxType[10]{};
     u32 curMtx = 0;
     u8 numChans = 0;
     ChanCtrl chan[4]{};
     u8 numTexGens = 1;
     TexGen texGen[kMaxTexGens]{};
-    u8 numIndStages = 0;
     u8 lineWidth = 6, pointSize = 6;
 
     u8 vtxDesc[GX_VA_MAX_ATTR]{};
@@ -95,6 +97,11 @@ void Advance(u32 bytes);
 
 // Copies the current state into the rasteriser when it changed.
 void PrepareDraw();
+
+// Colour channel ch (0 or 1) of a vertex, r, g, b, a in 0..255: the material
+// colour, lit when the channel's lighting is on. pos and nrm are in eye space;
+// vtx is the vertex colour, or null when the vertex has none.
+void ChannelColor(const Context& c, u32 ch, const f32 pos[3], const f32 nrm[3], const f32* vtx, f32 out[4]);
 
 // Recording helpers.
 inline void RecArg(std::ostringstream& o, const char* s) { o << (s ? "str" : "null"); }

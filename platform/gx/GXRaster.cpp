@@ -187,6 +187,48 @@ inline void Swap(const u8 table[4], const s32 in[4], s32 out[4]) {
 
 constexpr s32 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+// Texel of indirect stage j at the pixel (fx, fy from the plane origin, w = 1 / invW).
+void IndirectTexel(const RasterState& s, const f32* P, u32 texBase, u32 j, f32 fx, f32 fy, f32 w, s32 out[4]) {
+    const IndOrder& o = s.indOrder[j];
+    if (o.texCoord >= s.numTexCoords || o.texMap >= kMaxMaps || !s.maps[o.texMap]) return;
+    const f32* ps = P + (texBase + o.texCoord) * kPlaneGroup;
+    f32 sc = (ps[8] + ps[0] * fx + ps[4] * fy) * w;
+    f32 tc = (ps[9] + ps[1] * fx + ps[5] * fy) * w;
+    if (s.texCoordProj[o.texCoord]) {
+        const f32 q = (ps[10] + ps[2] * fx + ps[6] * fy) * w;
+        if (q != 0.0f) { sc /= q; tc /= q; }
+    }
+    sc *= 1.0f / f32(1u << o.scaleS);
+    tc *= 1.0f / f32(1u << o.scaleT);
+    Sample(*s.maps[o.texMap], s.mapObj[o.texMap], sc, tc, -1.0f, out);
+}
+
+// Offset of a stage from its indirect texel: matrix x (s, t, u) x 2^exp, in
+// 1/128 texel; s, t, u are the texel's alpha, blue and green, biased by -128.
+void IndirectOffset(const RasterState& s, const TevStage& g, const s32 texel[4], s32 off[2]) {
+    s32 v[3] = {texel[3], texel[2], texel[1]};
+    for (int k = 0; k < 3; ++k) {
+        if (g.indBias & (1u << k)) v[k] -= 128;
+    }
+    if (g.indMtx < GX_ITM_0 || g.indMtx > GX_ITM_2) return;
+    const u32 m = g.indMtx - GX_ITM_0;
+    const s32 e = std::min<s32>(s.indExp[m], 30);
+    for (int r = 0; r < 2; ++r) {
+        const s32* row = s.indMtx[m][r];
+        s64 acc = (s64(row[0]) * v[0] + s64(row[1]) * v[1] + s64(row[2]) * v[2]) >> 3;
+        acc = e >= 0 ? acc * (s64(1) << e) : acc >> -e;
+        off[r] = s32(std::clamp<s64>(acc, -(s64(1) << 30), s64(1) << 30));
+    }
+}
+
+// A coordinate in texels wrapped by an indirect stage's wrap setting.
+f32 IndirectWrap(f32 v, u32 wrap) {
+    if (wrap == GX_ITW_OFF) return v;
+    if (wrap >= GX_ITW_0) return 0.0f;
+    const f32 size = f32(256u >> (wrap - GX_ITW_256));
+    return v - std::floor(v / size) * size;
+}
+
 }  // namespace
 
 // Blends a shaded pixel into the frame buffer word dst and returns the new word.
@@ -285,8 +327,12 @@ void Rasterizer::WorkOut(RasterState& s) {
     const bool alphaAlways = (s.alphaComp0 == GX_ALWAYS && s.alphaOp == GX_AOP_OR) ||
                              (s.alphaComp0 == GX_ALWAYS && s.alphaComp1 == GX_ALWAYS && s.alphaOp == GX_AOP_AND);
     s.early = (s.zBeforeTex || alphaAlways) ? 1 : 0;
+    s.indUsed = 0;
     for (u32 i = 0; i < kMaxStages; ++i) {
         const TevStage& g = s.stages[i];
+        s.stageInd[i] = (i < s.numStages && (g.indMtx != GX_ITM_OFF || g.indWrapS != GX_ITW_OFF ||
+                                             g.indWrapT != GX_ITW_OFF || g.indAddPrev)) ? 1 : 0;
+        if (s.stageInd[i] && g.indStage < s.numIndStages) s.indUsed |= u8(1u << g.indStage);
         s.stageTex[i] = (g.texMap < kMaxMaps && s.maps[g.texMap] && g.texCoord < s.numTexCoords) ? 1 : 0;
         s.stageLod[i] = 0;
         if (s.stageTex[i]) {
@@ -504,9 +550,21 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
         }
         s32 reg[4][4];
         std::memcpy(reg, regInit, sizeof reg);
+        s32 ind[4][4] = {};  // texel of each indirect stage
+        for (u32 j = 0; j < s.numIndStages; ++j) {
+            if (s.indUsed & (1u << j)) IndirectTexel(s, P, texBase, j, fx, fy, w, ind[j]);
+        }
+        s32 prevOff[2] = {0, 0};
         for (u32 st = 0; st < s.numStages; ++st) {
             const TevStage& g = s.stages[st];
             TevInputs in;
+            s32 off[2] = {0, 0};  // indirect offset in 1/128 texel
+            if (s.stageInd[st]) {
+                IndirectOffset(s, g, ind[g.indStage & 3], off);
+                if (g.indAddPrev) { off[0] += prevOff[0]; off[1] += prevOff[1]; }
+            }
+            prevOff[0] = off[0];
+            prevOff[1] = off[1];
             if (s.stageTex[st]) {
                 const f32* ps = P + (texBase + g.texCoord) * kPlaneGroup;
                 const f32 sw = ps[8] + ps[0] * fx + ps[4] * fy;
@@ -544,6 +602,12 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
                     lod += f32(o.lodBias) / 256.0f;
                     if (lod <= 0.0f) lod = 0.0f;  // magnification
                     else if (lod < 1e-6f) lod = 1e-6f;
+                }
+                if (s.stageInd[st]) {
+                    // Level of detail stays that of the coordinate before the offset.
+                    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
+                    sc = (IndirectWrap(sc * W, g.indWrapS) + f32(off[0]) * (1.0f / 128)) / W;
+                    tc = (IndirectWrap(tc * H, g.indWrapT) + f32(off[1]) * (1.0f / 128)) / H;
                 }
                 s32 texel[4];
                 Sample(tex, o, sc, tc, lod, texel);

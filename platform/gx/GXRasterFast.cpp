@@ -143,7 +143,7 @@ void PlanFastPath(RasterState& s) {
     for (u32 i = 0; i < s.numStages; ++i) {
         const TevStage& g = s.stages[i];
         FastStage& f = p.stages[i];
-        if (g.colorOp > GX_TEV_SUB || g.alphaOp > GX_TEV_SUB) return;
+        if (g.colorOp > GX_TEV_SUB || g.alphaOp > GX_TEV_SUB || s.stageInd[i]) return;
         if (g.texSwap >= 4 || g.rasSwap >= 4) return;
         for (int k = 0; k < 4; ++k) {
             f.colorSrc[k] = ColorSlot(g.colorIn[k]);

@@ -160,8 +160,20 @@ TEST(GXSyncTest, UnsupportedStatesAreReportedOnceAndDrawNothing) {
     static std::vector<u8> palette(32, 0);
     struct Case { const char* what; void (*setUp)(); };
     const Case cases[] = {
-        {"indirect stages", [] { GXSetNumIndStages(1); }},
-        {"lighting", [] { GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_VTX, 1, GX_DF_CLAMP, GX_AF_NONE); }},
+        {"bump alpha", [] {
+            GXSetNumIndStages(1);
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_S);
+        }},
+        {"5-bit indirect offsets", [] {
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_5, GX_ITB_NONE, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+        }},
+        {"dynamic indirect matrix", [] {
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_S0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+        }},
+        {"coordinates from a colour", [] { GXSetNumTexGens(1); GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_COLOR0, GX_IDENTITY); }},
         {"bump coordinates", [] { GXSetNumTexGens(1); GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_BUMP0, GX_TG_TEX0, GX_IDENTITY); }},
         {"palette texture", [] {
             GXTexObj obj;
