@@ -117,6 +117,8 @@ void ResetState(Context& c) {
     c.inBegin = false;
     gWg = {nullptr, nullptr};
     c.wg.clear();
+    c.wgDest = nullptr;
+    c.wgDestPos = 0;
     c.bpEnabled = false;
     c.bpAddr = nullptr;
     c.token = 0;

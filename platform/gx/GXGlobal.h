@@ -77,6 +77,8 @@ struct Context {
     u32 beginCount = 0;
     u32 beginVertexSize = 0;
     std::vector<u8> wg;  // sized at GXBegin for all its vertices; gWg is its unfilled part
+    u8* wgDest = nullptr;  // where pipe writes land while redirected (gWg is then empty)
+    size_t wgDestPos = 0;
 
     Rasterizer raster;
     TexCache texCache;

@@ -886,6 +886,10 @@ void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts) {
         Report(GX_HOST_ERR_BAD_ARGUMENT, "GXBegin: bad primitive or vertex format");
         return;
     }
+    if (c.wgDest) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin while the write-gather pipe is redirected");
+        return;
+    }
     const u32 size = VertexSize(c, vtxfmt);
     if (size == 0) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin without a position in the vertex descriptor");
@@ -916,6 +920,11 @@ WgWindow gWg = {nullptr, nullptr};
 
 void WgPush(const u8* bytes, u32 n) {
     Context& c = Ctx();
+    if (c.wgDest) {
+        std::memcpy(c.wgDest + c.wgDestPos, bytes, n);
+        c.wgDestPos += n;
+        return;
+    }
     if (!c.inBegin) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "vertex data written outside GXBegin");
         return;
@@ -933,6 +942,30 @@ void WgPush(const u8* bytes, u32 n) {
 }
 
 }  // namespace gxi
+
+volatile void* GXRedirectWriteGatherPipe(void* dest) {
+    Rec("GXRedirectWriteGatherPipe", dest);
+    Context& c = Ctx();
+    if (c.inBegin) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXRedirectWriteGatherPipe inside GXBegin");
+        return nullptr;
+    }
+    if (!dest || (reinterpret_cast<uintptr_t>(dest) & 31) != 0) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXRedirectWriteGatherPipe: destination not 32-byte aligned");
+        return nullptr;
+    }
+    // Every pipe write now takes the slow path (gWg stays empty) and lands in dest.
+    c.wgDest = static_cast<u8*>(dest);
+    c.wgDestPos = 0;
+    return dest;
+}
+
+void GXRestoreWriteGatherPipe() {
+    Rec("GXRestoreWriteGatherPipe");
+    Context& c = Ctx();
+    c.wgDest = nullptr;
+    c.wgDestPos = 0;
+}
 
 void GXCallDisplayList(const void* list, u32 nbytes) {
     Rec("GXCallDisplayList", list, nbytes);
