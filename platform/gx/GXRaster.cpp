@@ -428,9 +428,10 @@ void Rasterizer::Enqueue(QueuedTri& t) {
     if (batch_.bins.empty()) batch_.bins.resize(kMaxBands);
     const u32 index = u32(batch_.tris.size() - 1);
     for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
+    batch_.pixels += u64(t.maxX - t.minX + 1) * u64(t.maxY - t.minY + 1);
     // Smaller batches reach the workers sooner, so that they draw while later
     // draws are still transformed; much smaller ones cost more hand-overs.
-    if (batch_.tris.size() >= 1024) Kick();
+    if (batch_.tris.size() >= 1024 || batch_.pixels >= kKickPixels) Kick();
 }
 
 u32 Rasterizer::WorkerCount() {
@@ -877,6 +878,7 @@ void Rasterizer::CollectMetrics() {
 }
 
 void Rasterizer::ClearTris(Batch& b) {
+    b.pixels = 0;
     b.tris.clear();
     b.planes.clear();
     for (auto& bin : b.bins) bin.clear();
@@ -940,7 +942,7 @@ void Rasterizer::Flush() {
     }
     workerMetrics_.assign(workerCount_, PixMetrics{});
     ResetBands(batch_);
-    if (batch_.tris.size() < 64) {
+    if (batch_.tris.size() < 64 && batch_.pixels < kParallelPixels) {
         RunBands(batch_, 0, 1);
     } else {
         RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight
