@@ -73,6 +73,7 @@ struct FastStage {
 struct FastPlan {
     u8 on;                // the state fits the fast path
     u8 plainWrite;        // no blending, dithering or masking beyond the format's
+    u8 alphaBlend;        // else: source-alpha blending without dithering, done inline
     u8 usesColor[2];
     u8 regsWritten;       // bit r: some stage writes register r
     s16 init[8][8];       // start values of the registers, then their alpha splatted

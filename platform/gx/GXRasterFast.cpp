@@ -207,7 +207,10 @@ void PlanFastPath(RasterState& s) {
         p.alphaPass[a] = pass ? 1 : 0;
     }
     const bool blends = s.blendMode == GX_BM_BLEND || s.blendMode == GX_BM_SUBTRACT || s.blendMode == GX_BM_LOGIC;
-    p.plainWrite = !blends && !(s.dither && s.pixelFmt != GX_PF_RGB8_Z24);
+    const bool dithers = s.dither && s.pixelFmt != GX_PF_RGB8_Z24;
+    p.plainWrite = !blends && !dithers;
+    p.alphaBlend = s.blendMode == GX_BM_BLEND && s.blendSrc == GX_BL_SRCALPHA && s.blendDst == GX_BL_INVSRCALPHA &&
+                   !dithers;
     u32 mask = 0;
     if (s.colorUpdate) mask |= 0x00FFFFFFu;
     if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
@@ -350,6 +353,17 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
             if (plan.plainWrite) {
                 const u32 q = QuantizeColor(packed, pixelFmt);
                 crow[x] = (crow[x] & ~plan.writeMask) | (q & plan.writeMask);
+            } else if (plan.alphaBlend) {
+                // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel; the sum
+                // stays below 65153, where x / 255 == (x * 32897) >> 23.
+                const u32 dst = crow[x], a = packed >> 24;
+                u32 blended = 0;
+                for (u32 k = 0; k < 32; k += 8) {
+                    const u32 v = ((packed >> k) & 255) * a + ((dst >> k) & 255) * (255 - a) + 127;
+                    blended |= ((v * 32897u) >> 23) << k;
+                }
+                const u32 q = QuantizeColor(blended, pixelFmt);
+                crow[x] = (dst & ~plan.writeMask) | (q & plan.writeMask);
             } else {
                 const s32 out[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
                                     s32(packed >> 24)};
