@@ -56,6 +56,8 @@ struct IndOrder {
 struct FastStage {
     u8 colorSrc[4], alphaSrc[4];  // register-file slots of a, b, c, d
     u8 colorReg, alphaReg;        // 0..3
+    u8 sameSrc;                   // bit k: operand k takes colour and alpha from one slot
+    u8 splatNeeded;               // bit r: a later stage reads register r's alpha as a colour
     u8 tex;                       // samples a texture
     u8 texGroup;                  // plane group of its coordinate
     u8 proj;                      // the coordinate has its own q

@@ -199,6 +199,20 @@ void PlanFastPath(RasterState& s) {
             f.hi[k] = s16(clamp ? 255 : 1023);
         }
     }
+    for (u32 i = 0; i < s.numStages; ++i) {
+        FastStage& f = p.stages[i];
+        f.sameSrc = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (f.colorSrc[k] == f.alphaSrc[k]) f.sameSrc |= u8(1u << k);
+        }
+        f.splatNeeded = 0;
+        for (u32 j = i + 1; j < s.numStages; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                const u8 slot = p.stages[j].colorSrc[k];
+                if (slot >= kRegSplat && slot < kRegSplat + 4) f.splatNeeded |= u8(1u << (slot - kRegSplat));
+            }
+        }
+    }
     for (u32 a = 0; a < 256; ++a) {
         const bool p0 = Compare(s.alphaComp0, s32(a), s.alphaRef0);
         const bool p1 = Compare(s.alphaComp1, s32(a), s.alphaRef1);
@@ -321,6 +335,7 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
             }
             file[kKonst] = LoadLanes(g.konst);
             auto operand = [&](int k) {
+                if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
                 return _mm_or_si128(_mm_and_si128(file[g.colorSrc[k]], rgbMask),
                                     _mm_and_si128(file[g.alphaSrc[k]], alphaMask));
             };
@@ -337,12 +352,17 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
             __m128i v = _mm_add_epi16(_mm_add_epi16(d, l), LoadLanes(g.bias));
             v = _mm_srai_epi16(_mm_mullo_epi16(v, LoadLanes(g.mul)), 1);
             v = _mm_min_epi16(_mm_max_epi16(v, LoadLanes(g.lo)), LoadLanes(g.hi));
-            __m128i& cr = file[kRegs + g.colorReg];
-            cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
-            __m128i& ar = file[kRegs + g.alphaReg];
-            ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
-            file[kRegSplat + g.colorReg] = Splat3(cr);
-            file[kRegSplat + g.alphaReg] = Splat3(ar);
+            if (g.colorReg == g.alphaReg) {
+                file[kRegs + g.colorReg] = v;
+            } else {
+                __m128i& cr = file[kRegs + g.colorReg];
+                cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
+                __m128i& ar = file[kRegs + g.alphaReg];
+                ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
+            }
+            // A register's splat is only read as a colour operand of a later stage.
+            if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = Splat3(file[kRegs + g.colorReg]);
+            if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = Splat3(file[kRegs + g.alphaReg]);
         }
         const __m128i outv = _mm_min_epi16(_mm_max_epi16(file[kRegs], zero), c255);
         const __m128i bytes = _mm_packus_epi16(outv, outv);
