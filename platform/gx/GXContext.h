@@ -64,6 +64,7 @@ struct FastStage {
     u8 linear;                    // bilinear (else nearest) on level 0
     u8 wrapS, wrapT;
     u8 texSwapId, rasSwapId;      // 1 when the swap table is the identity
+    u8 ind;                       // the stage is set indirect (indStage: which)
     u8 texSwap[4], rasSwap[4];
     s8 ras;                       // colour channel, -1 for none
     s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat
@@ -81,6 +82,9 @@ struct FastPlan {
     s16 init[8][8];       // start values of the registers, then their alpha splatted
     u8 alphaPass[256];    // alpha compare result per alpha value
     u32 writeMask;
+    u8 indUsed;           // bit j: indirect stage j is read (texels null: reads zero)
+    u8 indScale[4][2];    // its coordinate's divisor (log2), s and t
+    FastStage ind[4];     // its map (the texture fields only)
     FastStage stages[16];
 };
 

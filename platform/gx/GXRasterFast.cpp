@@ -133,6 +133,32 @@ inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
 void SetFastPixelPath(bool on) { gFastPath.store(on); }
 bool FastPixelPath() { return gFastPath.load(); }
 
+namespace {
+
+// Level 0 of map, sampled at coordinate coord, for SampleFast; false when unusable.
+bool PlanTexture(const RasterState& s, u32 map, u32 coord, FastStage& f) {
+    const TexObjData& o = s.mapObj[map];
+    const DecodedTexture& tex = *s.maps[map];
+    if (tex.levels.empty()) return false;
+    const DecodedTexture::Level& lv = tex.levels[0];
+    if (lv.w == 0 || lv.h == 0 || lv.texels.size() < size_t(lv.w) * lv.h) return false;
+    f.texGroup = u8(1 + s.numColors + coord);
+    f.proj = s.texCoordProj[coord];
+    f.linear = o.magFilter == GX_LINEAR;
+    f.wrapS = o.wrapS;
+    f.wrapT = o.wrapT;
+    f.texW = s32(lv.w);
+    f.texH = s32(lv.h);
+    f.fW = f32(lv.w);
+    f.fH = f32(lv.h);
+    f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
+    f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
+    f.texels = lv.texels.data();
+    return true;
+}
+
+}  // namespace
+
 void PlanFastPath(RasterState& s) {
     FastPlan& p = s.fast;
     p = FastPlan{};
@@ -148,7 +174,7 @@ void PlanFastPath(RasterState& s) {
     for (u32 i = 0; i < s.numStages; ++i) {
         const TevStage& g = s.stages[i];
         FastStage& f = p.stages[i];
-        if (g.colorOp > GX_TEV_SUB || g.alphaOp > GX_TEV_SUB || s.stageInd[i]) return;
+        if (g.colorOp > GX_TEV_SUB || g.alphaOp > GX_TEV_SUB) return;
         if (g.texSwap >= 4 || g.rasSwap >= 4) return;
         for (int k = 0; k < 4; ++k) {
             f.colorSrc[k] = ColorSlot(g.colorIn[k]);
@@ -169,25 +195,9 @@ void PlanFastPath(RasterState& s) {
         if (f.ras >= 0) p.usesColor[f.ras] = 1;
         f.tex = s.stageTex[i];
         if (f.tex) {
-            if (s.stageLod[i]) return;
-            const TexObjData& o = s.mapObj[g.texMap];
-            const DecodedTexture& tex = *s.maps[g.texMap];
-            if (tex.levels.empty()) return;
-            const DecodedTexture::Level& lv = tex.levels[0];
-            if (lv.w == 0 || lv.h == 0 || lv.texels.size() < size_t(lv.w) * lv.h) return;
-            f.texGroup = u8(1 + s.numColors + g.texCoord);
-            f.proj = s.texCoordProj[g.texCoord];
-            f.linear = o.magFilter == GX_LINEAR;
-            f.wrapS = o.wrapS;
-            f.wrapT = o.wrapT;
-            f.texW = s32(lv.w);
-            f.texH = s32(lv.h);
-            f.fW = f32(lv.w);
-            f.fH = f32(lv.h);
-            f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
-            f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
-            f.texels = lv.texels.data();
+            if (s.stageLod[i] || !PlanTexture(s, g.texMap, g.texCoord, f)) return;
         }
+        f.ind = s.stageInd[i];
         for (int k = 0; k < 8; ++k) {
             const bool alpha = (k & 3) == 3;
             f.konst[k] = s16(s.stageKonst[i][k & 3]);
@@ -198,6 +208,16 @@ void PlanFastPath(RasterState& s) {
             f.lo[k] = s16(clamp ? 0 : -1024);
             f.hi[k] = s16(clamp ? 255 : 1023);
         }
+    }
+    // Indirect stages read as the general path's IndirectTexel does.
+    p.indUsed = s.indUsed;
+    for (u32 j = 0; j < 4; ++j) {
+        if (!(p.indUsed & (1u << j))) continue;
+        const IndOrder& o = s.indOrder[j];
+        p.indScale[j][0] = o.scaleS;
+        p.indScale[j][1] = o.scaleT;
+        if (o.texCoord >= s.numTexCoords || o.texMap >= kMaxMaps || !s.maps[o.texMap]) continue;
+        if (!PlanTexture(s, o.texMap, o.texCoord, p.ind[j])) return;
     }
     for (u32 i = 0; i < s.numStages; ++i) {
         FastStage& f = p.stages[i];
@@ -303,8 +323,45 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
             file[r] = LoadLanes(plan.init[r]);
             file[4 + r] = LoadLanes(plan.init[4 + r]);
         }
+        s32 ind[2][4][4];        // per pixel, the texel of each indirect stage
+        s32 off[2][2] = {}, prevOff[2][2] = {};  // per pixel, indirect offsets in 1/128 texel
+        if (plan.indUsed) {
+            for (u32 p = 0; p < n; ++p) {
+                for (u32 j = 0; j < 4; ++j) {
+                    s32* out = ind[p][j];
+                    out[0] = out[1] = out[2] = out[3] = 0;
+                    const FastStage& im = plan.ind[j];
+                    if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+                    alignas(16) f32 lanes[4];
+                    _mm_store_ps(lanes, interp(P + im.texGroup * kPlaneGroup, p));
+                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
+                    if (im.proj) {
+                        const f32 q = lanes[2] * w[p];
+                        if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    sc *= 1.0f / f32(1u << plan.indScale[j][0]);
+                    tc *= 1.0f / f32(1u << plan.indScale[j][1]);
+                    alignas(16) s16 texel[8];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(texel), SampleFast(im, sc, tc));
+                    for (int k = 0; k < 4; ++k) out[k] = texel[k];
+                }
+            }
+        }
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
+            if (plan.indUsed || g.ind) {
+                const TevStage& ts = s.stages[st];
+                for (u32 p = 0; p < n; ++p) {
+                    off[p][0] = off[p][1] = 0;
+                    if (g.ind) {
+                        static const s32 kNone[4] = {0, 0, 0, 0};
+                        IndirectOffset(s, ts, (ts.indStage & 3) < 4 && plan.indUsed ? ind[p][ts.indStage & 3] : kNone, off[p]);
+                        if (ts.indAddPrev) { off[p][0] += prevOff[p][0]; off[p][1] += prevOff[p][1]; }
+                    }
+                    prevOff[p][0] = off[p][0];
+                    prevOff[p][1] = off[p][1];
+                }
+            }
             if (g.tex) {
                 __m128i tx[2] = {zero, zero};
                 for (u32 p = 0; p < n; ++p) {
@@ -315,6 +372,11 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
                     if (g.proj) {
                         const f32 q = lanes[2] * w[p];
                         if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    if (g.ind) {
+                        const TevStage& ts = s.stages[st];
+                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
+                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
                     }
                     tx[p] = SampleFast(g, sc, tc);
                 }
