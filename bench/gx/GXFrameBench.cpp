@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -103,33 +106,169 @@ void DrawFrame(Scene& s) {
     GXDrawDone();
 }
 
+// Frame rate and pixel rate counters; pixels are those the depth test saw
+// (before the combiner) plus those shaded after it.
+void Count(benchmark::State& state, u32 workers) {
+    u32 topIn = 0, bottomIn = 0, clearIn = 0;
+    GXReadPixMetric(&topIn, nullptr, &bottomIn, nullptr, &clearIn, nullptr);
+    const f64 pixels = f64(std::max(topIn + bottomIn, clearIn));
+    state.counters["pixels/frame"] = pixels / f64(state.iterations());
+    state.counters["Mpixels/s/thread"] =
+        benchmark::Counter(pixels / 1e6 / f64(std::max(workers, 1u)), benchmark::Counter::kIsRate);
+}
+
 void BM_GXReferenceFrame(benchmark::State& state) {
     Scene& s = GetScene();
     GXHostSetWorkerCount(u32(state.range(0)));
     gxi::SetFastPixelPath(state.range(1) != 0);
     SetUp(s);
+    GXClearPixMetric();
     for (auto _ : state) {
         DrawFrame(s);
         benchmark::DoNotOptimize(s.xfb.data());
     }
-    u32 topIn = 0, topOut = 0;
-    GXReadPixMetric(&topIn, &topOut, nullptr, nullptr, nullptr, nullptr);
-    state.counters["pixels/frame"] = f64(topIn) / f64(state.iterations());
+    Count(state, u32(state.range(0)));
     state.SetItemsProcessed(s64(state.iterations()) * kTriangles);
     GXHostSetWorkerCount(0);
     gxi::SetFastPixelPath(true);
 }
-// Arguments: worker threads (1 = the calling thread only, 0 = one per core up
-// to 8), and 1 for the specialised pixel path (0 = the general one, for reference).
+// Arguments: worker threads (1 = the calling thread only), and 1 for the
+// specialised pixel path (0 = the general one, for reference).
 BENCHMARK(BM_GXReferenceFrame)
     ->Args({1, 1})
-    ->Args({2, 1})
     ->Args({4, 1})
-    ->Args({0, 1})
+    ->Args({8, 1})
     ->Args({1, 0})
-    ->Args({0, 0})
+    ->Args({8, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// Fill-bound frame: 48 large textured triangles, four layers each covering
+// 640 x 480, two combiner stages, alpha blending, then the display copy.
+void DrawFillFrame(Scene& s) {
+    for (u32 layer = 0; layer < 4; ++layer) {
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, 36);
+        const f32 z = -0.2f - 0.1f * f32(layer), off = 0.37f * f32(layer);
+        for (u32 cell = 0; cell < 6; ++cell) {
+            const f32 x0 = f32(cell % 3) * (640.0f / 3), y0 = f32(cell / 3) * 240.0f;
+            const f32 x1 = x0 + 640.0f / 3, y1 = y0 + 240.0f;
+            const f32 quad[6][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y0}, {x1, y1}, {x0, y1}};
+            for (auto& v : quad) {
+                GXPosition3f32(v[0], v[1], z);
+                GXColor1u32(0xFFC08080u - layer * 0x10000000u);
+                GXTexCoord2f32(v[0] / 200.0f + off, v[1] / 150.0f - off);
+            }
+        }
+        GXEnd();
+    }
+    GXCopyDisp(s.xfb.data(), GX_TRUE);
+    GXDrawDone();
+}
+
+void BM_GXFillFrame(benchmark::State& state) {
+    Scene& s = GetScene();
+    GXHostSetWorkerCount(u32(state.range(0)));
+    SetUp(s);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+    GXInitTexObjFilter(&s.texObj, GX_LINEAR, GX_LINEAR);
+    GXLoadTexObj(&s.texObj, GX_TEXMAP0);
+    GXClearPixMetric();
+    for (auto _ : state) {
+        DrawFillFrame(s);
+        benchmark::DoNotOptimize(s.xfb.data());
+    }
+    Count(state, u32(state.range(0)));
+    GXHostSetWorkerCount(0);
+}
+BENCHMARK(BM_GXFillFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Lit frame: 10,000 of the reference triangles with normals, lit per vertex
+// by one directional light (clamped diffuse) times the texture.
+void BM_GXLitFrame(benchmark::State& state) {
+    Scene& s = GetScene();
+    GXHostSetWorkerCount(u32(state.range(0)));
+    SetUp(s);
+    GXSetVtxDesc(GX_VA_NRM, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXLightObj sun;
+    GXInitLightPos(&sun, 3e5f, -4e5f, 1e6f);
+    GXInitLightColor(&sun, GXColor{230, 220, 200, 255});
+    GXLoadLightObjImm(&sun, GX_LIGHT0);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_CLAMP, GX_AF_NONE);
+    GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 60, 255});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
+    constexpr u32 kLit = 10000;
+    GXClearPixMetric();
+    for (auto _ : state) {
+        for (u32 first = 0; first < kLit * 3; first += kBatch) {
+            const u32 n = std::min(kBatch, kLit * 3 - first);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, u16(n));
+            for (u32 v = first; v < first + n; ++v) {
+                GXPosition3f32(s.pos[v * 3], s.pos[v * 3 + 1], s.pos[v * 3 + 2]);
+                const f32 a = f32(v) * 0.01f;
+                GXNormal3f32(0.6f * std::sin(a), 0.6f * std::cos(a), 0.8f);
+                GXColor1u32(s.color[v]);
+                GXTexCoord2f32(s.pos[v * 3] / 16.0f, s.pos[v * 3 + 1] / 16.0f);
+            }
+            GXEnd();
+        }
+        GXCopyDisp(s.xfb.data(), GX_TRUE);
+        GXDrawDone();
+        benchmark::DoNotOptimize(s.xfb.data());
+    }
+    Count(state, u32(state.range(0)));
+    state.SetItemsProcessed(s64(state.iterations()) * kLit);
+    GXHostSetWorkerCount(0);
+}
+BENCHMARK(BM_GXLitFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Indirect frame: one full-screen quad whose lookup is shifted by one indirect stage.
+void BM_GXIndirectFrame(benchmark::State& state) {
+    Scene& s = GetScene();
+    GXHostSetWorkerCount(u32(state.range(0)));
+    SetUp(s);
+    GXLoadTexObj(&s.texObj, GX_TEXMAP1);
+    GXSetNumTexGens(2);
+    GXSetTexCoordGen(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD1, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
+    const f32 m[2][3] = {{0.155f, 0, 0}, {0, 0.155f, 0}};
+    GXSetIndTexMtx(GX_ITM_0, m, 1);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                     GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+    GXClearPixMetric();
+    for (auto _ : state) {
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 quad[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+        for (auto& v : quad) {
+            GXPosition3f32(v[0], v[1], -0.5f);
+            GXColor1u32(0xFFFFFFFFu);
+            GXTexCoord2f32(v[0] / 64.0f, v[1] / 64.0f);
+        }
+        GXEnd();
+        GXCopyDisp(s.xfb.data(), GX_TRUE);
+        GXDrawDone();
+        benchmark::DoNotOptimize(s.xfb.data());
+    }
+    Count(state, u32(state.range(0)));
+    GXHostSetWorkerCount(0);
+}
+BENCHMARK(BM_GXIndirectFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reference: copying the embedded frame buffer's colour words once (memcpy).
+void BM_MemcpyEfb(benchmark::State& state) {
+    std::vector<u32> from(640 * 528, 0x12345678u), to(640 * 528);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), from.size() * 4);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixels/s/thread"] = benchmark::Counter(f64(from.size()) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MemcpyEfb)->Unit(benchmark::kMillisecond);
 
 // The display copy alone (EFB to YUV 4:2:2 with clear).
 void BM_GXCopyDisp(benchmark::State& state) {

@@ -7,8 +7,9 @@
 // thread at a time (the render device's lock); GXReadDrawSync may be read from
 // any thread. Commands take effect in order: drawing may be deferred and run on
 // worker threads, but every copy, read-back and GXDrawDone sees all earlier work.
-// Features the stand-in cannot draw (lighting, indirect stages, ...) are
-// reported once on stderr and raise GXHostGetError() instead of drawing wrong.
+// Features the stand-in cannot draw (bump coordinates, palette textures, ...)
+// are reported once on stderr and raise GXHostGetError(); such draws draw
+// nothing rather than something wrong.
 #include "platform/gx/GXEnum.h"
 
 #include <cstring>
@@ -83,6 +84,13 @@ void GXSetArray(GXAttr attr, const void* base, u8 stride);
 void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts);
 void GXEnd();
 void GXCallDisplayList(const void* list, u32 nbytes);
+
+// The write-gather pipe: the GXWGFifo* writes below go to the command FIFO,
+// or, between GXRedirectWriteGatherPipe(dest) and GXRestoreWriteGatherPipe(),
+// one after the other to memory from dest (32-byte aligned; the caller owns
+// enough room), in the console's byte order. Returns dest, null when refused.
+volatile void* GXRedirectWriteGatherPipe(void* dest);
+void GXRestoreWriteGatherPipe();
 
 namespace gxi {
 // Unfilled bytes of the primitive between GXBegin and its last vertex (both
@@ -177,6 +185,19 @@ void GXGetTexObjLODAll(const GXTexObj* obj, GXTexFilter* minFilt, GXTexFilter* m
                        GXBool* doEdgeLod, GXAnisotropy* maxAniso);
 void GXLoadTexObj(const GXTexObj* obj, GXTexMapID id);
 
+// ---- Lights ---------------------------------------------------------------------
+// Positions and directions are in eye space. Per vertex, a lit channel gives
+// material x clamp(ambient + sum over its lights of diffuse x attenuation x colour).
+void GXInitLightPos(GXLightObj* lt, f32 x, f32 y, f32 z);
+void GXInitLightDir(GXLightObj* lt, f32 nx, f32 ny, f32 nz);  // the direction the light shines in
+void GXInitLightColor(GXLightObj* lt, GXColor color);
+void GXInitLightAttn(GXLightObj* lt, f32 a0, f32 a1, f32 a2, f32 k0, f32 k1, f32 k2);
+void GXInitLightAttnA(GXLightObj* lt, f32 a0, f32 a1, f32 a2);  // angle: a0 + a1 cos + a2 cos^2
+void GXInitLightAttnK(GXLightObj* lt, f32 k0, f32 k1, f32 k2);  // distance: 1 / (k0 + k1 d + k2 d^2)
+void GXInitLightSpot(GXLightObj* lt, f32 cutoff, GXSpotFn spotFn);  // cutoff in degrees
+void GXInitLightDistAttn(GXLightObj* lt, f32 refDistance, f32 refBrightness, GXDistAttnFn distFn);
+void GXLoadLightObjImm(const GXLightObj* lt, GXLightID light);
+
 // ---- Texture environment ---------------------------------------------------------
 void GXSetNumChans(u8 nChans);
 void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSrc matSrc,
@@ -191,6 +212,16 @@ inline void GXSetTexCoordGen(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc sr
 }
 void GXSetNumTevStages(u8 nStages);
 void GXSetNumIndStages(u8 nStages);
+// Indirect stages: each samples its map at its coordinate (divided by the
+// scale); a stage set indirect adds matrix x (s, t, u) x 2^scaleExp texels
+// to its own coordinate, s, t, u being the indirect texel's alpha, blue and
+// green (minus 128 where biased).
+void GXSetIndTexOrder(GXIndTexStageID indStage, GXTexCoordID coord, GXTexMapID map);
+void GXSetIndTexCoordScale(GXIndTexStageID indStage, GXIndTexScale scaleS, GXIndTexScale scaleT);
+void GXSetIndTexMtx(GXIndTexMtxID mtx, const f32 offset[2][3], s8 scaleExp);
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format,
+                      GXIndTexBiasSel biasSel, GXIndTexMtxID matrix, GXIndTexWrap wrapS,
+                      GXIndTexWrap wrapT, GXBool addPrev, GXBool utcLod, GXIndTexAlphaSel alphaSel);
 void GXSetTevDirect(GXTevStageID stage);
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, u32 map, GXChannelID color);
 void GXSetTevColorIn(GXTevStageID stage, GXTevColorArg a, GXTevColorArg b, GXTevColorArg c,

@@ -42,6 +42,13 @@ struct TevStage {
     u8 channel;     // GXChannelID
     u8 kcsel, kasel;
     u8 rasSwap, texSwap;
+    // Indirect set-up (all 0 for a direct stage), GXSetTevIndirect's arguments.
+    u8 indStage, indFormat, indBias, indMtx, indWrapS, indWrapT, indAddPrev, indUtcLod, indAlpha;
+};
+
+// One indirect texture stage: where it samples and the coordinate's divisor (log2).
+struct IndOrder {
+    u8 texCoord, texMap, scaleS, scaleT;
 };
 
 // One combiner stage worked out for the fast pixel path: operands as slots of
@@ -49,12 +56,15 @@ struct TevStage {
 struct FastStage {
     u8 colorSrc[4], alphaSrc[4];  // register-file slots of a, b, c, d
     u8 colorReg, alphaReg;        // 0..3
+    u8 sameSrc;                   // bit k: operand k takes colour and alpha from one slot
+    u8 splatNeeded;               // bit r: a later stage reads register r's alpha as a colour
     u8 tex;                       // samples a texture
     u8 texGroup;                  // plane group of its coordinate
     u8 proj;                      // the coordinate has its own q
     u8 linear;                    // bilinear (else nearest) on level 0
     u8 wrapS, wrapT;
     u8 texSwapId, rasSwapId;      // 1 when the swap table is the identity
+    u8 ind;                       // the stage is set indirect (indStage: which)
     u8 texSwap[4], rasSwap[4];
     s8 ras;                       // colour channel, -1 for none
     s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat
@@ -66,11 +76,15 @@ struct FastStage {
 struct FastPlan {
     u8 on;                // the state fits the fast path
     u8 plainWrite;        // no blending, dithering or masking beyond the format's
+    u8 alphaBlend;        // else: source-alpha blending without dithering, done inline
     u8 usesColor[2];
     u8 regsWritten;       // bit r: some stage writes register r
     s16 init[8][8];       // start values of the registers, then their alpha splatted
     u8 alphaPass[256];    // alpha compare result per alpha value
     u32 writeMask;
+    u8 indUsed;           // bit j: indirect stage j is read (texels null: reads zero)
+    u8 indScale[4][2];    // its coordinate's divisor (log2), s and t
+    FastStage ind[4];     // its map (the texture fields only)
     FastStage stages[16];
 };
 
@@ -96,6 +110,10 @@ struct RasterState {
     u8 numColors;      // colour channels interpolated (0..2)
     u8 numTexCoords;   // texture coordinates interpolated
     u8 texCoordProj[kMaxTexGens];  // 1 when the coordinate has its own q (3x4 matrix)
+    u8 numIndStages;
+    IndOrder indOrder[4];
+    s32 indMtx[3][2][3];  // s.10 fixed point
+    s8 indExp[3];         // scale exponent
 
     // Worked out by the rasteriser when it takes the state (not set by callers).
     u8 early;                       // depth test before the combiner
@@ -103,6 +121,8 @@ struct RasterState {
     u8 stageLod[kMaxStages];        // ... and needs its level of detail
     s8 stageRas[kMaxStages];        // colour channel read by the stage, -1 for none
     s32 stageKonst[kMaxStages][4];  // selected constant colour and alpha
+    u8 stageInd[kMaxStages];        // the stage is set indirect
+    u8 indUsed;                     // bit j: indirect stage j feeds some stage
     FastPlan fast;
 };
 
@@ -122,7 +142,18 @@ struct TexGen {
 struct ChanCtrl {
     u8 enable, ambSrc, matSrc;
     GXColor mat, amb;
+    u8 lightMask, diffFn, attnFn;
 };
+
+// Light object as stored inside the opaque 64-byte GXLightObj.
+struct LightData {
+    f32 pos[3];
+    f32 dir[3];  // towards the light: the negated direction it shines in
+    f32 a[3];    // angle attenuation a0 + a1 cos + a2 cos^2
+    f32 k[3];    // distance attenuation k0 + k1 d + k2 d^2 (divides)
+    GXColor color;
+};
+static_assert(sizeof(LightData) <= sizeof(GXLightObj), "light object must fit 64 bytes");
 
 // Reports a problem once on stderr and raises the host error flag.
 void Report(u32 flag, const std::string& text);

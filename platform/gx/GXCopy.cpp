@@ -233,6 +233,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
     const u8 gamma = c.gamma;
     u8 gammaTable[256];
     for (u32 v = 0; v < 256; ++v) gammaTable[v] = GammaTable(gamma, v);
+    const bool identity = wPrev == 0 && wNext == 0 && wCur == 64 && gamma == GX_GM_1_0;
     // Lines are independent: spread them over the drawing threads.
     auto copyLines = [&](u32 worker, u32 workers) {
         std::vector<u32> row(w);
@@ -243,14 +244,19 @@ void GXCopyDisp(void* dest, GXBool clear) {
             const u32* r0 = efb + (sy > t ? sy - 1 : sy) * kEfbWidth;
             const u32* r1 = efb + sy * kEfbWidth;
             const u32* r2 = efb + (sy + 1 < t + h ? sy + 1 : sy) * kEfbWidth;
-            for (u32 x = 0; x < outW; ++x) {
-                const u32 sx = l + x;
-                u32 px = 0;
-                for (int k = 0; k < 3; ++k) {
-                    const u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
-                    px |= u32(gammaTable[std::min<u32>(v, 255)]) << (k * 8);
+            if (identity) {
+                // The filter and gamma change nothing: (c x 64 + 32) >> 6 == c.
+                for (u32 x = 0; x < outW; ++x) row[x] = r1[l + x] & 0x00FFFFFFu;
+            } else {
+                for (u32 x = 0; x < outW; ++x) {
+                    const u32 sx = l + x;
+                    u32 px = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
+                        px |= u32(gammaTable[std::min<u32>(v, 255)]) << (k * 8);
+                    }
+                    row[x] = px;
                 }
-                row[x] = px;
             }
             u8* o = out + size_t(j) * stride;
             for (u32 x = 0; x < outW; x += 2) {

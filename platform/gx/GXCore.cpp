@@ -66,6 +66,8 @@ void ResetState(Context& c) {
     const u8 tables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
     std::memcpy(s.swap, tables, sizeof tables);
     c.rsDirty = true;
+    c.drawBlocked = false;
+    c.pixelFmtUnsupported = 0;
     for (auto& m : c.maps) m = TexObjData{};
     for (auto& l : c.mapLoaded) l = false;
     c.fogType = GX_FOG_NONE;
@@ -79,16 +81,22 @@ void ResetState(Context& c) {
     c.projType = GX_ORTHOGRAPHIC;
     std::memset(c.posMtx, 0, sizeof c.posMtx);
     std::memset(c.texMtx, 0, sizeof c.texMtx);
+    std::memset(c.nrmMtx, 0, sizeof c.nrmMtx);
+    std::memset(c.postMtx, 0, sizeof c.postMtx);
     for (int m = 0; m < 10; ++m) {
-        for (int i = 0; i < 3; ++i) { c.posMtx[m][i][i] = 1.0f; c.texMtx[m][i][i] = 1.0f; }
+        for (int i = 0; i < 3; ++i) { c.posMtx[m][i][i] = 1.0f; c.texMtx[m][i][i] = 1.0f; c.nrmMtx[m][i][i] = 1.0f; }
         c.texMtxType[m] = GX_MTX3x4;
     }
+    for (auto& m : c.postMtx)
+        for (int i = 0; i < 3; ++i) m[i][i] = 1.0f;
+    for (auto& l : c.lights) l = LightData{};
     c.curMtx = 0;
     c.numChans = 0;
-    for (auto& ch : c.chan) ch = ChanCtrl{0, GX_SRC_REG, GX_SRC_VTX, {255, 255, 255, 255}, {0, 0, 0, 0}};
+    for (auto& ch : c.chan) {
+        ch = ChanCtrl{0, GX_SRC_REG, GX_SRC_VTX, {255, 255, 255, 255}, {0, 0, 0, 0}, 0, GX_DF_NONE, GX_AF_NONE};
+    }
     c.numTexGens = 1;
     for (u32 i = 0; i < kMaxTexGens; ++i) c.texGen[i] = TexGen{GX_TG_MTX2x4, u8(GX_TG_TEX0 + i), 0, GX_IDENTITY, GX_PTIDENTITY};
-    c.numIndStages = 0;
     c.lineWidth = 6; c.pointSize = 6;
     std::memset(c.vtxDesc, 0, sizeof c.vtxDesc);
     std::memset(c.vat, 0, sizeof c.vat);
@@ -109,6 +117,8 @@ void ResetState(Context& c) {
     c.inBegin = false;
     gWg = {nullptr, nullptr};
     c.wg.clear();
+    c.wgDest = nullptr;
+    c.wgDestPos = 0;
     c.bpEnabled = false;
     c.bpAddr = nullptr;
     c.token = 0;
@@ -163,9 +173,13 @@ void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     Rec("GXSetPixelFmt", pixFmt, zFmt);
     Context& c = Ctx();
     if (pixFmt > GX_PF_RGB565_Z16) {
-        Report(GX_HOST_ERR_UNSUPPORTED, "pixel format " + std::to_string(pixFmt) + " is not supported");
+        // Draws stop until a supported format is set (reported at the next draw).
+        c.pixelFmtUnsupported = 1 + u32(pixFmt);
+        c.rsDirty = true;
+        Advance(5);
         return;
     }
+    c.pixelFmtUnsupported = 0;
     c.raster.Flush();
     c.rs.pixelFmt = u8(pixFmt);
     c.zFmt = u8(zFmt);

@@ -72,7 +72,13 @@ enum GXPosNrmMtx : u32 { GX_PNMTX0 = 0, GX_PNMTX1 = 3, GX_PNMTX2 = 6, GX_PNMTX3 
 enum GXTexMtx : u32 { GX_TEXMTX0 = 30, GX_TEXMTX1 = 33, GX_TEXMTX2 = 36, GX_TEXMTX3 = 39,
                       GX_TEXMTX4 = 42, GX_TEXMTX5 = 45, GX_TEXMTX6 = 48, GX_TEXMTX7 = 51,
                       GX_TEXMTX8 = 54, GX_TEXMTX9 = 57, GX_IDENTITY = 60 };
-enum GXPTTexMtx : u32 { GX_PTTEXMTX0 = 64, GX_PTIDENTITY = 125 };
+// Post-transform (dual) texture matrices, always 3x4.
+enum GXPTTexMtx : u32 { GX_PTTEXMTX0 = 64, GX_PTTEXMTX1 = 67, GX_PTTEXMTX2 = 70, GX_PTTEXMTX3 = 73,
+                        GX_PTTEXMTX4 = 76, GX_PTTEXMTX5 = 79, GX_PTTEXMTX6 = 82, GX_PTTEXMTX7 = 85,
+                        GX_PTTEXMTX8 = 88, GX_PTTEXMTX9 = 91, GX_PTTEXMTX10 = 94, GX_PTTEXMTX11 = 97,
+                        GX_PTTEXMTX12 = 100, GX_PTTEXMTX13 = 103, GX_PTTEXMTX14 = 106, GX_PTTEXMTX15 = 109,
+                        GX_PTTEXMTX16 = 112, GX_PTTEXMTX17 = 115, GX_PTTEXMTX18 = 118, GX_PTTEXMTX19 = 121,
+                        GX_PTIDENTITY = 125 };
 enum GXTexMtxType : u32 { GX_MTX3x4 = 0, GX_MTX2x4 = 1 };
 
 enum GXProjectionType : u32 { GX_PERSPECTIVE = 0, GX_ORTHOGRAPHIC = 1 };
@@ -149,6 +155,26 @@ enum GXChannelID : u32 { GX_COLOR0 = 0, GX_COLOR1, GX_ALPHA0, GX_ALPHA1, GX_COLO
 enum GXColorSrc : u32 { GX_SRC_REG = 0, GX_SRC_VTX = 1 };
 enum GXDiffuseFn : u32 { GX_DF_NONE = 0, GX_DF_SIGN, GX_DF_CLAMP };
 enum GXAttnFn : u32 { GX_AF_SPEC = 0, GX_AF_SPOT, GX_AF_NONE };
+// Lights are bits of a channel's light mask.
+enum GXLightID : u32 { GX_LIGHT0 = 0x001, GX_LIGHT1 = 0x002, GX_LIGHT2 = 0x004, GX_LIGHT3 = 0x008,
+                       GX_LIGHT4 = 0x010, GX_LIGHT5 = 0x020, GX_LIGHT6 = 0x040, GX_LIGHT7 = 0x080,
+                       GX_MAX_LIGHT = 0x100, GX_LIGHT_NULL = 0x000 };
+enum GXSpotFn : u32 { GX_SP_OFF = 0, GX_SP_FLAT, GX_SP_COS, GX_SP_COS2, GX_SP_SHARP, GX_SP_RING1, GX_SP_RING2 };
+enum GXDistAttnFn : u32 { GX_DA_OFF = 0, GX_DA_GENTLE, GX_DA_MEDIUM, GX_DA_STEEP };
+
+// Indirect texture stages.
+enum GXIndTexStageID : u32 { GX_INDTEXSTAGE0 = 0, GX_INDTEXSTAGE1, GX_INDTEXSTAGE2, GX_INDTEXSTAGE3,
+                             GX_MAX_INDTEXSTAGE };
+enum GXIndTexScale : u32 { GX_ITS_1 = 0, GX_ITS_2, GX_ITS_4, GX_ITS_8, GX_ITS_16, GX_ITS_32, GX_ITS_64,
+                           GX_ITS_128, GX_ITS_256, GX_MAX_ITSCALE };
+enum GXIndTexMtxID : u32 { GX_ITM_OFF = 0, GX_ITM_0, GX_ITM_1, GX_ITM_2,
+                           GX_ITM_S0 = 5, GX_ITM_S1, GX_ITM_S2, GX_ITM_T0 = 9, GX_ITM_T1, GX_ITM_T2 };
+enum GXIndTexFormat : u32 { GX_ITF_8 = 0, GX_ITF_5, GX_ITF_4, GX_ITF_3, GX_MAX_ITFORMAT };
+enum GXIndTexBiasSel : u32 { GX_ITB_NONE = 0, GX_ITB_S, GX_ITB_T, GX_ITB_ST, GX_ITB_U, GX_ITB_SU, GX_ITB_TU,
+                             GX_ITB_STU, GX_MAX_ITBIAS };
+enum GXIndTexWrap : u32 { GX_ITW_OFF = 0, GX_ITW_256, GX_ITW_128, GX_ITW_64, GX_ITW_32, GX_ITW_16, GX_ITW_0,
+                          GX_MAX_ITWRAP };
+enum GXIndTexAlphaSel : u32 { GX_ITBA_OFF = 0, GX_ITBA_S, GX_ITBA_T, GX_ITBA_U, GX_MAX_ITBALPHA };
 
 enum GXTevStageID : u32 { GX_TEVSTAGE0 = 0, GX_MAX_TEVSTAGE = 16 };
 enum GXTevColorArg : u32 {
@@ -190,6 +216,11 @@ enum GXTevColorChan : u32 { GX_CH_RED = 0, GX_CH_GREEN, GX_CH_BLUE, GX_CH_ALPHA 
 enum GXTevMode : u32 { GX_MODULATE = 0, GX_DECAL, GX_BLEND, GX_REPLACE, GX_PASSCLR };
 
 enum GXGamma : u32 { GX_GM_1_0 = 0, GX_GM_1_7 = 1, GX_GM_2_2 = 2 };
+
+// Light object: opaque 64-byte record, filled by GXInitLight*.
+struct GXLightObj {
+    u32 dummy[16];
+};
 
 // Texture object: opaque 32-byte record, filled by GXInitTexObj*.
 struct GXTexObj {

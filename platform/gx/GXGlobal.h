@@ -25,6 +25,8 @@ struct Context {
     // Current pipeline state; rs is copied to the rasteriser when dirty.
     RasterState rs{};
     bool rsDirty = true;
+    bool drawBlocked = false;     // the current state has something unsupported (see PrepareDraw)
+    u32 pixelFmtUnsupported = 0;  // 1 + the unsupported pixel format last set, 0 when supported
     TexObjData maps[kMaxMaps]{};
     bool mapLoaded[kMaxMaps]{};
     GXFogType fogType = GX_FOG_NONE;
@@ -37,14 +39,16 @@ struct Context {
     f32 proj[4][4]{};
     u8 projType = GX_ORTHOGRAPHIC;
     f32 posMtx[10][3][4]{};
+    f32 nrmMtx[10][3][3]{};
     f32 texMtx[10][3][4]{};
+    f32 postMtx[20][3][4]{};  // GX_PTTEXMTX0 ...
+    LightData lights[8]{};
     u8 texMtxType[10]{};
     u32 curMtx = 0;
     u8 numChans = 0;
     ChanCtrl chan[4]{};
     u8 numTexGens = 1;
     TexGen texGen[kMaxTexGens]{};
-    u8 numIndStages = 0;
     u8 lineWidth = 6, pointSize = 6;
 
     u8 vtxDesc[GX_VA_MAX_ATTR]{};
@@ -73,6 +77,8 @@ struct Context {
     u32 beginCount = 0;
     u32 beginVertexSize = 0;
     std::vector<u8> wg;  // sized at GXBegin for all its vertices; gWg is its unfilled part
+    u8* wgDest = nullptr;  // where pipe writes land while redirected (gWg is then empty)
+    size_t wgDestPos = 0;
 
     Rasterizer raster;
     TexCache texCache;
@@ -93,6 +99,11 @@ void Advance(u32 bytes);
 
 // Copies the current state into the rasteriser when it changed.
 void PrepareDraw();
+
+// Colour channel ch (0 or 1) of a vertex, r, g, b, a in 0..255: the material
+// colour, lit when the channel's lighting is on. pos and nrm are in eye space;
+// vtx is the vertex colour, or null when the vertex has none.
+void ChannelColor(const Context& c, u32 ch, const f32 pos[3], const f32 nrm[3], const f32* vtx, f32 out[4]);
 
 // Recording helpers.
 inline void RecArg(std::ostringstream& o, const char* s) { o << (s ? "str" : "null"); }

@@ -3,6 +3,9 @@
 // two stay the same to the bit.
 #include "platform/gx/GXContext.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace gxi {
 
 inline bool Compare(u32 func, s32 a, s32 b) {
@@ -30,6 +33,32 @@ inline s32 WrapCoord(s32 i, s32 n, u32 mode) {
     }
     s32 m = i % n;
     return m < 0 ? m + n : m;
+}
+
+// Offset of a stage from its indirect texel: matrix x (s, t, u) x 2^exp, in
+// 1/128 texel; s, t, u are the texel's alpha, blue and green, biased by -128.
+inline void IndirectOffset(const RasterState& s, const TevStage& g, const s32 texel[4], s32 off[2]) {
+    s32 v[3] = {texel[3], texel[2], texel[1]};
+    for (int k = 0; k < 3; ++k) {
+        if (g.indBias & (1u << k)) v[k] -= 128;
+    }
+    if (g.indMtx < GX_ITM_0 || g.indMtx > GX_ITM_2) return;
+    const u32 m = g.indMtx - GX_ITM_0;
+    const s32 e = std::min<s32>(s.indExp[m], 30);
+    for (int r = 0; r < 2; ++r) {
+        const s32* row = s.indMtx[m][r];
+        s64 acc = (s64(row[0]) * v[0] + s64(row[1]) * v[1] + s64(row[2]) * v[2]) >> 3;
+        acc = e >= 0 ? acc * (s64(1) << e) : acc >> -e;
+        off[r] = s32(std::clamp<s64>(acc, -(s64(1) << 30), s64(1) << 30));
+    }
+}
+
+// A coordinate in texels wrapped by an indirect stage's wrap setting.
+inline f32 IndirectWrap(f32 v, u32 wrap) {
+    if (wrap == GX_ITW_OFF) return v;
+    if (wrap >= GX_ITW_0) return 0.0f;
+    const f32 size = f32(256u >> (wrap - GX_ITW_256));
+    return v - std::floor(v / size) * size;
 }
 
 // Blends a shaded pixel (r, g, b, a in 0..255) into the frame buffer word dst

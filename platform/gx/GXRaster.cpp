@@ -187,6 +187,22 @@ inline void Swap(const u8 table[4], const s32 in[4], s32 out[4]) {
 
 constexpr s32 kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
+// Texel of indirect stage j at the pixel (fx, fy from the plane origin, w = 1 / invW).
+void IndirectTexel(const RasterState& s, const f32* P, u32 texBase, u32 j, f32 fx, f32 fy, f32 w, s32 out[4]) {
+    const IndOrder& o = s.indOrder[j];
+    if (o.texCoord >= s.numTexCoords || o.texMap >= kMaxMaps || !s.maps[o.texMap]) return;
+    const f32* ps = P + (texBase + o.texCoord) * kPlaneGroup;
+    f32 sc = (ps[8] + ps[0] * fx + ps[4] * fy) * w;
+    f32 tc = (ps[9] + ps[1] * fx + ps[5] * fy) * w;
+    if (s.texCoordProj[o.texCoord]) {
+        const f32 q = (ps[10] + ps[2] * fx + ps[6] * fy) * w;
+        if (q != 0.0f) { sc /= q; tc /= q; }
+    }
+    sc *= 1.0f / f32(1u << o.scaleS);
+    tc *= 1.0f / f32(1u << o.scaleT);
+    Sample(*s.maps[o.texMap], s.mapObj[o.texMap], sc, tc, -1.0f, out);
+}
+
 }  // namespace
 
 // Blends a shaded pixel into the frame buffer word dst and returns the new word.
@@ -285,8 +301,12 @@ void Rasterizer::WorkOut(RasterState& s) {
     const bool alphaAlways = (s.alphaComp0 == GX_ALWAYS && s.alphaOp == GX_AOP_OR) ||
                              (s.alphaComp0 == GX_ALWAYS && s.alphaComp1 == GX_ALWAYS && s.alphaOp == GX_AOP_AND);
     s.early = (s.zBeforeTex || alphaAlways) ? 1 : 0;
+    s.indUsed = 0;
     for (u32 i = 0; i < kMaxStages; ++i) {
         const TevStage& g = s.stages[i];
+        s.stageInd[i] = (i < s.numStages && (g.indMtx != GX_ITM_OFF || g.indWrapS != GX_ITW_OFF ||
+                                             g.indWrapT != GX_ITW_OFF || g.indAddPrev)) ? 1 : 0;
+        if (s.stageInd[i] && g.indStage < s.numIndStages) s.indUsed |= u8(1u << g.indStage);
         s.stageTex[i] = (g.texMap < kMaxMaps && s.maps[g.texMap] && g.texCoord < s.numTexCoords) ? 1 : 0;
         s.stageLod[i] = 0;
         if (s.stageTex[i]) {
@@ -382,9 +402,10 @@ void Rasterizer::Enqueue(QueuedTri& t) {
     if (batch_.bins.empty()) batch_.bins.resize(kMaxBands);
     const u32 index = u32(batch_.tris.size() - 1);
     for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
+    batch_.pixels += u64(t.maxX - t.minX + 1) * u64(t.maxY - t.minY + 1);
     // Smaller batches reach the workers sooner, so that they draw while later
     // draws are still transformed; much smaller ones cost more hand-overs.
-    if (batch_.tris.size() >= 1024) Kick();
+    if (batch_.tris.size() >= 1024 || batch_.pixels >= kKickPixels) Kick();
 }
 
 u32 Rasterizer::WorkerCount() {
@@ -504,9 +525,21 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
         }
         s32 reg[4][4];
         std::memcpy(reg, regInit, sizeof reg);
+        s32 ind[4][4] = {};  // texel of each indirect stage
+        for (u32 j = 0; j < s.numIndStages; ++j) {
+            if (s.indUsed & (1u << j)) IndirectTexel(s, P, texBase, j, fx, fy, w, ind[j]);
+        }
+        s32 prevOff[2] = {0, 0};
         for (u32 st = 0; st < s.numStages; ++st) {
             const TevStage& g = s.stages[st];
             TevInputs in;
+            s32 off[2] = {0, 0};  // indirect offset in 1/128 texel
+            if (s.stageInd[st]) {
+                IndirectOffset(s, g, ind[g.indStage & 3], off);
+                if (g.indAddPrev) { off[0] += prevOff[0]; off[1] += prevOff[1]; }
+            }
+            prevOff[0] = off[0];
+            prevOff[1] = off[1];
             if (s.stageTex[st]) {
                 const f32* ps = P + (texBase + g.texCoord) * kPlaneGroup;
                 const f32 sw = ps[8] + ps[0] * fx + ps[4] * fy;
@@ -544,6 +577,12 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
                     lod += f32(o.lodBias) / 256.0f;
                     if (lod <= 0.0f) lod = 0.0f;  // magnification
                     else if (lod < 1e-6f) lod = 1e-6f;
+                }
+                if (s.stageInd[st]) {
+                    // Level of detail stays that of the coordinate before the offset.
+                    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
+                    sc = (IndirectWrap(sc * W, g.indWrapS) + f32(off[0]) * (1.0f / 128)) / W;
+                    tc = (IndirectWrap(tc * H, g.indWrapT) + f32(off[1]) * (1.0f / 128)) / H;
                 }
                 s32 texel[4];
                 Sample(tex, o, sc, tc, lod, texel);
@@ -813,6 +852,7 @@ void Rasterizer::CollectMetrics() {
 }
 
 void Rasterizer::ClearTris(Batch& b) {
+    b.pixels = 0;
     b.tris.clear();
     b.planes.clear();
     for (auto& bin : b.bins) bin.clear();
@@ -876,7 +916,7 @@ void Rasterizer::Flush() {
     }
     workerMetrics_.assign(workerCount_, PixMetrics{});
     ResetBands(batch_);
-    if (batch_.tris.size() < 64) {
+    if (batch_.tris.size() < 64 && batch_.pixels < kParallelPixels) {
         RunBands(batch_, 0, 1);
     } else {
         RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight

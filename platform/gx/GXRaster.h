@@ -128,7 +128,12 @@ private:
         std::vector<QueuedTri> tris;
         std::vector<f32> planes;  // corner attributes of the queued triangles
         std::vector<std::vector<u32>> bins;  // per band of rows: the triangles touching it, in order
+        u64 pixels = 0;                      // bounding-box pixels of the queued triangles
     };
+    // A batch with this many pixels is shaded on all workers however few its triangles.
+    static constexpr u64 kParallelPixels = 16 * 1024;
+    // ... and handed to the workers early (while drawing goes on) from this many.
+    static constexpr u64 kKickPixels = 320 * 1024;
     static void ClearTris(Batch& b);
     // Appends t (its attributes already at t.raw in batch_.planes) and bins it.
     void Enqueue(QueuedTri& t);

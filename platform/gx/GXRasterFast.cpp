@@ -81,12 +81,16 @@ inline __m128i Unpack(u32 texel) {
     return _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(texel)), _mm_setzero_si128());
 }
 
-inline __m128i Splat3(__m128i v) { return _mm_shufflelo_epi16(v, 0xFF); }
+// Alpha to r, g, b of both pixels.
+inline __m128i Splat3(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
 
 inline __m128i ApplySwap(__m128i v, const u8 table[4]) {
-    alignas(16) s16 in[8], out[8] = {};
+    alignas(16) s16 in[8], out[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(in), v);
-    for (int k = 0; k < 4; ++k) out[k] = in[table[k]];
+    for (int k = 0; k < 4; ++k) {
+        out[k] = in[table[k]];
+        out[4 + k] = in[4 + table[k]];
+    }
     return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
 }
 
@@ -129,6 +133,32 @@ inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
 void SetFastPixelPath(bool on) { gFastPath.store(on); }
 bool FastPixelPath() { return gFastPath.load(); }
 
+namespace {
+
+// Level 0 of map, sampled at coordinate coord, for SampleFast; false when unusable.
+bool PlanTexture(const RasterState& s, u32 map, u32 coord, FastStage& f) {
+    const TexObjData& o = s.mapObj[map];
+    const DecodedTexture& tex = *s.maps[map];
+    if (tex.levels.empty()) return false;
+    const DecodedTexture::Level& lv = tex.levels[0];
+    if (lv.w == 0 || lv.h == 0 || lv.texels.size() < size_t(lv.w) * lv.h) return false;
+    f.texGroup = u8(1 + s.numColors + coord);
+    f.proj = s.texCoordProj[coord];
+    f.linear = o.magFilter == GX_LINEAR;
+    f.wrapS = o.wrapS;
+    f.wrapT = o.wrapT;
+    f.texW = s32(lv.w);
+    f.texH = s32(lv.h);
+    f.fW = f32(lv.w);
+    f.fH = f32(lv.h);
+    f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
+    f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
+    f.texels = lv.texels.data();
+    return true;
+}
+
+}  // namespace
+
 void PlanFastPath(RasterState& s) {
     FastPlan& p = s.fast;
     p = FastPlan{};
@@ -136,8 +166,9 @@ void PlanFastPath(RasterState& s) {
     for (int r = 0; r < 4; ++r) {
         for (int k = 0; k < 4; ++k) {
             if (s.regs[r][k] < -1024 || s.regs[r][k] > 1023) return;
-            p.init[r][k] = s.regs[r][k];
-            p.init[4 + r][k] = s.regs[r][3];
+            // Lanes 4-7 repeat 0-3: two pixels share a register.
+            p.init[r][k] = p.init[r][k + 4] = s.regs[r][k];
+            p.init[4 + r][k] = p.init[4 + r][k + 4] = s.regs[r][3];
         }
     }
     for (u32 i = 0; i < s.numStages; ++i) {
@@ -164,34 +195,42 @@ void PlanFastPath(RasterState& s) {
         if (f.ras >= 0) p.usesColor[f.ras] = 1;
         f.tex = s.stageTex[i];
         if (f.tex) {
-            if (s.stageLod[i]) return;
-            const TexObjData& o = s.mapObj[g.texMap];
-            const DecodedTexture& tex = *s.maps[g.texMap];
-            if (tex.levels.empty()) return;
-            const DecodedTexture::Level& lv = tex.levels[0];
-            if (lv.w == 0 || lv.h == 0 || lv.texels.size() < size_t(lv.w) * lv.h) return;
-            f.texGroup = u8(1 + s.numColors + g.texCoord);
-            f.proj = s.texCoordProj[g.texCoord];
-            f.linear = o.magFilter == GX_LINEAR;
-            f.wrapS = o.wrapS;
-            f.wrapT = o.wrapT;
-            f.texW = s32(lv.w);
-            f.texH = s32(lv.h);
-            f.fW = f32(lv.w);
-            f.fH = f32(lv.h);
-            f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
-            f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
-            f.texels = lv.texels.data();
+            if (s.stageLod[i] || !PlanTexture(s, g.texMap, g.texCoord, f)) return;
         }
-        for (int k = 0; k < 4; ++k) {
-            const bool alpha = k == 3;
-            f.konst[k] = s16(s.stageKonst[i][k]);
+        f.ind = s.stageInd[i];
+        for (int k = 0; k < 8; ++k) {
+            const bool alpha = (k & 3) == 3;
+            f.konst[k] = s16(s.stageKonst[i][k & 3]);
             f.bias[k] = BiasOf(alpha ? g.alphaBias : g.colorBias);
             f.mul[k] = MulOf(alpha ? g.alphaScale : g.colorScale);
             f.neg[k] = s16(((alpha ? g.alphaOp : g.colorOp) == GX_TEV_SUB) ? -1 : 0);
             const bool clamp = alpha ? g.alphaClamp : g.colorClamp;
             f.lo[k] = s16(clamp ? 0 : -1024);
             f.hi[k] = s16(clamp ? 255 : 1023);
+        }
+    }
+    // Indirect stages read as the general path's IndirectTexel does.
+    p.indUsed = s.indUsed;
+    for (u32 j = 0; j < 4; ++j) {
+        if (!(p.indUsed & (1u << j))) continue;
+        const IndOrder& o = s.indOrder[j];
+        p.indScale[j][0] = o.scaleS;
+        p.indScale[j][1] = o.scaleT;
+        if (o.texCoord >= s.numTexCoords || o.texMap >= kMaxMaps || !s.maps[o.texMap]) continue;
+        if (!PlanTexture(s, o.texMap, o.texCoord, p.ind[j])) return;
+    }
+    for (u32 i = 0; i < s.numStages; ++i) {
+        FastStage& f = p.stages[i];
+        f.sameSrc = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (f.colorSrc[k] == f.alphaSrc[k]) f.sameSrc |= u8(1u << k);
+        }
+        f.splatNeeded = 0;
+        for (u32 j = i + 1; j < s.numStages; ++j) {
+            for (int k = 0; k < 4; ++k) {
+                const u8 slot = p.stages[j].colorSrc[k];
+                if (slot >= kRegSplat && slot < kRegSplat + 4) f.splatNeeded |= u8(1u << (slot - kRegSplat));
+            }
         }
     }
     for (u32 a = 0; a < 256; ++a) {
@@ -207,7 +246,10 @@ void PlanFastPath(RasterState& s) {
         p.alphaPass[a] = pass ? 1 : 0;
     }
     const bool blends = s.blendMode == GX_BM_BLEND || s.blendMode == GX_BM_SUBTRACT || s.blendMode == GX_BM_LOGIC;
-    p.plainWrite = !blends && !(s.dither && s.pixelFmt != GX_PF_RGB8_Z24);
+    const bool dithers = s.dither && s.pixelFmt != GX_PF_RGB8_Z24;
+    p.plainWrite = !blends && !dithers;
+    p.alphaBlend = s.blendMode == GX_BM_BLEND && s.blendSrc == GX_BL_SRCALPHA && s.blendDst == GX_BL_INVSRCALPHA &&
+                   !dithers;
     u32 mask = 0;
     if (s.colorUpdate) mask |= 0x00FFFFFFu;
     if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
@@ -226,10 +268,13 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
     const u32 zFunc = s.zFunc, pixelFmt = s.pixelFmt;
     const u32 numStages = s.numStages;
 
+    // Two pixels share each register: lanes 0-3 (r, g, b, a) for the first,
+    // 4-7 for the second; every step is lane by lane, so each pixel gets what
+    // it would get alone.
     const __m128i zero = _mm_setzero_si128();
     const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i rgbMask = _mm_set_epi16(0, 0, 0, 0, 0, -1, -1, -1);
-    const __m128i alphaMask = _mm_set_epi16(0, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i alphaMask = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
     const __m128 half = _mm_set1_ps(0.5f);
 
     __m128i file[kSlots];
@@ -237,6 +282,186 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
     file[kOne] = c255;
     file[kHalf] = _mm_set1_epi16(128);
     file[kZero] = zero;
+
+    // Pixels that reached the combiner, shaded two at a time.
+    struct Live {
+        u32* crow;
+        u32* zrow;
+        s32 x, y;
+        u32 z;
+        bool zPass;
+        f32 fx, fy;
+    };
+    Live live[2];
+    u32 nLive = 0;
+
+    auto shade = [&](u32 n) {
+        f32 w[2];
+        __m128i ras[2] = {zero, zero};
+        for (u32 p = 0; p < n; ++p) {
+            const f32 iw = P[8] + P[0] * live[p].fx + P[4] * live[p].fy;
+            w[p] = 1.0f / iw;
+        }
+        // value = (C + A * fx) + B * fy, the general path's order.
+        auto interp = [&](const f32* g, u32 p) {
+            const __m128 fxv = _mm_set1_ps(live[p].fx), fyv = _mm_set1_ps(live[p].fy);
+            return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
+                              _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
+        };
+        for (u32 ch = 0; ch < 2; ++ch) {
+            if (!plan.usesColor[ch]) continue;
+            __m128i both[2] = {zero, zero};
+            for (u32 p = 0; p < n; ++p) {
+                const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup, p), _mm_set1_ps(w[p])), half);
+                const __m128i i = _mm_cvttps_epi32(v);
+                both[p] = _mm_packs_epi32(i, i);
+            }
+            ras[ch] = _mm_min_epi16(_mm_max_epi16(_mm_unpacklo_epi64(both[0], both[1]), zero), c255);
+        }
+        for (u32 r = 0; r < 4; ++r) {
+            if (!(plan.regsWritten & (1u << r))) continue;
+            file[r] = LoadLanes(plan.init[r]);
+            file[4 + r] = LoadLanes(plan.init[4 + r]);
+        }
+        s32 ind[2][4][4];        // per pixel, the texel of each indirect stage
+        s32 off[2][2] = {}, prevOff[2][2] = {};  // per pixel, indirect offsets in 1/128 texel
+        if (plan.indUsed) {
+            for (u32 p = 0; p < n; ++p) {
+                for (u32 j = 0; j < 4; ++j) {
+                    s32* out = ind[p][j];
+                    out[0] = out[1] = out[2] = out[3] = 0;
+                    const FastStage& im = plan.ind[j];
+                    if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+                    alignas(16) f32 lanes[4];
+                    _mm_store_ps(lanes, interp(P + im.texGroup * kPlaneGroup, p));
+                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
+                    if (im.proj) {
+                        const f32 q = lanes[2] * w[p];
+                        if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    sc *= 1.0f / f32(1u << plan.indScale[j][0]);
+                    tc *= 1.0f / f32(1u << plan.indScale[j][1]);
+                    alignas(16) s16 texel[8];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(texel), SampleFast(im, sc, tc));
+                    for (int k = 0; k < 4; ++k) out[k] = texel[k];
+                }
+            }
+        }
+        for (u32 st = 0; st < numStages; ++st) {
+            const FastStage& g = plan.stages[st];
+            if (plan.indUsed || g.ind) {
+                const TevStage& ts = s.stages[st];
+                for (u32 p = 0; p < n; ++p) {
+                    off[p][0] = off[p][1] = 0;
+                    if (g.ind) {
+                        static const s32 kNone[4] = {0, 0, 0, 0};
+                        IndirectOffset(s, ts, (ts.indStage & 3) < 4 && plan.indUsed ? ind[p][ts.indStage & 3] : kNone, off[p]);
+                        if (ts.indAddPrev) { off[p][0] += prevOff[p][0]; off[p][1] += prevOff[p][1]; }
+                    }
+                    prevOff[p][0] = off[p][0];
+                    prevOff[p][1] = off[p][1];
+                }
+            }
+            if (g.tex) {
+                __m128i tx[2] = {zero, zero};
+                for (u32 p = 0; p < n; ++p) {
+                    const __m128 v = interp(P + g.texGroup * kPlaneGroup, p);
+                    alignas(16) f32 lanes[4];
+                    _mm_store_ps(lanes, v);
+                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
+                    if (g.proj) {
+                        const f32 q = lanes[2] * w[p];
+                        if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    if (g.ind) {
+                        const TevStage& ts = s.stages[st];
+                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
+                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
+                    }
+                    tx[p] = SampleFast(g, sc, tc);
+                }
+                __m128i both = _mm_unpacklo_epi64(tx[0], tx[1]);
+                if (!g.texSwapId) both = ApplySwap(both, g.texSwap);
+                file[kTex] = both;
+                file[kTexSplat] = Splat3(both);
+            } else {
+                file[kTex] = file[kTexSplat] = zero;
+            }
+            if (g.ras >= 0) {
+                __m128i rv = ras[g.ras];
+                if (!g.rasSwapId) rv = ApplySwap(rv, g.rasSwap);
+                file[kRas] = rv;
+                file[kRasSplat] = Splat3(rv);
+            } else {
+                file[kRas] = file[kRasSplat] = zero;
+            }
+            file[kKonst] = LoadLanes(g.konst);
+            auto operand = [&](int k) {
+                if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
+                return _mm_or_si128(_mm_and_si128(file[g.colorSrc[k]], rgbMask),
+                                    _mm_and_si128(file[g.alphaSrc[k]], alphaMask));
+            };
+            const __m128i a = _mm_min_epi16(_mm_max_epi16(operand(0), zero), c255);
+            const __m128i b = _mm_min_epi16(_mm_max_epi16(operand(1), zero), c255);
+            const __m128i c = _mm_min_epi16(_mm_max_epi16(operand(2), zero), c255);
+            const __m128i d = operand(3);
+            const __m128i cc = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
+            __m128i l = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), cc)),
+                                      _mm_mullo_epi16(b, cc));
+            l = _mm_srli_epi16(_mm_add_epi16(l, _mm_set1_epi16(128)), 8);
+            const __m128i neg = LoadLanes(g.neg);
+            l = _mm_sub_epi16(_mm_xor_si128(l, neg), neg);
+            __m128i v = _mm_add_epi16(_mm_add_epi16(d, l), LoadLanes(g.bias));
+            v = _mm_srai_epi16(_mm_mullo_epi16(v, LoadLanes(g.mul)), 1);
+            v = _mm_min_epi16(_mm_max_epi16(v, LoadLanes(g.lo)), LoadLanes(g.hi));
+            if (g.colorReg == g.alphaReg) {
+                file[kRegs + g.colorReg] = v;
+            } else {
+                __m128i& cr = file[kRegs + g.colorReg];
+                cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
+                __m128i& ar = file[kRegs + g.alphaReg];
+                ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
+            }
+            // A register's splat is only read as a colour operand of a later stage.
+            if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = Splat3(file[kRegs + g.colorReg]);
+            if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = Splat3(file[kRegs + g.alphaReg]);
+        }
+        const __m128i outv = _mm_min_epi16(_mm_max_epi16(file[kRegs], zero), c255);
+        const __m128i bytes = _mm_packus_epi16(outv, outv);
+        const u32 out[2] = {u32(_mm_cvtsi128_si32(bytes)), u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)))};
+        for (u32 p = 0; p < n; ++p) {
+            const Live& px = live[p];
+            const u32 packed = out[p];
+            if (!plan.alphaPass[packed >> 24]) continue;
+            if (!early) {
+                ++m.bottomIn;
+                if (!px.zPass) continue;
+                ++m.bottomOut;
+                if (zWrite) px.zrow[px.x] = px.z;
+            }
+            ++m.clearIn;
+            u32* dstp = px.crow + px.x;
+            if (plan.plainWrite) {
+                const u32 q = QuantizeColor(packed, pixelFmt);
+                *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
+            } else if (plan.alphaBlend) {
+                // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel; the sum
+                // stays below 65153, where x / 255 == (x * 32897) >> 23.
+                const u32 dst = *dstp, a = packed >> 24;
+                u32 blended = 0;
+                for (u32 k = 0; k < 32; k += 8) {
+                    const u32 v = ((packed >> k) & 255) * a + ((dst >> k) & 255) * (255 - a) + 127;
+                    blended |= ((v * 32897u) >> 23) << k;
+                }
+                const u32 q = QuantizeColor(blended, pixelFmt);
+                *dstp = (dst & ~plan.writeMask) | (q & plan.writeMask);
+            } else {
+                const s32 o[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
+                                  s32(packed >> 24)};
+                *dstp = BlendPixel(s, o, *dstp, px.x, px.y);
+            }
+        }
+    };
 
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
         // Skip the empty run at the start of the row quickly.
@@ -251,7 +476,6 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
         u32* zrow = depth_.data() + size_t(y) * kEfbWidth;
         const f32 fy = f32(y) + 0.5f - t.refY;
         const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
-        const __m128 fyv = _mm_set1_ps(fy);
         for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
             if ((e0 | e1 | e2) < 0) continue;
             f64 zf = t.zA * (f64(x) + 0.5) + zRow;
@@ -264,99 +488,14 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
                 ++m.topOut;
                 if (zWrite) zrow[x] = z;
             }
-            const f32 fx = f32(x) + 0.5f - t.refX;
-            const __m128 fxv = _mm_set1_ps(fx);
-            const f32 iw = P[8] + P[0] * fx + P[4] * fy;
-            const f32 w = 1.0f / iw;
-            const __m128 wv = _mm_set1_ps(w);
-            // value = (C + A * fx) + B * fy, the general path's order.
-            auto interp = [&](const f32* g) {
-                return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
-                                  _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
-            };
-            __m128i ras[2] = {zero, zero};
-            for (u32 ch = 0; ch < 2; ++ch) {
-                if (!plan.usesColor[ch]) continue;
-                const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup), wv), half);
-                const __m128i i = _mm_cvttps_epi32(v);
-                ras[ch] = _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(i, i), zero), c255);
-            }
-            for (u32 r = 0; r < 4; ++r) {
-                if (!(plan.regsWritten & (1u << r))) continue;
-                file[r] = LoadLanes(plan.init[r]);
-                file[4 + r] = LoadLanes(plan.init[4 + r]);
-            }
-            for (u32 st = 0; st < numStages; ++st) {
-                const FastStage& g = plan.stages[st];
-                if (g.tex) {
-                    const __m128 v = interp(P + g.texGroup * kPlaneGroup);
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, v);
-                    f32 sc = lanes[0] * w, tc = lanes[1] * w;
-                    if (g.proj) {
-                        const f32 q = lanes[2] * w;
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    __m128i tx = SampleFast(g, sc, tc);
-                    if (!g.texSwapId) tx = ApplySwap(tx, g.texSwap);
-                    file[kTex] = tx;
-                    file[kTexSplat] = Splat3(tx);
-                } else {
-                    file[kTex] = file[kTexSplat] = zero;
-                }
-                if (g.ras >= 0) {
-                    __m128i rv = ras[g.ras];
-                    if (!g.rasSwapId) rv = ApplySwap(rv, g.rasSwap);
-                    file[kRas] = rv;
-                    file[kRasSplat] = Splat3(rv);
-                } else {
-                    file[kRas] = file[kRasSplat] = zero;
-                }
-                file[kKonst] = LoadLanes(g.konst);
-                auto operand = [&](int k) {
-                    return _mm_or_si128(_mm_and_si128(file[g.colorSrc[k]], rgbMask),
-                                        _mm_and_si128(file[g.alphaSrc[k]], alphaMask));
-                };
-                const __m128i a = _mm_min_epi16(_mm_max_epi16(operand(0), zero), c255);
-                const __m128i b = _mm_min_epi16(_mm_max_epi16(operand(1), zero), c255);
-                const __m128i c = _mm_min_epi16(_mm_max_epi16(operand(2), zero), c255);
-                const __m128i d = operand(3);
-                const __m128i cc = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
-                __m128i l = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), cc)),
-                                          _mm_mullo_epi16(b, cc));
-                l = _mm_srli_epi16(_mm_add_epi16(l, _mm_set1_epi16(128)), 8);
-                const __m128i neg = LoadLanes(g.neg);
-                l = _mm_sub_epi16(_mm_xor_si128(l, neg), neg);
-                __m128i v = _mm_add_epi16(_mm_add_epi16(d, l), LoadLanes(g.bias));
-                v = _mm_srai_epi16(_mm_mullo_epi16(v, LoadLanes(g.mul)), 1);
-                v = _mm_min_epi16(_mm_max_epi16(v, LoadLanes(g.lo)), LoadLanes(g.hi));
-                __m128i& cr = file[kRegs + g.colorReg];
-                cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
-                __m128i& ar = file[kRegs + g.alphaReg];
-                ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
-                file[kRegSplat + g.colorReg] = Splat3(cr);
-                file[kRegSplat + g.alphaReg] = Splat3(ar);
-            }
-            const __m128i outv = _mm_min_epi16(_mm_max_epi16(file[kRegs], zero), c255);
-            const u32 packed = u32(_mm_cvtsi128_si32(_mm_packus_epi16(outv, outv)));
-            if (!plan.alphaPass[packed >> 24]) continue;
-            if (!early) {
-                ++m.bottomIn;
-                if (!zPass) continue;
-                ++m.bottomOut;
-                if (zWrite) zrow[x] = z;
-            }
-            ++m.clearIn;
-            if (plan.plainWrite) {
-                const u32 q = QuantizeColor(packed, pixelFmt);
-                crow[x] = (crow[x] & ~plan.writeMask) | (q & plan.writeMask);
-            } else {
-                const s32 out[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
-                                    s32(packed >> 24)};
-                crow[x] = BlendPixel(s, out, crow[x], x, y);
+            live[nLive++] = Live{crow, zrow, x, y, z, zPass, f32(x) + 0.5f - t.refX, fy};
+            if (nLive == 2) {
+                shade(2);
+                nLive = 0;
             }
         }
     }
+    if (nLive) shade(nLive);
     metrics.topIn += m.topIn;
     metrics.topOut += m.topOut;
     metrics.bottomIn += m.bottomIn;

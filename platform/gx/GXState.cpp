@@ -190,12 +190,27 @@ void GXLoadPosMtxImm(const Mtx mtx, u32 id) {
 
 void GXLoadNrmMtxImm(const Mtx mtx, u32 id) {
     Rec("GXLoadNrmMtxImm", static_cast<const void*>(mtx), id);
-    (void)mtx;
+    if (id % 3 != 0 || id / 3 >= 10) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXLoadNrmMtxImm: matrix slot " + std::to_string(id) + " out of range");
+        return;
+    }
+    // The normal matrix is the upper 3x3 of the one given.
+    f32 (*n)[3] = Ctx().nrmMtx[id / 3];
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 3; ++k) n[r][k] = mtx[r][k];
     Advance(41);
 }
 
 void GXLoadTexMtxImm(const Mtx mtx, u32 id, GXTexMtxType type) {
     Rec("GXLoadTexMtxImm", static_cast<const void*>(mtx), id, type);
+    if (id >= GX_PTTEXMTX0 && id <= GX_PTTEXMTX19 && (id - GX_PTTEXMTX0) % 3 == 0) {
+        // Post-transform matrices are always 3x4; a 2x4 one leaves the third row zero.
+        f32 (*m)[4] = Ctx().postMtx[(id - GX_PTTEXMTX0) / 3];
+        std::memset(m, 0, sizeof(f32) * 12);
+        std::memcpy(m, mtx, sizeof(f32) * (type == GX_MTX2x4 ? 8 : 12));
+        Advance(53);
+        return;
+    }
     if (id < GX_TEXMTX0 || id >= GX_IDENTITY || (id - GX_TEXMTX0) % 3 != 0) {
         Report(GX_HOST_ERR_UNSUPPORTED, "GXLoadTexMtxImm: matrix slot " + std::to_string(id) + " is not supported");
         return;
@@ -381,7 +396,15 @@ void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSr
                    GXDiffuseFn diffFn, GXAttnFn attnFn) {
     Rec("GXSetChanCtrl", chan, enable, ambSrc, matSrc, lightMask, diffFn, attnFn);
     Context& c = Ctx();
-    auto set = [&](u32 i) { c.chan[i].enable = enable ? 1 : 0; c.chan[i].ambSrc = u8(ambSrc); c.chan[i].matSrc = u8(matSrc); };
+    auto set = [&](u32 i) {
+        ChanCtrl& ch = c.chan[i];
+        ch.enable = enable ? 1 : 0;
+        ch.ambSrc = u8(ambSrc & 1);
+        ch.matSrc = u8(matSrc & 1);
+        ch.lightMask = u8(lightMask);
+        ch.diffFn = u8(diffFn <= GX_DF_CLAMP ? diffFn : GX_DF_NONE);
+        ch.attnFn = u8(attnFn <= GX_AF_NONE ? attnFn : GX_AF_NONE);
+    };
     switch (chan) {
     case GX_COLOR0: set(0); break;
     case GX_COLOR1: set(1); break;
@@ -391,7 +414,7 @@ void GXSetChanCtrl(GXChannelID chan, GXBool enable, GXColorSrc ambSrc, GXColorSr
     case GX_COLOR1A1: set(1); set(3); break;
     default: Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetChanCtrl: unknown channel"); return;
     }
-    Advance(5);
+    Dirty();
 }
 
 void GXSetChanMatColor(GXChannelID chan, GXColor matColor) {
@@ -425,6 +448,10 @@ void GXSetTexCoordGen2(GXTexCoordID dst, GXTexGenType func, GXTexGenSrc src, u32
         Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetTexCoordGen2: coordinate out of range");
         return;
     }
+    if (postMtx != GX_PTIDENTITY && (postMtx < GX_PTTEXMTX0 || postMtx > GX_PTTEXMTX19 || (postMtx - GX_PTTEXMTX0) % 3)) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetTexCoordGen2: post-transform matrix " + std::to_string(postMtx) + " out of range");
+        postMtx = GX_PTIDENTITY;
+    }
     Ctx().texGen[dst] = TexGen{u8(func), u8(src), u8(normalize ? 1 : 0), mtx, postMtx};
     Dirty();
 }
@@ -437,13 +464,87 @@ void GXSetNumTevStages(u8 nStages) {
 
 void GXSetNumIndStages(u8 nStages) {
     Rec("GXSetNumIndStages", nStages);
-    Ctx().numIndStages = nStages;
-    Advance(5);
+    if (nStages > GX_MAX_INDTEXSTAGE) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetNumIndStages: " + std::to_string(nStages) + " stages, at most 4");
+        nStages = GX_MAX_INDTEXSTAGE;
+    }
+    Ctx().rs.numIndStages = nStages;
+    Dirty();
+}
+
+void GXSetIndTexOrder(GXIndTexStageID indStage, GXTexCoordID coord, GXTexMapID map) {
+    Rec("GXSetIndTexOrder", indStage, coord, map);
+    if (indStage >= GX_MAX_INDTEXSTAGE) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetIndTexOrder: indirect stage out of range");
+        return;
+    }
+    IndOrder& o = Ctx().rs.indOrder[indStage];
+    o.texCoord = u8(coord < GX_MAX_TEXCOORD ? coord : GX_TEXCOORD_NULL);
+    o.texMap = u8(map < GX_MAX_TEXMAP ? map : GX_TEXMAP_NULL);
+    Dirty();
+}
+
+void GXSetIndTexCoordScale(GXIndTexStageID indStage, GXIndTexScale scaleS, GXIndTexScale scaleT) {
+    Rec("GXSetIndTexCoordScale", indStage, scaleS, scaleT);
+    if (indStage >= GX_MAX_INDTEXSTAGE || scaleS >= GX_MAX_ITSCALE || scaleT >= GX_MAX_ITSCALE) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetIndTexCoordScale: argument out of range");
+        return;
+    }
+    IndOrder& o = Ctx().rs.indOrder[indStage];
+    o.scaleS = u8(scaleS);
+    o.scaleT = u8(scaleT);
+    Dirty();
+}
+
+void GXSetIndTexMtx(GXIndTexMtxID mtx, const f32 offset[2][3], s8 scaleExp) {
+    Rec("GXSetIndTexMtx", mtx, static_cast<const void*>(offset), scaleExp);
+    if (mtx < GX_ITM_0 || mtx > GX_ITM_2 || !offset) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetIndTexMtx: matrix " + std::to_string(mtx) + " out of range");
+        return;
+    }
+    RasterState& s = Ctx().rs;
+    const u32 i = mtx - GX_ITM_0;
+    // Kept as the processor does: 11-bit signed entries in 1/1024 (truncated), exponent -17..46.
+    for (int r = 0; r < 2; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            const f32 v = std::clamp(offset[r][k] * 1024.0f, -1024.0f, 1023.0f);
+            s.indMtx[i][r][k] = std::isfinite(v) ? s32(v) : 0;
+        }
+    }
+    s.indExp[i] = s8(std::clamp<int>(scaleExp, -17, 46));
+    Dirty(15);
+}
+
+void GXSetTevIndirect(GXTevStageID stage, GXIndTexStageID indStage, GXIndTexFormat format, GXIndTexBiasSel biasSel,
+                      GXIndTexMtxID matrix, GXIndTexWrap wrapS, GXIndTexWrap wrapT, GXBool addPrev, GXBool utcLod,
+                      GXIndTexAlphaSel alphaSel) {
+    Rec("GXSetTevIndirect", stage, indStage, format, biasSel, matrix, wrapS, wrapT, addPrev, utcLod, alphaSel);
+    if (!StageOk(stage, "GXSetTevIndirect")) return;
+    if (indStage >= GX_MAX_INDTEXSTAGE || format >= GX_MAX_ITFORMAT || biasSel >= GX_MAX_ITBIAS ||
+        matrix > GX_ITM_T2 || wrapS >= GX_MAX_ITWRAP || wrapT >= GX_MAX_ITWRAP || alphaSel >= GX_MAX_ITBALPHA) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXSetTevIndirect: argument out of range");
+        return;
+    }
+    TevStage& g = Ctx().rs.stages[stage];
+    g.indStage = u8(indStage);
+    g.indFormat = u8(format);
+    g.indBias = u8(biasSel);
+    g.indMtx = u8(matrix);
+    g.indWrapS = u8(wrapS);
+    g.indWrapT = u8(wrapT);
+    g.indAddPrev = addPrev ? 1 : 0;
+    g.indUtcLod = utcLod ? 1 : 0;
+    g.indAlpha = u8(alphaSel);
+    Dirty();
 }
 
 void GXSetTevDirect(GXTevStageID stage) {
     Rec("GXSetTevDirect", stage);
-    Advance(5);
+    if (!StageOk(stage, "GXSetTevDirect")) return;
+    TevStage& g = Ctx().rs.stages[stage];
+    g.indStage = g.indFormat = g.indBias = g.indMtx = g.indWrapS = g.indWrapT = 0;
+    g.indAddPrev = g.indUtcLod = g.indAlpha = 0;
+    Dirty();
 }
 
 void GXSetTevOrder(GXTevStageID stage, GXTexCoordID coord, u32 map, GXChannelID color) {

@@ -283,22 +283,20 @@ void MulMtx(const f32 m[3][4], const f32 in[3], f32 w, f32 out[3]) {
 }
 
 inline void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
-    const u32 slot = (v.hasPnIdx ? v.pnIdx : c.curMtx) / 3;
+    u32 slot = (v.hasPnIdx ? v.pnIdx : c.curMtx) / 3;
+    if (slot >= 10) slot = 0;
     f32 eye[3];
-    MulMtx(c.posMtx[slot < 10 ? slot : 0], v.pos, 1.0f, eye);
+    MulMtx(c.posMtx[slot], v.pos, 1.0f, eye);
     for (int r = 0; r < 4; ++r) {
         out.clip[r] = c.proj[r][0] * eye[0] + c.proj[r][1] * eye[1] + c.proj[r][2] * eye[2] + c.proj[r][3];
     }
+    f32 nrm[3] = {0, 0, 0};
+    if (c.chan[0].enable || c.chan[1].enable || c.chan[2].enable || c.chan[3].enable) {
+        const f32 (*n)[3] = c.nrmMtx[slot];
+        for (int r = 0; r < 3; ++r) nrm[r] = n[r][0] * v.nrm[0] + n[r][1] * v.nrm[1] + n[r][2] * v.nrm[2];
+    }
     for (u32 ch = 0; ch < c.numChans; ++ch) {
-        const ChanCtrl& col = c.chan[ch];
-        const ChanCtrl& alp = c.chan[ch + 2];
-        const bool vtxColor = col.matSrc == GX_SRC_VTX && v.hasClr[ch];
-        const bool vtxAlpha = alp.matSrc == GX_SRC_VTX && v.hasClr[ch];
-        for (int k = 0; k < 3; ++k) {
-            const u8 m = k == 0 ? col.mat.r : (k == 1 ? col.mat.g : col.mat.b);
-            out.attr[ch * 4 + k] = vtxColor ? v.clr[ch][k] : f32(m);
-        }
-        out.attr[ch * 4 + 3] = vtxAlpha ? v.clr[ch][3] : f32(alp.mat.a);
+        ChannelColor(c, ch, eye, nrm, v.hasClr[ch] ? v.clr[ch] : nullptr, out.attr + ch * 4);
     }
     for (u32 i = 0; i < c.numTexGens; ++i) {
         const TexGen& g = c.texGen[i];
@@ -316,16 +314,37 @@ inline void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
         f32 r[3] = {src[0], src[1], 1.0f};
         if (mtx != GX_IDENTITY && mtx >= GX_TEXMTX0 && mtx < GX_IDENTITY) {
             const u32 slot2 = (mtx - GX_TEXMTX0) / 3;
-            const f32 w = (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) ? 1.0f : 1.0f;
-            MulMtx(c.texMtx[slot2], src, w, r);
+            MulMtx(c.texMtx[slot2], src, 1.0f, r);
             if (g.type == GX_TG_MTX2x4) r[2] = 1.0f;
         } else if (g.type == GX_TG_MTX3x4) {
             r[2] = (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7) ? 1.0f : src[2];
+        }
+        if (g.normalize) {
+            const f32 len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+            if (len > 0) {
+                for (f32& x : r) x /= len;
+            }
+        }
+        if (g.postMtx != GX_PTIDENTITY) {
+            const f32 in[3] = {r[0], r[1], r[2]};
+            MulMtx(c.postMtx[(g.postMtx - GX_PTTEXMTX0) / 3], in, 1.0f, r);
+            if (g.type == GX_TG_MTX2x4) r[2] = 1.0f;
         }
         out.attr[8 + i * 3 + 0] = r[0];
         out.attr[8 + i * 3 + 1] = r[1];
         out.attr[8 + i * 3 + 2] = r[2];
     }
+}
+
+// True when Transform's lighting and coordinate steps reduce to FastTransform's.
+bool PlainTransform(const Context& c) {
+    for (u32 ch = 0; ch < c.numChans; ++ch) {
+        if (c.chan[ch].enable || c.chan[ch + 2].enable) return false;
+    }
+    for (u32 i = 0; i < c.numTexGens; ++i) {
+        if (c.texGen[i].normalize || c.texGen[i].postMtx != GX_PTIDENTITY) return false;
+    }
+    return true;
 }
 
 // Transform with the per-draw choices made once; for vertices without matrix
@@ -563,23 +582,29 @@ void DrawPoint(Context& c, const ClipVertex& a) {
     c.raster.DrawTriangle(q[0], q[2], q[3]);
 }
 
-void CheckSupported(Context& c) {
-    if (c.numIndStages > 0) Report(GX_HOST_ERR_UNSUPPORTED, "indirect texture stages are not supported");
-    for (u32 ch = 0; ch < c.numChans; ++ch) {
-        if (c.chan[ch].enable || c.chan[ch + 2].enable) {
-            Report(GX_HOST_ERR_UNSUPPORTED, "lighting in colour channels is not supported");
-        }
+// Reports what the stand-in cannot draw; false when the state must draw nothing.
+bool CheckSupported(Context& c) {
+    bool ok = true;
+    auto refuse = [&ok](const std::string& text) {
+        Report(GX_HOST_ERR_UNSUPPORTED, text);
+        ok = false;
+    };
+    if (c.pixelFmtUnsupported) refuse("pixel format " + std::to_string(c.pixelFmtUnsupported - 1) + " is not supported");
+    const RasterState& rs = c.rs;
+    for (u32 st = 0; st < rs.numStages; ++st) {
+        const TevStage& g = rs.stages[st];
+        if (g.indFormat != GX_ITF_8) refuse("indirect offsets of fewer than 8 bits are not supported");
+        if (g.indMtx > GX_ITM_2) refuse("dynamic indirect matrices are not supported");
+        if (g.indAlpha != GX_ITBA_OFF) refuse("bump alpha is not supported");
     }
     for (u32 i = 0; i < c.numTexGens; ++i) {
         const TexGen& g = c.texGen[i];
-        if (g.type > GX_TG_MTX2x4) Report(GX_HOST_ERR_UNSUPPORTED, "bump and SRTG texture coordinates are not supported");
-        if (g.normalize || (g.postMtx != GX_PTIDENTITY)) {
-            Report(GX_HOST_ERR_UNSUPPORTED, "normalised or post-transformed texture coordinates are not supported");
-        }
+        if (g.type > GX_TG_MTX2x4) refuse("bump and SRTG texture coordinates are not supported");
         if (!(g.src <= GX_TG_NRM || (g.src >= GX_TG_TEX0 && g.src <= GX_TG_TEX7))) {
-            Report(GX_HOST_ERR_UNSUPPORTED, "texture coordinate source " + std::to_string(g.src) + " is not supported");
+            refuse("texture coordinate source " + std::to_string(g.src) + " is not supported");
         }
     }
+    return ok;
 }
 
 // Triangles of a draw prepared by one chunk of work, in drawing order.
@@ -692,6 +717,7 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
 
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     PrepareDraw();
+    if (c.drawBlocked) return;  // reported by PrepareDraw
     static std::vector<ClipVertex> verts;  // reused: drawing runs on one thread at a time
     if (verts.size() < count) verts.resize(count);
     DecodeStep steps[GX_VA_MAX_ATTR];
@@ -700,7 +726,7 @@ void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     // Every vertex of a draw sets the same fields; the others keep their defaults.
     Vtx v;
     FastLayout fast;
-    const bool isFast = MakeFastLayout(steps, nsteps, fast);
+    const bool isFast = MakeFastLayout(steps, nsteps, fast) && PlainTransform(c);
     FastTransform xf;
     if (isFast) {
         if (count > 0) DecodeFast(fast, p, v);  // sets hasClr for the plan
@@ -763,7 +789,7 @@ namespace gxi {
 void PrepareDraw() {
     Context& c = Ctx();
     if (!c.rsDirty && c.raster.HasState()) return;
-    CheckSupported(c);
+    bool ok = CheckSupported(c);
     RasterState& s = c.rs;
     s.numColors = c.numChans;
     s.numTexCoords = c.numTexGens;
@@ -772,8 +798,9 @@ void PrepareDraw() {
         s.maps[m].reset();
         s.mapUsed[m] = 0;
     }
-    for (u32 st = 0; st < s.numStages; ++st) {
-        const u32 m = s.stages[st].texMap;
+    for (u32 st = 0; st < s.numStages + s.numIndStages; ++st) {
+        // Maps of the combiner stages, then of the indirect stages.
+        const u32 m = st < s.numStages ? s.stages[st].texMap : s.indOrder[st - s.numStages].texMap;
         if (m >= kMaxMaps || s.mapUsed[m]) continue;
         s.mapUsed[m] = 1;
         if (!c.mapLoaded[m]) continue;
@@ -784,8 +811,11 @@ void PrepareDraw() {
         s.maps[m] = c.texCache.Get(o.image, o.width, o.height, o.format, levels);
         if (!s.maps[m] && o.image) {
             Report(GX_HOST_ERR_UNSUPPORTED, "texture format " + std::to_string(o.format) + " is not supported");
+            ok = false;
         }
     }
+    // An unsupported state draws nothing rather than something wrong.
+    c.drawBlocked = !ok;
     c.raster.SetState(s);
     c.rsDirty = false;
 }
@@ -856,6 +886,10 @@ void GXBegin(GXPrimitive type, GXVtxFmt vtxfmt, u16 nverts) {
         Report(GX_HOST_ERR_BAD_ARGUMENT, "GXBegin: bad primitive or vertex format");
         return;
     }
+    if (c.wgDest) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin while the write-gather pipe is redirected");
+        return;
+    }
     const u32 size = VertexSize(c, vtxfmt);
     if (size == 0) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "GXBegin without a position in the vertex descriptor");
@@ -886,6 +920,11 @@ WgWindow gWg = {nullptr, nullptr};
 
 void WgPush(const u8* bytes, u32 n) {
     Context& c = Ctx();
+    if (c.wgDest) {
+        std::memcpy(c.wgDest + c.wgDestPos, bytes, n);
+        c.wgDestPos += n;
+        return;
+    }
     if (!c.inBegin) {
         Report(GX_HOST_ERR_VERTEX_STREAM, "vertex data written outside GXBegin");
         return;
@@ -903,6 +942,30 @@ void WgPush(const u8* bytes, u32 n) {
 }
 
 }  // namespace gxi
+
+volatile void* GXRedirectWriteGatherPipe(void* dest) {
+    Rec("GXRedirectWriteGatherPipe", dest);
+    Context& c = Ctx();
+    if (c.inBegin) {
+        Report(GX_HOST_ERR_VERTEX_STREAM, "GXRedirectWriteGatherPipe inside GXBegin");
+        return nullptr;
+    }
+    if (!dest || (reinterpret_cast<uintptr_t>(dest) & 31) != 0) {
+        Report(GX_HOST_ERR_BAD_ARGUMENT, "GXRedirectWriteGatherPipe: destination not 32-byte aligned");
+        return nullptr;
+    }
+    // Every pipe write now takes the slow path (gWg stays empty) and lands in dest.
+    c.wgDest = static_cast<u8*>(dest);
+    c.wgDestPos = 0;
+    return dest;
+}
+
+void GXRestoreWriteGatherPipe() {
+    Rec("GXRestoreWriteGatherPipe");
+    Context& c = Ctx();
+    c.wgDest = nullptr;
+    c.wgDestPos = 0;
+}
 
 void GXCallDisplayList(const void* list, u32 nbytes) {
     Rec("GXCallDisplayList", list, nbytes);

@@ -47,6 +47,32 @@ TEST(GXCopyTest, PixelPairsShareAveragedChroma) {
     EXPECT_EQ((239 + 109 + 1) / 2, xfb[3]);
 }
 
+TEST(GXCopyTest, VerticalFilterAndGammaApplyToTheDisplayCopy) {
+    // Rows alternate grey 0 and 128. Unfiltered, Y alternates 16 and
+    // (56294 x 128 >> 16) + 16 = 125; a filter weighting the rows above, at
+    // and below by 16, 32 and 16 (of 64) makes every row grey 64: Y = 70.
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 255});
+    for (u32 y = 1; y < 8; y += 2) Rect(0, f32(y), 16, 1, Rgba(128, 128, 128, 255));
+    std::vector<u8> xfb = DisplayCopy(16, 8, GX_FALSE);
+    EXPECT_EQ(16, xfb[2 * 16 * 2]);
+    EXPECT_EQ(125, xfb[3 * 16 * 2]);
+    const u8 sample[12][2] = {};
+    const u8 filter[7] = {8, 8, 10, 12, 10, 8, 8};
+    GXSetCopyFilter(GX_FALSE, sample, GX_TRUE, filter);
+    xfb = DisplayCopy(16, 8, GX_FALSE);
+    EXPECT_EQ(70, xfb[2 * 16 * 2]);
+    EXPECT_EQ(70, xfb[3 * 16 * 2]);
+
+    // Gamma 2.2 lifts grey 64 to round(255 (64 / 255)^(1 / 2.2)) = 136: Y = 132 instead of 70.
+    const u8 plain[7] = {0, 0, 21, 22, 21, 0, 0};
+    GXSetCopyFilter(GX_FALSE, sample, GX_TRUE, plain);
+    ClearEfb({64, 64, 64, 255});
+    EXPECT_EQ(70, DisplayCopy(16, 2, GX_FALSE)[0]);
+    GXSetDispCopyGamma(GX_GM_2_2);
+    EXPECT_EQ(132, DisplayCopy(16, 2, GX_FALSE)[0]);
+}
+
 TEST(GXCopyTest, DisplayCopyWithClearHonoursUpdateFlags) {
     SetUpPixelSpace();
     ClearEfb({0, 0, 0, 255});

@@ -88,6 +88,23 @@ Frame DrawScene(u32 seed, bool fastPath) {
     GXSetTevColorOp(GXTevStageID(stages - 1), GXTevOp(Pick(rng, 2)), GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GXTevStageID(stages - 1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
 
+    // A third of the scenes shift lookups through an indirect stage reading the
+    // same texture (drawn from their own generator, so the other choices stay).
+    std::mt19937 irng(seed * 7919 + 1);
+    if (Pick(irng, 3) == 0) {
+        GXSetNumIndStages(1);
+        GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
+        GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GXIndTexScale(Pick(irng, 3)), GXIndTexScale(Pick(irng, 3)));
+        std::uniform_real_distribution<f32> entry(-1.0f, 1.0f);
+        const f32 m[2][3] = {{entry(irng), entry(irng), entry(irng)}, {entry(irng), entry(irng), entry(irng)}};
+        GXSetIndTexMtx(GX_ITM_0, m, s8(s32(Pick(irng, 7)) - 4));
+        for (u32 st = 0; st < stages; ++st) {
+            if (Pick(irng, 3) == 0) continue;
+            GXSetTevIndirect(GXTevStageID(st), GX_INDTEXSTAGE0, GX_ITF_8, GXIndTexBiasSel(Pick(irng, 8)),
+                             Pick(irng, 4) ? GX_ITM_0 : GX_ITM_OFF, GXIndTexWrap(Pick(irng, 7)),
+                             GXIndTexWrap(Pick(irng, 7)), GXBool(Pick(irng, 2)), GX_FALSE, GX_ITBA_OFF);
+        }
+    }
     GXSetZMode(GXBool(Pick(rng, 2)), GXCompare(Pick(rng, 8)), GXBool(Pick(rng, 2)));
     GXSetZCompLoc(GXBool(Pick(rng, 2)));
     if (Pick(rng, 2)) {

@@ -233,3 +233,107 @@ TEST(GXGeometryTest, BatchesInFlightDuringLaterDrawsKeepPixelsAndCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lighting, sphere-map coordinates and an indirect stage over many random
+// triangles (decoded and transformed on the workers, shaded by bands).
+std::vector<u32> DrawLitScene(u32 workers) {
+    gxtest::SetUpPixelSpace();
+    GXHostSetWorkerCount(workers);
+    gxtest::ClearEfb({0, 0, 0, 0});
+    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+    Mtx44 p = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, -0.1f / 9.9f, -0.1f * 10 / 9.9f}, {0, 0, -1, 0}};
+    GXSetProjection(p, GX_PERSPECTIVE);
+    Mtx view = {{0.9f, 0.1f, 0, 0.2f}, {-0.1f, 0.9f, 0, -0.1f}, {0, 0, 1, 0}};
+    GXLoadPosMtxImm(view, GX_PNMTX0);
+    GXLoadNrmMtxImm(view, GX_PNMTX0);
+    GXLoadTexMtxImm(view, GX_TEXMTX1, GX_MTX3x4);
+    Mtx post = {{0.48f, 0, 0, 0.5f}, {0, -0.48f, 0, 0.5f}, {0, 0, 0, 1}};
+    GXLoadTexMtxImm(post, GX_PTTEXMTX0, GX_MTX3x4);
+
+    static std::vector<u8> tex;
+    tex.assign(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_FALSE, 0), 0);
+    for (size_t i = 0; i < tex.size(); ++i) tex[i] = u8(i * 73 + 11);
+    GXTexObj obj;
+    GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_MIRROR, GX_FALSE);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXLoadTexObj(&obj, GX_TEXMAP1);
+    GXInvalidateTexAll();
+
+    GXLightObj sun, spot;
+    GXInitLightPos(&sun, 3e5f, 6e5f, 1e6f);
+    GXInitLightColor(&sun, GXColor{200, 180, 160, 255});
+    GXLoadLightObjImm(&sun, GX_LIGHT0);
+    GXInitLightPos(&spot, 0.5f, 0.5f, 1);
+    GXInitLightDir(&spot, 0, 0, -1);
+    GXInitLightColor(&spot, GXColor{90, 120, 255, 255});
+    GXInitLightSpot(&spot, 40, GX_SP_COS2);
+    GXInitLightDistAttn(&spot, 2, 0.5f, GX_DA_MEDIUM);
+    GXLoadLightObjImm(&spot, GX_LIGHT1);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0, GX_TRUE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT0 | GX_LIGHT1, GX_DF_CLAMP, GX_AF_SPOT);
+    GXSetChanCtrl(GX_ALPHA0, GX_TRUE, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT0, GX_DF_SIGN, GX_AF_NONE);
+    GXSetChanAmbColor(GX_COLOR0A0, GXColor{30, 40, 50, 60});
+    GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 200});
+
+    GXClearVtxDesc();
+    for (GXAttr a : {GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_TEX0}) GXSetVtxDesc(a, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_NRM, GX_NRM_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumTexGens(3);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetTexCoordGen2(GX_TEXCOORD1, GX_TG_MTX3x4, GX_TG_NRM, GX_TEXMTX1, GX_TRUE, GX_PTTEXMTX0);
+    GXSetTexCoordGen(GX_TEXCOORD2, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumIndStages(1);
+    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD2, GX_TEXMAP1);
+    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_2, GX_ITS_1);
+    const f32 m[2][3] = {{0.3f, 0.1f, 0}, {-0.1f, 0.3f, 0.2f}};
+    GXSetIndTexMtx(GX_ITM_0, m, -2);
+    GXSetNumTevStages(2);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_64, GX_ITW_OFF, GX_FALSE,
+                     GX_FALSE, GX_ITBA_OFF);
+    GXSetTevOrder(GXTevStageID(1), GX_TEXCOORD1, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevColorIn(GXTevStageID(1), GX_CC_CPREV, GX_CC_TEXC, GX_CC_HALF, GX_CC_ZERO);
+    GXSetTevAlphaIn(GXTevStageID(1), GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+    GXSetTevColorOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    GXSetTevAlphaOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<f32> xy(-2.5f, 2.5f), z(-6.0f, -0.5f), n(-1, 1), st(-2, 3);
+    GXBegin(GX_TRIANGLES, GX_VTXFMT0, u16(kVerts));
+    for (u32 i = 0; i < kVerts; ++i) {
+        GXPosition3f32(xy(rng), xy(rng), z(rng));
+        GXNormal3f32(n(rng), n(rng), n(rng));
+        GXColor1u32(u32(rng()));
+        GXTexCoord2f32(st(rng), st(rng));
+    }
+    GXEnd();
+    EXPECT_EQ(0u, GXHostGetError()) << GXHostGetErrorText();
+    std::vector<u32> out;
+    for (u32 y = 0; y < 480; ++y) {
+        for (u32 x = 0; x < 640; ++x) {
+            const GXColor c = GXHostReadEfbColor(x, y);
+            out.push_back(u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24);
+        }
+    }
+    GXHostSetWorkerCount(1);
+    return out;
+}
+
+}  // namespace
+
+TEST(GXGeometryTest, LightingTexGenAndIndirectGiveTheSamePixelsOnAnyThreads) {
+    const std::vector<u32> one = DrawLitScene(1);
+    u32 drawn = 0;
+    for (u32 v : one) drawn += v != 0;
+    EXPECT_GT(drawn, 5000u);
+    for (u32 workers : {3u, 8u}) {
+        SCOPED_TRACE(workers);
+        const std::vector<u32> many = DrawLitScene(workers);
+        ASSERT_EQ(one.size(), many.size());
+        for (size_t i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], many[i]) << "pixel " << i % 640 << ", " << i / 640;
+    }
+}

@@ -156,19 +156,50 @@ TEST(GXSyncTest, RecordingListsCallsInOrder) {
     EXPECT_EQ(want, GXHostTakeRecording());
 }
 
-TEST(GXSyncTest, UnsupportedFeaturesAreReported) {
+TEST(GXSyncTest, UnsupportedStatesAreReportedOnceAndDrawNothing) {
+    static std::vector<u8> palette(32, 0);
     struct Case { const char* what; void (*setUp)(); };
     const Case cases[] = {
-        {"indirect stages", [] { GXSetNumIndStages(1); }},
-        {"lighting", [] { GXSetChanCtrl(GX_COLOR0A0, GX_TRUE, GX_SRC_REG, GX_SRC_VTX, 1, GX_DF_CLAMP, GX_AF_NONE); }},
+        {"bump alpha", [] {
+            GXSetNumIndStages(1);
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_S);
+        }},
+        {"5-bit indirect offsets", [] {
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_5, GX_ITB_NONE, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+        }},
+        {"dynamic indirect matrix", [] {
+            GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_NONE, GX_ITM_S0, GX_ITW_OFF, GX_ITW_OFF,
+                             GX_FALSE, GX_FALSE, GX_ITBA_OFF);
+        }},
+        {"coordinates from a colour", [] { GXSetNumTexGens(1); GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_COLOR0, GX_IDENTITY); }},
         {"bump coordinates", [] { GXSetNumTexGens(1); GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_BUMP0, GX_TG_TEX0, GX_IDENTITY); }},
+        {"palette texture", [] {
+            GXTexObj obj;
+            GXInitTexObj(&obj, palette.data(), 8, 4, GX_TF_C8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+            GXLoadTexObj(&obj, GX_TEXMAP0);
+            GXSetNumTexGens(1);
+            GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        }},
+        {"pixel format", [] { GXSetPixelFmt(GX_PF_Y8, GX_ZC_LINEAR); }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SetUpPixelSpace();
+        ClearEfb({0, 0, 0, 0});
+        Rect(0, 0, 4, 4, Rgba(255, 0, 0, 255));  // a first draw, so later changes must be noticed
+        EXPECT_RGB(GXHostReadEfbColor(1, 1), 255, 0, 0);
         c.setUp();
-        EXPECT_EQ(0u, GXHostGetError()) << c.what;
-        Rect(0, 0, 4, 4, Rgba(255, 0, 0, 255));
-        EXPECT_NE(0u, GXHostGetError() & GX_HOST_ERR_UNSUPPORTED) << c.what;
+        GXHostClearError();
+        testing::internal::CaptureStderr();
+        Rect(8, 0, 4, 4, Rgba(0, 255, 0, 255));
+        Rect(8, 0, 4, 4, Rgba(0, 255, 0, 255));
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(0u, GXHostGetError() & GX_HOST_ERR_UNSUPPORTED);
         EXPECT_NE(std::string(), GXHostGetErrorText());
+        // Drawn as nothing, not drawn wrong; reported at most once however often it is drawn.
+        EXPECT_RGB(GXHostReadEfbColor(9, 1), 0, 0, 0);
+        EXPECT_EQ(printed.find("GX:"), printed.rfind("GX:")) << printed;
     }
 }

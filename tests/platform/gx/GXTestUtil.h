@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,40 @@ inline void ClearEfb(GXColor c, u32 z = 0xFFFFFF) {
     GXSetColorUpdate(GX_TRUE);
     GXSetAlphaUpdate(GX_TRUE);
     GXCopyDisp(scratch.data(), GX_TRUE);
+}
+
+// Writes texels into the processor's tiled layout (our own fixture writer).
+// raw: 4 bits (I4), 8 bits (I8, IA4), 16 bits (IA8, RGB565, RGB5A3) or
+// 0xAARRGGBB (RGBA8).
+inline std::vector<u8> MakeTexture(GXTexFmt fmt, u32 w, u32 h, const std::function<u32(u32, u32)>& raw) {
+    u32 tw = 4, th = 4, bits = 16;
+    if (fmt == GX_TF_I4) { tw = 8; th = 8; bits = 4; }
+    if (fmt == GX_TF_I8 || fmt == GX_TF_IA4) { tw = 8; th = 4; bits = 8; }
+    if (fmt == GX_TF_RGBA8) bits = 32;
+    const u32 tilesX = (w + tw - 1) / tw, tilesY = (h + th - 1) / th;
+    const u32 tileBytes = fmt == GX_TF_RGBA8 ? 64 : 32;
+    std::vector<u8> data(tilesX * tilesY * tileBytes, 0);
+    for (u32 y = 0; y < h; ++y) {
+        for (u32 x = 0; x < w; ++x) {
+            const u32 v = raw(x, y);
+            u8* tile = data.data() + ((y / th) * tilesX + x / tw) * tileBytes;
+            const u32 i = (y % th) * tw + (x % tw);
+            if (bits == 4) {
+                tile[i / 2] |= u8((i & 1) ? (v & 15) : ((v & 15) << 4));
+            } else if (bits == 8) {
+                tile[i] = u8(v);
+            } else if (bits == 16) {
+                tile[i * 2] = u8(v >> 8);
+                tile[i * 2 + 1] = u8(v);
+            } else {
+                tile[i * 2] = u8(v >> 24);
+                tile[i * 2 + 1] = u8(v >> 16);
+                tile[32 + i * 2] = u8(v >> 8);
+                tile[32 + i * 2 + 1] = u8(v);
+            }
+        }
+    }
+    return data;
 }
 
 inline std::string ColorText(GXColor c) {
