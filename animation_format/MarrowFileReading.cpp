@@ -7,6 +7,7 @@
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowPlatformConversion.h"
 #include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeCheck.h"
 #include "animation_format/MarrowTreeConversion.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
@@ -375,6 +376,9 @@ file* ReadRestOfFileFromReaderPointerSize(file_reader* Reader, file* File, s32 S
             return releaseAll();
         }
     }
+    if (!CheckFileTree(File)) {
+        return releaseAll();
+    }
     ReleaseFixupArrays(File->SectionCount, reinterpret_cast<void**>(fixups));
     ReleaseFixupArrays(File->SectionCount, reinterpret_cast<void**>(marshalls));
     return File;
@@ -430,6 +434,21 @@ file* ReadPartialFileFromReader(file_reader* Reader) {
     mrw_file_header* header = ReadFileHeader(Reader, &magic, &isByteReversed);
     if (!header) {
         return nullptr;
+    }
+    // Every record array lies inside the file, including those this layout
+    // never reads: a file cut short is damaged, whatever it cut.
+    if (SourceSize(Reader) >= 0) {
+        const mrw_section* sections = GetMRWSectionArray(header);
+        for (u32 i = 0; i < header->SectionArrayCount; ++i) {
+            const mrw_section& s = sections[i];
+            if (!InsideSource(Reader, s.PointerFixupArrayOffset, u64(s.PointerFixupArrayCount) * sizeof(mrw_pointer_fixup)) ||
+                !InsideSource(Reader, s.MarshallFixupArrayOffset,
+                              u64(s.MarshallFixupArrayCount) * sizeof(mrw_mixed_marshalling_fixup))) {
+                MarrowFileError("The record arrays of section %u lie outside the file", i);
+                MarrowDeallocate(header);
+                return nullptr;
+            }
+        }
     }
     if (header->Version != CurrentMarrowFileVersion) {
         MarrowFileWarning("File is file format revision %d (current version is %d)", static_cast<int>(header->Version),
@@ -610,6 +629,9 @@ file* ReadEntireFileFromReader(file_reader* Reader) {
                 return releaseAll();
             }
         }
+    }
+    if (!CheckFileTree(File)) {
+        return releaseAll();
     }
     ReleaseFixupArrays(sectionCount, reinterpret_cast<void**>(fixups));
     return File;

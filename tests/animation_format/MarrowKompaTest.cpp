@@ -255,6 +255,42 @@ TEST(MarrowKompaTest, FreshKompa1ModelsEscapeFirstUntilTheirFirstRebuild) {
     EXPECT_FALSE(Kompa1Decompress(false, s32(two.size()), two.data(), 3, out.data()));
 }
 
+// Bucket layout of a Kompa0 model of m slots, worked out by hand: k =
+// min(ceil(m / w), 16) buckets, cost m - w (k - 1) raised to w, the first
+// smallest cost wins. Slots from 15 w on share bucket 15, so shifts whose
+// ceil(m / w) exceeds 16 still compete (m = 17, 33-34, 65-68, 129-136, 257).
+TEST(MarrowKompaTest, Kompa0BucketLayoutCapsTheBucketCount) {
+    const std::pair<u32, u32> cases[] = {
+        {1, 15}, {5, 15},                      // too few slots for buckets
+        {6, 0},  {16, 0}, {17, 0},             // 17: k = 16, cost 2 at w = 1 (w = 2 only ties)
+        {20, 1}, {32, 1}, {33, 1}, {34, 1},    // 33: cost 3 at w = 2 beats 4 at w = 4
+        {35, 2}, {65, 2}, {66, 2}, {68, 2},    // 68: cost 8 at w = 4 ties with w = 8
+        {69, 3}, {129, 3}, {136, 3}, {137, 4},
+        {257, 4},                              // the literal model: bucket 15 from slot 240
+    };
+    for (auto [slots, shift] : cases) {
+        EXPECT_EQ(Kompa0BucketShift(slots), shift) << slots << " slots";
+    }
+}
+
+// Kompa1 models rescale once a rebuild point reaches R x 32 (at least 256,
+// at most 15160); rebuild intervals double from 4 up to 128 for R x 2 below
+// 128, else up to R x 2 or RescaleAt / 2 - 32, whichever is smaller.
+TEST(MarrowKompaTest, Kompa1ModelScheduleFollowsR) {
+    struct row {
+        s32 R;
+        u32 RescaleAt, MaxInterval;
+    };
+    const row rows[] = {{0, 256, 128},    {3, 256, 128},     {63, 2016, 128},   {64, 2048, 128},
+                        {100, 3200, 200}, {255, 8160, 510},  {473, 15136, 946}, {474, 15160, 948},
+                        {1000, 15160, 2000}, {5000, 15160, 7548}};
+    for (const row& r : rows) {
+        kompa1_model_schedule schedule = GetKompa1ModelSchedule(r.R);
+        EXPECT_EQ(schedule.RescaleAt, r.RescaleAt) << r.R;
+        EXPECT_EQ(schedule.MaxInterval, r.MaxInterval) << r.R;
+    }
+}
+
 TEST(MarrowKompaTest, Kompa1LiteralModelFollowsTheBlockOffsetNotTheAddress) {
     std::vector<u8> bytes = Text(20000);
     std::vector<u8> stored;

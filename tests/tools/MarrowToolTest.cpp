@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -84,4 +86,66 @@ TEST(MarrowToolTest, PointerSizeAndMagicOptionsChangeTheFile) {
     run_result native = Halc("marrow dump m64.gr2");
     EXPECT_EQ(0, native.Status);
     EXPECT_EQ("Answer = 42\n", native.Out);
+}
+
+namespace {
+
+using u32 = std::uint32_t;
+using u8 = std::uint8_t;
+
+u32 Word(const std::string& File, std::size_t At, bool Big) {
+    u32 v = 0;
+    for (int i = 0; i < 4; ++i) {
+        u32 b = u8(File[At + std::size_t(i)]);
+        v |= Big ? b << (24 - 8 * i) : b << (8 * i);
+    }
+    return v;
+}
+
+void PutWord(std::string& File, std::size_t At, u32 Value, bool Big) {
+    for (int i = 0; i < 4; ++i) {
+        File[At + std::size_t(i)] = char(Big ? Value >> (24 - 8 * i) : Value >> (8 * i));
+    }
+}
+
+// Container offsets: header at 32, root object at header + 28, section
+// records of 44 bytes at 104.
+constexpr std::size_t RootObjectAt = 32 + 28;
+std::size_t SectionField(u32 Section, std::size_t Field) { return 104 + 44 * Section + Field; }
+
+}  // namespace
+
+// A tree that reaches past its section, a fix-up aimed at no section and a
+// file cut inside its last record array: each layout refuses them with one line.
+TEST(MarrowToolTest, DamagedTreesFixupsAndRecordArraysExitOne) {
+    struct layout {
+        const char* Options;
+        bool Big;
+    };
+    const layout layouts[] = {{"", false}, {"--order be", true}, {"--pointer-size 32", false},
+                              {"--pointer-size 32 --order be", true}};
+    std::string dir = WorkDir();
+    for (const layout& l : layouts) {
+        ASSERT_EQ(0, Halc(std::string("marrow write sample whole.gr2 ") + l.Options).Status);
+        const std::string whole = Slurp(dir + "/whole.gr2");
+        std::string tree = whole;
+        const u32 rootSection = Word(whole, RootObjectAt, l.Big);
+        PutWord(tree, RootObjectAt + 4, Word(whole, SectionField(rootSection, 12), l.Big) - 4, l.Big);
+        std::string fixup = whole;
+        PutWord(fixup, Word(whole, SectionField(0, 28), l.Big) + 4, 0xFFFFFFFFu, l.Big);
+        u32 end = 0;
+        for (u32 s = 0; s < Word(whole, 32 + 16, l.Big); ++s) {
+            end = std::max(end, Word(whole, SectionField(s, 28), l.Big) + 12 * Word(whole, SectionField(s, 32), l.Big));
+            end = std::max(end, Word(whole, SectionField(s, 36), l.Big) + 16 * Word(whole, SectionField(s, 40), l.Big));
+        }
+        const std::pair<const char*, std::string> files[] = {
+            {"tree.gr2", tree}, {"fixup.gr2", fixup}, {"cut.gr2", whole.substr(0, end - 1)}};
+        for (const auto& [name, bytes] : files) {
+            tooltest::Spit(dir + "/" + name, bytes);
+            run_result result = Halc(std::string("marrow dump ") + name);
+            EXPECT_EQ(1, result.Status) << l.Options << " " << name;
+            EXPECT_EQ(1, Lines(result.Err)) << l.Options << " " << name << ": " << result.Err;
+            EXPECT_EQ("", result.Out);
+        }
+    }
 }
