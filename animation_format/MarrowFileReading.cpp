@@ -68,10 +68,16 @@ bool ReadExactly(file_reader* Reader, u64 Position, u64 Count, void* Buffer) {
     return true;
 }
 
-// [Position, Position + Count) lies inside the source.
+// [Position, Position + Count) lies inside the source. A reader that cannot
+// tell its size is asked for the range's last byte instead.
 bool InsideSource(file_reader* Reader, u64 Position, u64 Count) {
     s64 size = SourceSize(Reader);
-    return size >= 0 && Position <= u64(size) && Count <= u64(size) - Position;
+    if (size < 0) {
+        u8 last = 0;
+        return Count == 0 ? Position <= u64(std::numeric_limits<s32>::max())
+                          : ReadExactly(Reader, Position + Count - 1, 1, &last);
+    }
+    return Position <= u64(size) && Count <= u64(size) - Position;
 }
 
 const mrw_section& SectionRecord(const file& File, s32 Index) { return GetMRWSectionArray(File.Header)[Index]; }
@@ -437,7 +443,7 @@ file* ReadPartialFileFromReader(file_reader* Reader) {
     }
     // Every record array lies inside the file, including those this layout
     // never reads: a file cut short is damaged, whatever it cut.
-    if (SourceSize(Reader) >= 0) {
+    {
         const mrw_section* sections = GetMRWSectionArray(header);
         for (u32 i = 0; i < header->SectionArrayCount; ++i) {
             const mrw_section& s = sections[i];
