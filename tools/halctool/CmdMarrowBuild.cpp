@@ -14,6 +14,7 @@
 #include "animation_format/runtime/MarrowRuntime.h"
 #include "animation_format/writer/MarrowDescription.h"
 #include "animation_format/writer/MarrowFileWriter.h"
+#include "animation_format/writer/MarrowRawImage.h"
 #include "base/core/GenericFactory.h"
 #include "base/files/Compressor.h"
 #include "base/files/Depack.h"
@@ -35,48 +36,6 @@ std::string Extension(const std::string& Path) {
     return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : Path.substr(dot + 1);
 }
 
-u32 Word(const std::vector<u8>& Bytes, std::size_t At) {
-    u32 v;
-    std::memcpy(&v, Bytes.data() + At, 4);
-    return v;
-}
-
-// A native one-section file turned into a raw image: a copy of the root
-// first, then the section's bytes, every pointer slot holding its target's
-// offset in the image (0 for null).
-bool RawImage(const std::vector<u8>& File, std::vector<u8>* Image, std::string* Error) {
-    constexpr std::size_t HeaderAt = sizeof(marrow::mrw_file_magic_value);
-    const u32 arrayAt = u32(HeaderAt) + Word(File, HeaderAt + 12);
-    const u32 count = Word(File, HeaderAt + 16);
-    const u32 rootSection = Word(File, HeaderAt + 28);
-    const u32 root = Word(File, HeaderAt + 32);
-    const u32 rootSize = u32(marrow::GetTotalObjectSize(marrow::FileInfoType));
-    const u32 prefix = (rootSize + 15u) & ~15u;  // keeps every offset's alignment
-    marrow::mrw_section section;
-    std::memcpy(&section, File.data() + arrayAt, sizeof section);
-    if (count != 1 || rootSection != 0 || section.Compression != marrow::NoCompression ||
-        u64(section.DataOffset) + section.ExpandedSize > File.size() || u64(root) + rootSize > section.ExpandedSize) {
-        *Error = "the tree does not fit one raw image";
-        return false;
-    }
-    Image->assign(prefix + section.ExpandedSize, 0);
-    std::memcpy(Image->data() + prefix, File.data() + section.DataOffset, section.ExpandedSize);
-    std::memcpy(Image->data(), File.data() + section.DataOffset + root, rootSize);
-    for (u32 i = 0; i < section.PointerFixupArrayCount; ++i) {
-        marrow::mrw_pointer_fixup fixup;
-        std::memcpy(&fixup, File.data() + section.PointerFixupArrayOffset + 12 * i, sizeof fixup);
-        if (fixup.To.SectionIndex != 0 || u64(fixup.FromOffset) + 8 > section.ExpandedSize) {
-            *Error = "a reference cannot be stored in a raw image";
-            return false;
-        }
-        const u64 offset = u64(fixup.To.Offset) + prefix;
-        std::memcpy(Image->data() + prefix + fixup.FromOffset, &offset, 8);
-        if (fixup.FromOffset >= root && fixup.FromOffset - root + 8 <= rootSize) {
-            std::memcpy(Image->data() + (fixup.FromOffset - root), &offset, 8);
-        }
-    }
-    return true;
-}
 
 bool Pack(const std::vector<u8>& Input, std::vector<u8>* Block) {
     std::unique_ptr<Compressor> compressor(
@@ -172,7 +131,7 @@ int MarrowBuildCommand(int argc, char** argv) {
     }
     if (extension == "mrr" || extension == "mrrz") {
         std::vector<u8> image;
-        if (!RawImage(bytes, &image, &error)) {
+        if (!marrow::RawImageFromNativeFile(bytes, &image, &error)) {
             return halctool::Fail("%s: %s", argv[0], error.c_str());
         }
         bytes.swap(image);
