@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "animation_format/MarrowMeshExports.h"
 #include "animation_format/MarrowSamplingExports.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/runtime/MarrowRuntime.h"
@@ -345,6 +346,41 @@ TEST_F(MarrowRuntimeTest, DeformVerticesSkinsIntoBigEndianTargets) {
     EXPECT_NEAR(read(2, 1), 1.0f * s + 1.0f * c + 1 - 2 * s, 1e-5f);
     MarrowFreeMeshDeformer(deformer);
     MarrowFreeMeshBinding(binding);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarrowMeshExportsTest, MeshQueriesOfADescribedMesh) {
+    std::string error;
+    auto tree = BuildTreeFromDescription(R"(<marrow>
+      <mesh name="Quad" members="Position BoneIndices">
+        <vertex Position="0 0 0"/><vertex Position="1 0 0"/><vertex Position="1 1 0"/><vertex Position="0 1 0"/>
+        <triangles material="0" indices="0 1 2"/><triangles material="1" indices="0 2 3"/>
+        <bind bone="a"/>
+      </mesh>
+      <mesh name="Empty" members="Position"/>
+    </marrow>)", &error);
+    ASSERT_TRUE(tree) << error;
+    auto* info = static_cast<marrow_file_info*>(tree->Root.Object);
+    const marrow_mesh* quad = info->Meshes[0];
+    ASSERT_EQ(MarrowGetMeshTriangleGroupCount(quad), 2);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(quad)[1].MaterialIndex, 1);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(quad)[1].TriFirst, 1);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(quad)[1].TriCount, 1);
+    EXPECT_EQ(MarrowGetMeshVertexCount(quad), 4);
+    EXPECT_EQ(GetTotalObjectSize(MarrowGetMeshVertexType(quad)), 16);
+    EXPECT_NE(MarrowGetMeshVertices(quad), nullptr);
+    EXPECT_TRUE(MarrowMeshIsRigid(quad));
+    EXPECT_EQ(MarrowGetMeshBytesPerIndex(quad), 2);
+    const marrow_mesh* empty = info->Meshes[1];
+    EXPECT_EQ(MarrowGetMeshTriangleGroupCount(empty), 0);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(empty), nullptr);
+    EXPECT_EQ(MarrowGetMeshVertexCount(empty), 0);
+    EXPECT_EQ(MarrowGetMeshVertices(empty), nullptr);
+    EXPECT_EQ(MarrowGetMeshBytesPerIndex(empty), 0);
+    EXPECT_EQ(MarrowGetMeshTriangleGroupCount(nullptr), 0);
 }
 
 }  // namespace
