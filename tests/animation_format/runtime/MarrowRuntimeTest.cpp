@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "animation_format/MarrowMeshExports.h"
 #include "animation_format/MarrowSamplingExports.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/runtime/MarrowRuntime.h"
