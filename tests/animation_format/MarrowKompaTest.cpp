@@ -291,6 +291,46 @@ TEST(MarrowKompaTest, Kompa1ModelScheduleFollowsR) {
     }
 }
 
+// Short streams long enough to force rescales, as literals. Kompa0: header
+// (literal range 256, offset limit 1; literal limit 1, one high part; length
+// limits 2, 0, 0, 1), then the words 0x08054000 and 0: Code starts at 86024,
+// so the first length is the escape and a new symbol 0 (a literal, new value
+// 0), the second decode of length model 0 lands in the escape again and
+// reads 64 (a 512-byte match at distance 1), and from then on model 64 holds
+// one symbol at no cost: 16400 matches rescale it at a total of 16384.
+// Kompa1 (our encoder's stream for the same kind of run): the length model
+// rebuilds at totals 8, 16, 32, 64, 128, 256 and every 128 after, and
+// rescales once a rebuild point reaches 64 x 32 = 2048; a wrong interval or
+// limit moves the cumulative table and the bytes no longer decode to zeros.
+TEST(MarrowKompaTest, ShortStreamsThatRescaleDecodeToKnownAnswers) {
+    const u8 kompa0[] = {0x00, 0x03, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00,
+                         0x00, 0x02, 0x00, 0x40, 0x05, 0x08, 0x00, 0x00, 0x00, 0x00};
+    const u8 kompa1[] = {0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x02,
+                         0x00, 0x01, 0xF4, 0x3E, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x54, 0x11, 0x91, 0xA0};
+    struct row {
+        const codec& Codec;
+        const u8* Stream;
+        std::size_t Size;
+        std::size_t Expanded;
+    };
+    const row rows[] = {{Codecs[0], kompa0, sizeof kompa0, std::size_t(16400) * 512 + 1},
+                        {Codecs[1], kompa1, sizeof kompa1, std::size_t(2100) * 512 + 1}};
+    for (const row& r : rows) {
+        std::vector<u8> stored(r.Stream, r.Stream + r.Size);
+        std::vector<u8> out(r.Expanded + 1, 0xEE);
+        ASSERT_TRUE(r.Codec.DecodeChunk(false, s32(stored.size()), stored.data(), s32(r.Expanded), out.data()))
+            << r.Codec.Name;
+        EXPECT_EQ(std::count(out.begin(), out.end() - 1, 0), std::ptrdiff_t(r.Expanded)) << r.Codec.Name;
+        EXPECT_EQ(out.back(), 0xEE);
+        // Our encoders write the same bytes for the same run.
+        std::vector<u8> zeros(r.Expanded, 0);
+        std::vector<u8> encoded;
+        ASSERT_TRUE(r.Codec.Chunk(false, zeros.data(), s32(zeros.size()), &encoded));
+        EXPECT_EQ(encoded, stored) << r.Codec.Name;
+    }
+}
+
 TEST(MarrowKompaTest, Kompa1LiteralModelFollowsTheBlockOffsetNotTheAddress) {
     std::vector<u8> bytes = Text(20000);
     std::vector<u8> stored;
