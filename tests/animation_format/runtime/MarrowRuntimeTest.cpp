@@ -10,7 +10,9 @@
 #include "animation_format/MarrowSamplingExports.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/runtime/MarrowRuntime.h"
+#include "animation_format/MarrowFile.h"
 #include "animation_format/writer/MarrowDescription.h"
+#include "animation_format/writer/MarrowFileWriter.h"
 
 using namespace marrow;
 
@@ -51,10 +53,16 @@ const char* const RigDescription = R"(<marrow>
 class MarrowRuntimeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Through our writer and reader, so the runtime reads a loaded file in place.
         std::string error;
         Tree = BuildTreeFromDescription(RigDescription, &error);
         ASSERT_TRUE(Tree) << error;
-        Info = static_cast<marrow_file_info*>(Tree->Root.Object);
+        std::vector<u8> bytes;
+        ASSERT_TRUE(WriteMarrowFile(Tree->Root, file_writer_options{}, &bytes, &error)) << error;
+        Loaded = ReadEntireFileFromMemory(s32(bytes.size()), bytes.data());
+        ASSERT_NE(Loaded, nullptr);
+        Info = GetFileInfo(Loaded);
+        ASSERT_NE(Info, nullptr);
         Model = Info->Models[0];
         Instance = MarrowInstantiateModel(Model);
         Local = MarrowNewLocalPose(3);
@@ -67,6 +75,7 @@ protected:
         MarrowFreeModelInstance(Instance);
         MarrowFreeLocalPose(Local);
         MarrowFreeWorldPose(World);
+        FreeFile(Loaded);
     }
 
     marrow_control* Play(s32 Animation, f32 Clock = 0.0f, marrow_track_mask* Mask = nullptr) {
@@ -93,6 +102,7 @@ protected:
     const transform& Bone(s32 Index) { return *MarrowGetLocalPoseTransform(Local, Index); }
 
     std::unique_ptr<sample_tree> Tree;
+    file* Loaded = nullptr;
     marrow_file_info* Info = nullptr;
     const marrow_model* Model = nullptr;
     marrow_model_instance* Instance = nullptr;
