@@ -185,10 +185,10 @@ void MarrowBuildSkeletonRelativeTransform(s32 TransformStride, const marrow_tran
     }
     const auto* transforms = reinterpret_cast<const u8*>(Transforms);
     const auto* parents = reinterpret_cast<const u8*>(ParentIndices);
-    // A parent chain longer than this can only be a cycle.
-    constexpr s32 MaximumChain = 1 << 16;
+    // Parents come before their children: any other parent index ends the
+    // chain, which keeps every read below Bone (and ends cycles).
     s32 bone = Bone;
-    for (s32 steps = 0; bone >= 0 && steps < MaximumChain; ++steps) {
+    while (bone >= 0) {
         transform local;
         std::memcpy(&local, transforms + std::size_t(bone) * std::size_t(TransformStride), sizeof local);
         f32 matrix[16];
@@ -198,6 +198,6 @@ void MarrowBuildSkeletonRelativeTransform(s32 TransformStride, const marrow_tran
         std::memcpy(Result, product, sizeof product);
         s32 parent;
         std::memcpy(&parent, parents + std::size_t(bone) * std::size_t(ParentStride), sizeof parent);
-        bone = parent;
+        bone = parent < bone ? parent : -1;
     }
 }

@@ -312,6 +312,15 @@ TEST_F(MarrowRuntimeTest, SkeletonRelativeTransformReadsTheCallersStride) {
     MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
                                          &bones[0].Parent, 2, m);
     ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1}, "hand from root");
+    // A parent after its child (a damaged skeleton) ends the chain there.
+    bones[1].Parent = 2;
+    MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                         &bones[0].Parent, 2, m);
+    ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1}, "stops at the arm");
+    bones[0].Parent = 0;
+    MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                         &bones[0].Parent, 0, m);
+    ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "own parent");
 }
 
 // Skinning into big-endian target vertices: influences name bone binding
