@@ -168,3 +168,49 @@ TEST(MarrowFileDamageTest, AFileCutInsideItsLastRecordArrayIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reader over memory that, like the engine's, cannot tell its size.
+struct sizeless_reader {
+    marrow::file_reader Base;
+    const std::vector<u8>* Bytes;
+
+    static s32 Read(marrow::file_reader* Reader, s32 Position, s32 Count, void* Buffer) {
+        const auto* self = reinterpret_cast<sizeless_reader*>(Reader);
+        if (Position < 0 || Count <= 0 || std::size_t(Position) >= self->Bytes->size()) {
+            return 0;
+        }
+        const std::size_t n = std::min<std::size_t>(std::size_t(Count), self->Bytes->size() - std::size_t(Position));
+        std::memcpy(Buffer, self->Bytes->data() + Position, n);
+        return s32(n);
+    }
+    static bool Size(marrow::file_reader*, s32*) { return false; }
+    static void Close(marrow::file_reader*) {}
+};
+
+TEST(MarrowFileDamageTest, AReaderWithoutASizeLoadsWholeFilesAndRefusesCutOnes) {
+    for (const layout& l : Layouts) {
+        const std::vector<u8> whole = WriteSample("sample", Options(l.PointerSize, l.Big));
+        u32 end = 0;
+        for (u32 s = 0; s < SectionCount(whole, l.Big); ++s) {
+            end = std::max(end, GetWord(whole, SectionFieldAt(s, MarshallOffsetField), l.Big) +
+                                    16 * GetWord(whole, SectionFieldAt(s, MarshallCountField), l.Big));
+            end = std::max(end, GetWord(whole, SectionFieldAt(s, FixupOffsetField), l.Big) +
+                                    12 * GetWord(whole, SectionFieldAt(s, FixupCountField), l.Big));
+        }
+        const std::vector<u8> cut(whole.begin(), whole.begin() + std::ptrdiff_t(end - 1));
+        for (const std::vector<u8>* bytes : {&whole, &cut}) {
+            sizeless_reader reader{};
+            reader.Bytes = bytes;
+            ASSERT_TRUE(InitializeFileReader(sizeless_reader::Close, sizeless_reader::Read, sizeless_reader::Size,
+                                             &reader.Base));
+            log_recorder log;
+            file* loaded = ReadEntireFileFromReader(&reader.Base);
+            EXPECT_EQ(loaded != nullptr, bytes == &whole) << Name(l) << log.All();
+            FreeFile(loaded);
+        }
+    }
+}
+
+}  // namespace
