@@ -39,6 +39,7 @@ s32 MarrowGetFileSectionOfLoadedObject(const marrow_file* File, const void* Addr
 void MarrowGetDataTreeFromFile(const marrow_file* File, variant* Result) { GetDataTreeFromFile(File, Result); }
 u32 MarrowGetFileTypeTag(const marrow_file* File) { return GetFileTypeTag(File); }
 marrow_file_info* MarrowGetFileInfo(marrow_file* File) { return GetFileInfo(File); }
+s32 MarrowCheckFileTree(const marrow_file* File) { return CheckFileTree(File) ? 1 : 0; }
 s32 MarrowGetCompressedBytesPaddingSize(s32 Compression) { return GetCompressedBytesPaddingSize(Compression); }
 s32 MarrowDecompressData(s32 Compression, s32 FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
                          s32 Stop16Bit, s32 Stop8Bit, s32 DecompressedBytesSize, void* DecompressedBytes) {

@@ -5,6 +5,7 @@
 #include "animation_format/MarrowDataType.h"
 #include "animation_format/MarrowFile.h"
 #include "animation_format/MarrowFileFormat.h"
+#include "animation_format/MarrowTreeCheck.h"
 #include "animation_format/MarrowTreeConversion.h"
 
 // Reading and freeing.
@@ -26,6 +27,9 @@ s32 MarrowGetFileSectionOfLoadedObject(const marrow_file* File, const void* Addr
 void MarrowGetDataTreeFromFile(const marrow_file* File, marrow::variant* Result);
 u32 MarrowGetFileTypeTag(const marrow_file* File);
 marrow_file_info* MarrowGetFileInfo(marrow_file* File);
+// The loaded tree lies inside the loaded sections (see CheckFileTree): for
+// binders that load sections themselves.
+s32 MarrowCheckFileTree(const marrow_file* File);
 s32 MarrowGetCompressedBytesPaddingSize(s32 Compression);
 s32 MarrowDecompressData(s32 Compression, s32 FileIsByteReversed, s32 CompressedBytesSize, void* CompressedBytes,
                          s32 Stop16Bit, s32 Stop8Bit, s32 DecompressedBytesSize, void* DecompressedBytes);

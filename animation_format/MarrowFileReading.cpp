@@ -7,6 +7,7 @@
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowPlatformConversion.h"
 #include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeCheck.h"
 #include "animation_format/MarrowTreeConversion.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
@@ -67,10 +68,16 @@ bool ReadExactly(file_reader* Reader, u64 Position, u64 Count, void* Buffer) {
     return true;
 }
 
-// [Position, Position + Count) lies inside the source.
+// [Position, Position + Count) lies inside the source. A reader that cannot
+// tell its size is asked for the range's last byte instead.
 bool InsideSource(file_reader* Reader, u64 Position, u64 Count) {
     s64 size = SourceSize(Reader);
-    return size >= 0 && Position <= u64(size) && Count <= u64(size) - Position;
+    if (size < 0) {
+        u8 last = 0;
+        return Count == 0 ? Position <= u64(std::numeric_limits<s32>::max())
+                          : ReadExactly(Reader, Position + Count - 1, 1, &last);
+    }
+    return Position <= u64(size) && Count <= u64(size) - Position;
 }
 
 const mrw_section& SectionRecord(const file& File, s32 Index) { return GetMRWSectionArray(File.Header)[Index]; }
@@ -375,6 +382,9 @@ file* ReadRestOfFileFromReaderPointerSize(file_reader* Reader, file* File, s32 S
             return releaseAll();
         }
     }
+    if (!CheckFileTree(File)) {
+        return releaseAll();
+    }
     ReleaseFixupArrays(File->SectionCount, reinterpret_cast<void**>(fixups));
     ReleaseFixupArrays(File->SectionCount, reinterpret_cast<void**>(marshalls));
     return File;
@@ -430,6 +440,21 @@ file* ReadPartialFileFromReader(file_reader* Reader) {
     mrw_file_header* header = ReadFileHeader(Reader, &magic, &isByteReversed);
     if (!header) {
         return nullptr;
+    }
+    // Every record array lies inside the file, including those this layout
+    // never reads: a file cut short is damaged, whatever it cut.
+    {
+        const mrw_section* sections = GetMRWSectionArray(header);
+        for (u32 i = 0; i < header->SectionArrayCount; ++i) {
+            const mrw_section& s = sections[i];
+            if (!InsideSource(Reader, s.PointerFixupArrayOffset, u64(s.PointerFixupArrayCount) * sizeof(mrw_pointer_fixup)) ||
+                !InsideSource(Reader, s.MarshallFixupArrayOffset,
+                              u64(s.MarshallFixupArrayCount) * sizeof(mrw_mixed_marshalling_fixup))) {
+                MarrowFileError("The record arrays of section %u lie outside the file", i);
+                MarrowDeallocate(header);
+                return nullptr;
+            }
+        }
     }
     if (header->Version != CurrentMarrowFileVersion) {
         MarrowFileWarning("File is file format revision %d (current version is %d)", static_cast<int>(header->Version),
@@ -610,6 +635,9 @@ file* ReadEntireFileFromReader(file_reader* Reader) {
                 return releaseAll();
             }
         }
+    }
+    if (!CheckFileTree(File)) {
+        return releaseAll();
     }
     ReleaseFixupArrays(sectionCount, reinterpret_cast<void**>(fixups));
     return File;

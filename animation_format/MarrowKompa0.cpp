@@ -58,13 +58,12 @@ void CalcBestShift(model& M, u32 Slots) {
     u32 bestCost = 0xFFFFFFFFu;
     for (u32 s = 0; s < 16; ++s) {
         u32 w = 1u << s;
-        u32 k = (Slots + w - 1) / w;
-        if (k <= 16) {
-            u32 cost = std::max(Slots - w * (k - 1), w);
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestShift = s;
-            }
+        // At most 16 buckets: slots from 15 w on all share bucket 15.
+        u32 k = std::min<u32>((Slots + w - 1) / w, 16);
+        u32 cost = std::max(Slots - w * (k - 1), w);
+        if (cost < bestCost) {
+            bestCost = cost;
+            bestShift = s;
         }
         if (w > Slots) {
             break;
@@ -627,5 +626,11 @@ bool Kompa0CompressChunk(bool FileIsByteReversed, const u8* Bytes, s32 Size, std
 }
 
 std::size_t Kompa0WorkingMemorySize() { return sizeof(working_memory); }
+
+u32 Kompa0BucketShift(u32 Slots) {
+    model m{};
+    CalcBestShift(m, Slots);
+    return m.BucketShift;
+}
 
 }  // namespace marrow

@@ -28,5 +28,8 @@ bool Kompa0CompressChunk(bool FileIsByteReversed, const u8* Bytes, s32 Size, std
 
 // Bytes of working memory one section decode takes.
 std::size_t Kompa0WorkingMemorySize();
+// The bucket shift of a model of Slots slots; 15 (no buckets) below 6 slots.
+// Bucket 15 starts at slot 15 << shift and takes every slot from there on.
+u32 Kompa0BucketShift(u32 Slots);
 
 }  // namespace marrow

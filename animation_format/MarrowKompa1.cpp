@@ -685,4 +685,11 @@ kompa1_offset_alphabets GetKompa1MaxOffsets(u32 OffsetLimit) {
 
 std::size_t Kompa1WorkingMemorySize() { return sizeof(working_memory); }
 
+kompa1_model_schedule GetKompa1ModelSchedule(s32 R) {
+    model m{};
+    auto storage = std::make_unique<model_storage<1>>();
+    OpenModel(m, R, 1, *storage);
+    return {m.RescaleAt, m.MaxInterval};
+}
+
 }  // namespace marrow

@@ -38,5 +38,11 @@ kompa1_offset_alphabets GetKompa1MaxOffsets(u32 OffsetLimit);
 
 // Bytes of working memory one section decode takes.
 std::size_t Kompa1WorkingMemorySize();
+// When a model opened with R rescales and how far apart its rebuilds may grow.
+struct kompa1_model_schedule {
+    u32 RescaleAt;
+    u32 MaxInterval;
+};
+kompa1_model_schedule GetKompa1ModelSchedule(s32 R);
 
 }  // namespace marrow

@@ -124,6 +124,21 @@ private:
         return Inside(*To, 0);
     }
 
+    // Every source fix-up writes a whole pointer slot inside its section and
+    // targets a place inside a loaded section, as on the native path.
+    bool FixupsAreValid() const {
+        for (s32 i = 0; i < File.SectionCount; ++i) {
+            for (const mrw_pointer_fixup& f : Sorted[std::size_t(i)]) {
+                if (!Inside({u32(i), f.FromOffset}, SourcePointer) || !Inside({f.To.SectionIndex, f.To.Offset}, 0)) {
+                    ConversionError("PlatformConversion: pointer fix-up of section %d (%u -> %d:%u) is out of range", i,
+                                    f.FromOffset, s32(f.To.SectionIndex), f.To.Offset);
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
     s32 LoadType(source_place Place, u32 Depth);
     s32 KnownType(source_place Place) const {
         auto it = TypeIndex.find(Place);
@@ -708,6 +723,9 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
     source_place rootObject{header.RootObject.SectionIndex, header.RootObject.Offset};
     if (!Inside(rootType, 4) || Read32(rootType) == EndMember) {
         ConversionError("PlatformConversion: Cannot convert Raw File types (empty type as root object type detected)");
+        return false;
+    }
+    if (!FixupsAreValid()) {
         return false;
     }
     u32 rootTypeBlock = 0;

@@ -6,7 +6,7 @@
 // reached only through GetTrackSamplerFor, which never hands them a track
 // with keyframed curves.
 #include "animation_format/MarrowBSpline.h"
-#include "platform/marrow/MarrowBoundTransformTrack.h"
+#include "animation_format/MarrowBoundTransformTrack.h"
 
 namespace marrow {
 

@@ -1,5 +1,6 @@
 #include "game/BringUpApplication.h"
 
+#include "base/files/FileSystem.h"
 #include "engine/frame/TimeInfo.h"
 #include "game/BringUpScene.h"
 #include "platform/host/HostWindow.h"
@@ -18,9 +19,18 @@ const char* const kSettings =
 
 BringUpApplication::BringUpApplication(long frames) : frameLimit(frames) {}
 
-void BringUpApplication::Init(const HalcyrumApplication*) { BringUpSceneInit(); }
+void BringUpApplication::Init(const HalcyrumApplication*) {
+    // The platform folder of converted files, as the game's shortcut table has it.
+    FileSystem::Instance()->SetShortcut("[PFP]", "wii");
+    environment.SetupCallbacks();
+    environment.SetupLuaPaths();
+    BringUpSceneInit();
+}
 
-void BringUpApplication::Exit() { BringUpSceneExit(); }
+void BringUpApplication::Exit() {
+    BringUpSceneExit();
+    environment.TeardownCallbacks();
+}
 
 void BringUpApplication::Update(float) {
     HostPumpEvents();

@@ -4,6 +4,7 @@
 // number of frames, or when the host asks the console to power off (the
 // window was closed).
 #include "engine/frame/HalcyrumUserApplication.h"
+#include "game/GameEnvironment.h"
 
 class BringUpApplication : public HalcyrumUserApplication {
 public:
@@ -25,4 +26,5 @@ private:
     long frameLimit;
     long framesDone = 0;
     bool finished = false;
+    GameEnvironment environment;
 };

@@ -15,6 +15,7 @@
 #include "base/input/MouseInput.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/xml/Settings.h"
+#include "engine/animation/Marrow.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
 #include "engine/frame/HalcyrumResources.h"
 #include "engine/frame/HalcyrumUserApplication.h"
@@ -240,7 +241,7 @@ void HalcyrumApplication::StartRenderers() {}
 void HalcyrumApplication::StartMaterials() {}
 
 // Animation runtime, then its utilities.
-void HalcyrumApplication::StartMarrow() {}
+void HalcyrumApplication::StartMarrow() { Marrow::Init(); }
 
 void HalcyrumApplication::StartRenderEngineAndCursor() {}
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -382,3 +383,23 @@ TEST(MarrowCurveFormat, BuilderRefusesKeysItsFormatCannotHold) {
 }
 
 }  // namespace
+
+// The quaternion scale/offset table as bit patterns, worked out from s =
+// sqrt(2)/2: s = 0x3F3504F3, 2s = 0x3FB504F3, s/2 = 0x3EB504F3, 3s/4 =
+// 0x3F07C3B6, s/4 = 0x3E3504F3, s/8 = 0x3DB504F3; the sign bit negates.
+TEST(CurveFormatTest, QuaternionScaleOffsetTableHoldsTheNearestFloats) {
+    const u32 expected[16][2] = {
+        {0x3FB504F3, 0xBF3504F3}, {0x3F3504F3, 0xBEB504F3}, {0x3EB504F3, 0xBF07C3B6}, {0x3EB504F3, 0xBE3504F3},
+        {0x3EB504F3, 0x3E3504F3}, {0x3E3504F3, 0xBE3504F3}, {0x3E3504F3, 0xBDB504F3}, {0x3E3504F3, 0x00000000},
+        {0xBFB504F3, 0x3F3504F3}, {0xBF3504F3, 0x3EB504F3}, {0xBEB504F3, 0x3F07C3B6}, {0xBEB504F3, 0x3E3504F3},
+        {0xBEB504F3, 0xBE3504F3}, {0xBE3504F3, 0x3E3504F3}, {0xBE3504F3, 0x3DB504F3}, {0xBE3504F3, 0x00000000},
+    };
+    for (int i = 0; i < 16; ++i) {
+        u32 scale = 0;
+        u32 offset = 0;
+        std::memcpy(&scale, &marrow::QuaternionCurveScaleOffsetTable[i].Scale, 4);
+        std::memcpy(&offset, &marrow::QuaternionCurveScaleOffsetTable[i].Offset, 4);
+        EXPECT_EQ(scale, expected[i][0]) << "entry " << i;
+        EXPECT_EQ(offset, expected[i][1]) << "entry " << i;
+    }
+}

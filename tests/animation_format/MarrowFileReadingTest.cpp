@@ -252,7 +252,7 @@ TEST(MarrowReadTest, DamagedContainersAreRejectedBeforeAnythingIsRead) {
         {"marshalling type beyond its section", vertexMarshalls + 12, 0x00FFFFF0u,
          "Marshalling record 0 of section 1"},
         {"marshalling records beyond the file", SectionFieldAt(1, MarshallCountField), 0x01000000u,
-         "unable to load marshalling array for section: 1"},
+         "The record arrays of section 1 lie outside the file"},
     };
     for (const mutation& m : mutations) {
         std::vector<u8> bytes = pristine;

@@ -255,6 +255,82 @@ TEST(MarrowKompaTest, FreshKompa1ModelsEscapeFirstUntilTheirFirstRebuild) {
     EXPECT_FALSE(Kompa1Decompress(false, s32(two.size()), two.data(), 3, out.data()));
 }
 
+// Bucket layout of a Kompa0 model of m slots, worked out by hand: k =
+// min(ceil(m / w), 16) buckets, cost m - w (k - 1) raised to w, the first
+// smallest cost wins. Slots from 15 w on share bucket 15, so shifts whose
+// ceil(m / w) exceeds 16 still compete (m = 17, 33-34, 65-68, 129-136, 257).
+TEST(MarrowKompaTest, Kompa0BucketLayoutCapsTheBucketCount) {
+    const std::pair<u32, u32> cases[] = {
+        {1, 15}, {5, 15},                      // too few slots for buckets
+        {6, 0},  {16, 0}, {17, 0},             // 17: k = 16, cost 2 at w = 1 (w = 2 only ties)
+        {20, 1}, {32, 1}, {33, 1}, {34, 1},    // 33: cost 3 at w = 2 beats 4 at w = 4
+        {35, 2}, {65, 2}, {66, 2}, {68, 2},    // 68: cost 8 at w = 4 ties with w = 8
+        {69, 3}, {129, 3}, {136, 3}, {137, 4},
+        {257, 4},                              // the literal model: bucket 15 from slot 240
+    };
+    for (auto [slots, shift] : cases) {
+        EXPECT_EQ(Kompa0BucketShift(slots), shift) << slots << " slots";
+    }
+}
+
+// Kompa1 models rescale once a rebuild point reaches R x 32 (at least 256,
+// at most 15160); rebuild intervals double from 4 up to 128 for R x 2 below
+// 128, else up to R x 2 or RescaleAt / 2 - 32, whichever is smaller.
+TEST(MarrowKompaTest, Kompa1ModelScheduleFollowsR) {
+    struct row {
+        s32 R;
+        u32 RescaleAt, MaxInterval;
+    };
+    const row rows[] = {{0, 256, 128},    {3, 256, 128},     {63, 2016, 128},   {64, 2048, 128},
+                        {100, 3200, 200}, {255, 8160, 510},  {473, 15136, 946}, {474, 15160, 948},
+                        {1000, 15160, 2000}, {5000, 15160, 7548}};
+    for (const row& r : rows) {
+        kompa1_model_schedule schedule = GetKompa1ModelSchedule(r.R);
+        EXPECT_EQ(schedule.RescaleAt, r.RescaleAt) << r.R;
+        EXPECT_EQ(schedule.MaxInterval, r.MaxInterval) << r.R;
+    }
+}
+
+// Short streams long enough to force rescales, as literals. Kompa0: header
+// (literal range 256, offset limit 1; literal limit 1, one high part; length
+// limits 2, 0, 0, 1), then the words 0x08054000 and 0: Code starts at 86024,
+// so the first length is the escape and a new symbol 0 (a literal, new value
+// 0), the second decode of length model 0 lands in the escape again and
+// reads 64 (a 512-byte match at distance 1), and from then on model 64 holds
+// one symbol at no cost: 16400 matches rescale it at a total of 16384.
+// Kompa1 (our encoder's stream for the same kind of run): the length model
+// rebuilds at totals 8, 16, 32, 64, 128, 256 and every 128 after, and
+// rescales once a rebuild point reaches 64 x 32 = 2048; a wrong interval or
+// limit moves the cumulative table and the bytes no longer decode to zeros.
+TEST(MarrowKompaTest, ShortStreamsThatRescaleDecodeToKnownAnswers) {
+    const u8 kompa0[] = {0x00, 0x03, 0x00, 0x00, 0x01, 0x02, 0x00, 0x00, 0x01, 0x00,
+                         0x00, 0x02, 0x00, 0x40, 0x05, 0x08, 0x00, 0x00, 0x00, 0x00};
+    const u8 kompa1[] = {0x00, 0x03, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x02,
+                         0x00, 0x01, 0xF4, 0x3E, 0x3F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x54, 0x11, 0x91, 0xA0};
+    struct row {
+        const codec& Codec;
+        const u8* Stream;
+        std::size_t Size;
+        std::size_t Expanded;
+    };
+    const row rows[] = {{Codecs[0], kompa0, sizeof kompa0, std::size_t(16400) * 512 + 1},
+                        {Codecs[1], kompa1, sizeof kompa1, std::size_t(2100) * 512 + 1}};
+    for (const row& r : rows) {
+        std::vector<u8> stored(r.Stream, r.Stream + r.Size);
+        std::vector<u8> out(r.Expanded + 1, 0xEE);
+        ASSERT_TRUE(r.Codec.DecodeChunk(false, s32(stored.size()), stored.data(), s32(r.Expanded), out.data()))
+            << r.Codec.Name;
+        EXPECT_EQ(std::count(out.begin(), out.end() - 1, 0), std::ptrdiff_t(r.Expanded)) << r.Codec.Name;
+        EXPECT_EQ(out.back(), 0xEE);
+        // Our encoders write the same bytes for the same run.
+        std::vector<u8> zeros(r.Expanded, 0);
+        std::vector<u8> encoded;
+        ASSERT_TRUE(r.Codec.Chunk(false, zeros.data(), s32(zeros.size()), &encoded));
+        EXPECT_EQ(encoded, stored) << r.Codec.Name;
+    }
+}
+
 TEST(MarrowKompaTest, Kompa1LiteralModelFollowsTheBlockOffsetNotTheAddress) {
     std::vector<u8> bytes = Text(20000);
     std::vector<u8> stored;

@@ -10,7 +10,7 @@
 
 #include "animation_format/MarrowTrackSampler.h"
 #include "animation_format/writer/MarrowCurveBuilder.h"
-#include "platform/marrow/MarrowWorldPose.h"
+#include "animation_format/MarrowWorldPose.h"
 
 namespace {
 

@@ -49,9 +49,9 @@ std::vector<std::string> MakeCorpus() {
         Spit(dir + name, bytes);
         names.push_back("corpus/" + name);
     }
-    run_result written = Halc("marrow write sample corpus/sample.gr2");
+    run_result written = Halc("marrow write sample corpus/sample.mrw");
     EXPECT_EQ(written.Status, 0) << written.Err;
-    names.push_back("corpus/sample.gr2");
+    names.push_back("corpus/sample.mrw");
     return names;
 }
 
@@ -117,9 +117,9 @@ TEST(KompaToolTest, EveryLayoutAndCompressionDumpsTheSameTree) {
     std::string expected;
     for (const std::string& options : variants) {
         SCOPED_TRACE(options);
-        run_result written = Halc("marrow write sample s.gr2 " + options);
+        run_result written = Halc("marrow write sample s.mrw " + options);
         ASSERT_EQ(written.Status, 0) << written.Err;
-        run_result dumped = Halc("marrow dump s.gr2");
+        run_result dumped = Halc("marrow dump s.mrw");
         ASSERT_EQ(dumped.Status, 0) << dumped.Err;
         if (expected.empty()) {
             expected = dumped.Out;
@@ -127,19 +127,19 @@ TEST(KompaToolTest, EveryLayoutAndCompressionDumpsTheSameTree) {
         }
         EXPECT_EQ(dumped.Out, expected);
     }
-    EXPECT_EQ(Halc("marrow write sample s.gr2 --compress zip").Status, 1);
+    EXPECT_EQ(Halc("marrow write sample s.mrw --compress zip").Status, 1);
 }
 
 TEST(KompaToolTest, ADamagedCompressedSectionFailsTheDump) {
-    ASSERT_EQ(Halc("marrow write sample s.gr2 --compress kompa1").Status, 0);
-    std::string bytes = Slurp(WorkDir() + "/s.gr2");
+    ASSERT_EQ(Halc("marrow write sample s.mrw --compress kompa1").Status, 0);
+    std::string bytes = Slurp(WorkDir() + "/s.mrw");
     // Section 0's stored bytes follow the header; scramble their stream.
     const std::size_t dataOffset = std::size_t(u_char(bytes[108])) | std::size_t(u_char(bytes[109])) << 8;
     for (std::size_t i = dataOffset + 36; i < dataOffset + 200 && i < bytes.size(); ++i) {
         bytes[i] = char(0xFF);
     }
-    Spit(WorkDir() + "/bad.gr2", bytes);
-    run_result result = Halc("marrow dump bad.gr2");
+    Spit(WorkDir() + "/bad.mrw", bytes);
+    run_result result = Halc("marrow dump bad.mrw");
     EXPECT_EQ(result.Status, 1) << result.Out;
     EXPECT_NE(result.Err.find("halctool: "), std::string::npos);
 }

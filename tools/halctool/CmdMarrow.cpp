@@ -10,6 +10,8 @@
 #include "animation_format/writer/MarrowSampleTrees.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
 #include "platform/marrow/MarrowLog.h"
+#include "animation_format/MarrowStoredStructures.h"
+#include "tools/halctool/CmdMarrowBuild.h"
 #include "tools/halctool/CmdMarrowSample.h"
 #include "tools/halctool/HalcTool.h"
 
@@ -19,32 +21,10 @@ constexpr const char* MarrowUsage =
     "  marrow write SAMPLE OUT [--pointer-size 32|64] [--order le|be] [--old-magic]\n"
     "                          [--compress none|kompa0|kompa1]\n"
     "                                  writes a built-in sample tree (sample, minimal, trainer)\n"
-    "  marrow dump FILE                prints the tree of an animation file, one 'path = value' per member\n"
+    "  marrow dump FILE                prints the tree of an animation file (mrw, mrwz, mrr, mrrz),\n"
+    "                                  one 'path = value' per member\n"
     "  marrow sample FILE --animation NAME --time T [--model NAME]\n"
-    "                                  prints each bone's sampled local transform";
-
-// Collects the reader's messages so a failure can be told on one line.
-struct collected_log {
-    std::vector<std::string> Errors;
-    std::vector<std::string> Warnings;
-
-    static void Collect(marrow::log_message_type Type, marrow::log_message_origin, const char*, s32,
-                        const char* Message, void* UserData) {
-        auto* log = static_cast<collected_log*>(UserData);
-        auto& list = Type == marrow::ErrorLogMessage ? log->Errors : log->Warnings;
-        if (Type >= marrow::WarningLogMessage && (list.empty() || list.back() != Message)) {
-            list.emplace_back(Message);
-        }
-    }
-};
-
-std::string JoinMessages(const std::vector<std::string>& Messages) {
-    std::string text;
-    for (const std::string& message : Messages) {
-        text += (text.empty() ? "" : "; ") + message;
-    }
-    return text;
-}
+    "                                  prints each bone's sampled local transform\n";
 
 int Write(int argc, char** argv) {
     if (argc < 2) {
@@ -95,29 +75,26 @@ int Write(int argc, char** argv) {
                                                                          : halctool::Fail("cannot write %s", argv[1]);
 }
 
+// Any of the four forms, through the engine's resource manager.
 int Dump(int argc, char** argv) {
     if (argc != 1) {
         return halctool::Usage("marrow");
     }
-    collected_log log;
-    marrow::log_callback previous;
-    marrow::GetLogCallback(&previous);
-    marrow::SetLogCallback(marrow::log_callback{collected_log::Collect, &log});
-    marrow::file* file = marrow::ReadEntireFile(argv[0]);
-    std::string text;
-    std::string error;
-    bool dumped = file && marrow::DumpMarrowFile(*file, &text, &error);
-    marrow::FreeFile(file);
-    marrow::SetLogCallback(previous);
+    std::string error, warnings;
+    MarrowFile* file = LoadMarrowFileForTool(argv[0], false, &error, &warnings);
     if (!file) {
-        std::string reason = JoinMessages(log.Errors);
-        return halctool::Fail("%s: %s", argv[0], reason.empty() ? "not a readable animation file" : reason.c_str());
+        return halctool::Fail("%s: %s", argv[0], error.c_str());
     }
+    std::string text;
+    bool dumped = file->GetRuntimeFile()
+                      ? marrow::DumpMarrowFile(*file->GetRuntimeFile(), &text, &error)
+                      : marrow::DumpMarrowTree(marrow::variant{marrow::FileInfoType, file->GetFileInfo()}, &text, &error);
+    file->RemoveReference();
     if (!dumped) {
         return halctool::Fail("%s: %s", argv[0], error.c_str());
     }
-    for (const std::string& warning : log.Warnings) {
-        std::fprintf(stderr, "halctool: warning: %s\n", warning.c_str());
+    if (!warnings.empty()) {
+        std::fprintf(stderr, "halctool: warning: %s\n", warnings.c_str());
     }
     std::fwrite(text.data(), 1, text.size(), stdout);
     return 0;
@@ -133,9 +110,16 @@ int RunMarrow(int argc, char** argv) {
     if (argc >= 1 && std::strcmp(argv[0], "sample") == 0) {
         return MarrowSampleCommand(argc - 1, argv + 1);
     }
+    if (argc >= 1 && std::strcmp(argv[0], "build") == 0) {
+        return MarrowBuildCommand(argc - 1, argv + 1);
+    }
+    if (argc >= 1 && std::strcmp(argv[0], "pose") == 0) {
+        return MarrowPoseCommand(argc - 1, argv + 1);
+    }
     return halctool::Usage("marrow");
 }
 
 }  // namespace
 
-HALCTOOL_COMMAND("marrow", MarrowUsage, RunMarrow);
+const std::string FullUsage = std::string(MarrowUsage) + MarrowBuildUsage;
+HALCTOOL_COMMAND("marrow", FullUsage.c_str(), RunMarrow);

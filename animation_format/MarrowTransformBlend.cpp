@@ -1,4 +1,4 @@
-#include "platform/marrow/MarrowTransformBlend.h"
+#include "animation_format/MarrowTransformBlend.h"
 
 #include <cmath>
 

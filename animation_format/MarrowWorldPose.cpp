@@ -1,4 +1,4 @@
-#include "platform/marrow/MarrowWorldPose.h"
+#include "animation_format/MarrowWorldPose.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "platform/marrow/MarrowTransformBlend.h"
-#include "platform/marrow/MarrowWorldPose.h"
+#include "animation_format/MarrowTransformBlend.h"
+#include "animation_format/MarrowWorldPose.h"
 
 namespace {
 

@@ -1,0 +1,372 @@
+// Model instances and their controls: clocks, looping, and the weighted blend
+// of every control's sampled tracks into a local pose.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "animation_format/MarrowBSpline.h"
+#include "animation_format/MarrowTrackSampler.h"
+#include "animation_format/runtime/MarrowRuntimeState.h"
+
+namespace marrow {
+namespace {
+
+f32 LocalDurationOf(const marrow_control& C) {
+    const f32 d = C.Animation ? C.Animation->Duration : 0.0f;
+    return std::isfinite(d) && d > 0.0f ? d : 0.0f;
+}
+
+// A curve the samplers may read: a known format at a readable address.
+bool Readable(const curve2& Curve) {
+    return CurveFormatIsInitializedCorrectly(Curve, true) && CurveGetDegree(Curve) <= MaximumBSplineDegree &&
+           reinterpret_cast<std::uintptr_t>(Curve.CurveData.Object) % 4 == 0;
+}
+
+// Whole passes crossed, as an integer that cannot overflow the loop index.
+s32 Passes(f64 Value) { return s32(std::min(Value, f64(1 << 30))); }
+
+// Wraps the raw local clock while passes remain (always for endless loops).
+void Wrap(marrow_control& C) {
+    const f32 d = LocalDurationOf(C);
+    if (d <= 0.0f || !std::isfinite(C.LocalClock)) {
+        return;
+    }
+    if (C.LocalClock >= d) {
+        s32 k = Passes(std::floor(f64(C.LocalClock) / d));
+        if (C.LoopCount > 0) {
+            k = std::min(k, std::max(C.LoopCount - 1 - C.LoopIndex, 0));
+        }
+        C.LoopIndex += k;
+        C.LocalClock = f32(f64(C.LocalClock) - f64(k) * d);
+    } else if (C.LocalClock < 0.0f) {
+        s32 k = Passes(std::ceil(-f64(C.LocalClock) / d));
+        if (C.LoopCount > 0) {
+            k = std::min(k, std::max(C.LoopIndex, 0));
+        }
+        C.LoopIndex -= k;
+        C.LocalClock = f32(f64(C.LocalClock) + f64(k) * d);
+    }
+}
+
+void BindTracks(marrow_control& C, const marrow_model& Model) {
+    const skeleton& bones = *Model.Skeleton;
+    const s32 count = bones.Bones ? std::max(bones.BoneCount, 0) : 0;
+    C.Tracks.assign(std::size_t(count), bound_transform_track{});
+    C.HasTrack.assign(std::size_t(count), false);
+    const s32 trackCount = C.Group->TransformTracks ? std::max(C.Group->TransformTrackCount, 0) : 0;
+    for (s32 b = 0; b < count; ++b) {
+        const char* name = bones.Bones[b].Name;
+        for (s32 t = 0; name && t < trackCount; ++t) {
+            const transform_track& track = C.Group->TransformTracks[t];
+            if (!track.Name || std::strcmp(track.Name, name) != 0) {
+                continue;
+            }
+            if (Readable(track.PositionCurve) && Readable(track.OrientationCurve) && Readable(track.ScaleShearCurve)) {
+                BindTransformTrack(track, &C.Tracks[std::size_t(b)]);
+                C.HasTrack[std::size_t(b)] = true;
+            } else {
+                MarrowLogWarning(ApplicationLogMessage, "Track '%s' has a curve of unknown format; bone left at rest",
+                                 name);
+            }
+            break;
+        }
+    }
+}
+
+struct blend_sum {
+    f32 Weight = 0.0f;
+    u32 Flags = 0;
+    f32 Position[3] = {};
+    f32 Orientation[4] = {};
+    f32 ScaleShear[3][3] = {};
+
+    void Add(const transform& T, f32 W) {
+        Weight += W;
+        Flags |= T.Flags;
+        for (s32 i = 0; i < 3; ++i) {
+            Position[i] += W * T.Position[i];
+        }
+        // One hemisphere: the first contribution sets it.
+        const f32 dot = Orientation[0] * T.Orientation[0] + Orientation[1] * T.Orientation[1] +
+                        Orientation[2] * T.Orientation[2] + Orientation[3] * T.Orientation[3];
+        const f32 w = dot < 0.0f ? -W : W;
+        for (s32 i = 0; i < 4; ++i) {
+            Orientation[i] += w * T.Orientation[i];
+        }
+        for (s32 r = 0; r < 3; ++r) {
+            for (s32 c = 0; c < 3; ++c) {
+                ScaleShear[r][c] += W * T.ScaleShear[r][c];
+            }
+        }
+    }
+
+    transform Result() const {
+        transform t = IdentityTransform();
+        if (Weight <= 0.0f) {
+            return t;
+        }
+        t.Flags = Flags;
+        const f32 inverse = 1.0f / Weight;
+        for (s32 i = 0; i < 3; ++i) {
+            t.Position[i] = Position[i] * inverse;
+        }
+        const f32 length = std::sqrt(Orientation[0] * Orientation[0] + Orientation[1] * Orientation[1] +
+                                     Orientation[2] * Orientation[2] + Orientation[3] * Orientation[3]);
+        if (length > 0.0f) {
+            for (s32 i = 0; i < 4; ++i) {
+                t.Orientation[i] = Orientation[i] / length;
+            }
+        }
+        for (s32 r = 0; r < 3; ++r) {
+            for (s32 c = 0; c < 3; ++c) {
+                t.ScaleShear[r][c] = ScaleShear[r][c] * inverse;
+            }
+        }
+        return t;
+    }
+};
+
+}  // namespace
+}  // namespace marrow
+
+using namespace marrow;
+
+marrow_model_instance* MarrowInstantiateModel(const marrow_model* Model) {
+    if (!Model || !Model->Skeleton) {
+        MarrowLogError(ApplicationLogMessage, "MarrowInstantiateModel: a model with a skeleton is needed");
+        return nullptr;
+    }
+    auto* instance = new (std::nothrow) marrow_model_instance;
+    if (!instance) {
+        return nullptr;
+    }
+    instance->Model = Model;
+    instance->BoneCount = Model->Skeleton->Bones ? std::max(Model->Skeleton->BoneCount, 0) : 0;
+    return instance;
+}
+
+void MarrowFreeModelInstance(marrow_model_instance* Instance) {
+    if (!Instance) {
+        return;
+    }
+    for (marrow_control* control : Instance->Controls) {
+        control->Instance = nullptr;
+    }
+    delete Instance;
+}
+
+const marrow_model* MarrowGetSourceModel(const marrow_model_instance* Instance) {
+    return Instance ? Instance->Model : nullptr;
+}
+
+void MarrowSetModelClock(marrow_model_instance* Instance, f32 Seconds) {
+    if (!Instance) {
+        return;
+    }
+    for (marrow_control* c : Instance->Controls) {
+        const f32 elapsed = Seconds - c->Clock;
+        c->Clock = Seconds;
+        c->LocalClock += elapsed * c->Speed;
+        Wrap(*c);
+    }
+}
+
+void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone, s32 BoneCount,
+                                 marrow_local_pose* Result) {
+    if (!Instance || !Result || FirstBone < 0 || BoneCount <= 0) {
+        return;
+    }
+    const skeleton& bones = *Instance->Model->Skeleton;
+    const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->Transforms.size())}));
+    // Each control's context once per sample.
+    struct active {
+        const marrow_control* Control;
+        sample_context Context;
+    };
+    active actives[32];
+    std::vector<active> more;
+    s32 activeCount = 0;
+    for (const marrow_control* c : Instance->Controls) {
+        if (!(c->Weight > MarrowBlendWeightEpsilon) || !c->Group) {
+            continue;
+        }
+        active a{c, {}};
+        const f32 d = LocalDurationOf(*c);
+        a.Context.LocalClock = std::isfinite(c->LocalClock) ? std::clamp(c->LocalClock, 0.0f, d) : 0.0f;
+        a.Context.LocalDuration = d;
+        SetContextFrameIndex(&a.Context, a.Context.LocalClock, d, c->Animation->TimeStep);
+        if (activeCount < 32) {
+            actives[activeCount++] = a;
+        } else {
+            more.push_back(a);
+        }
+    }
+    for (s32 b = FirstBone; b < end; ++b) {
+        blend_sum sum;
+        auto contribute = [&](const active& a) {
+            const marrow_control& c = *a.Control;
+            if (std::size_t(b) >= c.HasTrack.size() || !c.HasTrack[std::size_t(b)]) {
+                return;
+            }
+            f32 w = c.Weight;
+            if (c.Mask) {
+                w *= MarrowGetTrackMaskBoneWeight(c.Mask, b);
+            }
+            if (!(w > MarrowBlendWeightEpsilon)) {
+                return;
+            }
+            const bound_transform_track& binding = c.Tracks[std::size_t(b)];
+            transform t = IdentityTransform();
+            SampleTrackUUULocal(a.Context, *binding.SourceTrack, binding, &t);
+            if (c.AccumulationMode == 2 && b == 0) {
+                t.Position[0] = t.Position[1] = t.Position[2] = 0.0f;
+                t.Orientation[0] = t.Orientation[1] = t.Orientation[2] = 0.0f;
+                t.Orientation[3] = 1.0f;
+            }
+            sum.Add(t, w);
+        };
+        for (s32 i = 0; i < activeCount; ++i) {
+            contribute(actives[i]);
+        }
+        for (const active& a : more) {
+            contribute(a);
+        }
+        if (sum.Weight < MarrowPoseFillThreshold) {
+            sum.Add(CompleteTransform(bones.Bones[b].Transform), MarrowPoseFillThreshold - sum.Weight);
+        }
+        Result->Transforms[std::size_t(b)] = sum.Result();
+    }
+}
+
+void MarrowSampleModelAnimationsAccelerated(marrow_model_instance* Instance, s32 BoneCount, const f32* Offset4x4,
+                                            marrow_local_pose* Local, marrow_world_pose* World) {
+    if (!Instance) {
+        return;
+    }
+    MarrowSampleModelAnimations(Instance, 0, BoneCount, Local);
+    MarrowBuildWorldPose(Instance->Model->Skeleton, 0, BoneCount, Local, Offset4x4, World);
+}
+
+marrow_controlled_animation_builder* MarrowBeginControlledAnimation(f32 StartTime, const marrow_animation* Animation) {
+    if (!Animation) {
+        MarrowLogError(ApplicationLogMessage, "MarrowBeginControlledAnimation: the animation is null");
+        return nullptr;
+    }
+    auto* builder = new (std::nothrow) marrow_controlled_animation_builder;
+    if (builder) {
+        builder->StartTime = StartTime;
+        builder->Animation = Animation;
+    }
+    return builder;
+}
+
+namespace {
+bool GroupInRange(const marrow_controlled_animation_builder* B, s32 Group) {
+    return B && Group >= 0 && Group < B->Animation->TrackGroupCount && B->Animation->TrackGroups &&
+           B->Animation->TrackGroups[Group];
+}
+}  // namespace
+
+void MarrowSetTrackGroupTarget(marrow_controlled_animation_builder* Builder, s32 TrackGroup,
+                               marrow_model_instance* Instance) {
+    if (!GroupInRange(Builder, TrackGroup)) {
+        MarrowLogError(ApplicationLogMessage, "MarrowSetTrackGroupTarget: track group %d is out of range", TrackGroup);
+        return;
+    }
+    Builder->Group = TrackGroup;
+    Builder->Instance = Instance;
+}
+
+void MarrowSetTrackGroupAccumulation(marrow_controlled_animation_builder* Builder, s32 TrackGroup, s32 Mode) {
+    if (GroupInRange(Builder, TrackGroup) && TrackGroup == Builder->Group) {
+        Builder->AccumulationMode = Mode;
+    }
+}
+
+void MarrowSetTrackGroupModelMask(marrow_controlled_animation_builder* Builder, s32 TrackGroup,
+                                  const marrow_track_mask* Mask) {
+    if (GroupInRange(Builder, TrackGroup) && TrackGroup == Builder->Group) {
+        Builder->Mask = Mask;
+    }
+}
+
+marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder* Builder) {
+    if (!Builder) {
+        return nullptr;
+    }
+    marrow_control* control = nullptr;
+    if (Builder->Instance && Builder->Group >= 0) {
+        control = new (std::nothrow) marrow_control;
+    } else {
+        MarrowLogError(ApplicationLogMessage, "MarrowEndControlledAnimation: no track group targets an instance");
+    }
+    if (control) {
+        control->Animation = Builder->Animation;
+        control->Instance = Builder->Instance;
+        control->Group = Builder->Animation->TrackGroups[Builder->Group];
+        control->AccumulationMode = Builder->AccumulationMode;
+        control->Mask = Builder->Mask;
+        control->Clock = Builder->StartTime;
+        BindTracks(*control, *Builder->Instance->Model);
+        Builder->Instance->Controls.push_back(control);
+    }
+    delete Builder;
+    return control;
+}
+
+void MarrowFreeControl(marrow_control* Control) {
+    if (!Control) {
+        return;
+    }
+    if (Control->Instance) {
+        auto& list = Control->Instance->Controls;
+        list.erase(std::remove(list.begin(), list.end(), Control), list.end());
+    }
+    delete Control;
+}
+
+void** MarrowGetControlUserDataArray(marrow_control* Control) { return Control ? Control->UserData : nullptr; }
+void MarrowSetControlClock(marrow_control* Control, f32 Seconds) {
+    if (Control) {
+        Control->Clock = Seconds;
+    }
+}
+f32 MarrowGetControlClock(const marrow_control* Control) { return Control ? Control->Clock : 0.0f; }
+void MarrowSetControlSpeed(marrow_control* Control, f32 Speed) {
+    if (Control) {
+        Control->Speed = Speed;
+    }
+}
+f32 MarrowGetControlSpeed(const marrow_control* Control) { return Control ? Control->Speed : 0.0f; }
+void MarrowSetControlWeight(marrow_control* Control, f32 Weight) {
+    if (Control) {
+        Control->Weight = Weight;
+    }
+}
+f32 MarrowGetControlWeight(const marrow_control* Control) { return Control ? Control->Weight : 0.0f; }
+void MarrowSetControlLoopCount(marrow_control* Control, s32 LoopCount) {
+    if (Control) {
+        Control->LoopCount = std::max(LoopCount, 0);
+        Wrap(*Control);
+    }
+}
+s32 MarrowGetControlLoopCount(const marrow_control* Control) { return Control ? Control->LoopCount : 0; }
+s32 MarrowGetControlLoopIndex(const marrow_control* Control) { return Control ? Control->LoopIndex : 0; }
+f32 MarrowGetControlDuration(const marrow_control* Control) {
+    if (!Control) {
+        return 0.0f;
+    }
+    if (Control->LoopCount == 0 || Control->Speed == 0.0f) {
+        return MarrowVeryLargeDuration;
+    }
+    return f32(Control->LoopCount) * LocalDurationOf(*Control) / std::fabs(Control->Speed);
+}
+f32 MarrowGetControlLocalDuration(const marrow_control* Control) { return Control ? LocalDurationOf(*Control) : 0.0f; }
+void MarrowSetControlRawLocalClock(marrow_control* Control, f32 Seconds) {
+    if (Control) {
+        Control->LocalClock = Seconds;
+    }
+}
+f32 MarrowGetControlRawLocalClock(const marrow_control* Control) { return Control ? Control->LocalClock : 0.0f; }

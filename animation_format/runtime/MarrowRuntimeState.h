@@ -1,0 +1,81 @@
+#pragma once
+// The runtime's own records behind the opaque handles of MarrowRuntime.h.
+#include <vector>
+
+#include "animation_format/MarrowBoundTransformTrack.h"
+#include "animation_format/runtime/MarrowRuntime.h"
+
+namespace marrow {
+
+// Arrays handed out by pointer that the runtime must bound later (binding
+// indices, pose composites) carry their length in a header just before them.
+struct counted_array_header {
+    s32 Count;
+    u32 Tag;
+    u32 Padding[2];
+};
+constexpr u32 CountedArrayTag = 0x4D525243;  // "MRRC"
+// Length of an array made by NewCountedArray; 0 for any other pointer's header tag.
+s32 CountedArrayLength(const void* Array);
+void* NewCountedArray(s32 Count, std::size_t ItemSize);
+void FreeCountedArray(void* Array);
+
+// A transform with the identity in every part its flags leave out.
+transform CompleteTransform(const transform& Transform);
+transform IdentityTransform();
+
+}  // namespace marrow
+
+struct marrow_control {
+    const marrow_animation* Animation = nullptr;
+    marrow_model_instance* Instance = nullptr;
+    const marrow::track_group* Group = nullptr;
+    s32 AccumulationMode = 0;
+    const marrow_track_mask* Mask = nullptr;
+    // Per bone of the instance's skeleton: the bound track, or no track.
+    std::vector<marrow::bound_transform_track> Tracks;
+    std::vector<bool> HasTrack;
+    f32 Clock = 0.0f;
+    f32 LocalClock = 0.0f;
+    f32 Speed = 1.0f;
+    f32 Weight = 1.0f;
+    s32 LoopCount = 1;
+    s32 LoopIndex = 0;
+    void* UserData[MarrowControlUserDataCount] = {};
+};
+
+struct marrow_model_instance {
+    const marrow_model* Model = nullptr;
+    s32 BoneCount = 0;
+    std::vector<marrow_control*> Controls;
+};
+
+struct marrow_controlled_animation_builder {
+    f32 StartTime = 0.0f;
+    const marrow_animation* Animation = nullptr;
+    s32 Group = -1;
+    marrow_model_instance* Instance = nullptr;
+    s32 AccumulationMode = 0;
+    const marrow_track_mask* Mask = nullptr;
+};
+
+struct marrow_track_mask {
+    std::vector<f32> Weights;
+};
+
+struct marrow_local_pose {
+    std::vector<marrow::transform> Transforms;
+};
+
+struct marrow_world_pose {
+    s32 BoneCount = 0;
+    f32* World = nullptr;       // counted: BoneCount x 16
+    f32* Composite = nullptr;   // counted: BoneCount x 16
+};
+
+struct marrow_mesh_binding {
+    const marrow_mesh* Mesh = nullptr;
+    const marrow::skeleton* ToSkeleton = nullptr;
+    s32* FromBones = nullptr;  // counted
+    s32* ToBones = nullptr;    // counted
+};

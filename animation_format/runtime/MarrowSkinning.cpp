@@ -1,0 +1,265 @@
+// Mesh bindings and deformers: linear blend skinning of stored vertices (host
+// layout) into vertex memory the graphics processor reads (big-endian).
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "animation_format/runtime/MarrowRuntimeState.h"
+
+using namespace marrow;
+
+struct marrow_mesh_deformer {
+    struct member {
+        s32 Offset = -1;  // bytes into the vertex; -1 when absent
+        s32 Type = 0;
+        s32 Width = 0;
+    };
+    s32 Kind = 0;
+    s32 SourceStride = 0;
+    s32 TargetStride = 0;
+    member SourcePosition, SourceNormal, SourceTangent, SourceBinormal, SourceWeights, SourceIndices;
+    member TargetPosition, TargetNormal, TargetTangent, TargetBinormal;
+};
+
+namespace {
+
+s32 BoneIndexOf(const skeleton* Skeleton, const char* Name) {
+    if (!Skeleton || !Skeleton->Bones || !Name) {
+        return -1;
+    }
+    for (s32 b = 0; b < Skeleton->BoneCount; ++b) {
+        if (Skeleton->Bones[b].Name && std::strcmp(Skeleton->Bones[b].Name, Name) == 0) {
+            return b;
+        }
+    }
+    return -1;
+}
+
+// The named member of a vertex type (case-insensitive), with its byte offset.
+marrow_mesh_deformer::member Find(const data_type_definition* Type, const char* Name) {
+    marrow_mesh_deformer::member found;
+    s32 offset = 0;
+    for (const data_type_definition* m = Type; m && m->Type != EndMember; ++m) {
+        const char* name = m->Name;
+        if (name && strcasecmp(name, Name) == 0) {
+            found.Offset = offset;
+            found.Type = m->Type;
+            found.Width = GetMemberArrayWidth(*m);
+            return found;
+        }
+        offset += GetMemberTypeSize(*m);
+    }
+    return found;
+}
+
+bool IsVector3(const marrow_mesh_deformer::member& M) {
+    return M.Offset >= 0 && M.Type == Real32Member && M.Width >= 3;
+}
+
+void ReadVector3(const u8* Vertex, const marrow_mesh_deformer::member& M, f32* Out) {
+    std::memcpy(Out, Vertex + M.Offset, 3 * sizeof(f32));
+}
+
+void WriteBigEndian3(u8* Vertex, const marrow_mesh_deformer::member& M, const f32* Value) {
+    for (s32 i = 0; i < 3; ++i) {
+        u32 bits;
+        std::memcpy(&bits, &Value[i], 4);
+        bits = __builtin_bswap32(bits);
+        std::memcpy(Vertex + M.Offset + 4 * i, &bits, 4);
+    }
+}
+
+// Up to four influences: weights (normalised bytes or floats) and binding slots.
+s32 Influences(const marrow_mesh_deformer& D, const u8* Vertex, f32* Weights, s32* Slots) {
+    if (D.SourceIndices.Offset < 0) {
+        Weights[0] = 1.0f;
+        Slots[0] = 0;
+        return 1;
+    }
+    const s32 count = std::min(D.SourceIndices.Width, 4);
+    for (s32 i = 0; i < count; ++i) {
+        const u8* at = Vertex + D.SourceIndices.Offset;
+        switch (D.SourceIndices.Type) {
+            case UInt8Member:
+            case Int8Member:
+                Slots[i] = at[i];
+                break;
+            case UInt16Member:
+            case Int16Member: {
+                u16 v;
+                std::memcpy(&v, at + 2 * i, 2);
+                Slots[i] = v;
+                break;
+            }
+            default: {
+                s32 v;
+                std::memcpy(&v, at + 4 * i, 4);
+                Slots[i] = v;
+                break;
+            }
+        }
+        if (D.SourceWeights.Offset < 0) {
+            Weights[i] = i == 0 ? 1.0f : 0.0f;
+            continue;
+        }
+        const u8* w = Vertex + D.SourceWeights.Offset;
+        if (i >= D.SourceWeights.Width) {
+            Weights[i] = 0.0f;
+        } else if (D.SourceWeights.Type == Real32Member) {
+            std::memcpy(&Weights[i], w + 4 * i, 4);
+        } else {
+            Weights[i] = f32(w[i]) / 255.0f;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+marrow_mesh_binding* MarrowNewMeshBinding(const marrow_mesh* Mesh, const marrow::skeleton* FromSkeleton,
+                                          const marrow::skeleton* ToSkeleton) {
+    if (!Mesh) {
+        return nullptr;
+    }
+    auto* binding = new (std::nothrow) marrow_mesh_binding;
+    if (!binding) {
+        return nullptr;
+    }
+    const s32 count = Mesh->BoneBindings ? std::max(Mesh->BoneBindingCount, 0) : 0;
+    binding->Mesh = Mesh;
+    binding->ToSkeleton = ToSkeleton;
+    binding->FromBones = static_cast<s32*>(NewCountedArray(count, sizeof(s32)));
+    binding->ToBones = static_cast<s32*>(NewCountedArray(count, sizeof(s32)));
+    if (!binding->FromBones || !binding->ToBones) {
+        MarrowFreeMeshBinding(binding);
+        return nullptr;
+    }
+    for (s32 i = 0; i < count; ++i) {
+        binding->FromBones[i] = BoneIndexOf(FromSkeleton, Mesh->BoneBindings[i].BoneName);
+        binding->ToBones[i] = BoneIndexOf(ToSkeleton, Mesh->BoneBindings[i].BoneName);
+    }
+    return binding;
+}
+
+void MarrowFreeMeshBinding(marrow_mesh_binding* Binding) {
+    if (Binding) {
+        FreeCountedArray(Binding->FromBones);
+        FreeCountedArray(Binding->ToBones);
+        delete Binding;
+    }
+}
+
+const s32* MarrowGetMeshBindingFromBoneIndices(const marrow_mesh_binding* Binding) {
+    return Binding ? Binding->FromBones : nullptr;
+}
+const s32* MarrowGetMeshBindingToBoneIndices(const marrow_mesh_binding* Binding) {
+    return Binding ? Binding->ToBones : nullptr;
+}
+s32 MarrowGetMeshBindingBoneCount(const marrow_mesh_binding* Binding) {
+    return Binding ? CountedArrayLength(Binding->FromBones) : 0;
+}
+const marrow::skeleton* MarrowGetMeshBindingToSkeleton(const marrow_mesh_binding* Binding) {
+    return Binding ? Binding->ToSkeleton : nullptr;
+}
+const marrow_mesh* MarrowGetMeshBindingSourceMesh(const marrow_mesh_binding* Binding) {
+    return Binding ? Binding->Mesh : nullptr;
+}
+
+marrow_mesh_deformer* MarrowNewMeshDeformer(const marrow_data_type_definition* SourceType,
+                                            const marrow_data_type_definition* TargetType, s32 Kind, s32) {
+    if (!SourceType || !TargetType || Kind < MarrowDeformPosition ||
+        Kind > MarrowDeformPositionNormalTangentBinormal) {
+        return nullptr;
+    }
+    auto* d = new (std::nothrow) marrow_mesh_deformer;
+    if (!d) {
+        return nullptr;
+    }
+    d->Kind = Kind;
+    d->SourceStride = GetTotalObjectSize(SourceType);
+    d->TargetStride = GetTotalObjectSize(TargetType);
+    d->SourcePosition = Find(SourceType, "Position");
+    d->SourceNormal = Find(SourceType, "Normal");
+    d->SourceTangent = Find(SourceType, "Tangent");
+    d->SourceBinormal = Find(SourceType, "Binormal");
+    d->SourceWeights = Find(SourceType, "BoneWeights");
+    d->SourceIndices = Find(SourceType, "BoneIndices");
+    d->TargetPosition = Find(TargetType, "Position");
+    d->TargetNormal = Find(TargetType, "Normal");
+    d->TargetTangent = Find(TargetType, "Tangent");
+    d->TargetBinormal = Find(TargetType, "Binormal");
+    if (!IsVector3(d->SourcePosition) || !IsVector3(d->TargetPosition)) {
+        MarrowLogError(ApplicationLogMessage, "MarrowNewMeshDeformer: both vertex types need a 3-float Position");
+        delete d;
+        return nullptr;
+    }
+    // A part is deformed only when both sides hold it as three floats.
+    auto keep = [&](marrow_mesh_deformer::member& Source, marrow_mesh_deformer::member& Target, s32 FromKind) {
+        if (Kind < FromKind || !IsVector3(Source) || !IsVector3(Target)) {
+            Target.Offset = -1;
+        }
+    };
+    keep(d->SourceNormal, d->TargetNormal, MarrowDeformPositionNormal);
+    keep(d->SourceTangent, d->TargetTangent, MarrowDeformPositionNormalTangent);
+    keep(d->SourceBinormal, d->TargetBinormal, MarrowDeformPositionNormalTangentBinormal);
+    return d;
+}
+
+void MarrowFreeMeshDeformer(marrow_mesh_deformer* Deformer) { delete Deformer; }
+
+s32 MarrowIsDeformerAccelerated(const marrow_mesh_deformer* Deformer) { return Deformer ? 1 : 0; }
+
+void MarrowDeformVertices(const marrow_mesh_deformer* Deformer, const s32* BoneIndices, const f32* Composites,
+                          s32 VertexCount, const void* SourceVertices, void* TargetVertices) {
+    if (!Deformer || !SourceVertices || !TargetVertices || VertexCount <= 0) {
+        return;
+    }
+    const marrow_mesh_deformer& d = *Deformer;
+    const s32 slots = CountedArrayLength(BoneIndices);
+    const s32 bones = CountedArrayLength(Composites) / 16;
+    const auto* source = static_cast<const u8*>(SourceVertices);
+    auto* target = static_cast<u8*>(TargetVertices);
+    for (s32 v = 0; v < VertexCount; ++v) {
+        const u8* in = source + std::size_t(v) * std::size_t(d.SourceStride);
+        u8* out = target + std::size_t(v) * std::size_t(d.TargetStride);
+        f32 weights[4];
+        s32 influenceSlots[4];
+        const s32 influences = Influences(d, in, weights, influenceSlots);
+        // Blend the matrices, then transform once.
+        f32 m[16] = {};
+        for (s32 i = 0; i < influences; ++i) {
+            const s32 slot = influenceSlots[i];
+            if (weights[i] == 0.0f || slot < 0 || slot >= slots) {
+                continue;
+            }
+            const s32 bone = BoneIndices[slot];
+            if (bone < 0 || bone >= bones) {
+                continue;
+            }
+            const f32* c = Composites + bone * 16;
+            for (s32 k = 0; k < 16; ++k) {
+                m[k] += weights[i] * c[k];
+            }
+        }
+        f32 p[3];
+        ReadVector3(in, d.SourcePosition, p);
+        const f32 position[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
+                                 p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
+                                 p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
+        WriteBigEndian3(out, d.TargetPosition, position);
+        auto direction = [&](const marrow_mesh_deformer::member& Source, const marrow_mesh_deformer::member& Target) {
+            if (Target.Offset < 0) {
+                return;
+            }
+            f32 n[3];
+            ReadVector3(in, Source, n);
+            const f32 moved[3] = {n[0] * m[0] + n[1] * m[4] + n[2] * m[8], n[0] * m[1] + n[1] * m[5] + n[2] * m[9],
+                                  n[0] * m[2] + n[1] * m[6] + n[2] * m[10]};
+            WriteBigEndian3(out, Target, moved);
+        };
+        direction(d.SourceNormal, d.TargetNormal);
+        direction(d.SourceTangent, d.TargetTangent);
+        direction(d.SourceBinormal, d.TargetBinormal);
+    }
+}

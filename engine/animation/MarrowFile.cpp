@@ -1,0 +1,50 @@
+#include "engine/animation/MarrowFile.h"
+
+#include "base/files/FileBuffer.h"
+#include "base/files/PathUtil.h"
+#include "engine/animation/MarrowResourceManager.h"
+
+const String MarrowFile::EXTENSIONS[4] = {String("mrw"), String("mrr"), String("mrwz"), String("mrrz")};
+
+MarrowFile::MarrowFile(marrow_file* file, const String& path, marrow_file_info* info)
+    : MarrowFileBase(file, path), info(info) {
+    ParseFlags();
+}
+
+MarrowFile::~MarrowFile() {
+    Clear();
+    MarrowResourceManager::Instance()->UnregisterFile(this);
+}
+
+const String& MarrowFile::GetExtension(u32 code) { return EXTENSIONS[code & 3]; }
+
+void MarrowFile::ParseFlags() {
+    const String extension = PathUtil::GetExtension(path);
+    if (extension.Compare(EXTENSIONS[FORMAT_MRRZ]) == 0) {
+        format = FORMAT_MRRZ;
+    } else if (extension.Compare(EXTENSIONS[FORMAT_MRR]) == 0) {
+        format = FORMAT_MRR;
+    } else if (extension.Compare(EXTENSIONS[FORMAT_MRWZ]) == 0) {
+        format = FORMAT_MRWZ;
+    } else {
+        format = FORMAT_MRW;
+    }
+}
+
+void MarrowFile::Clear() {
+    if (ownsMemoryImage && (format == FORMAT_MRR || format == FORMAT_MRRZ)) {
+        FreeFileBuffer(info);
+        info = nullptr;
+        ownsMemoryImage = false;
+    }
+}
+
+u32 MarrowFile::GetModelDataCount() const { return info && info->ModelCount > 0 ? u32(info->ModelCount) : 0; }
+u32 MarrowFile::GetMeshDataCount() const { return info && info->MeshCount > 0 ? u32(info->MeshCount) : 0; }
+u32 MarrowFile::GetAnimationDataCount() const {
+    return info && info->AnimationCount > 0 ? u32(info->AnimationCount) : 0;
+}
+
+ModelData MarrowFile::GetModelData(u32 i) const { return ModelData(this, info->Models[i]); }
+MeshData MarrowFile::GetMeshData(u32 i) const { return MeshData(this, info->Meshes[i]); }
+AnimationData MarrowFile::GetAnimationData(u32 i) const { return AnimationData(this, info->Animations[i]); }

@@ -1,0 +1,52 @@
+#pragma once
+// One animation file of the resource manager: a runtime file ("mrw", "mrwz")
+// or a raw memory image used in place ("mrr", "mrrz"). Loaded when its file
+// info is set; the destructor leaves the registry.
+#include "base/core/String.h"
+#include "engine/animation/MarrowFileBase.h"
+#include "engine/animation/MarrowResource.h"
+
+class MarrowFile;
+class ModelData : public MarrowResource<MarrowFile, marrow_model> {
+    using MarrowResource::MarrowResource;
+};
+class MeshData : public MarrowResource<MarrowFile, marrow_mesh> {
+    using MarrowResource::MarrowResource;
+};
+class AnimationData : public MarrowResource<MarrowFile, marrow_animation> {
+    using MarrowResource::MarrowResource;
+};
+
+class MarrowFile : public MarrowFileBase {
+public:
+    enum Format : u32 { FORMAT_MRW = 0, FORMAT_MRR = 1, FORMAT_MRWZ = 2, FORMAT_MRRZ = 3 };
+    static const String EXTENSIONS[4];
+
+    MarrowFile(marrow_file* file, const String& path, marrow_file_info* info);
+    ~MarrowFile() override;
+
+    static const String& GetExtension(u32 code);
+    bool HasFormat(u32 code) const { return format == code; }
+    u32 GetFormat() const { return format; }
+    bool IsLoaded() const { return info != nullptr; }
+    marrow_file_info* GetFileInfo() const { return info; }
+
+    // Drops a raw image early (the file counts as not loaded); runtime files stay.
+    void Clear();
+
+    u32 GetModelDataCount() const;
+    u32 GetMeshDataCount() const;
+    u32 GetAnimationDataCount() const;
+    // Only for a loaded file and an index below the count.
+    ModelData GetModelData(u32 i) const;
+    MeshData GetMeshData(u32 i) const;
+    AnimationData GetAnimationData(u32 i) const;
+
+private:
+    friend class MarrowResourceManager;
+    void ParseFlags();
+
+    bool ownsMemoryImage = false;
+    marrow_file_info* info;
+    u32 format = FORMAT_MRW;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The registry of animation files: finds a file under one of four extensions
+// (through the platform-path callback), loads it at once or later, unpacks
+// packed files and fixes up raw memory images. The registry is locked (files
+// are made on "Loader" and dropped on the main thread); it holds no
+// reference on its files, which leave it from their destructors.
+#include <mutex>
+#include <vector>
+
+#include "base/core/Delegate.h"
+#include "base/core/Singleton.h"
+#include "base/core/String.h"
+#include "engine/animation/MarrowFile.h"
+
+class MarrowResourceManager : public Singleton<MarrowResourceManager, 4> {
+public:
+    ~MarrowResourceManager() override = default;
+
+    // Not owned; null removes it.
+    void SetPlatformPathCallback(Delegate<String, const String&>* callback);
+    String GetFileToLoad(const String& path) const;
+    bool FileExists(const String& path) const;
+
+    // One reference for the caller; null when no file is found.
+    MarrowFile* LoadFile(const String& path);
+    MarrowFile* CreateFileStub(const String& path);
+    void LoadFileStub(MarrowFile* file);
+    // A raw image handed over with ownsData false is copied: the caller keeps its block.
+    void LoadFileStubFromMemory(unsigned char* data, u32 size, MarrowFile* file, bool ownsData);
+    void UnregisterFile(const MarrowFile* file);
+
+    // Registered files, for diagnostics and tests.
+    u32 GetFileCount() const;
+
+private:
+    friend class Singleton<MarrowResourceManager, 4>;
+    MarrowResourceManager() = default;
+
+    // Under the lock: the registered file of this exact path with one more reference, or null.
+    MarrowFile* FindAndReference(const String& path);
+    void InternalLoadFile(MarrowFile& file);
+    void InternalLoadFileFromMemory(const String& name, MarrowFile& file);
+    void InternalLoadFileFromMemory(unsigned char* data, u32 size, MarrowFile& file, bool ownsData);
+
+    std::vector<MarrowFile*> files;
+    Delegate<String, const String&>* platformPathCallback = nullptr;
+    mutable std::recursive_mutex lock;
+};

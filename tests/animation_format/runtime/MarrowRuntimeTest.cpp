@@ -1,0 +1,404 @@
+// The runtime's semantics on trees built from descriptions: clocks and loops,
+// blending by weight and mask, root motion, composites, world poses and
+// skinning, each against answers worked out here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "animation_format/MarrowSamplingExports.h"
+#include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/runtime/MarrowRuntime.h"
+#include "animation_format/MarrowFile.h"
+#include "animation_format/writer/MarrowDescription.h"
+#include "animation_format/writer/MarrowFileWriter.h"
+
+using namespace marrow;
+
+namespace {
+
+// root -> arm -> hand, each 1 along x at rest. "move" (2 s): the root
+// travels 0 -> 4 in x, the arm rises 0 -> 2 in y, the hand turns 0 -> 90
+// degrees about z. "other" (1 s): the arm held at (1, 0, 4).
+const char* const RigDescription = R"(<marrow>
+  <skeleton name="Rig">
+    <bone name="root" position="0 0 0"/>
+    <bone name="arm" parent="root" position="1 0 0"/>
+    <bone name="hand" parent="arm" position="1 0 0"/>
+  </skeleton>
+  <mesh name="Skin" members="Position Normal BoneWeights BoneIndices">
+    <vertex Position="2 0 0" Normal="0 1 0" BoneWeights="255 0 0 0" BoneIndices="0 0 0 0"/>
+    <vertex Position="1.5 0 0" Normal="1 0 0" BoneWeights="128 127 0 0" BoneIndices="0 1 0 0"/>
+    <vertex Position="1 1 0" Normal="0 0 1" BoneWeights="255 255 0 0" BoneIndices="0 7 0 0"/>
+    <bind bone="hand"/>
+    <bind bone="arm"/>
+  </mesh>
+  <model name="Rig" skeleton="Rig"><mesh name="Skin"/></model>
+  <animation name="move" duration="2" timestep="0.1">
+    <group name="rig">
+      <track bone="root"><key time="0" position="0 0 0"/><key time="2" position="4 0 0"/></track>
+      <track bone="arm"><key time="0" position="1 0 0"/><key time="2" position="1 2 0"/></track>
+      <track bone="hand">
+        <key time="0" position="1 0 0" orientation="0 0 0 1"/>
+        <key time="2" position="1 0 0" orientation="0 0 0.70710678 0.70710678"/>
+      </track>
+    </group>
+  </animation>
+  <animation name="other" duration="1">
+    <group name="Rig"><track bone="arm"><key time="0" position="1 0 4"/></track></group>
+  </animation>
+</marrow>)";
+
+class MarrowRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Through our writer and reader, so the runtime reads a loaded file in place.
+        std::string error;
+        Tree = BuildTreeFromDescription(RigDescription, &error);
+        ASSERT_TRUE(Tree) << error;
+        std::vector<u8> bytes;
+        ASSERT_TRUE(WriteMarrowFile(Tree->Root, file_writer_options{}, &bytes, &error)) << error;
+        Loaded = ReadEntireFileFromMemory(s32(bytes.size()), bytes.data());
+        ASSERT_NE(Loaded, nullptr);
+        Info = GetFileInfo(Loaded);
+        ASSERT_NE(Info, nullptr);
+        Model = Info->Models[0];
+        Instance = MarrowInstantiateModel(Model);
+        Local = MarrowNewLocalPose(3);
+        World = MarrowNewWorldPose(3);
+    }
+    void TearDown() override {
+        for (marrow_control* c : Controls) {
+            MarrowFreeControl(c);
+        }
+        MarrowFreeModelInstance(Instance);
+        MarrowFreeLocalPose(Local);
+        MarrowFreeWorldPose(World);
+        FreeFile(Loaded);
+    }
+
+    marrow_control* Play(s32 Animation, f32 Clock = 0.0f, marrow_track_mask* Mask = nullptr) {
+        const marrow_animation* animation = Info->Animations[Animation];
+        s32 group = -1;
+        EXPECT_TRUE(MarrowFindTrackGroupForModel(animation, Model->Name, &group));
+        marrow_controlled_animation_builder* b = MarrowBeginControlledAnimation(0.0f, animation);
+        MarrowSetTrackGroupTarget(b, group, Instance);
+        MarrowSetTrackGroupAccumulation(b, group, 2);
+        if (Mask) {
+            MarrowSetTrackGroupModelMask(b, group, Mask);
+        }
+        marrow_control* c = MarrowEndControlledAnimation(b);
+        MarrowSetControlClock(c, Clock);
+        MarrowSetControlRawLocalClock(c, 0.0f);
+        Controls.push_back(c);
+        return c;
+    }
+    const transform& Sample(f32 Clock) {
+        MarrowSetModelClock(Instance, Clock);
+        MarrowSampleModelAnimationsAccelerated(Instance, 3, nullptr, Local, World);
+        return *MarrowGetLocalPoseTransform(Local, 1);
+    }
+    const transform& Bone(s32 Index) { return *MarrowGetLocalPoseTransform(Local, Index); }
+
+    std::unique_ptr<sample_tree> Tree;
+    file* Loaded = nullptr;
+    marrow_file_info* Info = nullptr;
+    const marrow_model* Model = nullptr;
+    marrow_model_instance* Instance = nullptr;
+    marrow_local_pose* Local = nullptr;
+    marrow_world_pose* World = nullptr;
+    std::vector<marrow_control*> Controls;
+};
+
+void ExpectVector(const f32* Actual, std::initializer_list<f32> Expected, const std::string& What) {
+    s32 i = 0;
+    for (f32 e : Expected) {
+        EXPECT_NEAR(Actual[i], e, 1e-5f) << What << " [" << i << "]";
+        ++i;
+    }
+}
+
+TEST_F(MarrowRuntimeTest, VersionAndSetUp) {
+    EXPECT_STREQ(MarrowGetVersionString(), "2.8.36.0");
+    EXPECT_TRUE(MarrowVersionsMatch_(2, 8, 36, 0));
+    EXPECT_FALSE(MarrowVersionsMatch_(2, 8, 35, 0));
+    EXPECT_STREQ(MarrowGetLogMessageOriginString(FileReadingLogMessage),
+                 GetLogMessageOriginString(FileReadingLogMessage));
+}
+
+// Loops both ways, clamping after the last pass, and speeds.
+TEST_F(MarrowRuntimeTest, ClocksWrapWhilePassesRemainAndClampAfter) {
+    struct row {
+        s32 LoopCount;
+        f32 Speed;
+        f32 Clock;
+        s32 LoopIndex;
+        f32 RawLocalClock;
+        f32 ArmY;  // the arm rises 1 per second of local time
+    };
+    const row rows[] = {
+        {1, 1, 1.0f, 0, 1.0f, 1.0f},   {1, 1, 3.0f, 0, 3.0f, 2.0f},  // one pass: the last frame holds
+        {2, 1, 3.0f, 1, 1.0f, 1.0f},   {2, 1, 5.0f, 1, 3.0f, 2.0f},  // two passes, then held
+        {0, 1, 5.0f, 2, 1.0f, 1.0f},   {2, 2, 1.5f, 1, 1.0f, 1.0f},  // endless; double speed
+        {0, -1, 0.5f, -1, 1.5f, 1.5f},                                // endless backwards
+        {1, -1, 0.5f, 0, -0.5f, 0.0f},                                // backwards with no pass left: first frame
+    };
+    for (const row& r : rows) {
+        marrow_control* c = Play(0);
+        MarrowSetControlLoopCount(c, r.LoopCount);
+        MarrowSetControlSpeed(c, r.Speed);
+        const transform& arm = Sample(r.Clock);
+        const std::string what = "loops " + std::to_string(r.LoopCount) + " speed " + std::to_string(r.Speed) +
+                                 " at " + std::to_string(r.Clock);
+        EXPECT_EQ(MarrowGetControlLoopIndex(c), r.LoopIndex) << what;
+        EXPECT_NEAR(MarrowGetControlRawLocalClock(c), r.RawLocalClock, 1e-5f) << what;
+        EXPECT_NEAR(arm.Position[1], r.ArmY, 1e-5f) << what;
+        MarrowFreeControl(c);
+        Controls.clear();
+        MarrowSetModelClock(Instance, 0.0f);
+    }
+}
+
+TEST_F(MarrowRuntimeTest, DurationsAndDefaults) {
+    marrow_control* c = Play(0);
+    EXPECT_EQ(MarrowGetControlSpeed(c), 1.0f);
+    EXPECT_EQ(MarrowGetControlWeight(c), 1.0f);
+    EXPECT_EQ(MarrowGetControlLoopCount(c), 1);
+    EXPECT_EQ(MarrowGetControlLocalDuration(c), 2.0f);
+    EXPECT_EQ(MarrowGetControlDuration(c), 2.0f);
+    MarrowSetControlLoopCount(c, 3);
+    MarrowSetControlSpeed(c, -0.5f);
+    EXPECT_EQ(MarrowGetControlDuration(c), 12.0f);
+    MarrowSetControlSpeed(c, 0.0f);
+    EXPECT_EQ(MarrowGetControlDuration(c), MarrowVeryLargeDuration);
+    MarrowSetControlSpeed(c, 1.0f);
+    MarrowSetControlLoopCount(c, 0);
+    EXPECT_EQ(MarrowGetControlDuration(c), MarrowVeryLargeDuration);
+    EXPECT_TRUE(std::isfinite(MarrowGetControlDuration(c)));
+    void** slots = MarrowGetControlUserDataArray(c);
+    for (s32 i = 0; i < MarrowControlUserDataCount; ++i) {
+        EXPECT_EQ(slots[i], nullptr);
+        slots[i] = &slots[i];
+    }
+    EXPECT_EQ(MarrowGetControlUserDataArray(c)[3], &slots[3]);
+}
+
+TEST_F(MarrowRuntimeTest, AControlStartedLateShowsItsFirstFrameAtTheSamplersClock) {
+    MarrowSetModelClock(Instance, 5.0f);
+    Play(0, 5.0f);
+    EXPECT_NEAR(Sample(5.0f).Position[1], 0.0f, 1e-6f);
+    EXPECT_NEAR(Sample(5.5f).Position[1], 0.5f, 1e-6f);
+}
+
+TEST_F(MarrowRuntimeTest, RootMotionIsTakenOutOfBoneZero) {
+    Play(0);
+    Sample(1.0f);
+    ExpectVector(Bone(0).Position, {0, 0, 0}, "root position");
+    ExpectVector(Bone(0).Orientation, {0, 0, 0, 1}, "root orientation");
+    ExpectVector(Bone(1).Position, {1, 1, 0}, "arm");
+    // 45 degrees about z halfway through.
+    ExpectVector(Bone(2).Orientation, {0, 0, std::sin(0.3926991f), std::cos(0.3926991f)}, "hand");
+}
+
+// Weighted average; contributions at or below 0.001 skipped; the rest
+// transform fills a total weight below 0.2.
+TEST_F(MarrowRuntimeTest, BlendingByWeight) {
+    struct row {
+        f32 MoveWeight, OtherWeight;
+        f32 Arm[3];
+    };
+    const row rows[] = {
+        {1.0f, 0.0f, {1, 1, 0}},       {0.5f, 0.5f, {1, 0.5f, 2}},   {0.3f, 0.3f, {1, 0.5f, 2}},
+        {0.75f, 0.25f, {1, 0.75f, 1}}, {0.05f, 0.05f, {1, 0.25f, 1}}, {0.001f, 0.001f, {1, 0, 0}},
+        {0.1f, 0.0f, {1, 0.5f, 0}},
+    };
+    for (const row& r : rows) {
+        marrow_control* move = Play(0);
+        marrow_control* other = Play(1);
+        MarrowSetControlWeight(move, r.MoveWeight);
+        MarrowSetControlWeight(other, r.OtherWeight);
+        MarrowSetControlLoopCount(other, 0);
+        const transform& arm = Sample(1.0f);
+        ExpectVector(arm.Position, {r.Arm[0], r.Arm[1], r.Arm[2]},
+                     "weights " + std::to_string(r.MoveWeight) + "/" + std::to_string(r.OtherWeight));
+        MarrowFreeControl(move);
+        MarrowFreeControl(other);
+        Controls.clear();
+        MarrowSetModelClock(Instance, 0.0f);
+    }
+}
+
+TEST_F(MarrowRuntimeTest, AModelMaskWeighsEachBone) {
+    marrow_track_mask* mask = MarrowNewTrackMask(1.0f, 3);
+    MarrowSetTrackMaskBoneWeight(mask, 1, 0.0f);
+    Play(0, 0.0f, mask);
+    Sample(1.0f);
+    ExpectVector(Bone(1).Position, {1, 0, 0}, "masked arm at rest");
+    ExpectVector(Bone(2).Orientation, {0, 0, std::sin(0.3926991f), std::cos(0.3926991f)}, "hand animated");
+    MarrowSetTrackMaskBoneWeight(mask, 1, 0.5f);
+    Sample(1.0f);
+    ExpectVector(Bone(1).Position, {1, 1, 0}, "half weight alone is the whole pose");
+    MarrowFreeTrackMask(mask);
+}
+
+// Combine: w = weightNone + mask (weightAll - weightNone); orientations the
+// short way round (the other's taken negated when the dot product is negative).
+TEST_F(MarrowRuntimeTest, CompositeWithAMaskAndANegativeDotProduct) {
+    marrow_local_pose* other = MarrowNewLocalPose(3);
+    const f32 turned[4] = {0, 0, -0.70710678f, -0.70710678f};  // 90 degrees about z, far hemisphere
+    for (s32 b = 0; b < 3; ++b) {
+        transform* t = MarrowGetLocalPoseTransform(other, b);
+        t->Flags = HasPosition | HasOrientation;
+        t->Position[0] = 2.0f;
+        std::memcpy(t->Orientation, turned, sizeof turned);
+    }
+    marrow_track_mask* mask = MarrowNewTrackMask(0.0f, 3);
+    MarrowSetTrackMaskBoneWeight(mask, 1, 1.0f);
+    MarrowSetTrackMaskBoneWeight(mask, 2, 0.5f);
+    MarrowModulationCompositeLocalPose(Local, 0.0f, 1.0f, mask, other);
+    ExpectVector(Bone(0).Position, {0, 0, 0}, "unmasked bone unchanged");
+    ExpectVector(Bone(0).Orientation, {0, 0, 0, 1}, "unmasked bone unchanged");
+    ExpectVector(Bone(1).Position, {2, 0, 0}, "full weight takes the other");
+    ExpectVector(Bone(1).Orientation, {0, 0, 0.70710678f, 0.70710678f}, "same rotation, near hemisphere");
+    ExpectVector(Bone(2).Position, {1, 0, 0}, "half way");
+    ExpectVector(Bone(2).Orientation, {0, 0, std::sin(0.3926991f), std::cos(0.3926991f)}, "45 degrees");
+    EXPECT_EQ(Bone(2).Flags, u32(HasPosition | HasOrientation));
+    // Poses of other bone counts are left alone.
+    marrow_local_pose* small = MarrowNewLocalPose(2);
+    MarrowModulationCompositeLocalPose(small, 1.0f, 1.0f, nullptr, other);
+    ExpectVector(MarrowGetLocalPoseTransform(small, 1)->Position, {0, 0, 0}, "other count");
+    MarrowFreeLocalPose(small);
+    MarrowFreeTrackMask(mask);
+    MarrowFreeLocalPose(other);
+}
+
+// World = Local x Parent (row vectors); composite = InverseWorld(rest) x World.
+TEST_F(MarrowRuntimeTest, WorldPosesAndComposites) {
+    Play(0);
+    Sample(1.0f);
+    // Hand: turned 45 degrees at (1, 0, 0) from an arm at (1, 1, 0) from the root at 0.
+    const f32 c = std::cos(0.7853982f), s = std::sin(0.7853982f);
+    ExpectVector(MarrowGetWorldPose4x4(World, 2), {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 2, 1, 0, 1}, "hand world");
+    ExpectVector(MarrowGetWorldPose4x4(World, 1), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1}, "arm world");
+    // Rest world of the hand is a translation by (2, 0, 0): the composite undoes it first.
+    const f32* composite = MarrowGetWorldPoseComposite4x4Array(World) + 2 * 16;
+    ExpectVector(composite, {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 2 - 2 * c, 1 - 2 * s, 0, 1}, "hand composite");
+    // Without controls every bone rests: identity composites.
+    MarrowFreeControl(Controls.back());
+    Controls.clear();
+    Sample(1.0f);
+    for (s32 b = 0; b < 3; ++b) {
+        ExpectVector(MarrowGetWorldPoseComposite4x4Array(World) + 16 * b,
+                     {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "rest composite " + std::to_string(b));
+    }
+    EXPECT_EQ(MarrowGetWorldPose4x4(World, 3), nullptr);
+}
+
+TEST_F(MarrowRuntimeTest, SkeletonRelativeTransformReadsTheCallersStride) {
+    struct host_bone {
+        char Name[20];
+        transform Transform;
+        s32 Parent;
+        f32 Extra[5];
+    };
+    host_bone bones[3] = {};
+    const skeleton& rig = *Model->Skeleton;
+    for (s32 b = 0; b < 3; ++b) {
+        bones[b].Transform = rig.Bones[b].Transform;
+        bones[b].Parent = rig.Bones[b].ParentIndex;
+    }
+    f32 m[16];
+    MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                         &bones[0].Parent, 2, m);
+    ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1}, "hand from root");
+    // A parent after its child (a damaged skeleton) ends the chain there.
+    bones[1].Parent = 2;
+    MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                         &bones[0].Parent, 2, m);
+    ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1}, "stops at the arm");
+    bones[0].Parent = 0;
+    MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                         &bones[0].Parent, 0, m);
+    ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "own parent");
+}
+
+// Skinning into big-endian target vertices: influences name bone binding
+// slots; a slot outside the binding is skipped.
+TEST_F(MarrowRuntimeTest, DeformVerticesSkinsIntoBigEndianTargets) {
+    Play(0);
+    Sample(1.0f);
+    const marrow_mesh* mesh = Model->MeshBindings[0].Mesh;
+    marrow_mesh_binding* binding = MarrowNewMeshBinding(mesh, Model->Skeleton, Model->Skeleton);
+    ASSERT_EQ(MarrowGetMeshBindingBoneCount(binding), 2);
+    EXPECT_EQ(MarrowGetMeshBindingFromBoneIndices(binding)[0], 2);
+    EXPECT_EQ(MarrowGetMeshBindingFromBoneIndices(binding)[1], 1);
+    const data_type_definition target[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                           DefineMember(Real32Member, "Normal", nullptr, 3), EndOfDefinition()};
+    marrow_mesh_deformer* deformer =
+        MarrowNewMeshDeformer(mesh->PrimaryVertexData->VertexType, target, MarrowDeformPositionNormal, 0);
+    ASSERT_NE(deformer, nullptr);
+    u8 out[3][24] = {};
+    MarrowDeformVertices(deformer, MarrowGetMeshBindingFromBoneIndices(binding),
+                         MarrowGetWorldPoseComposite4x4Array(World), 3, mesh->PrimaryVertexData->Vertices, out);
+    auto read = [&](s32 Vertex, s32 Component) {
+        u32 bits = u32(out[Vertex][4 * Component]) << 24 | u32(out[Vertex][4 * Component + 1]) << 16 |
+                   u32(out[Vertex][4 * Component + 2]) << 8 | out[Vertex][4 * Component + 3];
+        f32 v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    };
+    const f32 c = std::cos(0.7853982f), s = std::sin(0.7853982f);
+    // Vertex 0 on the hand at its rest origin: the hand's world origin; normal (0 1 0) turned.
+    EXPECT_NEAR(read(0, 0), 2.0f, 1e-5f);
+    EXPECT_NEAR(read(0, 1), 1.0f, 1e-5f);
+    EXPECT_NEAR(read(0, 3), -s, 1e-5f);
+    EXPECT_NEAR(read(0, 4), c, 1e-5f);
+    // Vertex 1 halfway between hand (128/255) and arm (127/255).
+    const f32 wh = 128.0f / 255.0f, wa = 127.0f / 255.0f;
+    const f32 handX = 1.5f * c + (2 - 2 * c) + 0.0f, handY = 1.5f * s + (1 - 2 * s);
+    EXPECT_NEAR(read(1, 0), wh * handX + wa * 1.5f, 1e-5f);
+    EXPECT_NEAR(read(1, 1), wh * handY + wa * 1.0f, 1e-5f);
+    // Vertex 2: its second influence names slot 7, outside the binding: only the hand counts.
+    EXPECT_NEAR(read(2, 0), 1.0f * c - 1.0f * s + 2 - 2 * c, 1e-5f);
+    EXPECT_NEAR(read(2, 1), 1.0f * s + 1.0f * c + 1 - 2 * s, 1e-5f);
+    MarrowFreeMeshDeformer(deformer);
+    MarrowFreeMeshBinding(binding);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MarrowMeshExportsTest, MeshQueriesOfADescribedMesh) {
+    std::string error;
+    auto tree = BuildTreeFromDescription(R"(<marrow>
+      <mesh name="Quad" members="Position BoneIndices">
+        <vertex Position="0 0 0"/><vertex Position="1 0 0"/><vertex Position="1 1 0"/><vertex Position="0 1 0"/>
+        <triangles material="0" indices="0 1 2"/><triangles material="1" indices="0 2 3"/>
+        <bind bone="a"/>
+      </mesh>
+      <mesh name="Empty" members="Position"/>
+    </marrow>)", &error);
+    ASSERT_TRUE(tree) << error;
+    auto* info = static_cast<marrow_file_info*>(tree->Root.Object);
+    const marrow_mesh* quad = info->Meshes[0];
+    ASSERT_EQ(MarrowGetMeshTriangleGroupCount(quad), 2);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(quad)[1].MaterialIndex, 1);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(quad)[1].TriFirst, 1);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(quad)[1].TriCount, 1);
+    EXPECT_EQ(MarrowGetMeshVertexCount(quad), 4);
+    EXPECT_EQ(GetTotalObjectSize(MarrowGetMeshVertexType(quad)), 16);
+    EXPECT_NE(MarrowGetMeshVertices(quad), nullptr);
+    EXPECT_TRUE(MarrowMeshIsRigid(quad));
+    EXPECT_EQ(MarrowGetMeshBytesPerIndex(quad), 2);
+    const marrow_mesh* empty = info->Meshes[1];
+    EXPECT_EQ(MarrowGetMeshTriangleGroupCount(empty), 0);
+    EXPECT_EQ(MarrowGetMeshTriangleGroups(empty), nullptr);
+    EXPECT_EQ(MarrowGetMeshVertexCount(empty), 0);
+    EXPECT_EQ(MarrowGetMeshVertices(empty), nullptr);
+    EXPECT_EQ(MarrowGetMeshBytesPerIndex(empty), 0);
+    EXPECT_EQ(MarrowGetMeshTriangleGroupCount(nullptr), 0);
+}
+
+}  // namespace

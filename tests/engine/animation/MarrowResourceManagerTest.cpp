@@ -1,0 +1,266 @@
+// The resource manager over a temporary disc: which of the four forms is
+// loaded, stubs and counts, who frees which block, packed and raw images
+// that fail, and one file loaded and released from four threads.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "animation_format/MarrowExports.h"
+#include "animation_format/writer/MarrowDescription.h"
+#include "animation_format/writer/MarrowRawImage.h"
+#include "base/files/Depack.h"
+#include "base/files/FileBuffer.h"
+#include "base/files/FileSystem.h"
+#include "engine/animation/Marrow.h"
+#include "engine/animation/MarrowResourceManager.h"
+#include "platform/dvd/DVD.h"
+
+namespace {
+
+const char* const Description = R"(<marrow>
+  <skeleton name="Rig"><bone name="root"/><bone name="arm" parent="root" position="1 0 0"/></skeleton>
+  <model name="Rig" skeleton="Rig"/>
+  <animation name="lift" duration="1">
+    <group name="Rig"><track bone="arm"><key time="0" position="1 0 0"/><key time="1" position="1 1 0"/></track></group>
+  </animation>
+</marrow>)";
+
+std::vector<u8> Packed(const std::vector<u8>& Data) {
+    uLongf size = compressBound(uLong(Data.size()));
+    std::vector<u8> block(Depack::HEADER_SIZE + size);
+    compress2(block.data() + Depack::HEADER_SIZE, &size, Data.data(), uLong(Data.size()), 9);
+    block.resize(Depack::HEADER_SIZE + size);
+    u32 algorithm = 0;
+    for (u32 i = 0; i < Depack::ALGORITHM_COUNT; ++i) {
+        if (std::strcmp(Depack::ALGORITHM[i], "DecompressorZLib") == 0) {
+            algorithm = i + 1;
+        }
+    }
+    const u32 fields[4] = {Depack::MAGIC, algorithm, u32(Data.size()), u32(size)};
+    for (int f = 0; f < 4; ++f) {
+        for (int b = 0; b < 4; ++b) {
+            block[std::size_t(4 * f + b)] = u8(fields[f] >> (24 - 8 * b));
+        }
+    }
+    return block;
+}
+
+String Unchanged(const String& Path) { return FileSystem::Instance()->DecodePath(Path); }
+
+class MarrowResourceManagerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        root = std::filesystem::temp_directory_path() /
+               ("h8-marrow-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(root);
+        DVDSetRoot(root.c_str());
+        FileSystem::Instance()->SetShortcut("[PP]", "/");
+        MarrowSetDefaultFileReaderOpenCallback(&Marrow::ReaderOpen);
+        std::string error;
+        auto tree = marrow::BuildTreeFromDescription(Description, &error);
+        ASSERT_TRUE(tree) << error;
+        ASSERT_TRUE(marrow::WriteMarrowFile(tree->Root, marrow::file_writer_options{}, &mrw, &error)) << error;
+        ASSERT_TRUE(marrow::WriteMarrowRawImage(tree->Root, &mrr, &error)) << error;
+        forms[0] = mrw;
+        forms[1] = mrr;
+        forms[2] = Packed(mrw);
+        forms[3] = Packed(mrr);
+    }
+    void TearDown() override {
+        MarrowResourceManager::Instance()->SetPlatformPathCallback(nullptr);
+        EXPECT_EQ(MarrowResourceManager::Instance()->GetFileCount(), 0u) << "a file was left registered";
+        std::filesystem::remove_all(root);
+    }
+    void Write(const std::string& Name, const std::vector<u8>& Bytes) {
+        std::ofstream(root / Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+    }
+    static void ExpectRig(const MarrowFile& File) {
+        ASSERT_TRUE(File.IsLoaded());
+        ASSERT_EQ(File.GetModelDataCount(), 1u);
+        EXPECT_STREQ(File.GetModelData(0).GetItem()->Name, "Rig");
+        ASSERT_EQ(File.GetAnimationDataCount(), 1u);
+        EXPECT_STREQ(File.GetAnimationData(0).GetItem()->Name, "lift");
+        EXPECT_EQ(File.GetAnimationData(0).GetItem()->Duration, 1.0f);
+    }
+
+    std::filesystem::path root;
+    std::vector<u8> mrw, mrr;
+    std::vector<u8> forms[4];
+};
+
+TEST_F(MarrowResourceManagerTest, FormatCodesFollowTheExtensionCaseSensitively) {
+    const std::pair<const char*, u32> cases[] = {{"/a.mrw", 0}, {"/a.mrr", 1}, {"/a.mrwz", 2}, {"/a.mrrz", 3},
+                                                 {"/a.MRR", 0}, {"/a", 0},     {"/a.gr2", 0}};
+    for (auto [path, code] : cases) {
+        MarrowFile file(nullptr, String(path), nullptr);
+        EXPECT_TRUE(file.HasFormat(code)) << path;
+        EXPECT_FALSE(file.IsLoaded());
+        EXPECT_EQ(file.GetModelDataCount(), 0u);
+    }
+    EXPECT_STREQ(MarrowFile::GetExtension(3).c_str(), "mrrz");
+}
+
+// With the callback, "mrrz", "mrr", "mrwz", "mrw" in that order; without it
+// the decoded path as given.
+TEST_F(MarrowResourceManagerTest, GetFileToLoadPrefersPackedAndRawForms) {
+    Delegate<String, const String&> callback(&Unchanged);
+    struct row {
+        std::vector<std::string> Present;
+        const char* Expected;
+    };
+    const row rows[] = {
+        {{"mrw"}, "/rig.mrw"},          {{"mrw", "mrrz"}, "/rig.mrrz"}, {{"mrr", "mrwz"}, "/rig.mrr"},
+        {{"mrwz", "mrw"}, "/rig.mrwz"}, {{}, "/rig.mrw"},
+    };
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    for (const row& r : rows) {
+        for (const char* e : {"mrw", "mrr", "mrwz", "mrrz"}) {
+            std::filesystem::remove(root / (std::string("rig.") + e));
+        }
+        for (const std::string& e : r.Present) {
+            Write("rig." + e, {1});
+        }
+        manager->SetPlatformPathCallback(&callback);
+        EXPECT_STREQ(manager->GetFileToLoad(String("[PP]/rig.mrw")).c_str(), r.Expected);
+        EXPECT_EQ(manager->FileExists(String("[PP]/rig.mrw")), !r.Present.empty());
+        manager->SetPlatformPathCallback(nullptr);
+        EXPECT_STREQ(manager->GetFileToLoad(String("[PP]/rig.mrw")).c_str(), "/rig.mrw");
+    }
+}
+
+TEST_F(MarrowResourceManagerTest, EveryFormLoadsFromDiscAndFromMemory) {
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    const char* names[4] = {"rig.mrw", "rig.mrr", "rig.mrwz", "rig.mrrz"};
+    for (u32 code = 0; code < 4; ++code) {
+        Write(names[code], forms[code]);
+        MarrowFile* file = manager->LoadFile(String("/") + String(names[code]));
+        ASSERT_NE(file, nullptr) << names[code];
+        EXPECT_TRUE(file->HasFormat(code));
+        ExpectRig(*file);
+        EXPECT_EQ(file->GetRuntimeFile() != nullptr, code == 0 || code == 2) << names[code];
+        file->RemoveReference();
+    }
+    // Stubs loaded from memory: format by name x ownsData. A block handed
+    // over is the manager's to free; a kept block is never touched.
+    for (u32 code = 0; code < 4; ++code) {
+        for (bool owns : {true, false}) {
+            MarrowFile* stub = manager->CreateFileStub(String("/") + String(names[code]));
+            ASSERT_NE(stub, nullptr);
+            ASSERT_FALSE(stub->IsLoaded());
+            u8* block = AllocFileBuffer(u32(forms[code].size()));
+            std::memcpy(block, forms[code].data(), forms[code].size());
+            manager->LoadFileStubFromMemory(block, u32(forms[code].size()), stub, owns);
+            ExpectRig(*stub);
+            if (!owns) {
+                EXPECT_EQ(std::memcmp(block, forms[code].data(), forms[code].size()), 0) << names[code];
+                FreeFileBuffer(block);
+            }
+            // Clear drops raw images only; a later load brings them back.
+            stub->Clear();
+            EXPECT_EQ(stub->IsLoaded(), code == 0 || code == 2) << names[code];
+            manager->LoadFileStub(stub);
+            ExpectRig(*stub);
+            stub->RemoveReference();
+        }
+    }
+}
+
+TEST_F(MarrowResourceManagerTest, StubsAndLoadsShareOneRegisteredFile) {
+    Write("rig.mrw", mrw);
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    EXPECT_EQ(manager->CreateFileStub(String("/missing.mrw")), nullptr);
+    EXPECT_EQ(manager->LoadFile(String("/missing.mrw")), nullptr);
+    MarrowFile* stub = manager->CreateFileStub(String("/rig.mrw"));
+    ASSERT_NE(stub, nullptr);
+    EXPECT_EQ(manager->CreateFileStub(String("/rig.mrw")), stub);
+    EXPECT_EQ(stub->GetReferenceCount(), 2);
+    EXPECT_FALSE(stub->IsLoaded());
+    MarrowFile* loaded = manager->LoadFile(String("/rig.mrw"));
+    EXPECT_EQ(loaded, stub);
+    EXPECT_EQ(stub->GetReferenceCount(), 3);
+    ExpectRig(*stub);
+    {
+        AnimationData animation = stub->GetAnimationData(0);
+        AnimationData copy = animation;
+        EXPECT_EQ(stub->GetReferenceCount(), 5);
+        copy = copy;
+        EXPECT_EQ(stub->GetReferenceCount(), 5);
+    }
+    EXPECT_EQ(stub->GetReferenceCount(), 3);
+    // A request with shortcuts is another name: a file of its own.
+    MarrowFile* other = manager->LoadFile(String("[PP]/rig.mrw"));
+    EXPECT_NE(other, stub);
+    EXPECT_EQ(manager->GetFileCount(), 2u);
+    other->RemoveReference();
+    stub->RemoveReference();
+    stub->RemoveReference();
+    EXPECT_EQ(manager->GetFileCount(), 1u);
+    stub->RemoveReference();
+    EXPECT_EQ(manager->GetFileCount(), 0u);
+}
+
+TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    std::vector<u8> badPack = forms[2];
+    badPack[Depack::HEADER_SIZE + 4] ^= 0xFF;
+    std::vector<u8> badOffset = mrr;
+    const u64 beyond = mrr.size() + 64;
+    std::memcpy(badOffset.data() + 16, &beyond, 8);  // the root's file name
+    std::vector<u8> foreign(mrr.size(), 0xA5);
+    std::vector<u8> truncated(mrw.begin(), mrw.begin() + std::ptrdiff_t(mrw.size() / 2));
+    const std::pair<const char*, std::vector<u8>> cases[] = {
+        {"bad.mrwz", badPack}, {"bad.mrr", badOffset}, {"foreign.mrr", foreign},
+        {"bad.mrrz", Packed(badOffset)}, {"bad.mrw", truncated}, {"tiny.mrr", {1, 2, 3}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        Write(name, bytes);
+        MarrowFile* file = manager->LoadFile(String("/") + String(name));
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_FALSE(file->IsLoaded()) << name;
+        EXPECT_EQ(file->GetModelDataCount(), 0u);
+        // Handed over from memory, the block is released all the same.
+        u8* block = AllocFileBuffer(u32(bytes.size()));
+        std::memcpy(block, bytes.data(), bytes.size());
+        manager->LoadFileStubFromMemory(block, u32(bytes.size()), file, true);
+        EXPECT_FALSE(file->IsLoaded()) << name;
+        file->RemoveReference();
+    }
+}
+
+TEST_F(MarrowResourceManagerTest, FourThreadsLoadAndReleaseOneFile) {
+    Write("rig.mrrz", forms[3]);
+    Write("rig.mrw", forms[0]);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const char* name = t % 2 ? "/rig.mrrz" : "/rig.mrw";
+            for (int i = 0; i < 40; ++i) {
+                MarrowFile* file = MarrowResourceManager::Instance()->LoadFile(String(name));
+                if (!file || !file->IsLoaded() || file->GetModelDataCount() != 1) {
+                    ++failures;
+                }
+                if (file) {
+                    ModelData model = file->GetModelData(0);
+                    file->RemoveReference();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+}
+
+}  // namespace

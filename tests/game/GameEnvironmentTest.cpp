@@ -1,0 +1,60 @@
+// The game's path table: the common folder becomes the platform's, textures
+// take the engine's extension, and the Lua search path.
+#include <gtest/gtest.h>
+
+#include "base/files/FileSystem.h"
+#include "base/scripting/ScriptManager.h"
+#include "engine/animation/MarrowResourceManager.h"
+#include "game/GameEnvironment.h"
+
+namespace {
+
+TEST(GameEnvironmentTest, PathsMapTheCommonFolderToThePlatformFolder) {
+    FileSystem::Instance()->SetShortcut("[PP]", "/");
+    FileSystem::Instance()->SetShortcut("[CP]", "/common");
+    GameEnvironment environment;
+    struct row {
+        const char* Path;
+        const char* Platform;
+        const char* Texture;
+    };
+    const row rows[] = {
+        {"[PP]/Common/anim/trainer.mrw", "[PFP]/anim/trainer.mrw", "[PFP]/anim/trainer.q5"},
+        {"[CP]/Characters/face.tga", "[PFP]/Characters/face.tga", "[PFP]/Characters/face.q5"},
+        {"/COMMON/a/common/b.mrw", "[PFP]/a/common/b.mrw", "[PFP]/a/common/b.q5"},
+        {"/wii/other.mrw", "/wii/other.mrw", "/wii/other.q5"},
+        {"/common/noextension", "[PFP]/noextension", "[PFP]/noextension.q5"},
+    };
+    for (const row& r : rows) {
+        EXPECT_STREQ(GameEnvironment::GetMarrowPath(String(r.Path)).c_str(), r.Platform) << r.Path;
+        EXPECT_STREQ(environment.GetPlatformPath(String(r.Path)).c_str(), r.Platform) << r.Path;
+        EXPECT_STREQ(environment.GetPlatformPathMarrow(String(r.Path)).c_str(), r.Platform) << r.Path;
+        EXPECT_STREQ(environment.GetPlatformPathTex(String(r.Path)).c_str(), r.Texture) << r.Path;
+    }
+}
+
+TEST(GameEnvironmentTest, CallbacksAreInstalledAndTornDown) {
+    FileSystem::Instance()->SetShortcut("[PP]", "/");
+    FileSystem::Instance()->SetShortcut("[PFP]", "wii");
+    GameEnvironment environment;
+    environment.SetupCallbacks();
+    ASSERT_NE(environment.GetTexturePathCallback(), nullptr);
+    EXPECT_STREQ((*environment.GetTexturePathCallback())(String("/common/t.tga")).c_str(), "[PFP]/t.q5");
+    // The animation manager asks the callback for each form and keeps the shortcut.
+    EXPECT_STREQ(MarrowResourceManager::Instance()->GetFileToLoad(String("/common/none.mrw")).c_str(),
+                 "/common/none.mrw");
+    environment.TeardownCallbacks();
+    EXPECT_EQ(environment.GetTexturePathCallback(), nullptr);
+}
+
+TEST(GameEnvironmentTest, LuaSearchPathStartsWithTheCommonScripts) {
+    FileSystem::Instance()->SetShortcut("[PP]", "/");
+    GameEnvironment environment;
+    environment.SetupLuaPaths();
+    const char* expected =
+        "/common/scripts/?.lua;/wii/scripts/?.lua;./?.lua;./../?.lua;/?.lua;?.lua;/../?.lua;./../Scripts/?.lua;"
+        "./../wii/Scripts/?.lua;./../../Data/wii/Scripts/?.lua;./../../wii/Scripts/?.lua;/wii/scripts/?.lua;";
+    EXPECT_STREQ(ScriptManager::Instance()->GetRequirePath().c_str(), expected);
+}
+
+}  // namespace

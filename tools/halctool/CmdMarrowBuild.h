@@ -1,0 +1,16 @@
+#pragma once
+// halctool marrow build / pose, and loading any of the four animation file
+// forms through the engine's resource manager (shared with marrow dump).
+#include <string>
+
+#include "engine/animation/MarrowFile.h"
+
+extern const char* const MarrowBuildUsage;
+int MarrowBuildCommand(int argc, char** argv);
+int MarrowPoseCommand(int argc, char** argv);
+
+// The file at Path loaded through the resource manager with the engine's
+// reader (one reference for the caller); null with a one-line reason (the
+// reader's errors) otherwise. Without NeedsFileInfo a runtime file whose root
+// is not a file info is handed out too.
+MarrowFile* LoadMarrowFileForTool(const char* Path, bool NeedsFileInfo, std::string* Error, std::string* Warnings);
