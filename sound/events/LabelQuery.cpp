@@ -121,7 +121,8 @@ s32 internal_parse_wildcard_query(s32 depth, u16** out, const char** text, const
                                   char separator, char terminatorB, const u16* outEnd) {
     u16* group = *out;
     const char* p = *text;
-    const bool hasEnd = end != p - 1;
+    // Nested groups share the caller's end; null also means "no end position".
+    const bool hasEnd = end != nullptr && end != p - 1;
     if (outEnd - group < 3) return 0;
     group[0] = group[1] = group[2] = 0;
     u16* w = group + 3;
@@ -182,7 +183,7 @@ s32 internal_parse_wildcard_query(s32 depth, u16** out, const char** text, const
 s32 wild_card_compile_query(u16* area, const char* text, u32 length, char terminator) {
     u16* out = area;
     const char* p = text;
-    const char* end = length == LABEL_TEXT_NUL_ENDED ? text - 1 : text + length;
+    const char* end = length == LABEL_TEXT_NUL_ENDED ? nullptr : text + length;
     if (!internal_parse_wildcard_query(0, &out, &p, end, terminator, ',', 0, area + LABEL_AREA_WORDS)) {
         area[0] = LABEL_AREA_OVERFLOW;
         return 0;

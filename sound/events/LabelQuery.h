@@ -22,7 +22,8 @@ constexpr u32 LABEL_TEXT_NUL_ENDED = 0xFFFFFFFF;
 s32 parse_string_list(void* out, const char* text, u32 length, char separator, char terminator);
 
 // Compiles one group of a query at *text into *out, advancing both; outEnd
-// bounds the area. end one before the text's start means "no end position".
+// bounds the area. end null, or one before the text's start, means "no end
+// position".
 // Returns 0 when the area is too small.
 s32 internal_parse_wildcard_query(s32 depth, u16** out, const char** text, const char* end, char terminatorA,
                                   char separator, char terminatorB, const u16* outEnd);
