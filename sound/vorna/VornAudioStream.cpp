@@ -24,6 +24,17 @@ void MoveToStart(BcfStream& s, u32 from) {
     s.consumed = 0;
 }
 
+// Fetches exactly bytes (less only when the source runs dry).
+s32 FetchAll(uintptr_t user, SCI_FETCH fetch, u8* buffer, u32 bytes, s32 offset) {
+    u32 done = 0;
+    while (done < bytes) {
+        const s32 got = fetch(user, buffer + done, s32(bytes - done), done ? -1 : offset);
+        if (got <= 0) break;
+        done += u32(got) < bytes - done ? u32(got) : bytes - done;
+    }
+    return s32(done);
+}
+
 s32 Fetch(BcfStream& s, void* buffer, u32 bytes) {
     if (bytes == 0) return 0;
     const s32 got = s.fetch(s.user, buffer, s32(bytes), -1);
@@ -41,9 +52,13 @@ bool FillInput(BcfStream& s) {
     if (Unconsumed(s) < wanted) {
         if (s.consumed > s.filled) s.consumed = s.filled;
         if (s.inputSize - s.consumed < wanted && s.consumed > 0) MoveToStart(s, s.consumed);
-        const s32 got = Fetch(s, s.input + s.filled, s.inputSize - s.filled);
-        s.filled += u32(got);
-        s.position += u32(got);
+        // A source may deliver less than asked; ask again until it has nothing.
+        while (Unconsumed(s) < wanted && s.filled < s.inputSize) {
+            const s32 got = Fetch(s, s.input + s.filled, s.inputSize - s.filled);
+            if (got == 0) break;
+            s.filled += u32(got);
+            s.position += u32(got);
+        }
     }
     return Unconsumed(s) > 0;
 }
@@ -131,9 +146,12 @@ void Resynchronise(BcfStream& s) {
                 candidates[count++] = candidate{j, next};
             }
         }
+        // Make room, but never drop a candidate frame: its successor may be
+        // the next thing fetched.
         u32 dropped = 0;
         if (s.filled > s.header.largestFrame + 8) {
             dropped = s.header.largestFrame + 8;
+            if (count && candidates[0].start < dropped) dropped = candidates[0].start;
             MoveToStart(s, dropped);
         }
         const s32 got = Fetch(s, s.input + s.filled, s.inputSize - s.filled);
@@ -160,10 +178,16 @@ void Resynchronise(BcfStream& s) {
 void Discard(BcfStream& s, u32 bytes) {
     while (bytes) {
         const u32 piece = bytes < s.inputSize ? bytes : s.inputSize;
-        const s32 got = Fetch(s, s.input, piece);
         s.position += piece;
         bytes -= piece;
-        if (u32(got) < piece) break;
+        for (u32 left = piece; left;) {
+            const s32 got = Fetch(s, s.input, left);
+            if (got == 0) {
+                bytes = 0;  // the file ended
+                break;
+            }
+            left -= u32(got);
+        }
     }
     s.filled = s.consumed = 0;
 }
@@ -333,7 +357,7 @@ s32 VornADec_PRB_Main(HPROVIDER provider, s32 up) {
 BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32) {
     if (fetch == nullptr) return nullptr;
     u8 headerBytes[VORNA_HEADER_SIZE];
-    if (fetch(user, headerBytes, VORNA_HEADER_SIZE, 0) < s32(VORNA_HEADER_SIZE)) return nullptr;
+    if (FetchAll(user, fetch, headerBytes, VORNA_HEADER_SIZE, 0) < s32(VORNA_HEADER_SIZE)) return nullptr;
     VornAudioHeader header{};
     if (!VornAudioParseHeader(headerBytes, &header)) return nullptr;
 
@@ -378,7 +402,7 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32) {
     for (u32 i = 0; i < header.seekCount;) {
         u8 sizes[256];
         const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
-        if (fetch(user, sizes, s32(2 * count), -1) < s32(2 * count)) {
+        if (FetchAll(user, fetch, sizes, 2 * count, -1) < s32(2 * count)) {
             SDR_mem_free_lock(block);
             return nullptr;
         }
