@@ -237,8 +237,9 @@ int Dump(const char* path) {
         const s32 code = BankReadVerifyEntry(bank->container, e->entryName, &data, nullptr);
         BankFreeReadEntry(bank->container, &data);
         if (code != BANK_OK && code != BANK_ENTRY_DELETED) {
+            const std::string name = e->entryName;  // lives in the bank
             SDR_close_soundbank(bank);
-            return halctool::Fail("%s: entry %s: %s", path, e->entryName, BankResultText(code));
+            return halctool::Fail("%s: entry %s: %s", path, name.c_str(), BankResultText(code));
         }
     }
     std::printf("bank %s: %zu entries, %d bytes\n", SDR_get_soundbank_filename(bank, 1), entries.size(),
