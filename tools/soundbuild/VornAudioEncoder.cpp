@@ -234,7 +234,7 @@ bool VornAudioEncode(const s16* pcm, u32 frames, u32 channels, u32 rate, const v
         put16(v & 0xFFFF);
         put16(v >> 16);
     };
-    out.insert(out.end(), {0x31, 0x46, 0x43, 0x42});
+    for (u8 magic : {0x31, 0x46, 0x43, 0x42}) out.push_back(magic);
     out.push_back(u8(options.Version));
     out.push_back(u8(channels));
     put16(rate);
