@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dvd/DVD.h"
+#include "platform/sonder/SonderMemory.h"
 
 namespace {
 
@@ -194,4 +195,24 @@ void SDS_close(u32 handle) {
         if (handle >= t.Files.size()) return;
         f.swap(t.Files[handle]);
     }
+}
+
+void* SDR_file_read(const char* name, s32 maxBytes) {
+    u32 h = SDS_INVALID_HANDLE;
+    if (!SDS_open(name, &h)) return nullptr;
+    u32 length = SDS_length(h);
+    if (maxBytes >= 0 && u32(maxBytes) < length) length = u32(maxBytes);
+    u8* block = length <= 0x7FFFFFF0u ? static_cast<u8*>(SDR_mem_alloc_lock(length + 4)) : nullptr;
+    if (block == nullptr) {
+        SDS_close(h);
+        return nullptr;
+    }
+    std::memcpy(block, &length, 4);
+    const s32 got = length ? SDS_read(h, block + 4, s32(length)) : 0;
+    SDS_close(h);
+    if (got != s32(length)) {
+        SDR_mem_free_lock(block);
+        return nullptr;
+    }
+    return block;
 }

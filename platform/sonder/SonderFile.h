@@ -24,6 +24,11 @@ s32 SDS_read(u32 handle, void* buffer, s32 count);
 u32 SDS_length(u32 handle);
 void SDS_close(u32 handle);
 
+// Reads a whole (sub-)file into one block of SDR_mem_alloc_lock: a 32-bit
+// word with the byte count, then the bytes. maxBytes -1 reads it all, else at
+// most maxBytes. Null when the file cannot be opened or read.
+void* SDR_file_read(const char* name, s32 maxBytes);
+
 // Splits a sub-file name; 1 when name has that form with sound numbers.
 // The path is copied into path (pathSize bytes), cut names fail.
 s32 SDS_parse_subfile_name(const char* name, char* path, u32 pathSize, u32* length, u32* offset);

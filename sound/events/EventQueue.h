@@ -1,0 +1,8 @@
+#pragma once
+// Event queue and execution. Only the bank lookup of events is here so far;
+// the queue, the frame steps, start-up and the report are not built yet.
+#include "sound/events/SoundBank.h"
+
+// The step text of the bank's named event; null when the bank is null or the
+// event absent (the bank sets "Event Not Found.").
+const char* SonderFindEventInternal(SDSSOUNDBANK* bank, const char* name);
