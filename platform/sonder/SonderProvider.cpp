@@ -100,6 +100,16 @@ HPROVIDER PRB_load_static_provider_library(PRB_MAIN main, const char* libraryNam
     return provider;
 }
 
+HPROVIDER PRB_find_library(const char* libraryName) {
+    if (libraryName == nullptr) return PRB_NO_PROVIDER;
+    registry& r = Registry();
+    std::lock_guard<std::recursive_mutex> guard(r.Lock);
+    for (const auto& l : r.Libraries) {
+        if (l.Name == libraryName) return l.Provider;
+    }
+    return PRB_NO_PROVIDER;
+}
+
 void PRB_unload_all_providers() {
     registry& r = Registry();
     std::lock_guard<std::recursive_mutex> guard(r.Lock);

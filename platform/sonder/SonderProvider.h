@@ -34,6 +34,8 @@ s32 PRB_unregister_interface(HPROVIDER provider, const char* interfaceName, s32 
 // or PRB_NO_PROVIDER when main fails. A library already loaded under the same
 // name is not loaded twice.
 HPROVIDER PRB_load_static_provider_library(PRB_MAIN main, const char* libraryName);
+// The provider of the library loaded under libraryName; PRB_NO_PROVIDER if none.
+HPROVIDER PRB_find_library(const char* libraryName);
 // Runs main(provider, 0) of every loaded library and forgets them.
 void PRB_unload_all_providers();
 

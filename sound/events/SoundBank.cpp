@@ -5,6 +5,7 @@
 #include "platform/sonder/SonderMemory.h"
 #include "platform/sonder/SonderText.h"
 #include "sound/events/EventNumbers.h"
+#include "sound/events/PresetApply.h"
 
 namespace {
 
@@ -396,4 +397,10 @@ s32 SDR_find_marker_in_list(const MarkerSet* set, const char* markerName) {
         if (SDR_stricmp(set->pairs[i].name, markerName) == 0) return set->pairs[i].position;
     }
     return -1;
+}
+
+s32 SDR_apply_sound_preset(HSAMPLE sample, SDSSOUNDBANK* bank, const char* name) {
+    if (sample == nullptr || bank == nullptr || name == nullptr) return 0;
+    const char* text = SDR_find_sound_preset(bank, name);
+    return text ? SDR_apply_raw_sound_preset(sample, text) : 0;
 }

@@ -9,6 +9,7 @@
 // never touch the file and every pointer they return lives until the bank is
 // closed.
 #include "platform/os/OSTypes.h"
+#include "platform/sonder/SonderTypes.h"
 #include "sound/events/BankFile.h"
 
 constexpr u32 SOUNDBANK_PATH_MAX = 512;       // characters, terminator included
@@ -71,6 +72,9 @@ s32 SDR_get_soundbank_mem_usage(SDSSOUNDBANK* bank);
 s32 SDR_get_event_contents(SDSSOUNDBANK* bank, const char* name, const char** stepText);
 const char* SDR_find_sound_preset(SDSSOUNDBANK* bank, const char* name);
 const char* SDR_find_environment_preset(SDSSOUNDBANK* bank, const char* name);
+// Finds the bank's sound preset and applies it to the sample (0 when absent:
+// "Sound Preset Not Found.").
+s32 SDR_apply_sound_preset(HSAMPLE sample, SDSSOUNDBANK* bank, const char* name);
 // Sound entry: copies file name, extension, path (buffers of
 // SOUNDBANK_PATH_MAX, SOUNDBANK_EXTENSION_MAX, SOUNDBANK_SOUND_PATH_MAX bytes)
 // and the offset into those given; the length, or -1.

@@ -9,6 +9,7 @@
 #include "platform/sonder/SonderFile.h"
 #include "platform/sonder/SonderText.h"
 #include "sound/SoundTestSupport.h"
+#include "platform/sonder/SonderSample.h"
 #include "sound/events/SoundBank.h"
 #include "tools/soundbuild/BankWriter.h"
 
@@ -102,6 +103,21 @@ TEST_F(SoundBankTest, PresetsAndEnvironments) {
     EXPECT_EQ(SDR_find_environment_preset(bank, "P/A"), nullptr);
     EXPECT_STREQ(SDR_last_error(), "Environment Preset Not Found.");
     EXPECT_EQ(SDR_find_sound_preset(bank, "Rooms/Hall"), nullptr);
+    SDR_close_soundbank(bank);
+}
+
+TEST_F(SoundBankTest, ApplySoundPresetByName) {
+    BankWriter w;
+    w.Add(Entry("P.pst", "Half=0x1000\nVolume=0.5\n=\n\n"));
+    SDSSOUNDBANK* bank = Open(w);
+    ASSERT_NE(bank, nullptr);
+    HSAMPLE sample = SDR_allocate_sample_handle(nullptr);
+    EXPECT_EQ(SDR_apply_sound_preset(sample, bank, "P/Half"), 1);
+    EXPECT_FLOAT_EQ(sample->volume, 0.5f);
+    EXPECT_EQ(SDR_apply_sound_preset(sample, bank, "P/None"), 0);
+    EXPECT_STREQ(SDR_last_error(), "Sound Preset Not Found.");
+    EXPECT_EQ(SDR_apply_sound_preset(nullptr, bank, "P/Half"), 0);
+    SDR_release_sample_handle(sample);
     SDR_close_soundbank(bank);
 }
 

@@ -1,0 +1,94 @@
+#pragma once
+// Sonder runtime stand-in: the digital driver and sample records with the
+// properties that sound presets set. The records keep every value for the
+// mixer; opening the driver does not start any output yet.
+#include <map>
+#include <string>
+
+#include "platform/os/OSTypes.h"
+#include "platform/sonder/SonderProvider.h"
+#include "platform/sonder/SonderTypes.h"
+
+constexpr s32 SDR_SPEAKERS = 8;
+constexpr s32 SDR_STAGES = 9;  // stage 0 is the decoder; 1-8 hold filters
+
+struct SDR_DRIVER {
+    u32 rate, bits, channels;
+    s32 roomType = 0;
+    f32 masterVolume = 1.0f;
+    f32 rolloff = 1.0f, doppler = 1.0f, falloff = 1.0f;
+    f32 reverbDry = 1.0f, reverbWet = 0.0f;
+    f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
+};
+using HDIGDRIVER = SDR_DRIVER*;
+
+// Defaults are the states a preset's removal restores.
+struct SDR_SAMPLE {
+    HDIGDRIVER driver;
+    f32 dry = 1.0f, wet = 0.0f;
+    f32 lowPass[SDR_SPEAKERS] = {1, 1, 1, 1, 1, 1, 1, 1};
+    f32 occlusion = 0.0f, exclusion = 0.0f, obstruction = 0.0f;
+    f32 rateFactor = 1.0f;
+    f32 volume = 1.0f, leftRight = 0.5f, frontBack = 0.5f, center = 1.0f, lfe = 1.0f;
+    s32 is3D = 0;
+    f32 position[3] = {0, 0, 0};
+    f32 velocity[3] = {1, 0, 0};
+    f32 velocityMagnitude = 0.0f;
+    f32 face[3] = {1, 0, 0}, up[3] = {0, 1, 0};
+    f32 coneInner = 360.0f, coneOuter = 360.0f, coneOuterVolume = 1.0f;
+    f32 maxDistance = 200.0f, minDistance = 0.0f;
+    s32 autoWet = 1;
+    f32 speakers[SDR_SPEAKERS] = {1, 1, 1, 1, 1, 1, 1, 1};
+    f32 channelLevels[SDR_SPEAKERS][SDR_SPEAKERS] = {};  // [i][j]; identity by default
+    s32 channelLevelsSet = 1;
+    HPROVIDER stages[SDR_STAGES] = {};
+    std::map<std::string, f32> stageProperties[SDR_STAGES];
+};
+
+HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32 flags);
+void SDR_close_digital_driver(HDIGDRIVER driver);
+HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver);
+void SDR_release_sample_handle(HSAMPLE sample);
+
+void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet);
+void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet);
+// channel -1: all channels.
+void SDR_set_sample_low_pass_cut_off(HSAMPLE s, s32 channel, f32 cutoff);
+void SDR_set_sample_occlusion(HSAMPLE s, f32 v);
+void SDR_set_sample_exclusion(HSAMPLE s, f32 v);
+void SDR_set_sample_obstruction(HSAMPLE s, f32 v);
+void SDR_set_sample_playback_rate_factor(HSAMPLE s, f32 v);
+void SDR_sample_51_volume_pan(HSAMPLE s, f32* volume, f32* leftRight, f32* frontBack, f32* center, f32* lfe);
+void SDR_set_sample_51_volume_pan(HSAMPLE s, f32 volume, f32 leftRight, f32 frontBack, f32 center, f32 lfe);
+void SDR_set_sample_is_3D(HSAMPLE s, s32 on);
+void SDR_set_sample_3D_position(HSAMPLE s, f32 x, f32 y, f32 z);
+void SDR_set_sample_3D_velocity(HSAMPLE s, f32 dx, f32 dy, f32 dz, f32 magnitude);
+void SDR_sample_3D_orientation(HSAMPLE s, f32* fx, f32* fy, f32* fz, f32* ux, f32* uy, f32* uz);
+void SDR_set_sample_3D_orientation(HSAMPLE s, f32 fx, f32 fy, f32 fz, f32 ux, f32 uy, f32 uz);
+void SDR_sample_3D_cone(HSAMPLE s, f32* inner, f32* outer, f32* outerVolume);
+void SDR_set_sample_3D_cone(HSAMPLE s, f32 inner, f32 outer, f32 outerVolume);
+void SDR_sample_3D_distances(HSAMPLE s, f32* maximum, f32* minimum, s32* autoWet);
+void SDR_set_sample_3D_distances(HSAMPLE s, f32 maximum, f32 minimum, s32 autoWet);
+void SDR_sample_speaker_scale_factors(HSAMPLE s, const s32* speakers, f32* levels, s32 count);
+void SDR_set_sample_speaker_scale_factors(HSAMPLE s, const s32* speakers, const f32* levels, s32 count);
+// levels[k] belongs to the pair (first[k], second[k]); count 0 clears the matrix.
+void SDR_sample_channel_levels(HSAMPLE s, const s32* first, const s32* second, f32* levels, s32 count);
+void SDR_set_sample_channel_levels(HSAMPLE s, const s32* first, const s32* second, const f32* levels, s32 count);
+HPROVIDER SDR_sample_processor(HSAMPLE s, s32 stage);
+void SDR_set_sample_processor(HSAMPLE s, s32 stage, HPROVIDER provider);
+// Sets a filter property of a stage; before and after (may be null) get the old and new value.
+void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32 channel, f32* before, const f32* value,
+                               f32* after);
+// A filter is a provider library registered under its name with a "FLT sample filter" interface.
+s32 SDR_find_filter(const char* name, HPROVIDER* provider);
+
+void SDR_set_room_type(HDIGDRIVER d, s32 type);
+void SDR_set_digital_master_volume_level(HDIGDRIVER d, f32 level);
+void SDR_set_3D_rolloff_factor(HDIGDRIVER d, f32 factor);
+void SDR_set_3D_doppler_factor(HDIGDRIVER d, f32 factor);
+// Only the falloff power is kept; speaker positions are not modelled.
+void SDR_set_speaker_configuration(HDIGDRIVER d, const void* positions, s32 count, f32 falloffPower);
+void SDR_digital_master_reverb_levels(HDIGDRIVER d, f32* dry, f32* wet);
+void SDR_set_digital_master_reverb_levels(HDIGDRIVER d, f32 dry, f32 wet);
+void SDR_digital_master_reverb(HDIGDRIVER d, f32* time, f32* predelay, f32* damping);
+void SDR_set_digital_master_reverb(HDIGDRIVER d, f32 time, f32 predelay, f32 damping);
