@@ -150,3 +150,16 @@ void SDR_digital_master_reverb(HDIGDRIVER d, f32* time, f32* predelay, f32* damp
 void SDR_set_digital_master_reverb(HDIGDRIVER d, f32 time, f32 predelay, f32 damping) {
     d->reverbTime = time, d->reverbPredelay = predelay, d->reverbDamping = damping;
 }
+
+void SDR_sample_3D_position(HSAMPLE s, f32* x, f32* y, f32* z) {
+    *x = s->position[0], *y = s->position[1], *z = s->position[2];
+}
+void SDR_end_sample(HSAMPLE s) { s->status = 2; }
+s32 SDR_sample_status(HSAMPLE s) { return s->status; }
+f32 SDR_sample_output_level(HSAMPLE s) { return s->outputLevel; }
+void SDR_listener_3D_position(HDIGDRIVER d, f32* x, f32* y, f32* z) {
+    *x = d->listener[0], *y = d->listener[1], *z = d->listener[2];
+}
+void SDR_set_listener_3D_position(HDIGDRIVER d, f32 x, f32 y, f32 z) {
+    d->listener[0] = x, d->listener[1] = y, d->listener[2] = z;
+}

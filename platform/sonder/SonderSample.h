@@ -19,6 +19,7 @@ struct SDR_DRIVER {
     f32 rolloff = 1.0f, doppler = 1.0f, falloff = 1.0f;
     f32 reverbDry = 1.0f, reverbWet = 0.0f;
     f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
+    f32 listener[3] = {0, 0, 0};
 };
 using HDIGDRIVER = SDR_DRIVER*;
 
@@ -42,6 +43,8 @@ struct SDR_SAMPLE {
     f32 channelLevels[SDR_SPEAKERS][SDR_SPEAKERS] = {};  // [i][j]; identity by default
     s32 channelLevelsSet = 1;
     HPROVIDER stages[SDR_STAGES] = {};
+    s32 status = 2;          // 2 done, 4 playing, 8 stopped
+    f32 outputLevel = 0.0f;  // loudest level of the last mixing pass (0..1)
     std::map<std::string, f32> stageProperties[SDR_STAGES];
 };
 
@@ -82,6 +85,15 @@ void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32 chann
 // A filter is a provider library registered under its name with a "FLT sample filter" interface.
 s32 SDR_find_filter(const char* name, HPROVIDER* provider);
 
+void SDR_sample_3D_position(HSAMPLE s, f32* x, f32* y, f32* z);
+// Ends the sample: it is done and plays nothing more.
+void SDR_end_sample(HSAMPLE s);
+s32 SDR_sample_status(HSAMPLE s);
+// The loudest output level the mixer recorded for the sample in its last pass.
+f32 SDR_sample_output_level(HSAMPLE s);
+
+void SDR_listener_3D_position(HDIGDRIVER d, f32* x, f32* y, f32* z);
+void SDR_set_listener_3D_position(HDIGDRIVER d, f32 x, f32 y, f32 z);
 void SDR_set_room_type(HDIGDRIVER d, s32 type);
 void SDR_set_digital_master_volume_level(HDIGDRIVER d, f32 level);
 void SDR_set_3D_rolloff_factor(HDIGDRIVER d, f32 factor);

@@ -1,7 +1,11 @@
 #pragma once
 // Event queue and execution. Only the bank lookup of events is here so far;
 // the queue, the frame steps, start-up and the report are not built yet.
+#include "platform/sonder/SonderSample.h"
 #include "sound/events/SoundBank.h"
+
+// The driver handed to start-up; null while the system is not started.
+extern HDIGDRIVER s_Driver;
 
 // The step text of the bank's named event; null when the bank is null or the
 // event absent (the bank sets "Event Not Found.").
