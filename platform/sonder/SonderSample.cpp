@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "platform/sonder/SonderFile.h"
+#include "platform/sonder/SonderText.h"
+#include "platform/sonder/SonderWav.h"
+
 HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32) {
     auto* d = new SDR_DRIVER{};
     d->rate = rate;
@@ -163,3 +167,96 @@ void SDR_listener_3D_position(HDIGDRIVER d, f32* x, f32* y, f32* z) {
 void SDR_set_listener_3D_position(HDIGDRIVER d, f32 x, f32 y, f32 z) {
     d->listener[0] = x, d->listener[1] = y, d->listener[2] = z;
 }
+
+void SDR_init_sample(HSAMPLE s, s32 format) {
+    s->format = format;
+    s->data = nullptr;
+    s->bytes = 0;
+    s->status = 2;
+}
+void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes) {
+    s->data = data;
+    s->bytes = bytes;
+}
+s32 SDR_set_named_sample_file(HSAMPLE s, const char*, const void* data, u32 bytes, s32) {
+    const u8* p = static_cast<const u8*>(data);
+    SDR_WAV_INFO wav{};
+    const bool vorna = p && bytes >= 4 && p[0] == 0x31 && p[1] == 0x46 && p[2] == 0x43 && p[3] == 0x42;
+    if (p == nullptr || (!vorna && !SDR_wav_parse(p, bytes, &wav))) {
+        SDR_set_error("Unsupported sound file format");
+        return 0;
+    }
+    s->data = data;
+    s->bytes = bytes;
+    return 1;
+}
+void SDR_set_sample_loop_block(HSAMPLE s, s32 start, s32 end) { s->loopStart = start, s->loopEnd = end; }
+void SDR_sample_loop_block(HSAMPLE s, s32* start, s32* end) {
+    if (start) *start = s->loopStart;
+    if (end) *end = s->loopEnd;
+}
+void SDR_set_sample_loop_count(HSAMPLE s, s32 count) { s->loopCount = count; }
+void SDR_set_sample_position(HSAMPLE s, s32 position) { s->playPosition = position; }
+void SDR_set_sample_playback_delay(HSAMPLE s, s32 ms) { s->delay = ms; }
+void SDR_sample_volume_levels(HSAMPLE s, f32* left, f32* right) {
+    if (left) *left = s->left;
+    if (right) *right = s->right;
+}
+void SDR_set_sample_volume_levels(HSAMPLE s, f32 left, f32 right) { s->left = left, s->right = right; }
+f32 SDR_sample_playback_rate_factor(HSAMPLE s) { return s->rateFactor; }
+void SDR_set_sample_marker_list(HSAMPLE s, const void* list) { s->markerList = list; }
+const void* SDR_sample_marker_list(HSAMPLE s) { return s->markerList; }
+void SDR_start_sample(HSAMPLE s) { s->status = 4; }
+void SDR_stop_sample(HSAMPLE s) {
+    if (s->status == 4) s->status = 8;
+}
+void SDR_resume_sample(HSAMPLE s) {
+    if (s->status == 8) s->status = 4;
+}
+
+namespace {
+
+s32 StreamFetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {
+    const u32 handle = u32(user);
+    if (offset != -1 && SDS_seek(handle, offset, 0) == -1) return 0;
+    return SDS_read(handle, buffer, bytes);
+}
+
+}  // namespace
+
+HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32) {
+    SCI_STREAM_FUNCTIONS f{};
+    if (fileName == nullptr || !PRB_find_stream_provider(fileName, &f)) {
+        SDR_set_error("No decoder for the stream's file type");
+        return nullptr;
+    }
+    u32 file = SDS_INVALID_HANDLE;
+    if (!SDS_open(fileName, &file)) {
+        SDR_set_error("Stream file could not be opened");
+        return nullptr;
+    }
+    void* decoder = f.open(uintptr_t(file), StreamFetch, SDS_length(file));
+    if (decoder == nullptr) {
+        SDS_close(file);
+        SDR_set_error("Stream could not be decoded");
+        return nullptr;
+    }
+    auto* stream = new SDR_STREAM{};
+    stream->sample = SDR_allocate_sample_handle(d);
+    stream->file = file;
+    stream->decoder = decoder;
+    stream->functions = f;
+    return stream;
+}
+void SDR_close_stream(HSTREAM stream) {
+    if (stream == nullptr) return;
+    stream->functions.close(stream->decoder);
+    SDS_close(stream->file);
+    SDR_release_sample_handle(stream->sample);
+    delete stream;
+}
+HSAMPLE SDR_stream_sample_handle(HSTREAM stream) { return stream ? stream->sample : nullptr; }
+void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end) { stream->loopStart = start, stream->loopEnd = end; }
+void SDR_set_stream_loop_count(HSTREAM stream, s32 count) { stream->loopCount = count; }
+void SDR_set_stream_position(HSTREAM stream, s32 position) { stream->position = position; }
+s32 SDR_get_preference(s32 number) { return number == 50 ? 64 * 1024 : 0; }

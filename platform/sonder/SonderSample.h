@@ -44,14 +44,63 @@ struct SDR_SAMPLE {
     s32 channelLevelsSet = 1;
     HPROVIDER stages[SDR_STAGES] = {};
     s32 status = 2;          // 2 done, 4 playing, 8 stopped
+    s32 format = 0;
+    const void* data = nullptr;  // the sound's bytes (not owned)
+    u32 bytes = 0;
+    s32 loopStart = 0, loopEnd = -1;  // -1: the end of the sound
+    s32 loopCount = 1;       // 0: for ever
+    s32 playPosition = 0;    // byte position in the sound
+    s32 delay = 0;           // ms
+    f32 left = 1.0f, right = 1.0f;
+    const void* markerList = nullptr;  // the event system's marker set of the sound
     f32 outputLevel = 0.0f;  // loudest level of the last mixing pass (0..1)
     std::map<std::string, f32> stageProperties[SDR_STAGES];
+};
+
+struct SDR_STREAM {
+    HSAMPLE sample;
+    u32 file;                 // SDS handle
+    void* decoder;            // the provider's stream
+    SCI_STREAM_FUNCTIONS functions;
+    s32 loopStart = 0, loopEnd = -1, loopCount = 1, position = 0;
 };
 
 HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32 flags);
 void SDR_close_digital_driver(HDIGDRIVER driver);
 HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver);
 void SDR_release_sample_handle(HSAMPLE sample);
+
+// Sample set-up. Format 3: 16-bit stereo PCM.
+void SDR_init_sample(HSAMPLE s, s32 format);
+void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes);
+// A sound file image: Vorn audio (by its magic) or 16-bit PCM WAV; 0 (last
+// error set) for anything else.
+s32 SDR_set_named_sample_file(HSAMPLE s, const char* name, const void* data, u32 bytes, s32 flags);
+void SDR_set_sample_loop_block(HSAMPLE s, s32 start, s32 end);
+void SDR_sample_loop_block(HSAMPLE s, s32* start, s32* end);
+void SDR_set_sample_loop_count(HSAMPLE s, s32 count);
+void SDR_set_sample_position(HSAMPLE s, s32 position);
+void SDR_set_sample_playback_delay(HSAMPLE s, s32 ms);
+void SDR_sample_volume_levels(HSAMPLE s, f32* left, f32* right);
+void SDR_set_sample_volume_levels(HSAMPLE s, f32 left, f32 right);
+f32 SDR_sample_playback_rate_factor(HSAMPLE s);
+void SDR_set_sample_marker_list(HSAMPLE s, const void* list);
+const void* SDR_sample_marker_list(HSAMPLE s);
+// Start (playing), stop (paused), resume (playing again).
+void SDR_start_sample(HSAMPLE s);
+void SDR_stop_sample(HSAMPLE s);
+void SDR_resume_sample(HSAMPLE s);
+
+// Streams: a file (or sub-file) decoded by the provider its extension names.
+// Null (last error set) when the file or a decoder cannot be opened.
+HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32 bufferBytes);
+void SDR_close_stream(HSTREAM stream);
+HSAMPLE SDR_stream_sample_handle(HSTREAM stream);
+void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end);
+void SDR_set_stream_loop_count(HSTREAM stream, s32 count);
+void SDR_set_stream_position(HSTREAM stream, s32 position);
+// Preference 50: a stream's read-buffer bytes.
+s32 SDR_get_preference(s32 number);
 
 void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet);
 void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet);

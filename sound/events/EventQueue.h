@@ -6,6 +6,10 @@
 
 // The driver handed to start-up; null while the system is not started.
 extern HDIGDRIVER s_Driver;
+// State of the start-sound choices, seeded at start-up.
+extern u32 s_RandomSeed;
+// The next sound-instance id: the top bit set, from 0x8000000000000001.
+extern u64 s_NextSoundId;
 
 // The step text of the bank's named event; null when the bank is null or the
 // event absent (the bank sets "Event Not Found.").
