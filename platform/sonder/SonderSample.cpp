@@ -260,3 +260,7 @@ void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end) { stream->loo
 void SDR_set_stream_loop_count(HSTREAM stream, s32 count) { stream->loopCount = count; }
 void SDR_set_stream_position(HSTREAM stream, s32 position) { stream->position = position; }
 s32 SDR_get_preference(s32 number) { return number == 50 ? 64 * 1024 : 0; }
+s32 SDR_stream_status(HSTREAM stream) { return stream ? stream->sample->status : 2; }
+void SDR_start_stream(HSTREAM stream) {
+    if (stream) stream->sample->status = 4;
+}

@@ -96,6 +96,9 @@ void SDR_resume_sample(HSAMPLE s);
 HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32 bufferBytes);
 void SDR_close_stream(HSTREAM stream);
 HSAMPLE SDR_stream_sample_handle(HSTREAM stream);
+// The stream's state (that of its sample): 2 done, 4 playing, 8 stopped.
+s32 SDR_stream_status(HSTREAM stream);
+void SDR_start_stream(HSTREAM stream);
 void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end);
 void SDR_set_stream_loop_count(HSTREAM stream, s32 count);
 void SDR_set_stream_position(HSTREAM stream, s32 position);

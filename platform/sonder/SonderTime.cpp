@@ -20,3 +20,8 @@ void SDR_set_ms_count(u32 ms) {
 }
 
 void SDR_ms_count_use_host() { s_Fixed.store(false, std::memory_order_release); }
+
+u32 SDR_us_count() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return u32(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
