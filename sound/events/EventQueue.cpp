@@ -15,6 +15,7 @@
 #include "sound/events/LoadedBanks.h"
 #include "sound/events/PresetApply.h"
 #include "sound/events/SoundInstances.h"
+#include "sound/events/SonderEvents.h"
 #include "sound/events/SoundSteps.h"
 
 HDIGDRIVER s_Driver = nullptr;
@@ -138,7 +139,7 @@ bool RunStep(const EVENT_STEP_INFO* step, QueuedEvent* e) {
     case EVENT_STEP_UNCACHE_SOUNDS:
         return ExecuteCacheSounds(step, 0) != 0;
     case EVENT_STEP_SET_LABEL_LIMITS:
-        return SonderSetSoundLabelLimitsInternal(step->limits.str) != 0;
+        return SonderSetSoundLabelLimits(step->limits.str) != 0;
     case EVENT_STEP_PERSIST_PRESET:
         if (step->persist.persistName.len <= 0) return true;
         if (step->persist.presetName.len <= 0) {

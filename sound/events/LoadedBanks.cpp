@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/sonder/SonderText.h"
-#include "sound/events/EventQueue.h"
+#include "sound/events/SonderEvents.h"
 
 PODHandleArray<SDSSOUNDBANK*> s_LoadedBanks;
 
@@ -39,7 +39,7 @@ s32 Default_GetSound(const char* name, char* out, ContainerFunctions*) {
 const char* Default_GetEvent(const char* name, ContainerFunctions*) {
     const char* rest = nullptr;
     SDSSOUNDBANK* bank = GetContainer(name, &rest);
-    return bank ? SonderFindEventInternal(bank, rest) : nullptr;
+    return bank ? SonderFindEvent(bank, rest) : nullptr;
 }
 
 MarkerSet* Default_GetMarkerList(const char* name, ContainerFunctions*) {
