@@ -1,0 +1,266 @@
+#include "platform/sonder/SonderSample.h"
+
+#include <cstring>
+
+#include "platform/sonder/SonderFile.h"
+#include "platform/sonder/SonderText.h"
+#include "platform/sonder/SonderWav.h"
+
+HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32) {
+    auto* d = new SDR_DRIVER{};
+    d->rate = rate;
+    d->bits = bits;
+    d->channels = channels;
+    return d;
+}
+
+void SDR_close_digital_driver(HDIGDRIVER driver) { delete driver; }
+
+HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver) {
+    auto* s = new SDR_SAMPLE{};
+    s->driver = driver;
+    for (s32 i = 0; i < SDR_SPEAKERS; ++i) s->channelLevels[i][i] = 1.0f;
+    return s;
+}
+
+void SDR_release_sample_handle(HSAMPLE sample) { delete sample; }
+
+void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet) {
+    if (dry) *dry = s->dry;
+    if (wet) *wet = s->wet;
+}
+void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet) {
+    s->dry = dry;
+    s->wet = wet;
+}
+void SDR_set_sample_low_pass_cut_off(HSAMPLE s, s32 channel, f32 cutoff) {
+    for (s32 c = 0; c < SDR_SPEAKERS; ++c) {
+        if (channel == -1 || channel == c) s->lowPass[c] = cutoff;
+    }
+}
+void SDR_set_sample_occlusion(HSAMPLE s, f32 v) { s->occlusion = v; }
+void SDR_set_sample_exclusion(HSAMPLE s, f32 v) { s->exclusion = v; }
+void SDR_set_sample_obstruction(HSAMPLE s, f32 v) { s->obstruction = v; }
+void SDR_set_sample_playback_rate_factor(HSAMPLE s, f32 v) { s->rateFactor = v; }
+void SDR_sample_51_volume_pan(HSAMPLE s, f32* volume, f32* leftRight, f32* frontBack, f32* center, f32* lfe) {
+    *volume = s->volume;
+    *leftRight = s->leftRight;
+    *frontBack = s->frontBack;
+    *center = s->center;
+    *lfe = s->lfe;
+}
+void SDR_set_sample_51_volume_pan(HSAMPLE s, f32 volume, f32 leftRight, f32 frontBack, f32 center, f32 lfe) {
+    s->volume = volume;
+    s->leftRight = leftRight;
+    s->frontBack = frontBack;
+    s->center = center;
+    s->lfe = lfe;
+}
+void SDR_set_sample_is_3D(HSAMPLE s, s32 on) { s->is3D = on ? 1 : 0; }
+void SDR_set_sample_3D_position(HSAMPLE s, f32 x, f32 y, f32 z) {
+    s->position[0] = x, s->position[1] = y, s->position[2] = z;
+}
+void SDR_set_sample_3D_velocity(HSAMPLE s, f32 dx, f32 dy, f32 dz, f32 magnitude) {
+    s->velocity[0] = dx, s->velocity[1] = dy, s->velocity[2] = dz;
+    s->velocityMagnitude = magnitude;
+}
+void SDR_sample_3D_orientation(HSAMPLE s, f32* fx, f32* fy, f32* fz, f32* ux, f32* uy, f32* uz) {
+    *fx = s->face[0], *fy = s->face[1], *fz = s->face[2];
+    *ux = s->up[0], *uy = s->up[1], *uz = s->up[2];
+}
+void SDR_set_sample_3D_orientation(HSAMPLE s, f32 fx, f32 fy, f32 fz, f32 ux, f32 uy, f32 uz) {
+    s->face[0] = fx, s->face[1] = fy, s->face[2] = fz;
+    s->up[0] = ux, s->up[1] = uy, s->up[2] = uz;
+}
+void SDR_sample_3D_cone(HSAMPLE s, f32* inner, f32* outer, f32* outerVolume) {
+    *inner = s->coneInner, *outer = s->coneOuter, *outerVolume = s->coneOuterVolume;
+}
+void SDR_set_sample_3D_cone(HSAMPLE s, f32 inner, f32 outer, f32 outerVolume) {
+    s->coneInner = inner, s->coneOuter = outer, s->coneOuterVolume = outerVolume;
+}
+void SDR_sample_3D_distances(HSAMPLE s, f32* maximum, f32* minimum, s32* autoWet) {
+    *maximum = s->maxDistance, *minimum = s->minDistance, *autoWet = s->autoWet;
+}
+void SDR_set_sample_3D_distances(HSAMPLE s, f32 maximum, f32 minimum, s32 autoWet) {
+    s->maxDistance = maximum, s->minDistance = minimum, s->autoWet = autoWet;
+}
+void SDR_sample_speaker_scale_factors(HSAMPLE s, const s32* speakers, f32* levels, s32 count) {
+    for (s32 k = 0; k < count; ++k) {
+        if (speakers[k] >= 0 && speakers[k] < SDR_SPEAKERS) levels[k] = s->speakers[speakers[k]];
+    }
+}
+void SDR_set_sample_speaker_scale_factors(HSAMPLE s, const s32* speakers, const f32* levels, s32 count) {
+    for (s32 k = 0; k < count; ++k) {
+        if (speakers[k] >= 0 && speakers[k] < SDR_SPEAKERS) s->speakers[speakers[k]] = levels[k];
+    }
+}
+void SDR_sample_channel_levels(HSAMPLE s, const s32* first, const s32* second, f32* levels, s32 count) {
+    for (s32 k = 0; k < count; ++k) {
+        const s32 i = first[k], j = second[k];
+        if (i >= 0 && i < SDR_SPEAKERS && j >= 0 && j < SDR_SPEAKERS) levels[k] = s->channelLevels[i][j];
+    }
+}
+void SDR_set_sample_channel_levels(HSAMPLE s, const s32* first, const s32* second, const f32* levels, s32 count) {
+    if (count == 0) {
+        std::memset(s->channelLevels, 0, sizeof s->channelLevels);
+        s->channelLevelsSet = 0;
+        return;
+    }
+    for (s32 k = 0; k < count; ++k) {
+        const s32 i = first[k], j = second[k];
+        if (i >= 0 && i < SDR_SPEAKERS && j >= 0 && j < SDR_SPEAKERS) s->channelLevels[i][j] = levels[k];
+    }
+    s->channelLevelsSet = 1;
+}
+HPROVIDER SDR_sample_processor(HSAMPLE s, s32 stage) {
+    return stage >= 0 && stage < SDR_STAGES ? s->stages[stage] : PRB_NO_PROVIDER;
+}
+void SDR_set_sample_processor(HSAMPLE s, s32 stage, HPROVIDER provider) {
+    if (stage < 1 || stage >= SDR_STAGES) return;
+    if (s->stages[stage] != provider) s->stageProperties[stage].clear();
+    s->stages[stage] = provider;
+}
+void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32, f32* before, const f32* value,
+                               f32* after) {
+    if (stage < 1 || stage >= SDR_STAGES || name == nullptr || s->stages[stage] == PRB_NO_PROVIDER) return;
+    auto& properties = s->stageProperties[stage];
+    if (before) *before = properties.count(name) ? properties[name] : 0.0f;
+    if (value) properties[name] = *value;
+    if (after) *after = properties.count(name) ? properties[name] : 0.0f;
+}
+s32 SDR_find_filter(const char* name, HPROVIDER* provider) {
+    const HPROVIDER p = PRB_find_library(name);
+    if (p == PRB_NO_PROVIDER || PRB_find_entry(p, "FLT sample filter", "Name") == 0) return 0;
+    if (provider) *provider = p;
+    return 1;
+}
+
+void SDR_set_room_type(HDIGDRIVER d, s32 type) { d->roomType = type; }
+void SDR_set_digital_master_volume_level(HDIGDRIVER d, f32 level) { d->masterVolume = level; }
+void SDR_set_3D_rolloff_factor(HDIGDRIVER d, f32 factor) { d->rolloff = factor; }
+void SDR_set_3D_doppler_factor(HDIGDRIVER d, f32 factor) { d->doppler = factor; }
+void SDR_set_speaker_configuration(HDIGDRIVER d, const void*, s32, f32 falloffPower) { d->falloff = falloffPower; }
+void SDR_digital_master_reverb_levels(HDIGDRIVER d, f32* dry, f32* wet) {
+    *dry = d->reverbDry;
+    *wet = d->reverbWet;
+}
+void SDR_set_digital_master_reverb_levels(HDIGDRIVER d, f32 dry, f32 wet) {
+    d->reverbDry = dry;
+    d->reverbWet = wet;
+}
+void SDR_digital_master_reverb(HDIGDRIVER d, f32* time, f32* predelay, f32* damping) {
+    *time = d->reverbTime, *predelay = d->reverbPredelay, *damping = d->reverbDamping;
+}
+void SDR_set_digital_master_reverb(HDIGDRIVER d, f32 time, f32 predelay, f32 damping) {
+    d->reverbTime = time, d->reverbPredelay = predelay, d->reverbDamping = damping;
+}
+
+void SDR_sample_3D_position(HSAMPLE s, f32* x, f32* y, f32* z) {
+    *x = s->position[0], *y = s->position[1], *z = s->position[2];
+}
+void SDR_end_sample(HSAMPLE s) { s->status = 2; }
+s32 SDR_sample_status(HSAMPLE s) { return s->status; }
+f32 SDR_sample_output_level(HSAMPLE s) { return s->outputLevel; }
+void SDR_listener_3D_position(HDIGDRIVER d, f32* x, f32* y, f32* z) {
+    *x = d->listener[0], *y = d->listener[1], *z = d->listener[2];
+}
+void SDR_set_listener_3D_position(HDIGDRIVER d, f32 x, f32 y, f32 z) {
+    d->listener[0] = x, d->listener[1] = y, d->listener[2] = z;
+}
+
+void SDR_init_sample(HSAMPLE s, s32 format) {
+    s->format = format;
+    s->data = nullptr;
+    s->bytes = 0;
+    s->status = 2;
+}
+void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes) {
+    s->data = data;
+    s->bytes = bytes;
+}
+s32 SDR_set_named_sample_file(HSAMPLE s, const char*, const void* data, u32 bytes, s32) {
+    const u8* p = static_cast<const u8*>(data);
+    SDR_WAV_INFO wav{};
+    const bool vorna = p && bytes >= 4 && p[0] == 0x31 && p[1] == 0x46 && p[2] == 0x43 && p[3] == 0x42;
+    if (p == nullptr || (!vorna && !SDR_wav_parse(p, bytes, &wav))) {
+        SDR_set_error("Unsupported sound file format");
+        return 0;
+    }
+    s->data = data;
+    s->bytes = bytes;
+    return 1;
+}
+void SDR_set_sample_loop_block(HSAMPLE s, s32 start, s32 end) { s->loopStart = start, s->loopEnd = end; }
+void SDR_sample_loop_block(HSAMPLE s, s32* start, s32* end) {
+    if (start) *start = s->loopStart;
+    if (end) *end = s->loopEnd;
+}
+void SDR_set_sample_loop_count(HSAMPLE s, s32 count) { s->loopCount = count; }
+void SDR_set_sample_position(HSAMPLE s, s32 position) { s->playPosition = position; }
+void SDR_set_sample_playback_delay(HSAMPLE s, s32 ms) { s->delay = ms; }
+void SDR_sample_volume_levels(HSAMPLE s, f32* left, f32* right) {
+    if (left) *left = s->left;
+    if (right) *right = s->right;
+}
+void SDR_set_sample_volume_levels(HSAMPLE s, f32 left, f32 right) { s->left = left, s->right = right; }
+f32 SDR_sample_playback_rate_factor(HSAMPLE s) { return s->rateFactor; }
+void SDR_set_sample_marker_list(HSAMPLE s, const void* list) { s->markerList = list; }
+const void* SDR_sample_marker_list(HSAMPLE s) { return s->markerList; }
+void SDR_start_sample(HSAMPLE s) { s->status = 4; }
+void SDR_stop_sample(HSAMPLE s) {
+    if (s->status == 4) s->status = 8;
+}
+void SDR_resume_sample(HSAMPLE s) {
+    if (s->status == 8) s->status = 4;
+}
+
+namespace {
+
+s32 StreamFetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {
+    const u32 handle = u32(user);
+    if (offset != -1 && SDS_seek(handle, offset, 0) == -1) return 0;
+    return SDS_read(handle, buffer, bytes);
+}
+
+}  // namespace
+
+HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32) {
+    SCI_STREAM_FUNCTIONS f{};
+    if (fileName == nullptr || !PRB_find_stream_provider(fileName, &f)) {
+        SDR_set_error("No decoder for the stream's file type");
+        return nullptr;
+    }
+    u32 file = SDS_INVALID_HANDLE;
+    if (!SDS_open(fileName, &file)) {
+        SDR_set_error("Stream file could not be opened");
+        return nullptr;
+    }
+    void* decoder = f.open(uintptr_t(file), StreamFetch, SDS_length(file));
+    if (decoder == nullptr) {
+        SDS_close(file);
+        SDR_set_error("Stream could not be decoded");
+        return nullptr;
+    }
+    auto* stream = new SDR_STREAM{};
+    stream->sample = SDR_allocate_sample_handle(d);
+    stream->file = file;
+    stream->decoder = decoder;
+    stream->functions = f;
+    return stream;
+}
+void SDR_close_stream(HSTREAM stream) {
+    if (stream == nullptr) return;
+    stream->functions.close(stream->decoder);
+    SDS_close(stream->file);
+    SDR_release_sample_handle(stream->sample);
+    delete stream;
+}
+HSAMPLE SDR_stream_sample_handle(HSTREAM stream) { return stream ? stream->sample : nullptr; }
+void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end) { stream->loopStart = start, stream->loopEnd = end; }
+void SDR_set_stream_loop_count(HSTREAM stream, s32 count) { stream->loopCount = count; }
+void SDR_set_stream_position(HSTREAM stream, s32 position) { stream->position = position; }
+s32 SDR_get_preference(s32 number) { return number == 50 ? 64 * 1024 : 0; }
+s32 SDR_stream_status(HSTREAM stream) { return stream ? stream->sample->status : 2; }
+void SDR_start_stream(HSTREAM stream) {
+    if (stream) stream->sample->status = 4;
+}

@@ -1,0 +1,158 @@
+#pragma once
+// Sonder runtime stand-in: the digital driver and sample records with the
+// properties that sound presets set. The records keep every value for the
+// mixer; opening the driver does not start any output yet.
+#include <map>
+#include <string>
+
+#include "platform/os/OSTypes.h"
+#include "platform/sonder/SonderProvider.h"
+#include "platform/sonder/SonderTypes.h"
+
+constexpr s32 SDR_SPEAKERS = 8;
+constexpr s32 SDR_STAGES = 9;  // stage 0 is the decoder; 1-8 hold filters
+
+struct SDR_DRIVER {
+    u32 rate, bits, channels;
+    s32 roomType = 0;
+    f32 masterVolume = 1.0f;
+    f32 rolloff = 1.0f, doppler = 1.0f, falloff = 1.0f;
+    f32 reverbDry = 1.0f, reverbWet = 0.0f;
+    f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
+    f32 listener[3] = {0, 0, 0};
+};
+using HDIGDRIVER = SDR_DRIVER*;
+
+// Defaults are the states a preset's removal restores.
+struct SDR_SAMPLE {
+    HDIGDRIVER driver;
+    f32 dry = 1.0f, wet = 0.0f;
+    f32 lowPass[SDR_SPEAKERS] = {1, 1, 1, 1, 1, 1, 1, 1};
+    f32 occlusion = 0.0f, exclusion = 0.0f, obstruction = 0.0f;
+    f32 rateFactor = 1.0f;
+    f32 volume = 1.0f, leftRight = 0.5f, frontBack = 0.5f, center = 1.0f, lfe = 1.0f;
+    s32 is3D = 0;
+    f32 position[3] = {0, 0, 0};
+    f32 velocity[3] = {1, 0, 0};
+    f32 velocityMagnitude = 0.0f;
+    f32 face[3] = {1, 0, 0}, up[3] = {0, 1, 0};
+    f32 coneInner = 360.0f, coneOuter = 360.0f, coneOuterVolume = 1.0f;
+    f32 maxDistance = 200.0f, minDistance = 0.0f;
+    s32 autoWet = 1;
+    f32 speakers[SDR_SPEAKERS] = {1, 1, 1, 1, 1, 1, 1, 1};
+    f32 channelLevels[SDR_SPEAKERS][SDR_SPEAKERS] = {};  // [i][j]; identity by default
+    s32 channelLevelsSet = 1;
+    HPROVIDER stages[SDR_STAGES] = {};
+    s32 status = 2;          // 2 done, 4 playing, 8 stopped
+    s32 format = 0;
+    const void* data = nullptr;  // the sound's bytes (not owned)
+    u32 bytes = 0;
+    s32 loopStart = 0, loopEnd = -1;  // -1: the end of the sound
+    s32 loopCount = 1;       // 0: for ever
+    s32 playPosition = 0;    // byte position in the sound
+    s32 delay = 0;           // ms
+    f32 left = 1.0f, right = 1.0f;
+    const void* markerList = nullptr;  // the event system's marker set of the sound
+    f32 outputLevel = 0.0f;  // loudest level of the last mixing pass (0..1)
+    std::map<std::string, f32> stageProperties[SDR_STAGES];
+};
+
+struct SDR_STREAM {
+    HSAMPLE sample;
+    u32 file;                 // SDS handle
+    void* decoder;            // the provider's stream
+    SCI_STREAM_FUNCTIONS functions;
+    s32 loopStart = 0, loopEnd = -1, loopCount = 1, position = 0;
+};
+
+HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32 flags);
+void SDR_close_digital_driver(HDIGDRIVER driver);
+HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver);
+void SDR_release_sample_handle(HSAMPLE sample);
+
+// Sample set-up. Format 3: 16-bit stereo PCM.
+void SDR_init_sample(HSAMPLE s, s32 format);
+void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes);
+// A sound file image: Vorn audio (by its magic) or 16-bit PCM WAV; 0 (last
+// error set) for anything else.
+s32 SDR_set_named_sample_file(HSAMPLE s, const char* name, const void* data, u32 bytes, s32 flags);
+void SDR_set_sample_loop_block(HSAMPLE s, s32 start, s32 end);
+void SDR_sample_loop_block(HSAMPLE s, s32* start, s32* end);
+void SDR_set_sample_loop_count(HSAMPLE s, s32 count);
+void SDR_set_sample_position(HSAMPLE s, s32 position);
+void SDR_set_sample_playback_delay(HSAMPLE s, s32 ms);
+void SDR_sample_volume_levels(HSAMPLE s, f32* left, f32* right);
+void SDR_set_sample_volume_levels(HSAMPLE s, f32 left, f32 right);
+f32 SDR_sample_playback_rate_factor(HSAMPLE s);
+void SDR_set_sample_marker_list(HSAMPLE s, const void* list);
+const void* SDR_sample_marker_list(HSAMPLE s);
+// Start (playing), stop (paused), resume (playing again).
+void SDR_start_sample(HSAMPLE s);
+void SDR_stop_sample(HSAMPLE s);
+void SDR_resume_sample(HSAMPLE s);
+
+// Streams: a file (or sub-file) decoded by the provider its extension names.
+// Null (last error set) when the file or a decoder cannot be opened.
+HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32 bufferBytes);
+void SDR_close_stream(HSTREAM stream);
+HSAMPLE SDR_stream_sample_handle(HSTREAM stream);
+// The stream's state (that of its sample): 2 done, 4 playing, 8 stopped.
+s32 SDR_stream_status(HSTREAM stream);
+void SDR_start_stream(HSTREAM stream);
+void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end);
+void SDR_set_stream_loop_count(HSTREAM stream, s32 count);
+void SDR_set_stream_position(HSTREAM stream, s32 position);
+// Preference 50: a stream's read-buffer bytes.
+s32 SDR_get_preference(s32 number);
+
+void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet);
+void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet);
+// channel -1: all channels.
+void SDR_set_sample_low_pass_cut_off(HSAMPLE s, s32 channel, f32 cutoff);
+void SDR_set_sample_occlusion(HSAMPLE s, f32 v);
+void SDR_set_sample_exclusion(HSAMPLE s, f32 v);
+void SDR_set_sample_obstruction(HSAMPLE s, f32 v);
+void SDR_set_sample_playback_rate_factor(HSAMPLE s, f32 v);
+void SDR_sample_51_volume_pan(HSAMPLE s, f32* volume, f32* leftRight, f32* frontBack, f32* center, f32* lfe);
+void SDR_set_sample_51_volume_pan(HSAMPLE s, f32 volume, f32 leftRight, f32 frontBack, f32 center, f32 lfe);
+void SDR_set_sample_is_3D(HSAMPLE s, s32 on);
+void SDR_set_sample_3D_position(HSAMPLE s, f32 x, f32 y, f32 z);
+void SDR_set_sample_3D_velocity(HSAMPLE s, f32 dx, f32 dy, f32 dz, f32 magnitude);
+void SDR_sample_3D_orientation(HSAMPLE s, f32* fx, f32* fy, f32* fz, f32* ux, f32* uy, f32* uz);
+void SDR_set_sample_3D_orientation(HSAMPLE s, f32 fx, f32 fy, f32 fz, f32 ux, f32 uy, f32 uz);
+void SDR_sample_3D_cone(HSAMPLE s, f32* inner, f32* outer, f32* outerVolume);
+void SDR_set_sample_3D_cone(HSAMPLE s, f32 inner, f32 outer, f32 outerVolume);
+void SDR_sample_3D_distances(HSAMPLE s, f32* maximum, f32* minimum, s32* autoWet);
+void SDR_set_sample_3D_distances(HSAMPLE s, f32 maximum, f32 minimum, s32 autoWet);
+void SDR_sample_speaker_scale_factors(HSAMPLE s, const s32* speakers, f32* levels, s32 count);
+void SDR_set_sample_speaker_scale_factors(HSAMPLE s, const s32* speakers, const f32* levels, s32 count);
+// levels[k] belongs to the pair (first[k], second[k]); count 0 clears the matrix.
+void SDR_sample_channel_levels(HSAMPLE s, const s32* first, const s32* second, f32* levels, s32 count);
+void SDR_set_sample_channel_levels(HSAMPLE s, const s32* first, const s32* second, const f32* levels, s32 count);
+HPROVIDER SDR_sample_processor(HSAMPLE s, s32 stage);
+void SDR_set_sample_processor(HSAMPLE s, s32 stage, HPROVIDER provider);
+// Sets a filter property of a stage; before and after (may be null) get the old and new value.
+void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32 channel, f32* before, const f32* value,
+                               f32* after);
+// A filter is a provider library registered under its name with a "FLT sample filter" interface.
+s32 SDR_find_filter(const char* name, HPROVIDER* provider);
+
+void SDR_sample_3D_position(HSAMPLE s, f32* x, f32* y, f32* z);
+// Ends the sample: it is done and plays nothing more.
+void SDR_end_sample(HSAMPLE s);
+s32 SDR_sample_status(HSAMPLE s);
+// The loudest output level the mixer recorded for the sample in its last pass.
+f32 SDR_sample_output_level(HSAMPLE s);
+
+void SDR_listener_3D_position(HDIGDRIVER d, f32* x, f32* y, f32* z);
+void SDR_set_listener_3D_position(HDIGDRIVER d, f32 x, f32 y, f32 z);
+void SDR_set_room_type(HDIGDRIVER d, s32 type);
+void SDR_set_digital_master_volume_level(HDIGDRIVER d, f32 level);
+void SDR_set_3D_rolloff_factor(HDIGDRIVER d, f32 factor);
+void SDR_set_3D_doppler_factor(HDIGDRIVER d, f32 factor);
+// Only the falloff power is kept; speaker positions are not modelled.
+void SDR_set_speaker_configuration(HDIGDRIVER d, const void* positions, s32 count, f32 falloffPower);
+void SDR_digital_master_reverb_levels(HDIGDRIVER d, f32* dry, f32* wet);
+void SDR_set_digital_master_reverb_levels(HDIGDRIVER d, f32 dry, f32 wet);
+void SDR_digital_master_reverb(HDIGDRIVER d, f32* time, f32* predelay, f32* damping);
+void SDR_set_digital_master_reverb(HDIGDRIVER d, f32 time, f32 predelay, f32 damping);

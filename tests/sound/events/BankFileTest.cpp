@@ -1,0 +1,311 @@
+// The sound bank container: layout, result codes, visibility, hostile files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sound/SoundTestSupport.h"
+#include "sound/events/BankFile.h"
+#include "tools/soundbuild/BankWriter.h"
+
+namespace {
+
+using soundbuild::bank_entry;
+using soundbuild::bank_layout;
+using soundbuild::BankWriter;
+using namespace soundtest;
+
+// One entry "A.evt" holding "X=9;3;\n", laid out by hand: header, data at 108,
+// one block at 115 (CRCs worked out independently).
+const char OneEntryBank[] =
+    "\x53\x4e\x44\x42\x46\x69\x6c\x65\x01\x01\x00\x00\x04\x00\x00\x00\xa9\xdf\xbc\x02\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x73\x00\x00\x00\x00\x00\x00\x00\x58\x3d\x39\x3b\x33\x3b\x0a\xff\xff\xff\xff\x56\x00\x00\x00\xa0\x4a\x2e\xf1\x01"
+    "\x00\x00\x00\x56\x00\x00\x00\x42\x00\x00\x00\x00\x00\x00\x00\x6c\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x07\x00\x00\x00\x07"
+    "\x00\x00\x00\x00\x00\x00\x00\x65\x94\xe3\x44\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x41\x2e\x65\x76\x74"
+    "\x00\x41\x2e\x65\x76\x74\x00\x00\x00";
+
+std::vector<u8> OneEntry() { return std::vector<u8>(OneEntryBank, OneEntryBank + sizeof OneEntryBank - 1); }
+
+bank_entry Entry(const std::string& name, const std::string& data, u32 flags = 0, u32 align = 1) {
+    bank_entry e;
+    e.Name = name;
+    e.FileName = name;
+    e.Data.assign(data.begin(), data.end());
+    e.AssetLength = data.size();
+    e.Flags = flags;
+    e.Alignment = align;
+    return e;
+}
+
+class BankFileTest : public DiscTest {
+protected:
+    s32 Open(const std::vector<u8>& bytes, BankFile** bank, s32 base = 0) {
+        Write("bank.sdsbnk", bytes);
+        return BankOpenReadOnly(bank, "bank.sdsbnk", base);
+    }
+};
+
+TEST_F(BankFileTest, EmptyBankHasTheKnownHeaderCrc) {
+    const std::vector<u8> bytes = BankWriter().Write();
+    ASSERT_EQ(bytes.size(), 108u);
+    EXPECT_EQ(Le32(bytes, 16), 0xBABE694Cu);
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(bytes, &bank), BANK_OK);
+    BankEntryRef* ref = nullptr;
+    EXPECT_EQ(BANK_find_entry(bank, &ref, "A"), BANK_ENTRY_NOT_FOUND);
+    _BANKENTRYINFO info{};
+    BankEntryRef* it = nullptr;
+    EXPECT_EQ(BankEnumEntries(bank, &it, &info), BANK_ENTRY_NOT_FOUND);
+    EXPECT_EQ(it, nullptr);
+    EXPECT_EQ(BankClose(bank), BANK_OK);
+}
+
+TEST_F(BankFileTest, OneEntryBankByteByByte) {
+    BankWriter writer;
+    writer.Add(Entry("A.evt", "X=9;3;\n"));
+    EXPECT_EQ(writer.Write(), OneEntry());
+
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(OneEntry(), &bank), BANK_OK);
+    _BANKENTRYINFO info{};
+    ASSERT_EQ(BankEntryInfo(bank, "A.evt", &info), BANK_OK);
+    EXPECT_STREQ(info.entryName, "A.evt");
+    EXPECT_STREQ(info.fileName, "A.evt");
+    EXPECT_STREQ(info.type, "");
+    EXPECT_EQ(info.storedSize, 7u);
+    EXPECT_EQ(info.assetLength, 7u);
+    EXPECT_EQ(info.dataPosition, 108u);
+    EXPECT_EQ(info.alignment, 1u);
+    EXPECT_EQ(info.deleted, 0);
+    char buffer[7];
+    void* p = buffer;
+    s32 got = 0;
+    EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", &p, &got), BANK_OK);
+    EXPECT_EQ(p, static_cast<void*>(buffer));  // the caller's buffer, nothing allocated
+    EXPECT_EQ(got, 7);
+    EXPECT_EQ(std::memcmp(buffer, "X=9;3;\n", 7), 0);
+    EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", nullptr, &got), BANK_BAD_HANDLE);
+    BankClose(bank);
+}
+
+TEST_F(BankFileTest, HeaderCodes) {
+    struct {
+        const char* what;
+        size_t at;
+        u32 value;
+        bool seal;
+        s32 code;
+    } cases[] = {
+        {"wrong CRC and wrong magic", 0, 0x41414141, false, BANK_CORRUPT},
+        {"lower-case magic", 0, 0x62646e73, true, BANK_OK},  // "sndb"
+        {"other magic", 4, 0x656c6946 ^ 0x20, true, BANK_OK},  // "File" with one case flip stays valid
+        {"not a bank", 0, 0x58585858, true, BANK_UNSUPPORTED_TYPE},
+        {"version 0x100", 8, 0x100, true, BANK_VERSION_NOT_SUPPORTED},
+        {"type 3", 12, 3, true, BANK_32BIT_FILE},
+        {"type 5", 12, 5, true, BANK_64BIT_FILE},
+    };
+    for (const auto& c : cases) {
+        std::vector<u8> bytes = OneEntry();
+        Put32(bytes, c.at, c.value);
+        if (c.seal) SealHeader(bytes);
+        BankFile* bank = reinterpret_cast<BankFile*>(1);
+        EXPECT_EQ(Open(bytes, &bank), c.code) << c.what;
+        if (c.code == BANK_OK) {
+            BankClose(bank);
+        } else {
+            EXPECT_EQ(bank, nullptr) << c.what;
+        }
+    }
+    BankFile* bank = nullptr;
+    EXPECT_EQ(BankOpenReadOnly(&bank, "missing.sdsbnk", 0), BANK_FILE_NOT_FOUND);
+    EXPECT_EQ(BankOpenReadOnly(nullptr, "missing.sdsbnk", 0), BANK_BAD_HANDLE);
+    EXPECT_STREQ(BankResultText(22), "Unknown error");
+    EXPECT_STREQ(BankResultText(-1), "Unknown error");
+    EXPECT_STREQ(BankResultText(9), "File is corrupt (failed CRC or other integrity check)");
+    EXPECT_STREQ(BankResultText(21), "Unable to perform the requested operation");
+}
+
+TEST_F(BankFileTest, VisibilityByFlags) {
+    BankWriter writer;
+    const u32 flags[] = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (u32 f : flags) writer.Add(Entry("E" + std::to_string(f), "data", f));
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(writer.Write(), &bank), BANK_OK);
+    const s32 expected[] = {BANK_OK, BANK_ENTRY_NOT_FOUND, BANK_ENTRY_NOT_FOUND, BANK_ENTRY_NOT_FOUND,
+                            BANK_ENTRY_DELETED, BANK_ENTRY_DELETED, BANK_ENTRY_NOT_FOUND, BANK_ENTRY_NOT_FOUND,
+                            BANK_OK};
+    for (u32 f : flags) {
+        const std::string name = "E" + std::to_string(f);
+        _BANKENTRYINFO info{};
+        EXPECT_EQ(BankEntryInfo(bank, name.c_str(), &info), expected[f]) << f;
+        if (expected[f] == BANK_ENTRY_DELETED) {
+            EXPECT_EQ(info.deleted, 1);
+        }
+        void* data = nullptr;
+        const s32 read = BankReadVerifyEntry(bank, name.c_str(), &data, nullptr);
+        EXPECT_EQ(read, expected[f]) << f;
+        BankFreeReadEntry(bank, &data);
+    }
+    std::string visited;
+    BankEntryRef* it = nullptr;
+    _BANKENTRYINFO info{};
+    while (BankEnumEntries(bank, &it, &info) == BANK_OK) visited += std::string(info.entryName) + " ";
+    EXPECT_EQ(visited, "E0 E4 E5 E8 ");
+    BankClose(bank);
+}
+
+TEST_F(BankFileTest, BlocksAlignmentAndBaseOffset) {
+    BankWriter writer;
+    writer.Add(Entry("One.snd", "first", 0, 1));
+    writer.Add(Entry("Two.snd", std::string(100, 'b'), 0, 64));
+    writer.Add(Entry("Three.snd", "third", 0, 0));  // alignment 0 counts as 1
+    writer.Add(Entry("Four.snd", "fourth", 0, 4096));
+    bank_layout layout;
+    layout.BaseOffset = 100;
+    layout.EntriesPerBlock = 1;
+    layout.BlockSlack = 13;
+    layout.EmptyBlocks = 2;
+    const std::vector<u8> bytes = writer.Write(layout);
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(bytes, &bank, 100), BANK_OK);
+    std::string names;
+    BankEntryRef* it = nullptr;
+    _BANKENTRYINFO info{};
+    while (BankEnumEntries(bank, &it, &info) == BANK_OK) {
+        names += std::string(info.entryName) + " ";
+        EXPECT_EQ((info.dataPosition - 100) % (info.alignment ? info.alignment : 1), 0u) << info.entryName;
+        std::vector<u8> data(info.storedSize);
+        void* p = data.data();
+        ASSERT_EQ(BankReadVerifyEntry(bank, info.entryName, &p, nullptr), BANK_OK) << info.entryName;
+        EXPECT_EQ(std::memcmp(data.data(), bytes.data() + info.dataPosition, data.size()), 0);
+    }
+    EXPECT_EQ(names, "One.snd Two.snd Three.snd Four.snd ");
+    BankClose(bank);
+    // At offset 0 the same bytes are no bank.
+    EXPECT_EQ(Open(bytes, &bank, 0), BANK_CORRUPT);
+    EXPECT_EQ(Open(bytes, &bank, -5), BANK_FILE_ACCESS_ERROR);
+}
+
+TEST(BankDataPosition, AlignsInsideTheContainer) {
+    BankFile bank{};
+    BankEntryRef e{};
+    e.dataOffset = 10;
+    struct {
+        s32 base;
+        u32 alignment, position;
+    } cases[] = {{0, 16, 16}, {0, 1, 10}, {0, 0, 10}, {0, 5, 10}, {0, 3, 12}, {1000, 16, 1016}};
+    for (const auto& c : cases) {
+        bank.baseOffset = c.base;
+        e.alignment = c.alignment;
+        EXPECT_EQ(BankDataPosition(&bank, &e), c.position) << c.alignment;
+    }
+}
+
+TEST_F(BankFileTest, BrokenBlocksAreCorruptOrTruncated) {
+    const size_t block = 115;
+    struct {
+        const char* what;
+        size_t at;
+        u32 value;
+        bool seal;
+        s32 code;
+    } cases[] = {
+        {"changed byte", block + 60, 0x12345678, false, BANK_CORRUPT},
+        {"bytes used above block size", block + 16, 0x57, true, BANK_CORRUPT},
+        {"bytes used below records", block + 16, 0x55, true, BANK_CORRUPT},
+        {"block size below 20", block + 4, 19, true, BANK_CORRUPT},
+        {"record size short of its strings", block + 20, 0x41, true, BANK_CORRUPT},
+        {"record size past bytes used", block + 20, 0x57, true, BANK_CORRUPT},
+        {"two entries counted", block + 12, 2, true, BANK_CORRUPT},
+        {"chain back to itself", block, 115, true, BANK_CORRUPT},
+        {"block past the file", block + 4, 0x1000, false, BANK_TRUNCATED},
+        {"block size near 4 GB", block + 4, 0xFFFFFFF0, false, BANK_TRUNCATED},
+        {"next block past the file", block, 0x7FFFFFF0, true, BANK_FILE_ACCESS_ERROR},
+    };
+    for (const auto& c : cases) {
+        std::vector<u8> bytes = OneEntry();
+        Put32(bytes, c.at, c.value);
+        if (c.seal) SealBlock(bytes, block);
+        BankFile* bank = nullptr;
+        EXPECT_EQ(Open(bytes, &bank), c.code) << c.what;
+        EXPECT_EQ(bank, nullptr);
+    }
+    // Unterminated last string: the record's final NUL becomes a letter.
+    std::vector<u8> bytes = OneEntry();
+    bytes.back() = 'x';
+    SealBlock(bytes, block);
+    BankFile* bank = nullptr;
+    EXPECT_EQ(Open(bytes, &bank), BANK_CORRUPT);
+    // A data CRC that does not match is found when the entry is read.
+    bytes = OneEntry();
+    bytes[110] ^= 1;
+    ASSERT_EQ(Open(bytes, &bank), BANK_OK);
+    void* data = nullptr;
+    EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", &data, nullptr), BANK_CORRUPT);
+    BankFreeReadEntry(bank, &data);
+    EXPECT_EQ(BankFreeReadEntry(bank, nullptr), BANK_BAD_HANDLE);
+    BankClose(bank);
+}
+
+TEST_F(BankFileTest, EntryDataPastTheFileIsTruncatedBeforeAllocating) {
+    std::vector<u8> bytes = OneEntry();
+    Put32(bytes, 115 + 20 + 20, 0x7FFFFFF0);  // stored size
+    SealBlock(bytes, 115);
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(bytes, &bank), BANK_OK);
+    void* data = nullptr;
+    EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", &data, nullptr), BANK_TRUNCATED);
+    EXPECT_EQ(data, nullptr);
+    BankClose(bank);
+}
+
+TEST_F(BankFileTest, EveryTruncationFailsCleanly) {
+    const std::vector<u8> full = OneEntry();
+    for (size_t n = 0; n < full.size(); ++n) {
+        BankFile* bank = nullptr;
+        const s32 code = Open(std::vector<u8>(full.begin(), full.begin() + long(n)), &bank);
+        EXPECT_TRUE(code == BANK_TRUNCATED || code == BANK_FILE_ACCESS_ERROR) << n << " gives " << code;
+        EXPECT_EQ(bank, nullptr);
+    }
+}
+
+TEST_F(BankFileTest, MutationFuzz) {
+    BankWriter writer;
+    writer.Add(Entry("A.evt", "X=9;3;\n"));
+    writer.Add(Entry("B.pst", "P=0x1\nVolume=1\n=\n\n", 4));
+    writer.Add(Entry("C.snd", std::string(40, 'c'), 0, 32));
+    bank_layout layout;
+    layout.EntriesPerBlock = 2;
+    const std::vector<u8> original = writer.Write(layout);
+    std::mt19937 rng(2024);
+    int opened = 0;
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<u8> bytes = original;
+        const int flips = 1 + int(rng() % 4);
+        for (int i = 0; i < flips; ++i) bytes[rng() % bytes.size()] = u8(rng());
+        // Re-seal so mutations reach the directory parser, not only the CRC check.
+        SealHeader(bytes);
+        const u32 first = Le32(bytes, 100);
+        if (first + 20 <= bytes.size() && Le32(bytes, first + 4) <= bytes.size() - first && rng() % 4) {
+            if (Le32(bytes, first + 4) >= 12) SealBlock(bytes, first);
+        }
+        BankFile* bank = nullptr;
+        if (Open(bytes, &bank) != BANK_OK) continue;
+        ++opened;
+        BankEntryRef* it = nullptr;
+        _BANKENTRYINFO info{};
+        while (BankEnumEntries(bank, &it, &info) == BANK_OK) {
+            void* data = nullptr;
+            BankReadVerifyEntry(bank, info.entryName, &data, nullptr);
+            BankFreeReadEntry(bank, &data);
+        }
+        BankClose(bank);
+    }
+    EXPECT_GT(opened, 0);
+}
+
+}  // namespace

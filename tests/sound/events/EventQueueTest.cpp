@@ -1,0 +1,231 @@
+// The event queue: ids, the ring, failures, completion events and the report.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "platform/sonder/SonderMemory.h"
+#include "platform/sonder/SonderSample.h"
+#include "platform/sonder/SonderText.h"
+#include "platform/sonder/SonderWav.h"
+#include "sound/SoundTestSupport.h"
+#include "sound/events/EventQueue.h"
+#include "sound/events/LoadedBanks.h"
+#include "sound/events/SoundInstances.h"
+#include "tools/soundbuild/BankWriter.h"
+
+namespace {
+
+class EventQueueTest : public soundtest::DiscTest {
+protected:
+    void SetUp() override {
+        DiscTest::SetUp();
+        Driver = SDR_open_digital_driver(32028, 16, 2, 0);
+        ASSERT_EQ(SonderStartupEventSystemInternal(Driver, 0, nullptr, 0), 1);
+        soundbuild::BankWriter w;
+        soundbuild::bank_entry e;
+        e.Name = "UI.evt";
+        e.FileName = "UI.evt";
+        const std::string text = "Click=9;3;1;UI.SDSBNK/Missing.wav:1:;;UI.SDSBNK/UI/Done;;;Sfx;0;1;0000;0000;80;01;;1.0;1.0;1.0;1.0;0;\n"
+                                 "Done=9;3;4;done;\n";
+        e.Data.assign(text.begin(), text.end());
+        e.AssetLength = e.Data.size();
+        w.Add(e);
+        Write("UI.SDSBNK", w.Write());
+        Bank = SonderAddSoundBankInternal("UI.SDSBNK");
+        ASSERT_NE(Bank, nullptr);
+    }
+    void TearDown() override {
+        SonderShutdownEventSystemInternal();
+        SDR_close_digital_driver(Driver);
+        DiscTest::TearDown();
+    }
+    std::vector<SOUND_INSTANCE_INFO> Instances(s32 mask = 0, const char* query = nullptr) {
+        std::vector<SOUND_INSTANCE_INFO> all;
+        s32 it = -1;
+        SOUND_INSTANCE_INFO info{};
+        while (SonderEnumerateSoundInstancesInternal(&it, mask, query, 0, &info)) all.push_back(info);
+        return all;
+    }
+    HDIGDRIVER Driver = nullptr;
+    SDSSOUNDBANK* Bank = nullptr;
+};
+
+TEST_F(EventQueueTest, IdsCountUpAndTheEmptyReport) {
+    const u64 before = s_NextEventId.load();
+    const u64 a = SonderEnqueueEventInternal("9;3;4;a;", nullptr, 0, 0, 0);
+    const u64 b = SonderEnqueueEventInternal("9;3;4;b;", nullptr, 0, 0, 0);
+    EXPECT_EQ(a, before + 1);
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_EQ(SonderCompleteEventQueueProcessingInternal(), 1);
+    char* report = SonderTextDumpEventSystemInternal();
+    EXPECT_STREQ(report,
+                 "Base Directory: \nLoaded Bank Count: 1\nSound Source Count: 0\nSound Instance Count: 0\n"
+                 "Persistent Preset Count: 0\nBank Dump:\n\tUI.SDSBNK\nSource Dump:\nCurrent Instances:\n"
+                 "Current Persists:\n");
+    SDR_mem_free_lock(report);
+    EXPECT_EQ(SonderEnqueueEventInternal(nullptr, nullptr, 0, 0, 0), 0u);
+    EXPECT_EQ(SonderEnqueueEventInternal("9;3;", nullptr, -1, 0, 0), 0u);
+}
+
+TEST_F(EventQueueTest, FullBufferFailsUntilTheNextFrame) {
+    u64 id = 1;
+    int queued = 0;
+    while ((id = SonderEnqueueEventInternal("9;3;4;x;", nullptr, 0, 0, 0)) != 0) ++queued;
+    EXPECT_EQ(queued, (5120 - 1) / 48);  // used must stay below the size
+    EXPECT_STREQ(SDR_last_error(), "SonderEvent: The command buffer was full.");
+    // An owned text that cannot be queued is freed (ASan would report a leak).
+    char* owned = static_cast<char*>(SDR_mem_alloc_lock(16));
+    std::strcpy(owned, "9;3;4;x;");
+    EXPECT_EQ(SonderEnqueueEventInternal(owned, nullptr, 0, EVENT_FLAG_FREE_TEXT, 0), 0u);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_NE(SonderEnqueueEventInternal("9;3;4;x;", nullptr, 0, 0, 0), 0u);
+}
+
+TEST_F(EventQueueTest, AnEntryEndingAtTheEndGoesToOffsetZeroBehindAFiller) {
+    std::vector<u8> payload(464, 7);  // 48 + 464 = 512 bytes an entry
+    for (int i = 0; i < 9; ++i) ASSERT_NE(SonderEnqueueEventInternal("9;3;4;x;", payload.data(), 464, 0, 0), 0u);
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_EQ(s_CommandBufferControls.load() >> 32, 4608u);
+    ASSERT_NE(SonderEnqueueEventInternal("9;3;4;x;", payload.data(), 464, 0, 0), 0u);
+    EXPECT_EQ(s_CommandBufferControls.load() & 0x7FFFFFFF, 1024u);  // filler and entry
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_EQ(s_CommandBufferControls.load(), u64(512) << 32);
+}
+
+TEST_F(EventQueueTest, AFailedEventIsDroppedAndTheRestWait) {
+    const u64 bad = SonderEnqueueEventInternal("9;3;", nullptr, 0, 0, 0);
+    const u64 good = SonderEnqueueEventInternal("9;3;1;;;;;;second;0;1;0000;0000;80;01;;1.0;1.0;1.0;1.0;0;", nullptr,
+                                                0, 0, 0);
+    ASSERT_NE(bad, 0u);
+    ASSERT_NE(good, 0u);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
+    EXPECT_TRUE(Instances().empty());
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    ASSERT_EQ(Instances().size(), 1u);
+    EXPECT_EQ(Instances()[0].eventId, good);
+    SonderEnqueueEventInternal("9;4;4;x;", nullptr, 0, 0, 0);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
+}
+
+TEST_F(EventQueueTest, SilentSoundsRaiseTheirCompletionStoppedOnesNever) {
+    const char* click = SonderFindEventInternal(Bank, "UI/Click");
+    ASSERT_NE(click, nullptr);
+    const u64 id = SonderEnqueueEventInternal(click, nullptr, 0, 0, 0);
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    ASSERT_EQ(Instances(SOUND_PENDING).size(), 1u);
+    EXPECT_EQ(Instances()[0].stateFlags & SOUND_SILENT, SOUND_SILENT);
+    SonderCompleteEventQueueProcessingInternal();
+    ASSERT_EQ(Instances(SOUND_PLAYING).size(), 1u);
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);  // completes, raises "Done"
+    ASSERT_EQ(Instances(SOUND_COMPLETE).size(), 1u);
+    SonderCompleteEventQueueProcessingInternal();
+    EXPECT_TRUE(Instances().empty());
+    // The raised event's parent is the click: a start step in it would carry it.
+    const u64 next = s_NextEventId.load();
+    EXPECT_EQ(next, id + 1);
+
+    // A stopped sound never raises its completion event.
+    SonderEnqueueEventInternal(click, nullptr, 0, 0, 0);
+    SonderBeginEventQueueProcessingInternal();
+    SonderCompleteEventQueueProcessingInternal();
+    const u64 stop = SonderStopSoundInstances(nullptr, 0);
+    ASSERT_NE(stop, 0u);
+    const u64 afterStop = s_NextEventId.load();
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_EQ(Instances(SOUND_COMPLETE).size(), 1u);
+    EXPECT_EQ(s_NextEventId.load(), afterStop);  // nothing was raised
+}
+
+TEST_F(EventQueueTest, GeneratedStartsAndPayloads) {
+    struct call {
+        int value;
+        int done;
+    } payload{42, 0};
+    const u64 id = SonderStartSoundInstance(Bank, "#", 0, 0, "#", &payload, sizeof payload, 0);
+    ASSERT_NE(id, 0u);
+    call* pointer = &payload;
+    SonderEnqueueEventInternal("9;3;1;;;;;;#;0;1;0000;0000;80;00;;1.0;1.0;1.0;1.0;0;", pointer, 0, 1, 0);
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    const auto pending = Instances(SOUND_PENDING, "#");
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].eventId, id);
+    EXPECT_EQ(static_cast<call*>(pending[0].payload)->value, 42);
+    EXPECT_NE(pending[0].payload, static_cast<void*>(&payload));  // a copy
+    EXPECT_STREQ(pending[0].name, "");  // "#" is not in the bank: silent
+    EXPECT_EQ(pending[1].payload, static_cast<void*>(&payload));  // flags 1: the pointer itself
+    SonderCompleteEventQueueProcessingInternal();
+    SonderBeginEventQueueProcessingInternal();
+    SonderCompleteEventQueueProcessingInternal();
+    // The "#" the bank lacks completes at once; the empty list's 8 silent bytes
+    // finish only when the mixer plays them.
+    const auto left = Instances();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].payload, static_cast<void*>(&payload));
+}
+
+TEST(EventQueueStates, NotStartedRefusesEverything) {
+    EXPECT_EQ(SonderEnqueueEventInternal("9;3;", nullptr, 0, 0, 0), 0u);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
+    EXPECT_EQ(SonderCompleteEventQueueProcessingInternal(), 1);
+    EXPECT_EQ(SonderStartupEventSystemInternal(nullptr, 0, nullptr, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Producers on several threads enqueue while the worker runs frames: every
+// accepted event runs once, each producer's in order.
+TEST_F(EventQueueTest, ConcurrentProducersEachEventRunsOnceInOrder) {
+    constexpr int Producers = 8, PerProducer = 10000;
+    std::atomic<int> finished{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < Producers; ++p) {
+        threads.emplace_back([this, p, &finished] {
+            for (int seq = 0; seq < PerProducer;) {
+                s32 payload[2] = {p, seq};
+                if (SonderStartSoundInstance(Bank, "#", 0, 0, "#", payload, sizeof payload, 0) != 0) {
+                    ++seq;
+                } else {
+                    std::this_thread::yield();  // the ring is full: retry
+                }
+            }
+            finished.fetch_add(1);
+        });
+    }
+    std::vector<int> next(Producers, 0);
+    int seen = 0, idle = 0;
+    bool ordered = true, once = true;
+    while (idle < 3) {
+        SonderBeginEventQueueProcessingInternal();
+        s32 it = -1;
+        SOUND_INSTANCE_INFO info{};
+        int found = 0;
+        while (SonderEnumerateSoundInstancesInternal(&it, SOUND_PENDING, "#", 0, &info)) {
+            const s32* payload = static_cast<const s32*>(info.payload);
+            ++found;
+            ++seen;
+            if (payload[0] < 0 || payload[0] >= Producers) {
+                once = false;
+                continue;
+            }
+            ordered = ordered && payload[1] >= next[size_t(payload[0])];
+            once = once && payload[1] == next[size_t(payload[0])];
+            next[size_t(payload[0])] = payload[1] + 1;
+        }
+        SonderCompleteEventQueueProcessingInternal();
+        idle = (finished.load() == Producers && found == 0) ? idle + 1 : 0;
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(ordered);
+    EXPECT_TRUE(once);
+    EXPECT_EQ(seen, Producers * PerProducer);
+    for (int p = 0; p < Producers; ++p) EXPECT_EQ(next[size_t(p)], PerProducer) << p;
+}
+
+}  // namespace

@@ -1,0 +1,247 @@
+// Sound bank contents: definitions, presets, markers, sub-file names.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/sonder/SonderFile.h"
+#include "platform/sonder/SonderText.h"
+#include "sound/SoundTestSupport.h"
+#include "platform/sonder/SonderSample.h"
+#include "sound/events/SoundBank.h"
+#include "tools/soundbuild/BankWriter.h"
+
+namespace {
+
+using soundbuild::bank_entry;
+using soundbuild::BankWriter;
+
+bank_entry Entry(const std::string& name, const std::string& data, u32 align = 1) {
+    bank_entry e;
+    e.Name = name;
+    e.FileName = name;
+    e.Data.assign(data.begin(), data.end());
+    e.AssetLength = data.size();
+    e.Alignment = align;
+    return e;
+}
+
+class SoundBankTest : public soundtest::DiscTest {
+protected:
+    SDSSOUNDBANK* Open(const BankWriter& writer, const std::string& path = "UI.SDSBNK") {
+        Write(path, writer.Write());
+        return SDR_open_soundbank(path.c_str());
+    }
+};
+
+TEST_F(SoundBankTest, EventsAreIndexedByFullName) {
+    BankWriter w;
+    w.Add(Entry("Sounds.evt", "Click=9;3;\r\nBeep=9;3;\n"));
+    SDSSOUNDBANK* bank = Open(w);
+    ASSERT_NE(bank, nullptr) << SDR_last_error();
+    const char* text = nullptr;
+    ASSERT_EQ(SDR_get_event_contents(bank, "Sounds/Click", &text), 1);
+    EXPECT_EQ(std::strncmp(text, "9;3;\r\n", 6), 0);
+    ASSERT_EQ(SDR_get_event_contents(bank, "Sounds/Beep", &text), 1);
+    EXPECT_EQ(std::strncmp(text, "9;3;\n", 5), 0);
+    EXPECT_EQ(SDR_get_event_contents(bank, "Sounds/Other", &text), 0);
+    EXPECT_STREQ(SDR_last_error(), "Event Not Found.");
+    EXPECT_EQ(SDR_get_event_contents(bank, nullptr, &text), 0);
+    // 1048, the text (22 + 5), and each definition (10 + name + 26).
+    EXPECT_EQ(SDR_get_soundbank_mem_usage(bank), 1048 + 27 + 41 + 40);
+    EXPECT_STREQ(SDR_get_soundbank_filename(bank, 1), "UI.SDSBNK");
+    SDR_close_soundbank(bank);
+}
+
+TEST_F(SoundBankTest, DefinitionTextsThatDoNotParseFailTheBank) {
+    struct {
+        const char* name;
+        const char* text;
+        bool opens;
+    } cases[] = {
+        {"Sounds.evt", "Click=9;3;\nBeep=9;3;", false},  // last line without a line end
+        {"Sounds.evt", "", true},                         // stored size 0
+        {"Sounds.evt", "NoEquals\n", false},
+        {"Sounds.evt", "=9;3;\n", true},                  // an empty name ends the entry's definitions
+        {"P.pst", "A=0x41\nVolume=0.5\n=\n\nB=0x1\n=\n\n", true},
+        {"P.pst", "A=0x41\nVolume=\n=\n\n", false},      // runs into an empty value
+        {"P.pst", "A=0x41\nVolume=0.5\n", true},          // runs out: the group is dropped, not an error
+        {"P.pst", "A=0x41\n", true},                      // a lone last line is accepted
+        {"P.pst", "A=0x41\nB=1\n=\n", true},              // the step past the terminator stops at the end
+        {"E.env", "Room=0x0\nReverb=1\n=\r\n", true},
+        {"E.ENV", "Room=0x0\nReverb=1\n=\n\n", true},      // extensions ignore case
+    };
+    for (const auto& c : cases) {
+        BankWriter w;
+        w.Add(Entry(c.name, c.text));
+        SDSSOUNDBANK* bank = Open(w);
+        EXPECT_EQ(bank != nullptr, c.opens) << c.name << ": " << c.text;
+        if (!c.opens) {
+            EXPECT_STREQ(SDR_last_error(), "Failed to parse sound bank preset resource.") << c.text;
+        }
+        SDR_close_soundbank(bank);
+    }
+}
+
+TEST_F(SoundBankTest, PresetsAndEnvironments) {
+    BankWriter w;
+    w.Add(Entry("P.pst", "A=0x41\nVolume=0.5\n=\n\nB=0x1\n=\n\n"));
+    w.Add(Entry("Rooms.env", "Hall=0x0\nReverb=0.3\n=\n\n"));
+    SDSSOUNDBANK* bank = Open(w);
+    ASSERT_NE(bank, nullptr) << SDR_last_error();
+    const char* a = SDR_find_sound_preset(bank, "P/A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(std::strncmp(a, "A=0x41\nVolume=0.5\n=\n", 20), 0);
+    const char* b = SDR_find_sound_preset(bank, "P/B");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(std::strncmp(b, "B=0x1\n", 6), 0);
+    EXPECT_EQ(SDR_find_sound_preset(bank, "P/Volume"), nullptr);
+    EXPECT_STREQ(SDR_last_error(), "Sound Preset Not Found.");
+    EXPECT_NE(SDR_find_environment_preset(bank, "Rooms/Hall"), nullptr);
+    EXPECT_EQ(SDR_find_environment_preset(bank, "P/A"), nullptr);
+    EXPECT_STREQ(SDR_last_error(), "Environment Preset Not Found.");
+    EXPECT_EQ(SDR_find_sound_preset(bank, "Rooms/Hall"), nullptr);
+    SDR_close_soundbank(bank);
+}
+
+TEST_F(SoundBankTest, ApplySoundPresetByName) {
+    BankWriter w;
+    w.Add(Entry("P.pst", "Half=0x1000\nVolume=0.5\n=\n\n"));
+    SDSSOUNDBANK* bank = Open(w);
+    ASSERT_NE(bank, nullptr);
+    HSAMPLE sample = SDR_allocate_sample_handle(nullptr);
+    EXPECT_EQ(SDR_apply_sound_preset(sample, bank, "P/Half"), 1);
+    EXPECT_FLOAT_EQ(sample->volume, 0.5f);
+    EXPECT_EQ(SDR_apply_sound_preset(sample, bank, "P/None"), 0);
+    EXPECT_STREQ(SDR_last_error(), "Sound Preset Not Found.");
+    EXPECT_EQ(SDR_apply_sound_preset(nullptr, bank, "P/Half"), 0);
+    SDR_release_sample_handle(sample);
+    SDR_close_soundbank(bank);
+}
+
+TEST_F(SoundBankTest, MarkerSets) {
+    const std::string markers = "# user markers=2\nLoopStart=100\nLoopEnd=900\n";
+    BankWriter w;
+    w.Add(Entry("Sfx/Clap.wav", "RIFF...."));
+    w.Add(Entry("Sfx/Clap.wav.markup", markers));
+    w.Add(Entry("Sfx/Lost.wav.markup", markers));                       // no sound entry
+    w.Add(Entry("Sfx/Many.wav", "x"));
+    w.Add(Entry("Sfx/Many.wav.markup", "# user markers=99\nA=1\n"));     // count beyond the lines
+    w.Add(Entry("Sfx/Neg.wav", "x"));
+    w.Add(Entry("Sfx/Neg.wav.markup", "# user markers=-3\nA=1\n"));
+    w.Add(Entry("Sfx/Zero.wav", "x"));
+    w.Add(Entry("Sfx/Zero.wav.markup", "Other=1\n# user markers=1\n=\n"));  // terminating line as a marker
+    SDSSOUNDBANK* bank = Open(w);
+    ASSERT_NE(bank, nullptr);
+    const MarkerSet* set = SDR_get_marker_list(bank, "Sfx/Clap.wav");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->count, 2);
+    EXPECT_EQ(SDR_find_marker_in_list(set, "loopend"), 900);
+    EXPECT_EQ(SDR_find_marker_in_list(set, "LoopStart"), 100);
+    EXPECT_EQ(SDR_find_marker_in_list(set, "Middle"), -1);
+    EXPECT_EQ(SDR_find_marker_in_list(nullptr, "LoopEnd"), -1);
+    EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Lost.wav"), nullptr);
+    EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Many.wav"), nullptr);
+    EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Neg.wav"), nullptr);
+    EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Zero.wav"), nullptr);
+    SDR_close_soundbank(bank);
+}
+
+TEST_F(SoundBankTest, SoundSubFileNamesOpenTheSoundsBytes) {
+    std::string song(5000, 0);
+    for (size_t i = 0; i < song.size(); ++i) song[i] = char(i * 13);
+    BankWriter w;
+    bank_entry inside = Entry("Music/Song2", song, 4096);
+    inside.FileName = "Song2.vorna";
+    inside.Type = ".vorna";
+    w.Add(inside);
+    bank_entry separate;
+    separate.Name = "Music/Song1";
+    separate.FileName = "Song1.vorna";
+    separate.AssetLength = 5000;
+    w.Add(separate);
+    bank_entry noType = Entry("Sfx/Hit", "abc");
+    noType.FileName = "Hit.wav";
+    w.Add(noType);
+    bank_entry longType = Entry("Sfx/Long", "abc");
+    longType.Type = ".toolong";
+    w.Add(longType);
+    Write("DATA/SOUNDBANKS/Song1.vorna", std::vector<u8>(song.begin(), song.end()));
+    SDSSOUNDBANK* bank = Open(w, "DATA/SOUNDBANKS/UI.SDSBNK");
+    ASSERT_NE(bank, nullptr) << SDR_last_error();
+    char name[SOUNDBANK_SUBFILE_NAME_MAX];
+    EXPECT_EQ(SDR_sound_asset_filename(bank, "Music/Song1", name), 5000);
+    EXPECT_STREQ(name, "*DATA/SOUNDBANKS/Song1.vorna*5000*0.vorna");
+    EXPECT_EQ(SDR_sound_asset_filename(bank, "Music/Song2", name), 5000);
+    EXPECT_STREQ(name, "*DATA/SOUNDBANKS/UI.SDSBNK*5000*4096.vorna");
+    EXPECT_EQ(SDR_sound_asset_filename(bank, "Sfx/Hit", name), 3);
+    EXPECT_EQ(std::string(name).substr(std::string(name).size() - 4), ".wav");
+    EXPECT_EQ(SDR_sound_asset_filename(bank, "Sfx/Long", name), -1);
+    EXPECT_STREQ(name, "");
+    EXPECT_EQ(SDR_sound_asset_filename(bank, "Sfx/None", name), -1);
+    EXPECT_STREQ(SDR_last_error(), "Entry not found");
+    EXPECT_STREQ(name, "");
+    // Both forms read the song's bytes through the file layer.
+    for (const char* sound : {"Music/Song1", "Music/Song2"}) {
+        ASSERT_EQ(SDR_sound_asset_filename(bank, sound, name), 5000);
+        u32 h = 0;
+        ASSERT_EQ(SDS_open(name, &h), 1) << name;
+        std::string got(6000, 0);
+        EXPECT_EQ(SDS_read(h, got.data(), 6000), 5000);
+        got.resize(5000);
+        EXPECT_EQ(got, song) << name;
+        SDS_close(h);
+    }
+    char file[SOUNDBANK_PATH_MAX], ext[SOUNDBANK_EXTENSION_MAX], path[SOUNDBANK_SOUND_PATH_MAX];
+    s32 offset = -1;
+    EXPECT_EQ(SDR_sound_asset_info(bank, "Music/Song2", file, ext, path, &offset), 5000);
+    EXPECT_STREQ(file, "Song2.vorna");
+    EXPECT_STREQ(ext, ".vorna");
+    EXPECT_STREQ(path, "DATA/SOUNDBANKS/UI.SDSBNK");
+    EXPECT_EQ(offset, 4096);
+    SDR_close_soundbank(bank);
+}
+
+TEST_F(SoundBankTest, OpenFailuresSetTheContainersText) {
+    EXPECT_EQ(SDR_open_soundbank("missing.SDSBNK"), nullptr);
+    EXPECT_STREQ(SDR_last_error(), "File not found");
+    EXPECT_EQ(SDR_open_soundbank(std::string(600, 'a').c_str()), nullptr);
+    EXPECT_EQ(SDR_open_soundbank(nullptr), nullptr);
+    BankWriter w;
+    w.Add(Entry("Sounds.evt", "Click=9;3;\n"));
+    std::vector<u8> bytes = w.Write();
+    bytes[108] ^= 1;  // the event text's CRC fails when the bank reads it
+    Write("bad.SDSBNK", bytes);
+    EXPECT_EQ(SDR_open_soundbank("bad.SDSBNK"), nullptr);
+    EXPECT_STREQ(SDR_last_error(), "File is corrupt (failed CRC or other integrity check)");
+}
+
+TEST_F(SoundBankTest, MutatedBanksNeverReadOutOfBounds) {
+    BankWriter w;
+    w.Add(Entry("UI.evt", "Click=9;3;4;x;\nBeep=9;3;\r\n"));
+    w.Add(Entry("UI.pst", "A=0x41\nVolume=0.5\n=\n\n"));
+    w.Add(Entry("Sfx/Clap.wav", "RIFF"));
+    w.Add(Entry("Sfx/Clap.wav.markup", "# user markers=1\nA=5\n"));
+    std::mt19937 rng(99);
+    for (int round = 0; round < 200; ++round) {
+        // Changed entry texts, sealed again by rebuilding, so the bank parser sees them.
+        BankWriter mutated;
+        for (bank_entry e : w.GetEntries()) {
+            if (!e.Data.empty() && rng() % 2) e.Data[rng() % e.Data.size()] = u8("=\n\r#;9x"[rng() % 7]);
+            if (rng() % 5 == 0 && !e.Data.empty()) e.Data.resize(rng() % e.Data.size());
+            mutated.Add(e);
+        }
+        SDSSOUNDBANK* bank = Open(mutated);
+        if (bank) {
+            const char* text = nullptr;
+            SDR_get_event_contents(bank, "UI/Click", &text);
+            SDR_find_sound_preset(bank, "UI/A");
+            SDR_find_marker_in_list(SDR_get_marker_list(bank, "Sfx/Clap.wav"), "A");
+            SDR_close_soundbank(bank);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// halctool sdsbnk and vorna, run as a user would: a bank built from XML dumps
+// every definition; damaged banks and Vorn-audio files exit 1 with a line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ToolTestSupport.h"
+
+namespace {
+
+using tooltest::run_result;
+using tooltest::Slurp;
+using tooltest::Spit;
+
+std::filesystem::path Dir() { return tooltest::WorkFolder("sound_tool_test"); }
+
+run_result Halc(const std::string& arguments) { return tooltest::RunHalctool(arguments, Dir()); }
+
+std::string Wav(uint32_t rate, uint32_t channels, uint32_t frames) {
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i) {
+        for (uint32_t c = 0; c < channels; ++c) {
+            const int v = int(9000 * std::sin(0.01 * i * (c + 1)) + 3000 * std::sin(0.2 * i));
+            data += char(v & 0xFF);
+            data += char((v >> 8) & 0xFF);
+        }
+    }
+    auto le = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += char((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    return "RIFF" + le(uint32_t(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(channels, 2) +
+           le(rate, 4) + le(rate * channels * 2, 4) + le(channels * 2, 2) + le(16, 2) + "data" +
+           le(uint32_t(data.size()), 4) + data;
+}
+
+const char* Description = R"(<sdsbnk>
+  <events entry="Music.evt">
+    <event name="shape1">9;3;4;hello;</event>
+    <event name="start"><start soundList="UI.SDSBNK/A:1:" labels="Music" delayMin="300" delayMax="200" loopCount="1" evictionMode="5"/></event>
+    <event name="stop"><control query="Music" loopCount="255" action="3"/></event>
+  </events>
+  <presets entry="UI.pst">
+    <preset name="Loud" mask="0x41"><property name="Volume" value="1.5"/></preset>
+    <preset name="Soft" mask="0x1"/>
+  </presets>
+  <environments entry="Rooms.env">
+    <environment name="Hall"><property name="Reverb" value="0.3"/></environment>
+  </environments>
+  <sound name="Music/Song" file="s.VORNA" align="32"/>
+  <sound name="Music/Apart" file="s.VORNA" separate="1"/>
+  <markers sound="Music/Song"><marker name="LoopStart" position="100"/><marker name="LoopEnd" position="900"/></markers>
+</sdsbnk>
+)";
+
+TEST(SoundTool, VornaEncodeDecodeInfo) {
+    Spit(Dir() / "s.wav", Wav(22050, 2, 30000));
+    ASSERT_EQ(Halc("vorna encode s.wav s.VORNA").Status, 0);
+    run_result info = Halc("vorna info s.VORNA");
+    ASSERT_EQ(info.Status, 0) << info.Err;
+    EXPECT_EQ(info.Out.rfind("rate=22050 channels=2 samples=30000 ms=1360 frames=32 seekpoints=2 perseek=16 version=2 ", 0),
+              0u)
+        << info.Out;
+    ASSERT_EQ(Halc("vorna decode s.VORNA o.wav").Status, 0);
+    EXPECT_EQ(Slurp(Dir() / "o.wav").size(), Slurp(Dir() / "s.wav").size());
+    ASSERT_EQ(Halc("vorna encode s.wav v0.VORNA --version 0 --seek-frames 4").Status, 0);
+    info = Halc("vorna info v0.VORNA");
+    EXPECT_NE(info.Out.find("seekpoints=8 perseek=0 version=0"), std::string::npos) << info.Out;
+
+    // Damaged files: truncated, a broken header, garbage.
+    const std::string good = Slurp(Dir() / "s.VORNA");
+    Spit(Dir() / "cut.VORNA", good.substr(0, good.size() / 2));
+    Spit(Dir() / "head.VORNA", "1FCB" + std::string(4, '\x09') + good.substr(8));
+    Spit(Dir() / "junk.VORNA", std::string(500, 'j'));
+    for (const char* bad : {"cut.VORNA", "head.VORNA", "junk.VORNA", "missing.VORNA"}) {
+        const run_result r = Halc(std::string("vorna decode ") + bad + " x.wav");
+        EXPECT_EQ(r.Status, 1) << bad;
+        EXPECT_EQ(tooltest::Lines(r.Err), 1) << bad << ": " << r.Err;
+        EXPECT_EQ(Halc(std::string("vorna info ") + bad).Status, 1) << bad;
+    }
+    EXPECT_EQ(Halc("vorna encode s.wav x.VORNA --version 3").Status, 2);
+    EXPECT_EQ(Halc("vorna").Status, 2);
+}
+
+TEST(SoundTool, SdsbnkBuildAndDump) {
+    Spit(Dir() / "s.wav", Wav(16000, 1, 2000));
+    ASSERT_EQ(Halc("vorna encode s.wav s.VORNA").Status, 0);
+    Spit(Dir() / "d.xml", Description);
+    run_result r = Halc("sdsbnk build d.xml UI.SDSBNK");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    r = Halc("sdsbnk dump UI.SDSBNK");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string& out = r.Out;
+    EXPECT_EQ(out.rfind("bank UI.SDSBNK: 6 entries, ", 0), 0u) << out;
+    for (const char* line : {
+             "event Music/shape1 = 9;3;4;hello;\n",
+             "event Music/start = 9;3;1;UI.SDSBNK/A:1:;;;;;Music;0;1;00c8;00c8;80;01;;1.000000;1.000000;1.000000;"
+             "1.000000;0;\n",
+             "event Music/stop = 9;3;2;Music;;;;;ff;3;\n",
+             "preset UI/Loud mask=0x41\n",
+             "preset UI/Soft mask=0x1\n",
+             "environment Rooms/Hall\n",
+             "markers Music/Song LoopStart=100 LoopEnd=900\n",
+             "sound Music/Apart *s.VORNA*",
+             "sound Music/Song *UI.SDSBNK*",
+             "entry Music.evt file=Music.evt type= flags=0 stored=",
+             "entry Music/Song file=s.VORNA type=.VORNA flags=0 stored=",
+         }) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    // The sub-file of the stored sound decodes like the file itself.
+    const size_t at = out.find("sound Music/Song ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string sub = out.substr(at + 17, out.find('\n', at) - at - 17);
+    r = Halc("vorna decode '" + sub + "' sub.wav");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(Halc("vorna decode s.VORNA whole.wav").Status, 0);
+    EXPECT_EQ(Slurp(Dir() / "sub.wav"), Slurp(Dir() / "whole.wav"));
+
+    // A truncated copy, and one with a CRC-covered byte flipped.
+    const std::string bank = Slurp(Dir() / "UI.SDSBNK");
+    Spit(Dir() / "cut.SDSBNK", bank.substr(0, bank.size() - 10));
+    r = Halc("sdsbnk dump cut.SDSBNK");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Failed to read expected amount of data (e.g., file truncated)"), std::string::npos) << r.Err;
+    std::string flipped = bank;
+    flipped[120] ^= 0x20;  // inside the event text
+    Spit(Dir() / "flip.SDSBNK", flipped);
+    r = Halc("sdsbnk dump flip.SDSBNK");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("File is corrupt (failed CRC or other integrity check)"), std::string::npos) << r.Err;
+    EXPECT_EQ(tooltest::Lines(r.Err), 1);
+    // A flipped byte in a sound's data fails that entry's check too.
+    std::string sound = bank;
+    const size_t data = bank.find("1FCB");
+    ASSERT_NE(data, std::string::npos);
+    sound[data + 40] ^= 1;
+    Spit(Dir() / "snd.SDSBNK", sound);
+    r = Halc("sdsbnk dump snd.SDSBNK");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Music/Song: File is corrupt"), std::string::npos) << r.Err;
+
+    Spit(Dir() / "bad.xml", "<sdsbnk><events entry=\"A.evt\"><event name=\"x\"><start priority=\"300\"/></event></events></sdsbnk>");
+    r = Halc("sdsbnk build bad.xml B.SDSBNK");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(tooltest::Lines(r.Err), 1);
+    EXPECT_EQ(Halc("sdsbnk dump").Status, 2);
+}
+
+}  // namespace
