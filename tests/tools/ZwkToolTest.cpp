@@ -103,3 +103,31 @@ TEST(ZwkToolTest, MutatedMenusNeverCrashTheDumpOrTheRun) {
 }
 
 }  // namespace
+
+#include "platform/swf/SwfWriter.h"
+
+namespace {
+
+TEST(ZwkToolTest, DisasmListsActionsUnderTheirTag) {
+    std::vector<uint8_t> movie;
+    swf::SwfWriter<std::vector<uint8_t>> w(movie);
+    w.Bytes_("KWZ\x08\0\0\0\0", 8);
+    w.WriteRect(swf::Rect{0, 200, 0, 200});
+    w.U16(0x0C00);
+    w.U16(1);
+    const std::vector<uint8_t> trace = {0x96, 0x09, 0x00, 0x06, 0x00, 0x00, 0xF8, 0x3F,
+                                        0x00, 0x00, 0x00, 0x00, 0x26, 0x00};
+    w.Tag(12, trace);
+    w.TagHeader(1, 0);
+    w.TagHeader(0, 0);
+    w.PatchU32(4, uint32_t(movie.size()));
+    Spit(Work() / "trace.zwk", std::string(movie.begin(), movie.end()));
+    const run_result r = Halc("zwk dump trace.zwk --disasm");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("18 12 14\n  0 96 Push 1.5d\n  12 26 Trace\n  13 00 End\n34 1 0\n"), std::string::npos)
+        << r.Out;
+    // Without --disasm the actions are not listed.
+    EXPECT_EQ(Halc("zwk dump trace.zwk").Out.find("Push"), std::string::npos);
+}
+
+}  // namespace
