@@ -60,7 +60,7 @@ TEST(ZwkToolTest, WaitingResourcesStartWithStatusSeven) {
 
 TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {
     const std::string menu = BuildMenu();
-    Spit(Work() / "script.xml", "<movie width=\"10\" height=\"10\"><script>trace(1);</script></movie>");
+    Spit(Work() / "script.xml", "<movie width=\"10\" height=\"10\"><script>trace(1;</script></movie>");
     Spit(Work() / "unknown.xml", "<movie width=\"10\" height=\"10\"><circle/></movie>");
     Spit(Work() / "nofont.xml", "<movie width=\"10\" height=\"10\"><text font=\"x\" w=\"1\" h=\"1\"/></movie>");
     Spit(Work() / "badcolor.xml", "<movie width=\"10\" height=\"10\"><rect w=\"1\" h=\"1\" fill=\"red\"/></movie>");
@@ -128,6 +128,75 @@ TEST(ZwkToolTest, DisasmListsActionsUnderTheirTag) {
         << r.Out;
     // Without --disasm the actions are not listed.
     EXPECT_EQ(Halc("zwk dump trace.zwk").Out.find("Push"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string out;
+    for (int b : bytes) {
+        out += char(b);
+    }
+    return out;
+}
+
+TEST(ZwkToolTest, CompilerKnownAnswers) {
+    Spit(Work() / "trace.xml", "<movie width=\"16\" height=\"16\"><script>trace(1.5);</script></movie>");
+    ASSERT_EQ(Halc("zwk build trace.xml trace.zwk").Status, 0);
+    const std::string trace = Bytes({0x0E, 0x03, 0x96, 0x09, 0x00, 0x06, 0x00, 0x00, 0xF8, 0x3F, 0x00, 0x00, 0x00, 0x00,
+                                     0x26, 0x00, 0x40, 0x00});  // tag 12 of 14 bytes, then the show-frame
+    EXPECT_NE(Slurp(Work() / "trace.zwk").find(trace), std::string::npos);
+
+    const run_result built = Halc("zwk build '" + Data("vm/choose.xml") + "' choose.zwk");
+    ASSERT_EQ(built.Status, 0) << built.Err;
+    const std::string choose =
+        Bytes({0x3F, 0x03, 0x90, 0x00, 0x00, 0x00, 0x88, 0x43, 0x00, 0x07, 0x00}) +
+        std::string("choose\0what\0send\0onMainMenuSelect\0btnWorkouts\0onRelease\0workouts\0", 65) +
+        Bytes({0x9B, 0x10, 0x00}) + std::string("choose\0", 7) + Bytes({0x01, 0x00}) + std::string("what\0", 5) +
+        Bytes({0x14, 0x00, 0x96, 0x02, 0x00, 0x08, 0x01, 0x1C, 0x96, 0x09, 0x00, 0x08, 0x03, 0x08, 0x02, 0x07, 0x03,
+               0x00, 0x00, 0x00, 0x2D, 0x17, 0x96, 0x02, 0x00, 0x08, 0x04, 0x1C, 0x96, 0x02, 0x00, 0x08, 0x05, 0x9B,
+               0x05, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x96, 0x09, 0x00, 0x08, 0x06, 0x07, 0x01, 0x00, 0x00, 0x00,
+               0x08, 0x00, 0x3D, 0x17, 0x4F, 0x00});
+    EXPECT_EQ(choose.size(), 6u + 144u);
+    EXPECT_NE(Slurp(Work() / "choose.zwk").find(choose), std::string::npos);
+    const run_result dump = Halc("zwk dump choose.zwk --disasm");
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    EXPECT_EQ(dump.Out, Slurp(Data("vm/choose.disasm.txt")));
+}
+
+TEST(ZwkToolTest, CompiledScriptsHoldOnlyTableActionsAndRepeatExactly) {
+    ASSERT_EQ(Halc("zwk build '" + Data("vm/language.xml") + "' a.zwk").Status, 0);
+    ASSERT_EQ(Halc("zwk build '" + Data("vm/language.xml") + "' b.zwk").Status, 0);
+    EXPECT_EQ(Slurp(Work() / "a.zwk"), Slurp(Work() / "b.zwk"));
+    const run_result dump = Halc("zwk dump a.zwk --disasm");
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    EXPECT_EQ(dump.Out.find("unknown"), std::string::npos);
+    EXPECT_EQ(dump.Out.find("bad record"), std::string::npos);
+    EXPECT_NE(dump.Out.find(" 00 End\n"), std::string::npos);
+}
+
+TEST(ZwkToolTest, ScriptErrorsGiveLineAndColumn) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"var = 3;", "1:5 expected a name"},
+        {"trace(1;", "1:8 expected ')'"},
+        {"x = \"open;", "1:5 string without end"},
+        {"\n  if (a) { b(); ", "2:17 expected '}'"},
+        {"a = #;", "1:5 unexpected character '#'"},
+    };
+    for (const Case& c : cases) {
+        Spit(Work() / "bad.xml",
+             std::string("<movie width=\"16\" height=\"16\"><script>") + c.script + "</script></movie>");
+        const run_result r = Halc("zwk build bad.xml bad.zwk");
+        EXPECT_EQ(r.Status, 1) << c.script;
+        EXPECT_NE(r.Err.find(c.message), std::string::npos) << c.script << "\n" << r.Err;
+        EXPECT_EQ(tooltest::Lines(r.Err), 1) << r.Err;
+    }
 }
 
 }  // namespace
