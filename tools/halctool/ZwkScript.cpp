@@ -1,5 +1,6 @@
 #include "tools/halctool/ZwkScript.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -713,12 +714,10 @@ private:
         if (!b.empty() && b[0] == uint8_t(Action::Push) && e.lastPush_ != std::string::npos) {
             const std::size_t length = std::size_t(b[1] | b[2] << 8);
             // The items, whole, go into our push.
-            const std::size_t before = e.bytes.size();
             e.bytes.insert(e.bytes.end(), b.begin() + 3, b.begin() + long(3 + length));
             const std::size_t total = e.bytes.size() - e.lastPush_ - 3;
             e.bytes[e.lastPush_ + 1] = uint8_t(total);
             e.bytes[e.lastPush_ + 2] = uint8_t(total >> 8);
-            (void)before;
             start = 3 + length;
             mergedLeading = true;
         }
