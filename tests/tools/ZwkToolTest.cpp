@@ -60,7 +60,7 @@ TEST(ZwkToolTest, WaitingResourcesStartWithStatusSeven) {
 
 TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {
     const std::string menu = BuildMenu();
-    Spit(Work() / "script.xml", "<movie width=\"10\" height=\"10\"><script>trace(1);</script></movie>");
+    Spit(Work() / "script.xml", "<movie width=\"10\" height=\"10\"><script>trace(1;</script></movie>");
     Spit(Work() / "unknown.xml", "<movie width=\"10\" height=\"10\"><circle/></movie>");
     Spit(Work() / "nofont.xml", "<movie width=\"10\" height=\"10\"><text font=\"x\" w=\"1\" h=\"1\"/></movie>");
     Spit(Work() / "badcolor.xml", "<movie width=\"10\" height=\"10\"><rect w=\"1\" h=\"1\" fill=\"red\"/></movie>");
@@ -99,6 +99,103 @@ TEST(ZwkToolTest, MutatedMenusNeverCrashTheDumpOrTheRun) {
             const run_result r = Halc(command);
             EXPECT_TRUE(r.Status == 0 || r.Status == 1) << command << " " << i << "\n" << r.Err;
         }
+    }
+}
+
+}  // namespace
+
+#include "platform/swf/SwfWriter.h"
+
+namespace {
+
+TEST(ZwkToolTest, DisasmListsActionsUnderTheirTag) {
+    std::vector<uint8_t> movie;
+    swf::SwfWriter<std::vector<uint8_t>> w(movie);
+    w.Bytes_("KWZ\x08\0\0\0\0", 8);
+    w.WriteRect(swf::Rect{0, 200, 0, 200});
+    w.U16(0x0C00);
+    w.U16(1);
+    const std::vector<uint8_t> trace = {0x96, 0x09, 0x00, 0x06, 0x00, 0x00, 0xF8, 0x3F,
+                                        0x00, 0x00, 0x00, 0x00, 0x26, 0x00};
+    w.Tag(12, trace);
+    w.TagHeader(1, 0);
+    w.TagHeader(0, 0);
+    w.PatchU32(4, uint32_t(movie.size()));
+    Spit(Work() / "trace.zwk", std::string(movie.begin(), movie.end()));
+    const run_result r = Halc("zwk dump trace.zwk --disasm");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("18 12 14\n  0 96 Push 1.5d\n  12 26 Trace\n  13 00 End\n34 1 0\n"), std::string::npos)
+        << r.Out;
+    // Without --disasm the actions are not listed.
+    EXPECT_EQ(Halc("zwk dump trace.zwk").Out.find("Push"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string out;
+    for (int b : bytes) {
+        out += char(b);
+    }
+    return out;
+}
+
+TEST(ZwkToolTest, CompilerKnownAnswers) {
+    Spit(Work() / "trace.xml", "<movie width=\"16\" height=\"16\"><script>trace(1.5);</script></movie>");
+    ASSERT_EQ(Halc("zwk build trace.xml trace.zwk").Status, 0);
+    const std::string trace = Bytes({0x0E, 0x03, 0x96, 0x09, 0x00, 0x06, 0x00, 0x00, 0xF8, 0x3F, 0x00, 0x00, 0x00, 0x00,
+                                     0x26, 0x00, 0x40, 0x00});  // tag 12 of 14 bytes, then the show-frame
+    EXPECT_NE(Slurp(Work() / "trace.zwk").find(trace), std::string::npos);
+
+    const run_result built = Halc("zwk build '" + Data("vm/choose.xml") + "' choose.zwk");
+    ASSERT_EQ(built.Status, 0) << built.Err;
+    const std::string choose =
+        Bytes({0x3F, 0x03, 0x90, 0x00, 0x00, 0x00, 0x88, 0x43, 0x00, 0x07, 0x00}) +
+        std::string("choose\0what\0send\0onMainMenuSelect\0btnWorkouts\0onRelease\0workouts\0", 65) +
+        Bytes({0x9B, 0x10, 0x00}) + std::string("choose\0", 7) + Bytes({0x01, 0x00}) + std::string("what\0", 5) +
+        Bytes({0x14, 0x00, 0x96, 0x02, 0x00, 0x08, 0x01, 0x1C, 0x96, 0x09, 0x00, 0x08, 0x03, 0x08, 0x02, 0x07, 0x03,
+               0x00, 0x00, 0x00, 0x2D, 0x17, 0x96, 0x02, 0x00, 0x08, 0x04, 0x1C, 0x96, 0x02, 0x00, 0x08, 0x05, 0x9B,
+               0x05, 0x00, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x96, 0x09, 0x00, 0x08, 0x06, 0x07, 0x01, 0x00, 0x00, 0x00,
+               0x08, 0x00, 0x3D, 0x17, 0x4F, 0x00});
+    EXPECT_EQ(choose.size(), 6u + 144u);
+    EXPECT_NE(Slurp(Work() / "choose.zwk").find(choose), std::string::npos);
+    const run_result dump = Halc("zwk dump choose.zwk --disasm");
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    EXPECT_EQ(dump.Out, Slurp(Data("vm/choose.disasm.txt")));
+}
+
+TEST(ZwkToolTest, CompiledScriptsHoldOnlyTableActionsAndRepeatExactly) {
+    ASSERT_EQ(Halc("zwk build '" + Data("vm/language.xml") + "' a.zwk").Status, 0);
+    ASSERT_EQ(Halc("zwk build '" + Data("vm/language.xml") + "' b.zwk").Status, 0);
+    EXPECT_EQ(Slurp(Work() / "a.zwk"), Slurp(Work() / "b.zwk"));
+    const run_result dump = Halc("zwk dump a.zwk --disasm");
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    EXPECT_EQ(dump.Out.find("unknown"), std::string::npos);
+    EXPECT_EQ(dump.Out.find("bad record"), std::string::npos);
+    EXPECT_NE(dump.Out.find(" 00 End\n"), std::string::npos);
+}
+
+TEST(ZwkToolTest, ScriptErrorsGiveLineAndColumn) {
+    struct Case {
+        const char* script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"var = 3;", "1:5 expected a name"},
+        {"trace(1;", "1:8 expected ')'"},
+        {"x = \"open;", "1:5 string without end"},
+        {"\n  if (a) { b(); ", "2:17 expected '}'"},
+        {"a = #;", "1:5 unexpected character '#'"},
+    };
+    for (const Case& c : cases) {
+        Spit(Work() / "bad.xml",
+             std::string("<movie width=\"16\" height=\"16\"><script>") + c.script + "</script></movie>");
+        const run_result r = Halc("zwk build bad.xml bad.zwk");
+        EXPECT_EQ(r.Status, 1) << c.script;
+        EXPECT_NE(r.Err.find(c.message), std::string::npos) << c.script << "\n" << r.Err;
+        EXPECT_EQ(tooltest::Lines(r.Err), 1) << r.Err;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/RecordingHost.h"
 #include "platform/swf/SwfReader.h"
+#include "platform/swf/script/ActionDisassembler.h"
 #include "tools/halctool/HalcTool.h"
 #include "tools/halctool/ZwkBuilder.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 constexpr const char* ZwkUsage =
     "  zwk build DESC.xml OUT.zwk   writes a UI movie from an XML description\n"
-    "  zwk dump FILE                prints the header, the tags and each root frame's display list\n"
+    "  zwk dump FILE [--disasm]     prints the header, the tags (actions too) and each root frame's display list\n"
     "  zwk run FILE --frames N [--wait T] [--calls]\n"
     "                               plays N steps on the recording host: frame N status S calls C crc 0x%08X\n"
     "  zwk texmovie NAME W H        writes the one-frame texture movie to stdout";
@@ -214,7 +215,7 @@ bool DescribeTag(unsigned code, const uint8_t* body, std::size_t length, std::st
 }
 
 // Prints the tags of one range; false at a header or body it cannot read.
-bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level, std::string& error) {
+bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level, bool disasm, std::string& error) {
     std::size_t pos = begin;
     while (pos < end) {
         swf::SwfReader r(file + pos, end - pos);
@@ -235,8 +236,15 @@ bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level
             return false;
         }
         std::printf("%*s%zu %u %u%s\n", level * 2, "", pos, code, length, fields.c_str());
-        if (code == 39 && length >= 4 && !DumpTags(file, body + 4, body + length, level + 1, error)) {
+        if (code == 39 && length >= 4 && !DumpTags(file, body + 4, body + length, level + 1, disasm, error)) {
             return false;
+        }
+        if (code == 12 && disasm) {
+            std::vector<std::string> lines;
+            swf::script::Disassemble(file + body, length, (level + 1) * 2, lines);
+            for (const std::string& line : lines) {
+                std::printf("%s\n", line.c_str());
+            }
         }
         pos = body + length;
         if (code == 0) {
@@ -258,7 +266,7 @@ void DumpList(const ScriptThread* thread, int level) {
     }
 }
 
-int Dump(const char* path) {
+int Dump(const char* path, bool disasm) {
     std::vector<u8> file;
     if (!halctool::ReadHostFile(path, file)) {
         return halctool::Fail("cannot read %s", path);
@@ -274,7 +282,7 @@ int Dump(const char* path) {
     std::printf("KWZ %u %u %d %d %d %d %u %u\n", header.version, header.declaredLength, header.frame.xMin,
                 header.frame.xMax, header.frame.yMin, header.frame.yMax, header.rate, header.frameCount);
     std::string error;
-    if (!DumpTags(file.data(), header.size, end, 0, error)) {
+    if (!DumpTags(file.data(), header.size, end, 0, disasm, error)) {
         std::fflush(stdout);
         return halctool::Fail("%s: %s", path, error.c_str());
     }
@@ -390,7 +398,10 @@ int RunZwk(int argc, char** argv) {
         return Build(argv[1], argv[2]);
     }
     if (word == "dump" && argc == 2) {
-        return Dump(argv[1]);
+        return Dump(argv[1], false);
+    }
+    if (word == "dump" && argc == 3 && std::strcmp(argv[2], "--disasm") == 0) {
+        return Dump(argv[1], true);
     }
     if (word == "run" && argc >= 2) {
         return Run(argc - 1, argv + 1);

@@ -7,6 +7,7 @@
 
 #include "base/xml/XmlElement.h"
 #include "platform/swf/SwfWriter.h"
+#include "tools/halctool/ZwkScript.h"
 
 namespace zwk {
 
@@ -78,6 +79,18 @@ swf::RGBA Color(const XmlElement* e, const std::string& text) {
     return c;
 }
 
+// The script's text: the element's value and its text and CDATA runs.
+std::string ScriptText(const XmlElement* e) {
+    std::string text = e->GetValue() != nullptr ? e->GetValue() : "";
+    for (u32 i = 0; i < e->GetNumChildren(); ++i) {
+        const XmlElement* c = e->GetChild(i);
+        if (c != nullptr && c->GetName()[0] == 0 && c->GetValue() != nullptr && text.find(c->GetValue()) == std::string::npos) {
+            text += c->GetValue();
+        }
+    }
+    return text;
+}
+
 class Builder {
 public:
     explicit Builder(Bytes& out) : out_(out), w_(out) {}
@@ -102,10 +115,13 @@ public:
         // there is any), then each <frame>.
         std::vector<const XmlElement*> direct;
         std::vector<const XmlElement*> frames;
+        std::vector<const XmlElement*> scripts;
         for (const XmlElement* c : Children(movie)) {
             const std::string name = c->GetName();
             if (name == "frame") {
                 frames.push_back(c);
+            } else if (name == "script") {
+                scripts.push_back(c);
             } else if (IsContent(name)) {
                 direct.push_back(c);
             } else {
@@ -124,6 +140,11 @@ public:
             }
             for (const XmlElement* c : content) {
                 shown.push_back(Place(c, root_, rootDepth_));
+            }
+            if (frameCount == 0) {
+                for (const XmlElement* script : scripts) {
+                    Script(script, root_);
+                }
             }
             Tag(root_, 1, {});
             ++frameCount;
@@ -151,6 +172,16 @@ public:
 private:
     static bool IsContent(const std::string& name) { return name == "clip" || name == "rect" || name == "text"; }
 
+    // A tag 12 with the compiled script, into stream.
+    static void Script(const XmlElement* e, Bytes& stream) {
+        std::vector<uint8_t> block;
+        std::string message;
+        if (!CompileScript(ScriptText(e), block, message)) {
+            throw Failure{message};
+        }
+        Tag(stream, 12, block);
+    }
+
     static Bytes Body(const std::function<void(Writer&)>& write) {
         Bytes body;
         Writer o(body);
@@ -173,9 +204,6 @@ private:
 
     void Resource(const XmlElement* e) {
         const std::string name = e->GetName();
-        if (name == "script") {
-            Fail(e, "scripts are not supported yet");
-        }
         if (name == "texture") {
             const uint16_t id = NextId(e);
             const std::string file = Text(e, "name", true);
@@ -264,11 +292,19 @@ private:
         const uint16_t id = NextId(e);
         Bytes body;
         int depth = 0;
+        std::vector<const XmlElement*> scripts;
         for (const XmlElement* c : Children(e)) {
+            if (std::strcmp(c->GetName(), "script") == 0) {
+                scripts.push_back(c);
+                continue;
+            }
             if (!IsContent(c->GetName())) {
-                Fail(c, "only clips, rectangles and texts go into a clip");
+                Fail(c, "only clips, rectangles, texts and scripts go into a clip");
             }
             Place(c, body, depth);
+        }
+        for (const XmlElement* script : scripts) {
+            Script(script, body);
         }
         Tag(body, 1, {});
         Tag(body, 0, {});

@@ -10,6 +10,7 @@
 //     <symbol export=> content </symbol>         a sprite, exported, not placed
 //     content                                    frame 1
 //     <frame label=> content </frame>            the next frame (replaces the one before)
+//     <script> source </script>                  actions of frame 1 (also inside clip and symbol; ZwkScript.h)
 //   content: <clip name= x= y= [symbol=]> content </clip>, <rect w= h= fill="#RRGGBBAA"|"texture:ID" [x= y=]/>,
 //            <text name= x= y= w= h= font= size= color= align= text=/>
 //

@@ -2,6 +2,7 @@
 // rule, drawing a rectangle and a text, memory and failure handling.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -485,6 +486,45 @@ TEST(SwfCoreTest, SwfInfoReadsHeadersWithoutAnInstance) {
     Bytes shortDeclared = movie;
     shortDeclared[4] = 20;
     EXPECT_EQ(FI_GetSwfInfo(shortDeclared.data(), uint32_t(shortDeclared.size()), &info), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwfCoreTest, ShortBufferWithRateZeroIsBadDataNotADivision) {
+    // The header check stops at the signature when the buffer is shorter than
+    // declared; a zero rate must not reach the interval's division.
+    Bytes movie = TestMovie(100, 100, 0).Background(1, 2, 3).ShowFrame().Finish();
+    movie.pop_back();
+    Session s;
+    EXPECT_EQ(s.Load(movie), 0);
+    EXPECT_EQ(s.host.errors, std::vector<int>{3});
+}
+
+TEST(SwfCoreTest, TextureMovieSidesBeyondSixteenBitsBuildNothing) {
+    swf::RecordingHost host;
+    FI_WrapVeskTextureToSWF("big", 70000, 1, &host);
+    EXPECT_TRUE(host.fileBuffer.empty());
+    FI_WrapVeskTextureToSWF("edge", 65535, 65535, &host);
+    EXPECT_FALSE(host.fileBuffer.empty());
+}
+
+TEST(SwfCoreTest, PropertyWritesCheckTheClipAndTheValue) {
+    Session s;
+    const Bytes inner = TestMovie().Rectangle(1, 4, 4, 0xFF).Place(1, 1).ShowFrame().End().Tags();
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 4, 4, 0xFF).Sprite(2, 1, inner).Place(1, 2, 7, 8).ShowFrame().Finish()), 1);
+    s.Step();
+    ScriptThread* clip = s.core->player->Root()->DisplayList().at(0)->thread;
+    ScriptThread* foreign = reinterpret_cast<ScriptThread*>(&s);
+    EXPECT_NE(FI_SetFlashPropertyDouble(s.core, foreign, FI_PROPERTY_X, 1, 0), 0);
+    EXPECT_NE(FI_SetFlashPropertyDouble(s.core, clip, FI_PROPERTY_X, NAN, 0), 0);
+    EXPECT_NE(FI_SetFlashPropertyDouble(s.core, s.core->player->Root(), FI_PROPERTY_X, 1, 0), 0);
+    EXPECT_EQ(FI_SetFlashPropertyDouble(s.core, clip, FI_PROPERTY_X, 12.5, 0), 0);
+    EXPECT_EQ(FI_SetFlashPropertyDouble(s.core, clip, FI_PROPERTY_ALPHA, 50, 0), 0);
+    const SObject* object = clip->Owner();
+    EXPECT_EQ(object->matrix.tx, 250.f);
+    EXPECT_EQ(object->cxform.mul[3], 128);
 }
 
 }  // namespace
