@@ -15,10 +15,15 @@
 #include "base/input/MouseInput.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/xml/Settings.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
 #include "engine/frame/HalcyrumResources.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/Render2D.h"
+#include "engine/render/RenderEngine.h"
 #include "platform/dvd/DVD.h"
 #include "platform/vi/VI.h"
 
@@ -113,8 +118,9 @@ void HalcyrumApplication::Run() {
         LockRenderDevice();
         userApplication->PrePresent();
         PresentBackBuffer();
-        for (u32 view = 0; view < renderViewCount; ++view) {
-            currentViewIndex = view;
+        RenderEngine* renderEngine = RenderEngine::Instance();
+        for (u32 view = 0; view < renderEngine->renderViews.size(); ++view) {
+            renderEngine->currentViewIndex = view;
             userApplication->Render();
         }
         PushOrthographicCamera();
@@ -208,9 +214,9 @@ void HalcyrumApplication::FillBackBufferDescription() {
     backBufferDescription.vSync = settings->GetBool("Halcyrum/Wii/BackBuffer/vSync");
 }
 
-void HalcyrumApplication::StartRenderDevice() {}
+void HalcyrumApplication::StartRenderDevice() { RenderDevice::Instance()->Init(backBufferDescription); }
 
-void HalcyrumApplication::CreateOrthographicCamera() {}
+void HalcyrumApplication::CreateOrthographicCamera() { orthographicCamera = new OrthogonalCamera(); }
 
 void HalcyrumApplication::SeedRandom() {
     Settings* settings = Settings::Instance();
@@ -233,8 +239,8 @@ void HalcyrumApplication::StartTexturesAndShaders() {}
 // Debug font display, then text display.
 void HalcyrumApplication::StartDebugText() {}
 
-// 2D, 3D and immediate renderers.
-void HalcyrumApplication::StartRenderers() {}
+// 2D, 3D and immediate renderers (3D and immediate come with the shaders).
+void HalcyrumApplication::StartRenderers() { Render2D::Init(); }
 
 // Material description registry, then material shader assembly.
 void HalcyrumApplication::StartMaterials() {}
@@ -242,7 +248,8 @@ void HalcyrumApplication::StartMaterials() {}
 // Animation runtime, then its utilities.
 void HalcyrumApplication::StartMarrow() {}
 
-void HalcyrumApplication::StartRenderEngineAndCursor() {}
+// The mouse cursor joins after the render engine once it exists.
+void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance()->Init(); }
 
 void HalcyrumApplication::InstallFatalErrorHandler() {}
 
@@ -254,7 +261,10 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 
 // Mouse cursor, render engine, animation utilities and runtime, materials,
 // renderers, text and debug font displays, shaders, textures: reverse order.
-void HalcyrumApplication::StopRenderServices() {}
+void HalcyrumApplication::StopRenderServices() {
+    RenderEngine::Instance()->Exit();
+    Render2D::Exit();
+}
 
 // "halcyrum" goes first once it exists.
 void HalcyrumApplication::StopInputController() {
@@ -263,9 +273,12 @@ void HalcyrumApplication::StopInputController() {
     controller->Exit();
 }
 
-void HalcyrumApplication::StopRenderDevice() {}
+void HalcyrumApplication::StopRenderDevice() { RenderDevice::Instance()->Exit(); }
 
-void HalcyrumApplication::DeleteOrthographicCamera() {}
+void HalcyrumApplication::DeleteOrthographicCamera() {
+    delete orthographicCamera;
+    orthographicCamera = nullptr;
+}
 
 void HalcyrumApplication::StopSettingsAndFileSystem() {
     Settings::Instance()->Exit();
@@ -275,17 +288,26 @@ void HalcyrumApplication::StopSettingsAndFileSystem() {
 // --- frame-loop steps -----------------------------------------------------
 
 // Clears the back buffer to black (colour and depth) and presents it once.
-void HalcyrumApplication::ClearToBlack() {}
+void HalcyrumApplication::ClearToBlack() {
+    RenderDevice* device = RenderDevice::Instance();
+    BackBuffer* backBuffer = device->GetBackBuffer();
+    backBuffer->BeginRender();
+    device->BeginRender();
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA::BLACK, 1.0f, 0);
+    device->EndRender();
+    backBuffer->EndRender();
+    backBuffer->Present();
+}
 
-void HalcyrumApplication::UpdateOrthographicCamera(float) {}
+void HalcyrumApplication::UpdateOrthographicCamera(float timeStep) { orthographicCamera->Update(timeStep); }
 
 void HalcyrumApplication::UpdateMouseCursor(float) {}
 
 // The render device's critical section.
-void HalcyrumApplication::LockRenderDevice() {}
-void HalcyrumApplication::UnlockRenderDevice() {}
+void HalcyrumApplication::LockRenderDevice() { RenderDevice::Instance()->GetCriticalSection().Lock(); }
+void HalcyrumApplication::UnlockRenderDevice() { RenderDevice::Instance()->GetCriticalSection().Unlock(); }
 
-void HalcyrumApplication::PresentBackBuffer() {}
+void HalcyrumApplication::PresentBackBuffer() { RenderDevice::Instance()->GetBackBuffer()->Present(); }
 
-void HalcyrumApplication::PushOrthographicCamera() {}
-void HalcyrumApplication::PopCamera() {}
+void HalcyrumApplication::PushOrthographicCamera() { RenderEngine::Instance()->PushCamera(orthographicCamera); }
+void HalcyrumApplication::PopCamera() { RenderEngine::Instance()->PopCamera(); }
