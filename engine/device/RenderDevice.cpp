@@ -44,7 +44,13 @@ RenderDevice::RenderDevice() : renderMode(PalModeObj) {
     std::memset(clearTarget, 0xFF, kClearTargetBytes);
 }
 
-RenderDevice::~RenderDevice() { delete[] clearTarget; }
+// A program that ends without Exit (a fatal error) still releases the device's memory.
+RenderDevice::~RenderDevice() {
+    delete outputDevice;
+    delete backBuffer;
+    delete[] fifo;
+    delete[] clearTarget;
+}
 
 const GXRenderModeObj& RenderDevice::ChooseRenderMode(u32 tvFormat, u32 progressiveMode, u32 dtvStatus,
                                                       u32 aspectRatio, u32 scanMode, u32& extraRetraces) {
