@@ -28,7 +28,7 @@ constexpr u32 kClearTargetBytes = 0x8000;
 constexpr u32 kMaxVertices = 0xFFFF;  // GXBegin's count is 16-bit
 constexpr u32 kProgressiveSwitchRetraces = 100;
 
-bool HoldsLock(RenderDevice* device) { return device->GetCriticalSection().IsHeldByCurrentThread(); }
+[[maybe_unused]] bool HoldsLock(RenderDevice* device) { return device->GetCriticalSection().IsHeldByCurrentThread(); }
 
 // Big-endian index storage (GPU memory).
 u32 ReadIndex(const u8* data, u32 index, u32 size) {

@@ -16,6 +16,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace gxi {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 struct Interrupt {
     bool breakPoint;
     u16 token;
+    std::thread::id raisedBy;  // the thread that moved the processor delivers it
 };
 
 struct TokenCommand {
@@ -57,6 +59,7 @@ thread_local bool tDelivering = false;
 constexpr u64 kNever = std::numeric_limits<u64>::max();
 
 void Raise(SyncState& s, Interrupt irq) {
+    irq.raisedBy = std::this_thread::get_id();
     s.pending.push_back(irq);
     s.pendingCount.fetch_add(1, std::memory_order_release);
 }
@@ -75,7 +78,7 @@ void Run(SyncState& s) {
             // A command waits behind the break point: the processor stops in front of it.
             if (s.written > s.bpPosition && !s.bpRaised) {
                 s.bpRaised = true;
-                Raise(s, {true, 0});
+                Raise(s, {true, 0, {}});
             }
             return;
         }
@@ -86,7 +89,7 @@ void Run(SyncState& s) {
             const u16 t = s.tokens.front().token;
             s.tokens.pop_front();
             s.token.store(t, std::memory_order_release);
-            Raise(s, {false, t});
+            Raise(s, {false, t, {}});
         }
         s.processed = stop;
     }
@@ -103,7 +106,7 @@ void Deliver() {
         Interrupt irq;
         {
             std::lock_guard<std::recursive_mutex> g(s.lock);
-            if (s.pending.empty()) break;
+            if (s.pending.empty() || s.pending.front().raisedBy != std::this_thread::get_id()) break;
             irq = s.pending.front();
             s.pending.pop_front();
             s.pendingCount.fetch_sub(1, std::memory_order_acq_rel);
