@@ -17,6 +17,10 @@
 #include "engine/render/PerspectiveCamera.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/ShaderMaterial.h"
+#include "engine/textures/TextureBase.h"
 #include "platform/gx/GX.h"
 
 namespace {
@@ -28,8 +32,9 @@ constexpr u32 kCubeIndices = 36;
 using Usage = AttributeDescription::Usage;
 
 struct SceneState {
-    u8* texData = nullptr;
-    GXTexObj texObj{};
+    TextureBase<TextureImpl>* checker = nullptr;
+    ShaderMaterial* material = nullptr;  // the checker in its diffuse slot
+    Shader* shader = nullptr;            // TextureColorShader
     VertexBuffer* cube = nullptr;   // opaque faces
     VertexBuffer* glass = nullptr;  // the same cube, see-through
     VertexBuffer* floor = nullptr;
@@ -150,47 +155,16 @@ Matrix4 Model(f32 a, f32 b, f32 tx, f32 ty, f32 tz) {
     return Matrix4(ca, 0, sa, tx, sa * sb, cb, -ca * sb, ty, sa * cb, -sb, -ca * cb, -tz, 0, 0, 0, 1);
 }
 
-// Texture times vertex colour, then a gentle pulse from a constant colour:
-// the combiner is set up directly until the engine's shaders exist.
-void SetUpCombiner(SceneState& s, float time) {
-    GXSetNumChans(1);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetNumIndStages(0);
-    GXSetNumTevStages(2);
-    GXLoadTexObj(&s.texObj, GX_TEXMAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-    const u8 pulse = u8(200 + 55 * std::sin(time * 2.0f));
-    GXSetTevKColor(GX_KCOLOR0, GXColor{pulse, pulse, 255, 255});
-    GXSetTevKColorSel(GXTevStageID(1), GX_TEV_KCSEL_K0);
-    GXSetTevOrder(GXTevStageID(1), GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-    GXSetTevColorIn(GXTevStageID(1), GX_CC_ZERO, GX_CC_CPREV, GX_CC_KONST, GX_CC_ZERO);
-    GXSetTevAlphaIn(GXTevStageID(1), GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    GXSetTevColorOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-}
-
-// Matrices and changed states go to the processor just before each draw.
-void Prolog(const Matrix4& model) {
-    RenderEngine* engine = RenderEngine::Instance();
-    engine->PushWorldMatrix(model);
-    engine->ApplyMatrices();
-    RenderStatesCache::Flush();
-}
-
-void Epilog() { RenderEngine::Instance()->PopWorldMatrix(); }
-
 void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
-    Prolog(model);
+    RenderEngine::Instance()->PushWorldMatrix(model);
     IndexedBufferDrawCall call;
     call.vertexBuffer = vb;
     call.indexBuffer = ib;
     call.primitiveType = GX_TRIANGLES;
     call.primitiveCount = kCubeIndices / 3;
     call.vertexCount = kCubeVertices;
-    RenderDevice::Instance()->RenderPrimitives(call);
-    Epilog();
+    gScene.shader->RenderPrimitives(gScene.material, call);
+    RenderEngine::Instance()->PopWorldMatrix();
 }
 
 }  // namespace
@@ -198,13 +172,14 @@ void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
 void BringUpSceneInit() {
     SceneState& s = gScene;
     RenderDevice* device = RenderDevice::Instance();
-    CriticalSection& lock = device->GetCriticalSection();
-    lock.Lock();
-    const u32 texBytes = GXGetTexBufferSize(kTexSize, kTexSize, GX_TF_RGBA8, GX_FALSE, 0);
-    s.texData = new (MemoryAlignment{32}) u8[texBytes];
-    FillCheckerTexture(s.texData);
-    GXInitTexObj(&s.texObj, s.texData, kTexSize, kTexSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
-    lock.Unlock();
+    s.checker = new TextureBase<TextureImpl>(kTexSize, kTexSize, TEXTURE_FORMAT_RGBA8, 1, 0);
+    s.checker->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+    FillCheckerTexture(s.checker->GetImpl()->GetLockedData());
+    s.checker->GetImpl()->Unlock(0);
+    s.material = new ShaderMaterial("TextureColorShaderMaterial");
+    s.material->MarkNeeded(0);
+    s.material->SetTexture(s.checker, 0);
+    s.shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
 
     s.cube = MakeCube(255);
     s.glass = MakeCube(110);
@@ -234,7 +209,6 @@ void BringUpSceneRender(float time) {
     view->viewPort->Bind();
     s.camera->Update(0.0f);
     engine->PushCamera(s.camera);
-    SetUpCombiner(s, time);
 
     RenderStatesBuffer states;
     states.Set(RenderState::CullMode, s32(GX_CULL_BACK));
@@ -242,12 +216,12 @@ void BringUpSceneRender(float time) {
     states.Set(RenderState::DepthWrite, 1);
     states.Set(RenderState::BlendMode, s32(GX_BM_NONE));
 
-    Prolog(Model(0, 0.35f, 0, -1.5f, -8.0f));
+    engine->PushWorldMatrix(Model(0, 0.35f, 0, -1.5f, -8.0f));
     CommandBufferDrawCall floorCall;
     floorCall.vertexBuffer = s.floor;
     floorCall.commandBuffer = s.floorList;
-    RenderDevice::Instance()->RenderPrimitives(floorCall);
-    Epilog();
+    s.shader->RenderPrimitives(s.material, floorCall);
+    engine->PopWorldMatrix();
 
     // Two solid cubes turning with time.
     DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, -1.6f, 0.2f, -7.0f));
@@ -281,6 +255,8 @@ void BringUpSceneExit() {
     s.floor->RemoveReference();
     delete s.camera;
     delete s.camera2D;
-    delete[] s.texData;
+    s.shader->RemoveReference();
+    s.material->RemoveReference();
+    s.checker->RemoveReference();
     s = SceneState{};
 }

@@ -24,6 +24,16 @@ public:
         }
     }
 
+    // Adds a reference unless the count already reached 0 (the object is being
+    // destroyed): caches that hand out listed objects never revive a dying one.
+    bool TryAddReference() const {
+        s32 count = referenceCount.load(std::memory_order_relaxed);
+        while (count > 0) {
+            if (referenceCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) return true;
+        }
+        return false;
+    }
+
     s32 GetReferenceCount() const { return referenceCount.load(std::memory_order_relaxed); }
 
 private:

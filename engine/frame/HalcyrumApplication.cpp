@@ -24,6 +24,7 @@
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/Render2D.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/shaders/ShaderManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/vi/VI.h"
 
@@ -234,7 +235,8 @@ void HalcyrumApplication::StartInputController() {
     controller->RegisterInputMapper("default", new InputMapperDefault());
 }
 
-void HalcyrumApplication::StartTexturesAndShaders() {}
+// The texture manager comes first once it exists.
+void HalcyrumApplication::StartTexturesAndShaders() { ShaderManager::Instance()->Init(); }
 
 // Debug font display, then text display.
 void HalcyrumApplication::StartDebugText() {}
@@ -264,6 +266,7 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 void HalcyrumApplication::StopRenderServices() {
     RenderEngine::Instance()->Exit();
     Render2D::Exit();
+    ShaderManager::Instance()->Exit();
 }
 
 // "halcyrum" goes first once it exists.
