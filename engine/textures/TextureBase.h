@@ -2,10 +2,12 @@
 // A reference-counted handle over a texture's storage (Impl = TextureImpl).
 //
 // Stand-in until the texture manager's issue lands: storage of its own only;
-// no manager registration, no image conversion, no render-target or
+// not registered with a manager (no TextureManager yet), no render-target or
 // back-buffer textures.
 #include "base/core/ReferenceCounted.h"
+#include "base/image/Image.h"
 #include "engine/textures/TextureImpl.h"
+#include "engine/textures/TextureUtil.h"
 
 template <class Impl>
 class TextureBase : public ReferenceCounted {
@@ -22,6 +24,17 @@ public:
     }
 
     Impl* GetImpl() const { return impl; }
+
+    void FromImage(const Image* image, unsigned level) { TextureUtil::ImageToTexture(image, this, level); }
+    void ToImage(Image* image, unsigned level) const { TextureUtil::TextureToImage(this, image, level); }
+    // A new image of the level's size (the caller owns it): 32 bits a pixel for
+    // RGBA8, otherwise 0 bits a pixel and nothing written.
+    Image* ToImage(unsigned level) const {
+        const int w = int(impl->GetWidth() >> level), h = int(impl->GetHeight() >> level);
+        Image* image = new Image(w, h, impl->GetFormat() == TEXTURE_FORMAT_RGBA8 ? 32 : 0);
+        TextureUtil::TextureToImage(this, image, level);
+        return image;
+    }
 
     u32 lockMode = TEXTURE_LOCK_WRITE;
 

@@ -100,6 +100,23 @@ void TextureImpl::SetDefaultValues() {
     GXInitTexObjMaxAniso(&texObj, GX_ANISO_1);
 }
 
+void TextureImpl::SetFilterType(u32 which, TextureFilterType type) {
+    if (which == 0) {
+        magFilter = type;
+    } else if (which == 1) {
+        minFilter = type;
+    } else if (which == 2) {
+        mipFilter = type;
+    }
+    ApplyFilter();
+}
+
+void TextureImpl::SetAnisotropicFilterType(u32 anisotropy_) {
+    anisotropy = anisotropy_;
+    GXInitTexObjEdgeLOD(&texObj, GXBool(anisotropy != 0));
+    GXInitTexObjMaxAniso(&texObj, GXAnisotropy(anisotropy));
+}
+
 // Minification by filter (row) and mip selection (column: point, linear, none).
 void TextureImpl::ApplyFilter() {
     static const GXTexFilter kMin[2][3] = {{GX_NEAR_MIP_NEAR, GX_NEAR_MIP_LIN, GX_NEAR},

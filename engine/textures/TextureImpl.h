@@ -2,9 +2,8 @@
 // The console side of a texture: storage in the graphics processor's tiled
 // layout, its texture object and the sampler settings the texture units apply.
 //
-// Stand-in until the texture-storage issue lands: only storage of its own
-// (no render-target or back-buffer copies) and the sampler settings; no
-// conversion from or to images (TextureUtil).
+// Storage of its own only: textures over render-target and back-buffer
+// copies come with the render targets.
 #include "platform/gx/GXEnum.h"
 #include "platform/os/OSTypes.h"
 
@@ -36,11 +35,16 @@ public:
     void SetAddressMode(TextureAddressDimension dimension, TextureAddressMode mode);
     TextureAddressMode GetAddressMode(TextureAddressDimension dimension) const;
     void SetDefaultValues();
+    // which: 0 magnification, 1 minification, 2 mip selection.
+    void SetFilterType(u32 which, TextureFilterType type);
+    void SetAnisotropicFilterType(u32 anisotropy);
 
     const GXTexObj* GetTexObj() const { return &texObj; }
     u8* GetStorage() const { return storage; }
     u32 GetStorageBytes() const { return storageBytes; }
     u8* GetLockedData() const { return lockedData; }
+    u32 GetLockedSize() const { return lockedSize; }
+    u32 GetLockedPitch() const { return lockedPitch; }
     u32 GetWidth() const { return width; }
     u32 GetHeight() const { return height; }
     u32 GetLevelCount() const { return levelCount; }
