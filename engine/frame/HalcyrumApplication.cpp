@@ -25,6 +25,7 @@
 #include "engine/render/Render2D.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/shaders/ShaderManager.h"
+#include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/vi/VI.h"
 
@@ -235,8 +236,10 @@ void HalcyrumApplication::StartInputController() {
     controller->RegisterInputMapper("default", new InputMapperDefault());
 }
 
-// The texture manager comes first once it exists.
-void HalcyrumApplication::StartTexturesAndShaders() { ShaderManager::Instance()->Init(); }
+void HalcyrumApplication::StartTexturesAndShaders() {
+    TextureManager::Instance()->Init();
+    ShaderManager::Instance()->Init();
+}
 
 // Debug font display, then text display.
 void HalcyrumApplication::StartDebugText() {}
@@ -267,6 +270,7 @@ void HalcyrumApplication::StopRenderServices() {
     RenderEngine::Instance()->Exit();
     Render2D::Exit();
     ShaderManager::Instance()->Exit();
+    TextureManager::Instance()->Exit();
 }
 
 // "halcyrum" goes first once it exists.

@@ -1,13 +1,19 @@
 #pragma once
 // A reference-counted handle over a texture's storage (Impl = TextureImpl).
 //
-// Stand-in until the texture manager's issue lands: storage of its own only;
-// not registered with a manager (no TextureManager yet), no render-target or
-// back-buffer textures.
+// Textures over render-target and back-buffer copies come with the render targets.
+#include <utility>
+
 #include "base/core/ReferenceCounted.h"
 #include "base/image/Image.h"
 #include "engine/textures/TextureImpl.h"
 #include "engine/textures/TextureUtil.h"
+
+template <class Impl>
+class TextureBase;
+
+// Takes a dying texture out of the texture manager's lists (TextureManager.cpp).
+void TextureManagerRemoveTexture(const TextureBase<TextureImpl>* texture);
 
 template <class Impl>
 class TextureBase : public ReferenceCounted {
@@ -16,7 +22,11 @@ public:
     TextureBase(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags) {
         Create(width, height, format, levels, flags);
     }
-    ~TextureBase() override { delete impl; }
+    // Unlisted first, so that no lookup can hand the dying texture out.
+    ~TextureBase() override {
+        TextureManagerRemoveTexture(this);
+        delete impl;
+    }
 
     Impl* Create(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags) {
         impl = new Impl(width, height, format, levels, flags);
@@ -24,6 +34,7 @@ public:
     }
 
     Impl* GetImpl() const { return impl; }
+    void SwapImpl(TextureBase& other) { std::swap(impl, other.impl); }
 
     void FromImage(const Image* image, unsigned level) { TextureUtil::ImageToTexture(image, this, level); }
     void ToImage(Image* image, unsigned level) const { TextureUtil::TextureToImage(this, image, level); }
