@@ -19,7 +19,7 @@
 #include "engine/render/RenderView.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
-#include "engine/shaders/ShaderMaterial.h"
+#include "engine/shaders/TextureColorShaderMaterial.h"
 #include "engine/textures/TextureBase.h"
 #include "platform/gx/GX.h"
 
@@ -176,8 +176,7 @@ void BringUpSceneInit() {
     s.checker->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
     FillCheckerTexture(s.checker->GetImpl()->GetLockedData());
     s.checker->GetImpl()->Unlock(0);
-    s.material = new ShaderMaterial("TextureColorShaderMaterial");
-    s.material->MarkNeeded(0);
+    s.material = new TextureColorShaderMaterial();
     s.material->SetTexture(s.checker, 0);
     s.shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
 

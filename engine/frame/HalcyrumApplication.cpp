@@ -24,6 +24,8 @@
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/Render2D.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/MaterialShaderAssembly.h"
 #include "engine/shaders/ShaderManager.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
@@ -248,7 +250,10 @@ void HalcyrumApplication::StartDebugText() {}
 void HalcyrumApplication::StartRenderers() { Render2D::Init(); }
 
 // Material description registry, then material shader assembly.
-void HalcyrumApplication::StartMaterials() {}
+void HalcyrumApplication::StartMaterials() {
+    MaterialDescriptionRegistry::Instance()->Init();
+    MaterialShaderAssembly::Init();
+}
 
 // Animation runtime, then its utilities.
 void HalcyrumApplication::StartMarrow() {}
@@ -268,6 +273,8 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 // renderers, text and debug font displays, shaders, textures: reverse order.
 void HalcyrumApplication::StopRenderServices() {
     RenderEngine::Instance()->Exit();
+    MaterialShaderAssembly::Exit();
+    MaterialDescriptionRegistry::Instance()->Exit();
     Render2D::Exit();
     ShaderManager::Instance()->Exit();
     TextureManager::Instance()->Exit();

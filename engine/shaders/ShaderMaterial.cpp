@@ -1,8 +1,15 @@
 #include "engine/shaders/ShaderMaterial.h"
 
+#include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/textures/TextureBase.h"
 
-ShaderMaterial::ShaderMaterial(const char* className_) : className(className_) {}
+ShaderMaterial::ShaderMaterial(const char* className) { GatherDescription(className); }
+
+void ShaderMaterial::Serialize(Serializer*) {}
+
+void ShaderMaterial::GatherDescription(const char* className) {
+    description = MaterialDescriptionRegistry::Instance()->FindOrCreate(className, isFirstOfClass);
+}
 
 ShaderMaterial::~ShaderMaterial() {
     for (TextureType slot = 0; slot < kTextureSlots; ++slot) ReleaseTexture(slot);

@@ -1,12 +1,12 @@
 #pragma once
 // The per-object data a shader reads: seven texture slots (slot 0 is the
-// diffuse texture of the engine materials) and whatever its class adds.
-//
-// Stand-in until the materials issue lands: the texture slots and the
-// needed-slot mask; no class descriptions, no serialisation.
+// diffuse texture of the engine materials) and whatever its class adds; the
+// class's parameters are described once, in a shared MaterialDescription.
 #include "base/core/ReferenceCounted.h"
 #include "platform/os/OSTypes.h"
 
+class MaterialDescription;
+class Serializer;
 class TextureImpl;
 template <class Impl>
 class TextureBase;
@@ -19,6 +19,8 @@ public:
     explicit ShaderMaterial(const char* className);
     // Releases every slot's reference.
     ~ShaderMaterial() override;
+    // The base reads and writes nothing.
+    virtual void Serialize(Serializer* serializer);
 
     // Holds a reference of its own; the previous texture of the slot is released.
     void SetTexture(TextureBase<TextureImpl>* texture, TextureType slot);
@@ -29,11 +31,17 @@ public:
         if (slot < kTextureSlots) neededTextures |= 1u << slot;
     }
     void* GetUserData() const { return userData; }
-    const char* GetClassName() const { return className; }
+    MaterialDescription* GetDescription() const { return description; }
+    bool IsFirstOfClass() const { return isFirstOfClass; }
+
+protected:
+    // Finds or makes the class's description; the first instance adds the entries.
+    void GatherDescription(const char* className);
 
 private:
     TextureBase<TextureImpl>* textures[kTextureSlots] = {};
+    MaterialDescription* description = nullptr;
     u32 neededTextures = 0;
+    bool isFirstOfClass = false;
     void* userData = nullptr;
-    const char* className;
 };

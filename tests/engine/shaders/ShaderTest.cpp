@@ -10,7 +10,7 @@
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
-#include "engine/shaders/ShaderMaterial.h"
+#include "engine/shaders/TextureColorShaderMaterial.h"
 #include "engine/shaders/TextureUnit.h"
 #include "engine/textures/TextureBase.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -144,7 +144,7 @@ protected:
             tile[32 + i * 2 + 1] = 40;  // B
         }
         texture->GetImpl()->Unlock(0);
-        material = new ShaderMaterial("TextureColorShaderMaterial");
+        material = new TextureColorShaderMaterial();
         material->SetTexture(texture, 0);
         camera = new OrthogonalCamera();
         camera->Update(0.0f);
