@@ -22,7 +22,9 @@
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
 #include "engine/render/OrthogonalCamera.h"
+#include "engine/device/RenderImmediate.h"
 #include "engine/render/Render2D.h"
+#include "engine/render/Render3D.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
@@ -246,8 +248,12 @@ void HalcyrumApplication::StartTexturesAndShaders() {
 // Debug font display, then text display.
 void HalcyrumApplication::StartDebugText() {}
 
-// 2D, 3D and immediate renderers (3D and immediate come with the shaders).
-void HalcyrumApplication::StartRenderers() { Render2D::Init(); }
+// 2D, 3D and immediate renderers.
+void HalcyrumApplication::StartRenderers() {
+    Render2D::Init();
+    Render3D::Init();
+    RenderImmediate::Init();
+}
 
 // Material description registry, then material shader assembly.
 void HalcyrumApplication::StartMaterials() {
@@ -275,6 +281,8 @@ void HalcyrumApplication::StopRenderServices() {
     RenderEngine::Instance()->Exit();
     MaterialShaderAssembly::Exit();
     MaterialDescriptionRegistry::Instance()->Exit();
+    RenderImmediate::Exit();
+    Render3D::Exit();
     Render2D::Exit();
     ShaderManager::Instance()->Exit();
     TextureManager::Instance()->Exit();
