@@ -7,6 +7,7 @@
 #include "engine/device/BroadwayHollywoodSync.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/ViewPort.h"
+#include "engine/textures/TextureBase.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSThread.h"
@@ -39,11 +40,13 @@ BackBuffer::BackBuffer(const BackBufferDescription& description_, unsigned frame
                  GXTexFmt(description.format), GX_CLAMP, GX_CLAMP, GX_FALSE);
     lock.Unlock();
     rowBytes = description.format == 4 ? description.width * 2 : description.width * 4;
+    texture = new TextureBase<TextureImpl>(this);
     viewPort = new ViewPort(0, 0, description.width, description.height, 0.0f, 1.0f);
     lastRetrace = VIGetRetraceCount();
 }
 
 BackBuffer::~BackBuffer() {
+    if (texture) texture->RemoveReference();
     delete viewPort;
     delete[] copyBuffer;
     delete[] frameBuffers[0];

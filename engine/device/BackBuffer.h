@@ -29,8 +29,7 @@ public:
     // holds the device lock.
     void Present() const;
     void Swap() const;
-    // Copies the EFB into the copy buffer. The texture over it comes with the
-    // texture manager; until then this returns null after the copy.
+    // Copies the EFB into the copy buffer; returns the texture over it.
     TextureBase<TextureImpl>* GetTexture() const;
 
     unsigned GetWidth() const { return description.width; }
@@ -39,6 +38,8 @@ public:
     const u8* GetCurrentFrameBuffer() const { return currentFrameBuffer; }
     const u8* GetCopyBuffer() const { return copyBuffer; }
     unsigned GetCopyBufferBytes() const { return copyBufferBytes; }
+    unsigned GetRowBytes() const { return rowBytes; }
+    const GXTexObj* GetTexObj() const { return &texObj; }
     ViewPort* GetViewPort() const { return viewPort; }
 
 private:
@@ -50,6 +51,6 @@ private:
     u32 copyBufferBytes = 0;
     u32 rowBytes = 0;
     GXTexObj texObj{};
-    TextureBase<TextureImpl>* texture = nullptr;  // seam for the texture manager
+    TextureBase<TextureImpl>* texture = nullptr;  // over copyBuffer
     ViewPort* viewPort = nullptr;
 };

@@ -1,7 +1,6 @@
 #pragma once
 // A reference-counted handle over a texture's storage (Impl = TextureImpl).
 //
-// Textures over render-target and back-buffer copies come with the render targets.
 #include <utility>
 
 #include "base/core/ReferenceCounted.h"
@@ -23,6 +22,8 @@ public:
         Create(width, height, format, levels, flags);
     }
     // Unlisted first, so that no lookup can hand the dying texture out.
+    TextureBase(const RenderTarget* target, bool depth) { Create(target, depth); }
+    explicit TextureBase(const BackBuffer* backBuffer) { Create(backBuffer); }
     ~TextureBase() override {
         TextureManagerRemoveTexture(this);
         delete impl;
@@ -30,6 +31,15 @@ public:
 
     Impl* Create(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags) {
         impl = new Impl(width, height, format, levels, flags);
+        return impl;
+    }
+
+    Impl* Create(const RenderTarget* target, bool depth) {
+        impl = new Impl(target, depth);
+        return impl;
+    }
+    Impl* Create(const BackBuffer* backBuffer) {
+        impl = new Impl(backBuffer);
         return impl;
     }
 

@@ -4,7 +4,10 @@
 
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryHint.h"
+#include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderTarget.h"
+#include "engine/device/RenderTargetImpl.h"
 #include "engine/shaders/TextureUnit.h"
 #include "platform/gx/GX.h"
 #include "platform/os/OSCache.h"
@@ -47,6 +50,26 @@ TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format
         GXInitTexObjLOD(&texObj, GX_NEAR, GX_NEAR, 0.0f, f32(levelCount) - 1.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
     }
     lock.Unlock();
+    SetDefaultValues();
+}
+
+TextureImpl::TextureImpl(const RenderTarget* target, bool depth)
+    : width(target->GetWidth()), height(target->GetHeight()), ownsStorage(false) {
+    const RenderTargetImpl* impl = target->GetImpl();
+    const bool useDepth = depth && impl->GetDepthBuffer() != nullptr;
+    storage = useDepth ? impl->GetDepthBuffer() : impl->GetColorBuffer();
+    texObj = useDepth ? *impl->GetDepthTexObj() : *impl->GetColorTexObj();
+    pitch = useDepth ? impl->GetDepthRowBytes() : impl->GetRowBytes();
+    storageBytes = useDepth ? GXGetTexBufferSize(u16(width), u16(height), GX_TF_I8, GX_FALSE, 0) : impl->GetColorBytes();
+    SetDefaultValues();
+}
+
+TextureImpl::TextureImpl(const BackBuffer* backBuffer)
+    : width(backBuffer->GetWidth()), height(backBuffer->GetHeight()), ownsStorage(false) {
+    storage = const_cast<u8*>(backBuffer->GetCopyBuffer());
+    texObj = *backBuffer->GetTexObj();
+    pitch = backBuffer->GetRowBytes();
+    storageBytes = backBuffer->GetCopyBufferBytes();
     SetDefaultValues();
 }
 

@@ -2,8 +2,6 @@
 // The console side of a texture: storage in the graphics processor's tiled
 // layout, its texture object and the sampler settings the texture units apply.
 //
-// Storage of its own only: textures over render-target and back-buffer
-// copies come with the render targets.
 #include "platform/gx/GXEnum.h"
 #include "platform/os/OSTypes.h"
 
@@ -18,10 +16,17 @@ enum TextureFilterType : u32 { TEXTURE_FILTER_POINT = 0, TEXTURE_FILTER_LINEAR =
 enum TextureAddressDimension : u32 { TEXTURE_ADDRESS_S = 0, TEXTURE_ADDRESS_T = 1 };
 enum TextureAddressMode : u32 { TEXTURE_ADDRESS_CLAMP = 0, TEXTURE_ADDRESS_REPEAT = 1, TEXTURE_ADDRESS_MIRROR = 2 };
 
+class RenderTarget;
+class BackBuffer;
+
 class TextureImpl {
 public:
     // Zeroed storage for all levels, 32-byte aligned in the second memory bank.
     TextureImpl(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags);
+    // Over a render target's colour (or depth) copy, or the back buffer's
+    // copy: the storage stays theirs.
+    TextureImpl(const RenderTarget* target, bool depth);
+    explicit TextureImpl(const BackBuffer* backBuffer);
     ~TextureImpl();
     TextureImpl(const TextureImpl&) = delete;
     TextureImpl& operator=(const TextureImpl&) = delete;

@@ -14,8 +14,10 @@
 #include "engine/frame/HalcyrumResources.h"
 #include "platform/gx/GX.h"
 
+// Without a manager (none made yet, or already destroyed at program exit)
+// there is nothing to unlist.
 void TextureManagerRemoveTexture(const TextureBase<TextureImpl>* texture) {
-    TextureManager::Instance()->RemoveTexture(texture);
+    if (TextureManager* manager = TextureManager::instance.load()) manager->RemoveTexture(texture);
 }
 
 namespace {

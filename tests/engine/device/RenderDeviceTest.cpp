@@ -8,6 +8,7 @@
 #include "engine/device/OutputDevice.h"
 #include "engine/device/RenderModes.h"
 #include "engine/device/ViewPort.h"
+#include "engine/textures/TextureBase.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 using devicetest::DeviceTest;
@@ -226,7 +227,11 @@ TEST_F(ClearTest, CopyBufferFlushCoversItsOwnSize) {
     EXPECT_EQ(GXGetTexBufferSize(640, 456, GX_TF_RGBA8, GX_FALSE, 0), bb->GetCopyBufferBytes());
     bb->BeginRender();
     RenderDevice::Instance()->Clear(3, ColorRGBA::GREEN, 1.0f, 0);
-    EXPECT_EQ(nullptr, bb->GetTexture());  // the texture comes with the texture manager
+    TextureBase<TextureImpl>* texture = bb->GetTexture();
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(texture, bb->GetTexture());
+    EXPECT_EQ(bb->GetCopyBuffer(), texture->GetImpl()->GetStorage());
+    EXPECT_EQ(2560u, texture->GetImpl()->GetPitch());
     const GXColor texel = GXHostDecodeTexel(bb->GetCopyBuffer(), 640, 456, GX_TF_RGBA8, 10, 10);
     EXPECT_EQ(255, texel.g);
     EXPECT_EQ(0, texel.r);
