@@ -11,6 +11,8 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"
 #include "engine/device/RenderStatesCache.h"
+#include "engine/device/RenderTarget.h"
+#include "engine/render/Render3D.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/device/ViewPort.h"
 #include "engine/render/OrthogonalCamera.h"
@@ -28,6 +30,8 @@ namespace {
 constexpr u16 kTexSize = 32;
 constexpr u32 kCubeVertices = 24;
 constexpr u32 kCubeIndices = 36;
+constexpr u32 kInsetWidth = 160;
+constexpr u32 kInsetHeight = 120;
 
 using Usage = AttributeDescription::Usage;
 
@@ -43,6 +47,7 @@ struct SceneState {
     CommandBuffer* floorList = nullptr;   // a display list of 16-bit indices
     PerspectiveCamera* camera = nullptr;
     OrthogonalCamera* camera2D = nullptr;
+    RenderTarget* inset = nullptr;  // a second view of the turning cube, shown in a corner
     RenderView view;
     bool ready = false;
 };
@@ -169,6 +174,28 @@ void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
 
 }  // namespace
 
+// The first cube alone, close up, drawn into the render target.
+void RenderInset(SceneState& s, float time) {
+    RenderEngine* engine = RenderEngine::Instance();
+    s.inset->BeginRender(0);
+    RenderDevice::Instance()->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(30, 40, 70, 255),
+                                    1.0f, 0);
+    PerspectiveCamera insetCamera;
+    insetCamera.fieldOfView = 0.9f;
+    insetCamera.automaticAspect = false;
+    insetCamera.aspectRatio = float(kInsetWidth) / float(kInsetHeight);
+    insetCamera.nearZ = 0.5f;
+    insetCamera.farZ = 50.0f;
+    insetCamera.Update(0.0f);
+    engine->PushCamera(&insetCamera);
+    RenderStatesBuffer states;
+    states.Set(RenderState::CullMode, s32(GX_CULL_BACK));
+    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, 0.0f, 0.0f, -4.0f));
+    states.Reset();
+    engine->PopCamera();
+    s.inset->EndRender();
+}
+
 void BringUpSceneInit() {
     SceneState& s = gScene;
     RenderDevice* device = RenderDevice::Instance();
@@ -193,6 +220,8 @@ void BringUpSceneInit() {
     s.camera->farZ = 50.0f;
     s.camera2D = new OrthogonalCamera();
     s.camera2D->Update(0.0f);
+    s.inset = new RenderTarget(kInsetWidth, kInsetHeight, 6, 0, false, "BringUpInset");
+    s.inset->clearColorOnCopy = true;
     s.view.camera3D = s.camera;
     s.view.camera2D = s.camera2D;
     s.view.viewPort = device->GetBackBuffer()->GetViewPort();
@@ -205,8 +234,9 @@ void BringUpSceneRender(float time) {
     RenderEngine* engine = RenderEngine::Instance();
     RenderView* view = engine->GetCurrentView();
     if (!s.ready || view != &s.view) return;
-    view->viewPort->Bind();
     s.camera->Update(0.0f);
+    RenderInset(s, time);
+    view->viewPort->Bind();
     engine->PushCamera(s.camera);
 
     RenderStatesBuffer states;
@@ -239,6 +269,22 @@ void BringUpSceneRender(float time) {
     }
     states.Reset();
     engine->PopCamera();
+
+    // The render target's picture on a quad in the top right corner, through the 2D camera.
+    engine->PushCamera(view->camera2D);
+    RenderStatesBuffer overlay;
+    overlay.Set(RenderState::CullMode, s32(GX_CULL_NONE));
+    overlay.Set(RenderState::DepthTest, 0);
+    const float x0 = 640.0f - kInsetWidth - 16.0f, y0 = 16.0f;
+    const Vector3 corners[4] = {{x0, y0, 0.0f},
+                                {x0 + kInsetWidth, y0, 0.0f},
+                                {x0 + kInsetWidth, y0 + kInsetHeight, 0.0f},
+                                {x0, y0 + kInsetHeight, 0.0f}};
+    const unsigned white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const Vector2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    Render3D::InternalRenderQuad(corners, white, uv, s.inset->GetTexture());
+    overlay.Reset();
+    engine->PopCamera();
 }
 
 void BringUpSceneExit() {
@@ -254,6 +300,7 @@ void BringUpSceneExit() {
     s.floor->RemoveReference();
     delete s.camera;
     delete s.camera2D;
+    delete s.inset;
     s.shader->RemoveReference();
     s.material->RemoveReference();
     s.checker->RemoveReference();
