@@ -42,7 +42,7 @@ void BringUpApplication::Update(float) {
 
 void BringUpApplication::Render() const { BringUpSceneRender(TimeInfo::Instance()->runningTime); }
 
-void BringUpApplication::PrePresent() { BringUpScenePresent(); }
+void BringUpApplication::PrePresent() {}
 
 bool BringUpApplication::IsFinished() const { return finished || (frameLimit >= 0 && framesDone >= frameLimit); }
 

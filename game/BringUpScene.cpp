@@ -1,35 +1,66 @@
 #include "game/BringUpScene.h"
 
-#include "platform/gx/GX.h"
-#include "platform/os/OSTime.h"
-#include "platform/vi/VI.h"
-
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+
+#include "base/math/Matrix4.h"
+#include "base/memory/MemoryAlignment.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/CommandBuffer.h"
+#include "engine/device/IndexBuffer.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/device/RenderStatesBuffer.h"
+#include "engine/device/RenderStatesCache.h"
+#include "engine/device/RenderTarget.h"
+#include "engine/render/Render3D.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/device/ViewPort.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/PerspectiveCamera.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/RenderView.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/TextureColorShaderMaterial.h"
+#include "engine/textures/TextureBase.h"
+#include "platform/gx/GX.h"
 
 namespace {
 
-constexpr u16 kWidth = 640;
-constexpr u16 kHeight = 480;
-constexpr u32 kFifoSize = 256 * 1024;
 constexpr u16 kTexSize = 32;
+constexpr u32 kCubeVertices = 24;
+constexpr u32 kCubeIndices = 36;
+constexpr u32 kInsetWidth = 160;
+constexpr u32 kInsetHeight = 120;
+
+using Usage = AttributeDescription::Usage;
 
 struct SceneState {
-    void* fifo = nullptr;
-    u8* xfb[2] = {nullptr, nullptr};
-    u32 xfbBytes = 0;
-    u32 current = 0;
-    u8* texData = nullptr;
-    GXTexObj texObj{};
-    GXRenderModeObj mode{};
+    TextureBase<TextureImpl>* checker = nullptr;
+    ShaderMaterial* material = nullptr;  // the checker in its diffuse slot
+    Shader* shader = nullptr;            // TextureColorShader
+    VertexBuffer* cube = nullptr;   // opaque faces
+    VertexBuffer* glass = nullptr;  // the same cube, see-through
+    VertexBuffer* floor = nullptr;
+    IndexBuffer* cubeIndices = nullptr;   // 16-bit
+    IndexBuffer* glassIndices = nullptr;  // 8-bit
+    CommandBuffer* floorList = nullptr;   // a display list of 16-bit indices
+    PerspectiveCamera* camera = nullptr;
+    OrthogonalCamera* camera2D = nullptr;
+    RenderTarget* inset = nullptr;  // a second view of the turning cube, shown in a corner
+    RenderView view;
     bool ready = false;
-    bool drawn = false;  // the frame buffer holds a picture not yet presented
 };
 
 SceneState gScene;
 
-void* AlignedAlloc(u32 size) { return std::aligned_alloc(32, (size + 31) & ~31u); }
+VertexDescription SceneVertex() {
+    VertexDescription d;
+    d.Add(AttributeDescription(Usage::USAGE_POSITION, AttributeDescription::TYPE_FLOAT32, 3, 0, 0));
+    d.Add(AttributeDescription(Usage::USAGE_COLOR, AttributeDescription::TYPE_UINT8, 4, 0, 0));
+    d.Add(AttributeDescription(Usage::USAGE_TEXCOORD, AttributeDescription::TYPE_FLOAT32, 2, 0, 0));
+    return d;
+}
 
 // A checker picture in the processor's RGBA8 tiled layout (4 x 4 tiles of
 // alpha-red pairs, then green-blue pairs), big-endian bytes.
@@ -48,201 +79,230 @@ void FillCheckerTexture(u8* data) {
     }
 }
 
-void SetPerspective(f32 fovY, f32 aspect, f32 n, f32 f) {
-    const f32 t = 1.0f / std::tan(fovY * 0.5f);
-    Mtx44 p = {};
-    p[0][0] = t / aspect;
-    p[1][1] = t;
-    p[2][2] = -n / (f - n);
-    p[2][3] = -(f * n) / (f - n);
-    p[3][2] = -1.0f;
-    GXSetProjection(p, GX_PERSPECTIVE);
-}
-
-// Rotation about y by a, about x by b, then a move to (tx, ty, tz).
-void LoadModelView(f32 a, f32 b, f32 tx, f32 ty, f32 tz) {
-    const f32 ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    Mtx m = {
-        {ca, 0, sa, tx},
-        {sa * sb, cb, -ca * sb, ty},
-        {-sa * cb, sb, ca * cb, tz},
-    };
-    GXLoadPosMtxImm(m, GX_PNMTX0);
-    GXSetCurrentMtx(GX_PNMTX0);
-}
-
-void Vertex(f32 x, f32 y, f32 z, u32 rgba, f32 s, f32 t) {
-    GXPosition3f32(x, y, z);
-    GXColor1u32(rgba);
-    GXTexCoord2f32(s, t);
-}
-
-void DrawCube(u8 alpha) {
+// Faces wound clockwise as seen from outside (the processor's front faces).
+VertexBuffer* MakeCube(u8 alpha) {
     static const f32 v[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
-    // Faces wound clockwise as seen from outside (the processor's front faces).
     static const u8 faces[6][4] = {{4, 7, 6, 5}, {1, 2, 3, 0}, {0, 3, 7, 4},
                                    {5, 6, 2, 1}, {3, 2, 6, 7}, {0, 4, 5, 1}};
     static const u32 colors[6] = {0xFF8080FF, 0x80FF80FF, 0x8080FFFF, 0xFFFF80FF, 0x80FFFFFF, 0xFF80FFFF};
-    GXBegin(GX_QUADS, GX_VTXFMT0, 24);
-    for (int f = 0; f < 6; ++f) {
-        const u32 c = (colors[f] & 0xFFFFFF00u) | alpha;
-        const f32 st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int k = 0; k < 4; ++k) {
+    static const f32 st[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    VertexBuffer* vb = new VertexBuffer(SceneVertex(), kCubeVertices, VERTEX_BUFFER_USAGE_STATIC, false);
+    vb->Lock(0, 0, VERTEX_BUFFER_LOCK_WRITE);
+    AttributeStream<Vector3> pos = vb->GetAttributeStream<Vector3>(Usage::USAGE_POSITION, 0);
+    AttributeStream<u32> color = vb->GetAttributeStream<u32>(Usage::USAGE_COLOR, 0);
+    AttributeStream<Vector2> tex = vb->GetAttributeStream<Vector2>(Usage::USAGE_TEXCOORD, 0);
+    for (u32 f = 0; f < 6; ++f) {
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 i = f * 4 + k;
             const f32* p = v[faces[f][k]];
-            Vertex(p[0], p[1], p[2], c, st[k][0], st[k][1]);
+            pos.Set(i, Vector3(p[0], p[1], p[2]));
+            color.Set(i, (colors[f] & 0xFFFFFF00u) | alpha);
+            tex.Set(i, Vector2(st[k][0], st[k][1]));
         }
     }
-    GXEnd();
+    vb->Unlock();
+    return vb;
+}
+
+// Two triangles per face, keeping the face's winding.
+IndexBuffer* MakeCubeIndices(unsigned format) {
+    IndexBuffer* ib = new IndexBuffer(format, kCubeIndices);
+    ib->Lock(0, 0, INDEX_BUFFER_LOCK_WRITE);
+    static const u32 quad[6] = {0, 1, 2, 0, 2, 3};
+    for (u32 f = 0; f < 6; ++f) {
+        for (u32 k = 0; k < 6; ++k) ib->SetIndex(f * 6 + k, f * 4 + quad[k]);
+    }
+    ib->Unlock();
+    return ib;
+}
+
+VertexBuffer* MakeFloor() {
+    static const f32 corners[4][5] = {{-6, 0, -6, 0, 0}, {6, 0, -6, 6, 0}, {6, 0, 6, 6, 6}, {-6, 0, 6, 0, 6}};
+    VertexBuffer* vb = new VertexBuffer(SceneVertex(), 4, VERTEX_BUFFER_USAGE_STATIC, false);
+    vb->Lock(0, 0, VERTEX_BUFFER_LOCK_WRITE);
+    AttributeStream<Vector3> pos = vb->GetAttributeStream<Vector3>(Usage::USAGE_POSITION, 0);
+    AttributeStream<u32> color = vb->GetAttributeStream<u32>(Usage::USAGE_COLOR, 0);
+    AttributeStream<Vector2> tex = vb->GetAttributeStream<Vector2>(Usage::USAGE_TEXCOORD, 0);
+    for (u32 i = 0; i < 4; ++i) {
+        pos.Set(i, Vector3(corners[i][0], corners[i][1], corners[i][2]));
+        color.Set(i, 0xFFFFFFFFu);
+        tex.Set(i, Vector2(corners[i][3], corners[i][4]));
+    }
+    vb->Unlock();
+    return vb;
+}
+
+// One quad of four vertices, each as position, colour and texture indices
+// (16-bit, big-endian), padded with no-ops to 32 bytes.
+CommandBuffer* MakeFloorList() {
+    u8* list = new (MemoryAlignment{32}) u8[32];
+    std::memset(list, 0, 32);
+    u32 n = 0;
+    list[n++] = u8(u32(GX_QUADS) | u32(GX_VTXFMT0));
+    list[n++] = 0;
+    list[n++] = 4;
+    for (u8 v = 0; v < 4; ++v) {
+        for (int attribute = 0; attribute < 3; ++attribute) {
+            list[n++] = 0;
+            list[n++] = v;
+        }
+    }
+    return new CommandBuffer(list, 32, true);
+}
+
+// The scene is laid out in the processor's eye space (looking along -z):
+// rotation about y by a, about x by b, then a move to (tx, ty, tz). Row 2
+// negated turns it into the engine's eye space (looking along +z), which
+// ApplyMatrices turns back.
+Matrix4 Model(f32 a, f32 b, f32 tx, f32 ty, f32 tz) {
+    const f32 ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    return Matrix4(ca, 0, sa, tx, sa * sb, cb, -ca * sb, ty, sa * cb, -sb, -ca * cb, -tz, 0, 0, 0, 1);
+}
+
+void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
+    RenderEngine::Instance()->PushWorldMatrix(model);
+    IndexedBufferDrawCall call;
+    call.vertexBuffer = vb;
+    call.indexBuffer = ib;
+    call.primitiveType = GX_TRIANGLES;
+    call.primitiveCount = kCubeIndices / 3;
+    call.vertexCount = kCubeVertices;
+    gScene.shader->RenderPrimitives(gScene.material, call);
+    RenderEngine::Instance()->PopWorldMatrix();
 }
 
 }  // namespace
 
+// The first cube alone, close up, drawn into the render target.
+void RenderInset(SceneState& s, float time) {
+    RenderEngine* engine = RenderEngine::Instance();
+    s.inset->BeginRender(0);
+    RenderDevice::Instance()->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(30, 40, 70, 255),
+                                    1.0f, 0);
+    PerspectiveCamera insetCamera;
+    insetCamera.fieldOfView = 0.9f;
+    insetCamera.automaticAspect = false;
+    insetCamera.aspectRatio = float(kInsetWidth) / float(kInsetHeight);
+    insetCamera.nearZ = 0.5f;
+    insetCamera.farZ = 50.0f;
+    insetCamera.Update(0.0f);
+    engine->PushCamera(&insetCamera);
+    RenderStatesBuffer states;
+    states.Set(RenderState::CullMode, s32(GX_CULL_BACK));
+    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, 0.0f, 0.0f, -4.0f));
+    states.Reset();
+    engine->PopCamera();
+    s.inset->EndRender();
+}
+
 void BringUpSceneInit() {
     SceneState& s = gScene;
-    s.fifo = AlignedAlloc(kFifoSize);
-    GXInit(s.fifo, kFifoSize);
-    s.mode = GXRenderModeObj{};
-    s.mode.viTVmode = VI_TVMODE(VIGetTvFormat() == VI_PAL ? VI_EURGB60 : VIGetTvFormat(), VI_PROGRESSIVE);
-    s.mode.fbWidth = kWidth;
-    s.mode.efbHeight = kHeight;
-    s.mode.xfbHeight = kHeight;
-    s.mode.viWidth = kWidth;
-    s.mode.viHeight = kHeight;
-    s.mode.xFBmode = VI_XFBMODE_SF;
-    VIConfigure(&s.mode);
+    RenderDevice* device = RenderDevice::Instance();
+    s.checker = new TextureBase<TextureImpl>(kTexSize, kTexSize, TEXTURE_FORMAT_RGBA8, 1, 0);
+    s.checker->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+    FillCheckerTexture(s.checker->GetImpl()->GetLockedData());
+    s.checker->GetImpl()->Unlock(0);
+    s.material = new TextureColorShaderMaterial();
+    s.material->SetTexture(s.checker, 0);
+    s.shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
 
-    GXSetDispCopySrc(0, 0, kWidth, kHeight);
-    const u32 lines = GXSetDispCopyYScale(GXGetYScaleFactor(kHeight, kHeight));
-    GXSetDispCopyDst(kWidth, u16(lines));
-    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
-    GXSetCopyClear(GXColor{20, 24, 48, 255}, 0xFFFFFF);
-    s.xfbBytes = u32(kWidth) * lines * 2;
-    for (auto& fb : s.xfb) {
-        fb = static_cast<u8*>(AlignedAlloc(s.xfbBytes));
-        std::memset(fb, 0, s.xfbBytes);
-    }
+    s.cube = MakeCube(255);
+    s.glass = MakeCube(110);
+    s.floor = MakeFloor();
+    s.cubeIndices = MakeCubeIndices(1);
+    s.glassIndices = MakeCubeIndices(0);
+    s.floorList = MakeFloorList();
 
-    const u32 texBytes = GXGetTexBufferSize(kTexSize, kTexSize, GX_TF_RGBA8, GX_FALSE, 0);
-    s.texData = static_cast<u8*>(AlignedAlloc(texBytes));
-    FillCheckerTexture(s.texData);
-    GXInitTexObj(&s.texObj, s.texData, kTexSize, kTexSize, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_FALSE);
-
-    // Clear the frame buffer and both external frame buffers once.
-    GXCopyDisp(s.xfb[0], GX_TRUE);
-    GXCopyDisp(s.xfb[1], GX_TRUE);
-    VISetBlack(0);
+    s.camera = new PerspectiveCamera();
+    s.camera->fieldOfView = 1.0f;
+    s.camera->nearZ = 0.5f;
+    s.camera->farZ = 50.0f;
+    s.camera2D = new OrthogonalCamera();
+    s.camera2D->Update(0.0f);
+    s.inset = new RenderTarget(kInsetWidth, kInsetHeight, 6, 0, false, "BringUpInset");
+    s.inset->clearColorOnCopy = true;
+    s.view.camera3D = s.camera;
+    s.view.camera2D = s.camera2D;
+    s.view.viewPort = device->GetBackBuffer()->GetViewPort();
+    RenderEngine::Instance()->renderViews.push_back(&s.view);
     s.ready = true;
 }
 
 void BringUpSceneRender(float time) {
     SceneState& s = gScene;
-    if (!s.ready) return;
-    s.drawn = true;
-    GXSetViewport(0, 0, kWidth, kHeight, 0, 1);
-    GXSetScissor(0, 0, kWidth, kHeight);
-    SetPerspective(1.0f, f32(kWidth) / f32(kHeight), 0.5f, 50.0f);
+    RenderEngine* engine = RenderEngine::Instance();
+    RenderView* view = engine->GetCurrentView();
+    if (!s.ready || view != &s.view) return;
+    s.camera->Update(0.0f);
+    RenderInset(s, time);
+    view->viewPort->Bind();
+    engine->PushCamera(s.camera);
 
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    RenderStatesBuffer states;
+    states.Set(RenderState::CullMode, s32(GX_CULL_BACK));
+    states.Set(RenderState::DepthTest, 1);
+    states.Set(RenderState::DepthWrite, 1);
+    states.Set(RenderState::BlendMode, s32(GX_BM_NONE));
 
-    // Texture times vertex colour, then a gentle pulse from a constant colour.
-    GXSetNumChans(1);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXSetNumIndStages(0);
-    GXSetNumTevStages(2);
-    GXLoadTexObj(&s.texObj, GX_TEXMAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-    GXSetTevOp(GX_TEVSTAGE0, GX_MODULATE);
-    const u8 pulse = u8(200 + 55 * std::sin(time * 2.0f));
-    GXSetTevKColor(GX_KCOLOR0, GXColor{pulse, pulse, 255, 255});
-    GXSetTevKColorSel(GXTevStageID(1), GX_TEV_KCSEL_K0);
-    GXSetTevOrder(GXTevStageID(1), GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
-    GXSetTevColorIn(GXTevStageID(1), GX_CC_ZERO, GX_CC_CPREV, GX_CC_KONST, GX_CC_ZERO);
-    GXSetTevAlphaIn(GXTevStageID(1), GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
-    GXSetTevColorOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GXTevStageID(1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-
-    GXSetCullMode(GX_CULL_BACK);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-
-    // Floor.
-    LoadModelView(0, 0.35f, 0, -1.5f, -8.0f);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    Vertex(-6, 0, -6, 0xFFFFFFFF, 0, 0);
-    Vertex(6, 0, -6, 0xFFFFFFFF, 6, 0);
-    Vertex(6, 0, 6, 0xFFFFFFFF, 6, 6);
-    Vertex(-6, 0, 6, 0xFFFFFFFF, 0, 6);
-    GXEnd();
+    engine->PushWorldMatrix(Model(0, 0.35f, 0, -1.5f, -8.0f));
+    CommandBufferDrawCall floorCall;
+    floorCall.vertexBuffer = s.floor;
+    floorCall.commandBuffer = s.floorList;
+    s.shader->RenderPrimitives(s.material, floorCall);
+    engine->PopWorldMatrix();
 
     // Two solid cubes turning with time.
-    LoadModelView(time * 1.1f, time * 0.7f, -1.6f, 0.2f, -7.0f);
-    DrawCube(255);
-    LoadModelView(-time * 0.8f, 0.5f, 1.8f, 0.0f, -9.0f);
-    DrawCube(255);
+    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, -1.6f, 0.2f, -7.0f));
+    DrawCube(s.cube, s.cubeIndices, Model(-time * 0.8f, 0.5f, 1.8f, 0.0f, -9.0f));
 
-    // A see-through cube in front, blended over the rest.
-    GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_FALSE);
-    LoadModelView(time * 0.5f, time * 1.3f, 0.2f, std::sin(time) * 0.8f, -5.5f);
-    DrawCube(110);
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_CLEAR);
-}
-
-namespace {
-
-// Copies the drawn picture out and shows it; in headless runs VIFlush is the
-// retrace that advances virtual time.
-void ShowFrame(SceneState& s) {
-    u8* fb = s.xfb[s.current];
-    GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
-    GXSetColorUpdate(GX_TRUE);
-    GXCopyDisp(fb, GX_TRUE);
-    GXDrawDone();
-    VISetNextFrameBuffer(fb);
-    VIFlush();
-    s.current ^= 1;
-    s.drawn = false;
-}
-
-}  // namespace
-
-void BringUpScenePresent() {
-    SceneState& s = gScene;
-    if (!s.ready) {
-        if (OSIsVirtualTime()) OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
-        return;
+    // A see-through cube in front, blended over the rest without writing depth.
+    {
+        RenderStatesBuffer glassStates;
+        glassStates.Set(RenderState::BlendMode, s32(GX_BM_BLEND));
+        glassStates.Set(RenderState::BlendSrc, s32(GX_BL_SRCALPHA));
+        glassStates.Set(RenderState::BlendDst, s32(GX_BL_INVSRCALPHA));
+        glassStates.Set(RenderState::DepthWrite, 0);
+        DrawCube(s.glass, s.glassIndices,
+                 Model(time * 0.5f, time * 1.3f, 0.2f, std::sin(time) * 0.8f, -5.5f));
+        glassStates.Reset();
     }
-    // The frame presents before it renders: the first present has no picture yet.
-    if (!s.drawn) {
-        VIWaitForRetrace();
-        return;
-    }
-    ShowFrame(s);
-    if (!OSIsVirtualTime()) VIWaitForRetrace();
+    states.Reset();
+    engine->PopCamera();
+
+    // The render target's picture on a quad in the top right corner, through the 2D camera.
+    engine->PushCamera(view->camera2D);
+    RenderStatesBuffer overlay;
+    overlay.Set(RenderState::CullMode, s32(GX_CULL_NONE));
+    overlay.Set(RenderState::DepthTest, 0);
+    const float x0 = 640.0f - kInsetWidth - 16.0f, y0 = 16.0f;
+    const Vector3 corners[4] = {{x0, y0, 0.0f},
+                                {x0 + kInsetWidth, y0, 0.0f},
+                                {x0 + kInsetWidth, y0 + kInsetHeight, 0.0f},
+                                {x0, y0 + kInsetHeight, 0.0f}};
+    const unsigned white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const Vector2 uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    Render3D::InternalRenderQuad(corners, white, uv, s.inset->GetTexture());
+    overlay.Reset();
+    engine->PopCamera();
 }
 
 void BringUpSceneExit() {
     SceneState& s = gScene;
     if (!s.ready) return;
-    // The last picture drawn is still to be shown.
-    if (s.drawn) ShowFrame(s);
-    GXDrawDone();
-    for (auto& fb : s.xfb) {
-        std::free(fb);
-        fb = nullptr;
-    }
-    std::free(s.texData);
-    s.texData = nullptr;
-    std::free(s.fifo);
-    s.fifo = nullptr;
-    s.ready = false;
+    std::vector<RenderView*>& views = RenderEngine::Instance()->renderViews;
+    std::erase(views, &s.view);
+    delete s.floorList;
+    delete s.cubeIndices;
+    delete s.glassIndices;
+    s.cube->RemoveReference();
+    s.glass->RemoveReference();
+    s.floor->RemoveReference();
+    delete s.camera;
+    delete s.camera2D;
+    delete s.inset;
+    s.shader->RemoveReference();
+    s.material->RemoveReference();
+    s.checker->RemoveReference();
+    s = SceneState{};
 }

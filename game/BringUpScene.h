@@ -1,13 +1,12 @@
 #pragma once
 // A small test scene that the bring-up application draws until the game's own
-// application exists: it exercises the graphics and video stand-ins end to end.
+// application exists: it exercises the render device, the render engine and
+// the graphics and video stand-ins end to end.
 
-// Once, after the frame has started video.
+// Once, after the frame has started the render device; registers the scene's render view.
 void BringUpSceneInit();
-// Draws the scene for the given running time (seconds) into the embedded frame buffer.
+// Draws the scene for the current render view at the given running time
+// (seconds); the frame holds the device lock.
 void BringUpSceneRender(float time);
-// Copies the picture out and hands it to video output; in headless runs this
-// also advances the virtual time base by one retrace.
-void BringUpScenePresent();
-// Once, before the frame shuts video down.
+// Once, before the frame shuts the device down.
 void BringUpSceneExit();

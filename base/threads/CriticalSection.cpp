@@ -10,3 +10,5 @@ bool CriticalSection::Lock() {
 }
 
 void CriticalSection::Unlock() { OSUnlockMutex(&mutex); }
+
+bool CriticalSection::IsHeldByCurrentThread() const { return mutex.owner.load() == std::this_thread::get_id(); }

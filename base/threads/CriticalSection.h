@@ -13,6 +13,8 @@ public:
 
     bool Lock() override;  // always true
     void Unlock() override;
+    // For debug checks of callers that must hold the lock.
+    bool IsHeldByCurrentThread() const;
 
 private:
     OSMutex mutex;

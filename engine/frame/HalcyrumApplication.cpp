@@ -16,10 +16,21 @@
 #include "base/memory/MemoryAllocation.h"
 #include "base/xml/Settings.h"
 #include "engine/animation/Marrow.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
 #include "engine/frame/HalcyrumResources.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/device/RenderImmediate.h"
+#include "engine/render/Render2D.h"
+#include "engine/render/Render3D.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/MaterialShaderAssembly.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/vi/VI.h"
 
@@ -114,8 +125,9 @@ void HalcyrumApplication::Run() {
         LockRenderDevice();
         userApplication->PrePresent();
         PresentBackBuffer();
-        for (u32 view = 0; view < renderViewCount; ++view) {
-            currentViewIndex = view;
+        RenderEngine* renderEngine = RenderEngine::Instance();
+        for (u32 view = 0; view < renderEngine->renderViews.size(); ++view) {
+            renderEngine->currentViewIndex = view;
             userApplication->Render();
         }
         PushOrthographicCamera();
@@ -209,9 +221,9 @@ void HalcyrumApplication::FillBackBufferDescription() {
     backBufferDescription.vSync = settings->GetBool("Halcyrum/Wii/BackBuffer/vSync");
 }
 
-void HalcyrumApplication::StartRenderDevice() {}
+void HalcyrumApplication::StartRenderDevice() { RenderDevice::Instance()->Init(backBufferDescription); }
 
-void HalcyrumApplication::CreateOrthographicCamera() {}
+void HalcyrumApplication::CreateOrthographicCamera() { orthographicCamera = new OrthogonalCamera(); }
 
 void HalcyrumApplication::SeedRandom() {
     Settings* settings = Settings::Instance();
@@ -229,21 +241,32 @@ void HalcyrumApplication::StartInputController() {
     controller->RegisterInputMapper("default", new InputMapperDefault());
 }
 
-void HalcyrumApplication::StartTexturesAndShaders() {}
+void HalcyrumApplication::StartTexturesAndShaders() {
+    TextureManager::Instance()->Init();
+    ShaderManager::Instance()->Init();
+}
 
 // Debug font display, then text display.
 void HalcyrumApplication::StartDebugText() {}
 
 // 2D, 3D and immediate renderers.
-void HalcyrumApplication::StartRenderers() {}
+void HalcyrumApplication::StartRenderers() {
+    Render2D::Init();
+    Render3D::Init();
+    RenderImmediate::Init();
+}
 
 // Material description registry, then material shader assembly.
-void HalcyrumApplication::StartMaterials() {}
+void HalcyrumApplication::StartMaterials() {
+    MaterialDescriptionRegistry::Instance()->Init();
+    MaterialShaderAssembly::Init();
+}
 
 // Animation runtime, then its utilities.
 void HalcyrumApplication::StartMarrow() { Marrow::Init(); }
 
-void HalcyrumApplication::StartRenderEngineAndCursor() {}
+// The mouse cursor joins after the render engine once it exists.
+void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance()->Init(); }
 
 void HalcyrumApplication::InstallFatalErrorHandler() {}
 
@@ -255,7 +278,16 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 
 // Mouse cursor, render engine, animation utilities and runtime, materials,
 // renderers, text and debug font displays, shaders, textures: reverse order.
-void HalcyrumApplication::StopRenderServices() {}
+void HalcyrumApplication::StopRenderServices() {
+    RenderEngine::Instance()->Exit();
+    MaterialShaderAssembly::Exit();
+    MaterialDescriptionRegistry::Instance()->Exit();
+    RenderImmediate::Exit();
+    Render3D::Exit();
+    Render2D::Exit();
+    ShaderManager::Instance()->Exit();
+    TextureManager::Instance()->Exit();
+}
 
 // "halcyrum" goes first once it exists.
 void HalcyrumApplication::StopInputController() {
@@ -264,9 +296,12 @@ void HalcyrumApplication::StopInputController() {
     controller->Exit();
 }
 
-void HalcyrumApplication::StopRenderDevice() {}
+void HalcyrumApplication::StopRenderDevice() { RenderDevice::Instance()->Exit(); }
 
-void HalcyrumApplication::DeleteOrthographicCamera() {}
+void HalcyrumApplication::DeleteOrthographicCamera() {
+    delete orthographicCamera;
+    orthographicCamera = nullptr;
+}
 
 void HalcyrumApplication::StopSettingsAndFileSystem() {
     Settings::Instance()->Exit();
@@ -276,17 +311,26 @@ void HalcyrumApplication::StopSettingsAndFileSystem() {
 // --- frame-loop steps -----------------------------------------------------
 
 // Clears the back buffer to black (colour and depth) and presents it once.
-void HalcyrumApplication::ClearToBlack() {}
+void HalcyrumApplication::ClearToBlack() {
+    RenderDevice* device = RenderDevice::Instance();
+    BackBuffer* backBuffer = device->GetBackBuffer();
+    backBuffer->BeginRender();
+    device->BeginRender();
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA::BLACK, 1.0f, 0);
+    device->EndRender();
+    backBuffer->EndRender();
+    backBuffer->Present();
+}
 
-void HalcyrumApplication::UpdateOrthographicCamera(float) {}
+void HalcyrumApplication::UpdateOrthographicCamera(float timeStep) { orthographicCamera->Update(timeStep); }
 
 void HalcyrumApplication::UpdateMouseCursor(float) {}
 
 // The render device's critical section.
-void HalcyrumApplication::LockRenderDevice() {}
-void HalcyrumApplication::UnlockRenderDevice() {}
+void HalcyrumApplication::LockRenderDevice() { RenderDevice::Instance()->GetCriticalSection().Lock(); }
+void HalcyrumApplication::UnlockRenderDevice() { RenderDevice::Instance()->GetCriticalSection().Unlock(); }
 
-void HalcyrumApplication::PresentBackBuffer() {}
+void HalcyrumApplication::PresentBackBuffer() { RenderDevice::Instance()->GetBackBuffer()->Present(); }
 
-void HalcyrumApplication::PushOrthographicCamera() {}
-void HalcyrumApplication::PopCamera() {}
+void HalcyrumApplication::PushOrthographicCamera() { RenderEngine::Instance()->PushCamera(orthographicCamera); }
+void HalcyrumApplication::PopCamera() { RenderEngine::Instance()->PopCamera(); }

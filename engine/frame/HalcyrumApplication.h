@@ -8,24 +8,14 @@
 // step (StartX / StopX) that does nothing; each service joins the frame when
 // it lands, at its step.
 //
-// Render views: until the render engine's view list exists, the frame keeps
-// a minimal stand-in (renderViewCount, currentViewIndex) holding one default
-// view, which the loop iterates exactly as it will the render engine's list.
 #include "base/core/String.h"
+#include "engine/device/BackBufferDescription.h"
 #include "platform/os/OSTime.h"
 #include "platform/os/OSTypes.h"
 
 class HalcyrumUserApplication;
 class CorvelVirtualDesktop;
-
-// Description of the back buffer the render device creates.
-struct BackBufferDescription {
-    u32 width = 0;   // 0: the device chooses
-    u32 height = 0;  // 0: the device chooses
-    u32 format = 6;  // texture-format code of the copied-out picture: 6 RGBA8, 4 RGB565
-    u32 antiAliasing = 0;  // 0 none, 1 two-sample
-    bool vSync = false;
-};
+class OrthogonalCamera;
 
 class HalcyrumApplication {
 public:
@@ -66,9 +56,7 @@ public:
     // The one frame while it exists.
     static HalcyrumApplication* instance;
 
-    // Stand-in for the render engine's view list (see above).
-    u32 renderViewCount = 1;
-    u32 currentViewIndex = 0;
+    OrthogonalCamera* GetOrthographicCamera() const { return orthographicCamera; }
 
 private:
     // Start-up steps without their service yet; shutdown steps mirror them.
@@ -109,4 +97,5 @@ private:
     BackBufferDescription backBufferDescription;
     HalcyrumUserApplication* userApplication;  // not owned
     CorvelVirtualDesktop* virtualDesktop = nullptr;
+    OrthogonalCamera* orthographicCamera = nullptr;
 };

@@ -1,6 +1,7 @@
 // Library context, start-up, synchronisation, host additions.
 #include "platform/gx/GX.h"
 #include "platform/gx/GXGlobal.h"
+#include "platform/gx/GXSync.h"
 
 #include "platform/os/OSThread.h"
 
@@ -124,23 +125,11 @@ void ResetState(Context& c) {
     c.token = 0;
 }
 
+// The processor model (GXSync.cpp) stops at break points and passes tokens.
 void Advance(u32 bytes) {
     Context& c = Ctx();
     if (!c.fifoBase || c.fifoSize == 0) return;
-    void* here = c.fifoBase + c.fifoWrite;
-    if (c.bpEnabled && c.bpAddr == here) {
-        // The processor reached the break point before this command.
-        if (c.breakPtCb) {
-            const BOOL level = OSDisableInterrupts();
-            c.breakPtCb();
-            OSRestoreInterrupts(level);
-        }
-        if (c.bpEnabled && c.bpAddr == here) {
-            Report(GX_HOST_ERR_STALLED, "the processor stays stopped at a break point; continuing");
-            c.bpEnabled = false;
-        }
-    }
-    c.fifoWrite = (c.fifoWrite + bytes) % c.fifoSize;
+    SyncWrite(bytes);
 }
 
 }  // namespace gxi
@@ -159,6 +148,7 @@ GXFifoObj* GXInit(void* base, u32 size) {
     c.fifoBase = static_cast<u8*>(base);
     c.fifoSize = base ? size : 0;
     c.fifoWrite = 0;
+    SyncReset(c.fifoBase, c.fifoSize);
     return &c.fifoObj;
 }
 
@@ -197,6 +187,7 @@ void GXDrawDone() {
     Rec("GXDrawDone");
     Ctx().raster.Flush();
     Advance(5);
+    SyncDrain();
 }
 
 void GXPixModeSync() {
@@ -204,22 +195,14 @@ void GXPixModeSync() {
     Advance(5);
 }
 
+// Earlier drawing no longer reads caller memory (vertices and textures are
+// taken when a draw is issued), so memory guarded by a passed token may be reused.
 void GXSetDrawSync(u16 token) {
     Rec("GXSetDrawSync", token);
-    Context& c = Ctx();
-    Advance(5);
-    // Commands run as they are issued: the token is passed at once. Earlier
-    // drawing no longer reads caller memory (vertices and textures are taken
-    // when a draw is issued), so memory guarded by the token may be reused.
-    c.token.store(token);
-    if (c.drawSyncCb) {
-        const BOOL level = OSDisableInterrupts();
-        c.drawSyncCb(token);
-        OSRestoreInterrupts(level);
-    }
+    SyncWriteToken(token);
 }
 
-u16 GXReadDrawSync() { return Ctx().token.load(); }
+u16 GXReadDrawSync() { return SyncReadToken(); }
 
 GXDrawSyncCallback GXSetDrawSyncCallback(GXDrawSyncCallback cb) {
     Rec("GXSetDrawSyncCallback", reinterpret_cast<const void*>(cb));
@@ -238,8 +221,7 @@ GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback cb) {
 GXFifoObj* GXGetCPUFifo() { return &Ctx().fifoObj; }
 
 void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr) {
-    Context& c = Ctx();
-    void* p = c.fifoBase ? static_cast<void*>(c.fifoBase + c.fifoWrite) : nullptr;
+    void* p = SyncWritePointer();
     (void)fifo;
     if (readPtr) *readPtr = p;
     if (writePtr) *writePtr = p;
@@ -247,14 +229,12 @@ void GXGetFifoPtrs(const GXFifoObj* fifo, void** readPtr, void** writePtr) {
 
 void GXEnableBreakPt(void* breakPtr) {
     Rec("GXEnableBreakPt", breakPtr);
-    Ctx().bpEnabled = breakPtr != nullptr;
-    Ctx().bpAddr = breakPtr;
+    SyncEnableBreakPt(breakPtr);
 }
 
 void GXDisableBreakPt() {
     Rec("GXDisableBreakPt");
-    Ctx().bpEnabled = false;
-    Ctx().bpAddr = nullptr;
+    SyncDisableBreakPt();
 }
 
 void GXReadPixMetric(u32* topIn, u32* topOut, u32* bottomIn, u32* bottomOut, u32* clearIn,
@@ -338,6 +318,7 @@ void GXHostReset() {
     c.fifoBase = nullptr;
     c.fifoSize = 0;
     c.fifoWrite = 0;
+    SyncReset(nullptr, 0);
     c.drawSyncCb = nullptr;
     c.breakPtCb = nullptr;
     c.recording = false;

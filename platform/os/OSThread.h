@@ -39,6 +39,15 @@ BOOL OSRestoreInterrupts(BOOL level);
 s32 OSDisableScheduler();
 s32 OSEnableScheduler();
 
+// Host additions. Whether the calling thread has interrupts disabled.
+bool OSHostInterruptsDisabled();
+// Interrupts raised while a thread had them disabled are delivered when that
+// thread enables them again: the hook runs after every OSRestoreInterrupts
+// that leaves the thread with interrupts enabled (outside the lock). One hook
+// (the graphics stand-in's); null removes it.
+using OSHostInterruptHook = void (*)();
+void OSHostSetInterruptHook(OSHostInterruptHook hook);
+
 // ---- Threads ---------------------------------------------------------------
 
 constexpr s32 OS_PRIORITY_MIN = 0;   // highest

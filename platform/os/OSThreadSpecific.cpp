@@ -1,11 +1,13 @@
 #include "platform/os/OSThread.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace {
 thread_local void* tSpecific[OS_THREAD_SPECIFIC_MAX] = {};
 thread_local int tInterruptDepth = 0;
 std::recursive_mutex gInterruptLock;
+std::atomic<OSHostInterruptHook> gInterruptHook{nullptr};
 }  // namespace
 
 void* OSGetThreadSpecific(s32 index) {
@@ -31,6 +33,15 @@ BOOL OSRestoreInterrupts(BOOL level) {
     if (tInterruptDepth > 0) {
         --tInterruptDepth;
         gInterruptLock.unlock();
+        if (tInterruptDepth == 0) {
+            if (OSHostInterruptHook hook = gInterruptHook.load(std::memory_order_acquire)) {
+                hook();
+            }
+        }
     }
     return tInterruptDepth == 0 ? 1 : 0;
 }
+
+bool OSHostInterruptsDisabled() { return tInterruptDepth > 0; }
+
+void OSHostSetInterruptHook(OSHostInterruptHook hook) { gInterruptHook.store(hook, std::memory_order_release); }

@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,10 @@ struct VIState {
     VIRetraceCallback pre = nullptr, post = nullptr;
     std::vector<u8> rgb;
 };
+
+std::atomic<s32> gTvFormat{-1};
+std::atomic<s32> gDtvStatus{-1};
+std::atomic<VIHostRetraceSource> gRetraceSource{nullptr};
 
 VIState& State() {
     static VIState s;
@@ -210,6 +215,7 @@ void VISetBlack(BOOL black) {
 }
 
 u32 VIGetRetraceCount() {
+    if (VIHostRetraceSource source = gRetraceSource.load()) return source();
     VIState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
     return Headless() ? s.retraces : ClockRetraces(s);
@@ -234,6 +240,8 @@ void VIWaitForRetrace() {
 }
 
 u32 VIGetTvFormat() {
+    const s32 forced = gTvFormat.load();
+    if (forced >= 0) return u32(forced);
     switch (HostGetOptions().tv) {
     case HostTvFormat::Pal: return VI_PAL;
     case HostTvFormat::Eurgb60: return VI_EURGB60;
@@ -241,7 +249,14 @@ u32 VIGetTvFormat() {
     }
 }
 
-u32 VIGetDTVStatus() { return 1; }
+u32 VIGetDTVStatus() {
+    const s32 forced = gDtvStatus.load();
+    return forced >= 0 ? u32(forced) : 1;
+}
+
+void VIHostSetTvFormat(s32 format) { gTvFormat.store(format); }
+void VIHostSetDTVStatus(s32 status) { gDtvStatus.store(status); }
+void VIHostSetRetraceSource(VIHostRetraceSource source) { gRetraceSource.store(source); }
 
 u32 VIGetScanMode() {
     VIState& s = State();

@@ -59,3 +59,10 @@ VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb);
 void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb);
 // Number of frames presented since VIInit (written as PNG when dumping).
 u32 VIHostPresentedFrames();
+// Test overrides (-1 = back to the default): the TV format (default from
+// --tv) and the digital-TV cable status (default 1, connected).
+void VIHostSetTvFormat(s32 format);
+void VIHostSetDTVStatus(s32 status);
+// A retrace counter to use instead of the real one (null: the real one).
+using VIHostRetraceSource = u32 (*)();
+void VIHostSetRetraceSource(VIHostRetraceSource source);

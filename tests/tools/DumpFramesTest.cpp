@@ -1,21 +1,63 @@
-// bin/fitness --dump-frames writes one PNG per presented frame of the bring-up scene.
+// bin/fitness --dump-frames writes one PNG per presented frame: the black
+// start-up frame, then one per frame of the loop (the first of them shows what
+// was drawn before any frame ran: nothing), then the bring-up scene.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/tools/ToolTestSupport.h"
 
-TEST(DumpFramesTest, HeadlessRunWritesThreePictures) {
+namespace {
+
+// Width and height from the PNG header.
+std::pair<unsigned, unsigned> PngSize(const std::filesystem::path& p) {
+    FILE* f = std::fopen(p.string().c_str(), "rb");
+    unsigned char h[24] = {};
+    const size_t n = f ? std::fread(h, 1, sizeof h, f) : 0;
+    if (f) std::fclose(f);
+    if (n != sizeof h) return {0, 0};
+    auto be = [&](int o) { return (unsigned(h[o]) << 24) | (unsigned(h[o + 1]) << 16) | (unsigned(h[o + 2]) << 8) | h[o + 3]; };
+    return {be(16), be(20)};
+}
+
+}  // namespace
+
+TEST(DumpFramesTest, PicturesHaveTheTvFormatsSize) {
+    struct Case {
+        const char* tv;
+        unsigned height;
+    };
+    for (const Case& c : {Case{"pal", 542}, Case{"ntsc", 456}, Case{"eurgb60", 456}}) {
+        const std::filesystem::path dir = tooltest::WorkFolder(std::string("fitness_dump_size_") + c.tv);
+        std::filesystem::remove_all(dir);
+        const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+                                "/bin/fitness --headless --frames 5 --tv " + c.tv + " --dump-frames " + dir.string() +
+                                " >/dev/null 2>&1";
+        ASSERT_EQ(0, std::system(cmd.c_str())) << c.tv;
+        for (int i = 0; i <= 5; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05d.png", i);
+            EXPECT_EQ(std::make_pair(640u, c.height), PngSize(dir / name)) << c.tv << " " << name;
+        }
+        // Black at start-up, the scene afterwards.
+        EXPECT_LT(std::filesystem::file_size(dir / "frame_00000.png"), 4000u);
+        EXPECT_GT(std::filesystem::file_size(dir / "frame_00005.png"), 4000u);
+        std::filesystem::remove_all(dir);
+    }
+}
+
+TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_frames_test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
                             "/bin/fitness --headless --frames 3 --dump-frames " + dir.string() + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(cmd.c_str()));
-    for (const char* name : {"frame_00000.png", "frame_00001.png", "frame_00002.png"}) {
+    for (const char* name : {"frame_00002.png", "frame_00003.png"}) {
         const std::filesystem::path p = dir / name;
         ASSERT_TRUE(std::filesystem::exists(p)) << p;
         // A picture of the scene, not an empty frame: PNG signature and real content.
@@ -30,6 +72,8 @@ TEST(DumpFramesTest, HeadlessRunWritesThreePictures) {
         EXPECT_EQ('N', sig[2]);
         EXPECT_EQ('G', sig[3]);
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "frame_00003.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "frame_00000.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "frame_00001.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "frame_00004.png"));
     std::filesystem::remove_all(dir);
 }

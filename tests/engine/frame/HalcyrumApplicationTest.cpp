@@ -15,6 +15,8 @@
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/RenderView.h"
 #include "platform/os/OSTime.h"
 #include "platform/wpad/KPAD.h"
 #include "platform/wpad/WPADHost.h"
@@ -28,11 +30,17 @@ public:
     explicit RecordingApplication(int updates, std::vector<float> spendSeconds = {})
         : updatesLeft(updates), spend(std::move(spendSeconds)) {}
 
+    // Registers its render views, as the game does at start-up.
     void Init(const HalcyrumApplication* application) override {
         frame = application;
         log.push_back("Init");
+        ownViews.resize(views);
+        for (RenderView& view : ownViews) RenderEngine::Instance()->renderViews.push_back(&view);
     }
-    void Exit() override { log.push_back("Exit"); }
+    void Exit() override {
+        log.push_back("Exit");
+        RenderEngine::Instance()->renderViews.clear();
+    }
     void Update(float timeStep) override {
         log.push_back("Update");
         steps.push_back(timeStep);
@@ -43,7 +51,7 @@ public:
         --updatesLeft;
     }
     void Render() const override {
-        log.push_back("Render" + std::to_string(frame->currentViewIndex));
+        log.push_back("Render" + std::to_string(RenderEngine::Instance()->currentViewIndex));
     }
     void PrePresent() override { log.push_back("PrePresent"); }
     bool IsFinished() const override {
@@ -60,6 +68,8 @@ public:
     const HalcyrumApplication* frame = nullptr;
     const char* settings = "<Config/>";
     const char* projectPath = "";
+    u32 views = 1;
+    std::vector<RenderView> ownViews;
 
 private:
     int updatesLeft;
@@ -73,6 +83,10 @@ protected:
 };
 
 const char* kArgs[] = {"fitness", "--headless"};
+
+// Headless, each present shows a new frame buffer: one retrace of virtual time
+// (NTSC), which the measured frame time includes.
+constexpr float kRetrace = 1.0f / 60.0f;
 
 }  // namespace
 
@@ -103,12 +117,12 @@ TEST_F(HalcyrumApplicationTest, FirstStepIsOneSixtiethAndSlowFramesAreCapped) {
     ASSERT_EQ(3u, user.steps.size());
     EXPECT_EQ(1.0f / 60.0f, user.steps[0]);
     EXPECT_FLOAT_EQ(0.1f, user.steps[1]);   // the 0.25 s frame, capped
-    EXPECT_FLOAT_EQ(0.05f, user.steps[2]);  // under the cap: as measured
-    EXPECT_FLOAT_EQ(0.05f, time->timeStep);
-    EXPECT_FLOAT_EQ(0.05f, time->frameTime);
+    EXPECT_NEAR(0.05f + kRetrace, user.steps[2], 1e-5f);  // under the cap: as measured
+    EXPECT_NEAR(0.05f + kRetrace, time->timeStep, 1e-5f);
+    EXPECT_NEAR(0.05f + kRetrace, time->frameTime, 1e-5f);
     EXPECT_EQ(frames + 3, time->frameCount);
-    EXPECT_FLOAT_EQ(running + 1.0f / 60.0f + 0.1f + 0.05f, time->runningTime);
-    EXPECT_FLOAT_EQ(total + 1.0f / 60.0f + 0.1f + 0.05f, time->totalTime);
+    EXPECT_NEAR(running + 1.0f / 60.0f + 0.1f + 0.05f + kRetrace, time->runningTime, 1e-4f);
+    EXPECT_NEAR(total + 1.0f / 60.0f + 0.1f + 0.05f + kRetrace, time->totalTime, 1e-4f);
 }
 
 TEST_F(HalcyrumApplicationTest, CappedFrameKeepsMeasuredFrameTime) {
@@ -118,7 +132,7 @@ TEST_F(HalcyrumApplicationTest, CappedFrameKeepsMeasuredFrameTime) {
     float running = time->runningTime;
     frame.Run();
     EXPECT_FLOAT_EQ(0.1f, time->timeStep);
-    EXPECT_FLOAT_EQ(0.25f, time->frameTime);
+    EXPECT_NEAR(0.25f + kRetrace, time->frameTime, 1e-5f);
     EXPECT_FLOAT_EQ(running + 1.0f / 60.0f + 0.1f, time->runningTime);
 }
 
@@ -134,8 +148,8 @@ TEST_F(HalcyrumApplicationTest, RenderRunsOncePerView) {
     };
     for (const Case& c : cases) {
         RecordingApplication user(1);
+        user.views = c.views;
         HalcyrumApplication frame(0, nullptr, &user);
-        frame.renderViewCount = c.views;
         frame.Run();
         std::vector<std::string> expected = {"Init", "IsFinished"};
         expected.insert(expected.end(), c.frameHooks.begin(), c.frameHooks.end());
@@ -244,8 +258,8 @@ TEST(HalcyrumApplicationFormatsTest, SettingTextsToCodes) {
         EXPECT_EQ(c.format, frame.ConvertBackBufferFormat(String(c.text))) << c.text;
         EXPECT_EQ(c.antiAliasing, frame.ConvertAntiAliasingFormat(String(c.text))) << c.text;
     }
-    // Without settings the description keeps the fallbacks.
-    EXPECT_EQ(0u, frame.GetBackBufferDescription().width);
+    // Without settings the description keeps the fallbacks; the device sets the size.
+    EXPECT_EQ(640u, frame.GetBackBufferDescription().width);
     EXPECT_EQ(6u, frame.GetBackBufferDescription().format);
     EXPECT_EQ(0u, frame.GetBackBufferDescription().antiAliasing);
 }
@@ -285,8 +299,8 @@ TEST(HalcyrumSettingsTest, BackBufferAndSeedComeFromTheSettings) {
         "antiAliasing=\"2x\"/></Wii></Halcyrum><Debug><Random seed=\"0\"/></Debug></Config>";
     HalcyrumApplication frame(0, nullptr, &user);
     const BackBufferDescription& d = frame.GetBackBufferDescription();
-    EXPECT_EQ(0u, d.width);  // the device chooses
-    EXPECT_EQ(0u, d.height);
+    EXPECT_EQ(640u, d.width);  // chosen by the device: NTSC interlaced
+    EXPECT_EQ(456u, d.height);
     EXPECT_EQ(4u, d.format);
     EXPECT_EQ(1u, d.antiAliasing);
     EXPECT_TRUE(d.vSync);

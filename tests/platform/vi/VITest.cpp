@@ -138,3 +138,33 @@ TEST_F(VITest, TvFormatFollowsTheOptions) {
     HostGetOptions().tv = HostTvFormat::Ntsc;
     EXPECT_EQ(VI_NTSC, VIGetTvFormat());
 }
+
+TEST_F(VITest, TvFormatCableAndScanMode) {
+    HostGetOptions().tv = HostTvFormat::Pal;
+    EXPECT_EQ(VI_PAL, VIGetTvFormat());
+    VIHostSetTvFormat(s32(VI_EURGB60));
+    EXPECT_EQ(VI_EURGB60, VIGetTvFormat());
+    VIHostSetTvFormat(-1);
+    EXPECT_EQ(VI_PAL, VIGetTvFormat());
+    HostGetOptions().tv = HostTvFormat::Ntsc;
+
+    EXPECT_EQ(1u, VIGetDTVStatus());
+    VIHostSetDTVStatus(0);
+    EXPECT_EQ(0u, VIGetDTVStatus());
+    VIHostSetDTVStatus(-1);
+
+    const GXRenderModeObj progressive = Mode(VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 640, 480);
+    VIConfigure(&progressive);
+    EXPECT_EQ(VI_PROGRESSIVE, VIGetScanMode());
+}
+
+namespace {
+u32 FixedRetraces() { return 1234; }
+}  // namespace
+
+TEST_F(VITest, RetraceSourceCanBeReplaced) {
+    VIHostSetRetraceSource(&FixedRetraces);
+    EXPECT_EQ(1234u, VIGetRetraceCount());
+    VIHostSetRetraceSource(nullptr);
+    EXPECT_NE(1234u, VIGetRetraceCount());
+}

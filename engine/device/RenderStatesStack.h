@@ -1,0 +1,25 @@
+#pragma once
+// The one process-wide stack of render-state pushes: each entry remembers the
+// value its state had before the push.
+#include "platform/os/OSTypes.h"
+
+class RenderStatesStack {
+public:
+    struct StackState {
+        s32 index = 0;          // cache entry
+        s32 state = 0;          // state number
+        s32 previousValue = 0;  // the entry's value before the push
+        const void* owner = nullptr;  // the buffer that pushed it (debug checks)
+    };
+
+    static constexpr s32 kCapacity = 2048;
+
+    // Pushes state = value; overflowing the stack is a fatal error.
+    static void Push(s32 state, s32 value, const void* owner);
+    // Pops the top entry, restoring its state's previous value.
+    static void Pop(const void* owner);
+    static s32 GetDepth() { return stackIndex + 1; }
+
+    static StackState stack[kCapacity];
+    static s32 stackIndex;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// A vertex description in the graphics processor's terms: attribute, component
+// count and type per attribute, programmed as vertex format 0.
+#include <vector>
+
+#include "engine/device/VertexDescription.h"
+#include "platform/gx/GXEnum.h"
+
+class VertexDeclaration {
+public:
+    struct Attribute {
+        u32 attribute = 255;  // library attribute; 255 none
+        u32 componentCount = 0;
+        u32 componentType = 0;
+        u8 fractionBits = 0;
+        u32 offset = 0;  // bytes into the vertex
+        bool drawn = false;  // usage >= 0: programmed
+    };
+
+    explicit VertexDeclaration(const VertexDescription& description);
+    // Forgets the active binding when it is this one (a later declaration may
+    // reuse the address).
+    ~VertexDeclaration();
+    VertexDeclaration(const VertexDeclaration&) = delete;
+    VertexDeclaration& operator=(const VertexDeclaration&) = delete;
+
+    // Programs the descriptor for inputType (1 direct, 2 8-bit index, 3
+    // 16-bit index) unless it is the active declaration already.
+    void Bind(GXAttrType inputType) const;
+    static void InvalidateCache();
+
+    u32 GetComponentCount(const AttributeDescription& attribute) const;
+    u32 GetComponentType(const AttributeDescription& attribute) const;
+
+    unsigned GetAttributeCount() const { return unsigned(attributes.size()); }
+    const Attribute& GetAttribute(unsigned index) const { return attributes[index]; }
+    unsigned GetVertexSize() const { return vertexSize; }
+
+    static inline const VertexDeclaration* activeDeclaration = nullptr;
+    static inline GXAttrType activeInputType = GX_NONE;
+
+private:
+    std::vector<Attribute> attributes;
+    u32 vertexSize = 0;
+};

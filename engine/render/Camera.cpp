@@ -1,0 +1,3 @@
+#include "engine/render/Camera.h"
+
+void Camera::Update(float) {}

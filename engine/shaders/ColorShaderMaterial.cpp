@@ -1,0 +1,3 @@
+#include "engine/shaders/ColorShaderMaterial.h"
+
+ColorShaderMaterial::ColorShaderMaterial() : ShaderMaterial("ColorShaderMaterial") {}

@@ -1,0 +1,39 @@
+#pragma once
+// Turns a model file's material description into a (material, shader) pair
+// through a chain of callbacks, newest first; the last resort is a plain
+// colour material with ColorShader. Locked: loader threads assemble too.
+#include <vector>
+
+#include "base/core/Delegate.h"
+#include "base/core/String.h"
+#include "base/core/Variant.h"
+
+class ShaderMaterial;
+class Shader;
+
+class MaterialShaderAssembly {
+public:
+    struct DescriptionEntry {
+        String key;
+        String name;
+        Variant value;
+    };
+    struct Description {
+        String modelName;
+        String meshName;
+        String materialName;
+        std::vector<DescriptionEntry> entries;
+    };
+    using Callback = Delegate<bool, const Description&, ShaderMaterial*&, Shader*&>;
+
+    // Appends the default callback.
+    static void Init();
+    static void Exit();
+    static void AddAssemblyCallback(Callback* callback);
+    static void RemoveAssemblyCallback(Callback* callback);
+    // Asks the callbacks from the last added to the first; false when none claims it.
+    static bool AssembleFromDescription(const Description& description, ShaderMaterial*& material, Shader*& shader);
+    // ColorShader with a new ColorShaderMaterial.
+    static bool DefaultAssemblyCallback(const Description& description, ShaderMaterial*& material, Shader*& shader);
+    static size_t GetCallbackCount();
+};

@@ -1,0 +1,64 @@
+#pragma once
+// A reference-counted handle over a texture's storage (Impl = TextureImpl).
+//
+#include <utility>
+
+#include "base/core/ReferenceCounted.h"
+#include "base/image/Image.h"
+#include "engine/textures/TextureImpl.h"
+#include "engine/textures/TextureUtil.h"
+
+template <class Impl>
+class TextureBase;
+
+// Takes a dying texture out of the texture manager's lists (TextureManager.cpp).
+void TextureManagerRemoveTexture(const TextureBase<TextureImpl>* texture);
+
+template <class Impl>
+class TextureBase : public ReferenceCounted {
+public:
+    TextureBase() = default;
+    TextureBase(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags) {
+        Create(width, height, format, levels, flags);
+    }
+    // Unlisted first, so that no lookup can hand the dying texture out.
+    TextureBase(const RenderTarget* target, bool depth) { Create(target, depth); }
+    explicit TextureBase(const BackBuffer* backBuffer) { Create(backBuffer); }
+    ~TextureBase() override {
+        TextureManagerRemoveTexture(this);
+        delete impl;
+    }
+
+    Impl* Create(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags) {
+        impl = new Impl(width, height, format, levels, flags);
+        return impl;
+    }
+
+    Impl* Create(const RenderTarget* target, bool depth) {
+        impl = new Impl(target, depth);
+        return impl;
+    }
+    Impl* Create(const BackBuffer* backBuffer) {
+        impl = new Impl(backBuffer);
+        return impl;
+    }
+
+    Impl* GetImpl() const { return impl; }
+    void SwapImpl(TextureBase& other) { std::swap(impl, other.impl); }
+
+    void FromImage(const Image* image, unsigned level) { TextureUtil::ImageToTexture(image, this, level); }
+    void ToImage(Image* image, unsigned level) const { TextureUtil::TextureToImage(this, image, level); }
+    // A new image of the level's size (the caller owns it): 32 bits a pixel for
+    // RGBA8, otherwise 0 bits a pixel and nothing written.
+    Image* ToImage(unsigned level) const {
+        const int w = int(impl->GetWidth() >> level), h = int(impl->GetHeight() >> level);
+        Image* image = new Image(w, h, impl->GetFormat() == TEXTURE_FORMAT_RGBA8 ? 32 : 0);
+        TextureUtil::TextureToImage(this, image, level);
+        return image;
+    }
+
+    u32 lockMode = TEXTURE_LOCK_WRITE;
+
+private:
+    Impl* impl = nullptr;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// The console side of a texture: storage in the graphics processor's tiled
+// layout, its texture object and the sampler settings the texture units apply.
+//
+#include "platform/gx/GXEnum.h"
+#include "platform/os/OSTypes.h"
+
+enum TextureFormat : u32 {
+    TEXTURE_FORMAT_I4 = 0, TEXTURE_FORMAT_I8 = 1, TEXTURE_FORMAT_IA4 = 2, TEXTURE_FORMAT_IA8 = 3,
+    TEXTURE_FORMAT_RGB565 = 4, TEXTURE_FORMAT_RGB5A3 = 5, TEXTURE_FORMAT_RGBA8 = 6, TEXTURE_FORMAT_C4 = 8,
+    TEXTURE_FORMAT_C8 = 9, TEXTURE_FORMAT_CMPR = 14, TEXTURE_FORMAT_Z24X8 = 22,
+};
+enum TextureLock : u32 { TEXTURE_LOCK_READ = 0, TEXTURE_LOCK_WRITE = 1 };
+enum TextureFilterType : u32 { TEXTURE_FILTER_POINT = 0, TEXTURE_FILTER_LINEAR = 1, TEXTURE_FILTER_NONE = 2,
+                               TEXTURE_FILTER_ANISOTROPIC = 3 };
+enum TextureAddressDimension : u32 { TEXTURE_ADDRESS_S = 0, TEXTURE_ADDRESS_T = 1 };
+enum TextureAddressMode : u32 { TEXTURE_ADDRESS_CLAMP = 0, TEXTURE_ADDRESS_REPEAT = 1, TEXTURE_ADDRESS_MIRROR = 2 };
+
+class RenderTarget;
+class BackBuffer;
+
+class TextureImpl {
+public:
+    // Zeroed storage for all levels, 32-byte aligned in the second memory bank.
+    TextureImpl(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags);
+    // Over a render target's colour (or depth) copy, or the back buffer's
+    // copy: the storage stays theirs.
+    TextureImpl(const RenderTarget* target, bool depth);
+    explicit TextureImpl(const BackBuffer* backBuffer);
+    ~TextureImpl();
+    TextureImpl(const TextureImpl&) = delete;
+    TextureImpl& operator=(const TextureImpl&) = delete;
+
+    // Locks from the start of level to the end of the storage.
+    void Lock(TextureLock mode, unsigned level);
+    void LockAllLevels(TextureLock mode);
+    // A writing lock flushes the locked range.
+    void Unlock(unsigned level);
+    void Unbind(unsigned stage) const;
+    void SetAddressMode(TextureAddressDimension dimension, TextureAddressMode mode);
+    TextureAddressMode GetAddressMode(TextureAddressDimension dimension) const;
+    void SetDefaultValues();
+    // which: 0 magnification, 1 minification, 2 mip selection.
+    void SetFilterType(u32 which, TextureFilterType type);
+    void SetAnisotropicFilterType(u32 anisotropy);
+
+    const GXTexObj* GetTexObj() const { return &texObj; }
+    u8* GetStorage() const { return storage; }
+    u32 GetStorageBytes() const { return storageBytes; }
+    u8* GetLockedData() const { return lockedData; }
+    u32 GetLockedSize() const { return lockedSize; }
+    u32 GetLockedPitch() const { return lockedPitch; }
+    u32 GetWidth() const { return width; }
+    u32 GetHeight() const { return height; }
+    u32 GetLevelCount() const { return levelCount; }
+    TextureFormat GetFormat() const { return format; }
+    u32 GetPitch() const { return pitch; }
+
+    TextureFilterType magFilter = TEXTURE_FILTER_LINEAR;
+    TextureFilterType minFilter = TEXTURE_FILTER_LINEAR;
+    TextureFilterType mipFilter = TEXTURE_FILTER_NONE;
+    u32 anisotropy = 0;
+
+private:
+    void ApplyFilter();
+
+    u8* storage = nullptr;
+    u32 storageBytes = 0;
+    GXTexObj texObj{};
+    u8* lockedData = nullptr;
+    u32 lockedSize = 0;
+    u32 lockedPitch = 0;
+    TextureLock lockedMode = TEXTURE_LOCK_READ;
+    u32 pitch = 0;
+    u32 width = 0;
+    u32 height = 0;
+    u32 levelCount = 1;
+    TextureFormat format = TEXTURE_FORMAT_RGBA8;
+    u32 flags = 0;
+    bool ownsStorage = true;
+};

@@ -1,0 +1,69 @@
+#pragma once
+// Textures loaded once per normalised path and shared, textures created for
+// their owners, and the magenta missing texture for paths that do not exist.
+// Engine texture files (.q5, laid out as texture storage) are tried before
+// the image readers. Any thread may load and release.
+#include <map>
+#include <vector>
+
+#include "base/core/Delegate.h"
+#include "base/core/Singleton.h"
+#include "base/core/String.h"
+#include "base/threads/CriticalSection.h"
+#include "engine/textures/TextureBase.h"
+
+class ReferenceCounted;
+
+class TextureManager : public Singleton<TextureManager, 4> {
+public:
+    enum MipMapFlag : u32 { MIPMAP_NONE = 0, MIPMAP_BUILD = 1, MIPMAP_BUILD_2 = 2 };
+
+    template <class Texture>
+    struct TextureInfo {
+        MipMapFlag mipMapFlag = MIPMAP_BUILD_2;
+        Texture* texture = nullptr;
+    };
+    using Info = TextureInfo<TextureBase<TextureImpl>>;
+    using PlatformPathCallback = Delegate<String, const String&>;
+
+    // The engine texture file's fixed header and level table start.
+    static constexpr u32 kQ5HeaderBytes = 64;
+
+    void Init();
+    // Frees every texture still alive, then the missing texture.
+    void Exit();
+
+    // One reference for the caller; never null (the missing texture for absent files).
+    TextureBase<TextureImpl>* LoadTexture(const String& path, MipMapFlag flag);
+    TextureBase<TextureImpl>* CreateTexture(unsigned width, unsigned height, TextureFormat format, unsigned levels,
+                                            unsigned flags = 1);
+    void SetPlatformPathCallback(PlatformPathCallback* callback);
+    bool FileExists(const String& path) const;
+    String NormalizeFilename(const String& path) const;
+    void Free(const ReferenceCounted* object);
+    void RemoveTexture(const TextureBase<TextureImpl>* texture);
+    void FreeAll();
+    Info GetTextureInfo(const String& name, bool addReference);
+    void InsertTextureInfo(const String& name, Info& info);
+
+    // Reads an engine texture file into info.texture. False (nothing written
+    // past the storage) for a file whose header, level sizes or data do not
+    // agree with its format and sides.
+    bool LoadTextureQ5(const String& name, Info& info);
+
+    TextureBase<TextureImpl>* GetMissingTexture() const { return missingTexture; }
+    size_t GetLoadedCount() const;
+    size_t GetCreatedCount() const;
+
+private:
+    struct Less {
+        bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
+    };
+    void Fill(const String& name, Info& info);
+
+    std::map<String, Info, Less> textures;
+    std::vector<TextureBase<TextureImpl>*> createdTextures;
+    TextureBase<TextureImpl>* missingTexture = nullptr;
+    PlatformPathCallback* platformPathCallback = nullptr;
+    mutable CriticalSection lock;
+};

@@ -1,0 +1,8 @@
+#pragma once
+// Data-cache control. The host's caches are coherent between its cores and
+// our graphics stand-in, so these only mark where the console needs them.
+#include "platform/os/OSTypes.h"
+
+void DCFlushRange(void* start, u32 bytes);
+void DCStoreRange(void* start, u32 bytes);
+void DCInvalidateRange(void* start, u32 bytes);

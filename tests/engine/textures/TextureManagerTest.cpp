@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "base/files/FileSystem.h"
+#include "engine/textures/TextureManager.h"
+#include "platform/dvd/DVD.h"
+#include "tests/engine/device/DeviceTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<u8>;
+
+// The engine texture file of a picture: same folder, extension "q5".
+String ToQ5(const String& path) {
+    std::string p = path.c_str();
+    const size_t dot = p.rfind('.');
+    return String((p.substr(0, dot) + ".q5").c_str());
+}
+
+void Put32(Bytes& b, size_t at, u32 v) {
+    b[at] = u8(v >> 24);
+    b[at + 1] = u8(v >> 16);
+    b[at + 2] = u8(v >> 8);
+    b[at + 3] = u8(v);
+}
+
+// An engine texture file: header, level sizes, then each level filled with its number + 1.
+Bytes Q5(u32 format, u32 w, u32 h, std::vector<u32> sizes, u32 flags) {
+    Bytes b(64 + sizes.size() * 4);
+    std::memcpy(b.data(), "fitness q5 texture  ", 20);
+    Put32(b, 20, format);
+    Put32(b, 24, w);
+    Put32(b, 28, h);
+    Put32(b, 32, u32(sizes.size()));
+    Put32(b, 36, flags);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        Put32(b, 64 + i * 4, sizes[i]);
+        b.insert(b.end(), sizes[i], u8(i + 1));
+    }
+    return b;
+}
+
+// An uncompressed 24-bit TGA, rows from the top.
+Bytes Tga(u32 w, u32 h) {
+    Bytes b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(w), u8(w >> 8), u8(h), u8(h >> 8), 24, 0x20};
+    for (u32 i = 0; i < w * h; ++i) {
+        b.push_back(10);   // B
+        b.push_back(20);   // G
+        b.push_back(200);  // R
+    }
+    return b;
+}
+
+class TextureManagerTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        static std::atomic<int> counter{0};
+        root = fs::temp_directory_path() / ("render-textures-" + std::to_string(getpid()) + "-" +
+                                            std::to_string(counter++));
+        fs::create_directories(root / "tex");
+        DVDSetRoot(root.c_str());
+        FileSystem::Instance()->Init();
+        manager = TextureManager::Instance();
+        manager->Init();
+        manager->SetPlatformPathCallback(&callback);
+    }
+    void TearDown() override {
+        manager->SetPlatformPathCallback(nullptr);
+        manager->Exit();
+        FileSystem::Instance()->Exit();
+        fs::remove_all(root);
+        DeviceTest::TearDown();
+    }
+    void Write(const std::string& name, const Bytes& bytes) {
+        std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                           std::streamsize(bytes.size()));
+    }
+
+    fs::path root;
+    TextureManager* manager = nullptr;
+    TextureManager::PlatformPathCallback callback{&ToQ5};
+};
+
+}  // namespace
+
+TEST_F(TextureManagerTest, CacheByNormalisedPath) {
+    Write("tex/wall.tga", Tga(8, 8));
+    TextureBase<TextureImpl>* a = manager->LoadTexture("/tex/wall.tga", TextureManager::MIPMAP_NONE);
+    TextureBase<TextureImpl>* b = manager->LoadTexture("/TEX\\Wall.TGA", TextureManager::MIPMAP_NONE);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(manager->GetMissingTexture(), a);
+    EXPECT_EQ(2, a->GetReferenceCount());
+    EXPECT_EQ(1u, manager->GetLoadedCount());
+    a->RemoveReference();
+    b->RemoveReference();
+    EXPECT_EQ(0u, manager->GetLoadedCount());  // the last release unlists it
+    TextureBase<TextureImpl>* again = manager->LoadTexture("/tex/wall.tga", TextureManager::MIPMAP_NONE);
+    EXPECT_EQ(1u, manager->GetLoadedCount());
+    EXPECT_EQ(1, again->GetReferenceCount());
+    again->RemoveReference();
+
+    TextureBase<TextureImpl>* missing = manager->GetMissingTexture();
+    const s32 count = missing->GetReferenceCount();
+    EXPECT_EQ(missing, manager->LoadTexture("/tex/none.tga", TextureManager::MIPMAP_BUILD));
+    EXPECT_EQ(missing, manager->LoadTexture("/tex/none.tga", TextureManager::MIPMAP_BUILD));
+    EXPECT_EQ(count + 2, missing->GetReferenceCount());
+    EXPECT_EQ(0u, manager->GetLoadedCount());
+    missing->RemoveReference();
+    missing->RemoveReference();
+    // The missing texture is magenta.
+    const GXColor texel = GXHostDecodeTexel(missing->GetImpl()->GetStorage(), 32, 32, GX_TF_RGBA8, 1, 1);
+    EXPECT_EQ(255, texel.r);
+    EXPECT_EQ(255, texel.b);
+}
+
+TEST_F(TextureManagerTest, LevelsFromImages) {
+    struct Case {
+        u32 w, h;
+        TextureManager::MipMapFlag flag;
+        u32 levels;
+    };
+    int i = 0;
+    for (const Case& c : {Case{256, 256, TextureManager::MIPMAP_BUILD, 7}, Case{256, 100, TextureManager::MIPMAP_BUILD, 1},
+                          Case{64, 64, TextureManager::MIPMAP_NONE, 1}, Case{64, 16, TextureManager::MIPMAP_BUILD_2, 3}}) {
+        const std::string name = "tex/p" + std::to_string(i++) + ".tga";
+        Write(name, Tga(c.w, c.h));
+        TextureBase<TextureImpl>* t = manager->LoadTexture(String(("/" + name).c_str()), c.flag);
+        ASSERT_NE(nullptr, t->GetImpl());
+        EXPECT_EQ(c.levels, t->GetImpl()->GetLevelCount()) << c.w << "x" << c.h;
+        const GXColor texel = GXHostDecodeTexel(t->GetImpl()->GetStorage(), u16(c.w), u16(c.h), GX_TF_RGBA8, 3, 2);
+        EXPECT_EQ(200, texel.r);
+        EXPECT_EQ(20, texel.g);
+        t->RemoveReference();
+    }
+}
+
+TEST_F(TextureManagerTest, EngineTextureFiles) {
+    // 64 x 64 RGBA8, two levels: sizes 16,384 and 4,096 at offset 64, data from 72.
+    for (u32 flags : {0x100u, 0x180u, 0u}) {
+        const Bytes file = Q5(6, 64, 64, {16384, 4096}, flags);
+        ASSERT_EQ(20552u, file.size());
+        EXPECT_EQ(0x40, file[64 + 2]);
+        Write("tex/brick.q5", file);
+        TextureBase<TextureImpl>* t = manager->LoadTexture("/tex/brick.tga", TextureManager::MIPMAP_BUILD);
+        ASSERT_NE(manager->GetMissingTexture(), t) << flags;
+        const TextureImpl* impl = t->GetImpl();
+        EXPECT_EQ(2u, impl->GetLevelCount());
+        EXPECT_EQ(1, impl->GetStorage()[0]);
+        EXPECT_EQ(1, impl->GetStorage()[16383]);
+        EXPECT_EQ(2, impl->GetStorage()[16384]);  // level 1 lands behind level 0
+        EXPECT_EQ(2, impl->GetStorage()[16384 + 4095]);
+        t->RemoveReference();
+    }
+}
+
+TEST_F(TextureManagerTest, CorruptEngineTextureFilesAreRefused) {
+    struct Case {
+        const char* name;
+        Bytes file;
+    };
+    Bytes truncated = Q5(6, 64, 64, {16384, 4096}, 0);
+    truncated.resize(truncated.size() - 1);
+    Bytes shortHeader = Q5(6, 4, 4, {64}, 0);
+    shortHeader.resize(40);
+    const Case cases[] = {
+        {"truncated data", truncated},
+        {"short header", shortHeader},
+        {"unknown format", Q5(7, 4, 4, {64}, 0)},
+        {"palette format", Q5(9, 8, 4, {32}, 0)},
+        {"zero width", Q5(6, 0, 4, {64}, 0)},
+        {"oversized side", Q5(6, 4096, 4, {65536}, 0)},
+        {"level size too large", Q5(6, 4, 4, {128}, 0)},
+        {"level size too small", Q5(6, 4, 4, {32}, 0x100)},
+        {"too many levels", Q5(6, 4, 4, {64, 64, 64, 64}, 0)},
+        {"zero levels", Q5(6, 4, 4, {}, 0)},
+    };
+    for (const Case& c : cases) {
+        Write("tex/bad.q5", c.file);
+        TextureManager::Info info{TextureManager::MIPMAP_NONE, new TextureBase<TextureImpl>()};
+        EXPECT_FALSE(manager->LoadTextureQ5("/tex/bad.tga", info)) << c.name;
+        info.texture->RemoveReference();
+        // No picture either: the missing texture, nothing cached.
+        TextureBase<TextureImpl>* t = manager->LoadTexture("/tex/bad.tga", TextureManager::MIPMAP_NONE);
+        EXPECT_EQ(manager->GetMissingTexture(), t) << c.name;
+        t->RemoveReference();
+    }
+    // With a readable picture beside it, the picture is used.
+    Write("tex/bad.tga", Tga(4, 4));
+    TextureBase<TextureImpl>* t = manager->LoadTexture("/tex/bad.tga", TextureManager::MIPMAP_NONE);
+    EXPECT_NE(manager->GetMissingTexture(), t);
+    t->RemoveReference();
+}
+
+TEST_F(TextureManagerTest, FourThreadsLoadAndReleaseOnePath) {
+    Write("tex/shared.tga", Tga(16, 16));
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    RenderDevice::Instance()->GetCriticalSection().Unlock();  // texture storage takes the device lock
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            for (int k = 0; k < 50; ++k) {
+                TextureBase<TextureImpl>* t = manager->LoadTexture("/tex/shared.tga", TextureManager::MIPMAP_NONE);
+                if (t == manager->GetMissingTexture() || t->GetImpl() == nullptr || t->GetReferenceCount() <= 0) ++wrong;
+                t->RemoveReference();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    RenderDevice::Instance()->GetCriticalSection().Lock();
+    EXPECT_EQ(0, wrong.load());
+    EXPECT_EQ(0u, manager->GetLoadedCount());
+}
+
+TEST_F(TextureManagerTest, CreatedTexturesAndExit) {
+    TextureBase<TextureImpl>* created = manager->CreateTexture(16, 16, TEXTURE_FORMAT_I8, 1);
+    EXPECT_EQ(1u, manager->GetCreatedCount());
+    created->AddReference();  // a holder that forgets to release
+    Write("tex/kept.tga", Tga(4, 4));
+    manager->LoadTexture("/tex/kept.tga", TextureManager::MIPMAP_NONE);
+    manager->FreeAll();
+    EXPECT_EQ(0u, manager->GetCreatedCount());
+    EXPECT_EQ(0u, manager->GetLoadedCount());
+}

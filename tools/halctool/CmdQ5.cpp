@@ -1,0 +1,105 @@
+// halctool q5 info FILE, halctool q5 read FILE OUT [--level N]: engine texture
+// files through the engine's own reader (every header field and level size is
+// checked), texels decoded by the graphics stand-in's sampler.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/files/MemoryFile.h"
+#include "base/files/PathUtil.h"
+#include "base/image/Image.h"
+#include "base/image/ImageWriter.h"
+#include "base/image/ImageWriterManager.h"
+#include "engine/textures/TextureManager.h"
+#include "platform/gx/GXHost.h"
+#include "tools/halctool/HalcTool.h"
+
+namespace {
+
+String SamePath(const String& path) { return path; }
+
+u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | p[3]; }
+
+// Loads FILE through the engine's reader; null with a message printed for bad input.
+TextureBase<TextureImpl>* Load(const char* path) {
+    halctool::SetUpDisc();
+    static TextureManager::PlatformPathCallback callback(&SamePath);
+    TextureManager* manager = TextureManager::Instance();
+    manager->SetPlatformPathCallback(&callback);
+    TextureManager::Info info{TextureManager::MIPMAP_NONE, new TextureBase<TextureImpl>()};
+    const bool loaded = manager->LoadTextureQ5(String(path), info);
+    manager->SetPlatformPathCallback(nullptr);
+    if (!loaded) {
+        info.texture->RemoveReference();
+        halctool::Fail("'%s' is not a valid engine texture file", path);
+        return nullptr;
+    }
+    return info.texture;
+}
+
+int Info(int argc, char** argv) {
+    if (argc != 1) return halctool::Usage("q5");
+    TextureBase<TextureImpl>* texture = Load(argv[0]);
+    if (texture == nullptr) return 1;
+    std::vector<u8> bytes;
+    halctool::ReadHostFile(argv[0], bytes);  // checked by the reader above
+    const TextureImpl* impl = texture->GetImpl();
+    std::printf("%u %u %u %u 0x%X", u32(impl->GetFormat()), impl->GetWidth(), impl->GetHeight(),
+                impl->GetLevelCount(), Big32(bytes.data() + 36));
+    for (u32 i = 0; i < impl->GetLevelCount(); ++i) std::printf(" %u", Big32(bytes.data() + 64 + i * 4));
+    std::printf("\n");
+    texture->RemoveReference();
+    return 0;
+}
+
+int Read(int argc, char** argv) {
+    if (argc != 2 && argc != 4) return halctool::Usage("q5");
+    u32 level = 0;
+    if (argc == 4) {
+        if (std::strcmp(argv[2], "--level") != 0) return halctool::Usage("q5");
+        char* end = nullptr;
+        level = u32(std::strtoul(argv[3], &end, 10));
+        if (end == argv[3] || *end != '\0') return halctool::Usage("q5");
+    }
+    String extension = PathUtil::GetExtension(String(argv[1]));
+    ImageWriter* writer = ImageWriterManager::Instance()->FindWriter(extension.c_str());
+    if (writer == nullptr) return halctool::Fail("no image writer for '%s'", argv[1]);
+    TextureBase<TextureImpl>* texture = Load(argv[0]);
+    if (texture == nullptr) return 1;
+    TextureImpl* impl = texture->GetImpl();
+    const u32 levels = impl->GetLevelCount();
+    if (level >= levels) {
+        texture->RemoveReference();
+        return halctool::Fail("'%s' has %u levels", argv[0], levels);
+    }
+    const u32 w = std::max(impl->GetWidth() >> level, 1u), h = std::max(impl->GetHeight() >> level, 1u);
+    impl->Lock(TEXTURE_LOCK_READ, level);
+    Image image(int(w), int(h), 32);
+    for (u32 y = 0; y < h; ++y) {
+        for (u32 x = 0; x < w; ++x) {
+            const GXColor c = GXHostDecodeTexel(impl->GetLockedData(), u16(w), u16(h), GXTexFmt(impl->GetFormat()), x, y);
+            image.SetPixelRGBA(int(x), int(y), ColorRGBA(c.r, c.g, c.b, c.a));
+        }
+    }
+    impl->Unlock(level);
+    texture->RemoveReference();
+    const size_t capacity = size_t(w) * h * 8 + (1u << 20);
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[capacity]);
+    MemoryFile memory(buffer.get(), u32(capacity), false);
+    if (!writer->Write(&image, &memory)) return halctool::Fail("cannot encode '%s'", argv[1]);
+    if (!halctool::WriteHostFile(argv[1], buffer.get(), memory.Tell())) return halctool::Fail("cannot write '%s'", argv[1]);
+    return 0;
+}
+
+int Q5Command(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "info") == 0) return Info(argc - 1, argv + 1);
+    if (argc >= 1 && std::strcmp(argv[0], "read") == 0) return Read(argc - 1, argv + 1);
+    return halctool::Usage("q5");
+}
+
+}  // namespace
+
+HALCTOOL_COMMAND("q5", "q5 info FILE\nq5 read FILE OUT [--level N]", &Q5Command);
