@@ -366,6 +366,9 @@ TEST(MarrowKompaTest, ShortStreamsThatRescaleDecodeToKnownAnswers) {
 // Length model 0 (R = 64, limit 1): rescales at rebuilds from 2048 on, which
 // shrinks its escape slice 2 -> 1 -> 0. A later rescale or another interval
 // moves the table under the run and the last B's no longer decode.
+//
+// Our encoders turn such runs into matches, so they never write these two
+// streams; the known answers above pin what they do write.
 TEST(MarrowKompaTest, HandDerivedStreamsRescaleAndChangeLaterSymbols) {
     const u8 kompa0[] = {0x00, 0x03, 0x00, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
                          0x80, 0x20, 0xB9, 0x91, 0xCA, 0xFF, 0xFF, 0x3F};
