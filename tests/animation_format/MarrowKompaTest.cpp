@@ -331,6 +331,79 @@ TEST(MarrowKompaTest, ShortStreamsThatRescaleDecodeToKnownAnswers) {
     }
 }
 
+// Hand-derived streams whose rescale decides later symbols (derivations below).
+//
+// Kompa0, one chunk of literals. Header: literal range 256, offset limit 1;
+// literal limit 2, one high part; length limits 1, 0, 0, 0. Length model 0
+// (limit 1): escape [0,3)/3 and the new value 0 as [0,1)/65; then its escape
+// count is gone and every later 0 costs nothing. Literal model (3 slots, no
+// buckets), counts {escape, slot 1, slot 2}:
+//   'B'  escape [0,3)/3, new value [0x42,0x43)/256       -> {4, B2}, total 6
+//   'A'  escape [0,4)/6, new value [0x41,0x42)/256       -> {0, B2, A2} (limit), total 4
+//   16380 x 'A'  slot 2 [2,T)/T for T = 4..16383         -> {0, B2, A16382}, total 16384
+//   rescale (total >= 16384): halved {0, B1, A8191}; the most frequent slot
+//   moves to slot 1 (no buckets: l = 1): {0, A8191, B1}, total 8192
+//   'B'  slot 2 [8191,8192)/8192;  'A'  slot 1 [0,8191)/8193
+// Without the rescale the last 'B' reads as 'A' (the top of [2,16384)); an
+// earlier rescale puts 'A' at the bottom while the run is coded at the top.
+// The code value is the shortest in the final interval: 62 bits.
+//
+// Kompa1, one chunk of literals. Header: literal range 101, offset limit 0;
+// literal limit 2, one high part; length limits 1, 0, 0, 0. Each of the four
+// literal models (output position mod 4) sees A, B, 3250 x A, B, A, so the
+// output is AAAA BBBB, 13000 x A, BBBB AAAA. Literal model, R = 100:
+// RescaleAt 3200, MaxInterval min(200, 3200 / 2 - 32) = 200. Counts {escape,
+// slot 1, slot 2}; the table is rebuilt once Total reaches UpdateAt:
+//   A  escape (whole range, nothing seen yet), new value /101 -> {5, A2}, Total 7
+//   B  escape (no rebuild yet), decision 0, new /101, limit   -> {0, A2, B2}, Total 4
+//   A, A  escape again (table still old), decision 1, index 0/2 -> {2, A6, B2}, Total 10
+//   rebuilds at Total 10, 18, 34, 66, 130, 258 (intervals 8, 16, 32, 64, 128;
+//   256 > 200), then every 200: 458, ..., 3258
+//   the rebuild at 3258 (UpdateAt 3258 >= 3200) rescales first: {1, A1627, B1},
+//   and the most frequent moves to the last slot: {1, B1, A1627}, Total 1629;
+//   table 0x8000, +80 x 1 >> 3 = 0x800A, +10 = 0x8014, 0xC000
+//   B  slot 1 [0x0A,0x14)/0x4000;  A  slot 2
+// Length model 0 (R = 64, limit 1): rescales at rebuilds from 2048 on, which
+// shrinks its escape slice 2 -> 1 -> 0. A later rescale or another interval
+// moves the table under the run and the last B's no longer decode.
+//
+// Our encoders turn such runs into matches, so they never write these two
+// streams; the known answers above pin what they do write.
+TEST(MarrowKompaTest, HandDerivedStreamsRescaleAndChangeLaterSymbols) {
+    const u8 kompa0[] = {0x00, 0x03, 0x00, 0x00, 0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+                         0x80, 0x20, 0xB9, 0x91, 0xCA, 0xFF, 0xFF, 0x3F};
+    const u8 kompa1[] = {0x65, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
+                         0x02, 0x91, 0x1D, 0x17, 0x87, 0xE6, 0xA9, 0xD7, 0x6F, 0x0C, 0xDB, 0x1B, 0x15, 0xA2,
+                         0x48, 0x19, 0xF4, 0x6E, 0x04, 0xBF, 0x4B, 0x84, 0xEB, 0x20, 0xAD, 0x5E, 0xD4, 0x59,
+                         0xD4, 0xF6, 0x61, 0x24, 0xA6, 0xCF, 0x3F, 0x11, 0x6C, 0x03, 0x22, 0xA9, 0xEE, 0xA1,
+                         0x3C, 0x23, 0xA7, 0x2E, 0xED, 0x88, 0xAE, 0x4D, 0x00, 0x60, 0x46, 0x72, 0xBB, 0xEE};
+    std::vector<u8> expected0 = {'B'};
+    expected0.insert(expected0.end(), 16381, 'A');
+    expected0.insert(expected0.end(), {'B', 'A'});
+    std::vector<u8> expected1(4, 'A');
+    expected1.insert(expected1.end(), 4, 'B');
+    expected1.insert(expected1.end(), 3250 * 4, 'A');
+    expected1.insert(expected1.end(), 4, 'B');
+    expected1.insert(expected1.end(), 4, 'A');
+    struct row {
+        const codec& Codec;
+        std::vector<u8> Stored;
+        const std::vector<u8>& Expected;
+    };
+    const row rows[] = {{Codecs[0], std::vector<u8>(kompa0, kompa0 + sizeof kompa0), expected0},
+                        {Codecs[1], std::vector<u8>(kompa1, kompa1 + sizeof kompa1), expected1}};
+    for (const row& r : rows) {
+        std::vector<u8> stored = r.Stored;
+        stored.resize(stored.size() + 4, 0);  // the reader's spare bytes
+        std::vector<u8> out(r.Expected.size() + 1, 0xEE);
+        ASSERT_TRUE(r.Codec.DecodeChunk(false, s32(r.Stored.size()), stored.data(), s32(r.Expected.size()),
+                                        out.data()))
+            << r.Codec.Name;
+        EXPECT_TRUE(std::equal(r.Expected.begin(), r.Expected.end(), out.begin())) << r.Codec.Name;
+        EXPECT_EQ(out.back(), 0xEE);
+    }
+}
+
 TEST(MarrowKompaTest, Kompa1LiteralModelFollowsTheBlockOffsetNotTheAddress) {
     std::vector<u8> bytes = Text(20000);
     std::vector<u8> stored;

@@ -110,6 +110,36 @@ TEST(Sprintf, FloatsMatchTheCLibrary) {
     EXPECT_EQ(X("%.1f %d", 1.25, 7), "1.2 7");  // the arguments stay in step
 }
 
+// A star width of -1 in a float conversion must reach the C library, whatever
+// came before it in the text and the arguments: taken as "no width", the
+// library reads its width from whatever the register holds. In optimised
+// builds that was a leftover from copying the conversion text, so the cases
+// with a precision came out padded; unoptimised builds happen to hold -1.
+TEST(Sprintf, FloatStarWidthOfMinusOneIsPassedOn) {
+    struct Case {
+        std::string got;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {X("%*f", -1, 2.5), "2.500000"},
+        {X("%-*f|", -1, 2.5), "2.500000|"},
+        {X("%+*.3f", -1, 2.5), "+2.500"},
+        {X("%*.2e", -1, 1250.0), "1.25e+03"},
+        {X("%*g", -1, 0.5), "0.5"},
+        {X("%*lf", -1, 2.5), "2.500000"},
+        {X("%*.1I64f", -1, 2.5), "2.5"},
+        {X("%*.1llf", -1, 2.5), "2.5"},
+        {X("%d %s %*.1f", 7, "ab", -1, 2.5), "7 ab 2.5"},
+        {X("%c%*.1f%d", 'x', -1, 2.5, 9), "x2.59"},
+        {X("%.1f %*.1f %.1f", 1.5, -1, 2.5, 3.5), "1.5 2.5 3.5"},
+        {X("%*.1f %*.1f", 4, 1.5, -1, 2.5), " 1.5 2.5"},
+        {X("%*d|%-*s|%*.1f", -1, 5, -1, "s", -1, 2.5), "5|s|2.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.got, c.expected);
+    }
+}
+
 TEST(Sprintf, FloatTextIsBoundedByTheRecord) {
     // 1e300 with 400 decimals would be far longer than the 512-byte record.
     std::string s = X("%.400f", 1e300);
