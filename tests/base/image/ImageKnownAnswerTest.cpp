@@ -21,6 +21,7 @@ extern "C" {
 
 namespace {
 
+using image_test::Append;
 using image_test::Bmp;
 using image_test::Bytes;
 using image_test::Decode;
@@ -35,8 +36,8 @@ void PutBig32(Bytes& b, u32 v) {
 void Chunk(Bytes& png, const char type[5], const Bytes& data) {
     PutBig32(png, u32(data.size()));
     Bytes typed(type, type + 4);
-    typed.insert(typed.end(), data.begin(), data.end());
-    png.insert(png.end(), typed.begin(), typed.end());
+    Append(typed, data);
+    Append(png, typed);
     PutBig32(png, MathUtil::Crc32(typed.data(), int(typed.size()), 0));
 }
 
@@ -52,7 +53,7 @@ Bytes Png(u32 width, u32 height, u8 bitDepth, u8 colourType, const Bytes& filter
     Bytes z = {0x78, 0x01};  // deflate, 32 KB window, no dictionary, (0x7801 % 31 == 0)
     const u16 n = u16(filteredRows.size());
     for (u8 v : {u8(0x01), u8(n), u8(n >> 8), u8(~n), u8(u16(~n) >> 8)}) z.push_back(v);  // final stored block
-    z.insert(z.end(), filteredRows.begin(), filteredRows.end());
+    Append(z, filteredRows);
     PutBig32(z, MathUtil::Adler32(filteredRows.data(), int(filteredRows.size()), 1));
     Chunk(png, "IDAT", z);
     Chunk(png, "IEND", {});
@@ -137,8 +138,8 @@ Bytes TgaMapped(u8 type, int width, int height, u8 entryBits, const Bytes& map, 
     b[14] = u8(height);
     b[16] = 8;
     b[17] = descriptor;
-    b.insert(b.end(), map.begin(), map.end());
-    b.insert(b.end(), data.begin(), data.end());
+    Append(b, map);
+    Append(b, data);
     return b;
 }
 

@@ -3,6 +3,7 @@
 // minimal BMP files written byte by byte.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "base/files/MemoryFile.h"
@@ -14,6 +15,14 @@
 namespace image_test {
 
 using Bytes = std::vector<u8>;
+
+// Appends more to b. A plain vector insert of a range trips GCC 12's
+// -Warray-bounds at -O3 (a false alarm in its inlined copy).
+inline void Append(Bytes& b, const Bytes& more) {
+    const size_t at = b.size();
+    b.resize(at + more.size());
+    if (!more.empty()) std::memcpy(b.data() + at, more.data(), more.size());
+}
 
 // Decodes with the registered reader for ext; null when it refuses the bytes.
 inline Image* Decode(const Bytes& bytes, const char* ext) {
@@ -44,8 +53,8 @@ inline Bytes Bmp(int width, int height, int bits, const Bytes& table, const Byte
     b[28] = u8(bits);
     put32(30, compression);
     put32(46, coloursUsed);
-    b.insert(b.end(), table.begin(), table.end());
-    b.insert(b.end(), rows.begin(), rows.end());
+    Append(b, table);
+    Append(b, rows);
     return b;
 }
 
