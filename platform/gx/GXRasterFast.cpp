@@ -12,6 +12,7 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -96,16 +97,16 @@ inline __m128i ApplySwap(__m128i v, const u8 table[4]) {
 
 inline __m128i LoadLanes(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-// Texel at (s, t) on level 0 as 16-bit lanes, as Sample() gives it without a level of detail.
-inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
+// Texel (x, y) before wrapping, nearest filtering.
+inline __m128i FetchNearest(const FastStage& g, s32 x, s32 y) {
+    x = Wrap(x, g.texW, g.maskS, g.wrapS);
+    y = Wrap(y, g.texH, g.maskT, g.wrapT);
+    return Unpack(g.texels[size_t(y) * u32(g.texW) + size_t(x)]);
+}
+
+// Bilinear texel at (u, v) in 1/256 texel from the first texel centre.
+inline __m128i FetchLinear(const FastStage& g, s32 u, s32 v) {
     const u32* T = g.texels;
-    if (!g.linear) {
-        const s32 x = Wrap(FloorToInt(s * g.fW), g.texW, g.maskS, g.wrapS);
-        const s32 y = Wrap(FloorToInt(t * g.fH), g.texH, g.maskT, g.wrapT);
-        return Unpack(T[size_t(y) * u32(g.texW) + size_t(x)]);
-    }
-    const s32 u = FloorToInt((s * g.fW - 0.5f) * 256.0f);
-    const s32 v = FloorToInt((t * g.fH - 0.5f) * 256.0f);
     const s32 x0 = u >> 8, y0 = v >> 8;
     const s32 ax = u & 255, ay = v & 255;
     const s32 xa = Wrap(x0, g.texW, g.maskS, g.wrapS), xb = Wrap(x0 + 1, g.texW, g.maskS, g.wrapS);
@@ -126,6 +127,25 @@ inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
     __m128i r = _mm_cvttps_epi32(sum);
     r = _mm_srli_epi32(_mm_add_epi32(r, _mm_set1_epi32(32768)), 16);
     return _mm_packs_epi32(r, r);
+}
+
+// Texel at (s, t) on level 0 as 16-bit lanes, as Sample() gives it without a level of detail.
+inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
+    if (!g.linear) return FetchNearest(g, FloorToInt(s * g.fW), FloorToInt(t * g.fH));
+    return FetchLinear(g, FloorToInt((s * g.fW - 0.5f) * 256.0f), FloorToInt((t * g.fH - 0.5f) * 256.0f));
+}
+
+// FloorToInt of four lanes.
+inline void FloorToInt4(__m128 x, s32* out) {
+    const __m128i i = _mm_cvttps_epi32(x);
+    // Truncation rounds up below zero: step back where the result is above x.
+    const __m128i fl = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), fl);
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(-1e9f)), _mm_cmple_ps(x, _mm_set1_ps(1e9f)));
+    if (_mm_movemask_ps(inRange) == 15) return;
+    alignas(16) f32 v[4];
+    _mm_store_ps(v, x);
+    for (int k = 0; k < 4; ++k) out[k] = FloorToInt(v[k]);
 }
 
 }  // namespace
@@ -283,28 +303,68 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
     file[kHalf] = _mm_set1_epi16(128);
     file[kZero] = zero;
 
-    // Pixels that reached the combiner, shaded two at a time.
+    // Pixels that reached the combiner: gathered eight at a time, their
+    // 1 / w and plain texture coordinates worked out four lanes at once
+    // (each lane the general path's operations in its order), then shaded
+    // two at a time.
+    constexpr u32 kGroup = 8;
     struct Live {
         u32* crow;
         u32* zrow;
         s32 x, y;
         u32 z;
         bool zPass;
-        f32 fx, fy;
     };
-    Live live[2];
+    Live live[kGroup];
+    alignas(16) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
+    alignas(16) f32 gw[kGroup];
+    alignas(16) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
     u32 nLive = 0;
 
-    auto shade = [&](u32 n) {
+    auto prepare = [&] {
+        const __m128 one = _mm_set1_ps(1.0f);
+        auto plane = [&](const f32* g, __m128 fx, __m128 fy) {
+            return _mm_add_ps(_mm_add_ps(_mm_set1_ps(g[8]), _mm_mul_ps(_mm_set1_ps(g[0]), fx)),
+                              _mm_mul_ps(_mm_set1_ps(g[4]), fy));
+        };
+        for (u32 i = 0; i < kGroup; i += 4) {
+            const __m128 fx = _mm_load_ps(gfx + i), fy = _mm_load_ps(gfy + i);
+            const __m128 w = _mm_div_ps(one, plane(P, fx, fy));
+            _mm_store_ps(gw + i, w);
+            for (u32 st = 0; st < numStages; ++st) {
+                const FastStage& g = plan.stages[st];
+                if (!g.tex || g.ind) continue;
+                const f32* G = P + g.texGroup * kPlaneGroup;
+                __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
+                __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
+                if (g.proj) {
+                    const __m128 q = _mm_mul_ps(plane(G + 2, fx, fy), w);
+                    const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
+                    sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
+                    tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
+                }
+                const __m128 fW = _mm_set1_ps(g.fW), fH = _mm_set1_ps(g.fH);
+                if (g.linear) {
+                    const __m128 h = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f);
+                    sc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(sc, fW), h), k256);
+                    tc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(tc, fH), h), k256);
+                } else {
+                    sc = _mm_mul_ps(sc, fW);
+                    tc = _mm_mul_ps(tc, fH);
+                }
+                FloorToInt4(sc, gu[st] + i);
+                FloorToInt4(tc, gv[st] + i);
+            }
+        }
+    };
+
+    auto shade = [&](u32 base, u32 n) {
         f32 w[2];
         __m128i ras[2] = {zero, zero};
-        for (u32 p = 0; p < n; ++p) {
-            const f32 iw = P[8] + P[0] * live[p].fx + P[4] * live[p].fy;
-            w[p] = 1.0f / iw;
-        }
+        for (u32 p = 0; p < n; ++p) w[p] = gw[base + p];
         // value = (C + A * fx) + B * fy, the general path's order.
         auto interp = [&](const f32* g, u32 p) {
-            const __m128 fxv = _mm_set1_ps(live[p].fx), fyv = _mm_set1_ps(live[p].fy);
+            const __m128 fxv = _mm_set1_ps(gfx[base + p]), fyv = _mm_set1_ps(gfy[base + p]);
             return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
                               _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
         };
@@ -364,7 +424,11 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
             }
             if (g.tex) {
                 __m128i tx[2] = {zero, zero};
-                for (u32 p = 0; p < n; ++p) {
+                for (u32 p = 0; p < n && !g.ind; ++p) {
+                    tx[p] = g.linear ? FetchLinear(g, gu[st][base + p], gv[st][base + p])
+                                     : FetchNearest(g, gu[st][base + p], gv[st][base + p]);
+                }
+                for (u32 p = 0; p < n && g.ind; ++p) {
                     const __m128 v = interp(P + g.texGroup * kPlaneGroup, p);
                     alignas(16) f32 lanes[4];
                     _mm_store_ps(lanes, v);
@@ -430,7 +494,7 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
         const __m128i bytes = _mm_packus_epi16(outv, outv);
         const u32 out[2] = {u32(_mm_cvtsi128_si32(bytes)), u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)))};
         for (u32 p = 0; p < n; ++p) {
-            const Live& px = live[p];
+            const Live& px = live[base + p];
             const u32 packed = out[p];
             if (!plan.alphaPass[packed >> 24]) continue;
             if (!early) {
@@ -488,14 +552,20 @@ void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* pl
                 ++m.topOut;
                 if (zWrite) zrow[x] = z;
             }
-            live[nLive++] = Live{crow, zrow, x, y, z, zPass, f32(x) + 0.5f - t.refX, fy};
-            if (nLive == 2) {
-                shade(2);
+            live[nLive] = Live{crow, zrow, x, y, z, zPass};
+            gfx[nLive] = f32(x) + 0.5f - t.refX;
+            gfy[nLive] = fy;
+            if (++nLive == kGroup) {
+                prepare();
+                for (u32 i = 0; i < kGroup; i += 2) shade(i, 2);
                 nLive = 0;
             }
         }
     }
-    if (nLive) shade(nLive);
+    if (nLive) {
+        prepare();  // lanes past nLive hold earlier pixels' values, which are unused
+        for (u32 i = 0; i < nLive; i += 2) shade(i, std::min<u32>(2, nLive - i));
+    }
     metrics.topIn += m.topIn;
     metrics.topOut += m.topOut;
     metrics.bottomIn += m.bottomIn;
