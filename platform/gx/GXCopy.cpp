@@ -4,6 +4,8 @@
 #include "platform/gx/GXGlobal.h"
 #include "platform/gx/GXTexFormat.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,6 +19,54 @@ inline u32 Ch(u32 c, int k) { return (c >> (k * 8)) & 255; }
 inline u32 Luma(s32 r, s32 g, s32 b) { return u32(((16842 * r + 33030 * g + 6422 * b) >> 16) + 16); }
 inline s32 Cb(s32 r, s32 g, s32 b) { return ((-9699 * r - 19070 * g + 28770 * b) >> 16) + 128; }
 inline s32 Cr(s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; }
+
+// Display-copy encoding of n pixels (alpha ignored) to Y Cb Y Cr bytes; a
+// pair shares the mean of its two chroma values, an odd last pixel pairs
+// with itself and writes only its Y and Cb.
+void EncodeYuvRow(const u32* px, u32 n, u8* o) {
+    u32 x = 0;
+    // Four pixels at a time in 32-bit lanes; madd sums the same integer
+    // products as Luma, Cb and Cr. Green is doubled for luma since 33030
+    // does not fit a signed 16-bit factor.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i gMask = _mm_set_epi16(0, 0, -1, 0, 0, 0, -1, 0);
+    const __m128i kY = _mm_set_epi16(0, 6422, 16515, 16842, 0, 6422, 16515, 16842);
+    const __m128i kCb = _mm_set_epi16(0, 28770, -19070, -9699, 0, 28770, -19070, -9699);
+    const __m128i kCr = _mm_set_epi16(0, -4653, -24117, 28770, 0, -4653, -24117, 28770);
+    const __m128i even = _mm_set_epi32(0, -1, 0, -1);
+    auto sum4 = [](__m128i lo, __m128i hi) {
+        const __m128 a = _mm_castsi128_ps(lo), b = _mm_castsi128_ps(hi);
+        return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                             _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+        const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        const __m128i lo2 = _mm_add_epi16(lo, _mm_and_si128(lo, gMask));
+        const __m128i hi2 = _mm_add_epi16(hi, _mm_and_si128(hi, gMask));
+        const __m128i y = _mm_add_epi32(_mm_srai_epi32(sum4(_mm_madd_epi16(lo2, kY), _mm_madd_epi16(hi2, kY)), 16),
+                                        _mm_set1_epi32(16));
+        const __m128i cb = _mm_srai_epi32(sum4(_mm_madd_epi16(lo, kCb), _mm_madd_epi16(hi, kCb)), 16);
+        const __m128i cr = _mm_srai_epi32(sum4(_mm_madd_epi16(lo, kCr), _mm_madd_epi16(hi, kCr)), 16);
+        // Pair sums (the +128 of both halves is added after).
+        const __m128i cbs = _mm_add_epi32(cb, _mm_shuffle_epi32(cb, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128i crs = _mm_add_epi32(cr, _mm_shuffle_epi32(cr, _MM_SHUFFLE(2, 3, 0, 1)));
+        __m128i c = _mm_or_si128(_mm_and_si128(cbs, even), _mm_andnot_si128(even, crs));
+        c = _mm_srai_epi32(_mm_add_epi32(c, _mm_set1_epi32(256 + 1)), 1);
+        __m128i words = _mm_or_si128(y, _mm_slli_epi32(c, 8));
+        words = _mm_srai_epi32(_mm_slli_epi32(words, 16), 16);  // keeps the bits through the signed pack
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x * 2), _mm_packs_epi32(words, words));
+    }
+    for (; x < n; x += 2) {
+        const u32 p0 = px[x], p1 = px[x + 1 < n ? x + 1 : x];
+        const s32 r0v = s32(Ch(p0, 0)), g0 = s32(Ch(p0, 1)), b0 = s32(Ch(p0, 2));
+        const s32 r1v = s32(Ch(p1, 0)), g1 = s32(Ch(p1, 1)), b1 = s32(Ch(p1, 2));
+        o[x * 2 + 0] = u8(Luma(r0v, g0, b0));
+        o[x * 2 + 1] = u8((Cb(r0v, g0, b0) + Cb(r1v, g1, b1) + 1) >> 1);
+        if (x + 1 < n) o[x * 2 + 2] = u8(Luma(r1v, g1, b1));
+        if (x + 1 < n) o[x * 2 + 3] = u8((Cr(r0v, g0, b0) + Cr(r1v, g1, b1) + 1) >> 1);
+    }
+}
 
 void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
     const RasterState& s = c.rs;
@@ -236,7 +286,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
     const bool identity = wPrev == 0 && wNext == 0 && wCur == 64 && gamma == GX_GM_1_0;
     // Lines are independent: spread them over the drawing threads.
     auto copyLines = [&](u32 worker, u32 workers) {
-        std::vector<u32> row(w);
+        std::vector<u32> row(identity ? 0 : w);
         const u32 per = (lines + workers - 1) / workers;
         const u32 j0 = worker * per, j1 = std::min(lines, j0 + per);
         for (u32 j = j0; out && j < j1; ++j) {
@@ -244,30 +294,22 @@ void GXCopyDisp(void* dest, GXBool clear) {
             const u32* r0 = efb + (sy > t ? sy - 1 : sy) * kEfbWidth;
             const u32* r1 = efb + sy * kEfbWidth;
             const u32* r2 = efb + (sy + 1 < t + h ? sy + 1 : sy) * kEfbWidth;
+            u8* o = out + size_t(j) * stride;
             if (identity) {
                 // The filter and gamma change nothing: (c x 64 + 32) >> 6 == c.
-                for (u32 x = 0; x < outW; ++x) row[x] = r1[l + x] & 0x00FFFFFFu;
-            } else {
-                for (u32 x = 0; x < outW; ++x) {
-                    const u32 sx = l + x;
-                    u32 px = 0;
-                    for (int k = 0; k < 3; ++k) {
-                        const u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
-                        px |= u32(gammaTable[std::min<u32>(v, 255)]) << (k * 8);
-                    }
-                    row[x] = px;
+                EncodeYuvRow(r1 + l, outW, o);
+                continue;
+            }
+            for (u32 x = 0; x < outW; ++x) {
+                const u32 sx = l + x;
+                u32 px = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const u32 v = (Ch(r0[sx], k) * wPrev + Ch(r1[sx], k) * wCur + Ch(r2[sx], k) * wNext + 32) >> 6;
+                    px |= u32(gammaTable[std::min<u32>(v, 255)]) << (k * 8);
                 }
+                row[x] = px;
             }
-            u8* o = out + size_t(j) * stride;
-            for (u32 x = 0; x < outW; x += 2) {
-                const u32 p0 = row[x], p1 = row[x + 1 < outW ? x + 1 : x];
-                const s32 r0v = s32(Ch(p0, 0)), g0 = s32(Ch(p0, 1)), b0 = s32(Ch(p0, 2));
-                const s32 r1v = s32(Ch(p1, 0)), g1 = s32(Ch(p1, 1)), b1 = s32(Ch(p1, 2));
-                o[x * 2 + 0] = u8(Luma(r0v, g0, b0));
-                o[x * 2 + 1] = u8((Cb(r0v, g0, b0) + Cb(r1v, g1, b1) + 1) >> 1);
-                if (x + 1 < outW) o[x * 2 + 2] = u8(Luma(r1v, g1, b1));
-                if (x + 1 < outW) o[x * 2 + 3] = u8((Cr(r0v, g0, b0) + Cr(r1v, g1, b1) + 1) >> 1);
-            }
+            EncodeYuvRow(row.data(), outW, o);
         }
     };
     if (u64(lines) * outW >= 32 * 1024) {

@@ -27,6 +27,11 @@ void SetFastPixelPath(bool on);
 bool FastPixelPath();
 // Works out state.fast from the rest of the state.
 void PlanFastPath(RasterState& state);
+// Lets the fast path shade four pixels per register where the processor has
+// AVX2 (on by default); the pixels are the same either way.
+void SetWideShading(bool on);
+// Whether the wide path is on and the processor has it.
+bool WideShading();
 
 // A vertex in screen space; attr holds attribute * invW (perspective-correct).
 struct ScreenVertex {
@@ -113,7 +118,7 @@ public:
         return pixelFmt == GX_PF_RGB565_Z16 ? (z & 0xFFFF00u) : (z & 0xFFFFFFu);
     }
 
-private:
+    // A triangle set up for drawing (by the worker that draws it).
     struct Tri {
         u32 state;
         s32 minX, minY, maxX, maxY;  // inclusive pixel bounds
@@ -123,6 +128,8 @@ private:
         f32 refX, refY;              // plane origin
         u32 planes;                  // first float of its plane groups (see kPlaneGroup) in the planes passed along
     };
+
+private:
     struct Batch {
         std::vector<std::unique_ptr<RasterState>> states;
         std::vector<QueuedTri> tris;

@@ -2,18 +2,16 @@
 // for the states most draws use (no fog, no level of detail, no comparing
 // combiner operations), worked out once per state instead of per pixel.
 //
-// The combiner runs on 16-bit lanes (r, g, b, a) of SSE2 registers. Every
+// The combiner runs on 16-bit lanes (r, g, b, a) of SIMD registers. Every
 // value stays inside 16 bits: operands a, b, c are 0..255, d and registers
 // -1024..1023, so d +- lerp + bias is at most +-1407 and times 8 still fits.
 // Floating-point steps keep the general path's operations and order, so the
 // two paths give the same pixels (checked by the tests over random states).
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
-
-#include <emmintrin.h>
+#include "platform/gx/GXShadeRows.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 
 namespace gxi {
@@ -21,13 +19,7 @@ namespace gxi {
 namespace {
 
 std::atomic<bool> gFastPath{true};
-
-// Register-file slots: registers, their alpha splatted to r, g, b, the
-// stage's texture and raster colours (and splats), constants.
-enum : u8 {
-    kRegs = 0, kRegSplat = 4, kTex = 8, kTexSplat = 9, kRas = 10, kRasSplat = 11,
-    kKonst = 12, kOne = 13, kHalf = 14, kZero = 15, kSlots = 16
-};
+std::atomic<bool> gWide{true};
 
 u8 ColorSlot(u32 arg) {
     if (arg <= GX_CC_A2) return u8((arg & 1) ? kRegSplat + arg / 2 : kRegs + arg / 2);
@@ -65,73 +57,16 @@ s16 MulOf(u32 scale) {
     }
 }
 
-// floor() to an integer without the library call; the same result as
-// s32(std::floor(x)) everywhere.
-inline s32 FloorToInt(f32 x) {
-    if (x >= -1e9f && x <= 1e9f) {
-        const s32 i = s32(x);
-        return f32(i) > x ? i - 1 : i;
-    }
-    return s32(std::floor(x));
-}
-
-inline s32 Wrap(s32 i, s32 n, s32 mask, u32 mode) { return mask >= 0 ? (i & mask) : WrapCoord(i, n, mode); }
-
-inline __m128i Unpack(u32 texel) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(texel)), _mm_setzero_si128());
-}
-
-// Alpha to r, g, b of both pixels.
-inline __m128i Splat3(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
-
-inline __m128i ApplySwap(__m128i v, const u8 table[4]) {
-    alignas(16) s16 in[8], out[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(in), v);
-    for (int k = 0; k < 4; ++k) {
-        out[k] = in[table[k]];
-        out[4 + k] = in[4 + table[k]];
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
-}
-
-inline __m128i LoadLanes(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-
-// Texel at (s, t) on level 0 as 16-bit lanes, as Sample() gives it without a level of detail.
-inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
-    const u32* T = g.texels;
-    if (!g.linear) {
-        const s32 x = Wrap(FloorToInt(s * g.fW), g.texW, g.maskS, g.wrapS);
-        const s32 y = Wrap(FloorToInt(t * g.fH), g.texH, g.maskT, g.wrapT);
-        return Unpack(T[size_t(y) * u32(g.texW) + size_t(x)]);
-    }
-    const s32 u = FloorToInt((s * g.fW - 0.5f) * 256.0f);
-    const s32 v = FloorToInt((t * g.fH - 0.5f) * 256.0f);
-    const s32 x0 = u >> 8, y0 = v >> 8;
-    const s32 ax = u & 255, ay = v & 255;
-    const s32 xa = Wrap(x0, g.texW, g.maskS, g.wrapS), xb = Wrap(x0 + 1, g.texW, g.maskS, g.wrapS);
-    const s32 ya = Wrap(y0, g.texH, g.maskT, g.wrapT), yb = Wrap(y0 + 1, g.texH, g.maskT, g.wrapT);
-    const u32* r0 = T + size_t(ya) * u32(g.texW);
-    const u32* r1 = T + size_t(yb) * u32(g.texW);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wx = _mm_set1_epi32(s32(u32(ax) << 16 | u32(256 - ax)));
-    const __m128i top = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(r0[xa])), _mm_cvtsi32_si128(s32(r0[xb]))), zero);
-    const __m128i bot = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(r1[xa])), _mm_cvtsi32_si128(s32(r1[xb]))), zero);
-    // Rows weighted by x (exact in 32 bits), then by y in floats: every
-    // partial sum stays below 2^24, so the float steps are exact.
-    const __m128 h0 = _mm_cvtepi32_ps(_mm_madd_epi16(top, wx));
-    const __m128 h1 = _mm_cvtepi32_ps(_mm_madd_epi16(bot, wx));
-    const __m128 sum = _mm_add_ps(_mm_mul_ps(h0, _mm_set1_ps(f32(256 - ay))), _mm_mul_ps(h1, _mm_set1_ps(f32(ay))));
-    __m128i r = _mm_cvttps_epi32(sum);
-    r = _mm_srli_epi32(_mm_add_epi32(r, _mm_set1_epi32(32768)), 16);
-    return _mm_packs_epi32(r, r);
-}
-
 }  // namespace
 
 void SetFastPixelPath(bool on) { gFastPath.store(on); }
 bool FastPixelPath() { return gFastPath.load(); }
+
+void SetWideShading(bool on) { gWide.store(on); }
+bool WideShading() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && gWide.load(std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -259,248 +194,11 @@ void PlanFastPath(RasterState& s) {
 
 void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1,
                                s64 r0, s64 r1, s64 r2, PixMetrics& metrics) {
-    const FastPlan& plan = s.fast;
-    PixMetrics m;
-    const f32* P = planes + t.planes;
-    const bool early = s.early != 0;
-    const bool zTest = s.zEnable != 0;
-    const bool zWrite = s.zEnable && s.zUpdate;
-    const u32 zFunc = s.zFunc, pixelFmt = s.pixelFmt;
-    const u32 numStages = s.numStages;
-
-    // Two pixels share each register: lanes 0-3 (r, g, b, a) for the first,
-    // 4-7 for the second; every step is lane by lane, so each pixel gets what
-    // it would get alone.
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i c255 = _mm_set1_epi16(255);
-    const __m128i rgbMask = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i alphaMask = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
-    const __m128 half = _mm_set1_ps(0.5f);
-
-    __m128i file[kSlots];
-    for (int r = 0; r < 8; ++r) file[r] = LoadLanes(plan.init[r]);  // registers no stage writes keep these
-    file[kOne] = c255;
-    file[kHalf] = _mm_set1_epi16(128);
-    file[kZero] = zero;
-
-    // Pixels that reached the combiner, shaded two at a time.
-    struct Live {
-        u32* crow;
-        u32* zrow;
-        s32 x, y;
-        u32 z;
-        bool zPass;
-        f32 fx, fy;
-    };
-    Live live[2];
-    u32 nLive = 0;
-
-    auto shade = [&](u32 n) {
-        f32 w[2];
-        __m128i ras[2] = {zero, zero};
-        for (u32 p = 0; p < n; ++p) {
-            const f32 iw = P[8] + P[0] * live[p].fx + P[4] * live[p].fy;
-            w[p] = 1.0f / iw;
-        }
-        // value = (C + A * fx) + B * fy, the general path's order.
-        auto interp = [&](const f32* g, u32 p) {
-            const __m128 fxv = _mm_set1_ps(live[p].fx), fyv = _mm_set1_ps(live[p].fy);
-            return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
-                              _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
-        };
-        for (u32 ch = 0; ch < 2; ++ch) {
-            if (!plan.usesColor[ch]) continue;
-            __m128i both[2] = {zero, zero};
-            for (u32 p = 0; p < n; ++p) {
-                const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup, p), _mm_set1_ps(w[p])), half);
-                const __m128i i = _mm_cvttps_epi32(v);
-                both[p] = _mm_packs_epi32(i, i);
-            }
-            ras[ch] = _mm_min_epi16(_mm_max_epi16(_mm_unpacklo_epi64(both[0], both[1]), zero), c255);
-        }
-        for (u32 r = 0; r < 4; ++r) {
-            if (!(plan.regsWritten & (1u << r))) continue;
-            file[r] = LoadLanes(plan.init[r]);
-            file[4 + r] = LoadLanes(plan.init[4 + r]);
-        }
-        s32 ind[2][4][4];        // per pixel, the texel of each indirect stage
-        s32 off[2][2] = {}, prevOff[2][2] = {};  // per pixel, indirect offsets in 1/128 texel
-        if (plan.indUsed) {
-            for (u32 p = 0; p < n; ++p) {
-                for (u32 j = 0; j < 4; ++j) {
-                    s32* out = ind[p][j];
-                    out[0] = out[1] = out[2] = out[3] = 0;
-                    const FastStage& im = plan.ind[j];
-                    if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, interp(P + im.texGroup * kPlaneGroup, p));
-                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
-                    if (im.proj) {
-                        const f32 q = lanes[2] * w[p];
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    sc *= 1.0f / f32(1u << plan.indScale[j][0]);
-                    tc *= 1.0f / f32(1u << plan.indScale[j][1]);
-                    alignas(16) s16 texel[8];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(texel), SampleFast(im, sc, tc));
-                    for (int k = 0; k < 4; ++k) out[k] = texel[k];
-                }
-            }
-        }
-        for (u32 st = 0; st < numStages; ++st) {
-            const FastStage& g = plan.stages[st];
-            if (plan.indUsed || g.ind) {
-                const TevStage& ts = s.stages[st];
-                for (u32 p = 0; p < n; ++p) {
-                    off[p][0] = off[p][1] = 0;
-                    if (g.ind) {
-                        static const s32 kNone[4] = {0, 0, 0, 0};
-                        IndirectOffset(s, ts, (ts.indStage & 3) < 4 && plan.indUsed ? ind[p][ts.indStage & 3] : kNone, off[p]);
-                        if (ts.indAddPrev) { off[p][0] += prevOff[p][0]; off[p][1] += prevOff[p][1]; }
-                    }
-                    prevOff[p][0] = off[p][0];
-                    prevOff[p][1] = off[p][1];
-                }
-            }
-            if (g.tex) {
-                __m128i tx[2] = {zero, zero};
-                for (u32 p = 0; p < n; ++p) {
-                    const __m128 v = interp(P + g.texGroup * kPlaneGroup, p);
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, v);
-                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
-                    if (g.proj) {
-                        const f32 q = lanes[2] * w[p];
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    if (g.ind) {
-                        const TevStage& ts = s.stages[st];
-                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
-                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
-                    }
-                    tx[p] = SampleFast(g, sc, tc);
-                }
-                __m128i both = _mm_unpacklo_epi64(tx[0], tx[1]);
-                if (!g.texSwapId) both = ApplySwap(both, g.texSwap);
-                file[kTex] = both;
-                file[kTexSplat] = Splat3(both);
-            } else {
-                file[kTex] = file[kTexSplat] = zero;
-            }
-            if (g.ras >= 0) {
-                __m128i rv = ras[g.ras];
-                if (!g.rasSwapId) rv = ApplySwap(rv, g.rasSwap);
-                file[kRas] = rv;
-                file[kRasSplat] = Splat3(rv);
-            } else {
-                file[kRas] = file[kRasSplat] = zero;
-            }
-            file[kKonst] = LoadLanes(g.konst);
-            auto operand = [&](int k) {
-                if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
-                return _mm_or_si128(_mm_and_si128(file[g.colorSrc[k]], rgbMask),
-                                    _mm_and_si128(file[g.alphaSrc[k]], alphaMask));
-            };
-            const __m128i a = _mm_min_epi16(_mm_max_epi16(operand(0), zero), c255);
-            const __m128i b = _mm_min_epi16(_mm_max_epi16(operand(1), zero), c255);
-            const __m128i c = _mm_min_epi16(_mm_max_epi16(operand(2), zero), c255);
-            const __m128i d = operand(3);
-            const __m128i cc = _mm_add_epi16(c, _mm_srli_epi16(c, 7));
-            __m128i l = _mm_add_epi16(_mm_mullo_epi16(a, _mm_sub_epi16(_mm_set1_epi16(256), cc)),
-                                      _mm_mullo_epi16(b, cc));
-            l = _mm_srli_epi16(_mm_add_epi16(l, _mm_set1_epi16(128)), 8);
-            const __m128i neg = LoadLanes(g.neg);
-            l = _mm_sub_epi16(_mm_xor_si128(l, neg), neg);
-            __m128i v = _mm_add_epi16(_mm_add_epi16(d, l), LoadLanes(g.bias));
-            v = _mm_srai_epi16(_mm_mullo_epi16(v, LoadLanes(g.mul)), 1);
-            v = _mm_min_epi16(_mm_max_epi16(v, LoadLanes(g.lo)), LoadLanes(g.hi));
-            if (g.colorReg == g.alphaReg) {
-                file[kRegs + g.colorReg] = v;
-            } else {
-                __m128i& cr = file[kRegs + g.colorReg];
-                cr = _mm_or_si128(_mm_andnot_si128(rgbMask, cr), _mm_and_si128(v, rgbMask));
-                __m128i& ar = file[kRegs + g.alphaReg];
-                ar = _mm_or_si128(_mm_andnot_si128(alphaMask, ar), _mm_and_si128(v, alphaMask));
-            }
-            // A register's splat is only read as a colour operand of a later stage.
-            if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = Splat3(file[kRegs + g.colorReg]);
-            if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = Splat3(file[kRegs + g.alphaReg]);
-        }
-        const __m128i outv = _mm_min_epi16(_mm_max_epi16(file[kRegs], zero), c255);
-        const __m128i bytes = _mm_packus_epi16(outv, outv);
-        const u32 out[2] = {u32(_mm_cvtsi128_si32(bytes)), u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)))};
-        for (u32 p = 0; p < n; ++p) {
-            const Live& px = live[p];
-            const u32 packed = out[p];
-            if (!plan.alphaPass[packed >> 24]) continue;
-            if (!early) {
-                ++m.bottomIn;
-                if (!px.zPass) continue;
-                ++m.bottomOut;
-                if (zWrite) px.zrow[px.x] = px.z;
-            }
-            ++m.clearIn;
-            u32* dstp = px.crow + px.x;
-            if (plan.plainWrite) {
-                const u32 q = QuantizeColor(packed, pixelFmt);
-                *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
-            } else if (plan.alphaBlend) {
-                // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel; the sum
-                // stays below 65153, where x / 255 == (x * 32897) >> 23.
-                const u32 dst = *dstp, a = packed >> 24;
-                u32 blended = 0;
-                for (u32 k = 0; k < 32; k += 8) {
-                    const u32 v = ((packed >> k) & 255) * a + ((dst >> k) & 255) * (255 - a) + 127;
-                    blended |= ((v * 32897u) >> 23) << k;
-                }
-                const u32 q = QuantizeColor(blended, pixelFmt);
-                *dstp = (dst & ~plan.writeMask) | (q & plan.writeMask);
-            } else {
-                const s32 o[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
-                                  s32(packed >> 24)};
-                *dstp = BlendPixel(s, o, *dstp, px.x, px.y);
-            }
-        }
-    };
-
-    for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
-        // Skip the empty run at the start of the row quickly.
-        s32 x0 = t.minX;
-        const s32 x1 = t.maxX;
-        s64 e0 = r0, e1 = r1, e2 = r2;
-        while (x0 <= x1 && (e0 | e1 | e2) < 0) {
-            ++x0;
-            e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
-        }
-        u32* crow = color_.data() + size_t(y) * kEfbWidth;
-        u32* zrow = depth_.data() + size_t(y) * kEfbWidth;
-        const f32 fy = f32(y) + 0.5f - t.refY;
-        const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
-        for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
-            if ((e0 | e1 | e2) < 0) continue;
-            f64 zf = t.zA * (f64(x) + 0.5) + zRow;
-            zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
-            const u32 z = QuantizeDepth(u32(zf + 0.5), pixelFmt);
-            const bool zPass = !zTest || Compare(zFunc, s32(z), s32(zrow[x]));
-            if (early) {
-                ++m.topIn;
-                if (!zPass) continue;
-                ++m.topOut;
-                if (zWrite) zrow[x] = z;
-            }
-            live[nLive++] = Live{crow, zrow, x, y, z, zPass, f32(x) + 0.5f - t.refX, fy};
-            if (nLive == 2) {
-                shade(2);
-                nLive = 0;
-            }
-        }
+    if (WideShading()) {
+        ShadeRowsWide(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics);
+    } else {
+        ShadeRowsWith<V128>(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics);
     }
-    if (nLive) shade(nLive);
-    metrics.topIn += m.topIn;
-    metrics.topOut += m.topOut;
-    metrics.bottomIn += m.bottomIn;
-    metrics.bottomOut += m.bottomOut;
-    metrics.clearIn += m.clearIn;
 }
 
 }  // namespace gxi

@@ -87,7 +87,13 @@ void WritePng(const std::string& path, const u8* rgb, u32 w, u32 h) {
 // Shows the current frame buffer (called with the lock held).
 void Present(VIState& s) {
     const u32 w = s.mode.fbWidth, h = s.mode.xfbHeight;
+    const HostOptions& opt = HostGetOptions();
     if (w == 0 || h == 0) return;
+    // Headless without dumps nobody looks at the picture: skip converting it.
+    if (opt.headless && opt.dumpFramesDir.empty()) {
+        ++s.presented;
+        return;
+    }
     s.rgb.assign(size_t(w) * h * 3, 0);
     if (s.current && !s.black) {
         VIHostXfbToRGB(static_cast<const u8*>(s.current), w, h, s.rgb.data());
@@ -98,7 +104,6 @@ void Present(VIState& s) {
             for (u8& v : s.rgb) v = table[v];
         }
     }
-    const HostOptions& opt = HostGetOptions();
     if (!opt.dumpFramesDir.empty()) {
         if (s.presented == 0) {
             std::error_code ignored;  // a failure shows up as "cannot write" below
@@ -147,14 +152,20 @@ void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb) {
     for (u32 y = 0; y < height; ++y) {
         const u8* row = xfb + size_t(y) * stride;
         u8* out = rgb + size_t(y) * width * 3;
-        for (u32 x = 0; x < width; ++x) {
-            const u8* pair = row + (x & ~1u) * 2;
-            const s32 c = s32(pair[(x & 1) ? 2 : 0]) - 16;
+        // Both pixels of a pair share their chroma terms.
+        for (u32 x = 0; x < width; x += 2) {
+            const u8* pair = row + x * 2;
             const s32 d = s32(pair[1]) - 128;
             const s32 e = s32(pair[3]) - 128;
-            out[x * 3 + 0] = Clamp8((298 * c + 409 * e + 128) >> 8);
-            out[x * 3 + 1] = Clamp8((298 * c - 100 * d - 208 * e + 128) >> 8);
-            out[x * 3 + 2] = Clamp8((298 * c + 516 * d + 128) >> 8);
+            const s32 cr = 409 * e + 128, cg = -100 * d - 208 * e + 128, cb = 516 * d + 128;
+            const u32 n = x + 1 < width ? 2 : 1;
+            for (u32 k = 0; k < n; ++k) {
+                const s32 l = 298 * (s32(pair[2 * k]) - 16);
+                u8* o = out + (x + k) * 3;
+                o[0] = Clamp8((l + cr) >> 8);
+                o[1] = Clamp8((l + cg) >> 8);
+                o[2] = Clamp8((l + cb) >> 8);
+            }
         }
     }
 }

@@ -1,6 +1,9 @@
 // Copies: display copies to YUV 4:2:2 with Y scaling and clear, texture copies
 // in colour and depth formats.
+#include "platform/gx/GXGlobal.h"
 #include "GXTestUtil.h"
+
+#include <random>
 
 using namespace gxtest;
 
@@ -45,6 +48,59 @@ TEST(GXCopyTest, PixelPairsShareAveragedChroma) {
     EXPECT_EQ((90 + 239 + 1) / 2, xfb[1]);
     EXPECT_EQ(40, xfb[2]);
     EXPECT_EQ((239 + 109 + 1) / 2, xfb[3]);
+}
+
+// The display copy works four pixels at a time with a per-pair tail: random
+// frame buffers at every width remainder and source offset, with the filter
+// on and off, against the encoding worked pixel by pixel.
+TEST(GXCopyTest, DisplayCopyOfRandomPixelsAtEveryWidthRemainder) {
+    auto luma = [](s32 r, s32 g, s32 b) { return ((16842 * r + 33030 * g + 6422 * b) >> 16) + 16; };
+    auto cb = [](s32 r, s32 g, s32 b) { return ((-9699 * r - 19070 * g + 28770 * b) >> 16) + 128; };
+    auto cr = [](s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; };
+    std::mt19937 rng(5);
+    for (const bool filtered : {false, true}) {
+        for (const u16 w : {u16(1), u16(4), u16(5), u16(6), u16(7), u16(18), u16(640)}) {
+            SetUpPixelSpace();
+            u32* efb = gxi::Ctx().raster.Color();
+            for (u32 i = 0; i < 640 * 3; ++i) efb[i] = u32(rng());
+            const u16 left = w == 640 ? 0 : u16(1 + w % 3);
+            const u8 vf[7] = {8, 8, 10, 12, 10, 8, 8};  // rows above, at and below: 16, 32, 16
+            GXSetCopyFilter(GX_FALSE, nullptr, GXBool(filtered), vf);
+            std::vector<u8> xfb(size_t(w) * 2 * 2 + 8, 0xEE);
+            GXSetDispCopySrc(left, 0, w, 2);
+            GXSetDispCopyDst(w, 2);
+            GXSetDispCopyYScale(1.0f);
+            GXCopyDisp(xfb.data(), GX_FALSE);
+            for (u32 y = 0; y < 2; ++y) {
+                std::vector<u32> row(w);
+                for (u32 x = 0; x < w; ++x) {
+                    const u32 at = efb[y * 640 + left + x];
+                    row[x] = at;
+                    if (!filtered) continue;
+                    const u32 above = efb[(y == 0 ? 0 : y - 1) * 640 + left + x];
+                    const u32 below = efb[(y == 1 ? 1 : y + 1) * 640 + left + x];
+                    row[x] = 0;
+                    for (u32 k = 0; k < 24; k += 8) {
+                        const u32 v = (((above >> k) & 255) * 16 + ((at >> k) & 255) * 32 + ((below >> k) & 255) * 16 + 32) >> 6;
+                        row[x] |= v << k;
+                    }
+                }
+                const u8* o = xfb.data() + y * w * 2;
+                for (u32 x = 0; x < w; x += 2) {
+                    const u32 p0 = row[x], p1 = row[x + 1 < w ? x + 1 : x];
+                    const s32 r0 = p0 & 255, g0 = (p0 >> 8) & 255, b0 = (p0 >> 16) & 255;
+                    const s32 r1 = p1 & 255, g1 = (p1 >> 8) & 255, b1 = (p1 >> 16) & 255;
+                    ASSERT_EQ(luma(r0, g0, b0), o[x * 2]) << w << " " << x;
+                    ASSERT_EQ((cb(r0, g0, b0) + cb(r1, g1, b1) + 1) >> 1, o[x * 2 + 1]) << w << " " << x;
+                    if (x + 1 == w) continue;  // an odd last pixel writes Y and Cb only
+                    ASSERT_EQ(luma(r1, g1, b1), o[x * 2 + 2]) << w << " " << x;
+                    ASSERT_EQ((cr(r0, g0, b0) + cr(r1, g1, b1) + 1) >> 1, o[x * 2 + 3]) << w << " " << x;
+                }
+            }
+            EXPECT_EQ(0xEE, xfb[size_t(w) * 4]);
+        }
+    }
+    GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
 }
 
 TEST(GXCopyTest, VerticalFilterAndGammaApplyToTheDisplayCopy) {

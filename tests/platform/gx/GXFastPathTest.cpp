@@ -158,6 +158,19 @@ Frame DrawScene(u32 seed, bool fastPath) {
     return f;
 }
 
+// Reports the first few pixels where a and b differ.
+void ExpectSameFrames(u32 seed, const Frame& a, const Frame& b, const char* what) {
+    u32 diffs = 0;
+    for (size_t i = 0; i < a.color.size() && diffs < 3; ++i) {
+        if (a.color[i] != b.color[i] || a.depth[i] != b.depth[i]) {
+            ++diffs;
+            ADD_FAILURE() << what << ", seed " << seed << " pixel (" << i % kArea << ", " << i / kArea << "): "
+                          << std::hex << a.color[i] << "/" << a.depth[i] << " against " << b.color[i] << "/"
+                          << b.depth[i];
+        }
+    }
+}
+
 TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
     u32 fastScenes = 0, drawnScenes = 0;
     for (u32 seed = 1; seed <= 80; ++seed) {
@@ -166,19 +179,28 @@ TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
         gxi::SetFastPixelPath(true);
         fastScenes += fast.fast ? 1 : 0;
         drawnScenes += general.drawn > 100 ? 1 : 0;
-        u32 diffs = 0;
-        for (size_t i = 0; i < general.color.size() && diffs < 3; ++i) {
-            if (general.color[i] != fast.color[i] || general.depth[i] != fast.depth[i]) {
-                ++diffs;
-                ADD_FAILURE() << "seed " << seed << " pixel (" << i % kArea << ", " << i / kArea << "): general "
-                              << std::hex << general.color[i] << "/" << general.depth[i] << ", fast "
-                              << fast.color[i] << "/" << fast.depth[i];
-            }
-        }
+        ExpectSameFrames(seed, general, fast, "general against fast");
     }
     // The comparison means something only if most scenes took the fast path
     // and many of them changed the frame buffer.
     EXPECT_GE(fastScenes, 65u);
+    EXPECT_GE(drawnScenes, 25u);
+}
+
+// Four pixels per register (AVX2, chosen at run time) against two (SSE2).
+TEST(GXFastPathTest, WideShadingGivesTheNarrowPathsPixels) {
+    if (!gxi::WideShading()) GTEST_SKIP() << "no AVX2 here";
+    u32 drawnScenes = 0;
+    for (u32 seed = 101; seed <= 180; ++seed) {
+        gxi::SetWideShading(false);
+        EXPECT_FALSE(gxi::WideShading());
+        const Frame narrow = DrawScene(seed, true);
+        gxi::SetWideShading(true);
+        const Frame wide = DrawScene(seed, true);
+        drawnScenes += wide.fast && wide.drawn > 100 ? 1 : 0;
+        ExpectSameFrames(seed, narrow, wide, "narrow against wide");
+    }
+    gxi::SetFastPixelPath(true);
     EXPECT_GE(drawnScenes, 25u);
 }
 

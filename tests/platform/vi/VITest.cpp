@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -99,6 +100,38 @@ TEST_F(VITest, YuvToRgbOfKnownColours) {
         EXPECT_NEAR(c.r, rgb[3], 2) << int(c.y);
         EXPECT_NEAR(c.g, rgb[4], 2) << int(c.y);
         EXPECT_NEAR(c.b, rgb[5], 2) << int(c.y);
+    }
+}
+
+// Every luma against both chroma extremes and the centre, each pixel of a
+// pair with its own luma, on an odd width whose last pixel has no partner.
+TEST_F(VITest, YuvToRgbOfEveryLumaOnAnOddWidth) {
+    constexpr u32 kW = 5;
+    const u32 stride = 16 * 2;
+    for (const u8 cb : {u8(0), u8(128), u8(255)}) {
+        for (const u8 cr : {u8(0), u8(128), u8(255)}) {
+            for (u32 y0 = 0; y0 < 256; ++y0) {
+                std::vector<u8> xfb(stride, 0);
+                const u8 ys[6] = {u8(y0), u8(255 - y0), u8(y0 ^ 0x55), u8(y0 / 2), u8(y0 * 7), 0};
+                for (u32 p = 0; p < 3; ++p) {
+                    xfb[p * 4 + 0] = ys[2 * p];
+                    xfb[p * 4 + 1] = cb;
+                    xfb[p * 4 + 2] = ys[2 * p + 1];
+                    xfb[p * 4 + 3] = cr;
+                }
+                u8 rgb[(kW + 1) * 3];
+                rgb[kW * 3] = 0xA5;
+                VIHostXfbToRGB(xfb.data(), kW, 1, rgb);
+                EXPECT_EQ(0xA5, rgb[kW * 3]);  // nothing past the width
+                auto clamp = [](s32 v) { return s32(std::clamp(v, 0, 255)); };
+                for (u32 x = 0; x < kW; ++x) {
+                    const s32 c = s32(ys[x]) - 16, d = s32(cb) - 128, e = s32(cr) - 128;
+                    ASSERT_EQ(clamp((298 * c + 409 * e + 128) >> 8), rgb[x * 3]) << y0 << " " << x;
+                    ASSERT_EQ(clamp((298 * c - 100 * d - 208 * e + 128) >> 8), rgb[x * 3 + 1]) << y0 << " " << x;
+                    ASSERT_EQ(clamp((298 * c + 516 * d + 128) >> 8), rgb[x * 3 + 2]) << y0 << " " << x;
+                }
+            }
+        }
     }
 }
 

@@ -1,0 +1,440 @@
+#pragma once
+// The fast pixel path's per-row shading (see GXRasterFast.cpp), written once
+// over a vector type V holding V::kPix pixels of four 16-bit lanes: SSE2
+// everywhere, AVX2 where the processor has it (GXShadeWide.cpp). Both run
+// the same integer steps lane by lane and the same scalar or 4-lane float
+// steps, so they give the same pixels. Everything here has internal linkage
+// so the two translation units' copies never mix.
+#include "platform/gx/GXPixelOps.h"
+#include "platform/gx/GXRaster.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gxi {
+
+// The shading below with four pixels per AVX2 register; call only where
+// the processor has AVX2.
+void ShadeRowsWide(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
+                   s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics);
+
+namespace {
+
+// Register-file slots: registers, their alpha splatted to r, g, b, the
+// stage's texture and raster colours (and splats), constants.
+enum : u8 {
+    kRegs = 0, kRegSplat = 4, kTex = 8, kTexSplat = 9, kRas = 10, kRasSplat = 11,
+    kKonst = 12, kOne = 13, kHalf = 14, kZero = 15, kSlots = 16
+};
+
+// floor() to an integer without the library call; the same result as
+// s32(std::floor(x)) everywhere.
+inline s32 FloorToInt(f32 x) {
+    if (x >= -1e9f && x <= 1e9f) {
+        const s32 i = s32(x);
+        return f32(i) > x ? i - 1 : i;
+    }
+    return s32(std::floor(x));
+}
+
+inline s32 Wrap(s32 i, s32 n, s32 mask, u32 mode) { return mask >= 0 ? (i & mask) : WrapCoord(i, n, mode); }
+
+inline __m128i Unpack(u32 texel) {
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(texel)), _mm_setzero_si128());
+}
+
+// Texel (x, y) before wrapping, nearest filtering.
+inline __m128i FetchNearest(const FastStage& g, s32 x, s32 y) {
+    x = Wrap(x, g.texW, g.maskS, g.wrapS);
+    y = Wrap(y, g.texH, g.maskT, g.wrapT);
+    return Unpack(g.texels[size_t(y) * u32(g.texW) + size_t(x)]);
+}
+
+// Bilinear texel at (u, v) in 1/256 texel from the first texel centre.
+inline __m128i FetchLinear(const FastStage& g, s32 u, s32 v) {
+    const u32* T = g.texels;
+    const s32 x0 = u >> 8, y0 = v >> 8;
+    const s32 ax = u & 255, ay = v & 255;
+    const s32 xa = Wrap(x0, g.texW, g.maskS, g.wrapS), xb = Wrap(x0 + 1, g.texW, g.maskS, g.wrapS);
+    const s32 ya = Wrap(y0, g.texH, g.maskT, g.wrapT), yb = Wrap(y0 + 1, g.texH, g.maskT, g.wrapT);
+    const u32* r0 = T + size_t(ya) * u32(g.texW);
+    const u32* r1 = T + size_t(yb) * u32(g.texW);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = _mm_set1_epi32(s32(u32(ax) << 16 | u32(256 - ax)));
+    const __m128i top = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(r0[xa])), _mm_cvtsi32_si128(s32(r0[xb]))), zero);
+    const __m128i bot = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(r1[xa])), _mm_cvtsi32_si128(s32(r1[xb]))), zero);
+    // Rows weighted by x (exact in 32 bits), then by y in floats: every
+    // partial sum stays below 2^24, so the float steps are exact.
+    const __m128 h0 = _mm_cvtepi32_ps(_mm_madd_epi16(top, wx));
+    const __m128 h1 = _mm_cvtepi32_ps(_mm_madd_epi16(bot, wx));
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(h0, _mm_set1_ps(f32(256 - ay))), _mm_mul_ps(h1, _mm_set1_ps(f32(ay))));
+    __m128i r = _mm_cvttps_epi32(sum);
+    r = _mm_srli_epi32(_mm_add_epi32(r, _mm_set1_epi32(32768)), 16);
+    return _mm_packs_epi32(r, r);
+}
+
+// Texel at (s, t) on level 0 as 16-bit lanes, as Sample() gives it without a level of detail.
+inline __m128i SampleFast(const FastStage& g, f32 s, f32 t) {
+    if (!g.linear) return FetchNearest(g, FloorToInt(s * g.fW), FloorToInt(t * g.fH));
+    return FetchLinear(g, FloorToInt((s * g.fW - 0.5f) * 256.0f), FloorToInt((t * g.fH - 0.5f) * 256.0f));
+}
+
+// FloorToInt of four lanes.
+inline void FloorToInt4(__m128 x, s32* out) {
+    const __m128i i = _mm_cvttps_epi32(x);
+    // Truncation rounds up below zero: step back where the result is above x.
+    const __m128i fl = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), fl);
+    const __m128 inRange = _mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(-1e9f)), _mm_cmple_ps(x, _mm_set1_ps(1e9f)));
+    if (_mm_movemask_ps(inRange) == 15) return;
+    alignas(16) f32 v[4];
+    _mm_store_ps(v, x);
+    for (int k = 0; k < 4; ++k) out[k] = FloorToInt(v[k]);
+}
+
+// Two pixels per SSE2 register: lanes 0-3 the first, 4-7 the second.
+struct V128 {
+    using T = __m128i;
+    static constexpr u32 kPix = 2;
+    static T Set1(s16 v) { return _mm_set1_epi16(v); }
+    static T AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
+    // Eight lanes as FastPlan keeps them (two pixels' worth).
+    static T Lanes(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    // Pixel p from the low 64 bits of px[p].
+    static T Gather(const __m128i* px) { return _mm_unpacklo_epi64(px[0], px[1]); }
+    static T Add(T a, T b) { return _mm_add_epi16(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
+    static T Mullo(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T Min(T a, T b) { return _mm_min_epi16(a, b); }
+    static T Max(T a, T b) { return _mm_max_epi16(a, b); }
+    static T And(T a, T b) { return _mm_and_si128(a, b); }
+    static T Or(T a, T b) { return _mm_or_si128(a, b); }
+    static T Xor(T a, T b) { return _mm_xor_si128(a, b); }
+    static T Srli7(T a) { return _mm_srli_epi16(a, 7); }
+    static T Srli8(T a) { return _mm_srli_epi16(a, 8); }
+    static T Srai1(T a) { return _mm_srai_epi16(a, 1); }
+    // Alpha to r, g, b of every pixel.
+    static T Splat3(T v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+    static T Swap(T v, const u8 table[4]) {
+        alignas(16) s16 in[8], out[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(in), v);
+        for (int p = 0; p < 8; p += 4) {
+            for (int k = 0; k < 4; ++k) out[p + k] = in[p + table[k]];
+        }
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    }
+    // Lanes 0..255 to one RGBA word per pixel.
+    static void Pack(T v, u32* out) {
+        const __m128i bytes = _mm_packus_epi16(v, v);
+        out[0] = u32(_mm_cvtsi128_si32(bytes));
+        out[1] = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
+    }
+};
+
+// Rows y0..y1 of t (edge values r0..r2 at (minX, y0)) into color and depth,
+// for a state whose fast plan is on.
+template <class V>
+void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
+                   s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics) {
+    const FastPlan& plan = s.fast;
+    PixMetrics m;
+    const f32* P = planes + t.planes;
+    const bool early = s.early != 0;
+    const bool zTest = s.zEnable != 0;
+    const bool zWrite = s.zEnable && s.zUpdate;
+    const u32 zFunc = s.zFunc, pixelFmt = s.pixelFmt;
+    const u32 numStages = s.numStages;
+
+    // V::kPix pixels share each register, four 16-bit lanes (r, g, b, a)
+    // each; every step is lane by lane, so each pixel gets what it would get alone.
+    using T = typename V::T;
+    constexpr u32 kPix = V::kPix;
+    const T zero = V::Set1(0);
+    const T c255 = V::Set1(255);
+    const T alphaMask = V::AlphaMask();
+    const T rgbMask = V::Xor(alphaMask, V::Set1(-1));
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128i zero128 = _mm_setzero_si128();
+
+    T file[kSlots];
+    for (int r = 0; r < 8; ++r) file[r] = V::Lanes(plan.init[r]);  // registers no stage writes keep these
+    file[kOne] = c255;
+    file[kHalf] = V::Set1(128);
+    file[kZero] = zero;
+
+    // Pixels that reached the combiner: gathered eight at a time, their
+    // 1 / w and plain texture coordinates worked out four lanes at once
+    // (each lane the general path's operations in its order), then shaded
+    // V::kPix at a time.
+    constexpr u32 kGroup = 8;
+    struct Live {
+        u32* crow;
+        u32* zrow;
+        s32 x, y;
+        u32 z;
+        bool zPass;
+    };
+    Live live[kGroup];
+    alignas(16) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
+    alignas(16) f32 gw[kGroup];
+    alignas(16) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
+    u32 nLive = 0;
+
+    auto prepare = [&] {
+        const __m128 one = _mm_set1_ps(1.0f);
+        auto plane = [&](const f32* g, __m128 fx, __m128 fy) {
+            return _mm_add_ps(_mm_add_ps(_mm_set1_ps(g[8]), _mm_mul_ps(_mm_set1_ps(g[0]), fx)),
+                              _mm_mul_ps(_mm_set1_ps(g[4]), fy));
+        };
+        for (u32 i = 0; i < kGroup; i += 4) {
+            const __m128 fx = _mm_load_ps(gfx + i), fy = _mm_load_ps(gfy + i);
+            const __m128 w = _mm_div_ps(one, plane(P, fx, fy));
+            _mm_store_ps(gw + i, w);
+            for (u32 st = 0; st < numStages; ++st) {
+                const FastStage& g = plan.stages[st];
+                if (!g.tex || g.ind) continue;
+                const f32* G = P + g.texGroup * kPlaneGroup;
+                __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
+                __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
+                if (g.proj) {
+                    const __m128 q = _mm_mul_ps(plane(G + 2, fx, fy), w);
+                    const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
+                    sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
+                    tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
+                }
+                const __m128 fW = _mm_set1_ps(g.fW), fH = _mm_set1_ps(g.fH);
+                if (g.linear) {
+                    const __m128 h = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f);
+                    sc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(sc, fW), h), k256);
+                    tc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(tc, fH), h), k256);
+                } else {
+                    sc = _mm_mul_ps(sc, fW);
+                    tc = _mm_mul_ps(tc, fH);
+                }
+                FloorToInt4(sc, gu[st] + i);
+                FloorToInt4(tc, gv[st] + i);
+            }
+        }
+    };
+
+    auto shade = [&](u32 base, u32 n) {
+        f32 w[kPix];
+        T ras[2] = {zero, zero};
+        for (u32 p = 0; p < n; ++p) w[p] = gw[base + p];
+        // value = (C + A * fx) + B * fy, the general path's order.
+        auto interp = [&](const f32* g, u32 p) {
+            const __m128 fxv = _mm_set1_ps(gfx[base + p]), fyv = _mm_set1_ps(gfy[base + p]);
+            return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
+                              _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
+        };
+        for (u32 ch = 0; ch < 2; ++ch) {
+            if (!plan.usesColor[ch]) continue;
+            __m128i both[kPix];
+            for (u32 p = 0; p < kPix; ++p) both[p] = zero128;
+            for (u32 p = 0; p < n; ++p) {
+                const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup, p), _mm_set1_ps(w[p])), half);
+                const __m128i i = _mm_cvttps_epi32(v);
+                both[p] = _mm_packs_epi32(i, i);
+            }
+            ras[ch] = V::Min(V::Max(V::Gather(both), zero), c255);
+        }
+        for (u32 r = 0; r < 4; ++r) {
+            if (!(plan.regsWritten & (1u << r))) continue;
+            file[r] = V::Lanes(plan.init[r]);
+            file[4 + r] = V::Lanes(plan.init[4 + r]);
+        }
+        s32 ind[kPix][4][4];        // per pixel, the texel of each indirect stage
+        s32 off[kPix][2] = {}, prevOff[kPix][2] = {};  // per pixel, indirect offsets in 1/128 texel
+        if (plan.indUsed) {
+            for (u32 p = 0; p < n; ++p) {
+                for (u32 j = 0; j < 4; ++j) {
+                    s32* out = ind[p][j];
+                    out[0] = out[1] = out[2] = out[3] = 0;
+                    const FastStage& im = plan.ind[j];
+                    if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+                    alignas(16) f32 lanes[4];
+                    _mm_store_ps(lanes, interp(P + im.texGroup * kPlaneGroup, p));
+                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
+                    if (im.proj) {
+                        const f32 q = lanes[2] * w[p];
+                        if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    sc *= 1.0f / f32(1u << plan.indScale[j][0]);
+                    tc *= 1.0f / f32(1u << plan.indScale[j][1]);
+                    alignas(16) s16 texel[8];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(texel), SampleFast(im, sc, tc));
+                    for (int k = 0; k < 4; ++k) out[k] = texel[k];
+                }
+            }
+        }
+        for (u32 st = 0; st < numStages; ++st) {
+            const FastStage& g = plan.stages[st];
+            if (plan.indUsed || g.ind) {
+                const TevStage& ts = s.stages[st];
+                for (u32 p = 0; p < n; ++p) {
+                    off[p][0] = off[p][1] = 0;
+                    if (g.ind) {
+                        static const s32 kNone[4] = {0, 0, 0, 0};
+                        IndirectOffset(s, ts, (ts.indStage & 3) < 4 && plan.indUsed ? ind[p][ts.indStage & 3] : kNone, off[p]);
+                        if (ts.indAddPrev) { off[p][0] += prevOff[p][0]; off[p][1] += prevOff[p][1]; }
+                    }
+                    prevOff[p][0] = off[p][0];
+                    prevOff[p][1] = off[p][1];
+                }
+            }
+            if (g.tex) {
+                __m128i tx[kPix];
+                for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
+                for (u32 p = 0; p < n && !g.ind; ++p) {
+                    tx[p] = g.linear ? FetchLinear(g, gu[st][base + p], gv[st][base + p])
+                                     : FetchNearest(g, gu[st][base + p], gv[st][base + p]);
+                }
+                for (u32 p = 0; p < n && g.ind; ++p) {
+                    const __m128 v = interp(P + g.texGroup * kPlaneGroup, p);
+                    alignas(16) f32 lanes[4];
+                    _mm_store_ps(lanes, v);
+                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
+                    if (g.proj) {
+                        const f32 q = lanes[2] * w[p];
+                        if (q != 0.0f) { sc /= q; tc /= q; }
+                    }
+                    if (g.ind) {
+                        const TevStage& ts = s.stages[st];
+                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
+                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
+                    }
+                    tx[p] = SampleFast(g, sc, tc);
+                }
+                T both = V::Gather(tx);
+                if (!g.texSwapId) both = V::Swap(both, g.texSwap);
+                file[kTex] = both;
+                file[kTexSplat] = V::Splat3(both);
+            } else {
+                file[kTex] = file[kTexSplat] = zero;
+            }
+            if (g.ras >= 0) {
+                T rv = ras[g.ras];
+                if (!g.rasSwapId) rv = V::Swap(rv, g.rasSwap);
+                file[kRas] = rv;
+                file[kRasSplat] = V::Splat3(rv);
+            } else {
+                file[kRas] = file[kRasSplat] = zero;
+            }
+            file[kKonst] = V::Lanes(g.konst);
+            auto operand = [&](int k) {
+                if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
+                return V::Or(V::And(file[g.colorSrc[k]], rgbMask), V::And(file[g.alphaSrc[k]], alphaMask));
+            };
+            const T a = V::Min(V::Max(operand(0), zero), c255);
+            const T b = V::Min(V::Max(operand(1), zero), c255);
+            const T c = V::Min(V::Max(operand(2), zero), c255);
+            const T d = operand(3);
+            const T cc = V::Add(c, V::Srli7(c));
+            T l = V::Add(V::Mullo(a, V::Sub(V::Set1(256), cc)), V::Mullo(b, cc));
+            l = V::Srli8(V::Add(l, V::Set1(128)));
+            const T neg = V::Lanes(g.neg);
+            l = V::Sub(V::Xor(l, neg), neg);
+            T v = V::Add(V::Add(d, l), V::Lanes(g.bias));
+            v = V::Srai1(V::Mullo(v, V::Lanes(g.mul)));
+            v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
+            if (g.colorReg == g.alphaReg) {
+                file[kRegs + g.colorReg] = v;
+            } else {
+                T& cr = file[kRegs + g.colorReg];
+                cr = V::Or(V::And(cr, alphaMask), V::And(v, rgbMask));
+                T& ar = file[kRegs + g.alphaReg];
+                ar = V::Or(V::And(ar, rgbMask), V::And(v, alphaMask));
+            }
+            // A register's splat is only read as a colour operand of a later stage.
+            if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = V::Splat3(file[kRegs + g.colorReg]);
+            if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = V::Splat3(file[kRegs + g.alphaReg]);
+        }
+        u32 out[kPix];
+        V::Pack(V::Min(V::Max(file[kRegs], zero), c255), out);
+        for (u32 p = 0; p < n; ++p) {
+            const Live& px = live[base + p];
+            const u32 packed = out[p];
+            if (!plan.alphaPass[packed >> 24]) continue;
+            if (!early) {
+                ++m.bottomIn;
+                if (!px.zPass) continue;
+                ++m.bottomOut;
+                if (zWrite) px.zrow[px.x] = px.z;
+            }
+            ++m.clearIn;
+            u32* dstp = px.crow + px.x;
+            if (plan.plainWrite) {
+                const u32 q = Rasterizer::QuantizeColor(packed, pixelFmt);
+                *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
+            } else if (plan.alphaBlend) {
+                // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel; the sum
+                // stays below 65153, where x / 255 == (x * 32897) >> 23.
+                const u32 dst = *dstp, a = packed >> 24;
+                u32 blended = 0;
+                for (u32 k = 0; k < 32; k += 8) {
+                    const u32 v = ((packed >> k) & 255) * a + ((dst >> k) & 255) * (255 - a) + 127;
+                    blended |= ((v * 32897u) >> 23) << k;
+                }
+                const u32 q = Rasterizer::QuantizeColor(blended, pixelFmt);
+                *dstp = (dst & ~plan.writeMask) | (q & plan.writeMask);
+            } else {
+                const s32 o[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
+                                  s32(packed >> 24)};
+                *dstp = BlendPixel(s, o, *dstp, px.x, px.y);
+            }
+        }
+    };
+
+    for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
+        // Skip the empty run at the start of the row quickly.
+        s32 x0 = t.minX;
+        const s32 x1 = t.maxX;
+        s64 e0 = r0, e1 = r1, e2 = r2;
+        while (x0 <= x1 && (e0 | e1 | e2) < 0) {
+            ++x0;
+            e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
+        }
+        u32* crow = color + size_t(y) * kEfbWidth;
+        u32* zrow = depth + size_t(y) * kEfbWidth;
+        const f32 fy = f32(y) + 0.5f - t.refY;
+        const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
+        for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
+            if ((e0 | e1 | e2) < 0) continue;
+            f64 zf = t.zA * (f64(x) + 0.5) + zRow;
+            zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
+            const u32 z = Rasterizer::QuantizeDepth(u32(zf + 0.5), pixelFmt);
+            const bool zPass = !zTest || Compare(zFunc, s32(z), s32(zrow[x]));
+            if (early) {
+                ++m.topIn;
+                if (!zPass) continue;
+                ++m.topOut;
+                if (zWrite) zrow[x] = z;
+            }
+            live[nLive] = Live{crow, zrow, x, y, z, zPass};
+            gfx[nLive] = f32(x) + 0.5f - t.refX;
+            gfy[nLive] = fy;
+            if (++nLive == kGroup) {
+                prepare();
+                for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
+                nLive = 0;
+            }
+        }
+    }
+    if (nLive) {
+        prepare();  // lanes past nLive hold earlier pixels' values, which are unused
+        for (u32 i = 0; i < nLive; i += kPix) shade(i, std::min<u32>(kPix, nLive - i));
+    }
+    metrics.topIn += m.topIn;
+    metrics.topOut += m.topOut;
+    metrics.bottomIn += m.bottomIn;
+    metrics.bottomOut += m.bottomOut;
+    metrics.clearIn += m.clearIn;
+}
+
+}  // namespace
+
+}  // namespace gxi
