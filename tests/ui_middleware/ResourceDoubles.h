@@ -151,6 +151,16 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         EXPECT_TRUE(m_live.empty()) << m_live.size() << " game objects never handed back";
     }
+    std::size_t TexturesMade() const {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return textures.size();
+    }
+    // From any thread: textures made from index first on finish their
+    // background load.
+    void CompleteTextures(std::size_t first = 0) const {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (std::size_t i = first; i < textures.size(); ++i) textures[i]->Complete();
+    }
     long Live() const {
         std::lock_guard<std::mutex> hold(m_lock);
         return long(m_live.size());
