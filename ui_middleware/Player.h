@@ -1,13 +1,15 @@
 #pragma once
 // The game's player. Only what resources need so far: the file types, the
-// two resolution hooks with their base answers, and the localizer slot.
-// Lacks: the private state, the lock, movies and every player operation.
+// two resolution hooks with their base answers, the localizer slot and a
+// private state (made only while the engine runs). Lacks: the lock, movie
+// loading and every other player operation.
 #include "ui_middleware/BasicStringInterface.h"
 #include "ui_middleware/Result.h"
 
 namespace vesk {
 
 class Localizer;
+class PlayerPrivate;
 
 class Player {
 public:
@@ -19,8 +21,8 @@ public:
         kURLStream = 4,
     };
 
-    Player() = default;
-    virtual ~Player() = default;
+    Player();
+    virtual ~Player();
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -34,7 +36,11 @@ public:
     Result SetLocalizer(Localizer* localizer);
     Localizer* GetLocalizer() const;
 
+    // Null when the player was made while the engine was stopped.
+    PlayerPrivate* GetPrivate() const { return m_private; }
+
 private:
+    PlayerPrivate* m_private = nullptr;
     Localizer* m_localizer = nullptr;
 };
 

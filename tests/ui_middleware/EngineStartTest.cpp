@@ -111,8 +111,10 @@ TEST(EngineStart, AResourceOutlivingTheEngineSkipsItsCache) {
     vesk_test::CountingHooks hooks;
     ASSERT_EQ(Engine::Start(), 0);
     vesk::FileId id;
-    vesk::Player player;
-    vesk::FileId::Resolve(&player, vesk::Player::kTexture, "late", id);
+    {
+        vesk::Player player;
+        vesk::FileId::Resolve(&player, vesk::Player::kTexture, "late", id);
+    }
     auto late = vesk::SharedTexture::Get(id);
     Engine::Shutdown();
     late = {};  // finds no cache; must not touch freed memory
