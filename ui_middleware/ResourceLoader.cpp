@@ -7,6 +7,9 @@ using Guard = VeskGear::AutoLock<VeskGear::BlockingLock>;
 }
 
 void ResourceLoader::TickResource(SharedResource* resource, Player* player) {
+    // A client resource has no steps and no dependencies: its status is its
+    // game object's, polled by whoever reads it.
+    if (resource->IsClient()) return;
     ResourceLoader loader(player, resource);
     Guard hold(resource->GetLock());
     if (resource->GetLoadStatus() == Resource::kIdle) {

@@ -35,6 +35,7 @@ public:
     // Adds once; callers hold this resource's lock.
     void AddDependency(Ptr resource);
 
+    bool IsClient() const { return m_client != nullptr; }
     VeskGear::BlockingLock& GetLock() { return m_lock; }
     DependencySet& GetDependencies() { return m_dependencies; }
     bool HasDependencyFailed() const { return m_dependencyFailed; }

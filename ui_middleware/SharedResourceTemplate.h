@@ -72,11 +72,7 @@ public:
         if (cache == nullptr) VeskGear::Private::OutOfMemory(0);
         VeskGear::AutoLock<VeskGear::BlockingLock> hold(cache->GetMutex());
         if (T* found = cache->Find(key)) {
-            if (found->TryAddRef()) {
-                Ptr result(found);
-                found->Release();  // the pointer holds the reference now
-                return result;
-            }
+            if (found->TryAddRef()) return Ptr::Adopt(found);
             cache->Erase(key);  // dying: its destructor waits for this lock
         }
         void* memory = VeskGear::Private::Checked(VeskGear::MemHelperAlloc<T>(1, 0, nullptr, nullptr, 0), sizeof(T));
