@@ -1,9 +1,10 @@
 #pragma once
 // The single null object standing in for each interface the game implements,
-// so that no caller tests for null. The renderer's comes with its interface.
+// so that no caller tests for null.
 #include "ui_middleware/ActionScriptBridge.h"
 #include "ui_middleware/Localizer.h"
 #include "ui_middleware/NullFactory.h"
+#include "ui_middleware/Renderer.h"
 #include "ui_middleware/SoundMixer.h"
 
 namespace vesk {
@@ -31,6 +32,10 @@ struct NullObject::Instance<ActionScriptBridge> {
 template <>
 struct NullObject::Instance<Localizer> {
     static Localizer& Get() { return NullLocalizer::ms_instance; }
+};
+template <>
+struct NullObject::Instance<Renderer> {
+    static Renderer& Get() { return NullRenderer::ms_instance; }
 };
 template <>
 struct NullObject::Instance<SoundMixer> {

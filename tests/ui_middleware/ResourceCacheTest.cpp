@@ -199,6 +199,21 @@ TEST(NullObjects, LocalizerAnswersTheIdInItsMarkerAndBridgeRefuses) {
     EXPECT_EQ(hooks.Live(), 0);
 }
 
+TEST(NullObjects, RendererIsOneObjectThatDrawsNothing) {
+    vesk::Renderer& renderer = vesk::NullObject::GetInstance<vesk::Renderer>();
+    EXPECT_EQ(&renderer, &vesk::NullObject::GetInstance<vesk::Renderer>());
+    unsigned long bytes = 0, capacity = 0;
+    EXPECT_EQ(renderer.CreateVertexCache(4, vesk::Renderer::VERTEX_XY32, bytes), nullptr);
+    EXPECT_EQ(renderer.RenderDirect(nullptr, 0, vesk::Renderer::VERTEX_XY32, vesk::Renderer::kTriangleList), 0);
+    EXPECT_EQ(renderer.StartMask(), 0);
+    // Base answers kept by the null renderer.
+    EXPECT_EQ(renderer.GetBitmapListBuffer(capacity), nullptr);
+    EXPECT_EQ(capacity, 180u);
+    EXPECT_TRUE(renderer.IsVertexFormatSupported(vesk::Renderer::VERTEX_XY32UV32));
+    EXPECT_FALSE(renderer.IsVertexFormatSupported(vesk::Renderer::VERTEX_XY32));
+    EXPECT_EQ(renderer.GetXYVertexFormatThreshold(), 8u);
+}
+
 // The localizer sees its player only during the call.
 TEST(NullObjects, GameLocalizerSeesThePlayerDuringTheCall) {
     struct Recording : vesk::Localizer {
