@@ -41,10 +41,11 @@ function(halc_link target)
   halc_link_scope(${target} PRIVATE ${ARGN})
 endfunction()
 
-# halc_test(NAME DIR <dir under tests/> DEPS ...): one GoogleTest executable
-# test_NAME from every .cpp below tests/<dir>, registered with ctest.
+# halc_test(NAME DIR <dir under tests/> DEPS ... [LABELS ...]): one GoogleTest
+# executable test_NAME from every .cpp below tests/<dir>, registered with ctest
+# (with the given ctest labels).
 function(halc_test name)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -55,8 +56,12 @@ function(halc_test name)
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock)
   target_compile_definitions(test_${name} PRIVATE
     HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  set(props TIMEOUT 600)
+  if(A_LABELS)
+    list(APPEND props LABELS ${A_LABELS})
+  endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES TIMEOUT 600)
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
 endfunction()
 
 # halc_bench(AREA DEPS ...): bench_AREA from every .cpp below bench/AREA.

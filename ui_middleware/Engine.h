@@ -1,7 +1,8 @@
 #pragma once
 // The static entry of the UI middleware: configuration setters (refused while
 // the engine runs), the start state and the hook types. Setters take g_mutex.
-// Start and Shutdown belong with the engine's process-wide state (not here yet).
+// Start and Shutdown count; the first and last create and destroy the
+// engine's process-wide state (EngineState.h).
 #include <atomic>
 #include <cstdint>
 
@@ -36,6 +37,11 @@ public:
     static bool IsInitialized();
     // Never null; read without the lock.
     static const Factory* GetFactory();
+
+    // 0; -1 when the memory hooks are missing at the first start.
+    static Result Start();
+    // The last one destroys the engine's state; without a start it does nothing.
+    static void Shutdown();
 
     // -1 while running; null selects the null factory.
     static Result SetFactory(const Factory* factory);

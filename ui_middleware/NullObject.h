@@ -1,8 +1,11 @@
 #pragma once
 // The single null object standing in for each interface the game implements,
-// so that no caller tests for null. Only the factory's exists so far; the
-// bridge, localizer, renderer and sound mixer come with their interfaces.
+// so that no caller tests for null.
+#include "ui_middleware/ActionScriptBridge.h"
+#include "ui_middleware/Localizer.h"
 #include "ui_middleware/NullFactory.h"
+#include "ui_middleware/Renderer.h"
+#include "ui_middleware/SoundMixer.h"
 
 namespace vesk {
 
@@ -21,6 +24,22 @@ private:
 template <>
 struct NullObject::Instance<Factory> {
     static const Factory& Get() { return NullFactory::ms_instance; }
+};
+template <>
+struct NullObject::Instance<ActionScriptBridge> {
+    static ActionScriptBridge& Get() { return NullActionScriptBridge::ms_instance; }
+};
+template <>
+struct NullObject::Instance<Localizer> {
+    static Localizer& Get() { return NullLocalizer::ms_instance; }
+};
+template <>
+struct NullObject::Instance<Renderer> {
+    static Renderer& Get() { return NullRenderer::ms_instance; }
+};
+template <>
+struct NullObject::Instance<SoundMixer> {
+    static SoundMixer& Get() { return NullSoundMixer::ms_instance; }
 };
 
 }  // namespace vesk

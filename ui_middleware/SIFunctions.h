@@ -60,10 +60,10 @@ public:
     static int SI_IsResourceAvailable(void* resource);
 
     // URL streams and file buffers.
-    static int SI_OpenURLStream(PC_Object* object, FI_URLStreamInfo* info, unsigned short streamId);
+    static int SI_OpenURLStream(PC_Object* object, const FI_URLStreamInfo* info, unsigned short streamId);
     static void SI_CancelURLStream(PC_Object* object, unsigned short streamId);
-    static void SI_ReleaseURLStreamDataBuffer(PC_Object* object, unsigned char* data);
-    static void SI_CreateVeskFileBuffer(unsigned char* bytes, unsigned long size, void* owner);
+    static void SI_ReleaseURLStreamDataBuffer(PC_Object* object, const unsigned char* data);
+    static void SI_CreateVeskFileBuffer(const unsigned char* bytes, unsigned long size, void* owner);
 
     // Tweens.
     static int SI_CreateVeskTween(PC_Object* object, const char16_t* element, const char16_t* property,
@@ -99,4 +99,4 @@ std::uint32_t SI_GetTime();
 std::uint32_t SI_GetTickTime(PC_Object* core);
 
 // The core's unmangled call-out for SIFunctions::SI_CreateVeskFileBuffer.
-extern "C" void PC_SI_CreateVeskFileBuffer(unsigned char* bytes, unsigned long size, void* owner);
+extern "C" void PC_SI_CreateVeskFileBuffer(const unsigned char* bytes, unsigned long size, void* owner);

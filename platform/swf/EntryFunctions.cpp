@@ -9,6 +9,7 @@
 
 #include "platform/swf/MovieHeader.h"
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/URLStreams.h"
 #include "platform/swf/SICallouts.h"
 #include "platform/swf/TextureMovie.h"
 
@@ -108,6 +109,7 @@ void FI_DestroyPlayer(PC_Object* handle) {
     ++player->nesting;  // never dropped again: nothing enters a dying instance
     player->beingDestroyed = true;
     player->stopped = true;
+    SwfURLStreamsDestroy(player);
     PlatformGlobals* globals = player->Globals();
     swf::Delete(player);
     globals->object.player = nullptr;
@@ -363,9 +365,7 @@ int FI_SendEvent(PC_Object* handle, int, const FI_Text*) {
     return 6;  // no extended event is enabled yet
 }
 
-// URL streams arrive with a later stage.
-int FI_SetURLStreamDataBuffer(PC_Object*, uint16_t, int, const uint8_t*, uint32_t) { return 0; }
-int FI_URLStreamClosed(PC_Object*, uint16_t, int, uint32_t) { return 0; }
+// URL streams: platform/swf/URLStreams.cpp.
 
 // Script values, objects and natives arrive with the script stage: every
 // entry refuses until then.

@@ -11,6 +11,12 @@ public:
         if (m_object != nullptr) m_object->AddRef();
     }
     RefCountedPtr(const RefCountedPtr& other) : RefCountedPtr(other.m_object) {}
+    // Takes over a reference the caller already holds (no count change).
+    static RefCountedPtr Adopt(T* object) {
+        RefCountedPtr p;
+        p.m_object = object;
+        return p;
+    }
     ~RefCountedPtr() { Reset(); }
 
     RefCountedPtr& operator=(const RefCountedPtr& other) {

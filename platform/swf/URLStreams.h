@@ -1,0 +1,32 @@
+#pragma once
+// The core's URL streams: a table per instance of the streams it opened and
+// of the buffers the host handed it. A buffer is given back to the host once
+// (SI_ReleaseURLStreamDataBuffer) when its target goes or the instance dies.
+// Streams are opened by the script stage; until then tests open them through
+// the SwfTest_ hooks below, as the core would.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/swf/FI.h"
+
+// Gives back every buffer the instance still holds and forgets its streams.
+void SwfURLStreamsDestroy(PlatformPlayer* player);
+
+extern "C" {
+
+// What becomes of the data of a stream: its target clip is there, already
+// complete, or gone.
+enum SwfTestStreamTarget : int { SwfTestTargetGone = 0, SwfTestTargetPresent = 1, SwfTestTargetComplete = 2 };
+
+// Opens stream id for url as the core does: records it, then asks the host
+// (SI_OpenURLStream) and returns the host's answer; -1 without an instance.
+int SwfTest_OpenURLStream(PC_Object* handle, const char* url, uint16_t streamId, int target);
+// The stream's target goes: the buffers written to it are given back.
+void SwfTest_RemoveURLStreamTarget(PC_Object* handle, uint16_t streamId);
+// Whether stream id is still open (neither written nor closed).
+bool SwfTest_IsURLStreamOpen(PC_Object* handle, uint16_t streamId);
+// The status FI_URLStreamClosed stored for the stream (-1: not closed).
+long SwfTest_URLStreamCloseStatus(PC_Object* handle, uint16_t streamId);
+// Buffers the instance holds.
+std::size_t SwfTest_HeldURLBuffers(PC_Object* handle);
+}

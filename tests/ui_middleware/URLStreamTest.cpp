@@ -1,0 +1,168 @@
+// URL streams end to end: the stand-in core opens streams as it would, the
+// stream manager serves shared buffers and external textures, and every
+// buffer handed to the core comes back once.
+#include <gtest/gtest.h>
+
+#include "platform/swf/RecordingHost.h"
+#include "platform/swf/URLStreams.h"
+#include "ui_middleware/ExternalTexture.h"
+#include "ui_middleware/Movie.h"
+#include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/SIFunctions.h"
+#include "ui_middleware/SharedBuffer.h"
+#include "ui_middleware/ResourceDoubles.h"
+
+namespace {
+
+using vesk::Player;
+
+// "t" and names ending in ".png" are textures.
+class StreamPlayer : public Player {
+public:
+    vesk::Result ResolveFileType(FileType type, const char* name, const char* path, FileType& out) override {
+        std::string p = path;
+        out = p == "t" || (p.size() > 4 && p.substr(p.size() - 4) == ".png") ? kTexture : type;
+        (void)name;
+        return 0;
+    }
+    vesk::Result ResolveFileId(FileType type, const char* name, vesk::BasicStringInterface<char>& path) override {
+        if (std::string(name) == "bad") return -5;
+        return Player::ResolveFileId(type, name, path);
+    }
+};
+
+class URLStreams : public ::testing::Test {
+protected:
+    URLStreams() : engine(&factory) {
+        factory.reader.bytes = "hello";
+        table = host.Table();
+        table.SI_OpenURLStream = &vesk::SIFunctions::SI_OpenURLStream;
+        table.SI_CancelURLStream = &vesk::SIFunctions::SI_CancelURLStream;
+        table.SI_ReleaseURLStreamDataBuffer = &vesk::SIFunctions::SI_ReleaseURLStreamDataBuffer;
+        table.SI_CreateVeskFileBuffer = &vesk::SIFunctions::SI_CreateVeskFileBuffer;
+        SI_SetCalloutTable(&table);
+        core = FI_CreatePlayer(&host, nullptr, &movie, nullptr, 0x511);
+        movie.SetCore(core);
+        player.GetPrivate()->movie = &movie;
+    }
+    ~URLStreams() override {
+        DestroyCore();
+        SI_SetCalloutTable(&host.Table());
+    }
+    void DestroyCore() {
+        if (core == nullptr) return;
+        player.GetPrivate()->movie = nullptr;
+        FI_DestroyPlayer(core);
+        core = nullptr;
+    }
+    vesk::StreamManager& Streams() { return player.GetPrivate()->streamManager; }
+    vesk::ResourceManager& Resources() { return player.GetPrivate()->resourceManager; }
+    std::size_t Addresses() { return vesk::StreamManager::AddressTable::ms_instance->GetMap().Size(); }
+
+    vesk_test::CountingFactory factory;
+    vesk_test::RunningEngine engine;
+    swf::RecordingHost host;
+    SI_CalloutTable table{};
+    StreamPlayer player;
+    vesk::Movie movie{&player, nullptr};
+    PC_Object* core = nullptr;
+};
+
+TEST_F(URLStreams, ALoadedFileIsServedAtOnceAndComesBackWithItsTarget) {
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 3, SwfTestTargetPresent), 1);
+    EXPECT_EQ(Streams().GetPendingCount(), 0u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 3));
+    EXPECT_EQ(Addresses(), 1u);
+    EXPECT_EQ(movie.GetCallDepth(), 0);
+    SwfTest_RemoveURLStreamTarget(core, 3);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
+    EXPECT_EQ(Addresses(), 0u);  // the buffer died with the core's reference
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
+}
+
+TEST_F(URLStreams, CoreAnswersDecideWhoKeepsTheReference) {
+    // Target gone: 3, nothing kept.
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 1, SwfTestTargetGone), 0);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
+    // Target already complete: 2, the core keeps the buffer but the open fails.
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 2, SwfTestTargetComplete), 0);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    // A movie whose header is bad: 0.
+    factory.reader.bytes = std::string("KWZ\x08\x02\x00\x00\x00", 8);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "movie.kwz", 4, SwfTestTargetPresent), 0);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    // Unresolvable: 0.
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "bad", 5, SwfTestTargetPresent), 0);
+    // The core dies holding a buffer: given back once.
+    DestroyCore();
+    EXPECT_EQ(Addresses(), 0u);
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
+}
+
+TEST_F(URLStreams, PendingStreamsAreServedOrClosedByTick) {
+    factory.reader.loadResult = 7;
+    factory.reader.pollsUntilDone = -1;
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "late.txt", 7, SwfTestTargetPresent), 1);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "fails.txt", 8, SwfTestTargetPresent), 1);
+    EXPECT_EQ(Streams().GetPendingCount(), 2u);
+    Streams().CancelStream(99);  // not pending: nothing changes
+    Streams().ReleaseStream(nullptr);
+    EXPECT_EQ(Streams().GetPendingCount(), 2u);
+    factory.readers[0]->Complete();
+    factory.readers[1]->behaviour.asyncFails = true;
+    factory.readers[1]->Complete();
+    Resources().Tick();
+    Streams().Tick();
+    EXPECT_EQ(Streams().GetPendingCount(), 0u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(core, 8), 0);
+    EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 8));
+}
+
+TEST_F(URLStreams, UnloadingTheMovieClosesPendingStreams) {
+    factory.reader.loadResult = 7;
+    factory.reader.pollsUntilDone = -1;
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "a.txt", 1, SwfTestTargetPresent), 1);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "b.txt", 2, SwfTestTargetPresent), 1);
+    Streams().OnMovieUnloaded();
+    EXPECT_EQ(Streams().GetPendingCount(), 0u);
+    EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 1));
+    EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 2));
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(core, 2), 0);
+    for (auto* r : factory.readers) r->Complete();
+    Resources().Tick();
+}
+
+TEST_F(URLStreams, ATextureURLIsServedAsAGeneratedMovieSharedByItsStreams) {
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "t", 1, SwfTestTargetPresent), 1);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "t", 2, SwfTestTargetPresent), 1);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 2u);
+    EXPECT_EQ(Addresses(), 1u);
+    vesk::FileId id;
+    vesk::FileId::Resolve(&player, Player::kURLStream, "t", id);
+    {
+        auto texture = vesk::ExternalTexture::Get(id);
+        EXPECT_EQ(texture->GetRefCount(), 3);  // two streams and this one
+        EXPECT_EQ(texture->GetSize(), 86u);
+        const unsigned char* data = texture->GetDataPtr();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 3), "KWZ");
+        FI_SwfInfo info{};
+        EXPECT_NE(FI_GetSwfInfo(data, texture->GetSize(), &info), 0);
+        EXPECT_EQ(info.xMax - info.xMin, 20);
+    }
+    SwfTest_RemoveURLStreamTarget(core, 1);
+    EXPECT_EQ(Addresses(), 1u);
+    SwfTest_RemoveURLStreamTarget(core, 2);
+    EXPECT_EQ(Addresses(), 0u);
+    EXPECT_EQ(factory.Live(), 0);
+}
+
+TEST_F(URLStreams, ATextureWithoutASizeFailsItsStream) {
+    factory.texture.sizeAnswer = -1;
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "t.png", 1, SwfTestTargetPresent), 0);
+    EXPECT_EQ(factory.Live(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+#include "ui_middleware/FileId.h"
+
+#include "ui_middleware/DefaultBasicString.h"
+
+namespace vesk {
+
+Result FileId::Resolve(Player* player, Player::FileType type, const char* name, FileId& out) {
+    DefaultBasicString<char> path;
+    Result result = player != nullptr ? player->ResolveFileId(type, name, path) : Result(Result::kFailed);
+    if (result.HasFailed()) return result;
+    out.m_resolvedPath = path.GetString();
+    out.m_requestedName.Assign(name);
+    return result;
+}
+
+}  // namespace vesk

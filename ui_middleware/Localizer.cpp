@@ -1,0 +1,27 @@
+#include "ui_middleware/Localizer.h"
+
+#include "ui_middleware/DefaultBasicString.h"
+#include "ui_middleware/Player.h"
+
+namespace vesk {
+
+NullLocalizer NullLocalizer::ms_instance;
+
+Result NullLocalizer::Localize(const char16_t* id, unsigned short, const char16_t* const*,
+                               BasicStringInterface<char16_t>& text) {
+    VeskGear::GearBasicString<char16_t> formatted;
+    formatted.Format(u"{VESKLOC:%s}", id != nullptr ? id : u"");
+    text = formatted.CStr();
+    return Result::kOk;
+}
+
+Result LocalizerPrivate::Localize(const char16_t* id, unsigned short argc, const char16_t* const* args,
+                                  BasicStringInterface<char16_t>& text) {
+    Localizer* localizer = player->GetLocalizer();
+    localizer->player = player;
+    Result result = localizer->Localize(id, argc, args, text);
+    localizer->player = nullptr;
+    return result;
+}
+
+}  // namespace vesk

@@ -1,0 +1,51 @@
+#include "ui_middleware/Renderer.h"
+
+#include <cmath>
+
+namespace vesk {
+
+NullRenderer NullRenderer::ms_instance;
+
+int Renderer::BeginRendering(Player*) { return 0; }
+int Renderer::EndRendering() { return 0; }
+void* Renderer::CreateVertexCache(unsigned long, VertexFormat, unsigned long&) { return nullptr; }
+int Renderer::DeleteVertexCache(void*) { return -1; }
+int Renderer::FeedVertexCache(void*, const void*, unsigned long, unsigned long, VertexFormat) { return -1; }
+int Renderer::RenderVertexCache(void*, unsigned long, unsigned long, VertexFormat, PrimitiveType) { return -1; }
+
+Renderer::VertexXY32UV32C32* Renderer::GetBitmapListBuffer(unsigned long& capacity) {
+    capacity = 180;
+    return nullptr;
+}
+
+int Renderer::RenderBitmapList(const VertexXY32UV32C32*, unsigned long) { return -1; }
+int Renderer::ApplyTexture(Texture* texture, bool) { return texture == nullptr ? 0 : -1; }
+int Renderer::SetAddressingMode(AddressingMode, AddressingMode) { return -1; }
+
+int Renderer::SetPixelHandling(const ColorTransform& t, BlendingMode mode) {
+    auto zero = [](float v) { return std::fabs(v) <= 1e-6f; };
+    auto one = [](float v) { return std::fabs(v - 1.0f) <= 2e-6f; };
+    bool identity = zero(t.addRed) && zero(t.addGreen) && zero(t.addBlue) && zero(t.addAlpha) && one(t.mulRed) &&
+                    one(t.mulGreen) && one(t.mulBlue) && one(t.mulAlpha);
+    return identity && mode == kNormal ? 0 : -1;
+}
+
+int Renderer::ApplyGradient(Gradient* gradient) { return gradient == nullptr ? 0 : -1; }
+int Renderer::StartMask() { return -1; }
+int Renderer::IncrementMask() { return -1; }
+int Renderer::EndMask() { return -1; }
+int Renderer::StartMasked() { return -1; }
+int Renderer::EndMasked() { return -1; }
+bool Renderer::IsVertexFormatSupported(VertexFormat format) { return format == VERTEX_XY32UV32; }
+unsigned Renderer::GetXYVertexFormatThreshold() { return 8; }
+
+namespace {
+void Identity(Renderer::Matrix& out) {
+    for (int i = 0; i < 16; ++i) out.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+}
+}  // namespace
+
+void Renderer::GetWorldMatrix(Matrix& out) const { Identity(out); }
+void Renderer::GetTextureMatrix(Matrix& out) const { Identity(out); }
+
+}  // namespace vesk
