@@ -19,16 +19,16 @@ std::vector<std::uint8_t> DebugFontBmp::Write(const DebugFontSource& font) {
     out[1] = 'M';
     Put32(out, 2, kFileSize);
     Put32(out, 10, kPixelOffset);
-    Put32(out, 14, 40);                             // information header size
-    Put32(out, 18, DebugFontSource::kCharacters * 8);  // width
-    Put32(out, 22, DebugFontSource::kRows);            // height, positive: bottom row first
-    Put16(out, 26, 1);                              // planes
-    Put16(out, 28, 1);                              // bits per pixel
-    Put32(out, 30, 0);                              // no compression
+    Put32(out, 14, 40);                                 // information header size
+    Put32(out, 18, DebugFontSource::kCharacters * 8);   // width
+    Put32(out, 22, DebugFontSource::kRows);             // height, positive: bottom row first
+    Put16(out, 26, 1);                                  // planes
+    Put16(out, 28, 1);                                  // bits per pixel
+    Put32(out, 30, 0);                                  // no compression
     Put32(out, 34, kRowBytes * DebugFontSource::kRows);
-    Put32(out, 38, 2834);                           // 72 dots per inch, both ways
+    Put32(out, 38, 2834);                               // 72 dots per inch, both ways
     Put32(out, 42, 2834);
-    Put32(out, 46, 2);                              // palette entries
+    Put32(out, 46, 2);                                  // palette entries
     // Palette (blue, green, red, 0): white, then black.
     out[54] = out[55] = out[56] = 0xFF;
     for (int row = 0; row < DebugFontSource::kRows; ++row) {

@@ -27,7 +27,7 @@ struct Recorder {
     static inline u32 height = 456;
     static inline std::vector<std::pair<unsigned, unsigned>> pixels;
     static void SetPixel(unsigned x, unsigned y, ColorRGBA) { pixels.emplace_back(x, y); }
-    static void Fill(const IRect& r, ColorRGBA) { pixels.emplace_back(unsigned(r.x), unsigned(r.width)); }
+    static void Fill(const IRect&, ColorRGBA) {}
 };
 using RecordedText = FailSafeRendererBase<Recorder>;
 
