@@ -2,14 +2,20 @@
 
 #include <cstring>
 
+namespace {
+
+constexpr unsigned kPixelOffset = 62;
+constexpr unsigned kRowBytes = 256;
+
+}  // namespace
+
 void DebugFontData::GetCharacterData(int character, unsigned char* out) {
     std::memset(out, 0, 128);
-    if (character <= 32 || character >= 127) return;
-    // Rows 3 to 12, columns 1 to 6: a box outline in the glyph cell.
-    for (int row = 3; row <= 12; ++row) {
-        for (int column = 1; column <= 6; ++column) {
-            const bool edge = row == 3 || row == 12 || column == 1 || column == 6;
-            if (edge) out[row * 8 + column] = 255;
+    if (character < 0 || character > 255) return;
+    for (int row = 0; row < 16; ++row) {
+        const unsigned char bits = fontData[kPixelOffset + (15 - row) * kRowBytes + character];
+        for (int column = 0; column < 8; ++column) {
+            if ((bits & (0x80 >> column)) == 0) out[row * 8 + column] = 255;
         }
     }
 }

@@ -21,19 +21,27 @@ namespace {
 
 using Text = FailSafeRendererBase<FailSafeRenderer>;
 
-// Records where characters are drawn instead of setting pixels: each glyph
-// (a box of 28 pixels, row by row) starts at cell + (1, 3).
+// Records the pixels drawn instead of setting them.
 struct Recorder {
     static inline u32 width = 640;
     static inline u32 height = 456;
-    static inline std::vector<std::pair<unsigned, unsigned>> cells;
-    static inline u32 pixels = 0;
-    static void SetPixel(unsigned x, unsigned y, ColorRGBA) {
-        if (pixels++ % 28 == 0) cells.emplace_back(x - 1, y - 3);
-    }
-    static void Fill(const IRect& r, ColorRGBA) { cells.emplace_back(unsigned(r.x), unsigned(r.width)); }
+    static inline std::vector<std::pair<unsigned, unsigned>> pixels;
+    static void SetPixel(unsigned x, unsigned y, ColorRGBA) { pixels.emplace_back(x, y); }
+    static void Fill(const IRect&, ColorRGBA) {}
 };
 using RecordedText = FailSafeRendererBase<Recorder>;
+
+struct Cell {
+    char character;
+    unsigned x, y;
+};
+
+// The pixels of the given characters drawn one by one at their cells.
+std::vector<std::pair<unsigned, unsigned>> PixelsOf(const std::vector<Cell>& cells) {
+    Recorder::pixels.clear();
+    for (const Cell& c : cells) RecordedText::RenderCharacter(static_cast<unsigned char>(c.character), c.x, c.y, ColorRGBA::WHITE);
+    return Recorder::pixels;
+}
 
 }  // namespace
 
@@ -41,36 +49,41 @@ TEST(FailSafeTextTest, LayoutTable) {
     struct Case {
         const char* text;
         unsigned height;
-        std::vector<std::pair<unsigned, unsigned>> cells;
+        std::vector<Cell> cells;
     };
     const Case cases[] = {
-        {"A", 16, {{64, 45}}},
-        {"AB\nC", 32, {{64, 45}, {72, 45}, {64, 61}}},
-        {"AB\n", 16, {{64, 45}, {72, 45}}},
-        {"A B", 16, {{64, 45}, {80, 45}}},
-        {"A\tB", 16, {{64, 45}, {96, 45}}},     // column 1 -> 4
-        {"ABCD\tE", 16, {{64, 45}, {72, 45}, {80, 45}, {88, 45}, {96, 45}}},  // column 4 stays
+        {"A", 16, {{'A', 64, 45}}},
+        {"AB\nC", 32, {{'A', 64, 45}, {'B', 72, 45}, {'C', 64, 61}}},
+        {"AB\n", 16, {{'A', 64, 45}, {'B', 72, 45}}},
+        {"A B", 16, {{'A', 64, 45}, {'B', 80, 45}}},
+        {"A\tB", 16, {{'A', 64, 45}, {'B', 96, 45}}},  // column 1 -> 4
+        {"ABCD\tE", 16, {{'A', 64, 45}, {'B', 72, 45}, {'C', 80, 45}, {'D', 88, 45}, {'E', 96, 45}}},  // column 4 stays
     };
     for (const Case& c : cases) {
-        Recorder::cells.clear();
-        Recorder::pixels = 0;
+        const auto expected = PixelsOf(c.cells);
+        Recorder::pixels.clear();
         EXPECT_EQ(c.height, RecordedText::RenderString(c.text, 0, 0, ColorRGBA::WHITE)) << c.text;
-        EXPECT_EQ(c.cells, Recorder::cells) << c.text;
+        EXPECT_EQ(expected, Recorder::pixels) << c.text;
     }
     // 63 characters fit a line (64 + 62 x 8 + 8 < 576); the next one wraps.
-    std::string line(63, 'x');
-    Recorder::cells.clear();
-    Recorder::pixels = 0;
-    EXPECT_EQ(32u, RecordedText::RenderString((line + "y").c_str(), 0, 0, ColorRGBA::WHITE));
-    EXPECT_EQ(std::make_pair(64u, 61u), Recorder::cells.back());
+    std::vector<Cell> wrapped;
+    for (unsigned i = 0; i < 63; ++i) wrapped.push_back({'x', 64 + i * 8, 45});
+    wrapped.push_back({'y', 64, 61});
+    const auto expected = PixelsOf(wrapped);
+    Recorder::pixels.clear();
+    EXPECT_EQ(32u, RecordedText::RenderString((std::string(63, 'x') + "y").c_str(), 0, 0, ColorRGBA::WHITE));
+    EXPECT_EQ(expected, Recorder::pixels);
     // Text that reaches the bottom stops there: 21 lines of 16 in 364 - 16.
     std::string tall;
     for (int i = 0; i < 40; ++i) tall += "a\n";
-    Recorder::cells.clear();
-    Recorder::pixels = 0;
+    const size_t perGlyph = PixelsOf({{'a', 0, 0}}).size();
+    ASSERT_GT(perGlyph, 0u);
+    Recorder::pixels.clear();
     const unsigned used = RecordedText::RenderString(tall.c_str(), 0, 0, ColorRGBA::WHITE);
-    EXPECT_EQ(Recorder::cells.size() * 16 + 16, used);
-    EXPECT_LT(Recorder::cells.back().second + 16, 45u + 364u);
+    EXPECT_EQ(Recorder::pixels.size() / perGlyph * 16 + 16, used);
+    unsigned lowest = 0;
+    for (const auto& p : Recorder::pixels) lowest = std::max(lowest, p.second);
+    EXPECT_LT(lowest, 45u + 364u);
 }
 
 TEST(FailSafeTextTest, Bt601Table) {
@@ -115,6 +128,30 @@ TEST_F(FailSafeScreenTest, PixelsGoToTheShownFrameBuffer) {
     EXPECT_EQ(16, shown[(20 * 640 + 20) * 2]);       // (20, 20) is not
     Text::RenderSolidRectangle(IRect(630, 450, 50, 50), ColorRGBA::WHITE);
     EXPECT_EQ(235, shown[(455 * 640 + 638) * 2 + 2]);
+}
+
+TEST_F(FailSafeScreenTest, TextLandsAsTheGlyphsPixels) {
+    RenderDevice::Instance()->GetBackBuffer()->Present();
+    const u8* shown = static_cast<const u8*>(VIGetCurrentFrameBuffer());
+    ASSERT_NE(nullptr, shown);
+    Text::ClearScreen(ColorRGBA::BLACK);
+    EXPECT_EQ(16u, Text::RenderString("T|", 0, 0, ColorRGBA::WHITE));
+    // "T" and "|" in the two cells from (64, 45), drawn here by hand.
+    const char* const picture[16] = {
+        "................", "................", "................", "#######....#....",
+        "...#.......#....", "...#.......#....", "...#.......#....", "...#.......#....",
+        "...#.......#....", "...#.......#....", "...#.......#....", "...#.......#....",
+        "...#.......#....", "...........#....", "...........#....", "................",
+    };
+    // One pixel of margin all round must stay black.
+    for (unsigned y = 44; y < 45 + 17; ++y) {
+        for (unsigned x = 63; x < 64 + 17; ++x) {
+            const bool inside = y >= 45 && y < 61 && x >= 64 && x < 80;
+            const bool set = inside && picture[y - 45][x - 64] == '#';
+            const u8 luma = shown[(y * 640 + (x & ~1u)) * 2 + (x & 1) * 2];
+            EXPECT_EQ(set ? 235 : 16, luma) << "(" << x << ", " << y << ")";
+        }
+    }
 }
 
 namespace {
