@@ -71,7 +71,9 @@ u32 CompSize(u32 type) { return type <= GX_S8 ? 1 : type <= GX_S16 ? 2 : type ==
 
 u32 ReadSize(u32 attr, u32 cnt, u32 type) {
     if (attr == GX_VA_POS) return CompSize(type) * (cnt == GX_POS_XY ? 2 : 3);
-    if (attr == GX_VA_NRM || attr == GX_VA_NBT) return CompSize(type) * ((attr == GX_VA_NBT || cnt != GX_NRM_XYZ) ? 9 : 3);
+    if (attr == GX_VA_NRM || attr == GX_VA_NBT) {
+        return CompSize(type) * ((attr == GX_VA_NBT || cnt != GX_NRM_XYZ) ? 9 : 3);
+    }
     if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
         return (type == GX_RGB565 || type == GX_RGBA4) ? 2 : (type == GX_RGB8 || type == GX_RGBA6) ? 3 : 4;
     }
@@ -184,8 +186,8 @@ bool GimgImporter::Check(const unsigned char* data, unsigned size, String* messa
     if (ok && magic != kMagic) {
         if (message) {
             char text[96];
-            std::snprintf(text, sizeof text, "Data is no valid model image. Magic number is wrong (0x%X != 0x%X)", magic,
-                          kMagic);
+            std::snprintf(text, sizeof text, "Data is no valid model image. Magic number is wrong (0x%X != 0x%X)",
+                          magic, kMagic);
             *message = text;
         }
         return false;

@@ -47,7 +47,8 @@ bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Descri
         if (const MaterialShaderAssembly::DescriptionEntry* diffuse = FindDiffuse(description)) {
             const String path = folder + String("/") + diffuse->value.Get<String>();
             pair.material = new TextureShaderMaterial();
-            TextureBase<TextureImpl>* texture = TextureManager::Instance()->LoadTexture(path, TextureManager::MIPMAP_BUILD);
+            TextureBase<TextureImpl>* texture =
+                TextureManager::Instance()->LoadTexture(path, TextureManager::MIPMAP_BUILD);
             pair.material->SetTexture(texture, 0);
             texture->RemoveReference();
             pair.shader = ShaderManager::Instance()->CreateShader("TextureShader");

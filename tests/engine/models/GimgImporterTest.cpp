@@ -245,7 +245,8 @@ TEST_F(GimgImporterTest, ImportedListDrawsCleanly) {
     ASSERT_TRUE(Import(image)) << GimgImporter::Instance()->GetLastError().c_str();
     GXHostClearError();
     const GimgMesh* mesh = models[0]->meshes[0];
-    RenderDevice::Instance()->RenderPrimitives(CommandBufferDrawCall{mesh->vertexBuffer, mesh->batches[0].commandBuffer});
+    RenderDevice::Instance()->RenderPrimitives(
+        CommandBufferDrawCall{mesh->vertexBuffer, mesh->batches[0].commandBuffer});
     EXPECT_EQ(GXHostGetError(), 0u) << GXHostGetErrorText();
 }
 
@@ -257,8 +258,9 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
         Bytes image;
     };
     std::vector<Case> cases;
+    TriangleFile layout;
+    const Bytes good = layout.Build();
     TriangleFile f;
-    const Bytes good = f.Build();
     cases.push_back({"index past its array", f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03})});
     cases.push_back({"list shorter than its draw", f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01})});
     cases.push_back({"draw count cut off", f.Build({0x00, 0x90, 0x00})});
@@ -269,6 +271,8 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
     cases.push_back({"normals wider than stored",
                      f.Build({0x90, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01}, 3, 3, 9, 0, true)});
     cases.push_back({"material index", f.Build(kList, 3, 3, 9, 1)});
+    // Over 255 bytes a vertex buffer holds no storage and cannot be drawn.
+    cases.push_back({"attribute wider than a vertex", f.Build(kList, 64, 3, 9)});
     Bytes noNul = good;
     noNul[12 + 5] = 'x';  // the material name's NUL
     cases.push_back({"string without NUL", noNul});
@@ -276,10 +280,10 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
     hugeCount[4] = 0x7F;  // material count
     cases.push_back({"huge material count", hugeCount});
     Bytes hugeArray = good;
-    hugeArray[f.elementsOffset] = 0x40;
+    hugeArray[layout.elementsOffset] = 0x40;
     cases.push_back({"array past the end", hugeArray});
     Bytes hugeList = good;
-    hugeList[f.listSizeOffset] = 0x10;
+    hugeList[layout.listSizeOffset] = 0x10;
     cases.push_back({"list past the end", hugeList});
     for (size_t n = 0; n < good.size(); ++n) {
         cases.push_back({"truncated", Bytes(good.begin(), good.begin() + n)});
@@ -316,7 +320,8 @@ TEST_F(GimgImporterTest, MutatedImagesNeverReadOutside) {
                 for (GimgMesh* mesh : m->meshes) {
                     if (!mesh->vertexBuffer) continue;
                     for (const GimgMesh::Batch& b : mesh->batches) {
-                        RenderDevice::Instance()->RenderPrimitives(CommandBufferDrawCall{mesh->vertexBuffer, b.commandBuffer});
+                        RenderDevice::Instance()->RenderPrimitives(
+                            CommandBufferDrawCall{mesh->vertexBuffer, b.commandBuffer});
                     }
                 }
             }
