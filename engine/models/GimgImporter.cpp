@@ -1,0 +1,362 @@
+#include "engine/models/GimgImporter.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+
+#include "base/files/MemoryInputStream.h"
+#include "engine/device/CommandBuffer.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/device/VertexDeclaration.h"
+#include "engine/models/GimgMesh.h"
+#include "engine/models/GimgModel.h"
+#include "engine/models/GimgOption.h"
+#include "platform/gx/GXEnum.h"
+#include "platform/os/OSCache.h"
+
+namespace {
+
+// Bounded big-endian cursor of the checking walk.
+struct Cursor {
+    const unsigned char* data;
+    u64 size;
+    u64 pos = 0;
+    const char* error = nullptr;
+
+    bool Fail(const char* why) {
+        if (!error) error = why;
+        return false;
+    }
+    bool Need(u64 n) { return n <= size - pos ? true : Fail("the image ends inside a record"); }
+    bool U8(u32& v) {
+        if (!Need(1)) return false;
+        v = data[pos++];
+        return true;
+    }
+    bool U32(u32& v) {
+        if (!Need(4)) return false;
+        v = u32(data[pos]) << 24 | u32(data[pos + 1]) << 16 | u32(data[pos + 2]) << 8 | data[pos + 3];
+        pos += 4;
+        return true;
+    }
+    bool Skip(u64 n) {
+        if (!Need(n)) return false;
+        pos += n;
+        return true;
+    }
+    bool Str() {
+        u32 n;
+        if (!U32(n) || !Need(n)) return false;
+        for (u32 i = 0; i < n; ++i) {
+            if (data[pos + i] == 0) {
+                pos += n;
+                return true;
+            }
+        }
+        return Fail("a string has no NUL within its byte count");
+    }
+};
+
+// What the graphics stand-in reads per vertex of a display list when a
+// mesh's buffer is bound with 16-bit indices (see VertexBufferImpl::Bind).
+struct ListAttr {
+    bool present = false;
+    u32 elements = 0;
+    u64 arraySize = 0;
+    u32 stride = 0;
+    u32 readSize = 0;  // bytes the processor reads at one index
+};
+
+u32 CompSize(u32 type) { return type <= GX_S8 ? 1 : type <= GX_S16 ? 2 : type == GX_F32 ? 4 : 0; }
+
+u32 ReadSize(u32 attr, u32 cnt, u32 type) {
+    if (attr == GX_VA_POS) return CompSize(type) * (cnt == GX_POS_XY ? 2 : 3);
+    if (attr == GX_VA_NRM || attr == GX_VA_NBT) {
+        return CompSize(type) * ((attr == GX_VA_NBT || cnt != GX_NRM_XYZ) ? 9 : 3);
+    }
+    if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
+        return (type == GX_RGB565 || type == GX_RGBA4) ? 2 : (type == GX_RGB8 || type == GX_RGBA6) ? 3 : 4;
+    }
+    if (attr >= GX_VA_TEX0 && attr <= GX_VA_TEX7) return CompSize(type) * (cnt == GX_TEX_S ? 1 : 2);
+    return 0;
+}
+
+constexpr u32 kOrder[] = {GX_VA_PNMTXIDX, GX_VA_TEX0MTXIDX, GX_VA_TEX1MTXIDX, GX_VA_TEX2MTXIDX,
+                          GX_VA_TEX3MTXIDX, GX_VA_TEX4MTXIDX, GX_VA_TEX5MTXIDX, GX_VA_TEX6MTXIDX,
+                          GX_VA_TEX7MTXIDX, GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_CLR1,
+                          GX_VA_TEX0, GX_VA_TEX1, GX_VA_TEX2, GX_VA_TEX3, GX_VA_TEX4, GX_VA_TEX5,
+                          GX_VA_TEX6, GX_VA_TEX7};
+
+bool IsPrimitive(u8 op) { return (op & 7) == 0 && op >= GX_QUADS && op <= GX_POINTS; }
+
+// Decodes a list as the stand-in does; every index must lie in its array.
+bool CheckList(Cursor& c, const unsigned char* list, u32 size, const ListAttr (&attrs)[GX_VA_MAX_ATTR]) {
+    u32 pos = 0;
+    while (pos < size) {
+        const u8 op = list[pos++];
+        if (op == 0x00) continue;
+        if (!IsPrimitive(op)) return c.Fail("a display list holds a command other than a draw in format 0");
+        if (size - pos < 2) return c.Fail("a display list ends inside a draw command");
+        const u32 count = u32(list[pos]) << 8 | list[pos + 1];
+        pos += 2;
+        if (!attrs[GX_VA_POS].present) return c.Fail("a display list draws without a position attribute");
+        for (u32 v = 0; v < count; ++v) {
+            for (u32 a : kOrder) {
+                const u32 attr = (a == GX_VA_NRM && attrs[GX_VA_NBT].present) ? u32(GX_VA_NBT) : a;
+                const ListAttr& la = attrs[attr];
+                if (!la.present) continue;
+                if (attr <= GX_VA_TEX7MTXIDX) {
+                    if (pos >= size) return c.Fail("a display list draw command runs past the end of the list");
+                    ++pos;
+                    continue;
+                }
+                if (size - pos < 2) return c.Fail("a display list draw command runs past the end of the list");
+                const u32 index = u32(list[pos]) << 8 | list[pos + 1];
+                pos += 2;
+                if (index >= la.elements || u64(index) * la.stride + la.readSize > la.arraySize) {
+                    return c.Fail("a display list index lies outside its attribute array");
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool CheckMesh(Cursor& c, u32 materialCount) {
+    u32 flags, vertexCount, attributeCount;
+    if (!c.U8(flags) || !c.Str() || !c.Skip(24) || !c.U32(vertexCount) || !c.U32(attributeCount)) return false;
+    const bool noVertexData = flags & 1;
+    ListAttr attrs[GX_VA_MAX_ATTR];
+    u32 lastNormal = GX_VA_NULL;
+    for (u32 i = 0; i < attributeCount; ++i) {
+        u32 d[5];
+        for (u32& v : d) {
+            if (!c.U32(v)) return false;
+        }
+        const AttributeDescription desc(AttributeDescription::Usage(s32(d[0])), AttributeDescription::Type(s32(d[1])),
+                                        d[2], d[3], d[4]);
+        if (noVertexData) continue;
+        u32 elements, pad;
+        if (!c.U32(elements) || !c.U8(pad) || !c.Skip(pad)) return false;
+        const u64 width = u64(desc.GetTypeSize()) * desc.count;
+        if (!c.Skip(u64(elements) * width)) return false;
+        // A wider attribute leaves the buffer without storage, which draws cannot take.
+        if (width > VertexBuffer::kMaxStride) return c.Fail("an attribute is wider than a vertex may be");
+        if (desc.usage < 0) continue;
+        // The same sum the declaration programs.
+        const u32 attr = u32(desc.usage) + desc.usageIndex;
+        // The stand-in refuses these attributes; they are never drawn.
+        if (attr >= GX_VA_MAX_ATTR || (attr > GX_VA_TEX7 && attr != GX_VA_NBT)) continue;
+        VertexDescription one;
+        one.Add(desc);
+        const VertexDeclaration decl(one);
+        ListAttr& la = attrs[attr];
+        la.present = true;
+        la.elements = elements;
+        la.arraySize = u64(elements) * width;
+        la.stride = u32(width);
+        la.readSize = ReadSize(attr, decl.GetAttribute(0).componentCount, decl.GetAttribute(0).componentType);
+        if (attr == GX_VA_NRM || attr == GX_VA_NBT) lastNormal = attr;
+    }
+    // Normals and combined normals share one slot: the one programmed last holds it.
+    if (lastNormal == GX_VA_NRM) attrs[GX_VA_NBT].present = false;
+    if (lastNormal == GX_VA_NBT) attrs[GX_VA_NRM].present = false;
+    u32 batchCount;
+    if (!c.U32(batchCount)) return false;
+    for (u32 b = 0; b < batchCount; ++b) {
+        u32 material, listSize, pad;
+        if (!c.U32(material)) return false;
+        if (material >= materialCount) return c.Fail("a batch names a material that does not exist");
+        if (!c.Skip(24 + 4 + 20) || !c.U32(listSize) || !c.U8(pad) || !c.Skip(pad) || !c.Need(listSize)) return false;
+        const unsigned char* list = c.data + c.pos;
+        c.pos += listSize;
+        // Lists of meshes without vertex data are never executed.
+        if (!noVertexData && !CheckList(c, list, listSize, attrs)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GimgImporter::Check(const unsigned char* data, unsigned size, String* message) {
+    Cursor c{data, data ? size : 0u};
+    u32 magic = 0;
+    if (size > unsigned(INT_MAX)) c.Fail("the image is too large");
+    bool ok = !c.error && c.U32(magic);
+    if (ok && magic != kMagic) {
+        if (message) {
+            char text[96];
+            std::snprintf(text, sizeof text, "Data is no valid model image. Magic number is wrong (0x%X != 0x%X)",
+                          magic, kMagic);
+            *message = text;
+        }
+        return false;
+    }
+    u32 materialCount = 0, modelCount = 0, optionCount = 0;
+    if (ok) ok = c.U32(materialCount);
+    for (u32 m = 0; ok && m < materialCount; ++m) {
+        u32 textures = 0;
+        ok = c.Str() && c.Str() && c.Str() && c.U32(textures);
+        for (u32 t = 0; ok && t < textures; ++t) ok = c.Str() && c.Str();
+    }
+    if (ok) ok = c.U32(modelCount);
+    for (u32 m = 0; ok && m < modelCount; ++m) {
+        u32 meshes = 0;
+        ok = c.Str() && c.U32(meshes);
+        for (u32 i = 0; ok && i < meshes; ++i) ok = CheckMesh(c, materialCount);
+    }
+    if (ok) ok = c.U32(optionCount);
+    for (u32 o = 0; ok && o < optionCount; ++o) {
+        u32 type = 0;
+        ok = c.U32(type) && (type != 0 || c.Skip(12));
+    }
+    if (!ok && message) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Model image is damaged at byte %llu: %s", (unsigned long long)c.pos,
+                      c.error ? c.error : "bad record");
+        *message = text;
+    }
+    return ok;
+}
+
+bool GimgImporter::Import(unsigned char* data, unsigned size, std::vector<GimgModel*>& models,
+                          std::vector<GimgOption*>& options) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (!Check(data, size, &lastError)) {
+        std::fprintf(stderr, "%s\n", lastError.c_str());
+        return false;
+    }
+    lastError = String();
+    image = data;
+    MemoryInputStream stream(data, int(size), false);
+    stream.byteOrder = InputStream::BYTE_ORDER_BIG;
+    stream.ReadU32();  // magic
+    const u32 materialCount = stream.ReadU32();
+    materials.reserve(materialCount);
+    for (u32 i = 0; i < materialCount; ++i) {
+        materials.emplace_back();
+        ParseMaterial(&stream, &materials.back());
+    }
+    const u32 modelCount = stream.ReadU32();
+    models.reserve(models.size() + modelCount);
+    for (u32 i = 0; i < modelCount; ++i) {
+        GimgModel* model = new GimgModel();
+        models.push_back(model);
+        model->SetName(ReadString(&stream));
+        const u32 meshCount = stream.ReadU32();
+        model->meshes.reserve(meshCount);
+        for (u32 j = 0; j < meshCount; ++j) {
+            GimgMesh* mesh = new GimgMesh();
+            model->meshes.push_back(mesh);
+            ParseMesh(&stream, model, mesh);
+        }
+        model->UpdateAABB();
+    }
+    const u32 optionCount = stream.ReadU32();
+    options.reserve(options.size() + optionCount);
+    for (u32 i = 0; i < optionCount; ++i) ParseOption(&stream, options);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    ClearTempMemory();
+    image = nullptr;
+    return true;
+}
+
+String GimgImporter::ReadString(MemoryInputStream* stream) {
+    const u32 n = stream->ReadU32();
+    // Checked: the text ends with a NUL inside its n bytes.
+    String text(reinterpret_cast<const char*>(image + stream->Tell()));
+    stream->Skip(n);
+    return text;
+}
+
+void GimgImporter::ParseMaterial(MemoryInputStream* stream, MaterialDescription* md) {
+    md->description.materialName = ReadString(stream);
+    md->shaderName = ReadString(stream);
+    md->extraName = ReadString(stream);
+    const u32 textures = stream->ReadU32();
+    md->description.entries.reserve(textures + 1u);
+    md->description.entries.push_back({"HardwareShader", md->shaderName, Variant(md->shaderName)});
+    for (u32 i = 0; i < textures; ++i) {
+        String channel = ReadString(stream);
+        String path = ReadString(stream);
+        md->description.entries.push_back({"Texture", channel, Variant(path)});
+    }
+}
+
+void GimgImporter::ParseMesh(MemoryInputStream* stream, GimgModel* model, GimgMesh* mesh) {
+    const bool noVertexData = stream->ReadU8() & 1;
+    mesh->name = ReadString(stream);
+    const Vector3 lo = stream->ReadVector3();
+    const Vector3 hi = stream->ReadVector3();
+    mesh->boundingBox = AxisAlignedBox(lo, hi);
+    const u32 vertexCount = stream->ReadU32();
+    ParseVertexAttributes(stream, model, mesh, vertexCount, noVertexData);
+    const u32 batchCount = stream->ReadU32();
+    for (u32 b = 0; b < batchCount; ++b) {
+        const u32 index = stream->ReadU32();
+        const Vector3 bmin = stream->ReadVector3();
+        const Vector3 bmax = stream->ReadVector3();
+        MaterialShaderAssembly::Description& description = materials[index].description;
+        description.modelName = model->GetName();
+        description.meshName = mesh->name;
+        ShaderMaterial* material = nullptr;
+        Shader* shader = nullptr;
+        MaterialShaderAssembly::AssembleFromDescription(description, material, shader);
+        mesh->SetMaterial(material);
+        stream->ReadU32();
+        ParseAttributeDesc(stream);
+        const u32 listSize = stream->ReadU32();
+        stream->Skip(stream->ReadU8());
+        u8* list = image + stream->Tell();
+        stream->Skip(listSize);
+        mesh->AddBatch(material, shader, new CommandBuffer(list, listSize, false), AxisAlignedBox(bmin, bmax));
+        DCFlushRange(list, listSize);
+    }
+}
+
+void GimgImporter::ParseVertexAttributes(MemoryInputStream* stream, GimgModel*, GimgMesh* mesh,
+                                         unsigned vertexCount, bool noVertexData) {
+    const u32 count = stream->ReadU32();
+    VertexDescription description;
+    std::vector<u8*> arrays;
+    std::vector<u32> sizes;
+    for (u32 i = 0; i < count; ++i) {
+        const AttributeDescription a = ParseAttributeDesc(stream);
+        if (!noVertexData) {
+            const u32 elements = stream->ReadU32();
+            stream->Skip(stream->ReadU8());
+            arrays.push_back(image + stream->Tell());
+            sizes.push_back(u32(u64(elements) * a.count * a.GetTypeSize()));
+            stream->Skip(sizes.back());
+        }
+        description.Add(a);
+    }
+    if (noVertexData) return;
+    mesh->SetVertexBuffer(new VertexBuffer(description, vertexCount, VertexBufferUsage(0), arrays));
+    for (size_t i = 0; i < arrays.size(); ++i) DCFlushRange(arrays[i], sizes[i]);
+}
+
+AttributeDescription GimgImporter::ParseAttributeDesc(MemoryInputStream* stream) {
+    const u32 usage = stream->ReadU32();
+    const u32 type = stream->ReadU32();
+    const u32 count = stream->ReadU32();
+    const u32 usageIndex = stream->ReadU32();
+    const u32 fractionBits = stream->ReadU32();
+    return AttributeDescription(AttributeDescription::Usage(s32(usage)), AttributeDescription::Type(s32(type)), count,
+                                usageIndex, fractionBits);
+}
+
+void GimgImporter::ParseOption(MemoryInputStream* stream, std::vector<GimgOption*>& options) {
+    const u32 type = stream->ReadU32();
+    if (type != 0) return;
+    GimgOption* option = new GimgOption();
+    option->x = stream->ReadF32();
+    option->y = stream->ReadF32();
+    option->z = stream->ReadF32();
+    options.push_back(option);
+}
+
+void GimgImporter::ClearTempMemory() {
+    materials.clear();
+    materials.shrink_to_fit();
+}

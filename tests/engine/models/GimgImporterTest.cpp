@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../device/DeviceTestSupport.h"
+#include "engine/device/CommandBuffer.h"
+#include "engine/device/CommandBufferImpl.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/models/GimgImporter.h"
+#include "engine/models/GimgMesh.h"
+#include "engine/models/GimgModel.h"
+#include "engine/models/GimgOption.h"
+#include "engine/shaders/ColorShaderMaterial.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/ShaderManager.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Big-endian image writer for the tests, laid out record by record.
+struct Image {
+    Bytes b;
+    void U8(unsigned v) { b.push_back((unsigned char)v); }
+    void U32(unsigned v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back((unsigned char)(v >> s));
+    }
+    void F32(float f) {
+        unsigned v;
+        std::memcpy(&v, &f, 4);
+        U32(v);
+    }
+    void Str(const std::string& s) {
+        U32(unsigned(s.size() + 1));
+        b.insert(b.end(), s.begin(), s.end());
+        b.push_back(0);
+    }
+    void Vec(float x, float y, float z) { F32(x); F32(y); F32(z); }
+    void Desc(unsigned usage, unsigned type, unsigned count, unsigned index, unsigned frac) {
+        U32(usage); U32(type); U32(count); U32(index); U32(frac);
+    }
+    // Pad count and pad bytes so that what follows starts at a multiple of 32.
+    void Pad() {
+        const unsigned p = unsigned((32 - (b.size() + 1) % 32) % 32);
+        U8(p);
+        b.insert(b.end(), p, 0xEE);
+    }
+};
+
+// Three float positions and one triangle list over them.
+const Bytes kList = {0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02};
+
+// One material without textures, one model with one mesh of three positions
+// and two batches naming that material, then options 7 and 0.
+struct TriangleFile {
+    size_t arrayOffset = 0, list1Offset = 0, list2Offset = 0, elementsOffset = 0, listSizeOffset = 0;
+    Bytes Build(const Bytes& list = kList, unsigned attrCount = 3, unsigned elements = 3, unsigned usage = 9,
+                unsigned materialIndex = 0, bool withNbt = false) {
+        Image i;
+        i.U32(0xAFFE0003);
+        i.U32(1);
+        i.Str("stone"); i.Str("LitShader"); i.Str("third"); i.U32(0);
+        i.U32(1);
+        i.Str("rock");
+        i.U32(1);
+        i.U8(0x02);  // bits other than 0 are not interpreted
+        i.Str("rockmesh");
+        i.Vec(-1, -2, -3); i.Vec(4, 5, 6);
+        i.U32(3);
+        i.U32(withNbt ? 2 : 1);
+        i.Desc(usage, 0, attrCount, 0, 0);
+        elementsOffset = i.b.size();
+        i.U32(elements);
+        i.Pad();
+        arrayOffset = i.b.size();
+        for (unsigned k = 0; k < elements * attrCount; ++k) i.F32(float(k));
+        if (withNbt) {
+            i.Desc(25, 0, 3, 0, 0);
+            i.U32(3);
+            i.Pad();
+            for (unsigned k = 0; k < 9; ++k) i.F32(1.0f);
+        }
+        i.U32(2);
+        for (int batch = 0; batch < 2; ++batch) {
+            i.U32(materialIndex);
+            i.Vec(0, 0, 0); i.Vec(1, 1, 1);
+            i.U32(0x12345678);
+            i.Desc(1, 2, 3, 4, 5);
+            listSizeOffset = i.b.size();
+            i.U32(unsigned(list.size()));
+            i.Pad();
+            (batch == 0 ? list1Offset : list2Offset) = i.b.size();
+            i.b.insert(i.b.end(), list.begin(), list.end());
+        }
+        i.U32(2);
+        i.U32(7);
+        i.U32(0); i.Vec(0.5f, -1.0f, 2.0f);
+        return i.b;
+    }
+};
+
+class GimgImporterTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ShaderManager::Instance()->Init();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        MaterialShaderAssembly::Init();
+        MaterialShaderAssembly::AddAssemblyCallback(&callback);
+    }
+    void TearDown() override {
+        Free();
+        MaterialShaderAssembly::Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        ShaderManager::Instance()->Exit();
+        DeviceTest::TearDown();
+    }
+    void Free() {
+        for (GimgModel* m : models) delete m;
+        for (GimgOption* o : options) delete o;
+        models.clear();
+        options.clear();
+    }
+    bool Import(Bytes& image) {
+        return GimgImporter::Instance()->Import(image.data(), unsigned(image.size()), models, options);
+    }
+
+    bool Record(const MaterialShaderAssembly::Description& d, ShaderMaterial*& material, Shader*&) {
+        seen.push_back(d);
+        material = new ColorShaderMaterial();
+        return true;
+    }
+
+    MaterialShaderAssembly::Callback callback{this, &GimgImporterTest::Record};
+    std::vector<MaterialShaderAssembly::Description> seen;
+    std::vector<GimgModel*> models;
+    std::vector<GimgOption*> options;
+};
+
+TEST_F(GimgImporterTest, SmallestImageMakesNothing) {
+    Bytes image = {0xAF, 0xFE, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(Import(image));
+    EXPECT_TRUE(models.empty());
+    EXPECT_TRUE(options.empty());
+}
+
+TEST_F(GimgImporterTest, ModelWithoutMeshesHasAnEmptyBox) {
+    Bytes image = {0xAF, 0xFE, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0x61, 0x00, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(image.size(), 26u);
+    ASSERT_TRUE(Import(image));
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_STREQ(models[0]->GetName().c_str(), "a");
+    EXPECT_TRUE(models[0]->meshes.empty());
+    const AxisAlignedBox empty;
+    EXPECT_EQ(models[0]->boundingBox.min, empty.min);
+    EXPECT_EQ(models[0]->boundingBox.max, empty.max);
+}
+
+TEST_F(GimgImporterTest, WrongMagicNamesBothValues) {
+    Bytes image = {0xAF, 0xFE, 0x00, 0x04, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_FALSE(Import(image));
+    EXPECT_STREQ(GimgImporter::Instance()->GetLastError().c_str(),
+                 "Data is no valid model image. Magic number is wrong (0xAFFE0004 != 0xAFFE0003)");
+    EXPECT_TRUE(models.empty());
+}
+
+TEST_F(GimgImporterTest, MeshPointsIntoTheImage) {
+    TriangleFile f;
+    Bytes image = f.Build();
+    ASSERT_TRUE(Import(image)) << GimgImporter::Instance()->GetLastError().c_str();
+    ASSERT_EQ(models.size(), 1u);
+    EXPECT_STREQ(models[0]->GetName().c_str(), "rock");
+    ASSERT_EQ(models[0]->meshes.size(), 1u);
+    const GimgMesh* mesh = models[0]->meshes[0];
+    EXPECT_STREQ(mesh->name.c_str(), "rockmesh");
+    EXPECT_EQ(mesh->boundingBox.min, Vector3(-1, -2, -3));
+    EXPECT_EQ(mesh->boundingBox.max, Vector3(4, 5, 6));
+    EXPECT_EQ(models[0]->boundingBox.max, Vector3(4, 5, 6));
+    ASSERT_NE(mesh->vertexBuffer, nullptr);
+    EXPECT_EQ(mesh->vertexBuffer->GetVertexCount(), 3u);
+    EXPECT_EQ(f.arrayOffset % 32, 0u);
+    // The stored attribute array is used where it lies, not copied.
+    EXPECT_EQ(mesh->vertexBuffer->GetCurrent()->GetData(), nullptr);
+    ASSERT_EQ(mesh->batches.size(), 2u);
+    EXPECT_EQ(mesh->batches[0].commandBuffer->GetImpl()->GetData(), image.data() + f.list1Offset);
+    EXPECT_EQ(mesh->batches[1].commandBuffer->GetImpl()->GetData(), image.data() + f.list2Offset);
+    EXPECT_EQ(mesh->batches[1].commandBuffer->GetImpl()->GetSize(), kList.size());
+    EXPECT_EQ(mesh->batches[0].boundingBox.max, Vector3(1, 1, 1));
+    EXPECT_EQ(mesh->material, mesh->batches[1].material);
+    ASSERT_EQ(options.size(), 1u);  // type 7 makes nothing and has no payload
+    EXPECT_EQ(options[0]->type, 0u);
+    EXPECT_EQ(options[0]->x, 0.5f);
+    EXPECT_EQ(options[0]->y, -1.0f);
+    EXPECT_EQ(options[0]->z, 2.0f);
+}
+
+TEST_F(GimgImporterTest, EachBatchAsksForItsOwnPair) {
+    TriangleFile f;
+    Bytes image = f.Build();
+    ASSERT_TRUE(Import(image));
+    ASSERT_EQ(seen.size(), 2u);
+    for (const auto& d : seen) {
+        EXPECT_STREQ(d.modelName.c_str(), "rock");
+        EXPECT_STREQ(d.meshName.c_str(), "rockmesh");
+        EXPECT_STREQ(d.materialName.c_str(), "stone");
+        ASSERT_EQ(d.entries.size(), 1u);  // T = 0: only the hardware shader
+        EXPECT_STREQ(d.entries[0].key.c_str(), "HardwareShader");
+        EXPECT_STREQ(d.entries[0].name.c_str(), "LitShader");
+        EXPECT_STREQ(d.entries[0].value.Get<String>().c_str(), "LitShader");
+    }
+    EXPECT_NE(models[0]->meshes[0]->batches[0].material, models[0]->meshes[0]->batches[1].material);
+}
+
+TEST_F(GimgImporterTest, TexturePairsBecomeEntriesInOrder) {
+    Image i;
+    i.U32(0xAFFE0003);
+    i.U32(1);
+    i.Str("leaf"); i.Str("S"); i.Str(""); i.U32(2);
+    i.Str("diffusemap0"); i.Str("tex/leaf.q5");
+    i.Str("normalmap"); i.Str("tex/leaf_n.q5");
+    i.U32(1); i.Str("tree"); i.U32(1);
+    i.U8(1); i.Str("m"); i.Vec(0, 0, 0); i.Vec(0, 0, 0); i.U32(0);
+    i.U32(1); i.Desc(9, 0, 3, 0, 0);  // descriptor only
+    i.U32(1); i.U32(0); i.Vec(0, 0, 0); i.Vec(0, 0, 0); i.U32(0); i.Desc(0, 0, 0, 0, 0); i.U32(0); i.U8(0);
+    i.U32(0);
+    ASSERT_TRUE(Import(i.b)) << GimgImporter::Instance()->GetLastError().c_str();
+    EXPECT_EQ(models[0]->meshes[0]->vertexBuffer, nullptr);
+    EXPECT_EQ(models[0]->meshes[0]->batches.size(), 1u);
+    ASSERT_EQ(seen.size(), 1u);
+    ASSERT_EQ(seen[0].entries.size(), 3u);
+    EXPECT_STREQ(seen[0].entries[1].key.c_str(), "Texture");
+    EXPECT_STREQ(seen[0].entries[1].name.c_str(), "diffusemap0");
+    EXPECT_STREQ(seen[0].entries[1].value.Get<String>().c_str(), "tex/leaf.q5");
+    EXPECT_STREQ(seen[0].entries[2].name.c_str(), "normalmap");
+}
+
+TEST_F(GimgImporterTest, ImportedListDrawsCleanly) {
+    TriangleFile f;
+    // The first combined normal fits exactly; the next would not.
+    Bytes image = f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
+                          3, 3, 9, 0, true);
+    ASSERT_TRUE(Import(image)) << GimgImporter::Instance()->GetLastError().c_str();
+    GXHostClearError();
+    const GimgMesh* mesh = models[0]->meshes[0];
+    RenderDevice::Instance()->RenderPrimitives(
+        CommandBufferDrawCall{mesh->vertexBuffer, mesh->batches[0].commandBuffer});
+    EXPECT_EQ(GXHostGetError(), 0u) << GXHostGetErrorText();
+}
+
+// Every one of these would make the graphics processor or the importer read
+// outside the image.
+TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
+    struct Case {
+        const char* what;
+        Bytes image;
+    };
+    std::vector<Case> cases;
+    TriangleFile layout;
+    const Bytes good = layout.Build();
+    TriangleFile f;
+    cases.push_back({"index past its array", f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x03})});
+    cases.push_back({"list shorter than its draw", f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01})});
+    cases.push_back({"draw count cut off", f.Build({0x00, 0x90, 0x00})});
+    cases.push_back({"other command", f.Build({0x61, 0x00, 0x00, 0x00, 0x00})});
+    cases.push_back({"other vertex format", f.Build({0x91, 0x00, 0x01, 0x00, 0x00})});
+    cases.push_back({"draw without position", f.Build(kList, 3, 3, 13)});
+    // Combined normals read nine floats at an index; three are stored each.
+    cases.push_back({"normals wider than stored",
+                     f.Build({0x90, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01}, 3, 3, 9, 0, true)});
+    cases.push_back({"material index", f.Build(kList, 3, 3, 9, 1)});
+    // Over 255 bytes a vertex buffer holds no storage and cannot be drawn.
+    cases.push_back({"attribute wider than a vertex", f.Build(kList, 64, 3, 9)});
+    Bytes noNul = good;
+    noNul[12 + 5] = 'x';  // the material name's NUL
+    cases.push_back({"string without NUL", noNul});
+    Bytes hugeCount = good;
+    hugeCount[4] = 0x7F;  // material count
+    cases.push_back({"huge material count", hugeCount});
+    Bytes hugeArray = good;
+    hugeArray[layout.elementsOffset] = 0x40;
+    cases.push_back({"array past the end", hugeArray});
+    Bytes hugeList = good;
+    hugeList[layout.listSizeOffset] = 0x10;
+    cases.push_back({"list past the end", hugeList});
+    for (size_t n = 0; n < good.size(); ++n) {
+        cases.push_back({"truncated", Bytes(good.begin(), good.begin() + n)});
+    }
+    for (Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(c.image.size()));
+        seen.clear();
+        EXPECT_FALSE(Import(c.image));
+        EXPECT_TRUE(models.empty());
+        EXPECT_TRUE(options.empty());
+        EXPECT_TRUE(seen.empty());
+        EXPECT_NE(GimgImporter::Instance()->GetLastError().Length(), 0);
+        Free();
+    }
+}
+
+TEST_F(GimgImporterTest, MutatedImagesNeverReadOutside) {
+    TriangleFile f;
+    const Bytes good = f.Build();
+    std::mt19937 random(1234);
+    // No frames run here, so every draw's break point stays queued: draw
+    // only the first accepted images.
+    int drawn = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes image = good;
+        const int flips = 1 + int(random() % 4);
+        for (int k = 0; k < flips; ++k) image[random() % image.size()] = (unsigned char)random();
+        if (random() % 4 == 0) image.resize(random() % image.size());
+        if (!Import(image)) {
+            EXPECT_TRUE(models.empty());
+        } else if (drawn++ < 150) {
+            GXHostClearError();
+            for (GimgModel* m : models) {
+                for (GimgMesh* mesh : m->meshes) {
+                    if (!mesh->vertexBuffer) continue;
+                    for (const GimgMesh::Batch& b : mesh->batches) {
+                        RenderDevice::Instance()->RenderPrimitives(
+                            CommandBufferDrawCall{mesh->vertexBuffer, b.commandBuffer});
+                    }
+                }
+            }
+            EXPECT_EQ(GXHostGetError() & GX_HOST_ERR_DISPLAY_LIST, 0u) << GXHostGetErrorText();
+        }
+        Free();
+    }
+}
+
+}  // namespace
