@@ -17,6 +17,13 @@ constexpr auto kHeadlessWaitLimit = std::chrono::seconds(10);
 void BroadwayHollywoodSync::Init() {
     GXSetDrawSync(0);
     GXDrawDone();
+    // A device started again (tests, a restart after Exit) begins with no
+    // tokens handed out and no break point waiting, as a new frame does.
+    receivedToken = 0;
+    breakPointRead = breakPointWrite = breakPointCount = 0;
+    breakPointAddress = nullptr;
+    breakPointToken = 0;
+    renderToken = 1;
     oldDrawSyncCallback = GXSetDrawSyncCallback(&OnDrawSync);
     oldBreakPointCallback = GXSetBreakPtCallback(&OnBreakPoint);
 }
