@@ -80,3 +80,83 @@ TEST(Q5ToolTest, BadFilesExitOneWithAMessage) {
     }
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// An uncompressed 32-bit TGA, rows from the top, pixel (x, y) from f.
+template <class F>
+std::string Tga32(int w, int h, F f) {
+    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(w), char(w >> 8), char(h), char(h >> 8), 32, 0x28};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const u_int32_t rgba = f(x, y);
+            b += std::string{char(rgba >> 8), char(rgba >> 16), char(rgba >> 24), char(rgba)};
+        }
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(Q5ToolTest, WriteThenReadGivesThePicture) {
+    const auto dir = tooltest::WorkFolder("q5_tool_write");
+    tooltest::Spit(dir / "p.tga", Tga32(16, 8, [](int x, int y) {
+        return u_int32_t(x * 16) << 24 | u_int32_t(y * 32) << 16 | u_int32_t(x ^ y) << 8 | u_int32_t(255 - x);
+    }));
+    // The same picture through the same TGA writer, for a byte comparison.
+    ASSERT_EQ(0, tooltest::RunHalctool("image convert p.tga p2.tga", dir).Status);
+    for (const char* options : {" --mips", " --mips --block", "", " --format rgba8 --block"}) {
+        tooltest::run_result write = tooltest::RunHalctool(std::string("q5 write p.tga t.q5") + options, dir);
+        ASSERT_EQ(0, write.Status) << options << write.Err;
+        tooltest::run_result read = tooltest::RunHalctool("q5 read t.q5 b.tga", dir);
+        ASSERT_EQ(0, read.Status) << options << read.Err;
+        EXPECT_EQ(tooltest::Slurp(dir / "p2.tga"), tooltest::Slurp(dir / "b.tga")) << options;
+    }
+    // 16 x 8 with --mips: 16 x 8 and 8 x 4.
+    ASSERT_EQ(0, tooltest::RunHalctool("q5 write p.tga t.q5 --mips --block", dir).Status);
+    EXPECT_EQ("6 16 8 2 0x100 512 128\n", tooltest::RunHalctool("q5 info t.q5", dir).Out);
+    EXPECT_EQ(0, tooltest::RunHalctool("q5 read t.q5 b1.tga --level 1", dir).Status);
+
+    const char* formats[][2] = {{"cmpr", "14 16 8 1 0x0 64\n"},  {"i4", "0 16 8 1 0x0 64\n"},
+                                {"i8", "1 16 8 1 0x0 128\n"},    {"ia4", "2 16 8 1 0x0 128\n"},
+                                {"ia8", "3 16 8 1 0x0 256\n"},   {"rgb565", "4 16 8 1 0x0 256\n"},
+                                {"rgb5a3", "5 16 8 1 0x0 256\n"}};
+    for (const auto& f : formats) {
+        tooltest::run_result write = tooltest::RunHalctool(std::string("q5 write p.tga t.q5 --format ") + f[0], dir);
+        ASSERT_EQ(0, write.Status) << f[0] << write.Err;
+        EXPECT_EQ(f[1], tooltest::RunHalctool("q5 info t.q5", dir).Out) << f[0];
+        EXPECT_EQ(0, tooltest::RunHalctool("q5 read t.q5 b.png", dir).Status) << f[0];
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Q5ToolTest, WriteRefusals) {
+    const auto dir = tooltest::WorkFolder("q5_tool_write_bad");
+    tooltest::Spit(dir / "p.tga", Tga32(4, 4, [](int, int) { return 0xFF0000FFu; }));
+    tooltest::Spit(dir / "wide.tga", Tga32(1025, 1, [](int, int) { return 0xFF0000FFu; }));
+    tooltest::Spit(dir / "junk.tga", "not a picture");
+    struct Case {
+        const char* command;
+        int status;
+    };
+    const Case cases[] = {
+        {"q5 write p.tga t.q5 --format c4", 1},    // no palette loads
+        {"q5 write p.tga t.q5 --format c8", 1},
+        {"q5 write p.tga t.q5 --format z24x8", 1},  // a copy format
+        {"q5 write missing.tga t.q5", 1},
+        {"q5 write junk.tga t.q5", 1},
+        {"q5 write wide.tga t.q5", 1},              // beyond the reader's largest side
+        {"q5 write p.tga t.q5 --format rgb888", 2},
+        {"q5 write p.tga t.q5 --format", 2},
+        {"q5 write p.tga t.q5 --mip", 2},
+        {"q5 write p.tga", 2},
+    };
+    for (const Case& c : cases) {
+        tooltest::run_result r = tooltest::RunHalctool(c.command, dir);
+        EXPECT_EQ(c.status, r.Status) << c.command << r.Err;
+        EXPECT_NE(std::string::npos, r.Err.find(c.status == 1 ? "halctool: " : "usage")) << c.command << r.Err;
+        EXPECT_EQ(std::string::npos, r.Err.find("Sanitizer")) << r.Err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "t.q5"));
+    std::filesystem::remove_all(dir);
+}

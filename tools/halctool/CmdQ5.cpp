@@ -1,6 +1,8 @@
 // halctool q5 info FILE, halctool q5 read FILE OUT [--level N]: engine texture
 // files through the engine's own reader (every header field and level size is
 // checked), texels decoded by the graphics stand-in's sampler.
+// halctool q5 write IMAGE OUT [--format F] [--mips] [--block]: the engine's
+// encoders and file writer.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +13,11 @@
 #include "base/files/MemoryFile.h"
 #include "base/files/PathUtil.h"
 #include "base/image/Image.h"
+#include "base/image/ImageReaderManager.h"
 #include "base/image/ImageWriter.h"
 #include "base/image/ImageWriterManager.h"
 #include "engine/textures/TextureManager.h"
+#include "engine/textures/TextureQ5Writer.h"
 #include "platform/gx/GXHost.h"
 #include "tools/halctool/HalcTool.h"
 
@@ -94,7 +98,61 @@ int Read(int argc, char** argv) {
     return 0;
 }
 
+struct FormatName {
+    const char* name;
+    TextureFormat format;
+    bool writable;
+};
+
+// Palette formats have no palette loads, Z24X8 is a copy format: neither is
+// made from a picture.
+constexpr FormatName kFormats[] = {
+    {"rgba8", TEXTURE_FORMAT_RGBA8, true}, {"rgb565", TEXTURE_FORMAT_RGB565, true},
+    {"rgb5a3", TEXTURE_FORMAT_RGB5A3, true}, {"ia8", TEXTURE_FORMAT_IA8, true},
+    {"ia4", TEXTURE_FORMAT_IA4, true}, {"i8", TEXTURE_FORMAT_I8, true},
+    {"i4", TEXTURE_FORMAT_I4, true}, {"cmpr", TEXTURE_FORMAT_CMPR, true},
+    {"c4", TEXTURE_FORMAT_C4, false}, {"c8", TEXTURE_FORMAT_C8, false},
+    {"z24x8", TEXTURE_FORMAT_Z24X8, false},
+};
+
+int Write(int argc, char** argv) {
+    if (argc < 2) return halctool::Usage("q5");
+    const FormatName* format = &kFormats[0];
+    bool mips = false;
+    u32 flags = 0;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--mips") == 0) {
+            mips = true;
+        } else if (std::strcmp(argv[i], "--block") == 0) {
+            flags = TextureQ5Writer::kFlagBlock;
+        } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+            ++i;
+            format = nullptr;
+            for (const FormatName& f : kFormats) {
+                if (std::strcmp(argv[i], f.name) == 0) format = &f;
+            }
+            if (format == nullptr) return halctool::Usage("q5");
+        } else {
+            return halctool::Usage("q5");
+        }
+    }
+    if (!format->writable) return halctool::Fail("format %s cannot be made from a picture", format->name);
+    halctool::SetUpDisc();
+    std::unique_ptr<Image> image(ImageReaderManager::Instance()->ReadImage(argv[0]));
+    if (!image) return halctool::Fail("cannot read image '%s'", argv[0]);
+    if (image->width <= 0 || image->height <= 0 || u32(image->width) > TextureQ5Writer::kMaxSide ||
+        u32(image->height) > TextureQ5Writer::kMaxSide) {
+        return halctool::Fail("'%s' is %d x %d; sides of 1 to %u pixels", argv[0], image->width, image->height,
+                              TextureQ5Writer::kMaxSide);
+    }
+    const std::vector<u8> file = TextureQ5Writer::Write(*image, format->format, mips, flags);
+    if (file.empty()) return halctool::Fail("cannot encode '%s' as %s", argv[0], format->name);
+    if (!halctool::WriteHostFile(argv[1], file.data(), file.size())) return halctool::Fail("cannot write '%s'", argv[1]);
+    return 0;
+}
+
 int Q5Command(int argc, char** argv) {
+    if (argc >= 1 && std::strcmp(argv[0], "write") == 0) return Write(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "info") == 0) return Info(argc - 1, argv + 1);
     if (argc >= 1 && std::strcmp(argv[0], "read") == 0) return Read(argc - 1, argv + 1);
     return halctool::Usage("q5");
@@ -102,4 +160,7 @@ int Q5Command(int argc, char** argv) {
 
 }  // namespace
 
-HALCTOOL_COMMAND("q5", "q5 info FILE\nq5 read FILE OUT [--level N]", &Q5Command);
+HALCTOOL_COMMAND("q5",
+                 "q5 write IMAGE OUT [--format rgba8|rgb565|rgb5a3|ia8|ia4|i8|i4|cmpr] [--mips] [--block]\n"
+                 "q5 info FILE\nq5 read FILE OUT [--level N]",
+                 &Q5Command);
