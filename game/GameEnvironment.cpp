@@ -4,6 +4,7 @@
 #include "base/files/PathUtil.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
+#include "engine/textures/TextureManager.h"
 
 GameEnvironment::~GameEnvironment() { TeardownCallbacks(); }
 
@@ -12,11 +13,15 @@ void GameEnvironment::SetupCallbacks() {
     texturePathCallback = new PathCallback(this, &GameEnvironment::GetPlatformPathTex);
     animationPathCallback = new PathCallback(this, &GameEnvironment::GetPlatformPathMarrow);
     scriptPathCallback = new PathCallback(this, &GameEnvironment::GetPlatformPath);
+    TextureManager::Instance()->SetPlatformPathCallback(texturePathCallback);
     MarrowResourceManager::Instance()->SetPlatformPathCallback(animationPathCallback);
     ScriptManager::Instance()->SetOnDiskPathCallback(scriptPathCallback);
 }
 
 void GameEnvironment::TeardownCallbacks() {
+    if (texturePathCallback) {
+        TextureManager::Instance()->SetPlatformPathCallback(nullptr);
+    }
     if (animationPathCallback) {
         MarrowResourceManager::Instance()->SetPlatformPathCallback(nullptr);
     }

@@ -5,7 +5,9 @@
 #include "base/files/FileSystem.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
+#include "engine/textures/TextureManager.h"
 #include "game/GameEnvironment.h"
+#include "tests/base/files/FilesTestSupport.h"
 
 namespace {
 
@@ -45,6 +47,26 @@ TEST(GameEnvironmentTest, CallbacksAreInstalledAndTornDown) {
                  "/common/none.mrw");
     environment.TeardownCallbacks();
     EXPECT_EQ(environment.GetTexturePathCallback(), nullptr);
+}
+
+// The texture manager finds a common texture by its converted file in the
+// platform folder only while the callback is installed.
+class GameEnvironmentDiscTest : public files_test::DiscFixture {};
+
+TEST_F(GameEnvironmentDiscTest, TextureManagerFindsThePlatformFileThroughTheCallback) {
+    WriteFile("wii/t.q5", files_test::Bytes(64, 0));
+    FileSystem::Instance()->SetShortcut("[PFP]", "wii");
+    TextureManager* textures = TextureManager::Instance();
+    EXPECT_FALSE(textures->FileExists(String("/common/t.tga")));
+    {
+        GameEnvironment environment;
+        environment.SetupCallbacks();
+        EXPECT_TRUE(textures->FileExists(String("/common/t.tga")));
+        environment.TeardownCallbacks();
+        EXPECT_FALSE(textures->FileExists(String("/common/t.tga")));
+        environment.SetupCallbacks();
+    }  // the destructor removes the callback before freeing it
+    EXPECT_FALSE(textures->FileExists(String("/common/t.tga")));
 }
 
 TEST(GameEnvironmentTest, LuaSearchPathStartsWithTheCommonScripts) {
