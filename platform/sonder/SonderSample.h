@@ -102,8 +102,6 @@ void SDR_start_stream(HSTREAM stream);
 void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end);
 void SDR_set_stream_loop_count(HSTREAM stream, s32 count);
 void SDR_set_stream_position(HSTREAM stream, s32 position);
-// Preference 50: a stream's read-buffer bytes.
-s32 SDR_get_preference(s32 number);
 
 void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet);
 void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet);
