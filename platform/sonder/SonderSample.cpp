@@ -1,5 +1,6 @@
 #include "platform/sonder/SonderSample.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sonder/SonderFile.h"
@@ -16,17 +17,28 @@ HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32) {
     return d;
 }
 
-void SDR_close_digital_driver(HDIGDRIVER driver) { const SonderLock lock; delete driver; }
+void SDR_close_digital_driver(HDIGDRIVER driver) {
+    const SonderLock lock;
+    if (driver) {
+        for (HSAMPLE s : driver->samples) s->driver = nullptr;  // released later, off any list
+    }
+    delete driver;
+}
 
 HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver) {
     const SonderLock lock;
     auto* s = new SDR_SAMPLE{};
     s->driver = driver;
+    if (driver) driver->samples.push_back(s);
     for (s32 i = 0; i < SDR_SPEAKERS; ++i) s->channelLevels[i][i] = 1.0f;
     return s;
 }
 
-void SDR_release_sample_handle(HSAMPLE sample) { const SonderLock lock; delete sample; }
+void SDR_release_sample_handle(HSAMPLE sample) {
+    const SonderLock lock;
+    if (sample && sample->driver) std::erase(sample->driver->samples, sample);
+    delete sample;
+}
 
 void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet) {
     const SonderLock lock;
@@ -204,12 +216,19 @@ void SDR_init_sample(HSAMPLE s, s32 format) {
     s->format = format;
     s->data = nullptr;
     s->bytes = 0;
+    s->pcm = nullptr;
+    s->pcmFrames = 0;
     s->status = 2;
 }
 void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes) {
     const SonderLock lock;
     s->data = data;
     s->bytes = bytes;
+    // Format 3: 16-bit stereo at the output rate.
+    s->pcm = s->format == 3 ? static_cast<const u8*>(data) : nullptr;
+    s->pcmFrames = s->pcm ? bytes / 4 : 0;
+    s->pcmChannels = 2;
+    s->pcmRate = 32028;
 }
 s32 SDR_set_named_sample_file(HSAMPLE s, const char*, const void* data, u32 bytes, s32) {
     const SonderLock lock;
@@ -222,6 +241,12 @@ s32 SDR_set_named_sample_file(HSAMPLE s, const char*, const void* data, u32 byte
     }
     s->data = data;
     s->bytes = bytes;
+    // Vorn audio is not rendered yet; WAV PCM is.
+    const bool pcm = !vorna && wav.rate != 0 && (wav.channels == 1 || wav.channels == 2);
+    s->pcm = pcm ? wav.samples : nullptr;
+    s->pcmFrames = pcm ? wav.frames : 0;
+    s->pcmChannels = pcm ? wav.channels : 2;
+    s->pcmRate = pcm ? wav.rate : 32028;
     return 1;
 }
 void SDR_set_sample_loop_block(HSAMPLE s, s32 start, s32 end) { const SonderLock lock; s->loopStart = start, s->loopEnd = end; }
@@ -242,7 +267,14 @@ void SDR_set_sample_volume_levels(HSAMPLE s, f32 left, f32 right) { const Sonder
 f32 SDR_sample_playback_rate_factor(HSAMPLE s) { const SonderLock lock; return s->rateFactor; }
 void SDR_set_sample_marker_list(HSAMPLE s, const void* list) { const SonderLock lock; s->markerList = list; }
 const void* SDR_sample_marker_list(HSAMPLE s) { const SonderLock lock; return s->markerList; }
-void SDR_start_sample(HSAMPLE s) { const SonderLock lock; s->status = 4; }
+void SDR_start_sample(HSAMPLE s) {
+    const SonderLock lock;
+    const u32 frameBytes = s->pcmChannels * 2;
+    s->phase = u64(u32(std::max(s->playPosition, 0)) / frameBytes) << 32;
+    s->delayFrames = u32(u64(u32(std::max(s->delay, 0))) * 32028 / 1000);
+    s->loopsDone = 0;
+    s->status = 4;
+}
 void SDR_stop_sample(HSAMPLE s) {
     const SonderLock lock;
     if (s->status == 4) s->status = 8;
