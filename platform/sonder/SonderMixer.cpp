@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderTime.h"
 #include "platform/sonder/SonderTrace.h"
 
 namespace {
@@ -91,5 +92,6 @@ void SDR_mix(HDIGDRIVER d, s16* out, u32 frames) {
     for (size_t i = 0; i < acc.size(); ++i) {
         out[i] = s16(std::clamp<s64>((s64(acc[i]) * master) >> 16, -32768, 32767));
     }
+    SDR_advance_mixed_frames(frames);
     SDR_set_API_background(0);
 }

@@ -14,5 +14,6 @@
 
 constexpr u32 SDR_MIX_RATE = 32028;
 
-// Renders frames stereo frames (interleaved) into out.
+// Renders frames stereo frames (interleaved) into out; fixed (offline)
+// counters move on by them.
 void SDR_mix(HDIGDRIVER d, s16* out, u32 frames);

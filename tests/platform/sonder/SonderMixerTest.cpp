@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sonder/SonderMixer.h"
+#include "platform/sonder/SonderTime.h"
 #include "platform/sonder/SonderWav.h"
 
 namespace {
@@ -137,6 +138,28 @@ TEST_F(SonderMixerTest, MasterVolumeClampingAndTheRecordedLevel) {
     SDR_start_sample(c);
     EXPECT_EQ(Left(2), (std::vector<s16>{250, 4096}));
     EXPECT_FLOAT_EQ(SDR_sample_output_level(c), 0.5f);  // before the master volume
+}
+
+}  // namespace
+
+namespace {
+
+// Offline, the counters are the frames mixed: 32,028 a second, no drift.
+TEST(SonderMixerTime, OfflinePassesAdvanceTheCounters) {
+    HDIGDRIVER d = SDR_open_digital_driver(32028, 16, 2, 0);
+    SDR_set_ms_count(1000);
+    std::vector<s16> out(2 * 16014);
+    SDR_mix(d, out.data(), 16014);
+    EXPECT_EQ(SDR_ms_count(), 1500u);
+    EXPECT_EQ(SDR_us_count(), 1500000u);
+    for (int i = 0; i < 32; ++i) SDR_mix(d, out.data(), 1);  // 32 frames: 999.1 µs
+    EXPECT_EQ(SDR_ms_count(), 1500u);
+    EXPECT_EQ(SDR_us_count(), 1500999u);
+    SDR_mix(d, out.data(), 16014 - 32);
+    EXPECT_EQ(SDR_ms_count(), 2000u);
+    EXPECT_EQ(SDR_us_count(), 2000000u);
+    SDR_ms_count_use_host();
+    SDR_close_digital_driver(d);
 }
 
 }  // namespace
