@@ -41,12 +41,16 @@ function(halc_link target)
   halc_link_scope(${target} PRIVATE ${ARGN})
 endfunction()
 
-# halc_test(NAME DIR <dir under tests/> DEPS ... [LABELS ...]): one GoogleTest
-# executable test_NAME from every .cpp below tests/<dir>, registered with ctest
-# (with the given ctest labels).
+# halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [LABELS ...] DEPS ...):
+# one GoogleTest executable test_NAME from every .cpp below tests/<dir>,
+# registered with ctest. Each label L also gets a target tests_L that builds
+# every executable carrying it, so a sanitizer run builds only what it runs.
 function(halc_test name)
-  cmake_parse_arguments(A "" "DIR" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
+  if(A_EXCLUDE AND srcs)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()
   endif()
@@ -58,7 +62,13 @@ function(halc_test name)
     HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(props TIMEOUT 600)
   if(A_LABELS)
-    list(APPEND props LABELS ${A_LABELS})
+    list(APPEND props LABELS "${A_LABELS}")
+    foreach(label ${A_LABELS})
+      if(NOT TARGET tests_${label})
+        add_custom_target(tests_${label})
+      endif()
+      add_dependencies(tests_${label} test_${name})
+    endforeach()
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})

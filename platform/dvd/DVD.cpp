@@ -398,8 +398,10 @@ private:
                 ExecuteRead(c);
             } else {
                 s32 present = error_.load() == DVD_STATE_END ? 1 : 0;
+                // Once the state says done the caller may reuse the block.
+                const DVDCBCallback done = c.block->callback;
                 c.block->state.store(DVD_STATE_END, std::memory_order_release);
-                if (c.block->callback) c.block->callback(present, c.block);
+                if (done) done(present, c.block);
             }
             lock.lock();
             current_ = nullptr;
@@ -420,9 +422,12 @@ private:
         }
         // The drive transfers whole blocks; what lies past the file is zero.
         if (got < b->length) std::memset(static_cast<u8*>(b->addr) + got, 0, b->length - got);
+        // Once the state says done the caller may queue the next read, which
+        // rewrites the callback: take it first.
+        const DVDCallback done = fi->callback;
         b->transferredSize.store(got, std::memory_order_relaxed);
         b->state.store(DVD_STATE_END, std::memory_order_release);
-        if (fi->callback) fi->callback(s32(got), fi);
+        if (done) done(s32(got), fi);
     }
 
     std::mutex tableMutex_;

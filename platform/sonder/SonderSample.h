@@ -4,6 +4,7 @@
 // mixer; opening the driver does not start any output yet.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/os/OSTypes.h"
 #include "platform/sonder/SonderProvider.h"
@@ -20,6 +21,7 @@ struct SDR_DRIVER {
     f32 reverbDry = 1.0f, reverbWet = 0.0f;
     f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
     f32 listener[3] = {0, 0, 0};
+    std::vector<SDR_SAMPLE*> samples;  // allocated on this driver, for the mixer
 };
 using HDIGDRIVER = SDR_DRIVER*;
 
@@ -55,6 +57,13 @@ struct SDR_SAMPLE {
     const void* markerList = nullptr;  // the event system's marker set of the sound
     f32 outputLevel = 0.0f;  // loudest level of the last mixing pass (0..1)
     std::map<std::string, f32> stageProperties[SDR_STAGES];
+    // What the mixer reads: 16-bit PCM frames (null for sounds it cannot
+    // render yet) and where it is in them.
+    const u8* pcm = nullptr;
+    u32 pcmFrames = 0, pcmChannels = 2, pcmRate = 32028;
+    u64 phase = 0;        // source frame, 32.32 fixed point
+    u32 delayFrames = 0;  // output frames of silence still to come
+    s32 loopsDone = 0;
 };
 
 struct SDR_STREAM {
@@ -102,8 +111,6 @@ void SDR_start_stream(HSTREAM stream);
 void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end);
 void SDR_set_stream_loop_count(HSTREAM stream, s32 count);
 void SDR_set_stream_position(HSTREAM stream, s32 position);
-// Preference 50: a stream's read-buffer bytes.
-s32 SDR_get_preference(s32 number);
 
 void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet);
 void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet);

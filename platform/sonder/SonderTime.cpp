@@ -4,24 +4,38 @@
 #include <chrono>
 
 namespace {
+// Counted from the set point in frames, so that no rounding accumulates.
 std::atomic<bool> s_Fixed{false};
-std::atomic<u32> s_Ms{0};
+std::atomic<u64> s_BaseMs{0};
+std::atomic<u64> s_Frames{0};
+constexpr u64 MixRate = 32028;
 }  // namespace
 
 u32 SDR_ms_count() {
-    if (s_Fixed.load(std::memory_order_acquire)) return s_Ms.load(std::memory_order_relaxed);
+    if (s_Fixed.load(std::memory_order_acquire)) {
+        return u32(s_BaseMs.load(std::memory_order_relaxed) + s_Frames.load(std::memory_order_relaxed) * 1000 / MixRate);
+    }
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return u32(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+u32 SDR_us_count() {
+    if (s_Fixed.load(std::memory_order_acquire)) {
+        return u32(s_BaseMs.load(std::memory_order_relaxed) * 1000 +
+                   s_Frames.load(std::memory_order_relaxed) * 1000000 / MixRate);
+    }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return u32(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
 void SDR_set_ms_count(u32 ms) {
-    s_Ms.store(ms, std::memory_order_relaxed);
+    s_BaseMs.store(ms, std::memory_order_relaxed);
+    s_Frames.store(0, std::memory_order_relaxed);
     s_Fixed.store(true, std::memory_order_release);
 }
 
 void SDR_ms_count_use_host() { s_Fixed.store(false, std::memory_order_release); }
 
-u32 SDR_us_count() {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return u32(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+void SDR_advance_mixed_frames(u32 frames) {
+    if (s_Fixed.load(std::memory_order_acquire)) s_Frames.fetch_add(frames, std::memory_order_relaxed);
 }

@@ -1,13 +1,17 @@
 #pragma once
-// Sonder runtime stand-in: the 32-bit millisecond counter.
+// Sonder runtime stand-in: the 32-bit millisecond and microsecond counters.
 //
-// It follows the host's steady clock until a test (or an offline mix) sets
-// it; from then on it moves only when set again.
+// They follow the host's steady clock until a test (or an offline mix) sets
+// them; from then on they move only when set again or when the mixer renders
+// frames (32,028 of them a second, exactly).
 #include "platform/os/OSTypes.h"
 
 u32 SDR_ms_count();
-// The host's microsecond clock, 32 bits (it wraps).
+// Microseconds, 32 bits (it wraps).
 u32 SDR_us_count();
-// Fixes the counter at ms; SDR_ms_count_use_host() returns it to the clock.
+// Fixes the counters at ms (and ms × 1000 µs); SDR_ms_count_use_host()
+// returns them to the clock.
 void SDR_set_ms_count(u32 ms);
 void SDR_ms_count_use_host();
+// Called by the mixer: moves fixed counters on by the frames rendered.
+void SDR_advance_mixed_frames(u32 frames);

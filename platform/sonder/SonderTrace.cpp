@@ -19,7 +19,7 @@ void SDR_set_debug(s32 on, s32 nested) {
     s_Debug.store(on, std::memory_order_release);
     s_SysDebug.store(nested, std::memory_order_release);
 }
-void SDR_register_trace_callback(SDR_TRACE_CALLBACK callback) { s_Callback.store(callback, std::memory_order_release); }
+void SDR_register_trace_callback(SDR_TRACE_CALLBACK callback, s32) { s_Callback.store(callback, std::memory_order_release); }
 void SDR_debug_log(const char* format, ...) {
     char line[1024];
     va_list args;
@@ -27,7 +27,7 @@ void SDR_debug_log(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (SDR_TRACE_CALLBACK callback = s_Callback.load(std::memory_order_acquire)) {
-        callback(line);
+        callback(line, s_Depth.load(std::memory_order_acquire));
     } else {
         std::fputs(line, stderr);
     }

@@ -225,8 +225,10 @@ s32 SonderStartupEventSystemInternal(HDIGDRIVER driver, s32 commandBufferSize, v
 }
 
 void SonderShutdownEventSystemInternal() {
-    if (!s_Started.exchange(false, std::memory_order_acq_rel)) return;
-    while (s_Producers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    // Flag then count here, count then flag in the producers: both sides
+    // sequentially consistent, so one of them always sees the other.
+    if (!s_Started.exchange(false, std::memory_order_seq_cst)) return;
+    while (s_Producers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
     const u64 control = s_CommandBufferControls.load(std::memory_order_acquire);
     queue_cursor cursor{control >> 32, control & UsedMask};
     QueuedEvent* consumed = nullptr;
@@ -262,11 +264,11 @@ void SonderShutdownEventSystemInternal() {
 
 u64 SonderEnqueueEventWithParent(const char* eventText, void* payload, s32 payloadSize, s32 flags, u64 targetId,
                                  u64 parentId) {
-    s_Producers.fetch_add(1, std::memory_order_acq_rel);
+    s_Producers.fetch_add(1, std::memory_order_seq_cst);
     struct leave {
-        ~leave() { s_Producers.fetch_sub(1, std::memory_order_acq_rel); }
+        ~leave() { s_Producers.fetch_sub(1, std::memory_order_release); }
     } guard;
-    if (!s_Started.load(std::memory_order_acquire) || eventText == nullptr) return 0;
+    if (!s_Started.load(std::memory_order_seq_cst) || eventText == nullptr) return 0;
     if (payloadSize < 0) {
         ErrorHandler(ErrorMalformedInput, eventText);
         FreeText(eventText, flags);

@@ -4,6 +4,7 @@
 
 #include "platform/sonder/SonderMemory.h"
 #include "platform/sonder/SonderSample.h"
+#include "platform/sonder/SonderStartup.h"
 #include "platform/sonder/SonderText.h"
 #include "platform/sonder/SonderTime.h"
 #include "sound/events/EventErrors.h"
@@ -160,7 +161,7 @@ s32 ExecuteStartSound(const EVENT_STEP_INFO* step, const void* payload, s32 payl
         Sound_Free(source);
     };
     if (name[0] && s.stream) {
-        stream = SDR_open_stream(s_Driver, fileName, SDR_get_preference(50));
+        stream = SDR_open_stream(s_Driver, fileName, SDR_get_preference(SDR_STREAM_BUFFER_PREFERENCE));
         if (stream == nullptr) {
             ErrorHandler(ErrorPlatform, name);
             return 0;

@@ -1,9 +1,7 @@
 // The event queue: ids, the ring, failures, completion events and the report.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -173,59 +171,6 @@ TEST(EventQueueStates, NotStartedRefusesEverything) {
     EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
     EXPECT_EQ(SonderCompleteEventQueueProcessingInternal(), 1);
     EXPECT_EQ(SonderStartupEventSystemInternal(nullptr, 0, nullptr, 0), 0);
-}
-
-}  // namespace
-
-namespace {
-
-// Producers on several threads enqueue while the worker runs frames: every
-// accepted event runs once, each producer's in order.
-TEST_F(EventQueueTest, ConcurrentProducersEachEventRunsOnceInOrder) {
-    constexpr int Producers = 8, PerProducer = 10000;
-    std::atomic<int> finished{0};
-    std::vector<std::thread> threads;
-    for (int p = 0; p < Producers; ++p) {
-        threads.emplace_back([this, p, &finished] {
-            for (int seq = 0; seq < PerProducer;) {
-                s32 payload[2] = {p, seq};
-                if (SonderStartSoundInstance(Bank, "#", 0, 0, "#", payload, sizeof payload, 0) != 0) {
-                    ++seq;
-                } else {
-                    std::this_thread::yield();  // the ring is full: retry
-                }
-            }
-            finished.fetch_add(1);
-        });
-    }
-    std::vector<int> next(Producers, 0);
-    int seen = 0, idle = 0;
-    bool ordered = true, once = true;
-    while (idle < 3) {
-        SonderBeginEventQueueProcessingInternal();
-        s32 it = -1;
-        SOUND_INSTANCE_INFO info{};
-        int found = 0;
-        while (SonderEnumerateSoundInstancesInternal(&it, SOUND_PENDING, "#", 0, &info)) {
-            const s32* payload = static_cast<const s32*>(info.payload);
-            ++found;
-            ++seen;
-            if (payload[0] < 0 || payload[0] >= Producers) {
-                once = false;
-                continue;
-            }
-            ordered = ordered && payload[1] >= next[size_t(payload[0])];
-            once = once && payload[1] == next[size_t(payload[0])];
-            next[size_t(payload[0])] = payload[1] + 1;
-        }
-        SonderCompleteEventQueueProcessingInternal();
-        idle = (finished.load() == Producers && found == 0) ? idle + 1 : 0;
-    }
-    for (auto& t : threads) t.join();
-    EXPECT_TRUE(ordered);
-    EXPECT_TRUE(once);
-    EXPECT_EQ(seen, Producers * PerProducer);
-    for (int p = 0; p < Producers; ++p) EXPECT_EQ(next[size_t(p)], PerProducer) << p;
 }
 
 }  // namespace

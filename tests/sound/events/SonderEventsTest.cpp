@@ -13,20 +13,20 @@
 namespace {
 
 std::string s_Log;
-void Collect(const char* line) { s_Log += line; }
+void Collect(char* line, s32) { s_Log += line; }
 
 class SonderEventsTest : public testing::Test {
 protected:
     void SetUp() override {
         s_Log.clear();
-        SDR_register_trace_callback(Collect);
+        SDR_register_trace_callback(Collect, 0);
         Driver = SDR_open_digital_driver(32028, 16, 2, 0);
     }
     void TearDown() override {
         SDR_set_debug(0, 0);
         SonderShutdownEventSystem();
         SDR_close_digital_driver(Driver);
-        SDR_register_trace_callback(nullptr);
+        SDR_register_trace_callback(nullptr, 0);
     }
     HDIGDRIVER Driver = nullptr;
 };

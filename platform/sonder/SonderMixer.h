@@ -1,0 +1,19 @@
+#pragma once
+// Sonder runtime stand-in: the mixer. One pass renders every playing PCM
+// sample of a driver into 32,028 Hz 16-bit stereo: delay, start position,
+// rate (32.32 phase, linear interpolation), loops, the sample's volume levels
+// and 5.1 volume and left/right pan, the master volume, clamping. It is
+// integer arithmetic after the gains, so runs are bit-exact. Each pass holds
+// the runtime lock and counts as background for the trace.
+//
+// Not rendered yet: Vorn-audio samples, streams, filters; 3D, reverb,
+// occlusion, exclusion, obstruction, low-pass and channel matrix are kept
+// only.
+#include "platform/os/OSTypes.h"
+#include "platform/sonder/SonderSample.h"
+
+constexpr u32 SDR_MIX_RATE = 32028;
+
+// Renders frames stereo frames (interleaved) into out; fixed (offline)
+// counters move on by them.
+void SDR_mix(HDIGDRIVER d, s16* out, u32 frames);

@@ -1,0 +1,165 @@
+// The mixer's known answers: every value below is worked out by hand.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sonder/SonderMixer.h"
+#include "platform/sonder/SonderTime.h"
+#include "platform/sonder/SonderWav.h"
+
+namespace {
+
+// 16-bit stereo frames, both channels the same value, little-endian.
+std::vector<u8> Stereo(const std::vector<s16>& values) {
+    std::vector<u8> bytes;
+    for (s16 v : values) {
+        for (int c = 0; c < 2; ++c) {
+            bytes.push_back(u8(u16(v) & 0xFF));
+            bytes.push_back(u8(u16(v) >> 8));
+        }
+    }
+    return bytes;
+}
+
+class SonderMixerTest : public testing::Test {
+protected:
+    void SetUp() override { Driver = SDR_open_digital_driver(32028, 16, 2, 0); }
+    void TearDown() override {
+        for (HSAMPLE s : Samples) SDR_release_sample_handle(s);
+        SDR_close_digital_driver(Driver);
+    }
+    HSAMPLE Pcm(const std::vector<u8>& bytes) {
+        HSAMPLE s = SDR_allocate_sample_handle(Driver);
+        SDR_init_sample(s, 3);
+        SDR_set_sample_address(s, bytes.data(), u32(bytes.size()));
+        Samples.push_back(s);
+        return s;
+    }
+    // The left channel of frames mixed frames.
+    std::vector<s16> Left(u32 frames) {
+        std::vector<s16> out(size_t(frames) * 2, 0x55);
+        SDR_mix(Driver, out.data(), frames);
+        std::vector<s16> left;
+        for (u32 i = 0; i < frames; ++i) {
+            EXPECT_EQ(out[2 * i], out[2 * i + 1]) << i;
+            left.push_back(out[2 * i]);
+        }
+        return left;
+    }
+    HDIGDRIVER Driver = nullptr;
+    std::vector<HSAMPLE> Samples;
+};
+
+TEST_F(SonderMixerTest, HalfVolumeHalvesEachValueThenTheSampleIsDone) {
+    const auto bytes = Stereo({1000, -2000, 4000, -8000});
+    HSAMPLE s = Pcm(bytes);
+    SDR_set_sample_volume_levels(s, 0.5f, 0.5f);
+    SDR_start_sample(s);
+    EXPECT_EQ(Left(6), (std::vector<s16>{500, -1000, 2000, -4000, 0, 0}));
+    EXPECT_EQ(SDR_sample_status(s), 2);
+}
+
+TEST_F(SonderMixerTest, RateTwoTakesEverySecondFrame) {
+    const auto bytes = Stereo({0, 100, 200, 300, 400, 500});
+    HSAMPLE s = Pcm(bytes);
+    SDR_set_sample_playback_rate_factor(s, 2.0f);
+    SDR_start_sample(s);
+    EXPECT_EQ(Left(4), (std::vector<s16>{0, 200, 400, 0}));
+}
+
+TEST_F(SonderMixerTest, AHalfRateWavSourceGivesMidpoints) {
+    // Mono 16,014 Hz WAV: 0, 100, -100.
+    std::vector<u8> file(SDR_WAV_HEADER_SIZE);
+    ASSERT_EQ(SDR_wav_header(file.data(), 16014, 1, 3), 1);
+    for (u8 b : {0x00, 0x00, 0x64, 0x00, 0x9C, 0xFF}) file.push_back(b);
+    HSAMPLE s = SDR_allocate_sample_handle(Driver);
+    Samples.push_back(s);
+    SDR_init_sample(s, 3);
+    ASSERT_EQ(SDR_set_named_sample_file(s, "x.wav", file.data(), u32(file.size()), 0), 1);
+    SDR_start_sample(s);
+    EXPECT_EQ(Left(7), (std::vector<s16>{0, 50, 100, 0, -100, -100, 0}));
+}
+
+TEST_F(SonderMixerTest, TenMillisecondsOfDelayAre320SilentFrames) {
+    const auto bytes = Stereo({7});
+    HSAMPLE s = Pcm(bytes);
+    SDR_set_sample_playback_delay(s, 10);
+    SDR_start_sample(s);
+    const auto left = Left(322);
+    for (int i = 0; i < 320; ++i) ASSERT_EQ(left[size_t(i)], 0) << i;
+    EXPECT_EQ(left[320], 7);
+    EXPECT_EQ(left[321], 0);
+}
+
+TEST_F(SonderMixerTest, LoopsPlayTheBlockAgainTheCountSays) {
+    const auto bytes = Stereo({1, 2, 3, 4});
+    struct Case {
+        s32 start, end, count;
+        std::vector<s16> expected;
+    } cases[] = {
+        {0, -1, 2, {1, 2, 3, 4, 1, 2, 3, 4, 0, 0}},
+        {4, 12, 3, {1, 2, 3, 2, 3, 2, 3, 0, 0, 0}},  // bytes 4..12: frames 1 and 2
+        {0, -1, 0, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2}},  // for ever
+    };
+    for (const Case& c : cases) {
+        HSAMPLE s = Pcm(bytes);
+        SDR_set_sample_loop_block(s, c.start, c.end);
+        SDR_set_sample_loop_count(s, c.count);
+        SDR_start_sample(s);
+        EXPECT_EQ(Left(10), c.expected) << c.start << " " << c.end << " " << c.count;
+        SDR_end_sample(s);
+    }
+}
+
+TEST_F(SonderMixerTest, PauseHoldsThePlaceAndResumeGoesOn) {
+    const auto bytes = Stereo({10, 20, 30});
+    HSAMPLE s = Pcm(bytes);
+    SDR_start_sample(s);
+    EXPECT_EQ(Left(1), (std::vector<s16>{10}));
+    SDR_stop_sample(s);
+    EXPECT_EQ(Left(2), (std::vector<s16>{0, 0}));
+    EXPECT_EQ(SDR_sample_status(s), 8);
+    SDR_resume_sample(s);
+    EXPECT_EQ(Left(3), (std::vector<s16>{20, 30, 0}));
+}
+
+TEST_F(SonderMixerTest, MasterVolumeClampingAndTheRecordedLevel) {
+    const auto loud = Stereo({30000, -30000});
+    HSAMPLE a = Pcm(loud);
+    HSAMPLE b = Pcm(loud);
+    SDR_start_sample(a);
+    SDR_start_sample(b);
+    EXPECT_EQ(Left(2), (std::vector<s16>{32767, -32768}));
+    EXPECT_FLOAT_EQ(SDR_sample_output_level(a), 30000.0f / 32768.0f);
+
+    const auto quiet = Stereo({1000, 16384});
+    HSAMPLE c = Pcm(quiet);
+    SDR_set_digital_master_volume_level(Driver, 0.25f);
+    SDR_start_sample(c);
+    EXPECT_EQ(Left(2), (std::vector<s16>{250, 4096}));
+    EXPECT_FLOAT_EQ(SDR_sample_output_level(c), 0.5f);  // before the master volume
+}
+
+}  // namespace
+
+namespace {
+
+// Offline, the counters are the frames mixed: 32,028 a second, no drift.
+TEST(SonderMixerTime, OfflinePassesAdvanceTheCounters) {
+    HDIGDRIVER d = SDR_open_digital_driver(32028, 16, 2, 0);
+    SDR_set_ms_count(1000);
+    std::vector<s16> out(2 * 16014);
+    SDR_mix(d, out.data(), 16014);
+    EXPECT_EQ(SDR_ms_count(), 1500u);
+    EXPECT_EQ(SDR_us_count(), 1500000u);
+    for (int i = 0; i < 32; ++i) SDR_mix(d, out.data(), 1);  // 32 frames: 999.1 µs
+    EXPECT_EQ(SDR_ms_count(), 1500u);
+    EXPECT_EQ(SDR_us_count(), 1500999u);
+    SDR_mix(d, out.data(), 16014 - 32);
+    EXPECT_EQ(SDR_ms_count(), 2000u);
+    EXPECT_EQ(SDR_us_count(), 2000000u);
+    SDR_ms_count_use_host();
+    SDR_close_digital_driver(d);
+}
+
+}  // namespace
