@@ -84,6 +84,71 @@ TEST(ActionVMTest, HandMadeBlocksGiveTheirResults) {
     }
 }
 
+// Each row on the stack [7, 2] (2 on top), then three traces show the top
+// three values. Every row of Actions.def has a case or ends the block.
+struct RowCase {
+    uint8_t code;
+    Bytes operands;  // the record after the code byte
+    std::vector<std::string> top;
+};
+const RowCase kRows[] = {
+    {0x00, {}, {}},
+    {0x96, {2, 0, 5, 0}, {"false", "2", "7"}},
+    {0x17, {}, {"7", "undefined", "undefined"}},
+    {0x4C, {}, {"2", "2", "7"}},
+    {0x4D, {}, {"7", "2", "undefined"}},
+    {0x88, {4, 0, 1, 0, 'p', 0}, {"2", "7", "undefined"}},
+    {0x87, {1, 0, 0}, {"2", "7", "undefined"}},
+    {0x1C, {}, {"undefined", "7", "undefined"}},
+    {0x1D, {}, {"undefined", "undefined", "undefined"}},
+    {0x3C, {}, {"undefined", "undefined", "undefined"}},
+    {0x47, {}, {"9", "undefined", "undefined"}},
+    {0x0B, {}, {"5", "undefined", "undefined"}},
+    {0x0C, {}, {"14", "undefined", "undefined"}},
+    {0x0D, {}, {"3.5", "undefined", "undefined"}},
+    {0x3F, {}, {"1", "undefined", "undefined"}},
+    {0x50, {}, {"3", "7", "undefined"}},
+    {0x51, {}, {"1", "7", "undefined"}},
+    {0x49, {}, {"false", "undefined", "undefined"}},
+    {0x66, {}, {"false", "undefined", "undefined"}},
+    {0x48, {}, {"false", "undefined", "undefined"}},
+    {0x67, {}, {"true", "undefined", "undefined"}},
+    {0x12, {}, {"false", "7", "undefined"}},
+    {0x44, {}, {"number", "7", "undefined"}},
+    {0x4A, {}, {"2", "7", "undefined"}},
+    {0x4B, {}, {"2", "7", "undefined"}},
+    {0x99, {2, 0, 0, 0}, {"2", "7", "undefined"}},
+    {0x9D, {2, 0, 0, 0}, {"7", "undefined", "undefined"}},
+    {0x26, {}, {"2", "7", "undefined", "undefined"}},
+};
+
+TEST(ActionVMTest, EveryRowMovesTheStackAsItsCase) {
+    const uint8_t codes[] = {
+#define SWF_ACTION(code, name, operands, pops, pushes) code,
+#include "platform/swf/script/Actions.def"
+#undef SWF_ACTION
+    };
+    for (const uint8_t code : codes) {
+        const RowCase* row = nullptr;
+        for (const RowCase& r : kRows) {
+            row = r.code == code ? &r : row;
+        }
+        Bytes block{0x96, 10, 0, 7, 7, 0, 0, 0, 7, 2, 0, 0, 0, code};
+        Vm t;
+        if (row == nullptr) {
+            // Not run yet: the block ends there, having run nothing more.
+            block.insert(block.end(), {0, 0, 0x26});
+            EXPECT_EQ(t.Run(block), ActionVM::Result::NotHandled) << int(code);
+            EXPECT_TRUE(t.traces.empty()) << int(code);
+            continue;
+        }
+        block.insert(block.end(), row->operands.begin(), row->operands.end());
+        block.insert(block.end(), {0x26, 0x26, 0x26, 0});
+        EXPECT_EQ(t.Run(block), ActionVM::Result::Done) << int(code);
+        EXPECT_EQ(t.traces, row->top) << int(code);
+    }
+}
+
 TEST(ActionVMTest, CompiledSnippetsGivePinnedResults) {
     struct Case {
         const char* source;
