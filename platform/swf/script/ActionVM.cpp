@@ -112,7 +112,15 @@ bool ActionVM::ReadPool(const uint8_t* data, std::size_t length) {
 }
 
 ActionVM::Result ActionVM::Run(const uint8_t* block, std::size_t size) {
-    const Result result = Execute(block, size);
+    Result result;
+    try {
+        result = Execute(block, size);
+    } catch (...) {
+        // A failed allocation: the caller reports it, the block leaves nothing behind.
+        stack_.clear();
+        pool_.clear();
+        throw;
+    }
     // Values left on the stack and the pool belong to this block only.
     stack_.clear();
     pool_.clear();

@@ -84,4 +84,19 @@ TEST(FrameScriptTest, BadBlockEndsAloneAndThePlayerGoesOn) {
     EXPECT_FALSE(s.core->player->stopped);
 }
 
+TEST(FrameScriptTest, DoublingStringStopsWithErrorTwoWhenMemoryRunsOut) {
+    {
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie().Tag(12, Script("var s = \"ab\"; while (true) { s = s + s; }")).ShowFrame().Finish()),
+                  1);
+        s.host.failAllocation = int64_t(s.host.allocations) + 80;
+        s.Step();
+        EXPECT_EQ(s.host.errors, std::vector<int>{2});
+        EXPECT_TRUE(s.core->player->stopped);
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(s.host.liveBlocks, 0);
+    }
+}
+
 }  // namespace
