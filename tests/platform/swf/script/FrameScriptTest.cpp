@@ -26,17 +26,16 @@ Bytes Script(const std::string& source) {
 }
 
 TEST(FrameScriptTest, BlocksRunPerFrameRootFirstThenChildrenByDepth) {
-    const Bytes sprite = TestMovie()
-                             .Tag(12, Script("trace(\"child\" + n);"))
-                             .ShowFrame()
-                             .End()
-                             .Tags();
+    const auto sprite = [](const char* name) {
+        return TestMovie().Tag(12, Script(std::string("trace(\"") + name + "\");")).ShowFrame().End().Tags();
+    };
     Session s;
     ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 2)
-                         .Sprite(7, 1, sprite)
+                         .Sprite(7, 1, sprite("seven"))
+                         .Sprite(8, 1, sprite("eight"))
                          .Place(2, 7)
                          .Tag(12, Script("var n = 1; trace(\"root\" + n);"))
-                         .Place(1, 7)
+                         .Place(1, 8)
                          .ShowFrame()
                          .Tag(12, Script("n = n + 1; trace(\"root\" + n);"))
                          .ShowFrame()
@@ -44,7 +43,7 @@ TEST(FrameScriptTest, BlocksRunPerFrameRootFirstThenChildrenByDepth) {
                          .Finish()),
               1);
     // The children placed this frame play their first frame in it too.
-    EXPECT_EQ(Matching(s.StepLines(), "trace "), (Lines{"trace root1", "trace child1", "trace child1"}));
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), (Lines{"trace root1", "trace eight", "trace seven"}));
     // A one-frame child does not play its frame again.
     EXPECT_EQ(Matching(s.StepLines(), "trace "), (Lines{"trace root2"}));
 }
