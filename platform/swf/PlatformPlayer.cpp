@@ -19,7 +19,9 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       globals_(globals),
       dictionary_(swf::Allocator<swf::Character*>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
-      input_(swf::Allocator<SwfInputEvent>(globals->context)) {}
+      input_(swf::Allocator<SwfInputEvent>(globals->context)),
+      actions_(swf::Allocator<QueuedBlock>(globals->context)),
+      script_(globals->context) {}
 
 PlatformPlayer::~PlatformPlayer() {
     if (root_ != nullptr) {
@@ -94,6 +96,7 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
         frames = int(std::min<uint64_t>(due, uint64_t(std::max(maxFrames, 1))));
         nextFrameTime_ += due * std::max<uint32_t>(intervalMs_, 1);
     }
+    script_.BeginStep();
     for (int i = 0; i < frames && !stopped; ++i) {
         PlayFrame();
     }
@@ -107,11 +110,50 @@ void PlatformPlayer::PlayFrame() {
         return;
     }
     if (root_->Frame() == 0) {
+        // Blocks of frame 1 wait with it.
         status_ = StatusWaiting;
         return;
     }
     status_ = StatusNormal;
     AdvanceChildren(root_);
+    RunQueuedActions();
+}
+
+void PlatformPlayer::QueueActions(const ScriptThread* thread, const uint8_t* block, std::size_t size) {
+    actions_.push_back({thread->Serial(), block, size});
+}
+
+void PlatformPlayer::RunQueuedActions() {
+    if (actions_.empty()) {
+        return;
+    }
+    // A child placed by its parent queues its first frame before the parent's
+    // later blocks: order by the timeline's place in the tree, walked depth
+    // first from the root.
+    swf::Vector<uint32_t> order{swf::Allocator<uint32_t>(Context())};
+    swf::Vector<const ScriptThread*> walk{swf::Allocator<const ScriptThread*>(Context())};
+    walk.push_back(root_);
+    while (!walk.empty()) {
+        const ScriptThread* t = walk.back();
+        walk.pop_back();
+        order.push_back(t->Serial());
+        const swf::Vector<SObject*>& list = t->DisplayList();
+        for (std::size_t i = list.size(); i-- > 0;) {
+            if (list[i]->thread != nullptr) {
+                walk.push_back(list[i]->thread);
+            }
+        }
+    }
+    for (QueuedBlock& q : actions_) {
+        q.rank = std::size_t(std::find(order.begin(), order.end(), q.thread) - order.begin());
+    }
+    std::stable_sort(actions_.begin(), actions_.end(),
+                     [](const QueuedBlock& a, const QueuedBlock& b) { return a.rank < b.rank; });
+    // Blocks point into the movie, which outlives every timeline.
+    for (std::size_t i = 0; i < actions_.size() && !stopped && actions_[i].rank < order.size(); ++i) {
+        script_.Run(actions_[i].block, actions_[i].size);
+    }
+    actions_.clear();
 }
 
 void PlatformPlayer::AdvanceChildren(ScriptThread* thread) {

@@ -8,6 +8,7 @@
 #include "platform/swf/FI.h"
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfMemory.h"
+#include "platform/swf/script/ActionVM.h"
 
 class PlatformPlayer;
 
@@ -109,6 +110,12 @@ public:
                    ScriptThread* thread);
     void CompletePendingFonts(ScriptThread* thread);
 
+    // Scripts: a timeline hands over its action blocks as it plays them; they
+    // run after every timeline of the frame has advanced, the root's first,
+    // then each child's by depth below its parent.
+    void QueueActions(const ScriptThread* thread, const uint8_t* block, std::size_t size);
+    swf::script::ActionVM& Script() { return script_; }
+
     // Input offered between play steps.
     bool QueueInput(const SwfInputEvent& event);
     const swf::Vector<SwfInputEvent>& QueuedInput() const { return input_; }
@@ -133,6 +140,7 @@ private:
     void DefineFontFromTag(uint16_t id, void* font, const char* displayName, bool bold, bool italic);
     void PlayFrame();
     void AdvanceChildren(ScriptThread* thread);
+    void RunQueuedActions();
 
     void DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld);
     void DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
@@ -160,6 +168,14 @@ private:
     };
     swf::Vector<Export> exports_;
     swf::Vector<SwfInputEvent> input_;
+    struct QueuedBlock {
+        uint32_t thread;  // serial: a timeline removed since then runs nothing
+        const uint8_t* block;  // inside the movie
+        std::size_t size;
+        std::size_t rank = 0;
+    };
+    swf::Vector<QueuedBlock> actions_;
+    swf::script::ActionVM script_;
     int status_ = StatusNormal;
     bool clockStarted_ = false;
     uint64_t nextFrameTime_ = 0;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfWriter.h"
 
@@ -481,7 +482,19 @@ RecordingHost::~RecordingHost() {
 
 RecordingHost* RecordingHost::Active() { return g_active; }
 
-PC_Object* RecordingHost::CreatePlayer(uint32_t flags) { return FI_CreatePlayer(this, nullptr, this, nullptr, flags); }
+PC_Object* RecordingHost::CreatePlayer(uint32_t flags) {
+    PC_Object* handle = FI_CreatePlayer(this, nullptr, this, nullptr, flags);
+    if (handle != nullptr && handle->player != nullptr) {
+        handle->player->Script().SetTraceSink(
+            [](void*, const char* text) {
+                if (g_active != nullptr && g_active->recording) {
+                    g_active->lines.push_back(std::string("trace ") + text);
+                }
+            },
+            nullptr);
+    }
+    return handle;
+}
 
 void RecordingHost::Step() {
     if (loading_ == 0) {

@@ -109,8 +109,10 @@ ScriptThread::Step ScriptThread::Advance() {
 
 bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset) {
     switch (code) {
-        case 1:   // show frame
-        case 12:  // actions: kept for the script stage, skipped
+        case 1:  // show frame
+            return true;
+        case 12:
+            player_->QueueActions(this, body, length);
             return true;
         case 26:
             return PlaceObject2(body, length);

@@ -47,6 +47,22 @@ TEST(ZwkToolTest, StaticMenuDumpsAndRunsAsItsGoldens) {
     EXPECT_EQ(run.Out, Slurp(Data("static_menu.run5.txt")));
 }
 
+TEST(ZwkToolTest, RunPrintsFrameScriptTraces) {
+    Spit(Work() / "trace.xml",
+         "<movie name=\"t\" width=\"32\" height=\"24\" fps=\"30\"><script><![CDATA["
+         "var s = 0; for (var i = 0; i < 5; i++) { s = s + i; } trace(\"sum \" + s); trace(s / 4 < 2.5);"
+         "]]></script></movie>");
+    const run_result built = Halc("zwk build trace.xml trace.zwk");
+    ASSERT_EQ(built.Status, 0) << built.Err;
+    const run_result run = Halc("zwk run trace.zwk --frames 2");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const std::size_t first = run.Out.find("frame 1 ");
+    const std::size_t second = run.Out.find("frame 2 ");
+    ASSERT_NE(second, std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.substr(run.Out.find('\n', first) + 1, second - run.Out.find('\n', first) - 1),
+              "  trace sum 10\n  trace false\n");
+}
+
 TEST(ZwkToolTest, WaitingResourcesStartWithStatusSeven) {
     BuildMenu();
     const run_result run = Halc("zwk run menu.zwk --frames 4 --wait 2 --calls");

@@ -363,8 +363,9 @@ int Run(int argc, char** argv) {
             crc = MathUtil::Crc32(text.data(), int(text.size()), crc);
         }
         std::printf("frame %ld status %d calls %zu crc 0x%08X\n", step, status, host.lines.size(), crc);
-        if (calls) {
-            for (const std::string& line : host.lines) {
+        // Script output shows with or without the call-out lines.
+        for (const std::string& line : host.lines) {
+            if (calls || line.compare(0, 6, "trace ") == 0) {
                 std::printf("  %s\n", line.c_str());
             }
         }
