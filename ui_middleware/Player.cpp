@@ -11,8 +11,13 @@ namespace vesk {
 
 Player::Player() {
     if (!Engine::IsInitialized()) return;
+    void* lockMemory = VeskGear::MemHelperAlloc<PlayerMutex::RefCountedMutex>(1, 0, this, nullptr, 0);
+    if (lockMemory == nullptr) return;
+    auto* mutex = new (lockMemory) PlayerMutex::RefCountedMutex();
+    mutex->AddRef();  // held here until the private state holds its own
     void* memory = VeskGear::MemHelperAlloc<PlayerPrivate>(1, 0, this, nullptr, 0);
-    if (memory != nullptr) m_private = new (memory) PlayerPrivate(this);
+    if (memory != nullptr) m_private = new (memory) PlayerPrivate(this, mutex);
+    mutex->Release();  // frees the lock when there is no private state
 }
 
 Player::~Player() {
@@ -32,12 +37,17 @@ Result Player::ResolveFileType(FileType type, const char*, const char*, FileType
 }
 
 Result Player::SetLocalizer(Localizer* localizer) {
-    m_localizer = localizer;
+    if (m_private == nullptr) return Result::kNoPrivateState;
+    VeskGear::RefCountedPtr<PlayerMutex::RefCountedMutex> lock = m_private->lock;
+    lock->Lock();
+    m_private->localizer = localizer;
+    lock->Unlock();
     return Result::kOk;
 }
 
 Localizer* Player::GetLocalizer() const {
-    return m_localizer != nullptr ? m_localizer : &NullObject::GetInstance<Localizer>();
+    Localizer* localizer = m_private != nullptr ? m_private->localizer : nullptr;
+    return localizer != nullptr ? localizer : &NullObject::GetInstance<Localizer>();
 }
 
 }  // namespace vesk

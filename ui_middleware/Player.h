@@ -1,8 +1,9 @@
 #pragma once
 // The game's player. Only what resources need so far: the file types, the
 // two resolution hooks with their base answers, the localizer slot and a
-// private state (made only while the engine runs). Lacks: the lock, movie
-// loading and every other player operation.
+// private state with the player's lock (made only while the engine runs; a
+// player without it answers -13). Lacks: movie loading and every other
+// player operation.
 #include "ui_middleware/BasicStringInterface.h"
 #include "ui_middleware/Result.h"
 
@@ -32,7 +33,7 @@ public:
     virtual Result ResolveFileType(FileType type, const char* name, const char* resolvedPath,
                                    FileType& resolvedType);
 
-    // Null selects the null localizer.
+    // Null selects the null localizer; -13 without private state.
     Result SetLocalizer(Localizer* localizer);
     Localizer* GetLocalizer() const;
 
@@ -41,7 +42,6 @@ public:
 
 private:
     PlayerPrivate* m_private = nullptr;
-    Localizer* m_localizer = nullptr;
 };
 
 }  // namespace vesk

@@ -2,6 +2,8 @@
 // path, and the life of cache entries.
 #include <gtest/gtest.h>
 
+#include "ui_middleware/PlayerPrivate.h"
+
 #include <thread>
 
 #include "ui_middleware/DefaultBasicString.h"
@@ -226,15 +228,58 @@ TEST(NullObjects, GameLocalizerSeesThePlayerDuringTheCall) {
         Player* seen = nullptr;
     } localizer;
     vesk_test::CountingHooks hooks;
-    Player player;
-    player.SetLocalizer(&localizer);
-    vesk::LocalizerPrivate route(&player);
+    ASSERT_EQ(vesk::Engine::Start(), 0);
     {
-        vesk::DefaultBasicString<char16_t> text;
-        EXPECT_EQ(route.Localize(u"id", 3, nullptr, text), 3);
+        Player player;
+        ASSERT_EQ(player.SetLocalizer(&localizer), 0);
+        vesk::LocalizerPrivate route(&player);
+        {
+            vesk::DefaultBasicString<char16_t> text;
+            EXPECT_EQ(route.Localize(u"id", 3, nullptr, text), 3);
+        }
+        EXPECT_EQ(localizer.seen, &player);
+        EXPECT_EQ(localizer.player, nullptr);
     }
-    EXPECT_EQ(localizer.seen, &player);
-    EXPECT_EQ(localizer.player, nullptr);
+    vesk::Engine::Shutdown();
+    EXPECT_EQ(hooks.Live(), 0);
+}
+
+// A player made while the engine is stopped has no private state: it answers
+// -13 and keeps nothing. One made while it runs holds its lock in the private
+// state; a reference taken by someone else keeps the lock alive after the player.
+TEST(PlayerState, WithoutPrivateStateTheLocalizerIsRefused) {
+    struct : vesk::Localizer {
+        vesk::Result Localize(const char16_t*, unsigned short, const char16_t* const*,
+                              vesk::BasicStringInterface<char16_t>&) override {
+            return 0;
+        }
+    } localizer;
+    vesk_test::CountingHooks hooks;
+    {
+        Player stopped;
+        EXPECT_EQ(stopped.GetPrivate(), nullptr);
+        EXPECT_EQ(stopped.SetLocalizer(&localizer), -13);
+        EXPECT_EQ(stopped.GetLocalizer(), &vesk::NullObject::GetInstance<vesk::Localizer>());
+    }
+    ASSERT_EQ(vesk::Engine::Start(), 0);
+    {
+        VeskGear::RefCountedPtr<vesk::PlayerMutex::RefCountedMutex> kept;
+        {
+            Player running;
+            ASSERT_NE(running.GetPrivate(), nullptr);
+            EXPECT_EQ(running.SetLocalizer(&localizer), 0);
+            EXPECT_EQ(running.GetLocalizer(), &localizer);
+            EXPECT_EQ(running.SetLocalizer(nullptr), 0);
+            EXPECT_EQ(running.GetLocalizer(), &vesk::NullObject::GetInstance<vesk::Localizer>());
+            kept = running.GetPrivate()->lock;
+            EXPECT_EQ(kept->GetRefCount(), 2);
+        }
+        EXPECT_EQ(kept->GetRefCount(), 1);
+        kept->Lock();
+        kept->Unlock();
+    }
+    vesk::Engine::Shutdown();
+    EXPECT_EQ(hooks.Live(), 0);
 }
 
 }  // namespace
