@@ -4,6 +4,7 @@
 #include "base/files/PathUtil.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
+#include "engine/textures/TextureManager.h"
 
 GameEnvironment::~GameEnvironment() { TeardownCallbacks(); }
 
@@ -13,12 +14,16 @@ void GameEnvironment::SetupCallbacks() {
     animationPathCallback = new PathCallback(this, &GameEnvironment::GetPlatformPathMarrow);
     scriptPathCallback = new PathCallback(this, &GameEnvironment::GetPlatformPath);
     MarrowResourceManager::Instance()->SetPlatformPathCallback(animationPathCallback);
+    TextureManager::Instance()->SetPlatformPathCallback(texturePathCallback);
     ScriptManager::Instance()->SetOnDiskPathCallback(scriptPathCallback);
 }
 
 void GameEnvironment::TeardownCallbacks() {
     if (animationPathCallback) {
         MarrowResourceManager::Instance()->SetPlatformPathCallback(nullptr);
+    }
+    if (texturePathCallback) {
+        TextureManager::Instance()->SetPlatformPathCallback(nullptr);
     }
     if (scriptPathCallback) {
         ScriptManager::Instance()->SetOnDiskPathCallback(nullptr);

@@ -14,9 +14,8 @@ public:
     GameEnvironment(const GameEnvironment&) = delete;
     GameEnvironment& operator=(const GameEnvironment&) = delete;
 
-    // Installs the animation-file manager's and the script manager's callbacks.
-    // The texture manager does not exist yet: its callback is made and kept,
-    // and installed once that manager lands.
+    // Installs the texture manager's, the animation-file manager's and the
+    // script manager's callbacks.
     void SetupCallbacks();
     void TeardownCallbacks();
     void SetupLuaPaths();
