@@ -167,6 +167,29 @@ TEST(GXTextureTest, MipLevelChosenByScreenSize) {
     }
 }
 
+// Between levels: a 6-pixel quad over an 8 x 8 red level 0 and green level 1
+// sits at level log2(8/6), 0.415; linear-between-levels filters blend the two
+// by that fraction, nearest-level filters take level 0.
+TEST(GXTextureTest, FiltersBetweenMipLevels) {
+    std::vector<u8> tex = MakeTexture(GX_TF_RGBA8, 8, 8, [](u32, u32) { return 0xFFFF0000u; });
+    std::vector<u8> l1 = MakeTexture(GX_TF_RGBA8, 4, 4, [](u32, u32) { return 0xFF00FF00u; });
+    tex.insert(tex.end(), l1.begin(), l1.end());
+    struct Case { GXTexFilter min; int r, g; };
+    const Case cases[] = {{GX_NEAR_MIP_LIN, 149, 106}, {GX_LIN_MIP_LIN, 149, 106}, {GX_NEAR_MIP_NEAR, 255, 0},
+                          {GX_LIN_MIP_NEAR, 255, 0}};
+    for (const Case& c : cases) {
+        SetUpPixelSpace();
+        ClearEfb({0, 0, 0, 0});
+        GXTexObj obj;
+        GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
+        GXInitTexObjLOD(&obj, c.min, GX_LINEAR, 0, 1, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        DrawTextured(obj, 6, 6, 0, 0, 1, 1);
+        const GXColor got = GXHostReadEfbColor(2, 2);
+        EXPECT_NEAR(c.r, got.r, 2) << "filter " << c.min;
+        EXPECT_NEAR(c.g, got.g, 2) << "filter " << c.min;
+    }
+}
+
 // Each of the eight maps keeps its own texture; a ninth is refused and
 // leaves the others alone.
 TEST(GXTextureTest, EightMapsEachHoldTheirOwnTexture) {
