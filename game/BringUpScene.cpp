@@ -23,11 +23,14 @@
 #include "engine/shaders/ShaderManager.h"
 #include "engine/shaders/TextureColorShaderMaterial.h"
 #include "engine/textures/TextureBase.h"
+#include "engine/textures/TextureManager.h"
 #include "platform/gx/GX.h"
 
 namespace {
 
-constexpr u16 kTexSize = 32;
+// The build writes this picture onto its disc as a .q5 (tools/bringuptexgen);
+// the missing texture stands in when the disc lacks it.
+constexpr const char* kFloorTexture = "/common/bringup/floor.png";
 constexpr u32 kCubeVertices = 24;
 constexpr u32 kCubeIndices = 36;
 constexpr u32 kInsetWidth = 160;
@@ -36,8 +39,8 @@ constexpr u32 kInsetHeight = 120;
 using Usage = AttributeDescription::Usage;
 
 struct SceneState {
-    TextureBase<TextureImpl>* checker = nullptr;
-    ShaderMaterial* material = nullptr;  // the checker in its diffuse slot
+    TextureBase<TextureImpl>* picture = nullptr;
+    ShaderMaterial* material = nullptr;  // the picture in its diffuse slot
     Shader* shader = nullptr;            // TextureColorShader
     VertexBuffer* cube = nullptr;   // opaque faces
     VertexBuffer* glass = nullptr;  // the same cube, see-through
@@ -60,23 +63,6 @@ VertexDescription SceneVertex() {
     d.Add(AttributeDescription(Usage::USAGE_COLOR, AttributeDescription::TYPE_UINT8, 4, 0, 0));
     d.Add(AttributeDescription(Usage::USAGE_TEXCOORD, AttributeDescription::TYPE_FLOAT32, 2, 0, 0));
     return d;
-}
-
-// A checker picture in the processor's RGBA8 tiled layout (4 x 4 tiles of
-// alpha-red pairs, then green-blue pairs), big-endian bytes.
-void FillCheckerTexture(u8* data) {
-    for (u32 y = 0; y < kTexSize; ++y) {
-        for (u32 x = 0; x < kTexSize; ++x) {
-            const bool light = ((x / 8) + (y / 8)) % 2 == 0;
-            const u8 r = light ? 240 : 40, g = light ? 200 : 90, b = light ? 80 : 160, a = 255;
-            u8* tile = data + ((y / 4) * (kTexSize / 4) + x / 4) * 64;
-            const u32 i = (y % 4) * 4 + (x % 4);
-            tile[i * 2] = a;
-            tile[i * 2 + 1] = r;
-            tile[32 + i * 2] = g;
-            tile[32 + i * 2 + 1] = b;
-        }
-    }
 }
 
 // Faces wound clockwise as seen from outside (the processor's front faces).
@@ -199,12 +185,9 @@ void RenderInset(SceneState& s, float time) {
 void BringUpSceneInit() {
     SceneState& s = gScene;
     RenderDevice* device = RenderDevice::Instance();
-    s.checker = new TextureBase<TextureImpl>(kTexSize, kTexSize, TEXTURE_FORMAT_RGBA8, 1, 0);
-    s.checker->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
-    FillCheckerTexture(s.checker->GetImpl()->GetLockedData());
-    s.checker->GetImpl()->Unlock(0);
+    s.picture = TextureManager::Instance()->LoadTexture(String(kFloorTexture), TextureManager::MIPMAP_NONE);
     s.material = new TextureColorShaderMaterial();
-    s.material->SetTexture(s.checker, 0);
+    s.material->SetTexture(s.picture, 0);
     s.shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
 
     s.cube = MakeCube(255);
@@ -303,6 +286,6 @@ void BringUpSceneExit() {
     delete s.inset;
     s.shader->RemoveReference();
     s.material->RemoveReference();
-    s.checker->RemoveReference();
+    s.picture->RemoveReference();
     s = SceneState{};
 }

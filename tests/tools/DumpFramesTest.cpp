@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <png.h>
 
 #include "tests/tools/ToolTestSupport.h"
 
@@ -23,6 +26,43 @@ std::pair<unsigned, unsigned> PngSize(const std::filesystem::path& p) {
     auto be = [&](int o) { return (unsigned(h[o]) << 24) | (unsigned(h[o + 1]) << 16) | (unsigned(h[o + 2]) << 8) | h[o + 3]; };
     return {be(16), be(20)};
 }
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The picture as 8-bit RGB rows; empty when it cannot be read.
+std::vector<unsigned char> ReadRgb(const std::filesystem::path& p, unsigned& width, unsigned& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> pixels;
+    if (!png_image_begin_read_from_file(&image, p.string().c_str())) return pixels;
+    image.format = PNG_FORMAT_RGB;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    width = image.width;
+    height = image.height;
+    return pixels;
+}
+
+// Pixels of the bottom rows (only the floor is there) within a few steps of
+// the colour: the video output's YUV round trip moves colours a little.
+int CountNear(const std::vector<unsigned char>& rgb, unsigned width, unsigned height, unsigned rows, Rgb c) {
+    int n = 0;
+    for (unsigned y = height - rows; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+            if (std::abs(p[0] - c.r) <= 24 && std::abs(p[1] - c.g) <= 24 && std::abs(p[2] - c.b) <= 24) ++n;
+        }
+    }
+    return n;
+}
+
+// The colours bringuptexgen puts in the bring-up picture, and the missing texture's.
+constexpr Rgb kCoral{230, 90, 40}, kTeal{30, 160, 150}, kMagenta{255, 0, 255};
 
 }  // namespace
 
@@ -76,4 +116,44 @@ TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
     EXPECT_TRUE(std::filesystem::exists(dir / "frame_00001.png"));
     EXPECT_FALSE(std::filesystem::exists(dir / "frame_00004.png"));
     std::filesystem::remove_all(dir);
+}
+
+// The floor is drawn with the picture the build writes onto its disc (a .q5
+// loaded by the texture manager); on a disc without it, with the missing texture.
+TEST(DumpFramesTest, FloorShowsTheBuildsPictureOrTheMissingTexture) {
+    const std::filesystem::path empty = tooltest::WorkFolder("fitness_dump_empty_disc");
+    std::filesystem::remove_all(empty);
+    std::filesystem::create_directories(empty);
+    struct Case {
+        const char* name;
+        std::string data;  // "" for the default disc
+        bool picture;
+    };
+    for (const Case& c : {Case{"default", "", true}, Case{"empty", empty.string(), false}}) {
+        const std::filesystem::path dir = tooltest::WorkFolder(std::string("fitness_dump_floor_") + c.name);
+        std::filesystem::remove_all(dir);
+        const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+                                "/bin/fitness --headless --frames 3 --dump-frames " + dir.string() +
+                                (c.data.empty() ? "" : " --data " + c.data) + " >/dev/null 2>&1";
+        ASSERT_EQ(0, std::system(cmd.c_str())) << c.name;
+        unsigned width = 0, height = 0;
+        const std::vector<unsigned char> rgb = ReadRgb(dir / "frame_00003.png", width, height);
+        ASSERT_FALSE(rgb.empty()) << c.name;
+        ASSERT_GE(height, 60u);
+        const int area = int(width) * 60;
+        const int coral = CountNear(rgb, width, height, 60, kCoral);
+        const int teal = CountNear(rgb, width, height, 60, kTeal);
+        const int magenta = CountNear(rgb, width, height, 60, kMagenta);
+        if (c.picture) {
+            EXPECT_GT(coral, area / 4) << c.name;
+            EXPECT_GT(teal, area / 4) << c.name;
+            EXPECT_EQ(0, magenta) << c.name;
+        } else {
+            EXPECT_EQ(0, coral) << c.name;
+            EXPECT_EQ(0, teal) << c.name;
+            EXPECT_GT(magenta, area / 4) << c.name;
+        }
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::remove_all(empty);
 }

@@ -209,6 +209,28 @@ TEST_F(ShaderPixelTest, EachEngineShadersColour) {
     EXPECT_EQ(0u, GXHostGetError());
 }
 
+// The anti-aliasing shader sets up no combiner: it draws its texture with the
+// combiner the shader before it left, and unbinds the texture after.
+TEST_F(ShaderPixelTest, AntiAliasingShaderKeepsTheCombinerInPlace) {
+    struct Case {
+        const char* before;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"TextureShader", 100, 200, 40},
+        {"TextureColorShader", 100 * 200 / 255, 200 * 100 / 255, 40 * 50 / 255},
+    };
+    for (const Case& c : cases) {
+        Draw(c.before);
+        const GXColor got = Draw("MultisampleAntiAliasingShader");
+        EXPECT_NEAR(c.r, got.r, 2) << c.before;
+        EXPECT_NEAR(c.g, got.g, 2) << c.before;
+        EXPECT_NEAR(c.b, got.b, 2) << c.before;
+        EXPECT_EQ(TextureUnit::GetEmptyTexture(), TextureUnit::GetBound(0)) << c.before;
+    }
+    EXPECT_EQ(0u, GXHostGetError());
+}
+
 TEST_F(ShaderPixelTest, WhiteTextureShowsTheVertexColours) {
     TextureBase<TextureImpl>* white = new TextureBase<TextureImpl>(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
     white->GetImpl()->LockAllLevels(TEXTURE_LOCK_WRITE);

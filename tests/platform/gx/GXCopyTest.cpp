@@ -190,6 +190,12 @@ TEST(GXCopyTest, TextureCopyInColourFormats) {
         {GX_TF_I8, GX_TF_I8, 5, {235, 235, 235, 235}},   // intensity is the luma
         {GX_CTF_R4, GX_TF_I4, 1, {204, 204, 204, 204}},
         {GX_CTF_RA8, GX_TF_IA8, 1, {200, 200, 200, 255}},
+        {GX_CTF_RA4, GX_TF_IA4, 1, {204, 204, 204, 255}},
+        {GX_CTF_A8, GX_TF_I8, 1, {255, 255, 255, 255}},
+        {GX_CTF_B8, GX_TF_I8, 1, {50, 50, 50, 50}},
+        // Two 8-bit channels read as IA8: the first named channel is the intensity.
+        {GX_CTF_RG8, GX_TF_IA8, 1, {200, 200, 200, 100}},
+        {GX_CTF_GB8, GX_TF_IA8, 1, {100, 100, 100, 50}},
     };
     for (const Case& c : cases) {
         std::vector<u8> tex(GXGetTexBufferSize(8, 8, c.copyFmt, GX_FALSE, 0), 0);

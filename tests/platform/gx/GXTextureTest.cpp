@@ -8,7 +8,8 @@ namespace {
 
 // A quad of w x h pixels at the origin with texture coordinates (s0, t0)-(s1, t1),
 // showing the texture's colour, or its alpha on all three channels.
-void DrawTextured(const GXTexObj& obj, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, bool alpha = false) {
+void DrawTextured(const GXTexObj& obj, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, bool alpha = false,
+                  GXTexMapID map = GX_TEXMAP0) {
     GXClearVtxDesc();
     GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
     GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
@@ -17,8 +18,8 @@ void DrawTextured(const GXTexObj& obj, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32
     GXSetNumChans(0);
     GXSetNumTexGens(1);
     GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXLoadTexObj(&obj, map);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, map, GX_COLOR_NULL);
     GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, alpha ? GX_CC_TEXA : GX_CC_TEXC);
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXBegin(GX_QUADS, GX_VTXFMT1, 4);
@@ -143,18 +144,87 @@ TEST(GXTextureTest, MipLevelChosenByScreenSize) {
     std::vector<u8> tex = l0;
     tex.insert(tex.end(), l1.begin(), l1.end());
     ASSERT_EQ(GXGetTexBufferSize(8, 8, GX_TF_RGBA8, GX_TRUE, 2), tex.size());
-    struct Case { bool mip; f32 size; u8 r, g; };
-    const Case cases[] = {{true, 4, 0, 255}, {true, 16, 255, 0}, {false, 4, 255, 0}};
+    // A 6-pixel quad minifies by log2(8/6), about 0.4: level 0 unless minLod or
+    // a bias lifts it; maxLod 0 keeps a 4-pixel quad (level 1) at level 0.
+    struct Case { bool mip; f32 size; f32 minLod, maxLod, bias; u8 r, g; };
+    const Case cases[] = {{true, 4, 0, 1, 0, 0, 255},    {true, 16, 0, 1, 0, 255, 0}, {false, 4, 0, 1, 0, 255, 0},
+                          {true, 6, 0, 1, 0, 255, 0},    {true, 6, 1, 1, 0, 0, 255},  {true, 6, 0, 1, 0.5f, 0, 255},
+                          {true, 4, 0, 1, -1, 255, 0},   {true, 4, 0, 0, 0, 255, 0}};
     for (const Case& c : cases) {
         SetUpPixelSpace();
         ClearEfb({0, 0, 0, 0});
         GXTexObj obj;
         GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, c.mip ? GX_TRUE : GX_FALSE);
-        if (c.mip) GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, 0, 1, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        if (c.mip) {
+            GXInitTexObjLOD(&obj, GX_NEAR_MIP_NEAR, GX_NEAR, c.minLod, c.maxLod, c.bias, GX_FALSE, GX_FALSE,
+                            GX_ANISO_1);
+        }
         else GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
         DrawTextured(obj, c.size, c.size, 0, 0, 1, 1);
-        SCOPED_TRACE(testing::Message() << "mip " << c.mip << " size " << c.size);
+        SCOPED_TRACE(testing::Message() << "mip " << c.mip << " size " << c.size << " lod " << c.minLod << "-"
+                                        << c.maxLod << " bias " << c.bias);
         EXPECT_RGB(GXHostReadEfbColor(1, 1), c.r, c.g, 0);
+    }
+}
+
+// Between levels: a 6-pixel quad over an 8 x 8 red level 0 and green level 1
+// sits at level log2(8/6), 0.415; linear-between-levels filters blend the two
+// by that fraction, nearest-level filters take level 0.
+TEST(GXTextureTest, FiltersBetweenMipLevels) {
+    std::vector<u8> tex = MakeTexture(GX_TF_RGBA8, 8, 8, [](u32, u32) { return 0xFFFF0000u; });
+    std::vector<u8> l1 = MakeTexture(GX_TF_RGBA8, 4, 4, [](u32, u32) { return 0xFF00FF00u; });
+    tex.insert(tex.end(), l1.begin(), l1.end());
+    struct Case { GXTexFilter min; int r, g; };
+    const Case cases[] = {{GX_NEAR_MIP_LIN, 149, 106}, {GX_LIN_MIP_LIN, 149, 106}, {GX_NEAR_MIP_NEAR, 255, 0},
+                          {GX_LIN_MIP_NEAR, 255, 0}};
+    for (const Case& c : cases) {
+        SetUpPixelSpace();
+        ClearEfb({0, 0, 0, 0});
+        GXTexObj obj;
+        GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
+        GXInitTexObjLOD(&obj, c.min, GX_LINEAR, 0, 1, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
+        DrawTextured(obj, 6, 6, 0, 0, 1, 1);
+        const GXColor got = GXHostReadEfbColor(2, 2);
+        EXPECT_NEAR(c.r, got.r, 2) << "filter " << c.min;
+        EXPECT_NEAR(c.g, got.g, 2) << "filter " << c.min;
+    }
+}
+
+// Each of the eight maps keeps its own texture; a ninth is refused and
+// leaves the others alone.
+TEST(GXTextureTest, EightMapsEachHoldTheirOwnTexture) {
+    SetUpPixelSpace();
+    std::vector<std::vector<u8>> texels;
+    std::vector<GXTexObj> objs(GX_MAX_TEXMAP);
+    for (u32 m = 0; m < GX_MAX_TEXMAP; ++m) {
+        texels.push_back(MakeTexture(GX_TF_I8, 8, 4, [m](u32, u32) { return 20 + m * 30; }));
+        InitNearest(objs[m], texels[m].data(), 8, 4, GX_TF_I8);
+        GXLoadTexObj(&objs[m], GXTexMapID(m));
+    }
+    GXHostClearError();
+    GXLoadTexObj(&objs[0], GX_MAX_TEXMAP);
+    EXPECT_NE(0u, GXHostGetError() & GX_HOST_ERR_BAD_ARGUMENT);
+    for (u32 m = 0; m < GX_MAX_TEXMAP; ++m) {
+        ClearEfb({0, 0, 0, 0});
+        GXClearVtxDesc();
+        GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+        GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+        GXSetNumChans(0);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+        // No load here: the map still holds what was loaded above.
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, m, GX_COLOR_NULL);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+        GXPosition3f32(0, 0, -0.5f); GXTexCoord2f32(0, 0);
+        GXPosition3f32(8, 0, -0.5f); GXTexCoord2f32(1, 0);
+        GXPosition3f32(8, 4, -0.5f); GXTexCoord2f32(1, 1);
+        GXPosition3f32(0, 4, -0.5f); GXTexCoord2f32(0, 1);
+        GXEnd();
+        EXPECT_EQ(int(20 + m * 30), GXHostReadEfbColor(1, 1).r) << "map " << m;
     }
 }
 
