@@ -60,20 +60,7 @@ int Build(const char* in, const char* out) {
     return 0;
 }
 
-std::string Quote(const char* s) {
-    std::string out = "\"";
-    for (; s != nullptr && *s != 0; ++s) {
-        const unsigned char c = static_cast<unsigned char>(*s);
-        if (c < 0x20 || c == '"' || c == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
+std::string Quote(const char* s) { return swf::script::QuoteText(s, s != nullptr ? std::strlen(s) : 0); }
 
 // The fields of one tag as key=value words; false for a body it cannot read.
 bool DescribeTag(unsigned code, const uint8_t* body, std::size_t length, std::string& out) {

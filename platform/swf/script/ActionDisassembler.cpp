@@ -15,20 +15,6 @@ const std::vector<ActionInfo> kActions = {
 #undef SWF_ACTION
 };
 
-std::string Quote(const char* s, std::size_t n) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == '"' || c == '\\') {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string Number(double v, char suffix) {
     char buffer[40];
@@ -48,7 +34,7 @@ bool Operands(const ActionInfo* info, SwfReader& r, std::size_t next, std::strin
         case OperandKind::Label: {
             std::size_t n = 0;
             const char* s = r.String(&n);
-            out = r.Ok() ? Quote(s, n) : "";
+            out = r.Ok() ? QuoteText(s, n) : "";
             break;
         }
         case OperandKind::Goto2: {
@@ -75,7 +61,7 @@ bool Operands(const ActionInfo* info, SwfReader& r, std::size_t next, std::strin
             const char* url = r.String(&n1);
             const char* target = r.String(&n2);
             if (r.Ok()) {
-                out = Quote(url, n1) + " " + Quote(target, n2);
+                out = QuoteText(url, n1) + " " + QuoteText(target, n2);
             }
             break;
         }
@@ -86,7 +72,7 @@ bool Operands(const ActionInfo* info, SwfReader& r, std::size_t next, std::strin
                 std::size_t n = 0;
                 const char* s = r.String(&n);
                 if (r.Ok()) {
-                    out += " " + Quote(s, n);
+                    out += " " + QuoteText(s, n);
                 }
             }
             break;
@@ -99,7 +85,7 @@ bool Operands(const ActionInfo* info, SwfReader& r, std::size_t next, std::strin
                     case 0: {
                         std::size_t n = 0;
                         const char* s = r.String(&n);
-                        item = r.Ok() ? Quote(s, n) : "";
+                        item = r.Ok() ? QuoteText(s, n) : "";
                         break;
                     }
                     case 1: {
@@ -164,7 +150,7 @@ bool Operands(const ActionInfo* info, SwfReader& r, std::size_t next, std::strin
             }
             bodySize = r.U16();
             if (r.Ok()) {
-                functionLine = Quote(name, n) + " (" + params + ") " + std::to_string(bodySize);
+                functionLine = QuoteText(name, n) + " (" + params + ") " + std::to_string(bodySize);
                 out = functionLine;
             }
             break;
@@ -174,6 +160,21 @@ bool Operands(const ActionInfo* info, SwfReader& r, std::size_t next, std::strin
 }
 
 }  // namespace
+
+std::string QuoteText(const char* s, std::size_t n) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == '"' || c == '\\') {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
 
 const std::vector<ActionInfo>& Actions() { return kActions; }
 

@@ -22,6 +22,10 @@ struct ActionInfo {
     int pushes;  // -1: decided by the record or the stack
 };
 
+// Text in double quotes, control characters, '"' and '\\' as \xNN, so a
+// listing stays one line per record whatever the movie holds.
+std::string QuoteText(const char* s, std::size_t n);
+
 // The row of Actions.def for code, or null for an action the stage does not know.
 const ActionInfo* FindAction(uint8_t code);
 const std::vector<ActionInfo>& Actions();
