@@ -9,7 +9,7 @@
 #include "platform/sonder/SonderSample.h"
 #include "platform/sonder/SonderText.h"
 #include "platform/sonder/SonderWav.h"
-#include "sound/SoundTestSupport.h"
+#include "sound/events/EventQueueFixture.h"
 #include "sound/events/EventQueue.h"
 #include "sound/events/LoadedBanks.h"
 #include "sound/events/SoundInstances.h"
@@ -17,30 +17,8 @@
 
 namespace {
 
-class EventQueueTest : public soundtest::DiscTest {
+class EventQueueTest : public soundtest::EventQueueFixture {
 protected:
-    void SetUp() override {
-        DiscTest::SetUp();
-        Driver = SDR_open_digital_driver(32028, 16, 2, 0);
-        ASSERT_EQ(SonderStartupEventSystemInternal(Driver, 0, nullptr, 0), 1);
-        soundbuild::BankWriter w;
-        soundbuild::bank_entry e;
-        e.Name = "UI.evt";
-        e.FileName = "UI.evt";
-        const std::string text = "Click=9;3;1;UI.SDSBNK/Missing.wav:1:;;UI.SDSBNK/UI/Done;;;Sfx;0;1;0000;0000;80;01;;1.0;1.0;1.0;1.0;0;\n"
-                                 "Done=9;3;4;done;\n";
-        e.Data.assign(text.begin(), text.end());
-        e.AssetLength = e.Data.size();
-        w.Add(e);
-        Write("UI.SDSBNK", w.Write());
-        Bank = SonderAddSoundBankInternal("UI.SDSBNK");
-        ASSERT_NE(Bank, nullptr);
-    }
-    void TearDown() override {
-        SonderShutdownEventSystemInternal();
-        SDR_close_digital_driver(Driver);
-        DiscTest::TearDown();
-    }
     std::vector<SOUND_INSTANCE_INFO> Instances(s32 mask = 0, const char* query = nullptr) {
         std::vector<SOUND_INSTANCE_INFO> all;
         s32 it = -1;
@@ -48,8 +26,6 @@ protected:
         while (SonderEnumerateSoundInstancesInternal(&it, mask, query, 0, &info)) all.push_back(info);
         return all;
     }
-    HDIGDRIVER Driver = nullptr;
-    SDSSOUNDBANK* Bank = nullptr;
 };
 
 TEST_F(EventQueueTest, IdsCountUpAndTheEmptyReport) {
