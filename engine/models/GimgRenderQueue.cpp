@@ -13,6 +13,18 @@
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
 
+namespace {
+
+// The outside half of Frustum::Intersects: all the pass needs.
+bool Outside(const Frustum& frustum, const AxisAlignedBox& box) {
+    for (const Vector4& plane : frustum.planes) {
+        if (Frustum::IsOutsidePlane(box, plane)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 GimgRenderQueue::GimgRenderQueue() : handlers(kMaxHandlers) {
     priorityOrder.reserve(16);
     defaultHandler = new DefaultGimgBatchTypeHandler();
@@ -129,14 +141,22 @@ void GimgRenderQueue::Queue() {
     for (u32 i = 0; i < entries.size(); ++i) {
         // Static scenery is stored in world coordinates: the mesh's box as it is.
         const AxisAlignedBox& box = entries[i].mesh->boundingBox;
-        if (frustum.Intersects(box) == Frustum::OUTSIDE) continue;
+        if (Outside(frustum, box)) continue;
         const Vector3 centre = box.min + (box.max - box.min) * 0.5f;
         const Vector3 p = view * centre;
         sortKeys.push_back({i, p.Dot(p)});
     }
     if (currentHandler->RequiresSorting()) {
-        std::stable_sort(sortKeys.begin(), sortKeys.end(),
-                         currentHandler->SortFrontToBack() ? &SortFrontToBack : &SortBackToFront);
+        // Ties broken by list position: as stable as stable_sort, without its buffer.
+        if (currentHandler->SortFrontToBack()) {
+            std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) {
+                return SortFrontToBack(a, b) || (a.distance == b.distance && a.index < b.index);
+            });
+        } else {
+            std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) {
+                return SortBackToFront(a, b) || (a.distance == b.distance && a.index < b.index);
+            });
+        }
     }
     if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
 }
