@@ -22,6 +22,8 @@
 #include "engine/frame/HalcyrumResources.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
+#include "engine/input/InputMapperHalcyrum.h"
+#include "engine/input/MouseCursor.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/device/RenderImmediate.h"
 #include "engine/render/Render2D.h"
@@ -234,11 +236,11 @@ void HalcyrumApplication::SeedRandom() {
     }
 }
 
-// The engine's mapper "halcyrum" is registered after "default" once it exists.
 void HalcyrumApplication::StartInputController() {
     InputController* controller = InputController::Instance();
     controller->Init();
     controller->RegisterInputMapper("default", new InputMapperDefault());
+    controller->RegisterInputMapper("halcyrum", new InputMapperHalcyrum());
 }
 
 void HalcyrumApplication::StartTexturesAndShaders() {
@@ -265,8 +267,10 @@ void HalcyrumApplication::StartMaterials() {
 // Animation runtime, then its utilities.
 void HalcyrumApplication::StartMarrow() { Marrow::Init(); }
 
-// The mouse cursor joins after the render engine once it exists.
-void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance()->Init(); }
+void HalcyrumApplication::StartRenderEngineAndCursor() {
+    RenderEngine::Instance()->Init();
+    MouseCursor::Instance()->Init();
+}
 
 void HalcyrumApplication::InstallFatalErrorHandler() {}
 
@@ -279,6 +283,7 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 // Mouse cursor, render engine, animation utilities and runtime, materials,
 // renderers, text and debug font displays, shaders, textures: reverse order.
 void HalcyrumApplication::StopRenderServices() {
+    MouseCursor::Instance()->Exit();
     RenderEngine::Instance()->Exit();
     MaterialShaderAssembly::Exit();
     MaterialDescriptionRegistry::Instance()->Exit();
@@ -289,9 +294,9 @@ void HalcyrumApplication::StopRenderServices() {
     TextureManager::Instance()->Exit();
 }
 
-// "halcyrum" goes first once it exists.
 void HalcyrumApplication::StopInputController() {
     InputController* controller = InputController::Instance();
+    controller->UnregisterInputMapper("halcyrum");
     controller->UnregisterInputMapper("default");
     controller->Exit();
 }
@@ -324,7 +329,7 @@ void HalcyrumApplication::ClearToBlack() {
 
 void HalcyrumApplication::UpdateOrthographicCamera(float timeStep) { orthographicCamera->Update(timeStep); }
 
-void HalcyrumApplication::UpdateMouseCursor(float) {}
+void HalcyrumApplication::UpdateMouseCursor(float timeStep) { MouseCursor::Instance()->Update(timeStep); }
 
 // The render device's critical section.
 void HalcyrumApplication::LockRenderDevice() { RenderDevice::Instance()->GetCriticalSection().Lock(); }
