@@ -16,6 +16,7 @@
 #include "base/memory/MemoryAllocation.h"
 #include "base/xml/Settings.h"
 #include "engine/animation/Marrow.h"
+#include "engine/animation/MarrowUtil.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
@@ -265,7 +266,10 @@ void HalcyrumApplication::StartMaterials() {
 }
 
 // Animation runtime, then its utilities.
-void HalcyrumApplication::StartMarrow() { Marrow::Init(); }
+void HalcyrumApplication::StartMarrow() {
+    Marrow::Init();
+    MarrowUtil::Init();
+}
 
 void HalcyrumApplication::StartRenderEngineAndCursor() {
     RenderEngine::Instance()->Init();
@@ -285,6 +289,7 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 void HalcyrumApplication::StopRenderServices() {
     MouseCursor::Instance()->Exit();
     RenderEngine::Instance()->Exit();
+    MarrowUtil::Exit();
     MaterialShaderAssembly::Exit();
     MaterialDescriptionRegistry::Instance()->Exit();
     RenderImmediate::Exit();
