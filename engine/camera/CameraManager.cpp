@@ -4,7 +4,9 @@
 #include "base/files/FileUtil.h"
 #include "base/files/PathUtil.h"
 #include "base/serialization/Serializer.h"
+#include "engine/camera/CameraControllerUtil.h"
 #include "engine/camera/FreeFlyController.h"
+#include "engine/camera/KVNAnimatedCameraController.h"
 #include "engine/camera/OrbitingCameraController.h"
 
 namespace {
@@ -72,7 +74,12 @@ void CameraManager::SwitchMode(u32 newMode) {
     if (index >= cameraFiles.size()) {
         return;
     }
-    // Animated cameras join once their controllers exist.
+    delete animated;
+    animated = nullptr;
+    const String folder = FileSystem::Instance()->DecodePath(String("[CAM]"));
+    animated = CameraControllerUtil::CreateAnimatedCameraController(
+        folder + "/geoCameraMarker.mrw", folder + "/cameraSkeleton.mrw", folder + "/" + cameraFiles[index], false);
+    current = animated;
 }
 
 void CameraManager::Update(float dt) {

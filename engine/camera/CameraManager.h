@@ -12,6 +12,7 @@
 
 class CameraController;
 class FreeFlyController;
+class KVNAnimatedCameraController;
 class OrbitingCameraController;
 
 class CameraManager : public Object {
@@ -48,7 +49,7 @@ public:
     const std::vector<String>& GetCameraFiles() const { return cameraFiles; }
     FreeFlyController* GetFreeFlyController() const { return freeFly; }
     OrbitingCameraController* GetOrbitingController() const { return orbiting; }
-    CameraController* GetAnimatedController() const { return animated; }
+    KVNAnimatedCameraController* GetAnimatedController() const { return animated; }
 
 private:
     u32 mode = Default;
@@ -56,6 +57,6 @@ private:
     CameraController* defaultController = nullptr;
     FreeFlyController* freeFly = nullptr;
     OrbitingCameraController* orbiting = nullptr;
-    CameraController* animated = nullptr;
+    KVNAnimatedCameraController* animated = nullptr;
     std::vector<String> cameraFiles;
 };
