@@ -19,7 +19,7 @@
 #include "engine/models/GimgRenderQueue.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderObject.h"
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderMaterial.h"

@@ -11,7 +11,7 @@
 #include "engine/models/GimgModelGroup.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/RenderEngine.h"
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 
 namespace {
 

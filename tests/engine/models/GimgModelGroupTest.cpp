@@ -22,7 +22,7 @@
 #include "engine/models/GimgOption.h"
 #include "engine/models/GimgRenderQueue.h"
 #include "engine/render/OrthogonalCamera.h"
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/shaders/ColorShaderMaterial.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
