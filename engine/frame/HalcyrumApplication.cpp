@@ -16,6 +16,7 @@
 #include "base/memory/MemoryAllocation.h"
 #include "base/xml/Settings.h"
 #include "engine/animation/Marrow.h"
+#include "engine/debug/DebugFontDisplay.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
@@ -30,6 +31,7 @@
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
 #include "engine/shaders/ShaderManager.h"
+#include "engine/text/TextDisplay.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/vi/VI.h"
@@ -247,7 +249,10 @@ void HalcyrumApplication::StartTexturesAndShaders() {
 }
 
 // Debug font display, then text display.
-void HalcyrumApplication::StartDebugText() {}
+void HalcyrumApplication::StartDebugText() {
+    DebugFontDisplay::Init();
+    TextDisplay::Instance()->Init();
+}
 
 // 2D, 3D and immediate renderers.
 void HalcyrumApplication::StartRenderers() {
@@ -285,6 +290,8 @@ void HalcyrumApplication::StopRenderServices() {
     RenderImmediate::Exit();
     Render3D::Exit();
     Render2D::Exit();
+    TextDisplay::Instance()->Exit();
+    DebugFontDisplay::Exit();
     ShaderManager::Instance()->Exit();
     TextureManager::Instance()->Exit();
 }
