@@ -17,6 +17,7 @@
 #include "base/xml/Settings.h"
 #include "engine/animation/Marrow.h"
 #include "engine/debug/DebugFontDisplay.h"
+#include "engine/debug/FatalErrorHandlerHalcyrum.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
@@ -273,7 +274,7 @@ void HalcyrumApplication::StartMarrow() { Marrow::Init(); }
 // The mouse cursor joins after the render engine once it exists.
 void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance()->Init(); }
 
-void HalcyrumApplication::InstallFatalErrorHandler() {}
+void HalcyrumApplication::InstallFatalErrorHandler() { FatalErrorHandlerHalcyrum::Install(); }
 
 void HalcyrumApplication::InstallOutOfMemoryCallback() { MemoryAllocation::outOfMemCallback = &OnOutOfMem; }
 
