@@ -18,6 +18,7 @@
 #include "engine/animation/Marrow.h"
 #include "engine/debug/DebugFontDisplay.h"
 #include "engine/debug/FatalErrorHandlerHalcyrum.h"
+#include "engine/debug/MemoryBrowser.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
@@ -161,9 +162,10 @@ int HalcyrumApplication::OnOutOfMem(unsigned long size, unsigned int& heap) {
     char message[256];
     std::snprintf(message, sizeof message, "Out of Memory (Heap: %d Size: %d bytes)", static_cast<int>(heap),
                   static_cast<int>(size));
-    // The memory browser shows the message and never returns; until it
-    // exists, the message is printed and the program ends with status 226.
-    MemoryAllocation::Fatal(message);
+    // Shows the message and never returns (headless: prints it with every
+    // heap's statistics and ends with status 226).
+    MemoryBrowser::Run(message, false);
+    return 0;
 }
 
 u32 HalcyrumApplication::ConvertBackBufferFormat(const String& format) const {
@@ -276,11 +278,18 @@ void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance(
 
 void HalcyrumApplication::InstallFatalErrorHandler() { FatalErrorHandlerHalcyrum::Install(); }
 
-void HalcyrumApplication::InstallOutOfMemoryCallback() { MemoryAllocation::outOfMemCallback = &OnOutOfMem; }
+// The memory browser's snapshot block is reserved now: it runs when memory is gone.
+void HalcyrumApplication::InstallOutOfMemoryCallback() {
+    MemoryBrowser::ReserveSnapshotMemory();
+    MemoryAllocation::outOfMemCallback = &OnOutOfMem;
+}
 
 // --- shutdown steps -------------------------------------------------------
 
-void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfMemCallback = nullptr; }
+void HalcyrumApplication::RemoveOutOfMemoryCallback() {
+    MemoryAllocation::outOfMemCallback = nullptr;
+    MemoryBrowser::ReleaseSnapshotMemory();
+}
 
 // Mouse cursor, render engine, animation utilities and runtime, materials,
 // renderers, text and debug font displays, shaders, textures: reverse order.
