@@ -46,6 +46,13 @@ constexpr float kRepeatInterval = 0.1f;
 
 bool OnMainThread() { return syscall(SYS_gettid) == getpid(); }
 
+// At most 15 characters and the terminating zero.
+void CopyName(char* out, const char* name) {
+    size_t i = 0;
+    for (; name != nullptr && name[i] != '\0' && i + 1 < MemoryBrowser::kNameLength; ++i) out[i] = name[i];
+    out[i] = '\0';
+}
+
 float Read(u32 id) { return InputController::Instance()->ReadInput(id, 0, 0); }
 
 void DrawRect(double x0, double y0, double x1, double y1, u32 colour) {
@@ -162,14 +169,14 @@ unsigned MemoryBrowser::CollectInfos(HeapInfo* infos) {
         auto* allocations = reinterpret_cast<Heap::AllocationInfo*>(snapshotBlock + used);
         if (Heap* heap = HeapManager::GetHeap(info.heapType)) {
             const char* name = heap->GetName();
-            std::strncpy(info.name, name != nullptr ? name : "", kNameLength - 1);
+            CopyName(info.name, name);
             const unsigned capacity = unsigned(std::min<size_t>(heap->GetAllocations(nullptr, 0, false), room));
             const unsigned listed = capacity > 0 ? heap->GetAllocations(allocations, capacity, false) : 0;
             info.count = std::min(listed, capacity);
         } else {
             HeapManager::HeapFunctions functions;
             if (!HeapManager::GetCallbacks(info.heapType, functions) || functions.listAllocations == nullptr) continue;
-            std::strncpy(info.name, "User HeapType", kNameLength - 1);
+            CopyName(info.name, "User HeapType");
             // The pairs are written where the records go, then widened in place
             // from the back (a record is never smaller than a pair).
             static_assert(sizeof(UserAllocation) <= sizeof(Heap::AllocationInfo));
