@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderStatesBuffer.h"
 #include "engine/frame/HalcyrumApplication.h"
+#include "engine/frame/HalcyrumUserApplication.h"
+#include "platform/host/HostWindow.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/Render3D.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
@@ -395,4 +399,69 @@ TEST(MemoryBrowserDeathTest, RunningOutAgainInsideTheBrowserIsFatal) {
             Browser::Run("Out of Memory (Heap: 0 Size: 1 bytes)", false);
         },
         testing::ExitedWithCode(226), "Out of Memory inside the browser");
+}
+
+namespace {
+
+class IdleApplication : public HalcyrumUserApplication {
+public:
+    void Init(const HalcyrumApplication*) override {}
+    void Exit() override {}
+    void Update(float) override {}
+    void Render() const override {}
+    bool IsFinished() const override { return true; }
+    const char* GetProjectPath() const override { return ""; }
+    const char* GetShaderPath() const override { return ""; }
+    const char* GetSettings() const override { return "<Config/>"; }
+    void SetFinished() override {}
+};
+
+// Holds minus; after `passes` passes of the browser it closes the window.
+class MinusHeldMapper : public InputMapper {
+public:
+    float ReadInput(unsigned id, int, int) override {
+        if (id == MemoryBrowser::kInputNextHeap && ++passes == closeAfter) {
+            std::fprintf(stderr, "closing after %d passes\n", passes);
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        if (id == MemoryBrowser::kInputLeave) return 1.0f;
+        return (id >> 16) == 0x4010 ? 0.0f : NOT_HANDLED;
+    }
+    int passes = 0;
+    int closeAfter = 0;
+};
+
+// The browser on screen (a window of the dummy video driver) inside a frame.
+void RunOnScreen(bool allowExit, int closeAfter) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    OSSetVirtualTime(true);
+    if (!HostWindowOpen(640, 480, "browser test")) {
+        std::fprintf(stderr, "no window\n");
+        return;
+    }
+    IdleApplication user;
+    HalcyrumApplication frame(0, nullptr, &user);
+    auto* mapper = new MinusHeldMapper();
+    mapper->closeAfter = closeAfter;
+    mapper->priority = 255;
+    InputController::Instance()->RegisterInputMapper("minus held", mapper);
+    MemoryBrowser::Run("Out of Memory (Heap: 0 Size: 64 bytes)", allowExit);
+    std::fprintf(stderr, "returned after %d passes\n", mapper->passes);
+    InputController::Instance()->UnregisterInputMapper("minus held");
+}
+
+}  // namespace
+
+TEST(MemoryBrowserScreenTest, MinusLeavesOnlyWhenLeavingIsAllowed) {
+    EXPECT_EXIT(
+        {
+            RunOnScreen(true, 1000);
+            std::fflush(stderr);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "returned after 1 passes");
+    // Not allowed: minus is ignored; only closing the window (power-off) ends it.
+    EXPECT_EXIT(RunOnScreen(false, 5), testing::ExitedWithCode(226), "closing after 5 passes");
 }
