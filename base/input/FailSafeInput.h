@@ -5,7 +5,9 @@
 
 class FailSafeInput {
 public:
-    static void Update();  // one KPAD reading of channel 0; kept when none comes
+    // Pumps the host window, then one KPAD reading of channel 0 (the last one
+    // is kept when none comes).
+    static void Update();
     static bool IsPressed(int mask);  // any bit of mask held
 
     static KPADStatus padStatus;

@@ -17,6 +17,9 @@
 #include "base/xml/Settings.h"
 #include "engine/animation/Marrow.h"
 #include "engine/animation/MarrowUtil.h"
+#include "engine/debug/DebugFontDisplay.h"
+#include "engine/debug/FatalErrorHandlerHalcyrum.h"
+#include "engine/debug/MemoryBrowser.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
@@ -33,6 +36,7 @@
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
 #include "engine/shaders/ShaderManager.h"
+#include "engine/text/TextDisplay.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/vi/VI.h"
@@ -161,9 +165,10 @@ int HalcyrumApplication::OnOutOfMem(unsigned long size, unsigned int& heap) {
     char message[256];
     std::snprintf(message, sizeof message, "Out of Memory (Heap: %d Size: %d bytes)", static_cast<int>(heap),
                   static_cast<int>(size));
-    // The memory browser shows the message and never returns; until it
-    // exists, the message is printed and the program ends with status 226.
-    MemoryAllocation::Fatal(message);
+    // Shows the message and never returns (headless: prints it with every
+    // heap's statistics and ends with status 226).
+    MemoryBrowser::Run(message, false);
+    return 0;
 }
 
 u32 HalcyrumApplication::ConvertBackBufferFormat(const String& format) const {
@@ -250,7 +255,10 @@ void HalcyrumApplication::StartTexturesAndShaders() {
 }
 
 // Debug font display, then text display.
-void HalcyrumApplication::StartDebugText() {}
+void HalcyrumApplication::StartDebugText() {
+    DebugFontDisplay::Init();
+    TextDisplay::Instance()->Init();
+}
 
 // 2D, 3D and immediate renderers.
 void HalcyrumApplication::StartRenderers() {
@@ -276,13 +284,20 @@ void HalcyrumApplication::StartRenderEngineAndCursor() {
     MouseCursor::Instance()->Init();
 }
 
-void HalcyrumApplication::InstallFatalErrorHandler() {}
+void HalcyrumApplication::InstallFatalErrorHandler() { FatalErrorHandlerHalcyrum::Install(); }
 
-void HalcyrumApplication::InstallOutOfMemoryCallback() { MemoryAllocation::outOfMemCallback = &OnOutOfMem; }
+// The memory browser's snapshot block is reserved now: it runs when memory is gone.
+void HalcyrumApplication::InstallOutOfMemoryCallback() {
+    MemoryBrowser::ReserveSnapshotMemory();
+    MemoryAllocation::outOfMemCallback = &OnOutOfMem;
+}
 
 // --- shutdown steps -------------------------------------------------------
 
-void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfMemCallback = nullptr; }
+void HalcyrumApplication::RemoveOutOfMemoryCallback() {
+    MemoryAllocation::outOfMemCallback = nullptr;
+    MemoryBrowser::ReleaseSnapshotMemory();
+}
 
 // Mouse cursor, render engine, animation utilities and runtime, materials,
 // renderers, text and debug font displays, shaders, textures: reverse order.
@@ -295,6 +310,8 @@ void HalcyrumApplication::StopRenderServices() {
     RenderImmediate::Exit();
     Render3D::Exit();
     Render2D::Exit();
+    TextDisplay::Instance()->Exit();
+    DebugFontDisplay::Exit();
     ShaderManager::Instance()->Exit();
     TextureManager::Instance()->Exit();
 }

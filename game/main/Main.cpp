@@ -37,17 +37,18 @@ int main(int argc, char** argv) {
         // A frame lasts exactly one retrace: runs are deterministic.
         OSSetVirtualTime(true);
     }
-    // Test hook: proves that a fatal error ends the program with its status and message.
-    const char* forceFatal = std::getenv("HALC_FORCE_FATAL");
-    if (forceFatal != nullptr && std::strcmp(forceFatal, "1") == 0) {
-        FatalError("Forced fatal error (HALC_FORCE_FATAL=1)");
-    }
     if (!options.headless) {
         HostWindowOpen(640, 480, "fitness");  // no display: runs like headless
     }
 
     HalcyrumUserApplication* user = new BringUpApplication(options.frames);
     HalcyrumApplication* frame = new HalcyrumApplication(argc, const_cast<const char**>(argv), user);
+    // Test hook: proves that a fatal error reaches the engine's handler (its
+    // screen in a window, its message and call stack headless) and status 226.
+    const char* forceFatal = std::getenv("HALC_FORCE_FATAL");
+    if (forceFatal != nullptr && std::strcmp(forceFatal, "1") == 0) {
+        FatalError("Forced fatal error (HALC_FORCE_FATAL=1)");
+    }
     frame->Run();
     delete frame;
     delete user;

@@ -25,6 +25,7 @@ struct WindowState {
 WindowState gState;
 std::atomic<bool> gPowerOffRequest{false};
 std::atomic<bool> gResetRequest{false};
+std::atomic<HostRefreshHook> gRefreshHook{nullptr};
 
 // A display exists when SDL is told which video driver to use, or when an X11
 // or Wayland display is named. Without one SDL is not even asked: a failed
@@ -189,7 +190,12 @@ void HostPumpEvents() {
                 break;
         }
     }
+    if (gState.window != nullptr) {
+        if (HostRefreshHook hook = gRefreshHook.load()) hook();
+    }
 }
+
+void HostSetRefreshHook(HostRefreshHook hook) { gRefreshHook.store(hook); }
 
 HostPointerState HostGetPointer() { return gState.pointer; }
 

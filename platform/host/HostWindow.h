@@ -13,8 +13,14 @@ void HostWindowClose();
 // Shows a picture of width*height pixels, 3 bytes per pixel (R, G, B), rows top to bottom.
 void HostWindowPresentRGB(const u8* rgb, int width, int height);
 
-// Handles pending host events; call once per frame.
+// Handles pending host events, then runs the refresh hook (if any); call
+// once per frame.
 void HostPumpEvents();
+
+// Called by every HostPumpEvents while the window is open: lets the video
+// output re-show a picture that a modal screen draws into without presenting.
+using HostRefreshHook = void (*)();
+void HostSetRefreshHook(HostRefreshHook hook);
 
 struct HostPointerState {
     bool inside = false;  // pointer over the window

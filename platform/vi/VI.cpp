@@ -32,6 +32,7 @@ struct VIState {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     u32 presented = 0;
     bool windowTried = false;
+    std::chrono::steady_clock::time_point lastShown = std::chrono::steady_clock::now();
     VIRetraceCallback pre = nullptr, post = nullptr;
     std::vector<u8> rgb;
 };
@@ -120,6 +121,7 @@ void Present(VIState& s) {
         }
         if (HostWindowIsOpen()) HostWindowPresentRGB(s.rgb.data(), int(w), int(h));
     }
+    s.lastShown = std::chrono::steady_clock::now();
     ++s.presented;
 }
 
@@ -170,7 +172,23 @@ void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb) {
     }
 }
 
+void VIHostRefreshWindow() {
+    VIState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    const u32 w = s.mode.fbWidth, h = s.mode.xfbHeight;
+    if (!HostWindowIsOpen() || s.current == nullptr || w == 0 || h == 0) return;
+    // The frame loop presents every retrace; only a stalled picture is redrawn,
+    // at most at the field rate.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - s.lastShown < std::chrono::milliseconds(1000 / FieldRate(s.mode))) return;
+    s.lastShown = now;
+    s.rgb.assign(size_t(w) * h * 3, 0);
+    if (!s.black) VIHostXfbToRGB(static_cast<const u8*>(s.current), w, h, s.rgb.data());
+    HostWindowPresentRGB(s.rgb.data(), int(w), int(h));
+}
+
 void VIInit() {
+    HostSetRefreshHook(&VIHostRefreshWindow);
     VIState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
     s.mode = DefaultMode(VIGetTvFormat());

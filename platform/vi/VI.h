@@ -57,6 +57,11 @@ VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb);
 // Converts a YUV 4:2:2 frame buffer (stride = width rounded up to 16, times 2)
 // to RGB, 3 bytes a pixel.
 void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb);
+// In a window: shows the current frame buffer again when no new one has been
+// flushed for a while (a modal screen draws into the shown buffer and never
+// presents). Not counted as a presented frame, never dumped. VIInit installs
+// it as the host window's refresh hook, so pumping the window runs it.
+void VIHostRefreshWindow();
 // Number of frames presented since VIInit (written as PNG when dumping).
 u32 VIHostPresentedFrames();
 // Test overrides (-1 = back to the default): the TV format (default from

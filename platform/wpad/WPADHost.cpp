@@ -174,6 +174,12 @@ bool WPADHostHasScript() {
     return state.hasScript;
 }
 
+bool WPADHostScriptEnded() {
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.hasScript && state.applied == state.events.size();
+}
+
 s64 WPADHostGetFrame() {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);

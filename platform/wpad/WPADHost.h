@@ -58,6 +58,9 @@ bool WPADHostLoadScriptText(const std::string& text, std::string* error);
 // Forgets the timeline; sources 2 and 3 apply again.
 void WPADHostUnloadScript();
 bool WPADHostHasScript();
+// True once every line of the loaded timeline has taken effect: from then on
+// the readings never change again (false without a timeline).
+bool WPADHostScriptEnded();
 
 // The current timeline frame (-1 before the first poll).
 s64 WPADHostGetFrame();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -68,7 +70,26 @@ TEST(FitnessProgramTest, BadOptionIsRefused) {
 }
 
 TEST(FitnessProgramTest, FatalErrorEndsWith226AndItsMessage) {
+    const auto start = std::chrono::steady_clock::now();
     Result r = RunFitness("--headless --frames 3", kNoDisplay + " HALC_FORCE_FATAL=1");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(226, r.status);
-    EXPECT_NE(std::string::npos, r.output.find("Forced fatal error")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("Forced fatal error (HALC_FORCE_FATAL=1)\nCallStack_s(")) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("CallStack_e: }")) << r.output;
+    // Headless never waits for a person.
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+TEST(FitnessProgramTest, InAWindowTheFatalErrorScreenWaitsForHomeBA) {
+    // A scripted remote holds Home and B and presses A on its frame 20; until
+    // then the screen is shown, not printed.
+    const std::string script = "/tmp/fitness_fatal_screen_" + std::to_string(getpid()) + ".txt";
+    FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(nullptr, file);
+    std::fputs("0 0 a\n10 0 home+b\n20 0 home+b+a\n", file);
+    std::fclose(file);
+    Result r = RunFitness("--frames 3", kNoDisplay + " HALC_FORCE_FATAL=1 HALC_WPAD_SCRIPT=" + script);
+    std::remove(script.c_str());
+    EXPECT_EQ(226, r.status) << r.output;
+    EXPECT_EQ(std::string::npos, r.output.find("CallStack_s")) << r.output;
 }

@@ -12,7 +12,11 @@
 #include "base/input/KeyboardInput.h"
 #include "base/input/MouseInput.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/core/FatalError.h"
+#include "engine/debug/DebugFontDisplay.h"
+#include "engine/debug/FatalErrorHandlerHalcyrum.h"
 #include "engine/frame/HalcyrumApplication.h"
+#include "engine/text/TextDisplay.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
 #include "engine/render/RenderEngine.h"
@@ -294,6 +298,17 @@ TEST(HalcyrumOutOfMemoryTest, CallbackLivesWithTheFrame) {
         EXPECT_EQ(&HalcyrumApplication::OnOutOfMem, MemoryAllocation::outOfMemCallback);
     }
     EXPECT_EQ(nullptr, MemoryAllocation::outOfMemCallback);
+}
+
+TEST(HalcyrumDebugServicesTest, FontTextAndFatalHandlerLiveWithTheFrame) {
+    RecordingApplication user(0);
+    {
+        HalcyrumApplication frame(0, nullptr, &user);
+        EXPECT_NE(nullptr, DebugFontDisplay::GetFontTexture());
+        EXPECT_EQ(6u, TextDisplay::Instance()->GetSnapModes() & 6u);
+        EXPECT_EQ(&FatalErrorHandlerHalcyrum::HandleFatalError, FatalError::fatalErrorHandler);
+    }
+    EXPECT_EQ(nullptr, DebugFontDisplay::GetFontTexture());
 }
 
 TEST(HalcyrumOutOfMemoryDeathTest, MessageNamesHeapAndSize) {

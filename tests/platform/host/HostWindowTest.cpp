@@ -93,3 +93,29 @@ TEST(HostWindowTest, UnusableVideoDriverBehavesAsHeadless) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+int refreshes = 0;
+void CountRefresh() { ++refreshes; }
+}  // namespace
+
+TEST(HostWindowTest, PumpingRunsTheRefreshHookOnlyWithAWindow) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ParseOptions({});
+    HostWindowClose();
+    HostSetRefreshHook(&CountRefresh);
+    refreshes = 0;
+    HostPumpEvents();
+    EXPECT_EQ(0, refreshes);
+    if (!HostWindowOpen(64, 48, "fitness test")) {
+        HostSetRefreshHook(nullptr);
+        GTEST_SKIP() << "no SDL video driver available";
+    }
+    HostPumpEvents();
+    HostPumpEvents();
+    EXPECT_EQ(2, refreshes);
+    HostSetRefreshHook(nullptr);
+    HostPumpEvents();
+    EXPECT_EQ(2, refreshes);
+    HostWindowClose();
+}

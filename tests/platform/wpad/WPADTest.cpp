@@ -236,3 +236,19 @@ TEST_F(WPADTest, LoadsFileByPathAndFromEnvironment) {
 }
 
 }  // namespace
+
+TEST_F(WPADTest, TimelineEndsWhenItsLastLineHasTakenEffect) {
+    EXPECT_FALSE(WPADHostScriptEnded());  // no timeline
+    Load("0 0 a\n"
+         "3 0 none\n"
+         "1 0 b\n");
+    KPADStatus s{};
+    for (int frame = 0; frame < 3; ++frame) {
+        KPADRead(0, &s, 1);
+        EXPECT_FALSE(WPADHostScriptEnded()) << frame;
+    }
+    KPADRead(0, &s, 1);
+    EXPECT_TRUE(WPADHostScriptEnded());
+    WPADHostUnloadScript();
+    EXPECT_FALSE(WPADHostScriptEnded());
+}

@@ -1,0 +1,7 @@
+#pragma once
+// A formatted text owned by the text display. This program creates none, so
+// the tree carries nothing yet.
+class FormatTextTree {
+public:
+    virtual ~FormatTextTree() = default;
+};
