@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/core/VortaneAutoRegister.h"
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/device/RendererInterface.h"
 #include "engine/elements/GameElement.h"
 #include "engine/elements/GameElementBinBase.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/device/ImmediateRenderer.h"
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/elements/GameElementBin.h"
 #include "engine/elements/GameElementContainer.h"
 
