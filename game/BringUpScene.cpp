@@ -24,13 +24,12 @@
 #include "engine/shaders/TextureColorShaderMaterial.h"
 #include "engine/textures/TextureBase.h"
 #include "engine/textures/TextureManager.h"
+#include "engine/device/RendererInterface.h"
+#include "game/DemoDisc.h"
 #include "platform/gx/GX.h"
 
 namespace {
 
-// The build writes this picture onto its disc as a .q5 (tools/bringuptexgen);
-// the missing texture stands in when the disc lacks it.
-constexpr const char* kFloorTexture = "/common/bringup/floor.png";
 constexpr u32 kCubeVertices = 24;
 constexpr u32 kCubeIndices = 36;
 constexpr u32 kInsetWidth = 160;
@@ -39,9 +38,15 @@ constexpr u32 kInsetHeight = 120;
 using Usage = AttributeDescription::Usage;
 
 struct SceneState {
-    TextureBase<TextureImpl>* picture = nullptr;
-    ShaderMaterial* material = nullptr;  // the picture in its diffuse slot
-    Shader* shader = nullptr;            // TextureColorShader
+    RendererInterface* renderer = nullptr;
+    TextureBase<TextureImpl>* checker = nullptr;
+    TextureBase<TextureImpl>* crate = nullptr;
+    TextureBase<TextureImpl>* skin = nullptr;
+    ShaderMaterial* material = nullptr;       // the floor's checker in its diffuse slot
+    ShaderMaterial* crateMaterial = nullptr;  // the archive's crate picture
+    ShaderMaterial* skinMaterial = nullptr;   // the arm's picture, on the turning cubes
+    Shader* shader = nullptr;                 // TextureColorShader
+    VertexBuffer* crateBox = nullptr;  // white faces: the picture's own colours
     VertexBuffer* cube = nullptr;   // opaque faces
     VertexBuffer* glass = nullptr;  // the same cube, see-through
     VertexBuffer* floor = nullptr;
@@ -66,7 +71,7 @@ VertexDescription SceneVertex() {
 }
 
 // Faces wound clockwise as seen from outside (the processor's front faces).
-VertexBuffer* MakeCube(u8 alpha) {
+VertexBuffer* MakeCube(u8 alpha, bool white = false) {
     static const f32 v[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
                                 {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
     static const u8 faces[6][4] = {{4, 7, 6, 5}, {1, 2, 3, 0}, {0, 3, 7, 4},
@@ -83,7 +88,7 @@ VertexBuffer* MakeCube(u8 alpha) {
             const u32 i = f * 4 + k;
             const f32* p = v[faces[f][k]];
             pos.Set(i, Vector3(p[0], p[1], p[2]));
-            color.Set(i, (colors[f] & 0xFFFFFF00u) | alpha);
+            color.Set(i, ((white ? 0xFFFFFFFFu : colors[f]) & 0xFFFFFF00u) | alpha);
             tex.Set(i, Vector2(st[k][0], st[k][1]));
         }
     }
@@ -146,7 +151,7 @@ Matrix4 Model(f32 a, f32 b, f32 tx, f32 ty, f32 tz) {
     return Matrix4(ca, 0, sa, tx, sa * sb, cb, -ca * sb, ty, sa * cb, -sb, -ca * cb, -tz, 0, 0, 0, 1);
 }
 
-void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
+void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model, ShaderMaterial* material) {
     RenderEngine::Instance()->PushWorldMatrix(model);
     IndexedBufferDrawCall call;
     call.vertexBuffer = vb;
@@ -154,7 +159,7 @@ void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
     call.primitiveType = GX_TRIANGLES;
     call.primitiveCount = kCubeIndices / 3;
     call.vertexCount = kCubeVertices;
-    gScene.shader->RenderPrimitives(gScene.material, call);
+    gScene.renderer->RenderPrimitives(gScene.shader, material, call);
     RenderEngine::Instance()->PopWorldMatrix();
 }
 
@@ -176,20 +181,31 @@ void RenderInset(SceneState& s, float time) {
     engine->PushCamera(&insetCamera);
     RenderStatesBuffer states;
     states.Set(RenderState::CullMode, s32(GX_CULL_BACK));
-    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, 0.0f, 0.0f, -4.0f));
+    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, 0.0f, 0.0f, -4.0f), s.skinMaterial);
     states.Reset();
     engine->PopCamera();
     s.inset->EndRender();
 }
 
-void BringUpSceneInit() {
+ShaderMaterial* MakeMaterial(TextureBase<TextureImpl>* texture) {
+    ShaderMaterial* material = new TextureColorShaderMaterial();
+    material->SetTexture(texture, 0);
+    return material;
+}
+
+void BringUpSceneInit(RendererInterface* renderer) {
     SceneState& s = gScene;
     RenderDevice* device = RenderDevice::Instance();
-    s.picture = TextureManager::Instance()->LoadTexture(String(kFloorTexture), TextureManager::MIPMAP_NONE);
-    s.material = new TextureColorShaderMaterial();
-    s.material->SetTexture(s.picture, 0);
+    s.renderer = renderer;
+    s.checker = DemoDisc::LoadTexture(DemoDisc::kChecker, TextureManager::MIPMAP_BUILD);
+    s.crate = DemoDisc::LoadTexture(DemoDisc::kCrate, TextureManager::MIPMAP_BUILD);
+    s.skin = DemoDisc::LoadTexture(DemoDisc::kArmTexture, TextureManager::MIPMAP_BUILD);
+    s.material = MakeMaterial(s.checker);
+    s.crateMaterial = MakeMaterial(s.crate);
+    s.skinMaterial = MakeMaterial(s.skin);
     s.shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
 
+    s.crateBox = MakeCube(255, true);
     s.cube = MakeCube(255);
     s.glass = MakeCube(110);
     s.floor = MakeFloor();
@@ -232,12 +248,12 @@ void BringUpSceneRender(float time) {
     CommandBufferDrawCall floorCall;
     floorCall.vertexBuffer = s.floor;
     floorCall.commandBuffer = s.floorList;
-    s.shader->RenderPrimitives(s.material, floorCall);
+    s.renderer->RenderPrimitives(s.shader, s.material, floorCall);
     engine->PopWorldMatrix();
 
-    // Two solid cubes turning with time.
-    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, -1.6f, 0.2f, -7.0f));
-    DrawCube(s.cube, s.cubeIndices, Model(-time * 0.8f, 0.5f, 1.8f, 0.0f, -9.0f));
+    // A cube turning with time, and the crate standing still on the floor.
+    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, -1.6f, 0.2f, -7.0f), s.skinMaterial);
+    DrawCube(s.crateBox, s.cubeIndices, Model(0.6f, 0.35f, 2.9f, -0.45f, -9.0f), s.crateMaterial);
 
     // A see-through cube in front, blended over the rest without writing depth.
     {
@@ -246,8 +262,8 @@ void BringUpSceneRender(float time) {
         glassStates.Set(RenderState::BlendSrc, s32(GX_BL_SRCALPHA));
         glassStates.Set(RenderState::BlendDst, s32(GX_BL_INVSRCALPHA));
         glassStates.Set(RenderState::DepthWrite, 0);
-        DrawCube(s.glass, s.glassIndices,
-                 Model(time * 0.5f, time * 1.3f, 0.2f, std::sin(time) * 0.8f, -5.5f));
+        DrawCube(s.glass, s.glassIndices, Model(time * 0.5f, time * 1.3f, 0.2f, std::sin(time) * 0.8f, -5.5f),
+                 s.skinMaterial);
         glassStates.Reset();
     }
     states.Reset();
@@ -278,6 +294,7 @@ void BringUpSceneExit() {
     delete s.floorList;
     delete s.cubeIndices;
     delete s.glassIndices;
+    s.crateBox->RemoveReference();
     s.cube->RemoveReference();
     s.glass->RemoveReference();
     s.floor->RemoveReference();
@@ -286,6 +303,10 @@ void BringUpSceneExit() {
     delete s.inset;
     s.shader->RemoveReference();
     s.material->RemoveReference();
-    s.picture->RemoveReference();
+    s.crateMaterial->RemoveReference();
+    s.skinMaterial->RemoveReference();
+    s.checker->RemoveReference();
+    s.crate->RemoveReference();
+    s.skin->RemoveReference();
     s = SceneState{};
 }
