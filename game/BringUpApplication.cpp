@@ -1,6 +1,7 @@
 #include "game/BringUpApplication.h"
 
 #include "engine/animation/MarrowFile.h"
+#include "engine/render/Renderer.h"
 #include "engine/frame/TimeInfo.h"
 #include "game/BringUpScene.h"
 #include "game/DemoDisc.h"
@@ -14,11 +15,12 @@ void BringUpApplication::Init(const HalcyrumApplication*) {
     environment.Init();
     environment.SetupLuaPaths();
     DemoDisc::MountArchive();
+    Renderer::activeRenderer = &renderer;
     {
         // Materials of the models loaded meanwhile take their pictures from here.
         MaterialLoader materials(DemoDisc::kTextureFolder);
-        BringUpSceneInit(&renderer);
         arm = DemoDisc::LoadAnimationFile(DemoDisc::kArm);
+        BringUpSceneInit(&renderer, arm);
     }
 }
 
@@ -26,10 +28,12 @@ void BringUpApplication::Exit() {
     BringUpSceneExit();
     if (arm != nullptr) arm->RemoveReference();
     arm = nullptr;
+    if (Renderer::activeRenderer == &renderer) Renderer::activeRenderer = nullptr;
     environment.Exit();
 }
 
-void BringUpApplication::Update(float) {
+void BringUpApplication::Update(float timeStep) {
+    BringUpSceneUpdate(timeStep);
     HostPumpEvents();
     if (HostTakePowerOffRequest()) {
         finished = true;

@@ -8,6 +8,7 @@
 #include "base/files/PathUtil.h"
 #include "engine/animation/MarrowFile.h"
 #include "engine/animation/MarrowResourceManager.h"
+#include "engine/models/GimgModelGroup.h"
 #include "game/GameEnvironment.h"
 #include "platform/dvd/DVD.h"
 
@@ -52,4 +53,14 @@ MarrowFile* DemoDisc::LoadAnimationFile(const char* path) {
         Unreadable(path, FileSystem::Instance()->DecodePath(manager->GetFileToLoad(String(path))));
     }
     return file;
+}
+
+GimgModelGroup* DemoDisc::LoadModelGroup(const char* path) {
+    const String file = GameEnvironment::GetMarrowPath(String(path));
+    GimgModelGroup* group = new GimgModelGroup(file.c_str());
+    if (group->models.empty()) {
+        delete group;
+        Unreadable(path, FileSystem::Instance()->DecodePath(file));
+    }
+    return group;
 }

@@ -5,6 +5,7 @@
 // texture or to nothing).
 #include "engine/textures/TextureManager.h"
 
+class GimgModelGroup;
 class MarrowFile;
 
 class DemoDisc {
@@ -19,6 +20,8 @@ public:
     static constexpr const char* kArmTexture = "[CP]/textures/arm.png";
     // wii/characters/arm.mrrz through the platform mapping.
     static constexpr const char* kArm = "[CP]/characters/arm.mrw";
+    // [PFP]/models/demo.gimg through the platform mapping: floor and crate.
+    static constexpr const char* kModels = "[CP]/models/demo.gimg";
 
     // Mounts the archive (read from its file as members are asked for).
     static void MountArchive();
@@ -26,4 +29,7 @@ public:
     static TextureBase<TextureImpl>* LoadTexture(const char* path, TextureManager::MipMapFlag flag);
     // One reference for the caller; always a loaded file.
     static MarrowFile* LoadAnimationFile(const char* path);
+    // A new group (the caller's) with its models; materials are assembled
+    // by whichever material loader is registered.
+    static GimgModelGroup* LoadModelGroup(const char* path);
 };

@@ -6,16 +6,9 @@
 #include "engine/animation/MarrowFileBase.h"
 #include "engine/animation/MarrowResource.h"
 
-class MarrowFile;
-class ModelData : public MarrowResource<MarrowFile, marrow_model> {
-    using MarrowResource::MarrowResource;
-};
-class MeshData : public MarrowResource<MarrowFile, marrow_mesh> {
-    using MarrowResource::MarrowResource;
-};
-class AnimationData : public MarrowResource<MarrowFile, marrow_animation> {
-    using MarrowResource::MarrowResource;
-};
+class ModelData;
+class MeshData;
+class AnimationData;
 
 class MarrowFile : public MarrowFileBase {
 public:
@@ -50,3 +43,9 @@ private:
     marrow_file_info* info;
     u32 format = FORMAT_MRW;
 };
+
+// The handles need the whole file class; included last so that either
+// header may come first.
+#include "engine/animation/AnimationData.h"
+#include "engine/animation/MeshData.h"
+#include "engine/animation/ModelData.h"

@@ -16,6 +16,7 @@
 #include "base/memory/MemoryAllocation.h"
 #include "base/xml/Settings.h"
 #include "engine/animation/Marrow.h"
+#include "engine/animation/MarrowUtil.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/CorvelVirtualDesktop.h"
@@ -263,7 +264,10 @@ void HalcyrumApplication::StartMaterials() {
 }
 
 // Animation runtime, then its utilities.
-void HalcyrumApplication::StartMarrow() { Marrow::Init(); }
+void HalcyrumApplication::StartMarrow() {
+    Marrow::Init();
+    MarrowUtil::Init();
+}
 
 // The mouse cursor joins after the render engine once it exists.
 void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance()->Init(); }
@@ -280,6 +284,7 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 // renderers, text and debug font displays, shaders, textures: reverse order.
 void HalcyrumApplication::StopRenderServices() {
     RenderEngine::Instance()->Exit();
+    MarrowUtil::Exit();
     MaterialShaderAssembly::Exit();
     MaterialDescriptionRegistry::Instance()->Exit();
     RenderImmediate::Exit();

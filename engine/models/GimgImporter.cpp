@@ -1,6 +1,7 @@
 #include "engine/models/GimgImporter.h"
 
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstdio>
 
@@ -44,11 +45,24 @@ struct Cursor {
         pos += n;
         return true;
     }
-    bool Str() {
+    bool F32(f32& v) {
+        u32 bits;
+        if (!U32(bits)) return false;
+        v = std::bit_cast<f32>(bits);
+        return true;
+    }
+    bool Box(f32 (&box)[6]) {
+        for (f32& v : box) {
+            if (!F32(v)) return false;
+        }
+        return true;
+    }
+    bool Str(const char** text = nullptr) {
         u32 n;
         if (!U32(n) || !Need(n)) return false;
         for (u32 i = 0; i < n; ++i) {
             if (data[pos + i] == 0) {
+                if (text) *text = reinterpret_cast<const char*>(data + pos);
                 pos += n;
                 return true;
             }
@@ -122,9 +136,12 @@ bool CheckList(Cursor& c, const unsigned char* list, u32 size, const ListAttr (&
     return true;
 }
 
-bool CheckMesh(Cursor& c, u32 materialCount) {
+bool CheckMesh(Cursor& c, u32 materialCount, GimgImporter::Visitor* visitor) {
     u32 flags, vertexCount, attributeCount;
-    if (!c.U8(flags) || !c.Str() || !c.Skip(24) || !c.U32(vertexCount) || !c.U32(attributeCount)) return false;
+    const char* name = nullptr;
+    f32 box[6];
+    if (!c.U8(flags) || !c.Str(&name) || !c.Box(box) || !c.U32(vertexCount) || !c.U32(attributeCount)) return false;
+    if (visitor) visitor->Mesh(name, flags, vertexCount, box);
     const bool noVertexData = flags & 1;
     ListAttr attrs[GX_VA_MAX_ATTR];
     u32 lastNormal = GX_VA_NULL;
@@ -135,13 +152,18 @@ bool CheckMesh(Cursor& c, u32 materialCount) {
         }
         const AttributeDescription desc(AttributeDescription::Usage(s32(d[0])), AttributeDescription::Type(s32(d[1])),
                                         d[2], d[3], d[4]);
-        if (noVertexData) continue;
+        if (noVertexData) {
+            if (visitor) visitor->Attribute(d, false, 0, 0);
+            continue;
+        }
         u32 elements, pad;
         if (!c.U32(elements) || !c.U8(pad) || !c.Skip(pad)) return false;
+        const u32 offset = u32(c.pos);
         const u64 width = u64(desc.GetTypeSize()) * desc.count;
         if (!c.Skip(u64(elements) * width)) return false;
         // A wider attribute leaves the buffer without storage, which draws cannot take.
         if (width > VertexBuffer::kMaxStride) return c.Fail("an attribute is wider than a vertex may be");
+        if (visitor) visitor->Attribute(d, true, elements, offset);
         if (desc.usage < 0) continue;
         // The same sum the declaration programs.
         const u32 attr = u32(desc.usage) + desc.usageIndex;
@@ -165,20 +187,25 @@ bool CheckMesh(Cursor& c, u32 materialCount) {
     if (!c.U32(batchCount)) return false;
     for (u32 b = 0; b < batchCount; ++b) {
         u32 material, listSize, pad;
+        f32 batchBox[6];
         if (!c.U32(material)) return false;
         if (material >= materialCount) return c.Fail("a batch names a material that does not exist");
-        if (!c.Skip(24 + 4 + 20) || !c.U32(listSize) || !c.U8(pad) || !c.Skip(pad) || !c.Need(listSize)) return false;
+        if (!c.Box(batchBox) || !c.Skip(4 + 20) || !c.U32(listSize) || !c.U8(pad) || !c.Skip(pad) || !c.Need(listSize)) {
+            return false;
+        }
         const unsigned char* list = c.data + c.pos;
+        const u32 offset = u32(c.pos);
         c.pos += listSize;
         // Lists of meshes without vertex data are never executed.
         if (!noVertexData && !CheckList(c, list, listSize, attrs)) return false;
+        if (visitor) visitor->Batch(material, batchBox, listSize, offset);
     }
     return true;
 }
 
 }  // namespace
 
-bool GimgImporter::Check(const unsigned char* data, unsigned size, String* message) {
+bool GimgImporter::Check(const unsigned char* data, unsigned size, String* message, Visitor* visitor) {
     Cursor c{data, data ? size : 0u};
     u32 magic = 0;
     if (size > unsigned(INT_MAX)) c.Fail("the image is too large");
@@ -196,19 +223,29 @@ bool GimgImporter::Check(const unsigned char* data, unsigned size, String* messa
     if (ok) ok = c.U32(materialCount);
     for (u32 m = 0; ok && m < materialCount; ++m) {
         u32 textures = 0;
-        ok = c.Str() && c.Str() && c.Str() && c.U32(textures);
-        for (u32 t = 0; ok && t < textures; ++t) ok = c.Str() && c.Str();
+        const char *name = nullptr, *shader = nullptr, *third = nullptr;
+        ok = c.Str(&name) && c.Str(&shader) && c.Str(&third) && c.U32(textures);
+        if (ok && visitor) visitor->Material(name, shader, third);
+        for (u32 t = 0; ok && t < textures; ++t) {
+            const char *channel = nullptr, *path = nullptr;
+            ok = c.Str(&channel) && c.Str(&path);
+            if (ok && visitor) visitor->Texture(channel, path);
+        }
     }
     if (ok) ok = c.U32(modelCount);
     for (u32 m = 0; ok && m < modelCount; ++m) {
         u32 meshes = 0;
-        ok = c.Str() && c.U32(meshes);
-        for (u32 i = 0; ok && i < meshes; ++i) ok = CheckMesh(c, materialCount);
+        const char* name = nullptr;
+        ok = c.Str(&name) && c.U32(meshes);
+        if (ok && visitor) visitor->Model(name);
+        for (u32 i = 0; ok && i < meshes; ++i) ok = CheckMesh(c, materialCount, visitor);
     }
     if (ok) ok = c.U32(optionCount);
     for (u32 o = 0; ok && o < optionCount; ++o) {
         u32 type = 0;
-        ok = c.U32(type) && (type != 0 || c.Skip(12));
+        f32 value[3];
+        ok = c.U32(type) && (type != 0 || (c.F32(value[0]) && c.F32(value[1]) && c.F32(value[2])));
+        if (ok && visitor) visitor->Option(type, type == 0 ? value : nullptr);
     }
     if (!ok && message) {
         char text[160];

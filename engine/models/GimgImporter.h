@@ -31,8 +31,26 @@ public:
     // appended, for any image that fails the checks of Check.
     bool Import(unsigned char* data, unsigned size, std::vector<GimgModel*>& models,
                 std::vector<GimgOption*>& options);
+    // What the checking walk reports, record by record, as it passes them
+    // (boxes: minimum x y z, maximum x y z; offsets from the image's start).
+    class Visitor {
+    public:
+        virtual ~Visitor() = default;
+        virtual void Material(const char* name, const char* shader, const char* third) = 0;
+        virtual void Texture(const char* channel, const char* path) = 0;
+        virtual void Model(const char* name) = 0;
+        virtual void Mesh(const char* name, u32 flags, u32 vertices, const f32 (&box)[6]) = 0;
+        // elements and offset only when hasData.
+        virtual void Attribute(const u32 (&descriptor)[5], bool hasData, u32 elements, u32 offset) = 0;
+        virtual void Batch(u32 material, const f32 (&box)[6], u32 listSize, u32 offset) = 0;
+        // value only for type 0.
+        virtual void Option(u32 type, const f32* value) = 0;
+    };
+
     // The whole walk without making anything; on failure message says why.
-    static bool Check(const unsigned char* data, unsigned size, String* message);
+    // A visitor hears each record once it is checked; after a failure the
+    // walk stops, so check first to report only sound images.
+    static bool Check(const unsigned char* data, unsigned size, String* message, Visitor* visitor = nullptr);
     // The message of the last failed import.
     const String& GetLastError() const { return lastError; }
 

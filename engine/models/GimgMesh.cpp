@@ -25,3 +25,10 @@ void GimgMesh::AddBatch(ShaderMaterial* material_, Shader* shader, CommandBuffer
                         const AxisAlignedBox& box) {
     batches.push_back({material_, shader, commandBuffer, box});
 }
+
+void GimgMesh::FilterBatches(std::vector<GimgRenderQueue::RenderEntry>& entries) const {
+    for (const Batch& b : batches) {
+        if (b.material == nullptr || b.shader == nullptr) continue;
+        entries.push_back({b.shader, b.material, CommandBufferDrawCall{vertexBuffer, b.commandBuffer}, &matrix, this});
+    }
+}

@@ -6,6 +6,7 @@
 #include "base/core/String.h"
 #include "base/math/AxisAlignedBox.h"
 #include "base/math/Matrix4.h"
+#include "engine/models/GimgRenderQueue.h"
 
 class CommandBuffer;
 class Shader;
@@ -32,6 +33,9 @@ public:
     void AddBatch(ShaderMaterial* material, Shader* shader, CommandBuffer* commandBuffer, const AxisAlignedBox& box);
     // No reference of its own.
     void SetMaterial(ShaderMaterial* material_) { material = material_; }
+    // One entry per batch, in batch order. A batch left without material or
+    // shader cannot be drawn and is not filed.
+    void FilterBatches(std::vector<GimgRenderQueue::RenderEntry>& entries) const;
 
     VertexBuffer* vertexBuffer = nullptr;
     std::vector<Batch> batches;

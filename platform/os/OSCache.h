@@ -6,3 +6,5 @@
 void DCFlushRange(void* start, u32 bytes);
 void DCStoreRange(void* start, u32 bytes);
 void DCInvalidateRange(void* start, u32 bytes);
+// Zeroes the range (the console clears whole cache lines; here every byte).
+void DCZeroRange(void* start, u32 bytes);

@@ -22,7 +22,16 @@
 #include "engine/animation/MarrowFile.h"
 #include "engine/animation/MarrowResourceManager.h"
 #include "engine/device/DeviceTestSupport.h"
+#include "engine/models/GimgMesh.h"
+#include "engine/models/GimgModel.h"
+#include "engine/models/GimgModelGroup.h"
+#include "engine/models/GimgOption.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/MaterialShaderAssembly.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/ShaderMaterial.h"
 #include "engine/textures/TextureManager.h"
+#include "game/scenefx/MaterialLoader.h"
 #include "game/BringUpApplication.h"
 #include "game/DemoDisc.h"
 #include "game/GameEnvironment.h"
@@ -71,6 +80,9 @@ protected:
         DVDSetRoot(kDisc.c_str());
         FileSystem::Instance()->Init();
         TextureManager::Instance()->Init();
+        ShaderManager::Instance()->Init();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        MaterialShaderAssembly::Init();
         Marrow::Init();
         environment.Init();
         DemoDisc::MountArchive();
@@ -78,6 +90,9 @@ protected:
     void TearDown() override {
         environment.Exit();
         Marrow::Exit();
+        MaterialShaderAssembly::Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        ShaderManager::Instance()->Exit();
         TextureManager::Instance()->Exit();
         FileSystem::Instance()->Exit();
         DeviceTest::TearDown();
@@ -165,6 +180,40 @@ TEST_F(DemoDiscFilesTest, ArmLoadsFromThePackedImageWithATrackGroupForItsModel) 
     EXPECT_TRUE(plain->IsLoaded());
     EXPECT_EQ(1u, plain->GetAnimationDataCount());
     plain->RemoveReference();
+}
+
+// Floor and crate, each under its own material whose texture is the disc's
+// checker or the archive's crate, and the light's direction.
+TEST_F(DemoDiscFilesTest, ModelGroupImportsWithItsTwoMaterials) {
+    TextureBase<TextureImpl>* checker = DemoDisc::LoadTexture(DemoDisc::kChecker, TextureManager::MIPMAP_BUILD);
+    TextureBase<TextureImpl>* crate = DemoDisc::LoadTexture(DemoDisc::kCrate, TextureManager::MIPMAP_BUILD);
+    {
+        MaterialLoader materials(DemoDisc::kTextureFolder);
+        GimgModelGroup* group = DemoDisc::LoadModelGroup(DemoDisc::kModels);
+        ASSERT_EQ(1u, group->models.size());
+        const GimgModel* model = group->models[0];
+        ASSERT_EQ(2u, model->meshes.size());
+        struct Row {
+            const char* mesh;
+            TextureBase<TextureImpl>* texture;
+        };
+        const Row rows[] = {{"Floor", checker}, {"Crate", crate}};
+        for (u32 i = 0; i < 2; ++i) {
+            const GimgMesh* mesh = model->meshes[i];
+            EXPECT_STREQ(rows[i].mesh, mesh->name.c_str());
+            ASSERT_EQ(1u, mesh->batches.size()) << rows[i].mesh;
+            ASSERT_NE(nullptr, mesh->batches[0].material) << rows[i].mesh;
+            ASSERT_NE(nullptr, mesh->batches[0].shader) << rows[i].mesh;
+            EXPECT_EQ(rows[i].texture, mesh->batches[0].material->GetTexture(0)) << rows[i].mesh;
+        }
+        EXPECT_NE(model->meshes[0]->batches[0].material, model->meshes[1]->batches[0].material);
+        ASSERT_EQ(1u, group->options.size());
+        EXPECT_EQ(0u, group->options[0]->type);
+        EXPECT_LT(group->options[0]->y, 0.0f);  // the light shines down
+        delete group;
+    }
+    checker->RemoveReference();
+    crate->RemoveReference();
 }
 
 }  // namespace

@@ -171,6 +171,37 @@ TEST(DumpFramesTest, FloorShowsTheCheckerAndTheCrateTheArchivesPicture) {
     std::filesystem::remove_all(dir);
 }
 
+// The arm plays its animation: its pixels move between two frames while the
+// floor's, in front of it, stay as they were.
+TEST(DumpFramesTest, ArmMovesWhileTheFloorStaysStill) {
+    const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_arm");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(0, std::system(Fitness("--headless --frames 40 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
+    unsigned width = 0, height = 0;
+    const std::vector<unsigned char> early = ReadRgb(dir / "frame_00010.png", width, height);
+    const std::vector<unsigned char> late = ReadRgb(dir / "frame_00040.png", width, height);
+    ASSERT_FALSE(early.empty());
+    ASSERT_EQ(early.size(), late.size());
+    auto changed = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+        int n = 0;
+        for (unsigned y = y0; y < y1; ++y) {
+            for (unsigned x = x0; x < x1; ++x) {
+                const size_t i = (size_t(y) * width + x) * 3;
+                n += early[i] != late[i] || early[i + 1] != late[i + 1] || early[i + 2] != late[i + 2];
+            }
+        }
+        return n;
+    };
+    // The arm stands left of the middle; the bottom rows hold only floor.
+    EXPECT_GT(changed(60, 160, 220, 340), 400);
+    EXPECT_EQ(0, changed(0, height - 60, width, height));
+    // Its skin is there in both frames: it bends, it does not vanish.
+    const Rgb skin = Of(demopictures::kArmSkin);
+    EXPECT_GT(CountNearIn(early, width, 60, 160, 220, 340, skin), 300);
+    EXPECT_GT(CountNearIn(late, width, 60, 160, 220, 340, skin), 300);
+    std::filesystem::remove_all(dir);
+}
+
 // Headless runs take the fixed step and nothing from the clock.
 TEST(DumpFramesTest, TwoHeadlessRunsGiveTheSamePictures) {
     std::vector<std::filesystem::path> dirs;
@@ -210,6 +241,8 @@ TEST(DumpFramesTest, MissingOrBrokenDiscFileIsAFatalErrorNamingIt) {
         {"broken-arm-picture", {}, "common/textures/arm.png", "common/textures/arm.png"},
         {"no-arm", {"wii/characters/arm.mrrz", "wii/characters/arm.mrw"}, nullptr, "characters/arm.mrw"},
         {"broken-arm", {}, "wii/characters/arm.mrrz", "wii/characters/arm.mrrz"},
+        {"no-models", {"wii/models/demo.gimg"}, nullptr, "wii/models/demo.gimg"},
+        {"broken-models", {}, "wii/models/demo.gimg", "wii/models/demo.gimg"},
         {"empty-disc", {"common", "datafiles", "wii"}, nullptr, "datafiles/demo.dat"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,53 @@
+#include "engine/animation/AnimationControl.h"
+
+#include <cstdio>
+
+#include "animation_format/MarrowSamplingExports.h"
+#include "animation_format/runtime/MarrowRuntime.h"
+#include "engine/animation/AnimationSampler.h"
+#include "engine/animation/TrackMask.h"
+
+AnimationControl::AnimationControl(AnimationSampler* sampler, const AnimationData& animation_, TrackMask* mask,
+                                   AnimationControl* next)
+    : animation(animation_), slots(ownSlots) {
+    const marrow_animation* stored = animation.GetItem();
+    s32 group = -1;
+    const bool found = stored && MarrowFindTrackGroupForModel(stored, sampler->GetModel().GetName(), &group) != 0 &&
+                       group >= 0 && group < stored->TrackGroupCount;
+    if (found) {
+        marrow_controlled_animation_builder* builder = MarrowBeginControlledAnimation(0.0f, stored);
+        MarrowSetTrackGroupTarget(builder, group, sampler->GetInstance());
+        MarrowSetTrackGroupAccumulation(builder, group, 2);
+        if (mask) MarrowSetTrackGroupModelMask(builder, group, mask->GetResource());
+        control = MarrowEndControlledAnimation(builder);
+    } else {
+        std::fprintf(stderr, "AnimationControl: animation \"%s\" has no track group for model \"%s\"\n",
+                     stored && stored->Name ? stored->Name : "", sampler->GetModel().GetName());
+    }
+    if (void** runtimeSlots = MarrowGetControlUserDataArray(control)) slots = runtimeSlots;
+    slots[0] = this;
+    slots[1] = sampler;
+    slots[2] = next;
+    slots[3] = mask;
+    MarrowSetControlClock(control, sampler->clock);
+    MarrowSetControlRawLocalClock(control, 0.0f);
+}
+
+AnimationControl::~AnimationControl() { MarrowFreeControl(control); }
+
+void AnimationControl::SetSpeed(f32 speed) { MarrowSetControlSpeed(control, speed); }
+f32 AnimationControl::GetSpeed() const { return MarrowGetControlSpeed(control); }
+void AnimationControl::SetWeight(f32 weight) { MarrowSetControlWeight(control, weight); }
+f32 AnimationControl::GetWeight() const { return MarrowGetControlWeight(control); }
+void AnimationControl::SetLoopCount(s32 count) { MarrowSetControlLoopCount(control, count); }
+s32 AnimationControl::GetLoopCount() const { return MarrowGetControlLoopCount(control); }
+s32 AnimationControl::GetLoopIndex() const { return MarrowGetControlLoopIndex(control); }
+f32 AnimationControl::GetDuration() const { return MarrowGetControlDuration(control); }
+f32 AnimationControl::GetLocalDuration() const { return MarrowGetControlLocalDuration(control); }
+void AnimationControl::SetLocalClock(f32 seconds) { MarrowSetControlRawLocalClock(control, seconds); }
+f32 AnimationControl::GetLocalClock() const { return MarrowGetControlRawLocalClock(control); }
+
+AnimationControl* AnimationControl::GetNext() const { return static_cast<AnimationControl*>(slots[2]); }
+void AnimationControl::SetNext(AnimationControl* next) { slots[2] = next; }
+AnimationSampler* AnimationControl::GetSampler() const { return static_cast<AnimationSampler*>(slots[1]); }
+TrackMask* AnimationControl::GetMask() const { return static_cast<TrackMask*>(slots[3]); }

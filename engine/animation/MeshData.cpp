@@ -1,0 +1,191 @@
+#include "engine/animation/MeshData.h"
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "animation_format/MarrowExports.h"
+#include "base/files/PathUtil.h"
+#include "engine/animation/MarrowUtil.h"
+#include "engine/device/CommandBuffer.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/models/Mesh.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderMaterial.h"
+
+namespace {
+
+const char* const kTextureKey = "Texture";
+const char* const kShaderKey = "HardwareShader";
+
+void RemoveEntries(MaterialShaderAssembly::Description& description, const char* key) {
+    std::vector<MaterialShaderAssembly::DescriptionEntry>& entries = description.entries;
+    std::vector<MaterialShaderAssembly::DescriptionEntry> kept;
+    kept.reserve(entries.size());
+    for (MaterialShaderAssembly::DescriptionEntry& e : entries) {
+        if (e.key.Compare(String(key)) != 0) kept.push_back(e);
+    }
+    entries.swap(kept);
+}
+
+// The text of a string member named "fileTextureName" (any case) of the extended data.
+const char* FileTextureName(const marrow_material& material) {
+    marrow::variant found{};
+    if (!MarrowFindMatchingMember(material.ExtendedData.Type, material.ExtendedData.Object, "fileTextureName",
+                                  &found) ||
+        !found.Type || found.Type->Type != marrow::StringMember || !found.Object) {
+        return nullptr;
+    }
+    const char* text = nullptr;
+    std::memcpy(&text, found.Object, sizeof text);
+    return text;
+}
+
+void Gather(const marrow_material* material, MaterialShaderAssembly::Description& description,
+            std::set<const marrow_material*>& visited) {
+    if (!material || !visited.insert(material).second || !material->Maps) return;
+    for (s32 i = 0; i < material->MapCount; ++i) {
+        const marrow::material_map& map = material->Maps[i];
+        const marrow_material* sub = map.Map;
+        String usage(map.Usage ? map.Usage : "");
+        usage.ToLower();
+        if (usage.StartsWith(String("hardwareshader")) && sub) {
+            const char* name = sub->Name ? sub->Name : "";
+            description.entries.push_back({String(kShaderKey), String(name), Variant(name)});
+        }
+        if (!MeshData::IsValidMaterialUsage(usage)) {
+            Gather(sub, description, visited);
+        } else if (sub && sub->Texture && sub->Texture->FromFileName) {
+            MeshData::AddTextureDescriptionEntry(usage, String(sub->Texture->FromFileName), description);
+        } else if (sub) {
+            if (const char* text = FileTextureName(*sub)) {
+                MeshData::AddTextureDescriptionEntry(usage, String(text), description);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+const char* MeshData::GetName() const { return GetItem() && GetItem()->Name ? GetItem()->Name : ""; }
+
+u32 MeshData::GetBoneBindingCount() const {
+    const marrow_mesh* m = GetItem();
+    return m && m->BoneBindings && m->BoneBindingCount > 0 ? u32(m->BoneBindingCount) : 0;
+}
+
+const char* MeshData::GetBoneBindingBoneName(u32 i) const {
+    if (i >= GetBoneBindingCount()) return "";
+    const char* name = GetItem()->BoneBindings[i].BoneName;
+    return name ? name : "";
+}
+
+AxisAlignedBox MeshData::GetBoneBindingBoundingBox(u32 i) const {
+    if (i >= GetBoneBindingCount()) return AxisAlignedBox();
+    const marrow::bone_binding& b = GetItem()->BoneBindings[i];
+    return AxisAlignedBox(Vector3(b.OBBMin[0], b.OBBMin[1], b.OBBMin[2]), Vector3(b.OBBMax[0], b.OBBMax[1], b.OBBMax[2]));
+}
+
+bool MeshData::IsRigid() const { return GetItem() && MarrowMeshIsRigid(GetItem()) != 0; }
+
+Mesh* MeshData::CreateMesh(MaterialShaderAssembly::Description& description) const {
+    const marrow_mesh* stored = GetItem();
+    if (!stored) return nullptr;
+    Mesh* mesh = new Mesh();
+    description.meshName = String(GetName());
+    const u32 n = stored->MaterialBindings && stored->MaterialBindingCount > 0 ? u32(stored->MaterialBindingCount) : 0;
+    std::vector<Shader*> shaders(n, nullptr);
+    mesh->materials = new ShaderMaterial*[n]{};
+    mesh->materialCount = n;
+    for (u32 i = 0; i < n; ++i) {
+        InstantiateMaterial(mesh, stored->MaterialBindings[i].Material, mesh->materials[i], shaders[i], description);
+    }
+    mesh->vertexBuffer = MarrowUtil::CreateVertexBuffer(stored->PrimaryVertexData, false);
+    mesh->indexBuffer = nullptr;
+    InstantiateMeshBatches(mesh, shaders.data());
+    description.meshName = String("");
+    for (Shader* shader : shaders) {
+        if (shader) shader->RemoveReference();
+    }
+    return mesh;
+}
+
+void MeshData::InstantiateMaterial(Mesh*, const marrow_material* material, ShaderMaterial*& outMaterial,
+                                   Shader*& outShader, MaterialShaderAssembly::Description& description) const {
+    if (material) {
+        description.materialName = String(material->Name ? material->Name : "");
+        GatherMaterialInfo(material, description);
+    }
+    MaterialShaderAssembly::AssembleFromDescription(description, outMaterial, outShader);
+    ClearTextureDescriptionEntries(description);
+    ClearShaderDescriptionEntries(description);
+    description.materialName = String("");
+}
+
+void MeshData::InstantiateMeshBatches(Mesh* mesh, Shader* const* shaders) const {
+    const marrow_mesh* stored = GetItem();
+    const s32 groupCount = MarrowGetMeshTriangleGroupCount(stored);
+    const marrow::tri_material_group* groups = MarrowGetMeshTriangleGroups(stored);
+    VertexDescription empty;
+    const VertexDescription& layout = mesh->vertexBuffer ? mesh->vertexBuffer->GetDescription() : empty;
+    struct Built {
+        u32 slot;
+        const marrow::tri_material_group* group;
+        CommandBuffer* list;
+    };
+    std::vector<Built> built;
+    for (s32 g = 0; groups && g < groupCount; ++g) {
+        const s32 slot = groups[g].MaterialIndex;
+        if (slot < 0 || u32(slot) >= mesh->materialCount || !mesh->materials[slot] || !shaders[slot]) continue;
+        CommandBuffer* list = MarrowUtil::CreateCommandBuffer(*stored, u32(g), layout);
+        if (!list) continue;  // logged: the group cannot be one list
+        built.push_back({u32(slot), &groups[g], list});
+    }
+    mesh->batchCount = u32(built.size());
+    mesh->batches = new Mesh::Batch[built.size()];
+    for (size_t i = 0; i < built.size(); ++i) {
+        Mesh::Batch& b = mesh->batches[i];
+        b.material = mesh->materials[built[i].slot];
+        b.material->AddReference();
+        b.shader = shaders[built[i].slot];
+        b.shader->AddReference();
+        b.primitiveType = 0x90;
+        b.startIndex = u32(3 * built[i].group->TriFirst);
+        b.indexCount = u32(built[i].group->TriCount);
+        b.commandBuffer = built[i].list;
+    }
+    for (u32 i = 0; i < mesh->materialCount; ++i) {
+        if (mesh->materials[i]) mesh->materials[i]->RemoveReference();
+        mesh->materials[i] = nullptr;
+    }
+}
+
+void MeshData::GatherMaterialInfo(const marrow_material* material, MaterialShaderAssembly::Description& description) {
+    std::set<const marrow_material*> visited;
+    Gather(material, description, visited);
+}
+
+bool MeshData::IsValidMaterialUsage(const String& usage) {
+    static const char* const valid[] = {"diffusemap",     "specularmap",     "normalmap",         "color",
+                                        "lightmap",       "decalmap",        "ambient color",     "diffuse color",
+                                        "specular color", "glossiness",      "self-illumination", "filter color",
+                                        "bump",           "reflection",      "refraction",        "displacement",
+                                        "cubemap0"};
+    for (const char* v : valid) {
+        if (usage.StartsWith(String(v))) return true;
+    }
+    return false;
+}
+
+void MeshData::AddTextureDescriptionEntry(const String& usage, const String& path,
+                                          MaterialShaderAssembly::Description& description) {
+    description.entries.push_back({String(kTextureKey), usage, Variant(PathUtil::GetFileName(path))});
+}
+
+void MeshData::ClearTextureDescriptionEntries(MaterialShaderAssembly::Description& description) {
+    RemoveEntries(description, kTextureKey);
+}
+
+void MeshData::ClearShaderDescriptionEntries(MaterialShaderAssembly::Description& description) {
+    RemoveEntries(description, kShaderKey);
+}

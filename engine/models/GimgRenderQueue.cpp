@@ -1,0 +1,196 @@
+#include "engine/models/GimgRenderQueue.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "base/core/FatalError.h"
+#include "engine/device/RendererInterface.h"
+#include "engine/models/DefaultGimgBatchTypeHandler.h"
+#include "engine/models/GimgMesh.h"
+#include "engine/models/GimgModel.h"
+#include "engine/models/GimgModelGroup.h"
+#include "engine/render/Frustum.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/Renderer.h"
+
+namespace {
+
+// The outside half of Frustum::Intersects: all the pass needs.
+bool Outside(const Frustum& frustum, const AxisAlignedBox& box) {
+    for (const Vector4& plane : frustum.planes) {
+        if (Frustum::IsOutsidePlane(box, plane)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+GimgRenderQueue::GimgRenderQueue() : handlers(kMaxHandlers) {
+    priorityOrder.reserve(16);
+    defaultHandler = new DefaultGimgBatchTypeHandler();
+    RegisterTypeHandler(defaultHandler);
+}
+
+GimgRenderQueue::~GimgRenderQueue() {
+    std::vector<GimgBatchTypeHandler*> registered;
+    for (auto it = handlers.Begin(); it != handlers.End(); ++it) registered.push_back(it.GetKey());
+    for (GimgBatchTypeHandler* h : registered) RemoveTypeHandler(h);
+    delete defaultHandler;
+}
+
+void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
+    if (handler != defaultHandler) NoteMainThread();
+    if (handler == nullptr || handlers.Contains(handler)) return;
+    // The table's probing would never end once every slot is taken.
+    if (handlers.GetNumEntries() >= kMaxHandlers) {
+        FatalError("GimgRenderQueue: more than %u batch type handlers", kMaxHandlers);
+        return;
+    }
+    EntryList* list = new EntryList();
+    list->reserve(32);
+    handlers.Add(handler, list);
+    if (currentHandler == nullptr) {
+        currentHandler = handler;
+        currentEntries = list;
+        sortKeys.clear();
+    }
+    priorityOrder.push_back(handler);
+    ForceUpdatePriorityQueue();
+}
+
+void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
+    if (handler != nullptr && handlers.Contains(handler)) {
+        EntryList* list = handlers[handler];
+        if (list == currentEntries) {
+            sortKeys.clear();
+            currentEntries = nullptr;
+        }
+        if (handler == currentHandler) currentHandler = nullptr;
+        delete list;
+        handlers.Remove(handler);
+    }
+    ForceUpdatePriorityQueue();
+}
+
+void GimgRenderQueue::ForceUpdatePriorityQueue() {
+    // Keep the order handlers came in, so equal priorities stay in registration order.
+    std::erase_if(priorityOrder, [this](GimgBatchTypeHandler* h) { return !handlers.Contains(h); });
+    for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
+        if (std::find(priorityOrder.begin(), priorityOrder.end(), it.GetKey()) == priorityOrder.end()) {
+            priorityOrder.push_back(it.GetKey());
+        }
+    }
+    std::stable_sort(priorityOrder.begin(), priorityOrder.end(), &PriorityCompare);
+}
+
+bool GimgRenderQueue::PriorityCompare(const GimgBatchTypeHandler* a, const GimgBatchTypeHandler* b) {
+    return a->GetPriority() < b->GetPriority();
+}
+
+void GimgRenderQueue::Filter(const GimgModelGroup& group, GimgBatchTypeHandler* handler) {
+    NoteMainThread();
+    if (handler != nullptr && !handlers.Contains(handler)) return;
+    for (const GimgModel* model : group.models) {
+        for (GimgMesh* mesh : model->meshes) {
+            GimgBatchTypeHandler* target = handler;
+            if (target == nullptr) {
+                for (GimgBatchTypeHandler* h : priorityOrder) {
+                    if (h->IsType(mesh)) {
+                        target = h;
+                        break;
+                    }
+                }
+            }
+            if (target == nullptr && handlers.Contains(defaultHandler)) target = defaultHandler;
+            if (target != nullptr) mesh->FilterBatches(*handlers[target]);
+        }
+    }
+}
+
+void GimgRenderQueue::Remove(const GimgModelGroup& group) {
+    std::vector<const GimgMesh*> meshes;
+    for (const GimgModel* model : group.models) meshes.insert(meshes.end(), model->meshes.begin(), model->meshes.end());
+    if (meshes.empty()) return;  // a group that never loaded may die anywhere
+    assert(OnMainThread() && "GimgRenderQueue::Remove: model groups leave the queue on the main thread");
+    std::sort(meshes.begin(), meshes.end());
+    for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
+        std::erase_if(*it.GetValue(), [&meshes](const RenderEntry& e) {
+            return std::binary_search(meshes.begin(), meshes.end(), e.mesh);
+        });
+    }
+    sortKeys.clear();
+    sortKeys.shrink_to_fit();
+}
+
+void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
+    if (handler == nullptr || !handlers.Contains(handler)) return;
+    currentHandler = handler;
+    currentEntries = handlers[handler];
+    Queue();
+}
+
+void GimgRenderQueue::Queue() {
+    NoteMainThread();
+    if (currentHandler == nullptr || currentEntries == nullptr || currentEntries->empty()) return;
+    const RenderEngine* engine = RenderEngine::Instance();
+    const Matrix4& view = engine->GetViewMatrix();
+    Frustum frustum;
+    frustum.FromViewProjectionMatrix(view, engine->GetProjectionMatrix());
+    sortKeys.clear();
+    const EntryList& entries = *currentEntries;
+    for (u32 i = 0; i < entries.size(); ++i) {
+        // Static scenery is stored in world coordinates: the mesh's box as it is.
+        const AxisAlignedBox& box = entries[i].mesh->boundingBox;
+        if (Outside(frustum, box)) continue;
+        const Vector3 centre = box.min + (box.max - box.min) * 0.5f;
+        const Vector3 p = view * centre;
+        sortKeys.push_back({i, p.Dot(p)});
+    }
+    if (currentHandler->RequiresSorting()) {
+        // Ties broken by list position: as stable as stable_sort, without its buffer.
+        if (currentHandler->SortFrontToBack()) {
+            std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) {
+                return SortFrontToBack(a, b) || (a.distance == b.distance && a.index < b.index);
+            });
+        } else {
+            std::sort(sortKeys.begin(), sortKeys.end(), [](const SortKey& a, const SortKey& b) {
+                return SortBackToFront(a, b) || (a.distance == b.distance && a.index < b.index);
+            });
+        }
+    }
+    if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
+}
+
+void GimgRenderQueue::Render(RendererInterface* renderer) const {
+    if (currentHandler == nullptr || currentEntries == nullptr || renderer == nullptr) return;
+    RenderEngine* engine = RenderEngine::Instance();
+    currentHandler->PreRender();
+    for (const SortKey& key : sortKeys) {
+        if (key.index >= currentEntries->size()) continue;
+        const RenderEntry& e = (*currentEntries)[key.index];
+        if (e.shader == nullptr || e.material == nullptr) continue;
+        if (currentHandler->usesPerMesh) {
+            Matrix4 world = Matrix4::IDENTITY;
+            currentHandler->PerMesh(e, world);
+            engine->PushWorldMatrix(world);
+        } else {
+            engine->PushWorldMatrix(*e.world * engine->GetWorldMatrix());
+        }
+        renderer->RenderPrimitives(e.shader, e.material, e.drawCall);
+        engine->PopWorldMatrix();
+    }
+    currentHandler->PostRender();
+}
+
+const GimgRenderQueue::EntryList* GimgRenderQueue::GetEntries(GimgBatchTypeHandler* handler) const {
+    return handler != nullptr && handlers.Contains(handler) ? const_cast<decltype(handlers)&>(handlers)[handler]
+                                                             : nullptr;
+}
+
+void GimgRenderQueue::NoteMainThread() {
+    if (mainThread == std::thread::id()) mainThread = std::this_thread::get_id();
+}
+
+bool GimgRenderQueue::OnMainThread() const {
+    return mainThread == std::thread::id() || mainThread == std::this_thread::get_id();
+}

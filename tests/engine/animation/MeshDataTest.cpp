@@ -1,0 +1,316 @@
+// Meshes and models built from animation files: the material descriptions
+// handed to the assembly, batches per triangle group, rigid meshes, skinning
+// read back from the vertex buffer, and boxes in rest and posed skeletons.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationControl.h"
+#include "engine/animation/MarrowUtil.h"
+#include "engine/animation/MeshData.h"
+#include "engine/animation/ModelData.h"
+#include "engine/animation/ModelMeshBinding.h"
+#include "engine/animation/WorldPose.h"
+#include "engine/device/CommandBuffer.h"
+#include "engine/device/CommandBufferImpl.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/models/Mesh.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderMaterial.h"
+#include "tests/engine/animation/AnimationTestSupport.h"
+
+namespace {
+
+// Materials reach each other through maps, with a cycle (Loop A <-> B) and a
+// material that maps to itself (blend).
+const char* const MaterialDescription = R"(<marrow>
+  <texture name="woodTex" file="art/textures/wood.png"/>
+  <texture name="bumpTex" file="maps/bump.tga"/>
+  <texture name="ownTex" file="own.png"/>
+  <material name="wood" texture="woodTex"/>
+  <material name="bumpy" texture="bumpTex"/>
+  <material name="named"><extended name="FileTextureName" value="dir/fromExtended.png"/></material>
+  <material name="shader"><map usage="diffusemap" material="named"/></material>
+  <material name="blend" texture="ownTex">
+    <map usage="Diffuse Color" material="wood"/><map usage="Blend" material="blend"/>
+  </material>
+  <material name="loopA"><map usage="Mix" material="loopB"/></material>
+  <material name="loopB"><map usage="Mix" material="loopA"/></material>
+  <material name="Body">
+    <map usage="Diffuse Color" material="wood"/>
+    <map usage="HardwareShader.skin" material="shader"/>
+    <map usage="Blend" material="blend"/>
+    <map usage="bump" material="bumpy"/>
+    <map usage="Specular Level" material="loopA"/>
+  </material>
+  <material name="none"/>
+  <skeleton name="Arm">
+    <bone name="root"/>
+    <bone name="elbow" parent="root" position="1 0 0"/>
+  </skeleton>
+  <mesh name="Skin" members="Position Normal BoneWeights BoneIndices">
+    <vertex Position="0.5 0 0" Normal="0 1 0" BoneWeights="255 0 0 0" BoneIndices="0 0 0 0"/>
+    <vertex Position="1.5 0 0" Normal="0 1 0" BoneWeights="255 0 0 0" BoneIndices="1 0 0 0"/>
+    <vertex Position="1 0.2 0" Normal="0 1 0" BoneWeights="128 127 0 0" BoneIndices="0 1 0 0"/>
+    <vertex Position="2 0 0" Normal="0 0 1" BoneWeights="255 0 0 0" BoneIndices="1 0 0 0"/>
+    <bind bone="root" min="0 -0.1 -0.1" max="1 0.1 0.1"/>
+    <bind bone="elbow" min="0 -0.1 -0.1" max="1 0.1 0.1"/>
+    <triangles material="0" indices="0 1 2"/>
+    <triangles material="1" indices="1 3 2"/>
+    <triangles material="1" indices="0 2 3 3 2 1"/>
+    <triangles material="5" indices="0 1 3"/>
+    <material name="none"/>
+    <material name="Body"/>
+  </mesh>
+  <mesh name="Hand" members="Position">
+    <vertex Position="0 0 0"/><vertex Position="0.1 0 0"/><vertex Position="0 0.1 0"/>
+    <bind bone="elbow"/>
+    <triangles indices="0 1 2"/>
+    <material name="wood"/>
+  </mesh>
+  <mesh name="Ghost" members="Position">
+    <vertex Position="0 0 0"/><vertex Position="0.1 0 0"/><vertex Position="0 0.1 0"/>
+    <bind bone="nobody"/>
+    <triangles indices="0 1 2"/>
+    <material name="wood"/>
+  </mesh>
+  <model name="Arm" skeleton="Arm"><mesh name="Skin"/><mesh name="Hand"/><mesh name="Ghost"/></model>
+  <model name="Placed" skeleton="Arm" position="0 5 0"><mesh name="Skin"/></model>
+  <animation name="bend" duration="1">
+    <group name="arm">
+      <track bone="elbow">
+        <key time="0" position="1 0 0" orientation="0 0 0 1"/>
+        <key time="1" position="1 1 0" orientation="0 0 0.70710678 0.70710678"/>
+      </track>
+    </group>
+  </animation>
+</marrow>)";
+
+struct Recorded {
+    std::string model, mesh, material;
+    std::vector<std::string> entries;  // key|name|value
+};
+std::vector<Recorded> recorded;
+
+std::string ValueText(const Variant& v) {
+    if (v.GetType() == typeid(String)) return v.Get<String>().c_str();
+    if (v.GetType() == typeid(const char*)) return v.Get<const char*>();
+    return "?";
+}
+
+// Records every description; the material "none" gets no material.
+bool Record(const MaterialShaderAssembly::Description& d, ShaderMaterial*& material, Shader*& shader) {
+    Recorded r{d.modelName.c_str(), d.meshName.c_str(), d.materialName.c_str(), {}};
+    for (const auto& e : d.entries) {
+        r.entries.push_back(std::string(e.key.c_str()) + "|" + e.name.c_str() + "|" + ValueText(e.value));
+    }
+    recorded.push_back(r);
+    shader = new Shader();
+    material = r.material == "none" ? nullptr : new ShaderMaterial("MeshDataTestMaterial");
+    return true;
+}
+
+class MeshDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MarrowUtil::Init();
+        MaterialShaderAssembly::Init();
+        MaterialShaderAssembly::AddAssemblyCallback(&callback);
+        recorded.clear();
+        file = animationtest::LoadDescription(MaterialDescription);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->GetModelDataCount(), 2u);
+        model = file->GetModelData(0);
+        placed = file->GetModelData(1);
+    }
+    void TearDown() override {
+        model = ModelData();
+        placed = ModelData();
+        if (file) file->RemoveReference();
+        MaterialShaderAssembly::Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+    }
+
+    static std::vector<u8> ListBytes(const Mesh::Batch& b) {
+        const CommandBufferImpl* impl = b.commandBuffer->GetImpl();
+        return std::vector<u8>(impl->GetData(), impl->GetData() + 12);
+    }
+    static std::vector<Vector3> Read(VertexBuffer* vb, AttributeDescription::Usage usage) {
+        vb->Lock(0, 0, VERTEX_BUFFER_LOCK_READ);
+        AttributeStream<Vector3> s = vb->GetAttributeStream<Vector3>(usage, 0);
+        std::vector<Vector3> out;
+        for (u32 i = 0; i < vb->GetLockedCount(); ++i) out.push_back(s.Get(i));
+        vb->Unlock();
+        return out;
+    }
+
+    MaterialShaderAssembly::Callback callback{&Record};
+    MarrowFile* file = nullptr;
+    ModelData model, placed;
+};
+
+void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+void ExpectBox(const AxisAlignedBox& box, const Vector3& lo, const Vector3& hi) {
+    ExpectNear(box.min, lo, "min");
+    ExpectNear(box.max, hi, "max");
+}
+
+}  // namespace
+
+TEST_F(MeshDataTest, MaterialDescriptionsGatheredThroughTheMaps) {
+    MaterialShaderAssembly::Description d;
+    d.modelName = String("Arm");
+    d.entries.push_back({String("Other"), String("kept"), Variant(String("yes"))});
+    Mesh* mesh = model.GetMeshData(0).CreateMesh(d);
+    ASSERT_EQ(recorded.size(), 2u);
+    EXPECT_EQ(recorded[0].material, "none");
+    EXPECT_EQ(recorded[0].entries, std::vector<std::string>({"Other|kept|yes"}));
+    const Recorded& body = recorded[1];
+    EXPECT_EQ(body.model, "Arm");
+    EXPECT_EQ(body.mesh, "Skin");
+    EXPECT_EQ(body.material, "Body");
+    EXPECT_EQ(body.entries, std::vector<std::string>({
+                                "Other|kept|yes",
+                                "Texture|diffuse color|wood.png",
+                                "HardwareShader|shader|shader",
+                                "Texture|diffusemap|fromExtended.png",
+                                "Texture|diffuse color|wood.png",  // through blend; its own texture is not taken
+                                "Texture|bump|bump.tga",
+                                // "specular level" is no texture usage: loopA and loopB end
+                            }));
+    // Afterwards only the caller's entries are left, and the names are cleared.
+    ASSERT_EQ(d.entries.size(), 1u);
+    EXPECT_STREQ(d.entries[0].key.c_str(), "Other");
+    EXPECT_STREQ(d.meshName.c_str(), "");
+    EXPECT_STREQ(d.materialName.c_str(), "");
+    delete mesh;
+}
+
+TEST_F(MeshDataTest, ValidUsagesAreTestedByPrefix) {
+    const std::pair<const char*, bool> cases[] = {{"diffusemap2", true}, {"color", true},       {"colour", false},
+                                                  {"bump map", true},    {"cubemap0", true},    {"cubemap1", false},
+                                                  {"self-illumination", true}, {"specular level", false}, {"", false}};
+    for (auto [usage, valid] : cases) EXPECT_EQ(MeshData::IsValidMaterialUsage(String(usage)), valid) << usage;
+}
+
+// Groups: 0 has the material the assembly refused, 1 and 2 share "Body",
+// 3 names a slot the mesh lacks. Two batches, each drawing its own group.
+TEST_F(MeshDataTest, OneBatchPerGroupWithAMaterial) {
+    MaterialShaderAssembly::Description d;
+    Mesh* mesh = model.GetMeshData(0).CreateMesh(d);
+    ASSERT_EQ(mesh->batchCount, 2u);
+    EXPECT_EQ(mesh->materialCount, 2u);
+    EXPECT_EQ(mesh->materials[0], nullptr);
+    EXPECT_EQ(mesh->materials[1], nullptr);
+    EXPECT_EQ(mesh->indexBuffer, nullptr);
+    const Mesh::Batch& a = mesh->batches[0];
+    const Mesh::Batch& b = mesh->batches[1];
+    EXPECT_EQ(a.material, b.material);
+    EXPECT_EQ(a.material->GetReferenceCount(), 2);  // one per batch
+    EXPECT_EQ(a.shader->GetReferenceCount(), 2);
+    EXPECT_EQ(a.primitiveType, 0x90u);
+    EXPECT_EQ(a.startIndex, 3u);
+    EXPECT_EQ(a.indexCount, 1u);
+    EXPECT_EQ(b.startIndex, 6u);
+    EXPECT_EQ(b.indexCount, 2u);
+    // Position and normal are drawn: two indices per vertex.
+    EXPECT_EQ(ListBytes(a), std::vector<u8>({0x90, 0, 3, 0, 1, 0, 1, 0, 3, 0, 3, 0}));
+    EXPECT_EQ(ListBytes(b), std::vector<u8>({0x90, 0, 6, 0, 0, 0, 0, 0, 2, 0, 2, 0}));
+    EXPECT_EQ(mesh->vertexBuffer->GetDescription().GetAttributeCount(), 2u);
+    delete mesh;
+}
+
+TEST_F(MeshDataTest, HandlesAndQueries) {
+    EXPECT_STREQ(model.GetName(), "Arm");
+    EXPECT_EQ(model.GetBoneCount(), 2u);
+    EXPECT_EQ(model.FindBoneIndex("elbow"), 1);
+    EXPECT_EQ(model.FindBoneIndex("Elbow"), -1);
+    ASSERT_EQ(model.GetMeshDataCount(), 3u);
+    const MeshData skin = model.GetMeshData(0);
+    EXPECT_EQ(skin.GetBoneBindingCount(), 2u);
+    EXPECT_STREQ(skin.GetBoneBindingBoneName(1), "elbow");
+    EXPECT_FALSE(skin.IsRigid());
+    EXPECT_TRUE(model.GetMeshData(1).IsRigid());
+    EXPECT_EQ(model.GetMeshData(7).GetItem(), nullptr);
+    EXPECT_GE(file->GetReferenceCount(), 2);  // handles keep the file
+}
+
+TEST_F(MeshDataTest, RestPoseBoxesWithAndWithoutPlacement) {
+    const MeshData skin = model.GetMeshData(0);
+    ExpectBox(model.ComputeBoundingBox(skin), Vector3(0, -0.1f, -0.1f), Vector3(2, 0.1f, 0.1f));
+    ExpectBox(placed.ComputeBoundingBox(skin), Vector3(0, 4.9f, -0.1f), Vector3(2, 5.1f, 0.1f));
+    // The ghost's bone is missing: nothing grows.
+    const AxisAlignedBox none = model.ComputeBoundingBox(model.GetMeshData(2));
+    EXPECT_GT(none.min.x, none.max.x);
+    Model* m = model.CreateModel();
+    ASSERT_EQ(m->meshes.size(), 3u);
+    ExpectBox(m->boundingBox, Vector3(0, -0.1f, -0.1f), Vector3(2, 0.1f, 0.1f));
+    delete m;
+}
+
+// The elbow turns 90 degrees about z and rises by 1 over one second; the
+// root stays. Each vertex is the weighted sum of its bones' rest-to-posed maps.
+TEST_F(MeshDataTest, TwoBoneBendSkinnedIntoTheVertexBuffer) {
+    AnimatedModel* animated = model.CreateAnimatedModel(nullptr, nullptr);
+    ASSERT_EQ(animated->meshes.size(), 3u);
+    AnimationData bend = file->GetAnimationData(0);
+    ASSERT_TRUE(bend.HasTrackGroupForModel(model));
+    animated->PlayAnimation(bend, nullptr);
+    const std::vector<Vector3> rest = {{0.5f, 0, 0}, {1.5f, 0, 0}, {1, 0.2f, 0}, {2, 0, 0}};
+    for (float t : {0.5f, 0.5f}) {
+        animated->Update(t);
+        const float angle = float(M_PI / 2) * animated->clock;
+        const float c = std::cos(angle), s = std::sin(angle);
+        const Vector3 elbow(1, animated->clock, 0);  // the elbow's posed place; rest at (1, 0, 0)
+        auto posed = [&](const Vector3& p) {
+            const Vector3 d(p.x - 1, p.y, p.z);
+            return Vector3(elbow.x + c * d.x - s * d.y, elbow.y + s * d.x + c * d.y, d.z);
+        };
+        const float w0 = 128 / 255.0f, w1 = 127 / 255.0f;
+        const Vector3 mixed = posed(rest[2]);
+        const std::vector<Vector3> expected = {
+            rest[0], posed(rest[1]),
+            Vector3(w0 * rest[2].x + w1 * mixed.x, w0 * rest[2].y + w1 * mixed.y, 0), posed(rest[3])};
+        const std::vector<Vector3> got = Read(animated->meshes[0]->vertexBuffer, AttributeDescription::USAGE_POSITION);
+        ASSERT_EQ(got.size(), 4u);
+        for (u32 i = 0; i < 4; ++i) ExpectNear(got[i], expected[i], "position");
+        const std::vector<Vector3> normals = Read(animated->meshes[0]->vertexBuffer, AttributeDescription::USAGE_NORMAL);
+        ExpectNear(normals[0], Vector3(0, 1, 0), "root normal");
+        ExpectNear(normals[1], Vector3(-s, c, 0), "elbow normal");
+        ExpectNear(normals[3], Vector3(0, 0, 1), "normal along the axis");
+    }
+    // Rigid meshes: the hand follows the elbow's rest-to-posed map; the ghost stays.
+    const Matrix4& hand = animated->meshes[1]->matrix;
+    ExpectNear(hand * Vector3(1, 0, 0), Vector3(1, 1, 0), "hand at the elbow");
+    ExpectNear(hand * Vector3(2, 0, 0), Vector3(1, 2, 0), "hand turned");
+    EXPECT_EQ(animated->meshes[2]->matrix, Matrix4::IDENTITY);
+    // The posed box: the root's bind as it was, the elbow's turned up from (1, 1).
+    animated->ComputeBoundingBox();
+    ExpectBox(animated->boundingBox, Vector3(0, -0.1f, -0.1f), Vector3(1.1f, 2.0f, 0.1f));
+    delete animated;
+}
+
+// A vertex buffer smaller than the stored mesh takes only its own vertices.
+TEST_F(MeshDataTest, SkinningWritesNoMoreThanTheBufferHolds) {
+    AnimatedModel* animated = model.CreateAnimatedModel(nullptr, nullptr);
+    Mesh* skin = animated->meshes[0];
+    const VertexDescription layout = skin->vertexBuffer->GetDescription();
+    skin->vertexBuffer->RemoveReference();
+    skin->vertexBuffer = new VertexBuffer(layout, 2, VERTEX_BUFFER_USAGE_DYNAMIC, false);
+    animated->PlayAnimation(file->GetAnimationData(0), nullptr);
+    animated->Update(1.0f);
+    const std::vector<Vector3> got = Read(skin->vertexBuffer, AttributeDescription::USAGE_POSITION);
+    ASSERT_EQ(got.size(), 2u);
+    ExpectNear(got[0], Vector3(0.5f, 0, 0), "root vertex");
+    ExpectNear(got[1], Vector3(1, 1.5f, 0), "elbow vertex");
+    delete animated;
+}
