@@ -29,7 +29,6 @@
 #include "engine/models/GimgModelGroup.h"
 #include "engine/models/GimgRenderQueue.h"
 #include "game/DemoDisc.h"
-#include "game/GameEnvironment.h"
 #include "platform/gx/GX.h"
 
 namespace {
@@ -47,7 +46,7 @@ struct SceneState {
     TextureBase<TextureImpl>* checker = nullptr;
     TextureBase<TextureImpl>* crate = nullptr;
     TextureBase<TextureImpl>* skin = nullptr;
-    ShaderMaterial* skinMaterial = nullptr;   // the arm's picture, on the turning cubes
+    ShaderMaterial* skinMaterial = nullptr;   // the arm's picture, on the glass and the inset's cube
     Shader* shader = nullptr;                 // TextureColorShader
     GimgModelGroup* models = nullptr;         // floor and crate, filed with the default handler
     AnimatedModel* arm = nullptr;             // playing its animation without end
