@@ -23,6 +23,8 @@
 #include "engine/frame/HalcyrumResources.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/frame/TimeInfo.h"
+#include "engine/input/InputMapperHalcyrum.h"
+#include "engine/input/MouseCursor.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/device/RenderImmediate.h"
 #include "engine/render/Render2D.h"
@@ -235,11 +237,11 @@ void HalcyrumApplication::SeedRandom() {
     }
 }
 
-// The engine's mapper "halcyrum" is registered after "default" once it exists.
 void HalcyrumApplication::StartInputController() {
     InputController* controller = InputController::Instance();
     controller->Init();
     controller->RegisterInputMapper("default", new InputMapperDefault());
+    controller->RegisterInputMapper("halcyrum", new InputMapperHalcyrum());
 }
 
 void HalcyrumApplication::StartTexturesAndShaders() {
@@ -269,8 +271,10 @@ void HalcyrumApplication::StartMarrow() {
     MarrowUtil::Init();
 }
 
-// The mouse cursor joins after the render engine once it exists.
-void HalcyrumApplication::StartRenderEngineAndCursor() { RenderEngine::Instance()->Init(); }
+void HalcyrumApplication::StartRenderEngineAndCursor() {
+    RenderEngine::Instance()->Init();
+    MouseCursor::Instance()->Init();
+}
 
 void HalcyrumApplication::InstallFatalErrorHandler() {}
 
@@ -283,6 +287,7 @@ void HalcyrumApplication::RemoveOutOfMemoryCallback() { MemoryAllocation::outOfM
 // Mouse cursor, render engine, animation utilities and runtime, materials,
 // renderers, text and debug font displays, shaders, textures: reverse order.
 void HalcyrumApplication::StopRenderServices() {
+    MouseCursor::Instance()->Exit();
     RenderEngine::Instance()->Exit();
     MarrowUtil::Exit();
     MaterialShaderAssembly::Exit();
@@ -294,9 +299,9 @@ void HalcyrumApplication::StopRenderServices() {
     TextureManager::Instance()->Exit();
 }
 
-// "halcyrum" goes first once it exists.
 void HalcyrumApplication::StopInputController() {
     InputController* controller = InputController::Instance();
+    controller->UnregisterInputMapper("halcyrum");
     controller->UnregisterInputMapper("default");
     controller->Exit();
 }
@@ -329,7 +334,7 @@ void HalcyrumApplication::ClearToBlack() {
 
 void HalcyrumApplication::UpdateOrthographicCamera(float timeStep) { orthographicCamera->Update(timeStep); }
 
-void HalcyrumApplication::UpdateMouseCursor(float) {}
+void HalcyrumApplication::UpdateMouseCursor(float timeStep) { MouseCursor::Instance()->Update(timeStep); }
 
 // The render device's critical section.
 void HalcyrumApplication::LockRenderDevice() { RenderDevice::Instance()->GetCriticalSection().Lock(); }

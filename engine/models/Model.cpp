@@ -1,9 +1,9 @@
 #include "engine/models/Model.h"
 
-#include "engine/device/Renderer.h"
 #include "engine/device/RendererInterface.h"
 #include "engine/models/Mesh.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/render/Renderer.h"
 
 Model::Model() = default;
 

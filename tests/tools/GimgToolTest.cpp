@@ -194,6 +194,8 @@ TEST(GimgToolTest, BadDescriptionsExitOne) {
                         "<attribute usage='10' type='0' count='3' values='0 0 1'/>"
                         "<batch material='m' triangles='0 0 0'/></mesh></model></gimg>"},
         {"typo", "<gimg><modle name='a'/></gimg>"},
+        {"attribute without usage", "<gimg><model name='a'><mesh name='b'>"
+                                    "<attribute type='0' count='3' values='0 0 0'/></mesh></model></gimg>"},
         {"option without value", "<gimg><option type='0'/></gimg>"},
     };
     const auto dir = tooltest::WorkFolder("gimg_tool_bad");

@@ -219,6 +219,7 @@ private:
         const Attribute* position = nullptr;
         for (const XmlElement* a : Children(e, "attribute")) {
             Attribute at;
+            for (const char* required : {"usage", "type", "count"}) Text(*a, required);
             at.usage = s32(Integer(*a, "usage", 0, -3, 0x7FFFFFFF));
             at.type = u32(Integer(*a, "type", 0, 0, 6));
             at.count = u32(Integer(*a, "count", 0, 1, 255));

@@ -347,3 +347,25 @@ TEST_F(MarrowUtilTest, TransformsAndMatrices) {
     EXPECT_NEAR(p.y, 4.0f, 1e-5f);
     EXPECT_NEAR(p.z, 3.0f, 1e-5f);
 }
+
+// Vertex data a file may hold but the conversion cannot read: no data, and a
+// vertex type with a member that is no vertex component (its bytes would be
+// miscounted). Nothing is read; the buffers stay empty.
+TEST_F(MarrowUtilTest, UnreadableVertexDataGivesEmptyBuffers) {
+    VertexBuffer* none = MarrowUtil::CreateVertexBuffer(nullptr, false);
+    EXPECT_EQ(none->GetVertexCount(), 0u);
+    none->RemoveReference();
+
+    const data_type_definition type[] = {DefineMember(StringMember, "Name"),
+                                         DefineMember(Real32Member, "Position", nullptr, 3), EndOfDefinition()};
+    std::vector<u8> stored(2 * (8 + 12), 0x41);
+    marrow_vertex_data data{};
+    data.VertexType = type;
+    data.VertexCount = 2;
+    data.Vertices = stored.data();
+    VertexBuffer* vb = MarrowUtil::CreateVertexBuffer(&data, false);
+    ASSERT_EQ(vb->GetVertexCount(), 2u);
+    const std::vector<u8> bytes = Locked(*vb, 0);
+    for (u8 b : bytes) EXPECT_NE(b, 0x41);
+    vb->RemoveReference();
+}

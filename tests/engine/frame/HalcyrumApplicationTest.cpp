@@ -21,6 +21,8 @@
 #include "platform/wpad/KPAD.h"
 #include "platform/wpad/WPADHost.h"
 
+#include "engine/animation/MarrowUtil.h"
+
 namespace {
 
 // Records every hook; finishes after a given number of updates. Each update
@@ -240,6 +242,14 @@ TEST_F(HalcyrumApplicationTest, ArgumentsAreRecordedInOrder) {
     ASSERT_EQ(before + 2, arguments.size());
     EXPECT_STREQ("fitness", arguments[before].c_str());
     EXPECT_STREQ("--headless", arguments[before + 1].c_str());
+}
+
+// The mesh conversion tables are filled by the frame before the game starts.
+TEST_F(HalcyrumApplicationTest, MeshConversionTablesAreReadyForTheGame) {
+    RecordingApplication user(0);
+    HalcyrumApplication frame(2, kArgs, &user);
+    EXPECT_EQ(MarrowUtil::LookupMemberType(marrow::Real16Member).second, 2u);
+    EXPECT_STREQ(MarrowUtil::GetDataTypeName({AttributeDescription::USAGE_POSITION, 0}).c_str(), "Position");
 }
 
 TEST(HalcyrumApplicationFormatsTest, SettingTextsToCodes) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/device/RendererInterface.h"
 #include "engine/models/Mesh.h"
 #include "engine/models/Model.h"

@@ -9,7 +9,7 @@
 #include "engine/device/BackBuffer.h"
 #include "engine/device/ImmediateRenderer.h"
 #include "engine/models/Mesh.h"
-#include "engine/device/Renderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/device/RenderStatesBuffer.h"
 #include "engine/device/RenderStatesCache.h"
 #include "engine/render/OrthogonalCamera.h"
