@@ -1,38 +1,39 @@
 #include "game/BringUpApplication.h"
 
-#include "base/files/FileSystem.h"
+#include "engine/animation/MarrowFile.h"
+#include "engine/render/Renderer.h"
 #include "engine/frame/TimeInfo.h"
 #include "game/BringUpScene.h"
+#include "game/DemoDisc.h"
+#include "game/MasterSettings.h"
+#include "game/scenefx/MaterialLoader.h"
 #include "platform/host/HostWindow.h"
-
-namespace {
-
-// The engine reads only the back-buffer element of this console.
-const char* const kSettings =
-    "<Config>"
-    "<Halcyrum><Wii><BackBuffer width=\"640\" height=\"480\" vSync=\"true\" format=\"R8G8B8\" "
-    "antiAliasing=\"none\"/></Wii></Halcyrum>"
-    "<Common><GameState name=\"StartupState\"/></Common>"
-    "</Config>";
-
-}  // namespace
 
 BringUpApplication::BringUpApplication(long frames) : frameLimit(frames) {}
 
 void BringUpApplication::Init(const HalcyrumApplication*) {
-    // The platform folder of converted files, as the game's shortcut table has it.
-    FileSystem::Instance()->SetShortcut("[PFP]", "wii");
-    environment.SetupCallbacks();
+    environment.Init();
     environment.SetupLuaPaths();
-    BringUpSceneInit();
+    DemoDisc::MountArchive();
+    Renderer::activeRenderer = &renderer;
+    {
+        // Materials of the models loaded meanwhile take their pictures from here.
+        MaterialLoader materials(DemoDisc::kTextureFolder);
+        arm = DemoDisc::LoadAnimationFile(DemoDisc::kArm);
+        BringUpSceneInit(&renderer, arm);
+    }
 }
 
 void BringUpApplication::Exit() {
     BringUpSceneExit();
-    environment.TeardownCallbacks();
+    if (arm != nullptr) arm->RemoveReference();
+    arm = nullptr;
+    if (Renderer::activeRenderer == &renderer) Renderer::activeRenderer = nullptr;
+    environment.Exit();
 }
 
-void BringUpApplication::Update(float) {
+void BringUpApplication::Update(float timeStep) {
+    BringUpSceneUpdate(timeStep);
     HostPumpEvents();
     if (HostTakePowerOffRequest()) {
         finished = true;
@@ -46,10 +47,10 @@ void BringUpApplication::PrePresent() {}
 
 bool BringUpApplication::IsFinished() const { return finished || (frameLimit >= 0 && framesDone >= frameLimit); }
 
-const char* BringUpApplication::GetProjectPath() const { return ""; }
+const char* BringUpApplication::GetProjectPath() const { return GameEnvironment::projectPath.c_str(); }
 
-const char* BringUpApplication::GetShaderPath() const { return ""; }
+const char* BringUpApplication::GetShaderPath() const { return GameEnvironment::projectPath.c_str(); }
 
-const char* BringUpApplication::GetSettings() const { return kSettings; }
+const char* BringUpApplication::GetSettings() const { return masterSettings; }
 
 void BringUpApplication::SetFinished() { finished = true; }

@@ -1,12 +1,9 @@
 #include "game/BringUpScene.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/math/Matrix4.h"
-#include "base/memory/MemoryAlignment.h"
 #include "engine/device/BackBuffer.h"
-#include "engine/device/CommandBuffer.h"
 #include "engine/device/IndexBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"
@@ -24,13 +21,18 @@
 #include "engine/shaders/TextureColorShaderMaterial.h"
 #include "engine/textures/TextureBase.h"
 #include "engine/textures/TextureManager.h"
+#include "engine/device/RendererInterface.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationControl.h"
+#include "engine/animation/ModelData.h"
+#include "engine/models/DefaultGimgBatchTypeHandler.h"
+#include "engine/models/GimgModelGroup.h"
+#include "engine/models/GimgRenderQueue.h"
+#include "game/DemoDisc.h"
 #include "platform/gx/GX.h"
 
 namespace {
 
-// The build writes this picture onto its disc as a .q5 (tools/bringuptexgen);
-// the missing texture stands in when the disc lacks it.
-constexpr const char* kFloorTexture = "/common/bringup/floor.png";
 constexpr u32 kCubeVertices = 24;
 constexpr u32 kCubeIndices = 36;
 constexpr u32 kInsetWidth = 160;
@@ -39,15 +41,19 @@ constexpr u32 kInsetHeight = 120;
 using Usage = AttributeDescription::Usage;
 
 struct SceneState {
-    TextureBase<TextureImpl>* picture = nullptr;
-    ShaderMaterial* material = nullptr;  // the picture in its diffuse slot
-    Shader* shader = nullptr;            // TextureColorShader
+    RendererInterface* renderer = nullptr;
+    // Checked loads: the model's and the arm's materials share them.
+    TextureBase<TextureImpl>* checker = nullptr;
+    TextureBase<TextureImpl>* crate = nullptr;
+    TextureBase<TextureImpl>* skin = nullptr;
+    ShaderMaterial* skinMaterial = nullptr;   // the arm's picture, on the glass and the inset's cube
+    Shader* shader = nullptr;                 // TextureColorShader
+    GimgModelGroup* models = nullptr;         // floor and crate, filed with the default handler
+    AnimatedModel* arm = nullptr;             // playing its animation without end
     VertexBuffer* cube = nullptr;   // opaque faces
     VertexBuffer* glass = nullptr;  // the same cube, see-through
-    VertexBuffer* floor = nullptr;
     IndexBuffer* cubeIndices = nullptr;   // 16-bit
     IndexBuffer* glassIndices = nullptr;  // 8-bit
-    CommandBuffer* floorList = nullptr;   // a display list of 16-bit indices
     PerspectiveCamera* camera = nullptr;
     OrthogonalCamera* camera2D = nullptr;
     RenderTarget* inset = nullptr;  // a second view of the turning cube, shown in a corner
@@ -103,50 +109,16 @@ IndexBuffer* MakeCubeIndices(unsigned format) {
     return ib;
 }
 
-VertexBuffer* MakeFloor() {
-    static const f32 corners[4][5] = {{-6, 0, -6, 0, 0}, {6, 0, -6, 6, 0}, {6, 0, 6, 6, 6}, {-6, 0, 6, 0, 6}};
-    VertexBuffer* vb = new VertexBuffer(SceneVertex(), 4, VERTEX_BUFFER_USAGE_STATIC, false);
-    vb->Lock(0, 0, VERTEX_BUFFER_LOCK_WRITE);
-    AttributeStream<Vector3> pos = vb->GetAttributeStream<Vector3>(Usage::USAGE_POSITION, 0);
-    AttributeStream<u32> color = vb->GetAttributeStream<u32>(Usage::USAGE_COLOR, 0);
-    AttributeStream<Vector2> tex = vb->GetAttributeStream<Vector2>(Usage::USAGE_TEXCOORD, 0);
-    for (u32 i = 0; i < 4; ++i) {
-        pos.Set(i, Vector3(corners[i][0], corners[i][1], corners[i][2]));
-        color.Set(i, 0xFFFFFFFFu);
-        tex.Set(i, Vector2(corners[i][3], corners[i][4]));
-    }
-    vb->Unlock();
-    return vb;
-}
-
-// One quad of four vertices, each as position, colour and texture indices
-// (16-bit, big-endian), padded with no-ops to 32 bytes.
-CommandBuffer* MakeFloorList() {
-    u8* list = new (MemoryAlignment{32}) u8[32];
-    std::memset(list, 0, 32);
-    u32 n = 0;
-    list[n++] = u8(u32(GX_QUADS) | u32(GX_VTXFMT0));
-    list[n++] = 0;
-    list[n++] = 4;
-    for (u8 v = 0; v < 4; ++v) {
-        for (int attribute = 0; attribute < 3; ++attribute) {
-            list[n++] = 0;
-            list[n++] = v;
-        }
-    }
-    return new CommandBuffer(list, 32, true);
-}
-
 // The scene is laid out in the processor's eye space (looking along -z):
 // rotation about y by a, about x by b, then a move to (tx, ty, tz). Row 2
 // negated turns it into the engine's eye space (looking along +z), which
 // ApplyMatrices turns back.
-Matrix4 Model(f32 a, f32 b, f32 tx, f32 ty, f32 tz) {
+Matrix4 Place(f32 a, f32 b, f32 tx, f32 ty, f32 tz) {
     const f32 ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
     return Matrix4(ca, 0, sa, tx, sa * sb, cb, -ca * sb, ty, sa * cb, -sb, -ca * cb, -tz, 0, 0, 0, 1);
 }
 
-void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
+void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model, ShaderMaterial* material) {
     RenderEngine::Instance()->PushWorldMatrix(model);
     IndexedBufferDrawCall call;
     call.vertexBuffer = vb;
@@ -154,7 +126,7 @@ void DrawCube(VertexBuffer* vb, IndexBuffer* ib, const Matrix4& model) {
     call.primitiveType = GX_TRIANGLES;
     call.primitiveCount = kCubeIndices / 3;
     call.vertexCount = kCubeVertices;
-    gScene.shader->RenderPrimitives(gScene.material, call);
+    gScene.renderer->RenderPrimitives(gScene.shader, material, call);
     RenderEngine::Instance()->PopWorldMatrix();
 }
 
@@ -176,26 +148,43 @@ void RenderInset(SceneState& s, float time) {
     engine->PushCamera(&insetCamera);
     RenderStatesBuffer states;
     states.Set(RenderState::CullMode, s32(GX_CULL_BACK));
-    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, 0.0f, 0.0f, -4.0f));
+    DrawCube(s.cube, s.cubeIndices, Place(time * 1.1f, time * 0.7f, 0.0f, 0.0f, -4.0f), s.skinMaterial);
     states.Reset();
     engine->PopCamera();
     s.inset->EndRender();
 }
 
-void BringUpSceneInit() {
+ShaderMaterial* MakeMaterial(TextureBase<TextureImpl>* texture) {
+    ShaderMaterial* material = new TextureColorShaderMaterial();
+    material->SetTexture(texture, 0);
+    return material;
+}
+
+void BringUpSceneInit(RendererInterface* renderer, MarrowFile* armFile) {
     SceneState& s = gScene;
     RenderDevice* device = RenderDevice::Instance();
-    s.picture = TextureManager::Instance()->LoadTexture(String(kFloorTexture), TextureManager::MIPMAP_NONE);
-    s.material = new TextureColorShaderMaterial();
-    s.material->SetTexture(s.picture, 0);
+    s.renderer = renderer;
+    s.checker = DemoDisc::LoadTexture(DemoDisc::kChecker, TextureManager::MIPMAP_BUILD);
+    s.crate = DemoDisc::LoadTexture(DemoDisc::kCrate, TextureManager::MIPMAP_BUILD);
+    s.skin = DemoDisc::LoadTexture(DemoDisc::kArmTexture, TextureManager::MIPMAP_BUILD);
+    s.skinMaterial = MakeMaterial(s.skin);
     s.shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
+
+    s.models = DemoDisc::LoadModelGroup(DemoDisc::kModels);
+    GimgRenderQueue* queue = GimgRenderQueue::Instance();
+    queue->Filter(*s.models, queue->GetDefaultTypeHandler());
+
+    const ModelData armModel = armFile->GetModelData(0);
+    s.arm = armModel.CreateAnimatedModel(nullptr, nullptr);
+    // Left of the middle, standing on the floor.
+    s.arm->transformation.SetTranslation(Vector3(-2.4f, -1.8f, 7.2f));
+    AnimationControl* control = s.arm->PlayAnimation(armFile->GetAnimationData(0), nullptr);
+    control->SetLoopCount(0);
 
     s.cube = MakeCube(255);
     s.glass = MakeCube(110);
-    s.floor = MakeFloor();
     s.cubeIndices = MakeCubeIndices(1);
     s.glassIndices = MakeCubeIndices(0);
-    s.floorList = MakeFloorList();
 
     s.camera = new PerspectiveCamera();
     s.camera->fieldOfView = 1.0f;
@@ -228,16 +217,10 @@ void BringUpSceneRender(float time) {
     states.Set(RenderState::DepthWrite, 1);
     states.Set(RenderState::BlendMode, s32(GX_BM_NONE));
 
-    engine->PushWorldMatrix(Model(0, 0.35f, 0, -1.5f, -8.0f));
-    CommandBufferDrawCall floorCall;
-    floorCall.vertexBuffer = s.floor;
-    floorCall.commandBuffer = s.floorList;
-    s.shader->RenderPrimitives(s.material, floorCall);
-    engine->PopWorldMatrix();
-
-    // Two solid cubes turning with time.
-    DrawCube(s.cube, s.cubeIndices, Model(time * 1.1f, time * 0.7f, -1.6f, 0.2f, -7.0f));
-    DrawCube(s.cube, s.cubeIndices, Model(-time * 0.8f, 0.5f, 1.8f, 0.0f, -9.0f));
+    // The static scene through the render queue, then the arm.
+    GimgRenderQueue* queue = GimgRenderQueue::Instance();
+    queue->Queue(queue->GetDefaultTypeHandler());
+    s.arm->Queue();
 
     // A see-through cube in front, blended over the rest without writing depth.
     {
@@ -246,8 +229,8 @@ void BringUpSceneRender(float time) {
         glassStates.Set(RenderState::BlendSrc, s32(GX_BL_SRCALPHA));
         glassStates.Set(RenderState::BlendDst, s32(GX_BL_INVSRCALPHA));
         glassStates.Set(RenderState::DepthWrite, 0);
-        DrawCube(s.glass, s.glassIndices,
-                 Model(time * 0.5f, time * 1.3f, 0.2f, std::sin(time) * 0.8f, -5.5f));
+        DrawCube(s.glass, s.glassIndices, Place(time * 0.5f, time * 1.3f, 0.2f, std::sin(time) * 0.8f, -5.5f),
+                 s.skinMaterial);
         glassStates.Reset();
     }
     states.Reset();
@@ -270,22 +253,29 @@ void BringUpSceneRender(float time) {
     engine->PopCamera();
 }
 
+void BringUpSceneUpdate(float timeStep) {
+    if (gScene.ready) gScene.arm->Update(timeStep);
+}
+
 void BringUpSceneExit() {
     SceneState& s = gScene;
     if (!s.ready) return;
     std::vector<RenderView*>& views = RenderEngine::Instance()->renderViews;
     std::erase(views, &s.view);
-    delete s.floorList;
+    GimgRenderQueue::Instance()->Remove(*s.models);
+    delete s.models;
+    delete s.arm;
     delete s.cubeIndices;
     delete s.glassIndices;
     s.cube->RemoveReference();
     s.glass->RemoveReference();
-    s.floor->RemoveReference();
     delete s.camera;
     delete s.camera2D;
     delete s.inset;
     s.shader->RemoveReference();
-    s.material->RemoveReference();
-    s.picture->RemoveReference();
+    s.skinMaterial->RemoveReference();
+    s.checker->RemoveReference();
+    s.crate->RemoveReference();
+    s.skin->RemoveReference();
     s = SceneState{};
 }

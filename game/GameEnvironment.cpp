@@ -1,12 +1,68 @@
 #include "game/GameEnvironment.h"
 
+#include "base/files/DataFileDevice.h"
+#include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/files/PathUtil.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
 #include "engine/textures/TextureManager.h"
 
+String GameEnvironment::projectPath("/");
+String GameEnvironment::commonPath("/common");
+String GameEnvironment::contentPath;
+String GameEnvironment::cachePath;
+
 GameEnvironment::~GameEnvironment() { TeardownCallbacks(); }
+
+void GameEnvironment::Init() {
+    SetupPaths();
+    SetupShortcuts();
+    SetupCallbacks();
+}
+
+void GameEnvironment::Exit() {
+    TeardownCallbacks();
+    TeardownShortcuts();
+    TeardownPaths();
+}
+
+void GameEnvironment::SetupPaths() {
+    contentPath = String("[CP]");
+    cachePath = String("[CP]");
+}
+
+void GameEnvironment::SetupShortcuts() {
+    FileSystem* fileSystem = FileSystem::Instance();
+    // In this order: each value is stored decoded, so later ones use earlier ones.
+    fileSystem->SetShortcut("[PP]", projectPath.c_str());
+    fileSystem->SetShortcut("[CP]", commonPath.c_str());
+    fileSystem->SetShortcut("[SP]", projectPath.c_str());
+    fileSystem->SetShortcut("[PFP]", "wii");
+    fileSystem->SetShortcut("[GCP]", contentPath.c_str());
+    fileSystem->SetShortcut("[SCP]", cachePath.c_str());
+    fileSystem->SetShortcut("[DLC]", "");
+    fileSystem->SetShortcut("[ZKCommon]", "[PP]/Common");
+    fileSystem->SetShortcut("[CommonScripts]", "[ZKCommon]/Scripts");
+    fileSystem->SetShortcut("[ZKVesk]", "[PP]/wii/UI");
+    fileSystem->SetShortcut("[SOUND_BASE]", "[PP]/wii/Sound");
+    fileSystem->SetShortcut("[ZKIcons]", "[PP]/wii/Icons");
+    fileSystem->SetShortcut("[ZKLogos]", "[PP]/wii/Logos");
+    fileSystem->SetShortcut("[ANIM_LINKS]", "[PP]/Common/AnimationLinks");
+    fileSystem->SetShortcut("[Scripts]", "[PP]/wii/Scripts");
+    fileSystem->SetShortcut("[ZKPanelBG]", "[PP]/wii/Backgrounds");
+    fileSystem->SetShortcut("[LOCADB]", "[CP]/Localization");
+    DataFileSystem::Instance()->Init();
+    fileSystem->AddFileDevice(new DataFileDevice(), 1);
+}
+
+void GameEnvironment::TeardownShortcuts() {
+    DataFileSystem::Instance()->Exit();
+    FileSystem* fileSystem = FileSystem::Instance();
+    fileSystem->RemoveShortcut("[SCP]");
+    fileSystem->RemoveShortcut("[GCP]");
+    fileSystem->RemoveShortcut("[PFP]");
+}
 
 void GameEnvironment::SetupCallbacks() {
     TeardownCallbacks();

@@ -1,7 +1,9 @@
 #pragma once
-// The game's path mapping: shortcuts decoded and the common folder replaced
-// by the platform's ("[PFP]"), handed as callbacks to the managers that look
-// for converted files; and the Lua module search path.
+// The ground every file access stands on: the path shortcuts, the archives
+// mounted as a file device before the disc, the path mapping (shortcuts
+// decoded and the common folder replaced by the platform's, "[PFP]") handed
+// as callbacks to the managers that look for converted files, and the Lua
+// module search path.
 #include "base/core/Delegate.h"
 #include "base/core/String.h"
 
@@ -13,6 +15,20 @@ public:
     ~GameEnvironment();
     GameEnvironment(const GameEnvironment&) = delete;
     GameEnvironment& operator=(const GameEnvironment&) = delete;
+
+    // SetupPaths, SetupShortcuts, SetupCallbacks; Exit undoes them in reverse.
+    void Init();
+    void Exit();
+
+    // contentPath and cachePath become "[CP]".
+    void SetupPaths();
+    void TeardownPaths() {}
+    // The game's shortcut table, then the archive file system at the decoded
+    // "[PP]" with its device at priority 1 (asked before the disc). Teardown
+    // closes every archive and removes "[SCP]", "[GCP]" and "[PFP]"; the
+    // device stays in the file system.
+    void SetupShortcuts();
+    void TeardownShortcuts();
 
     // Installs the texture manager's, the animation-file manager's and the
     // script manager's callbacks; Teardown removes them before freeing them.
@@ -26,6 +42,11 @@ public:
     String GetPlatformPathMarrow(const String& path);
 
     PathCallback* GetTexturePathCallback() const { return texturePathCallback; }
+
+    static String projectPath;  // "/"
+    static String commonPath;   // "/common"
+    static String contentPath;  // empty until SetupPaths
+    static String cachePath;    // empty until SetupPaths
 
 private:
     PathCallback* texturePathCallback = nullptr;

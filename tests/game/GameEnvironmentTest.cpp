@@ -69,6 +69,38 @@ TEST_F(GameEnvironmentDiscTest, TextureManagerFindsThePlatformFileThroughTheCall
     EXPECT_FALSE(textures->FileExists(String("/common/t.tga")));
 }
 
+// The shortcut table decodes in order (later entries use earlier ones);
+// teardown keeps all but the three game-specific folders.
+TEST(GameEnvironmentTest, ShortcutsDecodeAndTeardownRemovesThePlatformFolders) {
+    GameEnvironment environment;
+    environment.SetupPaths();
+    environment.SetupShortcuts();
+    FileSystem* fileSystem = FileSystem::Instance();
+    struct row {
+        const char* Path;
+        const char* Decoded;
+    };
+    const row rows[] = {
+        {"[PP]/a", "/a"},
+        {"[CP]/textures/t.png", "/common/textures/t.png"},
+        {"[PFP]/textures/t.q5", "wii/textures/t.q5"},
+        {"[GCP]/x", "/common/x"},
+        {"[SCP]/x", "/common/x"},
+        {"[DLC]x", "x"},
+        {"[CommonScripts]/s.lua", "/Common/Scripts/s.lua"},
+        {"[Scripts]/stateMachine.lua", "/wii/Scripts/stateMachine.lua"},
+        {"[LOCADB]/db", "/common/Localization/db"},
+    };
+    for (const row& r : rows) {
+        EXPECT_STREQ(fileSystem->DecodePath(String(r.Path)).c_str(), r.Decoded) << r.Path;
+    }
+    environment.TeardownShortcuts();
+    EXPECT_STREQ(fileSystem->DecodePath(String("[CP]/x")).c_str(), "/common/x");
+    for (const char* gone : {"[SCP]/x", "[GCP]/x", "[PFP]/x"}) {
+        EXPECT_STREQ(fileSystem->DecodePath(String(gone)).c_str(), gone) << gone;
+    }
+}
+
 TEST(GameEnvironmentTest, LuaSearchPathStartsWithTheCommonScripts) {
     FileSystem::Instance()->SetShortcut("[PP]", "/");
     GameEnvironment environment;

@@ -1,6 +1,7 @@
 // bin/fitness --dump-frames writes one PNG per presented frame: the black
 // start-up frame, then one per frame of the loop (the first of them shows what
-// was drawn before any frame ran: nothing), then the bring-up scene.
+// was drawn before any frame ran: nothing), then the bring-up scene on the
+// demo disc the build writes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include <png.h>
+#include <sys/wait.h>
 
 #include "tests/tools/ToolTestSupport.h"
+#include "tools/demopicgen/DemoPictures.h"
 
 namespace {
 
@@ -48,12 +51,13 @@ std::vector<unsigned char> ReadRgb(const std::filesystem::path& p, unsigned& wid
     return pixels;
 }
 
-// Pixels of the bottom rows (only the floor is there) within a few steps of
-// the colour: the video output's YUV round trip moves colours a little.
-int CountNear(const std::vector<unsigned char>& rgb, unsigned width, unsigned height, unsigned rows, Rgb c) {
+// Pixels of the box [x0, x1) x [y0, y1) within a few steps of the colour:
+// the video output's YUV round trip moves colours a little.
+int CountNearIn(const std::vector<unsigned char>& rgb, unsigned width, unsigned x0, unsigned y0, unsigned x1,
+                unsigned y1, Rgb c) {
     int n = 0;
-    for (unsigned y = height - rows; y < height; ++y) {
-        for (unsigned x = 0; x < width; ++x) {
+    for (unsigned y = y0; y < y1; ++y) {
+        for (unsigned x = x0; x < x1; ++x) {
             const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
             if (std::abs(p[0] - c.r) <= 24 && std::abs(p[1] - c.g) <= 24 && std::abs(p[2] - c.b) <= 24) ++n;
         }
@@ -61,8 +65,34 @@ int CountNear(const std::vector<unsigned char>& rgb, unsigned width, unsigned he
     return n;
 }
 
-// The colours bringuptexgen puts in the bring-up picture, and the missing texture's.
-constexpr Rgb kCoral{230, 90, 40}, kTeal{30, 160, 150}, kMagenta{255, 0, 255};
+// The bottom rows: only the floor is there.
+int CountNear(const std::vector<unsigned char>& rgb, unsigned width, unsigned height, unsigned rows, Rgb c) {
+    return CountNearIn(rgb, width, 0, height - rows, width, height, c);
+}
+
+Rgb Of(demopictures::Rgb c) { return Rgb{c.r, c.g, c.b}; }
+
+// What a texel stored as RGB565 reads back as: each channel cut to 5 or 6
+// bits, then widened by repeating its top bits.
+Rgb Rgb565(demopictures::Rgb c) {
+    auto widen = [](int v, int bits) {
+        const int q = v >> (8 - bits);
+        return (q << (8 - bits)) | (q >> (2 * bits - 8));
+    };
+    return Rgb{widen(c.r, 5), widen(c.g, 6), widen(c.b, 5)};
+}
+
+// The floor's checker as the platform folder's RGB565 file holds it, the
+// crate's two copies, and the missing texture's colour.
+const Rgb kCoral = Rgb565(demopictures::kCheckerA), kTeal = Rgb565(demopictures::kCheckerB);
+const Rgb kArchiveCrate = Of(demopictures::kCrateArchive), kLooseCrate = Of(demopictures::kCrateLoose);
+constexpr Rgb kMagenta{255, 0, 255};
+
+std::string Fitness(const std::string& arguments) {
+    return "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) + "/bin/fitness " + arguments;
+}
+
+int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
 
 }  // namespace
 
@@ -118,42 +148,120 @@ TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
     std::filesystem::remove_all(dir);
 }
 
-// The floor is drawn with the picture the build writes onto its disc (a .q5
-// loaded by the texture manager); on a disc without it, with the missing texture.
-TEST(DumpFramesTest, FloorShowsTheBuildsPictureOrTheMissingTexture) {
-    const std::filesystem::path empty = tooltest::WorkFolder("fitness_dump_empty_disc");
-    std::filesystem::remove_all(empty);
-    std::filesystem::create_directories(empty);
+// The floor shows the checker read from the platform folder's RGB565 file,
+// the crate the archive's copy (amber), never the loose disc copy (blue).
+TEST(DumpFramesTest, FloorShowsTheCheckerAndTheCrateTheArchivesPicture) {
+    const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_floor");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(0, std::system(Fitness("--headless --frames 40 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
+    for (const char* name : {"frame_00003.png", "frame_00040.png"}) {
+        unsigned width = 0, height = 0;
+        const std::vector<unsigned char> rgb = ReadRgb(dir / name, width, height);
+        ASSERT_FALSE(rgb.empty()) << name;
+        ASSERT_EQ(640u, width);
+        ASSERT_GE(height, 400u);
+        const int area = int(width) * 60;
+        EXPECT_GT(CountNear(rgb, width, height, 60, kCoral), area / 4) << name;
+        EXPECT_GT(CountNear(rgb, width, height, 60, kTeal), area / 4) << name;
+        EXPECT_EQ(0, CountNear(rgb, width, height, 60, kMagenta)) << name;
+        // The crate stands still right of the middle; its side faces the camera.
+        EXPECT_GT(CountNearIn(rgb, width, 440, 180, 560, 320, kArchiveCrate), 1500) << name;
+        EXPECT_EQ(0, CountNearIn(rgb, width, 440, 180, 560, 320, kLooseCrate)) << name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// The arm plays its animation: its pixels move between two frames while the
+// floor's, in front of it, stay as they were.
+TEST(DumpFramesTest, ArmMovesWhileTheFloorStaysStill) {
+    const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_arm");
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(0, std::system(Fitness("--headless --frames 40 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
+    unsigned width = 0, height = 0;
+    const std::vector<unsigned char> early = ReadRgb(dir / "frame_00010.png", width, height);
+    const std::vector<unsigned char> late = ReadRgb(dir / "frame_00040.png", width, height);
+    ASSERT_FALSE(early.empty());
+    ASSERT_EQ(early.size(), late.size());
+    auto changed = [&](unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+        int n = 0;
+        for (unsigned y = y0; y < y1; ++y) {
+            for (unsigned x = x0; x < x1; ++x) {
+                const size_t i = (size_t(y) * width + x) * 3;
+                n += early[i] != late[i] || early[i + 1] != late[i + 1] || early[i + 2] != late[i + 2];
+            }
+        }
+        return n;
+    };
+    // The arm stands left of the middle; the bottom rows hold only floor.
+    EXPECT_GT(changed(60, 160, 220, 340), 400);
+    EXPECT_EQ(0, changed(0, height - 60, width, height));
+    // Its skin is there in both frames: it bends, it does not vanish.
+    const Rgb skin = Of(demopictures::kArmSkin);
+    EXPECT_GT(CountNearIn(early, width, 60, 160, 220, 340, skin), 300);
+    EXPECT_GT(CountNearIn(late, width, 60, 160, 220, 340, skin), 300);
+    std::filesystem::remove_all(dir);
+}
+
+// Headless runs take the fixed step and nothing from the clock.
+TEST(DumpFramesTest, TwoHeadlessRunsGiveTheSamePictures) {
+    std::vector<std::filesystem::path> dirs;
+    for (const char* run : {"a", "b"}) {
+        dirs.push_back(tooltest::WorkFolder(std::string("fitness_dump_same_") + run));
+        std::filesystem::remove_all(dirs.back());
+        ASSERT_EQ(0, std::system(Fitness("--headless --frames 8 --dump-frames " + dirs.back().string() +
+                                         " >/dev/null 2>&1").c_str()));
+    }
+    for (int i = 0; i <= 8; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%05d.png", i);
+        const std::string a = tooltest::Slurp(dirs[0] / name), b = tooltest::Slurp(dirs[1] / name);
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_TRUE(a == b) << name;
+    }
+    for (const auto& d : dirs) std::filesystem::remove_all(d);
+}
+
+// A disc that lacks a file, or holds a broken one, stops start-up: status
+// 226 and the file named on stderr, never a scene drawn without it.
+TEST(DumpFramesTest, MissingOrBrokenDiscFileIsAFatalErrorNamingIt) {
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(HALC_BINARY_DIR) / "disc";
     struct Case {
         const char* name;
-        std::string data;  // "" for the default disc
-        bool picture;
+        std::vector<const char*> remove;  // disc files taken away
+        const char* truncate;             // a disc file cut to 20 bytes, or null
+        const char* named;                // what stderr names
     };
-    for (const Case& c : {Case{"default", "", true}, Case{"empty", empty.string(), false}}) {
-        const std::filesystem::path dir = tooltest::WorkFolder(std::string("fitness_dump_floor_") + c.name);
-        std::filesystem::remove_all(dir);
-        const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
-                                "/bin/fitness --headless --frames 3 --dump-frames " + dir.string() +
-                                (c.data.empty() ? "" : " --data " + c.data) + " >/dev/null 2>&1";
-        ASSERT_EQ(0, std::system(cmd.c_str())) << c.name;
-        unsigned width = 0, height = 0;
-        const std::vector<unsigned char> rgb = ReadRgb(dir / "frame_00003.png", width, height);
-        ASSERT_FALSE(rgb.empty()) << c.name;
-        ASSERT_GE(height, 60u);
-        const int area = int(width) * 60;
-        const int coral = CountNear(rgb, width, height, 60, kCoral);
-        const int teal = CountNear(rgb, width, height, 60, kTeal);
-        const int magenta = CountNear(rgb, width, height, 60, kMagenta);
-        if (c.picture) {
-            EXPECT_GT(coral, area / 4) << c.name;
-            EXPECT_GT(teal, area / 4) << c.name;
-            EXPECT_EQ(0, magenta) << c.name;
-        } else {
-            EXPECT_EQ(0, coral) << c.name;
-            EXPECT_EQ(0, teal) << c.name;
-            EXPECT_GT(magenta, area / 4) << c.name;
-        }
-        std::filesystem::remove_all(dir);
+    const Case cases[] = {
+        {"no-checker", {"wii/textures/checker.q5"}, nullptr, "wii/textures/checker.q5"},
+        {"broken-checker", {}, "wii/textures/checker.q5", "wii/textures/checker.q5"},
+        {"no-archive", {"datafiles/demo.dat"}, nullptr, "datafiles/demo.dat"},
+        {"broken-archive", {}, "datafiles/demo.dat", "datafiles/demo.dat"},
+        {"no-arm-picture", {"common/textures/arm.png"}, nullptr, "common/textures/arm.png"},
+        {"broken-arm-picture", {}, "common/textures/arm.png", "common/textures/arm.png"},
+        {"no-arm", {"wii/characters/arm.mrrz", "wii/characters/arm.mrw"}, nullptr, "characters/arm.mrw"},
+        {"broken-arm", {}, "wii/characters/arm.mrrz", "wii/characters/arm.mrrz"},
+        {"no-models", {"wii/models/demo.gimg"}, nullptr, "wii/models/demo.gimg"},
+        {"broken-models", {}, "wii/models/demo.gimg", "wii/models/demo.gimg"},
+        {"empty-disc", {"common", "datafiles", "wii"}, nullptr, "datafiles/demo.dat"},
+    };
+    for (const Case& c : cases) {
+        const fs::path disc = tooltest::WorkFolder(std::string("fitness_disc_") + c.name);
+        fs::remove_all(disc);
+        fs::copy(built, disc, fs::copy_options::recursive);
+        for (const char* r : c.remove) fs::remove_all(disc / r);
+        if (c.truncate != nullptr) fs::resize_file(disc / c.truncate, 20);
+        const fs::path err = disc.string() + ".err";
+        // A fatal error ends the program with its services still up: what
+        // they hold at that moment is not a leak worth reporting.
+        const int raw = std::system(("ASAN_OPTIONS=detect_leaks=0 " +
+                                     Fitness("--headless --frames 3 --data " + disc.string() + " >/dev/null 2>" +
+                                             err.string()))
+                                        .c_str());
+        const std::string message = tooltest::Slurp(err);
+        EXPECT_EQ(226, ExitStatus(raw)) << c.name << "\n" << message;
+        EXPECT_NE(std::string::npos, message.find(c.named)) << c.name << "\n" << message;
+        fs::remove_all(disc);
+        fs::remove(err);
     }
-    std::filesystem::remove_all(empty);
 }

@@ -1,5 +1,6 @@
 // scripts/play on a fresh copy of the sources builds only what it runs: the
-// program and the libraries it links, never the tests, tools or benchmarks.
+// program, the libraries it links and the demo disc (with the content tools
+// that write it), never the tests or benchmarks.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +42,8 @@ TEST(PlayScriptTest, FreshCloneBuildsOnlyTheProgram) {
 
     EXPECT_NE(std::string::npos, printed.find("bin/fitness")) << printed;
     EXPECT_NE(std::string::npos, printed.find("libengine.a")) << printed;
-    for (const char* other : {"bin/test_", "bin/bench_", "bin/halctool", "test_registration_lib", "tests/CMakeFiles"}) {
+    EXPECT_NE(std::string::npos, printed.find("disc/wii/textures/checker.q5")) << printed;
+    for (const char* other : {"bin/test_", "bin/bench_", "test_registration_lib", "tests/CMakeFiles"}) {
         EXPECT_EQ(std::string::npos, printed.find(other)) << other;
     }
     fs::remove_all(work);

@@ -1,0 +1,29 @@
+#pragma once
+// The demo disc's pictures, drawn by code so that nothing on the disc comes
+// from elsewhere. The colours are shared with the tests that probe frames.
+#include <memory>
+#include <string>
+
+class Image;
+
+namespace demopictures {
+
+struct Rgb {
+    int r, g, b;
+};
+
+// Floor checker (8-pixel squares).
+constexpr Rgb kCheckerA{230, 90, 40};   // coral
+constexpr Rgb kCheckerB{30, 160, 150};  // teal
+// The crate's boards: the archive's copy is amber, the loose disc copy blue,
+// so a frame tells which one was read.
+constexpr Rgb kCrateArchive{210, 160, 40};
+constexpr Rgb kCrateLoose{40, 80, 220};
+// The arm's skin and its bands.
+constexpr Rgb kArmSkin{200, 120, 200};
+constexpr Rgb kArmBand{90, 40, 110};
+
+// "checker", "crate-archive", "crate-loose" or "arm"; null for another name.
+std::unique_ptr<Image> Make(const std::string& kind);
+
+}  // namespace demopictures
