@@ -114,6 +114,13 @@ Frame DrawScene(u32 seed, bool fastPath) {
     GXSetBlendMode(GXBlendMode(Pick(rng, 4)), GXBlendFactor(Pick(rng, 8)), GXBlendFactor(Pick(rng, 8)),
                    GXLogicOp(Pick(rng, 16)));
     GXSetDither(GXBool(Pick(rng, 2)));
+    // A third of the scenes blend by source alpha without dithering, the
+    // blend the fast path does inline (drawn from their own generator).
+    std::mt19937 brng(seed * 104729 + 3);
+    if (Pick(brng, 3) == 0) {
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetDither(GX_FALSE);
+    }
     GXSetColorUpdate(GXBool(Pick(rng, 8) != 0));
     GXSetAlphaUpdate(GXBool(Pick(rng, 2)));
 
@@ -125,6 +132,9 @@ Frame DrawScene(u32 seed, bool fastPath) {
     }
     std::uniform_real_distribution<f32> pos(-4, f32(kArea) + 4), st(-2.0f, 3.0f), depth(0.05f, 0.95f);
     std::uniform_real_distribution<f32> distance(1.0f, 4.0f);
+    // A third of the flat scenes put every triangle at one depth, so that
+    // the equal cases of the depth functions decide pixels.
+    const bool oneDepth = std::mt19937(seed * 15485863 + 5)() % 3 == 0;
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 40);
     for (u32 v = 0; v < 3 * 40; ++v) {
         const f32 px = pos(rng), py = pos(rng);
@@ -132,7 +142,8 @@ Frame DrawScene(u32 seed, bool fastPath) {
             const f32 d = distance(rng);  // eye space: lands on pixel (px, py)
             GXPosition3f32((px / 320.0f - 1.0f) * d, (1.0f - py / 240.0f) * d, -d);
         } else {
-            GXPosition3f32(px, py, depth(rng) - 1.0f);
+            const f32 d = depth(rng);
+            GXPosition3f32(px, py, (oneDepth ? 0.5f : d) - 1.0f);
         }
         GXColor1u32(u32(rng()));
         if (chans == 2) GXColor1u32(u32(rng()));
