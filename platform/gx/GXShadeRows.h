@@ -200,27 +200,22 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
     constexpr u32 kGroup = 8;
-    struct Live {
-        u32* crow;
-        u32* zrow;
-        s32 x, y;
-        u32 z;
-        bool zPass;
-    };
-    Live live[kGroup];
+    u32 livePos[kGroup];  // y * kEfbWidth + x
+    u32 liveZ[kGroup];
+    u32 liveZPass = 0;    // bit i: pixel i passed the depth test
     alignas(16) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
     alignas(16) f32 gw[kGroup];
     alignas(16) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
     alignas(16) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
-    auto prepare = [&] {
+    auto prepare = [&](u32 count) {
         const __m128 one = _mm_set1_ps(1.0f);
         auto plane = [&](const f32* g, __m128 fx, __m128 fy) {
             return _mm_add_ps(_mm_add_ps(_mm_set1_ps(g[8]), _mm_mul_ps(_mm_set1_ps(g[0]), fx)),
                               _mm_mul_ps(_mm_set1_ps(g[4]), fy));
         };
-        for (u32 i = 0; i < kGroup; i += 4) {
+        for (u32 i = 0; i < count; i += 4) {
             const __m128 fx = _mm_load_ps(gfx + i), fy = _mm_load_ps(gfy + i);
             const __m128 w = _mm_div_ps(one, plane(P, fx, fy));
             _mm_store_ps(gw + i, w);
@@ -396,24 +391,36 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             // sum stays below 65153, so it fits 16 unsigned bits, and there
             // x / 255 == (x * 32897) >> 23.
             u32 dst[kPix] = {};
-            for (u32 p = 0; p < n; ++p) dst[p] = live[base + p].crow[live[base + p].x];
+            for (u32 p = 0; p < n; ++p) dst[p] = color[livePos[base + p]];
             const T a = V::Splat3(res);
             T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(V::Unpack(dst), V::Sub(c255, a))), V::Set1(127));
             v = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
             V::Pack(v, blended);
         }
+        if (early && (plan.plainWrite || plan.alphaBlend)) {
+            // The usual case: only the alpha test is left.
+            const u32* src = plan.plainWrite ? out : blended;
+            const u32 keep = ~plan.writeMask;
+            for (u32 p = 0; p < n; ++p) {
+                if (!plan.alphaPass[out[p] >> 24]) continue;
+                ++m.clearIn;
+                u32& d = color[livePos[base + p]];
+                d = (d & keep) | (Rasterizer::QuantizeColor(src[p], pixelFmt) & plan.writeMask);
+            }
+            return;
+        }
         for (u32 p = 0; p < n; ++p) {
-            const Live& px = live[base + p];
+            const u32 pos = livePos[base + p];
             const u32 packed = out[p];
             if (!plan.alphaPass[packed >> 24]) continue;
             if (!early) {
                 ++m.bottomIn;
-                if (!px.zPass) continue;
+                if (!(liveZPass & (1u << (base + p)))) continue;
                 ++m.bottomOut;
-                if (zWrite) px.zrow[px.x] = px.z;
+                if (zWrite) depth[pos] = liveZ[base + p];
             }
             ++m.clearIn;
-            u32* dstp = px.crow + px.x;
+            u32* dstp = color + pos;
             if (plan.plainWrite) {
                 const u32 q = Rasterizer::QuantizeColor(packed, pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
@@ -423,7 +430,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             } else {
                 const s32 o[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
                                   s32(packed >> 24)};
-                *dstp = BlendPixel(s, o, *dstp, px.x, px.y);
+                *dstp = BlendPixel(s, o, *dstp, s32(pos % kEfbWidth), s32(pos / kEfbWidth));
             }
         }
     };
@@ -448,8 +455,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             --x1;
             e0 -= t.stepX[0]; e1 -= t.stepX[1]; e2 -= t.stepX[2];
         }
-        u32* crow = color + size_t(y) * kEfbWidth;
-        u32* zrow = depth + size_t(y) * kEfbWidth;
+        const u32 rowPos = u32(y) * kEfbWidth;
+        u32* zrow = depth + rowPos;
         const f32 fy = f32(y) + 0.5f - t.refY;
         const __m128d zRow = _mm_set1_pd(t.zB * (f64(y) + 0.5) + t.zC);
         for (s32 x = x0; x <= x1; x += 4) {
@@ -480,19 +487,29 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 m.topOut += u32(__builtin_popcount(passBits));
                 bits = passBits;
                 if (zWrite && passBits) {
-                    for (u32 k = 0; k < count; ++k) {
-                        if (passBits & (1u << k)) zrow[x + s32(k)] = zl[k];
+                    if (count == 4) {
+                        const __m128i keep = _mm_cmpeq_epi32(
+                            _mm_and_si128(_mm_set1_epi32(s32(passBits)), _mm_set_epi32(8, 4, 2, 1)),
+                            _mm_setzero_si128());
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + x),
+                                         _mm_or_si128(_mm_and_si128(keep, zOld), _mm_andnot_si128(keep, z)));
+                    } else {
+                        for (u32 k = 0; k < count; ++k) {
+                            if (passBits & (1u << k)) zrow[x + s32(k)] = zl[k];
+                        }
                     }
                 }
             }
             while (bits) {
                 const u32 k = u32(__builtin_ctz(bits));
                 bits &= bits - 1;
-                live[nLive] = Live{crow, zrow, x + s32(k), y, zl[k], ((passBits >> k) & 1) != 0};
+                livePos[nLive] = rowPos + u32(x) + k;
+                liveZ[nLive] = zl[k];
+                liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
                 gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
                 gfy[nLive] = fy;
                 if (++nLive == kGroup) {
-                    prepare();
+                    prepare(kGroup);
                     for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
                     nLive = 0;
                 }
@@ -500,7 +517,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         }
     }
     if (nLive) {
-        prepare();  // lanes past nLive hold earlier pixels' values, which are unused
+        prepare(nLive);  // lanes past nLive (up to a multiple of four) hold earlier pixels' values, which are unused
         for (u32 i = 0; i < nLive; i += kPix) shade(i, std::min<u32>(kPix, nLive - i));
     }
     metrics.topIn += m.topIn;
