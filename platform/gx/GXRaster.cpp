@@ -58,6 +58,8 @@ void SampleLevel(const DecodedTexture::Level& lv, const TexObjData& o, f32 s, f3
     }
 }
 
+}  // namespace
+
 // lod < 0 means "not computed": magnification filter on level 0 when the
 // filters agree, else the minification filter's level-0 behaviour.
 void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lod, s32 out[4]) {
@@ -88,6 +90,35 @@ void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lo
     }
     for (int k = 0; k < 4; ++k) out[k] = s32(c[k] + 0.5f);
 }
+
+f32 TexLod(const f32* ps, const f32* P, f32 sc, f32 tc, f32 w, bool proj, f32 qw, const DecodedTexture& tex,
+           const TexObjData& o) {
+    // Screen derivatives of the texel coordinates.
+    f32 dsdx, dtdx, dsdy, dtdy;
+    if (!proj) {
+        dsdx = w * (ps[0] - sc * P[0]);
+        dtdx = w * (ps[1] - tc * P[0]);
+        dsdy = w * (ps[4] - sc * P[4]);
+        dtdy = w * (ps[5] - tc * P[4]);
+    } else {
+        const f32 iq = qw != 0.0f ? 1.0f / qw : 0.0f;
+        dsdx = iq * (ps[0] - sc * ps[2]);
+        dtdx = iq * (ps[1] - tc * ps[2]);
+        dsdy = iq * (ps[4] - sc * ps[6]);
+        dtdy = iq * (ps[5] - tc * ps[6]);
+    }
+    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
+    const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
+    const f32 ry = (dsdy * W) * (dsdy * W) + (dtdy * H) * (dtdy * H);
+    const f32 rho2 = std::max(rx, ry);
+    f32 lod = rho2 > 0 ? 0.5f * std::log2(rho2) : -16.0f;
+    lod += f32(o.lodBias) / 256.0f;
+    if (lod <= 0.0f) lod = 0.0f;  // magnification
+    else if (lod < 1e-6f) lod = 1e-6f;
+    return lod;
+}
+
+namespace {
 
 constexpr u8 kKonstFraction[8] = {255, 224, 192, 160, 128, 96, 64, 32};
 
@@ -554,30 +585,7 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
                 const TexObjData& o = s.mapObj[g.texMap];
                 const DecodedTexture& tex = *s.maps[g.texMap];
                 f32 lod = -1.0f;
-                if (s.stageLod[st]) {
-                    // Screen derivatives of the texel coordinates.
-                    f32 dsdx, dtdx, dsdy, dtdy;
-                    if (!s.texCoordProj[g.texCoord]) {
-                        dsdx = w * (ps[0] - sc * P[0]);
-                        dtdx = w * (ps[1] - tc * P[0]);
-                        dsdy = w * (ps[4] - sc * P[4]);
-                        dtdy = w * (ps[5] - tc * P[4]);
-                    } else {
-                        const f32 iq = qw != 0.0f ? 1.0f / qw : 0.0f;
-                        dsdx = iq * (ps[0] - sc * ps[2]);
-                        dtdx = iq * (ps[1] - tc * ps[2]);
-                        dsdy = iq * (ps[4] - sc * ps[6]);
-                        dtdy = iq * (ps[5] - tc * ps[6]);
-                    }
-                    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
-                    const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
-                    const f32 ry = (dsdy * W) * (dsdy * W) + (dtdy * H) * (dtdy * H);
-                    const f32 rho2 = std::max(rx, ry);
-                    lod = rho2 > 0 ? 0.5f * std::log2(rho2) : -16.0f;
-                    lod += f32(o.lodBias) / 256.0f;
-                    if (lod <= 0.0f) lod = 0.0f;  // magnification
-                    else if (lod < 1e-6f) lod = 1e-6f;
-                }
+                if (s.stageLod[st]) lod = TexLod(ps, P, sc, tc, w, s.texCoordProj[g.texCoord] != 0, qw, tex, o);
                 if (s.stageInd[st]) {
                     // Level of detail stays that of the coordinate before the offset.
                     const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);

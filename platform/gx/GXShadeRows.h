@@ -236,7 +236,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.ind) continue;
+                if (!g.tex || g.ind || g.lod) continue;
                 const f32* G = P + g.texGroup * kPlaneGroup;
                 __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
                 __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
@@ -321,24 +321,34 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (g.tex) {
                 __m128i tx[kPix];
                 for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
-                for (u32 p = 0; p < n && g.ind; ++p) {
-                    const __m128 v = interp(P + g.texGroup * kPlaneGroup, p);
+                // Indirect and level-of-detail stages sample pixel by pixel, as the general path does.
+                for (u32 p = 0; p < n && (g.ind || g.lod); ++p) {
+                    const f32* ps = P + g.texGroup * kPlaneGroup;
                     alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, v);
+                    _mm_store_ps(lanes, interp(ps, p));
                     f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
                     if (g.proj) {
                         const f32 q = lanes[2] * w[p];
                         if (q != 0.0f) { sc /= q; tc /= q; }
                     }
+                    const TevStage& ts = s.stages[st];
+                    f32 lod = -1.0f;
+                    if (g.lod) lod = TexLod(ps, P, sc, tc, w[p], g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
                     if (g.ind) {
-                        const TevStage& ts = s.stages[st];
                         sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
                         tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
                     }
-                    tx[p] = SampleFast(g, sc, tc);
+                    if (g.lod) {
+                        alignas(16) s32 texel[4];
+                        Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
+                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+                        tx[p] = _mm_packs_epi32(v, v);
+                    } else {
+                        tx[p] = SampleFast(g, sc, tc);
+                    }
                 }
                 // Every lane is fetched: those past n hold coordinates of earlier pixels.
-                T both = g.ind ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                T both = (g.ind || g.lod) ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 file[kTexSplat] = V::Splat3(both);
