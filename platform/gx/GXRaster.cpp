@@ -52,20 +52,11 @@ __m128 SampleLevel(const DecodedTexture::Level& lv, const TexObjData& o, f32 s, 
     const s32 v = FloorToS32((t * f32(lv.h) - 0.5f) * 256.0f);
     const s32 x0 = u >> 8, y0 = v >> 8;
     const u32 ax = u32(u & 255), ay = u32(v & 255);
-    u32 c00, c10, c01, c11;
-    if (u32(x0) < lv.w - 1 && u32(y0) < lv.h - 1) {
-        // All four inside: no wrapping.
-        const u32* r0 = lv.texels.data() + size_t(y0) * lv.w + size_t(x0);
-        c00 = r0[0];
-        c10 = r0[1];
-        c01 = r0[lv.w];
-        c11 = r0[lv.w + 1];
-    } else {
-        c00 = Fetch(lv, x0, y0, o.wrapS, o.wrapT);
-        c10 = Fetch(lv, x0 + 1, y0, o.wrapS, o.wrapT);
-        c01 = Fetch(lv, x0, y0 + 1, o.wrapS, o.wrapT);
-        c11 = Fetch(lv, x0 + 1, y0 + 1, o.wrapS, o.wrapT);
-    }
+    // Each row and column wrapped once (WrapCoord leaves those inside alone).
+    const u32 xa = u32(WrapCoord(x0, s32(lv.w), o.wrapS)), xb = u32(WrapCoord(x0 + 1, s32(lv.w), o.wrapS));
+    const u32* r0 = lv.texels.data() + size_t(WrapCoord(y0, s32(lv.h), o.wrapT)) * lv.w;
+    const u32* r1 = lv.texels.data() + size_t(WrapCoord(y0 + 1, s32(lv.h), o.wrapT)) * lv.w;
+    const u32 c00 = r0[xa], c10 = r0[xb], c01 = r1[xa], c11 = r1[xb];
     // The sum c00 w00 + c10 w10 + c01 w01 + c11 w11 (w00 = (256 - ax)(256 - ay), ...)
     // as rows weighted by x in integers, then by y in floats: every partial
     // sum stays below 2^24, so each step is exact.
