@@ -122,6 +122,7 @@ struct V128 {
     static T Lanes(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     // kPix pixels' lanes, one pixel after the other.
     static T LoadPix(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(s16* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
     // kPix RGBA words to lanes.
     static T Unpack(const u32* w) {
         return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)), _mm_setzero_si128());
@@ -206,6 +207,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     alignas(16) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
     alignas(16) f32 gw[kGroup];
     alignas(16) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
+    alignas(16) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
     alignas(16) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
@@ -258,6 +260,33 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 FloorToInt4(sc, gu[st] + i);
                 FloorToInt4(tc, gv[st] + i);
             }
+            // Indirect stages' texel coordinates the same way, after their divisor.
+            for (u32 j = 0; j < 4; ++j) {
+                const FastStage& im = plan.ind[j];
+                if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+                const f32* G = P + im.texGroup * kPlaneGroup;
+                __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
+                __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
+                if (im.proj) {
+                    const __m128 q = _mm_mul_ps(plane(G + 2, fx, fy), w);
+                    const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
+                    sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
+                    tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
+                }
+                sc = _mm_mul_ps(sc, _mm_set1_ps(1.0f / f32(1u << plan.indScale[j][0])));
+                tc = _mm_mul_ps(tc, _mm_set1_ps(1.0f / f32(1u << plan.indScale[j][1])));
+                const __m128 fW = _mm_set1_ps(im.fW), fH = _mm_set1_ps(im.fH);
+                if (im.linear) {
+                    const __m128 h = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f);
+                    sc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(sc, fW), h), k256);
+                    tc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(tc, fH), h), k256);
+                } else {
+                    sc = _mm_mul_ps(sc, fW);
+                    tc = _mm_mul_ps(tc, fH);
+                }
+                FloorToInt4(sc, giu[j] + i);
+                FloorToInt4(tc, giv[j] + i);
+            }
         }
     };
 
@@ -282,24 +311,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         s32 ind[kPix][4][4];        // per pixel, the texel of each indirect stage
         s32 off[kPix][2] = {}, prevOff[kPix][2] = {};  // per pixel, indirect offsets in 1/128 texel
         if (plan.indUsed) {
-            for (u32 p = 0; p < n; ++p) {
-                for (u32 j = 0; j < 4; ++j) {
-                    s32* out = ind[p][j];
-                    out[0] = out[1] = out[2] = out[3] = 0;
-                    const FastStage& im = plan.ind[j];
-                    if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, interp(P + im.texGroup * kPlaneGroup, p));
-                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
-                    if (im.proj) {
-                        const f32 q = lanes[2] * w[p];
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    sc *= 1.0f / f32(1u << plan.indScale[j][0]);
-                    tc *= 1.0f / f32(1u << plan.indScale[j][1]);
-                    alignas(16) s16 texel[8];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(texel), SampleFast(im, sc, tc));
-                    for (int k = 0; k < 4; ++k) out[k] = texel[k];
+            for (u32 j = 0; j < 4; ++j) {
+                const FastStage& im = plan.ind[j];
+                if (!(plan.indUsed & (1u << j)) || !im.texels) {
+                    for (u32 p = 0; p < n; ++p) ind[p][j][0] = ind[p][j][1] = ind[p][j][2] = ind[p][j][3] = 0;
+                    continue;
+                }
+                alignas(32) s16 texels[kPix * 4];
+                V::Store(texels, V::Fetch(im, giu[j] + base, giv[j] + base));
+                for (u32 p = 0; p < n; ++p) {
+                    for (u32 k = 0; k < 4; ++k) ind[p][j][k] = texels[p * 4 + k];
                 }
             }
         }

@@ -31,6 +31,7 @@ struct V256 {
     static T AlphaMask() { return _mm256_broadcastsi128_si256(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm256_broadcastsi128_si256(V128::Lanes(p)); }
     static T LoadPix(const s16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(s16* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
     static T Unpack(const u32* w) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))); }
     static T Gather(const __m128i* px) {
         return _mm256_set_m128i(_mm_unpacklo_epi64(px[2], px[3]), _mm_unpacklo_epi64(px[0], px[1]));
