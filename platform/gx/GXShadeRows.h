@@ -261,7 +261,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 FloorToInt4(tc, gv[st] + i);
             }
             // Indirect stages' texel coordinates the same way, after their divisor.
-            for (u32 j = 0; j < 4; ++j) {
+            for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
                 const FastStage& im = plan.ind[j];
                 if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
                 const f32* G = P + im.texGroup * kPlaneGroup;
