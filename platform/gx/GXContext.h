@@ -65,6 +65,7 @@ struct FastStage {
     u8 wrapS, wrapT;
     u8 texSwapId, rasSwapId;      // 1 when the swap table is the identity
     u8 ind;                       // the stage is set indirect (indStage: which)
+    u8 lod;                       // sampled per pixel with its level of detail (Sample)
     u8 texSwap[4], rasSwap[4];
     s8 ras;                       // colour channel, -1 for none
     s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat

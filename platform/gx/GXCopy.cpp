@@ -300,7 +300,38 @@ void GXCopyDisp(void* dest, GXBool clear) {
                 EncodeYuvRow(r1 + l, outW, o);
                 continue;
             }
-            for (u32 x = 0; x < outW; ++x) {
+            // Four pixels at a time: per channel prev * wPrev + cur * wCur as one
+            // pair sum, plus next * wNext, in 32-bit lanes; packing saturates at 255.
+            u32 x = 0;
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i wA = _mm_set1_epi32(s32(wPrev | wCur << 16)), wB = _mm_set1_epi32(s32(wNext));
+            const __m128i round = _mm_set1_epi32(32);
+            for (; x + 4 <= outW; x += 4) {
+                const u32 sx = l + x;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + sx));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + sx));
+                const __m128i c3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r2 + sx));
+                auto two = [&](__m128i a16, __m128i b16, __m128i c16) {
+                    const __m128i p0 = _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a16, b16), wA),
+                                                     _mm_madd_epi16(_mm_unpacklo_epi16(c16, zero), wB));
+                    const __m128i p1 = _mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a16, b16), wA),
+                                                     _mm_madd_epi16(_mm_unpackhi_epi16(c16, zero), wB));
+                    return _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(p0, round), 6),
+                                           _mm_srli_epi32(_mm_add_epi32(p1, round), 6));
+                };
+                const __m128i lo = two(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c3, zero));
+                const __m128i hi = two(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c3, zero));
+                const __m128i px = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + x), px);
+                if (gamma != GX_GM_1_0) {
+                    for (u32 k = x; k < x + 4; ++k) {
+                        const u32 v = row[k];
+                        row[k] = u32(gammaTable[v & 255]) | u32(gammaTable[(v >> 8) & 255]) << 8 |
+                                 u32(gammaTable[(v >> 16) & 255]) << 16;
+                    }
+                }
+            }
+            for (; x < outW; ++x) {
                 const u32 sx = l + x;
                 u32 px = 0;
                 for (int k = 0; k < 3; ++k) {

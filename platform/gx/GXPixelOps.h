@@ -61,6 +61,14 @@ inline f32 IndirectWrap(f32 v, u32 wrap) {
     return v - std::floor(v / size) * size;
 }
 
+// Texel (r, g, b, a) of tex at (s, t) for level of detail lod (< 0: none).
+void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lod, s32 out[4]);
+// Level of detail at a pixel: ps is the coordinate's plane group, P that of
+// 1 / w; sc, tc the coordinate there, w = 1 / (1 / w), qw its q before the
+// divide (projected coordinates only).
+f32 TexLod(const f32* ps, const f32* P, f32 sc, f32 tc, f32 w, bool proj, f32 qw, const DecodedTexture& tex,
+           const TexObjData& o);
+
 // Blends a shaded pixel (r, g, b, a in 0..255) into the frame buffer word dst
 // at (x, y) and returns the new word: blending, dithering, the pixel format's
 // quantisation and the update masks.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 namespace gxi {
 
 namespace {
@@ -29,45 +31,56 @@ inline u32 Fetch(const DecodedTexture::Level& lv, s32 x, s32 y, u32 ws, u32 wt) 
     return lv.texels[size_t(y) * lv.w + size_t(x)];
 }
 
-void SampleLevel(const DecodedTexture::Level& lv, const TexObjData& o, f32 s, f32 t, bool linear,
-                 f32 out[4]) {
+// s32(std::floor(x)) without the library call.
+inline s32 FloorToS32(f32 x) {
+    if (x >= -1e9f && x <= 1e9f) {
+        const s32 i = s32(x);
+        return f32(i) > x ? i - 1 : i;
+    }
+    return s32(std::floor(x));
+}
+
+// r, g, b, a of one level at (s, t) as floats, in register lanes.
+__m128 SampleLevel(const DecodedTexture::Level& lv, const TexObjData& o, f32 s, f32 t, bool linear) {
+    const __m128i zero = _mm_setzero_si128();
     if (!linear) {
-        const u32 c = Fetch(lv, s32(std::floor(s * f32(lv.w))), s32(std::floor(t * f32(lv.h))),
-                            o.wrapS, o.wrapT);
-        out[0] = f32(c & 255);
-        out[1] = f32((c >> 8) & 255);
-        out[2] = f32((c >> 16) & 255);
-        out[3] = f32(c >> 24);
-        return;
+        const u32 c = Fetch(lv, FloorToS32(s * f32(lv.w)), FloorToS32(t * f32(lv.h)), o.wrapS, o.wrapT);
+        return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c)), zero), zero));
     }
     // Bilinear weights in 1/256 steps.
-    const s32 u = s32(std::floor((s * f32(lv.w) - 0.5f) * 256.0f));
-    const s32 v = s32(std::floor((t * f32(lv.h) - 0.5f) * 256.0f));
+    const s32 u = FloorToS32((s * f32(lv.w) - 0.5f) * 256.0f);
+    const s32 v = FloorToS32((t * f32(lv.h) - 0.5f) * 256.0f);
     const s32 x0 = u >> 8, y0 = v >> 8;
     const u32 ax = u32(u & 255), ay = u32(v & 255);
-    const u32 c00 = Fetch(lv, x0, y0, o.wrapS, o.wrapT);
-    const u32 c10 = Fetch(lv, x0 + 1, y0, o.wrapS, o.wrapT);
-    const u32 c01 = Fetch(lv, x0, y0 + 1, o.wrapS, o.wrapT);
-    const u32 c11 = Fetch(lv, x0 + 1, y0 + 1, o.wrapS, o.wrapT);
-    const u32 w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
-    for (int k = 0; k < 4; ++k) {
-        const s32 sh = k * 8;
-        const u32 sum = ((c00 >> sh) & 255) * w00 + ((c10 >> sh) & 255) * w10 + ((c01 >> sh) & 255) * w01 +
-                        ((c11 >> sh) & 255) * w11;
-        out[k] = f32(sum) * (1.0f / 65536.0f);
-    }
+    // Each row and column wrapped once (WrapCoord leaves those inside alone).
+    const u32 xa = u32(WrapCoord(x0, s32(lv.w), o.wrapS)), xb = u32(WrapCoord(x0 + 1, s32(lv.w), o.wrapS));
+    const u32* r0 = lv.texels.data() + size_t(WrapCoord(y0, s32(lv.h), o.wrapT)) * lv.w;
+    const u32* r1 = lv.texels.data() + size_t(WrapCoord(y0 + 1, s32(lv.h), o.wrapT)) * lv.w;
+    const u32 c00 = r0[xa], c10 = r0[xb], c01 = r1[xa], c11 = r1[xb];
+    // The sum c00 w00 + c10 w10 + c01 w01 + c11 w11 (w00 = (256 - ax)(256 - ay), ...)
+    // as rows weighted by x in integers, then by y in floats: every partial
+    // sum stays below 2^24, so each step is exact.
+    const __m128i wx = _mm_set1_epi32(s32(ax << 16 | (256 - ax)));
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c00)), _mm_cvtsi32_si128(s32(c10))), zero);
+    const __m128i bot = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(s32(c01)), _mm_cvtsi32_si128(s32(c11))), zero);
+    const __m128 h0 = _mm_cvtepi32_ps(_mm_madd_epi16(top, wx));
+    const __m128 h1 = _mm_cvtepi32_ps(_mm_madd_epi16(bot, wx));
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(h0, _mm_set1_ps(f32(256 - ay))), _mm_mul_ps(h1, _mm_set1_ps(f32(ay))));
+    return _mm_mul_ps(sum, _mm_set1_ps(1.0f / 65536.0f));
 }
+
+}  // namespace
 
 // lod < 0 means "not computed": magnification filter on level 0 when the
 // filters agree, else the minification filter's level-0 behaviour.
 void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lod, s32 out[4]) {
-    f32 c[4];
+    __m128 c;
     const bool mag = lod <= 0.0f;
     u32 filter = mag ? o.magFilter : o.minFilter;
     if (mag || !o.mipmap || tex.levels.size() == 1 || filter <= GX_LINEAR) {
         const bool linear = mag ? (o.magFilter == GX_LINEAR)
                                 : (filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN);
-        SampleLevel(tex.levels[0], o, s, t, linear, c);
+        c = SampleLevel(tex.levels[0], o, s, t, linear);
     } else {
         const f32 maxLevel = f32(tex.levels.size() - 1);
         lod = std::clamp(lod, f32(o.minLod) / 256.0f, std::min(f32(o.maxLod) / 256.0f, maxLevel));
@@ -75,19 +88,48 @@ void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lo
         const bool linear = filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
         if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR) {
             const u32 level = std::min(u32(lod + 0.5f), u32(maxLevel));
-            SampleLevel(tex.levels[level], o, s, t, linear, c);
+            c = SampleLevel(tex.levels[level], o, s, t, linear);
         } else {
             const u32 l0 = std::min(u32(lod), u32(maxLevel));
             const u32 l1 = std::min(l0 + 1, u32(maxLevel));
             const f32 f = lod - f32(l0);
-            f32 c1[4];
-            SampleLevel(tex.levels[l0], o, s, t, linear, c);
-            SampleLevel(tex.levels[l1], o, s, t, linear, c1);
-            for (int k = 0; k < 4; ++k) c[k] = c[k] * (1 - f) + c1[k] * f;
+            const __m128 c0 = SampleLevel(tex.levels[l0], o, s, t, linear);
+            const __m128 c1 = SampleLevel(tex.levels[l1], o, s, t, linear);
+            c = _mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(1 - f)), _mm_mul_ps(c1, _mm_set1_ps(f)));
         }
     }
-    for (int k = 0; k < 4; ++k) out[k] = s32(c[k] + 0.5f);
+    // s32(c + 0.5) per channel (all of them 0 .. 255.5).
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_cvttps_epi32(_mm_add_ps(c, _mm_set1_ps(0.5f))));
 }
+
+f32 TexLod(const f32* ps, const f32* P, f32 sc, f32 tc, f32 w, bool proj, f32 qw, const DecodedTexture& tex,
+           const TexObjData& o) {
+    // Screen derivatives of the texel coordinates.
+    f32 dsdx, dtdx, dsdy, dtdy;
+    if (!proj) {
+        dsdx = w * (ps[0] - sc * P[0]);
+        dtdx = w * (ps[1] - tc * P[0]);
+        dsdy = w * (ps[4] - sc * P[4]);
+        dtdy = w * (ps[5] - tc * P[4]);
+    } else {
+        const f32 iq = qw != 0.0f ? 1.0f / qw : 0.0f;
+        dsdx = iq * (ps[0] - sc * ps[2]);
+        dtdx = iq * (ps[1] - tc * ps[2]);
+        dsdy = iq * (ps[4] - sc * ps[6]);
+        dtdy = iq * (ps[5] - tc * ps[6]);
+    }
+    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
+    const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
+    const f32 ry = (dsdy * W) * (dsdy * W) + (dtdy * H) * (dtdy * H);
+    const f32 rho2 = std::max(rx, ry);
+    f32 lod = rho2 > 0 ? 0.5f * std::log2(rho2) : -16.0f;
+    lod += f32(o.lodBias) / 256.0f;
+    if (lod <= 0.0f) lod = 0.0f;  // magnification
+    else if (lod < 1e-6f) lod = 1e-6f;
+    return lod;
+}
+
+namespace {
 
 constexpr u8 kKonstFraction[8] = {255, 224, 192, 160, 128, 96, 64, 32};
 
@@ -554,30 +596,7 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
                 const TexObjData& o = s.mapObj[g.texMap];
                 const DecodedTexture& tex = *s.maps[g.texMap];
                 f32 lod = -1.0f;
-                if (s.stageLod[st]) {
-                    // Screen derivatives of the texel coordinates.
-                    f32 dsdx, dtdx, dsdy, dtdy;
-                    if (!s.texCoordProj[g.texCoord]) {
-                        dsdx = w * (ps[0] - sc * P[0]);
-                        dtdx = w * (ps[1] - tc * P[0]);
-                        dsdy = w * (ps[4] - sc * P[4]);
-                        dtdy = w * (ps[5] - tc * P[4]);
-                    } else {
-                        const f32 iq = qw != 0.0f ? 1.0f / qw : 0.0f;
-                        dsdx = iq * (ps[0] - sc * ps[2]);
-                        dtdx = iq * (ps[1] - tc * ps[2]);
-                        dsdy = iq * (ps[4] - sc * ps[6]);
-                        dtdy = iq * (ps[5] - tc * ps[6]);
-                    }
-                    const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);
-                    const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
-                    const f32 ry = (dsdy * W) * (dsdy * W) + (dtdy * H) * (dtdy * H);
-                    const f32 rho2 = std::max(rx, ry);
-                    lod = rho2 > 0 ? 0.5f * std::log2(rho2) : -16.0f;
-                    lod += f32(o.lodBias) / 256.0f;
-                    if (lod <= 0.0f) lod = 0.0f;  // magnification
-                    else if (lod < 1e-6f) lod = 1e-6f;
-                }
+                if (s.stageLod[st]) lod = TexLod(ps, P, sc, tc, w, s.texCoordProj[g.texCoord] != 0, qw, tex, o);
                 if (s.stageInd[st]) {
                     // Level of detail stays that of the coordinate before the offset.
                     const f32 W = f32(tex.levels[0].w), H = f32(tex.levels[0].h);

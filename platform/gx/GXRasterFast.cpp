@@ -130,7 +130,8 @@ void PlanFastPath(RasterState& s) {
         if (f.ras >= 0) p.usesColor[f.ras] = 1;
         f.tex = s.stageTex[i];
         if (f.tex) {
-            if (s.stageLod[i] || !PlanTexture(s, g.texMap, g.texCoord, f)) return;
+            if (!PlanTexture(s, g.texMap, g.texCoord, f)) return;
+            f.lod = s.stageLod[i];
         }
         f.ind = s.stageInd[i];
         for (int k = 0; k < 8; ++k) {

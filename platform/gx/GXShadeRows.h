@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace gxi {
 
@@ -96,6 +97,21 @@ inline void FloorToInt4(__m128 x, s32* out) {
     for (int k = 0; k < 4; ++k) out[k] = FloorToInt(v[k]);
 }
 
+// Compare(func, z, b) on four lanes.
+inline __m128i DepthPass(u32 func, __m128i z, __m128i b) {
+    const __m128i ones = _mm_set1_epi32(-1);
+    switch (func) {
+    case GX_NEVER: return _mm_setzero_si128();
+    case GX_LESS: return _mm_cmplt_epi32(z, b);
+    case GX_EQUAL: return _mm_cmpeq_epi32(z, b);
+    case GX_LEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(z, b), ones);
+    case GX_GREATER: return _mm_cmpgt_epi32(z, b);
+    case GX_NEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(z, b), ones);
+    case GX_GEQUAL: return _mm_xor_si128(_mm_cmplt_epi32(z, b), ones);
+    default: return ones;
+    }
+}
+
 // Two pixels per SSE2 register: lanes 0-3 the first, 4-7 the second.
 struct V128 {
     using T = __m128i;
@@ -104,11 +120,19 @@ struct V128 {
     static T AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
     // Eight lanes as FastPlan keeps them (two pixels' worth).
     static T Lanes(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    // kPix pixels' lanes, one pixel after the other.
+    static T LoadPix(const s16* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(s16* p, T v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    // kPix RGBA words to lanes.
+    static T Unpack(const u32* w) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w)), _mm_setzero_si128());
+    }
     // Pixel p from the low 64 bits of px[p].
     static T Gather(const __m128i* px) { return _mm_unpacklo_epi64(px[0], px[1]); }
     static T Add(T a, T b) { return _mm_add_epi16(a, b); }
     static T Sub(T a, T b) { return _mm_sub_epi16(a, b); }
     static T Mullo(T a, T b) { return _mm_mullo_epi16(a, b); }
+    static T MulhiU(T a, T b) { return _mm_mulhi_epu16(a, b); }
     static T Min(T a, T b) { return _mm_min_epi16(a, b); }
     static T Max(T a, T b) { return _mm_max_epi16(a, b); }
     static T And(T a, T b) { return _mm_and_si128(a, b); }
@@ -126,6 +150,12 @@ struct V128 {
             for (int k = 0; k < 4; ++k) out[p + k] = in[p + table[k]];
         }
         return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+    }
+    // Level-0 texels of g at kPix pixels' coordinates (see SampleFast).
+    static T Fetch(const FastStage& g, const s32* u, const s32* v) {
+        __m128i px[2];
+        for (u32 p = 0; p < 2; ++p) px[p] = g.linear ? FetchLinear(g, u[p], v[p]) : FetchNearest(g, u[p], v[p]);
+        return Gather(px);
     }
     // Lanes 0..255 to one RGBA word per pixel.
     static void Pack(T v, u32* out) {
@@ -171,32 +201,44 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
     constexpr u32 kGroup = 8;
-    struct Live {
-        u32* crow;
-        u32* zrow;
-        s32 x, y;
-        u32 z;
-        bool zPass;
-    };
-    Live live[kGroup];
+    u32 livePos[kGroup];  // y * kEfbWidth + x
+    u32 liveZ[kGroup];
+    u32 liveZPass = 0;    // bit i: pixel i passed the depth test
     alignas(16) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
     alignas(16) f32 gw[kGroup];
     alignas(16) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
+    alignas(16) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
+    alignas(16) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
-    auto prepare = [&] {
+    auto prepare = [&](u32 count) {
         const __m128 one = _mm_set1_ps(1.0f);
         auto plane = [&](const f32* g, __m128 fx, __m128 fy) {
             return _mm_add_ps(_mm_add_ps(_mm_set1_ps(g[8]), _mm_mul_ps(_mm_set1_ps(g[0]), fx)),
                               _mm_mul_ps(_mm_set1_ps(g[4]), fy));
         };
-        for (u32 i = 0; i < kGroup; i += 4) {
+        for (u32 i = 0; i < count; i += 4) {
             const __m128 fx = _mm_load_ps(gfx + i), fy = _mm_load_ps(gfy + i);
             const __m128 w = _mm_div_ps(one, plane(P, fx, fy));
             _mm_store_ps(gw + i, w);
+            for (u32 ch = 0; ch < 2; ++ch) {
+                if (!plan.usesColor[ch]) continue;
+                const f32* g = P + (1 + ch) * kPlaneGroup;
+                __m128i c[4];
+                for (u32 k = 0; k < 4; ++k) {
+                    // (C + A fx) + B fy, times w, plus a half: the general path's steps.
+                    const __m128 v = _mm_add_ps(_mm_mul_ps(plane(g + k, fx, fy), w), half);
+                    c[k] = _mm_cvttps_epi32(v);
+                }
+                // Four pixels' channels to r, g, b, a per pixel (saturated to 16 bits).
+                const __m128i rg = _mm_packs_epi32(c[0], c[1]), ba = _mm_packs_epi32(c[2], c[3]);
+                const __m128i lo = _mm_unpacklo_epi16(rg, ba), hi = _mm_unpackhi_epi16(rg, ba);
+                _mm_store_si128(reinterpret_cast<__m128i*>(gras[ch][i]), _mm_unpacklo_epi16(lo, hi));
+                _mm_store_si128(reinterpret_cast<__m128i*>(gras[ch][i + 2]), _mm_unpackhi_epi16(lo, hi));
+            }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.ind) continue;
+                if (!g.tex || g.ind || g.lod) continue;
                 const f32* G = P + g.texGroup * kPlaneGroup;
                 __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
                 __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
@@ -218,6 +260,33 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 FloorToInt4(sc, gu[st] + i);
                 FloorToInt4(tc, gv[st] + i);
             }
+            // Indirect stages' texel coordinates the same way, after their divisor.
+            for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
+                const FastStage& im = plan.ind[j];
+                if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+                const f32* G = P + im.texGroup * kPlaneGroup;
+                __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
+                __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
+                if (im.proj) {
+                    const __m128 q = _mm_mul_ps(plane(G + 2, fx, fy), w);
+                    const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
+                    sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
+                    tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
+                }
+                sc = _mm_mul_ps(sc, _mm_set1_ps(1.0f / f32(1u << plan.indScale[j][0])));
+                tc = _mm_mul_ps(tc, _mm_set1_ps(1.0f / f32(1u << plan.indScale[j][1])));
+                const __m128 fW = _mm_set1_ps(im.fW), fH = _mm_set1_ps(im.fH);
+                if (im.linear) {
+                    const __m128 h = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f);
+                    sc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(sc, fW), h), k256);
+                    tc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(tc, fH), h), k256);
+                } else {
+                    sc = _mm_mul_ps(sc, fW);
+                    tc = _mm_mul_ps(tc, fH);
+                }
+                FloorToInt4(sc, giu[j] + i);
+                FloorToInt4(tc, giv[j] + i);
+            }
         }
     };
 
@@ -232,15 +301,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                               _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
         };
         for (u32 ch = 0; ch < 2; ++ch) {
-            if (!plan.usesColor[ch]) continue;
-            __m128i both[kPix];
-            for (u32 p = 0; p < kPix; ++p) both[p] = zero128;
-            for (u32 p = 0; p < n; ++p) {
-                const __m128 v = _mm_add_ps(_mm_mul_ps(interp(P + (1 + ch) * kPlaneGroup, p), _mm_set1_ps(w[p])), half);
-                const __m128i i = _mm_cvttps_epi32(v);
-                both[p] = _mm_packs_epi32(i, i);
-            }
-            ras[ch] = V::Min(V::Max(V::Gather(both), zero), c255);
+            if (plan.usesColor[ch]) ras[ch] = V::Min(V::Max(V::LoadPix(gras[ch][base]), zero), c255);
         }
         for (u32 r = 0; r < 4; ++r) {
             if (!(plan.regsWritten & (1u << r))) continue;
@@ -250,24 +311,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         s32 ind[kPix][4][4];        // per pixel, the texel of each indirect stage
         s32 off[kPix][2] = {}, prevOff[kPix][2] = {};  // per pixel, indirect offsets in 1/128 texel
         if (plan.indUsed) {
-            for (u32 p = 0; p < n; ++p) {
-                for (u32 j = 0; j < 4; ++j) {
-                    s32* out = ind[p][j];
-                    out[0] = out[1] = out[2] = out[3] = 0;
-                    const FastStage& im = plan.ind[j];
-                    if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, interp(P + im.texGroup * kPlaneGroup, p));
-                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
-                    if (im.proj) {
-                        const f32 q = lanes[2] * w[p];
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    sc *= 1.0f / f32(1u << plan.indScale[j][0]);
-                    tc *= 1.0f / f32(1u << plan.indScale[j][1]);
-                    alignas(16) s16 texel[8];
-                    _mm_store_si128(reinterpret_cast<__m128i*>(texel), SampleFast(im, sc, tc));
-                    for (int k = 0; k < 4; ++k) out[k] = texel[k];
+            for (u32 j = 0; j < 4; ++j) {
+                const FastStage& im = plan.ind[j];
+                if (!(plan.indUsed & (1u << j)) || !im.texels) {
+                    for (u32 p = 0; p < n; ++p) ind[p][j][0] = ind[p][j][1] = ind[p][j][2] = ind[p][j][3] = 0;
+                    continue;
+                }
+                alignas(32) s16 texels[kPix * 4];
+                V::Store(texels, V::Fetch(im, giu[j] + base, giv[j] + base));
+                for (u32 p = 0; p < n; ++p) {
+                    for (u32 k = 0; k < 4; ++k) ind[p][j][k] = texels[p * 4 + k];
                 }
             }
         }
@@ -289,27 +342,34 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (g.tex) {
                 __m128i tx[kPix];
                 for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
-                for (u32 p = 0; p < n && !g.ind; ++p) {
-                    tx[p] = g.linear ? FetchLinear(g, gu[st][base + p], gv[st][base + p])
-                                     : FetchNearest(g, gu[st][base + p], gv[st][base + p]);
-                }
-                for (u32 p = 0; p < n && g.ind; ++p) {
-                    const __m128 v = interp(P + g.texGroup * kPlaneGroup, p);
+                // Indirect and level-of-detail stages sample pixel by pixel, as the general path does.
+                for (u32 p = 0; p < n && (g.ind || g.lod); ++p) {
+                    const f32* ps = P + g.texGroup * kPlaneGroup;
                     alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, v);
+                    _mm_store_ps(lanes, interp(ps, p));
                     f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
                     if (g.proj) {
                         const f32 q = lanes[2] * w[p];
                         if (q != 0.0f) { sc /= q; tc /= q; }
                     }
+                    const TevStage& ts = s.stages[st];
+                    f32 lod = -1.0f;
+                    if (g.lod) lod = TexLod(ps, P, sc, tc, w[p], g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
                     if (g.ind) {
-                        const TevStage& ts = s.stages[st];
                         sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
                         tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
                     }
-                    tx[p] = SampleFast(g, sc, tc);
+                    if (g.lod) {
+                        alignas(16) s32 texel[4];
+                        Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
+                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+                        tx[p] = _mm_packs_epi32(v, v);
+                    } else {
+                        tx[p] = SampleFast(g, sc, tc);
+                    }
                 }
-                T both = V::Gather(tx);
+                // Every lane is fetched: those past n hold coordinates of earlier pixels.
+                T both = (g.ind || g.lod) ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 file[kTexSplat] = V::Splat3(both);
@@ -354,78 +414,141 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = V::Splat3(file[kRegs + g.alphaReg]);
         }
         u32 out[kPix];
-        V::Pack(V::Min(V::Max(file[kRegs], zero), c255), out);
+        const T res = V::Min(V::Max(file[kRegs], zero), c255);
+        V::Pack(res, out);
+        u32 blended[kPix] = {};
+        if (plan.alphaBlend) {
+            // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel: the
+            // sum stays below 65153, so it fits 16 unsigned bits, and there
+            // x / 255 == (x * 32897) >> 23.
+            u32 dst[kPix] = {};
+            for (u32 p = 0; p < n; ++p) dst[p] = color[livePos[base + p]];
+            const T a = V::Splat3(res);
+            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(V::Unpack(dst), V::Sub(c255, a))), V::Set1(127));
+            v = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
+            V::Pack(v, blended);
+        }
+        if (early && (plan.plainWrite || plan.alphaBlend)) {
+            // The usual case: only the alpha test is left.
+            const u32* src = plan.plainWrite ? out : blended;
+            const u32 keep = ~plan.writeMask;
+            for (u32 p = 0; p < n; ++p) {
+                if (!plan.alphaPass[out[p] >> 24]) continue;
+                ++m.clearIn;
+                u32& d = color[livePos[base + p]];
+                d = (d & keep) | (Rasterizer::QuantizeColor(src[p], pixelFmt) & plan.writeMask);
+            }
+            return;
+        }
         for (u32 p = 0; p < n; ++p) {
-            const Live& px = live[base + p];
+            const u32 pos = livePos[base + p];
             const u32 packed = out[p];
             if (!plan.alphaPass[packed >> 24]) continue;
             if (!early) {
                 ++m.bottomIn;
-                if (!px.zPass) continue;
+                if (!(liveZPass & (1u << (base + p)))) continue;
                 ++m.bottomOut;
-                if (zWrite) px.zrow[px.x] = px.z;
+                if (zWrite) depth[pos] = liveZ[base + p];
             }
             ++m.clearIn;
-            u32* dstp = px.crow + px.x;
+            u32* dstp = color + pos;
             if (plan.plainWrite) {
                 const u32 q = Rasterizer::QuantizeColor(packed, pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
             } else if (plan.alphaBlend) {
-                // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel; the sum
-                // stays below 65153, where x / 255 == (x * 32897) >> 23.
-                const u32 dst = *dstp, a = packed >> 24;
-                u32 blended = 0;
-                for (u32 k = 0; k < 32; k += 8) {
-                    const u32 v = ((packed >> k) & 255) * a + ((dst >> k) & 255) * (255 - a) + 127;
-                    blended |= ((v * 32897u) >> 23) << k;
-                }
-                const u32 q = Rasterizer::QuantizeColor(blended, pixelFmt);
-                *dstp = (dst & ~plan.writeMask) | (q & plan.writeMask);
+                const u32 q = Rasterizer::QuantizeColor(blended[p], pixelFmt);
+                *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
             } else {
                 const s32 o[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255),
                                   s32(packed >> 24)};
-                *dstp = BlendPixel(s, o, *dstp, px.x, px.y);
+                *dstp = BlendPixel(s, o, *dstp, s32(pos % kEfbWidth), s32(pos / kEfbWidth));
             }
         }
     };
 
+    const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
+    const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
+    const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
-        // Skip the empty run at the start of the row quickly.
-        s32 x0 = t.minX;
-        const s32 x1 = t.maxX;
+        // The covered pixels of a row are one run (the edge values are linear
+        // in x): step in from both ends to find it.
+        s32 x0 = t.minX, x1 = t.maxX;
         s64 e0 = r0, e1 = r1, e2 = r2;
         while (x0 <= x1 && (e0 | e1 | e2) < 0) {
             ++x0;
             e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
         }
-        u32* crow = color + size_t(y) * kEfbWidth;
-        u32* zrow = depth + size_t(y) * kEfbWidth;
+        if (x0 > x1) continue;
+        e0 = r0 + t.stepX[0] * (x1 - t.minX);
+        e1 = r1 + t.stepX[1] * (x1 - t.minX);
+        e2 = r2 + t.stepX[2] * (x1 - t.minX);
+        while ((e0 | e1 | e2) < 0) {
+            --x1;
+            e0 -= t.stepX[0]; e1 -= t.stepX[1]; e2 -= t.stepX[2];
+        }
+        const u32 rowPos = u32(y) * kEfbWidth;
+        u32* zrow = depth + rowPos;
         const f32 fy = f32(y) + 0.5f - t.refY;
-        const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
-        for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
-            if ((e0 | e1 | e2) < 0) continue;
-            f64 zf = t.zA * (f64(x) + 0.5) + zRow;
-            zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
-            const u32 z = Rasterizer::QuantizeDepth(u32(zf + 0.5), pixelFmt);
-            const bool zPass = !zTest || Compare(zFunc, s32(z), s32(zrow[x]));
-            if (early) {
-                ++m.topIn;
-                if (!zPass) continue;
-                ++m.topOut;
-                if (zWrite) zrow[x] = z;
+        const __m128d zRow = _mm_set1_pd(t.zB * (f64(y) + 0.5) + t.zC);
+        for (s32 x = x0; x <= x1; x += 4) {
+            // Four pixels' depths as the general path works them out, lane by lane.
+            const u32 count = u32(std::min(4, x1 - x + 1));
+            const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
+            __m128d za = _mm_add_pd(_mm_mul_pd(zA, _mm_add_pd(_mm_cvtepi32_pd(xs), halfD)), zRow);
+            __m128d zb = _mm_add_pd(_mm_mul_pd(zA, _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(xs, 8)), halfD)), zRow);
+            za = _mm_add_pd(_mm_min_pd(_mm_max_pd(za, zMin), zMax), halfD);
+            zb = _mm_add_pd(_mm_min_pd(_mm_max_pd(zb, zMin), zMax), halfD);
+            const __m128i z = _mm_and_si128(_mm_unpacklo_epi64(_mm_cvttpd_epi32(za), _mm_cvttpd_epi32(zb)), zMask);
+            alignas(16) u32 zl[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(zl), z);
+            __m128i zOld;
+            if (count == 4) {
+                zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x));
+            } else {
+                alignas(16) u32 old[4] = {};
+                for (u32 k = 0; k < count; ++k) old[k] = zrow[x + s32(k)];
+                zOld = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
             }
-            live[nLive] = Live{crow, zrow, x, y, z, zPass};
-            gfx[nLive] = f32(x) + 0.5f - t.refX;
-            gfy[nLive] = fy;
-            if (++nLive == kGroup) {
-                prepare();
-                for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
-                nLive = 0;
+            const u32 covered = (1u << count) - 1;
+            const u32 passBits =
+                zTest ? u32(_mm_movemask_ps(_mm_castsi128_ps(DepthPass(zFunc, z, zOld)))) & covered : covered;
+            u32 bits = covered;
+            if (early) {
+                m.topIn += count;
+                m.topOut += u32(__builtin_popcount(passBits));
+                bits = passBits;
+                if (zWrite && passBits) {
+                    if (count == 4) {
+                        const __m128i keep = _mm_cmpeq_epi32(
+                            _mm_and_si128(_mm_set1_epi32(s32(passBits)), _mm_set_epi32(8, 4, 2, 1)),
+                            _mm_setzero_si128());
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + x),
+                                         _mm_or_si128(_mm_and_si128(keep, zOld), _mm_andnot_si128(keep, z)));
+                    } else {
+                        for (u32 k = 0; k < count; ++k) {
+                            if (passBits & (1u << k)) zrow[x + s32(k)] = zl[k];
+                        }
+                    }
+                }
+            }
+            while (bits) {
+                const u32 k = u32(__builtin_ctz(bits));
+                bits &= bits - 1;
+                livePos[nLive] = rowPos + u32(x) + k;
+                liveZ[nLive] = zl[k];
+                liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
+                gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
+                gfy[nLive] = fy;
+                if (++nLive == kGroup) {
+                    prepare(kGroup);
+                    for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
+                    nLive = 0;
+                }
             }
         }
     }
     if (nLive) {
-        prepare();  // lanes past nLive hold earlier pixels' values, which are unused
+        prepare(nLive);  // lanes past nLive (up to a multiple of four) hold earlier pixels' values, which are unused
         for (u32 i = 0; i < nLive; i += kPix) shade(i, std::min<u32>(kPix, nLive - i));
     }
     metrics.topIn += m.topIn;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #pragma GCC push_options
 #pragma GCC target("avx2")
@@ -29,12 +30,16 @@ struct V256 {
     static T Set1(s16 v) { return _mm256_set1_epi16(v); }
     static T AlphaMask() { return _mm256_broadcastsi128_si256(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm256_broadcastsi128_si256(V128::Lanes(p)); }
+    static T LoadPix(const s16* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(s16* p, T v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static T Unpack(const u32* w) { return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w))); }
     static T Gather(const __m128i* px) {
         return _mm256_set_m128i(_mm_unpacklo_epi64(px[2], px[3]), _mm_unpacklo_epi64(px[0], px[1]));
     }
     static T Add(T a, T b) { return _mm256_add_epi16(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_epi16(a, b); }
     static T Mullo(T a, T b) { return _mm256_mullo_epi16(a, b); }
+    static T MulhiU(T a, T b) { return _mm256_mulhi_epu16(a, b); }
     static T Min(T a, T b) { return _mm256_min_epi16(a, b); }
     static T Max(T a, T b) { return _mm256_max_epi16(a, b); }
     static T And(T a, T b) { return _mm256_and_si256(a, b); }
@@ -51,6 +56,67 @@ struct V256 {
             for (int k = 0; k < 4; ++k) out[p + k] = in[p + table[k]];
         }
         return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
+    }
+    // Four pixels' texels at once, each lane the steps of FetchNearest or
+    // FetchLinear for its pixel.
+    static T Fetch(const FastStage& g, const s32* u, const s32* v) {
+        const __m128i U = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u));
+        const __m128i Vc = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v));
+        const int* texels = reinterpret_cast<const int*>(g.texels);
+        const __m128i w = _mm_set1_epi32(g.texW), one = _mm_set1_epi32(1);
+        if (!g.linear) {
+            __m128i x = U, y = Vc;
+            Wrap4(g, x, y);
+            const __m128i c = _mm_i32gather_epi32(texels, _mm_add_epi32(_mm_mullo_epi32(y, w), x), 4);
+            return _mm256_cvtepu8_epi16(c);
+        }
+        __m128i xa = _mm_srai_epi32(U, 8), ya = _mm_srai_epi32(Vc, 8);
+        __m128i xb = _mm_add_epi32(xa, one), yb = _mm_add_epi32(ya, one);
+        Wrap4(g, xa, ya);
+        Wrap4(g, xb, yb);
+        const __m128i ra = _mm_mullo_epi32(ya, w), rb = _mm_mullo_epi32(yb, w);
+        const __m128i c00 = _mm_i32gather_epi32(texels, _mm_add_epi32(ra, xa), 4);
+        const __m128i c10 = _mm_i32gather_epi32(texels, _mm_add_epi32(ra, xb), 4);
+        const __m128i c01 = _mm_i32gather_epi32(texels, _mm_add_epi32(rb, xa), 4);
+        const __m128i c11 = _mm_i32gather_epi32(texels, _mm_add_epi32(rb, xb), 4);
+        const __m128i m255 = _mm_set1_epi32(255);
+        const __m128i ax = _mm_and_si128(U, m255), ay = _mm_and_si128(Vc, m255);
+        const __m128i k256 = _mm_set1_epi32(256);
+        // (256 - ax, ax) per pixel, then spread to the pixel's half of a register.
+        const __m256i wx = _mm256_castsi128_si256(_mm_or_si128(_mm_sub_epi32(k256, ax), _mm_slli_epi32(ax, 16)));
+        const __m256i lo = _mm256_set_epi32(1, 1, 1, 1, 0, 0, 0, 0), hi = _mm256_set_epi32(3, 3, 3, 3, 2, 2, 2, 2);
+        const __m256i wx01 = _mm256_permutevar8x32_epi32(wx, lo), wx23 = _mm256_permutevar8x32_epi32(wx, hi);
+        const __m256 fy0 = _mm256_castps128_ps256(_mm_cvtepi32_ps(_mm_sub_epi32(k256, ay)));
+        const __m256 fy1 = _mm256_castps128_ps256(_mm_cvtepi32_ps(ay));
+        auto rows = [&](const __m256i& weights, const __m256i& idx, __m128i top, __m128i bot) {
+            const __m256 h0 = _mm256_cvtepi32_ps(_mm256_madd_epi16(_mm256_cvtepu8_epi16(top), weights));
+            const __m256 h1 = _mm256_cvtepi32_ps(_mm256_madd_epi16(_mm256_cvtepu8_epi16(bot), weights));
+            const __m256 sum = _mm256_add_ps(_mm256_mul_ps(h0, _mm256_permutevar8x32_ps(fy0, idx)),
+                                             _mm256_mul_ps(h1, _mm256_permutevar8x32_ps(fy1, idx)));
+            const __m256i r = _mm256_cvttps_epi32(sum);
+            return _mm256_srli_epi32(_mm256_add_epi32(r, _mm256_set1_epi32(32768)), 16);
+        };
+        const __m256i p01 = rows(wx01, lo, _mm_unpacklo_epi8(c00, c10), _mm_unpacklo_epi8(c01, c11));
+        const __m256i p23 = rows(wx23, hi, _mm_unpackhi_epi8(c00, c10), _mm_unpackhi_epi8(c01, c11));
+        // packs keeps halves apart: (p0, p2 | p1, p3); put the pixels in order.
+        return _mm256_permute4x64_epi64(_mm256_packs_epi32(p01, p23), 0xD8);
+    }
+    // Wrap of four coordinate pairs as Wrap does.
+    static void Wrap4(const FastStage& g, __m128i& x, __m128i& y) {
+        if (g.maskS >= 0 && g.maskT >= 0) {
+            x = _mm_and_si128(x, _mm_set1_epi32(g.maskS));
+            y = _mm_and_si128(y, _mm_set1_epi32(g.maskT));
+            return;
+        }
+        alignas(16) s32 xs[4], ys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(xs), x);
+        _mm_store_si128(reinterpret_cast<__m128i*>(ys), y);
+        for (int k = 0; k < 4; ++k) {
+            xs[k] = Wrap(xs[k], g.texW, g.maskS, g.wrapS);
+            ys[k] = Wrap(ys[k], g.texH, g.maskT, g.wrapT);
+        }
+        x = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
+        y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
     }
     static void Pack(T v, u32* out) {
         V128::Pack(_mm256_castsi256_si128(v), out);

@@ -4,6 +4,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/os/OSTime.h"
 
+#include <emmintrin.h>
 #include <png.h>
 
 #include <algorithm>
@@ -154,8 +155,45 @@ void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb) {
     for (u32 y = 0; y < height; ++y) {
         const u8* row = xfb + size_t(y) * stride;
         u8* out = rgb + size_t(y) * width * 3;
+        u32 x = 0;
+        // Eight pixels (four pairs) at a time, the scalar steps below lane by
+        // lane in 32 bits; packing clamps to 0 .. 255.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lowByte = _mm_set1_epi16(0xFF), k16 = _mm_set1_epi16(16), k128 = _mm_set1_epi16(128);
+        const __m128i round = _mm_set1_epi32(128);
+        const __m128i wR = _mm_set1_epi32(298 | 409 << 16), wG = _mm_set1_epi32(298 | (-100 * 65536));
+        const __m128i wG2 = _mm_set1_epi32(u16(-208)), wB = _mm_set1_epi32(298 | 516 << 16);
+        for (; x + 8 <= width; x += 8) {
+            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 2));
+            const __m128i c = _mm_sub_epi16(_mm_and_si128(q, lowByte), k16);
+            const __m128i ch = _mm_sub_epi16(_mm_srli_epi16(q, 8), k128);  // d0 e0 d1 e1 ...
+            const __m128i d = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ch, 0xA0), 0xA0);
+            const __m128i e = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ch, 0xF5), 0xF5);
+            auto channel = [&](__m128i a, __m128i b, __m128i w, const __m128i* extra, const __m128i* w2) {
+                __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
+                __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
+                if (extra) {
+                    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(*extra, zero), *w2));
+                    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(*extra, zero), *w2));
+                }
+                lo = _mm_srai_epi32(_mm_add_epi32(lo, round), 8);
+                hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 8);
+                const __m128i v = _mm_packs_epi32(lo, hi);
+                return _mm_packus_epi16(v, v);
+            };
+            alignas(16) u8 r[16], g[16], b[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(r), channel(c, e, wR, nullptr, nullptr));
+            _mm_store_si128(reinterpret_cast<__m128i*>(g), channel(c, d, wG, &e, &wG2));
+            _mm_store_si128(reinterpret_cast<__m128i*>(b), channel(c, d, wB, nullptr, nullptr));
+            u8* o = out + size_t(x) * 3;
+            for (u32 k = 0; k < 8; ++k) {
+                o[k * 3] = r[k];
+                o[k * 3 + 1] = g[k];
+                o[k * 3 + 2] = b[k];
+            }
+        }
         // Both pixels of a pair share their chroma terms.
-        for (u32 x = 0; x < width; x += 2) {
+        for (; x < width; x += 2) {
             const u8* pair = row + x * 2;
             const s32 d = s32(pair[1]) - 128;
             const s32 e = s32(pair[3]) - 128;

@@ -3,6 +3,7 @@
 #include "platform/gx/GXGlobal.h"
 #include "GXTestUtil.h"
 
+#include <algorithm>
 #include <random>
 
 using namespace gxtest;
@@ -58,13 +59,18 @@ TEST(GXCopyTest, DisplayCopyOfRandomPixelsAtEveryWidthRemainder) {
     auto cb = [](s32 r, s32 g, s32 b) { return ((-9699 * r - 19070 * g + 28770 * b) >> 16) + 128; };
     auto cr = [](s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; };
     std::mt19937 rng(5);
-    for (const bool filtered : {false, true}) {
+    // Unfiltered; rows above, at and below weighted 16, 32, 16 (of 64); and
+    // 10, 90, 113, whose sums pass 255 and saturate.
+    const u8 filters[2][7] = {{8, 8, 10, 12, 10, 8, 8}, {0, 10, 20, 30, 40, 50, 63}};
+    for (const u32 mode : {0u, 1u, 2u}) {
+        const bool filtered = mode > 0;
+        const u8* vf = filters[mode == 2 ? 1 : 0];
+        const u32 wPrev = vf[0] + vf[1], wCur = vf[2] + vf[3] + vf[4], wNext = vf[5] + vf[6];
         for (const u16 w : {u16(1), u16(4), u16(5), u16(6), u16(7), u16(18), u16(640)}) {
             SetUpPixelSpace();
             u32* efb = gxi::Ctx().raster.Color();
             for (u32 i = 0; i < 640 * 3; ++i) efb[i] = u32(rng());
             const u16 left = w == 640 ? 0 : u16(1 + w % 3);
-            const u8 vf[7] = {8, 8, 10, 12, 10, 8, 8};  // rows above, at and below: 16, 32, 16
             GXSetCopyFilter(GX_FALSE, nullptr, GXBool(filtered), vf);
             std::vector<u8> xfb(size_t(w) * 2 * 2 + 8, 0xEE);
             GXSetDispCopySrc(left, 0, w, 2);
@@ -81,8 +87,9 @@ TEST(GXCopyTest, DisplayCopyOfRandomPixelsAtEveryWidthRemainder) {
                     const u32 below = efb[(y == 1 ? 1 : y + 1) * 640 + left + x];
                     row[x] = 0;
                     for (u32 k = 0; k < 24; k += 8) {
-                        const u32 v = (((above >> k) & 255) * 16 + ((at >> k) & 255) * 32 + ((below >> k) & 255) * 16 + 32) >> 6;
-                        row[x] |= v << k;
+                        const u32 v = (((above >> k) & 255) * wPrev + ((at >> k) & 255) * wCur +
+                                       ((below >> k) & 255) * wNext + 32) >> 6;
+                        row[x] |= std::min<u32>(v, 255) << k;
                     }
                 }
                 const u8* o = xfb.data() + y * w * 2;

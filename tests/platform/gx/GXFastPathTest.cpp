@@ -14,13 +14,15 @@ constexpr u32 kArea = 80;  // triangles land in [0, kArea)^2
 struct Frame {
     std::vector<u32> color, depth;
     bool fast = false;  // the state drawn last took the fast path
+    bool lod = false;   // ... with a stage sampled by its level of detail
     u32 drawn = 0;      // pixels the triangles changed
 };
 
 u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
 
 // Draws one random scene; the same seed gives the same calls.
-Frame DrawScene(u32 seed, bool fastPath) {
+// mipmapped: always a mipmapped texture filtered by the level of detail.
+Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
     gxi::SetFastPixelPath(fastPath);
     std::mt19937 rng(seed);
     const GXPixelFmt fmts[3] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
@@ -30,15 +32,24 @@ Frame DrawScene(u32 seed, bool fastPath) {
     // Texture: RGBA8 with random texels, power-of-two or not.
     static std::vector<u8> tex;
     const u16 sizes[4][2] = {{8, 8}, {16, 4}, {12, 8}, {4, 20}};
-    const u32 si = Pick(rng, 4);
+    const u32 si = Pick(rng, 4) % (mipmapped ? 2 : 4);
     const u16 tw = sizes[si][0], th = sizes[si][1];
-    tex.assign(GXGetTexBufferSize(tw, th, GX_TF_RGBA8, GX_FALSE, 0), 0);
+    // Half the power-of-two textures carry mipmaps and filter by the
+    // level of detail (drawn from their own generator).
+    std::mt19937 lrng(seed * 3571 + 11);
+    const bool mip = mipmapped || (si < 2 && Pick(lrng, 2) == 0);
+    tex.assign(GXGetTexBufferSize(tw, th, GX_TF_RGBA8, GXBool(mip), 8), 0);
     for (u8& b : tex) b = u8(rng());
     GXTexObj obj;
     GXInitTexObj(&obj, tex.data(), tw, th, GX_TF_RGBA8, GXTexWrapMode(Pick(rng, 3)), GXTexWrapMode(Pick(rng, 3)),
-                 GX_FALSE);
+                 GXBool(mip));
     const GXTexFilter filter = Pick(rng, 2) ? GX_LINEAR : GX_NEAR;
     GXInitTexObjFilter(&obj, filter, filter);
+    if (mip) {
+        std::uniform_real_distribution<f32> bias(-2.0f, 2.0f);
+        GXInitTexObjLOD(&obj, GXTexFilter(Pick(lrng, 6)), Pick(lrng, 2) ? GX_LINEAR : GX_NEAR, 0.0f,
+                        f32(1 + Pick(lrng, 3)), bias(lrng), GX_FALSE, GX_FALSE, GX_ANISO_1);
+    }
     GXLoadTexObj(&obj, GX_TEXMAP0);
     GXInvalidateTexAll();
 
@@ -114,6 +125,13 @@ Frame DrawScene(u32 seed, bool fastPath) {
     GXSetBlendMode(GXBlendMode(Pick(rng, 4)), GXBlendFactor(Pick(rng, 8)), GXBlendFactor(Pick(rng, 8)),
                    GXLogicOp(Pick(rng, 16)));
     GXSetDither(GXBool(Pick(rng, 2)));
+    // A third of the scenes blend by source alpha without dithering, the
+    // blend the fast path does inline (drawn from their own generator).
+    std::mt19937 brng(seed * 104729 + 3);
+    if (Pick(brng, 3) == 0) {
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+        GXSetDither(GX_FALSE);
+    }
     GXSetColorUpdate(GXBool(Pick(rng, 8) != 0));
     GXSetAlphaUpdate(GXBool(Pick(rng, 2)));
 
@@ -125,6 +143,11 @@ Frame DrawScene(u32 seed, bool fastPath) {
     }
     std::uniform_real_distribution<f32> pos(-4, f32(kArea) + 4), st(-2.0f, 3.0f), depth(0.05f, 0.95f);
     std::uniform_real_distribution<f32> distance(1.0f, 4.0f);
+    // A third of the flat scenes put every triangle at one depth, so that
+    // the equal cases of the depth functions decide pixels.
+    // Mipmapped scenes stretch the coordinates so that levels past the first are read.
+    const f32 stScale = mip ? 1.0f + 3.0f * f32(Pick(lrng, 3)) : 1.0f;
+    const bool oneDepth = std::mt19937(seed * 15485863 + 5)() % 3 == 0;
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 40);
     for (u32 v = 0; v < 3 * 40; ++v) {
         const f32 px = pos(rng), py = pos(rng);
@@ -132,11 +155,13 @@ Frame DrawScene(u32 seed, bool fastPath) {
             const f32 d = distance(rng);  // eye space: lands on pixel (px, py)
             GXPosition3f32((px / 320.0f - 1.0f) * d, (1.0f - py / 240.0f) * d, -d);
         } else {
-            GXPosition3f32(px, py, depth(rng) - 1.0f);
+            const f32 d = depth(rng);
+            GXPosition3f32(px, py, (oneDepth ? 0.5f : d) - 1.0f);
         }
         GXColor1u32(u32(rng()));
         if (chans == 2) GXColor1u32(u32(rng()));
-        GXTexCoord2f32(st(rng), st(rng));
+        const f32 s0 = st(rng), t0 = st(rng);
+        GXTexCoord2f32(s0 * stScale, t0 * stScale);
     }
     GXEnd();
 
@@ -144,6 +169,7 @@ Frame DrawScene(u32 seed, bool fastPath) {
     gxi::RasterState probe = gxi::Ctx().rs;
     gxi::Rasterizer::WorkOut(probe);
     f.fast = probe.fast.on != 0;
+    for (u32 st = 0; st < probe.numStages; ++st) f.lod = f.lod || (f.fast && probe.fast.stages[st].lod);
     const GXColor clear = GXHostReadEfbColor(600, 400);  // nothing drawn there
     const u32 clearZ = GXHostReadEfbDepth(600, 400);
     for (u32 y = 0; y < kArea; ++y) {
@@ -185,6 +211,19 @@ TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
     // and many of them changed the frame buffer.
     EXPECT_GE(fastScenes, 65u);
     EXPECT_GE(drawnScenes, 25u);
+}
+
+// Stages that sample by their level of detail, on mipmapped textures.
+TEST(GXFastPathTest, LevelOfDetailStagesGiveTheGeneralPathsPixels) {
+    u32 lodScenes = 0;
+    for (u32 seed = 201; seed <= 260; ++seed) {
+        const Frame general = DrawScene(seed, false, true);
+        const Frame fast = DrawScene(seed, true, true);
+        gxi::SetFastPixelPath(true);
+        lodScenes += fast.lod && fast.drawn > 100 ? 1 : 0;
+        ExpectSameFrames(seed, general, fast, "general against fast");
+    }
+    EXPECT_GE(lodScenes, 12u);
 }
 
 // Four pixels per register (AVX2, chosen at run time) against two (SSE2).

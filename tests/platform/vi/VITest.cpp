@@ -104,31 +104,39 @@ TEST_F(VITest, YuvToRgbOfKnownColours) {
 }
 
 // Every luma against both chroma extremes and the centre, each pixel of a
-// pair with its own luma, on an odd width whose last pixel has no partner.
+// pair with its own luma, on odd widths whose last pixel has no partner:
+// 5 is all pairs one by one, 21 two runs of eight pixels and the rest.
 TEST_F(VITest, YuvToRgbOfEveryLumaOnAnOddWidth) {
-    constexpr u32 kW = 5;
-    const u32 stride = 16 * 2;
-    for (const u8 cb : {u8(0), u8(128), u8(255)}) {
-        for (const u8 cr : {u8(0), u8(128), u8(255)}) {
-            for (u32 y0 = 0; y0 < 256; ++y0) {
-                std::vector<u8> xfb(stride, 0);
-                const u8 ys[6] = {u8(y0), u8(255 - y0), u8(y0 ^ 0x55), u8(y0 / 2), u8(y0 * 7), 0};
-                for (u32 p = 0; p < 3; ++p) {
-                    xfb[p * 4 + 0] = ys[2 * p];
-                    xfb[p * 4 + 1] = cb;
-                    xfb[p * 4 + 2] = ys[2 * p + 1];
-                    xfb[p * 4 + 3] = cr;
-                }
-                u8 rgb[(kW + 1) * 3];
-                rgb[kW * 3] = 0xA5;
-                VIHostXfbToRGB(xfb.data(), kW, 1, rgb);
-                EXPECT_EQ(0xA5, rgb[kW * 3]);  // nothing past the width
-                auto clamp = [](s32 v) { return s32(std::clamp(v, 0, 255)); };
-                for (u32 x = 0; x < kW; ++x) {
-                    const s32 c = s32(ys[x]) - 16, d = s32(cb) - 128, e = s32(cr) - 128;
-                    ASSERT_EQ(clamp((298 * c + 409 * e + 128) >> 8), rgb[x * 3]) << y0 << " " << x;
-                    ASSERT_EQ(clamp((298 * c - 100 * d - 208 * e + 128) >> 8), rgb[x * 3 + 1]) << y0 << " " << x;
-                    ASSERT_EQ(clamp((298 * c + 516 * d + 128) >> 8), rgb[x * 3 + 2]) << y0 << " " << x;
+    for (const u32 w : {5u, 21u}) {
+        const u32 stride = ((w + 15) & ~15u) * 2;
+        for (const u8 cb : {u8(0), u8(128), u8(255)}) {
+            for (const u8 cr : {u8(0), u8(128), u8(255)}) {
+                for (u32 y0 = 0; y0 < 256; ++y0) {
+                    std::vector<u8> xfb(stride, 0);
+                    std::vector<u8> ys(w + 1), cbs(w), crs(w);
+                    for (u32 x = 0; x < w + 1; ++x) ys[x] = u8(x % 2 ? (255 - y0) ^ (x * 40) : y0 * (x + 1));
+                    for (u32 p = 0; p < (w + 1) / 2; ++p) {
+                        // Later pairs turn the chroma about, so that lanes differ.
+                        const u8 pb = p % 2 ? u8(255 - cb) : cb, pr = p % 3 == 1 ? u8(255 - cr) : cr;
+                        xfb[p * 4 + 0] = ys[2 * p];
+                        xfb[p * 4 + 1] = pb;
+                        xfb[p * 4 + 2] = ys[2 * p + 1];
+                        xfb[p * 4 + 3] = pr;
+                        cbs[2 * p] = pb;
+                        crs[2 * p] = pr;
+                        if (2 * p + 1 < w) { cbs[2 * p + 1] = pb; crs[2 * p + 1] = pr; }
+                    }
+                    std::vector<u8> rgb((w + 1) * 3);
+                    rgb[w * 3] = 0xA5;
+                    VIHostXfbToRGB(xfb.data(), w, 1, rgb.data());
+                    EXPECT_EQ(0xA5, rgb[w * 3]);  // nothing past the width
+                    auto clamp = [](s32 v) { return s32(std::clamp(v, 0, 255)); };
+                    for (u32 x = 0; x < w; ++x) {
+                        const s32 c = s32(ys[x]) - 16, d = s32(cbs[x]) - 128, e = s32(crs[x]) - 128;
+                        ASSERT_EQ(clamp((298 * c + 409 * e + 128) >> 8), rgb[x * 3]) << w << " " << y0 << " " << x;
+                        ASSERT_EQ(clamp((298 * c - 100 * d - 208 * e + 128) >> 8), rgb[x * 3 + 1]) << w << " " << y0 << " " << x;
+                        ASSERT_EQ(clamp((298 * c + 516 * d + 128) >> 8), rgb[x * 3 + 2]) << w << " " << y0 << " " << x;
+                    }
                 }
             }
         }
