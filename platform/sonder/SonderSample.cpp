@@ -5,6 +5,7 @@
 
 #include "platform/sonder/SonderFile.h"
 #include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderOutput.h"
 #include "platform/sonder/SonderStreamDecode.h"
 #include "platform/sonder/SonderText.h"
 #include "platform/sonder/SonderWav.h"
@@ -19,6 +20,7 @@ HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32) {
 }
 
 void SDR_close_digital_driver(HDIGDRIVER driver) {
+    SDR_stop_output(driver);
     const SonderLock lock;
     if (driver) {
         for (HSAMPLE s : driver->samples) s->driver = nullptr;  // released later, off any list

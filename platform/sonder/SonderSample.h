@@ -24,6 +24,10 @@ struct SDR_DRIVER {
     f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
     f32 listener[3] = {0, 0, 0};
     std::vector<SDR_SAMPLE*> samples;  // allocated on this driver, for the mixer
+    class SonderOutput* output = nullptr;  // SonderOutput.h
+    void (*capture)(const s16*, u32, void*) = nullptr;
+    void* captureUser = nullptr;
+    u64 servicedMs = 0, servicedFrames = 0;  // what the worker has mixed
 };
 using HDIGDRIVER = SDR_DRIVER*;
 
