@@ -68,11 +68,13 @@ void Refill(SDR_STREAM& s, u64 keep) {
         s.drained = true;
         return;
     }
-    if (got <= 0) {
+    const u32 frames = got > 0 ? std::min(u32(got) / frameBytes, room) : 0;
+    // A decoder that gives no whole frame has nothing more (and cannot stall the mixer).
+    if (frames == 0) {
         s.drained = true;
         return;
     }
-    s.windowFrames += std::min(u32(got) / frameBytes, room);
+    s.windowFrames += frames;
 }
 
 s32 MemoryFetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {

@@ -62,6 +62,32 @@ s32 RawMain(HPROVIDER p, s32 up) {
     return 1;
 }
 
+// A decoder that never ends and never gives a whole frame: one byte a call.
+s32 DribbleProperty(u32 token, void* out, const void*, void*) {
+    if (token != 0) return 0;
+    *static_cast<const char**>(out) = "Dribble\0*.DRIB\0";
+    return 1;
+}
+s32 DribbleProcess(void*, void* out, s32 bytes) {
+    if (bytes > 0) *static_cast<u8*>(out) = 1;
+    return bytes > 0 ? 1 : 0;
+}
+s32 DribbleMain(HPROVIDER p, s32 up) {
+    if (!up) return 1;
+    const PRB_INTERFACE_ENTRY codec[] = {
+        {PRB_FUNCTION, "PROVIDER_property", reinterpret_cast<uintptr_t>(&DribbleProperty), 0},
+        {PRB_ATTRIBUTE, "Input file types", 0, 0x80000007}};
+    const PRB_INTERFACE_ENTRY stream[] = {
+        {PRB_FUNCTION, "SCI_stream_open", reinterpret_cast<uintptr_t>(&RawOpen), 0},
+        {PRB_FUNCTION, "SCI_stream_process", reinterpret_cast<uintptr_t>(&DribbleProcess), 0},
+        {PRB_FUNCTION, "SCI_stream_property", reinterpret_cast<uintptr_t>(&RawStreamProperty), 0},
+        {PRB_FUNCTION, "SCI_stream_seek", reinterpret_cast<uintptr_t>(&RawSeek), 0},
+        {PRB_FUNCTION, "SCI_stream_close", reinterpret_cast<uintptr_t>(&RawClose), 0}};
+    PRB_register_interface(p, "SCI codec", 2, codec);
+    PRB_register_interface(p, "SCI stream", 5, stream);
+    return 1;
+}
+
 // Frame i of the test files holds the value Value(i) on both channels.
 s16 Value(u32 i) { return s16(3 * s32(i) - 1500); }
 
@@ -226,6 +252,17 @@ TEST_F(SonderStreamTest, OpenFailuresLeaveTheReason) {
     ASSERT_NE(s, nullptr);
     SDR_start_stream(s);
     EXPECT_EQ(Left(12), Cat({Values(10, 20), {0, 0}}));
+    SDR_close_stream(s);
+}
+
+TEST_F(SonderStreamTest, ADecoderGivingNoWholeFrameEndsTheStream) {
+    PRB_load_static_provider_library(DribbleMain, "Dribble");
+    Write("d.drib", {0, 0, 0, 0});
+    HSTREAM s = SDR_open_stream(Driver, "d.drib", 0);
+    ASSERT_NE(s, nullptr);
+    SDR_start_stream(s);
+    EXPECT_EQ(Left(2), (std::vector<s16>{0, 0}));
+    EXPECT_EQ(SDR_stream_status(s), 2);
     SDR_close_stream(s);
 }
 
