@@ -136,8 +136,10 @@ void SDR_mix(HDIGDRIVER d, s16* out, u32 frames) {
     if (d) {
         for (HSAMPLE s : d->samples) {
             if (s->status != 4) continue;
+            // A sample without frames has nothing to play: it is done at once.
             if (s->stream == nullptr && (s->pcm == nullptr || s->pcmFrames == 0)) {
                 s->outputLevel = 0.0f;
+                s->status = 2;
                 continue;
             }
             MixVoice(*s, acc.data(), voice, frames);

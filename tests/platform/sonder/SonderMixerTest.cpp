@@ -202,3 +202,30 @@ TEST(SonderOutputTest, NullSinkMixesWhatTheWorkerTicksAskFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// A started sample with no frames (none given, or an empty sound) ends in the
+// first pass instead of playing silence for ever.
+TEST(SonderMixerEmpty, ASampleWithoutFramesIsDoneAfterOnePass) {
+    HDIGDRIVER d = SDR_open_digital_driver(32028, 16, 2, 0);
+    HSAMPLE none = SDR_allocate_sample_handle(d);
+    SDR_init_sample(none, 3);
+    HSAMPLE empty = SDR_allocate_sample_handle(d);
+    SDR_init_sample(empty, 3);
+    const u8 byte = 0;
+    SDR_set_sample_address(empty, &byte, 1);  // less than a frame
+    SDR_start_sample(none);
+    SDR_start_sample(empty);
+    EXPECT_EQ(SDR_sample_status(none), 4);
+    std::vector<s16> out(2 * 8);
+    SDR_mix(d, out.data(), 8);
+    EXPECT_EQ(SDR_sample_status(none), 2);
+    EXPECT_EQ(SDR_sample_status(empty), 2);
+    EXPECT_EQ(out, std::vector<s16>(16, 0));
+    SDR_release_sample_handle(none);
+    SDR_release_sample_handle(empty);
+    SDR_close_digital_driver(d);
+}
+
+}  // namespace
