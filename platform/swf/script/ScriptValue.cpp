@@ -34,10 +34,13 @@ ScriptValue ScriptValue::Text(void* context, const char* text) {
     return v;
 }
 
-ScriptValue ScriptValue::Object(void* context, const void* object) {
+ScriptValue ScriptValue::Object(void* context, ScriptObject* object) {
     ScriptValue v(context);
     v.type_ = object != nullptr ? Type::Object : Type::Null;
     v.object_ = object;
+    if (object != nullptr) {
+        RetainObject(object);
+    }
     return v;
 }
 

@@ -3,13 +3,18 @@
 // conversions (ES3: ToNumber, ToBoolean, ToString with numbers printed after
 // rounding to 15 significant digits), abstract and strict equality, and the
 // relational comparison (false when either side is NaN). Strings are UTF-8
-// in the instance's memory. Objects are opaque here: the VM gives them their
+// in the instance's memory. An object value holds one counted reference to
+// its object (the count the FI_ holders share); the VM gives objects their
 // conversions.
 #include <cstdint>
 
 #include "platform/swf/SwfMemory.h"
 
 namespace swf::script {
+
+class ScriptObject;
+void RetainObject(ScriptObject* object);
+void ReleaseObject(ScriptObject* object);
 
 class ScriptValue {
 public:
@@ -21,9 +26,57 @@ public:
     static ScriptValue Boolean(void* context, bool value);
     static ScriptValue Number(void* context, double value);
     static ScriptValue Text(void* context, const char* text);
-    static ScriptValue Object(void* context, const void* object);
+    // Null for a null object.
+    static ScriptValue Object(void* context, ScriptObject* object);
+
+    ScriptValue(const ScriptValue& other)
+        : type_(other.type_), boolean_(other.boolean_), number_(other.number_), string_(other.string_),
+          object_(other.object_) {
+        if (object_ != nullptr) {
+            RetainObject(object_);
+        }
+    }
+    ScriptValue(ScriptValue&& other) noexcept
+        : type_(other.type_), boolean_(other.boolean_), number_(other.number_), string_(std::move(other.string_)),
+          object_(other.object_) {
+        other.object_ = nullptr;
+        other.type_ = Type::Undefined;
+    }
+    ScriptValue& operator=(const ScriptValue& other) {
+        if (this != &other) {
+            ScriptValue copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    ScriptValue& operator=(ScriptValue&& other) noexcept {
+        if (this != &other) {
+            ScriptObject* old = object_;
+            type_ = other.type_;
+            boolean_ = other.boolean_;
+            number_ = other.number_;
+            string_ = std::move(other.string_);
+            object_ = other.object_;
+            other.object_ = nullptr;
+            other.type_ = Type::Undefined;
+            if (old != nullptr) {
+                ReleaseObject(old);
+            }
+        }
+        return *this;
+    }
+    ~ScriptValue() {
+        if (object_ != nullptr) {
+            ReleaseObject(object_);
+        }
+    }
 
     Type GetType() const { return type_; }
+    bool IsObject() const { return type_ == Type::Object; }
+    ScriptObject* AsObject() const { return object_; }  // null unless an object
+    double NumberValue() const { return number_; }   // only for numbers
+    bool BooleanValue() const { return boolean_; }   // only for booleans
+    const String& StringValue() const { return string_; }  // only for strings
     void* Context() const { return string_.get_allocator().context; }
 
     double ToNumber() const;
@@ -35,7 +88,7 @@ private:
     bool boolean_ = false;
     double number_ = 0;
     String string_;
-    const void* object_ = nullptr;
+    ScriptObject* object_ = nullptr;
 
     friend bool LooseEquals(const ScriptValue& a, const ScriptValue& b);
     friend bool StrictEquals(const ScriptValue& a, const ScriptValue& b);

@@ -120,6 +120,35 @@ const RowCase kRows[] = {
     {0x99, {2, 0, 0, 0}, {"2", "7", "undefined"}},
     {0x9D, {2, 0, 0, 0}, {"7", "undefined", "undefined"}},
     {0x26, {}, {"2", "7", "undefined", "undefined"}},
+    // Timeline rows act on the VM's own timeline, which has no frames: no stack change.
+    {0x04, {}, {"2", "7", "undefined"}},
+    {0x05, {}, {"2", "7", "undefined"}},
+    {0x06, {}, {"2", "7", "undefined"}},
+    {0x07, {}, {"2", "7", "undefined"}},
+    {0x81, {2, 0, 0, 0}, {"2", "7", "undefined"}},
+    {0x8C, {2, 0, 'a', 0}, {"2", "7", "undefined"}},
+    {0x9F, {1, 0, 0}, {"7", "undefined", "undefined"}},
+    // Members of a number: nothing to read or write.
+    {0x4E, {}, {"undefined", "undefined", "undefined"}},
+    {0x4F, {}, {"undefined", "undefined", "undefined"}},
+    {0x22, {}, {"undefined", "undefined", "undefined"}},
+    {0x23, {}, {"undefined", "undefined", "undefined"}},
+    // An anonymous function with an empty body is pushed.
+    {0x9B, {5, 0, 0, 0, 0, 0, 0}, {"[type Function]", "2", "7"}},
+    // Name "2", count 7 with nothing left to pop: no such function, undefined pushed.
+    {0x3D, {}, {"undefined", "undefined", "undefined"}},
+    {0x52, {}, {"undefined", "undefined", "undefined"}},
+    {0x40, {}, {"undefined", "undefined", "undefined"}},
+    {0x53, {}, {"undefined", "undefined", "undefined"}},
+    // Return outside a function ends the block: the traces never run.
+    {0x3E, {}, {}},
+    // Count 2 with one value left: an object of no pairs, an array of the one value.
+    {0x43, {}, {"[object Object]", "7", "undefined"}},
+    {0x42, {}, {"7", "undefined", "undefined"}},
+    {0x83, {4, 0, 'u', 0, 't', 0}, {"2", "7", "undefined"}},
+    {0x9A, {1, 0, 0}, {"undefined", "undefined", "undefined"}},
+    // Count 2: command "7" and one argument; without a player every command answers -1.
+    {0x2D, {}, {"-1", "undefined", "undefined"}},
 };
 
 TEST(ActionVMTest, EveryRowMovesTheStackAsItsCase) {
@@ -136,10 +165,7 @@ TEST(ActionVMTest, EveryRowMovesTheStackAsItsCase) {
         Bytes block{0x96, 10, 0, 7, 7, 0, 0, 0, 7, 2, 0, 0, 0, code};
         Vm t;
         if (row == nullptr) {
-            // Not run yet: the block ends there, having run nothing more.
-            block.insert(block.end(), {0, 0, 0x26});
-            EXPECT_EQ(t.Run(block), ActionVM::Result::NotHandled) << int(code);
-            EXPECT_TRUE(t.traces.empty()) << int(code);
+            ADD_FAILURE() << "no case for action " << int(code);
             continue;
         }
         block.insert(block.end(), row->operands.begin(), row->operands.end());
@@ -241,12 +267,6 @@ TEST(ActionVMTest, BudgetEndsAnEndlessLoopAndLastsTheStep) {
     // A new step starts full again.
     EXPECT_EQ(t.Run(trace), ActionVM::Result::Done);
     EXPECT_EQ(t.traces, (std::vector<std::string>{"1"}));
-}
-
-TEST(ActionVMTest, RowsNotRunYetEndTheBlock) {
-    Vm t;
-    EXPECT_EQ(t.Run({0x96, 2, 0, 5, 1, 0x26, 0x06, 0x96, 2, 0, 5, 1, 0x26}), ActionVM::Result::NotHandled);
-    EXPECT_EQ(t.traces, (std::vector<std::string>{"true"}));
 }
 
 TEST(ActionVMTest, MutatedCompiledBlocksNeverReadOutside) {
