@@ -107,7 +107,12 @@ void ObjectHeap::Drain() {
 }
 
 std::size_t ObjectHeap::MaybeSweep() {
-    if (live_ < sweepAt_ || draining_ || dying_) {
+    if (live_ < sweepAt_) {
+        // Doubling counts from the fewest live objects since the last sweep.
+        sweepAt_ = std::min(sweepAt_, std::max(MinSweep, live_ * 2));
+        return 0;
+    }
+    if (draining_ || dying_) {
         return 0;
     }
     const std::size_t freed = Sweep();
