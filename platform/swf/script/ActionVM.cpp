@@ -545,7 +545,8 @@ void ActionVM::Timeline(Frame& frame, uint8_t code, const uint8_t* data, std::si
             player_->GotoFrame(thread, int(U16(data)) + 1, false);
             break;
         case Action::GoToLabel: {
-            const int frameNumber = player_->LabelFrame(thread, reinterpret_cast<const char*>(data), length);
+            const char* label = reinterpret_cast<const char*>(data);
+            const int frameNumber = player_->LabelFrame(thread, label, std::strlen(label));
             if (frameNumber > 0) {
                 player_->GotoFrame(thread, frameNumber, false);
             }
