@@ -163,7 +163,10 @@ void SetParameter(void* holder, int index, ASValuePrivate* value) {
 
 ASValuePrivate* GetReturnValue(void* holder) { return holder != nullptr ? static_cast<Parameters*>(holder)->result : nullptr; }
 
-void RegisterNativeObjects(PC_Object* handle, void* target) { FI_RegisterNativeObject(handle, "DataProvider", 0, target); }
+void RegisterNativeObjects(PC_Object* handle, void* target) {
+    Log("PC_SI_RegisterNativeObjects *");
+    FI_RegisterNativeObject(handle, "DataProvider", 0, target);
+}
 
 void* CallNativeObjFactory(PC_Object* handle, void* object, int index, void* holder) {
     auto* p = static_cast<Parameters*>(holder);
