@@ -58,9 +58,9 @@ swf::String Narrow(void* context, const uint16_t* text) {
     return out;
 }
 
-swf::Vector<uint16_t> Wide(void* context, const swf::String& text) {
+swf::Vector<uint16_t> Wide(void* context, const char* text) {
     swf::Vector<uint16_t> out{swf::Allocator<uint16_t>(context)};
-    const auto* p = reinterpret_cast<const uint8_t*>(text.c_str());
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
     while (*p != 0) {
         uint32_t c = *p++;
         int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
@@ -175,13 +175,13 @@ int FI_GetAtomString(ASValuePrivate* holder, FI_ReturnString* out) {
     if (holder == nullptr || holder->value.GetType() != ScriptValue::Type::String || out == nullptr) {
         return 0;
     }
-    const swf::String& text = holder->value.StringValue();
+    const swf::script::TextRef text = holder->value.StringValue();
     const bool wide = holder->player != nullptr && (holder->player->Flags() & 0x400) != 0;
     return Guarded(
         holder->player,
         [&] {
             if (wide) {
-                const swf::Vector<uint16_t> w = Wide(holder->value.Context(), text);
+                const swf::Vector<uint16_t> w = Wide(holder->value.Context(), text.c_str());
                 return out->setUTF16String != nullptr ? out->setUTF16String(out, w.data()) : 0;
             }
             return out->setCString != nullptr ? out->setCString(out, text.c_str()) : 0;

@@ -12,17 +12,6 @@ namespace swf::script {
 
 namespace {
 
-bool Known(uint8_t code) {
-    switch (code) {
-#define SWF_ACTION(code, name, operands, pops, pushes) case code:
-#include "platform/swf/script/Actions.def"
-#undef SWF_ACTION
-        return true;
-        default:
-            return false;
-    }
-}
-
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -61,12 +50,14 @@ bool IsCallable(const ScriptValue& v) {
 // One running block or function call.
 struct ActionVM::Frame {
     explicit Frame(void* c)
-        : self(c), pool(Allocator<const char*>(c)), registers{ScriptValue(c), ScriptValue(c), ScriptValue(c), ScriptValue(c)},
-          result(c) {}
+        : self(c), pool(Allocator<const char*>(c)), own(Allocator<ScriptValue>(c)),
+          registers{ScriptValue(c), ScriptValue(c), ScriptValue(c), ScriptValue(c)}, result(c) {}
     ScriptObject* scope = nullptr;     // innermost scope, held by the caller
     ScriptObject* timeline = nullptr;  // the clip object timeline actions act on
     ScriptValue self;
     Vector<const char*> pool;
+    Vector<ScriptValue> own;                 // pool values of a pool this frame read itself
+    Vector<ScriptValue>* values = &own;      // the pool's strings as values, made on first use
     ScriptValue registers[Registers];
     ScriptValue result;
     bool returned = false;
@@ -275,7 +266,14 @@ bool ActionVM::PushItems(const uint8_t* d, std::size_t length, Frame& frame) {
                 if (index >= frame.pool.size()) {
                     return false;
                 }
-                v = ScriptValue::Text(context_, frame.pool[index]);
+                Vector<ScriptValue>& values = *frame.values;
+                if (values.size() != frame.pool.size()) {
+                    values.assign(frame.pool.size(), Undefined());
+                }
+                if (values[index].GetType() != ScriptValue::Type::String) {
+                    values[index] = ScriptValue::Text(context_, frame.pool[index]);
+                }
+                v = values[index];
                 pos += width;
                 break;
             }
@@ -347,14 +345,22 @@ ScriptValue ActionVM::Lookup(ScriptObject* object, const char* name, bool& found
     return Undefined();
 }
 
+const char* ActionVM::Name(const ScriptValue& value, String& scratch) {
+    if (value.GetType() == ScriptValue::Type::String) {
+        return value.StringValue().c_str();
+    }
+    scratch = ToText(value);
+    return scratch.c_str();
+}
+
 ScriptValue ActionVM::GetVariable(Frame& frame, const char* name) {
-    if (std::strcmp(name, "this") == 0) {
+    if (name[0] == 't' && std::strcmp(name, "this") == 0) {
         return frame.self;
     }
-    if (std::strcmp(name, "_global") == 0) {
+    if (name[0] == '_' && std::strcmp(name, "_global") == 0) {
         return Value(global_);
     }
-    if (std::strcmp(name, "_root") == 0) {
+    if (name[0] == '_' && std::strcmp(name, "_root") == 0) {
         return Value(player_ != nullptr ? ClipObject(player_->Root()) : own_);
     }
     for (ScriptObject* s = frame.scope; s != nullptr; s = s->scope) {
@@ -458,6 +464,7 @@ ScriptValue ActionVM::CallFunction(ScriptObject* f, const ScriptValue& self, con
     }
     frame.self = self;
     frame.pool = f->pool;
+    frame.values = &f->poolValues;
     const std::size_t savedBase = base_;
     base_ = stack_.size();
     ++depth_;
@@ -557,7 +564,7 @@ void ActionVM::Timeline(Frame& frame, uint8_t code, const uint8_t* data, std::si
             const int bias = (flags & 2) != 0 && length >= 3 ? U16(data + 1) : 0;
             ScriptValue target = Pop();
             if (target.GetType() == ScriptValue::Type::String) {
-                const String& label = target.StringValue();
+                const TextRef label = target.StringValue();
                 const int n = player_->LabelFrame(thread, label.c_str(), label.size());
                 if (n > 0) {
                     Goto(thread, Number(n), (flags & 1) != 0);
@@ -579,7 +586,7 @@ void ActionVM::Timeline(Frame& frame, uint8_t code, const uint8_t* data, std::si
 
 void ActionVM::Goto(ScriptThread* thread, const ScriptValue& frame, bool play) {
     if (frame.GetType() == ScriptValue::Type::String) {
-        const String& label = frame.StringValue();
+        const TextRef label = frame.StringValue();
         const int n = player_->LabelFrame(thread, label.c_str(), label.size());
         if (n > 0) {
             player_->GotoFrame(thread, n, play);
@@ -636,9 +643,7 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
             data = block + pc;
             pc += length;
         }
-        if (!Known(code)) {
-            return Result::UnknownCode;
-        }
+        // Every row of Actions.def has its case; any other code ends the block.
         switch (Action(code)) {
             case Action::End:
                 return Result::Done;
@@ -667,6 +672,8 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 break;
             }
             case Action::ConstantPool:
+                frame.own.clear();
+                frame.values = &frame.own;
                 if (!ReadPool(data, length, frame.pool)) {
                     return Result::BadRecord;
                 }
@@ -678,38 +685,52 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 frame.registers[data[0]] = stack_.size() > base_ ? stack_.back() : Undefined();
                 break;
             case Action::GetVariable: {
-                const String name = ToText(Pop());
-                Push(GetVariable(frame, name.c_str()));
+                if (stack_.size() > base_) {
+                    // The name on top becomes the value.
+                    ScriptValue& top = stack_.back();
+                    String scratch{Allocator<char>(context_)};
+                    ScriptValue value = GetVariable(frame, Name(top, scratch));
+                    top = std::move(value);
+                    break;
+                }
+                const ScriptValue name = Pop();
+                String scratch{Allocator<char>(context_)};
+                Push(GetVariable(frame, Name(name, scratch)));
                 break;
             }
             case Action::SetVariable: {
                 ScriptValue value = Pop();
-                const String name = ToText(Pop());
-                SetVariable(frame, name.c_str(), std::move(value));
+                const ScriptValue name = Pop();
+                String scratch{Allocator<char>(context_)};
+                SetVariable(frame, Name(name, scratch), std::move(value));
                 break;
             }
             case Action::DefineLocal: {
                 ScriptValue value = Pop();
-                const String name = ToText(Pop());
+                const ScriptValue nameValue = Pop();
+                String scratch{Allocator<char>(context_)};
+                const char* name = Name(nameValue, scratch);
                 if (frame.scope != nullptr && frame.scope->kind == ObjectKind::Activation) {
-                    frame.scope->Set(name.c_str(), std::move(value));
+                    frame.scope->Set(name, std::move(value));
                 } else {
                     // Outside functions a local is a variable of the timeline.
-                    SetMember(Value(frame.timeline), name.c_str(), std::move(value));
+                    SetMember(Value(frame.timeline), name, std::move(value));
                 }
                 break;
             }
             case Action::GetMember: {
-                const String name = ToText(Pop());
+                const ScriptValue name = Pop();
                 const ScriptValue object = Pop();
-                Push(GetMember(object, name.c_str()));
+                String scratch{Allocator<char>(context_)};
+                Push(GetMember(object, Name(name, scratch)));
                 break;
             }
             case Action::SetMember: {
                 ScriptValue value = Pop();
-                const String name = ToText(Pop());
+                const ScriptValue name = Pop();
                 const ScriptValue object = Pop();
-                SetMember(object, name.c_str(), std::move(value));
+                String scratch{Allocator<char>(context_)};
+                SetMember(object, Name(name, scratch), std::move(value));
                 break;
             }
             case Action::GetProperty: {
@@ -732,6 +753,12 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 break;
             }
             case Action::Add2: {
+                if (TwoNumbers()) {
+                    const double a = stack_.back().NumberValue();
+                    stack_.pop_back();
+                    stack_.back().SetNumber(stack_.back().NumberValue() + a);
+                    break;
+                }
                 const ScriptValue a = Pop();
                 const ScriptValue b = Pop();
                 const bool aText = a.GetType() == ScriptValue::Type::String || a.IsObject();
@@ -763,6 +790,11 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
             }
             case Action::Increment:
             case Action::Decrement: {
+                if (stack_.size() > base_ && stack_.back().GetType() == ScriptValue::Type::Number) {
+                    ScriptValue& top = stack_.back();
+                    top.SetNumber(top.NumberValue() + (Action(code) == Action::Increment ? 1 : -1));
+                    break;
+                }
                 const double n = ToNumber(Pop());
                 Push(ScriptValue::Number(context_, Action(code) == Action::Increment ? n + 1 : n - 1));
                 break;
@@ -771,6 +803,17 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
             case Action::StrictEquals:
             case Action::Less2:
             case Action::Greater: {
+                if (TwoNumbers()) {
+                    const double a = stack_.back().NumberValue();
+                    stack_.pop_back();
+                    const double b = stack_.back().NumberValue();
+                    // NaN compares false every way.
+                    const bool r = Action(code) == Action::Less2     ? b < a
+                                   : Action(code) == Action::Greater ? b > a
+                                                                     : b == a;
+                    stack_.back().SetBoolean(r);
+                    break;
+                }
                 const ScriptValue a = Pop();
                 const ScriptValue b = Pop();
                 bool r;
@@ -784,7 +827,12 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 break;
             }
             case Action::Not:
-                Push(ScriptValue::Boolean(context_, !Pop().ToBoolean()));
+                if (stack_.size() > base_) {
+                    ScriptValue& top = stack_.back();
+                    top.SetBoolean(top.GetType() == ScriptValue::Type::Boolean ? !top.BooleanValue() : !top.ToBoolean());
+                    break;
+                }
+                Push(ScriptValue::Boolean(context_, true));
                 break;
             case Action::TypeOf:
                 Push(ScriptValue::Text(context_, TypeName(Pop())));
@@ -804,7 +852,16 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 if (target < 0 || target > int64_t(size)) {
                     return Result::BadRecord;
                 }
-                if (Action(code) == Action::Jump || Pop().ToBoolean()) {
+                bool taken = true;
+                if (Action(code) == Action::If) {
+                    if (stack_.size() > base_ && stack_.back().GetType() == ScriptValue::Type::Boolean) {
+                        taken = stack_.back().BooleanValue();
+                        stack_.pop_back();
+                    } else {
+                        taken = Pop().ToBoolean();
+                    }
+                }
+                if (taken) {
                     pc = std::size_t(target);
                 }
                 break;
@@ -942,7 +999,7 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 FsCommand2(frame);
                 break;
             default:
-                return Result::NotHandled;
+                return Result::UnknownCode;
         }
     }
     return Result::Done;

@@ -118,11 +118,19 @@ private:
                             std::size_t count, bool construct);
     ScriptValue Construct(const ScriptValue& constructor, const ScriptValue* args, std::size_t count);
     bool Push(ScriptValue value);
+    // The two values on top are numbers of this frame.
+    bool TwoNumbers() const {
+        const std::size_t n = stack_.size();
+        return n >= base_ + 2 && stack_[n - 1].GetType() == ScriptValue::Type::Number &&
+               stack_[n - 2].GetType() == ScriptValue::Type::Number;
+    }
     ScriptValue Pop();
     bool ReadPool(const uint8_t* data, std::size_t length, Vector<const char*>& pool);
     bool PushItems(const uint8_t* data, std::size_t length, Frame& frame);
     bool DefineFunction(const uint8_t* data, std::size_t length, std::size_t bodyStart, std::size_t blockSize,
                         const uint8_t* block, Frame& frame, std::size_t& skip);
+    // The text of a name value: its own for strings, else converted into scratch.
+    const char* Name(const ScriptValue& value, String& scratch);
     ScriptValue GetVariable(Frame& frame, const char* name);
     void SetVariable(Frame& frame, const char* name, ScriptValue value);
     ScriptObject* FindTarget(Frame& frame, const ScriptValue& target);

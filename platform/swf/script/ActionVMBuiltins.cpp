@@ -38,13 +38,14 @@ int64_t ArrayIndex(const char* name) {
 }
 
 // Code points of UTF-8 text.
-std::size_t Characters(const String& s) {
+std::size_t Characters(const char* s, std::size_t length) {
     std::size_t n = 0;
-    for (const char c : s) {
-        n += (uint8_t(c) & 0xC0) != 0x80;
+    for (std::size_t i = 0; i < length; ++i) {
+        n += (uint8_t(s[i]) & 0xC0) != 0x80;
     }
     return n;
 }
+std::size_t Characters(const String& s) { return Characters(s.data(), s.size()); }
 
 // Byte offset of the index-th character (or the end).
 std::size_t ByteAt(const String& s, std::size_t index) {
@@ -172,7 +173,8 @@ void ActionVM::InitGlobals() {
 ScriptValue ActionVM::GetMember(const ScriptValue& object, const char* name) {
     if (object.GetType() == ScriptValue::Type::String) {
         if (std::strcmp(name, "length") == 0) {
-            return Number(double(Characters(object.StringValue())));
+            const TextRef t = object.StringValue();
+            return Number(double(Characters(t.data, t.length)));
         }
         bool found = false;
         return Lookup(stringProto_, name, found);

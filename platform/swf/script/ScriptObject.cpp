@@ -17,11 +17,15 @@ ScriptObject::ScriptObject(ObjectHeap* h, ObjectKind k, uint64_t s)
       members(Allocator<Member>(h->Context())),
       elements(Allocator<ScriptValue>(h->Context())),
       pool(Allocator<const char*>(h->Context())),
+      poolValues(Allocator<ScriptValue>(h->Context())),
       params(Allocator<String>(h->Context())) {}
 
 ScriptValue* ScriptObject::Find(const char* name) {
+    const std::size_t length = std::strlen(name);
     for (Member& m : members) {
-        if (std::strcmp(m.name.c_str(), name) == 0) {
+        // Length and first byte settle most mismatches without a call.
+        if (m.name.size() == length && m.name[0] == name[0] &&
+            (length <= 1 || std::memcmp(m.name.data() + 1, name + 1, length - 1) == 0)) {
             return &m.value;
         }
     }

@@ -52,6 +52,7 @@ public:
     const uint8_t* body = nullptr;
     std::size_t bodySize = 0;
     Vector<const char*> pool;
+    Vector<ScriptValue> poolValues;  // the pool's strings as values, made on first use
     Vector<String> params;
 
     // Natives: a built-in (builtin != 0) or a middleware method / class.
