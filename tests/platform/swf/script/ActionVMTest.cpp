@@ -274,11 +274,15 @@ TEST(ActionVMTest, MutatedCompiledBlocksNeverReadOutside) {
         Compile("var a = \"text\"; var b = 2.5; var s = 0; for (var i = 0; i < 4; i++) { s = s + i * b; } trace(a + s);"),
         Compile("var x = 1; while (x < 100) { if (x % 3 == 0) { trace(x); } else { x = x + 2; } x++; }"),
         Compile("trace(1.5); trace(\"a\" < \"b\"); trace(typeof null); trace(-7 / 0);"),
+        Compile("function f(a, b) { var o = {x: a, y: [b, a]}; o.g = function () { return this.x; }; return o; }"
+                " var r = f(1, \"s\"); trace(r.g() + r.y.length); var q = new Array(2); q.push(r); trace(q.join(\"|\"));"),
+        Compile("var s = \"a,b\"; var p = s.split(\",\"); p.sort(); trace(p.slice(0, 1)); trace(Math.max(1, 2));"
+                " function c() { var n = 0; return function () { n++; return n; }; } var k = c(); k(); trace(k());"),
     };
     std::mt19937 random(29);
     int done = 0;
-    for (int round = 0; round < 3000; ++round) {
-        Bytes block = seeds[round % 3];
+    for (int round = 0; round < 5000; ++round) {
+        Bytes block = seeds[round % 5];
         const int edits = 1 + int(random() % 4);
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % block.size();

@@ -3,6 +3,7 @@
 // of the test host, and the FI_ value entries.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,94 @@ TEST(ScriptPlayerTest, AClosureCycleEveryFrameStaysBounded) {
         most = std::max(most, s.core->player->Script().Heap().Live());
     }
     EXPECT_LT(most, 1000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScriptPlayerTest, ClipMethodsPropertiesAndTextFields) {
+    const Bytes sprite = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100)
+                         .Rectangle(1, 20, 20, 0xFF0000FF)
+                         .Sprite(2, 1, sprite)
+                         .Tag(56, swftest::Body([](auto& o) {
+                                  o.U16(1);
+                                  o.U16(2);
+                                  o.String("Btn");
+                              }))
+                         .FontByName(3, "f.vfd")
+                         .EditText(4, 50, 10, 3, 8, "first")
+                         .Place(1, 4, 0, 50, "label")
+                         .Tag(12, Script("var a = this.attachMovie(\"Btn\", \"made\", 5); trace(a._name); trace(made._x);"
+                                         "made._x = 30; trace(made._x); trace(made._width); made._xscale = 200;"
+                                         "trace(made._width); trace(made.hitTest(65, 5)); trace(made.hitTest(5, 5));"
+                                         "var e = this.createEmptyMovieClip(\"empty\", 6); trace(typeof e);"
+                                         "trace(e._parent == this); trace(label.text); label.text = \"changed\";"
+                                         "trace(label.text); made._veskDPSId = \"hero\"; made._veskDPSId = 5;"
+                                         "made.removeMovieClip(); trace(typeof made); trace(a._name);"
+                                         "trace(this.attachMovie(\"Nothing\", \"n\", 7)); trace(getTimer() >= 0);"
+                                         "var id = setInterval(function () { trace(\"never\"); }, 1); clearInterval(id);"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    const Lines lines = s.StepLines();
+    EXPECT_EQ(Matching(lines, "trace "),
+              (Lines{"trace made", "trace 0", "trace 30", "trace 20", "trace 40", "trace true", "trace false",
+                     "trace movieclip", "trace true", "trace first", "trace changed", "trace undefined",
+                     "trace undefined", "trace undefined", "trace true"}));
+    EXPECT_EQ(Matching(lines, "PC_SI_RegisterMovieElement"), (Lines{"PC_SI_RegisterMovieElement clip2 \"hero\""}));
+    EXPECT_EQ(Said(s), Lines{});
+}
+
+}  // namespace
+
+namespace {
+
+// Mutated frame scripts that reach clips, natives and the bridge: the player
+// goes on or stops with an error, never reads outside its buffers.
+TEST(ScriptPlayerTest, MutatedFrameScriptsInsideThePlayer) {
+    const Bytes seed = Script(
+        "btn.onEnterFrame = function () { this._x = this._x + 1; this._alpha = 50; };"
+        "btn.onRelease = function () { fscommand2(\"send\", \"pick\", this._name); };"
+        "var DP = vesk.utils.DataProvider; var d = new DP(\"w\"); var r = d.request(0, 2); trace(r.data);"
+        "var e = this.createEmptyMovieClip(\"e\", 9); e.removeMovieClip(); gotoAndPlay(1);"
+        "setInterval(function () { trace(btn.hitTest(15, 15)); }, 1); Key.addListener(btn);");
+    std::mt19937 random(2029);
+    for (int round = 0; round < 300; ++round) {
+        Bytes block = seed;
+        const int edits = 1 + int(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % block.size();
+            switch (random() % 3) {
+                case 0: block[at] = uint8_t(random()); break;
+                case 1: block[at] ^= uint8_t(1u << (random() % 8)); break;
+                default: block.resize(at + 1); break;
+            }
+        }
+        const Bytes sprite = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+        Session s;
+        s.host.recording = false;
+        ASSERT_EQ(s.Load(TestMovie(100, 100)
+                             .Rectangle(1, 20, 20, 0xFF0000FF)
+                             .Sprite(2, 1, sprite)
+                             .Place(1, 2, 10, 10, "btn")
+                             .Tag(12, block)
+                             .ShowFrame()
+                             .End()
+                             .Finish()),
+                  1);
+        for (int step = 0; step < 3; ++step) {
+            FI_OfferMouseEvent(s.core, 0, 0, 15, 15, 32 + step % 2, 0);
+            s.Step();
+        }
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(s.host.liveBlocks, 0) << round;
+        EXPECT_EQ(s.host.liveNatives, 0) << round;
+    }
 }
 
 }  // namespace
