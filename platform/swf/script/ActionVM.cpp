@@ -417,10 +417,14 @@ ScriptValue ActionVM::Call(const ScriptValue& function, const ScriptValue& self,
     const ScriptValue keep = function;  // the call may drop every other reference
     ScriptValue r = f->kind == ObjectKind::Function ? CallFunction(f, self, args, count, false)
                                                     : CallBuiltin(f, self, args, count, false);
-    if (depth_ == 0 && abort_ != Result::Done) {
-        last_ = abort_;
-        ++blocksEnded_;
-        abort_ = Result::Done;
+    if (depth_ == 0) {
+        if (abort_ != Result::Done) {
+            last_ = abort_;
+            ++blocksEnded_;
+            abort_ = Result::Done;
+        }
+        // Handlers make garbage too: an onEnterFrame closure cycle each frame.
+        heap_.MaybeSweep();
     }
     return r;
 }

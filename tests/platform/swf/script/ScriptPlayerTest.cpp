@@ -363,3 +363,25 @@ TEST(ScriptPlayerTest, MutatedFrameScriptsInsideThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-frame movie runs no more blocks after its first step: the sweep must
+// also follow handlers.
+TEST(ScriptPlayerTest, CyclesMadeByHandlersAreSweptToo) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Tag(12, Script("this.onEnterFrame = function () { var o = {}; o.self = o; };"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    std::size_t most = 0;
+    for (int step = 0; step < 2000; ++step) {
+        s.Step();
+        most = std::max(most, s.core->player->Script().Heap().Live());
+    }
+    EXPECT_LT(most, 1000u);
+}
+
+}  // namespace
