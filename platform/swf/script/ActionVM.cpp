@@ -690,8 +690,15 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 break;
             case Action::GetVariable: {
                 if (stack_.size() > base_) {
-                    // The name on top becomes the value.
+                    // The name on top becomes the value; a function's locals are found first.
                     ScriptValue& top = stack_.back();
+                    if (top.GetType() == ScriptValue::Type::String && frame.scope != nullptr &&
+                        frame.scope->kind == ObjectKind::Activation) {
+                        if (const ScriptValue* local = frame.scope->Find(top.StringValue().c_str())) {
+                            top = *local;
+                            break;
+                        }
+                    }
                     String scratch{Allocator<char>(context_)};
                     ScriptValue value = GetVariable(frame, Name(top, scratch));
                     top = std::move(value);
@@ -705,6 +712,13 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
             case Action::SetVariable: {
                 ScriptValue value = Pop();
                 const ScriptValue name = Pop();
+                if (name.GetType() == ScriptValue::Type::String && frame.scope != nullptr &&
+                    frame.scope->kind == ObjectKind::Activation) {
+                    if (ScriptValue* local = frame.scope->Find(name.StringValue().c_str())) {
+                        *local = std::move(value);
+                        break;
+                    }
+                }
                 String scratch{Allocator<char>(context_)};
                 SetVariable(frame, Name(name, scratch), std::move(value));
                 break;
