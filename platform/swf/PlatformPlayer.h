@@ -119,7 +119,7 @@ public:
 
     // Script support (ScriptSupport.cpp).
     int AskToKillScript() { return 1; }  // a script that runs too long is always stopped
-    uint32_t TimerMs() const;            // since the movie was set, on the movie clock
+    uint32_t TimerMs() const;            // the movie clock in milliseconds (getTimer)
     void GotoFrame(ScriptThread* thread, int frame, bool play);
     int LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const;  // 0: none
     swf::script::ScriptValue GetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property);
