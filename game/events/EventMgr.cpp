@@ -1,0 +1,169 @@
+#include "game/events/EventMgr.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "engine/frame/TimeInfo.h"
+#include "game/events/EventType.h"
+#include "game/events/Evt_Pause_Workout.h"
+#include "game/events/IEvent.h"
+#include "game/events/IEventListener.h"
+
+const float EventMgr::ms_noTimeLimit = FLT_MAX;
+
+namespace {
+
+class ScopedLock {
+public:
+    explicit ScopedLock(CriticalSection& lock) : lock(lock) { lock.Lock(); }
+    ~ScopedLock() { lock.Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CriticalSection& lock;
+};
+
+}  // namespace
+
+EventMgr::~EventMgr() {
+    for (auto& queue : queues) {
+        for (const IEvent* event : queue) {
+            delete event;
+        }
+        queue.clear();
+    }
+}
+
+bool EventMgr::RegisterListener(IEventListener* listener, const EventType& type) {
+    ScopedLock hold(lock);
+    ListenerList& list = listeners[type.GetId()];
+    if (std::find(list.begin(), list.end(), listener) != list.end()) {
+        return false;
+    }
+    list.push_back(listener);
+    return true;
+}
+
+bool EventMgr::UnRegisterListener(const IEventListener* listener, const EventType&) {
+    ScopedLock hold(lock);
+    bool found = false;
+    for (auto& [id, list] : listeners) {
+        for (auto it = list.begin(); it != list.end();) {
+            if (*it != listener) {
+                ++it;
+            } else if (delivering) {
+                *it = nullptr;  // the delivery's index stays valid
+                removedDuringDelivery = true;
+                found = true;
+                ++it;
+            } else {
+                it = list.erase(it);
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+bool EventMgr::QueueEvent(const IEvent* event) {
+    if (event == nullptr) {
+        return false;
+    }
+    ScopedLock hold(lock);
+    if (listeners.find(event->GetType().GetId()) == listeners.end()) {
+        return false;
+    }
+    queues[activeQueue].push_back(event);
+    return true;
+}
+
+bool EventMgr::ListenerAt(const ListenerList& list, size_t index, IEventListener*& listener) {
+    ScopedLock hold(lock);
+    if (index >= list.size()) {
+        return false;
+    }
+    listener = list[index];
+    return true;
+}
+
+void EventMgr::CompactRemoved() {
+    ScopedLock hold(lock);
+    delivering = false;
+    if (!removedDuringDelivery) {
+        return;
+    }
+    removedDuringDelivery = false;
+    for (auto& [id, list] : listeners) {
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+    }
+}
+
+bool EventMgr::Tick(float maxTime) {
+    const TimeInfo* time = TimeInfo::Instance();
+    const float deadline = maxTime == ms_noTimeLimit ? ms_noTimeLimit : time->runningTime + maxTime;
+
+    s32 deliverIndex;
+    {
+        ScopedLock hold(lock);
+        deliverIndex = activeQueue;
+        activeQueue = (activeQueue + 1) % 2;
+        queues[activeQueue].clear();
+    }
+    std::deque<const IEvent*>& toDeliver = queues[deliverIndex];
+
+    bool emptied = false;
+    for (;;) {
+        const IEvent* event;
+        const ListenerList* list = nullptr;
+        {
+            // KillPause may edit this queue from another thread.
+            ScopedLock hold(lock);
+            if (toDeliver.empty()) {
+                emptied = true;
+                break;
+            }
+            event = toDeliver.front();
+            toDeliver.pop_front();
+            auto found = listeners.find(event->GetType().GetId());
+            if (found != listeners.end()) {
+                list = &found->second;  // map nodes are never removed
+            }
+            delivering = true;
+        }
+        IEventListener* listener = nullptr;
+        for (size_t i = 0; list != nullptr && ListenerAt(*list, i, listener); ++i) {
+            if (listener != nullptr && listener->HandleEvent(*event)) {
+                break;
+            }
+        }
+        CompactRemoved();
+        delete event;
+        if (time->runningTime >= deadline) {
+            break;
+        }
+    }
+
+    if (!emptied) {
+        ScopedLock hold(lock);
+        emptied = toDeliver.empty();
+        std::deque<const IEvent*>& active = queues[activeQueue];
+        active.insert(active.begin(), toDeliver.begin(), toDeliver.end());
+        toDeliver.clear();
+    }
+    return emptied;
+}
+
+void EventMgr::KillPause() {
+    ScopedLock hold(lock);
+    for (auto& queue : queues) {
+        for (auto it = queue.begin(); it != queue.end();) {
+            if (dynamic_cast<const Evt_Pause_Workout*>(*it) != nullptr) {
+                delete *it;
+                it = queue.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
