@@ -78,18 +78,12 @@ bool EventMgr::QueueEvent(const IEvent* event) {
     return true;
 }
 
-bool EventMgr::ListenerAt(const ListenerList& list, size_t index, IEventListener*& listener) {
+IEventListener* EventMgr::ListenerAt(const ListenerList& list, size_t index) {
     ScopedLock hold(lock);
-    if (index >= list.size()) {
-        return false;
-    }
-    listener = list[index];
-    return true;
+    return index < list.size() ? list[index] : nullptr;
 }
 
 void EventMgr::CompactRemoved() {
-    ScopedLock hold(lock);
-    delivering = false;
     if (!removedDuringDelivery) {
         return;
     }
@@ -116,10 +110,16 @@ bool EventMgr::Tick(float maxTime) {
     for (;;) {
         const IEvent* event;
         const ListenerList* list = nullptr;
+        IEventListener* listener = nullptr;
+        size_t count = 0;  // listeners registered later wait for the next event
         {
-            // KillPause may edit this queue from another thread.
+            // One lock per event: slots cleared during the last event are
+            // compacted, the next event taken (KillPause may edit this queue
+            // from another thread) and its first listener read.
             ScopedLock hold(lock);
+            CompactRemoved();
             if (toDeliver.empty()) {
+                delivering = false;
                 emptied = true;
                 break;
             }
@@ -128,24 +128,32 @@ bool EventMgr::Tick(float maxTime) {
             auto found = listeners.find(event->GetType().GetId());
             if (found != listeners.end()) {
                 list = &found->second;  // map nodes are never removed
+                count = list->size();
+                if (count > 0) {
+                    listener = list->front();
+                }
             }
             delivering = true;
         }
-        IEventListener* listener = nullptr;
-        for (size_t i = 0; list != nullptr && ListenerAt(*list, i, listener); ++i) {
+        // While delivering, removals only clear slots: the list never shrinks.
+        for (size_t i = 0; i < count;) {
             if (listener != nullptr && listener->HandleEvent(*event)) {
                 break;
             }
+            if (++i < count) {
+                listener = ListenerAt(*list, i);
+            }
         }
-        CompactRemoved();
         delete event;
         if (time->runningTime >= deadline) {
             break;
         }
     }
 
+    ScopedLock hold(lock);
+    delivering = false;
+    CompactRemoved();
     if (!emptied) {
-        ScopedLock hold(lock);
         emptied = toDeliver.empty();
         std::deque<const IEvent*>& active = queues[activeQueue];
         active.insert(active.begin(), toDeliver.begin(), toDeliver.end());

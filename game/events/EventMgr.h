@@ -50,8 +50,10 @@ public:
 private:
     using ListenerList = std::vector<IEventListener*>;
 
-    // The listener at `index` of `list`, under the lock; false past the end.
-    bool ListenerAt(const ListenerList& list, size_t index, IEventListener*& listener);
+    // The listener at `index` of `list`, read under the lock (null when
+    // removed, or past the end).
+    IEventListener* ListenerAt(const ListenerList& list, size_t index);
+    // Drops the slots cleared during a delivery; the caller holds the lock.
     void CompactRemoved();
 
     std::unordered_map<u32, ListenerList> listeners;
