@@ -8,7 +8,16 @@
 #include "engine/device/DeviceTestSupport.h"
 #include "engine/device/OutputDevice.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderStatesBuffer.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/Render3D.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/textures/TextureBase.h"
+#include "engine/textures/TextureImpl.h"
 #include "game/screen/Align2d.h"
+#include "platform/gx/GXHost.h"
 #include "game/screen/LoadingScreen.h"
 #include "game/screen/ScreenUtils.h"
 #include "platform/sc/SC.h"
@@ -123,6 +132,88 @@ TEST_F(IndicatorTest, FramesStepOncePerSixtyMilliseconds) {
     screen.Update(0.061f);
     EXPECT_EQ(screen.GetFrame(), 0) << "eleven frames, then round again";
     screen.Exit();
+}
+
+// Drawing: a 16 x 12 RGBA8 sheet whose 4 x 4 tiles are the cells, each its
+// own colour, so the picture shows which cell was drawn and where.
+class IndicatorDrawTest : public IndicatorTest {
+protected:
+    void SetUp() override {
+        IndicatorTest::SetUp();
+        ShaderManager::Instance()->Init();
+        Render3D::Init();
+        camera = new OrthogonalCamera();
+        camera->Update(0.0f);
+        RenderEngine::Instance()->PushCamera(camera);
+        cullOff.Set(RenderState::CullMode, 0);
+        SCHostSetAspectRatio(SC_ASPECT_RATIO_4x3);
+        SetVideoWidth(712);  // output 640 x 480: the frame is 128 x 128 at (256, 176)
+        sheet = new TextureBase<TextureImpl>(16, 12, TEXTURE_FORMAT_RGBA8, 1, 0);
+        sheet->GetImpl()->LockAllLevels(TEXTURE_LOCK_WRITE);
+        u8* tiles = sheet->GetImpl()->GetLockedData();
+        for (int cell = 0; cell < 12; ++cell) {
+            u8* tile = tiles + cell * 64;  // 16 AR pairs, then 16 GB pairs
+            for (int i = 0; i < 16; ++i) {
+                tile[i * 2] = 255;
+                tile[i * 2 + 1] = Red(cell);
+                tile[32 + i * 2] = 40;
+                tile[32 + i * 2 + 1] = 0;
+            }
+        }
+        sheet->GetImpl()->Unlock(0);
+    }
+    void TearDown() override {
+        sheet->RemoveReference();
+        cullOff.Reset();
+        RenderEngine::Instance()->PopCamera();
+        delete camera;
+        Render3D::Exit();
+        ShaderManager::Instance()->Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        IndicatorTest::TearDown();
+    }
+    static u8 Red(int cell) { return u8(20 + cell * 20); }
+    // Clears to black, draws, and reads the middle and a point left of the frame.
+    void Draw(const LoadingScreen& screen, u8& middle, u8& outside) {
+        RenderDevice::Instance()->GetBackBuffer()->BeginRender();
+        RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
+        screen.Render2d();
+        middle = GXHostReadEfbColor(320, 240).r;
+        outside = GXHostReadEfbColor(250, 240).r;
+    }
+
+    OrthogonalCamera* camera = nullptr;
+    RenderStatesBuffer cullOff;
+    TextureBase<TextureImpl>* sheet = nullptr;
+};
+
+TEST_F(IndicatorDrawTest, DrawsTheCurrentCellOverItsRectangle) {
+    LoadingScreen screen;
+    screen.SetEnabled(true);
+    u8 middle = 1, outside = 1;
+    Draw(screen, middle, outside);
+    EXPECT_EQ(0, middle) << "nothing before Init";
+
+    screen.Init(sheet);
+    EXPECT_EQ(2, sheet->GetReferenceCount());
+    const s32 depth = RenderStatesStack::GetDepth();
+    ExpectRect(screen.GetRect(), 256, 176, 128, 128, "640 x 480");
+    Draw(screen, middle, outside);
+    EXPECT_EQ(Red(0), middle);
+    EXPECT_EQ(0, outside);
+    screen.Update(0.07f);
+    Draw(screen, middle, outside);
+    EXPECT_EQ(Red(1), middle);
+    for (int i = 0; i < 4; ++i) screen.Update(0.07f);
+    Draw(screen, middle, outside);
+    EXPECT_EQ(Red(5), middle) << "second row, second column";
+    EXPECT_EQ(depth, RenderStatesStack::GetDepth()) << "every pushed state popped";
+
+    screen.SetEnabled(false);
+    Draw(screen, middle, outside);
+    EXPECT_EQ(0, middle) << "nothing while disabled";
+    screen.Exit();
+    EXPECT_EQ(1, sheet->GetReferenceCount());
 }
 
 TEST(LoadingScreenUvTest, CellsOfTheSheet) {
