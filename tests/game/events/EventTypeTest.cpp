@@ -35,3 +35,43 @@ TEST(EventTypeTest, TypesCompareByIdAndKeepTheirName) {
 }
 
 }  // namespace
+
+#include "game/events/Evt_Pause_Workout.h"
+#include "game/events/Evt_Sys_EndGame.h"
+#include "game/events/Evt_Sys_MenuOpen.h"
+#include "game/events/Evt_Sys_PlaylistAnalyzeComplete.h"
+#include "game/events/Evt_Sys_SongChanged.h"
+
+namespace {
+
+// Scripts listen by these names: each type is the hash of its exact name.
+TEST(EventTypeTest, SystemAndPauseTypesCarryTheirNames) {
+    struct row {
+        const EventType& Type;
+        const char* Name;
+    };
+    const row rows[] = {
+        {Evt_Sys_MenuOpen::ms_Type, "SystemMenuOpen"},
+        {Evt_Sys_EndGame::ms_Type, "SystemRequestExitGame"},
+        {Evt_Sys_PlaylistAnalyzeComplete::ms_Type, "SystemPlaylistAnalyzeComplete"},
+        {Evt_Sys_SongChanged::ms_Type, "SystemSongChanged"},
+        {Evt_Pause_Workout::ms_Type, "PauseWorkout"},
+    };
+    for (const row& r : rows) {
+        EXPECT_STREQ(r.Type.GetName().c_str(), r.Name);
+        EXPECT_EQ(r.Type.GetId(), EventType::CalculateHashValue(r.Name)) << r.Name;
+    }
+}
+
+TEST(EventTypeTest, SongChangedKeepsCopiesAndReadsAbsentTextsAsEmpty) {
+    char artist[] = "Artist";
+    Evt_Sys_SongChanged song(artist, nullptr);
+    artist[0] = 'X';
+    EXPECT_STREQ(song.GetArtist().c_str(), "Artist");
+    EXPECT_STREQ(song.GetTitle().c_str(), "");
+    EXPECT_EQ(&song.GetType(), &Evt_Sys_SongChanged::ms_Type);
+    Evt_Pause_Workout pause(true);
+    EXPECT_TRUE(pause.IsPause());
+}
+
+}  // namespace
