@@ -5,6 +5,7 @@
 class InputMapper {
 public:
     static constexpr float NOT_HANDLED = -1000000.0f;
+    static constexpr float notFound = NOT_HANDLED;  // the game's name for it
     static constexpr unsigned DEFAULT_PRIORITY = 128;
 
     InputMapper() = default;

@@ -1,6 +1,6 @@
 #include "game/console/InputMapperGameBase.h"
 
-float InputMapperGameBase::ReadInput(unsigned, int, int) { return NOT_HANDLED; }
+float InputMapperGameBase::ReadInput(unsigned, int, int) { return notFound; }
 
 bool InputMapperGameBase::StartInput(unsigned) { return false; }
 

@@ -3,7 +3,8 @@
 // raw inputs.
 //
 // Lacks, until the input mapper work lands: every answer. Each id is not
-// handled here, so the input controller asks the next mapper.
+// handled here (InputMapper::notFound), so the input controller asks the next
+// mapper.
 #include "base/input/InputMapper.h"
 
 class InputMapperGameBase : public InputMapper {

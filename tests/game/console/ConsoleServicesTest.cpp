@@ -50,7 +50,7 @@ TEST(InputMapperGameTest, AnswersNothingSoTheControllerAsksTheNextMapper) {
     InputMapperGame mapper;
     for (unsigned id : {0x40514000u, 0x40554007u, 0x40614000u, 0x40604014u, 0x40524000u}) {
         for (int player : {-1, 0, 3}) {
-            EXPECT_EQ(InputMapper::NOT_HANDLED, mapper.ReadInput(id, player, 0)) << std::hex << id;
+            EXPECT_EQ(InputMapper::notFound, mapper.ReadInput(id, player, 0)) << std::hex << id;
         }
     }
     EXPECT_EQ(128u, mapper.priority);
