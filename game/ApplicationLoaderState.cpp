@@ -1,8 +1,10 @@
 #include "game/ApplicationLoaderState.h"
 
 #include "base/core/VortaneAutoRegister.h"
+#include "game/GameApplication.h"
 
-// The game application's start-up data load joins here when it lands.
-void ApplicationLoaderState::InitAsync(GameStateParameters*) {}
+void ApplicationLoaderState::InitAsync(GameStateParameters*) {
+    InitializeStartupData(String("MainMenuState"), String(""));
+}
 
 VORTANE_AUTO_REGISTER(GameState, ApplicationLoaderState)

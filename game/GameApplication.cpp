@@ -1,0 +1,314 @@
+#include "game/GameApplication.h"
+
+#include <cstring>
+#include <string>
+
+#include "base/core/Environment.h"
+#include "base/files/DataFileSystem.h"
+#include "base/files/FileSystem.h"
+#include "base/memory/HeapManager.h"
+#include "base/scripting/Script.h"
+#include "base/scripting/ScriptManager.h"
+#include "base/threads/WorkerThread.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/ImmediateRenderer.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/device/ViewPort.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/RenderView.h"
+#include "engine/render/Renderer.h"
+#include "engine/textures/TextureManager.h"
+#include "game/GameEnvironment.h"
+#include "game/GameState.h"
+#include "game/GameStateParameters.h"
+#include "game/GameTrace.h"
+#include "game/MasterSettings.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
+
+GameApplication* g_pGameApp = nullptr;
+GameStateStack* g_pGameStack = nullptr;
+
+namespace {
+
+GameEnvironment gameEnvironment;
+
+constexpr int kStartupPriority = 16;
+constexpr unsigned kStartupStackSize = 0x10000;
+constexpr float kRetrace = 1.0f / 60.0f;
+
+// Archives in mount order: path, open mode, heap of the data area, optional.
+struct Archive {
+    const char* path;
+    DataFileSystem::OpenMode mode;
+    u32 heap;
+    bool optional;
+};
+constexpr Archive kArchives[] = {
+    {"[PP]/datafiles/definitions.dat", DataFileSystem::OPEN_MODE_FILE, 0, false},
+    {"[PP]/datafiles/woDefinitions.dat", DataFileSystem::OPEN_MODE_FILE, 0, false},
+    {"[PP]/datafiles/Fonts.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false},
+    {"[PP]/datafiles/MainMenu.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false},
+    {"[PP]/datafiles/Overlays.dat", DataFileSystem::OPEN_MODE_FILE, 0, false},
+    {"[PP]/datafiles/InGame.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false},
+    {"[PP]/datafiles/woIcons.dat", DataFileSystem::OPEN_MODE_LOAD, 1, true},
+};
+// Unmounted by Exit in this order.
+constexpr const char* kUnmountOrder[] = {"woIcons", "Fonts", "MainMenu", "InGame", "Overlays", "definitions",
+                                         "woDefinitions"};
+
+// The module's facts for the Environment singleton.
+struct EnvironmentFacts {
+    EnvironmentFacts() {
+        Environment* environment = Environment::Instance();
+        environment->applicationVersion = String("0.0.1");
+        environment->buildTime = String("12:00:00");
+        environment->buildDate = String("Dec 13 2026");
+        environment->applicationName = String("KvnBrantel");
+    }
+};
+
+}  // namespace
+
+const GameApplication::StartupInfo GameApplication::ssInfos[6] = {
+    {"StartupState", 13, {0, 0, 0, 0}},
+    {"InstallerState", 15, {1, 0, 0, 0}},
+    {"LogoState", 10, {1, 0, 0, 1}},
+    {"ApplicationLoaderState", 23, {1, 0, 1, 1}},
+    {"MainMenuState", 14, {1, 1, 1, 0}},
+    {nullptr, 0, {1, 1, 0, 0}},
+};
+
+GameApplication::GameApplication()
+    : projectPath(GameEnvironment::projectPath), shaderPath(GameEnvironment::projectPath) {}
+
+GameApplication::~GameApplication() = default;
+
+const char* GameApplication::GetSettings() const { return masterSettings; }
+
+void GameApplication::Init(const HalcyrumApplication*) {
+    dimmingAllowed = false;
+    // Locked cache, disc monitor, reset callback and the HOME button menu
+    // (waited for until ready) join here with their classes; so do the shared
+    // render targets and the USB camera.
+    {
+        WorkerThread startup(kStartupPriority, kStartupStackSize, 0, "Startup");
+        Delegate<void, void*> job(this, &GameApplication::StartupAsync);
+        startup.StartWork(&job, nullptr);
+        while (!startup.IsWorkDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    {
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        viewPort->Bind();
+        lock.Unlock();
+    }
+    showDateLotMessage = false;
+    stack.Push(new GameStateParameters("StartupState"));
+}
+
+void GameApplication::StartupAsync(void*) {
+    gameEnvironment.Init();
+    ScriptManager::Instance()->Init();
+    gameEnvironment.SetupLuaPaths();
+    orthoCamera = new OrthogonalCamera();
+    stack.SetDefaultCamera(orthoCamera);
+    RenderEngine* engine = RenderEngine::Instance();
+    engine->renderViews.resize(1, nullptr);
+    renderView = new RenderView();
+    renderView->camera2D = orthoCamera;
+    const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+    viewPort = new ViewPort(0, 0, back->GetWidth(), back->GetHeight(), 0.0f, 1.0f);
+    renderView->viewPort = viewPort;
+    engine->renderViews[0] = renderView;
+    immediateRenderer = new ImmediateRenderer();
+    Renderer::activeRenderer = immediateRenderer;
+    loadingTexture = TextureManager::Instance()->LoadTexture(String("[CP]/Startup/LoadingAnimation.tga"),
+                                                             TextureManager::MIPMAP_NONE);
+}
+
+void InitializeStartupData(const String& first, const String& second) {
+    FileSystem* files = FileSystem::Instance();
+    for (const Archive& archive : kArchives) {
+        const String path = files->DecodePath(String(archive.path));
+        if (archive.optional && !files->FileExists(path.c_str())) continue;
+        const bool mounted = DataFileSystem::Instance()->Open(path.c_str(), archive.mode, archive.heap, 0);
+        GameTrace::Line(std::string("mount ") + archive.path + (mounted ? " 1" : " 0"));
+    }
+    if (g_pGameApp != nullptr) g_pGameApp->InitAsync(first, second);
+}
+
+void GameApplication::InitAsync(const String& first, const String& second) {
+    mutex.Lock();
+    RegisterCallbackFunctions();
+    CallScript("initStateMachine", first.c_str(), second.c_str());
+    mutex.Unlock();
+}
+
+void GameApplication::RegisterCallbackFunctions() {
+    g_pGameStack = &stack;
+    const String path = FileSystem::Instance()->DecodePath(String("[Scripts]/stateMachine.lua"));
+    stateMachineScript = ScriptManager::Instance()->LoadFile(path.c_str(), true);
+}
+
+void GameApplication::CallScript(const char* function, const char* first, const char* second) {
+    if (stateMachineScript == nullptr) return;
+    if (GameTrace::IsOpen()) {
+        std::string line = std::string("script ") + function;
+        if (first != nullptr) line += std::string(" \"") + first + "\"";
+        if (second != nullptr) line += std::string(" \"") + second + "\"";
+        GameTrace::Line(line);
+    }
+    // Script::Call takes the call lock and makes the script active.
+    if (first != nullptr) {
+        int ignored = 0;
+        stateMachineScript->Call(function, &ignored, first, second != nullptr ? second : "");
+    } else {
+        stateMachineScript->CallVoid(function);
+    }
+}
+
+void GameApplication::Exit() {
+    GameTrace::Line("exit");
+    for (const char* name : kUnmountOrder) {
+        const String path = FileSystem::Instance()->DecodePath(String("[PP]/datafiles/") + name + ".dat");
+        DataFileSystem::Instance()->Close(path.c_str(), false);
+    }
+    FileSystem::Instance()->RemoveShortcut("[ZKPanelBG]");
+    FileSystem::Instance()->RemoveShortcut("[ZKScripts]");
+    FileSystem::Instance()->RemoveShortcut("[ZKVesk]");
+    FileSystem::Instance()->RemoveShortcut("[ZKCommon]");
+    stack.Clear();
+    delete stateMachineScript;
+    stateMachineScript = nullptr;
+    RenderEngine* engine = RenderEngine::Instance();
+    if (!engine->renderViews.empty()) engine->renderViews[0] = nullptr;
+    engine->renderViews.clear();
+    delete renderView;
+    renderView = nullptr;
+    delete viewPort;
+    viewPort = nullptr;
+    Renderer::activeRenderer = nullptr;
+    delete immediateRenderer;
+    immediateRenderer = nullptr;
+    stack.SetDefaultCamera(nullptr);
+    delete orthoCamera;
+    orthoCamera = nullptr;
+    ScriptManager::Instance()->Exit();
+    gameEnvironment.Exit();
+    if (loadingTexture != nullptr) loadingTexture->RemoveReference();
+    loadingTexture = nullptr;
+}
+
+void GameApplication::Update(float timeStep) {
+    if (startupComplete) {
+        FullUpdate(timeStep);
+    } else {
+        StrippedDownUpdate(timeStep);
+    }
+}
+
+void GameApplication::FullUpdate(float timeStep) {
+    if (homeMenuOpen) return;
+    CallScript("update");
+    stack.Update(timeStep);
+    stack.UpdateStates(timeStep);
+    orthoCamera->Update(timeStep);
+    OSSleepTicks(OSMillisecondsToTicks(1));
+}
+
+void GameApplication::StrippedDownUpdate(float timeStep) {
+    stack.Update(timeStep);
+    stack.UpdateStates(timeStep);
+    orthoCamera->Update(timeStep);
+    HandleStartupSequence();
+}
+
+void GameApplication::Render() const {
+    RenderClearBackground();
+    if (startupComplete) {
+        FullRender();
+    } else {
+        StrippedDownRender();
+    }
+}
+
+void GameApplication::FullRender() const {
+    if (!homeMenuOpen) stack.Render();
+}
+
+void GameApplication::StrippedDownRender() const { stack.Render(); }
+
+void GameApplication::RenderClearBackground() const {
+    RenderDevice* device = RenderDevice::Instance();
+    const BackBuffer* back = device->GetBackBuffer();
+    back->BeginRender();
+    device->BeginRender();
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 255), 1.0f, 0);
+    device->EndRender();
+    back->EndRender();
+}
+
+void GameApplication::PrePresent() {
+    if (startupComplete) {
+        FullPrePresent();
+    } else {
+        StrippedDownPrePresent();
+    }
+}
+
+void GameApplication::FullPrePresent() {
+    if (homeMenuFrames == 0) stack.PrePresent();
+    if (homeMenuOpen) ++homeMenuFrames;
+}
+
+void GameApplication::StrippedDownPrePresent() { stack.PrePresent(); }
+
+bool GameApplication::IsInWorkoutState() const {
+    const GameState* top = stack.GetTop();
+    return top != nullptr && top->GetName() != nullptr && std::strcmp(top->GetName(), "WorkoutState") == 0;
+}
+
+void GameApplication::HandleStartupSequence() {
+    GameState* top = stack.GetTop();
+    if (top == nullptr || top->GetName() == nullptr) return;
+    int row = -1;
+    for (int i = 0; i < 5; ++i) {
+        if (std::strncmp(ssInfos[i].name, top->GetName(), ssInfos[i].length) == 0) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) return;
+    const bool isFinished = top->IsFinished();
+    const StartupInfo& info = ssInfos[row];
+    const StartupInfo& next = ssInfos[row + 1];
+    if (next.name == nullptr) {
+        startupComplete = true;
+        dimmingAllowed = true;
+        GameTrace::Line("startup-complete");
+        return;
+    }
+    (void)info;
+    if (isFinished) {
+        stack.Pop(top);
+        stack.Push(new GameStateParameters(next.name));
+    }
+}
+
+void GameApplication::EnableHbm(bool) {}
+
+int GameMain(int argc, char** argv, HalcyrumUserApplication* (*decorate)(HalcyrumUserApplication*)) {
+    static EnvironmentFacts facts;
+    g_pGameApp = new GameApplication();
+    HalcyrumUserApplication* user = decorate != nullptr ? decorate(g_pGameApp) : g_pGameApp;
+    HalcyrumApplication* frame = new HalcyrumApplication(argc, const_cast<const char**>(argv), user);
+    frame->Run();
+    delete frame;
+    if (user != g_pGameApp) delete user;
+    delete g_pGameApp;
+    g_pGameApp = nullptr;
+    return 0;
+}
