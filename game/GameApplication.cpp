@@ -9,12 +9,14 @@
 #include "base/memory/HeapManager.h"
 #include "base/scripting/Script.h"
 #include "base/scripting/ScriptManager.h"
+#include "base/serialization/CastManager.h"
 #include "base/threads/WorkerThread.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/ImmediateRenderer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/ViewPort.h"
 #include "engine/frame/HalcyrumApplication.h"
+#include "engine/models/GimgRenderQueue.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
@@ -142,8 +144,10 @@ void InitializeStartupData(const String& first, const String& second) {
 
 void GameApplication::InitAsync(const String& first, const String& second) {
     mutex.Lock();
+    CastManager::Instance()->Init();
     RegisterCallbackFunctions();
     CallScript("initStateMachine", first.c_str(), second.c_str());
+    GimgRenderQueue::Instance();
     mutex.Unlock();
 }
 
@@ -196,13 +200,27 @@ void GameApplication::Exit() {
     stack.SetDefaultCamera(nullptr);
     delete orthoCamera;
     orthoCamera = nullptr;
+    CastManager::Instance()->Exit();
     ScriptManager::Instance()->Exit();
     gameEnvironment.Exit();
     if (loadingTexture != nullptr) loadingTexture->RemoveReference();
     loadingTexture = nullptr;
 }
 
+// A disc error resolved by the monitor asks for two more complete updates of
+// 1/60 s, and so may each of those: counted in a loop, never nested.
 void GameApplication::Update(float timeStep) {
+    int updates = 1;
+    float step = timeStep;
+    while (updates > 0) {
+        --updates;
+        UpdateOnce(step);
+        step = kRetrace;
+        if (!homeMenuOpen && DiscErrorResolved()) updates += 2;
+    }
+}
+
+void GameApplication::UpdateOnce(float timeStep) {
     if (startupComplete) {
         FullUpdate(timeStep);
     } else {
@@ -210,7 +228,11 @@ void GameApplication::Update(float timeStep) {
     }
 }
 
+// The disc monitor joins here when it lands; until then the disc never fails.
+bool GameApplication::DiscErrorResolved() { return false; }
+
 void GameApplication::FullUpdate(float timeStep) {
+    fpsDisplay.Update(timeStep);
     if (homeMenuOpen) return;
     CallScript("update");
     stack.Update(timeStep);

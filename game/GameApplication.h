@@ -6,6 +6,7 @@
 // start-up chain of states and the shutdown. One instance, g_pGameApp.
 #include "base/core/String.h"
 #include "base/threads/Mutex.h"
+#include "engine/frame/FpsDisplay.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "game/GameStateStack.h"
 
@@ -73,6 +74,10 @@ public:
     Script* GetStateMachineScript() const { return stateMachineScript; }
 
 private:
+    // One complete update: the full or the stripped-down frame work.
+    void UpdateOnce(float timeStep);
+    // True when the disc monitor found an error and waited until it was gone.
+    bool DiscErrorResolved();
     // Calls a function of the state-machine script under the call lock.
     void CallScript(const char* function, const char* first = nullptr, const char* second = nullptr);
 
@@ -86,6 +91,7 @@ private:
     RenderView* renderView = nullptr;
     ViewPort* viewPort = nullptr;
     OrthogonalCamera* orthoCamera = nullptr;
+    FpsDisplay fpsDisplay{0.25f};
     Script* stateMachineScript = nullptr;
     Mutex mutex;
     bool dimmingAllowed = false;

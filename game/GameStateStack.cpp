@@ -6,9 +6,11 @@
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
+#include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
+#include "game/states/MainMenuState.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
@@ -80,12 +82,14 @@ void GameStateStack::Update(float) {
 bool GameStateStack::DoPush(GameStateParameters* parameters, bool freeze) {
     if (pendingState == nullptr) {
         SetInputEnabled(false);
-        // The HOME button menu follows the input once the application lands.
+        if (g_pGameApp != nullptr) g_pGameApp->EnableHbm(false);
         InitState(parameters->GetName(), parameters, freeze);
         return false;
     }
     PostInitState(parameters);
     SetInputEnabled(true);
+    // After a workout the main menu re-enables the HOME button menu itself.
+    if (g_pGameApp != nullptr && !BANANA_HBM_FIX) g_pGameApp->EnableHbm(true);
     return true;
 }
 
