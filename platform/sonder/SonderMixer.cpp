@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderStreamDecode.h"
 #include "platform/sonder/SonderTime.h"
 #include "platform/sonder/SonderTrace.h"
 
@@ -19,57 +20,110 @@ s64 Fixed(f32 gain) {
     return std::llround(std::min(gain, 256.0f) * 65536.0f);
 }
 
-// Loop end in frames: -1 (or past the sound) is the sound's end.
-u32 LoopEnd(const SDR_SAMPLE& s) {
-    const u32 frameBytes = s.pcmChannels * 2;
-    if (s.loopEnd < 0) return s.pcmFrames;
-    return std::min(u32(s.loopEnd) / frameBytes, s.pcmFrames);
-}
+// Where a voice reads its frames: memory PCM, or a stream's window.
+struct voice_source {
+    SDR_SAMPLE& s;
+    u32 frameBytes() const { return s.pcmChannels * 2; }
 
-void MixSample(SDR_SAMPLE& s, s32* acc, u32 frames) {
+    // Loop end in frames: -1 (or past the sound) is the sound's end, which a
+    // stream only learns when its decoder runs dry (UINT64_MAX until then).
+    u64 LoopEnd() const {
+        if (s.stream) {
+            const SDR_STREAM& st = *s.stream;
+            const u64 end = st.loopEnd < 0 ? UINT64_MAX : u64(u32(st.loopEnd)) * st.rate / 1000;
+            return end;
+        }
+        if (s.loopEnd < 0) return s.pcmFrames;
+        return std::min<u64>(u32(s.loopEnd) / frameBytes(), s.pcmFrames);
+    }
+    u64 LoopStart() const {
+        if (s.stream) return u64(u32(std::max(s.stream->loopStart, 0))) * s.stream->rate / 1000;
+        return std::min(u32(std::max(s.loopStart, 0)) / frameBytes(), s.pcmFrames);
+    }
+    s32 LoopCount() const { return s.stream ? s.stream->loopCount : s.loopCount; }
+    // True when frame at exists (for a stream: is decoded into the window).
+    bool Has(u64 at) {
+        if (s.stream) return SDR_stream_need(*s.stream, at);
+        return at < s.pcmFrames;
+    }
+    // Has(at) held; true when the frame after at is there too.
+    bool HasNext(u64 at) const {
+        if (s.stream) return SDR_stream_has(*s.stream, at + 1);
+        return at + 1 < s.pcmFrames;
+    }
+    s32 Value(u64 at, u32 c) const {
+        const u32 ch = s.pcmChannels == 1 ? 0 : c;
+        if (s.stream) return SDR_stream_frame(*s.stream, at)[ch];
+        return Read16(s.pcm + (size_t(at) * s.pcmChannels + ch) * 2);
+    }
+};
+
+// Renders the voice into out (stereo, zeroed); false when it ended.
+bool RenderVoice(SDR_SAMPLE& s, s32* out, u32 frames) {
+    voice_source src{s};
     // Linear balance: centred is full level on both sides.
     const f32 lr = std::clamp(s.leftRight, 0.0f, 1.0f);
     const s64 gl = Fixed(s.volume * s.left * std::min(1.0f, 2.0f * (1.0f - lr)));
     const s64 gr = Fixed(s.volume * s.right * std::min(1.0f, 2.0f * lr));
     const f64 ratio = f64(s.pcmRate) / SDR_MIX_RATE * std::max(0.0f, s.rateFactor);
     const u64 step = u64(std::llround(std::min(ratio, 64.0) * 4294967296.0));
-    const u32 frameBytes = s.pcmChannels * 2;
-    const u32 loopStart = std::min(u32(std::max(s.loopStart, 0)) / frameBytes, s.pcmFrames);
-    s32 loudest = 0;
+    const u64 loopStart = src.LoopStart();
     for (u32 i = 0; i < frames; ++i) {
         if (s.delayFrames > 0) {
             --s.delayFrames;
             continue;
         }
-        const u32 end = LoopEnd(s);
-        u32 at = u32(s.phase >> 32);
-        while (at >= end) {
-            const bool again = (s.loopCount == 0 || s.loopsDone + 1 < s.loopCount) && end > loopStart;
-            if (!again) {
-                s.status = 2;
-                s.outputLevel = f32(loudest) / 32768.0f;
-                return;
-            }
+        u64 at = s.phase >> 32;
+        for (;;) {
+            const u64 end = src.LoopEnd();
+            const bool inside = at < end && src.Has(at);
+            if (inside) break;
+            if (s.stream && s.stream->error) return false;
+            // The sound's real end, where the loop end is its end.
+            const u64 stop = std::min(at, end);
+            const s32 count = src.LoopCount();
+            const bool again = (count == 0 || s.loopsDone + 1 < count) && stop > loopStart;
+            if (!again) return false;
             ++s.loopsDone;
-            s.phase -= u64(end - loopStart) << 32;
-            at = u32(s.phase >> 32);
+            s.phase -= (stop - loopStart) << 32;
+            at = s.phase >> 32;
         }
-        const u32 next = at + 1 < end ? at + 1 : (s.loopCount != 1 && end > loopStart ? loopStart : at);
+        const u64 end = src.LoopEnd();
+        const bool next = at + 1 < end && src.HasNext(at);
         const s64 frac = s64(s.phase & 0xFFFFFFFFu);
         s32 v[2];
         for (u32 c = 0; c < 2; ++c) {
-            const u32 ch = s.pcmChannels == 1 ? 0 : c;
-            const s32 a = Read16(s.pcm + (size_t(at) * s.pcmChannels + ch) * 2);
-            const s32 b = Read16(s.pcm + (size_t(next) * s.pcmChannels + ch) * 2);
+            const s32 a = src.Value(at, c);
+            s32 b = a;
+            if (next) {
+                b = src.Value(at + 1, c);
+            } else if (!s.stream && src.LoopCount() != 1 && end > loopStart) {
+                b = src.Value(loopStart, c);
+            }
             v[c] = a + s32((s64(b - a) * frac) >> 32);
         }
-        const s32 l = s32((v[0] * gl) >> 16), r = s32((v[1] * gr) >> 16);
-        acc[2 * i] += l;
-        acc[2 * i + 1] += r;
-        loudest = std::max({loudest, std::abs(l), std::abs(r)});
+        out[2 * i] = s32((v[0] * gl) >> 16);
+        out[2 * i + 1] = s32((v[1] * gr) >> 16);
         s.phase += step;
     }
+    return true;
+}
+
+void MixVoice(SDR_SAMPLE& s, s32* acc, std::vector<s32>& voice, u32 frames) {
+    voice.assign(size_t(frames) * 2, 0);
+    bool playing = RenderVoice(s, voice.data(), frames);
+    for (s32 stage = 1; stage < SDR_STAGES; ++stage) {
+        if (s.filterStates[stage] && !s.filters[stage].process(s.filterStates[stage], voice.data(), frames)) {
+            playing = false;
+        }
+    }
+    s32 loudest = 0;
+    for (size_t i = 0; i < voice.size(); ++i) {
+        acc[i] += voice[i];
+        loudest = std::max(loudest, std::abs(voice[i]));
+    }
     s.outputLevel = std::min(1.0f, f32(loudest) / 32768.0f);
+    if (!playing) s.status = 2;
 }
 
 }  // namespace
@@ -78,14 +132,17 @@ void SDR_mix(HDIGDRIVER d, s16* out, u32 frames) {
     const SonderLock lock;
     SDR_set_API_background(1);
     std::vector<s32> acc(size_t(frames) * 2, 0);
+    std::vector<s32> voice;
     if (d) {
         for (HSAMPLE s : d->samples) {
             if (s->status != 4) continue;
-            if (s->pcm == nullptr || s->pcmFrames == 0) {
+            // A sample without frames has nothing to play: it is done at once.
+            if (s->stream == nullptr && (s->pcm == nullptr || s->pcmFrames == 0)) {
                 s->outputLevel = 0.0f;
+                s->status = 2;
                 continue;
             }
-            MixSample(*s, acc.data(), frames);
+            MixVoice(*s, acc.data(), voice, frames);
         }
     }
     const s64 master = d ? Fixed(d->masterVolume) : 0;

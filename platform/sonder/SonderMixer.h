@@ -1,14 +1,14 @@
 #pragma once
-// Sonder runtime stand-in: the mixer. One pass renders every playing PCM
-// sample of a driver into 32,028 Hz 16-bit stereo: delay, start position,
+// Sonder runtime stand-in: the mixer. One pass renders every playing sample
+// and stream of a driver into 32,028 Hz 16-bit stereo: delay, start position,
 // rate (32.32 phase, linear interpolation), loops, the sample's volume levels
-// and 5.1 volume and left/right pan, the master volume, clamping. It is
-// integer arithmetic after the gains, so runs are bit-exact. Each pass holds
-// the runtime lock and counts as background for the trace.
+// and 5.1 volume and left/right pan, its stage filters, the master volume,
+// clamping. Streams decode here, on the mixing thread. It is integer
+// arithmetic after the gains, so runs are bit-exact. Each pass holds the
+// runtime lock and counts as background for the trace.
 //
-// Not rendered yet: Vorn-audio samples, streams, filters; 3D, reverb,
-// occlusion, exclusion, obstruction, low-pass and channel matrix are kept
-// only.
+// 3D, reverb, occlusion, exclusion, obstruction, low-pass and channel matrix
+// are kept only, not rendered.
 #include "platform/os/OSTypes.h"
 #include "platform/sonder/SonderSample.h"
 

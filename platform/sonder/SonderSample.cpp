@@ -5,6 +5,8 @@
 
 #include "platform/sonder/SonderFile.h"
 #include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderOutput.h"
+#include "platform/sonder/SonderStreamDecode.h"
 #include "platform/sonder/SonderText.h"
 #include "platform/sonder/SonderWav.h"
 
@@ -18,6 +20,7 @@ HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32) {
 }
 
 void SDR_close_digital_driver(HDIGDRIVER driver) {
+    SDR_stop_output(driver);
     const SonderLock lock;
     if (driver) {
         for (HSAMPLE s : driver->samples) s->driver = nullptr;  // released later, off any list
@@ -34,9 +37,21 @@ HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver) {
     return s;
 }
 
+namespace {
+
+void CloseFilter(SDR_SAMPLE& s, s32 stage) {
+    if (s.filterStates[stage]) s.filters[stage].close(s.filterStates[stage]);
+    s.filterStates[stage] = nullptr;
+    s.filters[stage] = {};
+}
+
+}  // namespace
+
 void SDR_release_sample_handle(HSAMPLE sample) {
     const SonderLock lock;
-    if (sample && sample->driver) std::erase(sample->driver->samples, sample);
+    if (sample == nullptr) return;
+    if (sample->driver) std::erase(sample->driver->samples, sample);
+    for (s32 stage = 1; stage < SDR_STAGES; ++stage) CloseFilter(*sample, stage);
     delete sample;
 }
 
@@ -151,8 +166,15 @@ HPROVIDER SDR_sample_processor(HSAMPLE s, s32 stage) {
 void SDR_set_sample_processor(HSAMPLE s, s32 stage, HPROVIDER provider) {
     const SonderLock lock;
     if (stage < 1 || stage >= SDR_STAGES) return;
-    if (s->stages[stage] != provider) s->stageProperties[stage].clear();
+    if (s->stages[stage] == provider) return;
+    s->stageProperties[stage].clear();
+    CloseFilter(*s, stage);
     s->stages[stage] = provider;
+    FLT_SAMPLE_FUNCTIONS f;
+    if (provider != PRB_NO_PROVIDER && FLT_find_sample_functions(provider, &f)) {
+        s->filterStates[stage] = f.open(32028);
+        if (s->filterStates[stage]) s->filters[stage] = f;
+    }
 }
 void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32, f32* before, const f32* value,
                                f32* after) {
@@ -160,7 +182,10 @@ void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32, f32*
     if (stage < 1 || stage >= SDR_STAGES || name == nullptr || s->stages[stage] == PRB_NO_PROVIDER) return;
     auto& properties = s->stageProperties[stage];
     if (before) *before = properties.count(name) ? properties[name] : 0.0f;
-    if (value) properties[name] = *value;
+    if (value) {
+        properties[name] = *value;
+        if (s->filterStates[stage]) s->filters[stage].property(s->filterStates[stage], name, *value);
+    }
     if (after) *after = properties.count(name) ? properties[name] : 0.0f;
 }
 s32 SDR_find_filter(const char* name, HPROVIDER* provider) {
@@ -218,6 +243,7 @@ void SDR_init_sample(HSAMPLE s, s32 format) {
     s->bytes = 0;
     s->pcm = nullptr;
     s->pcmFrames = 0;
+    s->decoded.clear();
     s->status = 2;
 }
 void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes) {
@@ -239,10 +265,24 @@ s32 SDR_set_named_sample_file(HSAMPLE s, const char*, const void* data, u32 byte
         SDR_set_error("Unsupported sound file format");
         return 0;
     }
+    std::vector<u8> decoded;
+    u32 rate = 0, channels = 0;
+    // Vorn audio is decoded whole, by the provider that serves its file type.
+    if (vorna && !SDR_decode_image("sample.VORNA", data, bytes, decoded, rate, channels)) {
+        SDR_set_error("Vorn-audio sample could not be decoded");
+        return 0;
+    }
     s->data = data;
     s->bytes = bytes;
-    // Vorn audio is not rendered yet; WAV PCM is.
-    const bool pcm = !vorna && wav.rate != 0 && (wav.channels == 1 || wav.channels == 2);
+    s->decoded = std::move(decoded);
+    if (vorna) {
+        wav.rate = rate;
+        wav.channels = channels;
+        wav.frames = u32(s->decoded.size() / (2 * channels));
+        wav.samples = s->decoded.data();
+    }
+    // Channels past the second are not heard.
+    const bool pcm = wav.rate != 0 && wav.channels != 0;
     s->pcm = pcm ? wav.samples : nullptr;
     s->pcmFrames = pcm ? wav.frames : 0;
     s->pcmChannels = pcm ? wav.channels : 2;
@@ -284,55 +324,3 @@ void SDR_resume_sample(HSAMPLE s) {
     if (s->status == 8) s->status = 4;
 }
 
-namespace {
-
-s32 StreamFetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {
-    const u32 handle = u32(user);
-    if (offset != -1 && SDS_seek(handle, offset, 0) == -1) return 0;
-    return SDS_read(handle, buffer, bytes);
-}
-
-}  // namespace
-
-HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32) {
-    const SonderLock lock;
-    SCI_STREAM_FUNCTIONS f{};
-    if (fileName == nullptr || !PRB_find_stream_provider(fileName, &f)) {
-        SDR_set_error("No decoder for the stream's file type");
-        return nullptr;
-    }
-    u32 file = SDS_INVALID_HANDLE;
-    if (!SDS_open(fileName, &file)) {
-        SDR_set_error("Stream file could not be opened");
-        return nullptr;
-    }
-    void* decoder = f.open(uintptr_t(file), StreamFetch, SDS_length(file));
-    if (decoder == nullptr) {
-        SDS_close(file);
-        SDR_set_error("Stream could not be decoded");
-        return nullptr;
-    }
-    auto* stream = new SDR_STREAM{};
-    stream->sample = SDR_allocate_sample_handle(d);
-    stream->file = file;
-    stream->decoder = decoder;
-    stream->functions = f;
-    return stream;
-}
-void SDR_close_stream(HSTREAM stream) {
-    const SonderLock lock;
-    if (stream == nullptr) return;
-    stream->functions.close(stream->decoder);
-    SDS_close(stream->file);
-    SDR_release_sample_handle(stream->sample);
-    delete stream;
-}
-HSAMPLE SDR_stream_sample_handle(HSTREAM stream) { const SonderLock lock; return stream ? stream->sample : nullptr; }
-void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end) { const SonderLock lock; stream->loopStart = start, stream->loopEnd = end; }
-void SDR_set_stream_loop_count(HSTREAM stream, s32 count) { const SonderLock lock; stream->loopCount = count; }
-void SDR_set_stream_position(HSTREAM stream, s32 position) { const SonderLock lock; stream->position = position; }
-s32 SDR_stream_status(HSTREAM stream) { const SonderLock lock; return stream ? stream->sample->status : 2; }
-void SDR_start_stream(HSTREAM stream) {
-    const SonderLock lock;
-    if (stream) stream->sample->status = 4;
-}

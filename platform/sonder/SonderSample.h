@@ -1,12 +1,14 @@
 #pragma once
-// Sonder runtime stand-in: the digital driver and sample records with the
-// properties that sound presets set. The records keep every value for the
-// mixer; opening the driver does not start any output yet.
+// Sonder runtime stand-in: the digital driver, sample and stream records with
+// the properties that sound presets set. The records keep every value for the
+// mixer (SonderMixer.h); opening the driver starts no output by itself
+// (SonderOutput.h does).
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/os/OSTypes.h"
+#include "platform/sonder/SonderFilter.h"
 #include "platform/sonder/SonderProvider.h"
 #include "platform/sonder/SonderTypes.h"
 
@@ -22,6 +24,10 @@ struct SDR_DRIVER {
     f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
     f32 listener[3] = {0, 0, 0};
     std::vector<SDR_SAMPLE*> samples;  // allocated on this driver, for the mixer
+    class SonderOutput* output = nullptr;  // SonderOutput.h
+    void (*capture)(const s16*, u32, void*) = nullptr;
+    void* captureUser = nullptr;
+    u64 servicedMs = 0, servicedFrames = 0;  // what the worker has mixed
 };
 using HDIGDRIVER = SDR_DRIVER*;
 
@@ -64,13 +70,28 @@ struct SDR_SAMPLE {
     u64 phase = 0;        // source frame, 32.32 fixed point
     u32 delayFrames = 0;  // output frames of silence still to come
     s32 loopsDone = 0;
+    SDR_STREAM* stream = nullptr;  // the stream that feeds this sample, if any
+    std::vector<u8> decoded;       // PCM the runtime decoded itself (Vorn audio)
+    FLT_SAMPLE_FUNCTIONS filters[SDR_STAGES] = {};
+    void* filterStates[SDR_STAGES] = {};
 };
 
+// A stream decodes on the mixing thread into a window of PCM frames; its
+// position, loop block and the phase of its sample count frames from the
+// start of the decoded sound. Positions and loop points are in milliseconds.
 struct SDR_STREAM {
     HSAMPLE sample;
     u32 file;                 // SDS handle
     void* decoder;            // the provider's stream
     SCI_STREAM_FUNCTIONS functions;
+    u32 rate = 32028, channels = 2;
+    std::vector<s16> window;  // capacityFrames interleaved frames
+    u32 capacityFrames = 0;
+    u64 windowStart = 0;      // frame number of window[0]
+    u32 windowFrames = 0;
+    bool drained = false;     // the decoder has nothing more
+    bool reopen = false;      // the decoder must start again before the next read
+    s32 error = 0;            // a read failed: the stream ended
     s32 loopStart = 0, loopEnd = -1, loopCount = 1, position = 0;
 };
 
@@ -100,17 +121,28 @@ void SDR_start_sample(HSAMPLE s);
 void SDR_stop_sample(HSAMPLE s);
 void SDR_resume_sample(HSAMPLE s);
 
-// Streams: a file (or sub-file) decoded by the provider its extension names.
-// Null (last error set) when the file or a decoder cannot be opened.
+// Streams: a file (or sub-file) read through SDS_open and decoded, on the
+// mixing thread, by the provider its extension names; bufferBytes of decoded
+// PCM are held (0 or less: preference 50). Null (last error set) when the
+// file or a decoder cannot be opened.
 HSTREAM SDR_open_stream(HDIGDRIVER d, const char* fileName, s32 bufferBytes);
 void SDR_close_stream(HSTREAM stream);
 HSAMPLE SDR_stream_sample_handle(HSTREAM stream);
 // The stream's state (that of its sample): 2 done, 4 playing, 8 stopped.
 s32 SDR_stream_status(HSTREAM stream);
+// Plays from the stream position, loops counted afresh.
 void SDR_start_stream(HSTREAM stream);
+// 1: a playing stream stops where it is; 0: a stopped stream plays on.
+void SDR_pause_stream(HSTREAM stream, s32 onOff);
+// Milliseconds; end -1 is the end of the sound; count 0 loops for ever.
 void SDR_set_stream_loop_block(HSTREAM stream, s32 start, s32 end);
 void SDR_set_stream_loop_count(HSTREAM stream, s32 count);
-void SDR_set_stream_position(HSTREAM stream, s32 position);
+// The play position in milliseconds; setting it on a started stream moves
+// playback there.
+void SDR_set_stream_position(HSTREAM stream, s32 ms);
+s32 SDR_stream_position(HSTREAM stream);
+// 1 when a read of the stream's file failed (the stream then ended).
+s32 SDR_stream_error(HSTREAM stream);
 
 void SDR_sample_reverb_levels(HSAMPLE s, f32* dry, f32* wet);
 void SDR_set_sample_reverb_levels(HSAMPLE s, f32 dry, f32 wet);

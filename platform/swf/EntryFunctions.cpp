@@ -367,29 +367,7 @@ int FI_SendEvent(PC_Object* handle, int, const FI_Text*) {
 
 // URL streams: platform/swf/URLStreams.cpp.
 
-// Script values, objects and natives arrive with the script stage: every
-// entry refuses until then.
-ASValuePrivate* FI_CreateASValuePrivate(PC_Object*) { return nullptr; }
-ASValuePrivate* FI_CreateCopyASValuePrivate(ASValuePrivate*) { return nullptr; }
-void FI_ReleaseASValuePrivate(ASValuePrivate*) {}
-int FI_GetType(ASValuePrivate*) { return 0; }
-int FI_GetAtomDouble(ASValuePrivate*, double*) { return 0; }
-int FI_GetAtomBool(ASValuePrivate*, bool*) { return 0; }
-int FI_GetAtomScriptObject(ASValuePrivate*, void**) { return 0; }
-int FI_GetAtomString(ASValuePrivate*, FI_ReturnString*) { return 0; }
-int FI_SetAtomDouble(ASValuePrivate*, double) { return 0; }
-int FI_SetAtomBool(ASValuePrivate*, bool) { return 0; }
-int FI_SetAtomScriptObject(ASValuePrivate*, void*) { return 0; }
-int FI_SetAtomString(ASValuePrivate*, const uint16_t*) { return 0; }
-void* FI_CreateScriptObject(PC_Object*) { return nullptr; }
-void* FI_CreateArray(PC_Object*) { return nullptr; }
-ASValuePrivate* FI_GetVariableFromObject(PC_Object*, void*, const char*) { return nullptr; }
-int FI_SetVariableInObject(PC_Object*, void*, const char*, ASValuePrivate*) { return 0; }
-void FI_PushVariableInArray(void*, ASValuePrivate*) {}
-void FI_AddRefScriptObject(void*) {}
-void FI_ReleaseScriptObject(void*) {}
-int FI_SetClientNativeObjFunction(PC_Object*, const char*, void*, void*, void*) { return 0; }
-int FI_RegisterNativeObject(PC_Object*, const char*, int, void*) { return 0; }
+// Values, objects and natives: platform/swf/ValueEntries.cpp.
 
 void FI_SetMovieElementPrivate(ScriptThread* clip, void* element) {
     if (clip != nullptr) {
@@ -409,53 +387,7 @@ int FI_SetFlashPropertyDouble(PC_Object* handle, ScriptThread* clip, FI_Property
         clip->Owner() == nullptr) {
         return 1;
     }
-    SObject* object = clip->Owner();
-    swf::Matrix& m = object->matrix;
-    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-    switch (property) {
-        case FI_PROPERTY_X:
-            m.tx = float(value * 20);
-            return 0;
-        case FI_PROPERTY_Y:
-            m.ty = float(value * 20);
-            return 0;
-        case FI_PROPERTY_XSCALE:
-            if (sx == 0) {
-                m.a = float(value / 100);
-                m.b = 0;
-            } else {
-                m.a = float(m.a * value / 100 / sx);
-                m.b = float(m.b * value / 100 / sx);
-            }
-            return 0;
-        case FI_PROPERTY_YSCALE:
-            if (sy == 0) {
-                m.c = 0;
-                m.d = float(value / 100);
-            } else {
-                m.c = float(m.c * value / 100 / sy);
-                m.d = float(m.d * value / 100 / sy);
-            }
-            return 0;
-        case FI_PROPERTY_ALPHA: {
-            const double a = std::fmax(-32768, std::fmin(32767, value * 256 / 100));
-            object->cxform.mul[3] = int16_t(a);
-            return 0;
-        }
-        case FI_PROPERTY_VISIBLE:
-            object->visible = value != 0;
-            return 0;
-        case FI_PROPERTY_ROTATION: {
-            const double r = value * M_PI / 180;
-            m.a = float(sx * std::cos(r));
-            m.b = float(sx * std::sin(r));
-            m.c = float(-sy * std::sin(r));
-            m.d = float(sy * std::cos(r));
-            return 0;
-        }
-        default:
-            return 1;  // _width and _height need bounds the core does not keep yet
-    }
+    return player->SetObjectProperty(clip->Owner(), int(property), value) ? 0 : 1;
 }
 
 int FI_SetHardwareClippingRect(PC_Object* handle, const FI_Rect16* rect) {

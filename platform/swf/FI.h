@@ -187,8 +187,10 @@ int FI_SetVariableInObject(PC_Object* handle, void* object, const char* name, AS
 void FI_PushVariableInArray(void* array, ASValuePrivate* holder);
 void FI_AddRefScriptObject(void* object);
 void FI_ReleaseScriptObject(void* object);
-int FI_SetClientNativeObjFunction(PC_Object* handle, const char* name, void* function, void* object,
-                                  void* userData);
+// Binds a middleware method as member name of object: calls reach
+// SI_CallNativeObjFunction with nativeObject and function.
+int FI_SetClientNativeObjFunction(PC_Object* handle, const char* name, void* nativeObject, void* object,
+                                  void* function);
 int FI_RegisterNativeObject(PC_Object* handle, const char* className, int classIndex, void* object);
 void FI_SetMovieElementPrivate(ScriptThread* clip, void* element);
 void FI_SetHiddenMovieElementPrivate(ScriptThread* clip, void* element);

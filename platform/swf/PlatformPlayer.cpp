@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/MovieHeader.h"
+#include "platform/swf/script/ScriptObject.h"
 #include "platform/swf/SICallouts.h"
 
 namespace {
@@ -21,12 +23,39 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       exports_(swf::Allocator<Export>(globals->context)),
       input_(swf::Allocator<SwfInputEvent>(globals->context)),
       actions_(swf::Allocator<QueuedBlock>(globals->context)),
-      script_(globals->context) {}
+      script_(globals->context, this),
+      unloads_(swf::Allocator<swf::script::ScriptValue>(globals->context)),
+      pressed_(globals->context),
+      hovered_(globals->context) {
+    script_.Heap().SetNativeDestroyer(
+        [](void* user, void* native) {
+            auto* player = static_cast<PlatformPlayer*>(user);
+            PC_SI_CallNativeObjDestructor(player->Handle(), native);
+        },
+        this);
+}
 
 PlatformPlayer::~PlatformPlayer() {
+    dying_ = true;
+    // Holders the host still keeps let go of their values now.
+    while (holders_ != nullptr) {
+        ASValuePrivate* h = holders_;
+        RemoveHolder(h);
+        h->value = swf::script::ScriptValue(Context());
+        h->player = nullptr;
+    }
+    actions_.clear();
+    unloads_.clear();
+    pressed_ = swf::script::ScriptValue(Context());
+    hovered_ = swf::script::ScriptValue(Context());
     if (root_ != nullptr) {
         swf::Delete(root_);
         root_ = nullptr;
+    }
+    // Every object goes now, whatever its count; natives once each.
+    script_.Shutdown();
+    if (emptySprite_ != nullptr) {
+        swf::Delete(emptySprite_);
     }
     for (swf::Character* character : dictionary_) {
         FreeCharacter(character);
@@ -68,6 +97,7 @@ int PlatformPlayer::SetMovie(const uint8_t* data, uint32_t length, bool copy, in
     intervalMs_ = 256000u / rate_;
     PC_SI_UpdateFrameInterval(this, intervalMs_);
     root_ = NewThread(nullptr, movie_ + header.size, movieSize_ - header.size, header.size, 0);
+    root_->totalFrames = std::max<int>(1, frameCount_);
     movieSet = true;
     return stopped ? 0 : 1;
 }
@@ -79,7 +109,18 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
         return;
     }
     initialised = true;
-    input_.clear();  // nothing reads offers before scripts run
+    script_.InitGlobals();
+    script_.BeginStep();
+    // Offers and intervals come before the frames, also in a step that plays none.
+    if (WaitingForFirstFrame()) {
+        input_.clear();  // nothing runs while frame 1 waits
+    } else {
+        RunInput();
+        if (!stopped) {
+            script_.RunIntervals(TimerMs());
+        }
+        RunUnloads();
+    }
     const SI_CalloutTable* table = SI_GetCalloutTable();
     const uint64_t now = table != nullptr && table->SI_GetTickTime != nullptr ? table->SI_GetTickTime(Handle()) : 0;
     int frames = 1;
@@ -96,7 +137,6 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
         frames = int(std::min<uint64_t>(due, uint64_t(std::max(maxFrames, 1))));
         nextFrameTime_ += due * std::max<uint32_t>(intervalMs_, 1);
     }
-    script_.BeginStep();
     for (int i = 0; i < frames && !stopped; ++i) {
         PlayFrame();
     }
@@ -104,7 +144,8 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
 
 void PlatformPlayer::PlayFrame() {
     ++stamp_;
-    const ScriptThread::Step step = root_->Advance();
+    const ScriptThread::Step step =
+        root_->playing || root_->Frame() == 0 ? root_->Advance() : ScriptThread::Step::Idle;
     if (step == ScriptThread::Step::Error) {
         Fail(3);
         return;
@@ -116,11 +157,15 @@ void PlatformPlayer::PlayFrame() {
     }
     status_ = StatusNormal;
     AdvanceChildren(root_);
+    RunClipEvents("onLoad", true);
+    RunClipEvents("onEnterFrame", false);
     RunQueuedActions();
+    RunUnloads();
 }
 
 void PlatformPlayer::QueueActions(const ScriptThread* thread, const uint8_t* block, std::size_t size) {
-    actions_.push_back({thread->Serial(), block, size});
+    actions_.push_back(QueuedBlock{thread->Serial(),
+                                   script_.Value(script_.ClipObject(const_cast<ScriptThread*>(thread))), block, size});
 }
 
 void PlatformPlayer::RunQueuedActions() {
@@ -150,8 +195,12 @@ void PlatformPlayer::RunQueuedActions() {
     std::stable_sort(actions_.begin(), actions_.end(),
                      [](const QueuedBlock& a, const QueuedBlock& b) { return a.rank < b.rank; });
     // Blocks point into the movie, which outlives every timeline.
-    for (std::size_t i = 0; i < actions_.size() && !stopped && actions_[i].rank < order.size(); ++i) {
-        script_.Run(actions_[i].block, actions_[i].size);
+    // Blocks a goto queues meanwhile run after these, in their order.
+    for (std::size_t i = 0; i < actions_.size() && !stopped; ++i) {
+        const swf::script::ScriptValue clip = actions_[i].clip;
+        if (clip.AsObject()->clip != nullptr) {
+            script_.Run(actions_[i].block, actions_[i].size, clip.AsObject());
+        }
     }
     actions_.clear();
 }
@@ -164,7 +213,8 @@ void PlatformPlayer::AdvanceChildren(ScriptThread* thread) {
         if (child == nullptr) {
             continue;
         }
-        if (child->stamp != stamp_ && child->Advance() == ScriptThread::Step::Error) {
+        if (child->stamp != stamp_ && (child->playing || child->Frame() == 0) &&
+            child->Advance() == ScriptThread::Step::Error) {
             Fail(3);
             return;
         }
@@ -292,6 +342,11 @@ SObject* PlatformPlayer::NewObject() {
 
 void PlatformPlayer::FreeObject(SObject* object) {
     ResetObject(object);
+    if (object->script != nullptr) {
+        swf::script::ScriptObject* script = object->script;
+        object->script = nullptr;
+        ClipGone(script);
+    }
     swf::Delete(object);
     --liveObjects_;
 }

@@ -3,6 +3,7 @@
 // clock, the render state and the state the entry functions guard with.
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 
 #include "platform/swf/Characters.h"
 #include "platform/swf/FI.h"
@@ -116,6 +117,34 @@ public:
     void QueueActions(const ScriptThread* thread, const uint8_t* block, std::size_t size);
     swf::script::ActionVM& Script() { return script_; }
 
+    // Script support (ScriptSupport.cpp).
+    int AskToKillScript() { return 1; }  // a script that runs too long is always stopped
+    uint32_t TimerMs() const;            // the movie clock in milliseconds (getTimer)
+    void GotoFrame(ScriptThread* thread, int frame, bool play);
+    int LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const;  // 0: none
+    swf::script::ScriptValue GetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property);
+    void SetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property,
+                         const swf::script::ScriptValue& value);
+    // Numeric properties of a placed object; false when refused.
+    bool SetObjectProperty(SObject* object, int property, double value);
+    int FsCommand2(const swf::Vector<swf::String>& texts, swf::script::ScriptObject* timeline);
+    int DoNavigateToURL(const char* url, const char* target);
+    void RegisterNativeClasses(swf::script::ScriptObject* target);
+    swf::script::ScriptValue CallNativeMethod(swf::script::ActionVM& vm, swf::script::ScriptObject* method,
+                                              const swf::script::ScriptValue& self,
+                                              const swf::script::ScriptValue* args, std::size_t count);
+    void ConstructNative(swf::script::ActionVM& vm, int classIndex, swf::script::ScriptObject* object,
+                         const swf::script::ScriptValue* args, std::size_t count);
+    ScriptThread* AttachClip(ScriptThread* parent, const char* symbol, const char* name, uint16_t depth);
+    void RemoveClip(ScriptThread* thread);
+    bool HitTest(const ScriptThread* thread, double x, double y) const;  // stage pixels
+    bool ClipsOverlap(const ScriptThread* a, const ScriptThread* b) const;
+    // A timeline or edit text lets go of its script object (onUnload runs later).
+    void ClipGone(swf::script::ScriptObject* object);
+    // FI_ value holders of this instance: reset when the instance goes.
+    void AddHolder(ASValuePrivate* holder);
+    void RemoveHolder(ASValuePrivate* holder);
+
     // Input offered between play steps.
     bool QueueInput(const SwfInputEvent& event);
     const swf::Vector<SwfInputEvent>& QueuedInput() const { return input_; }
@@ -141,6 +170,12 @@ private:
     void PlayFrame();
     void AdvanceChildren(ScriptThread* thread);
     void RunQueuedActions();
+    void RunInput();
+    void RunClipEvents(const char* handler, bool onlyNew);
+    void RunUnloads();
+    swf::script::ScriptObject* TopmostHandler(double x, double y);
+    swf::Matrix WorldMatrix(const ScriptThread* thread) const;
+    bool ContentBounds(const ScriptThread* thread, const swf::Matrix& world, double box[4], int depth) const;
 
     void DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld);
     void DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
@@ -169,13 +204,21 @@ private:
     swf::Vector<Export> exports_;
     swf::Vector<SwfInputEvent> input_;
     struct QueuedBlock {
-        uint32_t thread;  // serial: a timeline removed since then runs nothing
+        uint32_t thread;  // serial, for the order
+        swf::script::ScriptValue clip;  // the timeline's object: a timeline removed since runs nothing
         const uint8_t* block;  // inside the movie
         std::size_t size;
         std::size_t rank = 0;
     };
     swf::Vector<QueuedBlock> actions_;
     swf::script::ActionVM script_;
+    swf::Vector<swf::script::ScriptValue> unloads_;  // clip objects gone with an onUnload
+    swf::script::ScriptValue pressed_;               // the clip the pointer went down on
+    swf::script::ScriptValue hovered_;               // the clip under the pointer
+    int mouseX_ = INT32_MIN, mouseY_ = INT32_MIN;
+    ASValuePrivate* holders_ = nullptr;              // a list through the holders
+    bool dying_ = false;
+    swf::SpriteCharacter* emptySprite_ = nullptr;  // what createEmptyMovieClip places
     int status_ = StatusNormal;
     bool clockStarted_ = false;
     uint64_t nextFrameTime_ = 0;

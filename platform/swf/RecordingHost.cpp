@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/RecordingBridge.h"
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfWriter.h"
 
@@ -465,6 +466,7 @@ RecordingHost::RecordingHost() : previous_(SI_GetCalloutTable()), previousActive
     table_.SI_StackAlloc = StackAlloc;
     table_.SI_GetStackAllocMarker = GetStackAllocMarker;
     table_.SI_FreeStackAllocMarker = FreeStackAllocMarker;
+    InstallRecordingBridge(table_);
     g_active = this;
     SI_SetCalloutTable(&table_);
 }

@@ -6,6 +6,7 @@
 // memory and can fail the Nth allocation. Tests, halctool and the benchmarks
 // use it in place of the middleware. One host is active at a time.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +35,13 @@ public:
     int64_t failAllocation = -1;     // this allocation (counted from 0) fails
     bool cleanupRequired = false;    // answer of PC_SI_IsVertexCacheCleanupRequired, both flags
     int soundFailure = -3;           // PC_SI_CacheSound's answer for a failing name
+    // The script bridge (RecordingBridge.cpp): what "get" answers by name (a
+    // name not here answers 0), what "send" and "set" answer, and the records
+    // each "DataProvider" serves.
+    std::map<std::string, std::string> answers;
+    int bridgeAnswer = 1;
+    std::vector<std::string> providerRecords{"first", "second", "third"};
+    int64_t liveNatives = 0;
 
     // The movie clock (microseconds) and the interval the core reported.
     uint64_t clockUs = 0;

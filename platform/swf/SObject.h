@@ -7,10 +7,13 @@
 #include "platform/swf/Characters.h"
 
 class ScriptThread;
+namespace swf::script {
+class ScriptObject;
+}
 
 class SObject {
 public:
-    explicit SObject(void* context) : name(swf::Allocator<char>(context)) {}
+    explicit SObject(void* context) : name(swf::Allocator<char>(context)), text(swf::Allocator<char>(context)) {}
 
     uint16_t depth = 0;
     uint16_t clipDepth = 0;  // non-zero: a mask over the depths up to it
@@ -24,4 +27,7 @@ public:
     void* rendererText = nullptr;    // edit texts: the renderer text of the last draw
     uint64_t textSerial = 0;         // when rendererText was made (oldest is freed first)
     float textOriginX = 0, textOriginY = 0;
+    swf::script::ScriptObject* script = nullptr;  // edit texts scripts reached: counted, made on first use
+    bool hasText = false;                         // a script set text: it replaces the character's
+    swf::String text;
 };

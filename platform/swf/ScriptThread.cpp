@@ -1,6 +1,7 @@
 #include "platform/swf/ScriptThread.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SICallouts.h"
@@ -29,6 +30,11 @@ ScriptThread::ScriptThread(PlatformPlayer* player, SObject* owner, const uint8_t
 
 ScriptThread::~ScriptThread() {
     Clear();
+    if (script != nullptr) {
+        swf::script::ScriptObject* object = script;
+        script = nullptr;
+        player_->ClipGone(object);
+    }
     PC_Object* handle = player_->Handle();
     if (movieElement != nullptr) {
         PC_SI_UnregisterMovieElement(handle, movieElement);
@@ -112,7 +118,9 @@ bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length,
         case 1:  // show frame
             return true;
         case 12:
-            player_->QueueActions(this, body, length);
+            if (!quiet_) {
+                player_->QueueActions(this, body, length);
+            }
             return true;
         case 26:
             return PlaceObject2(body, length);
@@ -214,6 +222,8 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
             const auto* sprite = static_cast<const swf::SpriteCharacter*>(character);
             object->thread = player_->NewThread(object, sprite->tags, sprite->size, sprite->fileOffset, nesting_ + 1);
             object->thread->stamp = player_->StepStamp();
+            object->thread->parent = this;
+            object->thread->totalFrames = sprite->frameCount;
             if (object->thread->Advance() == Step::Error) {
                 return false;
             }
@@ -235,6 +245,64 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
         object->clipDepth = clipDepth;
     }
     return true;
+}
+
+int ScriptThread::FrameOfLabel(const char* label, std::size_t length) const {
+    std::size_t pos = 0;
+    int frame = 1;
+    while (pos < size_) {
+        swf::SwfReader r(tags_ + pos, size_ - pos);
+        const uint16_t word = r.U16();
+        const uint16_t code = uint16_t(word >> 6);
+        std::size_t tagLength = word & 63;
+        if (tagLength == 63) {
+            tagLength = r.U32();
+        }
+        if (!r.Ok() || tagLength > r.Remaining() || code == 0) {
+            return 0;
+        }
+        if (code == 43) {
+            swf::SwfReader t(tags_ + pos + r.Position(), tagLength);
+            std::size_t n = 0;
+            const char* text = t.String(&n);
+            if (t.Ok() && n == length && std::memcmp(text, label, n) == 0) {
+                return frame;
+            }
+        }
+        if (code == 1) {
+            ++frame;
+        }
+        pos += r.Position() + tagLength;
+    }
+    return 0;
+}
+
+void ScriptThread::Seek(int target) {
+    if (target < 1) {
+        target = 1;
+    }
+    if (target > totalFrames) {
+        target = totalFrames;
+    }
+    if (target == frame_) {
+        return;
+    }
+    if (target < frame_) {
+        Clear();
+        pos_ = 0;
+        frame_ = 0;
+        label_.clear();
+        pendingLabel_.clear();
+    }
+    while (frame_ < target) {
+        quiet_ = frame_ + 1 < target;
+        const int before = frame_;
+        const Step step = Advance();
+        quiet_ = false;
+        if (step != Step::Frame || frame_ == before) {
+            break;
+        }
+    }
 }
 
 SObject* ScriptThread::Find(uint16_t depth) const {

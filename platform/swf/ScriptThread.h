@@ -9,6 +9,9 @@
 #include "platform/swf/SwfMemory.h"
 
 class PlatformPlayer;
+namespace swf::script {
+class ScriptObject;
+}
 
 class ScriptThread {
 public:
@@ -32,7 +35,16 @@ public:
     // The label given to the frame shown last, or null.
     const char* FrameLabel() const { return label_.empty() ? nullptr : label_.c_str(); }
 
-    uint64_t stamp = 0;  // the play step that placed this timeline (it does not advance again in that step)
+    // Moves to frame (from 1) as a goto does: back means a restart; the
+    // frames passed over queue no actions, the target frame's do.
+    void Seek(int frame);
+
+    uint64_t stamp = 0;
+    ScriptThread* parent = nullptr;  // the timeline whose list holds the owner
+    bool playing = true;
+    bool loadSent = false;           // onLoad has had its turn             // false after stop(): the timeline does not advance
+    int totalFrames = 1;
+    swf::script::ScriptObject* script = nullptr;  // counted; made on first use  // the play step that placed this timeline (it does not advance again in that step)
     void* movieElement = nullptr;
     void* hiddenElement = nullptr;
 
@@ -45,8 +57,12 @@ public:
     };
     swf::Vector<PendingFont>& PendingFonts() { return pendingFonts_; }
 
+    // The frame (from 1) that carries the label, or 0.
+    int FrameOfLabel(const char* label, std::size_t length) const;
+
     // Display list edits (used by the tags and by the player).
     SObject* Find(uint16_t depth) const;
+    void Place(SObject* object) { Insert(object); }
     void Remove(uint16_t depth);
     void Clear();
 
@@ -65,6 +81,7 @@ private:
     uint32_t serial_;
     int frame_ = 0;
     int framesSeen_ = 0;  // show-frames met since the first start
+    bool quiet_ = false;  // seeking: action blocks are not queued
     swf::Vector<SObject*> list_;
     swf::String label_;
     swf::String pendingLabel_;

@@ -153,3 +153,54 @@ TEST(SoundTool, SdsbnkBuildAndDump) {
 }
 
 }  // namespace
+
+namespace {
+
+// A song streamed from the bank plays from the first millisecond: the mix
+// written equals "vorna decode" of the song for the whole run.
+TEST(SoundTool, SdsbnkPlayRunsTheEventsAndWritesTheMix) {
+    Spit(Dir() / "song.wav", Wav(32028, 2, 32028 * 2));
+    ASSERT_EQ(Halc("vorna encode song.wav song.VORNA").Status, 0);
+    Spit(Dir() / "play.xml", R"(<sdsbnk>
+  <events entry="Music.evt">
+    <event name="shape1"><start soundList="P.SDSBNK/Music/Song:1:" labels="WorkoutMusic" stream="1" loopCount="1"/></event>
+    <event name="note">9;3;4;a comment;</event>
+  </events>
+  <sound name="Music/Song" file="song.VORNA" align="32"/>
+</sdsbnk>
+)");
+    ASSERT_EQ(Halc("sdsbnk build play.xml P.SDSBNK").Status, 0);
+    run_result r = Halc("sdsbnk play P.SDSBNK Music/shape1 --ms 1500 --wav m.wav");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.rfind("0 ms P.SDSBNK/Music/Song pending\n1 ms P.SDSBNK/Music/Song playing\nBase Directory: ", 0), 0u)
+        << r.Out;
+    EXPECT_NE(r.Out.find("\tP.SDSBNK/Music/Song, labelled (WorkoutMusic) - status playing\n"), std::string::npos)
+        << r.Out;
+    ASSERT_EQ(Halc("vorna decode song.VORNA d.wav").Status, 0);
+    const std::string mix = Slurp(Dir() / "m.wav"), decoded = Slurp(Dir() / "d.wav");
+    ASSERT_EQ(mix.size(), 44u + 4u * 48042);  // 1.5 s at 32,028 Hz
+    EXPECT_TRUE(mix.compare(24, 4, std::string("\x1C\x7D\0\0", 4)) == 0);  // 32,028 Hz
+    ASSERT_GT(decoded.size(), mix.size());
+    EXPECT_TRUE(mix.compare(44, std::string::npos, decoded, 44, mix.size() - 44) == 0);
+    EXPECT_TRUE(mix.find_first_not_of('\0', 44) < 44 + 4 * 32u);  // sound in the first millisecond
+
+    // Without --ms the run ends when the song has.
+    r = Halc("sdsbnk play P.SDSBNK Music/shape1 Music/note");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const size_t done = r.Out.find(" ms P.SDSBNK/Music/Song complete\n");
+    ASSERT_NE(done, std::string::npos) << r.Out;
+    const int doneMs = std::stoi(r.Out.substr(r.Out.rfind('\n', done) + 1));
+    EXPECT_GE(doneMs, 2000);
+    EXPECT_LT(doneMs, 2100);
+    EXPECT_NE(r.Out.find("Sound Instance Count: 0\n"), std::string::npos) << r.Out;
+
+    for (const char* bad : {"sdsbnk play P.SDSBNK Music/none", "sdsbnk play missing.SDSBNK Music/shape1"}) {
+        r = Halc(bad);
+        EXPECT_EQ(r.Status, 1) << bad;
+        EXPECT_EQ(tooltest::Lines(r.Err), 1) << bad << ": " << r.Err;
+    }
+    EXPECT_EQ(Halc("sdsbnk play P.SDSBNK").Status, 2);
+    EXPECT_EQ(Halc("sdsbnk play P.SDSBNK Music/shape1 --ms 600001").Status, 2);
+}
+
+}  // namespace

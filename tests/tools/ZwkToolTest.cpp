@@ -182,6 +182,29 @@ TEST(ZwkToolTest, CompilerKnownAnswers) {
     EXPECT_EQ(dump.Out, Slurp(Data("vm/choose.disasm.txt")));
 }
 
+TEST(ZwkToolTest, MainMenuRunsItsInputAsItsGolden) {
+    ASSERT_EQ(Halc("zwk build '" + Data("vm/main_menu.xml") + "' main_menu.zwk").Status, 0);
+    const run_result run =
+        Halc("zwk run main_menu.zwk --frames 20 --input '" + Data("vm/main_menu.input.txt") + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("vm/main_menu.run20.txt")));
+    // The release on the profile button reaches the bridge.
+    EXPECT_NE(run.Out.find("input 12 mouse 300 235 up -> 1\n  PC_SI_Send \"onMainMenuSelect\" \"profile\"\n"),
+              std::string::npos);
+}
+
+TEST(ZwkToolTest, BadInputLinesExitOneNamingTheLine) {
+    ASSERT_EQ(Halc("zwk build '" + Data("vm/main_menu.xml") + "' main_menu.zwk").Status, 0);
+    const char* const bad[] = {"3 key 40 sideways", "x mouse 1 2 down", "3 mouse 1 down", "get onlyname", "0 key 1 up"};
+    for (const char* line : bad) {
+        Spit(Work() / "bad.txt", std::string("# first\n") + line + "\n");
+        const run_result run = Halc("zwk run main_menu.zwk --frames 1 --input bad.txt");
+        EXPECT_EQ(run.Status, 1) << line;
+        EXPECT_NE(run.Err.find("bad.txt:2: "), std::string::npos) << line << ": " << run.Err;
+    }
+    EXPECT_EQ(Halc("zwk run main_menu.zwk --frames 1 --input").Status, 2);
+}
+
 TEST(ZwkToolTest, CompiledScriptsHoldOnlyTableActionsAndRepeatExactly) {
     ASSERT_EQ(Halc("zwk build '" + Data("vm/language.xml") + "' a.zwk").Status, 0);
     ASSERT_EQ(Halc("zwk build '" + Data("vm/language.xml") + "' b.zwk").Status, 0);

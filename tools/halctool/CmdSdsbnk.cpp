@@ -14,6 +14,7 @@
 #include "sound/events/BankFile.h"
 #include "sound/events/EventStepText.h"
 #include "sound/events/SoundBank.h"
+#include "tools/halctool/CmdSdsbnkPlay.h"
 #include "tools/halctool/HalcTool.h"
 #include "tools/soundbuild/BankWriter.h"
 
@@ -22,7 +23,9 @@ namespace {
 constexpr const char* SdsbnkUsage =
     "  sdsbnk build DESC.xml OUT  writes a sound bank from <sdsbnk>: <events entry>, <presets entry>,\n"
     "                             <environments entry>, <sound name file [align] [separate]>, <markers sound>\n"
-    "  sdsbnk dump FILE           prints the bank's entries and definitions";
+    "  sdsbnk dump FILE           prints the bank's entries and definitions\n"
+    "  sdsbnk play FILE EVENT... [--ms N] [--wav OUT.wav]  runs the events offline (default: until every sound\n"
+    "                             ended, at most 600 s); prints each sound's state changes, then the report";
 
 namespace fs = std::filesystem;
 
@@ -286,6 +289,7 @@ int Dump(const char* path) {
 int RunSdsbnk(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[0], "build") == 0) return Build(argv[1], argv[2]);
     if (argc == 2 && std::strcmp(argv[0], "dump") == 0) return Dump(argv[1]);
+    if (argc >= 1 && std::strcmp(argv[0], "play") == 0) return SdsbnkPlay(argc - 1, argv + 1);
     return halctool::Usage("sdsbnk");
 }
 

@@ -2,8 +2,9 @@
 //
 //   zwk build DESC.xml OUT.zwk   writes a movie from an XML description (ZwkBuilder.h)
 //   zwk dump FILE                the header, one line per tag, then each root frame's display list
-//   zwk run FILE --frames N [--wait T] [--calls]
-//                                plays on the recording host, one line per step
+//   zwk run FILE --frames N [--wait T] [--calls] [--input FILE]
+//                                plays on the recording host, one line per step; the input
+//                                file's keys and pointer events go in before their steps
 //   zwk texmovie NAME W H        the one-frame texture movie's bytes on stdout
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,10 @@ namespace {
 constexpr const char* ZwkUsage =
     "  zwk build DESC.xml OUT.zwk   writes a UI movie from an XML description\n"
     "  zwk dump FILE [--disasm]     prints the header, the tags (actions too) and each root frame's display list\n"
-    "  zwk run FILE --frames N [--wait T] [--calls]\n"
-    "                               plays N steps on the recording host: frame N status S calls C crc 0x%08X\n"
+    "  zwk run FILE --frames N [--wait T] [--calls] [--input FILE]\n"
+    "                               plays N steps on the recording host: frame N status S calls C crc 0x%08X;\n"
+    "                               input lines: FRAME key CODE down|up|repeat, FRAME mouse X Y down|up|move,\n"
+    "                               get NAME VALUE (what the host answers to fscommand2 \"get\")\n"
     "  zwk texmovie NAME W H        writes the one-frame texture movie to stdout";
 
 bool ParseCount(const char* text, long low, long high, long& out) {
@@ -301,10 +304,100 @@ int Dump(const char* path, bool disasm) {
     return result;
 }
 
+// One offer of an input file, made before the step of its frame.
+struct Offer {
+    long frame;
+    bool key;
+    long code, x, y;
+    int event;
+    std::string text;
+};
+
+// Reads the input file; false with a message naming the line.
+bool ReadInput(const char* path, std::vector<Offer>& offers, swf::RecordingHost& host, std::string& error) {
+    std::vector<u8> bytes;
+    if (!halctool::ReadHostFile(path, bytes)) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    const std::string all(bytes.begin(), bytes.end());
+    std::size_t pos = 0;
+    for (int number = 1; pos < all.size(); ++number) {
+        std::size_t end = all.find('\n', pos);
+        if (end == std::string::npos) {
+            end = all.size();
+        }
+        std::string line = all.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::vector<std::string> words;
+        for (std::size_t i = 0; i < line.size();) {
+            const std::size_t start = line.find_first_not_of(" \t", i);
+            if (start == std::string::npos) {
+                break;
+            }
+            const std::size_t stop = line.find_first_of(" \t", start);
+            words.push_back(line.substr(start, stop == std::string::npos ? std::string::npos : stop - start));
+            i = stop == std::string::npos ? line.size() : stop;
+        }
+        if (words.empty() || words[0][0] == '#') {
+            continue;
+        }
+        const std::string where = std::string(path) + ":" + std::to_string(number) + ": ";
+        if (words[0] == "get") {
+            if (words.size() != 3) {
+                error = where + "expected get NAME VALUE";
+                return false;
+            }
+            host.answers[words[1]] = words[2];
+            continue;
+        }
+        Offer o{};
+        std::string joined;
+        for (const std::string& w : words) {
+            joined += (joined.empty() ? "" : " ") + w;
+        }
+        o.text = joined;
+        if (!ParseCount(words[0].c_str(), 1, 1000000, o.frame) || words.size() < 2) {
+            error = where + "expected FRAME key|mouse ...";
+            return false;
+        }
+        const std::string& action = words.back();
+        if (words[1] == "key" && words.size() == 4 && ParseCount(words[2].c_str(), 1, 65535, o.code) &&
+            (action == "down" || action == "up" || action == "repeat")) {
+            o.key = true;
+            o.event = action == "down" ? 16 : action == "up" ? 17 : 18;
+        } else if (words[1] == "mouse" && words.size() == 5 && ParseCount(words[2].c_str(), 0, 65535, o.x) &&
+                   ParseCount(words[3].c_str(), 0, 65535, o.y) &&
+                   (action == "down" || action == "up" || action == "move")) {
+            o.key = false;
+            o.event = action == "down" ? 32 : action == "up" ? 33 : 34;
+        } else {
+            error = where + "expected FRAME key CODE down|up|repeat or FRAME mouse X Y down|up|move";
+            return false;
+        }
+        offers.push_back(o);
+    }
+    return true;
+}
+
+// Script output: traces, bridge and native call-outs.
+bool ScriptLine(const std::string& line) {
+    for (const char* prefix : {"trace ", "PC_SI_Send ", "PC_SI_Get ", "PC_SI_Set ", "PC_SI_GetURL ", "native "}) {
+        if (line.compare(0, std::strlen(prefix), prefix) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int Run(int argc, char** argv) {
     const char* path = argv[0];
     long frames = -1, wait = 0;
     bool calls = false;
+    const char* input = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             if (!ParseCount(argv[++i], 0, 1000000, frames)) {
@@ -316,6 +409,8 @@ int Run(int argc, char** argv) {
             }
         } else if (std::strcmp(argv[i], "--calls") == 0) {
             calls = true;
+        } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
+            input = argv[++i];
         } else {
             return halctool::Usage("zwk");
         }
@@ -329,6 +424,11 @@ int Run(int argc, char** argv) {
     }
     swf::RecordingHost host;
     host.loadSteps = int(wait);
+    std::vector<Offer> offers;
+    std::string error;
+    if (input != nullptr && !ReadInput(input, offers, host, error)) {
+        return halctool::Fail("%s", error.c_str());
+    }
     PC_Object* core = host.CreatePlayer();
     if (core == nullptr || FI_SetSWFDataBuffer(core, "", file.data(), uint32_t(file.size()), 0, 0, 2, 0) != 1) {
         if (core != nullptr) {
@@ -340,6 +440,27 @@ int Run(int argc, char** argv) {
     FI_GetSWFDimensions(core, &width, &height);
     FI_InitHardwareRendering(core, width, height, 54);
     for (long step = 1; step <= frames; ++step) {
+        // This step's offers, each followed by a step that takes no time.
+        for (const Offer& o : offers) {
+            if (o.frame != step) {
+                continue;
+            }
+            host.lines.clear();
+            int answer = 0;
+            if (o.key) {
+                const FI_KeyInfo key{0, uint16_t(o.code), 0};
+                answer = FI_OfferKeyEvent(core, &key, o.event);
+            } else {
+                answer = FI_OfferMouseEvent(core, 0, 0, int(o.x), int(o.y), o.event, 0);
+            }
+            FI_DoPlayNoUpdate(core, false, 1);
+            std::printf("input %s -> %d\n", o.text.c_str(), answer);
+            for (const std::string& line : host.lines) {
+                if (calls || ScriptLine(line)) {
+                    std::printf("  %s\n", line.c_str());
+                }
+            }
+        }
         host.lines.clear();
         host.clockUs += uint64_t(host.intervalMs) * 1000;
         const int status = FI_DoPlayNoUpdate(core, false, 1);
@@ -352,7 +473,7 @@ int Run(int argc, char** argv) {
         std::printf("frame %ld status %d calls %zu crc 0x%08X\n", step, status, host.lines.size(), crc);
         // Script output shows with or without the call-out lines.
         for (const std::string& line : host.lines) {
-            if (calls || line.compare(0, 6, "trace ") == 0) {
+            if (calls || ScriptLine(line)) {
                 std::printf("  %s\n", line.c_str());
             }
         }

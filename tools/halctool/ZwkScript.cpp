@@ -207,7 +207,9 @@ public:
         for (std::size_t i = 0; i < t_.size(); ++i) {
             const Token& k = t_[i];
             const bool call = i + 1 < t_.size() && t_[i + 1].text == "(";
-            if (k.type == T::String || (k.type == T::Name && !IsKeyword(k.text) && !(IsActionCall(k.text) && call))) {
+            // "this" is a keyword read as a variable: it needs its string too.
+            const bool variable = !IsKeyword(k.text) || k.text == "this";
+            if (k.type == T::String || (k.type == T::Name && variable && !(IsActionCall(k.text) && call))) {
                 if (pool_.emplace(k.text, uint32_t(pool_.size())).second) {
                     order_.push_back(k.text);
                 }
@@ -477,7 +479,7 @@ private:
     bool Assignment(Emitter& e) {
         // Find the extent of a plain target: name (. name | [ ... ])*
         std::size_t i = pos_;
-        if (t_[i].type != T::Name || IsKeyword(t_[i].text)) {
+        if (t_[i].type != T::Name || (IsKeyword(t_[i].text) && t_[i].text != "this")) {
             return false;
         }
         ++i;
@@ -509,6 +511,9 @@ private:
         }
         const std::size_t end = i;
         if (lastDot == std::string::npos) {
+            if (t_[pos_].text == "this") {
+                Fail(t_[pos_], "cannot assign to this");
+            }
             const std::string name = Next().text;
             PushString(e, name);
             if (op != "=") {

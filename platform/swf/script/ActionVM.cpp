@@ -3,22 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/ScriptThread.h"
 #include "platform/swf/script/ActionCodes.h"
+#include "platform/swf/script/Builtins.h"
 
 namespace swf::script {
 
 namespace {
-
-bool Known(uint8_t code) {
-    switch (code) {
-#define SWF_ACTION(code, name, operands, pops, pushes) case code:
-#include "platform/swf/script/Actions.def"
-#undef SWF_ACTION
-        return true;
-        default:
-            return false;
-    }
-}
 
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -38,42 +30,61 @@ const char* TypeName(const ScriptValue& v) {
         case ScriptValue::Type::Boolean: return "boolean";
         case ScriptValue::Type::Number: return "number";
         case ScriptValue::Type::String: return "string";
-        default: return "object";
+        case ScriptValue::Type::Null: return "object";
+        case ScriptValue::Type::Object: {
+            const ObjectKind k = v.AsObject()->kind;
+            return k == ObjectKind::Function || k == ObjectKind::Native ? "function"
+                   : k == ObjectKind::Clip                              ? "movieclip"
+                                                                        : "object";
+        }
     }
+    return "undefined";
+}
+
+bool IsCallable(const ScriptValue& v) {
+    return v.IsObject() && (v.AsObject()->kind == ObjectKind::Function || v.AsObject()->kind == ObjectKind::Native);
 }
 
 }  // namespace
 
-ActionVM::ActionVM(void* context)
-    : context_(context),
+// One running block or function call.
+struct ActionVM::Frame {
+    explicit Frame(void* c)
+        : self(c), pool(Allocator<const char*>(c)), own(Allocator<ScriptValue>(c)),
+          registers{ScriptValue(c), ScriptValue(c), ScriptValue(c), ScriptValue(c)}, result(c) {}
+    ScriptObject* scope = nullptr;     // innermost scope, held by the caller
+    ScriptObject* timeline = nullptr;  // the clip object timeline actions act on
+    ScriptValue self;
+    Vector<const char*> pool;
+    Vector<ScriptValue> own;                 // pool values of a pool this frame read itself
+    Vector<ScriptValue>* values = &own;      // the pool's strings as values, made on first use
+    ScriptValue registers[Registers];
+    ScriptValue result;
+    bool returned = false;
+};
+
+ActionVM::ActionVM(void* context, PlatformPlayer* player)
+    : heap_(context),
+      context_(context),
+      player_(player),
       stack_(Allocator<ScriptValue>(context)),
-      pool_(Allocator<const char*>(context)),
-      variables_(Allocator<Variable_>(context)),
-      registers_{ScriptValue(context), ScriptValue(context), ScriptValue(context), ScriptValue(context)} {}
+      intervals_(Allocator<Interval>(context)) {}
+
+ActionVM::~ActionVM() { Shutdown(); }
+
+void ActionVM::Shutdown() {
+    // Values outside objects go first, then every object whatever its count.
+    stack_.clear();
+    intervals_.clear();
+    heap_.FreeAll();
+}
 
 void ActionVM::SetTraceSink(TraceSink sink, void* user) {
     trace_ = sink;
     traceUser_ = user;
 }
 
-const ScriptValue* ActionVM::Variable(const char* name) const {
-    for (const Variable_& v : variables_) {
-        if (v.name == name) {
-            return &v.value;
-        }
-    }
-    return nullptr;
-}
-
-ScriptValue& ActionVM::Find(const String& name) {
-    for (Variable_& v : variables_) {
-        if (v.name == name) {
-            return v.value;
-        }
-    }
-    variables_.push_back(Variable_{name, ScriptValue(context_)});
-    return variables_.back().value;
-}
+const ScriptValue* ActionVM::Variable(const char* name) const { return own_ != nullptr ? own_->Find(name) : nullptr; }
 
 bool ActionVM::Push(ScriptValue value) {
     if (stack_.size() >= MaxStack) {
@@ -84,7 +95,7 @@ bool ActionVM::Push(ScriptValue value) {
 }
 
 ScriptValue ActionVM::Pop() {
-    if (stack_.empty()) {
+    if (stack_.size() <= base_) {
         return ScriptValue(context_);
     }
     ScriptValue v = std::move(stack_.back());
@@ -92,8 +103,8 @@ ScriptValue ActionVM::Pop() {
     return v;
 }
 
-bool ActionVM::ReadPool(const uint8_t* data, std::size_t length) {
-    pool_.clear();
+bool ActionVM::ReadPool(const uint8_t* data, std::size_t length, Vector<const char*>& pool) {
+    pool.clear();
     if (length < 2) {
         return false;
     }
@@ -102,37 +113,90 @@ bool ActionVM::ReadPool(const uint8_t* data, std::size_t length) {
     for (uint16_t i = 0; i < count; ++i) {
         const std::size_t end = TextEnd(data, pos, length);
         if (end == 0) {
-            pool_.clear();
+            pool.clear();
             return false;
         }
-        pool_.push_back(reinterpret_cast<const char*>(data + pos));
+        pool.push_back(reinterpret_cast<const char*>(data + pos));
         pos = end;
     }
     return true;
 }
 
-ActionVM::Result ActionVM::Run(const uint8_t* block, std::size_t size) {
+ScriptObject* ActionVM::NewPlainObject() { return heap_.New(ObjectKind::Object, objectProto_); }
+ScriptObject* ActionVM::NewArray() { return heap_.New(ObjectKind::Array, arrayProto_); }
+
+ScriptObject* ActionVM::ClipObject(ScriptThread* thread) {
+    if (thread == nullptr) {
+        return nullptr;
+    }
+    if (thread->script == nullptr) {
+        InitGlobals();
+        ScriptObject* o = heap_.New(ObjectKind::Clip, clipProto_);
+        o->clip = thread;
+        RetainObject(o);  // the timeline's reference
+        thread->script = o;
+    }
+    return thread->script;
+}
+
+ScriptObject* ActionVM::TextObject(SObject* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    if (text->script == nullptr) {
+        InitGlobals();
+        ScriptObject* o = heap_.New(ObjectKind::TextField, textProto_);
+        o->text = text;
+        RetainObject(o);
+        text->script = o;
+    }
+    return text->script;
+}
+
+ActionVM::Result ActionVM::Run(const uint8_t* block, std::size_t size, ScriptObject* timeline) {
+    InitGlobals();
+    if (timeline == nullptr) {
+        timeline = own_;
+    }
+    Frame frame(context_);
+    frame.scope = timeline;
+    frame.timeline = timeline;
+    frame.self = Value(timeline);
     Result result;
+    const std::size_t savedBase = base_;
+    base_ = stack_.size();
     try {
-        result = Execute(block, size);
+        result = Execute(block, size, frame);
     } catch (...) {
         // A failed allocation: the caller reports it, the block leaves nothing behind.
-        stack_.clear();
-        pool_.clear();
+        stack_.erase(stack_.begin() + std::ptrdiff_t(base_), stack_.end());
+        base_ = savedBase;
+        abort_ = Result::Done;
+        depth_ = 0;
         throw;
     }
-    // Values left on the stack and the pool belong to this block only.
-    stack_.clear();
-    pool_.clear();
+    if (abort_ != Result::Done) {
+        result = abort_;
+    }
+    if (depth_ == 0) {
+        abort_ = Result::Done;
+    }
+    // Values left on the stack belong to this block only.
+    stack_.erase(stack_.begin() + std::ptrdiff_t(base_), stack_.end());
+    base_ = savedBase;
     if (result != Result::Done) {
         ++blocksEnded_;
+    }
+    last_ = result;
+    if (depth_ == 0) {
+        heap_.MaybeSweep();
     }
     return result;
 }
 
 // Push items: false when an item is cut short, names a register or constant
 // that does not exist, or the stack is full (stackFull set).
-bool ActionVM::PushItems(const uint8_t* d, std::size_t length) {
+bool ActionVM::PushItems(const uint8_t* d, std::size_t length, Frame& frame) {
     std::size_t pos = 0;
     while (pos < length) {
         const uint8_t type = d[pos++];
@@ -165,7 +229,7 @@ bool ActionVM::PushItems(const uint8_t* d, std::size_t length) {
                 if (left < 1 || d[pos] >= Registers) {
                     return false;
                 }
-                v = registers_[d[pos++]];
+                v = frame.registers[d[pos++]];
                 break;
             case 5:
                 if (left < 1) {
@@ -199,10 +263,17 @@ bool ActionVM::PushItems(const uint8_t* d, std::size_t length) {
                     return false;
                 }
                 const std::size_t index = type == 8 ? d[pos] : U16(d + pos);
-                if (index >= pool_.size()) {
+                if (index >= frame.pool.size()) {
                     return false;
                 }
-                v = ScriptValue::Text(context_, pool_[index]);
+                Vector<ScriptValue>& values = *frame.values;
+                if (values.size() != frame.pool.size()) {
+                    values.assign(frame.pool.size(), Undefined());
+                }
+                if (values[index].GetType() != ScriptValue::Type::String) {
+                    values[index] = ScriptValue::Text(context_, frame.pool[index]);
+                }
+                v = values[index];
                 pos += width;
                 break;
             }
@@ -217,14 +288,348 @@ bool ActionVM::PushItems(const uint8_t* d, std::size_t length) {
     return true;
 }
 
-ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
+bool ActionVM::DefineFunction(const uint8_t* d, std::size_t length, std::size_t bodyStart, std::size_t blockSize,
+                              const uint8_t* block, Frame& frame, std::size_t& skip) {
+    std::size_t pos = TextEnd(d, 0, length);
+    if (pos == 0 || length - pos < 2) {
+        return false;
+    }
+    const char* name = reinterpret_cast<const char*>(d);
+    const uint16_t count = U16(d + pos);
+    pos += 2;
+    ScriptObject* f = heap_.New(ObjectKind::Function, functionProto_);
+    const ScriptValue held = Value(f);
+    for (uint16_t i = 0; i < count; ++i) {
+        const std::size_t end = TextEnd(d, pos, length);
+        if (end == 0) {
+            return false;
+        }
+        f->params.emplace_back(reinterpret_cast<const char*>(d + pos), Allocator<char>(context_));
+        pos = end;
+    }
+    if (length - pos < 2) {
+        return false;
+    }
+    const uint16_t size = U16(d + pos);
+    if (size > blockSize - bodyStart) {
+        return false;  // the body must lie inside its block
+    }
+    f->body = block + bodyStart;
+    f->bodySize = size;
+    f->pool = frame.pool;
+    f->scope = frame.scope;
+    if (f->scope != nullptr) {
+        RetainObject(f->scope);
+    }
+    skip = size;
+    if (name[0] == 0) {
+        return Push(held) || (stackFull_ = true, false);
+    }
+    if (frame.scope != nullptr && frame.scope->kind == ObjectKind::Activation) {
+        frame.scope->Set(name, held);
+    } else {
+        SetVariable(frame, name, held);
+    }
+    return true;
+}
+
+ScriptValue ActionVM::Lookup(ScriptObject* object, const char* name, bool& found) {
+    // Own members, then the prototype chain (bounded: chains may loop).
+    for (int hops = 0; object != nullptr && hops < 64; ++hops, object = object->proto) {
+        if (const ScriptValue* v = object->Find(name)) {
+            found = true;
+            return *v;
+        }
+    }
+    found = false;
+    return Undefined();
+}
+
+const char* ActionVM::Name(const ScriptValue& value, String& scratch) {
+    if (value.GetType() == ScriptValue::Type::String) {
+        return value.StringValue().c_str();
+    }
+    scratch = ToText(value);
+    return scratch.c_str();
+}
+
+ScriptValue ActionVM::GetVariable(Frame& frame, const char* name) {
+    if (name[0] == 't' && std::strcmp(name, "this") == 0) {
+        return frame.self;
+    }
+    if (name[0] == '_' && std::strcmp(name, "_global") == 0) {
+        return Value(global_);
+    }
+    if (name[0] == '_' && std::strcmp(name, "_root") == 0) {
+        return Value(player_ != nullptr ? ClipObject(player_->Root()) : own_);
+    }
+    for (ScriptObject* s = frame.scope; s != nullptr; s = s->scope) {
+        if (s->kind == ObjectKind::Activation) {
+            if (const ScriptValue* v = s->Find(name)) {
+                return *v;
+            }
+            continue;
+        }
+        if (const ScriptValue* v = s->Find(name)) {
+            return *v;
+        }
+        if (s->kind == ObjectKind::Clip) {
+            // Children by name and the clip's own properties.
+            ScriptValue v = GetMember(Value(s), name);
+            if (v.GetType() != ScriptValue::Type::Undefined) {
+                return v;
+            }
+        }
+    }
+    bool found = false;
+    return Lookup(global_, name, found);
+}
+
+void ActionVM::SetVariable(Frame& frame, const char* name, ScriptValue value) {
+    for (ScriptObject* s = frame.scope; s != nullptr; s = s->scope) {
+        if (s->kind == ObjectKind::Activation) {
+            if (ScriptValue* v = s->Find(name)) {
+                *v = std::move(value);
+                return;
+            }
+        }
+    }
+    SetMember(Value(frame.timeline), name, std::move(value));
+}
+
+ScriptObject* ActionVM::NewNative(int builtin) {
+    ScriptObject* f = heap_.New(ObjectKind::Native, functionProto_);
+    f->builtin = builtin;
+    return f;
+}
+
+void ActionVM::AddMethod(ScriptObject* object, const char* name, int builtin) {
+    object->Set(name, Value(NewNative(builtin)));
+}
+
+ScriptValue ActionVM::Call(const ScriptValue& function, const ScriptValue& self, const ScriptValue* args,
+                           std::size_t count) {
+    if (!IsCallable(function)) {
+        return Undefined();
+    }
+    InitGlobals();
+    ScriptObject* f = function.AsObject();
+    const ScriptValue keep = function;  // the call may drop every other reference
+    ScriptValue r = f->kind == ObjectKind::Function ? CallFunction(f, self, args, count, false)
+                                                    : CallBuiltin(f, self, args, count, false);
+    if (depth_ == 0) {
+        if (abort_ != Result::Done) {
+            last_ = abort_;
+            ++blocksEnded_;
+            abort_ = Result::Done;
+        }
+        // Handlers make garbage too: an onEnterFrame closure cycle each frame.
+        heap_.MaybeSweep();
+    }
+    return r;
+}
+
+bool ActionVM::CallMember(ScriptObject* object, const char* name, const ScriptValue* args, std::size_t count) {
+    if (object == nullptr) {
+        return false;
+    }
+    const ScriptValue self = Value(object);
+    const ScriptValue f = GetMember(self, name);
+    if (!IsCallable(f)) {
+        return false;
+    }
+    Call(f, self, args, count);
+    return true;
+}
+
+ScriptValue ActionVM::CallFunction(ScriptObject* f, const ScriptValue& self, const ScriptValue* args,
+                                   std::size_t count, bool) {
+    if (depth_ >= MaxCallDepth) {
+        abort_ = Result::CallDepth;
+        return Undefined();
+    }
+    ScriptObject* activation = heap_.New(ObjectKind::Activation);
+    const ScriptValue held = Value(activation);
+    activation->scope = f->scope;
+    if (f->scope != nullptr) {
+        RetainObject(f->scope);
+    }
+    for (std::size_t i = 0; i < f->params.size(); ++i) {
+        activation->Set(f->params[i].c_str(), i < count ? args[i] : Undefined());
+    }
+    Frame frame(context_);
+    frame.scope = activation;
+    frame.timeline = own_;
+    for (ScriptObject* s = f->scope; s != nullptr; s = s->scope) {
+        if (s->kind == ObjectKind::Clip) {
+            frame.timeline = s;
+            break;
+        }
+    }
+    frame.self = self;
+    frame.pool = f->pool;
+    frame.values = &f->poolValues;
+    const std::size_t savedBase = base_;
+    base_ = stack_.size();
+    ++depth_;
+    Execute(f->body, f->bodySize, frame);
+    --depth_;
+    stack_.erase(stack_.begin() + std::ptrdiff_t(base_), stack_.end());
+    base_ = savedBase;
+    return frame.returned ? frame.result : Undefined();
+}
+
+ScriptValue ActionVM::Construct(const ScriptValue& constructor, const ScriptValue* args, std::size_t count) {
+    if (!IsCallable(constructor)) {
+        return Undefined();
+    }
+    ScriptObject* c = constructor.AsObject();
+    if (c->kind == ObjectKind::Native) {
+        return CallBuiltin(c, Undefined(), args, count, true);
+    }
+    ScriptValue proto = GetMember(constructor, "prototype");
+    ScriptObject* o = heap_.New(ObjectKind::Object, proto.IsObject() ? proto.AsObject() : objectProto_);
+    const ScriptValue made = Value(o);
+    ScriptValue r = CallFunction(c, made, args, count, true);
+    return r.IsObject() ? r : made;
+}
+
+ScriptObject* ActionVM::FindTarget(Frame& frame, const ScriptValue& target) {
+    if (target.IsObject()) {
+        return target.AsObject()->kind == ObjectKind::Clip ? target.AsObject() : nullptr;
+    }
+    const String path = ToText(target);
+    if (path.empty()) {
+        return frame.timeline;
+    }
+    // "a.b", "/a/b", "_root.a": resolved name by name from the timeline.
+    ScriptValue at = Value(frame.timeline);
+    std::size_t pos = 0;
+    if (path[0] == '/') {
+        at = Value(player_ != nullptr ? ClipObject(player_->Root()) : own_);
+        pos = 1;
+    }
+    while (pos < path.size()) {
+        std::size_t end = path.find_first_of("./", pos);
+        if (end == String::npos) {
+            end = path.size();
+        }
+        const String part = path.substr(pos, end - pos);
+        if (!part.empty()) {
+            at = part == "_root" ? Value(player_ != nullptr ? ClipObject(player_->Root()) : own_)
+                                 : GetMember(at, part.c_str());
+        }
+        pos = end + 1;
+    }
+    return at.IsObject() && at.AsObject()->kind == ObjectKind::Clip ? at.AsObject() : nullptr;
+}
+
+ScriptObject* ActionVM::Target(ScriptObject* timeline, const char* path) {
+    Frame frame(context_);
+    frame.timeline = timeline != nullptr ? timeline : own_;
+    frame.scope = frame.timeline;
+    return FindTarget(frame, Text(path));
+}
+
+void ActionVM::Timeline(Frame& frame, uint8_t code, const uint8_t* data, std::size_t length) {
+    ScriptThread* thread = frame.timeline != nullptr ? frame.timeline->clip : nullptr;
+    if (player_ == nullptr || thread == nullptr) {
+        if (Action(code) == Action::GotoFrame2) {
+            Pop();
+        }
+        return;
+    }
+    switch (Action(code)) {
+        case Action::NextFrame:
+            player_->GotoFrame(thread, thread->Frame() + 1, false);
+            break;
+        case Action::PreviousFrame:
+            player_->GotoFrame(thread, thread->Frame() - 1, false);
+            break;
+        case Action::Play:
+            thread->playing = true;
+            break;
+        case Action::Stop:
+            thread->playing = false;
+            break;
+        case Action::GotoFrame:
+            player_->GotoFrame(thread, int(U16(data)) + 1, false);
+            break;
+        case Action::GoToLabel: {
+            const char* label = reinterpret_cast<const char*>(data);
+            const int frameNumber = player_->LabelFrame(thread, label, std::strlen(label));
+            if (frameNumber > 0) {
+                player_->GotoFrame(thread, frameNumber, false);
+            }
+            break;
+        }
+        case Action::GotoFrame2: {
+            const uint8_t flags = length >= 1 ? data[0] : 0;
+            const int bias = (flags & 2) != 0 && length >= 3 ? U16(data + 1) : 0;
+            ScriptValue target = Pop();
+            if (target.GetType() == ScriptValue::Type::String) {
+                const TextRef label = target.StringValue();
+                const int n = player_->LabelFrame(thread, label.c_str(), label.size());
+                if (n > 0) {
+                    Goto(thread, Number(n), (flags & 1) != 0);
+                } else {
+                    const double d = StringToNumber(label.c_str(), label.size());
+                    if (!std::isnan(d)) {
+                        Goto(thread, Number(d + bias), (flags & 1) != 0);
+                    }
+                }
+            } else {
+                Goto(thread, Number(ToNumber(target) + bias), (flags & 1) != 0);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void ActionVM::Goto(ScriptThread* thread, const ScriptValue& frame, bool play) {
+    if (frame.GetType() == ScriptValue::Type::String) {
+        const TextRef label = frame.StringValue();
+        const int n = player_->LabelFrame(thread, label.c_str(), label.size());
+        if (n > 0) {
+            player_->GotoFrame(thread, n, play);
+        }
+        return;
+    }
+    const double n = ToNumber(frame);
+    if (!std::isnan(n) && n >= 1 && n <= 65535) {
+        player_->GotoFrame(thread, int(n), play);
+    }
+}
+
+void ActionVM::FsCommand2(Frame& frame) {
+    const double n = ToNumber(Pop());
+    const std::size_t count = std::isnan(n) || n < 1 ? 0 : n > 64 ? 65 : std::size_t(n);
+    Vector<String> texts{Allocator<String>(context_)};
+    for (std::size_t i = 0; i < count; ++i) {
+        texts.push_back(ToText(Pop()));
+    }
+    const int result = player_ != nullptr && count > 0 ? player_->FsCommand2(texts, frame.timeline) : -1;
+    Push(Number(result));
+}
+
+ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame& frame) {
     if (block == nullptr) {
         return Result::Done;
     }
     std::size_t pc = 0;
     while (pc < size) {
+        if (abort_ != Result::Done) {
+            return abort_;
+        }
         if (actions_ >= StepBudget) {
-            return Result::Budget;
+            // The platform is asked; it always ends a script that runs too long.
+            if (player_ == nullptr || player_->AskToKillScript() != 0) {
+                abort_ = Result::Budget;
+                return Result::Budget;
+            }
+            actions_ = 0;
         }
         ++actions_;
         const uint8_t code = block[pc++];
@@ -242,16 +647,14 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
             data = block + pc;
             pc += length;
         }
-        if (!Known(code)) {
-            return Result::UnknownCode;
-        }
+        // Every row of Actions.def has its case; any other code ends the block.
         switch (Action(code)) {
             case Action::End:
                 return Result::Done;
             case Action::Push:
                 stackFull_ = false;
-                if (!PushItems(data, length)) {
-                    return stackFull_ ? Result::StackLimit : Result::BadRecord;
+                if (!PushItems(data, length, frame)) {
+                    return stackFull_ ? (abort_ = Result::StackLimit) : Result::BadRecord;
                 }
                 break;
             case Action::Pop:
@@ -261,7 +664,7 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
                 ScriptValue top = Pop();
                 ScriptValue copy = top;
                 if (!Push(std::move(top)) || !Push(std::move(copy))) {
-                    return Result::StackLimit;
+                    return abort_ = Result::StackLimit;
                 }
                 break;
             }
@@ -273,7 +676,9 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
                 break;
             }
             case Action::ConstantPool:
-                if (!ReadPool(data, length)) {
+                frame.own.clear();
+                frame.values = &frame.own;
+                if (!ReadPool(data, length, frame.pool)) {
                     return Result::BadRecord;
                 }
                 break;
@@ -281,28 +686,104 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
                 if (length < 1 || data[0] >= Registers) {
                     return Result::BadRecord;
                 }
-                registers_[data[0]] = stack_.empty() ? ScriptValue(context_) : stack_.back();
+                frame.registers[data[0]] = stack_.size() > base_ ? stack_.back() : Undefined();
                 break;
             case Action::GetVariable: {
-                const String name = Pop().ToString();
-                const ScriptValue* v = Variable(name.c_str());
-                Push(v != nullptr ? *v : ScriptValue(context_));
+                if (stack_.size() > base_) {
+                    // The name on top becomes the value; a function's locals are found first.
+                    ScriptValue& top = stack_.back();
+                    if (top.GetType() == ScriptValue::Type::String && frame.scope != nullptr &&
+                        frame.scope->kind == ObjectKind::Activation) {
+                        if (const ScriptValue* local = frame.scope->Find(top.StringValue().c_str())) {
+                            top = *local;
+                            break;
+                        }
+                    }
+                    String scratch{Allocator<char>(context_)};
+                    ScriptValue value = GetVariable(frame, Name(top, scratch));
+                    top = std::move(value);
+                    break;
+                }
+                const ScriptValue name = Pop();
+                String scratch{Allocator<char>(context_)};
+                Push(GetVariable(frame, Name(name, scratch)));
                 break;
             }
-            case Action::SetVariable:
-            case Action::DefineLocal: {
-                // Outside functions a local is a variable of the timeline.
+            case Action::SetVariable: {
                 ScriptValue value = Pop();
-                const String name = Pop().ToString();
-                Find(name) = std::move(value);
+                const ScriptValue name = Pop();
+                if (name.GetType() == ScriptValue::Type::String && frame.scope != nullptr &&
+                    frame.scope->kind == ObjectKind::Activation) {
+                    if (ScriptValue* local = frame.scope->Find(name.StringValue().c_str())) {
+                        *local = std::move(value);
+                        break;
+                    }
+                }
+                String scratch{Allocator<char>(context_)};
+                SetVariable(frame, Name(name, scratch), std::move(value));
+                break;
+            }
+            case Action::DefineLocal: {
+                ScriptValue value = Pop();
+                const ScriptValue nameValue = Pop();
+                String scratch{Allocator<char>(context_)};
+                const char* name = Name(nameValue, scratch);
+                if (frame.scope != nullptr && frame.scope->kind == ObjectKind::Activation) {
+                    frame.scope->Set(name, std::move(value));
+                } else {
+                    // Outside functions a local is a variable of the timeline.
+                    SetMember(Value(frame.timeline), name, std::move(value));
+                }
+                break;
+            }
+            case Action::GetMember: {
+                const ScriptValue name = Pop();
+                const ScriptValue object = Pop();
+                String scratch{Allocator<char>(context_)};
+                Push(GetMember(object, Name(name, scratch)));
+                break;
+            }
+            case Action::SetMember: {
+                ScriptValue value = Pop();
+                const ScriptValue name = Pop();
+                const ScriptValue object = Pop();
+                String scratch{Allocator<char>(context_)};
+                SetMember(object, Name(name, scratch), std::move(value));
+                break;
+            }
+            case Action::GetProperty: {
+                const double index = ToNumber(Pop());
+                ScriptObject* target = FindTarget(frame, Pop());
+                ScriptValue v = Undefined();
+                if (player_ != nullptr && target != nullptr && target->clip != nullptr && index >= 0 && index < 32) {
+                    v = player_->GetClipProperty(*this, target->clip, int(index));
+                }
+                Push(std::move(v));
+                break;
+            }
+            case Action::SetProperty: {
+                ScriptValue value = Pop();
+                const double index = ToNumber(Pop());
+                ScriptObject* target = FindTarget(frame, Pop());
+                if (player_ != nullptr && target != nullptr && target->clip != nullptr && index >= 0 && index < 32) {
+                    player_->SetClipProperty(*this, target->clip, int(index), value);
+                }
                 break;
             }
             case Action::Add2: {
+                if (TwoNumbers()) {
+                    const double a = stack_.back().NumberValue();
+                    stack_.pop_back();
+                    stack_.back().SetNumber(stack_.back().NumberValue() + a);
+                    break;
+                }
                 const ScriptValue a = Pop();
                 const ScriptValue b = Pop();
-                if (a.GetType() == ScriptValue::Type::String || b.GetType() == ScriptValue::Type::String) {
-                    String text = b.ToString();
-                    text += a.ToString();
+                const bool aText = a.GetType() == ScriptValue::Type::String || a.IsObject();
+                const bool bText = b.GetType() == ScriptValue::Type::String || b.IsObject();
+                if (aText || bText) {
+                    String text = ToText(b);
+                    text += ToText(a);
                     Push(ScriptValue::Text(context_, text.c_str()));
                 } else {
                     Push(ScriptValue::Number(context_, b.ToNumber() + a.ToNumber()));
@@ -313,8 +794,8 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
             case Action::Multiply:
             case Action::Divide:
             case Action::Modulo: {
-                const double a = Pop().ToNumber();
-                const double b = Pop().ToNumber();
+                const double a = ToNumber(Pop());
+                const double b = ToNumber(Pop());
                 double r;
                 switch (Action(code)) {
                     case Action::Subtract: r = b - a; break;
@@ -327,7 +808,12 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
             }
             case Action::Increment:
             case Action::Decrement: {
-                const double n = Pop().ToNumber();
+                if (stack_.size() > base_ && stack_.back().GetType() == ScriptValue::Type::Number) {
+                    ScriptValue& top = stack_.back();
+                    top.SetNumber(top.NumberValue() + (Action(code) == Action::Increment ? 1 : -1));
+                    break;
+                }
+                const double n = ToNumber(Pop());
                 Push(ScriptValue::Number(context_, Action(code) == Action::Increment ? n + 1 : n - 1));
                 break;
             }
@@ -335,6 +821,17 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
             case Action::StrictEquals:
             case Action::Less2:
             case Action::Greater: {
+                if (TwoNumbers()) {
+                    const double a = stack_.back().NumberValue();
+                    stack_.pop_back();
+                    const double b = stack_.back().NumberValue();
+                    // NaN compares false every way.
+                    const bool r = Action(code) == Action::Less2     ? b < a
+                                   : Action(code) == Action::Greater ? b > a
+                                                                     : b == a;
+                    stack_.back().SetBoolean(r);
+                    break;
+                }
                 const ScriptValue a = Pop();
                 const ScriptValue b = Pop();
                 bool r;
@@ -348,16 +845,21 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
                 break;
             }
             case Action::Not:
-                Push(ScriptValue::Boolean(context_, !Pop().ToBoolean()));
+                if (stack_.size() > base_) {
+                    ScriptValue& top = stack_.back();
+                    top.SetBoolean(top.GetType() == ScriptValue::Type::Boolean ? !top.BooleanValue() : !top.ToBoolean());
+                    break;
+                }
+                Push(ScriptValue::Boolean(context_, true));
                 break;
             case Action::TypeOf:
                 Push(ScriptValue::Text(context_, TypeName(Pop())));
                 break;
             case Action::ToNumber:
-                Push(ScriptValue::Number(context_, Pop().ToNumber()));
+                Push(ScriptValue::Number(context_, ToNumber(Pop())));
                 break;
             case Action::ToString:
-                Push(ScriptValue::Text(context_, Pop().ToString().c_str()));
+                Push(ScriptValue::Text(context_, ToText(Pop()).c_str()));
                 break;
             case Action::Jump:
             case Action::If: {
@@ -368,20 +870,154 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size) {
                 if (target < 0 || target > int64_t(size)) {
                     return Result::BadRecord;
                 }
-                if (Action(code) == Action::Jump || Pop().ToBoolean()) {
+                bool taken = true;
+                if (Action(code) == Action::If) {
+                    if (stack_.size() > base_ && stack_.back().GetType() == ScriptValue::Type::Boolean) {
+                        taken = stack_.back().BooleanValue();
+                        stack_.pop_back();
+                    } else {
+                        taken = Pop().ToBoolean();
+                    }
+                }
+                if (taken) {
                     pc = std::size_t(target);
                 }
                 break;
             }
+            case Action::DefineFunction: {
+                std::size_t skip = 0;
+                stackFull_ = false;
+                if (!DefineFunction(data, length, pc, size, block, frame, skip)) {
+                    return stackFull_ ? (abort_ = Result::StackLimit) : Result::BadRecord;
+                }
+                pc += skip;
+                break;
+            }
+            case Action::CallFunction:
+            case Action::CallMethod:
+            case Action::NewObject:
+            case Action::NewMethod: {
+                const String name = ToText(Pop());
+                ScriptValue object = Undefined();
+                const bool method = Action(code) == Action::CallMethod || Action(code) == Action::NewMethod;
+                if (method) {
+                    object = Pop();
+                }
+                const double n = ToNumber(Pop());
+                const std::size_t available = stack_.size() - base_;
+                const std::size_t count =
+                    std::isnan(n) || n < 0 ? 0 : n > double(available) ? available : std::size_t(n);
+                Vector<ScriptValue> args{Allocator<ScriptValue>(context_)};
+                args.reserve(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    args.push_back(Pop());
+                }
+                ScriptValue function = Undefined();
+                ScriptValue self = Undefined();
+                if (!method) {
+                    function = GetVariable(frame, name.c_str());
+                } else if (name.empty() || (name == "undefined")) {
+                    function = object;
+                } else {
+                    function = GetMember(object, name.c_str());
+                    self = object;
+                }
+                ScriptValue r = Undefined();
+                if (Action(code) == Action::NewObject || Action(code) == Action::NewMethod) {
+                    r = Construct(function, args.data(), args.size());
+                } else if (IsCallable(function)) {
+                    ScriptObject* f = function.AsObject();
+                    r = f->kind == ObjectKind::Function ? CallFunction(f, self, args.data(), args.size(), false)
+                                                        : CallBuiltin(f, self, args.data(), args.size(), false);
+                }
+                if (abort_ != Result::Done) {
+                    return abort_;
+                }
+                Push(std::move(r));
+                break;
+            }
+            case Action::Return:
+                frame.result = Pop();
+                frame.returned = true;
+                return Result::Done;
+            case Action::InitObject: {
+                const double n = ToNumber(Pop());
+                const std::size_t available = (stack_.size() - base_) / 2;
+                const std::size_t count =
+                    std::isnan(n) || n < 0 ? 0 : n > double(available) ? available : std::size_t(n);
+                ScriptObject* o = NewPlainObject();
+                const ScriptValue made = Value(o);
+                // The pairs come off the stack last first; members keep source order.
+                const std::size_t first = stack_.size() - 2 * count;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const String name = ToText(stack_[first + 2 * i]);
+                    o->Set(name.c_str(), stack_[first + 2 * i + 1]);
+                }
+                stack_.erase(stack_.begin() + std::ptrdiff_t(first), stack_.end());
+                Push(made);
+                break;
+            }
+            case Action::InitArray: {
+                const double n = ToNumber(Pop());
+                const std::size_t available = stack_.size() - base_;
+                const std::size_t count =
+                    std::isnan(n) || n < 0 ? 0 : n > double(available) ? available : std::size_t(n);
+                ScriptObject* a = NewArray();
+                const ScriptValue made = Value(a);
+                a->elements.reserve(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    a->elements.push_back(Pop());
+                }
+                Push(made);
+                break;
+            }
+            case Action::NextFrame:
+            case Action::PreviousFrame:
+            case Action::Play:
+            case Action::Stop:
+            case Action::GotoFrame:
+            case Action::GoToLabel:
+            case Action::GotoFrame2:
+                if ((Action(code) == Action::GotoFrame && length < 2) ||
+                    (Action(code) == Action::GoToLabel && TextEnd(data, 0, length) == 0)) {
+                    return Result::BadRecord;
+                }
+                Timeline(frame, code, data, length);
+                break;
+            case Action::GetURL:
+            case Action::GetURL2: {
+                String url{Allocator<char>(context_)}, target{Allocator<char>(context_)};
+                if (Action(code) == Action::GetURL) {
+                    const std::size_t end = TextEnd(data, 0, length);
+                    if (end == 0 || TextEnd(data, end, length) == 0) {
+                        return Result::BadRecord;
+                    }
+                    url = reinterpret_cast<const char*>(data);
+                    target = reinterpret_cast<const char*>(data + end);
+                } else {
+                    if (length < 1) {
+                        return Result::BadRecord;
+                    }
+                    target = ToText(Pop());
+                    url = ToText(Pop());
+                }
+                if (player_ != nullptr) {
+                    player_->DoNavigateToURL(url.c_str(), target.c_str());
+                }
+                break;
+            }
             case Action::Trace: {
-                const String text = Pop().ToString();
+                const String text = ToText(Pop());
                 if (trace_ != nullptr) {
                     trace_(traceUser_, text.c_str());
                 }
                 break;
             }
+            case Action::FSCommand2:
+                FsCommand2(frame);
+                break;
             default:
-                return Result::NotHandled;
+                return Result::UnknownCode;
         }
     }
     return Result::Done;

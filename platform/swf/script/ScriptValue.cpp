@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace swf::script {
 
@@ -28,16 +30,34 @@ ScriptValue ScriptValue::Number(void* context, double value) {
 }
 
 ScriptValue ScriptValue::Text(void* context, const char* text) {
+    return Text(context, text, text != nullptr ? std::strlen(text) : 0);
+}
+
+ScriptValue ScriptValue::Text(void* context, const char* text, std::size_t length) {
     ScriptValue v(context);
     v.type_ = Type::String;
-    v.string_.assign(text != nullptr ? text : "");
+    if (length > 0) {
+        if (length > 0x7FFFFFFF) {
+            throw std::bad_alloc();
+        }
+        auto* data = static_cast<StringData*>(Allocate(context, offsetof(StringData, text) + length + 1));
+        data->refs = 1;
+        data->length = uint32_t(length);
+        std::memcpy(data->text, text, length);
+        data->text[length] = 0;
+        v.pointer_ = data;
+    }
     return v;
 }
 
-ScriptValue ScriptValue::Object(void* context, const void* object) {
+
+ScriptValue ScriptValue::Object(void* context, ScriptObject* object) {
     ScriptValue v(context);
     v.type_ = object != nullptr ? Type::Object : Type::Null;
-    v.object_ = object;
+    v.pointer_ = object;
+    if (object != nullptr) {
+        RetainObject(object);
+    }
     return v;
 }
 
@@ -193,8 +213,10 @@ double ScriptValue::ToNumber() const {
             return boolean_ ? 1 : 0;
         case Type::Number:
             return number_;
-        case Type::String:
-            return StringToNumber(string_.data(), string_.size());
+        case Type::String: {
+            const TextRef t = StringValue();
+            return StringToNumber(t.data, t.length);
+        }
         case Type::Object:
             return NAN;  // the VM converts objects through valueOf
     }
@@ -211,7 +233,7 @@ bool ScriptValue::ToBoolean() const {
         case Type::Number:
             return number_ != 0 && !std::isnan(number_);
         case Type::String:
-            return !string_.empty();
+            return pointer_ != nullptr;
         case Type::Object:
             return true;
     }
@@ -232,9 +254,11 @@ String ScriptValue::ToString() const {
             break;
         case Type::Number:
             return NumberToString(Context(), number_);
-        case Type::String:
-            out = string_;
+        case Type::String: {
+            const TextRef t = StringValue();
+            out.assign(t.data, t.length);
             break;
+        }
         case Type::Object:
             out = "[object Object]";
             break;
@@ -255,10 +279,12 @@ bool StrictEquals(const ScriptValue& a, const ScriptValue& b) {
             return a.boolean_ == b.boolean_;
         case Type::Number:
             return a.number_ == b.number_;  // NaN is unequal to itself; +0 equals -0
-        case Type::String:
-            return a.string_ == b.string_;
+        case Type::String: {
+            const TextRef x = a.StringValue(), y = b.StringValue();
+            return x.length == y.length && std::memcmp(x.data, y.data, x.length) == 0;
+        }
         case Type::Object:
-            return a.object_ == b.object_;
+            return a.pointer_ == b.pointer_;
     }
     return false;
 }
@@ -284,7 +310,9 @@ bool LessThan(const ScriptValue& a, const ScriptValue& b) {
     using Type = ScriptValue::Type;
     if (a.type_ == Type::String && b.type_ == Type::String) {
         // By code units: UTF-8 byte order keeps code point order.
-        return a.string_ < b.string_;
+        const TextRef x = a.StringValue(), y = b.StringValue();
+        const int c = std::memcmp(x.data, y.data, x.length < y.length ? x.length : y.length);
+        return c < 0 || (c == 0 && x.length < y.length);
     }
     const double x = a.ToNumber(), y = b.ToNumber();
     return !std::isnan(x) && !std::isnan(y) && x < y;

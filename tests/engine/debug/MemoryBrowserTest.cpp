@@ -213,34 +213,12 @@ TEST_F(MemoryBrowserInputTest, DownAndUpMoveBetweenRowsAndWrap) {
 
 namespace {
 
-class MemoryBrowserMapTest : public devicetest::DeviceTest {
+class MemoryBrowserMapTest : public devicetest::OrthoScreenTest {
 protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ShaderManager::Instance()->Init();
-        Render3D::Init();
-        camera = new OrthogonalCamera();
-        camera->Update(0.0f);
-        RenderEngine::Instance()->PushCamera(camera);
-        states.Set(RenderState::CullMode, 0);
-        RenderDevice::Instance()->GetBackBuffer()->BeginRender();
-        RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
-    }
-    void TearDown() override {
-        states.Reset();
-        RenderEngine::Instance()->PopCamera();
-        delete camera;
-        Render3D::Exit();
-        ShaderManager::Instance()->Exit();
-        MaterialDescriptionRegistry::Instance()->Exit();
-        DeviceTest::TearDown();
-    }
     static u32 Pixel(unsigned x, unsigned y) {
         const GXColor c = GXHostReadEfbColor(x, y);
         return u32(c.r) << 16 | u32(c.g) << 8 | c.b;
     }
-    OrthogonalCamera* camera = nullptr;
-    RenderStatesBuffer states;
 };
 
 }  // namespace

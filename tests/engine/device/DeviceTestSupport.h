@@ -3,8 +3,14 @@
 // the device lock held by the test, and a pass-colour combiner for drawing.
 #include <gtest/gtest.h>
 
+#include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderStatesBuffer.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/Render3D.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/ShaderManager.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GXHostSync.h"
@@ -53,6 +59,34 @@ protected:
     }
 
     BackBufferDescription description;
+};
+
+// The device plus shaders, Render3D and an orthographic camera, culling off,
+// the back buffer cleared to black: a screen to draw 2D test pictures on.
+class OrthoScreenTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ShaderManager::Instance()->Init();
+        Render3D::Init();
+        camera = new OrthogonalCamera();
+        camera->Update(0.0f);
+        RenderEngine::Instance()->PushCamera(camera);
+        states.Set(RenderState::CullMode, 0);
+        RenderDevice::Instance()->GetBackBuffer()->BeginRender();
+        RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
+    }
+    void TearDown() override {
+        states.Reset();
+        RenderEngine::Instance()->PopCamera();
+        delete camera;
+        Render3D::Exit();
+        ShaderManager::Instance()->Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        DeviceTest::TearDown();
+    }
+    OrthogonalCamera* camera = nullptr;
+    RenderStatesBuffer states;
 };
 
 }  // namespace devicetest

@@ -156,31 +156,7 @@ TEST_F(FailSafeScreenTest, TextLandsAsTheGlyphsPixels) {
 
 namespace {
 
-class RenderImmediateTest : public devicetest::DeviceTest {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        ShaderManager::Instance()->Init();
-        Render3D::Init();
-        camera = new OrthogonalCamera();
-        camera->Update(0.0f);
-        RenderEngine::Instance()->PushCamera(camera);
-        states.Set(RenderState::CullMode, 0);
-        RenderDevice::Instance()->GetBackBuffer()->BeginRender();
-        RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
-    }
-    void TearDown() override {
-        states.Reset();
-        RenderEngine::Instance()->PopCamera();
-        delete camera;
-        Render3D::Exit();
-        ShaderManager::Instance()->Exit();
-        MaterialDescriptionRegistry::Instance()->Exit();
-        DeviceTest::TearDown();
-    }
-    OrthogonalCamera* camera = nullptr;
-    RenderStatesBuffer states;
-};
+class RenderImmediateTest : public devicetest::OrthoScreenTest {};
 
 // Draws one coloured quad through the renderer it is given.
 class QuadObject : public RenderObject {

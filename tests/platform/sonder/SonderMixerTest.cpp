@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/sonder/SonderMixer.h"
+#include "platform/sonder/SonderOutput.h"
 #include "platform/sonder/SonderTime.h"
 #include "platform/sonder/SonderWav.h"
 
@@ -159,6 +160,71 @@ TEST(SonderMixerTime, OfflinePassesAdvanceTheCounters) {
     EXPECT_EQ(SDR_ms_count(), 2000u);
     EXPECT_EQ(SDR_us_count(), 2000000u);
     SDR_ms_count_use_host();
+    SDR_close_digital_driver(d);
+}
+
+}  // namespace
+
+namespace {
+
+void Capture(const s16* frames, u32 count, void* user) {
+    auto* all = static_cast<std::vector<s16>*>(user);
+    all->insert(all->end(), frames, frames + size_t(count) * 2);
+}
+
+// Without a device the worker's ticks mix: 32,028 frames a second exactly,
+// 32 or 33 a millisecond, all of them handed to the capture.
+TEST(SonderOutputTest, NullSinkMixesWhatTheWorkerTicksAskFor) {
+    HDIGDRIVER d = SDR_open_digital_driver(32028, 16, 2, 0);
+    EXPECT_EQ(SDR_start_output(d, 0), 0);
+    std::vector<s16> all;
+    SDR_set_output_capture(d, Capture, &all);
+    std::vector<u8> bytes;
+    for (int i = 0; i < 40000 * 2; ++i) {
+        bytes.push_back(u8(i / 2 & 0xFF));
+        bytes.push_back(0);
+    }
+    HSAMPLE s = SDR_allocate_sample_handle(d);
+    SDR_init_sample(s, 3);
+    SDR_set_sample_address(s, bytes.data(), u32(bytes.size()));
+    SDR_start_sample(s);
+    SDR_set_ms_count(0);
+    EXPECT_EQ(SDR_service_output(d, 1), 32u);
+    u32 total = 32;
+    for (int i = 1; i < 1000; ++i) total += SDR_service_output(d, 1);
+    EXPECT_EQ(total, 32028u);
+    EXPECT_EQ(all.size(), 2u * 32028);
+    EXPECT_EQ(SDR_ms_count(), 1000u);
+    for (u32 i = 0; i < 32028; ++i) ASSERT_EQ(all[2 * i], s16(i & 0xFF)) << i;
+    SDR_ms_count_use_host();
+    SDR_release_sample_handle(s);
+    SDR_close_digital_driver(d);  // stops the output
+}
+
+}  // namespace
+
+namespace {
+
+// A started sample with no frames (none given, or an empty sound) ends in the
+// first pass instead of playing silence for ever.
+TEST(SonderMixerEmpty, ASampleWithoutFramesIsDoneAfterOnePass) {
+    HDIGDRIVER d = SDR_open_digital_driver(32028, 16, 2, 0);
+    HSAMPLE none = SDR_allocate_sample_handle(d);
+    SDR_init_sample(none, 3);
+    HSAMPLE empty = SDR_allocate_sample_handle(d);
+    SDR_init_sample(empty, 3);
+    const u8 byte = 0;
+    SDR_set_sample_address(empty, &byte, 1);  // less than a frame
+    SDR_start_sample(none);
+    SDR_start_sample(empty);
+    EXPECT_EQ(SDR_sample_status(none), 4);
+    std::vector<s16> out(2 * 8);
+    SDR_mix(d, out.data(), 8);
+    EXPECT_EQ(SDR_sample_status(none), 2);
+    EXPECT_EQ(SDR_sample_status(empty), 2);
+    EXPECT_EQ(out, std::vector<s16>(16, 0));
+    SDR_release_sample_handle(none);
+    SDR_release_sample_handle(empty);
     SDR_close_digital_driver(d);
 }
 

@@ -120,6 +120,35 @@ const RowCase kRows[] = {
     {0x99, {2, 0, 0, 0}, {"2", "7", "undefined"}},
     {0x9D, {2, 0, 0, 0}, {"7", "undefined", "undefined"}},
     {0x26, {}, {"2", "7", "undefined", "undefined"}},
+    // Timeline rows act on the VM's own timeline, which has no frames: no stack change.
+    {0x04, {}, {"2", "7", "undefined"}},
+    {0x05, {}, {"2", "7", "undefined"}},
+    {0x06, {}, {"2", "7", "undefined"}},
+    {0x07, {}, {"2", "7", "undefined"}},
+    {0x81, {2, 0, 0, 0}, {"2", "7", "undefined"}},
+    {0x8C, {2, 0, 'a', 0}, {"2", "7", "undefined"}},
+    {0x9F, {1, 0, 0}, {"7", "undefined", "undefined"}},
+    // Members of a number: nothing to read or write.
+    {0x4E, {}, {"undefined", "undefined", "undefined"}},
+    {0x4F, {}, {"undefined", "undefined", "undefined"}},
+    {0x22, {}, {"undefined", "undefined", "undefined"}},
+    {0x23, {}, {"undefined", "undefined", "undefined"}},
+    // An anonymous function with an empty body is pushed.
+    {0x9B, {5, 0, 0, 0, 0, 0, 0}, {"[type Function]", "2", "7"}},
+    // Name "2", count 7 with nothing left to pop: no such function, undefined pushed.
+    {0x3D, {}, {"undefined", "undefined", "undefined"}},
+    {0x52, {}, {"undefined", "undefined", "undefined"}},
+    {0x40, {}, {"undefined", "undefined", "undefined"}},
+    {0x53, {}, {"undefined", "undefined", "undefined"}},
+    // Return outside a function ends the block: the traces never run.
+    {0x3E, {}, {}},
+    // Count 2 with one value left: an object of no pairs, an array of the one value.
+    {0x43, {}, {"[object Object]", "7", "undefined"}},
+    {0x42, {}, {"7", "undefined", "undefined"}},
+    {0x83, {4, 0, 'u', 0, 't', 0}, {"2", "7", "undefined"}},
+    {0x9A, {1, 0, 0}, {"undefined", "undefined", "undefined"}},
+    // Count 2: command "7" and one argument; without a player every command answers -1.
+    {0x2D, {}, {"-1", "undefined", "undefined"}},
 };
 
 TEST(ActionVMTest, EveryRowMovesTheStackAsItsCase) {
@@ -136,10 +165,7 @@ TEST(ActionVMTest, EveryRowMovesTheStackAsItsCase) {
         Bytes block{0x96, 10, 0, 7, 7, 0, 0, 0, 7, 2, 0, 0, 0, code};
         Vm t;
         if (row == nullptr) {
-            // Not run yet: the block ends there, having run nothing more.
-            block.insert(block.end(), {0, 0, 0x26});
-            EXPECT_EQ(t.Run(block), ActionVM::Result::NotHandled) << int(code);
-            EXPECT_TRUE(t.traces.empty()) << int(code);
+            ADD_FAILURE() << "no case for action " << int(code);
             continue;
         }
         block.insert(block.end(), row->operands.begin(), row->operands.end());
@@ -243,22 +269,20 @@ TEST(ActionVMTest, BudgetEndsAnEndlessLoopAndLastsTheStep) {
     EXPECT_EQ(t.traces, (std::vector<std::string>{"1"}));
 }
 
-TEST(ActionVMTest, RowsNotRunYetEndTheBlock) {
-    Vm t;
-    EXPECT_EQ(t.Run({0x96, 2, 0, 5, 1, 0x26, 0x06, 0x96, 2, 0, 5, 1, 0x26}), ActionVM::Result::NotHandled);
-    EXPECT_EQ(t.traces, (std::vector<std::string>{"true"}));
-}
-
 TEST(ActionVMTest, MutatedCompiledBlocksNeverReadOutside) {
     const Bytes seeds[] = {
         Compile("var a = \"text\"; var b = 2.5; var s = 0; for (var i = 0; i < 4; i++) { s = s + i * b; } trace(a + s);"),
         Compile("var x = 1; while (x < 100) { if (x % 3 == 0) { trace(x); } else { x = x + 2; } x++; }"),
         Compile("trace(1.5); trace(\"a\" < \"b\"); trace(typeof null); trace(-7 / 0);"),
+        Compile("function f(a, b) { var o = {x: a, y: [b, a]}; o.g = function () { return this.x; }; return o; }"
+                " var r = f(1, \"s\"); trace(r.g() + r.y.length); var q = new Array(2); q.push(r); trace(q.join(\"|\"));"),
+        Compile("var s = \"a,b\"; var p = s.split(\",\"); p.sort(); trace(p.slice(0, 1)); trace(Math.max(1, 2));"
+                " function c() { var n = 0; return function () { n++; return n; }; } var k = c(); k(); trace(k());"),
     };
     std::mt19937 random(29);
     int done = 0;
-    for (int round = 0; round < 3000; ++round) {
-        Bytes block = seeds[round % 3];
+    for (int round = 0; round < 5000; ++round) {
+        Bytes block = seeds[round % 5];
         const int edits = 1 + int(random() % 4);
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % block.size();

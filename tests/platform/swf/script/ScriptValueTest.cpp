@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/swf/RecordingHost.h"
+#include "platform/swf/script/ObjectHeap.h"
 #include "platform/swf/script/ScriptValue.h"
 
 namespace {
@@ -56,7 +57,8 @@ TEST(ScriptValueTest, TextToNumberTable) {
 TEST(ScriptValueTest, ConversionsOfEachType) {
     swf::RecordingHost host;
     void* c = &host;
-    int object = 0;
+    swf::script::ObjectHeap heap(c);
+    swf::script::ScriptObject* object = heap.New(swf::script::ObjectKind::Object);
     struct Case {
         ScriptValue value;
         double number;  // NaN: not a number
@@ -74,7 +76,7 @@ TEST(ScriptValueTest, ConversionsOfEachType) {
         {ScriptValue::Text(c, ""), 0, false, ""},
         {ScriptValue::Text(c, "0"), 0, true, "0"},
         {ScriptValue::Text(c, "abc"), NAN, true, "abc"},
-        {ScriptValue::Object(c, &object), NAN, true, "[object Object]"},
+        {ScriptValue::Object(c, object), NAN, true, "[object Object]"},
     };
     for (const Case& k : cases) {
         const double n = k.value.ToNumber();
@@ -91,13 +93,15 @@ TEST(ScriptValueTest, ConversionsOfEachType) {
 TEST(ScriptValueTest, EqualityAndRelationTables) {
     swf::RecordingHost host;
     void* c = &host;
-    int a = 0, b = 0;
+    swf::script::ObjectHeap heap(c);
+    swf::script::ScriptObject* a = heap.New(swf::script::ObjectKind::Object);
+    swf::script::ScriptObject* b = heap.New(swf::script::ObjectKind::Object);
     const ScriptValue undef = ScriptValue::Undefined(c), null = ScriptValue::Null(c);
     const ScriptValue zero = ScriptValue::Number(c, 0), one = ScriptValue::Number(c, 1), two = ScriptValue::Number(c, 2);
     const ScriptValue nine = ScriptValue::Number(c, 9), nan = ScriptValue::Number(c, NAN);
     const ScriptValue sOne = ScriptValue::Text(c, "1"), sEmpty = ScriptValue::Text(c, ""), s10 = ScriptValue::Text(c, "10");
     const ScriptValue s9 = ScriptValue::Text(c, "9"), yes = ScriptValue::Boolean(c, true);
-    const ScriptValue oa = ScriptValue::Object(c, &a), ob = ScriptValue::Object(c, &b);
+    const ScriptValue oa = ScriptValue::Object(c, a), ob = ScriptValue::Object(c, b);
     struct Case {
         const char* what;
         const ScriptValue& x;

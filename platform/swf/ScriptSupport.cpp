@@ -1,0 +1,674 @@
+// What scripts ask of the player: clip properties, gotos, attaching and
+// removing clips, hit tests, fscommand2, navigation, middleware natives, and
+// the clip events of a play step.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/swf/ASValuePrivate.h"
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SICallouts.h"
+#include "platform/swf/script/Builtins.h"
+#include "platform/swf/script/ScriptObject.h"
+
+using swf::script::ActionVM;
+using swf::script::ObjectKind;
+using swf::script::ScriptObject;
+using swf::script::ScriptValue;
+
+namespace {
+
+// UTF-8 to UTF-16, zero-terminated.
+swf::Vector<uint16_t> Utf16(void* context, const char* text) {
+    swf::Vector<uint16_t> out{swf::Allocator<uint16_t>(context)};
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    while (*p != 0) {
+        uint32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
+        for (; more > 0 && (*p & 0xC0) == 0x80; --more) {
+            c = c << 6 | (*p++ & 0x3F);
+        }
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(uint16_t(0xD800 | (c >> 10)));
+            out.push_back(uint16_t(0xDC00 | (c & 0x3FF)));
+        } else {
+            out.push_back(uint16_t(c));
+        }
+    }
+    out.push_back(0);
+    return out;
+}
+
+// UTF-16 (zero-terminated, at most limit units) to UTF-8.
+swf::String Utf8(void* context, const uint16_t* text, std::size_t limit = 1u << 20) {
+    swf::String out{swf::Allocator<char>(context)};
+    for (std::size_t i = 0; text != nullptr && text[i] != 0 && i < limit; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | c >> 6);
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | c >> 12);
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | c >> 18);
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool Callable(const ScriptValue& v) {
+    return v.IsObject() && (v.AsObject()->kind == ObjectKind::Function || v.AsObject()->kind == ObjectKind::Native);
+}
+
+const char* const kButtonHandlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut"};
+
+struct TextCollector {
+    FI_ReturnString base;
+    swf::String* text;
+};
+
+}  // namespace
+
+uint32_t PlatformPlayer::TimerMs() const {
+    const SI_CalloutTable* table = SI_GetCalloutTable();
+    return table != nullptr && table->SI_GetTickTime != nullptr
+               ? table->SI_GetTickTime(const_cast<PlatformPlayer*>(this)->Handle())
+               : 0;
+}
+
+void PlatformPlayer::GotoFrame(ScriptThread* thread, int frame, bool play) {
+    thread->Seek(frame);
+    thread->playing = play;
+}
+
+int PlatformPlayer::LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const {
+    return thread->FrameOfLabel(label, length);
+}
+
+swf::Matrix PlatformPlayer::WorldMatrix(const ScriptThread* thread) const {
+    swf::Matrix m;
+    int hops = 0;
+    for (const ScriptThread* t = thread; t != nullptr && t->Owner() != nullptr && hops <= MaxNesting;
+         t = t->parent, ++hops) {
+        m = m.Then(t->Owner()->matrix);
+    }
+    return m;
+}
+
+bool PlatformPlayer::ContentBounds(const ScriptThread* thread, const swf::Matrix& world, double box[4],
+                                   int depth) const {
+    bool any = false;
+    for (const SObject* o : thread->DisplayList()) {
+        if (!o->visible || o->character == nullptr) {
+            continue;
+        }
+        const swf::Matrix m = o->matrix.Then(world);
+        if (o->thread != nullptr) {
+            if (depth < MaxNesting && ContentBounds(o->thread, m, box, depth + 1)) {
+                any = true;
+            }
+            continue;
+        }
+        const swf::Rect* r = nullptr;
+        if (o->character->kind == swf::CharacterKind::Shape) {
+            r = &static_cast<const swf::ShapeCharacter*>(o->character)->bounds;
+        } else if (o->character->kind == swf::CharacterKind::EditText) {
+            r = &static_cast<const swf::EditTextCharacter*>(o->character)->bounds;
+        }
+        if (r == nullptr) {
+            continue;
+        }
+        const double xs[2] = {double(r->xMin), double(r->xMax)}, ys[2] = {double(r->yMin), double(r->yMax)};
+        for (const double x : xs) {
+            for (const double y : ys) {
+                const double wx = m.a * x + m.c * y + m.tx, wy = m.b * x + m.d * y + m.ty;
+                if (!any) {
+                    box[0] = box[2] = wx;
+                    box[1] = box[3] = wy;
+                    any = true;
+                } else {
+                    box[0] = std::min(box[0], wx);
+                    box[1] = std::min(box[1], wy);
+                    box[2] = std::max(box[2], wx);
+                    box[3] = std::max(box[3], wy);
+                }
+            }
+        }
+    }
+    return any;
+}
+
+bool PlatformPlayer::HitTest(const ScriptThread* thread, double x, double y) const {
+    if (std::isnan(x) || std::isnan(y) || x <= double(INT32_MIN) || y <= double(INT32_MIN)) {
+        return false;  // nowhere hits nothing
+    }
+    double box[4];
+    if (!ContentBounds(thread, WorldMatrix(thread), box, 0)) {
+        return false;
+    }
+    const double tx = x * 20, ty = y * 20;
+    return tx >= box[0] && tx < box[2] && ty >= box[1] && ty < box[3];
+}
+
+bool PlatformPlayer::ClipsOverlap(const ScriptThread* a, const ScriptThread* b) const {
+    double p[4], q[4];
+    if (!ContentBounds(a, WorldMatrix(a), p, 0) || !ContentBounds(b, WorldMatrix(b), q, 0)) {
+        return false;
+    }
+    return p[0] < q[2] && q[0] < p[2] && p[1] < q[3] && q[1] < p[3];
+}
+
+bool PlatformPlayer::SetObjectProperty(SObject* object, int property, double value) {
+    if (std::isnan(value) || object == nullptr) {
+        return false;
+    }
+    swf::Matrix& m = object->matrix;
+    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    switch (property) {
+        case 0:
+            m.tx = float(value * 20);
+            return true;
+        case 1:
+            m.ty = float(value * 20);
+            return true;
+        case 2:
+            if (sx == 0) {
+                m.a = float(value / 100);
+                m.b = 0;
+            } else {
+                m.a = float(m.a * value / 100 / sx);
+                m.b = float(m.b * value / 100 / sx);
+            }
+            return true;
+        case 3:
+            if (sy == 0) {
+                m.c = 0;
+                m.d = float(value / 100);
+            } else {
+                m.c = float(m.c * value / 100 / sy);
+                m.d = float(m.d * value / 100 / sy);
+            }
+            return true;
+        case 6: {
+            const double a = std::fmax(-32768, std::fmin(32767, value * 256 / 100));
+            object->cxform.mul[3] = int16_t(a);
+            return true;
+        }
+        case 7:
+            object->visible = value != 0;
+            return true;
+        case 10: {
+            const double r = value * M_PI / 180;
+            m.a = float(sx * std::cos(r));
+            m.b = float(sx * std::sin(r));
+            m.c = float(-sy * std::sin(r));
+            m.d = float(sy * std::cos(r));
+            return true;
+        }
+        case 8:
+        case 9: {
+            // The size of the content in the parent's space.
+            double box[4];
+            if (object->thread == nullptr || !ContentBounds(object->thread, m, box, 0)) {
+                return false;
+            }
+            const double now = property == 8 ? box[2] - box[0] : box[3] - box[1];
+            if (now <= 0) {
+                return false;
+            }
+            const double scale = (property == 8 ? sx : sy) * 100 * (value * 20 / now);
+            return SetObjectProperty(object, property == 8 ? 2 : 3, scale);
+        }
+        default:
+            return false;
+    }
+}
+
+ScriptValue PlatformPlayer::GetClipProperty(ActionVM& vm, ScriptThread* thread, int property) {
+    const SObject* o = thread->Owner();
+    const swf::Matrix m = o != nullptr ? o->matrix : swf::Matrix();
+    switch (property) {
+        case 0: return vm.Number(double(m.tx) / 20);
+        case 1: return vm.Number(double(m.ty) / 20);
+        case 2: return vm.Number(std::hypot(m.a, m.b) * 100);
+        case 3: return vm.Number(std::hypot(m.c, m.d) * 100);
+        case 4: return vm.Number(std::max(1, thread->Frame()));
+        case 5:
+        case 12: return vm.Number(thread->totalFrames);
+        case 6: return vm.Number(o != nullptr ? double(o->cxform.mul[3]) * 100 / 256 : 100);
+        case 7: return ScriptValue::Boolean(Context(), o == nullptr || o->visible);
+        case 8:
+        case 9: {
+            double box[4];
+            if (!ContentBounds(thread, m, box, 0)) {
+                return vm.Number(0);
+            }
+            return vm.Number((property == 8 ? box[2] - box[0] : box[3] - box[1]) / 20);
+        }
+        case 10: return vm.Number(std::atan2(m.b, m.a) * 180 / M_PI);
+        case 11: {
+            swf::String path{swf::Allocator<char>(Context())};
+            int hops = 0;
+            for (const ScriptThread* t = thread; t != nullptr && t->Owner() != nullptr && hops <= MaxNesting;
+                 t = t->parent, ++hops) {
+                path.insert(0, t->Owner()->name);
+                path.insert(0, "/");
+            }
+            return vm.Text(path.empty() ? "/" : path.c_str());
+        }
+        case 13: return vm.Text(o != nullptr ? o->name.c_str() : "");
+        case 14:
+        case 15: return vm.Text("");
+        case 20:
+        case 21: {
+            if (mouseX_ == INT32_MIN) {
+                return vm.Number(0);
+            }
+            swf::Matrix inverse;
+            WorldMatrix(thread).Invert(inverse);
+            const double x = mouseX_ * 20.0, y = mouseY_ * 20.0;
+            const double lx = inverse.a * x + inverse.c * y + inverse.tx, ly = inverse.b * x + inverse.d * y + inverse.ty;
+            return vm.Number((property == 20 ? lx : ly) / 20);
+        }
+        case 24: {
+            if (thread->movieElement == nullptr) {
+                return vm.Undefined();
+            }
+            const uint16_t* id = PC_SI_GetMovieElementId(Handle(), thread->movieElement);
+            return vm.Text(id != nullptr ? Utf8(Context(), id).c_str() : "");
+        }
+        default: {
+            // 16-19 and 23 are stored on the clip.
+            ScriptObject* object = vm.ClipObject(thread);
+            const char* const names[] = {"_highquality", "_focusrect", "_soundbuftime", "_quality"};
+            const char* name = property >= 16 && property <= 19 ? names[property - 16] : property == 23 ? "_blendMode" : nullptr;
+            if (name == nullptr) {
+                return vm.Undefined();
+            }
+            if (const ScriptValue* v = object->Find(name)) {
+                return *v;
+            }
+            switch (property) {
+                case 16: return vm.Number(1);
+                case 17: return vm.Number(1);
+                case 18: return vm.Number(5);
+                case 19: return vm.Text("HIGH");
+                default: return vm.Text("normal");
+            }
+        }
+    }
+}
+
+void PlatformPlayer::SetClipProperty(ActionVM& vm, ScriptThread* thread, int property, const ScriptValue& value) {
+    switch (property) {
+        case 13:
+            if (thread->Owner() != nullptr) {
+                thread->Owner()->name = vm.ToText(value);
+            }
+            return;
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 23: {
+            const char* const names[] = {"_highquality", "_focusrect", "_soundbuftime", "_quality"};
+            vm.ClipObject(thread)->Set(property == 23 ? "_blendMode" : names[property - 16], value);
+            return;
+        }
+        case 24: {
+            // The clip's movie element: unbound first, then bound by a non-empty name.
+            if (thread->movieElement != nullptr) {
+                void* element = thread->movieElement;
+                PC_SI_UnregisterMovieElement(Handle(), element);
+                thread->movieElement = nullptr;
+            }
+            if (value.GetType() == ScriptValue::Type::String && !value.StringValue().empty()) {
+                const swf::Vector<uint16_t> name = Utf16(Context(), value.StringValue().c_str());
+                PC_SI_RegisterMovieElement(Handle(), thread, name.data());
+            }
+            return;
+        }
+        default:
+            if (thread->Owner() != nullptr) {
+                SetObjectProperty(thread->Owner(), property, vm.ToNumber(value));
+            }
+            return;
+    }
+}
+
+int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObject* timeline) {
+    swf::String command = texts[0];
+    for (char& c : command) {
+        c = char(std::tolower(uint8_t(c)));
+    }
+    const bool send = command == "send", set = command == "set", get = command == "get";
+    if (!send && !set && !get) {
+        return -1;
+    }
+    const std::size_t args = texts.size() - 1;
+    if ((Flags() & 0x10) == 0 || args < 2) {
+        return -1;
+    }
+    // The arguments as UTF-16 texts.
+    swf::Vector<swf::Vector<uint16_t>> wide{swf::Allocator<swf::Vector<uint16_t>>(Context())};
+    swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(Context())};
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        wide.push_back(Utf16(Context(), texts[i].c_str()));
+    }
+    for (const auto& w : wide) {
+        list.push_back(FI_Text{w.data(), 2, uint32_t(w.size() - 1)});
+    }
+    FI_PlayerEventInfo info{};
+    if (send) {
+        return PC_SI_Send(this, int(args), list.data(), &info);
+    }
+    if (set) {
+        return PC_SI_Set(this, int(args), list.data(), &info);
+    }
+    const swf::String& variable = texts.back();
+    if (variable.empty()) {
+        return -1;
+    }
+    swf::String answer{swf::Allocator<char>(Context())};
+    TextCollector out{{[](FI_ReturnString* self, const char* text) {
+                           *reinterpret_cast<TextCollector*>(self)->text = text != nullptr ? text : "";
+                           return 1;
+                       },
+                       [](FI_ReturnString* self, const uint16_t* text) {
+                           swf::String* target = reinterpret_cast<TextCollector*>(self)->text;
+                           *target = Utf8(target->get_allocator().context, text);
+                           return 1;
+                       },
+                       nullptr},
+                      &answer};
+    const int result = PC_SI_Get(this, int(args - 1), list.data(), &out.base);
+    if (result > 0) {
+        // "path:name" stores into another clip.
+        ScriptObject* target = timeline;
+        swf::String name = variable;
+        const std::size_t colon = variable.rfind(':');
+        if (colon != swf::String::npos) {
+            target = script_.Target(timeline, variable.substr(0, colon).c_str());
+            name = variable.substr(colon + 1);
+        }
+        if (target == nullptr || name.empty()) {
+            return -1;
+        }
+        script_.SetMember(script_.Value(target), name.c_str(), script_.Text(answer.c_str()));
+    }
+    return result;
+}
+
+int PlatformPlayer::DoNavigateToURL(const char* url, const char* target) {
+    FI_URLStreamInfo call{url, nullptr, target};
+    FI_PlayerEventInfo info{};
+    PC_SI_GetURL(this, &call, &info);
+    return 0;
+}
+
+void PlatformPlayer::RegisterNativeClasses(ScriptObject* target) { PC_SI_RegisterNativeObjects(Handle(), target); }
+
+namespace {
+
+// The parameters holder of one native call, filled with the arguments.
+void* Parameters(PlatformPlayer* player, const ScriptValue* args, std::size_t count) {
+    PC_Object* handle = player->Handle();
+    void* holder = PC_SI_CreateParametersHolder(handle, uint32_t(count));
+    if (holder == nullptr) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        ASValuePrivate value(player, player->Context());
+        value.value = args[i];
+        PC_SI_SetParameter(holder, int(i), &value);
+    }
+    return holder;
+}
+
+}  // namespace
+
+ScriptValue PlatformPlayer::CallNativeMethod(ActionVM& vm, ScriptObject* method, const ScriptValue& self,
+                                             const ScriptValue* args, std::size_t count) {
+    // Only through the object the method was bound on: a copied method would
+    // reach the middleware with another object's data.
+    if (!self.IsObject() || self.AsObject()->serial != method->boundSerial) {
+        return vm.Undefined();
+    }
+    void* holder = Parameters(this, args, count);
+    if (holder == nullptr) {
+        return vm.Undefined();
+    }
+    PC_SI_CallNativeObjFunction(Handle(), method->nativeObject, method->nativeFunction, holder);
+    ScriptValue result = vm.Undefined();
+    if (const ASValuePrivate* r = PC_SI_GetReturnValue(holder)) {
+        result = r->value;
+    }
+    PC_SI_DestroyParametersHolder(holder);
+    return result;
+}
+
+void PlatformPlayer::ConstructNative(ActionVM& vm, int classIndex, ScriptObject* object, const ScriptValue* args,
+                                     std::size_t count) {
+    const ScriptValue keep = vm.Value(object);
+    void* holder = Parameters(this, args, count);
+    if (holder == nullptr) {
+        return;
+    }
+    void* native = PC_SI_CallNativeObjFactory(Handle(), object, classIndex, holder);
+    if (native != nullptr) {
+        object->nativeData = native;
+    }
+    PC_SI_DestroyParametersHolder(holder);
+}
+
+ScriptThread* PlatformPlayer::AttachClip(ScriptThread* parent, const char* symbol, const char* name, uint16_t depth) {
+    const swf::SpriteCharacter* sprite = nullptr;
+    if (symbol != nullptr) {
+        for (const Export& e : exports_) {
+            if (std::strcmp(e.name, symbol) == 0) {
+                const swf::Character* c = FindCharacter(e.id);
+                if (c != nullptr && c->kind == swf::CharacterKind::Sprite) {
+                    sprite = static_cast<const swf::SpriteCharacter*>(c);
+                }
+                break;
+            }
+        }
+    } else {
+        if (emptySprite_ == nullptr) {
+            emptySprite_ = swf::New<swf::SpriteCharacter>(Context(), 0);
+            emptySprite_->frameCount = 1;
+        }
+        sprite = emptySprite_;
+    }
+    if (sprite == nullptr || parent->Nesting() + 1 > MaxNesting) {
+        return nullptr;
+    }
+    parent->Remove(depth);
+    SObject* object = NewObject();
+    if (object == nullptr) {
+        return nullptr;
+    }
+    object->depth = depth;
+    object->character = const_cast<swf::SpriteCharacter*>(sprite);
+    object->name.assign(name);
+    parent->Place(object);
+    object->thread = NewThread(object, sprite->tags, sprite->size, sprite->fileOffset, parent->Nesting() + 1);
+    object->thread->stamp = stamp_;
+    object->thread->parent = parent;
+    object->thread->totalFrames = std::max<int>(1, sprite->frameCount);
+    if (object->thread->Advance() == ScriptThread::Step::Error) {
+        Fail(3);
+    }
+    return object->thread;
+}
+
+void PlatformPlayer::RemoveClip(ScriptThread* thread) {
+    if (thread->parent == nullptr || thread->Owner() == nullptr) {
+        return;  // the root stays
+    }
+    thread->parent->Remove(thread->Owner()->depth);
+}
+
+void PlatformPlayer::ClipGone(ScriptObject* object) {
+    object->clip = nullptr;
+    object->text = nullptr;
+    if (!dying_ && !script_.Heap().Dying()) {
+        const ScriptValue handler = script_.GetMember(script_.Value(object), "onUnload");
+        if (Callable(handler)) {
+            unloads_.push_back(script_.Value(object));
+        }
+    }
+    swf::script::ReleaseObject(object);
+}
+
+void PlatformPlayer::AddHolder(ASValuePrivate* holder) {
+    holder->next = holders_;
+    if (holders_ != nullptr) {
+        holders_->prev = holder;
+    }
+    holders_ = holder;
+}
+
+void PlatformPlayer::RemoveHolder(ASValuePrivate* holder) {
+    if (holder->prev != nullptr) {
+        holder->prev->next = holder->next;
+    } else if (holders_ == holder) {
+        holders_ = holder->next;
+    }
+    if (holder->next != nullptr) {
+        holder->next->prev = holder->prev;
+    }
+    holder->prev = holder->next = nullptr;
+}
+
+void PlatformPlayer::RunClipEvents(const char* handler, bool onlyNew) {
+    // The clips in display order, taken before any handler runs: handlers
+    // may add or remove clips.
+    swf::Vector<ScriptValue> clips{swf::Allocator<ScriptValue>(Context())};
+    swf::Vector<ScriptThread*> walk{swf::Allocator<ScriptThread*>(Context())};
+    walk.push_back(root_);
+    while (!walk.empty()) {
+        ScriptThread* t = walk.back();
+        walk.pop_back();
+        if (!onlyNew || !t->loadSent) {
+            if (onlyNew) {
+                t->loadSent = true;
+            }
+            if (t->script != nullptr) {
+                clips.push_back(script_.Value(t->script));
+            }
+        }
+        const swf::Vector<SObject*>& list = t->DisplayList();
+        for (std::size_t i = list.size(); i-- > 0;) {
+            if (list[i]->thread != nullptr) {
+                walk.push_back(list[i]->thread);
+            }
+        }
+    }
+    for (const ScriptValue& c : clips) {
+        if (stopped) {
+            return;
+        }
+        if (c.AsObject()->clip != nullptr) {
+            script_.CallMember(c.AsObject(), handler);
+        }
+    }
+}
+
+void PlatformPlayer::RunUnloads() {
+    while (!unloads_.empty() && !stopped) {
+        swf::Vector<ScriptValue> gone{swf::Allocator<ScriptValue>(Context())};
+        gone.swap(unloads_);
+        for (const ScriptValue& c : gone) {
+            script_.CallMember(c.AsObject(), "onUnload");
+        }
+    }
+}
+
+ScriptObject* PlatformPlayer::TopmostHandler(double x, double y) {
+    ScriptObject* top = nullptr;
+    swf::Vector<ScriptThread*> walk{swf::Allocator<ScriptThread*>(Context())};
+    walk.push_back(root_);
+    while (!walk.empty()) {
+        ScriptThread* t = walk.back();
+        walk.pop_back();
+        if (t->script != nullptr && t->Owner() != nullptr) {
+            bool handles = false;
+            for (const char* h : kButtonHandlers) {
+                handles = handles || Callable(script_.GetMember(script_.Value(t->script), h));
+            }
+            if (handles && HitTest(t, x, y)) {
+                top = t->script;  // later in drawing order lies on top
+            }
+        }
+        const swf::Vector<SObject*>& list = t->DisplayList();
+        for (std::size_t i = list.size(); i-- > 0;) {
+            if (list[i]->thread != nullptr) {
+                walk.push_back(list[i]->thread);
+            }
+        }
+    }
+    return top;
+}
+
+void PlatformPlayer::RunInput() {
+    swf::Vector<SwfInputEvent> events{swf::Allocator<SwfInputEvent>(Context())};
+    events.swap(input_);
+    for (const SwfInputEvent& e : events) {
+        if (stopped) {
+            return;
+        }
+        if (e.kind != SwfInputEvent::Mouse) {
+            script_.KeyEvent(e.code, e.event != 17);
+            continue;
+        }
+        mouseX_ = e.x;
+        mouseY_ = e.y;
+        ScriptObject* hit = e.x == INT_MIN ? nullptr : TopmostHandler(e.x, e.y);
+        // Roll edges, then the button edges: one press per press, however long it is held.
+        if (hit != hovered_.AsObject()) {
+            const ScriptValue old = hovered_;
+            hovered_ = hit != nullptr ? script_.Value(hit) : script_.Undefined();
+            if (old.IsObject()) {
+                script_.CallMember(old.AsObject(), "onRollOut");
+            }
+            if (hit != nullptr) {
+                script_.CallMember(hit, "onRollOver");
+            }
+        }
+        switch (e.event) {
+            case 32:
+                script_.MouseEvent("onMouseDown");
+                if (hit != nullptr && !pressed_.IsObject()) {
+                    pressed_ = script_.Value(hit);
+                    script_.CallMember(hit, "onPress");
+                }
+                break;
+            case 33:
+                script_.MouseEvent("onMouseUp");
+                if (pressed_.IsObject()) {
+                    const ScriptValue was = pressed_;
+                    pressed_ = script_.Undefined();
+                    script_.CallMember(was.AsObject(), was.AsObject() == hit ? "onRelease" : "onReleaseOutside");
+                }
+                break;
+            case 34:
+                script_.MouseEvent("onMouseMove");
+                break;
+            default:
+                break;
+        }
+    }
+}
