@@ -176,6 +176,8 @@ void GameApplication::CallScript(const char* function, const char* first, const 
 
 void GameApplication::Exit() {
     GameTrace::Line("exit");
+    // The Loader may still be reading from the archives or creating managers.
+    stack.WaitForLoader();
     for (const char* name : kUnmountOrder) {
         const String path = FileSystem::Instance()->DecodePath(String("[PP]/datafiles/") + name + ".dat");
         DataFileSystem::Instance()->Close(path.c_str(), false);

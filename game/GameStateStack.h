@@ -60,6 +60,8 @@ public:
     size_t GetTaskCount() const { return tasks.size(); }
     // True when no InitAsync is running on the Loader.
     bool IsLoaderIdle();
+    // Returns once the Loader's job (if any) has ended.
+    void WaitForLoader();
 
 private:
     bool DoPush(GameStateParameters* parameters, bool freeze);
@@ -67,7 +69,6 @@ private:
     void InitState(const String& name, GameStateParameters* parameters, bool freeze);
     void PostInitState(GameStateParameters* parameters);
     void InitAsync(void* parameters);
-    void WaitForLoader();
     static void ExitAndDelete(GameState* state);
 
     std::list<GameState*> markedStates;
