@@ -1,0 +1,86 @@
+// The game application inside the engine frame on the demo disc, stepped frame
+// by frame: the start-up chain of states, the switch from the stripped-down to
+// the full frame, and the queries on the top state.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/threads/CriticalSection.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "game/GameApplication.h"
+#include "game/GameState.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
+
+namespace {
+
+class GameApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* args[] = {"fitness", "--headless"};
+        std::string error;
+        ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        OSSetVirtualTime(true);
+        g_pGameApp = new GameApplication();
+        frame = new HalcyrumApplication(2, args, g_pGameApp);
+    }
+    void TearDown() override {
+        delete frame;
+        delete g_pGameApp;
+        g_pGameApp = nullptr;
+        OSSetVirtualTime(false);
+    }
+
+    // One frame as the engine frame runs it.
+    void Frame() {
+        g_pGameApp->Update(1.0f / 60.0f);
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        g_pGameApp->PrePresent();
+        g_pGameApp->Render();
+        lock.Unlock();
+    }
+    std::string TopName() const {
+        const GameState* top = g_pGameApp->GetStack().GetTop();
+        return top != nullptr ? top->GetName() : "";
+    }
+
+    HalcyrumApplication* frame = nullptr;
+};
+
+TEST_F(GameApplicationTest, StartUpChainReachesTheMainMenuThenRunsTheFullFrame) {
+    EXPECT_EQ("", TopName());  // the first state is queued, created at the first update
+    std::vector<std::string> tops;
+    int frames = 0;
+    while (!g_pGameApp->IsStartupComplete() && frames < 2000) {
+        Frame();
+        ++frames;
+        const std::string top = TopName();
+        if (!top.empty() && (tops.empty() || tops.back() != top)) tops.push_back(top);
+        if (top.empty()) OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
+    }
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    EXPECT_EQ((std::vector<std::string>{"StartupState", "InstallerState", "LogoState", "ApplicationLoaderState",
+                                        "MainMenuState"}),
+              tops);
+    EXPECT_EQ(&g_pGameApp->GetStack(), g_pGameStack);
+    ASSERT_NE(nullptr, g_pGameApp->GetStateMachineScript());  // read from datafiles/definitions.dat
+    EXPECT_FALSE(g_pGameApp->IsInWorkoutState());
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ("MainMenuState", TopName());  // the main menu never finishes
+    EXPECT_EQ(1u, g_pGameApp->GetStack().GetStates().size());
+}
+
+TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn) {
+    EXPECT_STREQ(g_pGameApp->GetProjectPath(), g_pGameApp->GetShaderPath());
+    EXPECT_STREQ("/", g_pGameApp->GetProjectPath());
+    EXPECT_EQ(0, std::string(g_pGameApp->GetSettings()).rfind("<Config><Halcyrum>", 0));
+    EXPECT_FALSE(g_pGameApp->IsFinished());
+    g_pGameApp->SetFinished();
+    EXPECT_TRUE(g_pGameApp->IsFinished());
+}
+
+}  // namespace
