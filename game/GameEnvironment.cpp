@@ -6,7 +6,14 @@
 #include "base/files/PathUtil.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
 #include "engine/textures/TextureManager.h"
+#include "game/Global.h"
+#include "game/RegionTitles.h"
+#include "platform/sc/SC.h"
+
+#include <cstring>
 
 String GameEnvironment::projectPath("/");
 String GameEnvironment::commonPath("/common");
@@ -14,6 +21,34 @@ String GameEnvironment::contentPath;
 String GameEnvironment::cachePath;
 
 GameEnvironment::~GameEnvironment() { TeardownCallbacks(); }
+
+void GameEnvironment::DiscoverSelf() {
+    const char* region = Global::REGION_STRING_WII;
+    if (std::strncmp(region, "US", 2) == 0) {
+        Global::GAME_REGION = 1;
+    } else if (std::strncmp(region, "EU", 2) == 0) {
+        Global::GAME_REGION = 0;
+    } else {
+        Global::GAME_REGION = 2;
+    }
+    while (SCCheckStatus() != SC_STATUS_READY) {
+    }
+    const bool europe = Global::GAME_REGION == 0;
+    switch (Global::GAME_REGION) {
+        case 0: Global::GAME_TITLE = RegionEU::GAME_TITLE_EN; break;
+        case 2: Global::GAME_TITLE = RegionJP::GAME_TITLE_JP; break;
+        default: Global::GAME_TITLE = RegionUS::GAME_TITLE_EN; break;
+    }
+    switch (SCGetLanguage()) {
+        case SC_LANG_ENGLISH: Global::GAME_TITLE = europe ? RegionEU::GAME_TITLE_EN : RegionUS::GAME_TITLE_EN; break;
+        case SC_LANG_GERMAN: Global::GAME_TITLE = RegionEU::GAME_TITLE_DE; break;
+        case SC_LANG_FRENCH: Global::GAME_TITLE = europe ? RegionEU::GAME_TITLE_FR : RegionUS::GAME_TITLE_FR; break;
+        case SC_LANG_SPANISH: Global::GAME_TITLE = europe ? RegionEU::GAME_TITLE_ES : RegionUS::GAME_TITLE_ES; break;
+        case SC_LANG_ITALIAN: Global::GAME_TITLE = RegionEU::GAME_TITLE_IT; break;
+        case SC_LANG_JAPANESE: Global::GAME_TITLE = RegionJP::GAME_TITLE_JP; break;
+        default: break;  // the region's title stays
+    }
+}
 
 void GameEnvironment::Init() {
     SetupPaths();
@@ -116,3 +151,35 @@ String GameEnvironment::GetPlatformPathTex(const String& path) {
 }
 
 String GameEnvironment::GetPlatformPathMarrow(const String& path) { return GetMarrowPath(path); }
+
+const char* const shaderNames[shaderPrecacheCount] = {
+    "AmbientCubeShader", "CausticShader", "CVESK_VeskFilterBlurShaderHorizontal",
+    "CVESK_VeskFilterBlurShaderVertical", "CVESK_VeskShader", "ColorShader", "DirectionalLightShader",
+    "DynamicLightmapShader", "EyeEnvPassShader", "EyeLightPassShader", "EyeShader", "GlassShader", "HairShader",
+    "MetalShader", "OceanShader", "OneDecalShader", "ReflectionShader", "RimLightShader", "RimLightShaderWii",
+    "ShadowCasterShader", "SimpleShader1", "SimpleShader2", "SimpleShader3", "SimplifyShader", "SkinShader",
+    "SkinShaderWii", "TerrainMixShader", "TextureColorShader", "TextureScatteringShader", "TextureShader",
+    "TwoDecalsShader", "UsbCameraTestShader", "WaterfallShader", "WaterGroundShader", "WaterShader",
+};
+Shader* shaderCache[shaderPrecacheCount] = {};
+
+void PrecacheShaders() {
+    ShaderManager* shaders = ShaderManager::Instance();
+    for (int i = 0; i < shaderPrecacheCount; ++i) {
+        Shader* previous = shaderCache[i];
+        shaderCache[i] = shaders->CreateShader(String(shaderNames[i]));
+        // A second precache (two logo states) must not strand a reference.
+        if (previous != nullptr) {
+            previous->RemoveReference();
+        }
+    }
+}
+
+void UncacheShaders() {
+    for (Shader*& shader : shaderCache) {
+        if (shader != nullptr) {
+            shader->RemoveReference();
+            shader = nullptr;
+        }
+    }
+}

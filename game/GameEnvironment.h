@@ -3,7 +3,8 @@
 // mounted as a file device before the disc, the path mapping (shortcuts
 // decoded and the common folder replaced by the platform's, "[PFP]") handed
 // as callbacks to the managers that look for converted files, and the Lua
-// module search path.
+// module search path. Also the disc's region and title, found before
+// anything else runs, and the shaders created once for later states.
 #include "base/core/Delegate.h"
 #include "base/core/String.h"
 
@@ -15,6 +16,11 @@ public:
     ~GameEnvironment();
     GameEnvironment(const GameEnvironment&) = delete;
     GameEnvironment& operator=(const GameEnvironment&) = delete;
+
+    // Region from Global::REGION_STRING_WII ("US" 1, "EU" 0, else 2), then,
+    // once the console's settings are ready, Global::GAME_TITLE by region
+    // and console language.
+    static void DiscoverSelf();
 
     // SetupPaths, SetupShortcuts, SetupCallbacks; Exit undoes them in reverse.
     void Init();
@@ -53,3 +59,14 @@ private:
     PathCallback* animationPathCallback = nullptr;
     PathCallback* scriptPathCallback = nullptr;
 };
+
+class Shader;
+
+// The shader classes created once at start-up (one reference each held in
+// shaderCache) so later states find them ready; an unknown name is fatal.
+constexpr int shaderPrecacheCount = 35;
+extern const char* const shaderNames[shaderPrecacheCount];
+extern Shader* shaderCache[shaderPrecacheCount];
+void PrecacheShaders();
+// Drops the held references; entries already null are skipped.
+void UncacheShaders();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSReset.h"
 
 namespace {
 
@@ -159,10 +160,12 @@ void HostPumpEvents() {
         switch (event.type) {
             case SDL_QUIT:
                 gPowerOffRequest = true;
+                OSHostPressPower();
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                     gPowerOffRequest = true;
+                    OSHostPressPower();
                 } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
                     gState.pointer.inside = true;
                 } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
@@ -172,6 +175,7 @@ void HostPumpEvents() {
             case SDL_KEYDOWN:
                 if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && event.key.repeat == 0) {
                     gResetRequest = true;
+                    OSHostPressReset();
                 }
                 break;
             case SDL_MOUSEMOTION:

@@ -14,7 +14,7 @@ void HostWindowClose();
 void HostWindowPresentRGB(const u8* rgb, int width, int height);
 
 // Handles pending host events, then runs the refresh hook (if any); call
-// once per frame.
+// once per frame. Power-off and reset also fire the OS callbacks (OSReset.h).
 void HostPumpEvents();
 
 // Called by every HostPumpEvents while the window is open: lets the video

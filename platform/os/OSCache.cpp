@@ -11,3 +11,13 @@ void DCInvalidateRange(void*, u32) { std::atomic_thread_fence(std::memory_order_
 void DCZeroRange(void* start, u32 bytes) {
     if (start) std::memset(start, 0, bytes);
 }
+
+namespace {
+std::atomic<bool> gLockedCache{false};
+}  // namespace
+
+void LCEnable() { gLockedCache = true; }
+
+void LCDisable() { gLockedCache = false; }
+
+bool LCHostIsEnabled() { return gLockedCache; }

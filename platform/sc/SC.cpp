@@ -8,12 +8,19 @@ namespace {
 
 std::atomic<s32> gAspect{-1};
 std::atomic<s32> gProgressive{-1};
+std::atomic<s32> gBusyCalls{0};
 
 }  // namespace
 
 void SCInit() {}
 
-s32 SCCheckStatus() { return SC_STATUS_READY; }
+s32 SCCheckStatus() {
+    s32 left = gBusyCalls.load();
+    while (left > 0) {
+        if (gBusyCalls.compare_exchange_weak(left, left - 1)) return SC_STATUS_BUSY;
+    }
+    return SC_STATUS_READY;
+}
 
 u8 SCGetLanguage() {
     const int lang = HostGetOptions().language;
@@ -31,3 +38,5 @@ u8 SCGetProgressiveMode() { return gProgressive.load() == 1 ? 1 : 0; }
 void SCHostSetAspectRatio(s32 ratio) { gAspect.store(ratio); }
 
 void SCHostSetProgressiveMode(s32 on) { gProgressive.store(on); }
+
+void SCHostSetBusyCalls(s32 calls) { gBusyCalls.store(calls > 0 ? calls : 0); }

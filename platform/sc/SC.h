@@ -31,3 +31,6 @@ u8 SCGetProgressiveMode();   // 0 (off) by default
 // Host additions for tests: override a setting (-1 = back to the default).
 void SCHostSetAspectRatio(s32 ratio);
 void SCHostSetProgressiveMode(s32 on);
+// The next `calls` calls of SCCheckStatus report busy (the store is never
+// busy unasked).
+void SCHostSetBusyCalls(s32 calls);

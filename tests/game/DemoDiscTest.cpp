@@ -3,6 +3,7 @@
 // back to the missing texture) and the arm's animation file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -224,6 +225,52 @@ TEST_F(DemoDiscFilesTest, ModelGroupImportsWithItsTwoMaterials) {
     }
     checker->RemoveReference();
     crate->RemoveReference();
+}
+
+}  // namespace
+
+namespace {
+
+// The loading indicator's sheet: where "[CP]/Startup/LoadingAnimation.tga"
+// maps, the platform folder's texture file of the whole 4 x 3 sheet.
+TEST_F(DemoDiscFilesTest, LoadingIndicatorSheetLoadsThroughItsCommonName) {
+    TextureBase<TextureImpl>* sheet =
+        TextureManager::Instance()->LoadTexture(String("[CP]/Startup/LoadingAnimation.tga"), TextureManager::MIPMAP_NONE);
+    ASSERT_NE(nullptr, sheet);
+    ASSERT_NE(TextureManager::Instance()->GetMissingTexture(), sheet);
+    EXPECT_EQ(TEXTURE_FORMAT_RGBA8, sheet->GetImpl()->GetFormat());
+    EXPECT_EQ(u32(4 * demopictures::kLoadingCell), sheet->GetImpl()->GetWidth());
+    EXPECT_EQ(u32(3 * demopictures::kLoadingCell), sheet->GetImpl()->GetHeight());
+    sheet->RemoveReference();
+}
+
+// Cell n lights dot n of its ring (dot 0 at the top, clockwise) and carries
+// its number; the twelfth cell is empty.
+TEST(LoadingSheetPictureTest, CellsAreNumberedAndLightTheirOwnDot) {
+    std::unique_ptr<Image> sheet = demopictures::Make("loading-sheet");
+    ASSERT_TRUE(sheet);
+    const int cell = demopictures::kLoadingCell;
+    ASSERT_EQ(4 * cell, sheet->width);
+    ASSERT_EQ(3 * cell, sheet->height);
+    const demopictures::Rgb lit = demopictures::kLoadingLit, dim = demopictures::kLoadingDim;
+    const ColorRGBA litColour(u8(lit.r), u8(lit.g), u8(lit.b), 255), dimColour(u8(dim.r), u8(dim.g), u8(dim.b), 255);
+    for (int n = 0; n < 11; ++n) {
+        const int cx = (n % 4) * cell + cell / 2, cy = (n / 4) * cell + cell / 2;
+        for (int dot = 0; dot < 11; ++dot) {
+            const double angle = 6.283185307 * dot / 11.0;
+            const int x = cx + int(std::lround(48.0 * std::sin(angle))), y = cy - int(std::lround(48.0 * std::cos(angle)));
+            EXPECT_EQ(dot == n ? litColour : dimColour, sheet->GetPixelRGBA(x, y)) << "cell " << n << " dot " << dot;
+        }
+        EXPECT_EQ(0u, sheet->GetPixelRGBA((n % 4) * cell + 2, (n / 4) * cell + 2).value & 0xFFu) << "corner of cell " << n;
+    }
+    // "0": the top row of the digit's blocks is lit, its middle is hollow.
+    EXPECT_EQ(litColour, sheet->GetPixelRGBA(cell / 2 - 9 + 1, cell / 2 - 15 + 1));
+    EXPECT_EQ(0u, sheet->GetPixelRGBA(cell / 2, cell / 2).value & 0xFFu);
+    for (int y = 2 * cell; y < 3 * cell; y += 7) {
+        for (int x = 3 * cell; x < 4 * cell; x += 7) {
+            ASSERT_EQ(0u, sheet->GetPixelRGBA(x, y).value & 0xFFu) << "cell 11 at " << x << "," << y;
+        }
+    }
 }
 
 }  // namespace

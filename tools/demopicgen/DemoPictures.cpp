@@ -1,5 +1,7 @@
 #include "tools/demopicgen/DemoPictures.h"
 
+#include <cmath>
+
 #include "base/image/Image.h"
 #include "base/math/ColorRGBA.h"
 
@@ -44,6 +46,63 @@ std::unique_ptr<Image> Arm() {
     return image;
 }
 
+// Digits 0-9 as 3 x 5 bitmaps, one row of three bits per entry (top first).
+constexpr u8 kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+void FillDisc(Image& image, float cx, float cy, float radius, ColorRGBA colour) {
+    for (int y = int(cy - radius); y <= int(cy + radius) + 1; ++y) {
+        for (int x = int(cx - radius); x <= int(cx + radius) + 1; ++x) {
+            const float dx = float(x) + 0.5f - cx, dy = float(y) + 0.5f - cy;
+            if (dx * dx + dy * dy <= radius * radius) image.SetPixelRGBA(x, y, colour);
+        }
+    }
+}
+
+// The number's digits, 6-pixel blocks, centred on (cx, cy).
+void DrawNumber(Image& image, int number, int cx, int cy, ColorRGBA colour) {
+    constexpr int block = 6;
+    const int digits = number >= 10 ? 2 : 1;
+    const int width = digits * 3 * block + (digits - 1) * block;
+    int left = cx - width / 2;
+    const int top = cy - 5 * block / 2;
+    for (int d = 0; d < digits; ++d) {
+        const int digit = digits == 2 && d == 0 ? number / 10 : number % 10;
+        for (int row = 0; row < 5; ++row) {
+            for (int col = 0; col < 3; ++col) {
+                if ((kDigits[digit][row] >> (2 - col) & 1) == 0) continue;
+                for (int y = 0; y < block; ++y) {
+                    for (int x = 0; x < block; ++x) {
+                        image.SetPixelRGBA(left + col * block + x, top + row * block + y, colour);
+                    }
+                }
+            }
+        }
+        left += 4 * block;
+    }
+}
+
+std::unique_ptr<Image> LoadingSheet() {
+    constexpr int frames = 11;
+    auto image = std::make_unique<Image>(4 * kLoadingCell, 3 * kLoadingCell, 32);
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) image->SetPixelRGBA(x, y, ColorRGBA(0, 0, 0, 0));
+    }
+    for (int n = 0; n < frames; ++n) {
+        const float cx = float((n % 4) * kLoadingCell) + kLoadingCell * 0.5f;
+        const float cy = float((n / 4) * kLoadingCell) + kLoadingCell * 0.5f;
+        for (int dot = 0; dot < frames; ++dot) {
+            const float angle = 6.2831853f * float(dot) / float(frames);
+            FillDisc(*image, cx + 48.0f * std::sin(angle), cy - 48.0f * std::cos(angle), 7.0f,
+                     Opaque(dot == n ? kLoadingLit : kLoadingDim));
+        }
+        DrawNumber(*image, n, int(cx), int(cy), Opaque(kLoadingLit));
+    }
+    return image;
+}
+
 }  // namespace
 
 std::unique_ptr<Image> Make(const std::string& kind) {
@@ -51,6 +110,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "crate-archive") return Crate(kCrateArchive);
     if (kind == "crate-loose") return Crate(kCrateLoose);
     if (kind == "arm") return Arm();
+    if (kind == "loading-sheet") return LoadingSheet();
     return nullptr;
 }
 

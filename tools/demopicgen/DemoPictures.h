@@ -23,7 +23,15 @@ constexpr Rgb kCrateLoose{40, 80, 220};
 constexpr Rgb kArmSkin{200, 120, 200};
 constexpr Rgb kArmBand{90, 40, 110};
 
-// "checker", "crate-archive", "crate-loose" or "arm"; null for another name.
+// The loading indicator's sheet: 4 x 3 cells of kLoadingCell pixels; cell n
+// (n = 0..10, column n mod 4, row n div 4) shows a ring of 11 dots with dot n
+// lit and the number n in its middle; cell 11 is empty. Transparent elsewhere.
+constexpr int kLoadingCell = 128;
+constexpr Rgb kLoadingLit{255, 255, 255};
+constexpr Rgb kLoadingDim{110, 110, 110};
+
+// "checker", "crate-archive", "crate-loose", "arm" or "loading-sheet"; null
+// for another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 
 }  // namespace demopictures

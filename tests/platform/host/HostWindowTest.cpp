@@ -7,8 +7,14 @@
 
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
+#include "platform/os/OSReset.h"
 
 namespace {
+
+int gResets = 0;
+int gPowers = 0;
+void CountReset() { ++gResets; }
+void CountPower() { ++gPowers; }
 
 void ParseOptions(std::vector<const char*> args) {
     args.insert(args.begin(), "fitness");
@@ -53,7 +59,14 @@ TEST(HostWindowTest, WindowOnDummyDriverPresentsAndMapsCloseToPowerOff) {
     escape.type = SDL_KEYDOWN;
     escape.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
     SDL_PushEvent(&escape);
+    OSSetResetCallback(CountReset);
+    OSSetPowerCallback(CountPower);
     HostPumpEvents();
+    OSSetResetCallback(nullptr);
+    OSSetPowerCallback(nullptr);
+    // The OS callbacks fire from the pump, once per event.
+    EXPECT_EQ(1, gResets);
+    EXPECT_EQ(1, gPowers);
     EXPECT_TRUE(HostTakePowerOffRequest());
     EXPECT_FALSE(HostTakePowerOffRequest());  // taken once
     EXPECT_TRUE(HostTakeResetRequest());

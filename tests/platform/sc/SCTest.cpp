@@ -29,3 +29,15 @@ TEST(SCTest, AspectAndProgressiveDefaultsAndOverrides) {
     EXPECT_EQ(SC_ASPECT_RATIO_4x3, SCGetAspectRatio());
     EXPECT_EQ(0, SCGetProgressiveMode());
 }
+
+TEST(SCTest, BusyForExactlyTheRequestedCalls) {
+    struct Case { s32 calls; int busy; };
+    const Case cases[] = {{0, 0}, {1, 1}, {3, 3}, {-2, 0}};
+    for (const Case& c : cases) {
+        SCHostSetBusyCalls(c.calls);
+        int busy = 0;
+        while (SCCheckStatus() == SC_STATUS_BUSY && busy < 100) ++busy;
+        EXPECT_EQ(c.busy, busy) << c.calls;
+        EXPECT_EQ(SC_STATUS_READY, SCCheckStatus());
+    }
+}

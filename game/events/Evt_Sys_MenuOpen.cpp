@@ -1,0 +1,3 @@
+#include "game/events/Evt_Sys_MenuOpen.h"
+
+const EventType Evt_Sys_MenuOpen::ms_Type("SystemMenuOpen");

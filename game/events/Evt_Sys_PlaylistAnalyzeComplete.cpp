@@ -1,0 +1,3 @@
+#include "game/events/Evt_Sys_PlaylistAnalyzeComplete.h"
+
+const EventType Evt_Sys_PlaylistAnalyzeComplete::ms_Type("SystemPlaylistAnalyzeComplete");

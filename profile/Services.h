@@ -1,0 +1,55 @@
+#pragma once
+// The small services around the profile: goals, lists, downloadable content,
+// trophies, news and HTTP.
+//
+// Lacks, until their own work lands: the goal and list scripts and the
+// downloadable-content search (no package is ever found, loading is always
+// done). Trophies, news and HTTP are empty in this system.
+#include "base/core/Singleton.h"
+#include "base/core/String.h"
+
+class GoalManager {
+public:
+    static void Init() {}
+    static void Exit() {}
+};
+
+class ListManager {
+public:
+    static void Init() {}
+    static void Exit() {}
+};
+
+class DlcManager : public Singleton<DlcManager, 4> {
+public:
+    void Init() {}
+    void Exit() {}
+    void SetIndexName(const String&) {}
+    void AddLocation(const String&) {}
+    void AddFilemask(const String&) {}
+    void LoadDlcPackages(bool, bool, bool) {}
+    bool IsLoadingDone() const { return true; }
+};
+
+class DlcUtils {
+public:
+    // Content that downloaded content could override: always the local path.
+    static const String& FindPath(const String&, const String& localPath) { return localPath; }
+};
+
+class Trophies : public Singleton<Trophies, 4> {
+public:
+    static void Install() { Instance(); }
+    static void Exit() {}
+};
+
+class NewsManager : public Singleton<NewsManager, 4> {
+public:
+    static void Initialize() { Instance(); }
+};
+
+class HTTPManager : public Singleton<HTTPManager, 4> {
+public:
+    static void Init() { Instance(); }
+    static void Exit() {}
+};

@@ -1,0 +1,77 @@
+// The sound facade's stand-in: kept volumes and mute flag, manual clock.
+#include "sound/Main.h"
+
+#include <gtest/gtest.h>
+
+#include "workout/data/ClassInfo.h"
+#include "workout/data/WorkoutInfo.h"
+
+namespace {
+
+class SoundMainTest : public ::testing::Test {
+protected:
+    void SetUp() override { CSound::Main::HostReset(); }
+    void TearDown() override { CSound::Main::HostReset(); }
+};
+
+}  // namespace
+
+TEST_F(SoundMainTest, BeatFollowsMsAndTempo) {
+    CData::WorkoutInfo workout;
+    workout.baseBPM = 128.0f;
+    CData::ClassInfo info;
+    EXPECT_FLOAT_EQ(128.0f, CSound::Main::WorkoutInit(workout, info, false));
+    // Worked by hand: ms x bpm / 60000.
+    struct Case { unsigned ms; float beat; };
+    const Case cases[] = {{0, 0.0f}, {60000, 128.0f}, {468, 0.9984f}, {1875, 4.0f}, {90000, 192.0f}};
+    for (const Case& c : cases) {
+        CSound::Main::HostSetWorkoutMs(c.ms);
+        EXPECT_EQ(c.ms, CSound::Main::WorkoutGetCurrentMs());
+        EXPECT_FLOAT_EQ(c.beat, CSound::Main::WorkoutGetCurrentBeat()) << c.ms;
+    }
+}
+
+TEST_F(SoundMainTest, TestTempoWinsOverBaseBpmUntilCleared) {
+    CData::WorkoutInfo workout;
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    CSound::Main::HostSetWorkoutTempo(100.0f);
+    EXPECT_FLOAT_EQ(100.0f, CSound::Main::WorkoutInit(workout, info, false));
+    CSound::Main::HostSetWorkoutMs(3000);
+    EXPECT_FLOAT_EQ(5.0f, CSound::Main::WorkoutGetCurrentBeat());
+    CSound::Main::HostSetWorkoutTempo(0.0f);
+    EXPECT_FLOAT_EQ(120.0f, CSound::Main::WorkoutInit(workout, info, true));
+    EXPECT_FLOAT_EQ(6.0f, CSound::Main::WorkoutGetCurrentBeat());
+}
+
+TEST_F(SoundMainTest, VolumesAreStoredAsFractionsAndMuteFollowsPauseAll) {
+    CSound::Main::SetMusicVolume(80.0f);
+    CSound::Main::SetVoiceVolume(25.0f);
+    CSound::Main::SetMasterVolume(0.0f);
+    EXPECT_FLOAT_EQ(0.8f, CSound::Main::GetMusicVolume());
+    EXPECT_FLOAT_EQ(0.25f, CSound::Main::GetVoiceVolume());
+    EXPECT_FLOAT_EQ(0.0f, CSound::Main::GetMasterVolume());
+
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    CSound::Main::PauseAll();
+    EXPECT_TRUE(CSound::Main::IsMuted());
+    CSound::Main::Resume();  // the workout sound only: still muted
+    EXPECT_TRUE(CSound::Main::IsMuted());
+    CSound::Main::ResumeAll();
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    CSound::Main::PauseAll();
+    CSound::Main::ResetMute();
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    EXPECT_EQ(2, CSound::Main::GetNumberOfChannels());
+    EXPECT_EQ(0, CSound::Main::PlaylistGetSongsToAnalyze());
+}
+
+TEST_F(SoundMainTest, WorkoutStartAndStopAndCallbacksAreKept) {
+    auto errorCallback = +[] {};
+    CSound::Main::RegisterOnStreamError(errorCallback);
+    EXPECT_EQ(errorCallback, CSound::Main::GetOnStreamError());
+    CSound::Main::WorkoutStart();
+    EXPECT_TRUE(CSound::Main::IsWorkoutRunning());
+    CSound::Main::WorkoutStop();
+    EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
+}
