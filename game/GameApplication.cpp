@@ -26,6 +26,7 @@
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
+#include "game/events/EventMgr.h"
 #include "game/MasterSettings.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -237,6 +238,7 @@ void GameApplication::FullUpdate(float timeStep) {
     fpsDisplay.Update(timeStep);
     if (homeMenuOpen) return;
     CallScript("update");
+    EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
     stack.Update(timeStep);
     stack.UpdateStates(timeStep);
     orthoCamera->Update(timeStep);

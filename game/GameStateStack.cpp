@@ -8,8 +8,11 @@
 #include "engine/render/RenderView.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
+#include "game/GameStateEventListener.h"
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
+#include "game/events/EventMgr.h"
+#include "game/events/Evt_GS_InitComplete.h"
 #include "game/states/MainMenuState.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -27,9 +30,14 @@ void SetInputEnabled(bool on) {
 
 GameStateStack::GameStateStack()
     : loader(new WorkerThread(kLoaderPriority, kLoaderStackSize, 0, "Loader")),
-      initAsyncJob(new Delegate<void, void*>(this, &GameStateStack::InitAsync)) {}
+      initAsyncJob(new Delegate<void, void*>(this, &GameStateStack::InitAsync)) {
+    initCompleteListener = new GameStateEventListener(this);
+    EventMgr::Instance()->RegisterListener(initCompleteListener, Evt_GS_InitComplete::ms_Type);
+}
 
 GameStateStack::~GameStateStack() {
+    EventMgr::Instance()->UnRegisterListener(initCompleteListener, Evt_GS_InitComplete::ms_Type);
+    delete initCompleteListener;
     delete loader;  // finishes a running job first
     delete initAsyncJob;
     for (Task& task : tasks) delete task.parameters;
@@ -110,7 +118,9 @@ void GameStateStack::InitAsync(void* parameters) {
 
 void GameStateStack::PostInitState(GameStateParameters* parameters) {
     pendingState->PostInit(parameters);
-    // The init-complete event is queued here once the event manager lands.
+    // Delivered at the next event tick; the event keeps its own copy.
+    auto* event = new Evt_GS_InitComplete(*parameters);
+    if (!EventMgr::Instance()->QueueEvent(event)) delete event;
     delete parameters;
     GameTrace::Line(std::string("ready ") + pendingState->GetName());
     states.push_back(pendingState);

@@ -14,6 +14,7 @@
 
 class Camera;
 class GameState;
+class GameStateEventListener;
 class GameStateParameters;
 class WorkerThread;
 
@@ -75,6 +76,7 @@ private:
     bool popMarkedRequested = false;
     std::deque<Task> tasks;
     std::vector<GameState*> states;
+    GameStateEventListener* initCompleteListener = nullptr;
     WorkerThread* loader = nullptr;
     Delegate<void, void*>* initAsyncJob = nullptr;
     GameState* pendingState = nullptr;

@@ -20,6 +20,9 @@
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
 #include "game/GameStateStack.h"
+#include "game/events/EventMgr.h"
+#include "game/events/Evt_GS_InitComplete.h"
+#include "game/events/IEventListener.h"
 #include "platform/os/OSThread.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
@@ -83,6 +86,7 @@ protected:
                                                &FactoryRegister<GameState, RecB>::Clone);
         RenderEngine::Instance()->renderViews.push_back(&view);
         RenderEngine::Instance()->currentViewIndex = 0;
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);  // events left by earlier tests
         TakeLog();
     }
     void TearDown() override {
@@ -147,6 +151,20 @@ TEST_F(GameStateStackTest, ScriptedScreenSwitchFrameByFrame) {
               TakeLog());
     Frame();  // B joins frozen: only A runs
     EXPECT_EQ((std::vector<std::string>{"RecB PostInit", "RecA Update", "RecA Render"}), TakeLog());
+    // The script hears of it with a copy of B's name and parameters.
+    struct Heard : IEventListener {
+        bool HandleEvent(const IEvent& event) override {
+            const auto& e = static_cast<const Evt_GS_InitComplete&>(event);
+            names.push_back(std::string(e.GetParameters()->GetName().c_str()) + " " +
+                            e.GetParameters()->GetValueString("param").c_str());
+            return false;
+        }
+        std::vector<std::string> names;
+    } heard;
+    EventMgr::Instance()->RegisterListener(&heard, Evt_GS_InitComplete::ms_Type);
+    EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+    EventMgr::Instance()->UnRegisterListener(&heard, Evt_GS_InitComplete::ms_Type);
+    EXPECT_EQ((std::vector<std::string>{"RecA ", "RecB workout7"}), heard.names);
     ASSERT_EQ(2u, stack.GetStates().size());
     EXPECT_TRUE(stack.GetTop()->IsFrozen());
     Frame();  // still frozen until "PopOldStates"

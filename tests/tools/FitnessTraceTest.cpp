@@ -89,6 +89,16 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
         EXPECT_EQ(1, updates[frame]) << "frame " << frame;
     }
     EXPECT_EQ(size_t(lines[exit].frame - lines[complete].frame - 1), updates.size());
+    // The five pushes of the start-up chain are heard at the first event tick,
+    // right after the first script update.
+    const size_t firstUpdate = Find(lines, complete, "script update");
+    ASSERT_LT(firstUpdate + 5, lines.size());
+    for (size_t i = firstUpdate + 1; i <= firstUpdate + 5; ++i) {
+        EXPECT_EQ("event GameStateInitComplete", lines[i].text);
+    }
+    size_t events = 0;
+    for (const TraceLine& l : lines) events += l.text.rfind("event ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(5u, events);
     size_t initCount = 0;
     for (const TraceLine& l : lines) initCount += l.text.rfind("script initStateMachine", 0) == 0 ? 1 : 0;
     EXPECT_EQ(1u, initCount);
