@@ -26,6 +26,12 @@
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
+#include "game/console/DvdStatusMonitor.h"
+#include "game/console/ResetHandling.h"
+#include "game/console/WiiPointer.h"
+#include "game/screen/ScreenUtils.h"
+#include "platform/os/OSCache.h"
+#include "sound/Main.h"
 #include "game/events/EventMgr.h"
 #include "game/MasterSettings.h"
 #include "platform/os/OSThread.h"
@@ -93,14 +99,30 @@ const char* GameApplication::GetSettings() const { return masterSettings; }
 
 void GameApplication::Init(const HalcyrumApplication*) {
     dimmingAllowed = false;
-    // Locked cache, disc monitor, reset callback and the HOME button menu
-    // (waited for until ready) join here with their classes; so do the shared
-    // render targets and the USB camera.
+    LCEnable();
+    DvdStatusMonitor::Init();
+    ResetHandling::SetResetCallback(Delegate<void>(this, &GameApplication::OnResetEvent));
+    ResetHandling::Update();
+    homeButton = new HomeButton();
+    homeButton->isIconEnabled = false;
+    homeButton->isEnabled = false;
+    homeButton->SetEventCallback(Delegate<void, HomeButton::Event>(this, &GameApplication::OnHomeButtonEvent));
+    homeButton->SetTranslucent(false);
+    homeButton->LoadData(String("wii/Startup/Homebutton/HomeButton2"));
+    while (homeButton->state != HomeButton::STATE_READY) {
+        homeButton->Update(kRetrace);
+        DvdStatusMonitor::Update();
+    }
+    // The shared render targets and the USB camera join here with their classes.
     {
         WorkerThread startup(kStartupPriority, kStartupStackSize, 0, "Startup");
         Delegate<void, void*> job(this, &GameApplication::StartupAsync);
         startup.StartWork(&job, nullptr);
-        while (!startup.IsWorkDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+        while (!startup.IsWorkDone()) {
+            OSSleepTicks(OSMillisecondsToTicks(1));
+            homeButton->Update(kRetrace);
+            DvdStatusMonitor::Update();
+        }
     }
     {
         CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
@@ -116,6 +138,9 @@ void GameApplication::StartupAsync(void*) {
     gameEnvironment.Init();
     ScriptManager::Instance()->Init();
     gameEnvironment.SetupLuaPaths();
+    WiiPointer::Init();
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&DvdStatusMonitor::OnSoundStreamError);
     orthoCamera = new OrthogonalCamera();
     stack.SetDefaultCamera(orthoCamera);
     RenderEngine* engine = RenderEngine::Instance();
@@ -128,8 +153,14 @@ void GameApplication::StartupAsync(void*) {
     engine->renderViews[0] = renderView;
     immediateRenderer = new ImmediateRenderer();
     Renderer::activeRenderer = immediateRenderer;
+    ScreenUtils::Init();
+    ScreenUtils::viewPortWidth = static_cast<int>(back->GetWidth());
+    ScreenUtils::viewPortHeight = static_cast<int>(back->GetHeight());
+    ScreenUtils::refToViewX = float(ScreenUtils::REFERENCE_RESOLUTION_WIDTH) / float(back->GetWidth());
+    ScreenUtils::refToViewY = float(ScreenUtils::REFERENCE_RESOLUTION_HEIGHT) / float(back->GetHeight());
     loadingTexture = TextureManager::Instance()->LoadTexture(String("[CP]/Startup/LoadingAnimation.tga"),
                                                              TextureManager::MIPMAP_NONE);
+    loadingScreen.Init(loadingTexture);
 }
 
 void InitializeStartupData(const String& first, const String& second) {
@@ -183,6 +214,7 @@ void GameApplication::Exit() {
         const String path = FileSystem::Instance()->DecodePath(String("[PP]/datafiles/") + name + ".dat");
         DataFileSystem::Instance()->Close(path.c_str(), false);
     }
+    WiiPointer::Exit();
     FileSystem::Instance()->RemoveShortcut("[ZKPanelBG]");
     FileSystem::Instance()->RemoveShortcut("[ZKScripts]");
     FileSystem::Instance()->RemoveShortcut("[ZKVesk]");
@@ -206,8 +238,14 @@ void GameApplication::Exit() {
     CastManager::Instance()->Exit();
     ScriptManager::Instance()->Exit();
     gameEnvironment.Exit();
+    CSound::Main::Shutdown();
+    loadingScreen.Exit();
     if (loadingTexture != nullptr) loadingTexture->RemoveReference();
     loadingTexture = nullptr;
+    delete homeButton;
+    homeButton = nullptr;
+    DvdStatusMonitor::Exit();
+    LCDisable();
 }
 
 // A disc error resolved by the monitor asks for two more complete updates of
@@ -224,6 +262,7 @@ void GameApplication::Update(float timeStep) {
 }
 
 void GameApplication::UpdateOnce(float timeStep) {
+    homeButton->Update(timeStep);
     if (startupComplete) {
         FullUpdate(timeStep);
     } else {
@@ -231,8 +270,9 @@ void GameApplication::UpdateOnce(float timeStep) {
     }
 }
 
-// The disc monitor joins here when it lands; until then the disc never fails.
-bool GameApplication::DiscErrorResolved() { return false; }
+bool GameApplication::DiscErrorResolved() { return DvdStatusMonitor::Update(); }
+
+bool GameApplication::IsFinished() const { return finished || ResetHandling::HasExited(); }
 
 void GameApplication::FullUpdate(float timeStep) {
     fpsDisplay.Update(timeStep);
@@ -248,7 +288,9 @@ void GameApplication::FullUpdate(float timeStep) {
 void GameApplication::StrippedDownUpdate(float timeStep) {
     stack.Update(timeStep);
     stack.UpdateStates(timeStep);
+    WiiPointer::Update();
     orthoCamera->Update(timeStep);
+    loadingScreen.Update(timeStep);
     HandleStartupSequence();
 }
 
@@ -290,7 +332,12 @@ void GameApplication::FullPrePresent() {
     if (homeMenuOpen) ++homeMenuFrames;
 }
 
-void GameApplication::StrippedDownPrePresent() { stack.PrePresent(); }
+void GameApplication::StrippedDownPrePresent() {
+    stack.PrePresent();
+    RenderEngine::Instance()->PushCamera(orthoCamera);
+    loadingScreen.Render2d();
+    RenderEngine::Instance()->PopCamera();
+}
 
 bool GameApplication::IsInWorkoutState() const {
     const GameState* top = stack.GetTop();
@@ -311,20 +358,35 @@ void GameApplication::HandleStartupSequence() {
     const bool isFinished = top->IsFinished();
     const StartupInfo& info = ssInfos[row];
     const StartupInfo& next = ssInfos[row + 1];
+    loadingScreen.SetEnabled(info.flags[2] != 0);
+    homeButton->isIconEnabled = info.flags[0] != 0;
+    homeButton->isEnabled = info.flags[1] != 0;
     if (next.name == nullptr) {
         startupComplete = true;
+        CSound::Main::MusicStart();
+        loadingScreen.SetEnabled(false);
         dimmingAllowed = true;
         GameTrace::Line("startup-complete");
         return;
     }
-    (void)info;
     if (isFinished) {
         stack.Pop(top);
         stack.Push(new GameStateParameters(next.name));
+        loadingScreen.SetEnabled(info.flags[3] != 0);
     }
 }
 
-void GameApplication::EnableHbm(bool) {}
+void GameApplication::EnableHbm(bool on) {
+    if (homeButton != nullptr) homeButton->isEnabled = on;
+}
+
+// The HOME menu's sound, rumble and camera duties come with the console duties.
+void GameApplication::OnHomeButtonEvent(HomeButton::Event event) {
+    homeMenuOpen = event == HomeButton::EVENT_OPENED;
+    homeMenuFrames = 0;
+}
+
+void GameApplication::OnResetEvent() {}
 
 int GameMain(int argc, char** argv, HalcyrumUserApplication* (*decorate)(HalcyrumUserApplication*)) {
     static EnvironmentFacts facts;

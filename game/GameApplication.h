@@ -9,6 +9,8 @@
 #include "engine/frame/FpsDisplay.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "game/GameStateStack.h"
+#include "game/console/HomeButton.h"
+#include "game/screen/LoadingScreen.h"
 
 class HalcyrumApplication;
 class ImmediateRenderer;
@@ -40,7 +42,8 @@ public:
     void Update(float timeStep) override;
     void Render() const override;
     void PrePresent() override;
-    bool IsFinished() const override { return finished; }
+    // Also after a reset or power-off request ended the run.
+    bool IsFinished() const override;
     const char* GetProjectPath() const override { return projectPath.c_str(); }
     const char* GetShaderPath() const override { return shaderPath.c_str(); }
     const char* GetSettings() const override;
@@ -58,6 +61,9 @@ public:
     void HandleStartupSequence();
     // The HOME button menu's isEnabled.
     void EnableHbm(bool on);
+    // The HOME button menu's and the reset service's callbacks.
+    void OnHomeButtonEvent(HomeButton::Event event);
+    void OnResetEvent();
 
     void FullUpdate(float timeStep);
     void StrippedDownUpdate(float timeStep);
@@ -70,6 +76,8 @@ public:
 
     void SetGamePaused(bool paused) { gamePaused = paused; }
     bool IsStartupComplete() const { return startupComplete; }
+    const LoadingScreen& GetLoadingScreen() const { return loadingScreen; }
+    const HomeButton* GetHomeButton() const { return homeButton; }
     GameStateStack& GetStack() { return stack; }
     Script* GetStateMachineScript() const { return stateMachineScript; }
 
@@ -85,6 +93,7 @@ private:
     String shaderPath;
     bool finished = false;
     bool startupComplete = false;
+    LoadingScreen loadingScreen;
     GameStateStack stack;
     bool gamePaused = false;
     ImmediateRenderer* immediateRenderer = nullptr;
@@ -94,6 +103,7 @@ private:
     FpsDisplay fpsDisplay{0.25f};
     Script* stateMachineScript = nullptr;
     Mutex mutex;
+    HomeButton* homeButton = nullptr;
     bool dimmingAllowed = false;
     bool homeMenuOpen = false;
     bool soundWasMuted = false;
