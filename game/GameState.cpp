@@ -8,6 +8,7 @@
 #include "engine/render/PerspectiveCamera.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
+#include "game/screen/ScreenUtils.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ void GameState::PostExit() {
     HeapManager::Purge();
 }
 
-// The screen-layout values (ScreenUtils) follow the rectangle once that
-// helper lands; until then only the camera and the rectangle change.
 void GameState::SetLetterboxing(bool on) {
     letterboxing = on;
     if (on) {
@@ -63,8 +62,19 @@ void GameState::SetLetterboxing(bool on) {
             camera3d->aspectRatio = kWide;
         }
         letterboxRect = CalcLetterbox();
-    } else if (camera3d != nullptr) {
-        camera3d->aspectRatio = OutputAspect();
+        ScreenUtils::letterBoxWidth = letterboxRect.width;
+        ScreenUtils::letterBoxHeight = letterboxRect.height;
+        // Before the view's size is known the ratios stay as they are (no infinity).
+        if (ScreenUtils::viewPortWidth > 0 && ScreenUtils::viewPortHeight > 0) {
+            ScreenUtils::viewToLetterBoxX = float(letterboxRect.width) / float(ScreenUtils::viewPortWidth);
+            ScreenUtils::viewToLetterBoxY = float(letterboxRect.height) / float(ScreenUtils::viewPortHeight);
+        }
+    } else {
+        if (camera3d != nullptr) camera3d->aspectRatio = OutputAspect();
+        ScreenUtils::letterBoxWidth = ScreenUtils::viewPortWidth;
+        ScreenUtils::letterBoxHeight = ScreenUtils::viewPortHeight;
+        ScreenUtils::viewToLetterBoxX = 1.0f;
+        ScreenUtils::viewToLetterBoxY = 1.0f;
     }
 }
 

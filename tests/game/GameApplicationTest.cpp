@@ -3,6 +3,7 @@
 // the full frame, and the queries on the top state.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/frame/HalcyrumApplication.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
+#include "game/GameTrace.h"
+#include "game/console/DvdStatusMonitor.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -72,6 +75,33 @@ TEST_F(GameApplicationTest, StartUpChainReachesTheMainMenuThenRunsTheFullFrame) 
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_EQ("MainMenuState", TopName());  // the main menu never finishes
     EXPECT_EQ(1u, g_pGameApp->GetStack().GetStates().size());
+}
+
+// Passes of the full frame counted by the script calls in the trace.
+TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
+    for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
+        Frame();
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    const std::string path = ::testing::TempDir() + "game_application_trace.txt";
+    struct Row {
+        int errors;
+        int passes;
+    };
+    // 1: one pass finds it, two more follow. 3: each of the first three
+    // passes finds one and adds two: 1 + 2 + 2 + 2.
+    for (const Row& row : {Row{0, 1}, Row{1, 3}, Row{3, 7}}) {
+        ASSERT_TRUE(GameTrace::Open(path.c_str()));
+        DvdStatusMonitor::HostReportResolvedErrors(row.errors);
+        g_pGameApp->Update(1.0f / 60.0f);
+        GameTrace::Close();
+        std::ifstream in(path);
+        std::string line;
+        int updates = 0;
+        while (std::getline(in, line)) updates += line.find(" script update") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(row.passes, updates) << row.errors << " errors";
+    }
 }
 
 TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn) {
