@@ -26,6 +26,9 @@
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
+#include "game/Global.h"
+#include "platform/sc/SC.h"
+#include "workout/loca/LocaDB.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "game/console/ResetHandling.h"
 #include "game/console/WiiPointer.h"
@@ -161,6 +164,37 @@ void GameApplication::StartupAsync(void*) {
     loadingTexture = TextureManager::Instance()->LoadTexture(String("[CP]/Startup/LoadingAnimation.tga"),
                                                              TextureManager::MIPMAP_NONE);
     loadingScreen.Init(loadingTexture);
+}
+
+String GetSystemLanguage() {
+    while (SCCheckStatus() != 0) {
+    }
+    const u8 language = SCGetLanguage();
+    switch (Global::GAME_REGION) {
+    case 0:
+        switch (language) {
+        case 2: return String("German");
+        case 3: return String("French");
+        case 4: return String("Spanish");
+        case 5: return String("Italian");
+        default: return String("English");
+        }
+    case 1:
+        if (language == 3) return String("French");
+        if (language == 4) return String("Spanish");
+        return String("English");
+    case 2:
+        return String("Japanese");
+    default:
+        return String("English");
+    }
+}
+
+void InitializeLocaDb() {
+    LocaDB* loca = LocaDB::Instance();
+    loca->Exit();
+    loca->Init();
+    loca->SetLanguageToUse(GetSystemLanguage());
 }
 
 void InitializeStartupData(const String& first, const String& second) {

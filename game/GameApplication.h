@@ -116,6 +116,12 @@ private:
 extern GameApplication* g_pGameApp;
 extern GameStateStack* g_pGameStack;
 
+// The localisation language for the console's language and the disc's region
+// (waits until the console settings are readable).
+String GetSystemLanguage();
+// Restarts the localisation database in the console's language.
+void InitializeLocaDb();
+
 // Mounts the data archives, then runs InitAsync of g_pGameApp.
 void InitializeStartupData(const String& first, const String& second);
 

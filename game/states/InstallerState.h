@@ -6,6 +6,6 @@ class InstallerState : public StandInState {
 public:
     const char* GetName() const override { return "InstallerState"; }
     // "[GCP]" becomes "[CP]"; the localisation database restarts in the
-    // console's language once the application lands.
+    // console's language.
     void InitAsync(GameStateParameters* parameters) override;
 };

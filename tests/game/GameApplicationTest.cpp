@@ -13,6 +13,7 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameTrace.h"
+#include "game/Global.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSThread.h"
@@ -111,6 +112,33 @@ TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn)
     EXPECT_FALSE(g_pGameApp->IsFinished());
     g_pGameApp->SetFinished();
     EXPECT_TRUE(g_pGameApp->IsFinished());
+}
+
+}  // namespace
+
+namespace {
+
+// Region (0 Europe, 1 America, 2 Japan, 3 unknown) and console language.
+TEST(GameLanguageTest, LanguageByRegionAndConsoleLanguage) {
+    struct Row {
+        int region;
+        int language;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, 2, "German"},  {0, 3, "French"},   {0, 4, "Spanish"},  {0, 5, "Italian"}, {0, 1, "English"},
+        {0, 6, "English"}, {0, 0, "English"},  {1, 3, "French"},   {1, 4, "Spanish"}, {1, 2, "English"},
+        {2, 1, "Japanese"}, {2, 3, "Japanese"}, {3, 3, "English"},
+    };
+    const int savedRegion = Global::GAME_REGION;
+    const int savedLanguage = HostGetOptions().language;
+    for (const Row& r : rows) {
+        Global::GAME_REGION = r.region;
+        HostGetOptions().language = r.language;
+        EXPECT_STREQ(r.expected, GetSystemLanguage().c_str()) << r.region << "/" << r.language;
+    }
+    Global::GAME_REGION = savedRegion;
+    HostGetOptions().language = savedLanguage;
 }
 
 }  // namespace
