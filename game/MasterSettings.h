@@ -1,4 +1,6 @@
 #pragma once
-// The settings document built into the program: game/settings/MasterSettings.xml,
-// embedded at build time (game/CMakeLists.txt), NUL-terminated.
+// The settings document built into the program: one line of XML without
+// whitespace between elements (game/settings/MasterSettings.xml, embedded at
+// build time by game/CMakeLists.txt), NUL-terminated. Only the Wii back buffer
+// is read on this platform.
 extern const char masterSettings[];

@@ -13,6 +13,7 @@ struct HostOptions {
     std::string dumpFramesDir;  // write every presented frame as PNG; empty = off
     std::string dataDir;        // disc root (host path)
     std::string nandDir;        // flash folder (host path)
+    std::string traceFile;      // the run's trace "FRAME THREAD TEXT" (host path); empty = off
     int language = -1;          // system language code; -1 = console default
     HostTvFormat tv = HostTvFormat::Ntsc;
 };

@@ -49,6 +49,16 @@ std::string HostRead(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+TEST(DemoDiscTest, SettingsTextIsTheShippedSingleLine) {
+    EXPECT_STREQ(
+        "<Config><Halcyrum><Windows><BackBuffer width=\"1280\" height=\"720\" refreshRate=\"60\" "
+        "fullScreen=\"false\" vSync=\"true\" format=\"R8G8B8A8\" antiAliasing=\"none\"/></Windows><Ps3>"
+        "<BackBuffer width=\"1280\" height=\"720\" vSync=\"true\" format=\"X8R8G8B8\" antiAliasing=\"none\"/>"
+        "</Ps3><Wii><BackBuffer width=\"640\" height=\"480\" vSync=\"true\" format=\"R8G8B8\" "
+        "antiAliasing=\"none\"/></Wii></Halcyrum><Common><GameState name=\"StartupState\"/></Common></Config>",
+        masterSettings);
+}
+
 TEST(DemoDiscTest, SettingsBuiltIntoTheProgramHoldTheKeysTheFrameReads) {
     EXPECT_EQ(masterSettings, BringUpApplication(0).GetSettings());
     Settings* settings = Settings::Instance();

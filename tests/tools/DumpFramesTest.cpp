@@ -1,4 +1,4 @@
-// bin/fitness --dump-frames writes one PNG per presented frame: the black
+// bin/bringup --dump-frames writes one PNG per presented frame: the black
 // start-up frame, then one per frame of the loop (the first of them shows what
 // was drawn before any frame ran: nothing), then the bring-up scene on the
 // demo disc the build writes.
@@ -89,7 +89,7 @@ const Rgb kArchiveCrate = Of(demopictures::kCrateArchive), kLooseCrate = Of(demo
 constexpr Rgb kMagenta{255, 0, 255};
 
 std::string Fitness(const std::string& arguments) {
-    return "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) + "/bin/fitness " + arguments;
+    return "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) + "/bin/bringup " + arguments;
 }
 
 int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
@@ -105,7 +105,7 @@ TEST(DumpFramesTest, PicturesHaveTheTvFormatsSize) {
         const std::filesystem::path dir = tooltest::WorkFolder(std::string("fitness_dump_size_") + c.tv);
         std::filesystem::remove_all(dir);
         const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
-                                "/bin/fitness --headless --frames 5 --tv " + c.tv + " --dump-frames " + dir.string() +
+                                "/bin/bringup --headless --frames 5 --tv " + c.tv + " --dump-frames " + dir.string() +
                                 " >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(cmd.c_str())) << c.tv;
         for (int i = 0; i <= 5; ++i) {
@@ -125,7 +125,7 @@ TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
-                            "/bin/fitness --headless --frames 3 --dump-frames " + dir.string() + " >/dev/null 2>&1";
+                            "/bin/bringup --headless --frames 3 --dump-frames " + dir.string() + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(cmd.c_str()));
     for (const char* name : {"frame_00002.png", "frame_00003.png"}) {
         const std::filesystem::path p = dir / name;

@@ -18,7 +18,7 @@ bool Parse(std::vector<const char*> args, std::string& error) {
 TEST(HostOptionsTest, EveryOptionIsRead) {
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--frames", "3", "--dump-frames", "/tmp/f", "--data", "disc", "--nand",
-                       "/tmp/n", "--language", "2", "--tv", "eurgb60", "--help", "--version"},
+                       "/tmp/n", "--language", "2", "--tv", "eurgb60", "--help", "--version", "--trace", "t.txt"},
                       error))
         << error;
     const HostOptions& o = HostGetOptions();
@@ -29,6 +29,7 @@ TEST(HostOptionsTest, EveryOptionIsRead) {
     EXPECT_EQ("/tmp/f", o.dumpFramesDir);
     EXPECT_EQ("disc", o.dataDir);
     EXPECT_EQ("/tmp/n", o.nandDir);
+    EXPECT_EQ("t.txt", o.traceFile);
     EXPECT_EQ(2, o.language);
     EXPECT_EQ(HostTvFormat::Eurgb60, o.tv);
 }
@@ -60,6 +61,7 @@ TEST(HostOptionsTest, BadInputIsRefusedAndKeepsPreviousOptions) {
         {"--frames"},          {"--frames", "-1"},    {"--frames", "3x"},  {"--frames", ""},
         {"--frames", "99999999999999999999"},         {"--tv", "secam"},   {"--tv"},
         {"--language", "abc"}, {"--language", "256"}, {"--data", ""},      {"--nand"},
+        {"--trace"},           {"--trace", ""},
         {"--bogus"},           {"positional"},
     };
     for (const auto& args : bad) {
@@ -73,7 +75,7 @@ TEST(HostOptionsTest, BadInputIsRefusedAndKeepsPreviousOptions) {
 TEST(HostOptionsTest, UsageNamesEveryOption) {
     std::string usage = HostUsageText();
     for (const char* option : {"--help", "--version", "--headless", "--frames", "--dump-frames", "--data", "--nand",
-                               "--language", "--tv"}) {
+                               "--language", "--tv", "--trace"}) {
         EXPECT_NE(std::string::npos, usage.find(option)) << option;
     }
 }

@@ -1,0 +1,131 @@
+#pragma once
+// The game's user application of the engine frame: the start-up before the
+// first frame (Init with its "Startup" worker), the game data loaded on the
+// stack's "Loader" thread while the start-up screens run, the two kinds of
+// frame (stripped down until the main menu is reached, full afterwards), the
+// start-up chain of states and the shutdown. One instance, g_pGameApp.
+#include "base/core/String.h"
+#include "base/threads/Mutex.h"
+#include "engine/frame/FpsDisplay.h"
+#include "engine/frame/HalcyrumUserApplication.h"
+#include "game/GameStateStack.h"
+#include "game/console/HomeButton.h"
+#include "game/screen/LoadingScreen.h"
+
+class HalcyrumApplication;
+class ImmediateRenderer;
+class OrthogonalCamera;
+class RenderView;
+class Script;
+class TextureImpl;
+class ViewPort;
+template <class Impl>
+class TextureBase;
+
+class GameApplication : public HalcyrumUserApplication {
+public:
+    // One row of the start-up chain: name (null ends the table), its length
+    // with the terminator, then the flags HOME icon, HOME menu, indicator while
+    // on top, indicator while the next state loads.
+    struct StartupInfo {
+        const char* name;
+        unsigned length;
+        unsigned char flags[4];
+    };
+    static const StartupInfo ssInfos[6];
+
+    GameApplication();
+    ~GameApplication() override;
+
+    void Init(const HalcyrumApplication* application) override;
+    void Exit() override;
+    void Update(float timeStep) override;
+    void Render() const override;
+    void PrePresent() override;
+    // Also after a reset or power-off request ended the run.
+    bool IsFinished() const override;
+    const char* GetProjectPath() const override { return projectPath.c_str(); }
+    const char* GetShaderPath() const override { return shaderPath.c_str(); }
+    const char* GetSettings() const override;
+    void SetFinished() override { finished = true; }
+
+    // The Startup worker's job.
+    void StartupAsync(void* unused);
+    // The game's managers and the state-machine script; from
+    // InitializeStartupData only, holding mutex throughout.
+    void InitAsync(const String& first, const String& second);
+    // Sets g_pGameStack and loads the state-machine script.
+    void RegisterCallbackFunctions();
+
+    // One step of the start-up chain (stripped-down frame).
+    void HandleStartupSequence();
+    // The HOME button menu's isEnabled.
+    void EnableHbm(bool on);
+    // The HOME button menu's and the reset service's callbacks.
+    void OnHomeButtonEvent(HomeButton::Event event);
+    void OnResetEvent();
+
+    void FullUpdate(float timeStep);
+    void StrippedDownUpdate(float timeStep);
+    void FullRender() const;
+    void StrippedDownRender() const;
+    void FullPrePresent();
+    void StrippedDownPrePresent();
+    void RenderClearBackground() const;
+    bool IsInWorkoutState() const;
+
+    void SetGamePaused(bool paused) { gamePaused = paused; }
+    bool IsStartupComplete() const { return startupComplete; }
+    const LoadingScreen& GetLoadingScreen() const { return loadingScreen; }
+    const HomeButton* GetHomeButton() const { return homeButton; }
+    GameStateStack& GetStack() { return stack; }
+    Script* GetStateMachineScript() const { return stateMachineScript; }
+
+private:
+    // One complete update: the full or the stripped-down frame work.
+    void UpdateOnce(float timeStep);
+    // True when the disc monitor found an error and waited until it was gone.
+    bool DiscErrorResolved();
+    // Calls a function of the state-machine script under the call lock.
+    void CallScript(const char* function, const char* first = nullptr, const char* second = nullptr);
+
+    String projectPath;
+    String shaderPath;
+    bool finished = false;
+    bool startupComplete = false;
+    LoadingScreen loadingScreen;
+    GameStateStack stack;
+    bool gamePaused = false;
+    ImmediateRenderer* immediateRenderer = nullptr;
+    RenderView* renderView = nullptr;
+    ViewPort* viewPort = nullptr;
+    OrthogonalCamera* orthoCamera = nullptr;
+    FpsDisplay fpsDisplay{0.25f};
+    Script* stateMachineScript = nullptr;
+    Mutex mutex;
+    HomeButton* homeButton = nullptr;
+    bool dimmingAllowed = false;
+    bool homeMenuOpen = false;
+    bool soundWasMuted = false;
+    bool controllerConnected = false;
+    unsigned homeMenuFrames = 0;
+    TextureBase<TextureImpl>* loadingTexture = nullptr;
+    bool showDateLotMessage = false;
+};
+
+extern GameApplication* g_pGameApp;
+extern GameStateStack* g_pGameStack;
+
+// The localisation language for the console's language and the disc's region
+// (waits until the console settings are readable).
+String GetSystemLanguage();
+// Restarts the localisation database in the console's language.
+void InitializeLocaDb();
+
+// Mounts the data archives, then runs InitAsync of g_pGameApp.
+void InitializeStartupData(const String& first, const String& second);
+
+// The program: the application inside the engine frame until the frame loop
+// ends. decorate, when set, wraps the application the frame drives (the host
+// uses it to end the run after a number of frames); its result is deleted.
+int GameMain(int argc, char** argv, HalcyrumUserApplication* (*decorate)(HalcyrumUserApplication*) = nullptr);

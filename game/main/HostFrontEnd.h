@@ -1,0 +1,14 @@
+#pragma once
+// The host's side of both programs (fitness, bringup): the command line, the
+// window or headless run, the trace file, and the frame limit (--frames): after
+// the Nth presented frame the host asks the application to finish.
+class HalcyrumUserApplication;
+
+// Parses the options and prepares the host; returns -1 to go on, else the exit
+// status (--help, --version, bad options).
+int HostFrontEndStart(int argc, char** argv, const char* program);
+// The application the frame drives: user itself, or a wrapper ending the run
+// after --frames presented frames and counting frames for the trace.
+HalcyrumUserApplication* HostFrontEndWrap(HalcyrumUserApplication* user);
+// Closes the window and the trace.
+void HostFrontEndFinish();

@@ -1,0 +1,5 @@
+#include "game/states/DlcTestState.h"
+
+#include "base/core/VortaneAutoRegister.h"
+
+VORTANE_AUTO_REGISTER(GameState, DlcTestState)

@@ -1,0 +1,5 @@
+#include "game/states/TestState.h"
+
+#include "base/core/VortaneAutoRegister.h"
+
+VORTANE_AUTO_REGISTER(GameState, TestState)

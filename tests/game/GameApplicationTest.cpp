@@ -1,0 +1,144 @@
+// The game application inside the engine frame on the demo disc, stepped frame
+// by frame: the start-up chain of states, the switch from the stripped-down to
+// the full frame, and the queries on the top state.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/threads/CriticalSection.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "game/GameApplication.h"
+#include "game/GameState.h"
+#include "game/GameTrace.h"
+#include "game/Global.h"
+#include "game/console/DvdStatusMonitor.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
+
+namespace {
+
+class GameApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* args[] = {"fitness", "--headless"};
+        std::string error;
+        ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        OSSetVirtualTime(true);
+        g_pGameApp = new GameApplication();
+        frame = new HalcyrumApplication(2, args, g_pGameApp);
+    }
+    void TearDown() override {
+        delete frame;
+        delete g_pGameApp;
+        g_pGameApp = nullptr;
+        OSSetVirtualTime(false);
+    }
+
+    // One frame as the engine frame runs it.
+    void Frame() {
+        g_pGameApp->Update(1.0f / 60.0f);
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        g_pGameApp->PrePresent();
+        g_pGameApp->Render();
+        lock.Unlock();
+    }
+    std::string TopName() const {
+        const GameState* top = g_pGameApp->GetStack().GetTop();
+        return top != nullptr ? top->GetName() : "";
+    }
+
+    HalcyrumApplication* frame = nullptr;
+};
+
+TEST_F(GameApplicationTest, StartUpChainReachesTheMainMenuThenRunsTheFullFrame) {
+    EXPECT_EQ("", TopName());  // the first state is queued, created at the first update
+    std::vector<std::string> tops;
+    int frames = 0;
+    while (!g_pGameApp->IsStartupComplete() && frames < 2000) {
+        Frame();
+        ++frames;
+        const std::string top = TopName();
+        if (!top.empty() && (tops.empty() || tops.back() != top)) tops.push_back(top);
+        if (top.empty()) OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
+    }
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    EXPECT_EQ((std::vector<std::string>{"StartupState", "InstallerState", "LogoState", "ApplicationLoaderState",
+                                        "MainMenuState"}),
+              tops);
+    EXPECT_EQ(&g_pGameApp->GetStack(), g_pGameStack);
+    ASSERT_NE(nullptr, g_pGameApp->GetStateMachineScript());  // read from datafiles/definitions.dat
+    EXPECT_FALSE(g_pGameApp->IsInWorkoutState());
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ("MainMenuState", TopName());  // the main menu never finishes
+    EXPECT_EQ(1u, g_pGameApp->GetStack().GetStates().size());
+}
+
+// Passes of the full frame counted by the script calls in the trace.
+TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
+    for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
+        Frame();
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    const std::string path = ::testing::TempDir() + "game_application_trace.txt";
+    struct Row {
+        int errors;
+        int passes;
+    };
+    // 1: one pass finds it, two more follow. 3: each of the first three
+    // passes finds one and adds two: 1 + 2 + 2 + 2.
+    for (const Row& row : {Row{0, 1}, Row{1, 3}, Row{3, 7}}) {
+        ASSERT_TRUE(GameTrace::Open(path.c_str()));
+        DvdStatusMonitor::HostReportResolvedErrors(row.errors);
+        g_pGameApp->Update(1.0f / 60.0f);
+        GameTrace::Close();
+        std::ifstream in(path);
+        std::string line;
+        int updates = 0;
+        while (std::getline(in, line)) updates += line.find(" script update") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(row.passes, updates) << row.errors << " errors";
+    }
+}
+
+TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn) {
+    EXPECT_STREQ(g_pGameApp->GetProjectPath(), g_pGameApp->GetShaderPath());
+    EXPECT_STREQ("/", g_pGameApp->GetProjectPath());
+    EXPECT_EQ(0, std::string(g_pGameApp->GetSettings()).rfind("<Config><Halcyrum>", 0));
+    EXPECT_FALSE(g_pGameApp->IsFinished());
+    g_pGameApp->SetFinished();
+    EXPECT_TRUE(g_pGameApp->IsFinished());
+}
+
+}  // namespace
+
+namespace {
+
+// Region (0 Europe, 1 America, 2 Japan, 3 unknown) and console language.
+TEST(GameLanguageTest, LanguageByRegionAndConsoleLanguage) {
+    struct Row {
+        int region;
+        int language;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, 2, "German"},  {0, 3, "French"},   {0, 4, "Spanish"},  {0, 5, "Italian"}, {0, 1, "English"},
+        {0, 6, "English"}, {0, 0, "English"},  {1, 3, "French"},   {1, 4, "Spanish"}, {1, 2, "English"},
+        {2, 1, "Japanese"}, {2, 3, "Japanese"}, {3, 3, "English"},
+    };
+    const int savedRegion = Global::GAME_REGION;
+    const int savedLanguage = HostGetOptions().language;
+    for (const Row& r : rows) {
+        Global::GAME_REGION = r.region;
+        HostGetOptions().language = r.language;
+        EXPECT_STREQ(r.expected, GetSystemLanguage().c_str()) << r.region << "/" << r.language;
+    }
+    Global::GAME_REGION = savedRegion;
+    HostGetOptions().language = savedLanguage;
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+// The state stack frame by frame: task order, InitAsync on the "Loader"
+// thread, a screen switch with marks and frozen pushes, pop then push, Clear
+// while a state loads, and the factory's registered names.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/core/VortaneAutoRegister.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/OutputDevice.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/PerspectiveCamera.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/RenderView.h"
+#include "game/ApplicationLoaderState.h"
+#include "game/GameState.h"
+#include "game/GameStateParameters.h"
+#include "game/GameStateStack.h"
+#include "game/events/EventMgr.h"
+#include "game/events/Evt_GS_InitComplete.h"
+#include "game/events/IEventListener.h"
+#include "platform/os/OSThread.h"
+#include "tests/engine/device/DeviceTestSupport.h"
+
+namespace {
+
+std::mutex logLock;
+std::vector<std::string> callLog;
+std::atomic<bool> holdLoader{false};
+std::atomic<bool> inAsync{false};
+
+void Record(const std::string& line) {
+    std::lock_guard<std::mutex> lock(logLock);
+    callLog.push_back(line);
+}
+
+std::vector<std::string> TakeLog() {
+    std::lock_guard<std::mutex> lock(logLock);
+    std::vector<std::string> taken;
+    taken.swap(callLog);
+    return taken;
+}
+
+// Records every call as "NAME call"; InitAsync also names its thread and,
+// while holdLoader is set, keeps the Loader busy.
+template <const char* Name>
+class RecordingState : public GameState {
+public:
+    ~RecordingState() override { Record(std::string(Name) + " deleted"); }
+    const char* GetName() const override { return Name; }
+    void Init(GameStateParameters* p) override {
+        Record(std::string(Name) + " Init param=" + p->GetValueString("PARAM").c_str());
+    }
+    void InitAsync(GameStateParameters*) override {
+        const char* thread = OSGetThreadName(OSGetCurrentThread());
+        inAsync = true;
+        while (holdLoader) OSSleepTicks(OSMillisecondsToTicks(1));
+        inAsync = false;
+        Record(std::string(Name) + " InitAsync on " + (thread != nullptr ? thread : "?"));
+    }
+    void PostInit(GameStateParameters*) override { Record(std::string(Name) + " PostInit"); }
+    void Exit() override { Record(std::string(Name) + " Exit"); }
+    void Update(float dt) override {
+        GameState::Update(dt);
+        Record(std::string(Name) + " Update");
+    }
+    void Render() const override { Record(std::string(Name) + " Render"); }
+};
+
+char kRecA[] = "RecA";
+char kRecB[] = "RecB";
+using RecA = RecordingState<kRecA>;
+using RecB = RecordingState<kRecB>;
+
+class GameStateStackTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        GameStateFactory::Instance()->Register(String("RecA"), &FactoryRegister<GameState, RecA>::CreateInstance,
+                                               &FactoryRegister<GameState, RecA>::Clone);
+        GameStateFactory::Instance()->Register(String("RecB"), &FactoryRegister<GameState, RecB>::CreateInstance,
+                                               &FactoryRegister<GameState, RecB>::Clone);
+        RenderEngine::Instance()->renderViews.push_back(&view);
+        RenderEngine::Instance()->currentViewIndex = 0;
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);  // events left by earlier tests
+        TakeLog();
+    }
+    void TearDown() override {
+        holdLoader = false;
+        stack.Clear();
+        RenderEngine::Instance()->renderViews.clear();
+        DeviceTest::TearDown();
+    }
+
+    // One frame as the application runs it: stack update, then the states.
+    void Frame() {
+        stack.Update(1.0f / 60.0f);
+        stack.UpdateStates(1.0f / 60.0f);
+        stack.Render();
+    }
+    void WaitForLoader() {
+        while (!stack.IsLoaderIdle()) OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+
+    RenderView view;
+    GameStateStack stack;
+};
+
+TEST_F(GameStateStackTest, PushRunsInitOnMainThenInitAsyncOnLoaderThenJoins) {
+    stack.Push(new GameStateParameters("RecA"));
+    holdLoader = true;
+    Frame();  // creation starts: Init, InitAsync handed to the Loader
+    while (!inAsync) OSSleepTicks(OSMillisecondsToTicks(1));
+    EXPECT_EQ(std::vector<std::string>{"RecA Init param="}, TakeLog());
+    EXPECT_NE(nullptr, stack.GetPendingState());
+    EXPECT_TRUE(stack.GetStates().empty());
+    Frame();  // the Loader still works: nothing joins, nothing runs
+    EXPECT_TRUE(TakeLog().empty());
+    holdLoader = false;
+    WaitForLoader();
+    Frame();  // PostInit, joins, and is run in the same frame
+    EXPECT_EQ((std::vector<std::string>{"RecA InitAsync on Loader", "RecA PostInit", "RecA Update", "RecA Render"}),
+              TakeLog());
+    ASSERT_EQ(1u, stack.GetStates().size());
+    EXPECT_EQ(nullptr, stack.GetPendingState());
+    GameState* a = stack.GetTop();
+    EXPECT_EQ(a->GetCamera3d(), view.camera3D);
+    EXPECT_EQ(a->GetCamera2d(), view.camera2D);
+    EXPECT_TRUE(a->IsLetterboxing());
+    EXPECT_EQ(a, static_cast<GameState*>(stack.GetTop()));
+}
+
+TEST_F(GameStateStackTest, ScriptedScreenSwitchFrameByFrame) {
+    stack.Push(new GameStateParameters("RecA"));
+    Frame();
+    WaitForLoader();
+    Frame();
+    GameState* a = stack.GetTop();
+    TakeLog();
+
+    // "PrepareState": A marked, B pushed frozen with its parameter.
+    stack.LuaPrepareState(String("RecB"), "workout7");
+    Frame();
+    WaitForLoader();
+    EXPECT_EQ((std::vector<std::string>{"RecB Init param=workout7", "RecA Update", "RecA Render",
+                                        "RecB InitAsync on Loader"}),
+              TakeLog());
+    Frame();  // B joins frozen: only A runs
+    EXPECT_EQ((std::vector<std::string>{"RecB PostInit", "RecA Update", "RecA Render"}), TakeLog());
+    // The script hears of it with a copy of B's name and parameters.
+    struct Heard : IEventListener {
+        bool HandleEvent(const IEvent& event) override {
+            const auto& e = static_cast<const Evt_GS_InitComplete&>(event);
+            names.push_back(std::string(e.GetParameters()->GetName().c_str()) + " " +
+                            e.GetParameters()->GetValueString("param").c_str());
+            return false;
+        }
+        std::vector<std::string> names;
+    } heard;
+    EventMgr::Instance()->RegisterListener(&heard, Evt_GS_InitComplete::ms_Type);
+    EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+    EventMgr::Instance()->UnRegisterListener(&heard, Evt_GS_InitComplete::ms_Type);
+    EXPECT_EQ((std::vector<std::string>{"RecA ", "RecB workout7"}), heard.names);
+    ASSERT_EQ(2u, stack.GetStates().size());
+    EXPECT_TRUE(stack.GetTop()->IsFrozen());
+    Frame();  // still frozen until "PopOldStates"
+    EXPECT_EQ((std::vector<std::string>{"RecA Update", "RecA Render"}), TakeLog());
+
+    // "PopOldStates": everything unfrozen, both run together for one frame.
+    stack.LuaDoPopMarkedStates();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"RecA Update", "RecB Update", "RecA Render", "RecB Render"}), TakeLog());
+    EXPECT_EQ(2u, stack.GetStates().size());
+    Frame();  // the marked A is popped at the following update
+    EXPECT_EQ((std::vector<std::string>{"RecA Exit", "RecA deleted", "RecB Update", "RecB Render"}), TakeLog());
+    ASSERT_EQ(1u, stack.GetStates().size());
+    EXPECT_NE(a, stack.GetTop());
+    EXPECT_EQ(stack.GetTop()->GetCamera2d(), view.camera2D);
+}
+
+TEST_F(GameStateStackTest, PopOldStatesWithoutMarksOnlyUnfreezes) {
+    stack.LuaPrepareState(String("RecA"), nullptr);
+    Frame();
+    WaitForLoader();
+    Frame();
+    ASSERT_TRUE(stack.GetTop()->IsFrozen());
+    TakeLog();
+    stack.LuaDoPopMarkedStates();
+    Frame();
+    Frame();
+    EXPECT_EQ(1u, stack.GetStates().size());
+    EXPECT_FALSE(stack.GetTop()->IsFrozen());
+    EXPECT_EQ((std::vector<std::string>{"RecA Update", "RecA Render", "RecA Update", "RecA Render"}), TakeLog());
+}
+
+TEST_F(GameStateStackTest, PopThenPushLeavesTheStackEmptyWhileLoading) {
+    OrthogonalCamera fallback;
+    stack.SetDefaultCamera(&fallback);
+    stack.Push(new GameStateParameters("RecA"));
+    Frame();
+    WaitForLoader();
+    Frame();
+    TakeLog();
+
+    holdLoader = true;
+    stack.Pop(stack.GetTop());
+    stack.Push(new GameStateParameters("RecB"));
+    Frame();  // A exits in the same update in which B's creation starts
+    EXPECT_EQ((std::vector<std::string>{"RecA Exit", "RecA deleted", "RecB Init param="}), TakeLog());
+    EXPECT_TRUE(stack.GetStates().empty());
+    // Empty stack: no 3D camera, the default 2D camera. B's PreInit set its own
+    // cameras into the view, the pop before it reset them.
+    Frame();
+    EXPECT_TRUE(TakeLog().empty());
+    holdLoader = false;
+    WaitForLoader();
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"RecB InitAsync on Loader", "RecB PostInit", "RecB Update", "RecB Render"}),
+              TakeLog());
+}
+
+TEST_F(GameStateStackTest, EmptyStackInstallsTheDefaultCamera) {
+    OrthogonalCamera fallback;
+    stack.SetDefaultCamera(&fallback);
+    PerspectiveCamera stale;
+    view.camera3D = &stale;
+    stack.SetStateCameras(nullptr);
+    EXPECT_EQ(nullptr, view.camera3D);
+    EXPECT_EQ(&fallback, view.camera2D);
+}
+
+TEST_F(GameStateStackTest, ClearWhileLoadingWaitsThenExitsThePendingState) {
+    stack.Push(new GameStateParameters("RecA"));
+    Frame();
+    WaitForLoader();
+    Frame();
+    stack.Push(new GameStateParameters("RecB"));
+    stack.Push(new GameStateParameters("RecA"));  // queued behind B: its parameters are freed
+    holdLoader = true;
+    Frame();
+    while (!inAsync) OSSleepTicks(OSMillisecondsToTicks(1));
+    TakeLog();
+    std::thread release([] {
+        OSSleepTicks(OSMillisecondsToTicks(30));
+        holdLoader = false;
+    });
+    stack.Clear();  // must not delete B while its InitAsync runs
+    release.join();
+    EXPECT_EQ((std::vector<std::string>{"RecB InitAsync on Loader", "RecB Exit", "RecB deleted", "RecA Exit",
+                                        "RecA deleted"}),
+              TakeLog());
+    EXPECT_TRUE(stack.GetStates().empty());
+    EXPECT_EQ(nullptr, stack.GetPendingState());
+    EXPECT_EQ(0u, stack.GetTaskCount());
+}
+
+TEST_F(GameStateStackTest, PoppingAStateNotOnTheStackDoesNothing) {
+    stack.Push(new GameStateParameters("RecA"));
+    Frame();
+    WaitForLoader();
+    Frame();
+    RecB stranger;
+    stack.Pop(&stranger);
+    Frame();
+    EXPECT_EQ(1u, stack.GetStates().size());
+    EXPECT_EQ(0u, stack.GetTaskCount());
+}
+
+TEST_F(GameStateStackTest, ApplicationLoaderIsFinishedOnlyAfterPostInit) {
+    stack.Push(new GameStateParameters("ApplicationLoaderState"));
+    Frame();
+    ASSERT_NE(nullptr, stack.GetPendingState());
+    EXPECT_FALSE(stack.GetPendingState()->IsFinished());
+    WaitForLoader();
+    EXPECT_FALSE(stack.GetPendingState()->IsFinished());
+    Frame();
+    EXPECT_TRUE(stack.GetTop()->IsFinished());
+}
+
+// Every registered name creates a state reporting that name; the stand-ins
+// finish at their first update except the main menu.
+TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
+    const char* names[] = {"ApplicationLoaderState", "StartupState", "InstallerState", "MainMenuState",
+                           "LogoState", "LogoAndStartupState", "WorkoutState", "CreditsState", "TestState",
+                           "DlcTestState", "GuiTestState", "ShaderTestState", "UsbCameraTestState"};
+    for (const char* name : names) {
+        GameState* state = GameStateFactory::Instance()->Create(String(name), false);
+        ASSERT_NE(nullptr, state) << name;
+        EXPECT_STREQ(name, state->GetName());
+        EXPECT_FALSE(state->IsFrozen());
+        EXPECT_EQ(nullptr, state->GetCamera3d());
+        if (std::string(name) != "ApplicationLoaderState") {
+            state->Update(0.016f);
+            EXPECT_EQ(std::string(name) != "MainMenuState", state->IsFinished()) << name;
+        }
+        delete state;
+    }
+    EXPECT_EQ(nullptr, GameStateFactory::Instance()->Create(String("mainmenustate"), false));
+}
+
+TEST(GameStateFactoryDeathTest, UnknownNameIsFatal) {
+    EXPECT_EXIT(
+        {
+            GameStateStack stack;
+            stack.Push(new GameStateParameters("NoSuchState"));
+            stack.Update(0.0f);
+        },
+        testing::ExitedWithCode(226), "Factory: could not create\n\"NoSuchState\"");
+}
+
+TEST(GameStateParametersTest, KeysIgnoreCaseAndMissingValuesAreEmpty) {
+    GameStateParameters p("WorkoutState");
+    EXPECT_STREQ("WorkoutState", p.GetName().c_str());
+    EXPECT_FALSE(p.HasParameter("param"));
+    EXPECT_STREQ("", p.GetValueString("param").c_str());
+    p.AddParameter("PaRaM", "one");
+    p.AddParameter("param", "two");
+    EXPECT_TRUE(p.HasParameter("PARAM"));
+    EXPECT_STREQ("two", p.GetValueString("Param").c_str());
+    EXPECT_EQ(1u, p.GetParameters().size());
+}
+
+class LetterboxTest : public devicetest::DeviceTest, public ::testing::WithParamInterface<int> {
+protected:
+    void Configure() override {
+        SCHostSetAspectRatio(GetParam());
+    }
+};
+
+// Worked by hand for the console's 640 x 456 buffer. 4:3 output 603 x 456:
+// s = (603 / (16/9)) / 456 = 0.74383, y = (int)58.41 = 58, height = (int)339.2
+// = 339 -> 338. Wide output 823 x 456: s = (16/9) x 456 / 823 = 0.98501,
+// x = (int)4.80 = 4, width = (int)630.4 = 630.
+TEST_P(LetterboxTest, RectangleForTheOutputAspect) {
+    const OutputDevice* out = RenderDevice::Instance()->GetOutputDevice();
+    ASSERT_EQ(640u, RenderDevice::Instance()->GetBackBuffer()->GetWidth());
+    ASSERT_EQ(456u, RenderDevice::Instance()->GetBackBuffer()->GetHeight());  // the console's EFB
+    const IRect r = GameState::CalcLetterbox();
+    if (GetParam() == 0) {
+        ASSERT_EQ((std::vector<u32>{603, 456}), (std::vector<u32>{out->GetWidth(), out->GetHeight()}));
+        EXPECT_EQ((std::vector<int>{0, 58, 640, 338}), (std::vector<int>{r.x, r.y, r.width, r.height}));
+    } else {
+        ASSERT_EQ((std::vector<u32>{823, 456}), (std::vector<u32>{out->GetWidth(), out->GetHeight()}));
+        EXPECT_EQ((std::vector<int>{4, 0, 630, 456}), (std::vector<int>{r.x, r.y, r.width, r.height}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, LetterboxTest, ::testing::Values(0, 1));
+
+}  // namespace

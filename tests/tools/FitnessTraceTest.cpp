@@ -1,0 +1,114 @@
+// The headless game run as a person starts it, read back through its trace:
+// the start-up chain, the loader's work on its own thread, then the script's
+// update in every frame after start-up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/ToolTestSupport.h"
+
+namespace {
+
+struct TraceLine {
+    unsigned long frame;
+    std::string thread;
+    std::string text;
+};
+
+std::vector<TraceLine> ReadTrace(const std::string& text) {
+    std::vector<TraceLine> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        TraceLine t;
+        std::istringstream fields(line);
+        fields >> t.frame >> t.thread;
+        std::getline(fields >> std::ws, t.text);
+        lines.push_back(t);
+    }
+    return lines;
+}
+
+// Index of the first line at or after from with this text (and thread when
+// given); lines.size() when there is none.
+size_t Find(const std::vector<TraceLine>& lines, size_t from, const std::string& text, const char* thread = nullptr) {
+    for (size_t i = from; i < lines.size(); ++i) {
+        if (lines[i].text == text && (thread == nullptr || lines[i].thread == thread)) return i;
+    }
+    return lines.size();
+}
+
+TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
+    const std::filesystem::path dir = tooltest::WorkFolder("fitness_trace");
+    const std::string trace = (dir / "t.txt").string();
+    const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " +
+                                std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 300 --trace " +
+                                trace + " >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(command.c_str()));
+    const std::vector<TraceLine> lines = ReadTrace(tooltest::Slurp(trace));
+    ASSERT_FALSE(lines.empty());
+
+    size_t at = Find(lines, 0, "create StartupState", "main");
+    ASSERT_EQ(0u, at);
+    at = Find(lines, at, "initasync ApplicationLoaderState", "Loader");
+    ASSERT_LT(at, lines.size());
+    const std::vector<std::string> mounts = {
+        "mount [PP]/datafiles/definitions.dat 1", "mount [PP]/datafiles/woDefinitions.dat 0",
+        "mount [PP]/datafiles/Fonts.dat 0",       "mount [PP]/datafiles/MainMenu.dat 0",
+        "mount [PP]/datafiles/Overlays.dat 0",    "mount [PP]/datafiles/InGame.dat 0",
+    };
+    for (const std::string& mount : mounts) {
+        ++at;
+        ASSERT_LT(at, lines.size());
+        EXPECT_EQ(mount, lines[at].text);
+        EXPECT_EQ("Loader", lines[at].thread);
+    }
+    ++at;
+    ASSERT_LT(at, lines.size());
+    EXPECT_EQ("script initStateMachine \"MainMenuState\" \"\"", lines[at].text);  // the script came from the archive
+    EXPECT_EQ("Loader", lines[at].thread);
+
+    const size_t ready = Find(lines, at, "ready MainMenuState", "main");
+    ASSERT_LT(ready, lines.size());
+    const size_t complete = Find(lines, ready, "startup-complete", "main");
+    ASSERT_EQ(ready + 1, complete);
+    const size_t exit = Find(lines, complete, "exit", "main");
+    ASSERT_LT(exit, lines.size());
+    EXPECT_EQ(300u, lines[exit].frame);
+
+    // One "script update" per frame from the one after start-up to the last.
+    std::map<unsigned long, int> updates;
+    for (size_t i = complete; i < exit; ++i) {
+        if (lines[i].text == "script update") ++updates[lines[i].frame];
+    }
+    for (unsigned long frame = lines[complete].frame + 1; frame < 300; ++frame) {
+        EXPECT_EQ(1, updates[frame]) << "frame " << frame;
+    }
+    EXPECT_EQ(size_t(lines[exit].frame - lines[complete].frame - 1), updates.size());
+    // The five pushes of the start-up chain are heard at the first event tick,
+    // right after the first script update.
+    const size_t firstUpdate = Find(lines, complete, "script update");
+    ASSERT_LT(firstUpdate + 5, lines.size());
+    for (size_t i = firstUpdate + 1; i <= firstUpdate + 5; ++i) {
+        EXPECT_EQ("event GameStateInitComplete", lines[i].text);
+    }
+    size_t events = 0;
+    for (const TraceLine& l : lines) events += l.text.rfind("event ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(5u, events);
+    size_t initCount = 0;
+    for (const TraceLine& l : lines) initCount += l.text.rfind("script initStateMachine", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(1u, initCount);
+}
+
+TEST(FitnessTraceTest, UnwritableTraceIsRefused) {
+    const std::string command = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+                                "/bin/fitness --headless --frames 1 --trace /nonexistent/dir/t.txt >/dev/null 2>&1";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(1, WEXITSTATUS(raw));
+}
+
+}  // namespace
