@@ -58,6 +58,10 @@ function(halc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   halc_link(test_${name} ${A_DEPS})
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock)
+  # GCC 12 at -O3 reports byte-vector inserts and patches in test fixtures as
+  # out of bounds (false alarms after inlining); the libraries keep the checks.
+  target_compile_options(test_${name} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
   target_compile_definitions(test_${name} PRIVATE
     HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   set(props TIMEOUT 600)
