@@ -9,7 +9,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "engine/textures/TextureManager.h"
-#include "game/Global.h"
+#include "game/system/Global.h"
 #include "game/RegionTitles.h"
 #include "platform/sc/SC.h"
 

@@ -1,4 +1,4 @@
-#include "game/Global.h"
+#include "game/system/Global.h"
 
 namespace Global {
 
