@@ -1,4 +1,4 @@
-#include "game/Global.h"
+#include "game/services/Global.h"
 
 namespace Global {
 
