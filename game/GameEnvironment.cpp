@@ -9,8 +9,8 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "engine/textures/TextureManager.h"
-#include "game/system/Global.h"
-#include "game/RegionTitles.h"
+#include "game/services/Global.h"
+#include "game/services/RegionTitles.h"
 #include "platform/sc/SC.h"
 
 #include <cstring>

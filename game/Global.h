@@ -1,4 +1,4 @@
 #pragma once
-// The program's region and title moved to game/system (below profile/, which
-// reads the region); this path stays for the files that still include it.
-#include "game/system/Global.h"
+// Lives in the services library below profile/ now; this name stays for
+// callers that still include it.
+#include "game/services/Global.h"

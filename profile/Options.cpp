@@ -1,7 +1,7 @@
 #include "profile/Options.h"
 
 #include "base/serialization/Serializer.h"
-#include "game/system/Global.h"
+#include "game/services/Global.h"
 
 namespace EProfile {
 

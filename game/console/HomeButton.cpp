@@ -7,7 +7,7 @@
 #include "base/files/StdFile.h"
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryHint.h"
-#include "game/console/ResetHandling.h"
+#include "game/services/ResetHandling.h"
 
 namespace {
 // The second memory bank, falling back to the default heap.

@@ -13,7 +13,7 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameTrace.h"
-#include "game/system/Global.h"
+#include "game/services/Global.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSThread.h"

@@ -10,7 +10,7 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "game/GameEnvironment.h"
-#include "game/system/Global.h"
+#include "game/services/Global.h"
 #include "platform/host/HostOptions.h"
 
 #include <string>

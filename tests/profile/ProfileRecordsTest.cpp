@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/system/Global.h"
+#include "game/services/Global.h"
 #include "profile/PlayerProfile.h"
 #include "tests/profile/NewProfileTree.h"
 #include "tests/profile/ProfileTestSupport.h"

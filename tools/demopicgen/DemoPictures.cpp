@@ -103,9 +103,40 @@ std::unique_ptr<Image> LoadingSheet() {
     return image;
 }
 
+// A save banner (192 x 64) or icon (48 x 48) for one region and language:
+// its own colour from the row's name, diagonal stripes, a frame.
+std::unique_ptr<Image> SavePicture(const std::string& row, int width, int height) {
+    unsigned hash = 2166136261u;
+    for (char c : row) hash = (hash ^ u8(c)) * 16777619u;
+    const Rgb base{int(60 + hash % 160), int(60 + (hash >> 8) % 160), int(60 + (hash >> 16) % 160)};
+    auto image = std::make_unique<Image>(width, height, 32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool frame = x < 2 || y < 2 || x >= width - 2 || y >= height - 2;
+            const bool stripe = ((x + y) / 8) % 2 == 0;
+            image->SetPixelRGBA(x, y, Opaque(frame ? kLoadingLit : stripe ? base : Darker(base)));
+        }
+    }
+    return image;
+}
+
+bool IsSaveRow(const std::string& row) {
+    for (const char* known : kSaveRows) {
+        if (row == known) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<Image> Make(const std::string& kind) {
+    const std::string banner = "save-banner-", icon = "save-icon-";
+    if (kind.rfind(banner, 0) == 0 && IsSaveRow(kind.substr(banner.size()))) {
+        return SavePicture(kind.substr(banner.size()), 192, 64);
+    }
+    if (kind.rfind(icon, 0) == 0 && IsSaveRow(kind.substr(icon.size()))) {
+        return SavePicture(kind.substr(icon.size()), 48, 48);
+    }
     if (kind == "checker") return Checker();
     if (kind == "crate-archive") return Crate(kCrateArchive);
     if (kind == "crate-loose") return Crate(kCrateLoose);

@@ -30,8 +30,12 @@ constexpr int kLoadingCell = 128;
 constexpr Rgb kLoadingLit{255, 255, 255};
 constexpr Rgb kLoadingDim{110, 110, 110};
 
-// "checker", "crate-archive", "crate-loose", "arm" or "loading-sheet"; null
-// for another name.
+// The save banner's rows of region and language ("EU_EN" and so on).
+constexpr const char* kSaveRows[] = {"JP_JP", "EU_EN", "US_EN", "EU_DE", "EU_FR", "US_FR", "EU_ES", "US_ES", "EU_IT"};
+
+// "checker", "crate-archive", "crate-loose", "arm", "loading-sheet",
+// "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48); null for
+// another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 
 }  // namespace demopictures

@@ -1,6 +1,6 @@
 // The disc-error monitor stand-in and the system-message key.
 #include "game/console/DvdStatusMonitor.h"
-#include "game/console/LotTrcError.h"
+#include "game/services/LotTrcError.h"
 
 #include <gtest/gtest.h>
 

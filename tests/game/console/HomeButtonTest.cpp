@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/core/FatalError.h"
-#include "game/console/ResetHandling.h"
+#include "game/services/ResetHandling.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSReset.h"
 

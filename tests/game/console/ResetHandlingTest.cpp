@@ -1,5 +1,5 @@
 // RESET/POWER flags raised by the OS callbacks, polled into one orderly exit.
-#include "game/console/ResetHandling.h"
+#include "game/services/ResetHandling.h"
 
 #include <gtest/gtest.h>
 

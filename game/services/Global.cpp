@@ -1,4 +1,4 @@
-#include "game/system/Global.h"
+#include "game/services/Global.h"
 
 namespace Global {
 

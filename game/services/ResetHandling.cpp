@@ -1,4 +1,4 @@
-#include "game/console/ResetHandling.h"
+#include "game/services/ResetHandling.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "game/RegionTitles.h"
+#include "game/services/RegionTitles.h"
 
 namespace RegionEU {
 const String GAME_TITLE_EN("Kelvarine - Brantel");

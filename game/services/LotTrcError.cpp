@@ -1,4 +1,4 @@
-#include "game/console/LotTrcError.h"
+#include "game/services/LotTrcError.h"
 
 namespace {
 const char* const kPrefix = "Lot";
