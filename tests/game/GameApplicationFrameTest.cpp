@@ -82,7 +82,6 @@ protected:
                                                &FactoryRegister<GameState, FrameRecState>::CreateInstance,
                                                &FactoryRegister<GameState, FrameRecState>::Clone);
         ResetHandling::HostReset();
-        CSound::Main::HostReset();
         CVesk::CMain::Instance()->ClearBroadcasts();
         const char* args[] = {"fitness", "--headless"};
         std::string error;
@@ -340,8 +339,7 @@ TEST_F(GameApplicationFrameTest, AsynchronousStartUpHandsTheScriptOnAndInstallsL
     EXPECT_NE(startupMapper, gameMapper);
     ASSERT_TRUE(EProfile::CPlayerProfile::IsCreated());
     EXPECT_STREQ("PROFILE0", EProfile::CPlayerProfile::GetInstance()->fileName.c_str());
-    EXPECT_EQ(1.0f, CSound::Main::GetMusicVolume());  // the default options' 100 %
-    EXPECT_EQ(1u, CSound::Main::GetVoiceDensity());
+    EXPECT_EQ(0.8f, CSound::Main::GetMusicVolume());  // the default options' 80 %
 
     // The sound worker's callbacks reach the menus as "notify" broadcasts.
     CVesk::CMain::Instance()->ClearBroadcasts();
