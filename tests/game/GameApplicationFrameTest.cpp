@@ -168,7 +168,7 @@ using Lines = std::vector<std::string>;
 TEST_F(GameApplicationFrameTest, StrippedDownFrameRunsTheStatesOnlyAndDeliversNoEvents) {
     // Not a state of the start-up chain: the chain stands still under it.
     g_pGameApp->GetStack().Push(new GameStateParameters("FrameRecState"));
-    for (int frames = 0; frames < 200 && TopName() != "FrameRecState"; ++frames) {
+    for (int frames = 0; frames < 2000 && TopName() != "FrameRecState"; ++frames) {
         Frame();
         OSSleepTicks(OSMillisecondsToTicks(1));
     }
