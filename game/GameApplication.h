@@ -60,7 +60,8 @@ public:
     // The game's managers and the state-machine script; from
     // InitializeStartupData only, holding mutex throughout.
     void InitAsync(const String& first, const String& second);
-    // Sets g_pGameStack and loads the state-machine script.
+    // Sets g_pGameStack, loads the state-machine script and hands it to the
+    // UI host; exports the ContentType table into it. Natives join later.
     void RegisterCallbackFunctions();
 
     // One step of the start-up chain (stripped-down frame).

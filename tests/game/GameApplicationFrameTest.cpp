@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
+#include "platform/vi/VI.h"
 #include "platform/wpad/WPADHost.h"
 #include "profile/PlayerProfile.h"
 #include "sound/Main.h"
@@ -309,6 +311,51 @@ TEST_F(GameApplicationFrameTest, OutsideExerciseASecondRemoteIsDisconnectedAndAM
         EXPECT_STREQ("", LotTrcError::GetErrorCode()) << i;
     }
     WPADHostUnloadScript();
+}
+
+// The screen may dim, and the remotes point, except during a running
+// workout and the credits; a system message always allows it.
+TEST_F(GameApplicationFrameTest, DimmingFollowsTheTopStateTheScriptAndSystemMessages) {
+    RunStartup();
+    Script* script = g_pGameApp->GetStateMachineScript();
+    ASSERT_NE(nullptr, script);
+    const char running[] = "workoutRunning = false function isWorkoutRunning() return workoutRunning end";
+    ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(running), sizeof running - 1));
+    auto screenMayDim = [] {
+        const BOOL current = VIEnableDimming(1);
+        VIEnableDimming(current);
+        return current != 0;
+    };
+    struct Row {
+        const char* state;
+        bool workoutRunning;
+        const char* message;
+        bool allowed;
+    };
+    const Row rows[] = {
+        {"CreditsState", false, nullptr, false},   {"WorkoutState", true, nullptr, false},
+        {"WorkoutState", false, nullptr, true},    {"WorkoutState", true, "nand_02", true},
+        {"CreditsState", false, "nand_02", true},  {"MainMenuState", false, nullptr, true},
+    };
+    for (const Row& row : rows) {
+        const char* flag = row.workoutRunning ? "workoutRunning = true" : "workoutRunning = false";
+        ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(flag), std::strlen(flag)));
+        if (TopName() != row.state) {
+            g_pGameApp->GetStack().Push(new GameStateParameters(row.state));
+            for (int frames = 0; frames < 500 && TopName() != row.state; ++frames) {
+                Frame();
+                OSSleepTicks(OSMillisecondsToTicks(1));
+            }
+            ASSERT_EQ(row.state, TopName());
+        }
+        if (row.message != nullptr) LotTrcError::SetErrorCode(row.message);
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        g_pGameApp->Update(1.0f / 60.0f);
+        EXPECT_EQ(row.allowed, g_pGameApp->IsDimmingAllowed()) << row.state << " " << row.workoutRunning;
+        EXPECT_EQ(row.allowed, screenMayDim()) << row.state;
+        EXPECT_EQ(row.allowed, WPADHostIsDpdEnabled(0)) << row.state;
+        LotTrcError::SetErrorCode("");
+    }
 }
 
 // What the Loader's initialisation leaves for the main thread: the script

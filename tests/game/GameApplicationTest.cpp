@@ -142,3 +142,15 @@ TEST(GameLanguageTest, LanguageByRegionAndConsoleLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+// No section has text yet: every id gives the one shared empty text.
+TEST(GameLocaTextTest, MissingSectionGivesTheSameEmptyTextEveryTime) {
+    const String& first = GetTextForLocaId(17);
+    EXPECT_STREQ("", first.c_str());
+    EXPECT_EQ(&first, &GetTextForLocaId(17));
+    EXPECT_EQ(&first, &GetTextForLocaId(0xFFFFFFFFul));
+}
+
+}  // namespace
