@@ -248,10 +248,12 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
     constexpr u32 kGroup = 8;
-    u32 livePos[kGroup];  // y * kEfbWidth + x
-    u32 liveZ[kGroup];
+    // Four more than a group: four pixels are added at once, the overflow
+    // moved to the front once the group is shaded.
+    u32 livePos[kGroup + 4] = {};  // y * kEfbWidth + x
+    u32 liveZ[kGroup + 4] = {};
     u32 liveZPass = 0;    // bit i: pixel i passed the depth test
-    alignas(32) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
+    alignas(32) f32 gfx[kGroup + 4] = {}, gfy[kGroup + 4] = {};
     alignas(32) f32 gw[kGroup];
     alignas(32) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
     alignas(32) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
@@ -524,6 +526,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
     const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
+    const __m128 refX = _mm_set1_ps(t.refX);
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
         // The covered pixels of a row are one run (the edge values are linear
         // in x): worked out from the edges on wide triangles, else stepped in
@@ -591,20 +594,40 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                     }
                 }
             }
-            while (bits) {
-                const u32 k = u32(__builtin_ctz(bits));
-                bits &= bits - 1;
-                livePos[nLive] = rowPos + u32(x) + k;
-                liveZ[nLive] = zl[k];
-                // Only a late depth test reads it: early, every live pixel passed.
-                if (!early) liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
-                gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
-                gfy[nLive] = fy;
-                if (++nLive == kGroup) {
-                    prepare(kGroup);
-                    for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
-                    nLive = 0;
+            if (bits == 15) {
+                // Four pixels in a row, each as the loop below would add it.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(livePos + nLive),
+                                 _mm_add_epi32(_mm_set1_epi32(s32(rowPos)), xs));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(liveZ + nLive), z);
+                if (!early) liveZPass = (liveZPass & ~(15u << nLive)) | (passBits & 15) << nLive;
+                _mm_storeu_ps(gfx + nLive, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)), refX));
+                _mm_storeu_ps(gfy + nLive, _mm_set1_ps(fy));
+                nLive += 4;
+            } else {
+                while (bits) {
+                    const u32 k = u32(__builtin_ctz(bits));
+                    bits &= bits - 1;
+                    livePos[nLive] = rowPos + u32(x) + k;
+                    liveZ[nLive] = zl[k];
+                    // Only a late depth test reads it: early, every live pixel passed.
+                    if (!early) liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
+                    gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
+                    gfy[nLive] = fy;
+                    ++nLive;
                 }
+            }
+            if (nLive >= kGroup) {
+                prepare(kGroup);
+                for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
+                // Up to three pixels past the group start the next one.
+                nLive -= kGroup;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(livePos),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(livePos + kGroup)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(liveZ),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(liveZ + kGroup)));
+                _mm_store_ps(gfx, _mm_loadu_ps(gfx + kGroup));
+                _mm_store_ps(gfy, _mm_loadu_ps(gfy + kGroup));
+                liveZPass >>= kGroup;
             }
         }
     }
