@@ -421,7 +421,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 T both = (g.ind || g.lod) ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
-                file[kTexSplat] = V::Splat3(both);
+                if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);
             } else {
                 file[kTex] = file[kTexSplat] = zero;
             }
@@ -429,27 +429,41 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 T rv = ras[g.ras];
                 if (!g.rasSwapId) rv = V::Swap(rv, g.rasSwap);
                 file[kRas] = rv;
-                file[kRasSplat] = V::Splat3(rv);
+                if (g.reads & (1u << kRasSplat)) file[kRasSplat] = V::Splat3(rv);
             } else {
                 file[kRas] = file[kRasSplat] = zero;
             }
-            file[kKonst] = V::Lanes(g.konst);
+            if (g.reads & (1u << kKonst)) file[kKonst] = V::Lanes(g.konst);
             auto operand = [&](int k) {
                 if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
                 return V::Or(V::And(file[g.colorSrc[k]], rgbMask), V::And(file[g.alphaSrc[k]], alphaMask));
             };
-            const T a = V::Min(V::Max(operand(0), zero), c255);
-            const T b = V::Min(V::Max(operand(1), zero), c255);
-            const T c = V::Min(V::Max(operand(2), zero), c255);
-            const T d = operand(3);
-            const T cc = V::Add(c, V::Srli7(c));
-            T l = V::Add(V::Mullo(a, V::Sub(V::Set1(256), cc)), V::Mullo(b, cc));
-            l = V::Srli8(V::Add(l, V::Set1(128)));
-            const T neg = V::Lanes(g.neg);
-            l = V::Sub(V::Xor(l, neg), neg);
-            T v = V::Add(V::Add(d, l), V::Lanes(g.bias));
-            v = V::Srai1(V::Mullo(v, V::Lanes(g.mul)));
-            v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
+            T v;
+            if (g.kind == kStageLerp) {
+                // (b cc + 128) >> 8 is 0..255: no sum, scale or clamp changes it.
+                T b = file[g.colorSrc[1]], c = file[g.colorSrc[2]];
+                if (g.clampBC) {
+                    b = V::Min(V::Max(b, zero), c255);
+                    c = V::Min(V::Max(c, zero), c255);
+                }
+                v = V::Srli8(V::Add(V::Mullo(b, V::Add(c, V::Srli7(c))), V::Set1(128)));
+            } else if (g.kind == kStageD) {
+                // The lerp of zeros is 0; times 2 and halved, d stays d.
+                v = V::Min(V::Max(operand(3), V::Lanes(g.lo)), V::Lanes(g.hi));
+            } else {
+                const T a = V::Min(V::Max(operand(0), zero), c255);
+                const T b = V::Min(V::Max(operand(1), zero), c255);
+                const T c = V::Min(V::Max(operand(2), zero), c255);
+                const T d = operand(3);
+                const T cc = V::Add(c, V::Srli7(c));
+                T l = V::Add(V::Mullo(a, V::Sub(V::Set1(256), cc)), V::Mullo(b, cc));
+                l = V::Srli8(V::Add(l, V::Set1(128)));
+                const T neg = V::Lanes(g.neg);
+                l = V::Sub(V::Xor(l, neg), neg);
+                v = V::Add(V::Add(d, l), V::Lanes(g.bias));
+                v = V::Srai1(V::Mullo(v, V::Lanes(g.mul)));
+                v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
+            }
             if (g.colorReg == g.alphaReg) {
                 file[kRegs + g.colorReg] = v;
             } else {
