@@ -53,6 +53,12 @@ struct IndOrder {
 
 // One combiner stage worked out for the fast pixel path: operands as slots of
 // a register file of 16-bit r, g, b, a lanes (see GXRasterFast.cpp).
+// What a fast stage's combiner computes, on every lane: the general form
+// d +- lerp(a, b, c) + bias, scaled and clamped; with a = d = 0, no bias,
+// scale 1 and an add, lerp(0, b, c) alone; with a = b = c = 0 likewise, the
+// clamped d. Both are the general form's results to the bit.
+enum FastStageKind : u8 { kStageGeneral = 0, kStageLerp = 1, kStageD = 2 };
+
 struct FastStage {
     u8 colorSrc[4], alphaSrc[4];  // register-file slots of a, b, c, d
     u8 colorReg, alphaReg;        // 0..3
@@ -67,6 +73,9 @@ struct FastStage {
     u8 ind;                       // the stage is set indirect (indStage: which)
     u8 lod;                       // sampled per pixel with its level of detail (Sample)
     u8 texSwap[4], rasSwap[4];
+    u8 kind;                      // FastStageKind: the combiner's work, chosen once per state
+    u8 clampBC;                   // kind "lerp": b or c is a register, clamped first
+    u16 reads;                    // bit k: the operands read register-file slot k
     s8 ras;                       // colour channel, -1 for none
     s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat
     f32 fW, fH;

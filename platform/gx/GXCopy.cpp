@@ -386,7 +386,33 @@ void GXCopyTex(void* dest, GXBool clear) {
         const u32 scale = c.texDstMip ? 2 : 1;
         const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);
         const u32* src = depth ? c.raster.Depth() : c.raster.Color();
-        for (u32 y = 0; y < dh; ++y) {
+        if (!depth && scale == 1 && fmt == GX_TF_RGBA8) {
+            // The common copy (the picture as a texture): each texel straight
+            // into its tile's AR and GB halves, rows of tiles over the workers.
+            const u32 tilesX = (c.texDstW + 3) / 4, tileRows = (dh + 3) / 4;
+            auto copyTiles = [&](u32 worker, u32 workers) {
+                const u32 per = (tileRows + workers - 1) / workers;
+                const u32 r0 = worker * per, r1 = std::min(tileRows, r0 + per);
+                for (u32 y = r0 * 4; y < std::min(dh, r1 * 4); ++y) {
+                    const u32* row = src + (t + y) * kEfbWidth + l;
+                    u8* tiles = out + (y / 4) * tilesX * 64 + (y % 4) * 8;
+                    for (u32 x = 0; x < dw; ++x) {
+                        const u32 p = row[x];
+                        u8* q = tiles + (x / 4) * 64 + (x % 4) * 2;
+                        q[0] = u8(p >> 24);
+                        q[1] = u8(p);
+                        q[32] = u8(p >> 8);
+                        q[33] = u8(p >> 16);
+                    }
+                }
+            };
+            if (u64(dw) * dh >= 32 * 1024) {
+                c.raster.RunParallel(copyTiles);
+            } else {
+                copyTiles(0, 1);
+            }
+        }
+        for (u32 y = 0; y < dh && (depth || scale != 1 || fmt != GX_TF_RGBA8); ++y) {
             for (u32 x = 0; x < dw; ++x) {
                 u32 v, v2;
                 if (depth) {

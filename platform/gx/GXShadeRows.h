@@ -135,9 +135,34 @@ inline bool CoveredRun(const Rasterizer::Tri& t, s64 r0, s64 r1, s64 r2, s32& x0
     return true;
 }
 
+// Four pixels' floats per SSE register, for the interpolation.
+struct F4 {
+    using T = __m128;
+    static constexpr u32 kN = 4;
+    static T Set1(f32 v) { return _mm_set1_ps(v); }
+    static T Load(const f32* p) { return _mm_load_ps(p); }
+    static void Store(f32* p, T v) { _mm_store_ps(p, v); }
+    static T Add(T a, T b) { return _mm_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm_sub_ps(a, b); }
+    static T Mul(T a, T b) { return _mm_mul_ps(a, b); }
+    static T Div(T a, T b) { return _mm_div_ps(a, b); }
+    static T NotZero(T v) { return _mm_cmpneq_ps(v, _mm_setzero_ps()); }
+    static T Select(T mask, T a, T b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+    static void FloorToInt(T x, s32* out) { FloorToInt4(x, out); }
+    // Truncated r, g, b, a channels of kN pixels to lanes per pixel (saturated to 16 bits).
+    static void StoreColors(const T c[4], s16 (*out)[4]) {
+        const __m128i rg = _mm_packs_epi32(_mm_cvttps_epi32(c[0]), _mm_cvttps_epi32(c[1]));
+        const __m128i ba = _mm_packs_epi32(_mm_cvttps_epi32(c[2]), _mm_cvttps_epi32(c[3]));
+        const __m128i lo = _mm_unpacklo_epi16(rg, ba), hi = _mm_unpackhi_epi16(rg, ba);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm_unpacklo_epi16(lo, hi));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), _mm_unpackhi_epi16(lo, hi));
+    }
+};
+
 // Two pixels per SSE2 register: lanes 0-3 the first, 4-7 the second.
 struct V128 {
     using T = __m128i;
+    using F = F4;
     static constexpr u32 kPix = 2;
     static T Set1(s16 v) { return _mm_set1_epi16(v); }
     static T AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
@@ -210,7 +235,6 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     const T c255 = V::Set1(255);
     const T alphaMask = V::AlphaMask();
     const T rgbMask = V::Xor(alphaMask, V::Set1(-1));
-    const __m128 half = _mm_set1_ps(0.5f);
     const __m128i zero128 = _mm_setzero_si128();
 
     T file[kSlots];
@@ -224,103 +248,93 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
     constexpr u32 kGroup = 8;
-    u32 livePos[kGroup];  // y * kEfbWidth + x
-    u32 liveZ[kGroup];
+    // Four more than a group: four pixels are added at once, the overflow
+    // moved to the front once the group is shaded.
+    u32 livePos[kGroup + 4] = {};  // y * kEfbWidth + x
+    u32 liveZ[kGroup + 4] = {};
     u32 liveZPass = 0;    // bit i: pixel i passed the depth test
-    alignas(16) f32 gfx[kGroup] = {}, gfy[kGroup] = {};
-    alignas(16) f32 gw[kGroup];
-    alignas(16) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
-    alignas(16) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
-    alignas(16) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
+    alignas(32) f32 gfx[kGroup + 4] = {}, gfy[kGroup + 4] = {};
+    alignas(32) f32 gw[kGroup];
+    alignas(32) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
+    alignas(32) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
+    alignas(32) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
-    // The planes read four lanes at a time, their A, B and C splatted once
+    // The planes read F::kN pixels at a time, their A, B and C splatted once
     // per triangle: coef[group][lane] = {A, B, C}.
     constexpr u32 kGroups = 1 + 2 + kMaxTexGens;
-    __m128 coef[kGroups][4][3];
+    typename V::F::T coef[kGroups][4][3];
     for (u32 gi = 0; gi < kGroups; ++gi) {
         if (!(plan.planeGroups & (1u << gi))) continue;
         const f32* g = P + gi * kPlaneGroup;
         for (u32 k = 0; k < 4; ++k) {
-            coef[gi][k][0] = _mm_set1_ps(g[k]);
-            coef[gi][k][1] = _mm_set1_ps(g[4 + k]);
-            coef[gi][k][2] = _mm_set1_ps(g[8 + k]);
+            coef[gi][k][0] = V::F::Set1(g[k]);
+            coef[gi][k][1] = V::F::Set1(g[4 + k]);
+            coef[gi][k][2] = V::F::Set1(g[8 + k]);
         }
     }
 
     auto prepare = [&](u32 count) {
-        const __m128 one = _mm_set1_ps(1.0f);
+        using F = typename V::F;
+        using FT = typename F::T;
+        const FT one = F::Set1(1.0f), half = F::Set1(0.5f);
         // (C + A fx) + B fy, the general path's order.
-        auto plane = [&](u32 group, u32 lane, __m128 fx, __m128 fy) {
-            const __m128* c = coef[group][lane];
-            return _mm_add_ps(_mm_add_ps(c[2], _mm_mul_ps(c[0], fx)), _mm_mul_ps(c[1], fy));
+        auto plane = [&](u32 group, u32 lane, FT fx, FT fy) {
+            const FT* c = coef[group][lane];
+            return F::Add(F::Add(c[2], F::Mul(c[0], fx)), F::Mul(c[1], fy));
         };
-        for (u32 i = 0; i < count; i += 4) {
-            const __m128 fx = _mm_load_ps(gfx + i), fy = _mm_load_ps(gfy + i);
-            const __m128 w = _mm_div_ps(one, plane(0, 0, fx, fy));
-            _mm_store_ps(gw + i, w);
+        // s / q and t / q where q is not zero, as the general path divides.
+        auto project = [&](u32 group, FT fx, FT fy, FT w, FT& sc, FT& tc) {
+            const FT q = F::Mul(plane(group, 2, fx, fy), w);
+            const FT nz = F::NotZero(q);
+            sc = F::Select(nz, F::Div(sc, q), sc);
+            tc = F::Select(nz, F::Div(tc, q), tc);
+        };
+        // Texel coordinates: 1/256 texel from the first centre (bilinear) or texels.
+        auto texels = [&](const FastStage& g, FT& sc, FT& tc) {
+            const FT fW = F::Set1(g.fW), fH = F::Set1(g.fH);
+            if (g.linear) {
+                const FT k256 = F::Set1(256.0f);
+                sc = F::Mul(F::Sub(F::Mul(sc, fW), half), k256);
+                tc = F::Mul(F::Sub(F::Mul(tc, fH), half), k256);
+            } else {
+                sc = F::Mul(sc, fW);
+                tc = F::Mul(tc, fH);
+            }
+        };
+        for (u32 i = 0; i < count; i += F::kN) {
+            const FT fx = F::Load(gfx + i), fy = F::Load(gfy + i);
+            const FT w = F::Div(one, plane(0, 0, fx, fy));
+            F::Store(gw + i, w);
             for (u32 ch = 0; ch < 2; ++ch) {
                 if (!plan.usesColor[ch]) continue;
-                __m128i c[4];
-                for (u32 k = 0; k < 4; ++k) {
-                    // (C + A fx) + B fy, times w, plus a half: the general path's steps.
-                    const __m128 v = _mm_add_ps(_mm_mul_ps(plane(1 + ch, k, fx, fy), w), half);
-                    c[k] = _mm_cvttps_epi32(v);
-                }
-                // Four pixels' channels to r, g, b, a per pixel (saturated to 16 bits).
-                const __m128i rg = _mm_packs_epi32(c[0], c[1]), ba = _mm_packs_epi32(c[2], c[3]);
-                const __m128i lo = _mm_unpacklo_epi16(rg, ba), hi = _mm_unpackhi_epi16(rg, ba);
-                _mm_store_si128(reinterpret_cast<__m128i*>(gras[ch][i]), _mm_unpacklo_epi16(lo, hi));
-                _mm_store_si128(reinterpret_cast<__m128i*>(gras[ch][i + 2]), _mm_unpackhi_epi16(lo, hi));
+                FT c[4];
+                // (C + A fx) + B fy, times w, plus a half: the general path's steps.
+                for (u32 k = 0; k < 4; ++k) c[k] = F::Add(F::Mul(plane(1 + ch, k, fx, fy), w), half);
+                F::StoreColors(c, gras[ch] + i);
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
                 if (!g.tex || g.ind || g.lod) continue;
-                __m128 sc = _mm_mul_ps(plane(g.texGroup, 0, fx, fy), w);
-                __m128 tc = _mm_mul_ps(plane(g.texGroup, 1, fx, fy), w);
-                if (g.proj) {
-                    const __m128 q = _mm_mul_ps(plane(g.texGroup, 2, fx, fy), w);
-                    const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
-                    sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
-                    tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
-                }
-                const __m128 fW = _mm_set1_ps(g.fW), fH = _mm_set1_ps(g.fH);
-                if (g.linear) {
-                    const __m128 h = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f);
-                    sc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(sc, fW), h), k256);
-                    tc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(tc, fH), h), k256);
-                } else {
-                    sc = _mm_mul_ps(sc, fW);
-                    tc = _mm_mul_ps(tc, fH);
-                }
-                FloorToInt4(sc, gu[st] + i);
-                FloorToInt4(tc, gv[st] + i);
+                FT sc = F::Mul(plane(g.texGroup, 0, fx, fy), w);
+                FT tc = F::Mul(plane(g.texGroup, 1, fx, fy), w);
+                if (g.proj) project(g.texGroup, fx, fy, w, sc, tc);
+                texels(g, sc, tc);
+                F::FloorToInt(sc, gu[st] + i);
+                F::FloorToInt(tc, gv[st] + i);
             }
             // Indirect stages' texel coordinates the same way, after their divisor.
             for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
                 const FastStage& im = plan.ind[j];
                 if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
-                __m128 sc = _mm_mul_ps(plane(im.texGroup, 0, fx, fy), w);
-                __m128 tc = _mm_mul_ps(plane(im.texGroup, 1, fx, fy), w);
-                if (im.proj) {
-                    const __m128 q = _mm_mul_ps(plane(im.texGroup, 2, fx, fy), w);
-                    const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
-                    sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
-                    tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
-                }
-                sc = _mm_mul_ps(sc, _mm_set1_ps(1.0f / f32(1u << plan.indScale[j][0])));
-                tc = _mm_mul_ps(tc, _mm_set1_ps(1.0f / f32(1u << plan.indScale[j][1])));
-                const __m128 fW = _mm_set1_ps(im.fW), fH = _mm_set1_ps(im.fH);
-                if (im.linear) {
-                    const __m128 h = _mm_set1_ps(0.5f), k256 = _mm_set1_ps(256.0f);
-                    sc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(sc, fW), h), k256);
-                    tc = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(tc, fH), h), k256);
-                } else {
-                    sc = _mm_mul_ps(sc, fW);
-                    tc = _mm_mul_ps(tc, fH);
-                }
-                FloorToInt4(sc, giu[j] + i);
-                FloorToInt4(tc, giv[j] + i);
+                FT sc = F::Mul(plane(im.texGroup, 0, fx, fy), w);
+                FT tc = F::Mul(plane(im.texGroup, 1, fx, fy), w);
+                if (im.proj) project(im.texGroup, fx, fy, w, sc, tc);
+                sc = F::Mul(sc, F::Set1(1.0f / f32(1u << plan.indScale[j][0])));
+                tc = F::Mul(tc, F::Set1(1.0f / f32(1u << plan.indScale[j][1])));
+                texels(im, sc, tc);
+                F::FloorToInt(sc, giu[j] + i);
+                F::FloorToInt(tc, giv[j] + i);
             }
         }
     };
@@ -407,7 +421,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 T both = (g.ind || g.lod) ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
-                file[kTexSplat] = V::Splat3(both);
+                if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);
             } else {
                 file[kTex] = file[kTexSplat] = zero;
             }
@@ -415,27 +429,41 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 T rv = ras[g.ras];
                 if (!g.rasSwapId) rv = V::Swap(rv, g.rasSwap);
                 file[kRas] = rv;
-                file[kRasSplat] = V::Splat3(rv);
+                if (g.reads & (1u << kRasSplat)) file[kRasSplat] = V::Splat3(rv);
             } else {
                 file[kRas] = file[kRasSplat] = zero;
             }
-            file[kKonst] = V::Lanes(g.konst);
+            if (g.reads & (1u << kKonst)) file[kKonst] = V::Lanes(g.konst);
             auto operand = [&](int k) {
                 if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
                 return V::Or(V::And(file[g.colorSrc[k]], rgbMask), V::And(file[g.alphaSrc[k]], alphaMask));
             };
-            const T a = V::Min(V::Max(operand(0), zero), c255);
-            const T b = V::Min(V::Max(operand(1), zero), c255);
-            const T c = V::Min(V::Max(operand(2), zero), c255);
-            const T d = operand(3);
-            const T cc = V::Add(c, V::Srli7(c));
-            T l = V::Add(V::Mullo(a, V::Sub(V::Set1(256), cc)), V::Mullo(b, cc));
-            l = V::Srli8(V::Add(l, V::Set1(128)));
-            const T neg = V::Lanes(g.neg);
-            l = V::Sub(V::Xor(l, neg), neg);
-            T v = V::Add(V::Add(d, l), V::Lanes(g.bias));
-            v = V::Srai1(V::Mullo(v, V::Lanes(g.mul)));
-            v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
+            T v;
+            if (g.kind == kStageLerp) {
+                // (b cc + 128) >> 8 is 0..255: no sum, scale or clamp changes it.
+                T b = file[g.colorSrc[1]], c = file[g.colorSrc[2]];
+                if (g.clampBC) {
+                    b = V::Min(V::Max(b, zero), c255);
+                    c = V::Min(V::Max(c, zero), c255);
+                }
+                v = V::Srli8(V::Add(V::Mullo(b, V::Add(c, V::Srli7(c))), V::Set1(128)));
+            } else if (g.kind == kStageD) {
+                // The lerp of zeros is 0; times 2 and halved, d stays d.
+                v = V::Min(V::Max(operand(3), V::Lanes(g.lo)), V::Lanes(g.hi));
+            } else {
+                const T a = V::Min(V::Max(operand(0), zero), c255);
+                const T b = V::Min(V::Max(operand(1), zero), c255);
+                const T c = V::Min(V::Max(operand(2), zero), c255);
+                const T d = operand(3);
+                const T cc = V::Add(c, V::Srli7(c));
+                T l = V::Add(V::Mullo(a, V::Sub(V::Set1(256), cc)), V::Mullo(b, cc));
+                l = V::Srli8(V::Add(l, V::Set1(128)));
+                const T neg = V::Lanes(g.neg);
+                l = V::Sub(V::Xor(l, neg), neg);
+                v = V::Add(V::Add(d, l), V::Lanes(g.bias));
+                v = V::Srai1(V::Mullo(v, V::Lanes(g.mul)));
+                v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
+            }
             if (g.colorReg == g.alphaReg) {
                 file[kRegs + g.colorReg] = v;
             } else {
@@ -512,6 +540,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
     const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
+    const __m128 refX = _mm_set1_ps(t.refX);
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
         // The covered pixels of a row are one run (the edge values are linear
         // in x): worked out from the edges on wide triangles, else stepped in
@@ -579,25 +608,45 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                     }
                 }
             }
-            while (bits) {
-                const u32 k = u32(__builtin_ctz(bits));
-                bits &= bits - 1;
-                livePos[nLive] = rowPos + u32(x) + k;
-                liveZ[nLive] = zl[k];
-                // Only a late depth test reads it: early, every live pixel passed.
-                if (!early) liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
-                gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
-                gfy[nLive] = fy;
-                if (++nLive == kGroup) {
-                    prepare(kGroup);
-                    for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
-                    nLive = 0;
+            if (bits == 15) {
+                // Four pixels in a row, each as the loop below would add it.
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(livePos + nLive),
+                                 _mm_add_epi32(_mm_set1_epi32(s32(rowPos)), xs));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(liveZ + nLive), z);
+                if (!early) liveZPass = (liveZPass & ~(15u << nLive)) | (passBits & 15) << nLive;
+                _mm_storeu_ps(gfx + nLive, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)), refX));
+                _mm_storeu_ps(gfy + nLive, _mm_set1_ps(fy));
+                nLive += 4;
+            } else {
+                while (bits) {
+                    const u32 k = u32(__builtin_ctz(bits));
+                    bits &= bits - 1;
+                    livePos[nLive] = rowPos + u32(x) + k;
+                    liveZ[nLive] = zl[k];
+                    // Only a late depth test reads it: early, every live pixel passed.
+                    if (!early) liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
+                    gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
+                    gfy[nLive] = fy;
+                    ++nLive;
                 }
+            }
+            if (nLive >= kGroup) {
+                prepare(kGroup);
+                for (u32 i = 0; i < kGroup; i += kPix) shade(i, kPix);
+                // Up to three pixels past the group start the next one.
+                nLive -= kGroup;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(livePos),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(livePos + kGroup)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(liveZ),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(liveZ + kGroup)));
+                _mm_store_ps(gfx, _mm_loadu_ps(gfx + kGroup));
+                _mm_store_ps(gfy, _mm_loadu_ps(gfy + kGroup));
+                liveZPass >>= kGroup;
             }
         }
     }
     if (nLive) {
-        prepare(nLive);  // lanes past nLive (up to a multiple of four) hold earlier pixels' values, which are unused
+        prepare(nLive);  // lanes past nLive (up to a multiple of F::kN) hold earlier pixels' values, which are unused
         for (u32 i = 0; i < nLive; i += kPix) shade(i, std::min<u32>(kPix, nLive - i));
     }
     metrics.topIn += m.topIn;

@@ -22,10 +22,51 @@ namespace gxi {
 
 namespace {
 
+// Eight pixels' floats per AVX register; each lane the steps F4 takes (no
+// FMA here, so every product and sum rounds on its own).
+struct F8 {
+    using T = __m256;
+    static constexpr u32 kN = 8;
+    static T Set1(f32 v) { return _mm256_set1_ps(v); }
+    static T Load(const f32* p) { return _mm256_load_ps(p); }
+    static void Store(f32* p, T v) { _mm256_store_ps(p, v); }
+    static T Add(T a, T b) { return _mm256_add_ps(a, b); }
+    static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
+    static T Mul(T a, T b) { return _mm256_mul_ps(a, b); }
+    static T Div(T a, T b) { return _mm256_div_ps(a, b); }
+    static T NotZero(T v) { return _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_NEQ_UQ); }
+    static T Select(T mask, T a, T b) { return _mm256_blendv_ps(b, a, mask); }
+    // FloorToInt4 of eight lanes.
+    static void FloorToInt(T x, s32* out) {
+        const __m256i i = _mm256_cvttps_epi32(x);
+        const __m256i fl =
+            _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), x, _CMP_GT_OS)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fl);
+        const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-1e9f), _CMP_GE_OS),
+                                             _mm256_cmp_ps(x, _mm256_set1_ps(1e9f), _CMP_LE_OS));
+        if (_mm256_movemask_ps(inRange) == 255) return;
+        alignas(32) f32 v[8];
+        _mm256_store_ps(v, x);
+        for (int k = 0; k < 8; ++k) out[k] = gxi::FloorToInt(v[k]);
+    }
+    // As F4's: the packs and unpacks work within each half (pixels 0-3, 4-7).
+    static void StoreColors(const T c[4], s16 (*out)[4]) {
+        const __m256i rg = _mm256_packs_epi32(_mm256_cvttps_epi32(c[0]), _mm256_cvttps_epi32(c[1]));
+        const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(c[2]), _mm256_cvttps_epi32(c[3]));
+        const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
+        const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm256_castsi256_si128(a));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), _mm256_castsi256_si128(b));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[4]), _mm256_extracti128_si256(a, 1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out[6]), _mm256_extracti128_si256(b, 1));
+    }
+};
+
 // Four pixels: each 128-bit half holds two as V128 does, so the in-half
 // shuffles and packs act as there.
 struct V256 {
     using T = __m256i;
+    using F = F8;
     static constexpr u32 kPix = 4;
     static T Set1(s16 v) { return _mm256_set1_epi16(v); }
     static T AlphaMask() { return _mm256_broadcastsi128_si256(V128::AlphaMask()); }

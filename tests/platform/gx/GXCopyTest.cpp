@@ -214,6 +214,47 @@ TEST(GXCopyTest, TextureCopyInColourFormats) {
     }
 }
 
+// A large RGBA8 copy from an offset, its size no multiple of the 4 x 4
+// tiles: every texel reads back as the frame buffer's pixel, on one thread
+// and on three, and the texels past the copied width keep what was there.
+TEST(GXCopyTest, TextureCopyRgba8IsTheFrameBufferTexelForTexel) {
+    for (const u32 workers : {1u, 3u}) {
+        SetUpPixelSpace(GX_PF_RGBA6_Z24);
+        GXHostSetWorkerCount(workers);
+        ClearEfb({0, 0, 0, 0});
+        // Every channel, alpha included, varies across the picture.
+        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+        const f32 corners[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+        const u32 colours[4] = {Rgba(250, 10, 90, 20), Rgba(5, 240, 30, 250), Rgba(120, 60, 250, 90),
+                                Rgba(30, 200, 10, 160)};
+        for (u32 i = 0; i < 4; ++i) {
+            GXPosition3f32(corners[i][0], corners[i][1], -0.5f);
+            GXColor1u32(colours[i]);
+        }
+        GXEnd();
+        const u16 w = 301, h = 203;  // 61,103 texels
+        std::vector<u8> tex(GXGetTexBufferSize(w, h, GX_TF_RGBA8, GX_FALSE, 0), 0xCD);
+        GXSetTexCopySrc(3, 5, w, h);
+        GXSetTexCopyDst(w, h, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(tex.data(), GX_FALSE);
+        u32 diffs = 0;
+        for (u32 y = 0; y < h && diffs < 3; ++y) {
+            for (u32 x = 0; x < w && diffs < 3; ++x) {
+                const std::string want = ColorText(GXHostReadEfbColor(3 + x, 5 + y));
+                const std::string got = ColorText(GXHostDecodeTexel(tex.data(), w, h, GX_TF_RGBA8, x, y));
+                if (want != got) {
+                    ++diffs;
+                    ADD_FAILURE() << workers << " workers, texel (" << x << ", " << y << "): " << got << " for "
+                                  << want;
+                }
+            }
+        }
+        EXPECT_EQ(ColorText({0xCD, 0xCD, 0xCD, 0xCD}), ColorText(GXHostDecodeTexel(tex.data(), 304, h, GX_TF_RGBA8, 302, 7)))
+            << "outside the copy";
+        GXHostSetWorkerCount(1);
+    }
+}
+
 TEST(GXCopyTest, TextureCopyOfDepthAndHalfSize) {
     SetUpPixelSpace();
     ClearEfb({0, 0, 0, 255}, 0x00ABCDEF & 0xFFFFFF);

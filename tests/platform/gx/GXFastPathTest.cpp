@@ -95,6 +95,49 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
         GXSetTevKAlphaSel(id, GXTevKAlphaSel(kasel[Pick(rng, 6)]));
         GXSetTevSwapMode(id, GXTevSwapSel(Pick(rng, 4)), GXTevSwapSel(Pick(rng, 4)));
     }
+    // Half the scenes give some stages a preset mode or a lerp of registers,
+    // the forms the fast path computes in fewer steps (drawn from their own
+    // generator).
+    std::mt19937 prng(seed * 6700417 + 7);
+    if (Pick(prng, 2) == 0) {
+        for (u32 st = 0; st < stages; ++st) {
+            const GXTevStageID id = GXTevStageID(st);
+            // A colour operand and the alpha operand from the same source.
+            auto pair = [&](GXTevColorArg& c, GXTevAlphaArg& a) {
+                const u32 r = Pick(prng, 4);
+                switch (Pick(prng, 4)) {
+                case 0: c = GXTevColorArg(2 * r); a = GXTevAlphaArg(r); break;  // a register, maybe outside 0..255
+                case 1: c = GX_CC_TEXC; a = GX_CA_TEXA; break;
+                case 2: c = GX_CC_RASC; a = GX_CA_RASA; break;
+                default: c = GX_CC_KONST; a = GX_CA_KONST; break;
+                }
+            };
+            const u32 choice = Pick(prng, 5);
+            switch (choice == 4 ? 1 : choice) {  // lerps twice as often
+            case 0: GXSetTevOp(id, GXTevMode(Pick(prng, 5))); break;
+            case 1: {
+                // lerp(0, b, c).
+                GXTevColorArg cb, cc;
+                GXTevAlphaArg ab, ac;
+                pair(cb, ab);
+                pair(cc, ac);
+                GXSetTevColorIn(id, GX_CC_ZERO, cb, cc, GX_CC_ZERO);
+                GXSetTevAlphaIn(id, GX_CA_ZERO, ab, ac, GX_CA_ZERO);
+                GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVPREV);
+                GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVPREV);
+                break;
+            }
+            case 2:
+                // d alone, unclamped registers included.
+                GXSetTevColorIn(id, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GXTevColorArg(Pick(prng, 16)));
+                GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GXTevAlphaArg(Pick(prng, 8)));
+                GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVREG1);
+                GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVREG1);
+                break;
+            default: break;
+            }
+        }
+    }
     // The last stage writes PREV so the result depends on the combiner.
     GXSetTevColorOp(GXTevStageID(stages - 1), GXTevOp(Pick(rng, 2)), GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
     GXSetTevAlphaOp(GXTevStageID(stages - 1), GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
