@@ -1,42 +1,13 @@
-// The workout side's stand-ins: empty localisation data and catalogue, no
-// camera, the precached camera shader.
+// The workout side's stand-ins: no camera, the render targets noted, the
+// precached camera shader.
 #include <gtest/gtest.h>
 
 #include "base/core/GenericFactory.h"
 #include "base/core/String.h"
 #include "engine/shaders/Shader.h"
 #include "workout/camera/UsbCamera.h"
-#include "workout/catalogue/WorkoutManager.h"
 #include "workout/level/TestLevel.h"
-#include "workout/loca/LocaDB.h"
 #include "workout/trainer/Trainer.h"
-
-TEST(LocaDBTest, InitGivesEmptyDataAndExitDropsIt) {
-    LocaDB* db = LocaDB::Instance();
-    EXPECT_EQ(nullptr, db->GetLocaInfo());
-    db->Init();
-    EXPECT_NE(nullptr, db->GetLocaInfo());
-    db->SetLanguageToUse("English");
-    std::vector<String> languages;
-    db->GetLanguages(languages);
-    EXPECT_TRUE(languages.empty());
-    EXPECT_STREQ("", db->GetUsedLanguage().c_str());
-    db->Init();  // again: replaces, never leaks
-    db->Exit();
-    EXPECT_EQ(nullptr, db->GetLocaInfo());
-}
-
-TEST(WorkoutManagerTest, EmptyCatalogue) {
-    WorkoutManager* manager = WorkoutManager::Instance();
-    manager->Init();
-    EXPECT_EQ(0, manager->GetNumWorkouts());
-    std::vector<String> ids;
-    manager->CollectAllWorkoutIDs(ids);
-    EXPECT_TRUE(ids.empty());
-    EXPECT_EQ(nullptr, manager->LoadWorkoutInfo("[WOP]/any"));
-    EXPECT_EQ(nullptr, manager->currentWorkout);
-    manager->Exit();
-}
 
 TEST(UsbCameraTest, NeverFoundSoEnablingIsNotRemembered) {
     UsbCamera* camera = UsbCamera::Instance();

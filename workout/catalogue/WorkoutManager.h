@@ -1,13 +1,18 @@
 #pragma once
-// The catalogue of workouts and classes.
+// The catalogue of everything a player can train: every workout (its
+// metadata) and every class found in the disc's content folders, keyed by id,
+// the camera animation files by category, and the running workout.
 //
-// Lacks, until the workout catalogue lands: the shortcuts, the content
-// folders and every record; the catalogue is always empty. It keeps the
-// running workout that the scene element sets.
+// Init runs on a start-up worker while other threads look things up: every
+// function that reads or changes the maps takes the catalogue lock; callers
+// only ever get copies (except Access..., for the catalogue's own use).
+#include <atomic>
+#include <map>
 #include <vector>
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
+#include "base/threads/CriticalSection.h"
 
 class Workout;
 namespace CData {
@@ -18,14 +23,81 @@ class WorkoutMetaInfo;
 
 class WorkoutManager : public Singleton<WorkoutManager, 4> {
 public:
+    struct SCameraInfo {
+        String fileName;  // with extension
+        String name;      // without extension
+        String category;  // "extro_cams", "intro_cams", "move_cams" or "still_cams"
+        int loop = 1;     // 0 for the "still" category
+    };
+
+    ~WorkoutManager() override;
+
+    // Sets the content shortcuts, reads the classes and workouts, lists the
+    // camera files and the environment and character folders.
     void Init();
+    // Free, then removes the shortcuts except "[PD]" and "[WO_CAM]".
     void Exit();
+    // Deletes every class and workout record.
     void Free();
-    CData::WorkoutInfo* LoadWorkoutInfo(const String& directory) const;  // null: nothing to read
+
+    // Every class below "[WO_CLASS]", then every workout below "[WOP]", in
+    // path order; the first of an id stays.
+    void LoadLocalContent();
+    void LoadDLContent(bool update);  // no downloadable content here
+    void RequestOnlineContent();      // nothing to request
+    void UpdateDLContent();
+
+    // New records (the caller owns them); null when the file does not open
+    // or does not load.
+    CData::ClassInfo* LoadClass(const String& path) const;
+    CData::WorkoutMetaInfo* LoadWorkout(const String& path) const;
+    // Reads the fitness test into record when the file exists.
+    void LoadFitnessTest(const String& path, CData::WorkoutMetaInfo* record) const;
+    // "wo_definition.xml" of a workout folder (with or without a final "/").
+    // A workout id is accepted too: when the folder holds no definition and
+    // the catalogue has a workout of that id, its folder is read.
+    CData::WorkoutInfo* LoadWorkoutInfo(const String& directory) const;
+
+    // True when the catalogue took ownership; an id already present is
+    // refused unless replace is set and the present entry is not local.
+    bool AddClass(CData::ClassInfo* classInfo, bool replace);
+    bool AddWorkout(CData::WorkoutMetaInfo* workout, bool replace);
+    bool IsValid(const CData::ClassInfo* classInfo) const { return classInfo != nullptr; }
+
+    // No lock: for callers inside the catalogue.
+    CData::ClassInfo* AccessClassById(const String& id);
+    CData::WorkoutMetaInfo* AccessWorkoutById(const String& id);
+
+    // Copy out; false and out untouched when the id is unknown (ids match
+    // case-sensitively).
     bool GetClassById(const String& id, CData::ClassInfo& out) const;
     bool GetWorkoutById(const String& id, CData::WorkoutMetaInfo& out) const;
+    // Append copies in ascending id order; the vector is not emptied first.
+    void CollectAllClasses(std::vector<CData::ClassInfo>& out) const;
+    void CollectAllWorkouts(std::vector<CData::WorkoutMetaInfo>& out) const;
     void CollectAllWorkoutIDs(std::vector<String>& ids) const;
     int GetNumWorkouts() const;
 
-    Workout* currentWorkout = nullptr;
+    // Copies of the lists Init made.
+    std::vector<SCameraInfo> GetCameraFiles() const;
+    std::vector<String> GetEnvironmentFolders() const;
+    std::vector<String> GetCharacterFolders() const;
+
+    // Not owned; null when no workout runs. Set by the workout scene element
+    // on the loader thread, read by the script natives on the main thread.
+    std::atomic<Workout*> currentWorkout{nullptr};
+
+private:
+    struct KeyLess {
+        bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
+    };
+
+    void BuildCameraFiles(std::vector<SCameraInfo>& out) const;
+
+    mutable CriticalSection lock;
+    std::vector<String> environmentFolders;
+    std::vector<String> characterFolders;
+    std::vector<SCameraInfo> cameraFiles;
+    std::map<String, CData::ClassInfo*, KeyLess> classes;          // owned
+    std::map<String, CData::WorkoutMetaInfo*, KeyLess> workouts;  // owned
 };

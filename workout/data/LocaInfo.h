@@ -1,12 +1,72 @@
 #pragma once
-// The localisation data: languages, lines, lookups by key and id.
-// Lacks, until the localisation database lands: every member; it holds no
-// language and no line, so every lookup finds nothing.
+// The localisation data: the languages, every line filed under its section
+// name + line name, and the lines by numeric id. Data only grows.
+#include <atomic>
+#include <map>
+#include <vector>
+
+#include "base/core/Object.h"
+#include "base/core/String.h"
+
+class XmlElement;
+
 namespace CData {
 
-class LocaInfo {
+class LanguageInfo;
+class SectionInfo;
+
+// Shared by every TryGetRndSectionInfo call, from any thread.
+extern std::atomic<unsigned> s_PseudoRnd;
+
+class LocaInfo : public Object {
 public:
-    virtual ~LocaInfo() = default;
+    // Ids above this get no slot in linesById ("-1" would size it at 2^32).
+    static constexpr unsigned kMaxLineId = 1000000;
+
+    struct KeyLess {
+        bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
+    };
+    using SectionMap = std::multimap<String, SectionInfo*, KeyLess>;
+
+    LocaInfo() = default;
+    // Deep: languages and lines are duplicated, the id table points at the copies.
+    LocaInfo(const LocaInfo& other);
+    LocaInfo& operator=(const LocaInfo&) = delete;
+    ~LocaInfo() override;
+
+    // Reads "languages", "sections" and "translations" children in order;
+    // always true.
+    bool Load(XmlElement* root);
+    // Appends the names of the languages that are not master, in file order.
+    void GetLanguages(std::vector<String>& out) const;
+    // The first language of exactly that name; unchanged when none.
+    void SetLanguageToUse(const String& language);
+    String GetUsedLanguage() const;  // EMPTY before any language is known
+
+    // The text of the first line under the key; null when none.
+    const String* TryGetTranslationFromKey(const String& key) const;
+    // Null when the id has no line.
+    SectionInfo* TryGetSectionInfoById(unsigned long id) const;
+    // One of the key's lines in rotation (the second first); null when none.
+    SectionInfo* TryGetRndSectionInfo(const String& key) const;
+
+    const std::vector<LanguageInfo*>& GetLanguageList() const { return languages; }
+    const SectionMap& GetSections() const { return sections; }
+    unsigned GetMaxLineId() const { return maxLineId; }
+    size_t GetNumIdSlots() const { return linesById.size(); }
+
+private:
+    void ParseLanguage(XmlElement* element);
+    void ParseSections(XmlElement* element);
+    void ParseTranslations(XmlElement* element);
+    // The line at an id that has a slot; null otherwise.
+    SectionInfo* LineAt(unsigned id) const;
+
+    std::vector<LanguageInfo*> languages;  // owned, file order
+    SectionMap sections;                   // owned lines
+    std::vector<SectionInfo*> linesById;   // not owned; null where no line has the id
+    unsigned maxLineId = 0;
+    LanguageInfo* usedLanguage = nullptr;  // not owned
 };
 
 }  // namespace CData

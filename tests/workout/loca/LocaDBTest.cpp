@@ -1,0 +1,221 @@
+// The localisation database on a test disc: the global file, a language file
+// on top, lookups by key, by id and in rotation.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/files/FileSystem.h"
+#include "tests/base/files/FilesTestSupport.h"
+#include "tests/workout/data/XmlFixture.h"
+#include "workout/data/LanguageInfo.h"
+#include "workout/data/LocaInfo.h"
+#include "workout/data/SectionInfo.h"
+#include "workout/loca/LocaDB.h"
+
+using CData::LocaInfo;
+using CData::SectionInfo;
+
+namespace {
+
+const char* kGlobal =
+    "<?xml version=\"1.0\"?>\n<loca>\n"
+    "<languages><l name=\"English\" master=\"true\"/><l name=\"German\"/><l name=\"French\" master=\"TRUE\"/>"
+    "</languages>\n"
+    "<sections>\n"
+    " <s name=\"menu\">\n"
+    "  <line id=\"1\" name=\"start\" text=\"Start\"/>\n"
+    "  <line id=\"2\" name=\"quit\" text=\"Quit\" wav=\"quit.wav\" wavLen=\"1200\" OffsetMs=\"40\" "
+    "BoundToNext=\"false\" Priority=\"3\" BodypartHash=\"-5\"/>\n"
+    " </s>\n"
+    " <s name=\"A\"><line id=\"3\" name=\"B\" text=\"ab\"/></s>\n"
+    " <s name=\"coach\"><line id=\"4\" name=\"go\" text=\"Go 1\"/><line id=\"5\" name=\"go\" text=\"Go 2\"/>"
+    "<line id=\"6\" name=\"go\" text=\"Go 3\"/></s>\n"
+    "</sections>\n<other><line id=\"9\" name=\"x\"/></other>\n</loca>\n";
+
+const char* kGerman =
+    "<loca><translations><t id=\"2\" text=\"Beenden\" wav=\"beenden.wav\" wavLen=\"900\" OffsetMs=\"7\" "
+    "Priority=\"8\"/><t id=\"77\" text=\"nobody\"/></translations>"
+    "<sections><s name=\"menu\"><line id=\"1\" name=\"start\" text=\"Los\"/></s>"
+    "<s name=\"de\"><line id=\"10\" name=\"only\" text=\"Nur deutsch\"/></s></sections></loca>";
+
+class LocaDBDiscTest : public files_test::DiscFixture {
+protected:
+    void SetUp() override {
+        DiscFixture::SetUp();
+        FileSystem::Instance()->SetShortcut("[CP]", "/common");
+        FileSystem::Instance()->SetShortcut("[LOCADB]", "[CP]/Localization");
+        CData::s_PseudoRnd = 0;
+    }
+    void TearDown() override {
+        LocaDB::Instance()->Exit();
+        DiscFixture::TearDown();
+    }
+    void Write(const std::string& name, const std::string& text) {
+        WriteFile("common/Localization/" + name, files_test::Bytes(text.begin(), text.end()));
+    }
+    const LocaInfo& Info() { return *LocaDB::Instance()->GetLocaInfo(); }
+    const char* TextOf(const char* key) {
+        const String* text = Info().TryGetTranslationFromKey(String(key));
+        return text != nullptr ? text->c_str() : nullptr;
+    }
+};
+
+TEST_F(LocaDBDiscTest, MasterLanguageAndLowerCasedLanguageFile) {
+    Write("palvo__global.xml", kGlobal);
+    Write("palvo_german.xml", kGerman);
+    LocaDB* db = LocaDB::Instance();
+    db->Init();
+    std::vector<String> languages;
+    db->GetLanguages(languages);
+    // "master" counts only when exactly "true".
+    ASSERT_EQ(2u, languages.size());
+    EXPECT_STREQ("German", languages[0].c_str());
+    EXPECT_STREQ("French", languages[1].c_str());
+    EXPECT_STREQ("English", db->GetUsedLanguage().c_str());
+    EXPECT_STREQ("Start", TextOf("menustart"));
+
+    db->SetLanguageToUse("English");  // master: never chosen this way
+    db->SetLanguageToUse("Spanish");  // not a language of the list
+    db->SetLanguageToUse("german");   // names are exact
+    EXPECT_STREQ("English", db->GetUsedLanguage().c_str());
+    EXPECT_STREQ("Start", TextOf("menustart"));
+
+    db->SetLanguageToUse("German");
+    EXPECT_STREQ("German", db->GetUsedLanguage().c_str());
+    EXPECT_STREQ("Los", TextOf("menustart"));
+    EXPECT_STREQ("Nur deutsch", TextOf("deonly"));
+    // A "t" replaces text, length and offset; the voice file and the rest stay.
+    const SectionInfo* quit = Info().TryGetSectionInfoById(2);
+    ASSERT_NE(nullptr, quit);
+    EXPECT_STREQ("Beenden", quit->text.c_str());
+    EXPECT_STREQ("quit.wav", quit->wav.c_str());
+    EXPECT_EQ(900, quit->wavLen);
+    EXPECT_EQ(7, quit->offsetMs);
+    EXPECT_EQ(3, quit->priority);
+    EXPECT_EQ(-5, quit->bodypartHash);
+    EXPECT_TRUE(quit->boundToNext);  // present, whatever its value
+    EXPECT_EQ(nullptr, Info().TryGetSectionInfoById(77));
+    EXPECT_STREQ("Los", Info().TryGetSectionInfoById(1)->text.c_str());
+}
+
+TEST_F(LocaDBDiscTest, TheLanguageInUseIsNotLoadedAgain) {
+    Write("palvo__global.xml", kGlobal);
+    Write("palvo_german.xml", kGerman);
+    LocaDB* db = LocaDB::Instance();
+    db->Init();
+    db->SetLanguageToUse("German");
+    Write("palvo_german.xml", "<loca><sections><s name=\"late\"><line id=\"11\" name=\"x\" text=\"t\"/></s></sections>"
+                              "</loca>");
+    db->SetLanguageToUse("German");
+    EXPECT_EQ(nullptr, TextOf("latex"));
+    // A restart reads the global file again and starts in the master language.
+    db->Exit();
+    db->Init();
+    EXPECT_STREQ("English", db->GetUsedLanguage().c_str());
+    EXPECT_STREQ("Start", TextOf("menustart"));
+}
+
+TEST_F(LocaDBDiscTest, KeysJoinSectionAndLineAndRotateFromTheSecond) {
+    Write("palvo__global.xml", kGlobal);
+    LocaDB::Instance()->Init();
+    EXPECT_STREQ("ab", TextOf("AB"));
+    EXPECT_EQ(nullptr, TextOf("A"));
+    EXPECT_EQ(nullptr, TextOf("ab"));
+    EXPECT_STREQ("Go 1", TextOf("coachgo"));  // the first under the key
+    const char* expected[] = {"Go 2", "Go 3", "Go 1", "Go 2"};
+    for (const char* text : expected) {
+        const SectionInfo* line = Info().TryGetRndSectionInfo(String("coachgo"));
+        ASSERT_NE(nullptr, line);
+        EXPECT_STREQ(text, line->text.c_str());
+    }
+    EXPECT_STREQ("ab", Info().TryGetRndSectionInfo(String("AB"))->text.c_str());
+    EXPECT_EQ(nullptr, Info().TryGetRndSectionInfo(String("none")));
+    EXPECT_STREQ("Go 3", Info().TryGetSectionInfoById(6)->text.c_str());
+    EXPECT_EQ(nullptr, Info().TryGetSectionInfoById(7));
+    EXPECT_EQ(nullptr, Info().TryGetSectionInfoById(~0ul));
+    EXPECT_EQ(nullptr, Info().TryGetSectionInfoById(0));  // no line has id 0
+}
+
+TEST_F(LocaDBDiscTest, MissingFilesLoadNothing) {
+    LocaDB* db = LocaDB::Instance();
+    db->LoadLocaFile("[LOCADB]/palvo__global.xml");  // before Init: no database
+    EXPECT_EQ(nullptr, db->GetLocaInfo());
+    db->Init();
+    ASSERT_NE(nullptr, db->GetLocaInfo());
+    std::vector<String> languages;
+    db->GetLanguages(languages);
+    EXPECT_TRUE(languages.empty());
+    EXPECT_STREQ("", db->GetUsedLanguage().c_str());
+    EXPECT_EQ(nullptr, TextOf("menustart"));
+    Write("palvo__global.xml", kGlobal);
+    db->Init();
+    db->SetLanguageToUse("German");  // its file is missing: the language still switches
+    EXPECT_STREQ("German", db->GetUsedLanguage().c_str());
+    EXPECT_STREQ("Start", TextOf("menustart"));
+    db->LoadLocaFile("[LOCADB]/nothing.xml");
+    EXPECT_STREQ("Start", TextOf("menustart"));
+}
+
+TEST_F(LocaDBDiscTest, BrokenXmlLoadsWhatCameBeforeTheError) {
+    Write("palvo__global.xml", "<loca><languages><l name=\"English\"/></languages><sections><s name=\"a\">"
+                               "<line id=\"1\" name=\"b\" text=\"c\"/>");
+    LocaDB::Instance()->Init();
+    ASSERT_NE(nullptr, LocaDB::Instance()->GetLocaInfo());
+    // Whatever the parser kept, nothing crashes and the lookups answer.
+    Info().TryGetTranslationFromKey(String("ab"));
+    Info().TryGetSectionInfoById(1);
+}
+
+// Edge cases of the in-memory data, straight from XML texts.
+TEST(LocaInfoTest, IdsOutsideTheTableAreKeptUnderTheirKeyOnly) {
+    auto document = workout_test::ParseXmlInPlace(
+        "<loca><sections><s name=\"s\">"
+        "<line id=\"-1\" name=\"neg\" text=\"negative\"/>"
+        "<line id=\"4000000000\" name=\"big\" text=\"big\"/>"
+        "<line id=\"1000001\" name=\"over\" text=\"over\"/>"
+        "<line id=\"3\" name=\"ok\" text=\"three\"/>"
+        "</s></sections><translations><t id=\"-1\" text=\"changed\"/><t id=\"1000001\" text=\"changed\"/>"
+        "</translations></loca>");
+    LocaInfo info;
+    info.Load(document->GetRootElement());
+    EXPECT_EQ(3u, info.GetMaxLineId());
+    EXPECT_EQ(4u, info.GetNumIdSlots());
+    EXPECT_STREQ("negative", info.TryGetTranslationFromKey(String("sneg"))->c_str());
+    EXPECT_STREQ("over", info.TryGetTranslationFromKey(String("sover"))->c_str());
+    EXPECT_STREQ("big", info.TryGetTranslationFromKey(String("sbig"))->c_str());  // clamps to INT_MAX
+    EXPECT_EQ(nullptr, info.TryGetSectionInfoById(0xFFFFFFFFul));
+    EXPECT_EQ(nullptr, info.TryGetSectionInfoById(1000001));
+    EXPECT_STREQ("three", info.TryGetSectionInfoById(3)->text.c_str());
+}
+
+TEST(LocaInfoTest, AbsentIdsReadZeroAndReplaceLineZero) {
+    auto document = workout_test::ParseXmlInPlace(
+        "<loca><sections><s name=\"s\"><line id=\"0\" name=\"a\" text=\"zero\"/><line id=\"2\" name=\"b\"/></s>"
+        "</sections><sections><s name=\"t\"><line name=\"c\" text=\"no id\"/></s></sections></loca>");
+    LocaInfo info;
+    info.Load(document->GetRootElement());
+    // The second line without id overwrote line 0 in place, under its old key.
+    EXPECT_STREQ("no id", info.TryGetTranslationFromKey(String("sa"))->c_str());
+    EXPECT_EQ(nullptr, info.TryGetTranslationFromKey(String("tc")));
+    EXPECT_STREQ("c", info.TryGetSectionInfoById(0)->name.c_str());
+}
+
+TEST(LocaInfoTest, ALaterSectionGrowsTheTableAndKeepsEarlierIds) {
+    auto document = workout_test::ParseXmlInPlace(
+        "<loca><sections><s name=\"a\"><line id=\"2\" name=\"x\" text=\"two\"/></s></sections>"
+        "<sections><s name=\"b\"><line id=\"5\" name=\"y\" text=\"five\"/><line id=\"2\" name=\"z\" text=\"new two\"/>"
+        "</s></sections></loca>");
+    LocaInfo info;
+    info.Load(document->GetRootElement());
+    EXPECT_EQ(5u, info.GetMaxLineId());
+    EXPECT_STREQ("new two", info.TryGetSectionInfoById(2)->text.c_str());
+    EXPECT_STREQ("five", info.TryGetSectionInfoById(5)->text.c_str());
+    EXPECT_EQ(nullptr, info.TryGetSectionInfoById(4));
+    LocaInfo copy(info);
+    EXPECT_NE(info.TryGetSectionInfoById(5), copy.TryGetSectionInfoById(5));
+    EXPECT_STREQ("five", copy.TryGetSectionInfoById(5)->text.c_str());
+    EXPECT_STREQ("new two", copy.TryGetTranslationFromKey(String("ax"))->c_str());
+}
+
+}  // namespace

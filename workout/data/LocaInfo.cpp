@@ -1,0 +1,168 @@
+#include "workout/data/LocaInfo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "base/core/VortaneAutoRegister.h"
+#include "base/xml/XmlElement.h"
+#include "workout/data/LanguageInfo.h"
+#include "workout/data/SectionInfo.h"
+
+namespace CData {
+
+std::atomic<unsigned> s_PseudoRnd{0};
+
+namespace {
+
+bool Named(const XmlElement* element, const char* name) {
+    return element != nullptr && std::strcmp(element->GetName(), name) == 0;
+}
+
+}  // namespace
+
+LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLineId) {
+    languages.reserve(other.languages.size());
+    for (const LanguageInfo* language : other.languages) {
+        languages.push_back(new LanguageInfo(*language));
+        if (language == other.usedLanguage) usedLanguage = languages.back();
+    }
+    std::map<const SectionInfo*, SectionInfo*> copies;
+    for (const auto& entry : other.sections) {
+        SectionInfo* line = new SectionInfo(*entry.second);
+        copies[entry.second] = line;
+        sections.emplace_hint(sections.end(), entry.first, line);
+    }
+    linesById.reserve(other.linesById.size());
+    for (const SectionInfo* line : other.linesById) linesById.push_back(line != nullptr ? copies[line] : nullptr);
+}
+
+LocaInfo::~LocaInfo() {
+    for (LanguageInfo* language : languages) delete language;
+    for (auto& entry : sections) delete entry.second;
+}
+
+bool LocaInfo::Load(XmlElement* root) {
+    if (root == nullptr) return true;
+    const u32 count = root->GetNumChildren();
+    for (u32 i = 0; i < count; ++i) {
+        XmlElement* child = root->GetChild(i);
+        if (Named(child, "languages")) {
+            ParseLanguage(child);
+        } else if (Named(child, "sections")) {
+            ParseSections(child);
+        } else if (Named(child, "translations")) {
+            ParseTranslations(child);
+        }
+    }
+    return true;
+}
+
+void LocaInfo::ParseLanguage(XmlElement* element) {
+    const u32 count = element->GetNumChildren();
+    for (u32 i = 0; i < count; ++i) {
+        XmlElement* child = element->GetChild(i);
+        if (!Named(child, "l")) continue;
+        LanguageInfo* language = new LanguageInfo();
+        language->Load(child);
+        languages.push_back(language);
+    }
+    if (usedLanguage == nullptr && !languages.empty()) usedLanguage = languages.front();
+}
+
+SectionInfo* LocaInfo::LineAt(unsigned id) const {
+    return id <= maxLineId && id < linesById.size() ? linesById[id] : nullptr;
+}
+
+void LocaInfo::ParseSections(XmlElement* element) {
+    unsigned newMax = 0;
+    bool added = false;
+    const u32 count = element->GetNumChildren();
+    for (u32 i = 0; i < count; ++i) {
+        XmlElement* section = element->GetChild(i);
+        if (!Named(section, "s")) continue;
+        const String sectionName(section->GetAttributeValue("name"));
+        const u32 lines = section->GetNumChildren();
+        for (u32 k = 0; k < lines; ++k) {
+            XmlElement* child = section->GetChild(k);
+            if (!Named(child, "line")) continue;
+            SectionInfo* line = new SectionInfo();
+            line->Load(child);
+            if (SectionInfo* existing = LineAt(line->id)) {
+                *existing = *line;  // replaces every field; the line keeps its key
+                delete line;
+                continue;
+            }
+            sections.emplace(sectionName + line->name, line);
+            if (line->id <= kMaxLineId) newMax = std::max(newMax, line->id);
+            added = true;
+        }
+    }
+    if (newMax > maxLineId) {
+        maxLineId = newMax;
+        linesById.assign(size_t(newMax) + 1, nullptr);
+    }
+    if (!added) return;
+    // Key order: among lines sharing an id the last one wins.
+    for (auto& entry : sections) {
+        const unsigned id = entry.second->id;
+        if (id < linesById.size()) linesById[id] = entry.second;
+    }
+}
+
+void LocaInfo::ParseTranslations(XmlElement* element) {
+    const u32 count = element->GetNumChildren();
+    for (u32 i = 0; i < count; ++i) {
+        XmlElement* child = element->GetChild(i);
+        if (!Named(child, "t")) continue;
+        SectionInfo replacement;
+        replacement.Load(child);
+        SectionInfo* line = LineAt(replacement.id);
+        if (line == nullptr) continue;
+        // The voice file, binding, priority and body part stay.
+        line->text = replacement.text;
+        line->wavLen = replacement.wavLen;
+        line->offsetMs = replacement.offsetMs;
+    }
+}
+
+void LocaInfo::GetLanguages(std::vector<String>& out) const {
+    for (const LanguageInfo* language : languages) {
+        if (!language->master) out.push_back(language->name);
+    }
+}
+
+void LocaInfo::SetLanguageToUse(const String& language) {
+    for (LanguageInfo* candidate : languages) {
+        if (candidate->name.Compare(language) == 0) {
+            usedLanguage = candidate;
+            return;
+        }
+    }
+}
+
+String LocaInfo::GetUsedLanguage() const { return usedLanguage != nullptr ? usedLanguage->name : String::EMPTY; }
+
+const String* LocaInfo::TryGetTranslationFromKey(const String& key) const {
+    // The first of equal keys (find may land on any of them).
+    auto it = sections.lower_bound(key);
+    if (it == sections.end() || it->first.Compare(key) != 0) return nullptr;
+    return &it->second->text;
+}
+
+SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
+    return id < linesById.size() ? linesById[id] : nullptr;
+}
+
+SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
+    const auto range = sections.equal_range(key);
+    const auto n = std::distance(range.first, range.second);
+    if (n == 0) return nullptr;
+    const unsigned pick = ++s_PseudoRnd;
+    return std::next(range.first, long(pick % unsigned(n)))->second;
+}
+
+}  // namespace CData
+
+using CDataLocaInfo = CData::LocaInfo;
+VORTANE_AUTO_REGISTER_NAMED(Object, CDataLocaInfo, CDATA_LocaInfo, "CDATA_LocaInfo")
