@@ -8,6 +8,7 @@
 #include "base/core/FatalError.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "game/GameTrace.h"
+#include "platform/audio/AudioHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
 #include "platform/os/OSTime.h"
@@ -44,6 +45,7 @@ public:
             presentPending = false;
             ++presented;
             GameTrace::FramePresented();
+            if (HostGetOptions().headless) AudioHostFramePresented();
         }
         if (limit >= 0 && presented >= limit && !user->IsFinished()) user->SetFinished();
         return user->IsFinished();
@@ -87,6 +89,11 @@ int HostFrontEndStart(int argc, char** argv, const char* program) {
     } else {
         HostWindowOpen(640, 480, program);  // no display: runs like headless
     }
+    // After the time base is chosen: headless, the sound clock follows it.
+    if (!AudioHostStart(options.dumpAudioFile.c_str())) {
+        std::fprintf(stderr, "%s: --dump-audio: cannot create %s\n", program, options.dumpAudioFile.c_str());
+        return 1;
+    }
     return -1;
 }
 
@@ -95,6 +102,7 @@ HalcyrumUserApplication* HostFrontEndWrap(HalcyrumUserApplication* user) {
 }
 
 void HostFrontEndFinish() {
+    AudioHostFinish();
     HostWindowClose();
     GameTrace::Close();
 }

@@ -71,17 +71,20 @@ bool HostParseOptions(int argc, const char* const* argv, std::string& error) {
                 return false;
             }
             parsed.frames = frames;
-        } else if (option == "--dump-frames" || option == "--data" || option == "--nand" || option == "--trace") {
+        } else if (option == "--dump-frames" || option == "--data" || option == "--nand" || option == "--trace" ||
+                   option == "--dump-audio") {
             if (!value(text)) {
                 return false;
             }
             if (text[0] == '\0') {
-                error = std::string(option) + (option == "--trace" ? ": empty file name" : ": empty folder name");
+                const bool file = option == "--trace" || option == "--dump-audio";
+                error = std::string(option) + (file ? ": empty file name" : ": empty folder name");
                 return false;
             }
             std::string& target = option == "--dump-frames" ? parsed.dumpFramesDir
                                   : option == "--data"      ? parsed.dataDir
                                   : option == "--trace"     ? parsed.traceFile
+                                  : option == "--dump-audio" ? parsed.dumpAudioFile
                                                             : parsed.nandDir;
             target = text;
         } else if (option == "--language") {
@@ -139,6 +142,7 @@ const char* HostUsageText() {
            "  --nand DIR           flash-memory folder (default under $XDG_DATA_HOME)\n"
            "  --language N         system language code\n"
            "  --tv ntsc|pal|eurgb60  TV format\n"
+           "  --dump-audio FILE    write the sound output as a 32,028 Hz 16-bit stereo WAV into FILE\n"
            "  --trace FILE         write the start-up and state steps, one line per step, into FILE\n"
            "Exit status: 0 on a normal end, 226 on a fatal error.\n";
 }

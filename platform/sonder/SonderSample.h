@@ -24,7 +24,7 @@ struct SDR_DRIVER {
     f32 reverbTime = 1.0f, reverbPredelay = 0.0f, reverbDamping = 0.0f;
     f32 listener[3] = {0, 0, 0};
     std::vector<SDR_SAMPLE*> samples;  // allocated on this driver, for the mixer
-    class SonderOutput* output = nullptr;  // SonderOutput.h
+    s32 output = 0;  // SonderOutput.h: 0 none, 1 mixed by the worker, 2 pulled by the audio output
     void (*capture)(const s16*, u32, void*) = nullptr;
     void* captureUser = nullptr;
     u64 servicedMs = 0, servicedFrames = 0;  // what the worker has mixed

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "platform/audio/AudioHost.h"
+
 namespace {
 // Counted from the set point in frames, so that no rounding accumulates.
 std::atomic<bool> s_Fixed{false};
@@ -15,6 +17,7 @@ u32 SDR_ms_count() {
     if (s_Fixed.load(std::memory_order_acquire)) {
         return u32(s_BaseMs.load(std::memory_order_relaxed) + s_Frames.load(std::memory_order_relaxed) * 1000 / MixRate);
     }
+    if (AudioHostStepped()) return AudioHostMs();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return u32(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
@@ -24,6 +27,7 @@ u32 SDR_us_count() {
         return u32(s_BaseMs.load(std::memory_order_relaxed) * 1000 +
                    s_Frames.load(std::memory_order_relaxed) * 1000000 / MixRate);
     }
+    if (AudioHostStepped()) return AudioHostMs() * 1000u;
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return u32(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }

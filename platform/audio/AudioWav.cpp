@@ -1,4 +1,4 @@
-#include "platform/sonder/SonderWav.h"
+#include "platform/audio/AudioWav.h"
 
 #include <cstring>
 

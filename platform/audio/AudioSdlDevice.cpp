@@ -1,26 +1,26 @@
-#include "platform/sonder/SonderSdlOutput.h"
+#include "platform/audio/AudioSdlDevice.h"
 
 #include <SDL.h>
 
-#include "platform/sonder/SonderMixer.h"
+#include "platform/audio/AI.h"
 
 namespace {
 
-void Pull(void* user, Uint8* stream, int bytes) {
-    SDR_mix(static_cast<HDIGDRIVER>(user), reinterpret_cast<s16*>(stream), u32(bytes) / 4);
+void Callback(void* user, Uint8* stream, int bytes) {
+    reinterpret_cast<AudioSdlDevice::Pull>(user)(reinterpret_cast<s16*>(stream), u32(bytes) / 4);
 }
 
 }  // namespace
 
-SonderSdlOutput* SonderSdlOutput::Open(HDIGDRIVER d) {
+AudioSdlDevice* AudioSdlDevice::Open(Pull pull) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
     SDL_AudioSpec want{};
-    want.freq = s32(SDR_MIX_RATE);
+    want.freq = s32(AI_SAMPLE_RATE);
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = 512;  // 16 ms a pull
-    want.callback = Pull;
-    want.userdata = d;
+    want.callback = Callback;
+    want.userdata = reinterpret_cast<void*>(pull);
     SDL_AudioSpec have{};
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
@@ -28,11 +28,10 @@ SonderSdlOutput* SonderSdlOutput::Open(HDIGDRIVER d) {
         return nullptr;
     }
     SDL_PauseAudioDevice(device, 0);
-    return new SonderSdlOutput(device);
+    return new AudioSdlDevice(device);
 }
 
-SonderSdlOutput::~SonderSdlOutput() {
-    // Waits for a pull in progress to finish.
-    SDL_CloseAudioDevice(Device);
+AudioSdlDevice::~AudioSdlDevice() {
+    SDL_CloseAudioDevice(m_device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

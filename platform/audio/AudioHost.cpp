@@ -1,0 +1,222 @@
+#include "platform/audio/AudioHost.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "platform/audio/AI.h"
+#include "platform/audio/AudioSdlDevice.h"
+#include "platform/audio/AudioWavFile.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSThread.h"
+
+namespace {
+
+constexpr auto StepTimeout = std::chrono::seconds(10);
+
+struct Output {
+    // Held while frames are pulled and while what is pulled changes.
+    std::mutex pullLock;
+    AudioHostMix mix = nullptr;
+    void* user = nullptr;
+    AudioWavFile* dump = nullptr;
+    AudioSdlDevice* device = nullptr;
+    u64 framesMixed = 0;  // stepped frames, due by the clock
+    std::atomic<u32> ms{0};
+    u64 presented = 0;  // frames presented since AudioHostStart
+
+    // The worker handshake: steps issued, the step the worker's current tick
+    // serves and the last one whose tick finished.
+    std::mutex stepLock;
+    std::condition_variable changed;
+    s32 workers = 0;
+    u64 issued = 0, serving = 0, completed = 0;
+};
+
+Output& State() {
+    static Output* output = new Output;  // outlives every thread at exit
+    return *output;
+}
+
+// Pulls count frames into out (silence without a mix) and dumps them.
+void PullLocked(Output& o, s16* out, u32 count) {
+    if (o.mix) {
+        o.mix(out, count, o.user);
+    } else {
+        std::memset(out, 0, size_t(count) * 4);
+    }
+    if (o.dump) o.dump->Write(out, count);
+}
+
+void DevicePull(s16* frames, u32 count) {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.pullLock);
+    PullLocked(o, frames, count);
+}
+
+[[noreturn]] void StepFatal() {
+    std::fputs("audio: the sound worker did not tick for 10 s\n", stderr);
+    Output& o = State();
+    {
+        const std::lock_guard<std::mutex> lock(o.pullLock);
+        if (o.dump) o.dump->UpdateSizes();
+    }
+    std::fflush(stderr);
+    std::_Exit(226);
+}
+
+// Lets a registered worker run one tick at the current clock.
+void WaitForTick(Output& o) {
+    std::unique_lock<std::mutex> lock(o.stepLock);
+    if (o.workers == 0) return;
+    const u64 step = ++o.issued;
+    o.changed.notify_all();
+    if (!o.changed.wait_for(lock, StepTimeout, [&] { return o.completed >= step || o.workers == 0; })) StepFatal();
+}
+
+}  // namespace
+
+void AudioHostSetMix(AudioHostMix mix, void* user) {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.pullLock);
+    o.mix = mix;
+    o.user = mix ? user : nullptr;
+}
+
+bool AudioHostStepped() { return HostGetOptions().headless; }
+
+u32 AudioHostMs() { return State().ms.load(std::memory_order_acquire); }
+
+bool AudioHostStart(const char* dumpPath) {
+    Output& o = State();
+    if (dumpPath != nullptr && dumpPath[0] != '\0') {
+        AudioWavFile* dump = AudioWavFile::Create(dumpPath);
+        if (dump == nullptr) return false;
+        const std::lock_guard<std::mutex> lock(o.pullLock);
+        delete o.dump;
+        o.dump = dump;
+    }
+    o.presented = 0;
+    return true;
+}
+
+void AudioHostFinish() {
+    Output& o = State();
+    AudioSdlDevice* device = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(o.pullLock);
+        device = o.device;
+        o.device = nullptr;
+    }
+    delete device;  // outside the lock: its last pull takes it
+    const std::lock_guard<std::mutex> lock(o.pullLock);
+    delete o.dump;
+    o.dump = nullptr;
+}
+
+void AudioHostStep(u32 ms) {
+    Output& o = State();
+    std::vector<s16> frames;
+    for (u32 i = 0; i < ms; ++i) {
+        WaitForTick(o);
+        {
+            const std::lock_guard<std::mutex> lock(o.pullLock);
+            // Frames due by the clock, so 32,028 a second exactly.
+            const u64 due = (u64(o.ms.load()) + 1) * AI_SAMPLE_RATE / 1000;
+            const u32 count = u32(due - o.framesMixed);
+            o.framesMixed = due;
+            frames.resize(size_t(count) * 2);
+            PullLocked(o, frames.data(), count);
+        }
+        o.ms.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void AudioHostFramePresented() {
+    Output& o = State();
+    // Only the presenting thread steps, so the count needs no lock.
+    const u64 target = ++o.presented * 1000 / 60;
+    const u64 now = o.ms.load();
+    if (target > now) AudioHostStep(u32(target - now));
+}
+
+void AudioHostWorkerBegin() {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.stepLock);
+    ++o.workers;
+    o.serving = o.issued;
+    o.completed = o.issued;
+}
+
+void AudioHostWorkerSleep() {
+    Output& o = State();
+    if (!AudioHostStepped()) {
+        OSSleepTicks(OSMillisecondsToTicks(1));
+        return;
+    }
+    std::unique_lock<std::mutex> lock(o.stepLock);
+    o.completed = o.serving;
+    o.changed.notify_all();
+    o.changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return o.issued != o.serving; });
+    o.serving = o.issued;
+}
+
+void AudioHostWorkerEnd() {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.stepLock);
+    if (o.workers > 0) --o.workers;
+    o.completed = o.issued;
+    o.changed.notify_all();
+}
+
+u32 AudioHostDumpedFrames() {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.pullLock);
+    return o.dump ? o.dump->Frames() : 0;
+}
+
+void AudioHostReset() {
+    AudioHostFinish();
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.pullLock);
+    o.mix = nullptr;
+    o.user = nullptr;
+    o.framesMixed = 0;
+    o.presented = 0;
+    o.ms.store(0);
+}
+
+// --- The console's calls ---
+
+namespace {
+std::atomic<u32> s_Compressor{0};
+}
+
+void AIInit(u8*) {}
+
+void AXInit() {
+    if (AudioHostStepped()) return;
+    Output& o = State();
+    {
+        const std::lock_guard<std::mutex> lock(o.pullLock);
+        if (o.device) return;
+    }
+    // Opened outside the lock: the device may pull at once.
+    AudioSdlDevice* device = AudioSdlDevice::Open(&DevicePull);
+    {
+        const std::lock_guard<std::mutex> lock(o.pullLock);
+        if (o.device == nullptr) std::swap(o.device, device);
+    }
+    delete device;  // a second one opened meanwhile
+}
+
+void MIXInit() {}
+
+void AXSetCompressor(u32 on) { s_Compressor.store(on); }
+u32 AXGetCompressor() { return s_Compressor.load(); }
