@@ -2,14 +2,20 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/core/Environment.h"
+#include "base/input/GamepadInputWii.h"
+#include "base/input/InputController.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/memory/HeapManager.h"
+#include "base/scripting/LuaScript.h"
 #include "base/scripting/Script.h"
 #include "base/scripting/ScriptManager.h"
+#include "base/scripting/ScriptParameter.h"
 #include "base/serialization/CastManager.h"
+#include "base/threads/Thread.h"
 #include "base/threads/WorkerThread.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/ImmediateRenderer.h"
@@ -27,18 +33,43 @@
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
 #include "game/Global.h"
-#include "platform/sc/SC.h"
-#include "workout/loca/LocaDB.h"
+#include "game/MasterSettings.h"
+#include "game/cheats/KvnCheats.h"
 #include "game/console/DvdStatusMonitor.h"
+#include "game/console/ForceFeedback.h"
+#include "game/console/InputMapperGame.h"
+#include "game/console/LotTrcError.h"
 #include "game/console/ResetHandling.h"
 #include "game/console/WiiPointer.h"
-#include "game/screen/ScreenUtils.h"
-#include "platform/os/OSCache.h"
-#include "sound/Main.h"
 #include "game/events/EventMgr.h"
-#include "game/MasterSettings.h"
+#include "game/events/Evt_Pause_Workout.h"
+#include "game/events/Evt_Sys_EndGame.h"
+#include "game/events/Evt_Sys_MenuOpen.h"
+#include "game/events/Evt_Sys_PlaylistAnalyzeComplete.h"
+#include "game/events/Evt_Sys_SongChanged.h"
+#include "game/events/PauseEventListener.h"
+#include "game/events/SystemEventListener.h"
+#include "game/screen/ScreenUtils.h"
+#include "game/script/MenuNotifications.h"
+#include "game/states/WorkoutState.h"
+#include "game/video/VornVideo.h"
+#include "effects/ShadowCaster.h"
+#include "platform/os/OSCache.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
+#include "platform/sc/SC.h"
+#include "platform/vi/VI.h"
+#include "profile/PlayerProfile.h"
+#include "profile/ProfileStorage.h"
+#include "profile/Services.h"
+#include "sound/Main.h"
+#include "ui/CMain.h"
+#include "ui/DataProviderMgr.h"
+#include "workout/camera/UsbCamera.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/level/TestLevel.h"
+#include "workout/loca/LocaDB.h"
+#include "workout/trainer/Trainer.h"
 
 GameApplication* g_pGameApp = nullptr;
 GameStateStack* g_pGameStack = nullptr;
@@ -116,7 +147,11 @@ void GameApplication::Init(const HalcyrumApplication*) {
         homeButton->Update(kRetrace);
         DvdStatusMonitor::Update();
     }
-    // The shared render targets and the USB camera join here with their classes.
+    WorkoutState::InitRenderTargets();
+    ShadowCaster::InitRenderTargets();
+    Trainer::InitRenderTargets();
+    TestLevel::InitRenderTargets();
+    UsbCamera::Instance()->Init();
     {
         WorkerThread startup(kStartupPriority, kStartupStackSize, 0, "Startup");
         Delegate<void, void*> job(this, &GameApplication::StartupAsync);
@@ -142,8 +177,11 @@ void GameApplication::StartupAsync(void*) {
     ScriptManager::Instance()->Init();
     gameEnvironment.SetupLuaPaths();
     WiiPointer::Init();
+    KvnCheats::Init();
     CSound::Main::Initialize();
     CSound::Main::RegisterOnStreamError(&DvdStatusMonitor::OnSoundStreamError);
+    inputMapper = new InputMapperGame();
+    InputController::Instance()->RegisterInputMapper("game", inputMapper);
     orthoCamera = new OrthogonalCamera();
     stack.SetDefaultCamera(orthoCamera);
     RenderEngine* engine = RenderEngine::Instance();
@@ -164,6 +202,8 @@ void GameApplication::StartupAsync(void*) {
     loadingTexture = TextureManager::Instance()->LoadTexture(String("[CP]/Startup/LoadingAnimation.tga"),
                                                              TextureManager::MIPMAP_NONE);
     loadingScreen.Init(loadingTexture);
+    VornVideo::Initialize();
+    VornVideo::UseDefaultSound(CSound::Main::GetNumberOfChannels());
 }
 
 String GetSystemLanguage() {
@@ -210,17 +250,75 @@ void InitializeStartupData(const String& first, const String& second) {
 
 void GameApplication::InitAsync(const String& first, const String& second) {
     mutex.Lock();
+    InitializeScripting();
+    EProfile::CPlayerProfile::CreateInstance();
     CastManager::Instance()->Init();
+    ForceFeedback::Instance()->Init();
+    EventMgr* events = EventMgr::Instance();
+    systemListener = new SystemEventListener(this);
+    events->RegisterListener(systemListener, Evt_Sys_MenuOpen::ms_Type);
+    events->RegisterListener(systemListener, Evt_Sys_EndGame::ms_Type);
+    events->RegisterListener(systemListener, Evt_Sys_PlaylistAnalyzeComplete::ms_Type);
+    events->RegisterListener(systemListener, Evt_Sys_SongChanged::ms_Type);
+    pauseListener = new PauseEventListener(this);
+    events->RegisterListener(pauseListener, Evt_Pause_Workout::ms_Type);
+    Trophies::Install();
+    GoalManager::Init();
+    ListManager::Init();
+    // The input controller belongs to the main thread, which reads it every
+    // frame meanwhile: the main thread registers this mapper at its next
+    // update.
+    loaderMapper = new InputMapperGame();
+    WorkoutManager::Instance()->Init();
+    ProfileStorage::Instance()->Init();
+    EProfile::CPlayerProfile* profile = EProfile::CPlayerProfile::GetInstance();
+    unsigned sequence = 0;
+    int slot = profile->GetNewestProfile(sequence);
+    if (slot < 0) slot = 0;
+    profile->slotIndex = slot;
+    profile->sequence = sequence;
+    profile->fileName = String::Create("PROFILE%i", slot);
+    profile->InitAndSync();
+    EProfile::CProfileStatistic::Initialize(40);
+    NewsManager::Initialize();
+    HTTPManager::Init();
+    const CData::LocaInfo* loca = LocaDB::Instance()->GetLocaInfo();
+    // The installer made the database; without it the UI keeps no texts.
+    if (loca != nullptr) CVesk::CMain::Instance()->Init(*loca);
+    CVesk::CMain::Instance()->SetDataProviderMgr(DataProviderMgr::Instance());
     RegisterCallbackFunctions();
+    CSound::Main::RegisterOnSongChanged(&SongChangedCB);
+    CSound::Main::RegisterOnPlaylistAnalyzed(&PlaylistAnalyzeCompleteCB);
     CallScript("initStateMachine", first.c_str(), second.c_str());
+    CSound::Main::InitializeSubsystems(loca);
+    EProfile::SOptions options = profile->GetOptions();
+    CSound::Main::SetMusicVolume(options.musicVolume);
+    CSound::Main::SetVoiceVolume(options.speechVolume);
+    CSound::Main::WorkoutSetVoiceDensity(static_cast<unsigned>(options.speechIntensity));
+    CSound::Main::PlaylistSetByName(options.playlistName);
     GimgRenderQueue::Instance();
     mutex.Unlock();
 }
+
+// The Lua allocation hook joins with the script natives; the interpreter's
+// own allocator serves until then.
+void InitializeScripting() {}
 
 void GameApplication::RegisterCallbackFunctions() {
     g_pGameStack = &stack;
     const String path = FileSystem::Instance()->DecodePath(String("[Scripts]/stateMachine.lua"));
     stateMachineScript = ScriptManager::Instance()->LoadFile(path.c_str(), true);
+    if (stateMachineScript == nullptr) return;
+    CVesk::CMain::Instance()->SetScript(stateMachineScript);
+    if (auto* lua = dynamic_cast<LuaScript*>(stateMachineScript)) {
+        static const char* const kKeys[3] = {"Local", "DLC", "Extern"};
+        ScriptCallLock lock;
+        for (int i = 0; i < 3; ++i) {
+            ScriptParameter value;
+            value.Set(i);
+            lua->ExportTable("ContentType", kKeys[i], &value, true);
+        }
+    }
 }
 
 void GameApplication::CallScript(const char* function, const char* first, const char* second) {
@@ -240,22 +338,41 @@ void GameApplication::CallScript(const char* function, const char* first, const 
     }
 }
 
+const String& GetTextForLocaId(unsigned long) {
+    // The localisation data has no sections to look in yet.
+    static const String empty;
+    return empty;
+}
+
 void GameApplication::Exit() {
     GameTrace::Line("exit");
     // The Loader may still be reading from the archives or creating managers.
     stack.WaitForLoader();
+    UncacheShaders();
     for (const char* name : kUnmountOrder) {
         const String path = FileSystem::Instance()->DecodePath(String("[PP]/datafiles/") + name + ".dat");
         DataFileSystem::Instance()->Close(path.c_str(), false);
     }
+    UsbCamera::Instance()->Exit();
     WiiPointer::Exit();
     FileSystem::Instance()->RemoveShortcut("[ZKPanelBG]");
     FileSystem::Instance()->RemoveShortcut("[ZKScripts]");
     FileSystem::Instance()->RemoveShortcut("[ZKVesk]");
     FileSystem::Instance()->RemoveShortcut("[ZKCommon]");
     stack.Clear();
+    HTTPManager::Exit();
+    CVesk::CMain::Instance()->Exit();
+    ForceFeedback::Instance()->Exit();
+    EProfile::CPlayerProfile::Release();
+    if (systemListener != nullptr) EventMgr::Instance()->UnRegisterListener(systemListener, Evt_Sys_MenuOpen::ms_Type);
+    delete systemListener;
+    systemListener = nullptr;
+    if (pauseListener != nullptr) EventMgr::Instance()->UnRegisterListener(pauseListener, Evt_Pause_Workout::ms_Type);
+    delete pauseListener;
+    pauseListener = nullptr;
     delete stateMachineScript;
     stateMachineScript = nullptr;
+    WorkoutManager::Instance()->Exit();
     RenderEngine* engine = RenderEngine::Instance();
     if (!engine->renderViews.empty()) engine->renderViews[0] = nullptr;
     engine->renderViews.clear();
@@ -269,10 +386,27 @@ void GameApplication::Exit() {
     stack.SetDefaultCamera(nullptr);
     delete orthoCamera;
     orthoCamera = nullptr;
+    // The registered "game" mapper is deleted by unregistering it; it is
+    // the start-up's own when the loader's never replaced it.
+    InputController* input = InputController::Instance();
+    const bool ownRegistered = input->FindInputMapper("game") == inputMapper;
+    input->UnregisterInputMapper("game");
+    if (!ownRegistered) delete inputMapper;
+    inputMapper = nullptr;
+    delete loaderMapper.exchange(nullptr);
+    KvnCheats::Exit();
+    LocaDB::Instance()->Exit();
+    ListManager::Exit();
+    GoalManager::Exit();
+    Trophies::Exit();
     CastManager::Instance()->Exit();
     ScriptManager::Instance()->Exit();
     gameEnvironment.Exit();
     CSound::Main::Shutdown();
+    WorkoutState::ExitRenderTargets();
+    ShadowCaster::ExitRenderTargets();
+    Trainer::ExitRenderTargets();
+    TestLevel::ExitRenderTargets();
     loadingScreen.Exit();
     if (loadingTexture != nullptr) loadingTexture->RemoveReference();
     loadingTexture = nullptr;
@@ -289,19 +423,54 @@ void GameApplication::Update(float timeStep) {
     float step = timeStep;
     while (updates > 0) {
         --updates;
-        UpdateOnce(step);
+        if (!UpdateOnce(step)) {
+            // The console never comes back from a reset or power-off; here
+            // the run ends as after its last frame, and Exit runs.
+            finished = true;
+            return;
+        }
         step = kRetrace;
         if (!homeMenuOpen && DiscErrorResolved()) updates += 2;
     }
 }
 
-void GameApplication::UpdateOnce(float timeStep) {
+bool GameApplication::UpdateOnce(float timeStep) {
+    if (InputMapperGame* mapper = loaderMapper.exchange(nullptr)) {
+        // Replaces the start-up's mapper in the table; that one stays ours.
+        InputController::Instance()->RegisterInputMapper("game", mapper);
+    }
+    const bool allowed = ComputeDimmingAllowed();
+    if (allowed != dimmingAllowed) {
+        dimmingAllowed = allowed;
+        HandleScreenDimming();
+    }
+    const bool connected = GamepadInputWii::Instance()->IsControllerConnected(0);
+    if (!controllerConnected && connected) SetControllerDpadEnabled(dimmingAllowed || homeMenuOpen);
+    controllerConnected = connected;
+    ProfileStorage::Instance()->CheckError();
     homeButton->Update(timeStep);
+    if (ResetHandling::HasExited()) return false;
     if (startupComplete) {
         FullUpdate(timeStep);
     } else {
         StrippedDownUpdate(timeStep);
     }
+    return true;
+}
+
+bool GameApplication::ComputeDimmingAllowed() {
+    if (LotTrcError::HasActiveError()) return true;
+    const GameState* top = stack.GetTop();
+    const char* name = top != nullptr ? top->GetName() : nullptr;
+    if (name != nullptr && std::strcmp(name, "CreditsState") == 0) return false;
+    // Only a workout on top asks the script (it exists by then: the workout
+    // is pushed by the script).
+    if (name == nullptr || std::strcmp(name, "WorkoutState") != 0) return true;
+    if (stateMachineScript == nullptr) return true;
+    GameTrace::Line("script isWorkoutRunning");
+    bool running = false;
+    const bool called = stateMachineScript->Call("isWorkoutRunning", &running);
+    return !(called && running);
 }
 
 bool GameApplication::DiscErrorResolved() { return DvdStatusMonitor::Update(); }
@@ -310,16 +479,26 @@ bool GameApplication::IsFinished() const { return finished || ResetHandling::Has
 
 void GameApplication::FullUpdate(float timeStep) {
     fpsDisplay.Update(timeStep);
+    const EProfile::CPlayerProfile* profile = EProfile::CPlayerProfile::GetInstance();
+    if (profile != nullptr && profile->clockBehind) LotTrcError::SetErrorCode("profile_01");
+    if (showDateLotMessage) LotTrcError::SetErrorCode("first_startup_01");
+    UpdateInputLot(timeStep);
     if (homeMenuOpen) return;
+    WiiPointer::Update();
+    ForceFeedback::Instance()->Update(timeStep);
     CallScript("update");
+    UsbCamera::Instance()->Update(timeStep);
     EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
     stack.Update(timeStep);
     stack.UpdateStates(timeStep);
     orthoCamera->Update(timeStep);
+    KvnCheats::Update(timeStep);
+    if (EProfile::CPlayerProfile::IsCreated()) EProfile::CPlayerProfile::GetInstance()->Update();
     OSSleepTicks(OSMillisecondsToTicks(1));
 }
 
 void GameApplication::StrippedDownUpdate(float timeStep) {
+    UpdateInputLot(timeStep);
     stack.Update(timeStep);
     stack.UpdateStates(timeStep);
     WiiPointer::Update();
@@ -335,10 +514,17 @@ void GameApplication::Render() const {
     } else {
         StrippedDownRender();
     }
+    // A system message lives for one frame; its condition sets it again.
+    LotTrcError::SetErrorCode("");
 }
 
 void GameApplication::FullRender() const {
-    if (!homeMenuOpen) stack.Render();
+    CVesk::CMain* ui = CVesk::CMain::Instance();
+    ui->DeleteQueuedResources();
+    if (homeMenuOpen) return;
+    ui->BeginRender();
+    stack.Render();
+    ui->EndRender();
 }
 
 void GameApplication::StrippedDownRender() const { stack.Render(); }
@@ -359,11 +545,22 @@ void GameApplication::PrePresent() {
     } else {
         StrippedDownPrePresent();
     }
+    RenderHBM();
 }
 
 void GameApplication::FullPrePresent() {
-    if (homeMenuFrames == 0) stack.PrePresent();
-    if (homeMenuOpen) ++homeMenuFrames;
+    if (homeMenuFrames == 0) {
+        stack.PrePresent();
+        KvnCheats::Render();
+    }
+    if (homeMenuOpen) {
+        UsbCamera* camera = UsbCamera::Instance();
+        if (homeMenuFrames == 0 && camera->IsEnabled()) {
+            camera->SetEnabled(false);
+            camera->Update(kRetrace);
+        }
+        ++homeMenuFrames;
+    }
 }
 
 void GameApplication::StrippedDownPrePresent() {
@@ -371,6 +568,18 @@ void GameApplication::StrippedDownPrePresent() {
     RenderEngine::Instance()->PushCamera(orthoCamera);
     loadingScreen.Render2d();
     RenderEngine::Instance()->PopCamera();
+}
+
+void GameApplication::RenderHBM() const {
+    RenderDevice* device = RenderDevice::Instance();
+    const BackBuffer* back = device->GetBackBuffer();
+    back->BeginRender();
+    device->BeginRender();
+    RenderEngine::Instance()->PushCamera(orthoCamera);
+    homeButton->Render();
+    RenderEngine::Instance()->PopCamera();
+    device->EndRender();
+    back->EndRender();
 }
 
 bool GameApplication::IsInWorkoutState() const {
@@ -414,16 +623,113 @@ void GameApplication::EnableHbm(bool on) {
     if (homeButton != nullptr) homeButton->isEnabled = on;
 }
 
-// The HOME menu's sound, rumble and camera duties come with the console duties.
-void GameApplication::OnHomeButtonEvent(HomeButton::Event event) {
-    homeMenuOpen = event == HomeButton::EVENT_OPENED;
-    homeMenuFrames = 0;
+void GameApplication::HandleScreenDimming() {
+    const bool on = homeMenuOpen || dimmingAllowed;
+    VIEnableDimming(on);
+    SetControllerDpadEnabled(on);
 }
 
-void GameApplication::OnResetEvent() {}
+void GameApplication::SetScreenDimmingEnabled(bool on) {
+    VIEnableDimming(on);
+    SetControllerDpadEnabled(on);
+}
+
+void GameApplication::SetControllerDpadEnabled(bool on) {
+    GamepadInputWii* pads = GamepadInputWii::Instance();
+    for (unsigned channel = 0; channel < 4; ++channel) {
+        if (pads->IsControllerConnected(channel)) pads->EnableDpd(channel, on);
+    }
+}
+
+void GameApplication::UpdateInputLot(float) {
+    if (!dimmingAllowed || homeMenuOpen) return;
+    GamepadInputWii* pads = GamepadInputWii::Instance();
+    if (pads->connectedCount == 0) {
+        controllerConnected = false;
+        LotTrcError::SetErrorCode("cont_10");
+        return;
+    }
+    // Outside exercise only remote 0 plays.
+    for (unsigned channel = 1; channel < 4; ++channel) {
+        if (pads->IsControllerConnected(channel)) pads->DisconnectController(channel);
+    }
+}
+
+void GameApplication::OnHomeButtonEvent(HomeButton::Event event) {
+    if (event == HomeButton::EVENT_OPENED) {
+        CSound::Main::SetMasterVolume(0.0f);
+        OnHomeMenuEvent(true);
+    } else if (event == HomeButton::EVENT_CLOSED) {
+        OnHomeMenuEvent(false);
+        CSound::Main::SetMasterVolume(1.0f);
+    }
+    HandleScreenDimming();
+}
+
+void GameApplication::OnHomeMenuEvent(bool open) {
+    // A pause asked for before the menu must not act after it.
+    EventMgr::Instance()->KillPause();
+    if (open) {
+        soundWasMuted = CSound::Main::IsMuted();
+        // The game's last update before it stands still.
+        if (startupComplete) {
+            FullUpdate(0.0f);
+        } else {
+            StrippedDownUpdate(0.0f);
+        }
+        ForceFeedback::Instance()->ResetRumbles();
+        CSound::Main::PauseAll();
+        homeMenuOpen = true;
+        homeMenuFrames = 0;
+    } else {
+        if (soundWasMuted) {
+            CSound::Main::ResumeVoice();
+        } else {
+            CSound::Main::ResumeAll();
+        }
+        homeMenuOpen = false;
+        homeMenuFrames = 0;
+        CSound::Main::Pause();
+        if (startupComplete) {
+            FullUpdate(kRetrace);
+        } else {
+            StrippedDownUpdate(kRetrace);
+        }
+        OnHomeMenuClosed();
+        // A disc taken out while the menu showed is reported now.
+        DvdStatusMonitor::CheckErrorWithDummyIO();
+    }
+    HandleScreenDimming();
+}
+
+// Before the console resets, switches off or returns to its menu.
+void GameApplication::OnResetEvent() {
+    UsbCamera* camera = UsbCamera::Instance();
+    if (camera->IsEnabled()) camera->SetEnabled(false);
+    ForceFeedback::Instance()->ResetRumbles();
+    CSound::Main::PauseAll();
+    CSound::Main::Shutdown();
+    Thread::KillAllThreads();
+}
+
+void GameApplication::UpdateLoadingScreen(float timeStep) {
+    const bool enabled = loadingScreen.IsEnabled();
+    loadingScreen.SetEnabled(true);
+    loadingScreen.Update(timeStep);
+    loadingScreen.SetEnabled(enabled);
+}
+
+void GameApplication::RenderLoadingScreen() {
+    const bool enabled = loadingScreen.IsEnabled();
+    loadingScreen.SetEnabled(true);
+    loadingScreen.Render2d();
+    loadingScreen.SetEnabled(enabled);
+}
 
 int GameMain(int argc, char** argv, HalcyrumUserApplication* (*decorate)(HalcyrumUserApplication*)) {
     static EnvironmentFacts facts;
+    ResetHandling::Init();
+    GameEnvironment::DiscoverSelf();
     g_pGameApp = new GameApplication();
     HalcyrumUserApplication* user = decorate != nullptr ? decorate(g_pGameApp) : g_pGameApp;
     HalcyrumApplication* frame = new HalcyrumApplication(argc, const_cast<const char**>(argv), user);

@@ -4,6 +4,8 @@
 // stack's "Loader" thread while the start-up screens run, the two kinds of
 // frame (stripped down until the main menu is reached, full afterwards), the
 // start-up chain of states and the shutdown. One instance, g_pGameApp.
+#include <atomic>
+
 #include "base/core/String.h"
 #include "base/threads/Mutex.h"
 #include "engine/frame/FpsDisplay.h"
@@ -14,9 +16,12 @@
 
 class HalcyrumApplication;
 class ImmediateRenderer;
+class InputMapperGame;
 class OrthogonalCamera;
+class PauseEventListener;
 class RenderView;
 class Script;
+class SystemEventListener;
 class TextureImpl;
 class ViewPort;
 template <class Impl>
@@ -39,10 +44,11 @@ public:
 
     void Init(const HalcyrumApplication* application) override;
     void Exit() override;
+    // A reset or power-off carried out during the update ends the run: the
+    // rest of that update is skipped and the frame loop stops after it.
     void Update(float timeStep) override;
     void Render() const override;
     void PrePresent() override;
-    // Also after a reset or power-off request ended the run.
     bool IsFinished() const override;
     const char* GetProjectPath() const override { return projectPath.c_str(); }
     const char* GetShaderPath() const override { return shaderPath.c_str(); }
@@ -63,7 +69,23 @@ public:
     void EnableHbm(bool on);
     // The HOME button menu's and the reset service's callbacks.
     void OnHomeButtonEvent(HomeButton::Event event);
+    void OnHomeMenuEvent(bool open);
     void OnResetEvent();
+    // Draws the HOME button menu (or its icon) over everything.
+    void RenderHBM() const;
+
+    // Screen dimming and the remotes' pointers: on while the HOME menu shows
+    // or dimming is allowed.
+    void HandleScreenDimming();
+    void SetScreenDimmingEnabled(bool on);
+    void SetControllerDpadEnabled(bool on);
+    // Outside exercise: asks for a remote when none is connected, else keeps
+    // only remote 0 connected.
+    void UpdateInputLot(float timeStep);
+    // The loading indicator on behalf of the disc-error screen, whatever its
+    // own enabled state.
+    void UpdateLoadingScreen(float timeStep);
+    void RenderLoadingScreen();
 
     void FullUpdate(float timeStep);
     void StrippedDownUpdate(float timeStep);
@@ -75,15 +97,24 @@ public:
     bool IsInWorkoutState() const;
 
     void SetGamePaused(bool paused) { gamePaused = paused; }
+    bool IsGamePaused() const { return gamePaused; }
+    bool IsDimmingAllowed() const { return dimmingAllowed; }
+    bool IsHomeMenuOpen() const { return homeMenuOpen; }
+    void SetShowDateLotMessage(bool on) { showDateLotMessage = on; }
     bool IsStartupComplete() const { return startupComplete; }
     const LoadingScreen& GetLoadingScreen() const { return loadingScreen; }
-    const HomeButton* GetHomeButton() const { return homeButton; }
+    HomeButton* GetHomeButton() const { return homeButton; }
     GameStateStack& GetStack() { return stack; }
     Script* GetStateMachineScript() const { return stateMachineScript; }
 
 private:
-    // One complete update: the full or the stripped-down frame work.
-    void UpdateOnce(float timeStep);
+    // One complete update: console checks, the HOME button, then the full
+    // or the stripped-down frame work. False when a reset or power-off was
+    // carried out (nothing after it runs).
+    bool UpdateOnce(float timeStep);
+    // Screen dimming is allowed unless a running workout or the credits
+    // are on top; always while a system message shows.
+    bool ComputeDimmingAllowed();
     // True when the disc monitor found an error and waited until it was gone.
     bool DiscErrorResolved();
     // Calls a function of the state-machine script under the call lock.
@@ -96,11 +127,15 @@ private:
     LoadingScreen loadingScreen;
     GameStateStack stack;
     bool gamePaused = false;
+    PauseEventListener* pauseListener = nullptr;
     ImmediateRenderer* immediateRenderer = nullptr;
     RenderView* renderView = nullptr;
     ViewPort* viewPort = nullptr;
     OrthogonalCamera* orthoCamera = nullptr;
     FpsDisplay fpsDisplay{0.25f};
+    InputMapperGame* inputMapper = nullptr;
+    // The loader's "game" mapper until the main thread registers it.
+    std::atomic<InputMapperGame*> loaderMapper{nullptr};
     Script* stateMachineScript = nullptr;
     Mutex mutex;
     HomeButton* homeButton = nullptr;
@@ -110,6 +145,7 @@ private:
     bool controllerConnected = false;
     unsigned homeMenuFrames = 0;
     TextureBase<TextureImpl>* loadingTexture = nullptr;
+    SystemEventListener* systemListener = nullptr;
     bool showDateLotMessage = false;
 };
 
@@ -121,6 +157,10 @@ extern GameStateStack* g_pGameStack;
 String GetSystemLanguage();
 // Restarts the localisation database in the console's language.
 void InitializeLocaDb();
+// The text of a localisation section; one shared empty text when there is none.
+const String& GetTextForLocaId(unsigned long id);
+// Prepares the script host before the first script is loaded.
+void InitializeScripting();
 
 // Mounts the data archives, then runs InitAsync of g_pGameApp.
 void InitializeStartupData(const String& first, const String& second);

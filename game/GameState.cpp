@@ -4,10 +4,13 @@
 #include "engine/device/BackBuffer.h"
 #include "engine/device/OutputDevice.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/render/Constants.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/PerspectiveCamera.h"
+#include "engine/render/Render3D.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
+#include "engine/textures/TextureBase.h"
 #include "game/screen/ScreenUtils.h"
 
 namespace {
@@ -102,6 +105,30 @@ IRect GameState::CalcLetterbox() {
     return r;
 }
 
-// The letterboxed copy of the back buffer is not drawn yet: it needs the
-// screen-layout helper and the raster offset constant, which have not landed.
-void GameState::EndRender() const {}
+// The picture drawn so far is copied out, the buffer cleared to black, and
+// the copy drawn back squeezed into the letterbox rectangle.
+void GameState::EndRender() const {
+    // Without its 2D camera (before PreInit, after PostExit) there is no
+    // screen to draw the copy on.
+    if (!letterboxing || camera2d == nullptr) return;
+    RenderDevice* device = RenderDevice::Instance();
+    const BackBuffer* back = device->GetBackBuffer();
+    const TextureBase<TextureImpl>* picture = back->GetTexture();
+    back->BeginRender();
+    device->BeginRender();
+    RenderEngine* engine = RenderEngine::Instance();
+    engine->PushCamera(camera2d);
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 255), 1.0f, 0);
+    const float o = Constants::rasterizationOffset;
+    const float x0 = float(letterboxRect.x) + o;
+    const float y0 = float(letterboxRect.y) + o;
+    const float x1 = float(letterboxRect.x + letterboxRect.width) + o;
+    const float y1 = float(letterboxRect.y + letterboxRect.height) + o;
+    const Vector3 corners[4] = {{x0, y0, 0.0f}, {x1, y0, 0.0f}, {x1, y1, 0.0f}, {x0, y1, 0.0f}};
+    const unsigned white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const Vector2 uv[4] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {0.0f, 1.0f}};
+    Render3D::InternalRenderQuad(corners, white, uv, picture);
+    engine->PopCamera();
+    device->EndRender();
+    back->EndRender();
+}

@@ -1,10 +1,12 @@
 #include "profile/PlayerProfile.h"
 
 namespace EProfile {
+
 namespace {
 CPlayerProfile* gInstance = nullptr;
-int gStatisticSetting = 0;
 }  // namespace
+
+CPlayerProfile::CPlayerProfile() { SetNickName("NAME"); }
 
 void CPlayerProfile::CreateInstance() {
     if (gInstance == nullptr) gInstance = new CPlayerProfile();
@@ -24,16 +26,31 @@ int CPlayerProfile::GetNewestProfile(unsigned& sequence) {
     return -1;
 }
 
-void CPlayerProfile::ResetGeilometer() {}
+void CPlayerProfile::SaveToDisc() {
+    Lock lock(*this);
+    newestSequentialNumber += 1;
+    SetSequentialNumber(newestSequentialNumber);
+    SetTimeStamp(Time::GetCurrentTime());
+    profile.isNew = false;
+    savePending = true;
+}
+
+void CPlayerProfile::ResetGeilometer() {
+    Lock lock(*this);
+    performanceMeter = 0.0;
+}
+
+double CPlayerProfile::GetGeilometer() const {
+    Lock lock(*this);
+    return performanceMeter;
+}
 
 void CPlayerProfile::SetProfile(bool, int, float, float, const String& goalId, unsigned mask) {
-    if ((mask & 16u) != 0 && goal.id.Compare(goalId) != 0) goal = SGoal(goalId);
+    if ((mask & 16u) == 0) return;
+    Lock lock(*this);
+    if (profile.goal.success || profile.goal.id.Compare(goalId) != 0 || profile.isNew) SetGoal(SGoal(goalId));
 }
 
 void CPlayerProfile::SetProfileName(const char*) {}
-
-void CProfileStatistic::Initialize(int value) { gStatisticSetting = value; }
-
-int CProfileStatistic::GetSetting() { return gStatisticSetting; }
 
 }  // namespace EProfile

@@ -1,14 +1,19 @@
 #pragma once
-// The current player's profile, created and released by the game.
+// The current player: a profile with the state of the last booking, created
+// and released by the game.
 //
-// Lacks, until the profile work lands: the save slots (GetNewestProfile
-// finds none), the performance meter and the profile fields it sets.
+// Lacks, until the profile slots and the booking land: the save slots
+// (GetNewestProfile finds none), SetProfile (only its goal bit), the
+// localised default names and the booking itself.
 #include "profile/ProfileData.h"
+#include "profile/ProfileStatistic.h"
 
 namespace EProfile {
 
 class CPlayerProfile : public CProfileData {
 public:
+    CPlayerProfile();
+
     static void CreateInstance();
     static CPlayerProfile* GetInstance();  // null before CreateInstance
     static bool IsCreated();
@@ -16,15 +21,30 @@ public:
 
     // The used slot with the highest sequence; -1 when no slot is used.
     int GetNewestProfile(unsigned& sequence);
+    // The next save number across slots, a time stamp, IsNew cleared, a save
+    // pending.
+    void SaveToDisc();
     void ResetGeilometer();
+    double GetGeilometer() const;
     void SetProfile(bool female, int age, float bodySize, float weight, const String& goalId, unsigned mask);
     void SetProfileName(const char*);
-};
 
-class CProfileStatistic {
-public:
-    static void Initialize(int value);
-    static int GetSetting();
+    // State of the last booking (not saved).
+    bool lastFitnessTestReached = false;
+    int lastFitnessTestValue = 0;
+    bool goalFocus1Reached = false;
+    bool goalFocus2Reached = false;
+    bool goalReached = false;
+    int lastTismoActionIndex = -1;  // a row of STismoAction, or -1
+    double performanceMeter = 0.0;  // -1.0 .. 1.0
+    unsigned newestSequentialNumber = 0;
+    int profileIndex = 0;             // the current slot, 0 to 2
+    bool timeStampConflict = false;  // the console clock is before the time stamp
+
+    // Earlier names of the three fields above, for callers written against them.
+    int& slotIndex = profileIndex;
+    unsigned& sequence = newestSequentialNumber;
+    bool& clockBehind = timeStampConflict;
 };
 
 }  // namespace EProfile

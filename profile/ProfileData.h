@@ -1,55 +1,149 @@
 #pragma once
-// One player's profile record: options, goal, time of the last save.
+// One player's profile: the player record, the options, the completed
+// online-rewards actions and the online shell's state, under one recursive
+// lock. Every accessor takes the lock and returns a copy, so the getters are
+// safe from any thread; an operation may take the lock again while holding it.
 //
-// Lacks, until the profile work lands: the saved record (loading, saving,
-// statistics, weight history, fitness-test results). InitAndSync leaves the
-// defaults; a save only counts up the sequence and marks itself pending.
+// Lacks, until the profile slots land: InitAndSync only resets (no load, no
+// catalogue sync), and the save itself (Save, Load) stores nothing.
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "base/core/String.h"
 #include "base/core/Time.h"
+#include "base/threads/Mutex.h"
+#include "profile/Date.h"
+#include "profile/Options.h"
+#include "profile/Profile.h"
+#include "profile/RelationshipList.h"
+
+class Serializer;
 
 namespace EProfile {
 
-struct SOptions {
-    bool usePSEye = false;         // saved as "UsePSEye"
-    float musicVolume = 100.0f;    // "MusicVolume", percent
-    float speechVolume = 100.0f;   // "SpeechVolume", percent
-    float speechIntensity = 1.0f;  // "SpeechIntensity", the voice density 0..3
-    String playlistName;
-};
-
-struct SGoal {
-    SGoal() = default;
-    explicit SGoal(const String& goalId) : id(goalId) {}
-    String id;
+// SubmitFlags: which parts of the record changed since the last report to the
+// online service. 0x400 and 0x800 are never set.
+enum ESubmitFlag : unsigned {
+    SUBMIT_FEMALE = 0x1,
+    SUBMIT_WEIGHT = 0x2,
+    SUBMIT_FINISHED_WORKOUTS = 0x4,
+    SUBMIT_ABORTED_WORKOUTS = 0x8,
+    SUBMIT_FINISHED_WORKOUTS_MOVE = 0x10,
+    SUBMIT_ABORTED_WORKOUTS_MOVE = 0x20,
+    SUBMIT_BODY_SIZE = 0x40,
+    SUBMIT_LAST_FITNESS_TEST_DATE = 0x80,
+    SUBMIT_FOCUS_POINTS = 0x100,
+    SUBMIT_WORKOUT_RATINGS = 0x200,
+    SUBMIT_GOAL = 0x1000,
+    SUBMIT_GOAL_HISTORY = 0x2000,
+    SUBMIT_BEST_FITNESS_TEST_MAP = 0x4000,
+    SUBMIT_TOTAL_WORKOUT_TIME = 0x8000,
+    SUBMIT_WEIGHT_HISTORY = 0x10000,
 };
 
 class CProfileData {
 public:
-    virtual ~CProfileData() = default;
+    static constexpr unsigned kSaveBlockSize = 65536;
+    static constexpr unsigned kSerializationBufferSize = 262144;
 
+    // One completed online-rewards action; Submit: still to be reported.
+    struct STismoActionCompleted {
+        String action;  // the action's code
+        bool submit = true;
+        void Serialize(Serializer* serializer);
+    };
+
+    CProfileData();
+    virtual ~CProfileData();
+    CProfileData(const CProfileData&) = delete;
+    CProfileData& operator=(const CProfileData&) = delete;
+
+    // The saved key tree, under the lock for the whole run (the caller opens
+    // the enclosing "Profile" section).
+    void Serialize(Serializer* serializer);
+
+    // Slots and lifetime.
     void InitAndSync();
     void Update();
-    SOptions GetOptions() const { return options; }
-    void SetOptions(const SOptions& newOptions) { options = newOptions; }
-    SGoal GetGoal() const { return goal; }
-    void SetGoal(const SGoal& newGoal) { goal = newGoal; }
-    Time GetTimeStamp() const { return timeStamp; }
-    void SaveToDisc();
+    // SaveToDisc is the player's (it numbers saves across slots).
     void SaveNewProfileToDisc();
+    // A fresh record named "NAME", the first goal of the goal list, default
+    // options, no submit flags; actions, friends and the friend's record stay.
     void Reset();
-    bool IsSavePending() const { return savePending; }
+    bool IsSavePending() const;
+    // The save block of the current file (fileName).
+    void Save();
+    bool Load();
 
-    int slotIndex = 0;
-    unsigned sequence = 0;
-    String fileName;
-    bool clockBehind = false;
-    bool online = false;
+    // Accessors: each under the lock, returning copies.
+    SProfile GetProfileData() const;
+    String GetNickName() const;
+    void SetNickName(const String& name);
+    bool IsFemale() const;
+    int GetAge() const;
+    float GetWeight() const;
+    float GetBodySize() const;
+    SFocusPoints GetFocusPoints() const;
+    SGoal GetGoal() const;
+    void SetGoal(const SGoal& goal);  // sets SUBMIT_GOAL
+    CGoalList GetGoalHistory() const;
+    CWeightHistory GetWeightHistory() const;
+    SOptions GetOptions() const;
+    void SetOptions(const SOptions& newOptions);
+    CRelationshipList GetRelationshipList() const;
+    SProfile GetFriendsProfile() const;
+    Time GetTimeStamp() const;
+    void SetTimeStamp(const Time& time);
+    void SetSequentialNumber(unsigned number);
+    unsigned GetSubmitFlags() const;
+    std::vector<STismoActionCompleted> GetTismoActionsCompleted() const;
+    // {Rating, PlayCount} of the player's record; {0, 0} when none.
+    SWorkout GetWorkout(const String& workoutId) const;
+    void SetBestFitnessTestResult(const String& workoutId, int value);  // sets SUBMIT_BEST_FITNESS_TEST_MAP
+    int GetBestFitnessTestResult(const String& workoutId) const;       // 0 when none
+    std::map<String, int> GetBestFitnessTestResultMap() const;
+
+    // Online shell: the state is set by the construction only.
+    void UpdateFriendsProfile(unsigned playerId);
+    void SendToNetwork(bool) {}
+    void RegisterOnSwitchOnlineState(const std::function<void(bool)>& callback);
+    bool IsFriendProfilePending() const;
+    bool IsNetworkConnected() const;
+    bool IsRewardServiceConnected() const;
+
+    String fileName;      // the storage file of the current slot, "PROFILE0"
+    bool online = false;  // set only by the construction
 
 protected:
+    // RAII hold of profileLock.
+    class Lock {
+    public:
+        explicit Lock(const CProfileData& data) : mutex(data.profileLock) { mutex.Lock(); }
+        ~Lock() { mutex.Unlock(); }
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        Mutex& mutex;
+    };
+
+    // Both 32-byte aligned in the second memory bank, zero-filled.
+    unsigned char* saveBlock;
+    unsigned char* serializationBuffer;
+    SProfile profile;
+    std::vector<STismoActionCompleted> tismoActionsCompleted;  // one per action code; Reset keeps it
+    unsigned submitFlags = 0;
     SOptions options;
-    SGoal goal;
-    Time timeStamp;
+    CRelationshipList relationshipList;
+    SProfile friendsProfile;
+    unsigned friendPlayerId = 0;
+    bool friendProfilePending = false;
+    bool networkConnected = true;
+    bool rewardServiceConnected = true;
+    std::function<void(bool)> onlineStateCallback;  // stored, never called here
     bool savePending = false;
+    mutable Mutex profileLock;
 };
 
 }  // namespace EProfile

@@ -5,13 +5,27 @@
 // Lacks, until their own work lands: the goal and list scripts and the
 // downloadable-content search (no package is ever found, loading is always
 // done). Trophies, news and HTTP are empty in this system.
+#include <vector>
+
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
 
-class GoalManager {
+// Without the goals script no goal exists: the list is empty and every query
+// answers its empty-id default.
+class GoalManager : public Singleton<GoalManager, 4> {
 public:
-    static void Init() {}
+    static void Init() { Instance(); }
     static void Exit() {}
+
+    String GetGoalDescKey(const String&) const { return String(); }
+    int GetFirstFitnessFocus(const String&) const { return 0; }
+    int GetFirstFitnessFocusDailyPoints(const String&) const { return 0; }
+    int GetFirstFitnessFocusValueToReach(const String&) const { return 0; }
+    int GetSecondFitnessFocus(const String&) const { return 0; }
+    int GetSecondFitnessFocusDailyPoints(const String&) const { return 0; }
+    int GetSecondFitnessFocusValueToReach(const String&) const { return 0; }
+
+    std::vector<String> goals;  // the goal ids, in the script's order
 };
 
 class ListManager {

@@ -1,15 +1,23 @@
 #include "base/core/RandomGeneratorStd.h"
 
+#include <atomic>
+
 namespace {
-unsigned int randState = 1;
+// The sound worker draws beside the game threads: each draw advances the
+// state exactly once, so concurrent callers share one sequence between them.
+std::atomic<unsigned int> randState{1};
 }
 
 int RandomGeneratorStd::Rand() {
-    randState = randState * 1103515245u + 12345u;
-    return int((randState >> 16) & 0x7FFFu);
+    unsigned int state = randState.load(std::memory_order_relaxed);
+    unsigned int next;
+    do {
+        next = state * 1103515245u + 12345u;
+    } while (!randState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return int((next >> 16) & 0x7FFFu);
 }
 
-void RandomGeneratorStd::Srand(unsigned int seed) { randState = seed; }
+void RandomGeneratorStd::Srand(unsigned int seed) { randState.store(seed, std::memory_order_relaxed); }
 
 void RandomGeneratorStd::SetSeed(int seed) { Srand(static_cast<unsigned int>(seed)); }
 

@@ -2,7 +2,8 @@
 // The console C library's rand/srand: a process-wide 32-bit state (initially
 // 1), state = state * 1103515245 + 12345, rand = (state >> 16) & 0x7FFF
 // (RAND_MAX 32767). Our own implementation, so sequences are the console's
-// whatever the host's C library does. Unsynchronised: main thread only.
+// whatever the host's C library does. Safe from any thread: every draw takes
+// the next state of the one sequence.
 #include "base/core/RandomGenerator.h"
 
 class RandomGeneratorStd : public RandomGenerator {

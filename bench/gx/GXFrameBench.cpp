@@ -1,6 +1,8 @@
 // Reference frame for the software graphics processor: 20,000 small textured,
 // depth-tested triangles at 640 x 480 with two combiner stages, then one
-// display copy. Items per second = triangles per second.
+// display copy. Items per second = triangles per second. Each frame is drawn
+// by one out-of-line Draw...Frame function, so that a profiler can count one
+// frame (valgrind --tool=callgrind --toggle-collect='*DrawFillFrame*').
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GXRaster.h"
@@ -91,7 +93,7 @@ void SetUp(Scene& s) {
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
 }
 
-void DrawFrame(Scene& s) {
+[[gnu::noinline]] void DrawFrame(Scene& s) {
     for (u32 first = 0; first < kTriangles * 3; first += kBatch) {
         const u32 n = std::min(kBatch, kTriangles * 3 - first);
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, u16(n));
@@ -145,7 +147,7 @@ BENCHMARK(BM_GXReferenceFrame)
 
 // Fill-bound frame: 48 large textured triangles, four layers each covering
 // 640 x 480, two combiner stages, alpha blending, then the display copy.
-void DrawFillFrame(Scene& s) {
+[[gnu::noinline]] void DrawFillFrame(Scene& s) {
     for (u32 layer = 0; layer < 4; ++layer) {
         GXBegin(GX_TRIANGLES, GX_VTXFMT0, 36);
         const f32 z = -0.2f - 0.1f * f32(layer), off = 0.37f * f32(layer);
@@ -185,6 +187,25 @@ BENCHMARK(BM_GXFillFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
 
 // Lit frame: 10,000 of the reference triangles with normals, lit per vertex
 // by one directional light (clamped diffuse) times the texture.
+constexpr u32 kLit = 10000;
+
+[[gnu::noinline]] void DrawLitFrame(Scene& s) {
+    for (u32 first = 0; first < kLit * 3; first += kBatch) {
+        const u32 n = std::min(kBatch, kLit * 3 - first);
+        GXBegin(GX_TRIANGLES, GX_VTXFMT0, u16(n));
+        for (u32 v = first; v < first + n; ++v) {
+            GXPosition3f32(s.pos[v * 3], s.pos[v * 3 + 1], s.pos[v * 3 + 2]);
+            const f32 a = f32(v) * 0.01f;
+            GXNormal3f32(0.6f * std::sin(a), 0.6f * std::cos(a), 0.8f);
+            GXColor1u32(s.color[v]);
+            GXTexCoord2f32(s.pos[v * 3] / 16.0f, s.pos[v * 3 + 1] / 16.0f);
+        }
+        GXEnd();
+    }
+    GXCopyDisp(s.xfb.data(), GX_TRUE);
+    GXDrawDone();
+}
+
 void BM_GXLitFrame(benchmark::State& state) {
     Scene& s = GetScene();
     GXHostSetWorkerCount(u32(state.range(0)));
@@ -199,23 +220,9 @@ void BM_GXLitFrame(benchmark::State& state) {
     GXSetChanCtrl(GX_ALPHA0, GX_FALSE, GX_SRC_REG, GX_SRC_REG, GX_LIGHT0, GX_DF_NONE, GX_AF_NONE);
     GXSetChanAmbColor(GX_COLOR0A0, GXColor{40, 40, 60, 255});
     GXSetChanMatColor(GX_COLOR0A0, GXColor{255, 255, 255, 255});
-    constexpr u32 kLit = 10000;
     GXClearPixMetric();
     for (auto _ : state) {
-        for (u32 first = 0; first < kLit * 3; first += kBatch) {
-            const u32 n = std::min(kBatch, kLit * 3 - first);
-            GXBegin(GX_TRIANGLES, GX_VTXFMT0, u16(n));
-            for (u32 v = first; v < first + n; ++v) {
-                GXPosition3f32(s.pos[v * 3], s.pos[v * 3 + 1], s.pos[v * 3 + 2]);
-                const f32 a = f32(v) * 0.01f;
-                GXNormal3f32(0.6f * std::sin(a), 0.6f * std::cos(a), 0.8f);
-                GXColor1u32(s.color[v]);
-                GXTexCoord2f32(s.pos[v * 3] / 16.0f, s.pos[v * 3 + 1] / 16.0f);
-            }
-            GXEnd();
-        }
-        GXCopyDisp(s.xfb.data(), GX_TRUE);
-        GXDrawDone();
+        DrawLitFrame(s);
         benchmark::DoNotOptimize(s.xfb.data());
     }
     Count(state, u32(state.range(0)));
@@ -225,6 +232,19 @@ void BM_GXLitFrame(benchmark::State& state) {
 BENCHMARK(BM_GXLitFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Indirect frame: one full-screen quad whose lookup is shifted by one indirect stage.
+[[gnu::noinline]] void DrawIndirectFrame(Scene& s) {
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 quad[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
+    for (auto& v : quad) {
+        GXPosition3f32(v[0], v[1], -0.5f);
+        GXColor1u32(0xFFFFFFFFu);
+        GXTexCoord2f32(v[0] / 64.0f, v[1] / 64.0f);
+    }
+    GXEnd();
+    GXCopyDisp(s.xfb.data(), GX_TRUE);
+    GXDrawDone();
+}
+
 void BM_GXIndirectFrame(benchmark::State& state) {
     Scene& s = GetScene();
     GXHostSetWorkerCount(u32(state.range(0)));
@@ -241,16 +261,7 @@ void BM_GXIndirectFrame(benchmark::State& state) {
                      GX_FALSE, GX_FALSE, GX_ITBA_OFF);
     GXClearPixMetric();
     for (auto _ : state) {
-        GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-        const f32 quad[4][2] = {{0, 0}, {640, 0}, {640, 480}, {0, 480}};
-        for (auto& v : quad) {
-            GXPosition3f32(v[0], v[1], -0.5f);
-            GXColor1u32(0xFFFFFFFFu);
-            GXTexCoord2f32(v[0] / 64.0f, v[1] / 64.0f);
-        }
-        GXEnd();
-        GXCopyDisp(s.xfb.data(), GX_TRUE);
-        GXDrawDone();
+        DrawIndirectFrame(s);
         benchmark::DoNotOptimize(s.xfb.data());
     }
     Count(state, u32(state.range(0)));

@@ -1,10 +1,4 @@
 #pragma once
-// An event: created with new by its producer, owned by the event manager
-// once queued, destroyed after delivery.
-#include "game/events/EventType.h"
-
-class IEvent {
-public:
-    virtual ~IEvent() = default;
-    virtual const EventType& GetType() const = 0;
-};
+// The event system lives below the game, in workout/events, because the
+// running workout registers listeners and queues events itself.
+#include "workout/events/IEvent.h"

@@ -5,4 +5,8 @@
 class WorkoutState : public StandInState {
 public:
     const char* GetName() const override { return "WorkoutState"; }
+
+    // The application's shared render-target preparation; nothing to make.
+    static void InitRenderTargets() {}
+    static void ExitRenderTargets() {}
 };

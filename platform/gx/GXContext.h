@@ -87,6 +87,8 @@ struct FastPlan {
     u8 indScale[4][2];    // its coordinate's divisor (log2), s and t
     FastStage ind[4];     // its map (the texture fields only)
     FastStage stages[16];
+    u16 planeGroups;      // bit g: the shading reads plane group g
+    u8 storeWhole;        // every alpha passes and whole RGB8 words are written
 };
 
 // Everything the per-pixel pipeline reads; copied into each batch when it

@@ -169,6 +169,18 @@ void PlanFastPath(RasterState& s) {
             }
         }
     }
+    // Plane groups read four lanes at a time: 1 / w, colours, plain and indirect coordinates.
+    p.planeGroups = 1;
+    for (u32 ch = 0; ch < 2; ++ch) {
+        if (p.usesColor[ch]) p.planeGroups |= u16(1u << (1 + ch));
+    }
+    for (u32 i = 0; i < s.numStages; ++i) {
+        const FastStage& f = p.stages[i];
+        if (f.tex && !f.ind && !f.lod) p.planeGroups |= u16(1u << f.texGroup);
+    }
+    for (u32 j = 0; j < 4; ++j) {
+        if ((p.indUsed & (1u << j)) && p.ind[j].texels) p.planeGroups |= u16(1u << p.ind[j].texGroup);
+    }
     for (u32 a = 0; a < 256; ++a) {
         const bool p0 = Compare(s.alphaComp0, s32(a), s.alphaRef0);
         const bool p1 = Compare(s.alphaComp1, s32(a), s.alphaRef1);
@@ -190,6 +202,9 @@ void PlanFastPath(RasterState& s) {
     if (s.colorUpdate) mask |= 0x00FFFFFFu;
     if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
     p.writeMask = mask;
+    bool alphaAlways = true;
+    for (u32 a = 0; a < 256; ++a) alphaAlways = alphaAlways && p.alphaPass[a];
+    p.storeWhole = alphaAlways && mask == 0xFFFFFFFFu && s.pixelFmt == GX_PF_RGB8_Z24;
     p.on = 1;
 }
 

@@ -112,6 +112,29 @@ inline __m128i DepthPass(u32 func, __m128i z, __m128i b) {
     }
 }
 
+// The run x0..x1 (in: the bounds) of pixels whose three edge values
+// e = r + stepX (x - minX) are all >= 0; false when there is none. The same
+// run as stepping pixel by pixel: each edge bounds the run on one side.
+inline bool CoveredRun(const Rasterizer::Tri& t, s64 r0, s64 r1, s64 r2, s32& x0, s32& x1) {
+    const s64 r[3] = {r0, r1, r2};
+    s64 lo = 0, hi = s64(x1) - t.minX;
+    for (int i = 0; i < 3; ++i) {
+        const s64 step = t.stepX[i];
+        if (step > 0) {
+            if (r[i] < 0) lo = std::max(lo, (-r[i] + step - 1) / step);  // first x with e >= 0
+        } else if (step < 0) {
+            if (r[i] < 0) return false;
+            hi = std::min(hi, r[i] / -step);  // last x with e >= 0
+        } else if (r[i] < 0) {
+            return false;
+        }
+    }
+    if (lo > hi) return false;
+    x0 = t.minX + s32(lo);
+    x1 = t.minX + s32(hi);
+    return true;
+}
+
 // Two pixels per SSE2 register: lanes 0-3 the first, 4-7 the second.
 struct V128 {
     using T = __m128i;
@@ -211,23 +234,37 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     alignas(16) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
+    // The planes read four lanes at a time, their A, B and C splatted once
+    // per triangle: coef[group][lane] = {A, B, C}.
+    constexpr u32 kGroups = 1 + 2 + kMaxTexGens;
+    __m128 coef[kGroups][4][3];
+    for (u32 gi = 0; gi < kGroups; ++gi) {
+        if (!(plan.planeGroups & (1u << gi))) continue;
+        const f32* g = P + gi * kPlaneGroup;
+        for (u32 k = 0; k < 4; ++k) {
+            coef[gi][k][0] = _mm_set1_ps(g[k]);
+            coef[gi][k][1] = _mm_set1_ps(g[4 + k]);
+            coef[gi][k][2] = _mm_set1_ps(g[8 + k]);
+        }
+    }
+
     auto prepare = [&](u32 count) {
         const __m128 one = _mm_set1_ps(1.0f);
-        auto plane = [&](const f32* g, __m128 fx, __m128 fy) {
-            return _mm_add_ps(_mm_add_ps(_mm_set1_ps(g[8]), _mm_mul_ps(_mm_set1_ps(g[0]), fx)),
-                              _mm_mul_ps(_mm_set1_ps(g[4]), fy));
+        // (C + A fx) + B fy, the general path's order.
+        auto plane = [&](u32 group, u32 lane, __m128 fx, __m128 fy) {
+            const __m128* c = coef[group][lane];
+            return _mm_add_ps(_mm_add_ps(c[2], _mm_mul_ps(c[0], fx)), _mm_mul_ps(c[1], fy));
         };
         for (u32 i = 0; i < count; i += 4) {
             const __m128 fx = _mm_load_ps(gfx + i), fy = _mm_load_ps(gfy + i);
-            const __m128 w = _mm_div_ps(one, plane(P, fx, fy));
+            const __m128 w = _mm_div_ps(one, plane(0, 0, fx, fy));
             _mm_store_ps(gw + i, w);
             for (u32 ch = 0; ch < 2; ++ch) {
                 if (!plan.usesColor[ch]) continue;
-                const f32* g = P + (1 + ch) * kPlaneGroup;
                 __m128i c[4];
                 for (u32 k = 0; k < 4; ++k) {
                     // (C + A fx) + B fy, times w, plus a half: the general path's steps.
-                    const __m128 v = _mm_add_ps(_mm_mul_ps(plane(g + k, fx, fy), w), half);
+                    const __m128 v = _mm_add_ps(_mm_mul_ps(plane(1 + ch, k, fx, fy), w), half);
                     c[k] = _mm_cvttps_epi32(v);
                 }
                 // Four pixels' channels to r, g, b, a per pixel (saturated to 16 bits).
@@ -239,11 +276,10 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
                 if (!g.tex || g.ind || g.lod) continue;
-                const f32* G = P + g.texGroup * kPlaneGroup;
-                __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
-                __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
+                __m128 sc = _mm_mul_ps(plane(g.texGroup, 0, fx, fy), w);
+                __m128 tc = _mm_mul_ps(plane(g.texGroup, 1, fx, fy), w);
                 if (g.proj) {
-                    const __m128 q = _mm_mul_ps(plane(G + 2, fx, fy), w);
+                    const __m128 q = _mm_mul_ps(plane(g.texGroup, 2, fx, fy), w);
                     const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
                     sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
                     tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
@@ -264,11 +300,10 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
                 const FastStage& im = plan.ind[j];
                 if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
-                const f32* G = P + im.texGroup * kPlaneGroup;
-                __m128 sc = _mm_mul_ps(plane(G, fx, fy), w);
-                __m128 tc = _mm_mul_ps(plane(G + 1, fx, fy), w);
+                __m128 sc = _mm_mul_ps(plane(im.texGroup, 0, fx, fy), w);
+                __m128 tc = _mm_mul_ps(plane(im.texGroup, 1, fx, fy), w);
                 if (im.proj) {
-                    const __m128 q = _mm_mul_ps(plane(G + 2, fx, fy), w);
+                    const __m128 q = _mm_mul_ps(plane(im.texGroup, 2, fx, fy), w);
                     const __m128 nz = _mm_cmpneq_ps(q, _mm_setzero_ps());
                     sc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(sc, q)), _mm_andnot_ps(nz, sc));
                     tc = _mm_or_ps(_mm_and_ps(nz, _mm_div_ps(tc, q)), _mm_andnot_ps(nz, tc));
@@ -431,6 +466,12 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         if (early && (plan.plainWrite || plan.alphaBlend)) {
             // The usual case: only the alpha test is left.
             const u32* src = plan.plainWrite ? out : blended;
+            if (plan.storeWhole) {
+                // QuantizeColor of RGB8 under a full mask: the word with alpha 255.
+                for (u32 p = 0; p < n; ++p) color[livePos[base + p]] = src[p] | 0xFF000000u;
+                m.clearIn += n;
+                return;
+            }
             const u32 keep = ~plan.writeMask;
             for (u32 p = 0; p < n; ++p) {
                 if (!plan.alphaPass[out[p] >> 24]) continue;
@@ -466,25 +507,32 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         }
     };
 
+    // Past this width a row's run costs fewer steps by division than by walking.
+    const bool wide = t.maxX - t.minX >= 12;
     const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
     const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
         // The covered pixels of a row are one run (the edge values are linear
-        // in x): step in from both ends to find it.
+        // in x): worked out from the edges on wide triangles, else stepped in
+        // from both ends.
         s32 x0 = t.minX, x1 = t.maxX;
-        s64 e0 = r0, e1 = r1, e2 = r2;
-        while (x0 <= x1 && (e0 | e1 | e2) < 0) {
-            ++x0;
-            e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
-        }
-        if (x0 > x1) continue;
-        e0 = r0 + t.stepX[0] * (x1 - t.minX);
-        e1 = r1 + t.stepX[1] * (x1 - t.minX);
-        e2 = r2 + t.stepX[2] * (x1 - t.minX);
-        while ((e0 | e1 | e2) < 0) {
-            --x1;
-            e0 -= t.stepX[0]; e1 -= t.stepX[1]; e2 -= t.stepX[2];
+        if (wide) {
+            if (!CoveredRun(t, r0, r1, r2, x0, x1)) continue;
+        } else {
+            s64 e0 = r0, e1 = r1, e2 = r2;
+            while (x0 <= x1 && (e0 | e1 | e2) < 0) {
+                ++x0;
+                e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
+            }
+            if (x0 > x1) continue;
+            e0 = r0 + t.stepX[0] * (x1 - t.minX);
+            e1 = r1 + t.stepX[1] * (x1 - t.minX);
+            e2 = r2 + t.stepX[2] * (x1 - t.minX);
+            while ((e0 | e1 | e2) < 0) {
+                --x1;
+                e0 -= t.stepX[0]; e1 -= t.stepX[1]; e2 -= t.stepX[2];
+            }
         }
         const u32 rowPos = u32(y) * kEfbWidth;
         u32* zrow = depth + rowPos;
@@ -536,7 +584,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 bits &= bits - 1;
                 livePos[nLive] = rowPos + u32(x) + k;
                 liveZ[nLive] = zl[k];
-                liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
+                // Only a late depth test reads it: early, every live pixel passed.
+                if (!early) liveZPass = (liveZPass & ~(1u << nLive)) | ((passBits >> k) & 1) << nLive;
                 gfx[nLive] = f32(x + s32(k)) + 0.5f - t.refX;
                 gfy[nLive] = fy;
                 if (++nLive == kGroup) {

@@ -1,4 +1,4 @@
-// The profile stand-in: default options, no saved profile.
+// The player profile object: one instance, default options, no saved slot.
 #include "profile/PlayerProfile.h"
 
 #include <gtest/gtest.h>
@@ -24,13 +24,15 @@ TEST(PlayerProfileTest, NoSavedProfileAndDefaultOptions) {
     EXPECT_EQ(0u, sequence);
     profile->InitAndSync();
     const EProfile::SOptions options = profile->GetOptions();
-    EXPECT_FALSE(options.usePSEye);
-    EXPECT_FLOAT_EQ(100.0f, options.musicVolume);
+    EXPECT_TRUE(options.usePSEye);
+    EXPECT_FLOAT_EQ(80.0f, options.musicVolume);
     EXPECT_FLOAT_EQ(100.0f, options.speechVolume);
     EXPECT_STREQ("", options.playlistName.c_str());
 
     profile->SaveToDisc();
-    EXPECT_EQ(1u, profile->sequence);
+    EXPECT_EQ(1u, profile->newestSequentialNumber);
+    EXPECT_EQ(1u, profile->GetProfileData().sequentialNumber);
+    EXPECT_FALSE(profile->GetProfileData().isNew);
     EXPECT_TRUE(profile->IsSavePending());
     profile->Update();
     EXPECT_FALSE(profile->IsSavePending());

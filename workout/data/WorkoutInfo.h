@@ -1,19 +1,46 @@
 #pragma once
-// One workout's definition ("wo_definition.xml").
-// Lacks, until the definitions reader lands: Load, the sequences and camera
-// shots, the Object registration. Only the header fields exist.
+// One workout's definition ("wo_definition.xml"): its sequences of exercise
+// steps and its camera shots. Owns both lists; a copy duplicates them. The
+// caller of the catalogue's loader owns the record.
+#include <vector>
+
+#include "base/core/Object.h"
 #include "base/core/String.h"
+
+class XmlElement;
 
 namespace CData {
 
-class WorkoutInfo {
+class CameraInfo;
+class SequenceInfo;
+
+class WorkoutInfo : public Object {
 public:
-    String directory;
+    static const String s_Filename;  // "wo_definition.xml"
+
+    WorkoutInfo() = default;
+    WorkoutInfo(const WorkoutInfo& other);
+    WorkoutInfo& operator=(const WorkoutInfo&) = delete;
+    ~WorkoutInfo() override;
+
+    // False when a mandatory attribute is missing or "baseBPM" is no number
+    // (nothing more is read then), when a child failed (it is dropped, later
+    // children are still read) or when no sequence was kept.
+    bool Load(XmlElement* root);
+    // False when "workoutID" or "baseBPM" is missing.
+    bool CheckMandatoryAttributes(XmlElement* root) const;
+    // Null when the index is not below the list's size.
+    SequenceInfo* GetSequenceByIndex(unsigned long index) const;
+    CameraInfo* GetCamera(unsigned long index) const;
+
+    String directory;  // set by the catalogue: the file's folder, ending in "/"
     String workoutID;
     String classID;
     String trainer;
     String environment;
     float baseBPM = 0.0f;  // tempo at which the camera times are given
+    std::vector<SequenceInfo*> sequences;  // owned, document order
+    std::vector<CameraInfo*> cameras;      // owned, document order
 };
 
 }  // namespace CData

@@ -1,7 +1,10 @@
-// The sound facade's stand-in: kept volumes and mute flag, manual clock.
+// The sound facade as the game calls it: kept volumes and mute flag, and the
+// workout clock on the Sonder millisecond counter (moved by the test).
 #include "sound/Main.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/sonder/SonderTime.h"
 
 #include "workout/data/ClassInfo.h"
 #include "workout/data/WorkoutInfo.h"
@@ -10,8 +13,14 @@ namespace {
 
 class SoundMainTest : public ::testing::Test {
 protected:
-    void SetUp() override { CSound::Main::HostReset(); }
-    void TearDown() override { CSound::Main::HostReset(); }
+    void SetUp() override {
+        SDR_set_ms_count(1000);
+        CSound::Main::Initialize();
+    }
+    void TearDown() override {
+        CSound::Main::Shutdown();
+        SDR_ms_count_use_host();
+    }
 };
 
 }  // namespace
@@ -21,26 +30,30 @@ TEST_F(SoundMainTest, BeatFollowsMsAndTempo) {
     workout.baseBPM = 128.0f;
     CData::ClassInfo info;
     EXPECT_FLOAT_EQ(128.0f, CSound::Main::WorkoutInit(workout, info, false));
+    CSound::Main::WorkoutStart();
     // Worked by hand: ms x bpm / 60000.
     struct Case { unsigned ms; float beat; };
     const Case cases[] = {{0, 0.0f}, {60000, 128.0f}, {468, 0.9984f}, {1875, 4.0f}, {90000, 192.0f}};
     for (const Case& c : cases) {
-        CSound::Main::HostSetWorkoutMs(c.ms);
+        SDR_set_ms_count(1000 + c.ms);
         EXPECT_EQ(c.ms, CSound::Main::WorkoutGetCurrentMs());
         EXPECT_FLOAT_EQ(c.beat, CSound::Main::WorkoutGetCurrentBeat()) << c.ms;
     }
 }
 
-TEST_F(SoundMainTest, TestTempoWinsOverBaseBpmUntilCleared) {
+TEST_F(SoundMainTest, TempoFollowsEachWorkoutsBaseBpm) {
     CData::WorkoutInfo workout;
-    workout.baseBPM = 120.0f;
+    workout.baseBPM = 100.0f;
     CData::ClassInfo info;
-    CSound::Main::HostSetWorkoutTempo(100.0f);
     EXPECT_FLOAT_EQ(100.0f, CSound::Main::WorkoutInit(workout, info, false));
-    CSound::Main::HostSetWorkoutMs(3000);
+    CSound::Main::WorkoutStart();
+    SDR_set_ms_count(4000);
     EXPECT_FLOAT_EQ(5.0f, CSound::Main::WorkoutGetCurrentBeat());
-    CSound::Main::HostSetWorkoutTempo(0.0f);
+    CSound::Main::WorkoutStop();
+    workout.baseBPM = 120.0f;
     EXPECT_FLOAT_EQ(120.0f, CSound::Main::WorkoutInit(workout, info, true));
+    CSound::Main::WorkoutStart();
+    SDR_set_ms_count(7000);
     EXPECT_FLOAT_EQ(6.0f, CSound::Main::WorkoutGetCurrentBeat());
 }
 

@@ -1,3 +1,3 @@
-#include "game/events/Evt_Pause_Workout.h"
+#include "workout/events/Evt_Pause_Workout.h"
 
 const EventType Evt_Pause_Workout::ms_Type("PauseWorkout");

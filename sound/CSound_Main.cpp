@@ -1,23 +1,24 @@
-#include "sound/Main.h"
+#include "sound/CSound_Main.h"
 
 #include <mutex>
 
+#include "platform/sonder/SonderTime.h"
+#include "sound/CSound_Functor.h"
 #include "workout/data/WorkoutInfo.h"
 
+// Lacks, until the worker lands: the sound-system object (s_pMI stays null),
+// banks, voice, music and output. The workout clock already runs on the
+// Sonder millisecond counter, so tests move it with SDR_set_ms_count.
 namespace CSound {
 namespace {
 
-// The Loader thread prepares workouts while the main thread reads the clock.
 struct State {
     float masterVolume = 1.0f;
-    float musicVolume = 1.0f;
+    float musicVolume = 0.6f;
     float voiceVolume = 1.0f;
-    unsigned voiceDensity = 0;
     bool muted = false;
-    bool workoutRunning = false;
-    unsigned workoutMs = 0;
-    float testTempo = 0.0f;
-    float tempo = 0.0f;
+    unsigned clockStartMs = 0;
+    float tempo = 128.571f;
     Main::SongChangedCallback onSongChanged = nullptr;
     Main::PlainCallback onPlaylistAnalyzed = nullptr;
     Main::PlainCallback onStreamError = nullptr;
@@ -26,13 +27,22 @@ struct State {
 std::mutex gLock;
 State gState;
 
+unsigned Now() { return SDR_ms_count() + 7200000u; }
+
 }  // namespace
 
-void Main::Initialize() {}
+CSonderInterface* Main::s_pMI = nullptr;
+
+void Empty() {}
+
+void Main::Initialize() {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState = State();
+}
 void Main::InitializeSubsystems(const CData::LocaInfo*) {}
 void Main::Shutdown() {
     std::lock_guard<std::mutex> lock(gLock);
-    gState.workoutRunning = false;
+    gState.clockStartMs = 0;
 }
 int Main::GetNumberOfChannels() { return 2; }
 
@@ -49,10 +59,56 @@ void Main::RegisterOnStreamError(PlainCallback callback) {
     gState.onStreamError = callback;
 }
 
+void Main::PlayUiSoundEvent(const char*) {}
+void Main::PlayVoiceSoundEvent(const char*) {}
+void Main::PlayFitnesstestVoice(const char*) {}
 void Main::MusicStart() {}
-void Main::SetMasterVolume(float volume) {
+void Main::PlaylistPlayNext() {}
+void Main::CoconutFix() {}
+void Main::PlaylistGetAll(std::vector<SPublicPlaylist>& playlists) { playlists.clear(); }
+int Main::PlaylistSetByIndex(int) { return 0; }
+int Main::PlaylistSetByName(String&) { return 0; }
+void Main::PlaylistAnalyzeStart() {}
+void Main::PlaylistAnalyzeStop() {}
+int Main::PlaylistGetSongsToAnalyze() { return 0; }
+void Main::PlaylistGetCurrentSong(String& artist, String& title) {
+    artist = String();
+    title = String();
+}
+
+float Main::WorkoutInit(const CData::WorkoutInfo& workout, const CData::ClassInfo&, bool) {
     std::lock_guard<std::mutex> lock(gLock);
-    gState.masterVolume = volume;
+    gState.tempo = workout.baseBPM;
+    return gState.tempo;
+}
+void Main::WorkoutStart() {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState.clockStartMs = Now();
+}
+void Main::WorkoutStop() {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState.clockStartMs = 0;
+}
+unsigned Main::WorkoutGetCurrentMs() {
+    std::lock_guard<std::mutex> lock(gLock);
+    const unsigned now = Now();
+    return gState.clockStartMs < now ? now - gState.clockStartMs : 0;
+}
+float Main::WorkoutGetCurrentBeat() {
+    const unsigned ms = WorkoutGetCurrentMs();
+    std::lock_guard<std::mutex> lock(gLock);
+    return gState.tempo / 60000.0f * float(ms);
+}
+void Main::WorkoutTryGetFirstExerciseMs(unsigned& start, unsigned& length, unsigned& maxCount) {
+    start = length = maxCount = 0;
+}
+void Main::WorkoutSetVoiceDensity(unsigned) {}
+void Main::Pause() {}
+void Main::Resume() {}
+
+void Main::SetMasterVolume(float level) {
+    std::lock_guard<std::mutex> lock(gLock);
+    gState.masterVolume = level;
 }
 void Main::SetMusicVolume(float percent) {
     std::lock_guard<std::mutex> lock(gLock);
@@ -62,20 +118,8 @@ void Main::SetVoiceVolume(float percent) {
     std::lock_guard<std::mutex> lock(gLock);
     gState.voiceVolume = percent / 100.0f;
 }
-void Main::WorkoutSetVoiceDensity(unsigned density) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.voiceDensity = density;
-}
-void Main::PlaylistSetByName(String&) {}
-int Main::PlaylistSetByIndex(int) { return 0; }
-void Main::PlaylistPlayNext() {}
-void Main::CoconutFix() {}
-void Main::PlaylistAnalyzeStart() {}
-void Main::PlaylistAnalyzeStop() {}
-int Main::PlaylistGetSongsToAnalyze() { return 0; }
-void Main::PlayUiSoundEvent(const char*) {}
-void Main::PlayFitnesstestVoice(const char*) {}
 
+void Main::NewDLContent() {}
 void Main::PauseAll() {
     std::lock_guard<std::mutex> lock(gLock);
     gState.muted = true;
@@ -85,8 +129,6 @@ void Main::ResumeAll() {
     gState.muted = false;
 }
 void Main::ResumeVoice() {}
-void Main::Pause() {}
-void Main::Resume() {}
 bool Main::IsMuted() {
     std::lock_guard<std::mutex> lock(gLock);
     return gState.muted;
@@ -97,29 +139,6 @@ void Main::ResetMute() {
 }
 void Main::GruselFixStoreMs() {}
 void Main::GruselFixSetMs() {}
-
-float Main::WorkoutInit(const CData::WorkoutInfo& workout, const CData::ClassInfo&, bool) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.tempo = gState.testTempo > 0.0f ? gState.testTempo : workout.baseBPM;
-    return gState.tempo;
-}
-void Main::WorkoutStart() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.workoutRunning = true;
-}
-void Main::WorkoutStop() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.workoutRunning = false;
-}
-unsigned Main::WorkoutGetCurrentMs() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.workoutMs;
-}
-float Main::WorkoutGetCurrentBeat() {
-    std::lock_guard<std::mutex> lock(gLock);
-    // In double: ms up to 2^32 keep their precision before the division.
-    return float(double(gState.workoutMs) * double(gState.tempo) / 60000.0);
-}
 
 float Main::GetMasterVolume() {
     std::lock_guard<std::mutex> lock(gLock);
@@ -133,13 +152,9 @@ float Main::GetVoiceVolume() {
     std::lock_guard<std::mutex> lock(gLock);
     return gState.voiceVolume;
 }
-unsigned Main::GetVoiceDensity() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.voiceDensity;
-}
 bool Main::IsWorkoutRunning() {
     std::lock_guard<std::mutex> lock(gLock);
-    return gState.workoutRunning;
+    return gState.clockStartMs != 0;
 }
 Main::SongChangedCallback Main::GetOnSongChanged() {
     std::lock_guard<std::mutex> lock(gLock);
@@ -152,19 +167,6 @@ Main::PlainCallback Main::GetOnPlaylistAnalyzed() {
 Main::PlainCallback Main::GetOnStreamError() {
     std::lock_guard<std::mutex> lock(gLock);
     return gState.onStreamError;
-}
-
-void Main::HostSetWorkoutMs(unsigned ms) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.workoutMs = ms;
-}
-void Main::HostSetWorkoutTempo(float bpm) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.testTempo = bpm;
-}
-void Main::HostReset() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState = State();
 }
 
 }  // namespace CSound

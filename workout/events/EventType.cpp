@@ -1,4 +1,4 @@
-#include "game/events/EventType.h"
+#include "workout/events/EventType.h"
 
 #include <cstring>
 

@@ -1,13 +1,13 @@
-#include "game/events/EventMgr.h"
+#include "workout/events/EventMgr.h"
 
 #include <algorithm>
 #include <cfloat>
 
 #include "engine/frame/TimeInfo.h"
-#include "game/events/EventType.h"
-#include "game/events/Evt_Pause_Workout.h"
-#include "game/events/IEvent.h"
-#include "game/events/IEventListener.h"
+#include "workout/events/EventType.h"
+#include "workout/events/Evt_Pause_Workout.h"
+#include "workout/events/IEvent.h"
+#include "workout/events/IEventListener.h"
 
 const float EventMgr::ms_noTimeLimit = FLT_MAX;
 

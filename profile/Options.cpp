@@ -1,0 +1,23 @@
+#include "profile/Options.h"
+
+#include "base/serialization/Serializer.h"
+#include "game/services/Global.h"
+
+namespace EProfile {
+
+namespace {
+constexpr int kRegionUS = 1;
+}
+
+SOptions::SOptions() : useMetricFormat(Global::GAME_REGION != kRegionUS) {}
+
+void SOptions::Serialize(Serializer* serializer) {
+    serializer->Update("UsePSEye", &usePSEye);
+    serializer->Update("MusicVolume", &musicVolume);
+    serializer->Update("SpeechVolume", &speechVolume);
+    serializer->Update("SpeechIntensity", &speechIntensity);
+    serializer->Update("SelectedPlaylistName", &playlistName);
+    serializer->Update("UseMetricFormat", &useMetricFormat);
+}
+
+}  // namespace EProfile

@@ -1,0 +1,229 @@
+#pragma once
+// The sound system: the Sonder digital driver, the UI bank "UI.SDSBNK" with
+// the sound-event system on it, and the worker "CSound WorkerThread" that
+// does all audio work, one tick a millisecond. Created and destroyed through
+// the facade (CSound_Main.h).
+//
+// Threads: the worker owns the event processing, music and voice; callers of
+// the facade send it deferred calls (SendMessageToThread) or touch only the
+// atomics below. Nothing here is ever cancelled: Shutdown clears the worker's
+// running flag and joins it.
+#include <atomic>
+#include <cstdint>
+#include <map>
+
+#include "base/core/String.h"
+#include "base/threads/ThreadArgument.h"
+#include "platform/sonder/SonderSample.h"
+#include "sound/CSound_Main.h"
+
+class Heap;
+class Thread;
+struct SDSSOUNDBANK;
+
+namespace CSound {
+
+class CAnimationLinks;
+class Functor;
+
+extern const char* const s_SoundbankUiName;  // "/SOUNDBANKS/UI.SDSBNK"
+extern const char* const s_Artist;           // "Ondravel"
+
+// The heap "Sonder" (heap type 5): 2 MB taken from MEM2 before main.
+struct SonderHeap {
+    SonderHeap();
+    ~SonderHeap();
+    unsigned char* m_pMemory;
+    Heap* m_pHeap;
+};
+extern SonderHeap sonderHeap;
+
+// The Sonder runtime's memory and trace hooks. Blocks whose class (the
+// smallest power of two >= size + 4, at least 16) is at most 256 come from
+// the heap's pools, larger ones from its tree, 16-aligned.
+void* SonderMalloc(unsigned size);
+void SonderFree(void* block);
+void SonderLog(char* text, int level);
+// The pool class SonderMalloc uses for size; 0 for a tree block.
+unsigned SonderMallocClass(unsigned size);
+
+class CSonderInterface {
+public:
+    // The workout clock (times: SDR_ms_count() + 7,200,000; 0 = not set).
+    // Written on the worker, read field by field on callers' threads.
+    struct SWorkout {
+        std::atomic<float> tempo{128.571f};
+        std::atomic<float> musicTempo{128.571f};
+        std::atomic<uint32_t> clockStartMs{0};
+        std::atomic<uint32_t> musicStartMs{0};
+        std::atomic<uint32_t> pausedMs{0};
+        std::atomic<uint32_t> barMs{2000};
+        std::atomic<uint32_t> voiceSpacingMs{300};
+        std::atomic<uint32_t> firstExerciseBeat{0};
+        std::atomic<uint32_t> firstExerciseBeats{0};
+        std::atomic<uint32_t> firstExerciseMaxCount{0};
+        String mood{"shape"};
+        const CData::WorkoutInfo* pWorkoutInfo = nullptr;
+        bool restarted = true;
+    };
+
+    // A voice file inside "ALLVOICES.BIN".
+    struct SNonDlcVoiceHelper {
+        uint32_t offset;
+        uint32_t size;
+    };
+
+    // Sets up the audio hardware (AI, AX, MIX, compressor off).
+    CSonderInterface();
+    // Joins the worker (which shuts the event system and Sonder down).
+    ~CSonderInterface();
+    CSonderInterface(const CSonderInterface&) = delete;
+    CSonderInterface& operator=(const CSonderInterface&) = delete;
+
+    // --- Start-up and the worker ---
+    // Starts the worker, waits for the bank, runs InitializeSubsystemsCb on
+    // the worker and plays "Global/PreloadWii". Returns early (not ready)
+    // when the worker has no driver and so no bank.
+    void InitializeSubsystems(const CData::LocaInfo* loca);
+    unsigned GetNumberOfChannels() const { return m_numChannels; }
+    unsigned WorkerThread(const ThreadArgument& argument);
+    HDIGDRIVER SonderAudioInit();
+    void SoundbankInit();
+    void InitializeSubsystemsCb(const CData::LocaInfo* loca);
+    // One tick of the worker loop (after its sleep).
+    void Tick();
+
+    // --- Deferred calls ---
+    // Hands functor to the worker; with wait, returns after it ran. A call
+    // the event system refuses is retried every millisecond while the event
+    // system runs; when it is not started the functor is deleted unrun.
+    void SendMessageToThread(Functor* functor, bool wait);
+    // Tick step 3: runs the pending "#" instances' functors in list order.
+    void RunDeferredCalls();
+
+    // --- Facade operations kept here ---
+    void PlayUiSoundEvent(const char* event);
+    void PlaylistAnalyzeStart();
+    void PlaylistAnalyzeStop();
+    void PlaylistAnalyzeStartCb() {}
+    void PlaylistAnalyzeStopCb() {}
+    int PlaylistGetSongsToAnalyze();
+    void PlaylistGetSongsToAnalyzeCb(unsigned& result) { result = 0; }
+    void PauseAll();
+    void ResumeAll();
+    bool IsMuted() const { return m_muted.load(); }
+    void ResetMute() { m_muted.store(false); }
+    void SetMasterVolume(float level);
+    void SetMusicVolume(float percent) { m_musicVolume.store(percent / 100.0f); }
+    void SetVoiceVolume(float percent) { m_voiceVolume.store(percent / 100.0f); }
+    void RegisterOnSongChanged(Main::SongChangedCallback callback) { m_onSongChanged.store(callback); }
+    void RegisterOnPlaylistAnalyzed(Main::PlainCallback callback) { m_onPlaylistAnalyzed.store(callback); }
+    void RegisterOnStreamError(Main::PlainCallback callback) { m_onStreamError.store(callback); }
+    void NewDLContent();
+    void NewDLContentCb();
+
+    // --- Workout clock and music ---
+    float WorkoutInit(const CData::WorkoutInfo& workout, const CData::ClassInfo& info, bool restart);
+    void WorkoutStart();
+    void WorkoutStop();
+    void WorkoutPause();
+    void WorkoutResume();
+    unsigned WorkoutGetCurrentMs() const;
+    float WorkoutGetCurrentBeat() const;
+    void WorkoutTryGetFirstExerciseMs(unsigned& start, unsigned& length, unsigned& maxCount) const;
+    void MusicStart();
+    void PlaylistPlayNext();
+    void CoconutFix() { m_restartMusic.store(true); }
+    void PlaylistGetAll(std::vector<SPublicPlaylist>& playlists);
+    int PlaylistSetByIndex(int index);
+    int PlaylistSetByName(String& name);
+    void PlaylistGetCurrentSong(String& artist, String& title);
+
+    void WorkoutInitCb_PrepareMusic(const CData::WorkoutInfo& workout, const CData::ClassInfo& info, bool restart);
+    void WorkoutStartCb();
+    void WorkoutStopCb();
+    void WorkoutPauseCb();
+    void WorkoutResumeCb();
+    void MusicPlay();
+    void MusicStop();
+    void UpdateMusic();
+    // Tick step 4; true when a new song became pending (its title copied).
+    bool WatchMusic();
+    void PlaylistPlayNextCb();
+    void PlaylistGetAllCb(std::vector<SPublicPlaylist>& playlists);
+    void PlaylistSetByIndexCb(unsigned index, unsigned& result);
+    void PlaylistSetByNameCb(String& name, unsigned& result);
+    void PlaylistGetCurrentSongCb(String& artist, String& title);
+    // InitializeSubsystemsCb step 5; false when the playlist's name is missing.
+    bool BuildPlaylist();
+    // "Now" of the workout clock: SDR_ms_count() + 7,200,000.
+    static uint32_t NowMs();
+
+    // --- Trainer voice ---
+    void PlayVoiceSoundEvent(const char* key);
+    void PlayFitnesstestVoice(const char* key);
+    void WorkoutSetVoiceDensity(unsigned density);
+    void ResumeVoice();
+    void GruselFixStoreMs();
+    void GruselFixSetMs();
+    bool PlayTrainerVoice(const char* name);
+    bool OpenVoiceStream(const char* path);
+    void UpdateTrainerVoice();
+    void WorkoutInitCb_PrepareVoice();
+    void WorkoutSetVoiceDensityCb(unsigned density);
+    // InitializeSubsystemsCb step 4: reads the index of m_allVoicesPath.
+    void ReadVoiceIndex();
+    static uint32_t VoiceKey(const char* name);
+
+    // --- State, for the facade's getters and tests ---
+    bool IsReady() const { return m_ready.load(); }
+    bool IsSuspended() const { return m_suspended.load(); }
+    SDSSOUNDBANK* GetBank() const { return m_hBank.load(); }
+    HDIGDRIVER GetDriver() const { return m_hDriver.load(); }
+    float GetMusicVolume() const { return m_musicVolume.load(); }
+    float GetVoiceVolume() const { return m_voiceVolume.load(); }
+    float GetMasterVolume() const { return m_masterVolume.load(); }
+    Main::SongChangedCallback GetOnSongChanged() const { return m_onSongChanged.load(); }
+    Main::PlainCallback GetOnPlaylistAnalyzed() const { return m_onPlaylistAnalyzed.load(); }
+    Main::PlainCallback GetOnStreamError() const { return m_onStreamError.load(); }
+    const SWorkout& GetWorkout() const { return *m_pWorkout; }
+
+private:
+    const CData::LocaInfo* m_pLocaInfo = nullptr;
+    std::atomic<SDSSOUNDBANK*> m_hBank{nullptr};
+    Thread* m_pThread = nullptr;
+    CAnimationLinks* m_pLinks = nullptr;
+    SWorkout* m_pWorkout;
+    std::atomic<HDIGDRIVER> m_hDriver{nullptr};
+    uint32_t m_playingPlaylist = 0;
+    uint32_t m_selectedPlaylist = 0;
+    std::atomic<HSTREAM> m_hVoiceStream{nullptr};
+    uint32_t m_storedVoiceMs = 0;
+    String m_dlcVoiceDir;
+    std::atomic<bool> m_restartMusic{false};
+    std::atomic<float> m_musicVolume{0.6f};
+    std::atomic<float> m_voiceVolume{1.0f};
+    std::atomic<Main::SongChangedCallback> m_onSongChanged{nullptr};
+    std::atomic<Main::PlainCallback> m_onStreamError{nullptr};
+    std::atomic<Main::PlainCallback> m_onPlaylistAnalyzed{nullptr};
+    uint32_t m_nextMusicMs = 0;
+    uint64_t m_musicEventId = 0;
+    SPublicPlaylist m_playlist;
+    char m_songTitle[100] = {};
+    uint32_t m_numChannels = 2;
+    uint8_t m_musicVariation = 0;
+    String m_fitnessVoiceSection;
+    std::atomic<bool> m_suspended{false};
+    std::atomic<bool> m_muted{false};
+    std::atomic<bool> m_ready{false};
+    std::atomic<bool> m_voiceStarted{false};
+    String m_failedVoice;
+    String m_allVoicesPath;
+    std::map<uint32_t, SNonDlcVoiceHelper> m_voiceIndex;
+    // Host additions: the master level last set (for the facade's getter),
+    // and the worker's start-up outcome, which InitializeSubsystems waits for.
+    std::atomic<float> m_masterVolume{1.0f};
+    std::atomic<bool> m_workerStarted{false};
+};
+
+}  // namespace CSound

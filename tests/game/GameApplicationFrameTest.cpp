@@ -1,0 +1,401 @@
+// The game application's frame, step by step, on the demo disc: what runs in
+// which order in the stripped-down frame, the full frame and while the HOME
+// menu shows, read from the run's trace, into which a recording state and a
+// recording event listener write their own lines; what the asynchronous
+// start-up leaves behind; and a reset or power-off ending the run.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/core/GenericFactory.h"
+#include "base/input/GamepadInputWii.h"
+#include "base/input/InputController.h"
+#include "base/scripting/Script.h"
+#include "base/threads/CriticalSection.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "game/GameApplication.h"
+#include "game/GameState.h"
+#include "game/GameStateParameters.h"
+#include "game/GameTrace.h"
+#include "game/console/ForceFeedback.h"
+#include "game/console/HomeButton.h"
+#include "game/console/InputMapperGame.h"
+#include "game/console/LotTrcError.h"
+#include "game/console/ResetHandling.h"
+#include "game/events/EventMgr.h"
+#include "game/events/EventType.h"
+#include "game/events/Evt_Pause_Workout.h"
+#include "game/events/IEvent.h"
+#include "game/events/IEventListener.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSReset.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
+#include "platform/wpad/WPADHost.h"
+#include "profile/PlayerProfile.h"
+#include "sound/Main.h"
+#include "ui/CMain.h"
+
+namespace {
+
+// Writes each of its calls into the trace, with the system-message key that
+// is current at that moment.
+class FrameRecState : public GameState {
+public:
+    const char* GetName() const override { return "FrameRecState"; }
+    void Init(GameStateParameters*) override {}
+    void InitAsync(GameStateParameters*) override {}
+    void PostInit(GameStateParameters*) override {}
+    void Exit() override {}
+    void Update(float dt) override {
+        GameState::Update(dt);
+        GameTrace::Line(std::string("rec Update ") + LotTrcError::GetErrorCode());
+    }
+    void Render() const override { GameTrace::Line(std::string("rec Render ") + LotTrcError::GetErrorCode()); }
+    void PrePresent() const override { GameTrace::Line(std::string("rec PrePresent ") + LotTrcError::GetErrorCode()); }
+};
+
+class FrameTestEvent : public IEvent {
+public:
+    const EventType& GetType() const override { return ms_Type; }
+    static const EventType ms_Type;
+};
+const EventType FrameTestEvent::ms_Type("FrameTestEvent");
+
+class RecordingListener : public IEventListener {
+public:
+    bool HandleEvent(const IEvent& event) override {
+        GameTrace::Line(std::string("heard ") + event.GetType().GetName().c_str());
+        return false;
+    }
+};
+
+class GameApplicationFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameStateFactory::Instance()->Register(String("FrameRecState"),
+                                               &FactoryRegister<GameState, FrameRecState>::CreateInstance,
+                                               &FactoryRegister<GameState, FrameRecState>::Clone);
+        ResetHandling::HostReset();
+        CSound::Main::HostReset();
+        CVesk::CMain::Instance()->ClearBroadcasts();
+        const char* args[] = {"fitness", "--headless"};
+        std::string error;
+        ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        OSSetVirtualTime(true);
+        tracePath = ::testing::TempDir() + "game_application_frame_" + std::to_string(getpid()) + ".txt";
+        g_pGameApp = new GameApplication();
+        frame = new HalcyrumApplication(2, args, g_pGameApp);
+        EventMgr::Instance()->RegisterListener(&listener, FrameTestEvent::ms_Type);
+    }
+    void TearDown() override {
+        GameTrace::Close();
+        EventMgr::Instance()->UnRegisterListener(&listener, FrameTestEvent::ms_Type);
+        delete frame;
+        delete g_pGameApp;
+        g_pGameApp = nullptr;
+        // Queued events outlive the application in the manager.
+        while (!EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit)) {
+        }
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+        ResetHandling::HostReset();
+        WPADHostUnloadScript();
+        OSSetVirtualTime(false);
+        std::remove(tracePath.c_str());
+    }
+
+    // One frame as the engine frame runs it (remote 0 is connected).
+    void Frame() {
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        g_pGameApp->Update(1.0f / 60.0f);
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        g_pGameApp->PrePresent();
+        g_pGameApp->Render();
+        lock.Unlock();
+    }
+    void RunStartup() {
+        for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
+            Frame();
+            OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
+        }
+        ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    }
+    // Pushes the recording state and runs frames until it is on top.
+    void PushRecordingState() {
+        g_pGameApp->GetStack().Push(new GameStateParameters("FrameRecState"));
+        for (int frames = 0; frames < 500 && TopName() != "FrameRecState"; ++frames) {
+            Frame();
+            OSSleepTicks(OSMillisecondsToTicks(1));
+        }
+        ASSERT_EQ("FrameRecState", TopName());
+        Frame();  // the event of its push is delivered
+    }
+    std::string TopName() const {
+        const GameState* top = g_pGameApp->GetStack().GetTop();
+        return top != nullptr ? top->GetName() : "";
+    }
+    void StartRecording() { ASSERT_TRUE(GameTrace::Open(tracePath.c_str())); }
+    // The texts of the trace's lines since StartRecording.
+    std::vector<std::string> StopRecording() {
+        GameTrace::Close();
+        std::vector<std::string> texts;
+        std::ifstream in(tracePath);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t first = line.find(' ');
+            const size_t second = line.find(' ', first + 1);
+            texts.push_back(line.substr(second + 1));
+        }
+        return texts;
+    }
+    void QueueTestEvent() { ASSERT_TRUE(EventMgr::Instance()->QueueEvent(new FrameTestEvent())); }
+    void ExpectPressEndsTheRun(void (*press)(), OSHostExit expected);
+
+    HalcyrumApplication* frame = nullptr;
+    RecordingListener listener;
+    std::string tracePath;
+};
+
+using Lines = std::vector<std::string>;
+
+// Before the main menu: the stack, the states' layers and the start-up
+// chain, but no script, no events and no system message cleared early.
+TEST_F(GameApplicationFrameTest, StrippedDownFrameRunsTheStatesOnlyAndDeliversNoEvents) {
+    // Not a state of the start-up chain: the chain stands still under it.
+    g_pGameApp->GetStack().Push(new GameStateParameters("FrameRecState"));
+    for (int frames = 0; frames < 200 && TopName() != "FrameRecState"; ++frames) {
+        Frame();
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    ASSERT_EQ("FrameRecState", TopName());
+    QueueTestEvent();
+    StartRecording();
+    for (int i = 0; i < 2; ++i) Frame();
+    const Lines lines = StopRecording();
+    EXPECT_EQ((Lines{"rec Update ", "rec PrePresent ", "rec Render ", "rec Update ", "rec PrePresent ", "rec Render "}),
+              lines);
+    EXPECT_FALSE(g_pGameApp->IsStartupComplete());
+    // The script is not called before start-up completes, so a workout never
+    // stops dimming here.
+    EXPECT_TRUE(g_pGameApp->IsDimmingAllowed());
+}
+
+// After start-up: script, events, stack; then the states' 2D layers, then
+// the picture; the system message set during the update lives until the
+// picture is drawn.
+TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClearsTheMessageAfterRendering) {
+    RunStartup();
+    PushRecordingState();
+    QueueTestEvent();
+    g_pGameApp->SetShowDateLotMessage(true);
+    ForceFeedback::Instance()->DisableUntilUpdate();
+    StartRecording();
+    Frame();
+    const Lines lines = StopRecording();
+    EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01",
+                     "rec PrePresent Lot_noe_first_startup_01", "rec Render Lot_noe_first_startup_01"}),
+              lines);
+    EXPECT_STREQ("", LotTrcError::GetErrorCode());
+    // Rumble was allowed again by the frame's update.
+    EXPECT_FALSE(ForceFeedback::Instance()->isDisabledUntilUpdate);
+    EXPECT_TRUE(ForceFeedback::Instance()->isMasterEnabled);
+
+    // Both messages wanted: the date message is set last and wins; the
+    // clock's alone shows once the date message is cleared.
+    EProfile::CPlayerProfile::GetInstance()->clockBehind = true;
+    StartRecording();
+    Frame();
+    g_pGameApp->SetShowDateLotMessage(false);
+    Frame();
+    const Lines later = StopRecording();
+    EXPECT_EQ((Lines{"script update", "rec Update Lot_noe_first_startup_01", "rec PrePresent Lot_noe_first_startup_01",
+                     "rec Render Lot_noe_first_startup_01", "script update", "rec Update Lot_noe_profile_01",
+                     "rec PrePresent Lot_noe_profile_01", "rec Render Lot_noe_profile_01"}),
+              later);
+    EProfile::CPlayerProfile::GetInstance()->clockBehind = false;
+}
+
+// Opening: one last update with no time, then the game stands still; the
+// states' layers are drawn in the first presented frame only. Closing: one
+// update of 1/60 s, the menus are told, the frame runs again.
+TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsFirstFrame) {
+    RunStartup();
+    PushRecordingState();
+    HomeButton* home = g_pGameApp->GetHomeButton();
+    ASSERT_TRUE(home->isEnabled);  // the main menu enabled it
+    // A pause asked for before the menu opened must not act afterwards.
+    ASSERT_TRUE(EventMgr::Instance()->QueueEvent(new Evt_Pause_Workout(true)));
+    QueueTestEvent();
+    g_pGameApp->SetShowDateLotMessage(true);
+
+    StartRecording();
+    home->Show();
+    EXPECT_TRUE(g_pGameApp->IsHomeMenuOpen());
+    EXPECT_EQ(0.0f, CSound::Main::GetMasterVolume());
+    EXPECT_TRUE(CSound::Main::IsMuted());
+    const Lines opening = StopRecording();
+    // The last update delivered the test event; the pause request was gone.
+    EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}), opening);
+    EXPECT_FALSE(g_pGameApp->IsGamePaused());
+
+    QueueTestEvent();
+    StartRecording();
+    Frame();
+    Frame();
+    Frame();
+    const Lines open = StopRecording();
+    // No script, events, states' updates or pictures; one layer pass.
+    EXPECT_EQ((Lines{"rec PrePresent Lot_noe_first_startup_01"}), open);
+
+    CVesk::CMain::Instance()->ClearBroadcasts();
+    home->state = HomeButton::STATE_READY;
+    StartRecording();
+    g_pGameApp->OnHomeButtonEvent(HomeButton::EVENT_CLOSED);
+    const Lines closing = StopRecording();
+    EXPECT_FALSE(g_pGameApp->IsHomeMenuOpen());
+    EXPECT_EQ(1.0f, CSound::Main::GetMasterVolume());
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}), closing);
+    const std::vector<CVesk::CMain::Broadcast> told = CVesk::CMain::Instance()->GetBroadcasts();
+    ASSERT_EQ(1u, told.size());
+    EXPECT_STREQ("notify", told[0].command.c_str());
+    ASSERT_EQ(1u, told[0].parameters.size());
+    EXPECT_STREQ("msg_home_menu_closed", told[0].parameters[0].c_str());
+
+    StartRecording();
+    Frame();
+    const Lines after = StopRecording();
+    EXPECT_EQ((Lines{"script update", "rec Update Lot_noe_first_startup_01", "rec PrePresent Lot_noe_first_startup_01",
+                     "rec Render Lot_noe_first_startup_01"}),
+              after);
+}
+
+// Sound already muted when the menu opened: closing resumes the voice only.
+TEST_F(GameApplicationFrameTest, HomeMenuKeepsTheSoundMutedWhenItWasMutedBefore) {
+    RunStartup();
+    CSound::Main::PauseAll();
+    g_pGameApp->GetHomeButton()->Show();
+    g_pGameApp->GetHomeButton()->state = HomeButton::STATE_READY;
+    g_pGameApp->OnHomeButtonEvent(HomeButton::EVENT_CLOSED);
+    EXPECT_TRUE(CSound::Main::IsMuted());
+    EXPECT_EQ(1.0f, CSound::Main::GetMasterVolume());
+}
+
+// In the menus only remote 0 plays; with no remote at all the player is
+// asked for one, every frame until one connects.
+TEST_F(GameApplicationFrameTest, OutsideExerciseASecondRemoteIsDisconnectedAndAMissingOneIsReported) {
+    RunStartup();
+    const u32 before = WPADHostGetDisconnectCount(1);
+    ASSERT_TRUE(WPADHostLoadScriptText("0 1 none 0 0\n", nullptr));
+    Frame();
+    EXPECT_EQ(before + 1, WPADHostGetDisconnectCount(1));
+    EXPECT_STREQ("", LotTrcError::GetErrorCode());
+
+    ASSERT_TRUE(WPADHostLoadScriptText("0 0 none 0 0 dev=253\n0 1 none 0 0 dev=253\n", nullptr));
+    for (int i = 0; i < 2; ++i) {
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        g_pGameApp->Update(1.0f / 60.0f);
+        EXPECT_STREQ("Lot_noe_cont_10", LotTrcError::GetErrorCode()) << i;
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        g_pGameApp->PrePresent();
+        g_pGameApp->Render();
+        lock.Unlock();
+        EXPECT_STREQ("", LotTrcError::GetErrorCode()) << i;
+    }
+    WPADHostUnloadScript();
+}
+
+// What the Loader's initialisation leaves for the main thread: the script
+// handed to the UI host with its ContentType table, the listeners, the
+// profile, the sound options and the game's input mapper.
+TEST_F(GameApplicationFrameTest, AsynchronousStartUpHandsTheScriptOnAndInstallsListenersAndOptions) {
+    InputController* input = InputController::Instance();
+    InputMapper* startupMapper = input->FindInputMapper("game");
+    ASSERT_NE(nullptr, startupMapper);  // registered by the start-up worker
+    RunStartup();
+    Script* script = g_pGameApp->GetStateMachineScript();
+    ASSERT_NE(nullptr, script);
+    EXPECT_EQ(script, CVesk::CMain::Instance()->GetScript());
+    const char probe[] = "function contentTypeOf(key) return ContentType[key] end";
+    ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(probe), sizeof probe - 1));
+    struct Row {
+        const char* key;
+        int value;
+    };
+    for (const Row& row : {Row{"Local", 0}, Row{"DLC", 1}, Row{"Extern", 2}}) {
+        int value = -1;
+        EXPECT_TRUE(script->Call("contentTypeOf", &value, row.key));
+        EXPECT_EQ(row.value, value) << row.key;
+    }
+    // A second mapper replaced the start-up's under "game".
+    InputMapper* gameMapper = input->FindInputMapper("game");
+    EXPECT_NE(nullptr, dynamic_cast<InputMapperGame*>(gameMapper));
+    EXPECT_NE(startupMapper, gameMapper);
+    ASSERT_TRUE(EProfile::CPlayerProfile::IsCreated());
+    EXPECT_STREQ("PROFILE0", EProfile::CPlayerProfile::GetInstance()->fileName.c_str());
+    EXPECT_EQ(1.0f, CSound::Main::GetMusicVolume());  // the default options' 100 %
+    EXPECT_EQ(1u, CSound::Main::GetVoiceDensity());
+
+    // The sound worker's callbacks reach the menus as "notify" broadcasts.
+    CVesk::CMain::Instance()->ClearBroadcasts();
+    CSound::Main::GetOnSongChanged()(CSound::SPublicSong{"Artist", nullptr, true, true});
+    CSound::Main::GetOnPlaylistAnalyzed()();
+    Frame();
+    const std::vector<CVesk::CMain::Broadcast> told = CVesk::CMain::Instance()->GetBroadcasts();
+    ASSERT_EQ(2u, told.size());
+    ASSERT_EQ(3u, told[0].parameters.size());
+    EXPECT_STREQ("msg_song_changed", told[0].parameters[0].c_str());
+    EXPECT_STREQ("Artist", told[0].parameters[1].c_str());
+    EXPECT_STREQ("", told[0].parameters[2].c_str());
+    ASSERT_EQ(1u, told[1].parameters.size());
+    EXPECT_STREQ("msg_playlist_analyze_complete", told[1].parameters[0].c_str());
+
+    // The pause listener mirrors pause requests into the application.
+    ASSERT_TRUE(EventMgr::Instance()->QueueEvent(new Evt_Pause_Workout(true)));
+    Frame();
+    EXPECT_TRUE(g_pGameApp->IsGamePaused());
+}
+
+// Ended before any frame ran (a reset during start-up, --frames 0): the
+// start-up's mapper is the registered one and is deleted exactly once.
+TEST_F(GameApplicationFrameTest, ExitBeforeTheLoaderRanDeletesTheStartUpMapperOnce) {
+    ASSERT_NE(nullptr, dynamic_cast<InputMapperGame*>(InputController::Instance()->FindInputMapper("game")));
+    delete frame;
+    frame = nullptr;
+    EXPECT_EQ(nullptr, InputController::Instance()->FindInputMapper("game"));
+}
+
+// A reset or power-off ends the frame loop as the last of --frames would:
+// nothing of the game runs after the exit, and Exit still runs.
+void GameApplicationFrameTest::ExpectPressEndsTheRun(void (*press)(), OSHostExit expected) {
+    RunStartup();
+    press();
+    StartRecording();
+    EXPECT_FALSE(g_pGameApp->IsFinished());
+    frame->Run();  // returns: the run ended by itself
+    EXPECT_TRUE(g_pGameApp->IsFinished());
+    EXPECT_EQ(expected, OSHostGetExit());
+    EXPECT_TRUE(CSound::Main::IsMuted());  // the clean-up ran
+    delete frame;
+    frame = nullptr;
+    const Lines lines = StopRecording();
+    // The exit's frame ran no script; the frame's end ran Exit.
+    EXPECT_EQ((Lines{"exit", "pop MainMenuState"}), lines);
+}
+
+TEST_F(GameApplicationFrameTest, ResetEndsTheRunAndExitStillRuns) {
+    ExpectPressEndsTheRun(&OSHostPressReset, OSHostExit::Restart);
+}
+
+TEST_F(GameApplicationFrameTest, PowerOffEndsTheRunAndExitStillRuns) {
+    ExpectPressEndsTheRun(&OSHostPressPower, OSHostExit::Shutdown);
+}
+
+}  // namespace

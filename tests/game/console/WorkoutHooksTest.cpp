@@ -1,0 +1,25 @@
+// The program links the workout's upward calls to the UI and the disc monitor.
+#include <gtest/gtest.h>
+
+#include "game/console/DvdStatusMonitor.h"
+#include "ui/CMain.h"
+#include "ui/ScriptInterface.h"
+#include "workout/running/WorkoutHooks.h"
+
+namespace {
+
+TEST(WorkoutHooksTest, GameAndUiInstallTheirCalls) {
+    EXPECT_EQ(&CVesk::ScriptInterface::BroadcastCommand, WorkoutHooks::broadcastCommand);
+    EXPECT_EQ(&DvdStatusMonitor::CheckErrorWithDummyIO, WorkoutHooks::checkErrorWithDummyIO);
+    CVesk::CMain::Instance()->ClearBroadcasts();
+    WorkoutHooks::BroadcastCommand("notify", "msg_new_beat");
+    const auto broadcasts = CVesk::CMain::Instance()->GetBroadcasts();
+    ASSERT_EQ(1u, broadcasts.size());
+    EXPECT_STREQ("notify", broadcasts[0].command.c_str());
+    ASSERT_EQ(1u, broadcasts[0].parameters.size());
+    EXPECT_STREQ("msg_new_beat", broadcasts[0].parameters[0].c_str());
+    CVesk::CMain::Instance()->ClearBroadcasts();
+    WorkoutHooks::CheckErrorWithDummyIO();  // returns
+}
+
+}  // namespace

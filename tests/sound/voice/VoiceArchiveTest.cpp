@@ -1,0 +1,131 @@
+// The voice archive's index and keys, from archives written byte by byte.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/files/FileSystem.h"
+#include "platform/dvd/DVD.h"
+#include "sound/CSound_VoiceArchive.h"
+
+using CSound::VoiceArchive;
+using CSound::VoiceIndex;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+void Be32(Bytes& v, u32 x) {
+    for (int i = 3; i >= 0; --i) v.push_back(u8(x >> (8 * i)));
+}
+void Name(Bytes& v, const std::string& name) {
+    Bytes field(24, 0);
+    std::copy(name.begin(), name.end(), field.begin());
+    v.insert(v.end(), field.begin(), field.end());
+}
+
+class VoiceArchiveTest : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        root = std::filesystem::temp_directory_path() /
+               ("voice-archive-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(root);
+        DVDSetRoot(root.c_str());
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+    void Write(const Bytes& bytes) {
+        std::ofstream(root / "ALLVOICES.BIN", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::filesystem::path root;
+};
+
+}  // namespace
+
+TEST(VoiceKey, KnownAnswers) {
+    EXPECT_EQ(VoiceArchive::Key(""), 0u);
+    EXPECT_EQ(VoiceArchive::Key(nullptr), 0u);
+    // "a": hash 0x61, halves swapped 0x00610000, times 0x6C078965.
+    EXPECT_EQ(VoiceArchive::Key("a"), 0x0F450000u);
+    // 0x01 then 0xF0 (-16 as a signed byte): (1 << 4) - 16 = 0, so 1.
+    EXPECT_EQ(VoiceArchive::Key("\x01\xF0"), 1u);
+    // 0x80 taken as -128: 0xFFFFFF80, folded to 0x0FFFFF70, swapped 0xFF700FFF.
+    EXPECT_EQ(VoiceArchive::Key("\x80"), 0xC3BEC69Bu);
+    EXPECT_EQ(VoiceArchive::Key("VO_TRAINER_001"), 0x6170084Bu);
+}
+
+TEST_F(VoiceArchiveTest, OffsetsFollowTheTables) {
+    Bytes v;
+    Be32(v, 2);
+    Name(v, "first");
+    Name(v, "second");
+    Be32(v, 100);
+    Be32(v, 50);
+    v.resize(v.size() + 150, 0xAB);
+    Write(v);
+    VoiceIndex index;
+    ASSERT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index.at(VoiceArchive::Key("first")).offset, 60u);
+    EXPECT_EQ(index.at(VoiceArchive::Key("first")).size, 100u);
+    const CSound::SNonDlcVoiceHelper second = index.at(VoiceArchive::Key("second"));
+    EXPECT_EQ(second.offset, 160u);
+    EXPECT_EQ(second.size, 50u);
+    EXPECT_STREQ(VoiceArchive::SubFileName("/disc/SOUND/LOCALIZED/EN/ALLVOICES.BIN", second).c_str(),
+                 "*/disc/SOUND/LOCALIZED/EN/ALLVOICES.BIN*50*160.VORNA");
+}
+
+TEST_F(VoiceArchiveTest, HostileTables) {
+    VoiceIndex index;
+    EXPECT_FALSE(VoiceArchive::ReadIndex("MISSING.BIN", index));
+    EXPECT_TRUE(index.empty());
+
+    // A count whose tables reach past the file: nothing.
+    Bytes v;
+    Be32(v, 0x10000000);
+    Name(v, "x");
+    Write(v);
+    index[5] = {1, 2};
+    EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
+    EXPECT_TRUE(index.empty());
+
+    // Three files: the second reaches past the end and is left out, and the
+    // third starts behind it, past the end too; a 24-byte name without NUL.
+    v.clear();
+    Be32(v, 3);
+    Name(v, "abcdefghijklmnopqrstuvwx");
+    Name(v, "gone");
+    Name(v, "late");
+    Be32(v, 10);
+    Be32(v, 1000);
+    Be32(v, 0);
+    v.resize(v.size() + 10);
+    Write(v);
+    EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index.begin()->first, VoiceArchive::Key("abcdefghijklmnopqrstuvwx"));
+    EXPECT_EQ(index.begin()->second.offset, 4u + 28 * 3);
+    EXPECT_EQ(index.begin()->second.size, 10u);
+
+    // A later file of the same name replaces the earlier one.
+    v.clear();
+    Be32(v, 2);
+    Name(v, "dup");
+    Name(v, "dup");
+    Be32(v, 4);
+    Be32(v, 4);
+    v.resize(v.size() + 8);
+    Write(v);
+    EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index.at(VoiceArchive::Key("dup")).offset, 64u);
+
+    // Shorter than its count.
+    Write(Bytes{0, 0});
+    EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
+    EXPECT_TRUE(index.empty());
+}

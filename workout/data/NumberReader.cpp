@@ -1,0 +1,42 @@
+#include "workout/data/NumberReader.h"
+
+#include <locale.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace CData {
+namespace {
+
+// Made once, never freed: conversions may run on any thread until exit.
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c;
+}
+
+}  // namespace
+
+bool NumberReader::ScanFloat(const char* text, float& out) {
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    const float value = strtof_l(text, &end, CLocale());
+    if (end == text) return false;
+    out = value;
+    return true;
+}
+
+bool NumberReader::ScanInt(const char* text, int& out) {
+    if (text == nullptr) return false;
+    char* end = nullptr;
+    const long value = strtol_l(text, &end, 10, CLocale());
+    if (end == text) return false;
+    out = value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : int(value);
+    return true;
+}
+
+int NumberReader::AtoI(const char* text) {
+    int value = 0;
+    return ScanInt(text, value) ? value : 0;
+}
+
+}  // namespace CData

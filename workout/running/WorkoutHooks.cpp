@@ -1,0 +1,13 @@
+#include "workout/running/WorkoutHooks.h"
+
+void WorkoutHooks::BroadcastCommand(const char* command, const char* parameter) {
+    if (broadcastCommand != nullptr) {
+        broadcastCommand(command, parameter);
+    }
+}
+
+void WorkoutHooks::CheckErrorWithDummyIO() {
+    if (checkErrorWithDummyIO != nullptr) {
+        checkErrorWithDummyIO();
+    }
+}
