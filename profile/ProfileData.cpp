@@ -1,10 +1,18 @@
 #include "profile/ProfileData.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryHint.h"
+#include "base/files/MemoryFile.h"
+#include "base/serialization/BinXmlSerializerFromObject.h"
+#include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/Serializer.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
+#include "profile/ProfileSaveBlock.h"
+#include "profile/ProfileStorage.h"
 #include "profile/Services.h"
 
 namespace EProfile {
@@ -51,16 +59,119 @@ void CProfileData::Serialize(Serializer* serializer) {
 void CProfileData::InitAndSync() { Reset(); }
 
 void CProfileData::Update() {
-    if (IsSavePending()) Save();
+    bool due = false;
+    {
+        Lock lock(*this);
+        due = savePending || saveInFlight;
+    }
+    if (due) Save();
 }
 
-// Stores nothing yet: the save block and its storage are not here.
 void CProfileData::Save() {
+    ProfileStorage* storage = ProfileStorage::Instance();
+    // The block buffer is the saving thread's until the storage is done.
+    if (!storage->IsDone()) {
+        Lock lock(*this);
+        if (savePending) lastSaveResult = SAVE_BUSY;
+        return;
+    }
+    String name;
+    {
+        Lock lock(*this);
+        if (saveInFlight) {
+            saveInFlight = false;
+            if (ProfileStorage::CheckAndSetError(storage->GetLastResult()) != 0) savePending = true;
+        }
+        if (!savePending) return;
+        name = fileName;
+    }
+    if (storage->CheckError() != 0) {
+        Lock lock(*this);
+        lastSaveResult = SAVE_REFUSED;
+        return;
+    }
+    std::memset(saveBlock, 0, kSaveBlockSize);
+    std::memset(serializationBuffer, 0, kSerializationBufferSize);
+    {
+        Lock lock(*this);
+        savePending = false;
+    }
+    MemoryFile file(serializationBuffer, kSerializationBufferSize, false);
+    {
+        BinXmlSerializerFromObject writer(&file);
+        writer.SectionBegin("Profile");
+        Serialize(&writer);
+        writer.SectionEnd();
+    }
+    const u32 length = file.Tell();
+    file.Close();
+    // A full buffer means a cut tree: never stored.
+    const ProfileSaveBlock::Form form = length < kSerializationBufferSize
+                                            ? ProfileSaveBlock::Build(serializationBuffer, length, saveBlock)
+                                            : ProfileSaveBlock::FORM_NONE;
     Lock lock(*this);
-    savePending = false;
+    if (form == ProfileSaveBlock::FORM_NONE) {
+        std::fprintf(stderr, "profile: %s not saved: %u bytes of binary XML fit the save block in no form\n",
+                     name.c_str(), unsigned(length));
+        lastSaveResult = SAVE_TOO_LARGE;
+        return;
+    }
+    lastSaveResult = form == ProfileSaveBlock::FORM_ZLIB ? SAVE_STORED_ZLIB : SAVE_STORED_PLAIN;
+    storage->SaveProfile(saveBlock, kSaveBlockSize, name, ProfileStorage::OPERATING_MODE_ASYNC);
+    saveInFlight = true;
 }
 
-bool CProfileData::Load() { return false; }
+bool CProfileData::Load() {
+    ProfileStorage* storage = ProfileStorage::Instance();
+    // A saving thread may still read the block buffer.
+    while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+    std::memset(saveBlock, 0, kSaveBlockSize);
+    std::memset(serializationBuffer, 0, kSerializationBufferSize);
+    String name;
+    {
+        Lock lock(*this);
+        name = fileName;
+    }
+    const ProfileStorage::ProfileResult read = storage->LoadProfile(saveBlock, kSaveBlockSize, name);
+    ELoadResult result = LOAD_OK;
+    ProfileSaveBlock::Info info;
+    if (read.code == 2) {
+        result = LOAD_NO_SAVED_DATA;
+    } else if (read.code != 0) {
+        result = LOAD_STORAGE_ERROR;
+    } else {
+        info = ProfileSaveBlock::Open(saveBlock, serializationBuffer, kSerializationBufferSize);
+        if (info.state != ProfileSaveBlock::STATE_OK) {
+            result = LOAD_DAMAGED;
+            // Kept before anything can overwrite it; should that fail, the
+            // storage records the failure and no save writes the slot.
+            std::fprintf(stderr, "profile: %s is damaged (%s); kept as %s.bad\n", name.c_str(),
+                         ProfileSaveBlock::StateName(info.state), name.c_str());
+            storage->SaveProfile(saveBlock, kSaveBlockSize, name + ".bad", ProfileStorage::OPERATING_MODE_WAIT);
+        }
+    }
+    if (result == LOAD_OK) {
+        MemoryFile file(const_cast<u8*>(info.xml), info.xmlSize, false);
+        BinXmlSerializerToObject reader(&file);
+        file.Close();
+        reader.SectionBegin("Profile");
+        Serialize(&reader);
+        reader.SectionEnd();
+    }
+    Lock lock(*this);
+    lastLoadResult = result;
+    return result == LOAD_OK;
+}
+
+CProfileData::ELoadResult CProfileData::GetLastLoadResult() const {
+    Lock lock(*this);
+    return lastLoadResult;
+}
+
+CProfileData::ESaveResult CProfileData::GetLastSaveResult() const {
+    Lock lock(*this);
+    return lastSaveResult;
+}
 
 void CProfileData::SaveNewProfileToDisc() {
     Lock lock(*this);

@@ -5,7 +5,7 @@
 // safe from any thread; an operation may take the lock again while holding it.
 //
 // Lacks, until the profile slots land: InitAndSync only resets (no load, no
-// catalogue sync), and the save itself (Save, Load) stores nothing.
+// catalogue sync).
 #include <functional>
 #include <map>
 #include <vector>
@@ -45,7 +45,15 @@ enum ESubmitFlag : unsigned {
 class CProfileData {
 public:
     static constexpr unsigned kSaveBlockSize = 65536;
-    static constexpr unsigned kSerializationBufferSize = 262144;
+    // Holds the binary XML of a profile at every container limit (5000
+    // calendar entries each in a month of its own, 1000 weights, 100 goals,
+    // measured by the save-block tests) with room to spare.
+    static constexpr unsigned kSerializationBufferSize = 2097152;
+
+    // Why the last Load answered as it did.
+    enum ELoadResult { LOAD_NONE, LOAD_OK, LOAD_NO_SAVED_DATA, LOAD_STORAGE_ERROR, LOAD_DAMAGED };
+    // What the last Save did.
+    enum ESaveResult { SAVE_NONE, SAVE_BUSY, SAVE_REFUSED, SAVE_STORED_ZLIB, SAVE_STORED_PLAIN, SAVE_TOO_LARGE };
 
     // One completed online-rewards action; Submit: still to be reported.
     struct STismoActionCompleted {
@@ -72,9 +80,17 @@ public:
     // options, no submit flags; actions, friends and the friend's record stay.
     void Reset();
     bool IsSavePending() const;
-    // The save block of the current file (fileName).
+    // Builds the save block and hands it to the storage's saving thread.
+    // While the storage is busy, or refuses after a recorded failure, the
+    // save stays pending; a write that fails later makes it pending again.
+    // A profile too large for the block is not stored (logged).
     void Save();
+    // Reads the current file's block into the profile; false (the profile
+    // unchanged) when there is none, the storage fails or the block is
+    // damaged. A damaged block is first kept as fileName + ".bad".
     bool Load();
+    ELoadResult GetLastLoadResult() const;
+    ESaveResult GetLastSaveResult() const;
 
     // Accessors: each under the lock, returning copies.
     SProfile GetProfileData() const;
@@ -143,6 +159,9 @@ protected:
     bool rewardServiceConnected = true;
     std::function<void(bool)> onlineStateCallback;  // stored, never called here
     bool savePending = false;
+    bool saveInFlight = false;  // handed to the storage, outcome not yet seen
+    ELoadResult lastLoadResult = LOAD_NONE;
+    ESaveResult lastSaveResult = SAVE_NONE;
     mutable Mutex profileLock;
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -58,6 +59,16 @@ State& S() {
 }
 
 std::atomic<bool> gAutoErrorMessaging{false};
+
+// Held writes wait here, outside the state lock, so other calls go on.
+std::mutex gHoldLock;
+std::condition_variable gHoldChanged;
+bool gHoldWrites = false;
+
+void WaitWhileHeld() {
+    std::unique_lock<std::mutex> hold(gHoldLock);
+    gHoldChanged.wait(hold, [] { return !gHoldWrites; });
+}
 
 std::string Root(State& s) { return s.root.empty() ? HostGetOptions().nandDir : s.root; }
 
@@ -244,6 +255,7 @@ s32 NANDRead(NANDFileInfo* info, void* buffer, u32 length) {
 }
 
 s32 NANDWrite(NANDFileInfo* info, const void* buffer, u32 length) {
+    WaitWhileHeld();
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     if (const s32 r = Enter(s, NANDCall::Write); r != 0) return r;
@@ -425,6 +437,14 @@ bool NANDHostPowerCut() {
     return s.powerCut;
 }
 
+void NANDHostHoldWrites(bool hold) {
+    {
+        std::lock_guard<std::mutex> guard(gHoldLock);
+        gHoldWrites = hold;
+    }
+    gHoldChanged.notify_all();
+}
+
 void NANDHostRestart() {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -440,6 +460,7 @@ void NANDHostRestart() {
 }
 
 void NANDHostReset() {
+    NANDHostHoldWrites(false);
     NANDHostRestart();
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);

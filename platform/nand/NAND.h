@@ -93,6 +93,9 @@ void NANDHostCutPowerAfter(u64 bytes);
 // it is renamed.
 void NANDHostCutPowerBeforeRename(u32 nth);
 bool NANDHostPowerCut();
+// While held, every NANDWrite waits before it starts (a slow flash, for
+// tests of callers that must see the storage busy).
+void NANDHostHoldWrites(bool hold);
 // As a new run: open files are dropped uncommitted, faults cleared, the
 // folder is tidied at its next use. Limits and the fsync switch stay.
 void NANDHostRestart();

@@ -1,0 +1,440 @@
+// The profile's save block through the storage on the flash stand-in: known
+// blocks written by hand, a new profile's block, damaged blocks, the plain
+// and too-large forms, a busy or failing storage, and power cuts.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "NewProfileTree.h"
+#include "ProfileStorageFixture.h"
+#include "ProfileTestSupport.h"
+#include "base/core/Checksum.h"
+#include "base/files/VectorFile.h"
+#include "base/serialization/BinXmlSerializerFromObject.h"
+#include "profile/PlayerProfile.h"
+#include "profile/ProfileSaveBlock.h"
+#include "tools/ToolTestSupport.h"
+
+using namespace EProfile;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+// Reaches the record and the flags the tests set up directly.
+struct TestProfile : CPlayerProfile {
+    SProfile& Record() { return profile; }
+    unsigned& Flags() { return submitFlags; }
+    bool InFlight() const { return saveInFlight; }
+};
+
+// The binary XML of "Profile" holding "SubmitFlags" u32 5, byte by byte.
+const Bytes kSubmitFlagsXml = {
+    0x00, 0x6C, 0x6D, 0x62,                                                              // magic
+    0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 'P', 'r', 'o', 'f', 'i', 'l', 'e', 0x00,  // tag 0
+    0x00, 0x00, 0x00,                                                                    // begin Profile
+    0x18, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0C, 'S', 'u', 'b', 'm', 'i', 't', 'F', 'l', 'a', 'g', 's', 0x00,
+    0x09, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05,  // u32 SubmitFlags 5
+    0x01, 0x00, 0x00,                          // end Profile
+};
+
+Bytes Block(u32 flags, u32 crc, const Bytes& payload) {
+    Bytes block(65536, 0);
+    const u8 head[12] = {'C', 'N', 'V', 'K', u8(flags >> 24), u8(flags >> 16), u8(flags >> 8), u8(flags),
+                         u8(crc >> 24), u8(crc >> 16), u8(crc >> 8), u8(crc)};
+    std::copy(head, head + 12, block.begin());
+    std::copy(payload.begin(), payload.end(), block.begin() + 12);
+    return block;
+}
+
+u32 Get32(const Bytes& b, size_t at) { return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3]; }
+
+void Reseal(Bytes& block) {
+    const u32 crc = MathUtil::Crc32(block.data() + 12, 65524, 0);
+    for (int i = 0; i < 4; ++i) block[8 + i] = u8(crc >> (24 - 8 * i));
+}
+
+class ProfileSaveBlockTest : public ProfileStorageFixture {
+protected:
+    void SetUp() override {
+        ProfileStorageFixture::SetUp();
+        ASSERT_EQ(0, Storage()->Init().code);
+    }
+    // Saves and waits for the saving thread; the save's own result.
+    static CProfileData::ESaveResult SaveNow(TestProfile& p) {
+        p.SaveNewProfileToDisc();
+        p.Update();
+        while (!Storage()->IsDone()) {
+        }
+        return p.GetLastSaveResult();
+    }
+    static Bytes Tree(CProfileData& p) { return profiletest::WriteProfile(p); }
+};
+
+TEST_F(ProfileSaveBlockTest, HandWrittenBlocksLoadSubmitFlagsOnly) {
+    Bytes stored = {0x78, 0x01, 0x01, 0x33, 0x00, 0xCC, 0xFF};
+    stored.insert(stored.end(), kSubmitFlagsXml.begin(), kSubmitFlagsXml.end());
+    for (u8 b : {0xF8, 0xD1, 0x08, 0xC3}) stored.push_back(b);
+    const Bytes plain = Block(0x0000000C, 0xE33ADC1E, kSubmitFlagsXml);
+    const Bytes zlib = Block(0x8000000C, 0x03357062, stored);
+    EXPECT_EQ(0xE33ADC1Eu, MathUtil::Crc32(plain.data() + 12, 65524, 0));
+    EXPECT_EQ(0x03357062u, MathUtil::Crc32(zlib.data() + 12, 65524, 0));
+    for (const Bytes* block : {&plain, &zlib}) {
+        WriteHost("PROFILE1", *block);
+        TestProfile expected;
+        expected.Reset();
+        expected.Flags() = 5;
+        TestProfile p;
+        p.Reset();
+        p.fileName = "PROFILE1";
+        EXPECT_TRUE(p.Load());
+        EXPECT_EQ(CProfileData::LOAD_OK, p.GetLastLoadResult());
+        EXPECT_EQ(5u, p.GetSubmitFlags());
+        EXPECT_EQ(Tree(expected), Tree(p));  // nothing else changed
+    }
+    // The tool reads them the same way.
+    const auto folder = tooltest::WorkFolder("profile_dump_known");
+    tooltest::Spit(folder / "plain", std::string(plain.begin(), plain.end()));
+    tooltest::Spit(folder / "zlib", std::string(zlib.begin(), zlib.end()));
+    const std::string tree = "Profile {\n  SubmitFlags: u32 5\n}\n";
+    auto out = tooltest::RunHalctool("profile dump plain", folder);
+    EXPECT_EQ(0, out.Status);
+    EXPECT_EQ("block 0x434E564B 0x0000000C 0xE33ADC1E 0xE33ADC1E ok\npayload plain 51 51\n" + tree, out.Out);
+    out = tooltest::RunHalctool("profile dump zlib", folder);
+    EXPECT_EQ(0, out.Status);
+    EXPECT_EQ("block 0x434E564B 0x8000000C 0x03357062 0x03357062 ok\npayload zlib 62 51\n" + tree, out.Out);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ProfileSaveBlockTest, NewProfileSavesAsACompressedBlock) {
+    TestProfile p;  // as constructed: the golden tree's defaults
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    EXPECT_FALSE(p.IsSavePending());
+    const Bytes block = HostBytes("PROFILE0");
+    ASSERT_EQ(65536u, block.size());
+    const Bytes head = {0x43, 0x4E, 0x56, 0x4B, 0x80, 0x00, 0x00, 0x0C};
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), block.begin()));
+    EXPECT_EQ(MathUtil::Crc32(block.data() + 12, 65524, 0), Get32(block, 8));
+    // The zlib stream ends where zlib says; only zeros follow.
+    std::vector<u8> xml(1 << 20);
+    uLongf produced = uLongf(xml.size());
+    uLong consumed = 65524;
+    ASSERT_EQ(Z_OK, uncompress2(xml.data(), &produced, block.data() + 12, &consumed));
+    EXPECT_TRUE(std::all_of(block.begin() + 12 + long(consumed), block.end(), [](u8 b) { return b == 0; }));
+    xml.resize(produced);
+    EXPECT_EQ(Tree(p), xml);
+
+    const auto folder = tooltest::WorkFolder("profile_dump_new");
+    tooltest::Spit(folder / "PROFILE0", std::string(block.begin(), block.end()));
+    auto out = tooltest::RunHalctool("profile dump PROFILE0", folder);
+    EXPECT_EQ(0, out.Status);
+    const std::string expected = std::string("block 0x434E564B 0x8000000C ") +
+                                 String::Create("0x%08X 0x%08X ok\npayload zlib %u %u\n", Get32(block, 8),
+                                                Get32(block, 8), unsigned(consumed), unsigned(produced))
+                                     .c_str() +
+                                 profiletest::NewProfileDumpTree();
+    EXPECT_EQ(expected, out.Out);
+    // One byte flipped: the checksum tells.
+    Bytes flipped = block;
+    flipped[40] ^= 0x01;
+    tooltest::Spit(folder / "PROFILE0", std::string(flipped.begin(), flipped.end()));
+    out = tooltest::RunHalctool("profile dump PROFILE0", folder);
+    EXPECT_EQ(1, out.Status);
+    EXPECT_NE(std::string::npos, out.Out.find(" bad-crc\n"));
+    EXPECT_EQ(1, std::count(out.Out.begin(), out.Out.end(), '\n'));
+    std::filesystem::remove_all(folder);
+
+    // And loads back into a fresh profile.
+    TestProfile back;
+    back.Reset();
+    back.Record().age = 99;
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(Tree(p), Tree(back));
+}
+
+TEST_F(ProfileSaveBlockTest, EmptySlotLoadsNothing) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 40;
+    p.fileName = "PROFILE2";
+    EXPECT_FALSE(p.Load());
+    EXPECT_EQ(CProfileData::LOAD_NO_SAVED_DATA, p.GetLastLoadResult());
+    EXPECT_EQ(40, p.GetAge());
+    const auto folder = tooltest::WorkFolder("profile_dump_empty");
+    tooltest::Spit(folder / "PROFILE2", std::string(65536, '\0'));
+    const auto out = tooltest::RunHalctool("profile dump PROFILE2", folder);
+    EXPECT_EQ(0, out.Status);
+    EXPECT_EQ("block 0x00000000 0x00000000 0x00000000 0x7CD807F1 empty\n", out.Out);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
+    TestProfile saved;
+    saved.Reset();
+    saved.Record().age = 33;
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(saved));
+    const Bytes good = HostBytes("PROFILE0");
+    Bytes notZlib = Block(0x8000000C, 0, Bytes{1, 2, 3});
+    Reseal(notZlib);
+    Bytes noProfile = Block(0x0000000C, 0, Bytes{0x00, 0x6C, 0x6D, 0x62, 0x18, 0, 0, 0, 0, 0, 2, 'X', 0, 0, 0, 0, 1, 0, 0});
+    Reseal(noProfile);
+    struct Case {
+        const char* what;
+        Bytes block;
+        const char* state;
+    };
+    std::vector<Case> cases = {{"offset 13", good, "bad-offset"}, {"magic", good, "bad-magic"},
+                               {"checksum bit", good, "bad-crc"}, {"payload bit", good, "bad-payload"},
+                               {"not zlib", notZlib, "bad-payload"}, {"no Profile", noProfile, "bad-payload"}};
+    cases[0].block[7] = 0x0D;
+    cases[1].block[0] = 'X';
+    cases[2].block[10] ^= 0x10;
+    cases[3].block[14] ^= 0x40;  // in the zlib stream
+    Reseal(cases[3].block);
+    for (const Case& c : cases) {
+        WriteHost("PROFILE0", c.block);
+        std::filesystem::remove(root / "PROFILE0.bad");
+        TestProfile p;
+        p.Reset();
+        p.Record().age = 50;
+        const Bytes before = Tree(p);
+        EXPECT_FALSE(p.Load()) << c.what;
+        EXPECT_EQ(CProfileData::LOAD_DAMAGED, p.GetLastLoadResult()) << c.what;
+        EXPECT_EQ(before, Tree(p)) << c.what;
+        EXPECT_EQ(c.block, HostBytes("PROFILE0.bad")) << c.what;
+        const auto folder = tooltest::WorkFolder("profile_dump_bad");
+        tooltest::Spit(folder / "b", std::string(c.block.begin(), c.block.end()));
+        const auto out = tooltest::RunHalctool("profile dump b", folder);
+        EXPECT_EQ(1, out.Status) << c.what;
+        EXPECT_NE(std::string::npos, out.Out.find(std::string(" ") + c.state + "\n")) << c.what << out.Out;
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST_F(ProfileSaveBlockTest, DamagedBlockThatCannotBeKeptStopsSaves) {
+    Bytes bad = Block(0x8000000C, 0, {});
+    WriteHost("PROFILE0", bad);
+    NANDHostFailCall(NANDCall::Create, 1, NAND_RESULT_MAXFILES);
+    TestProfile p;
+    p.Reset();
+    EXPECT_FALSE(p.Load());
+    EXPECT_EQ(CProfileData::LOAD_DAMAGED, p.GetLastLoadResult());
+    EXPECT_EQ(1, Storage()->CheckError());
+    EXPECT_EQ(CProfileData::SAVE_REFUSED, SaveNow(p));
+    EXPECT_TRUE(p.IsSavePending());
+    EXPECT_EQ(bad, HostBytes("PROFILE0"));
+}
+
+// Workout ids of random letters.
+void AddRandomRatings(SProfile& record, int count, unsigned seed) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < count; ++i) {
+        char id[201];
+        for (int k = 0; k < 200; ++k) id[k] = char(33 + random() % 90);
+        id[200] = '\0';
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String(id));
+        record.workoutRatings.push_back(entry);
+    }
+}
+
+// "Profile" holding SubmitFlags 5 and a blob of random bytes that makes the
+// binary XML exactly `size` bytes: zlib cannot shrink it, so near the
+// room's size only the plain form fits.
+Bytes PaddedTree(u32 size) {
+    Bytes xml;
+    for (int pass = 0; pass < 2; ++pass) {
+        const u32 filler = pass == 0 ? 0 : size - u32(xml.size());
+        std::vector<char> bytes(filler);
+        std::mt19937 random(3);
+        for (char& b : bytes) b = char(random());
+        char* data = bytes.data();
+        unsigned long length = filler;
+        xml.clear();
+        VectorFile file(&xml);
+        BinXmlSerializerFromObject writer(&file);
+        writer.SectionBegin("Profile");
+        unsigned flags = 5;
+        writer.Update("SubmitFlags", &flags);
+        writer.Update("Filler", data, &length);
+        writer.SectionEnd();
+    }
+    return xml;
+}
+
+TEST_F(ProfileSaveBlockTest, IncompressibleProfileIsStoredPlain) {
+    TestProfile p;
+    p.Reset();
+    p.Flags() = 5;
+    Bytes xml = PaddedTree(65520);
+    ASSERT_EQ(65520u, xml.size());
+    Bytes block(65536, 0xEE);
+    std::fill(block.begin(), block.end(), 0);
+    ASSERT_EQ(ProfileSaveBlock::FORM_PLAIN, ProfileSaveBlock::Build(xml.data(), u32(xml.size()), block.data()));
+    EXPECT_EQ(0x0000000Cu, Get32(block, 4));
+    EXPECT_EQ(MathUtil::Crc32(block.data() + 12, 65524, 0), Get32(block, 8));
+    EXPECT_TRUE(std::equal(xml.begin(), xml.end(), block.begin() + 12));
+    // The zlib attempt's output is gone: only zeros follow the XML.
+    EXPECT_TRUE(std::all_of(block.begin() + 12 + long(xml.size()), block.end(), [](u8 b) { return b == 0; }));
+    WriteHost("PROFILE0", block);
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(Tree(p), Tree(back));
+    // A few bytes more fit neither form.
+    xml = PaddedTree(65525);
+    std::fill(block.begin(), block.end(), 0);
+    EXPECT_EQ(ProfileSaveBlock::FORM_NONE, ProfileSaveBlock::Build(xml.data(), u32(xml.size()), block.data()));
+    EXPECT_TRUE(std::all_of(block.begin(), block.end(), [](u8 b) { return b == 0; }));
+}
+
+TEST_F(ProfileSaveBlockTest, ProfileTooLargeForBothFormsIsNotStored) {
+    TestProfile small;
+    small.Reset();
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(small));
+    const Bytes before = HostBytes("PROFILE0");
+    TestProfile p;
+    p.Reset();
+    AddRandomRatings(p.Record(), 400, 9);
+    EXPECT_EQ(CProfileData::SAVE_TOO_LARGE, SaveNow(p));
+    EXPECT_FALSE(p.IsSavePending());
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
+}
+
+TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {
+    TestProfile p;
+    p.Reset();
+    SProfile& r = p.Record();
+    // 5000 calendar entries each in a month of its own (the most sections).
+    for (int i = 0; i < 5000; ++i) {
+        const int year = 2000 + i / 12, month = 1 + i % 12;
+        SCalendarEntry entry;
+        entry.date = String::Create("%d%02d15", year, month);
+        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i % 400));
+        entry.focusPoints.Set(0, 1000000 + i);
+        r.calendar[String::Create("%d%02d", year, month)].content.push_back(entry);
+    }
+    for (int i = 0; i < 1000; ++i) {
+        SWeightEntry weight;
+        weight.date = String::Create("%d%02d%02d", 2000 + i / 365, 1 + (i / 28) % 12, 1 + i % 28);
+        weight.weight = 70.5f + float(i % 10);
+        r.weightHistory.push_back(weight);
+    }
+    for (int i = 0; i < 100; ++i) {
+        SGoal goal;
+        goal.id = String::Create("goal_%03d_long_identifier", i);
+        goal.start = String("20100101");
+        goal.end = String("20100202");
+        r.goalHistory.push_back(goal);
+    }
+    for (int i = 0; i < 400; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
+        entry.rating = 5;
+        r.workoutRatings.push_back(entry);
+        r.bestFitnessTestMap[String::Create("workout_%04d_long_identifier", i)] = 100000;
+    }
+    const Bytes xml = Tree(p);
+    std::printf("profile at its limits: %zu bytes of binary XML\n", xml.size());
+    EXPECT_LT(xml.size() + xml.size() / 2, size_t(CProfileData::kSerializationBufferSize));  // room to spare
+    const CProfileData::ESaveResult result = SaveNow(p);
+    ASSERT_TRUE(result == CProfileData::SAVE_STORED_ZLIB || result == CProfileData::SAVE_TOO_LARGE);
+    if (result == CProfileData::SAVE_STORED_ZLIB) {
+        TestProfile back;
+        back.Reset();
+        EXPECT_TRUE(back.Load());
+        EXPECT_EQ(xml, Tree(back));
+    }
+}
+
+TEST_F(ProfileSaveBlockTest, SaveWhileTheStorageWritesWaits) {
+    TestProfile p;
+    p.Reset();
+    NANDHostHoldWrites(true);
+    p.SaveNewProfileToDisc();
+    p.Update();  // handed over; the saving thread waits on the flash
+    EXPECT_FALSE(Storage()->IsDone());
+    p.Record().age = 77;
+    p.SaveNewProfileToDisc();
+    p.Update();
+    EXPECT_EQ(CProfileData::SAVE_BUSY, p.GetLastSaveResult());
+    EXPECT_TRUE(p.IsSavePending());
+    NANDHostHoldWrites(false);
+    while (!Storage()->IsDone()) {
+    }
+    p.Update();  // now the second save goes
+    while (!Storage()->IsDone()) {
+    }
+    EXPECT_FALSE(p.IsSavePending());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(77, back.GetAge());
+}
+
+TEST_F(ProfileSaveBlockTest, FailedWriteStaysPendingAndShowsTheMessage) {
+    TestProfile p;
+    p.Reset();
+    NANDHostShortWrite(1, 1000);
+    EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));  // handed over, not yet judged
+    p.Update();  // the saving thread's code 6 is seen here
+    EXPECT_TRUE(p.IsSavePending());
+    EXPECT_EQ(CProfileData::SAVE_REFUSED, p.GetLastSaveResult());
+    EXPECT_EQ("Lot_noe_nand_12", Key());
+    EXPECT_EQ(1, Storage()->CheckError());
+    // A successful check lets the pending save through.
+    ASSERT_EQ(0, Storage()->CheckAndRepair().code);
+    p.Update();
+    while (!Storage()->IsDone()) {
+    }
+    p.Update();
+    EXPECT_FALSE(p.IsSavePending());
+    EXPECT_FALSE(p.InFlight());
+}
+
+// P saved; Q's write cut by a power loss after byte K: after the restart the
+// slot holds P byte for byte and loads as P.
+TEST_F(ProfileSaveBlockTest, PowerCutDuringASaveKeepsTheOldBlock) {
+    NANDHostSetFsync(false);  // the cuts are simulated; thousands of syncs would only slow the test
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 31;
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    const Bytes pBlock = HostBytes("PROFILE0");
+    const Bytes pTree = Tree(p);
+    std::vector<long> cuts;
+    for (long k = 0; k <= 65536; k += 997) cuts.push_back(k);
+    for (long k : {1L, 2L, 11L, 12L, 13L, 65534L, 65535L, 65536L}) cuts.push_back(k);
+    cuts.push_back(-1);  // between the flush and the rename
+    for (long k : cuts) {
+        if (k >= 0) {
+            NANDHostCutPowerAfter(u64(k));
+        } else {
+            NANDHostCutPowerBeforeRename(1);
+        }
+        TestProfile q;
+        q.Reset();
+        q.Record().age = 62;
+        SaveNow(q);
+        ASSERT_TRUE(NANDHostPowerCut()) << k;
+        Restart();
+        ASSERT_EQ(0, Storage()->Init().code) << k;
+        ASSERT_EQ(pBlock, HostBytes("PROFILE0")) << k;
+        TestProfile back;
+        back.Reset();
+        ASSERT_TRUE(back.Load()) << k;
+        ASSERT_EQ(pTree, Tree(back)) << k;
+    }
+    TestProfile q;
+    q.Reset();
+    q.Record().age = 62;
+    SaveNow(q);
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(62, back.GetAge());
+}
+
+}  // namespace

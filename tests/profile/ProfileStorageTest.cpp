@@ -1,0 +1,183 @@
+// The save files' checks, repairs and worker-thread operations on the flash
+// stand-in.
+#include <algorithm>
+#include <cstring>
+
+#include "ProfileStorageFixture.h"
+
+namespace {
+
+using Result = ProfileStorage::ProfileResult;
+
+bool AllZero(const std::vector<u8>& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](u8 b) { return b == 0; });
+}
+
+class ProfileStorageTest : public ProfileStorageFixture {};
+
+TEST_F(ProfileStorageTest, FirstStartMakesThreeEmptyProfilesAndTheBanner) {
+    const Result r = Storage()->Init();
+    EXPECT_EQ(0, r.code);
+    for (const char* name : {"PROFILE0", "PROFILE1", "PROFILE2"}) {
+        const std::vector<u8> bytes = HostBytes(name);
+        EXPECT_EQ(65536u, bytes.size()) << name;
+        EXPECT_TRUE(AllZero(bytes)) << name;
+    }
+    const std::vector<u8> banner = HostBytes("banner.bin");
+    ASSERT_EQ(29344u, banner.size());
+    EXPECT_EQ(0x0002, banner[8] << 8 | banner[9]);  // icon 0 normal
+    // The demo disc's pictures were copied in.
+    EXPECT_FALSE(AllZero(std::vector<u8>(banner.begin() + 160, banner.begin() + 24736)));
+    EXPECT_FALSE(AllZero(std::vector<u8>(banner.begin() + 24736, banner.end())));
+    std::vector<u8> block(65536, 0xCC);
+    EXPECT_EQ(2, Storage()->LoadProfile(block.data(), 65536, String("PROFILE1")).code);
+    EXPECT_EQ(0, Storage()->CheckError());
+    EXPECT_EQ("", Key());
+    // A second start finds everything in order and changes nothing.
+    Restart();
+    EXPECT_EQ(0, Storage()->Init().code);
+    EXPECT_EQ(banner, HostBytes("banner.bin"));
+}
+
+TEST_F(ProfileStorageTest, TooLittleRoomOnFirstStartCreatesNothing) {
+    struct Case {
+        u32 blocks, entries;
+        int code, extra;
+        const char* key;
+    };
+    for (const Case& c : {Case{13, 100, 4, 14, "Lot_noe_nand_02"}, Case{100, 3, 5, 4, "Lot_noe_nand_03"},
+                          Case{13, 3, 4, 14, "Lot_noe_nand_02"}, Case{14, 4, 0, 0, ""}}) {
+        std::filesystem::remove_all(root);
+        Restart();
+        LotTrcError::SetErrorCode(nullptr);
+        NANDHostSetLimits(c.blocks, c.entries);
+        const Result r = Storage()->Init();
+        EXPECT_EQ(c.code, r.code) << c.blocks << " " << c.entries;
+        EXPECT_EQ(c.extra, r.extra);
+        EXPECT_EQ(c.key, Key());
+        EXPECT_EQ(c.code == 0 ? 4 : 0, std::distance(std::filesystem::directory_iterator(root),
+                                                     std::filesystem::directory_iterator()));
+    }
+}
+
+TEST_F(ProfileStorageTest, ShortProfileIsReportedThenRepaired) {
+    ASSERT_EQ(0, Storage()->Init().code);
+    WriteHost("PROFILE1", std::vector<u8>(32768, 7));
+    Restart();
+    EXPECT_EQ(3, Storage()->Init().code);
+    EXPECT_EQ("Lot_noe_nand_07", Key());
+    EXPECT_EQ(32768u, HostBytes("PROFILE1").size());  // reported, not fixed
+    // Refused while the failure is recorded.
+    std::vector<u8> block(65536, 1);
+    EXPECT_EQ(3, Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_WAIT).code);
+    EXPECT_TRUE(AllZero(HostBytes("PROFILE0")));
+    EXPECT_EQ(0, Storage()->CheckAndRepair().code);
+    const std::vector<u8> repaired = HostBytes("PROFILE1");
+    EXPECT_EQ(65536u, repaired.size());
+    EXPECT_TRUE(AllZero(repaired));
+    EXPECT_EQ(0, Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_WAIT).code);
+    EXPECT_EQ(block, HostBytes("PROFILE0"));
+}
+
+TEST_F(ProfileStorageTest, BannerOfAnotherLanguageIsRewritten) {
+    HostGetOptions().language = 1;
+    ASSERT_EQ(0, Storage()->Init().code);
+    const std::vector<u8> english = HostBytes("banner.bin");
+    HostGetOptions().language = 2;
+    Restart();
+    ASSERT_EQ(0, Storage()->Init().code);
+    const std::vector<u8> german = HostBytes("banner.bin");
+    ASSERT_EQ(29344u, german.size());
+    EXPECT_NE(english, german);
+    EXPECT_NE(0, std::memcmp(english.data() + 160, german.data() + 160, 24576));  // its own picture
+    // A banner of another size is replaced too.
+    WriteHost("banner.bin", std::vector<u8>(100, 1));
+    Restart();
+    ASSERT_EQ(0, Storage()->Init().code);
+    EXPECT_EQ(german, HostBytes("banner.bin"));
+}
+
+TEST_F(ProfileStorageTest, FirstStartCutShortIsFinishedNextTime) {
+    // PROFILE0 already whole (kept), PROFILE1 half written (replaced), no banner.
+    std::vector<u8> kept(65536, 0);
+    kept[0] = 'C';
+    WriteHost("PROFILE0", kept);
+    WriteHost("PROFILE1", std::vector<u8>(1000, 9));
+    EXPECT_EQ(0, Storage()->Init().code);
+    EXPECT_EQ(kept, HostBytes("PROFILE0"));
+    EXPECT_EQ(std::vector<u8>(65536, 0), HostBytes("PROFILE1"));
+    EXPECT_EQ(29344u, HostBytes("banner.bin").size());
+}
+
+TEST_F(ProfileStorageTest, WaitedSaveAndLoadMoveTheBytes) {
+    ASSERT_EQ(0, Storage()->Init().code);
+    std::vector<u8> block(65536);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = u8(i * 13);
+    EXPECT_EQ(0, Storage()->SaveProfile(block.data(), 65536, String("PROFILE2"), ProfileStorage::OPERATING_MODE_WAIT).code);
+    std::vector<u8> back(65536);
+    EXPECT_EQ(0, Storage()->LoadProfile(back.data(), 65536, String("PROFILE2")).code);
+    EXPECT_EQ(block, back);
+    // Only every 16th byte group is sampled: data elsewhere still reads as empty.
+    std::vector<u8> sparse(65536, 0);
+    sparse[5] = 1;
+    EXPECT_EQ(0, Storage()->SaveProfile(sparse.data(), 65536, String("PROFILE2"), ProfileStorage::OPERATING_MODE_WAIT).code);
+    EXPECT_EQ(2, Storage()->LoadProfile(back.data(), 65536, String("PROFILE2")).code);
+    EXPECT_EQ(2, Storage()->LoadProfile(back.data(), 65536, String("PROFILE7")).code);  // missing
+    NANDHostFailCall(NANDCall::Open, 1, NAND_RESULT_FATAL_ERROR);
+    EXPECT_EQ(6, Storage()->LoadProfile(back.data(), 65536, String("PROFILE0")).code);
+    EXPECT_EQ("", Key());  // the key follows at the frame's check
+    EXPECT_EQ(1, Storage()->CheckError());
+    EXPECT_EQ("Lot_noe_nand_12", Key());
+}
+
+TEST_F(ProfileStorageTest, FailedWritesAreNeverSuccess) {
+    struct Case {
+        const char* what;
+        void (*arm)();
+    };
+    const Case cases[] = {
+        {"short write", [] { NANDHostShortWrite(1, 100); }},
+        {"close fails", [] { NANDHostFailCall(NANDCall::Close, 1, NAND_RESULT_FATAL_ERROR); }},
+        {"write fails", [] { NANDHostFailCall(NANDCall::Write, 1, NAND_RESULT_MAXBLOCKS); }},
+        {"create fails", [] { NANDHostFailCall(NANDCall::Create, 1, NAND_RESULT_MAXFILES); }},
+    };
+    std::vector<u8> block(65536, 0x42);
+    for (const Case& c : cases) {
+        Restart();
+        LotTrcError::SetErrorCode(nullptr);
+        ASSERT_EQ(0, Storage()->Init().code) << c.what;
+        c.arm();
+        EXPECT_EQ(6, Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_WAIT).code)
+            << c.what;
+        EXPECT_EQ(1, Storage()->CheckError()) << c.what;
+        EXPECT_EQ("Lot_noe_nand_12", Key()) << c.what;
+    }
+}
+
+TEST_F(ProfileStorageTest, AsyncFailureIsRecordedWhenItsThreadIsSeen) {
+    ASSERT_EQ(0, Storage()->Init().code);
+    std::vector<u8> block(65536, 0x42);
+    NANDHostFailCall(NANDCall::Close, 1, NAND_RESULT_FATAL_ERROR);
+    const Result started =
+        Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_ASYNC);
+    EXPECT_EQ(0, started.code);  // returns at once
+    while (!Storage()->IsDone()) {
+    }
+    EXPECT_EQ(6, Storage()->GetLastResult().code);
+    EXPECT_EQ(1, Storage()->CheckError());
+    EXPECT_EQ("Lot_noe_nand_12", Key());
+    // The next save is refused and writes nothing.
+    EXPECT_EQ(6, Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_ASYNC).code);
+    EXPECT_TRUE(Storage()->IsDone());
+    EXPECT_TRUE(AllZero(HostBytes("PROFILE0")));
+}
+
+TEST_F(ProfileStorageTest, DestructionWaitsForTheWrite) {
+    ASSERT_EQ(0, Storage()->Init().code);
+    std::vector<u8> block(65536, 0x5A);
+    Storage()->SaveProfile(block.data(), 65536, String("PROFILE1"), ProfileStorage::OPERATING_MODE_ASYNC);
+    ProfileStorage::AtExit();
+    EXPECT_EQ(block, HostBytes("PROFILE1"));
+}
+
+}  // namespace
