@@ -1,5 +1,7 @@
 #include "profile/PlayerProfile.h"
 
+#include "profile/Services.h"
+
 namespace EProfile {
 
 namespace {
@@ -33,6 +35,23 @@ void CPlayerProfile::SaveToDisc() {
     SetTimeStamp(Time::GetCurrentTime());
     profile.isNew = false;
     savePending = true;
+}
+
+SFocusPoints CPlayerProfile::GetDailyFocusPointsReachedAt(const SDate& day) const {
+    Lock lock(*this);
+    const SGoal& goal = profile.goal;
+    SFocusPoints result;
+    if (goal.start.Compare(day.ToString()) == 0) {
+        const GoalManager* goals = GoalManager::Instance();
+        const int first = goals->GetFirstFitnessFocus(goal.id);
+        const int second = goals->GetSecondFitnessFocus(goal.id);
+        // Stored values: the differences wrap instead of overflowing.
+        result.Set(first, int(unsigned(profile.focusPoints.Get(first)) - unsigned(goal.focusPointsAtStart1)));
+        result.Set(second, int(unsigned(profile.focusPoints.Get(second)) - unsigned(goal.focusPointsAtStart2)));
+        return result;
+    }
+    profile.calendar.GetMonth(day).GetFocusPointsAt(day, result);
+    return result;
 }
 
 void CPlayerProfile::ResetGeilometer() {

@@ -24,6 +24,9 @@ public:
     // The next save number across slots, a time stamp, IsNew cleared, a save
     // pending.
     void SaveToDisc();
+    // The day's points; on the current goal's start day only the points
+    // gained in its two categories since it started.
+    SFocusPoints GetDailyFocusPointsReachedAt(const SDate& day) const;
     void ResetGeilometer();
     double GetGeilometer() const;
     void SetProfile(bool female, int age, float bodySize, float weight, const String& goalId, unsigned mask);
