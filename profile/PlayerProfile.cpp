@@ -64,10 +64,26 @@ double CPlayerProfile::GetGeilometer() const {
     return performanceMeter;
 }
 
-void CPlayerProfile::SetProfile(bool, int, float, float, const String& goalId, unsigned mask) {
-    if ((mask & 16u) == 0) return;
+void CPlayerProfile::SetProfile(bool female, int age, float bodySize, float weight, const String& goalId,
+                                unsigned mask) {
     Lock lock(*this);
-    if (profile.goal.success || profile.goal.id.Compare(goalId) != 0 || profile.isNew) SetGoal(SGoal(goalId));
+    if ((mask & 0x1u) != 0) {
+        profile.female = female;
+        submitFlags |= SUBMIT_FEMALE;
+    }
+    if ((mask & 0x2u) != 0) profile.age = age;
+    if ((mask & 0x4u) != 0) {
+        profile.bodySize = bodySize;
+        submitFlags |= SUBMIT_BODY_SIZE;
+    }
+    if ((mask & 0x8u) != 0) {
+        profile.weight = weight;
+        submitFlags |= SUBMIT_WEIGHT;
+        AddToWeightHistory(SDate::GetCurrentDate(), weight);
+    }
+    if ((mask & 0x10u) != 0 && (profile.goal.success || profile.goal.id.Compare(goalId) != 0 || profile.isNew)) {
+        SetGoal(SGoal(goalId));
+    }
 }
 
 void CPlayerProfile::SetProfileName(const char*) {}

@@ -3,8 +3,8 @@
 // and released by the game.
 //
 // Lacks, until the profile slots and the booking land: the save slots
-// (GetNewestProfile finds none), SetProfile (only its goal bit), the
-// localised default names and the booking itself.
+// (GetNewestProfile finds none), the localised default names and the booking
+// itself.
 #include "profile/ProfileData.h"
 #include "profile/ProfileStatistic.h"
 
@@ -29,6 +29,9 @@ public:
     SFocusPoints GetDailyFocusPointsReachedAt(const SDate& day) const;
     void ResetGeilometer();
     double GetGeilometer() const;
+    // Mask bits: 0x1 sex, 0x2 age, 0x4 body size, 0x8 weight (also today's
+    // weight-history entry), 0x10 goal (restarted unless it is the running,
+    // unreached goal of a saved profile).
     void SetProfile(bool female, int age, float bodySize, float weight, const String& goalId, unsigned mask);
     void SetProfileName(const char*);
 

@@ -322,4 +322,21 @@ bool CProfileData::CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest* filter
     return found;
 }
 
+void CProfileData::AddToWeightHistory(const SDate& date, float weight) {
+    Lock lock(*this);
+    CWeightHistory& history = profile.weightHistory;
+    const String text = date.ToString();
+    auto found = std::find_if(history.begin(), history.end(),
+                              [&](const SWeightEntry& entry) { return entry.date.Compare(text) == 0; });
+    if (found != history.end()) {
+        found->weight = weight;
+    } else {
+        history.push_back(SWeightEntry{text, weight});
+    }
+    submitFlags |= SUBMIT_WEIGHT_HISTORY;
+    if (history.size() > CWeightHistory::kMaxEntries) {
+        history.erase(history.begin(), history.begin() + long(history.size() - CWeightHistory::kMaxEntries));
+    }
+}
+
 }  // namespace EProfile

@@ -121,6 +121,11 @@ public:
     // Removes the oldest entries of the whole calendar beyond 5000.
     void ClipCalendar();
 
+    // Weight history: one entry per date (a second weighing replaces the
+    // first), at most 1000 (the earliest appended go first). Sets
+    // SUBMIT_WEIGHT_HISTORY.
+    void AddToWeightHistory(const SDate& date, float weight);
+
     // Online shell: the state is set by the construction only.
     void UpdateFriendsProfile(unsigned playerId);
     void SendToNetwork(bool) {}
