@@ -1,6 +1,7 @@
 #include "profile/PlayerProfile.h"
 
 #include "profile/Services.h"
+#include "profile/WorkoutCatalogue.h"
 
 namespace EProfile {
 
@@ -37,6 +38,46 @@ void CPlayerProfile::SaveToDisc() {
     savePending = true;
 }
 
+namespace {
+// Stored values: differences wrap instead of overflowing.
+int WrapSub(int a, int b) { return int(unsigned(a) - unsigned(b)); }
+}  // namespace
+
+int CPlayerProfile::GetGoalProgress1() const {
+    Lock lock(*this);
+    const int category = GoalManager::Instance()->GetFirstFitnessFocus(profile.goal.id);
+    return WrapSub(profile.focusPoints.Get(category), profile.goal.focusPointsAtStart1);
+}
+
+int CPlayerProfile::GetGoalProgress2() const {
+    Lock lock(*this);
+    const int category = GoalManager::Instance()->GetSecondFitnessFocus(profile.goal.id);
+    return WrapSub(profile.focusPoints.Get(category), profile.goal.focusPointsAtStart2);
+}
+
+void CPlayerProfile::ToObject(SPlayerObject& out) const {
+    Lock lock(*this);
+    out.name = profile.nickName;
+    out.newProfile = profile.isNew;
+    out.female = profile.female;
+    out.age = profile.age;
+    out.bodySize = profile.bodySize;
+    out.weight = profile.weight;
+    out.abortedWorkouts = profile.numberOfAbortedWorkouts;
+    out.finishedWorkouts = profile.numberOfFinishedWorkouts;
+    out.abortedWorkoutsMove = profile.numberOfAbortedWorkoutsMove;
+    out.finishedWorkoutsMove = profile.numberOfFinishedWorkoutsMove;
+    out.focusPoints = profile.focusPoints;
+    out.bestFitnessTestValues.clear();
+    for (const auto& [workoutId, value] : profile.bestFitnessTestMap) {
+        SCatalogueWorkout workout;
+        if (!CWorkoutCatalogue::Find(workoutId, workout)) continue;
+        out.bestFitnessTestValues.push_back(SPlayerObject::SBestFitnessTest{workoutId, value, workout.objectNameKey});
+    }
+    out.goalProgress1 = GetGoalProgress1();
+    out.goalProgress2 = GetGoalProgress2();
+}
+
 SFocusPoints CPlayerProfile::GetDailyFocusPointsReachedAt(const SDate& day) const {
     Lock lock(*this);
     const SGoal& goal = profile.goal;
@@ -45,9 +86,8 @@ SFocusPoints CPlayerProfile::GetDailyFocusPointsReachedAt(const SDate& day) cons
         const GoalManager* goals = GoalManager::Instance();
         const int first = goals->GetFirstFitnessFocus(goal.id);
         const int second = goals->GetSecondFitnessFocus(goal.id);
-        // Stored values: the differences wrap instead of overflowing.
-        result.Set(first, int(unsigned(profile.focusPoints.Get(first)) - unsigned(goal.focusPointsAtStart1)));
-        result.Set(second, int(unsigned(profile.focusPoints.Get(second)) - unsigned(goal.focusPointsAtStart2)));
+        result.Set(first, WrapSub(profile.focusPoints.Get(first), goal.focusPointsAtStart1));
+        result.Set(second, WrapSub(profile.focusPoints.Get(second), goal.focusPointsAtStart2));
         return result;
     }
     profile.calendar.GetMonth(day).GetFocusPointsAt(day, result);
