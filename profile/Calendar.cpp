@@ -1,8 +1,38 @@
 #include "profile/Calendar.h"
 
+#include <algorithm>
+
+#include "base/files/FileSystem.h"
 #include "base/serialization/Serializer.h"
+#include "profile/WorkoutCatalogue.h"
 
 namespace EProfile {
+
+namespace {
+
+SDate DateOf(const SCalendarEntry& entry) {
+    SDate date;
+    date.FromString(entry.date);
+    return date;
+}
+
+bool Known(const SCalendarEntry& entry, SCatalogueWorkout& workout) {
+    return CWorkoutCatalogue::Find(entry.workoutId, workout);
+}
+
+// Calls visit(entry) for each entry from the newest month's last entry back
+// to the oldest month's first, until visit answers false.
+template <class Visit>
+void WalkNewestFirst(const CCalendar& calendar, Visit visit) {
+    for (auto month = calendar.rbegin(); month != calendar.rend(); ++month) {
+        const std::vector<SCalendarEntry>& content = month->second.content;
+        for (auto entry = content.rbegin(); entry != content.rend(); ++entry) {
+            if (!visit(*entry)) return;
+        }
+    }
+}
+
+}  // namespace
 
 void SCalendarEntry::Serialize(Serializer* serializer) {
     serializer->Update("Date", &date);
@@ -19,6 +49,177 @@ void SCalendarEntry::Serialize(Serializer* serializer) {
 void CCalendarMonth::Serialize(Serializer* serializer) {
     serializer->Update("Content", &content);
     serializer->Update("ToSubmit", &toSubmit);
+}
+
+const CCalendarMonth& CCalendarMonth::Empty() {
+    static const CCalendarMonth empty;
+    return empty;
+}
+
+bool CCalendarMonth::IsSmaller(const SCalendarEntry& a, const SCalendarEntry& b) { return a.date.Compare(b.date) < 0; }
+
+void CCalendarMonth::Sort() {
+    // A sorted month stays as it is: same-day entries keep their order.
+    if (!std::is_sorted(content.begin(), content.end(), IsSmaller)) {
+        std::stable_sort(content.begin(), content.end(), IsSmaller);
+    }
+}
+
+void CCalendarMonth::GetFocusPointsAt(const SDate& date, SFocusPoints& sum) const {
+    int last = int(content.size()) - 1;
+    while (last >= 0 && !(DateOf(content[size_t(last)]) == date)) --last;
+    if (last < 0) return;
+    const String& text = content[size_t(last)].date;
+    for (int i = last; i >= 0 && content[size_t(i)].date.Compare(text) == 0; --i) sum += content[size_t(i)].focusPoints;
+}
+
+void CCalendarMonth::ToObject(std::vector<SDayGroup>& days) const {
+    int i = int(content.size()) - 1;
+    while (i >= 0) {
+        const String& text = content[size_t(i)].date;
+        SFocusPoints sum;
+        String testCategory;
+        bool testFound = false;
+        for (; i >= 0 && content[size_t(i)].date.Compare(text) == 0; --i) {
+            const SCalendarEntry& entry = content[size_t(i)];
+            sum += entry.focusPoints;
+            SCatalogueWorkout workout;
+            if (!testFound && Known(entry, workout) && workout.fitnessTest) {
+                testCategory = SFocusPoints::GetCategoryName(workout.focusCategory);
+                testFound = true;
+            }
+        }
+        SDayGroup day;
+        day.date.FromString(text);
+        day.bestFocusPointsCategory = SFocusPoints::GetCategoryName(sum.GetBestCategory());
+        day.lastFitnessTestCategory = testCategory;
+        days.push_back(day);
+    }
+}
+
+void CCalendarMonth::ToObject(SDayView& view, const SDate& day, int maxWorkouts, int maxTests) const {
+    view.basePath = FileSystem::Instance()->DecodePath("[WOP]");
+    GetFocusPointsAt(day, view.focusPoints);
+    int last = int(content.size()) - 1;
+    while (last >= 0 && !(DateOf(content[size_t(last)]) == day)) --last;
+    if (last < 0) return;
+    const String& text = content[size_t(last)].date;
+    for (int i = last; i >= 0 && content[size_t(i)].date.Compare(text) == 0; --i) {
+        const SCalendarEntry& entry = content[size_t(i)];
+        SCatalogueWorkout workout;
+        if (!Known(entry, workout)) continue;
+        if (workout.fitnessTest) {
+            if (int(view.fitnessTests.size()) < maxTests) view.fitnessTests.push_back(entry.workoutId);
+        } else if (int(view.workouts.size()) < maxWorkouts) {
+            view.workouts.push_back(entry.customUserEntry ? String("UserDefinedWorkout") : String(entry.workoutId));
+        }
+    }
+}
+
+void CCalendarMonth::ToObjectStatisticsOverview(SStatisticsOverview& overview, unsigned maxTests,
+                                                unsigned maxWorkouts) const {
+    SFocusPoints daySum;
+    const String* dayText = nullptr;
+    auto closeDay = [&] {
+        for (int c = 0; c < FOCUS_CATEGORY_COUNT; ++c) {
+            if (daySum.Get(c) > overview.maxima.Get(c)) overview.maxima.Set(c, daySum.Get(c));
+        }
+    };
+    for (auto entry = content.rbegin(); entry != content.rend(); ++entry) {
+        overview.totals += entry->focusPoints;
+        SCatalogueWorkout workout;
+        if (Known(*entry, workout)) {
+            if (workout.fitnessTest) {
+                if (overview.workouts.size() < maxTests) overview.workouts.push_back(entry->workoutId);
+            } else if (overview.challenges.size() < maxWorkouts) {
+                overview.challenges.push_back(entry->workoutId);
+            }
+        }
+        if (dayText != nullptr && dayText->Compare(entry->date) != 0) {
+            closeDay();
+            daySum = SFocusPoints();
+        }
+        dayText = &entry->date;
+        daySum += entry->focusPoints;
+    }
+    if (dayText != nullptr) closeDay();
+}
+
+void CCalendarMonth::ToObjectStatisticDetail(std::vector<SChartPoint>& points, int category) const {
+    size_t i = 0;
+    while (i < content.size()) {
+        const String& text = content[i].date;
+        int sum = 0;
+        for (; i < content.size() && content[i].date.Compare(text) == 0; ++i) {
+            sum = int(unsigned(sum) + unsigned(content[i].focusPoints.Get(category)));
+        }
+        SChartPoint point;
+        point.date.FromString(text);
+        point.value = float(sum);
+        points.push_back(point);
+    }
+}
+
+void CCalendarFilterCheckFirstFitnessTest::Check(const SCalendarEntry& entry) {
+    SCatalogueWorkout workout;
+    if (count <= 0 && Known(entry, workout) && workout.fitnessTest) ++count;
+}
+
+const CCalendarMonth& CCalendar::GetMonth(const SDate& date) const {
+    const auto found = find(date.MonthKey());
+    return found == end() ? CCalendarMonth::Empty() : found->second;
+}
+
+void CCalendar::GetCalendarStartMonth(SDate& out) const {
+    const SDate today = SDate::GetCurrentDate();
+    out = today;
+    for (const auto& [key, month] : *this) {
+        if (month.content.empty()) continue;
+        const SDate first = DateOf(month.content.front());
+        if (!(today < first)) out = first;
+        return;
+    }
+}
+
+void CCalendar::CollectLastWorkoutsFromCalendar(int count, const CWorkoutVector& records, CWorkoutVector& out) const {
+    WalkNewestFirst(*this, [&](const SCalendarEntry& entry) {
+        if (int(out.size()) >= count) return false;
+        SCatalogueWorkout workout;
+        if (!Known(entry, workout) || workout.fitnessTest) return true;
+        SWorkout seen;
+        if (out.Find(entry.workoutId, seen)) return true;
+        SWorkout record;
+        records.Find(entry.workoutId, record);
+        out.push_back(SWorkoutEntry{record.rating, record.playCount, entry.workoutId});
+        return true;
+    });
+}
+
+void CCalendar::CollectLastWorkoutsOfTypeFromCalendar(int count, const String& workoutId,
+                                                      std::vector<SCalendarEntry>& out) const {
+    int appended = 0;
+    WalkNewestFirst(*this, [&](const SCalendarEntry& entry) {
+        if (appended >= count) return false;
+        if (entry.workoutId.Compare(workoutId) == 0) {
+            out.push_back(entry);
+            ++appended;
+        }
+        return true;
+    });
+}
+
+bool CCalendar::CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest& filter) const {
+    WalkNewestFirst(*this, [&](const SCalendarEntry& entry) {
+        filter.Check(entry);
+        return filter.count <= 0;
+    });
+    return filter.count == 1;
+}
+
+unsigned CCalendar::CountEntries() const {
+    unsigned total = 0;
+    for (const auto& [key, month] : *this) total += unsigned(month.content.size());
+    return total;
 }
 
 }  // namespace EProfile

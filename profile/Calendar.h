@@ -1,11 +1,16 @@
 #pragma once
 // The player's diary: every booked workout and fitness test is an entry of
 // its month. Months are keyed "%d%02d" (YYYYMM), so map order is
-// chronological; entries of a month are kept in date-text order.
+// chronological; entries of a month are kept in date-text order (same-day
+// entries in booking order while they are appended in date order).
+//
+// The record operations take no lock: they work on copies, or under the
+// profile's lock when the profile calls them.
 #include <map>
 #include <vector>
 
 #include "base/core/String.h"
+#include "profile/ChartPoint.h"
 #include "profile/Date.h"
 #include "profile/FocusPoints.h"
 #include "profile/WorkoutVector.h"
@@ -28,15 +33,75 @@ struct SCalendarEntry {
 
 class CCalendarMonth {
 public:
+    // One day of the month view, newest day first.
+    struct SDayGroup {
+        SDate date;
+        String bestFocusPointsCategory;  // category name of the day's best sum
+        String lastFitnessTestCategory;  // the day's latest known test; "" when none
+    };
+    // The day view.
+    struct SDayView {
+        String basePath;  // "[WOP]" decoded
+        std::vector<String> workouts;
+        std::vector<String> fitnessTests;
+        SFocusPoints focusPoints;  // the day's sum
+    };
+    // The statistics overview; lists newest first.
+    struct SStatisticsOverview {
+        SFocusPoints totals;
+        SFocusPoints maxima;            // largest one-day sums
+        std::vector<String> workouts;   // the fitness tests ("Workouts")
+        std::vector<String> challenges; // the other workouts ("Challenges")
+    };
+
     std::vector<SCalendarEntry> content;
     bool toSubmit = false;  // set whenever an entry is added
 
     void Serialize(Serializer* serializer);
+
+    // Adds to sum the points of the date's entries (the last run of entries
+    // of that date); nothing when none matches.
+    void GetFocusPointsAt(const SDate& date, SFocusPoints& sum) const;
+    // By date text only: same-day entries have no defined order afterwards.
+    void Sort();
+    static bool IsSmaller(const SCalendarEntry& a, const SCalendarEntry& b);
+
+    // Screen builders: plain values for the calendar and statistics screens.
+    void ToObject(std::vector<SDayGroup>& days) const;
+    void ToObject(SDayView& view, const SDate& day, int maxWorkouts, int maxTests) const;
+    void ToObjectStatisticsOverview(SStatisticsOverview& overview, unsigned maxTests, unsigned maxWorkouts) const;
+    // One point per day, oldest first: the day's points in the category (0
+    // for a category outside 0..5).
+    void ToObjectStatisticDetail(std::vector<SChartPoint>& points, int category) const;
+
+    // The shared month that stands for every month without entries.
+    static const CCalendarMonth& Empty();
+};
+
+// Counts fitness-test entries while its count is 0 or less: one is enough.
+class CCalendarFilterCheckFirstFitnessTest {
+public:
+    void Check(const SCalendarEntry& entry);
+    int count = 0;
 };
 
 class CCalendar : public std::map<String, CCalendarMonth> {
 public:
     static constexpr unsigned kMaxEntries = 5000;
+
+    // The month of the date, or the shared empty month; never creates one.
+    const CCalendarMonth& GetMonth(const SDate& date) const;
+    // The first booked day, or today when there is none or it lies ahead.
+    void GetCalendarStartMonth(SDate& out) const;
+    // Up to count distinct known workouts (no fitness tests), newest first,
+    // with the player's rating and play count.
+    void CollectLastWorkoutsFromCalendar(int count, const CWorkoutVector& records, CWorkoutVector& out) const;
+    // Copies of up to count entries of the workout, newest first.
+    void CollectLastWorkoutsOfTypeFromCalendar(int count, const String& workoutId,
+                                               std::vector<SCalendarEntry>& out) const;
+    // True when the calendar holds a fitness-test entry.
+    bool CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest& filter) const;
+    unsigned CountEntries() const;
 };
 
 }  // namespace EProfile

@@ -1,5 +1,6 @@
 #include "profile/ProfileData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -347,6 +348,106 @@ bool CProfileData::IsNetworkConnected() const {
 bool CProfileData::IsRewardServiceConnected() const {
     Lock lock(*this);
     return rewardServiceConnected;
+}
+
+void CProfileData::AddToCalendar(const SDate& date, const String& workoutId, const SFocusPoints& points,
+                                 bool finished, bool usedMove) {
+    Lock lock(*this);
+    const String key = date.MonthKey();
+    SCalendarEntry entry;
+    entry.date = date.ToString();
+    entry.workoutId = workoutId;
+    entry.finished = finished;
+    entry.usedMove = usedMove;
+    entry.focusPoints = points;
+    CCalendarMonth& month = profile.calendar[key];
+    const bool needsSort = !month.content.empty() && month.content.back().date.Compare(entry.date) > 0;
+    month.content.push_back(entry);
+    month.toSubmit = true;
+    ClipCalendar();
+    if (needsSort) profile.calendar[key].Sort();
+}
+
+void CProfileData::ClipCalendar() {
+    Lock lock(*this);
+    CCalendar& calendar = profile.calendar;
+    long excess = long(calendar.CountEntries()) - long(CCalendar::kMaxEntries);
+    while (excess > 0 && !calendar.empty()) {
+        auto oldest = calendar.begin();
+        CCalendarMonth& month = oldest->second;
+        month.Sort();
+        const long removed = std::min(excess, long(month.content.size()));
+        month.content.erase(month.content.begin(), month.content.begin() + removed);
+        excess -= removed;
+        if (month.content.empty()) calendar.erase(oldest);
+    }
+}
+
+void CProfileData::SetFitnessTestValueReachedAt(const SDate& date, const String& workoutId, bool finished,
+                                                bool usedMove, int value) {
+    Lock lock(*this);
+    const auto month = profile.calendar.find(date.MonthKey());
+    if (month == profile.calendar.end()) return;
+    std::vector<SCalendarEntry>& content = month->second.content;
+    for (auto entry = content.rbegin(); entry != content.rend(); ++entry) {
+        SDate entryDate;
+        entryDate.FromString(entry->date);
+        if (entryDate == date && entry->workoutId.Compare(workoutId) == 0 && entry->finished == finished &&
+            entry->usedMove == usedMove) {
+            entry->fitnessTestResult = value;
+            return;
+        }
+    }
+}
+
+CCalendarMonth CProfileData::GetCalendarMonth(const SDate& date) const {
+    Lock lock(*this);
+    return profile.calendar.GetMonth(date);
+}
+
+SDate CProfileData::GetCalendarStartMonth() const {
+    Lock lock(*this);
+    SDate start;
+    profile.calendar.GetCalendarStartMonth(start);
+    return start;
+}
+
+void CProfileData::CollectLastWorkoutsFromCalendar(int count, CWorkoutVector& out) const {
+    Lock lock(*this);
+    profile.calendar.CollectLastWorkoutsFromCalendar(count, profile.workoutRatings, out);
+}
+
+void CProfileData::CollectLastWorkoutsOfTypeFromCalendar(int count, const String& workoutId,
+                                                         std::vector<SCalendarEntry>& out) const {
+    Lock lock(*this);
+    profile.calendar.CollectLastWorkoutsOfTypeFromCalendar(count, workoutId, out);
+}
+
+bool CProfileData::CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest* filter) const {
+    bool found = false;
+    {
+        Lock lock(*this);
+        found = profile.calendar.CheckCalendarFor(*filter);
+    }
+    delete filter;
+    return found;
+}
+
+void CProfileData::AddToWeightHistory(const SDate& date, float weight) {
+    Lock lock(*this);
+    CWeightHistory& history = profile.weightHistory;
+    const String text = date.ToString();
+    auto found = std::find_if(history.begin(), history.end(),
+                              [&](const SWeightEntry& entry) { return entry.date.Compare(text) == 0; });
+    if (found != history.end()) {
+        found->weight = weight;
+    } else {
+        history.push_back(SWeightEntry{text, weight});
+    }
+    submitFlags |= SUBMIT_WEIGHT_HISTORY;
+    if (history.size() > CWeightHistory::kMaxEntries) {
+        history.erase(history.begin(), history.begin() + long(history.size() - CWeightHistory::kMaxEntries));
+    }
 }
 
 }  // namespace EProfile

@@ -120,6 +120,28 @@ public:
     int GetBestFitnessTestResult(const String& workoutId) const;       // 0 when none
     std::map<String, int> GetBestFitnessTestResultMap() const;
 
+    // Calendar, each under the lock.
+    void AddToCalendar(const SDate& date, const String& workoutId, const SFocusPoints& points, bool finished,
+                       bool usedMove);
+    // Stores value into the date's latest entry of that workout with those
+    // flags; nothing when there is none.
+    void SetFitnessTestValueReachedAt(const SDate& date, const String& workoutId, bool finished, bool usedMove,
+                                      int value);
+    CCalendarMonth GetCalendarMonth(const SDate& date) const;  // a copy; empty when none
+    SDate GetCalendarStartMonth() const;
+    void CollectLastWorkoutsFromCalendar(int count, CWorkoutVector& out) const;
+    void CollectLastWorkoutsOfTypeFromCalendar(int count, const String& workoutId,
+                                               std::vector<SCalendarEntry>& out) const;
+    // Takes the filter (made with new) and deletes it.
+    bool CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest* filter) const;
+    // Removes the oldest entries of the whole calendar beyond 5000.
+    void ClipCalendar();
+
+    // Weight history: one entry per date (a second weighing replaces the
+    // first), at most 1000 (the earliest appended go first). Sets
+    // SUBMIT_WEIGHT_HISTORY.
+    void AddToWeightHistory(const SDate& date, float weight);
+
     // Online shell: the state is set by the construction only.
     void UpdateFriendsProfile(unsigned playerId);
     void SendToNetwork(bool) {}

@@ -1,14 +1,17 @@
 #pragma once
 // The small services around the profile: goals, lists, downloadable content,
-// trophies, news and HTTP.
+// and the online shells (trophies, news, HTTP) in their own headers.
 //
 // Lacks, until their own work lands: the goal and list scripts and the
 // downloadable-content search (no package is ever found, loading is always
-// done). Trophies, news and HTTP are empty in this system.
+// done).
 #include <vector>
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
+#include "profile/HTTPManager.h"
+#include "profile/NewsManager.h"
+#include "profile/Trophies.h"
 
 // Without the goals script no goal exists: the list is empty and every query
 // answers its empty-id default.
@@ -51,19 +54,3 @@ public:
     static const String& FindPath(const String&, const String& localPath) { return localPath; }
 };
 
-class Trophies : public Singleton<Trophies, 4> {
-public:
-    static void Install() { Instance(); }
-    static void Exit() {}
-};
-
-class NewsManager : public Singleton<NewsManager, 4> {
-public:
-    static void Initialize() { Instance(); }
-};
-
-class HTTPManager : public Singleton<HTTPManager, 4> {
-public:
-    static void Init() { Instance(); }
-    static void Exit() {}
-};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/core/String.h"
+#include "profile/ChartPoint.h"
 #include "profile/Date.h"
 
 class Serializer;
@@ -20,12 +21,6 @@ struct SWeightEntry {
 class CWeightHistory : public std::vector<SWeightEntry> {
 public:
     static constexpr unsigned kMaxEntries = 1000;
-
-    // One point of a chart: a day and its value.
-    struct SChartPoint {
-        SDate date;
-        float value = 0.0f;
-    };
 
     // The weight chart of the month of `month` (its day is not used). Sorts
     // the history it is called on: callers pass a copy.

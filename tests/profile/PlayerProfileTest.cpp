@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "profile/Services.h"
+#include "profile/WorkoutCatalogue.h"
 
 TEST(PlayerProfileTest, CreatedOnceReleasedToNull) {
     EXPECT_FALSE(EProfile::CPlayerProfile::IsCreated());
@@ -43,4 +44,47 @@ TEST(PlayerProfileTest, ContentPathsStayLocal) {
     const String local("[PP]/workouts");
     EXPECT_EQ(&local, &DlcUtils::FindPath(String("dlc:/workouts"), local));
     EXPECT_TRUE(DlcManager::Instance()->IsLoadingDone());
+}
+
+TEST(PlayerProfileTest, PlayerObjectForTheProfileScreens) {
+    struct Player : EProfile::CPlayerProfile {
+        void Fill() {
+            profile.nickName = "Sam";
+            profile.isNew = false;
+            profile.age = 52;
+            profile.numberOfAbortedWorkouts = 3;
+            profile.numberOfFinishedWorkoutsMove = 4;
+            profile.focusPoints.Set(EProfile::FOCUS_CARDIO, 70);
+            profile.focusPoints.Set(EProfile::FOCUS_BALANCE, 9);
+            profile.goal.focusPointsAtStart1 = 50;
+            profile.goal.focusPointsAtStart2 = 65;
+            profile.bestFitnessTestMap["test_z"] = 3;
+            profile.bestFitnessTestMap["gone"] = 8;
+            profile.bestFitnessTestMap["test_a"] = 12;
+        }
+    } player;
+    player.Fill();
+    EProfile::CWorkoutCatalogue::SetLookup([](const String& id, EProfile::SCatalogueWorkout& out) {
+        if (!id.StartsWith("test_")) return false;
+        out.fitnessTest = true;
+        out.objectNameKey = String::Create("%s_object", id.c_str());
+        return true;
+    });
+    EProfile::CPlayerProfile::SPlayerObject object;
+    player.ToObject(object);
+    EProfile::CWorkoutCatalogue::SetLookup(nullptr);
+    EXPECT_STREQ("Sam", object.name.c_str());
+    EXPECT_FALSE(object.newProfile);
+    EXPECT_EQ(52, object.age);
+    EXPECT_EQ(3, object.abortedWorkouts);
+    EXPECT_EQ(4, object.finishedWorkoutsMove);
+    EXPECT_EQ(9, object.focusPoints.Get(EProfile::FOCUS_BALANCE));
+    ASSERT_EQ(2u, object.bestFitnessTestValues.size());  // "gone" is not in the catalogue
+    EXPECT_STREQ("test_a", object.bestFitnessTestValues[0].workoutId.c_str());
+    EXPECT_EQ(12, object.bestFitnessTestValues[0].value);
+    EXPECT_STREQ("test_a_object", object.bestFitnessTestValues[0].fitnessTestObjectNameKey.c_str());
+    EXPECT_STREQ("test_z", object.bestFitnessTestValues[1].workoutId.c_str());
+    // Without goals both categories are Cardio (70 points).
+    EXPECT_EQ(20, object.goalProgress1);
+    EXPECT_EQ(5, object.goalProgress2);
 }

@@ -48,6 +48,92 @@ TEST_F(ProfileRecordsTest, NewProfileTreeDumpsAsWrittenByHand) {
     EXPECT_EQ(profiletest::NewProfileDumpTree(), dump.Out);
 }
 
+// Each container's element naming, written by hand: vectors "N_i" with the
+// record's keys, maps "N_pairI" with "Key" and "Value".
+TEST_F(ProfileRecordsTest, ContainersDumpAsWrittenByHand) {
+    struct Filled : CPlayerProfile {
+        void Fill() {
+            profile.workoutRatings.push_back(SWorkoutEntry{3, 1, "wo_a"});
+            SCalendarEntry entry;
+            entry.date = "20100412";
+            entry.workoutId = "wo_a";
+            entry.finished = true;
+            entry.focusPoints.Set(FOCUS_LOWER_STRENGTH, 6);
+            profile.calendar["201004"].content.push_back(entry);
+            profile.calendar["201004"].toSubmit = true;
+            profile.weightHistory.push_back(SWeightEntry{"20100412", 70.25f});
+            profile.bestFitnessTestMap["test_b"] = 4;
+            profile.bestFitnessTestMap["test_a"] = 9;
+            tismoActionsCompleted.push_back(STismoActionCompleted{"3", true});
+        }
+    } profile;
+    profile.Fill();
+    const std::vector<unsigned char> bytes = profiletest::WriteProfile(profile);
+    const auto folder = tooltest::WorkFolder("profile_containers");
+    tooltest::Spit(folder / "filled.bml", std::string(bytes.begin(), bytes.end()));
+    const tooltest::run_result dump = tooltest::RunHalctool("bml dump filled.bml", folder);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(0, dump.Status) << dump.Err;
+    const char* const blocks[] = {
+        "    WorkoutRatings {\n"
+        "      WorkoutRatings_0 {\n"
+        "        Rating: s32 3\n"
+        "        PlayCount: s32 1\n"
+        "        WorkoutId: string \"wo_a\"\n"
+        "      }\n"
+        "    }\n",
+        "    Calendar {\n"
+        "      Calendar_pair0 {\n"
+        "        Key: string \"201004\"\n"
+        "        Value {\n"
+        "          Content {\n"
+        "            Content_0 {\n"
+        "              Date: string \"20100412\"\n"
+        "              WorkoutId: string \"wo_a\"\n"
+        "              Finished: bool true\n"
+        "              UsedMove: bool false\n"
+        "              CustomFocusPoints {\n"
+        "                Cardio: s32 0\n"
+        "                Flexibility: s32 0\n"
+        "                Balance: s32 0\n"
+        "                UpperStrength: s32 0\n"
+        "                CoreStrength: s32 0\n"
+        "                LowerStrength: s32 6\n"
+        "              }\n"
+        "              CustomUserEntry: bool false\n"
+        "              FitnessTestResult: s32 0\n"
+        "            }\n"
+        "          }\n"
+        "          ToSubmit: bool true\n"
+        "        }\n"
+        "      }\n"
+        "    }\n",
+        "    WeightHistory {\n"
+        "      WeightHistory_0 {\n"
+        "        Date: string \"20100412\"\n"
+        "        Weight: float 70.25\n"
+        "      }\n"
+        "    }\n",
+        "    BestFitnessTestMap {\n"
+        "      BestFitnessTestMap_pair0 {\n"
+        "        Key: string \"test_a\"\n"
+        "        Value: s32 9\n"
+        "      }\n"
+        "      BestFitnessTestMap_pair1 {\n"
+        "        Key: string \"test_b\"\n"
+        "        Value: s32 4\n"
+        "      }\n"
+        "    }\n",
+        "  TismoActionsToSubmit {\n"
+        "    TismoActionsToSubmit_0 {\n"
+        "      Action: string \"3\"\n"
+        "      Submit: bool true\n"
+        "    }\n"
+        "  }\n",
+    };
+    for (const char* block : blocks) EXPECT_NE(std::string::npos, dump.Out.find(block)) << block << "\nin\n" << dump.Out;
+}
+
 // The first nodes, worked out by hand: magic, "Profile", "ProfileData",
 // Female false, Age 25, Weight 75.0 (0x42960000).
 TEST_F(ProfileRecordsTest, NewProfileStartsWithKnownBytes) {
