@@ -8,7 +8,8 @@
 namespace CData {
 namespace {
 
-// Made once, never freed: conversions may run on any thread until exit.
+// Made once, never freed: conversions may run on any thread until exit. Null
+// only when memory ran out; the plain conversions stand in then.
 locale_t CLocale() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return c;
@@ -19,7 +20,8 @@ locale_t CLocale() {
 bool NumberReader::ScanFloat(const char* text, float& out) {
     if (text == nullptr) return false;
     char* end = nullptr;
-    const float value = strtof_l(text, &end, CLocale());
+    const locale_t c = CLocale();
+    const float value = c != static_cast<locale_t>(nullptr) ? strtof_l(text, &end, c) : std::strtof(text, &end);
     if (end == text) return false;
     out = value;
     return true;
@@ -28,7 +30,8 @@ bool NumberReader::ScanFloat(const char* text, float& out) {
 bool NumberReader::ScanInt(const char* text, int& out) {
     if (text == nullptr) return false;
     char* end = nullptr;
-    const long value = strtol_l(text, &end, 10, CLocale());
+    const locale_t c = CLocale();
+    const long value = c != static_cast<locale_t>(nullptr) ? strtol_l(text, &end, 10, c) : std::strtol(text, &end, 10);
     if (end == text) return false;
     out = value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : int(value);
     return true;
