@@ -213,6 +213,7 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     CastManager::Instance()->Init();
     RegisterCallbackFunctions();
     CallScript("initStateMachine", first.c_str(), second.c_str());
+    CSound::Main::InitializeSubsystems(LocaDB::Instance()->GetLocaInfo());
     GimgRenderQueue::Instance();
     mutex.Unlock();
 }
