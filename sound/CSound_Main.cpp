@@ -1,172 +1,188 @@
 #include "sound/CSound_Main.h"
 
-#include <mutex>
+#include "sound/CSound_SonderInterface.h"
 
-#include "platform/sonder/SonderTime.h"
-#include "sound/CSound_Functor.h"
-#include "workout/data/WorkoutInfo.h"
-
-// Lacks, until the worker lands: the sound-system object (s_pMI stays null),
-// banks, voice, music and output. The workout clock already runs on the
-// Sonder millisecond counter, so tests move it with SDR_set_ms_count.
 namespace CSound {
+
+std::atomic<CSonderInterface*> Main::s_pMI{nullptr};
+
 namespace {
 
-struct State {
-    float masterVolume = 1.0f;
-    float musicVolume = 0.6f;
-    float voiceVolume = 1.0f;
-    bool muted = false;
-    unsigned clockStartMs = 0;
-    float tempo = 128.571f;
-    Main::SongChangedCallback onSongChanged = nullptr;
-    Main::PlainCallback onPlaylistAnalyzed = nullptr;
-    Main::PlainCallback onStreamError = nullptr;
-};
-
-std::mutex gLock;
-State gState;
-
-unsigned Now() { return SDR_ms_count() + 7200000u; }
+CSonderInterface* Object() { return Main::s_pMI.load(std::memory_order_acquire); }
 
 }  // namespace
 
-CSonderInterface* Main::s_pMI = nullptr;
-
-void Empty() {}
+// Every operation checks the object: those the game may call without it are
+// guarded by design, for the others a missing object is a caller error that
+// does nothing here.
 
 void Main::Initialize() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState = State();
+    if (Object() != nullptr) return;
+    s_pMI.store(new CSonderInterface, std::memory_order_release);
 }
-void Main::InitializeSubsystems(const CData::LocaInfo*) {}
+
+void Main::InitializeSubsystems(const CData::LocaInfo* loca) {
+    if (CSonderInterface* p = Object()) p->InitializeSubsystems(loca);
+}
+
 void Main::Shutdown() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.clockStartMs = 0;
+    delete s_pMI.exchange(nullptr);
 }
-int Main::GetNumberOfChannels() { return 2; }
+
+int Main::GetNumberOfChannels() {
+    CSonderInterface* p = Object();
+    return p ? int(p->GetNumberOfChannels()) : 2;
+}
 
 void Main::RegisterOnSongChanged(SongChangedCallback callback) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.onSongChanged = callback;
+    if (CSonderInterface* p = Object()) p->RegisterOnSongChanged(callback);
 }
 void Main::RegisterOnPlaylistAnalyzed(PlainCallback callback) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.onPlaylistAnalyzed = callback;
+    if (CSonderInterface* p = Object()) p->RegisterOnPlaylistAnalyzed(callback);
 }
 void Main::RegisterOnStreamError(PlainCallback callback) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.onStreamError = callback;
+    if (CSonderInterface* p = Object()) p->RegisterOnStreamError(callback);
 }
 
-void Main::PlayUiSoundEvent(const char*) {}
-void Main::PlayVoiceSoundEvent(const char*) {}
-void Main::PlayFitnesstestVoice(const char*) {}
-void Main::MusicStart() {}
-void Main::PlaylistPlayNext() {}
-void Main::CoconutFix() {}
-void Main::PlaylistGetAll(std::vector<SPublicPlaylist>& playlists) { playlists.clear(); }
-int Main::PlaylistSetByIndex(int) { return 0; }
-int Main::PlaylistSetByName(String&) { return 0; }
-void Main::PlaylistAnalyzeStart() {}
-void Main::PlaylistAnalyzeStop() {}
-int Main::PlaylistGetSongsToAnalyze() { return 0; }
+void Main::PlayUiSoundEvent(const char* event) {
+    if (CSonderInterface* p = Object()) p->PlayUiSoundEvent(event);
+}
+void Main::PlayVoiceSoundEvent(const char* key) {
+    if (CSonderInterface* p = Object()) p->PlayVoiceSoundEvent(key);
+}
+void Main::PlayFitnesstestVoice(const char* key) {
+    if (CSonderInterface* p = Object()) p->PlayFitnesstestVoice(key);
+}
+
+void Main::MusicStart() {
+    if (CSonderInterface* p = Object()) p->MusicStart();
+}
+void Main::PlaylistPlayNext() {
+    if (CSonderInterface* p = Object()) p->PlaylistPlayNext();
+}
+void Main::CoconutFix() {
+    if (CSonderInterface* p = Object()) p->CoconutFix();
+}
+void Main::PlaylistGetAll(std::vector<SPublicPlaylist>& playlists) {
+    if (CSonderInterface* p = Object()) p->PlaylistGetAll(playlists);
+}
+int Main::PlaylistSetByIndex(int index) {
+    CSonderInterface* p = Object();
+    return p ? p->PlaylistSetByIndex(index) : 0;
+}
+int Main::PlaylistSetByName(String& name) {
+    CSonderInterface* p = Object();
+    return p ? p->PlaylistSetByName(name) : 0;
+}
+void Main::PlaylistAnalyzeStart() {
+    if (CSonderInterface* p = Object()) p->PlaylistAnalyzeStart();
+}
+void Main::PlaylistAnalyzeStop() {
+    if (CSonderInterface* p = Object()) p->PlaylistAnalyzeStop();
+}
+int Main::PlaylistGetSongsToAnalyze() {
+    CSonderInterface* p = Object();
+    return p ? p->PlaylistGetSongsToAnalyze() : 0;
+}
 void Main::PlaylistGetCurrentSong(String& artist, String& title) {
-    artist = String();
-    title = String();
+    if (CSonderInterface* p = Object()) p->PlaylistGetCurrentSong(artist, title);
 }
 
-float Main::WorkoutInit(const CData::WorkoutInfo& workout, const CData::ClassInfo&, bool) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.tempo = workout.baseBPM;
-    return gState.tempo;
+float Main::WorkoutInit(const CData::WorkoutInfo& workout, const CData::ClassInfo& info, bool restart) {
+    CSonderInterface* p = Object();
+    return p ? p->WorkoutInit(workout, info, restart) : 0.0f;
 }
 void Main::WorkoutStart() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.clockStartMs = Now();
+    if (CSonderInterface* p = Object()) p->WorkoutStart();
 }
 void Main::WorkoutStop() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.clockStartMs = 0;
+    if (CSonderInterface* p = Object()) p->WorkoutStop();
 }
 unsigned Main::WorkoutGetCurrentMs() {
-    std::lock_guard<std::mutex> lock(gLock);
-    const unsigned now = Now();
-    return gState.clockStartMs < now ? now - gState.clockStartMs : 0;
+    CSonderInterface* p = Object();
+    return p ? p->WorkoutGetCurrentMs() : 0;
 }
 float Main::WorkoutGetCurrentBeat() {
-    const unsigned ms = WorkoutGetCurrentMs();
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.tempo / 60000.0f * float(ms);
+    CSonderInterface* p = Object();
+    return p ? p->WorkoutGetCurrentBeat() : 0.0f;
 }
 void Main::WorkoutTryGetFirstExerciseMs(unsigned& start, unsigned& length, unsigned& maxCount) {
     start = length = maxCount = 0;
+    if (CSonderInterface* p = Object()) p->WorkoutTryGetFirstExerciseMs(start, length, maxCount);
 }
-void Main::WorkoutSetVoiceDensity(unsigned) {}
-void Main::Pause() {}
-void Main::Resume() {}
+void Main::WorkoutSetVoiceDensity(unsigned density) {
+    if (CSonderInterface* p = Object()) p->WorkoutSetVoiceDensity(density);
+}
+void Main::Pause() {
+    if (CSonderInterface* p = Object()) p->WorkoutPause();
+}
+void Main::Resume() {
+    if (CSonderInterface* p = Object()) p->WorkoutResume();
+}
 
 void Main::SetMasterVolume(float level) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.masterVolume = level;
+    if (CSonderInterface* p = Object()) p->SetMasterVolume(level);
 }
 void Main::SetMusicVolume(float percent) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.musicVolume = percent / 100.0f;
+    if (CSonderInterface* p = Object()) p->SetMusicVolume(percent);
 }
 void Main::SetVoiceVolume(float percent) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.voiceVolume = percent / 100.0f;
+    if (CSonderInterface* p = Object()) p->SetVoiceVolume(percent);
 }
 
-void Main::NewDLContent() {}
+void Main::NewDLContent() {
+    if (CSonderInterface* p = Object()) p->NewDLContent();
+}
 void Main::PauseAll() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.muted = true;
+    if (CSonderInterface* p = Object()) p->PauseAll();
 }
 void Main::ResumeAll() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.muted = false;
+    if (CSonderInterface* p = Object()) p->ResumeAll();
 }
-void Main::ResumeVoice() {}
+void Main::ResumeVoice() {
+    if (CSonderInterface* p = Object()) p->ResumeVoice();
+}
 bool Main::IsMuted() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.muted;
+    CSonderInterface* p = Object();
+    return p ? p->IsMuted() : false;
 }
 void Main::ResetMute() {
-    std::lock_guard<std::mutex> lock(gLock);
-    gState.muted = false;
+    if (CSonderInterface* p = Object()) p->ResetMute();
 }
-void Main::GruselFixStoreMs() {}
-void Main::GruselFixSetMs() {}
+void Main::GruselFixStoreMs() {
+    if (CSonderInterface* p = Object()) p->GruselFixStoreMs();
+}
+void Main::GruselFixSetMs() {
+    if (CSonderInterface* p = Object()) p->GruselFixSetMs();
+}
 
 float Main::GetMasterVolume() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.masterVolume;
+    CSonderInterface* p = Object();
+    return p ? p->GetMasterVolume() : 1.0f;
 }
 float Main::GetMusicVolume() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.musicVolume;
+    CSonderInterface* p = Object();
+    return p ? p->GetMusicVolume() : 0.6f;
 }
 float Main::GetVoiceVolume() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.voiceVolume;
+    CSonderInterface* p = Object();
+    return p ? p->GetVoiceVolume() : 1.0f;
 }
 bool Main::IsWorkoutRunning() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.clockStartMs != 0;
+    CSonderInterface* p = Object();
+    return p != nullptr && p->GetWorkout().clockStartMs.load() != 0;
 }
 Main::SongChangedCallback Main::GetOnSongChanged() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.onSongChanged;
+    CSonderInterface* p = Object();
+    return p ? p->GetOnSongChanged() : nullptr;
 }
 Main::PlainCallback Main::GetOnPlaylistAnalyzed() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.onPlaylistAnalyzed;
+    CSonderInterface* p = Object();
+    return p ? p->GetOnPlaylistAnalyzed() : nullptr;
 }
 Main::PlainCallback Main::GetOnStreamError() {
-    std::lock_guard<std::mutex> lock(gLock);
-    return gState.onStreamError;
+    CSonderInterface* p = Object();
+    return p ? p->GetOnStreamError() : nullptr;
 }
 
 }  // namespace CSound

@@ -9,6 +9,7 @@
 //
 // Guarded operations do nothing (or return the stated value) without the
 // object; the others are caller errors then, and here also do nothing.
+#include <atomic>
 #include <vector>
 
 #include "base/core/String.h"
@@ -105,7 +106,7 @@ public:
     static PlainCallback GetOnStreamError();
 
     // The sound-system object; null before Initialize and after Shutdown.
-    static CSonderInterface* s_pMI;
+    static std::atomic<CSonderInterface*> s_pMI;
 };
 
 }  // namespace CSound

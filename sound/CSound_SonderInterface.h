@@ -171,6 +171,10 @@ public:
     void UpdateTrainerVoice();
     void WorkoutInitCb_PrepareVoice();
     void WorkoutSetVoiceDensityCb(unsigned density);
+    // InitializeSubsystemsCb step 1 and the worker's end: the animation-link
+    // index in m_pLinks.
+    void CreateLinks(const CData::LocaInfo* loca);
+    void DeleteLinks();
     // InitializeSubsystemsCb step 4: reads the index of m_allVoicesPath.
     void ReadVoiceIndex();
     static uint32_t VoiceKey(const char* name);
@@ -221,9 +225,12 @@ private:
     String m_allVoicesPath;
     std::map<uint32_t, SNonDlcVoiceHelper> m_voiceIndex;
     // Host additions: the master level last set (for the facade's getter),
-    // and the worker's start-up outcome, which InitializeSubsystems waits for.
+    // the worker's start-up done (bank loaded or skipped), which
+    // InitializeSubsystems waits for.
     std::atomic<float> m_masterVolume{1.0f};
     std::atomic<bool> m_workerStarted{false};
+    // The event system runs (started on the driver, not yet shut down).
+    std::atomic<bool> m_eventSystem{false};
 };
 
 }  // namespace CSound

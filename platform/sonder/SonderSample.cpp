@@ -1,6 +1,7 @@
 #include "platform/sonder/SonderSample.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/sonder/SonderFile.h"
@@ -10,7 +11,14 @@
 #include "platform/sonder/SonderText.h"
 #include "platform/sonder/SonderWav.h"
 
+namespace {
+std::atomic<s32> s_RefuseDrivers{0};
+}
+
+void SDR_host_refuse_drivers(s32 on) { s_RefuseDrivers.store(on); }
+
 HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32) {
+    if (s_RefuseDrivers.load()) return nullptr;
     const SonderLock lock;
     auto* d = new SDR_DRIVER{};
     d->rate = rate;

@@ -96,6 +96,9 @@ struct SDR_STREAM {
 };
 
 HDIGDRIVER SDR_open_digital_driver(u32 rate, u32 bits, u32 channels, u32 flags);
+// Tests: while on, SDR_open_digital_driver opens nothing (null), as on a
+// machine without audio hardware.
+void SDR_host_refuse_drivers(s32 on);
 void SDR_close_digital_driver(HDIGDRIVER driver);
 HSAMPLE SDR_allocate_sample_handle(HDIGDRIVER driver);
 void SDR_release_sample_handle(HSAMPLE sample);

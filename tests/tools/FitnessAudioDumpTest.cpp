@@ -1,7 +1,12 @@
 // fitness --dump-audio from outside: the WAV's header worked out by hand,
-// its length from the frames presented, the same bytes on a second run.
+// its length from the frames presented, and the start-up chime in it. (The
+// start-up runs on its own thread, so the chime's frame may differ between
+// runs; byte-equal runs are the sound system's own test, with its calls at
+// fixed frames.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -26,19 +31,30 @@ unsigned Le32(const std::vector<unsigned char>& b, size_t at) {
 
 }  // namespace
 
-// 120 frames of 1/60 s: 2 s, 64,056 frames of 4 bytes.
-TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndRepeatsByteForByte) {
-    const std::string dir = ::testing::TempDir();
-    const std::vector<unsigned char> a = RunAndRead("--headless --frames 120", dir + "fitness_a.wav");
-    const std::vector<unsigned char> b = RunAndRead("--headless --frames 120", dir + "fitness_b.wav");
-    ASSERT_EQ(a.size(), 44u + 64056u * 4);
+// 600 frames of 1/60 s: 10 s, 320,280 frames of 4 bytes.
+TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
+    const std::string wav = ::testing::TempDir() + "fitness_dump.wav";
+    const std::vector<unsigned char> a = RunAndRead("--headless --frames 600", wav);
+    ASSERT_EQ(a.size(), 44u + 320280u * 4);
     EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "RIFF");
-    EXPECT_EQ(Le32(a, 4), 64056u * 4 + 36);
+    EXPECT_EQ(Le32(a, 4), 320280u * 4 + 36);
     EXPECT_EQ(Le32(a, 24), 32028u);
-    EXPECT_EQ(Le32(a, 40), 64056u * 4);
-    EXPECT_TRUE(a == b);
-    std::remove((dir + "fitness_a.wav").c_str());
-    std::remove((dir + "fitness_b.wav").c_str());
+    EXPECT_EQ(Le32(a, 40), 320280u * 4);
+    // The chime: 0.6 s of sound somewhere after the start, silence around it.
+    size_t first = 0, last = 0, loud = 0;
+    for (size_t at = 44; at + 1 < a.size(); at += 2) {
+        const int v = int16_t(a[at] | a[at + 1] << 8);
+        if (v == 0) continue;
+        if (first == 0) first = at;
+        last = at;
+        loud = std::max<size_t>(loud, size_t(v < 0 ? -v : v));
+    }
+    ASSERT_NE(first, 0u);
+    EXPECT_GT(loud, 10000u);
+    const size_t frames = (last - first) / 4;
+    EXPECT_GT(frames, 32028u / 2);
+    EXPECT_LT(frames, 32028u);
+    std::remove(wav.c_str());
 }
 
 TEST(FitnessAudioDumpTest, AnUncreatableDumpIsAnError) {

@@ -5,21 +5,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/sonder/SonderTime.h"
+#include "sound/main/SoundSystemFixture.h"
 
 #include "workout/data/ClassInfo.h"
 #include "workout/data/WorkoutInfo.h"
 
 namespace {
 
-class SoundMainTest : public ::testing::Test {
+class SoundMainTest : public soundtest::SoundSystemTest {
 protected:
     void SetUp() override {
+        SoundSystemTest::SetUp();
         SDR_set_ms_count(1000);
-        CSound::Main::Initialize();
-    }
-    void TearDown() override {
-        CSound::Main::Shutdown();
-        SDR_ms_count_use_host();
+        Start();
     }
 };
 
@@ -85,6 +83,7 @@ TEST_F(SoundMainTest, WorkoutStartAndStopAndCallbacksAreKept) {
     EXPECT_EQ(errorCallback, CSound::Main::GetOnStreamError());
     CSound::Main::WorkoutStart();
     EXPECT_TRUE(CSound::Main::IsWorkoutRunning());
-    CSound::Main::WorkoutStop();
+    CSound::Main::WorkoutStop();  // does not wait
+    Barrier();
     EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
 }

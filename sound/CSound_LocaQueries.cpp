@@ -1,0 +1,46 @@
+#include "sound/CSound_LocaQueries.h"
+
+#include <mutex>
+
+namespace CSound {
+namespace {
+
+struct Answers {
+    String language;
+    std::map<String, String> translations;
+};
+
+std::mutex s_Lock;
+std::map<const CData::LocaInfo*, Answers>& Registry() {
+    static auto* registry = new std::map<const CData::LocaInfo*, Answers>;
+    return *registry;
+}
+
+}  // namespace
+
+String LocaQueries::GetUsedLanguage(const CData::LocaInfo* loca) {
+    const std::lock_guard<std::mutex> lock(s_Lock);
+    const auto it = Registry().find(loca);
+    return it == Registry().end() ? String() : it->second.language;
+}
+
+const String* LocaQueries::TryGetTranslationFromKey(const CData::LocaInfo* loca, const String& key) {
+    const std::lock_guard<std::mutex> lock(s_Lock);
+    const auto it = Registry().find(loca);
+    if (it == Registry().end()) return nullptr;
+    const auto text = it->second.translations.find(key);
+    return text == it->second.translations.end() ? nullptr : &text->second;
+}
+
+void LocaQueries::HostSet(const CData::LocaInfo* loca, const String& language,
+                          const std::map<String, String>& translations) {
+    const std::lock_guard<std::mutex> lock(s_Lock);
+    Registry()[loca] = Answers{language, translations};
+}
+
+void LocaQueries::HostClear() {
+    const std::lock_guard<std::mutex> lock(s_Lock);
+    Registry().clear();
+}
+
+}  // namespace CSound

@@ -1,0 +1,32 @@
+#pragma once
+// The localisation look-ups the sound system makes at start-up: the language
+// in use and the translation of a key.
+//
+// Lacks, until the localisation database lands: CData::LocaInfo has no
+// members yet, so these answer from what HostSet registered for a LocaInfo
+// (nothing: no language, no translation). Once the database lands the
+// bodies forward to LocaInfo::GetUsedLanguage and TryGetTranslationFromKey.
+#include <map>
+
+#include "base/core/String.h"
+
+namespace CData {
+class LocaInfo;
+}
+
+namespace CSound {
+
+class LocaQueries {
+public:
+    // Empty when none is loaded (or loca is null).
+    static String GetUsedLanguage(const CData::LocaInfo* loca);
+    // Null when absent. The text lives as long as the registration.
+    static const String* TryGetTranslationFromKey(const CData::LocaInfo* loca, const String& key);
+
+    // Registers the answers of a LocaInfo; HostClear forgets all of them.
+    static void HostSet(const CData::LocaInfo* loca, const String& language,
+                        const std::map<String, String>& translations);
+    static void HostClear();
+};
+
+}  // namespace CSound

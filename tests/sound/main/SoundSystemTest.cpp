@@ -1,0 +1,289 @@
+// The sound facade and its worker: deferred calls, start-up, muting, the
+// fixed UI events, failures that must not hang, the heap, shutdown.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <vector>
+
+#include "base/memory/Heap.h"
+#include "platform/sonder/SonderSample.h"
+#include "sound/events/SonderEvents.h"
+#include "sound/main/SoundSystemFixture.h"
+#include "workout/data/ClassInfo.h"
+#include "workout/data/WorkoutInfo.h"
+
+using soundtest::SoundSystemTest;
+
+namespace {
+
+struct Recorder {
+    std::vector<int> order;  // written on the worker, read after a barrier
+    void Add(int n) { order.push_back(n); }
+};
+
+// Sound instances seen on the worker, by label.
+std::atomic<int> s_Seen{0};
+const char* s_Label = "";
+void CountLabelled() {
+    s32 cursor = -1;
+    SOUND_INSTANCE_INFO info{};
+    while (SonderEnumerateSoundInstances(&cursor, 0, s_Label, 0, &info)) ++s_Seen;
+}
+
+// Waits (stepping the output) until an instance with label is seen; the
+// number of steps it took, or -1.
+int StepsUntilLabelled(const char* label, int limit) {
+    s_Label = label;
+    for (int step = 0; step < limit; ++step) {
+        s_Seen = 0;
+        soundtest::OnWorker(&CountLabelled);
+        if (s_Seen.load() > 0) return step;
+        AudioHostStep(1);
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(SoundSystemTest, CallsSentWithoutWaitingRunInOrderBeforeAWaitingBarrier) {
+    Start();
+    Recorder r;
+    for (int i = 0; i < 5; ++i) System().SendMessageToThread(CSound::DeferCall(&r, &Recorder::Add, i), false);
+    Barrier();
+    EXPECT_EQ(r.order, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+// The command queue holds 5120 bytes: a burst this size is refused for a
+// while and retried, never lost or reordered.
+TEST_F(SoundSystemTest, ABurstThatFillsTheQueueIsRetriedAndKeepsItsOrder) {
+    Start();
+    Recorder r;
+    for (int i = 0; i < 600; ++i) System().SendMessageToThread(CSound::DeferCall(&r, &Recorder::Add, i), false);
+    Barrier();
+    ASSERT_EQ(r.order.size(), 600u);
+    for (int i = 0; i < 600; ++i) ASSERT_EQ(r.order[size_t(i)], i);
+}
+
+TEST_F(SoundSystemTest, StartUpLoadsTheBankRunsTheCallbackThenPlaysPreloadWii) {
+    Start();
+    EXPECT_NE(System().GetBank(), nullptr);
+    EXPECT_TRUE(System().IsReady());  // InitializeSubsystemsCb finished before the return
+    std::vector<CSound::SPublicPlaylist> lists;
+    CSound::Main::PlaylistGetAll(lists);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_STREQ(lists[0].name, "Ingame");
+    EXPECT_EQ(lists[0].songs.size(), 100u);
+    EXPECT_GE(StepsUntilLabelled("Preload", 50), 0);
+}
+
+TEST_F(SoundSystemTest, AnEmptyLanguageLeavesTheSystemNotReadyAndMutingDoesNothing) {
+    Start(&Silent);
+    EXPECT_NE(System().GetBank(), nullptr);
+    EXPECT_FALSE(System().IsReady());
+    CSound::Main::PauseAll();
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    CSound::Main::ResumeAll();  // returns at once: nothing to wait for
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    EXPECT_FALSE(System().IsSuspended());
+}
+
+namespace {
+std::atomic<int> s_StreamErrors{0};
+void CountStreamError() { ++s_StreamErrors; }
+}  // namespace
+
+// Without a driver there is no event system and no bank: start-up returns
+// not ready, every tick reports a stream error, and calls are dropped.
+TEST_F(SoundSystemTest, WithoutADriverStartUpReturnsAndEveryTickReportsAnError) {
+    SDR_host_refuse_drivers(1);
+    s_StreamErrors = 0;
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&CountStreamError);
+    CSound::Main::InitializeSubsystems(&Loca);
+    EXPECT_EQ(System().GetBank(), nullptr);
+    EXPECT_FALSE(System().IsReady());
+    AudioHostStep(20);
+    EXPECT_GE(s_StreamErrors.load(), 20);
+    EXPECT_TRUE(System().IsSuspended());
+    CData::WorkoutInfo workout;
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    CSound::Main::WorkoutInit(workout, info, false);  // waiting calls come back
+    CSound::Main::WorkoutStart();
+    EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
+}
+
+namespace {
+struct Tracked {
+    static inline std::atomic<int> runs{0}, deletions{0};
+    void Run() { ++runs; }
+};
+struct TrackedFunctor : CSound::Functor {
+    ~TrackedFunctor() override { ++Tracked::deletions; }
+    void operator()() override { ++Tracked::runs; }
+};
+}  // namespace
+
+// Before the worker runs there is no event system: a call (even a waiting
+// one) is deleted unrun and the caller goes on.
+TEST_F(SoundSystemTest, ACallTheEventSystemCannotTakeIsDeletedAndReleasesTheCaller) {
+    CSound::Main::Initialize();
+    Tracked::runs = 0;
+    Tracked::deletions = 0;
+    System().SendMessageToThread(new TrackedFunctor, true);
+    System().SendMessageToThread(new TrackedFunctor, false);
+    EXPECT_EQ(Tracked::runs.load(), 0);
+    EXPECT_EQ(Tracked::deletions.load(), 2);
+}
+
+TEST_F(SoundSystemTest, GuardedOperationsWithoutTheObjectDoNothing) {
+    EXPECT_EQ(CSound::Main::s_pMI.load(), nullptr);
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    CSound::Main::PauseAll();
+    CSound::Main::ResumeAll();
+    CSound::Main::ResumeVoice();
+    CSound::Main::ResetMute();
+    CSound::Main::SetMasterVolume(0.5f);
+    CSound::Main::PlaylistPlayNext();
+    CSound::Main::CoconutFix();
+    CSound::Main::Pause();
+    CSound::Main::Resume();
+    CSound::Main::GruselFixStoreMs();
+    CSound::Main::GruselFixSetMs();
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    CSound::Main::Initialize();
+    CSound::Main::Shutdown();
+    CSound::Main::Shutdown();
+    EXPECT_EQ(CSound::Main::s_pMI.load(), nullptr);
+}
+
+// The first PauseAll mutes, plays "Global/PauseAll" and freezes the clock;
+// the second (already muted) sends and plays nothing.
+TEST_F(SoundSystemTest, PauseAllTwiceSendsNothingTheSecondTime) {
+    Start();
+    SDR_set_ms_count(1000);
+    CData::WorkoutInfo workout;
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    CSound::Main::WorkoutInit(workout, info, false);
+    CSound::Main::WorkoutStart();
+    SDR_set_ms_count(2000);
+    CSound::Main::PauseAll();
+    EXPECT_TRUE(CSound::Main::IsMuted());
+    EXPECT_TRUE(System().IsSuspended());
+    Barrier();
+    SDR_set_ms_count(3000);
+    EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), 1000u);  // frozen at the pause
+    CSound::Main::Resume();  // the clock only: still muted
+    Barrier();
+    EXPECT_TRUE(CSound::Main::IsMuted());
+    EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), 1000u);
+    CSound::Main::PauseAll();
+    Barrier();
+    SDR_set_ms_count(3500);
+    EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), 1500u);  // not paused again
+    CSound::Main::ResumeAll();
+    EXPECT_FALSE(CSound::Main::IsMuted());
+    EXPECT_FALSE(System().IsSuspended());
+}
+
+TEST_F(SoundSystemTest, PauseAllPlaysItsEventOnce) {
+    Start();
+    CSound::Main::PauseAll();
+    EXPECT_GE(StepsUntilLabelled("PauseMark", 50), 0);
+    AudioHostStep(200);  // the chime (100 ms) ends
+    CSound::Main::PauseAll();
+    AudioHostStep(5);
+    s_Label = "PauseMark";
+    s_Seen = 0;
+    OnWorker(&CountLabelled);
+    EXPECT_EQ(s_Seen.load(), 0);
+}
+
+TEST_F(SoundSystemTest, ShutdownDuringAWorkoutJoinsTheWorker) {
+    Start();
+    CData::WorkoutInfo workout;
+    workout.baseBPM = 128.0f;
+    CData::ClassInfo info;
+    EXPECT_FLOAT_EQ(CSound::Main::WorkoutInit(workout, info, false), 128.0f);
+    CSound::Main::WorkoutStart();
+    EXPECT_TRUE(CSound::Main::IsWorkoutRunning());
+    AudioHostStep(10);
+    CSound::Main::Shutdown();
+    EXPECT_EQ(CSound::Main::s_pMI.load(), nullptr);
+    EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
+    AudioHostStep(10);  // the output no longer pulls the closed driver
+}
+
+// Classes by hand: 12 + 4 = 16, 13 + 4 = 17 -> 32, 253 + 4 > 256 -> tree.
+TEST(SonderMallocTest, SmallBlocksComeFromThePoolsOfTheirClassLargerOnesFromTheTree) {
+    struct Case {
+        unsigned size, blockClass;
+    };
+    const Case cases[] = {{0, 16}, {12, 16}, {13, 32}, {28, 32}, {29, 64}, {252, 256}, {253, 0}, {0xFFFFFFFFu, 0}};
+    for (const Case& c : cases) EXPECT_EQ(CSound::SonderMallocClass(c.size), c.blockClass) << c.size;
+
+    Heap* heap = CSound::sonderHeap.m_pHeap;
+    ASSERT_NE(heap, nullptr);
+    EXPECT_STREQ(heap->GetName(), "Sonder");
+    void* small = CSound::SonderMalloc(12);
+    void* large = CSound::SonderMalloc(253);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_TRUE(heap->ContainsAddress(small));
+    EXPECT_TRUE(heap->ContainsAddress(large));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % 16, 0u);
+    const unsigned poolBytes = heap->GetUsedPoolBytes();
+    void* second = CSound::SonderMalloc(13);
+    EXPECT_EQ(heap->GetUsedPoolBytes(), poolBytes + 32);
+    CSound::SonderFree(second);
+    CSound::SonderFree(small);
+    CSound::SonderFree(large);
+    CSound::SonderFree(nullptr);
+}
+
+namespace {
+
+std::vector<unsigned char> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// A scripted headless session: the same calls at the same steps give the
+// same bytes; the chime of "Global/PreloadWii" starts at the first step and
+// the one of "UI/Chime" at step 250 (frame 8007 = 250 x 32.028).
+TEST_F(SoundSystemTest, AHeadlessSessionRunTwiceGivesTheSameWav) {
+    std::vector<unsigned char> runs[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string path = ::testing::TempDir() + "session" + std::to_string(run) + ".wav";
+        AudioHostReset();
+        ASSERT_TRUE(AudioHostStart(path.c_str()));
+        Start();
+        AudioHostStep(250);
+        CSound::Main::PlayUiSoundEvent("UI/Chime");
+        AudioHostStep(250);
+        CSound::Main::Shutdown();
+        AudioHostStep(10);
+        AudioHostFinish();
+        runs[run] = ReadAll(path);
+        std::remove(path.c_str());
+    }
+    ASSERT_EQ(runs[0].size(), 44u + 16334u * 4);  // 510 ms: 16,334.28 frames due
+    EXPECT_TRUE(runs[0] == runs[1]);
+    auto left = [&](size_t frame) { return int16_t(runs[0][44 + 4 * frame] | runs[0][45 + 4 * frame] << 8); };
+    // The 100 ms test chime: sound in the first steps, silence from 110 ms to
+    // 250 ms, sound again after the second event.
+    int early = 0, quiet = 0, late = 0;
+    for (size_t f = 0; f < 3203; ++f) early += left(f) != 0;
+    for (size_t f = 3600; f < 8007; ++f) quiet += left(f) != 0;
+    for (size_t f = 8007; f < 8007 + 3203; ++f) late += left(f) != 0;
+    EXPECT_GT(early, 3000);
+    EXPECT_EQ(quiet, 0);
+    EXPECT_GT(late, 3000);
+}
