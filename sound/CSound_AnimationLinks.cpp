@@ -131,12 +131,13 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     // one file, must not write past the pools.
     if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
 
-    u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
-    u8 trailer[kTrailerBytes];
-    if (file.Read(records, n * kRecordBytes) != n * kRecordBytes) return nullptr;
-    file.Seek(length - kTrailerBytes, File::FILE_SEEK_START);
-    if (file.Read(trailer, kTrailerBytes) != kTrailerBytes) return nullptr;
+    // One read for the whole file: the disc serves whole reads best.
+    std::vector<u8> bytes(length);
+    if (file.Read(bytes.data(), length) != length) return nullptr;
     file.Close();
+    u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
+    std::memcpy(records, bytes.data(), size_t(n) * kRecordBytes);
+    const u8* trailer = bytes.data() + length - kTrailerBytes;
 
     char* name = m_pNamePool.get() + m_usedNameBytes;
     std::memcpy(name, animation.c_str(), nameBytes);
