@@ -16,6 +16,8 @@
 #include "base/threads/ThreadArgument.h"
 #include "platform/sonder/SonderSample.h"
 #include "sound/CSound_Main.h"
+#include "sound/CSound_VoiceArchive.h"
+#include "sound/CSound_WorkoutClock.h"
 
 class Heap;
 class Thread;
@@ -49,29 +51,10 @@ unsigned SonderMallocClass(unsigned size);
 
 class CSonderInterface {
 public:
-    // The workout clock (times: SDR_ms_count() + 7,200,000; 0 = not set).
-    // Written on the worker, read field by field on callers' threads.
-    struct SWorkout {
-        std::atomic<float> tempo{128.571f};
-        std::atomic<float> musicTempo{128.571f};
-        std::atomic<uint32_t> clockStartMs{0};
-        std::atomic<uint32_t> musicStartMs{0};
-        std::atomic<uint32_t> pausedMs{0};
-        std::atomic<uint32_t> barMs{2000};
-        std::atomic<uint32_t> voiceSpacingMs{300};
-        std::atomic<uint32_t> firstExerciseBeat{0};
-        std::atomic<uint32_t> firstExerciseBeats{0};
-        std::atomic<uint32_t> firstExerciseMaxCount{0};
-        String mood{"shape"};
-        const CData::WorkoutInfo* pWorkoutInfo = nullptr;
-        bool restarted = true;
-    };
-
-    // A voice file inside "ALLVOICES.BIN".
-    struct SNonDlcVoiceHelper {
-        uint32_t offset;
-        uint32_t size;
-    };
+    // The workout clock record (CSound_WorkoutClock.h) and a voice file's
+    // place inside "ALLVOICES.BIN" (CSound_VoiceArchive.h).
+    using SWorkout = CSound::SWorkout;
+    using SNonDlcVoiceHelper = CSound::SNonDlcVoiceHelper;
 
     // Sets up the audio hardware (AI, AX, MIX, compressor off).
     CSonderInterface();

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/sonder/SonderWav.h"
+#include "platform/audio/AudioWav.h"
 #include "tools/songgen/DemoSong.h"
 
 int main(int argc, char** argv) {

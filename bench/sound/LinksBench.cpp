@@ -1,0 +1,121 @@
+// Building a workout's voice timeline: 60 steps with their link files (found,
+// loaded and combed for comments) beside the same workout without any link
+// file, on a disc in a temporary folder.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/files/FileSystem.h"
+#include "base/xml/XmlDocument.h"
+#include "base/xml/XmlReader.h"
+#include "platform/dvd/DVD.h"
+#include "sound/CSound_AnimationLinks.h"
+#include "workout/data/LocaInfo.h"
+#include "workout/data/SectionInfo.h"
+#include "workout/data/WorkoutInfo.h"
+
+namespace {
+
+constexpr int kSteps = 60;
+constexpr int kAnimations = 20;
+constexpr int kRecords = 24;
+
+void Be32(std::vector<unsigned char>& v, unsigned x) {
+    for (int i = 3; i >= 0; --i) v.push_back((unsigned char)(x >> (8 * i)));
+}
+
+struct links_disc {
+    std::filesystem::path Root;
+    std::unique_ptr<CData::LocaInfo> Loca;
+    std::unique_ptr<CData::WorkoutInfo> Workout;
+    std::string LocaText, WorkoutText;
+
+    explicit links_disc(bool withLinks) {
+        Root = std::filesystem::temp_directory_path() / ("bench-links-" + std::to_string(getpid()));
+        std::filesystem::remove_all(Root);
+        std::filesystem::create_directories(Root / "links");
+        std::filesystem::create_directories(Root / "dlc" / "ANIMATIONLINKS");
+        DVDSetRoot(Root.c_str());
+        FileSystem::Instance()->SetShortcut("[PP]", "/");
+        FileSystem::Instance()->SetShortcut("[DLC]", "/dlc");
+        FileSystem::Instance()->SetShortcut("[ANIM_LINKS]", "/links");
+
+        LocaText = "<loca><languages><l name=\"EN\"/></languages><sections><s name=\"Comment\">";
+        for (int id = 100; id < 100 + 200; ++id) {
+            LocaText += "<line id=\"" + std::to_string(id) + "\" name=\"c" + std::to_string(id) + "\" wav=\"c" +
+                        std::to_string(id) + "\" wavLen=\"" + std::to_string(600 + id % 7 * 150) + "\" Priority=\"" +
+                        std::to_string(id % 3) + "\"" + (id % 9 == 0 ? " BoundToNext=\"\"" : "") +
+                        (id % 5 == 0 ? " BodypartHash=\"" + std::to_string(id % 4) + "\"" : "") + "/>";
+        }
+        LocaText += "</s><s name=\"TalkTrainerCounterR\"><line id=\"20\" name=\"1\" wav=\"r1\" wavLen=\"400\"/>"
+                    "<line id=\"21\" name=\"2\" wav=\"r2\" wavLen=\"400\"/><line id=\"22\" name=\"3\" wav=\"r3\" "
+                    "wavLen=\"400\"/></s><s name=\"Ann\"><line id=\"10\" name=\"a\" wav=\"ann\" wavLen=\"1500\"/>"
+                    "</s></sections></loca>";
+        XmlReader reader;
+        std::unique_ptr<XmlDocument> loca(reader.Read(LocaText.c_str()));
+        Loca = std::make_unique<CData::LocaInfo>();
+        Loca->Load(loca->GetRootElement());
+
+        WorkoutText = "<Workout workoutID=\"wo_bench\" baseBPM=\"128.571\"><Sequence sequenceID=\"main\">";
+        for (int s = 0; s < kSteps; ++s) {
+            WorkoutText += "<Animation repetitions=\"4\" beats=\"8\">EX" + std::to_string(s % kAnimations) +
+                           "_A1</Animation>";
+        }
+        WorkoutText += "</Sequence></Workout>";
+        std::unique_ptr<XmlDocument> workout(reader.Read(WorkoutText.c_str()));
+        Workout = std::make_unique<CData::WorkoutInfo>();
+        Workout->Load(workout->GetRootElement());
+
+        if (!withLinks) return;
+        for (int a = 0; a < kAnimations; ++a) {
+            std::vector<unsigned char> v;
+            for (int r = 0; r < kRecords; ++r) {
+                Be32(v, 0);
+                Be32(v, 0x55u << (r % 3));  // some beats of each repetition
+                Be32(v, unsigned(100 + (a * 7 + r * 13) % 200));
+                Be32(v, 0);
+            }
+            v.push_back(a % 2 == 0 ? 1 : 0);  // every other step starts an exercise
+            v.push_back(a % 2 == 1 ? 8 : 0);
+            Be32(v, 10);
+            std::ofstream(Root / "links" / ("EX" + std::to_string(a) + "_RRZ.LINK"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
+        }
+    }
+    ~links_disc() { std::filesystem::remove_all(Root); }
+};
+
+// Arg 1: with link files; 0: none. A fresh index each run finds and loads
+// the files; "again" reuses the loaded index, as a second workout does.
+void BM_PrepareWorkoutLinks(benchmark::State& state) {
+    links_disc disc(state.range(0) != 0);
+    const bool again = state.range(1) != 0;
+    CSound::CAnimationLinks kept(disc.Loca.get());
+    String mood("shape");
+    if (again) kept.PrepareWorkoutLinks(*disc.Workout, 600, 128.571f, mood, false);
+    size_t lines = 0;
+    for (auto _ : state) {
+        if (again) {
+            kept.PrepareWorkoutLinks(*disc.Workout, 600, 128.571f, mood, false);
+            lines = kept.GetVoiceTimeline().size();
+        } else {
+            CSound::CAnimationLinks links(disc.Loca.get());
+            links.PrepareWorkoutLinks(*disc.Workout, 600, 128.571f, mood, false);
+            lines = links.GetVoiceTimeline().size();
+        }
+    }
+    state.counters["lines"] = double(lines);
+    state.SetLabel(state.range(0) != 0 ? "60 steps with link files; goal < 5 ms" : "reference: no link files");
+}
+BENCHMARK(BM_PrepareWorkoutLinks)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,377 @@
+#include "sound/CSound_AnimationLinks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "base/core/Random.h"
+#include "base/files/DataFileSystem.h"
+#include "base/files/FileSystem.h"
+#include "base/files/FileUtil.h"
+#include "base/files/StdFile.h"
+#include "workout/data/LocaInfo.h"
+#include "workout/data/SectionInfo.h"
+#include "workout/data/AnimationInfo.h"
+#include "workout/data/SequenceInfo.h"
+#include "workout/data/WorkoutInfo.h"
+
+namespace CSound {
+namespace {
+
+const char* const kArchivePath = "[PP]datafiles/animationLinks.dat";
+// A body-part comment that only fits a restarted workout.
+constexpr u32 kRestartOnlyBodypart = 0x8A0843DBu;
+
+u32 Be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
+u64 Be64(const u8* p) { return u64(Be32(p)) << 32 | Be32(p + 4); }
+
+// The file name of a listed path: what follows its last separator.
+std::string LeafName(const String& path) {
+    const char* text = path.c_str();
+    const char* slash = std::strrchr(text, '/');
+    return slash != nullptr ? std::string(slash + 1) : std::string(text);
+}
+
+// The last few values written, oldest overwritten first; clearing keeps
+// the write position.
+template <size_t N>
+struct Ring {
+    u32 values[N] = {};
+    size_t next = 0;
+    bool Contains(u32 v) const { return std::find(values, values + N, v) != values + N; }
+    void Add(u32 v) {
+        values[next] = v;
+        next = (next + 1) % N;
+    }
+    void Clear() { std::fill(values, values + N, 0u); }
+};
+
+}  // namespace
+
+CAnimationLinks::CAnimationLinks(const CData::LocaInfo* loca) : m_pLocaInfo(loca), m_archivePath(kArchivePath) {
+    FileSystem* fs = FileSystem::Instance();
+    const String decoded = fs->DecodePath(m_archivePath);
+    if (fs->FileExists(decoded.c_str())) {
+        m_mounted = DataFileSystem::Instance()->Open(decoded.c_str(), DataFileSystem::OPEN_MODE_FILE, 0, 0);
+    }
+}
+
+CAnimationLinks::~CAnimationLinks() {
+    // Only what this index mounted: another index may hold the archive now.
+    if (m_mounted) DataFileSystem::Instance()->Close(FileSystem::Instance()->DecodePath(m_archivePath).c_str(), false);
+}
+
+String CAnimationLinks::LinkFileName(const String& animation) {
+    String name = animation.SubString(0, animation.Length() - 2) + String("rrz.link");
+    name.ToUpper();
+    return name;
+}
+
+u32 CAnimationLinks::BeatMs(u32 beat, float tempo) {
+    const double ms = 60000.0 * double(beat) / double(tempo);
+    if (!(ms > 0.0)) return 0;
+    if (ms >= 4294967296.0) return kNever;
+    return u32(ms);
+}
+
+void CAnimationLinks::InitAnimationLinksMemory() {
+    FileSystem* fs = FileSystem::Instance();
+    u64 records = 0;
+    u64 nameBytes = 0;
+    u32 count = 0;
+    std::set<std::string> downloaded;
+    auto add = [&](const String& path) {
+        const u32 length = fs->FileLength(path.c_str());
+        if (length < kTrailerBytes) return;  // no link
+        const std::string name = LeafName(path);
+        records += (length - kTrailerBytes) / kRecordBytes;
+        nameBytes += name.size() > 5 ? name.size() - 5 : 0;
+        ++count;
+    };
+    const String dlc = fs->DecodePath("[DLC]/ANIMATIONLINKS");
+    for (const String& path :
+         FileUtil::EnumerateFiles(dlc.c_str(), "*", false, FileUtil::FILE_ENUMERATION_FILES, false)) {
+        downloaded.insert(LeafName(path));
+        add(path);
+    }
+    const String base = fs->DecodePath("[ANIM_LINKS]/");
+    for (const String& path :
+         FileUtil::EnumerateFiles(base.c_str(), "*", false, FileUtil::FILE_ENUMERATION_FILES, false)) {
+        if (downloaded.count(LeafName(path)) == 0) add(path);
+    }
+    m_capacity = count;
+    m_recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
+    m_nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
+    m_pRecordPool.reset(new u8[size_t(m_recordCapacity) * kRecordBytes]);
+    m_pNamePool.reset(new char[m_nameCapacity]);
+    m_pIndex.reset(new SAnimLinksIndex[m_capacity]);
+}
+
+CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const String& animation) {
+    if (!m_pIndex) return nullptr;
+    for (u32 i = 0; i < m_capacity && m_pIndex[i].pName != nullptr; ++i) {
+        if (animation.Compare(m_pIndex[i].pName) == 0) return &m_pIndex[i];
+    }
+    if (m_numLoaded >= m_capacity) return nullptr;
+
+    FileSystem* fs = FileSystem::Instance();
+    const String fileName = LinkFileName(animation);
+    StdFile file;
+    const File::FileAccessMode mode = File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY;
+    if (!file.Open((fs->DecodePath("[DLC]/ANIMATIONLINKS") + "/" + fileName).c_str(), mode) &&
+        !file.Open((fs->DecodePath("[ANIM_LINKS]") + "/" + fileName).c_str(), mode)) {
+        return nullptr;
+    }
+    const u32 length = file.Length();
+    const u32 nameBytes = u32(animation.Length()) + 1;
+    if (length < kTrailerBytes) return nullptr;
+    const u32 n = (length - kTrailerBytes) / kRecordBytes;
+    // Files that changed since the pools were sized, or several names for
+    // one file, must not write past the pools.
+    if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
+
+    // One read for the whole file: the disc serves whole reads best.
+    std::vector<u8> bytes(length);
+    if (file.Read(bytes.data(), length) != length) return nullptr;
+    file.Close();
+    u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
+    std::memcpy(records, bytes.data(), size_t(n) * kRecordBytes);
+    const u8* trailer = bytes.data() + length - kTrailerBytes;
+
+    char* name = m_pNamePool.get() + m_usedNameBytes;
+    std::memcpy(name, animation.c_str(), nameBytes);
+    SAnimLinksIndex& entry = m_pIndex[m_numLoaded];
+    entry.pName = name;
+    entry.pRecords = records;
+    entry.numRecords = n;
+    entry.startBeat = trailer[0];
+    entry.endBeat = trailer[1];
+    entry.announceLineId = Be32(trailer + 2);
+    m_usedNameBytes += nameBytes;
+    m_usedRecords += n;
+    ++m_numLoaded;
+    return &entry;
+}
+
+CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const {
+    auto it = m_voiceTimeline.lower_bound(kNever);
+    return it == m_voiceTimeline.begin() ? m_voiceTimeline.end() : std::prev(it);
+}
+
+void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
+                                          String& mood, bool restarted) {
+    if (!m_pIndex) InitAnimationLinksMemory();
+    const bool fitnessTest = workout.workoutID.StartsWith("ft_");
+    m_voiceTimeline.clear();
+    std::vector<SExercise> exercises(1);
+    u32 beats = 0;
+    PlaceAnnouncementsAndCountDowns(workout, tempo, fitnessTest, exercises, beats);
+    PlaceComments(workout, spacingMs, tempo, restarted, exercises, beats);
+    PlaceTip(mood);
+    m_nextVoiceStart = m_voiceTimeline.empty() ? kNever : m_voiceTimeline.begin()->first;
+}
+
+void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& workout, float tempo,
+                                                      bool fitnessTest, std::vector<SExercise>& exercises,
+                                                      u32& p) {
+    SExercise cur;
+    u32 open = 0;  // beats of the step that left an exercise open
+    for (unsigned long s = 0;; ++s) {
+        const CData::SequenceInfo* sequence = workout.GetSequenceByIndex(s);
+        if (sequence == nullptr) break;
+        const bool cooldown = sequence->sequenceID.Find("cooldown", 3) >= 0;
+        for (unsigned long a = 0;; ++a) {
+            const CData::AnimationInfo* step = sequence->GetAnimationByIndex(a);
+            if (step == nullptr) break;
+            const SAnimLinksIndex* link = TryGetAnimationLink(step->animationName);
+            const u32 startBeat = link != nullptr ? link->startBeat : 0;
+            const u32 endBeat = link != nullptr ? link->endBeat : 0;
+            const u32 announce = link != nullptr ? link->announceLineId : 0;
+            if (open != 0) {
+                cur.lastBeat = p + endBeat - 1;
+                cur.cycleBeats = (cur.cycleBeats != 0 || endBeat != 0) ? cur.cycleBeats + endBeat : open;
+                const CData::SectionInfo* line = m_pLocaInfo->TryGetSectionInfoById(cur.announceLineId);
+                if (line != nullptr && !fitnessTest) {
+                    // Between 12 and 4 beats ahead; at the previous exercise's
+                    // end when that lies in this range.
+                    const u32 last = exercises.back().lastBeat;
+                    const u32 d = cur.firstBeat - last;
+                    const u32 t = d < 4 ? cur.firstBeat - 4 : d > 12 ? cur.firstBeat - 12 : last;
+                    m_voiceTimeline[BeatMs(t, tempo)] = line;
+                }
+                if (!fitnessTest && !cooldown && cur.cycleBeats >= 4) {
+                    const u32 n = std::min((cur.lastBeat - cur.firstBeat) / cur.cycleBeats, 4u);
+                    for (u32 k = 1; k < n; ++k) {
+                        if (Random::Int(2) != 0) continue;
+                        const CData::SectionInfo* count =
+                            m_pLocaInfo->TryGetRndSectionInfo(String("TalkTrainerCounterR") + String(int(k)));
+                        // Ends on the beat it counts.
+                        if (count != nullptr) {
+                            m_voiceTimeline[BeatMs(cur.lastBeat + 1 - k * cur.cycleBeats, tempo) -
+                                            u32(count->wavLen)] = count;
+                        }
+                    }
+                }
+                exercises.push_back(cur);
+                cur = SExercise();
+            }
+            const u32 stepBeats = u32(step->beats);
+            if (startBeat != 0) {
+                cur.firstBeat = p + startBeat - 1;
+                cur.cycleBeats = stepBeats - startBeat + 1;
+            } else if (cur.firstBeat == 0 && step->repetitions > 1) {
+                cur.firstBeat = p;
+                cur.cycleBeats = 0;
+            }
+            if (announce != 0) cur.announceLineId = announce;
+            open = step->repetitions > 1 ? stepBeats % 256 : 0;
+            p += u32(step->repetitions) * stepBeats;
+        }
+    }
+}
+
+void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) const {
+    out.clear();
+    for (u32 r = 0; r < link.numRecords; ++r) {
+        const u8* record = link.pRecords + size_t(r) * kRecordBytes;
+        const CData::SectionInfo* line = m_pLocaInfo->TryGetSectionInfoById(Be32(record + 8));
+        if (line == nullptr) continue;
+        const Candidate c{Be64(record), line};
+        if (line->boundToNext) {
+            out.push_back(c);
+            continue;
+        }
+        // Unbound lines first, by priority then length, both descending;
+        // bound lines after them in record order.
+        auto at = std::find_if(out.begin(), out.end(), [line](const Candidate& o) {
+            return o.line->boundToNext || line->priority > o.line->priority ||
+                   (line->priority == o.line->priority && u32(line->wavLen) > u32(o.line->wavLen));
+        });
+        out.insert(at, c);
+    }
+}
+
+void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
+                                    bool restarted, std::vector<SExercise>& exercises, u32 p) {
+    // The latest fixed line (announcement or count-down) still ahead.
+    u32 fixedKey = 0;
+    u32 fixedEnd = 0;
+    auto fixed = LastPlayable();
+    if (fixed != m_voiceTimeline.end()) {
+        fixedKey = fixed->first;
+        fixedEnd = fixedKey + u32(fixed->second->wavLen);
+    }
+    u32 limit = kNever;  // start of the next line placed
+    u32 gap = 0;
+    Ring<10> bodyparts;
+    Ring<20> recentIds;
+    Ring<3> boundIds;
+    u32 remaining = 0;
+    u32 span = 1;
+    std::vector<Candidate> candidates;
+
+    std::vector<const CData::SequenceInfo*> sequences;
+    for (unsigned long s = 0; const CData::SequenceInfo* q = workout.GetSequenceByIndex(s); ++s) sequences.push_back(q);
+    for (auto seq = sequences.rbegin(); seq != sequences.rend(); ++seq) {
+        std::vector<const CData::AnimationInfo*> steps;
+        for (unsigned long a = 0; const CData::AnimationInfo* st = (*seq)->GetAnimationByIndex(a); ++a) {
+            steps.push_back(st);
+        }
+        for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+            const CData::AnimationInfo& step = **it;
+            const SAnimLinksIndex* link = TryGetAnimationLink(step.animationName);
+            if (link == nullptr || step.repetitions <= 0 || step.beats <= 0) {
+                p -= u32(step.repetitions) * u32(step.beats);
+                continue;
+            }
+            GatherCandidates(*link, candidates);
+            const u32 n = u32(candidates.size());
+            u32 window = remaining != 0 ? (n + 5) / 6 : n;
+            float scale = float(n - window + 1) / float(span);
+            recentIds.Clear();
+            for (int rep = step.repetitions - 1; rep >= 0; --rep) {
+                for (int b = step.beats - 1; b >= 0; --b) {
+                    // Records cover beats 0-63 of a repetition; later beats get no comment.
+                    const u64 mask = b < 64 ? u64(1) << b : 0;
+                    --p;
+                    if (!exercises.empty() && p == exercises.back().lastBeat) {
+                        remaining = p - exercises.back().firstBeat;
+                        exercises.pop_back();
+                        span = remaining + 1;
+                        window = (n + 5) / 6;
+                        scale = float(n - window + 1) / float(span);
+                        bodyparts.Clear();
+                    }
+                    const u32 r = u32(Random::Int(int(window)));
+                    const u32 base = u32(scale * float(remaining));
+                    for (u32 k = 0; k < window; ++k) {
+                        const u32 i = base + (k + r) % window;
+                        if (i >= n) continue;
+                        const Candidate& c = candidates[i];
+                        if ((c.mask & mask) == 0) continue;
+                        const CData::SectionInfo& line = *c.line;
+                        const u32 key = BeatMs(p, tempo) - u32(line.offsetMs);
+                        // It must end, with the gap chosen after it, before the next line.
+                        if (key + gap + u32(line.wavLen) > limit) continue;
+                        if (key < fixedKey) {
+                            limit = fixedKey;
+                            auto at = m_voiceTimeline.find(fixedKey);
+                            if (at != m_voiceTimeline.begin() && at != m_voiceTimeline.end()) {
+                                --at;
+                                fixedKey = at->first;
+                                fixedEnd = fixedKey + u32(at->second->wavLen);
+                            } else {
+                                fixedKey = 0;
+                                fixedEnd = 0;
+                            }
+                            continue;
+                        }
+                        if (key < fixedEnd) continue;
+                        const u32 hash = u32(line.bodypartHash);
+                        if (hash != 0) {
+                            if (hash == kRestartOnlyBodypart && !restarted) continue;
+                            if (bodyparts.Contains(hash)) continue;
+                            bodyparts.Add(hash);
+                        }
+                        if (line.boundToNext && i != 0) {
+                            if (boundIds.Contains(line.id)) continue;
+                            boundIds.Add(line.id);
+                            gap = spacingMs >> 3;
+                        } else {
+                            if (recentIds.Contains(line.id)) continue;
+                            recentIds.Add(line.id);
+                            gap = u32(Random::Int(int(spacingMs / 4), int(spacingMs + 1))) + 100;
+                        }
+                        m_voiceTimeline[key] = &line;
+                        limit = key;
+                    }
+                    if (remaining != 0 && --remaining == 0) {
+                        span = 1;
+                        scale = 0.0f;
+                        window = n;
+                    }
+                }
+            }
+        }
+    }
+}
+
+void CAnimationLinks::PlaceTip(const String& mood) {
+    const CData::SectionInfo* tip = Random::Int(2) != 0
+                                        ? m_pLocaInfo->TryGetRndSectionInfo(String("TalkTrainerTipsAfterWorkout_") + mood)
+                                        : m_pLocaInfo->TryGetRndSectionInfo("TalkTrainerTipsAfterWorkout");
+    const auto last = LastPlayable();
+    if (tip != nullptr && last != m_voiceTimeline.end()) {
+        m_voiceTimeline[last->first + u32(last->second->wavLen) + 300] = tip;
+    }
+}
+
+const char* CAnimationLinks::TryGetWorkoutVoiceWav(unsigned ms) {
+    const auto next = m_voiceTimeline.upper_bound(ms);
+    m_nextVoiceStart = next == m_voiceTimeline.end() ? kNever : next->first;
+    if (next == m_voiceTimeline.begin()) return nullptr;
+    return std::prev(next)->second->wav.c_str();
+}
+
+}  // namespace CSound

@@ -1,0 +1,111 @@
+#pragma once
+// Voice lines linked to the trainer's exercise animations.
+//
+// A link file per animation (big-endian): N records of 16 bytes (beat mask
+// u64, line id u32, 4 unused), then start beat u8, end beat u8 and the id of
+// the announcing line u32. The files are found by name, loaded on demand
+// into two pools sized once, and turned into the voice timeline of a
+// prepared workout: announcements, count-downs, comments and one tip after
+// the workout, keyed by workout milliseconds. Worker thread only.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/core/String.h"
+#include "platform/os/OSTypes.h"
+
+namespace CData {
+class LocaInfo;
+class SectionInfo;
+class WorkoutInfo;
+}  // namespace CData
+
+namespace CSound {
+
+class CAnimationLinks {
+public:
+    static constexpr u32 kRecordBytes = 16;
+    static constexpr u32 kTrailerBytes = 6;
+    static constexpr u32 kNever = 0xFFFFFFFFu;
+
+    struct SAnimLinksIndex {
+        const char* pName = nullptr;  // in the name pool
+        const u8* pRecords = nullptr;  // in the record pool
+        u32 numRecords = 0;
+        u8 startBeat = 0;  // 1-based; 0: no exercise starts in the step
+        u8 endBeat = 0;    // 1-based; 0: no exercise ends in the step
+        u32 announceLineId = 0;
+    };
+
+    struct SExercise {
+        u32 firstBeat = 0;
+        u32 cycleBeats = 0;
+        u32 lastBeat = 0;
+        u32 announceLineId = 0;
+    };
+
+    using Timeline = std::map<u32, const CData::SectionInfo*>;
+
+    // Mounts "[PP]datafiles/animationLinks.dat" when it exists.
+    explicit CAnimationLinks(const CData::LocaInfo* loca);
+    ~CAnimationLinks();
+    CAnimationLinks(const CAnimationLinks&) = delete;
+    CAnimationLinks& operator=(const CAnimationLinks&) = delete;
+
+    // Counts the link files (downloaded ones replace those of the same name)
+    // and sizes the pools.
+    void InitAnimationLinksMemory();
+    // The loaded entry of the animation, loading its file when needed; null
+    // without a file, for a file under 6 bytes, or one that the pools or the
+    // index cannot take.
+    SAnimLinksIndex* TryGetAnimationLink(const String& animation);
+    // Rebuilds the voice timeline of the workout.
+    void PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo, String& mood,
+                             bool restarted);
+    // The voice file of the latest entry at or before ms; the next start
+    // moves to the first entry after ms.
+    const char* TryGetWorkoutVoiceWav(unsigned ms);
+    unsigned GetNextVoiceStart() const { return m_nextVoiceStart; }
+
+    const Timeline& GetVoiceTimeline() const { return m_voiceTimeline; }
+    u32 GetCapacity() const { return m_capacity; }
+    u32 GetNumLoaded() const { return m_numLoaded; }
+
+    // The animation's name less its last two characters, "RRZ.LINK", upper case.
+    static String LinkFileName(const String& animation);
+    // (unsigned)(60000 x beat / tempo); 0 below 0, 0xFFFFFFFF at 2^32 and above.
+    static u32 BeatMs(u32 beat, float tempo);
+
+private:
+    struct Candidate {
+        u64 mask;
+        const CData::SectionInfo* line;
+    };
+
+    void PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& workout, float tempo, bool fitnessTest,
+                                         std::vector<SExercise>& exercises, u32& beats);
+    void PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo, bool restarted,
+                       std::vector<SExercise>& exercises, u32 beats);
+    void PlaceTip(const String& mood);
+    void GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) const;
+    // The last entry that will ever play (entries at 0xFFFFFFFF never do).
+    Timeline::const_iterator LastPlayable() const;
+
+    std::unique_ptr<SAnimLinksIndex[]> m_pIndex;
+    std::unique_ptr<char[]> m_pNamePool;
+    std::unique_ptr<u8[]> m_pRecordPool;
+    u32 m_capacity = 0;
+    const CData::LocaInfo* m_pLocaInfo;
+    u32 m_usedRecords = 0;
+    u32 m_usedNameBytes = 0;
+    u32 m_numLoaded = 0;
+    Timeline m_voiceTimeline;
+    u32 m_nextVoiceStart = kNever;
+    String m_archivePath;
+    // Pool sizes, in records and bytes.
+    u32 m_recordCapacity = 0;
+    u32 m_nameCapacity = 0;
+    bool m_mounted = false;
+};
+
+}  // namespace CSound

@@ -1,0 +1,124 @@
+// The trainer voice: its archive index, the one voice stream, the timeline
+// played 300 ms ahead, the density, and the facade's voice operations.
+#include "base/files/FileSystem.h"
+#include "platform/os/OSThread.h"
+#include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderSample.h"
+#include "sound/CSound_AnimationLinks.h"
+#include "sound/CSound_Functor.h"
+#include "sound/CSound_SonderInterface.h"
+#include "sound/CSound_VoiceArchive.h"
+#include "sound/CSound_WorkoutClock.h"
+#include "workout/data/LocaInfo.h"
+#include "workout/data/SectionInfo.h"
+#include "workout/data/WorkoutInfo.h"
+
+namespace CSound {
+namespace {
+
+constexpr s32 kVoiceStreamBytes = 0x100000;
+constexpr u32 kVoiceLeadMs = 300;  // lines start this much before their place
+constexpr s32 kStreamDone = 2;
+constexpr s32 kStreamPlaying = 4;
+
+}  // namespace
+
+uint32_t CSonderInterface::VoiceKey(const char* name) { return VoiceArchive::Key(name); }
+
+void CSonderInterface::ReadVoiceIndex() { VoiceArchive::ReadIndex(m_allVoicesPath.c_str(), m_voiceIndex); }
+
+// --- Facade side (calling thread) ---
+
+void CSonderInterface::GruselFixStoreMs() {
+    const SonderLock lock;
+    const HSTREAM voice = m_hVoiceStream.load();
+    if (voice != nullptr) m_storedVoiceMs = u32(SDR_stream_position(voice));
+}
+
+void CSonderInterface::GruselFixSetMs() {
+    const SonderLock lock;
+    const HSTREAM voice = m_hVoiceStream.load();
+    if (voice != nullptr) SDR_set_stream_position(voice, s32(m_storedVoiceMs));
+}
+
+// --- Worker side ---
+
+bool CSonderInterface::OpenVoiceStream(const char* path) {
+    // Opened and published under the runtime's lock: the facade's fixes
+    // use the stream from other threads.
+    const SonderLock lock;
+    const HSTREAM voice = SDR_open_stream(m_hDriver.load(), path, kVoiceStreamBytes);
+    m_hVoiceStream = voice;
+    if (voice == nullptr) {
+        m_failedVoice = path;
+        return false;
+    }
+    const float volume = m_voiceVolume;
+    SDR_set_sample_volume_levels(SDR_stream_sample_handle(voice), volume, volume);
+    SDR_start_stream(voice);
+    m_voiceStarted = true;
+    m_failedVoice = String();
+    return true;
+}
+
+bool CSonderInterface::PlayTrainerVoice(const char* name) {
+    const SonderLock lock;
+    if (name == nullptr) {
+        m_failedVoice = String();
+        return false;
+    }
+    if (m_hVoiceStream.load() != nullptr && SDR_stream_status(m_hVoiceStream.load()) == kStreamPlaying) {
+        m_failedVoice = String();  // the playing line goes on
+        return false;
+    }
+    SDR_close_stream(m_hVoiceStream.load());
+    m_hVoiceStream = nullptr;
+    const String dlcPath = m_dlcVoiceDir + String(name) + String(".VORNA");
+    if (OpenVoiceStream(dlcPath.c_str())) return true;
+    const auto entry = m_voiceIndex.find(VoiceArchive::Key(name));
+    if (entry == m_voiceIndex.end()) {
+        m_failedVoice = String();
+        return false;
+    }
+    return OpenVoiceStream(VoiceArchive::SubFileName(m_allVoicesPath, entry->second).c_str());
+}
+
+void CSonderInterface::UpdateTrainerVoice() {
+    if (m_pLinks == nullptr) return;
+    const u32 t = WorkoutGetCurrentMs() + kVoiceLeadMs;
+    const HSTREAM voice = m_hVoiceStream.load();
+    // Without a stream (none yet, or the last open failed) nothing is done.
+    if (voice == nullptr || SDR_stream_status(voice) != kStreamDone) return;
+    if (m_pLinks->GetNextVoiceStart() > t) return;
+    // Lines that came due while another played are passed over.
+    PlayTrainerVoice(m_pLinks->TryGetWorkoutVoiceWav(t));
+}
+
+void CSonderInterface::WorkoutInitCb_PrepareVoice() {
+    SWorkout& w = *m_pWorkout;
+    if (m_pLinks == nullptr || w.pWorkoutInfo == nullptr) return;
+    m_pLinks->PrepareWorkoutLinks(*w.pWorkoutInfo, w.voiceSpacingMs, w.tempo, w.mood, w.restarted);
+    if (w.clockStartMs != 0 || m_pLocaInfo == nullptr) return;
+    const CData::SectionInfo* intro =
+        m_pLocaInfo->TryGetRndSectionInfo(String("TalkWorkout") + w.pWorkoutInfo->workoutID);
+    if (intro != nullptr) PlayTrainerVoice(intro->wav.c_str());
+}
+
+void CSonderInterface::WorkoutSetVoiceDensityCb(unsigned density) {
+    SWorkout& w = *m_pWorkout;
+    const u32 spacing = WorkoutClock::VoiceSpacingMs(density);
+    if (spacing == w.voiceSpacingMs) return;
+    w.voiceSpacingMs = spacing;
+    if (w.clockStartMs == 0) return;
+    // A running workout gets a new timeline; its intro is not played again
+    // (the clock runs).
+    if (w.pausedMs == 0) {
+        WorkoutPauseCb();
+        WorkoutInitCb_PrepareVoice();
+        WorkoutResumeCb();
+    } else {
+        WorkoutInitCb_PrepareVoice();
+    }
+}
+
+}  // namespace CSound

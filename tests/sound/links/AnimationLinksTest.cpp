@@ -1,0 +1,218 @@
+// The animation-link index and the voice timeline it builds, from link files
+// written byte by byte and lines and workouts read from texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "sound/CSound_AnimationLinks.h"
+#include "tests/sound/links/LinksTestSupport.h"
+
+using CSound::CAnimationLinks;
+using linkstest::Bytes;
+using linkstest::LinkFile;
+using linkstest::Step;
+
+namespace {
+
+const char* const kLines =
+    "<s name=\"Ann\"><line id=\"10\" name=\"A\" wav=\"ann_a\" wavLen=\"1000\"/>"
+    "<line id=\"11\" name=\"B\" wav=\"ann_b\" wavLen=\"1000\"/></s>"
+    "<s name=\"TalkTrainerCounterR\"><line id=\"20\" name=\"1\" wav=\"count1\" wavLen=\"400\"/>"
+    "<line id=\"21\" name=\"2\" wav=\"count2\" wavLen=\"400\"/></s>"
+    "<s name=\"TalkTrainerTipsAfterWorkout\"><line id=\"30\" name=\"\" wav=\"tip\" wavLen=\"2000\"/></s>"
+    "<s name=\"Comment\"><line id=\"40\" name=\"c40\" wav=\"c40\" wavLen=\"500\" Priority=\"1\"/>"
+    "<line id=\"41\" name=\"c41\" wav=\"c41\" wavLen=\"300\" Priority=\"2\"/>"
+    "<line id=\"42\" name=\"c42\" wav=\"c42\" wavLen=\"200\" BoundToNext=\"\"/>"
+    "<line id=\"43\" name=\"c43\" wav=\"c43\" wavLen=\"400\" Priority=\"5\" BodypartHash=\"-1979169829\"/></s>";
+
+class AnimationLinksTest : public linkstest::DiscTest {
+protected:
+    // Voice file names by time.
+    std::map<u32, std::string> Timeline(const CAnimationLinks& links) {
+        std::map<u32, std::string> out;
+        for (const auto& [ms, line] : links.GetVoiceTimeline()) out[ms] = line->wav.c_str();
+        return out;
+    }
+    // Exercise A from beat 0 (4 x 4 beats), N free beats, exercise B (4 x 4), 4 beats.
+    void TwoExercises(const std::string& id, int freeBeats, const std::string& sequence = "main") {
+        WriteLink("EXA_RRZ.LINK", LinkFile({}, 1, 0, 10));
+        WriteLink("EXB_RRZ.LINK", LinkFile({}, 1, 0, 11));
+        LoadWorkout(id, "<Sequence sequenceID=\"" + sequence + "\">" + Step("exa_a1", 4, 4) +
+                            Step("REST_A1", 1, freeBeats) + Step("EXB_A1", 4, 4) + Step("END_A1", 1, 4) +
+                            "</Sequence>");
+    }
+};
+
+}  // namespace
+
+TEST(AnimationLinkNames, StepNameToFileName) {
+    EXPECT_STREQ(CAnimationLinks::LinkFileName("KNEE_LIFT_A1").c_str(), "KNEE_LIFT_RRZ.LINK");
+    EXPECT_STREQ(CAnimationLinks::LinkFileName("knee_lift_b2").c_str(), "KNEE_LIFT_RRZ.LINK");
+    EXPECT_STREQ(CAnimationLinks::LinkFileName("A").c_str(), "RRZ.LINK");
+    EXPECT_EQ(CAnimationLinks::BeatMs(3, 120.0f), 1500u);
+    EXPECT_EQ(CAnimationLinks::BeatMs(1, 128.571f), 466u);
+    EXPECT_EQ(CAnimationLinks::BeatMs(0xFFFFFFFCu, 120.0f), 0xFFFFFFFFu);
+}
+
+TEST_F(AnimationLinksTest, IndexLoadsOnDemandWithinItsPools) {
+    LoadLines(kLines);
+    WriteLink("EXA_RRZ.LINK", LinkFile({{0x1, 40}}, 1, 0, 10));
+    Write("dlc/ANIMATIONLINKS/EXA_RRZ.LINK", LinkFile({{0x8000000000000001ull, 41}, {0x2, 40}}, 2, 3, 11));
+    WriteLink("EXB_RRZ.LINK", LinkFile({{0x4, 42}}, 0, 2, 0));
+    WriteLink("TINY_RRZ.LINK", Bytes{1, 2, 3, 4, 5});
+
+    CAnimationLinks links(loca.get());
+    links.InitAnimationLinksMemory();
+    EXPECT_EQ(links.GetCapacity(), 2u);  // the downloaded EXA replaces the disc's; TINY is no link
+
+    CAnimationLinks::SAnimLinksIndex* a = links.TryGetAnimationLink("EXA_A1");
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->pName, "EXA_A1");
+    EXPECT_EQ(a->numRecords, 2u);
+    EXPECT_EQ(a->startBeat, 2);
+    EXPECT_EQ(a->endBeat, 3);
+    EXPECT_EQ(a->announceLineId, 11u);
+    EXPECT_EQ(a->pRecords[0], 0x80);  // stored as in the file
+    EXPECT_EQ(links.TryGetAnimationLink("EXA_A1"), a);
+    EXPECT_EQ(links.TryGetAnimationLink("TINY_A1"), nullptr);
+    // Same file under a second name: its two records no longer fit the pool.
+    EXPECT_EQ(links.TryGetAnimationLink("EXA_B7"), nullptr);
+    CAnimationLinks::SAnimLinksIndex* b = links.TryGetAnimationLink("EXB_A1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->numRecords, 1u);
+    EXPECT_EQ(b->endBeat, 2);
+    EXPECT_EQ(links.GetNumLoaded(), 2u);
+    EXPECT_EQ(links.TryGetAnimationLink("NONE_A1"), nullptr);
+}
+
+TEST_F(AnimationLinksTest, SameFileTwiceWhenThePoolsAllow) {
+    LoadLines(kLines);
+    WriteLink("EXA_RRZ.LINK", LinkFile({}, 1, 0, 10));
+    WriteLink("EXB_RRZ.LINK", LinkFile({}, 0, 0, 0));
+    CAnimationLinks links(loca.get());
+    links.InitAnimationLinksMemory();
+    ASSERT_NE(links.TryGetAnimationLink("EXA_A1"), nullptr);
+    ASSERT_NE(links.TryGetAnimationLink("EXA_A2"), nullptr);  // two entries of one file
+    EXPECT_EQ(links.TryGetAnimationLink("EXB_A1"), nullptr);  // the index is full
+}
+
+TEST_F(AnimationLinksTest, AnnouncementsBetweenTwelveAndFourBeatsAhead) {
+    LoadLines(kLines);
+    random.pick = [](int n) { return n - 1; };  // no count-down, the mood's tip (absent)
+    const struct {
+        int freeBeats;
+        u32 at;  // exercise B starts at 16 + free beats; A ended at 15
+    } rows[] = {{19, 11500}, {1, 6500}, {7, 7500}};
+    for (const auto& r : rows) {
+        TwoExercises("wo_demo", r.freeBeats);
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+        // A starts on beat 0: its announcement wraps and never plays.
+        const std::map<u32, std::string> expected = {{r.at, "ann_b"}, {0xFFFFFFFFu, "ann_a"}};
+        EXPECT_EQ(Timeline(links), expected) << r.freeBeats;
+        EXPECT_EQ(links.GetNextVoiceStart(), r.at);
+    }
+}
+
+TEST_F(AnimationLinksTest, CountDownsAndTheTipAfterTheLastPlayableLine) {
+    LoadLines(kLines);
+    random.pick = [](int) { return 0; };  // every coin says yes; the plain tip
+    TwoExercises("wo_demo", 19, "cooldown1");  // "cooldown" before index 3 does not count
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+    // Count-downs end on beats 12 and 8 of A, 47 and 43 of B; the tip follows
+    // the last line that plays, not the one at 0xFFFFFFFF.
+    const std::map<u32, std::string> expected = {{3600, "count2"},  {5600, "count1"},  {11500, "ann_b"},
+                                                 {21100, "count2"}, {23100, "count1"}, {23800, "tip"},
+                                                 {0xFFFFFFFFu, "ann_a"}};
+    EXPECT_EQ(Timeline(links), expected);
+    EXPECT_STREQ(links.TryGetWorkoutVoiceWav(5000), "count2");
+    EXPECT_EQ(links.GetNextVoiceStart(), 5600u);
+    EXPECT_STREQ(links.TryGetWorkoutVoiceWav(23799), "count1");
+    EXPECT_EQ(links.GetNextVoiceStart(), 23800u);
+}
+
+TEST_F(AnimationLinksTest, FitnessTestsAndCooldownsCountNothingDown) {
+    LoadLines(kLines);
+    random.pick = [](int) { return 0; };
+    {
+        TwoExercises("ft_cardio01", 19);
+        CAnimationLinks links(loca.get());
+        String mood("cardio");
+        links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+        EXPECT_TRUE(links.GetVoiceTimeline().empty());  // and so no tip
+        EXPECT_EQ(links.GetNextVoiceStart(), 0xFFFFFFFFu);
+    }
+    {
+        TwoExercises("wo_demo", 19, "wo_cooldown");
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+        const std::map<u32, std::string> expected = {{11500, "ann_b"}, {12800, "tip"}, {0xFFFFFFFFu, "ann_a"}};
+        EXPECT_EQ(Timeline(links), expected);
+    }
+}
+
+TEST_F(AnimationLinksTest, CommentsFillTheFreeTimeBackwards) {
+    LoadLines(kLines);
+    WriteLink("COM_RRZ.LINK", LinkFile({{0xFF, 40}, {0x01, 41}, {0xFF, 42}, {0xFF, 43}, {0xFF, 99}}, 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("COM_A1", 2, 8) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    {
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+        // c43 only fits a restarted workout; c40 and the bound c42 once each;
+        // c41 only on a repetition's first beat.
+        const std::map<u32, std::string> expected = {{4000, "c41"}, {7000, "c42"}, {7500, "c40"}, {8300, "tip"}};
+        EXPECT_EQ(Timeline(links), expected);
+    }
+    {
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, true);
+        const std::map<u32, std::string> expected = {
+            {4000, "c41"}, {6000, "c40"}, {7000, "c42"}, {7500, "c43"}, {8200, "tip"}};
+        EXPECT_EQ(Timeline(links), expected);
+    }
+}
+
+TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
+    LoadLines(kLines);
+    WriteLink("EXA_RRZ.LINK", LinkFile({{0xFFFF, 40}, {0x5555, 41}, {0xFFFF, 42}, {0xFFFF, 43}}, 1, 0, 10));
+    WriteLink("EXB_RRZ.LINK", LinkFile({{0x00FF, 40}, {0xFF00, 41}, {0xF0F0, 42}}, 3, 2, 11));
+    WriteLink("FREE_RRZ.LINK", LinkFile({{0xFFFF, 41}, {0xFFFF, 40}, {0xFFFF, 42}, {0xFFFF, 43}}, 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("FREE_A1", 2, 16) + Step("EXA_A1", 4, 16) + Step("FREE_A1", 3, 16) +
+                               Step("EXB_A1", 6, 8) + Step("FREE_A1", 2, 16) + "</Sequence>");
+    u32 state = 0;
+    size_t comments = 0;
+    for (u32 seed = 1; seed <= 40; ++seed) {
+        state = seed;
+        random.pick = [&state](int n) {
+            state = state * 1664525u + 1013904223u;
+            return int((state >> 8) % u32(n));
+        };
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 600, 128.571f, mood, seed % 2 == 0);
+        u32 end = 0;
+        const CData::SectionInfo* previous = nullptr;
+        for (const auto& [ms, line] : links.GetVoiceTimeline()) {
+            if (ms == 0xFFFFFFFFu) continue;
+            if (previous != nullptr && previous->id >= 40 && line->id >= 40 && line->id != 30) {
+                EXPECT_LE(end, ms) << "seed " << seed << " at " << ms;  // comments never overlap
+            }
+            if (seed % 2 != 0) {
+                EXPECT_NE(line->id, 43u) << "seed " << seed;
+            }
+            end = ms + u32(line->wavLen);
+            previous = line;
+            if (line->id >= 40) ++comments;
+        }
+    }
+    EXPECT_GT(comments, 40u * 4);  // the free time is used
+}
