@@ -301,6 +301,14 @@ TEST_F(ProfileSaveBlockTest, ProfileTooLargeForBothFormsIsNotStored) {
     EXPECT_EQ(CProfileData::SAVE_TOO_LARGE, SaveNow(p));
     EXPECT_FALSE(p.IsSavePending());
     EXPECT_EQ(before, HostBytes("PROFILE0"));
+    // More XML than the serialisation buffer holds, though its cut would
+    // compress into the block: the full buffer is seen, no cut tree stored.
+    TestProfile huge;
+    huge.Reset();
+    huge.Record().nickName = String(std::string(CProfileData::kSerializationBufferSize + 1000, 'A').c_str());
+    ASSERT_GT(Tree(huge).size(), size_t(CProfileData::kSerializationBufferSize));
+    EXPECT_EQ(CProfileData::SAVE_TOO_LARGE, SaveNow(huge));
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
 }
 
 TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {
