@@ -3,6 +3,9 @@
 // section the save block holds), as `halctool bml dump` prints it. Written by
 // hand from the record layout and its defaults (European region: metric).
 // Shared by the record tests and the save-block tests.
+//
+// Constructed, not reset: Reset (and so InitAndSync) starts the first goal,
+// which stamps the goal's "Start" with today's date.
 #include <string>
 
 namespace profiletest {
