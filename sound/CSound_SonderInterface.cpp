@@ -103,9 +103,13 @@ unsigned CSonderInterface::WorkerThread(const ThreadArgument& argument) {
     DeleteLinks();
     m_eventSystem.store(false);
     SonderShutdownEventSystem();
+    {
+        // The voice stream goes before its driver; the facade's fixes take the lock.
+        const SonderLock lock;
+        SDR_close_stream(m_hVoiceStream.exchange(nullptr));
+    }
     // The driver ends with the runtime: the output stops pulling it.
     if (HDIGDRIVER driver = m_hDriver.exchange(nullptr)) SDR_close_digital_driver(driver);
-    m_hVoiceStream.store(nullptr);
     SDR_shutdown();
     SDR_mem_use_malloc(nullptr);
     SDR_mem_use_free(nullptr);

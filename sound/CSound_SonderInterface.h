@@ -174,6 +174,8 @@ public:
     Main::PlainCallback GetOnPlaylistAnalyzed() const { return m_onPlaylistAnalyzed.load(); }
     Main::PlainCallback GetOnStreamError() const { return m_onStreamError.load(); }
     const SWorkout& GetWorkout() const { return *m_pWorkout; }
+    HSTREAM GetVoiceStream() const { return m_hVoiceStream.load(); }
+    String GetFailedVoice() const;  // under the runtime's lock
 
 private:
     const CData::LocaInfo* m_pLocaInfo = nullptr;

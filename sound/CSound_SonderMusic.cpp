@@ -6,6 +6,7 @@
 #include "platform/sonder/SonderSample.h"
 #include "platform/sonder/SonderTime.h"
 #include "sound/CSound_Functor.h"
+#include "sound/CSound_LocaQueries.h"
 #include "sound/CSound_SonderInterface.h"
 #include "sound/CSound_WorkoutClock.h"
 #include "sound/events/EventQueue.h"
@@ -228,8 +229,7 @@ void CSonderInterface::PlaylistGetCurrentSongCb(String& artist, String& title) {
 }
 
 bool CSonderInterface::BuildPlaylist() {
-    const String* name = m_pLocaInfo != nullptr ? m_pLocaInfo->TryGetTranslationFromKey("OverlayOptions_playlist_ingame")
-                                                : nullptr;
+    const String* name = LocaQueries::TryGetTranslationFromKey(m_pLocaInfo, "OverlayOptions_playlist_ingame");
     if (name == nullptr) return false;
     m_playlist.name = name->c_str();
     m_playlist.songs.assign(kPlaylistSongs, SPublicSong{s_Artist, "Song", true, true});

@@ -25,9 +25,55 @@ constexpr s32 kStreamPlaying = 4;
 
 uint32_t CSonderInterface::VoiceKey(const char* name) { return VoiceArchive::Key(name); }
 
+void CSonderInterface::CreateLinks(const CData::LocaInfo* loca) { m_pLinks = new CAnimationLinks(loca); }
+
+void CSonderInterface::DeleteLinks() {
+    delete m_pLinks;
+    m_pLinks = nullptr;
+}
+
+void CSonderInterface::NewDLContentCb() {
+    // The old index unmounts its archive before the new one mounts it again.
+    DeleteLinks();
+    CreateLinks(m_pLocaInfo);
+}
+
+String CSonderInterface::GetFailedVoice() const {
+    const SonderLock lock;
+    return m_failedVoice;
+}
+
 void CSonderInterface::ReadVoiceIndex() { VoiceArchive::ReadIndex(m_allVoicesPath.c_str(), m_voiceIndex); }
 
 // --- Facade side (calling thread) ---
+
+void CSonderInterface::PlayVoiceSoundEvent(const char* key) {
+    const CData::SectionInfo* line = m_pLocaInfo != nullptr ? m_pLocaInfo->TryGetRndSectionInfo(key) : nullptr;
+    if (line == nullptr) return;
+    // The name stays in the localisation data, which outlives the call.
+    SendMessageToThread(DeferCall(this, &CSonderInterface::PlayTrainerVoice, line->wav.c_str()), false);
+}
+
+void CSonderInterface::PlayFitnesstestVoice(const char* key) {
+    PlayVoiceSoundEvent((m_fitnessVoiceSection + String(key)).c_str());
+}
+
+void CSonderInterface::ResumeVoice() {
+    {
+        const SonderLock lock;
+        const HSTREAM voice = m_hVoiceStream.load();
+        if (voice != nullptr && m_voiceStarted) SDR_pause_stream(voice, 0);
+    }
+    String failed;
+    {
+        const SonderLock lock;
+        failed = m_failedVoice;
+    }
+    if (failed.Length() == 0) return;
+    // After the worker's current tick, retry the file that failed.
+    SendMessageToThread(DeferCall(&Empty), true);
+    OpenVoiceStream(failed.c_str());
+}
 
 void CSonderInterface::GruselFixStoreMs() {
     const SonderLock lock;

@@ -1,0 +1,132 @@
+// The music on a running sound system: three 6-second songs (three bars at
+// 120 BPM) streamed from files beside the bank. Songs follow one another
+// through the variations, and once the workout clock runs each starts in
+// the last 10 ms before one of its bars.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sound/events/EventStepText.h"
+#include "sound/main/SoundSystemFixture.h"
+#include "tools/songgen/DemoSong.h"
+#include "tools/soundbuild/VornAudioEncoder.h"
+#include "workout/data/ClassInfo.h"
+#include "workout/data/WorkoutInfo.h"
+
+namespace {
+
+std::mutex s_Lock;
+std::vector<std::string> s_Titles;
+std::vector<u32> s_StartMs;  // workout clock when each song became pending
+
+void OnSong(CSound::SPublicSong song) {
+    const std::lock_guard<std::mutex> hold(s_Lock);
+    s_Titles.push_back(song.title);
+    s_StartMs.push_back(CSound::Main::WorkoutGetCurrentMs());
+}
+
+std::string Event(const std::string& list, const char* labels, s32 stream, const char* preset = "") {
+    HMEMDUMP e = SDR_create_event();
+    SDR_add_start_sound_event_step(e, list.c_str(), preset, "", "", "", labels, stream, 1, 0, 0, 0x80, 1, "", 1.0f,
+                                   1.0f, 1.0f, 1.0f, 0);
+    char* text = SDR_close_event(e);
+    std::string out = text ? text : "";
+    SDR_mem_free_lock(text);
+    return out;
+}
+
+std::string Fade(const std::string& query) {
+    HMEMDUMP e = SDR_create_event();
+    SDR_add_control_sounds_event_step(e, query.c_str(), "", "", "", "UI.SDSBNK/MusicControl/FadeOut", 0xFF, 0);
+    char* text = SDR_close_event(e);
+    std::string out = text ? text : "";
+    SDR_mem_free_lock(text);
+    return out;
+}
+
+class SoundMusicTest : public soundtest::SoundSystemTest {
+protected:
+    void SetUp() override {
+        SoundSystemTest::SetUp();
+        soundbuild::BankWriter w;
+        auto text = [&](const char* name, const std::string& body) {
+            soundbuild::bank_entry e;
+            e.Name = e.FileName = name;
+            e.Data = soundbuild::BankWriter::Text(body);
+            e.AssetLength = e.Data.size();
+            w.Add(e);
+        };
+        text("Global.evt", "PreloadWii=" + soundtest::StartStep("UI/Chime.wav", "Preload") + "\n");
+        std::string music, fades;
+        for (int v = 0; v < 3; ++v) {
+            const std::string song = "M/006 Song " + std::to_string(v + 1);
+            const std::string labels = "Music,WorkoutMusic,MusicGrp" + std::to_string(v);
+            music += "shape" + std::to_string(v) + "=" + Event("UI.SDSBNK/" + song + ":1:", labels.c_str(), 1) + "\n";
+            fades += "FadeAndStopGrp" + std::to_string(v) + "=" + Fade("MusicGrp" + std::to_string(v)) + "\n";
+            const std::vector<s16> pcm = demosong::Make(6, u32(v));
+            soundbuild::bank_entry s;
+            s.Name = song;
+            s.FileName = "song" + std::to_string(v) + ".VORNA";
+            s.Type = ".VORNA";
+            std::vector<u8> bytes;
+            ASSERT_TRUE(soundbuild::VornAudioEncode(pcm.data(), u32(pcm.size() / 2), 2, 32028, {}, bytes, nullptr));
+            s.AssetLength = bytes.size();
+            Write("wii/Sound/SOUNDBANKS/" + s.FileName, bytes);
+            w.Add(s);
+        }
+        text("Music.evt", music);
+        text("MusicControl.evt", fades);
+        text("Ramps.pst",
+             "Down0=0x0\nFilter 0=DSP\nTarget=0\nMs=0\n=\n\nUp8000=0x0\nFilter 0=DSP\nTarget=1\nMs=8000\n=\n\n"
+             "Up20=0x0\nFilter 0=DSP\nTarget=1\nMs=20\n=\n\nUp100=0x0\nFilter 0=DSP\nTarget=1\nMs=100\n=\n\n");
+        text("MusicControl.pst", "FadeOut=0x0\nFilter 0=DSP\nTarget=0\nMs=2000\nEnd at silence=1\n=\n\n");
+        soundbuild::bank_entry chime;
+        chime.Name = "UI/Chime.wav";
+        chime.FileName = "Chime.wav";
+        chime.Type = ".wav";
+        chime.Data = soundtest::Chime();
+        chime.AssetLength = chime.Data.size();
+        w.Add(chime);
+        Write("wii/Sound/SOUNDBANKS/UI.SDSBNK", w.Write());
+        const std::lock_guard<std::mutex> hold(s_Lock);
+        s_Titles.clear();
+        s_StartMs.clear();
+    }
+};
+
+}  // namespace
+
+TEST_F(SoundMusicTest, SongsStartJustBeforeTheBarsOfTheWorkoutClock) {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    AudioHostStep(500);
+    CData::WorkoutInfo workout;
+    workout.workoutID = "wo_music";
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    info.music = "shape";
+    EXPECT_EQ(CSound::Main::WorkoutInit(workout, info, false), 120.0f);
+    AudioHostStep(1700);  // the workout's first song plays at once; the grid follows it
+    CSound::Main::WorkoutStart();
+    size_t before = 0;
+    {
+        const std::lock_guard<std::mutex> hold(s_Lock);
+        before = s_StartMs.size();
+    }
+    AudioHostStep(20000);
+    const std::lock_guard<std::mutex> hold(s_Lock);
+    // Menu song, the workout's first, then one every 4 s or so (each due two
+    // seconds before its end, started at the next bar).
+    ASSERT_GE(s_Titles.size(), 2u + 4u);
+    EXPECT_EQ(s_Titles[0], "Song 2");  // variations 1, 2, 0, ...
+    EXPECT_EQ(s_Titles[1], "Song 3");
+    EXPECT_EQ(s_Titles[2], "Song 1");
+    for (size_t i = before; i < s_StartMs.size(); ++i) {
+        // Enqueued in the 10 ms before a bar (or on it), pending a tick later.
+        EXPECT_LE((s_StartMs[i] + 10) % 2000, 12u) << "song " << i << " at " << s_StartMs[i];
+    }
+}
