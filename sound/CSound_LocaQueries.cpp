@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "workout/data/LocaInfo.h"
+
 namespace CSound {
 namespace {
 
@@ -21,13 +23,14 @@ std::map<const CData::LocaInfo*, Answers>& Registry() {
 String LocaQueries::GetUsedLanguage(const CData::LocaInfo* loca) {
     const std::lock_guard<std::mutex> lock(s_Lock);
     const auto it = Registry().find(loca);
-    return it == Registry().end() ? String() : it->second.language;
+    if (it != Registry().end()) return it->second.language;
+    return loca != nullptr ? loca->GetUsedLanguage() : String();
 }
 
 const String* LocaQueries::TryGetTranslationFromKey(const CData::LocaInfo* loca, const String& key) {
     const std::lock_guard<std::mutex> lock(s_Lock);
     const auto it = Registry().find(loca);
-    if (it == Registry().end()) return nullptr;
+    if (it == Registry().end()) return loca != nullptr ? loca->TryGetTranslationFromKey(key) : nullptr;
     const auto text = it->second.translations.find(key);
     return text == it->second.translations.end() ? nullptr : &text->second;
 }

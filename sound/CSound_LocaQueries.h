@@ -2,10 +2,8 @@
 // The localisation look-ups the sound system makes at start-up: the language
 // in use and the translation of a key.
 //
-// Lacks, until the localisation database lands: CData::LocaInfo has no
-// members yet, so these answer from what HostSet registered for a LocaInfo
-// (nothing: no language, no translation). Once the database lands the
-// bodies forward to LocaInfo::GetUsedLanguage and TryGetTranslationFromKey.
+// A LocaInfo that a test registered with HostSet answers from the
+// registration; any other is asked itself.
 #include <map>
 
 #include "base/core/String.h"

@@ -1,5 +1,5 @@
 // fitness --dump-audio from outside: the WAV's header worked out by hand,
-// its length from the frames presented, and the start-up chime in it. (The
+// its length from the frames presented, the start-up chime and the music in it. (The
 // start-up runs on its own thread, so the chime's frame may differ between
 // runs; byte-equal runs are the sound system's own test, with its calls at
 // fixed frames.)
@@ -40,20 +40,27 @@ TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
     EXPECT_EQ(Le32(a, 4), 320280u * 4 + 36);
     EXPECT_EQ(Le32(a, 24), 32028u);
     EXPECT_EQ(Le32(a, 40), 320280u * 4);
-    // The chime: 0.6 s of sound somewhere after the start, silence around it.
-    size_t first = 0, last = 0, loud = 0;
-    for (size_t at = 44; at + 1 < a.size(); at += 2) {
-        const int v = int16_t(a[at] | a[at + 1] << 8);
-        if (v == 0) continue;
-        if (first == 0) first = at;
-        last = at;
-        loud = std::max<size_t>(loud, size_t(v < 0 ? -v : v));
+    // The chime first, then the menu music to the end: a song of the demo
+    // disc, whose bar clicks (loudest frames after the chime) come every 2 s.
+    const size_t frameCount = (a.size() - 44) / 4;
+    auto left = [&](size_t f) { return int(int16_t(a[44 + 4 * f] | a[45 + 4 * f] << 8)); };
+    size_t first = frameCount, last = 0;
+    int loud = 0;
+    for (size_t f = 0; f < frameCount; ++f) {
+        if (left(f) == 0) continue;
+        if (first == frameCount) first = f;
+        last = f;
+        if (f < first + 32028) loud = std::max(loud, std::abs(left(f)));
     }
-    ASSERT_NE(first, 0u);
-    EXPECT_GT(loud, 10000u);
-    const size_t frames = (last - first) / 4;
-    EXPECT_GT(frames, 32028u / 2);
-    EXPECT_LT(frames, 32028u);
+    ASSERT_LT(first, 2u * 32028);
+    EXPECT_GT(loud, 10000);
+    EXPECT_GT(last, frameCount - 3203);
+    std::vector<size_t> clicks;
+    for (size_t f = first + 32028; f < frameCount; ++f) {
+        if (std::abs(left(f)) > 15000 && (clicks.empty() || f > clicks.back() + 32028)) clicks.push_back(f);
+    }
+    ASSERT_GE(clicks.size(), 3u);
+    for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(double(clicks[i] - clicks[i - 1]), 64056.0, 3.0) << i;
     std::remove(wav.c_str());
 }
 
