@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -287,3 +290,40 @@ TEST_F(SoundSystemTest, AHeadlessSessionRunTwiceGivesTheSameWav) {
     EXPECT_EQ(quiet, 0);
     EXPECT_GT(late, 3000);
 }
+
+// Headless nobody can fix the disc: a bank that never loads ends the run
+// after 10 s of retries, naming its path.
+TEST_F(SoundSystemTest, AMissingBankIsFatalAfterTenSecondsHeadless) {
+    std::filesystem::remove(Root / "wii/Sound/SOUNDBANKS/UI.SDSBNK");
+    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(226), "/wii/Sound/SOUNDBANKS/UI.SDSBNK");
+}
+
+// In a window the bank is retried (every 10 ms) until the disc has it.
+TEST_F(SoundSystemTest, InAWindowTheBankIsRetriedUntilTheDiscHasIt) {
+    std::filesystem::remove(Root / "wii/Sound/SOUNDBANKS/UI.SDSBNK");
+    HostGetOptions().headless = false;
+    CSound::Main::Initialize();
+    std::thread starter([this] { CSound::Main::InitializeSubsystems(&Loca); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(System().GetBank(), nullptr);
+    Write("wii/Sound/SOUNDBANKS/UI.SDSBNK", std::vector<u8>(Bank));
+    starter.join();  // the next retry loads it
+    EXPECT_NE(System().GetBank(), nullptr);
+    CSound::Main::Shutdown();
+}
+
+#ifndef NDEBUG
+namespace {
+void WaitOnTheWorker() { CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true); }
+}  // namespace
+
+// The worker cannot run a call while it waits for it.
+TEST_F(SoundSystemTest, AWaitingCallMadeOnTheWorkerAsserts) {
+    EXPECT_DEATH(
+        {
+            Start();
+            OnWorker(&WaitOnTheWorker);
+        },
+        "a waiting sound call on the sound worker");
+}
+#endif
