@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "base/memory/Heap.h"
+#include "platform/dvd/DVD.h"
+#include "platform/sonder/SonderDsp.h"
+#include "platform/sonder/SonderProvider.h"
 #include "platform/sonder/SonderSample.h"
+#include "sound/events/SoundBank.h"
 #include "sound/events/SonderEvents.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "workout/data/ClassInfo.h"
@@ -327,3 +331,26 @@ TEST_F(SoundSystemTest, AWaitingCallMadeOnTheWorkerAsserts) {
         "a waiting sound call on the sound worker");
 }
 #endif
+
+// The demo disc's bank: the four fades of the music apply to a sample (the
+// gain-ramp filter "DSP" is registered by the worker's start-up).
+TEST(DemoSoundBankPresetsTest, TheRampsApplyToASample) {
+    PRB_load_static_provider_library(DSP_PRB_Main, "DSP");
+    DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
+    HDIGDRIVER driver = SDR_open_digital_driver(32028, 16, 2, 0);
+    ASSERT_EQ(SonderStartupEventSystem(driver, 0, nullptr, 0), 1);
+    SDSSOUNDBANK* bank = SonderAddSoundBank("/wii/Sound/SOUNDBANKS/UI.SDSBNK");
+    ASSERT_NE(bank, nullptr);
+    HSAMPLE sample = SDR_allocate_sample_handle(driver);
+    for (const char* preset : {"Ramps/Down0", "Ramps/Up8000", "Ramps/Up20", "Ramps/Up100"}) {
+        EXPECT_EQ(SDR_apply_sound_preset(sample, bank, preset), 1) << preset;
+    }
+    for (const char* event : {"Global/PreloadWii", "Global/PauseAll", "Global/ResumeAll", "UI/Chime", "UI/Clock",
+                              "UI/ClockStop"}) {
+        EXPECT_NE(SonderFindEvent(bank, event), nullptr) << event;
+    }
+    SDR_release_sample_handle(sample);
+    SonderShutdownEventSystem();
+    SDR_close_digital_driver(driver);
+    DVDInjectError(DVD_STATE_END);
+}
