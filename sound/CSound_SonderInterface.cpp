@@ -63,6 +63,7 @@ CSonderInterface::CSonderInterface() : m_pWorkout(new SWorkout) {
 }
 
 CSonderInterface::~CSonderInterface() {
+    m_stopping.store(true);
     if (m_pThread != nullptr) {
         m_pThread->running.store(false);
         Thread::Join(m_pThread->osThread);
@@ -148,7 +149,7 @@ void CSonderInterface::SoundbankInit() {
         if (file.IsValid()) file.Read(buffer, sizeof buffer);
         bank = SonderAddSoundBank(path.c_str());
         if (bank != nullptr) break;
-        if (m_pThread != nullptr && !m_pThread->running.load()) break;
+        if (m_stopping.load()) break;
         if (HostGetOptions().headless && std::chrono::steady_clock::now() - start >= HeadlessBankLimit) {
             FatalError("The sound bank %s cannot be loaded", path.c_str());
             break;

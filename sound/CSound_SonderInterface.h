@@ -216,6 +216,8 @@ private:
     std::atomic<bool> m_workerStarted{false};
     // The event system runs (started on the driver, not yet shut down).
     std::atomic<bool> m_eventSystem{false};
+    // Set by the destructor before it stops the worker: ends a bank retry.
+    std::atomic<bool> m_stopping{false};
 };
 
 }  // namespace CSound

@@ -10,7 +10,8 @@ constexpr u32 AI_SAMPLE_RATE = 32028;
 
 // The audio interface; the DMA stack is not used here (may be null).
 void AIInit(u8* stack);
-// The mixer hardware: opens the output (the SDL device in a window).
+// The mixer hardware: opens the output (the SDL device in a window) unless
+// the front end opened it already (AudioHostStart).
 void AXInit();
 // The software mixer library: nothing to set up beyond AX.
 void MIXInit();

@@ -27,6 +27,7 @@ struct Output {
     void* user = nullptr;
     AudioWavFile* dump = nullptr;
     AudioSdlDevice* device = nullptr;
+    bool deviceTried = false;  // opened once per run: a failure stays silence
     u64 framesMixed = 0;  // stepped frames, due by the clock
     std::atomic<u32> ms{0};
     u64 presented = 0;  // frames presented since AudioHostStart
@@ -103,6 +104,9 @@ bool AudioHostStart(const char* dumpPath) {
         o.dump = dump;
     }
     o.presented = 0;
+    // In a window the device opens here, on the main thread: SDL keeps
+    // per-thread state for the thread that opens it.
+    if (!AudioHostStepped()) AXInit();
     return true;
 }
 
@@ -189,6 +193,7 @@ void AudioHostReset() {
     o.user = nullptr;
     o.framesMixed = 0;
     o.presented = 0;
+    o.deviceTried = false;
     o.ms.store(0);
 }
 
@@ -205,7 +210,8 @@ void AXInit() {
     Output& o = State();
     {
         const std::lock_guard<std::mutex> lock(o.pullLock);
-        if (o.device) return;
+        if (o.device || o.deviceTried) return;
+        o.deviceTried = true;
     }
     // Opened outside the lock: the device may pull at once.
     AudioSdlDevice* device = AudioSdlDevice::Open(&DevicePull);

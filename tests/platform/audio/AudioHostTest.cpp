@@ -168,3 +168,13 @@ TEST_F(AudioHostTest, TheCompressorSettingIsKept) {
     AXSetCompressor(0);
     EXPECT_EQ(AXGetCompressor(), 0u);
 }
+
+// A worker that never ticks again (hung): the step gives up after 10 s.
+TEST_F(AudioHostTest, AStepWaitingTenSecondsForATickIsFatal) {
+    EXPECT_EXIT(
+        {
+            AudioHostWorkerBegin();
+            AudioHostStep(1);
+        },
+        ::testing::ExitedWithCode(226), "did not tick for 10 s");
+}

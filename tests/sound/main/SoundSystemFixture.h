@@ -85,7 +85,8 @@ protected:
         chime.Data = Chime();
         chime.AssetLength = chime.Data.size();
         w.Add(chime);
-        Write("wii/Sound/SOUNDBANKS/UI.SDSBNK", w.Write());
+        Bank = w.Write();
+        Write("wii/Sound/SOUNDBANKS/UI.SDSBNK", Bank);
         CSound::LocaQueries::HostSet(&Loca, "en", {{"OverlayOptions_playlist_ingame", "Ingame"}});
         CSound::LocaQueries::HostSet(&Silent, "", {});
     }
@@ -108,6 +109,7 @@ protected:
 
     CData::LocaInfo Loca;
     CData::LocaInfo Silent;
+    std::vector<u8> Bank;
 };
 
 }  // namespace soundtest

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,7 +13,11 @@
 #include <vector>
 
 #include "base/memory/Heap.h"
+#include "platform/dvd/DVD.h"
+#include "platform/sonder/SonderDsp.h"
+#include "platform/sonder/SonderProvider.h"
 #include "platform/sonder/SonderSample.h"
+#include "sound/events/SoundBank.h"
 #include "sound/events/SonderEvents.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "workout/data/ClassInfo.h"
@@ -286,4 +293,64 @@ TEST_F(SoundSystemTest, AHeadlessSessionRunTwiceGivesTheSameWav) {
     EXPECT_GT(early, 3000);
     EXPECT_EQ(quiet, 0);
     EXPECT_GT(late, 3000);
+}
+
+// Headless nobody can fix the disc: a bank that never loads ends the run
+// after 10 s of retries, naming its path.
+TEST_F(SoundSystemTest, AMissingBankIsFatalAfterTenSecondsHeadless) {
+    std::filesystem::remove(Root / "wii/Sound/SOUNDBANKS/UI.SDSBNK");
+    EXPECT_EXIT(Start(), ::testing::ExitedWithCode(226), "/wii/Sound/SOUNDBANKS/UI.SDSBNK");
+}
+
+// In a window the bank is retried (every 10 ms) until the disc has it.
+TEST_F(SoundSystemTest, InAWindowTheBankIsRetriedUntilTheDiscHasIt) {
+    std::filesystem::remove(Root / "wii/Sound/SOUNDBANKS/UI.SDSBNK");
+    HostGetOptions().headless = false;
+    CSound::Main::Initialize();
+    std::thread starter([this] { CSound::Main::InitializeSubsystems(&Loca); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(System().GetBank(), nullptr);
+    Write("wii/Sound/SOUNDBANKS/UI.SDSBNK", std::vector<u8>(Bank));
+    starter.join();  // the next retry loads it
+    EXPECT_NE(System().GetBank(), nullptr);
+    CSound::Main::Shutdown();
+}
+
+#ifndef NDEBUG
+namespace {
+void WaitOnTheWorker() { CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true); }
+}  // namespace
+
+// The worker cannot run a call while it waits for it.
+TEST_F(SoundSystemTest, AWaitingCallMadeOnTheWorkerAsserts) {
+    EXPECT_DEATH(
+        {
+            Start();
+            OnWorker(&WaitOnTheWorker);
+        },
+        "a waiting sound call on the sound worker");
+}
+#endif
+
+// The demo disc's bank: the four fades of the music apply to a sample (the
+// gain-ramp filter "DSP" is registered by the worker's start-up).
+TEST(DemoSoundBankPresetsTest, TheRampsApplyToASample) {
+    PRB_load_static_provider_library(DSP_PRB_Main, "DSP");
+    DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
+    HDIGDRIVER driver = SDR_open_digital_driver(32028, 16, 2, 0);
+    ASSERT_EQ(SonderStartupEventSystem(driver, 0, nullptr, 0), 1);
+    SDSSOUNDBANK* bank = SonderAddSoundBank("/wii/Sound/SOUNDBANKS/UI.SDSBNK");
+    ASSERT_NE(bank, nullptr);
+    HSAMPLE sample = SDR_allocate_sample_handle(driver);
+    for (const char* preset : {"Ramps/Down0", "Ramps/Up8000", "Ramps/Up20", "Ramps/Up100"}) {
+        EXPECT_EQ(SDR_apply_sound_preset(sample, bank, preset), 1) << preset;
+    }
+    for (const char* event : {"Global/PreloadWii", "Global/PauseAll", "Global/ResumeAll", "UI/Chime", "UI/Clock",
+                              "UI/ClockStop"}) {
+        EXPECT_NE(SonderFindEvent(bank, event), nullptr) << event;
+    }
+    SDR_release_sample_handle(sample);
+    SonderShutdownEventSystem();
+    SDR_close_digital_driver(driver);
+    DVDInjectError(DVD_STATE_END);
 }

@@ -1,0 +1,33 @@
+// The demo disc's UI sound bank from outside: every event runs on the
+// stand-in driver without failing, and the start-up chime plays through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tools/ToolTestSupport.h"
+
+TEST(DemoSoundBankTest, EveryEventRunsAndTheChimePlaysThrough) {
+    // A copy: the tool's output files must not appear on the shared disc.
+    const std::filesystem::path disc = tooltest::WorkFolder("demo_sound_bank");
+    std::filesystem::create_directories(disc / "wii/Sound/SOUNDBANKS");
+    std::filesystem::copy_file(std::filesystem::path(HALC_BINARY_DIR) / "disc/wii/Sound/SOUNDBANKS/UI.SDSBNK",
+                               disc / "wii/Sound/SOUNDBANKS/UI.SDSBNK",
+                               std::filesystem::copy_options::overwrite_existing);
+    const char* events[] = {"Global/PreloadWii", "Global/PauseAll", "Global/ResumeAll",
+                            "UI/Chime",          "UI/Clock",        "UI/ClockStop"};
+    for (const char* event : events) {
+        const tooltest::run_result r =
+            tooltest::RunHalctool(std::string("sdsbnk play wii/Sound/SOUNDBANKS/UI.SDSBNK ") + event, disc);
+        EXPECT_EQ(r.Status, 0) << event << ": " << r.Err;
+    }
+    const tooltest::run_result chime =
+        tooltest::RunHalctool("sdsbnk play wii/Sound/SOUNDBANKS/UI.SDSBNK Global/PreloadWii", disc);
+    EXPECT_NE(chime.Out.find("1 ms UI.SDSBNK/UI/Chime.wav playing"), std::string::npos) << chime.Out;
+    EXPECT_NE(chime.Out.find("601 ms UI.SDSBNK/UI/Chime.wav complete"), std::string::npos) << chime.Out;
+    const tooltest::run_result dump = tooltest::RunHalctool("sdsbnk dump wii/Sound/SOUNDBANKS/UI.SDSBNK", disc);
+    for (const char* preset : {"Ramps/Down0", "Ramps/Up8000", "Ramps/Up20", "Ramps/Up100"}) {
+        EXPECT_NE(dump.Out.find(std::string("preset ") + preset + " "), std::string::npos) << preset;
+    }
+    std::filesystem::remove_all(disc);
+}
