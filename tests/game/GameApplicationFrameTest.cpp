@@ -427,7 +427,7 @@ void GameApplicationFrameTest::ExpectPressEndsTheRun(void (*press)(), OSHostExit
     frame->Run();  // returns: the run ended by itself
     EXPECT_TRUE(g_pGameApp->IsFinished());
     EXPECT_EQ(expected, OSHostGetExit());
-    EXPECT_TRUE(CSound::Main::IsMuted());  // the clean-up ran
+    EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());  // the clean-up muted and shut the sound down
     delete frame;
     frame = nullptr;
     const Lines lines = StopRecording();
