@@ -164,6 +164,11 @@ void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, uns
     if (!m_pIndex) InitAnimationLinksMemory();
     const bool fitnessTest = workout.workoutID.StartsWith("ft_");
     m_voiceTimeline.clear();
+    // Without localisation data there is no line to lay down.
+    if (m_pLocaInfo == nullptr) {
+        m_nextVoiceStart = kNever;
+        return;
+    }
     std::vector<SExercise> exercises(1);
     u32 beats = 0;
     PlaceAnnouncementsAndCountDowns(workout, tempo, fitnessTest, exercises, beats);

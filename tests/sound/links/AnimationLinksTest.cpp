@@ -136,6 +136,18 @@ TEST_F(AnimationLinksTest, CountDownsAndTheTipAfterTheLastPlayableLine) {
     EXPECT_EQ(links.GetNextVoiceStart(), 23800u);
 }
 
+// A sound system started without localisation data (a disc without its
+// database) has no line to lay down: an empty timeline, never a crash.
+TEST_F(AnimationLinksTest, WithoutLocalisationTheTimelineStaysEmpty) {
+    random.pick = [](int) { return 0; };
+    TwoExercises("wo_demo", 19);
+    CAnimationLinks links(nullptr);
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+    EXPECT_TRUE(links.GetVoiceTimeline().empty());
+    EXPECT_EQ(links.GetNextVoiceStart(), 0xFFFFFFFFu);
+}
+
 TEST_F(AnimationLinksTest, FitnessTestsAndCooldownsCountNothingDown) {
     LoadLines(kLines);
     random.pick = [](int) { return 0; };

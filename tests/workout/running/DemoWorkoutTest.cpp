@@ -16,6 +16,7 @@
 #include "workout/data/WorkoutInfo.h"
 #include "workout/data/WorkoutMetaInfo.h"
 #include "workout/running/Workout.h"
+#include "tests/workout/running/WorkoutTestSupport.h"
 #include "workout/trainer/Trainer.h"
 
 namespace {
@@ -32,11 +33,10 @@ protected:
         files->SetShortcut("[GCP]", "[CP]");
         ScriptManager::Instance()->Init();
         SDR_set_ms_count(kStart);
-        CSound::Main::Initialize();
+        workouttest::StartSound(std::string(HALC_BINARY_DIR) + "/disc");
     }
     void TearDown() override {
-        CSound::Main::Shutdown();
-        SDR_ms_count_use_host();
+        workouttest::StopSound();
         ScriptManager::Instance()->Exit();
         WorkoutManager::Instance()->Exit();
         FileSystem::Instance()->Exit();
@@ -55,7 +55,7 @@ TEST_F(DemoWorkoutTest, TwentySixSecondsWhiteFromEightToTen) {
     ASSERT_TRUE(manager->GetClassById(info->classID, demoClass));
 
     // As the workout state does: the sound's tempo handed on to the workout.
-    const float tempo = CSound::Main::WorkoutInit(*info, demoClass, false);
+    const float tempo = workouttest::PrepareSound(*info, demoClass);
     Workout workout(false);
     workout.BindWorkoutInfo(info.get());
     ASSERT_TRUE(workout.Init(tempo));

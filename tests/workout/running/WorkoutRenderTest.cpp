@@ -1,7 +1,9 @@
 // The white fade drawn over the whole picture, blended over the scene.
 #include <gtest/gtest.h>
 
+#include "base/files/FileSystem.h"
 #include "engine/device/RenderStatesCacheBase.h"
+#include "platform/dvd/DVD.h"
 #include "platform/sonder/SonderTime.h"
 #include "sound/Main.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -19,14 +21,14 @@ protected:
     }
     void SetUp() override {
         OrthoScreenTest::SetUp();
+        DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
         FileSystem::Instance()->Init();
         ScriptManager::Instance()->Init();
         SDR_set_ms_count(kStart);
-        CSound::Main::Initialize();
+        workouttest::StartSound(std::string(HALC_BINARY_DIR) + "/disc");
     }
     void TearDown() override {
-        CSound::Main::Shutdown();
-        SDR_ms_count_use_host();
+        workouttest::StopSound();
         ScriptManager::Instance()->Exit();
         FileSystem::Instance()->Exit();
         OrthoScreenTest::TearDown();
@@ -49,7 +51,7 @@ TEST_F(WorkoutRenderTest, WhiteFadeCoversThePictureBlendedAndRestoresTheStates) 
     w.BindWorkoutInfo(info.get());
     ASSERT_TRUE(w.Init(0.0f));
     CData::ClassInfo classInfo;
-    CSound::Main::WorkoutInit(*info, classInfo, false);
+    workouttest::PrepareSound(*info, classInfo);
     w.Start();
     auto frame = [&](unsigned ms) {
         SDR_set_ms_count(kStart + ms);

@@ -13,8 +13,12 @@
 
 #include "base/files/FileSystem.h"
 #include "base/scripting/ScriptManager.h"
+#include "platform/audio/AudioHost.h"
 #include "platform/dvd/DVD.h"
+#include "platform/host/HostOptions.h"
 #include "platform/sonder/SonderTime.h"
+#include "sound/CSound_Functor.h"
+#include "sound/CSound_SonderInterface.h"
 #include "sound/Main.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "workout/data/AnimationInfo.h"
@@ -70,11 +74,44 @@ struct Calls {
     static void CheckDisc() { ++discChecks; }
 };
 
+// A running sound system: the workout clock's calls are deferred to its
+// worker, which runs them only once its bank is loaded. The bank is the
+// build's demo bank, copied into `disc` unless that is the build's disc;
+// headless, the worker ticks every millisecond of wall time. After the file
+// system is up.
+inline void StartSound(const std::filesystem::path& disc) {
+    const std::filesystem::path built = std::filesystem::path(HALC_BINARY_DIR) / "disc";
+    const char* const bank = "wii/Sound/SOUNDBANKS/UI.SDSBNK";
+    if (!std::filesystem::equivalent(disc, built)) {
+        std::filesystem::create_directories((disc / bank).parent_path());
+        std::filesystem::copy_file(built / bank, disc / bank, std::filesystem::copy_options::overwrite_existing);
+    }
+    HostGetOptions().headless = true;
+    AudioHostReset();
+    FileSystem::Instance()->SetShortcut("[SOUND_BASE]", "/wii/Sound");
+    CSound::Main::Initialize();
+    CSound::Main::InitializeSubsystems(nullptr);
+}
+
+// WorkoutInit leaves the voice's preparation to the worker without waiting;
+// it reads the definition, so a test waits for it before the definition dies.
+inline float PrepareSound(const CData::WorkoutInfo& info, const CData::ClassInfo& classInfo) {
+    const float tempo = CSound::Main::WorkoutInit(info, classInfo, false);
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true);
+    return tempo;
+}
+
+inline void StopSound() {
+    CSound::Main::Shutdown();
+    AudioHostReset();
+    HostGetOptions().headless = false;
+    SDR_ms_count_use_host();
+}
+
 class WorkoutFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         SDR_set_ms_count(kCounterAtStart);
-        CSound::Main::Initialize();
         Calls::broadcasts.clear();
         Calls::discChecks = 0;
         WorkoutHooks::broadcastCommand = &Calls::Broadcast;
@@ -83,14 +120,14 @@ protected:
         DVDSetRoot(disc.string().c_str());
         FileSystem::Instance()->Init();
         ScriptManager::Instance()->Init();
+        StartSound(disc);
     }
     void TearDown() override {
         ScriptManager::Instance()->Exit();
         FileSystem::Instance()->Exit();
         WorkoutHooks::broadcastCommand = nullptr;
         WorkoutHooks::checkErrorWithDummyIO = nullptr;
-        CSound::Main::Shutdown();
-        SDR_ms_count_use_host();
+        StopSound();
         std::filesystem::remove_all(disc);
     }
     void WriteDiscFile(const std::string& path, const std::string& text) {
@@ -102,7 +139,7 @@ protected:
     static void PrepareClock(const CData::WorkoutInfo& info) {
         SDR_set_ms_count(kCounterAtStart);
         CData::ClassInfo classInfo;
-        CSound::Main::WorkoutInit(info, classInfo, false);
+        PrepareSound(info, classInfo);
     }
     // The counter `ms` after the start: Workout::Start at ClockAt(0) puts
     // the workout clock's 0 there.
