@@ -68,6 +68,8 @@
 #include "workout/camera/UsbCamera.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/level/TestLevel.h"
+#include "workout/data/LocaInfo.h"
+#include "workout/data/SectionInfo.h"
 #include "workout/loca/LocaDB.h"
 #include "workout/trainer/Trainer.h"
 
@@ -338,10 +340,11 @@ void GameApplication::CallScript(const char* function, const char* first, const 
     }
 }
 
-const String& GetTextForLocaId(unsigned long) {
-    // The localisation data has no sections to look in yet.
+const String& GetTextForLocaId(unsigned long id) {
     static const String empty;
-    return empty;
+    const CData::LocaInfo* loca = LocaDB::Instance()->GetLocaInfo();
+    const CData::SectionInfo* line = loca != nullptr ? loca->TryGetSectionInfoById(id) : nullptr;
+    return line != nullptr ? line->text : empty;
 }
 
 void GameApplication::Exit() {

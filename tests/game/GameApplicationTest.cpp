@@ -11,6 +11,9 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/HalcyrumApplication.h"
 #include "game/GameApplication.h"
+#include "base/files/FileSystem.h"
+#include "platform/dvd/DVD.h"
+#include "workout/loca/LocaDB.h"
 #include "game/GameState.h"
 #include "game/GameTrace.h"
 #include "game/services/Global.h"
@@ -145,12 +148,29 @@ TEST(GameLanguageTest, LanguageByRegionAndConsoleLanguage) {
 
 namespace {
 
-// No section has text yet: every id gives the one shared empty text.
+// Without a database every id gives the one shared empty text.
 TEST(GameLocaTextTest, MissingSectionGivesTheSameEmptyTextEveryTime) {
     const String& first = GetTextForLocaId(17);
     EXPECT_STREQ("", first.c_str());
     EXPECT_EQ(&first, &GetTextForLocaId(17));
     EXPECT_EQ(&first, &GetTextForLocaId(0xFFFFFFFFul));
+}
+
+// The demo disc's database: a line by its id, the shared empty text for an
+// id without a line.
+TEST(GameLocaTextTest, LinesOfTheDatabaseByTheirId) {
+    DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
+    FileSystem* files = FileSystem::Instance();
+    files->Init();
+    files->SetShortcut("[CP]", "/common");
+    files->SetShortcut("[LOCADB]", "[CP]/Localization");
+    LocaDB::Instance()->Init();
+    EXPECT_STREQ("Start workout", GetTextForLocaId(1).c_str());
+    EXPECT_STREQ("Demo class", GetTextForLocaId(4).c_str());
+    EXPECT_EQ(&GetTextForLocaId(0xFFFFFFFFul), &GetTextForLocaId(999));
+    EXPECT_STREQ("", GetTextForLocaId(999).c_str());
+    LocaDB::Instance()->Exit();
+    files->Exit();
 }
 
 }  // namespace
