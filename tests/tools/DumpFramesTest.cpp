@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include <png.h>
 #include <sys/wait.h>
 
+#include "tests/tools/PngTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/demopicgen/DemoPictures.h"
 
@@ -34,22 +34,7 @@ struct Rgb {
     int r, g, b;
 };
 
-// The picture as 8-bit RGB rows; empty when it cannot be read.
-std::vector<unsigned char> ReadRgb(const std::filesystem::path& p, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<unsigned char> pixels;
-    if (!png_image_begin_read_from_file(&image, p.string().c_str())) return pixels;
-    image.format = PNG_FORMAT_RGB;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    width = image.width;
-    height = image.height;
-    return pixels;
-}
+using tooltest::ReadRgb;
 
 // Pixels of the box [x0, x1) x [y0, y1) within a few steps of the colour:
 // the video output's YUV round trip moves colours a little.

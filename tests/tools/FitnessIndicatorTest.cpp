@@ -4,8 +4,6 @@
 // and after. The trace tells when those moments are.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,25 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/PngTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
 
-std::vector<unsigned char> ReadRgb(const std::filesystem::path& p, unsigned& width, unsigned& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<unsigned char> pixels;
-    if (!png_image_begin_read_from_file(&image, p.string().c_str())) return pixels;
-    image.format = PNG_FORMAT_RGB;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    width = image.width;
-    height = image.height;
-    return pixels;
-}
+using tooltest::ReadRgb;
 
 // The box around every pixel brighter than the video output's black.
 struct Lit {
