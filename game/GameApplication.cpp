@@ -34,6 +34,7 @@
 #include "game/GameTrace.h"
 #include "game/Global.h"
 #include "game/MasterSettings.h"
+#include "game/ProfileCatalogue.h"
 #include "game/cheats/KvnCheats.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "game/console/ForceFeedback.h"
@@ -272,6 +273,7 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     // update.
     loaderMapper = new InputMapperGame();
     WorkoutManager::Instance()->Init();
+    ProfileCatalogue::Install();
     ProfileStorage::Instance()->Init();
     EProfile::CPlayerProfile* profile = EProfile::CPlayerProfile::GetInstance();
     unsigned sequence = 0;
@@ -375,6 +377,7 @@ void GameApplication::Exit() {
     pauseListener = nullptr;
     delete stateMachineScript;
     stateMachineScript = nullptr;
+    ProfileCatalogue::Remove();
     WorkoutManager::Instance()->Exit();
     RenderEngine* engine = RenderEngine::Instance();
     if (!engine->renderViews.empty()) engine->renderViews[0] = nullptr;
