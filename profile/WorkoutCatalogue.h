@@ -2,9 +2,9 @@
 // What the profile's walks need to know of a workout in the catalogue: is it
 // known, is it a fitness test, its focus category and points.
 //
-// The catalogue's records have not landed (the catalogue is empty), so until
-// the catalogue installs its lookup no workout is known: lists skip every
-// entry and sums still count them, as for any unknown workout.
+// The game installs the catalogue's lookup once it has read it; until then
+// no workout is known: lists skip every entry and sums still count them, as
+// for any unknown workout.
 #include <functional>
 
 #include "base/core/String.h"
