@@ -100,6 +100,12 @@ unsigned CSonderInterface::WorkerThread(const ThreadArgument& argument) {
     if (m_eventSystem.load()) SoundbankInit();
     m_workerStarted.store(true);
     while (argument.thread->running.load()) Tick();
+    // Calls sent after the last tick took its calls (a reset mutes, then
+    // shuts down at once) still run, so none is left unrun and never freed.
+    if (SonderBeginEventQueueProcessing()) {
+        RunDeferredCalls();
+        SonderCompleteEventQueueProcessing();
+    }
 
     DeleteLinks();
     m_eventSystem.store(false);

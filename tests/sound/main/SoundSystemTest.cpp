@@ -4,12 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <thread>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/memory/Heap.h"
@@ -224,6 +224,37 @@ TEST_F(SoundSystemTest, ShutdownDuringAWorkoutJoinsTheWorker) {
     EXPECT_EQ(CSound::Main::s_pMI.load(), nullptr);
     EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
     AudioHostStep(10);  // the output no longer pulls the closed driver
+}
+
+// A call sent after the worker's last tick took its calls (the game's reset
+// mutes, then shuts down at once) still runs: none is left unrun and never
+// freed. Here the worker itself sends it while the shutdown waits for it.
+std::atomic<bool> s_FirstStarted{false};
+std::atomic<bool> s_Go{false};
+std::atomic<int> s_LateRan{0};
+CSound::CSonderInterface* s_System = nullptr;
+void LateCall() { ++s_LateRan; }
+void FirstCall() {
+    s_FirstStarted = true;
+    while (!s_Go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_System->SendMessageToThread(CSound::DeferCall(&LateCall), false);
+}
+
+TEST_F(SoundSystemTest, ACallSentAfterTheLastTickStillRunsAtShutdown) {
+    Start();
+    s_System = &System();
+    s_FirstStarted = false;
+    s_Go = false;
+    s_LateRan = 0;
+    System().SendMessageToThread(CSound::DeferCall(&FirstCall), false);
+    while (!s_FirstStarted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s_Go = true;
+    });
+    CSound::Main::Shutdown();  // stops the loop, then joins the worker
+    release.join();
+    EXPECT_EQ(s_LateRan.load(), 1);
 }
 
 // Classes by hand: 12 + 4 = 16, 13 + 4 = 17 -> 32, 253 + 4 > 256 -> tree.
