@@ -607,12 +607,6 @@ bool CheckSupported(Context& c) {
     return ok;
 }
 
-// Triangles of a draw prepared by one chunk of work, in drawing order.
-struct ChunkOut {
-    std::vector<Rasterizer::QueuedTri> tris;
-    std::vector<f32> raw;
-};
-
 constexpr u32 kChunkTris = 32;     // even: a chunk holds whole quads
 constexpr u32 kChunkVerts = 384;
 constexpr u32 kParallelTris = 64;  // fewer are not worth waking the workers
@@ -646,16 +640,15 @@ inline void TriangleCorners(u32 prim, u32 k, u32 idx[3]) {
     }
 }
 
-// Decodes, transforms, clips and snaps the triangles of a draw on all
-// workers, then queues them in drawing order: the same triangles, built by
-// the same operations, as the one-thread path.
+// Decodes, transforms, clips, sets up and bins the triangles of a draw on
+// all workers, one chunk of the rasteriser's per piece of work, then hands
+// the chunks over in drawing order: the same triangles, built by the same
+// operations, as the one-thread path.
 void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, const DecodeStep* steps, u32 nsteps,
                   const FastLayout* fast, const FastTransform* xf, std::vector<ClipVertex>& verts) {
-    const RasterState& rs = *c.raster.CurrentState();
     const u32 nTris = TriangleCount(prim, count);
     const u32 nChunks = (nTris + kChunkTris - 1) / kChunkTris;
-    static std::vector<ChunkOut> outs;  // reused: drawing runs on one thread at a time
-    if (outs.size() < nChunks) outs.resize(nChunks);
+    Rasterizer::Chunk* const* outs = c.raster.TakeChunks(nChunks);
     auto transform = [&](u32 lo, u32 hi) {
         // Every vertex of a draw sets the same fields; the others keep their defaults.
         Vtx v;
@@ -671,19 +664,17 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
         }
     };
     auto clip = [&](u32 chunk) {
-        ChunkOut& o = outs[chunk];
-        o.tris.clear();
-        o.raw.clear();
+        Rasterizer::Chunk& o = *outs[chunk];
         const u32 t1 = std::min(nTris, (chunk + 1) * kChunkTris);
         for (u32 k = chunk * kChunkTris; k < t1; ++k) {
             u32 idx[3];
             TriangleCorners(prim, k, idx);
             ClipTriangle(c, verts[idx[0]], verts[idx[1]], verts[idx[2]],
                          [&](const ScreenVertex& s0, const ScreenVertex& s1, const ScreenVertex& s2) {
-                             Rasterizer::QueuedTri t;
-                             if (Rasterizer::Prepare(rs, s0, s1, s2, t, o.raw)) o.tris.push_back(t);
+                             Rasterizer::AddTriangle(o, s0, s1, s2);
                          });
         }
+        Rasterizer::Bin(o);
     };
     std::atomic<u32> next{0};
     if (prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN) {
@@ -709,10 +700,7 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
             }
         });
     }
-    for (u32 k = 0; k < nChunks; ++k) {
-        const ChunkOut& o = outs[k];
-        for (const Rasterizer::QueuedTri& t : o.tris) c.raster.Queue(t, o.raw.data() + t.raw);
-    }
+    c.raster.AppendChunks(nChunks);
 }
 
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
