@@ -212,13 +212,15 @@ void DecodeVertex(const DecodeStep* steps, u32 count, const u8*& p, Vtx& v) {
     }
 }
 
-// A draw whose attributes are all direct f32 positions and coordinates and
-// 8-bit colours, without matrix indices or normals (the usual immediate
+// A draw whose attributes are all direct f32 positions, normals and
+// coordinates and 8-bit colours, without matrix indices (the usual immediate
 // vertex), decoded by fixed offsets instead of per-attribute dispatch.
 struct FastLayout {
     u32 size = 0;
     u32 pos = 0;
     bool posXY = false;
+    bool hasNrm = false;
+    u32 nrm = 0;
     u32 nClr = 0, nTex = 0;
     u32 clrCh[2], clrOff[2];
     bool clrAlpha[2];
@@ -235,6 +237,10 @@ bool MakeFastLayout(const DecodeStep* steps, u32 count, FastLayout& l) {
             if (f.type != GX_F32) return false;
             l.pos = l.size;
             l.posXY = f.cnt == GX_POS_XY;
+        } else if (st.attr == GX_VA_NRM) {
+            if (f.type != GX_F32 || f.cnt != GX_NRM_XYZ) return false;
+            l.hasNrm = true;
+            l.nrm = l.size;
         } else if (st.attr == GX_VA_CLR0 || st.attr == GX_VA_CLR1) {
             if (f.type != GX_RGB8 && f.type != GX_RGBX8 && f.type != GX_RGBA8) return false;
             l.clrCh[l.nClr] = st.attr - GX_VA_CLR0;
@@ -261,6 +267,12 @@ inline void DecodeFast(const FastLayout& l, const u8* p, Vtx& v) {
     v.pos[0] = ReadF32(q);
     v.pos[1] = ReadF32(q + 4);
     v.pos[2] = l.posXY ? 0.0f : ReadF32(q + 8);
+    if (l.hasNrm) {
+        const u8* n = p + l.nrm;
+        v.nrm[0] = ReadF32(n);
+        v.nrm[1] = ReadF32(n + 4);
+        v.nrm[2] = ReadF32(n + 8);
+    }
     for (u32 i = 0; i < l.nClr; ++i) {
         const u8* c = p + l.clrOff[i];
         f32* out = v.clr[l.clrCh[i]];
@@ -336,11 +348,8 @@ inline void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
     }
 }
 
-// True when Transform's lighting and coordinate steps reduce to FastTransform's.
+// True when Transform's coordinate steps reduce to FastTransform's.
 bool PlainTransform(const Context& c) {
-    for (u32 ch = 0; ch < c.numChans; ++ch) {
-        if (c.chan[ch].enable || c.chan[ch + 2].enable) return false;
-    }
     for (u32 i = 0; i < c.numTexGens; ++i) {
         if (c.texGen[i].normalize || c.texGen[i].postMtx != GX_PTIDENTITY) return false;
     }
@@ -348,16 +357,20 @@ bool PlainTransform(const Context& c) {
 }
 
 // Transform with the per-draw choices made once; for vertices without matrix
-// indices and normals (FastLayout) it gives exactly what Transform gives.
+// indices (FastLayout) it gives exactly what Transform gives.
 struct FastTransform {
+    const Context* c;
     const f32 (*pos)[4];
+    const f32 (*nrm)[3];
     const f32 (*proj)[4];
     u32 numChans;
+    bool lit[2];  // the channel's colour or alpha is lit (ChannelColor)
+    bool anyLit;
     bool vtxColor[2], vtxAlpha[2];
     f32 mat[2][4];
     u32 numTexGens;
     struct Gen {
-        u8 src;  // 0 texture coordinate tex, 1 position, 2 (0, 0, 0), 3 (0, 0, 1)
+        u8 src;  // 0 texture coordinate tex, 1 position, 2 normal, 3 (0, 0, 1)
         u8 tex;
         u8 keepQ;  // without a matrix: q = src[2] (else 1)
         u8 oneQ;   // with a matrix: q = 1
@@ -367,12 +380,17 @@ struct FastTransform {
 
 void MakeFastTransform(const Context& c, const Vtx& v, FastTransform& t) {
     const u32 slot = c.curMtx / 3;
+    t.c = &c;
     t.pos = c.posMtx[slot < 10 ? slot : 0];
+    t.nrm = c.nrmMtx[slot < 10 ? slot : 0];
     t.proj = c.proj;
     t.numChans = std::min<u32>(c.numChans, 2);
+    t.anyLit = false;
     for (u32 ch = 0; ch < t.numChans; ++ch) {
         const ChanCtrl& col = c.chan[ch];
         const ChanCtrl& alp = c.chan[ch + 2];
+        t.lit[ch] = col.enable || alp.enable;
+        t.anyLit = t.anyLit || t.lit[ch];
         t.vtxColor[ch] = col.matSrc == GX_SRC_VTX && v.hasClr[ch];
         t.vtxAlpha[ch] = alp.matSrc == GX_SRC_VTX && v.hasClr[ch];
         t.mat[ch][0] = f32(col.mat.r);
@@ -402,7 +420,16 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
     for (int r = 0; r < 4; ++r) {
         out.clip[r] = t.proj[r][0] * eye[0] + t.proj[r][1] * eye[1] + t.proj[r][2] * eye[2] + t.proj[r][3];
     }
+    f32 nrm[3] = {0, 0, 0};
+    if (t.anyLit) {
+        const f32 (*n)[3] = t.nrm;
+        for (int r = 0; r < 3; ++r) nrm[r] = n[r][0] * v.nrm[0] + n[r][1] * v.nrm[1] + n[r][2] * v.nrm[2];
+    }
     for (u32 ch = 0; ch < t.numChans; ++ch) {
+        if (t.lit[ch]) {
+            ChannelColor(*t.c, ch, eye, nrm, v.hasClr[ch] ? v.clr[ch] : nullptr, out.attr + ch * 4);
+            continue;
+        }
         for (int k = 0; k < 3; ++k) out.attr[ch * 4 + k] = t.vtxColor[ch] ? v.clr[ch][k] : t.mat[ch][k];
         out.attr[ch * 4 + 3] = t.vtxAlpha[ch] ? v.clr[ch][3] : t.mat[ch][3];
     }
@@ -412,7 +439,7 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
         switch (g.src) {
         case 0: src[0] = v.tex[g.tex][0]; src[1] = v.tex[g.tex][1]; src[2] = 1.0f; break;
         case 1: src[0] = v.pos[0]; src[1] = v.pos[1]; src[2] = v.pos[2]; break;
-        case 2: src[0] = 0.0f; src[1] = 0.0f; src[2] = 0.0f; break;
+        case 2: src[0] = v.nrm[0]; src[1] = v.nrm[1]; src[2] = v.nrm[2]; break;
         default: src[0] = 0.0f; src[1] = 0.0f; src[2] = 1.0f; break;
         }
         f32* r = out.attr + 8 + i * 3;
