@@ -571,7 +571,12 @@ void Rasterizer::Count(u64 tris, u64 pixels) {
     batch_.pixels += pixels;
     // Smaller batches reach the workers sooner, so that they draw while later
     // draws are still transformed; much smaller ones cost more hand-overs.
-    if (batch_.tris >= kKickTris || batch_.pixels >= kKickPixels) Kick();
+    // Without threads to hand it to, a batch is drawn at once, while its
+    // triangles are still in the cache.
+    if (batch_.tris >= kKickTris || batch_.pixels >= kKickPixels) {
+        if (WorkerCount() < 3) Flush();
+        else Kick();
+    }
 }
 
 u32 Rasterizer::WorkerCount() {
@@ -882,7 +887,6 @@ static void Restart(std::vector<std::unique_ptr<RasterState>>& from,
 }
 
 void Rasterizer::Kick() {
-    if (WorkerCount() < 3) return;  // not worth a hand-over; drawn at the next flush
     // While the last batch is still being drawn this one grows instead: the
     // caller never waits here for the workers.
     if (flying_ && bandsLeft_.load(std::memory_order_acquire) != 0) return;
