@@ -370,10 +370,10 @@ void Rasterizer::WorkOut(RasterState& s) {
 namespace {
 
 // Snaps and bounds a triangle for state s and sets it up for drawing: edges,
-// depth and attribute planes (appended to planes). False when no pixel can
-// be drawn.
+// depth and attribute planes (kPlaneGroup floats per attribute group at
+// planes + at). False when no pixel can be drawn.
 bool SetUpTri(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
-              Rasterizer::Tri& t, std::vector<f32>& planes) {
+              Rasterizer::Tri& t, f32* planes, u32 at) {
     const ScreenVertex* v[3] = {&a, &b, &c};
     s64 fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
@@ -430,31 +430,35 @@ bool SetUpTri(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b
     t.refX = f32(X0);
     t.refY = f32(Y0);
     // Planes in groups of four attributes (see kPlaneGroup): invW, each colour
-    // channel, each texture coordinate (s, t, q); unused lanes stay zero.
+    // channel, each texture coordinate (s, t, q); unused lanes are zero. Four
+    // lanes at once, each lane the single-precision steps
+    // A = (d1 Y2 - d2 Y1) / area, B = (d2 X1 - d1 X2) / area, C = f0.
     const u32 nc = s.numColors, nt = s.numTexCoords;
-    t.planes = u32(planes.size());
-    planes.resize(planes.size() + kPlaneGroup * (1 + nc + nt));
-    f32* out = planes.data() + t.planes;
-    const f32 fX1 = f32(X1), fY1 = f32(Y1), fX2 = f32(X2), fY2 = f32(Y2), fInv = f32(inv);
-    auto addPlane = [&](u32 group, u32 lane, f32 f0, f32 f1, f32 f2) {
-        const f32 d1 = f1 - f0, d2 = f2 - f0;
-        f32* g = out + group * kPlaneGroup;
-        g[lane] = (d1 * fY2 - d2 * fY1) * fInv;
-        g[4 + lane] = (d2 * fX1 - d1 * fX2) * fInv;
-        g[8 + lane] = f0;
+    t.planes = at;
+    f32* out = planes + at;
+    const __m128 vX1 = _mm_set1_ps(f32(X1)), vY1 = _mm_set1_ps(f32(Y1));
+    const __m128 vX2 = _mm_set1_ps(f32(X2)), vY2 = _mm_set1_ps(f32(Y2)), vInv = _mm_set1_ps(f32(inv));
+    auto group = [&](u32 g, __m128 f0, __m128 f1, __m128 f2, __m128 lanes) {
+        const __m128 d1 = _mm_sub_ps(f1, f0), d2 = _mm_sub_ps(f2, f0);
+        f32* o = out + g * kPlaneGroup;
+        const __m128 A = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vY2), _mm_mul_ps(d2, vY1)), vInv);
+        const __m128 B = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vX1), _mm_mul_ps(d1, vX2)), vInv);
+        _mm_storeu_ps(o, _mm_and_ps(A, lanes));
+        _mm_storeu_ps(o + 4, _mm_and_ps(B, lanes));
+        _mm_storeu_ps(o + 8, _mm_and_ps(f0, lanes));
     };
-    addPlane(0, 0, v[0]->invW, v[1]->invW, v[2]->invW);
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 one = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    group(0, _mm_set_ss(v[0]->invW), _mm_set_ss(v[1]->invW), _mm_set_ss(v[2]->invW), one);
     for (u32 ch = 0; ch < nc; ++ch) {
-        for (u32 k = 0; k < 4; ++k) {
-            const u32 i = ch * 4 + k;
-            addPlane(1 + ch, k, v[0]->attr[i], v[1]->attr[i], v[2]->attr[i]);
-        }
+        group(1 + ch, _mm_loadu_ps(v[0]->attr + ch * 4), _mm_loadu_ps(v[1]->attr + ch * 4),
+              _mm_loadu_ps(v[2]->attr + ch * 4), all);
     }
     for (u32 tc = 0; tc < nt; ++tc) {
-        for (u32 k = 0; k < 3; ++k) {
-            const u32 i = 8 + tc * 3 + k;
-            addPlane(1 + nc + tc, k, v[0]->attr[i], v[1]->attr[i], v[2]->attr[i]);
-        }
+        const u32 i = 8 + tc * 3;
+        auto st = [&](const ScreenVertex* p) { return _mm_setr_ps(p->attr[i], p->attr[i + 1], p->attr[i + 2], 0.0f); };
+        group(1 + nc + tc, st(v[0]), st(v[1]), st(v[2]), three);
     }
     return true;
 }
@@ -466,10 +470,17 @@ constexpr size_t kOpenChunkTris = 256;
 }  // namespace
 
 void Rasterizer::AddTriangle(Chunk& chunk, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    Tri t;
-    if (!SetUpTri(*chunk.state, a, b, c, t, chunk.planes)) return;
+    const RasterState& s = *chunk.state;
+    const u32 n = kPlaneGroup * (1 + u32(s.numColors) + u32(s.numTexCoords));
+    // The planes grow by doubling; used floats end at planeEnd (no clearing on reuse).
+    if (chunk.planes.size() < chunk.planeEnd + n) chunk.planes.resize(std::max<size_t>(2 * chunk.planes.size(), 64 * n));
+    Tri& t = chunk.tris.emplace_back();
+    if (!SetUpTri(s, a, b, c, t, chunk.planes.data(), chunk.planeEnd)) {
+        chunk.tris.pop_back();
+        return;
+    }
+    chunk.planeEnd += n;
     chunk.pixels += u64(t.maxX - t.minX + 1) * u64(t.maxY - t.minY + 1);
-    chunk.tris.push_back(t);
 }
 
 void Rasterizer::Bin(Chunk& chunk) {
@@ -514,7 +525,7 @@ Rasterizer::Chunk* Rasterizer::NewChunk() {
     }
     chunk->state = CurrentState();
     chunk->tris.clear();
-    chunk->planes.clear();
+    chunk->planeEnd = 0;
     chunk->pixels = 0;
     chunk->firstBand = 1;
     chunk->lastBand = 0;

@@ -193,7 +193,8 @@ private:
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
     std::vector<Tri> tris;
-    std::vector<f32> planes;  // the triangles' plane groups
+    std::vector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
+    u32 planeEnd = 0;
     u64 pixels = 0;           // bounding-box pixels
     u32 firstBand = 0, lastBand = 0;
     std::vector<u32> binStart;  // band firstBand + i lists binned[binStart[i] .. binStart[i + 1])

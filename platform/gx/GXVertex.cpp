@@ -413,6 +413,7 @@ void MakeFastTransform(const Context& c, const Vtx& v, FastTransform& t) {
     }
 }
 
+template <bool kLit>
 inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex& out) {
     const f32 (*m)[4] = t.pos;
     f32 eye[3];
@@ -421,12 +422,12 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
         out.clip[r] = t.proj[r][0] * eye[0] + t.proj[r][1] * eye[1] + t.proj[r][2] * eye[2] + t.proj[r][3];
     }
     f32 nrm[3] = {0, 0, 0};
-    if (t.anyLit) {
+    if (kLit) {
         const f32 (*n)[3] = t.nrm;
         for (int r = 0; r < 3; ++r) nrm[r] = n[r][0] * v.nrm[0] + n[r][1] * v.nrm[1] + n[r][2] * v.nrm[2];
     }
     for (u32 ch = 0; ch < t.numChans; ++ch) {
-        if (t.lit[ch]) {
+        if (kLit && t.lit[ch]) {
             ChannelColor(*t.c, ch, eye, nrm, v.hasClr[ch] ? v.clr[ch] : nullptr, out.attr + ch * 4);
             continue;
         }
@@ -454,6 +455,23 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
             r[2] = g.keepQ ? src[2] : 1.0f;
         }
     }
+}
+
+// Decodes and transforms vertices lo..hi of a FastLayout draw into out, the
+// lighting choice made once per draw.
+template <bool kLit>
+void FastRange(const FastLayout& l, const FastTransform& t, const u8* data, u32 lo, u32 hi, ClipVertex* out) {
+    // Every vertex of a draw sets the same fields; the others keep their defaults.
+    Vtx v;
+    for (u32 i = lo; i < hi; ++i) {
+        DecodeFast(l, data + size_t(i) * l.size, v);
+        TransformFastVertex<kLit>(t, v, out[i]);
+    }
+}
+
+void TransformFast(const FastLayout& l, const FastTransform& t, const u8* data, u32 lo, u32 hi, ClipVertex* out) {
+    if (t.anyLit) FastRange<true>(l, t, data, lo, hi, out);
+    else FastRange<false>(l, t, data, lo, hi, out);
 }
 
 // ---- Clipping -------------------------------------------------------------------
@@ -678,16 +696,15 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
     Rasterizer::Chunk* const* outs = c.raster.TakeChunks(nChunks);
     auto transform = [&](u32 lo, u32 hi) {
         // Every vertex of a draw sets the same fields; the others keep their defaults.
+        if (fast) {
+            TransformFast(*fast, *xf, data, lo, hi, verts.data());
+            return;
+        }
         Vtx v;
         for (u32 i = lo; i < hi; ++i) {
             const u8* p = data + size_t(i) * vsize;
-            if (fast) {
-                DecodeFast(*fast, p, v);
-                TransformFastVertex(*xf, v, verts[i]);
-            } else {
-                DecodeVertex(steps, nsteps, p, v);
-                Transform(c, v, verts[i]);
-            }
+            DecodeVertex(steps, nsteps, p, v);
+            Transform(c, v, verts[i]);
         }
     };
     auto clip = [&](u32 chunk) {
@@ -752,10 +769,7 @@ void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
         return;
     }
     if (isFast) {
-        for (u32 i = 0; i < count; ++i, p += fast.size) {
-            DecodeFast(fast, p, v);
-            TransformFastVertex(xf, v, verts[i]);
-        }
+        TransformFast(fast, xf, data, 0, count, verts.data());
     } else {
         for (u32 i = 0; i < count; ++i) {
             DecodeVertex(steps, nsteps, p, v);
