@@ -165,15 +165,19 @@ void PlanFastPath(RasterState& s) {
         for (int k = 0; k < 4; ++k) f.reads |= u16(1u << f.colorSrc[k] | 1u << f.alphaSrc[k]);
         f.kind = kStageGeneral;
         f.clampBC = 0;
-        bool plain = f.colorReg == f.alphaReg;
+        bool plain = true;
         for (int k = 0; k < 8; ++k) plain = plain && f.bias[k] == 0 && f.mul[k] == 2 && f.neg[k] == 0;
         auto zero = [&](int k) { return f.colorSrc[k] == kZero && f.alphaSrc[k] == kZero; };
+        // Only the registers can hold values outside 0..255.
+        auto reg = [&](int k) { return f.colorSrc[k] < kTex || f.alphaSrc[k] < kTex; };
         if (plain && zero(0) && zero(3) && (f.sameSrc & 6) == 6) {
             f.kind = kStageLerp;
-            // Only the registers can hold values outside 0..255.
-            f.clampBC = f.colorSrc[1] < kTex || f.colorSrc[2] < kTex;
+            f.clampBC = reg(1) || reg(2);
         } else if (plain && zero(0) && zero(1) && zero(2)) {
             f.kind = kStageD;
+        } else if (plain && zero(0)) {
+            f.kind = kStageLerpAdd;
+            f.clampBC = reg(1) || reg(2);
         }
         f.splatNeeded = 0;
         for (u32 j = i + 1; j < s.numStages; ++j) {

@@ -438,15 +438,22 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
                 return V::Or(V::And(file[g.colorSrc[k]], rgbMask), V::And(file[g.alphaSrc[k]], alphaMask));
             };
-            T v;
-            if (g.kind == kStageLerp) {
-                // (b cc + 128) >> 8 is 0..255: no sum, scale or clamp changes it.
-                T b = file[g.colorSrc[1]], c = file[g.colorSrc[2]];
+            // lerp(0, b, c) = (b cc + 128) >> 8, which is 0..255.
+            auto lerp0 = [&](T b, T c) {
                 if (g.clampBC) {
                     b = V::Min(V::Max(b, zero), c255);
                     c = V::Min(V::Max(c, zero), c255);
                 }
-                v = V::Srli8(V::Add(V::Mullo(b, V::Add(c, V::Srli7(c))), V::Set1(128)));
+                return V::Srli8(V::Add(V::Mullo(b, V::Add(c, V::Srli7(c))), V::Set1(128)));
+            };
+            T v;
+            if (g.kind == kStageLerp) {
+                // No sum, scale or clamp changes the lerp.
+                v = lerp0(file[g.colorSrc[1]], file[g.colorSrc[2]]);
+            } else if (g.kind == kStageLerpAdd) {
+                // Times 2 and halved, d + lerp stays itself (at most 1278 in size).
+                v = V::Add(operand(3), lerp0(operand(1), operand(2)));
+                v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
             } else if (g.kind == kStageD) {
                 // The lerp of zeros is 0; times 2 and halved, d stays d.
                 v = V::Min(V::Max(operand(3), V::Lanes(g.lo)), V::Lanes(g.hi));

@@ -5,6 +5,7 @@
 #include "platform/gx/GXRaster.h"
 #include "GXTestUtil.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -15,6 +16,7 @@ struct Frame {
     std::vector<u32> color, depth;
     bool fast = false;  // the state drawn last took the fast path
     bool lod = false;   // ... with a stage sampled by its level of detail
+    u32 kinds = 0;      // ... bit k: some stage's combiner is of FastStageKind k
     u32 drawn = 0;      // pixels the triangles changed
 };
 
@@ -112,8 +114,8 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
                 default: c = GX_CC_KONST; a = GX_CA_KONST; break;
                 }
             };
-            const u32 choice = Pick(prng, 5);
-            switch (choice == 4 ? 1 : choice) {  // lerps twice as often
+            const u32 choice = Pick(prng, 8);
+            switch (choice == 4 ? 1 : std::min(choice, 5u)) {  // lerps twice as often, d + lerp thrice
             case 0: GXSetTevOp(id, GXTevMode(Pick(prng, 5))); break;
             case 1: {
                 // lerp(0, b, c).
@@ -133,6 +135,18 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
                 GXSetTevAlphaIn(id, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GXTevAlphaArg(Pick(prng, 8)));
                 GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVREG1);
                 GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVREG1);
+                break;
+            case 5:
+                // d + lerp(0, b, c), colour and alpha operands from any sources
+                // (C = CPREV x KONST beside A = APREV among them).
+                GXSetTevColorIn(id, GX_CC_ZERO, GXTevColorArg(Pick(prng, 16)), GXTevColorArg(Pick(prng, 16)),
+                                GXTevColorArg(Pick(prng, 16)));
+                GXSetTevAlphaIn(id, GX_CA_ZERO, GXTevAlphaArg(Pick(prng, 8)), GXTevAlphaArg(Pick(prng, 8)),
+                                GXTevAlphaArg(Pick(prng, 8)));
+                GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)),
+                                GXTevRegID(Pick(prng, 4)));
+                GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)),
+                                GXTevRegID(Pick(prng, 4)));
                 break;
             default: break;
             }
@@ -212,7 +226,10 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
     gxi::RasterState probe = gxi::Ctx().rs;
     gxi::Rasterizer::WorkOut(probe);
     f.fast = probe.fast.on != 0;
-    for (u32 st = 0; st < probe.numStages; ++st) f.lod = f.lod || (f.fast && probe.fast.stages[st].lod);
+    for (u32 st = 0; st < probe.numStages && f.fast; ++st) {
+        f.lod = f.lod || probe.fast.stages[st].lod;
+        f.kinds |= 1u << probe.fast.stages[st].kind;
+    }
     const GXColor clear = GXHostReadEfbColor(600, 400);  // nothing drawn there
     const u32 clearZ = GXHostReadEfbDepth(600, 400);
     for (u32 y = 0; y < kArea; ++y) {
@@ -242,18 +259,21 @@ void ExpectSameFrames(u32 seed, const Frame& a, const Frame& b, const char* what
 
 TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
     u32 fastScenes = 0, drawnScenes = 0;
+    u32 kindScenes[4] = {};
     for (u32 seed = 1; seed <= 80; ++seed) {
         const Frame general = DrawScene(seed, false);
         const Frame fast = DrawScene(seed, true);
         gxi::SetFastPixelPath(true);
         fastScenes += fast.fast ? 1 : 0;
         drawnScenes += general.drawn > 100 ? 1 : 0;
+        for (u32 k = 0; k < 4; ++k) kindScenes[k] += (fast.kinds >> k & 1) && fast.drawn > 100 ? 1 : 0;
         ExpectSameFrames(seed, general, fast, "general against fast");
     }
-    // The comparison means something only if most scenes took the fast path
-    // and many of them changed the frame buffer.
+    // The comparison means something only if most scenes took the fast path,
+    // many of them changed the frame buffer, and every kind of combiner was drawn.
     EXPECT_GE(fastScenes, 65u);
     EXPECT_GE(drawnScenes, 25u);
+    for (u32 k = 0; k < 4; ++k) EXPECT_GE(kindScenes[k], 5u) << "combiner kind " << k;
 }
 
 // Stages that sample by their level of detail, on mipmapped textures.
