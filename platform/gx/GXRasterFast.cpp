@@ -187,14 +187,15 @@ void PlanFastPath(RasterState& s) {
             }
         }
     }
-    // Plane groups read four lanes at a time: 1 / w, colours, plain and indirect coordinates.
+    // Plane groups read several lanes at a time: 1 / w, colours, the coordinates
+    // of stages sampled without a level of detail and of indirect stages.
     p.planeGroups = 1;
     for (u32 ch = 0; ch < 2; ++ch) {
         if (p.usesColor[ch]) p.planeGroups |= u16(1u << (1 + ch));
     }
     for (u32 i = 0; i < s.numStages; ++i) {
         const FastStage& f = p.stages[i];
-        if (f.tex && !f.ind && !f.lod) p.planeGroups |= u16(1u << f.texGroup);
+        if (f.tex && !f.lod) p.planeGroups |= u16(1u << f.texGroup);
     }
     for (u32 j = 0; j < 4; ++j) {
         if ((p.indUsed & (1u << j)) && p.ind[j].texels) p.planeGroups |= u16(1u << p.ind[j].texGroup);

@@ -135,6 +135,16 @@ inline bool CoveredRun(const Rasterizer::Tri& t, s64 r0, s64 r1, s64 r2, s32& x0
     return true;
 }
 
+// gxi::IndirectWrap on every lane of F's v.
+template <class F>
+typename F::T IndirectWrapLanes(typename F::T v, u32 wrap) {
+    if (wrap == GX_ITW_OFF) return v;
+    alignas(32) f32 lanes[F::kN];
+    F::Store(lanes, v);
+    for (f32& x : lanes) x = IndirectWrap(x, wrap);
+    return F::Load(lanes);
+}
+
 // Four pixels' floats per SSE register, for the interpolation.
 struct F4 {
     using T = __m128;
@@ -149,6 +159,8 @@ struct F4 {
     static T NotZero(T v) { return _mm_cmpneq_ps(v, _mm_setzero_ps()); }
     static T Select(T mask, T a, T b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
     static void FloorToInt(T x, s32* out) { FloorToInt4(x, out); }
+    static T FromInt(const s32* p) { return _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p))); }
+    static T IndirectWrap(T v, u32 wrap) { return IndirectWrapLanes<F4>(v, wrap); }
     // Truncated r, g, b, a channels of kN pixels to lanes per pixel (saturated to 16 bits).
     static void StoreColors(const T c[4], s16 (*out)[4]) {
         const __m128i rg = _mm_packs_epi32(_mm_cvttps_epi32(c[0]), _mm_cvttps_epi32(c[1]));
@@ -257,6 +269,11 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     alignas(32) f32 gw[kGroup];
     alignas(32) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
     alignas(32) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
+    // Indirect stages: their coordinate before the offset, and the offset (1/128 texel) per pixel.
+    alignas(32) f32 gs[kMaxStages][kGroup], gt[kMaxStages][kGroup];
+    alignas(32) s32 goff[kMaxStages][2][kGroup];
+    bool anyInd = false;
+    for (u32 st = 0; st < numStages; ++st) anyInd = anyInd || plan.stages[st].ind;
     alignas(32) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
@@ -315,10 +332,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.ind || g.lod) continue;
+                if (!g.tex || g.lod) continue;
                 FT sc = F::Mul(plane(g.texGroup, 0, fx, fy), w);
                 FT tc = F::Mul(plane(g.texGroup, 1, fx, fy), w);
                 if (g.proj) project(g.texGroup, fx, fy, w, sc, tc);
+                if (g.ind) {
+                    // Offset once the indirect texels are read (below).
+                    F::Store(gs[st] + i, sc);
+                    F::Store(gt[st] + i, tc);
+                    continue;
+                }
                 texels(g, sc, tc);
                 F::FloorToInt(sc, gu[st] + i);
                 F::FloorToInt(tc, gv[st] + i);
@@ -335,6 +358,51 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 texels(im, sc, tc);
                 F::FloorToInt(sc, giu[j] + i);
                 F::FloorToInt(tc, giv[j] + i);
+            }
+        }
+        if (!anyInd) return;
+        // Every lane up to a whole register: those past count hold earlier pixels' values.
+        const u32 lanes = (count + F::kN - 1) / F::kN * F::kN;
+        alignas(32) s16 ind[4][kGroup][4] = {};  // per indirect stage and pixel, its texel (zero unread)
+        for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
+            const FastStage& im = plan.ind[j];
+            if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+            for (u32 i = 0; i < lanes; i += kPix) V::Store(ind[j][i], V::Fetch(im, giu[j] + i, giv[j] + i));
+        }
+        // Offsets in stage order, as the general path chains them.
+        for (u32 p = 0; p < lanes; ++p) {
+            s32 prevOff[2] = {0, 0};
+            for (u32 st = 0; st < numStages; ++st) {
+                s32 off[2] = {0, 0};
+                if (plan.stages[st].ind) {
+                    const TevStage& ts = s.stages[st];
+                    const s16* t16 = ind[ts.indStage & 3][p];
+                    const s32 texel[4] = {t16[0], t16[1], t16[2], t16[3]};
+                    IndirectOffset(s, ts, texel, off);
+                    if (ts.indAddPrev) { off[0] += prevOff[0]; off[1] += prevOff[1]; }
+                    goff[st][0][p] = off[0];
+                    goff[st][1][p] = off[1];
+                }
+                prevOff[0] = off[0];
+                prevOff[1] = off[1];
+            }
+        }
+        // The offset coordinates of stages sampled without a level of detail, F::kN lanes at once.
+        for (u32 st = 0; st < numStages; ++st) {
+            const FastStage& g = plan.stages[st];
+            if (!g.tex || g.lod || !g.ind) continue;
+            const TevStage& ts = s.stages[st];
+            const FT fW = F::Set1(g.fW), fH = F::Set1(g.fH), k128 = F::Set1(1.0f / 128);
+            for (u32 i = 0; i < lanes; i += F::kN) {
+                FT sc = F::Div(F::Add(F::IndirectWrap(F::Mul(F::Load(gs[st] + i), fW), ts.indWrapS),
+                                      F::Mul(F::FromInt(goff[st][0] + i), k128)),
+                               fW);
+                FT tc = F::Div(F::Add(F::IndirectWrap(F::Mul(F::Load(gt[st] + i), fH), ts.indWrapT),
+                                      F::Mul(F::FromInt(goff[st][1] + i), k128)),
+                               fH);
+                texels(g, sc, tc);
+                F::FloorToInt(sc, gu[st] + i);
+                F::FloorToInt(tc, gv[st] + i);
             }
         }
     };
@@ -357,42 +425,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             file[r] = V::Lanes(plan.init[r]);
             file[4 + r] = V::Lanes(plan.init[4 + r]);
         }
-        s32 ind[kPix][4][4];        // per pixel, the texel of each indirect stage
-        s32 off[kPix][2] = {}, prevOff[kPix][2] = {};  // per pixel, indirect offsets in 1/128 texel
-        if (plan.indUsed) {
-            for (u32 j = 0; j < 4; ++j) {
-                const FastStage& im = plan.ind[j];
-                if (!(plan.indUsed & (1u << j)) || !im.texels) {
-                    for (u32 p = 0; p < n; ++p) ind[p][j][0] = ind[p][j][1] = ind[p][j][2] = ind[p][j][3] = 0;
-                    continue;
-                }
-                alignas(32) s16 texels[kPix * 4];
-                V::Store(texels, V::Fetch(im, giu[j] + base, giv[j] + base));
-                for (u32 p = 0; p < n; ++p) {
-                    for (u32 k = 0; k < 4; ++k) ind[p][j][k] = texels[p * 4 + k];
-                }
-            }
-        }
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
-            if (plan.indUsed || g.ind) {
-                const TevStage& ts = s.stages[st];
-                for (u32 p = 0; p < n; ++p) {
-                    off[p][0] = off[p][1] = 0;
-                    if (g.ind) {
-                        static const s32 kNone[4] = {0, 0, 0, 0};
-                        IndirectOffset(s, ts, (ts.indStage & 3) < 4 && plan.indUsed ? ind[p][ts.indStage & 3] : kNone, off[p]);
-                        if (ts.indAddPrev) { off[p][0] += prevOff[p][0]; off[p][1] += prevOff[p][1]; }
-                    }
-                    prevOff[p][0] = off[p][0];
-                    prevOff[p][1] = off[p][1];
-                }
-            }
             if (g.tex) {
                 __m128i tx[kPix];
                 for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
                 // Indirect and level-of-detail stages sample pixel by pixel, as the general path does.
-                for (u32 p = 0; p < n && (g.ind || g.lod); ++p) {
+                for (u32 p = 0; p < n && g.lod; ++p) {
                     const f32* ps = P + g.texGroup * kPlaneGroup;
                     alignas(16) f32 lanes[4];
                     _mm_store_ps(lanes, interp(ps, p));
@@ -405,20 +444,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                     f32 lod = -1.0f;
                     if (g.lod) lod = TexLod(ps, P, sc, tc, w[p], g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
                     if (g.ind) {
-                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
-                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
+                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(goff[st][0][base + p]) * (1.0f / 128)) / g.fW;
+                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(goff[st][1][base + p]) * (1.0f / 128)) / g.fH;
                     }
-                    if (g.lod) {
-                        alignas(16) s32 texel[4];
-                        Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
-                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-                        tx[p] = _mm_packs_epi32(v, v);
-                    } else {
-                        tx[p] = SampleFast(g, sc, tc);
-                    }
+                    alignas(16) s32 texel[4];
+                    Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
+                    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+                    tx[p] = _mm_packs_epi32(v, v);
                 }
                 // Every lane is fetched: those past n hold coordinates of earlier pixels.
-                T both = (g.ind || g.lod) ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                T both = g.lod ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);

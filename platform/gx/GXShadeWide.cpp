@@ -49,6 +49,8 @@ struct F8 {
         _mm256_store_ps(v, x);
         for (int k = 0; k < 8; ++k) out[k] = gxi::FloorToInt(v[k]);
     }
+    static T FromInt(const s32* p) { return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p))); }
+    static T IndirectWrap(T v, u32 wrap) { return IndirectWrapLanes<F8>(v, wrap); }
     // As F4's: the packs and unpacks work within each half (pixels 0-3, 4-7).
     static void StoreColors(const T c[4], s16 (*out)[4]) {
         const __m256i rg = _mm256_packs_epi32(_mm256_cvttps_epi32(c[0]), _mm256_cvttps_epi32(c[1]));
