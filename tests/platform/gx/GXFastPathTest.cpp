@@ -16,6 +16,7 @@ struct Frame {
     std::vector<u32> color, depth;
     bool fast = false;  // the state drawn last took the fast path
     bool lod = false;   // ... with a stage sampled by its level of detail
+    bool addPrev = false;  // ... with an indirect stage adding the previous stage's offset
     u32 kinds = 0;      // ... bit k: some stage's combiner is of FastStageKind k
     u32 drawn = 0;      // pixels the triangles changed
 };
@@ -23,8 +24,9 @@ struct Frame {
 u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
 
 // Draws one random scene; the same seed gives the same calls.
-// mipmapped: always a mipmapped texture filtered by the level of detail.
-Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
+// mipmapped: always a mipmapped texture filtered by the level of detail;
+// indirect: always an indirect stage, and two or three combiner stages.
+Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect = false) {
     gxi::SetFastPixelPath(fastPath);
     std::mt19937 rng(seed);
     const GXPixelFmt fmts[3] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
@@ -75,7 +77,7 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
                                       GXTevColorChan(Pick(rng, 4)), GXTevColorChan(Pick(rng, 4))};
         if (r > 0) GXSetTevSwapModeTable(GXTevSwapSel(r), ch[0], ch[1], ch[2], ch[3]);
     }
-    const u32 stages = 1 + Pick(rng, 3);
+    const u32 stages = indirect ? 2 + Pick(rng, 2) : 1 + Pick(rng, 3);
     GXSetNumTevStages(u8(stages));
     const GXChannelID colorIds[3] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_NULL};
     const u32 kcsel[] = {0, 3, 7, 0x0C, 0x0F, 0x10, 0x15, 0x1A, 0x1F};
@@ -159,7 +161,7 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
     // A third of the scenes shift lookups through an indirect stage reading the
     // same texture (drawn from their own generator, so the other choices stay).
     std::mt19937 irng(seed * 7919 + 1);
-    if (Pick(irng, 3) == 0) {
+    if (Pick(irng, 3) == 0 || indirect) {
         GXSetNumIndStages(1);
         GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
         GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GXIndTexScale(Pick(irng, 3)), GXIndTexScale(Pick(irng, 3)));
@@ -228,6 +230,7 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
     f.fast = probe.fast.on != 0;
     for (u32 st = 0; st < probe.numStages && f.fast; ++st) {
         f.lod = f.lod || probe.fast.stages[st].lod;
+        f.addPrev = f.addPrev || (probe.stageInd[st] && probe.stages[st].indAddPrev && st > 0 && probe.stageInd[st - 1]);
         f.kinds |= 1u << probe.fast.stages[st].kind;
     }
     const GXColor clear = GXHostReadEfbColor(600, 400);  // nothing drawn there
@@ -287,6 +290,23 @@ TEST(GXFastPathTest, LevelOfDetailStagesGiveTheGeneralPathsPixels) {
         ExpectSameFrames(seed, general, fast, "general against fast");
     }
     EXPECT_GE(lodScenes, 12u);
+}
+
+// Indirect stages: offsets from every bias, matrix, scale exponent, wrap and
+// the previous stage's offset added, sampled with and without a level of detail.
+TEST(GXFastPathTest, IndirectStagesGiveTheGeneralPathsPixels) {
+    u32 addPrevScenes = 0, lodScenes = 0;
+    for (u32 seed = 301; seed <= 380; ++seed) {
+        const bool mip = seed % 4 == 0;
+        const Frame general = DrawScene(seed, false, mip, true);
+        const Frame fast = DrawScene(seed, true, mip, true);
+        gxi::SetFastPixelPath(true);
+        addPrevScenes += fast.fast && fast.addPrev && fast.drawn > 100 ? 1 : 0;
+        lodScenes += fast.lod && fast.drawn > 100 ? 1 : 0;
+        ExpectSameFrames(seed, general, fast, "general against fast");
+    }
+    EXPECT_GE(addPrevScenes, 8u);
+    EXPECT_GE(lodScenes, 5u);
 }
 
 // Four pixels per register (AVX2, chosen at run time) against two (SSE2).
