@@ -363,28 +363,36 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         if (!anyInd) return;
         // Every lane up to a whole register: those past count hold earlier pixels' values.
         const u32 lanes = (count + F::kN - 1) / F::kN * F::kN;
-        alignas(32) s16 ind[4][kGroup][4] = {};  // per indirect stage and pixel, its texel (zero unread)
+        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by pixel; zero unread.
+        alignas(32) s32 stu[4][3][kGroup] = {};
         for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
             const FastStage& im = plan.ind[j];
             if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
-            for (u32 i = 0; i < lanes; i += kPix) V::Store(ind[j][i], V::Fetch(im, giu[j] + i, giv[j] + i));
+            alignas(32) s16 texels[kGroup][4];
+            for (u32 i = 0; i < lanes; i += kPix) V::Store(texels[i], V::Fetch(im, giu[j] + i, giv[j] + i));
+            for (u32 p = 0; p < lanes; ++p) {
+                stu[j][0][p] = texels[p][3];
+                stu[j][1][p] = texels[p][2];
+                stu[j][2][p] = texels[p][1];
+            }
         }
-        // Offsets in stage order, as the general path chains them.
-        for (u32 p = 0; p < lanes; ++p) {
-            s32 prevOff[2] = {0, 0};
-            for (u32 st = 0; st < numStages; ++st) {
-                s32 off[2] = {0, 0};
-                if (plan.stages[st].ind) {
-                    const TevStage& ts = s.stages[st];
-                    const s16* t16 = ind[ts.indStage & 3][p];
-                    const s32 texel[4] = {t16[0], t16[1], t16[2], t16[3]};
-                    IndirectOffset(s, ts, texel, off);
-                    if (ts.indAddPrev) { off[0] += prevOff[0]; off[1] += prevOff[1]; }
-                    goff[st][0][p] = off[0];
-                    goff[st][1][p] = off[1];
-                }
-                prevOff[0] = off[0];
-                prevOff[1] = off[1];
+        // Offsets in stage order, as the general path chains them (a stage
+        // that is not indirect passes on zero).
+        static const s32 kNoOffset[kGroup] = {};
+        const s32* prevOff[2] = {kNoOffset, kNoOffset};
+        for (u32 st = 0; st < numStages; ++st) {
+            if (!plan.stages[st].ind) {
+                prevOff[0] = prevOff[1] = kNoOffset;
+                continue;
+            }
+            const IndirectPlan ip = PlanIndirect(s, s.stages[st]);
+            const s32(&v)[3][kGroup] = stu[s.stages[st].indStage & 3];
+            for (u32 r = 0; r < 2; ++r) {
+                const s32* prev = ip.addPrev ? prevOff[r] : kNoOffset;
+                s32* out = goff[st][r];
+                // The sum wraps as the general path's does.
+                for (u32 p = 0; p < lanes; ++p) out[p] = s32(u32(IndirectOffsetLane(ip, r, v[0][p], v[1][p], v[2][p])) + u32(prev[p]));
+                prevOff[r] = out;
             }
         }
         // The offset coordinates of stages sampled without a level of detail, F::kN lanes at once.
