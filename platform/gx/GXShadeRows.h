@@ -218,11 +218,7 @@ struct V128 {
         return Gather(px);
     }
     // Lanes 0..255 to one RGBA word per pixel.
-    static void Pack(T v, u32* out) {
-        const __m128i bytes = _mm_packus_epi16(v, v);
-        out[0] = u32(_mm_cvtsi128_si32(bytes));
-        out[1] = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-    }
+    static void Pack(T v, u32* out) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v)); }
 };
 
 // Rows y0..y1 of t (edge values r0..r2 at (minX, y0)) into color and depth,
@@ -415,53 +411,59 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         }
     };
 
-    auto shade = [&](u32 base, u32 n) {
-        f32 w[kPix];
-        T ras[2] = {zero, zero};
-        for (u32 p = 0; p < n; ++p) w[p] = gw[base + p];
-        // value = (C + A * fx) + B * fy, the general path's order.
-        auto interp = [&](const f32* g, u32 p) {
+    // Texels of a stage sampled by its level of detail, pixel by pixel as the general path does.
+    auto lodTexels = [&](u32 st, const FastStage& g, u32 base, u32 n) {
+        __m128i tx[kPix];
+        for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
+        const TevStage& ts = s.stages[st];
+        const f32* ps = P + g.texGroup * kPlaneGroup;
+        for (u32 p = 0; p < n; ++p) {
+            const f32 w = gw[base + p];
+            // value = (C + A * fx) + B * fy, the general path's order.
             const __m128 fxv = _mm_set1_ps(gfx[base + p]), fyv = _mm_set1_ps(gfy[base + p]);
-            return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
-                              _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
-        };
+            alignas(16) f32 lanes[4];
+            _mm_store_ps(lanes, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(ps + 8), _mm_mul_ps(_mm_loadu_ps(ps), fxv)),
+                                           _mm_mul_ps(_mm_loadu_ps(ps + 4), fyv)));
+            f32 sc = lanes[0] * w, tc = lanes[1] * w;
+            if (g.proj) {
+                const f32 q = lanes[2] * w;
+                if (q != 0.0f) { sc /= q; tc /= q; }
+            }
+            const f32 lod = TexLod(ps, P, sc, tc, w, g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
+            if (g.ind) {
+                sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(goff[st][0][base + p]) * (1.0f / 128)) / g.fW;
+                tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(goff[st][1][base + p]) * (1.0f / 128)) / g.fH;
+            }
+            alignas(16) s32 texel[4];
+            Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+            tx[p] = _mm_packs_epi32(v, v);
+        }
+        return V::Gather(tx);
+    };
+
+    // Start values of the registers some stage writes.
+    u8 written[4];
+    u32 numWritten = 0;
+    for (u32 r = 0; r < 4; ++r) {
+        if (plan.regsWritten & (1u << r)) written[numWritten++] = u8(r);
+    }
+
+    auto shade = [&](u32 base, u32 n) {
+        T ras[2] = {zero, zero};
         for (u32 ch = 0; ch < 2; ++ch) {
             if (plan.usesColor[ch]) ras[ch] = V::Min(V::Max(V::LoadPix(gras[ch][base]), zero), c255);
         }
-        for (u32 r = 0; r < 4; ++r) {
-            if (!(plan.regsWritten & (1u << r))) continue;
+        for (u32 i = 0; i < numWritten; ++i) {
+            const u32 r = written[i];
             file[r] = V::Lanes(plan.init[r]);
             file[4 + r] = V::Lanes(plan.init[4 + r]);
         }
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
             if (g.tex) {
-                __m128i tx[kPix];
-                for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
-                // Indirect and level-of-detail stages sample pixel by pixel, as the general path does.
-                for (u32 p = 0; p < n && g.lod; ++p) {
-                    const f32* ps = P + g.texGroup * kPlaneGroup;
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, interp(ps, p));
-                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
-                    if (g.proj) {
-                        const f32 q = lanes[2] * w[p];
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    const TevStage& ts = s.stages[st];
-                    f32 lod = -1.0f;
-                    if (g.lod) lod = TexLod(ps, P, sc, tc, w[p], g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
-                    if (g.ind) {
-                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(goff[st][0][base + p]) * (1.0f / 128)) / g.fW;
-                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(goff[st][1][base + p]) * (1.0f / 128)) / g.fH;
-                    }
-                    alignas(16) s32 texel[4];
-                    Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
-                    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-                    tx[p] = _mm_packs_epi32(v, v);
-                }
                 // Every lane is fetched: those past n hold coordinates of earlier pixels.
-                T both = g.lod ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                T both = g.lod ? lodTexels(st, g, base, n) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);
@@ -526,30 +528,45 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = V::Splat3(file[kRegs + g.colorReg]);
             if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = V::Splat3(file[kRegs + g.alphaReg]);
         }
-        u32 out[kPix];
         const T res = V::Min(V::Max(file[kRegs], zero), c255);
-        V::Pack(res, out);
-        u32 blended[kPix] = {};
+        // The pixels lie side by side in one row: their words are read and written at once.
+        const bool run = n == kPix && livePos[base + kPix - 1] - livePos[base] == kPix - 1;
+        T src = res;  // what is written (blended or not)
         if (plan.alphaBlend) {
             // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel: the
             // sum stays below 65153, so it fits 16 unsigned bits, and there
             // x / 255 == (x * 32897) >> 23.
-            u32 dst[kPix] = {};
-            for (u32 p = 0; p < n; ++p) dst[p] = color[livePos[base + p]];
+            T dst;
+            if (run) {
+                dst = V::Unpack(color + livePos[base]);
+            } else {
+                u32 words[kPix] = {};
+                for (u32 p = 0; p < n; ++p) words[p] = color[livePos[base + p]];
+                dst = V::Unpack(words);
+            }
             const T a = V::Splat3(res);
-            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(V::Unpack(dst), V::Sub(c255, a))), V::Set1(127));
-            v = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
-            V::Pack(v, blended);
+            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
+            src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
         }
+        if (early && plan.storeWhole && (plan.plainWrite || plan.alphaBlend)) {
+            // Every alpha passes, and QuantizeColor of RGB8 under a full mask is the word with alpha 255.
+            const T word = V::Or(src, V::And(alphaMask, c255));
+            if (run) {
+                V::Pack(word, color + livePos[base]);
+            } else {
+                u32 words[kPix];
+                V::Pack(word, words);
+                for (u32 p = 0; p < n; ++p) color[livePos[base + p]] = words[p];
+            }
+            m.clearIn += n;
+            return;
+        }
+        u32 out[kPix], blended[kPix];
+        V::Pack(res, out);
+        V::Pack(src, blended);
         if (early && (plan.plainWrite || plan.alphaBlend)) {
             // The usual case: only the alpha test is left.
             const u32* src = plan.plainWrite ? out : blended;
-            if (plan.storeWhole) {
-                // QuantizeColor of RGB8 under a full mask: the word with alpha 255.
-                for (u32 p = 0; p < n; ++p) color[livePos[base + p]] = src[p] | 0xFF000000u;
-                m.clearIn += n;
-                return;
-            }
             const u32 keep = ~plan.writeMask;
             for (u32 p = 0; p < n; ++p) {
                 if (!plan.alphaPass[out[p] >> 24]) continue;

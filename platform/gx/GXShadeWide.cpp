@@ -182,8 +182,9 @@ struct V256 {
         y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
     }
     static void Pack(T v, u32* out) {
-        V128::Pack(_mm256_castsi256_si128(v), out);
-        V128::Pack(_mm256_extracti128_si256(v, 1), out + 2);
+        // packus works within halves: (p0 p1 p0 p1 | p2 p3 p2 p3); keep quarters 0 and 2.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     }
 };
 
