@@ -56,8 +56,10 @@ struct IndOrder {
 // What a fast stage's combiner computes, on every lane: the general form
 // d +- lerp(a, b, c) + bias, scaled and clamped; with a = d = 0, no bias,
 // scale 1 and an add, lerp(0, b, c) alone; with a = b = c = 0 likewise, the
-// clamped d. Both are the general form's results to the bit.
-enum FastStageKind : u8 { kStageGeneral = 0, kStageLerp = 1, kStageD = 2 };
+// clamped d; with a = 0, no bias, scale 1 and an add, d + lerp(0, b, c)
+// clamped, its operands mixing colour and alpha sources (as C = CPREV x KONST
+// with A = APREV). All are the general form's results to the bit.
+enum FastStageKind : u8 { kStageGeneral = 0, kStageLerp = 1, kStageD = 2, kStageLerpAdd = 3 };
 
 struct FastStage {
     u8 colorSrc[4], alphaSrc[4];  // register-file slots of a, b, c, d
@@ -74,12 +76,13 @@ struct FastStage {
     u8 lod;                       // sampled per pixel with its level of detail (Sample)
     u8 texSwap[4], rasSwap[4];
     u8 kind;                      // FastStageKind: the combiner's work, chosen once per state
-    u8 clampBC;                   // kind "lerp": b or c is a register, clamped first
+    u8 clampBC;                   // kinds "lerp": b or c is a register, clamped first
     u16 reads;                    // bit k: the operands read register-file slot k
     s8 ras;                       // colour channel, -1 for none
     s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat
     f32 fW, fH;
     const u32* texels;            // level 0; kept alive by RasterState::maps
+    const u32* pairs;             // level 0 as DecodedTexture::Level::pairs keeps it, or null
     s16 konst[8], bias[8], mul[8], neg[8], lo[8], hi[8];  // per lane (r, g, b, a)
 };
 

@@ -53,6 +53,39 @@ inline void IndirectOffset(const RasterState& s, const TevStage& g, const s32 te
     }
 }
 
+// IndirectOffset for many pixels: the stage's set-up worked out once, then
+// one row of the offset per call, in 32 bits (the matrix sum stays below
+// 2^20, and 2^e x acc is clamped as acc clamped to 2^(30 - e)), so loops of
+// it vectorise. The same values as IndirectOffset.
+struct IndirectPlan {
+    s32 bias[3];      // subtracted from s, t, u
+    s32 row[2][3];    // all zero without a matrix
+    s32 shiftLeft, shiftRight, limit;
+    bool addPrev;
+};
+
+inline IndirectPlan PlanIndirect(const RasterState& s, const TevStage& g) {
+    IndirectPlan p{};
+    for (int k = 0; k < 3; ++k) p.bias[k] = (g.indBias & (1u << k)) ? 128 : 0;
+    p.addPrev = g.indAddPrev != 0;
+    p.limit = 1 << 30;
+    if (g.indMtx < GX_ITM_0 || g.indMtx > GX_ITM_2) return p;
+    const u32 m = g.indMtx - GX_ITM_0;
+    for (int r = 0; r < 2; ++r) {
+        for (int k = 0; k < 3; ++k) p.row[r][k] = s.indMtx[m][r][k];
+    }
+    const s32 e = std::min<s32>(s.indExp[m], 30);
+    p.shiftLeft = e > 0 ? e : 0;
+    p.shiftRight = e < 0 ? -e : 0;
+    p.limit = s32(1) << (30 - p.shiftLeft);
+    return p;
+}
+
+inline s32 IndirectOffsetLane(const IndirectPlan& p, u32 r, s32 s, s32 t, s32 u) {
+    const s32 acc = (p.row[r][0] * (s - p.bias[0]) + p.row[r][1] * (t - p.bias[1]) + p.row[r][2] * (u - p.bias[2])) >> 3;
+    return s32(u32(std::clamp(acc >> p.shiftRight, -p.limit, p.limit)) << p.shiftLeft);
+}
+
 // A coordinate in texels wrapped by an indirect stage's wrap setting.
 inline f32 IndirectWrap(f32 v, u32 wrap) {
     if (wrap == GX_ITW_OFF) return v;

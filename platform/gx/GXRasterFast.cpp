@@ -89,6 +89,7 @@ bool PlanTexture(const RasterState& s, u32 map, u32 coord, FastStage& f) {
     f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
     f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
     f.texels = lv.texels.data();
+    f.pairs = lv.pairs.size() == size_t(lv.w + 1) * lv.h ? lv.pairs.data() : nullptr;
     return true;
 }
 
@@ -165,15 +166,19 @@ void PlanFastPath(RasterState& s) {
         for (int k = 0; k < 4; ++k) f.reads |= u16(1u << f.colorSrc[k] | 1u << f.alphaSrc[k]);
         f.kind = kStageGeneral;
         f.clampBC = 0;
-        bool plain = f.colorReg == f.alphaReg;
+        bool plain = true;
         for (int k = 0; k < 8; ++k) plain = plain && f.bias[k] == 0 && f.mul[k] == 2 && f.neg[k] == 0;
         auto zero = [&](int k) { return f.colorSrc[k] == kZero && f.alphaSrc[k] == kZero; };
+        // Only the registers can hold values outside 0..255.
+        auto reg = [&](int k) { return f.colorSrc[k] < kTex || f.alphaSrc[k] < kTex; };
         if (plain && zero(0) && zero(3) && (f.sameSrc & 6) == 6) {
             f.kind = kStageLerp;
-            // Only the registers can hold values outside 0..255.
-            f.clampBC = f.colorSrc[1] < kTex || f.colorSrc[2] < kTex;
+            f.clampBC = reg(1) || reg(2);
         } else if (plain && zero(0) && zero(1) && zero(2)) {
             f.kind = kStageD;
+        } else if (plain && zero(0)) {
+            f.kind = kStageLerpAdd;
+            f.clampBC = reg(1) || reg(2);
         }
         f.splatNeeded = 0;
         for (u32 j = i + 1; j < s.numStages; ++j) {
@@ -183,14 +188,15 @@ void PlanFastPath(RasterState& s) {
             }
         }
     }
-    // Plane groups read four lanes at a time: 1 / w, colours, plain and indirect coordinates.
+    // Plane groups read several lanes at a time: 1 / w, colours, the coordinates
+    // of stages sampled without a level of detail and of indirect stages.
     p.planeGroups = 1;
     for (u32 ch = 0; ch < 2; ++ch) {
         if (p.usesColor[ch]) p.planeGroups |= u16(1u << (1 + ch));
     }
     for (u32 i = 0; i < s.numStages; ++i) {
         const FastStage& f = p.stages[i];
-        if (f.tex && !f.ind && !f.lod) p.planeGroups |= u16(1u << f.texGroup);
+        if (f.tex && !f.lod) p.planeGroups |= u16(1u << f.texGroup);
     }
     for (u32 j = 0; j < 4; ++j) {
         if ((p.indUsed & (1u << j)) && p.ind[j].texels) p.planeGroups |= u16(1u << p.ind[j].texGroup);

@@ -135,6 +135,16 @@ inline bool CoveredRun(const Rasterizer::Tri& t, s64 r0, s64 r1, s64 r2, s32& x0
     return true;
 }
 
+// gxi::IndirectWrap on every lane of F's v.
+template <class F>
+typename F::T IndirectWrapLanes(typename F::T v, u32 wrap) {
+    if (wrap == GX_ITW_OFF) return v;
+    alignas(32) f32 lanes[F::kN];
+    F::Store(lanes, v);
+    for (f32& x : lanes) x = IndirectWrap(x, wrap);
+    return F::Load(lanes);
+}
+
 // Four pixels' floats per SSE register, for the interpolation.
 struct F4 {
     using T = __m128;
@@ -149,6 +159,8 @@ struct F4 {
     static T NotZero(T v) { return _mm_cmpneq_ps(v, _mm_setzero_ps()); }
     static T Select(T mask, T a, T b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
     static void FloorToInt(T x, s32* out) { FloorToInt4(x, out); }
+    static T FromInt(const s32* p) { return _mm_cvtepi32_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(p))); }
+    static T IndirectWrap(T v, u32 wrap) { return IndirectWrapLanes<F4>(v, wrap); }
     // Truncated r, g, b, a channels of kN pixels to lanes per pixel (saturated to 16 bits).
     static void StoreColors(const T c[4], s16 (*out)[4]) {
         const __m128i rg = _mm_packs_epi32(_mm_cvttps_epi32(c[0]), _mm_cvttps_epi32(c[1]));
@@ -206,11 +218,7 @@ struct V128 {
         return Gather(px);
     }
     // Lanes 0..255 to one RGBA word per pixel.
-    static void Pack(T v, u32* out) {
-        const __m128i bytes = _mm_packus_epi16(v, v);
-        out[0] = u32(_mm_cvtsi128_si32(bytes));
-        out[1] = u32(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4)));
-    }
+    static void Pack(T v, u32* out) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v)); }
 };
 
 // Rows y0..y1 of t (edge values r0..r2 at (minX, y0)) into color and depth,
@@ -257,6 +265,11 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     alignas(32) f32 gw[kGroup];
     alignas(32) s32 gu[kMaxStages][kGroup], gv[kMaxStages][kGroup];
     alignas(32) s32 giu[4][kGroup], giv[4][kGroup];  // the same for indirect stages
+    // Indirect stages: their coordinate before the offset, and the offset (1/128 texel) per pixel.
+    alignas(32) f32 gs[kMaxStages][kGroup], gt[kMaxStages][kGroup];
+    alignas(32) s32 goff[kMaxStages][2][kGroup];
+    bool anyInd = false;
+    for (u32 st = 0; st < numStages; ++st) anyInd = anyInd || plan.stages[st].ind;
     alignas(32) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
 
@@ -315,10 +328,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.ind || g.lod) continue;
+                if (!g.tex || g.lod) continue;
                 FT sc = F::Mul(plane(g.texGroup, 0, fx, fy), w);
                 FT tc = F::Mul(plane(g.texGroup, 1, fx, fy), w);
                 if (g.proj) project(g.texGroup, fx, fy, w, sc, tc);
+                if (g.ind) {
+                    // Offset once the indirect texels are read (below).
+                    F::Store(gs[st] + i, sc);
+                    F::Store(gt[st] + i, tc);
+                    continue;
+                }
                 texels(g, sc, tc);
                 F::FloorToInt(sc, gu[st] + i);
                 F::FloorToInt(tc, gv[st] + i);
@@ -337,88 +356,114 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 F::FloorToInt(tc, giv[j] + i);
             }
         }
+        if (!anyInd) return;
+        // Every lane up to a whole register: those past count hold earlier pixels' values.
+        const u32 lanes = (count + F::kN - 1) / F::kN * F::kN;
+        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by pixel; zero unread.
+        alignas(32) s32 stu[4][3][kGroup] = {};
+        for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
+            const FastStage& im = plan.ind[j];
+            if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+            alignas(32) s16 texels[kGroup][4];
+            for (u32 i = 0; i < lanes; i += kPix) V::Store(texels[i], V::Fetch(im, giu[j] + i, giv[j] + i));
+            for (u32 p = 0; p < lanes; ++p) {
+                stu[j][0][p] = texels[p][3];
+                stu[j][1][p] = texels[p][2];
+                stu[j][2][p] = texels[p][1];
+            }
+        }
+        // Offsets in stage order, as the general path chains them (a stage
+        // that is not indirect passes on zero).
+        static const s32 kNoOffset[kGroup] = {};
+        const s32* prevOff[2] = {kNoOffset, kNoOffset};
+        for (u32 st = 0; st < numStages; ++st) {
+            if (!plan.stages[st].ind) {
+                prevOff[0] = prevOff[1] = kNoOffset;
+                continue;
+            }
+            const IndirectPlan ip = PlanIndirect(s, s.stages[st]);
+            const s32(&v)[3][kGroup] = stu[s.stages[st].indStage & 3];
+            for (u32 r = 0; r < 2; ++r) {
+                const s32* prev = ip.addPrev ? prevOff[r] : kNoOffset;
+                s32* out = goff[st][r];
+                // The sum wraps as the general path's does.
+                for (u32 p = 0; p < lanes; ++p) out[p] = s32(u32(IndirectOffsetLane(ip, r, v[0][p], v[1][p], v[2][p])) + u32(prev[p]));
+                prevOff[r] = out;
+            }
+        }
+        // The offset coordinates of stages sampled without a level of detail, F::kN lanes at once.
+        for (u32 st = 0; st < numStages; ++st) {
+            const FastStage& g = plan.stages[st];
+            if (!g.tex || g.lod || !g.ind) continue;
+            const TevStage& ts = s.stages[st];
+            const FT fW = F::Set1(g.fW), fH = F::Set1(g.fH), k128 = F::Set1(1.0f / 128);
+            for (u32 i = 0; i < lanes; i += F::kN) {
+                FT sc = F::Div(F::Add(F::IndirectWrap(F::Mul(F::Load(gs[st] + i), fW), ts.indWrapS),
+                                      F::Mul(F::FromInt(goff[st][0] + i), k128)),
+                               fW);
+                FT tc = F::Div(F::Add(F::IndirectWrap(F::Mul(F::Load(gt[st] + i), fH), ts.indWrapT),
+                                      F::Mul(F::FromInt(goff[st][1] + i), k128)),
+                               fH);
+                texels(g, sc, tc);
+                F::FloorToInt(sc, gu[st] + i);
+                F::FloorToInt(tc, gv[st] + i);
+            }
+        }
     };
 
-    auto shade = [&](u32 base, u32 n) {
-        f32 w[kPix];
-        T ras[2] = {zero, zero};
-        for (u32 p = 0; p < n; ++p) w[p] = gw[base + p];
-        // value = (C + A * fx) + B * fy, the general path's order.
-        auto interp = [&](const f32* g, u32 p) {
+    // Texels of a stage sampled by its level of detail, pixel by pixel as the general path does.
+    auto lodTexels = [&](u32 st, const FastStage& g, u32 base, u32 n) {
+        __m128i tx[kPix];
+        for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
+        const TevStage& ts = s.stages[st];
+        const f32* ps = P + g.texGroup * kPlaneGroup;
+        for (u32 p = 0; p < n; ++p) {
+            const f32 w = gw[base + p];
+            // value = (C + A * fx) + B * fy, the general path's order.
             const __m128 fxv = _mm_set1_ps(gfx[base + p]), fyv = _mm_set1_ps(gfy[base + p]);
-            return _mm_add_ps(_mm_add_ps(_mm_loadu_ps(g + 8), _mm_mul_ps(_mm_loadu_ps(g), fxv)),
-                              _mm_mul_ps(_mm_loadu_ps(g + 4), fyv));
-        };
+            alignas(16) f32 lanes[4];
+            _mm_store_ps(lanes, _mm_add_ps(_mm_add_ps(_mm_loadu_ps(ps + 8), _mm_mul_ps(_mm_loadu_ps(ps), fxv)),
+                                           _mm_mul_ps(_mm_loadu_ps(ps + 4), fyv)));
+            f32 sc = lanes[0] * w, tc = lanes[1] * w;
+            if (g.proj) {
+                const f32 q = lanes[2] * w;
+                if (q != 0.0f) { sc /= q; tc /= q; }
+            }
+            const f32 lod = TexLod(ps, P, sc, tc, w, g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
+            if (g.ind) {
+                sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(goff[st][0][base + p]) * (1.0f / 128)) / g.fW;
+                tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(goff[st][1][base + p]) * (1.0f / 128)) / g.fH;
+            }
+            alignas(16) s32 texel[4];
+            Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
+            const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
+            tx[p] = _mm_packs_epi32(v, v);
+        }
+        return V::Gather(tx);
+    };
+
+    // Start values of the registers some stage writes.
+    u8 written[4];
+    u32 numWritten = 0;
+    for (u32 r = 0; r < 4; ++r) {
+        if (plan.regsWritten & (1u << r)) written[numWritten++] = u8(r);
+    }
+
+    auto shade = [&](u32 base, u32 n) {
+        T ras[2] = {zero, zero};
         for (u32 ch = 0; ch < 2; ++ch) {
             if (plan.usesColor[ch]) ras[ch] = V::Min(V::Max(V::LoadPix(gras[ch][base]), zero), c255);
         }
-        for (u32 r = 0; r < 4; ++r) {
-            if (!(plan.regsWritten & (1u << r))) continue;
+        for (u32 i = 0; i < numWritten; ++i) {
+            const u32 r = written[i];
             file[r] = V::Lanes(plan.init[r]);
             file[4 + r] = V::Lanes(plan.init[4 + r]);
         }
-        s32 ind[kPix][4][4];        // per pixel, the texel of each indirect stage
-        s32 off[kPix][2] = {}, prevOff[kPix][2] = {};  // per pixel, indirect offsets in 1/128 texel
-        if (plan.indUsed) {
-            for (u32 j = 0; j < 4; ++j) {
-                const FastStage& im = plan.ind[j];
-                if (!(plan.indUsed & (1u << j)) || !im.texels) {
-                    for (u32 p = 0; p < n; ++p) ind[p][j][0] = ind[p][j][1] = ind[p][j][2] = ind[p][j][3] = 0;
-                    continue;
-                }
-                alignas(32) s16 texels[kPix * 4];
-                V::Store(texels, V::Fetch(im, giu[j] + base, giv[j] + base));
-                for (u32 p = 0; p < n; ++p) {
-                    for (u32 k = 0; k < 4; ++k) ind[p][j][k] = texels[p * 4 + k];
-                }
-            }
-        }
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
-            if (plan.indUsed || g.ind) {
-                const TevStage& ts = s.stages[st];
-                for (u32 p = 0; p < n; ++p) {
-                    off[p][0] = off[p][1] = 0;
-                    if (g.ind) {
-                        static const s32 kNone[4] = {0, 0, 0, 0};
-                        IndirectOffset(s, ts, (ts.indStage & 3) < 4 && plan.indUsed ? ind[p][ts.indStage & 3] : kNone, off[p]);
-                        if (ts.indAddPrev) { off[p][0] += prevOff[p][0]; off[p][1] += prevOff[p][1]; }
-                    }
-                    prevOff[p][0] = off[p][0];
-                    prevOff[p][1] = off[p][1];
-                }
-            }
             if (g.tex) {
-                __m128i tx[kPix];
-                for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
-                // Indirect and level-of-detail stages sample pixel by pixel, as the general path does.
-                for (u32 p = 0; p < n && (g.ind || g.lod); ++p) {
-                    const f32* ps = P + g.texGroup * kPlaneGroup;
-                    alignas(16) f32 lanes[4];
-                    _mm_store_ps(lanes, interp(ps, p));
-                    f32 sc = lanes[0] * w[p], tc = lanes[1] * w[p];
-                    if (g.proj) {
-                        const f32 q = lanes[2] * w[p];
-                        if (q != 0.0f) { sc /= q; tc /= q; }
-                    }
-                    const TevStage& ts = s.stages[st];
-                    f32 lod = -1.0f;
-                    if (g.lod) lod = TexLod(ps, P, sc, tc, w[p], g.proj != 0, lanes[2], *s.maps[ts.texMap], s.mapObj[ts.texMap]);
-                    if (g.ind) {
-                        sc = (IndirectWrap(sc * g.fW, ts.indWrapS) + f32(off[p][0]) * (1.0f / 128)) / g.fW;
-                        tc = (IndirectWrap(tc * g.fH, ts.indWrapT) + f32(off[p][1]) * (1.0f / 128)) / g.fH;
-                    }
-                    if (g.lod) {
-                        alignas(16) s32 texel[4];
-                        Sample(*s.maps[ts.texMap], s.mapObj[ts.texMap], sc, tc, lod, texel);
-                        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(texel));
-                        tx[p] = _mm_packs_epi32(v, v);
-                    } else {
-                        tx[p] = SampleFast(g, sc, tc);
-                    }
-                }
                 // Every lane is fetched: those past n hold coordinates of earlier pixels.
-                T both = (g.ind || g.lod) ? V::Gather(tx) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                T both = g.lod ? lodTexels(st, g, base, n) : V::Fetch(g, gu[st] + base, gv[st] + base);
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);
@@ -438,15 +483,22 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 if (g.sameSrc & (1u << k)) return file[g.colorSrc[k]];
                 return V::Or(V::And(file[g.colorSrc[k]], rgbMask), V::And(file[g.alphaSrc[k]], alphaMask));
             };
-            T v;
-            if (g.kind == kStageLerp) {
-                // (b cc + 128) >> 8 is 0..255: no sum, scale or clamp changes it.
-                T b = file[g.colorSrc[1]], c = file[g.colorSrc[2]];
+            // lerp(0, b, c) = (b cc + 128) >> 8, which is 0..255.
+            auto lerp0 = [&](T b, T c) {
                 if (g.clampBC) {
                     b = V::Min(V::Max(b, zero), c255);
                     c = V::Min(V::Max(c, zero), c255);
                 }
-                v = V::Srli8(V::Add(V::Mullo(b, V::Add(c, V::Srli7(c))), V::Set1(128)));
+                return V::Srli8(V::Add(V::Mullo(b, V::Add(c, V::Srli7(c))), V::Set1(128)));
+            };
+            T v;
+            if (g.kind == kStageLerp) {
+                // No sum, scale or clamp changes the lerp.
+                v = lerp0(file[g.colorSrc[1]], file[g.colorSrc[2]]);
+            } else if (g.kind == kStageLerpAdd) {
+                // Times 2 and halved, d + lerp stays itself (at most 1278 in size).
+                v = V::Add(operand(3), lerp0(operand(1), operand(2)));
+                v = V::Min(V::Max(v, V::Lanes(g.lo)), V::Lanes(g.hi));
             } else if (g.kind == kStageD) {
                 // The lerp of zeros is 0; times 2 and halved, d stays d.
                 v = V::Min(V::Max(operand(3), V::Lanes(g.lo)), V::Lanes(g.hi));
@@ -476,30 +528,45 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = V::Splat3(file[kRegs + g.colorReg]);
             if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = V::Splat3(file[kRegs + g.alphaReg]);
         }
-        u32 out[kPix];
         const T res = V::Min(V::Max(file[kRegs], zero), c255);
-        V::Pack(res, out);
-        u32 blended[kPix] = {};
+        // The pixels lie side by side in one row: their words are read and written at once.
+        const bool run = n == kPix && livePos[base + kPix - 1] - livePos[base] == kPix - 1;
+        T src = res;  // what is written (blended or not)
         if (plan.alphaBlend) {
             // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel: the
             // sum stays below 65153, so it fits 16 unsigned bits, and there
             // x / 255 == (x * 32897) >> 23.
-            u32 dst[kPix] = {};
-            for (u32 p = 0; p < n; ++p) dst[p] = color[livePos[base + p]];
+            T dst;
+            if (run) {
+                dst = V::Unpack(color + livePos[base]);
+            } else {
+                u32 words[kPix] = {};
+                for (u32 p = 0; p < n; ++p) words[p] = color[livePos[base + p]];
+                dst = V::Unpack(words);
+            }
             const T a = V::Splat3(res);
-            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(V::Unpack(dst), V::Sub(c255, a))), V::Set1(127));
-            v = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
-            V::Pack(v, blended);
+            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
+            src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
         }
+        if (early && plan.storeWhole && (plan.plainWrite || plan.alphaBlend)) {
+            // Every alpha passes, and QuantizeColor of RGB8 under a full mask is the word with alpha 255.
+            const T word = V::Or(src, V::And(alphaMask, c255));
+            if (run) {
+                V::Pack(word, color + livePos[base]);
+            } else {
+                u32 words[kPix];
+                V::Pack(word, words);
+                for (u32 p = 0; p < n; ++p) color[livePos[base + p]] = words[p];
+            }
+            m.clearIn += n;
+            return;
+        }
+        u32 out[kPix], blended[kPix];
+        V::Pack(res, out);
+        V::Pack(src, blended);
         if (early && (plan.plainWrite || plan.alphaBlend)) {
             // The usual case: only the alpha test is left.
             const u32* src = plan.plainWrite ? out : blended;
-            if (plan.storeWhole) {
-                // QuantizeColor of RGB8 under a full mask: the word with alpha 255.
-                for (u32 p = 0; p < n; ++p) color[livePos[base + p]] = src[p] | 0xFF000000u;
-                m.clearIn += n;
-                return;
-            }
             const u32 keep = ~plan.writeMask;
             for (u32 p = 0; p < n; ++p) {
                 if (!plan.alphaPass[out[p] >> 24]) continue;

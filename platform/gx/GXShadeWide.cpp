@@ -49,6 +49,8 @@ struct F8 {
         _mm256_store_ps(v, x);
         for (int k = 0; k < 8; ++k) out[k] = gxi::FloorToInt(v[k]);
     }
+    static T FromInt(const s32* p) { return _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(p))); }
+    static T IndirectWrap(T v, u32 wrap) { return IndirectWrapLanes<F8>(v, wrap); }
     // As F4's: the packs and unpacks work within each half (pixels 0-3, 4-7).
     static void StoreColors(const T c[4], s16 (*out)[4]) {
         const __m256i rg = _mm256_packs_epi32(_mm256_cvttps_epi32(c[0]), _mm256_cvttps_epi32(c[1]));
@@ -113,13 +115,33 @@ struct V256 {
         }
         __m128i xa = _mm_srai_epi32(U, 8), ya = _mm_srai_epi32(Vc, 8);
         __m128i xb = _mm_add_epi32(xa, one), yb = _mm_add_epi32(ya, one);
-        Wrap4(g, xa, ya);
-        Wrap4(g, xb, yb);
-        const __m128i ra = _mm_mullo_epi32(ya, w), rb = _mm_mullo_epi32(yb, w);
-        const __m128i c00 = _mm_i32gather_epi32(texels, _mm_add_epi32(ra, xa), 4);
-        const __m128i c10 = _mm_i32gather_epi32(texels, _mm_add_epi32(ra, xb), 4);
-        const __m128i c01 = _mm_i32gather_epi32(texels, _mm_add_epi32(rb, xa), 4);
-        const __m128i c11 = _mm_i32gather_epi32(texels, _mm_add_epi32(rb, xb), 4);
+        // Texel pairs (x, x + 1) per pixel and row, laid out as the unpacks below make them.
+        __m256i top, bot;
+        if (g.pairs && g.maskS >= 0 && g.maskT >= 0) {
+            // Repeating powers of two: x + 1 wraps to the copy past each row's end.
+            xa = _mm_and_si128(xa, _mm_set1_epi32(g.maskS));
+            ya = _mm_and_si128(ya, _mm_set1_epi32(g.maskT));
+            yb = _mm_and_si128(yb, _mm_set1_epi32(g.maskT));
+            const __m128i stride = _mm_add_epi32(w, one);
+            const long long* pairs = reinterpret_cast<const long long*>(g.pairs);
+            const __m256i ta = _mm256_i32gather_epi64(pairs, _mm_add_epi32(_mm_mullo_epi32(ya, stride), xa), 4);
+            const __m256i tb = _mm256_i32gather_epi64(pairs, _mm_add_epi32(_mm_mullo_epi32(yb, stride), xa), 4);
+            // (r0 g0 b0 a0 r1 g1 b1 a1) to (r0 r1 g0 g1 b0 b1 a0 a1) per pixel.
+            const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                   6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+            top = _mm256_shuffle_epi8(ta, order);
+            bot = _mm256_shuffle_epi8(tb, order);
+        } else {
+            Wrap4(g, xa, ya);
+            Wrap4(g, xb, yb);
+            const __m128i ra = _mm_mullo_epi32(ya, w), rb = _mm_mullo_epi32(yb, w);
+            const __m128i c00 = _mm_i32gather_epi32(texels, _mm_add_epi32(ra, xa), 4);
+            const __m128i c10 = _mm_i32gather_epi32(texels, _mm_add_epi32(ra, xb), 4);
+            const __m128i c01 = _mm_i32gather_epi32(texels, _mm_add_epi32(rb, xa), 4);
+            const __m128i c11 = _mm_i32gather_epi32(texels, _mm_add_epi32(rb, xb), 4);
+            top = _mm256_set_m128i(_mm_unpackhi_epi8(c00, c10), _mm_unpacklo_epi8(c00, c10));
+            bot = _mm256_set_m128i(_mm_unpackhi_epi8(c01, c11), _mm_unpacklo_epi8(c01, c11));
+        }
         const __m128i m255 = _mm_set1_epi32(255);
         const __m128i ax = _mm_and_si128(U, m255), ay = _mm_and_si128(Vc, m255);
         const __m128i k256 = _mm_set1_epi32(256);
@@ -137,8 +159,8 @@ struct V256 {
             const __m256i r = _mm256_cvttps_epi32(sum);
             return _mm256_srli_epi32(_mm256_add_epi32(r, _mm256_set1_epi32(32768)), 16);
         };
-        const __m256i p01 = rows(wx01, lo, _mm_unpacklo_epi8(c00, c10), _mm_unpacklo_epi8(c01, c11));
-        const __m256i p23 = rows(wx23, hi, _mm_unpackhi_epi8(c00, c10), _mm_unpackhi_epi8(c01, c11));
+        const __m256i p01 = rows(wx01, lo, _mm256_castsi256_si128(top), _mm256_castsi256_si128(bot));
+        const __m256i p23 = rows(wx23, hi, _mm256_extracti128_si256(top, 1), _mm256_extracti128_si256(bot, 1));
         // packs keeps halves apart: (p0, p2 | p1, p3); put the pixels in order.
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(p01, p23), 0xD8);
     }
@@ -160,8 +182,9 @@ struct V256 {
         y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
     }
     static void Pack(T v, u32* out) {
-        V128::Pack(_mm256_castsi256_si128(v), out);
-        V128::Pack(_mm256_extracti128_si256(v, 1), out + 2);
+        // packus works within halves: (p0 p1 p0 p1 | p2 p3 p2 p3); keep quarters 0 and 2.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/gx/GXRaster.h"
 #include "GXTestUtil.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -15,14 +16,17 @@ struct Frame {
     std::vector<u32> color, depth;
     bool fast = false;  // the state drawn last took the fast path
     bool lod = false;   // ... with a stage sampled by its level of detail
+    bool addPrev = false;  // ... with an indirect stage adding the previous stage's offset
+    u32 kinds = 0;      // ... bit k: some stage's combiner is of FastStageKind k
     u32 drawn = 0;      // pixels the triangles changed
 };
 
 u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
 
 // Draws one random scene; the same seed gives the same calls.
-// mipmapped: always a mipmapped texture filtered by the level of detail.
-Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
+// mipmapped: always a mipmapped texture filtered by the level of detail;
+// indirect: always an indirect stage, and two or three combiner stages.
+Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect = false) {
     gxi::SetFastPixelPath(fastPath);
     std::mt19937 rng(seed);
     const GXPixelFmt fmts[3] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
@@ -73,7 +77,7 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
                                       GXTevColorChan(Pick(rng, 4)), GXTevColorChan(Pick(rng, 4))};
         if (r > 0) GXSetTevSwapModeTable(GXTevSwapSel(r), ch[0], ch[1], ch[2], ch[3]);
     }
-    const u32 stages = 1 + Pick(rng, 3);
+    const u32 stages = indirect ? 2 + Pick(rng, 2) : 1 + Pick(rng, 3);
     GXSetNumTevStages(u8(stages));
     const GXChannelID colorIds[3] = {GX_COLOR0A0, GX_COLOR1A1, GX_COLOR_NULL};
     const u32 kcsel[] = {0, 3, 7, 0x0C, 0x0F, 0x10, 0x15, 0x1A, 0x1F};
@@ -112,8 +116,8 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
                 default: c = GX_CC_KONST; a = GX_CA_KONST; break;
                 }
             };
-            const u32 choice = Pick(prng, 5);
-            switch (choice == 4 ? 1 : choice) {  // lerps twice as often
+            const u32 choice = Pick(prng, 8);
+            switch (choice == 4 ? 1 : std::min(choice, 5u)) {  // lerps twice as often, d + lerp thrice
             case 0: GXSetTevOp(id, GXTevMode(Pick(prng, 5))); break;
             case 1: {
                 // lerp(0, b, c).
@@ -134,6 +138,18 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
                 GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVREG1);
                 GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)), GX_TEVREG1);
                 break;
+            case 5:
+                // d + lerp(0, b, c), colour and alpha operands from any sources
+                // (C = CPREV x KONST beside A = APREV among them).
+                GXSetTevColorIn(id, GX_CC_ZERO, GXTevColorArg(Pick(prng, 16)), GXTevColorArg(Pick(prng, 16)),
+                                GXTevColorArg(Pick(prng, 16)));
+                GXSetTevAlphaIn(id, GX_CA_ZERO, GXTevAlphaArg(Pick(prng, 8)), GXTevAlphaArg(Pick(prng, 8)),
+                                GXTevAlphaArg(Pick(prng, 8)));
+                GXSetTevColorOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)),
+                                GXTevRegID(Pick(prng, 4)));
+                GXSetTevAlphaOp(id, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GXBool(Pick(prng, 2)),
+                                GXTevRegID(Pick(prng, 4)));
+                break;
             default: break;
             }
         }
@@ -145,7 +161,7 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
     // A third of the scenes shift lookups through an indirect stage reading the
     // same texture (drawn from their own generator, so the other choices stay).
     std::mt19937 irng(seed * 7919 + 1);
-    if (Pick(irng, 3) == 0) {
+    if (Pick(irng, 3) == 0 || indirect) {
         GXSetNumIndStages(1);
         GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0, GX_TEXMAP0);
         GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GXIndTexScale(Pick(irng, 3)), GXIndTexScale(Pick(irng, 3)));
@@ -212,7 +228,11 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false) {
     gxi::RasterState probe = gxi::Ctx().rs;
     gxi::Rasterizer::WorkOut(probe);
     f.fast = probe.fast.on != 0;
-    for (u32 st = 0; st < probe.numStages; ++st) f.lod = f.lod || (f.fast && probe.fast.stages[st].lod);
+    for (u32 st = 0; st < probe.numStages && f.fast; ++st) {
+        f.lod = f.lod || probe.fast.stages[st].lod;
+        f.addPrev = f.addPrev || (probe.stageInd[st] && probe.stages[st].indAddPrev && st > 0 && probe.stageInd[st - 1]);
+        f.kinds |= 1u << probe.fast.stages[st].kind;
+    }
     const GXColor clear = GXHostReadEfbColor(600, 400);  // nothing drawn there
     const u32 clearZ = GXHostReadEfbDepth(600, 400);
     for (u32 y = 0; y < kArea; ++y) {
@@ -242,18 +262,21 @@ void ExpectSameFrames(u32 seed, const Frame& a, const Frame& b, const char* what
 
 TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
     u32 fastScenes = 0, drawnScenes = 0;
+    u32 kindScenes[4] = {};
     for (u32 seed = 1; seed <= 80; ++seed) {
         const Frame general = DrawScene(seed, false);
         const Frame fast = DrawScene(seed, true);
         gxi::SetFastPixelPath(true);
         fastScenes += fast.fast ? 1 : 0;
         drawnScenes += general.drawn > 100 ? 1 : 0;
+        for (u32 k = 0; k < 4; ++k) kindScenes[k] += (fast.kinds >> k & 1) && fast.drawn > 100 ? 1 : 0;
         ExpectSameFrames(seed, general, fast, "general against fast");
     }
-    // The comparison means something only if most scenes took the fast path
-    // and many of them changed the frame buffer.
+    // The comparison means something only if most scenes took the fast path,
+    // many of them changed the frame buffer, and every kind of combiner was drawn.
     EXPECT_GE(fastScenes, 65u);
     EXPECT_GE(drawnScenes, 25u);
+    for (u32 k = 0; k < 4; ++k) EXPECT_GE(kindScenes[k], 5u) << "combiner kind " << k;
 }
 
 // Stages that sample by their level of detail, on mipmapped textures.
@@ -267,6 +290,23 @@ TEST(GXFastPathTest, LevelOfDetailStagesGiveTheGeneralPathsPixels) {
         ExpectSameFrames(seed, general, fast, "general against fast");
     }
     EXPECT_GE(lodScenes, 12u);
+}
+
+// Indirect stages: offsets from every bias, matrix, scale exponent, wrap and
+// the previous stage's offset added, sampled with and without a level of detail.
+TEST(GXFastPathTest, IndirectStagesGiveTheGeneralPathsPixels) {
+    u32 addPrevScenes = 0, lodScenes = 0;
+    for (u32 seed = 301; seed <= 380; ++seed) {
+        const bool mip = seed % 4 == 0;
+        const Frame general = DrawScene(seed, false, mip, true);
+        const Frame fast = DrawScene(seed, true, mip, true);
+        gxi::SetFastPixelPath(true);
+        addPrevScenes += fast.fast && fast.addPrev && fast.drawn > 100 ? 1 : 0;
+        lodScenes += fast.lod && fast.drawn > 100 ? 1 : 0;
+        ExpectSameFrames(seed, general, fast, "general against fast");
+    }
+    EXPECT_GE(addPrevScenes, 8u);
+    EXPECT_GE(lodScenes, 5u);
 }
 
 // Four pixels per register (AVX2, chosen at run time) against two (SSE2).

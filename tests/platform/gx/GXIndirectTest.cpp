@@ -2,6 +2,7 @@
 // sphere map), and indirect stages shifting a lookup by offsets worked out by
 // hand.
 #include "GXTestUtil.h"
+#include "platform/gx/GXPixelOps.h"
 
 using namespace gxtest;
 
@@ -201,4 +202,45 @@ TEST(GXIndirectTest, WaterStageAsTheShaderSetsIt) {
     water.mtx[1][1] = 0.155f;
     DrawIndirect(water);
     EXPECT_RGB(GXHostReadEfbColor(10, 20), 44, 72, 0);
+}
+
+// The fast path's 32-bit offsets against IndirectOffset at the edges: every
+// scale exponent the matrix keeps, the largest entries, the extreme texels,
+// every bias, and no matrix at all.
+TEST(GXIndirectTest, OffsetLanesMatchTheOffsetAtTheEdges) {
+    gxi::RasterState s{};
+    const s32 entries[] = {-1024, -1, 0, 1, 158, 1023};
+    const s32 texels[] = {0, 1, 127, 128, 255};
+    const u8 matrices[] = {GX_ITM_0, GX_ITM_OFF, GX_ITM_S0};
+    u32 checked = 0;
+    for (s32 e = -17; e <= 46; ++e) {
+        s.indExp[0] = s8(e);
+        for (u8 mtx : matrices) {
+            for (u32 bias = 0; bias < 8; ++bias) {
+                for (u32 i = 0; i < 6; ++i) {
+                    // Entries differ per row and column, so mixed signs and both extremes meet.
+                    for (int r = 0; r < 2; ++r) {
+                        for (int k = 0; k < 3; ++k) s.indMtx[0][r][k] = entries[(i + u32(r) * 2 + u32(k)) % 6];
+                    }
+                    gxi::TevStage g{};
+                    g.indMtx = mtx;
+                    g.indBias = u8(bias);
+                    const gxi::IndirectPlan p = gxi::PlanIndirect(s, g);
+                    for (s32 a : texels) {
+                        for (s32 b : texels) {
+                            const s32 texel[4] = {0, b, 255 - a, a};
+                            s32 want[2] = {0, 0};
+                            gxi::IndirectOffset(s, g, texel, want);
+                            for (u32 r = 0; r < 2; ++r) {
+                                ASSERT_EQ(gxi::IndirectOffsetLane(p, r, texel[3], texel[2], texel[1]), want[r])
+                                    << "exponent " << e << " matrix " << u32(mtx) << " bias " << bias << " row " << r;
+                                ++checked;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100000u);
 }
