@@ -129,7 +129,8 @@ public:
         u32 planes;                  // first float of its plane groups (see kPlaneGroup) in the planes passed along
     };
 
-    static constexpr s32 kBandRows = 16;
+    // 480 rows make 40 bands: whole rounds for 4 and 8 threads on full-screen work.
+    static constexpr s32 kBandRows = 12;
     static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;
 
 private:
