@@ -100,9 +100,9 @@ TEST(GXThreadingTest, BatchesHandedOverWhileDrawingGoesOn) {
             // Many small triangles (handed over by count) ...
             Draw(GX_TRIANGLES, RandomTriangles(rng, 700, 0, 0, 640, 480, 12));
             // ... screen-sized ones (handed over by pixels) drawn one at a time ...
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 6; ++k) {
                 Draw(GX_QUADS, Quad(f32(k * 7), f32(round * 5), 600, 440, 0x80406080u + u32(k) * 0x10203000u,
-                                    0.3f + 0.1f * f32(k)));
+                                    0.3f + 0.05f * f32(k)));
             }
             // ... and single triangles while the workers still draw the last batch.
             for (int k = 0; k < 40; ++k) Draw(GX_TRIANGLES, RandomTriangles(rng, 1, 0, 0, 640, 480, 60));
