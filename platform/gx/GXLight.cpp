@@ -74,29 +74,38 @@ f32 LightWeight(const LightData& l, const ChanCtrl& ctl, const f32 pos[3], const
 
 namespace gxi {
 
+namespace {
+
+// Lanes K0..K1 of a channel's colour (r, g, b or a) under control ctl; the
+// bounds are constants so that the lanes' loops unroll.
+template <u32 K0, u32 K1>
+inline void LightLanes(const Context& c, const ChanCtrl& ctl, const f32 pos[3], const f32 nrm[3], const f32* vtx,
+                       f32 out[4]) {
+    const u8 mat[4] = {ctl.mat.r, ctl.mat.g, ctl.mat.b, ctl.mat.a};
+    const u8 amb[4] = {ctl.amb.r, ctl.amb.g, ctl.amb.b, ctl.amb.a};
+    for (u32 k = K0; k < K1; ++k) out[k] = (ctl.matSrc == GX_SRC_VTX && vtx) ? vtx[k] : f32(mat[k]);
+    if (!ctl.enable) return;
+    f32 sum[4];
+    for (u32 k = K0; k < K1; ++k) sum[k] = (ctl.ambSrc == GX_SRC_VTX && vtx) ? vtx[k] : f32(amb[k]);
+    for (u32 mask = ctl.lightMask & 0xFFu; mask; mask &= mask - 1) {
+        const LightData& l = c.lights[__builtin_ctz(mask)];
+        const f32 w = LightWeight(l, ctl, pos, nrm);
+        const u8 col[4] = {l.color.r, l.color.g, l.color.b, l.color.a};
+        for (u32 k = K0; k < K1; ++k) sum[k] += w * f32(col[k]);
+    }
+    // The lighting unit hands on 8-bit colours.
+    for (u32 k = K0; k < K1; ++k) {
+        const f32 lit = std::clamp(sum[k], 0.0f, 255.0f);
+        out[k] = Floor(out[k] * lit / 255.0f + 0.5f);
+    }
+}
+
+}  // namespace
+
 void ChannelColor(const Context& c, u32 ch, const f32 pos[3], const f32 nrm[3], const f32* vtx, f32 out[4]) {
     // Colour channel ch, then alpha channel ch (ChanCtrl 2 + ch).
-    for (u32 part = 0; part < 2; ++part) {
-        const ChanCtrl& ctl = c.chan[ch + 2 * part];
-        const u32 k0 = part == 0 ? 0 : 3, k1 = part == 0 ? 3 : 4;
-        const u8 mat[4] = {ctl.mat.r, ctl.mat.g, ctl.mat.b, ctl.mat.a};
-        const u8 amb[4] = {ctl.amb.r, ctl.amb.g, ctl.amb.b, ctl.amb.a};
-        for (u32 k = k0; k < k1; ++k) out[k] = (ctl.matSrc == GX_SRC_VTX && vtx) ? vtx[k] : f32(mat[k]);
-        if (!ctl.enable) continue;
-        f32 sum[4];
-        for (u32 k = k0; k < k1; ++k) sum[k] = (ctl.ambSrc == GX_SRC_VTX && vtx) ? vtx[k] : f32(amb[k]);
-        for (u32 mask = ctl.lightMask & 0xFFu; mask; mask &= mask - 1) {
-            const LightData& l = c.lights[__builtin_ctz(mask)];
-            const f32 w = LightWeight(l, ctl, pos, nrm);
-            const u8 col[4] = {l.color.r, l.color.g, l.color.b, l.color.a};
-            for (u32 k = k0; k < k1; ++k) sum[k] += w * f32(col[k]);
-        }
-        // The lighting unit hands on 8-bit colours.
-        for (u32 k = k0; k < k1; ++k) {
-            const f32 lit = std::clamp(sum[k], 0.0f, 255.0f);
-            out[k] = Floor(out[k] * lit / 255.0f + 0.5f);
-        }
-    }
+    LightLanes<0, 3>(c, c.chan[ch], pos, nrm, vtx, out);
+    LightLanes<3, 4>(c, c.chan[ch + 2], pos, nrm, vtx, out);
 }
 
 }  // namespace gxi

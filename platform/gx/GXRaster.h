@@ -129,7 +129,8 @@ public:
         u32 planes;                  // first float of its plane groups (see kPlaneGroup) in the planes passed along
     };
 
-    static constexpr s32 kBandRows = 16;
+    // 480 rows make 40 bands: whole rounds for 4 and 8 threads on full-screen work.
+    static constexpr s32 kBandRows = 12;
     static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;
 
 private:
@@ -142,8 +143,10 @@ private:
     };
     // A batch with this many pixels is shaded on all workers however few its triangles.
     static constexpr u64 kParallelPixels = 16 * 1024;
-    // ... and handed to the workers early (while drawing goes on) from this many.
-    static constexpr u64 kKickPixels = 320 * 1024;
+    // ... and handed to the workers early (while drawing goes on) from this
+    // many: about four full-screen layers, so that a kicked batch covers the
+    // screen and keeps every thread busy.
+    static constexpr u64 kKickPixels = 4 * 640 * 480;
     static constexpr u64 kKickTris = 512;
     // Returns b's chunks to the store and empties it (its states stay).
     void ClearTris(Batch& b);

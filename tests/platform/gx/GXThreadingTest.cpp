@@ -4,6 +4,7 @@
 // the pieces of a draw, draws ending at piece and band boundaries, and many
 // pieces drawing over one pixel.
 #include "GXTestUtil.h"
+#include "platform/gx/GXRaster.h"
 
 #include <functional>
 #include <random>
@@ -86,6 +87,8 @@ Picture ExpectSameOnAllThreadCounts(const std::function<void()>& scene) {
 
 u32 At(const Picture& p, u32 x, u32 y) { return p.color[y * GXHostEfbWidth() + x]; }
 
+constexpr f32 kB = f32(gxi::Rasterizer::kBandRows);
+
 }  // namespace
 
 TEST(GXThreadingTest, BatchesHandedOverWhileDrawingGoesOn) {
@@ -97,9 +100,9 @@ TEST(GXThreadingTest, BatchesHandedOverWhileDrawingGoesOn) {
             // Many small triangles (handed over by count) ...
             Draw(GX_TRIANGLES, RandomTriangles(rng, 700, 0, 0, 640, 480, 12));
             // ... screen-sized ones (handed over by pixels) drawn one at a time ...
-            for (int k = 0; k < 3; ++k) {
+            for (int k = 0; k < 6; ++k) {
                 Draw(GX_QUADS, Quad(f32(k * 7), f32(round * 5), 600, 440, 0x80406080u + u32(k) * 0x10203000u,
-                                    0.3f + 0.1f * f32(k)));
+                                    0.3f + 0.05f * f32(k)));
             }
             // ... and single triangles while the workers still draw the last batch.
             for (int k = 0; k < 40; ++k) Draw(GX_TRIANGLES, RandomTriangles(rng, 1, 0, 0, 640, 480, 60));
@@ -142,8 +145,9 @@ TEST(GXThreadingTest, DrawsEndingAtChunkAndBandBoundaries) {
             Draw(GX_QUADS, vs);
             y += 16 * f32((quads + 63) / 64);
         }
-        // Bands of 16 rows: rectangles that end on, just before and just past a band's last row.
-        const f32 edges[][2] = {{160, 176}, {176, 191}, {192, 209}, {223, 224}, {464, 480}};
+        // Rectangles that end on, just before and just past a band's last row.
+        const f32 edges[][2] = {{13 * kB, 14 * kB}, {14 * kB, 15 * kB - 1}, {16 * kB, 17 * kB + 1},
+                                {18 * kB - 1, 18 * kB}, {480 - kB, 480}};
         std::vector<Vertex> rects;
         for (const auto& e : edges) {
             for (u32 x = 0; x < 40; ++x) {
@@ -152,11 +156,12 @@ TEST(GXThreadingTest, DrawsEndingAtChunkAndBandBoundaries) {
         }
         Draw(GX_QUADS, rects);
     });
-    // Rows 160..175 are drawn, 176 is the next rectangle's first, 224 is not drawn.
-    EXPECT_EQ(0x00FF00FFu, At(one, 0, 160));
-    EXPECT_EQ(0x00FF00FFu, At(one, 0, 175));
-    EXPECT_EQ(0x00FF00FFu, At(one, 0, 223));
-    EXPECT_EQ(0x0A141EFFu, At(one, 0, 224));  // the clear colour (no alpha in RGB8)
+    // A rectangle's rows are its top row up to the row before its bottom edge.
+    const u32 b = u32(kB);
+    EXPECT_EQ(0x00FF00FFu, At(one, 0, 13 * b));
+    EXPECT_EQ(0x00FF00FFu, At(one, 0, 14 * b - 1));
+    EXPECT_EQ(0x00FF00FFu, At(one, 0, 18 * b - 1));
+    EXPECT_EQ(0x0A141EFFu, At(one, 0, 18 * b));  // the clear colour (no alpha in RGB8)
     EXPECT_EQ(0x00FF00FFu | 39 << 8, At(one, 39 * 16, 479));
 }
 
