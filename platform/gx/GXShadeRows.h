@@ -20,6 +20,9 @@ namespace gxi {
 // the processor has AVX2.
 void ShadeRowsWide(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
                    s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics);
+// ... with eight pixels per AVX-512 register; only where the processor has AVX-512BW.
+void ShadeRowsWide512(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
+                      s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics);
 
 namespace {
 
@@ -256,6 +259,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
     constexpr u32 kGroup = 8;
+    static_assert(kGroup % kPix == 0 && kGroup % V::F::kN == 0, "a group is whole registers");
     // Four more than a group: four pixels are added at once, the overflow
     // moved to the front once the group is shaded.
     u32 livePos[kGroup + 4] = {};  // y * kEfbWidth + x
