@@ -1,10 +1,11 @@
 #pragma once
 // The fast pixel path's per-row shading (see GXRasterFast.cpp), written once
 // over a vector type V holding V::kPix pixels of four 16-bit lanes: SSE2
-// everywhere, AVX2 where the processor has it (GXShadeWide.cpp). Both run
-// the same integer steps lane by lane and the same scalar or 4-lane float
-// steps, so they give the same pixels. Everything here has internal linkage
-// so the two translation units' copies never mix.
+// everywhere, AVX2 (GXShadeWide.cpp) and AVX-512 (GXShadeWide512.cpp) where
+// the processor has them. All run the same integer steps lane by lane and
+// the same scalar or lane-wise float steps, so they give the same pixels.
+// Everything here has internal linkage so the translation units' copies
+// never mix.
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
 
