@@ -4,6 +4,7 @@
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/files/PathUtil.h"
+#include "base/files/PlatformPath.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
 #include "engine/shaders/Shader.h"
@@ -138,11 +139,7 @@ void GameEnvironment::SetupLuaPaths() {
     ScriptManager::Instance()->SetRequirePath(PathUtil::ConvertDelimiters(path, '/'));
 }
 
-String GameEnvironment::GetMarrowPath(const String& path) {
-    String mapped = FileSystem::Instance()->DecodePath(path);
-    mapped.ReplaceNoCase(String("/common"), String("[PFP]"), 0, false);
-    return mapped;
-}
+String GameEnvironment::GetMarrowPath(const String& path) { return PlatformPath::Decode(path); }
 
 String GameEnvironment::GetPlatformPath(const String& path) { return GetMarrowPath(path); }
 

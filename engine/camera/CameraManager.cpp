@@ -3,6 +3,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/FileUtil.h"
 #include "base/files/PathUtil.h"
+#include "base/files/PlatformPath.h"
 #include "base/serialization/Serializer.h"
 #include "engine/camera/CameraControllerUtil.h"
 #include "engine/camera/FreeFlyController.h"
@@ -10,15 +11,6 @@
 #include "engine/camera/OrbitingCameraController.h"
 
 namespace {
-
-// The decoded folder of the converted animation files: the game's rule for
-// them, "/common" replaced by the platform's folder "[PFP]" (the engine
-// cannot ask the game for it).
-String MarrowPathOf(const String& path) {
-    String mapped = FileSystem::Instance()->DecodePath(path);
-    mapped.ReplaceNoCase(String("/common"), String("[PFP]"), 0, false);
-    return mapped;
-}
 
 bool ContainsNoCase(const String& text, const char* part) { return text.FindNoCase(String(part)) >= 0; }
 
@@ -41,7 +33,7 @@ void CameraManager::Scan() {
     animated = nullptr;
 
     const String folder = FileSystem::Instance()->DecodePath(String("[CAM]"));
-    std::vector<String> found = FileUtil::EnumerateFiles(MarrowPathOf(String("[CAM]")).c_str(), "*.mrw", true,
+    std::vector<String> found = FileUtil::EnumerateFiles(PlatformPath::Decode(String("[CAM]")).c_str(), "*.mrw", true,
                                                          FileUtil::FILE_ENUMERATION_FILES, false);
     if (found.empty()) {
         found = FileUtil::EnumerateFiles(folder.c_str(), "*.mrw", true, FileUtil::FILE_ENUMERATION_FILES, false);

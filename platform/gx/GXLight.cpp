@@ -31,6 +31,12 @@ void Edit(GXLightObj* lt, F&& f) {
 
 constexpr f32 kPi = 3.14159265f;
 
+// std::floor without the library call (the lit values are 0.5 .. 255.5).
+inline f32 Floor(f32 x) {
+    if (!(x >= 0.0f && x < 1e9f)) return std::floor(x);
+    return f32(s32(x));
+}
+
 inline f32 Dot(const f32 a[3], const f32 b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Scale of light l's colour at a vertex for a channel with the given functions.
@@ -79,9 +85,8 @@ void ChannelColor(const Context& c, u32 ch, const f32 pos[3], const f32 nrm[3], 
         if (!ctl.enable) continue;
         f32 sum[4];
         for (u32 k = k0; k < k1; ++k) sum[k] = (ctl.ambSrc == GX_SRC_VTX && vtx) ? vtx[k] : f32(amb[k]);
-        for (u32 i = 0; i < 8; ++i) {
-            if (!(ctl.lightMask & (1u << i))) continue;
-            const LightData& l = c.lights[i];
+        for (u32 mask = ctl.lightMask & 0xFFu; mask; mask &= mask - 1) {
+            const LightData& l = c.lights[__builtin_ctz(mask)];
             const f32 w = LightWeight(l, ctl, pos, nrm);
             const u8 col[4] = {l.color.r, l.color.g, l.color.b, l.color.a};
             for (u32 k = k0; k < k1; ++k) sum[k] += w * f32(col[k]);
@@ -89,7 +94,7 @@ void ChannelColor(const Context& c, u32 ch, const f32 pos[3], const f32 nrm[3], 
         // The lighting unit hands on 8-bit colours.
         for (u32 k = k0; k < k1; ++k) {
             const f32 lit = std::clamp(sum[k], 0.0f, 255.0f);
-            out[k] = std::floor(out[k] * lit / 255.0f + 0.5f);
+            out[k] = Floor(out[k] * lit / 255.0f + 0.5f);
         }
     }
 }

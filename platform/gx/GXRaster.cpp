@@ -319,10 +319,7 @@ u32 BlendPixel(const RasterState& s, const s32 out[4], u32 dst, s32 x, s32 y) {
 
 Rasterizer::Rasterizer() : color_(kEfbWidth * kEfbHeight, 0xFF000000u), depth_(kEfbWidth * kEfbHeight, 0xFFFFFF) {}
 
-Rasterizer::~Rasterizer() {
-    WaitInFlight();
-    StopThreads();
-}
+Rasterizer::~Rasterizer() { WaitInFlight(); }
 
 void Rasterizer::Reset() {
     WaitInFlight();
@@ -370,15 +367,13 @@ void Rasterizer::WorkOut(RasterState& s) {
     PlanFastPath(s);
 }
 
-void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
-    if (batch_.states.empty()) return;
-    QueuedTri t;
-    if (!Prepare(*batch_.states.back(), a, b, c, t, batch_.planes)) return;
-    Enqueue(t);
-}
+namespace {
 
-bool Rasterizer::Prepare(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b,
-                         const ScreenVertex& c, QueuedTri& t, std::vector<f32>& raw) {
+// Snaps and bounds a triangle for state s and sets it up for drawing: edges,
+// depth and attribute planes (kPlaneGroup floats per attribute group at
+// planes + at). False when no pixel can be drawn.
+bool SetUpTri(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+              Rasterizer::Tri& t, f32* planes, u32 at) {
     const ScreenVertex* v[3] = {&a, &b, &c};
     s64 fx[3], fy[3];
     for (int i = 0; i < 3; ++i) {
@@ -392,9 +387,7 @@ bool Rasterizer::Prepare(const RasterState& s, const ScreenVertex& a, const Scre
         std::swap(v[1], v[2]);
         std::swap(fx[1], fx[2]);
         std::swap(fy[1], fy[2]);
-        area = -area;
     }
-    t.state = 0;
     const s64 minFx = std::min({fx[0], fx[1], fx[2]}), maxFx = std::max({fx[0], fx[1], fx[2]});
     const s64 minFy = std::min({fy[0], fy[1], fy[2]}), maxFy = std::max({fy[0], fy[1], fy[2]});
     // Pixels whose centre (i + 0.5) can lie inside.
@@ -409,62 +402,8 @@ bool Rasterizer::Prepare(const RasterState& s, const ScreenVertex& a, const Scre
     x1 = std::min<s64>(x1, s64(s.scissorX1) - 1);
     y1 = std::min<s64>(y1, s64(s.scissorY1) - 1);
     if (x0 > x1 || y0 > y1) return false;
+    t.state = 0;  // drawn with its chunk's state
     t.minX = s32(x0); t.minY = s32(y0); t.maxX = s32(x1); t.maxY = s32(y1);
-    // The rest of the set-up runs on the worker that draws the triangle: keep
-    // the snapped corners and the attributes the state interpolates.
-    for (int i = 0; i < 3; ++i) {
-        t.fx[i] = fx[i];
-        t.fy[i] = fy[i];
-        t.z[i] = v[i]->z;
-    }
-    const u32 nc = 4 * u32(s.numColors), nt = 3 * u32(s.numTexCoords);
-    t.raw = u32(raw.size());
-    raw.resize(raw.size() + RawFloats(s));
-    f32* out = raw.data() + t.raw;
-    for (int i = 0; i < 3; ++i) {
-        *out++ = v[i]->invW;
-        for (u32 k = 0; k < nc; ++k) *out++ = v[i]->attr[k];
-        for (u32 k = 0; k < nt; ++k) *out++ = v[i]->attr[8 + k];
-    }
-    return true;
-}
-
-void Rasterizer::Queue(QueuedTri t, const f32* raw) {
-    if (batch_.states.empty()) return;
-    std::vector<f32>& planes = batch_.planes;
-    t.raw = u32(planes.size());
-    planes.insert(planes.end(), raw, raw + RawFloats(*batch_.states.back()));
-    Enqueue(t);
-}
-
-void Rasterizer::Enqueue(QueuedTri& t) {
-    t.state = u32(batch_.states.size() - 1);
-    batch_.tris.push_back(t);
-    // Binned by band in submission order: each band is drawn by one thread.
-    if (batch_.bins.empty()) batch_.bins.resize(kMaxBands);
-    const u32 index = u32(batch_.tris.size() - 1);
-    for (s32 band = t.minY / kBandRows; band <= t.maxY / kBandRows; ++band) batch_.bins[size_t(band)].push_back(index);
-    batch_.pixels += u64(t.maxX - t.minX + 1) * u64(t.maxY - t.minY + 1);
-    // Smaller batches reach the workers sooner, so that they draw while later
-    // draws are still transformed; much smaller ones cost more hand-overs.
-    if (batch_.tris.size() >= 1024 || batch_.pixels >= kKickPixels) Kick();
-}
-
-u32 Rasterizer::WorkerCount() {
-    if (workerCount_ == 0) {
-        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    }
-    return workerCount_;
-}
-
-void Rasterizer::SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* out) {
-    const s64* fx = q.fx;
-    const s64* fy = q.fy;
-    const s64 x0 = q.minX, y0 = q.minY;
-    const u32 stride = 1 + 4 * u32(s.numColors) + 3 * u32(s.numTexCoords);
-    const f32* v[3] = {raw + q.raw, raw + q.raw + stride, raw + q.raw + 2 * stride};
-    t.state = q.state;
-    t.minX = q.minX; t.minY = q.minY; t.maxX = q.maxX; t.maxY = q.maxY;
     const s64 px = x0 * kSub + kSub / 2, py = y0 * kSub + kSub / 2;
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
@@ -480,45 +419,184 @@ void Rasterizer::SetupTri(const QueuedTri& q, const RasterState& s, const f32* r
     const f64 X1 = f64(fx[1]) / kSub - X0, Y1 = f64(fy[1]) / kSub - Y0;
     const f64 X2 = f64(fx[2]) / kSub - X0, Y2 = f64(fy[2]) / kSub - Y0;
     const f64 inv = 1.0 / (X1 * Y2 - X2 * Y1);
-    auto plane = [&](f64 f0, f64 f1, f64 f2, f64& A, f64& B) {
-        const f64 d1 = f1 - f0, d2 = f2 - f0;
-        A = (d1 * Y2 - d2 * Y1) * inv;
-        B = (d2 * X1 - d1 * X2) * inv;
-    };
     {
-        f64 A, B;
-        plane(q.z[0], q.z[1], q.z[2], A, B);
+        const f64 d1 = v[1]->z - v[0]->z, d2 = v[2]->z - v[0]->z;
+        const f64 A = (d1 * Y2 - d2 * Y1) * inv;
+        const f64 B = (d2 * X1 - d1 * X2) * inv;
         t.zA = A;
         t.zB = B;
-        t.zC = q.z[0] - A * X0 - B * Y0;
+        t.zC = v[0]->z - A * X0 - B * Y0;
     }
     t.refX = f32(X0);
     t.refY = f32(Y0);
     // Planes in groups of four attributes (see kPlaneGroup): invW, each colour
-    // channel, each texture coordinate (s, t, q).
-    t.planes = 0;
-    const u32 groups = 1 + u32(s.numColors) + u32(s.numTexCoords);
-    std::fill(out, out + kPlaneGroup * groups, 0.0f);
-    const f32 fX1 = f32(X1), fY1 = f32(Y1), fX2 = f32(X2), fY2 = f32(Y2), fInv = f32(inv);
-    auto addPlane = [&](u32 group, u32 lane, f32 f0, f32 f1, f32 f2) {
-        const f32 d1 = f1 - f0, d2 = f2 - f0;
-        f32* g = out + group * kPlaneGroup;
-        g[lane] = (d1 * fY2 - d2 * fY1) * fInv;
-        g[4 + lane] = (d2 * fX1 - d1 * fX2) * fInv;
-        g[8 + lane] = f0;
+    // channel, each texture coordinate (s, t, q); unused lanes are zero. Four
+    // lanes at once, each lane the single-precision steps
+    // A = (d1 Y2 - d2 Y1) / area, B = (d2 X1 - d1 X2) / area, C = f0.
+    const u32 nc = s.numColors, nt = s.numTexCoords;
+    t.planes = at;
+    f32* out = planes + at;
+    const __m128 vX1 = _mm_set1_ps(f32(X1)), vY1 = _mm_set1_ps(f32(Y1));
+    const __m128 vX2 = _mm_set1_ps(f32(X2)), vY2 = _mm_set1_ps(f32(Y2)), vInv = _mm_set1_ps(f32(inv));
+    auto group = [&](u32 g, __m128 f0, __m128 f1, __m128 f2, __m128 lanes) {
+        const __m128 d1 = _mm_sub_ps(f1, f0), d2 = _mm_sub_ps(f2, f0);
+        f32* o = out + g * kPlaneGroup;
+        const __m128 A = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, vY2), _mm_mul_ps(d2, vY1)), vInv);
+        const __m128 B = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, vX1), _mm_mul_ps(d1, vX2)), vInv);
+        _mm_storeu_ps(o, _mm_and_ps(A, lanes));
+        _mm_storeu_ps(o + 4, _mm_and_ps(B, lanes));
+        _mm_storeu_ps(o + 8, _mm_and_ps(f0, lanes));
     };
-    addPlane(0, 0, v[0][0], v[1][0], v[2][0]);
-    for (u32 ch = 0; ch < s.numColors; ++ch) {
-        for (u32 k = 0; k < 4; ++k) addPlane(1 + ch, k, v[0][1 + ch * 4 + k], v[1][1 + ch * 4 + k], v[2][1 + ch * 4 + k]);
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 one = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, 0, 0));
+    group(0, _mm_set_ss(v[0]->invW), _mm_set_ss(v[1]->invW), _mm_set_ss(v[2]->invW), one);
+    for (u32 ch = 0; ch < nc; ++ch) {
+        group(1 + ch, _mm_loadu_ps(v[0]->attr + ch * 4), _mm_loadu_ps(v[1]->attr + ch * 4),
+              _mm_loadu_ps(v[2]->attr + ch * 4), all);
     }
-    const u32 tb = 1 + 4 * u32(s.numColors);
-    for (u32 tc = 0; tc < s.numTexCoords; ++tc) {
-        for (u32 k = 0; k < 3; ++k) {
-            const u32 idx = tb + tc * 3 + k;
-            addPlane(1 + u32(s.numColors) + tc, k, v[0][idx], v[1][idx], v[2][idx]);
+    for (u32 tc = 0; tc < nt; ++tc) {
+        const u32 i = 8 + tc * 3;
+        auto st = [&](const ScreenVertex* p) { return _mm_setr_ps(p->attr[i], p->attr[i + 1], p->attr[i + 2], 0.0f); };
+        group(1 + nc + tc, st(v[0]), st(v[1]), st(v[2]), three);
+    }
+    return true;
+}
+
+// Triangles DrawTriangle adds to one chunk before it starts the next: the
+// chunk is binned and counted as a whole.
+constexpr size_t kOpenChunkTris = 256;
+
+}  // namespace
+
+void Rasterizer::AddTriangle(Chunk& chunk, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    const RasterState& s = *chunk.state;
+    const u32 n = kPlaneGroup * (1 + u32(s.numColors) + u32(s.numTexCoords));
+    // The planes grow by doubling; used floats end at planeEnd (no clearing on reuse).
+    if (chunk.planes.size() < chunk.planeEnd + n) chunk.planes.resize(std::max<size_t>(2 * chunk.planes.size(), 64 * n));
+    Tri& t = chunk.tris.emplace_back();
+    if (!SetUpTri(s, a, b, c, t, chunk.planes.data(), chunk.planeEnd)) {
+        chunk.tris.pop_back();
+        return;
+    }
+    chunk.planeEnd += n;
+    chunk.pixels += u64(t.maxX - t.minX + 1) * u64(t.maxY - t.minY + 1);
+}
+
+void Rasterizer::Bin(Chunk& chunk) {
+    chunk.binned.clear();
+    chunk.binStart.assign(1, 0);
+    chunk.firstBand = 1;
+    chunk.lastBand = 0;
+    if (chunk.tris.empty()) return;
+    u32 first = kMaxBands, last = 0;
+    for (const Tri& t : chunk.tris) {
+        first = std::min(first, u32(t.minY / kBandRows));
+        last = std::max(last, u32(t.maxY / kBandRows));
+    }
+    chunk.firstBand = first;
+    chunk.lastBand = last;
+    // Counting sort by band; each band keeps the triangles' order.
+    chunk.binStart.assign(last - first + 2, 0);
+    u32* start = chunk.binStart.data();
+    for (const Tri& t : chunk.tris) {
+        for (u32 band = u32(t.minY / kBandRows); band <= u32(t.maxY / kBandRows); ++band) ++start[band - first + 1];
+    }
+    for (u32 i = 1; i < last - first + 2; ++i) start[i] += start[i - 1];
+    chunk.binned.resize(start[last - first + 1]);
+    u32 at[kMaxBands];
+    std::copy(start, start + (last - first + 1), at);
+    for (u32 i = 0; i < u32(chunk.tris.size()); ++i) {
+        const Tri& t = chunk.tris[i];
+        for (u32 band = u32(t.minY / kBandRows); band <= u32(t.maxY / kBandRows); ++band) {
+            chunk.binned[at[band - first]++] = i;
         }
     }
 }
+
+Rasterizer::Chunk* Rasterizer::NewChunk() {
+    Chunk* chunk;
+    if (freeChunks_.empty()) {
+        chunkStore_.push_back(std::make_unique<Chunk>());
+        chunk = chunkStore_.back().get();
+    } else {
+        chunk = freeChunks_.back();
+        freeChunks_.pop_back();
+    }
+    chunk->state = CurrentState();
+    chunk->tris.clear();
+    chunk->planeEnd = 0;
+    chunk->pixels = 0;
+    chunk->firstBand = 1;
+    chunk->lastBand = 0;
+    return chunk;
+}
+
+void Rasterizer::DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c) {
+    if (batch_.states.empty()) return;
+    Chunk* chunk = batch_.open;
+    if (!chunk || chunk->state != CurrentState() || chunk->tris.size() >= kOpenChunkTris) {
+        CloseOpen();
+        chunk = NewChunk();
+        batch_.chunks.push_back(chunk);
+        batch_.open = chunk;
+    }
+    const u64 pixels = chunk->pixels;
+    const size_t n = chunk->tris.size();
+    AddTriangle(*chunk, a, b, c);
+    if (chunk->tris.size() != n) Count(1, chunk->pixels - pixels);
+}
+
+void Rasterizer::CloseOpen() {
+    if (!batch_.open) return;
+    Bin(*batch_.open);
+    batch_.open = nullptr;
+}
+
+Rasterizer::Chunk* const* Rasterizer::TakeChunks(u32 n) {
+    CloseOpen();
+    taken_.clear();
+    for (u32 i = 0; i < n; ++i) taken_.push_back(NewChunk());
+    return taken_.data();
+}
+
+void Rasterizer::AppendChunks(u32 n) {
+    u64 tris = 0, pixels = 0;
+    for (u32 i = 0; i < n && i < taken_.size(); ++i) {
+        Chunk* chunk = taken_[i];
+        if (chunk->tris.empty()) {
+            freeChunks_.push_back(chunk);
+            continue;
+        }
+        batch_.chunks.push_back(chunk);
+        tris += chunk->tris.size();
+        pixels += chunk->pixels;
+    }
+    for (size_t i = n; i < taken_.size(); ++i) freeChunks_.push_back(taken_[i]);
+    taken_.clear();
+    if (tris) Count(tris, pixels);
+}
+
+void Rasterizer::Count(u64 tris, u64 pixels) {
+    batch_.tris += tris;
+    batch_.pixels += pixels;
+    // Smaller batches reach the workers sooner, so that they draw while later
+    // draws are still transformed; much smaller ones cost more hand-overs.
+    // Without threads to hand it to, a batch is drawn at once, while its
+    // triangles are still in the cache.
+    if (batch_.tris >= kKickTris || batch_.pixels >= kKickPixels) {
+        if (WorkerCount() < 3) Flush();
+        else Kick();
+    }
+}
+
+u32 Rasterizer::WorkerCount() {
+    if (workerCount_ == 0) {
+        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    }
+    return workerCount_;
+}
+
 
 void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
                           s64 e0, s64 e1, s64 e2, PixMetrics& metrics) {
@@ -703,159 +781,93 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
     }
 }
 
+void Rasterizer::ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m) {
+    const s32 y0 = std::max(t.minY, band * kBandRows);
+    const s32 y1 = std::min(t.maxY, band * kBandRows + kBandRows - 1);
+    s64 e0 = t.e[0] + t.stepY[0] * (y0 - t.minY);
+    s64 e1 = t.e[1] + t.stepY[1] * (y0 - t.minY);
+    s64 e2 = t.e[2] + t.stepY[2] * (y0 - t.minY);
+    if (s.fast.on) {
+        ShadeRowsFast(t, s, planes, y0, y1, e0, e1, e2, m);
+        return;
+    }
+    for (s32 y = y0; y <= y1; ++y, e0 += t.stepY[0], e1 += t.stepY[1], e2 += t.stepY[2]) {
+        // Skip the empty run at the start of the row quickly.
+        s32 xa = t.minX, xb = t.maxX;
+        s64 a0 = e0, a1 = e1, a2 = e2;
+        while (xa <= xb && (a0 | a1 | a2) < 0) {
+            ++xa;
+            a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
+        }
+        if (xa > xb) continue;
+        ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
+    }
+}
+
 void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
     PixMetrics m;
-    Tri t;
-    f32 planes[kPlaneGroup * (1 + 2 + kMaxTexGens)];
-    const u32 bands = u32(b.bins.size());
     // A thread first takes its own bands (every workers-th, so they stay in
     // its cache from batch to batch), then any band nobody has started: a
     // thread the host does not run for a while holds up one band, not a share.
     for (u32 pass = 0; pass < 2; ++pass) {
-        for (u32 band = pass == 0 ? worker : 0; band < bands; band += pass == 0 ? workers : 1) {
+        for (u32 band = pass == 0 ? worker : 0; band < kMaxBands; band += pass == 0 ? workers : 1) {
             if (bandTaken_[band].load(std::memory_order_relaxed) ||
                 bandTaken_[band].exchange(1, std::memory_order_relaxed)) {
                 continue;
             }
-            for (const u32 index : b.bins[band]) {
-                const QueuedTri& q = b.tris[index];
-                const RasterState& s = *b.states[q.state];
-                SetupTri(q, s, b.planes.data(), t, planes);
-                const s32 y0 = std::max(t.minY, s32(band) * kBandRows);
-                const s32 y1 = std::min(t.maxY, s32(band) * kBandRows + kBandRows - 1);
-                s64 e0 = t.e[0] + t.stepY[0] * (y0 - t.minY);
-                s64 e1 = t.e[1] + t.stepY[1] * (y0 - t.minY);
-                s64 e2 = t.e[2] + t.stepY[2] * (y0 - t.minY);
-                if (s.fast.on) {
-                    ShadeRowsFast(t, s, planes, y0, y1, e0, e1, e2, m);
-                    continue;
-                }
-                for (s32 y = y0; y <= y1; ++y, e0 += t.stepY[0], e1 += t.stepY[1], e2 += t.stepY[2]) {
-                    // Skip the empty run at the start of the row quickly.
-                    s32 xa = t.minX, xb = t.maxX;
-                    s64 a0 = e0, a1 = e1, a2 = e2;
-                    while (xa <= xb && (a0 | a1 | a2) < 0) {
-                        ++xa;
-                        a0 += t.stepX[0]; a1 += t.stepX[1]; a2 += t.stepX[2];
-                    }
-                    if (xa > xb) continue;
-                    ShadeRow(t, s, planes, y, xa, xb, a0, a1, a2, m);
+            // Chunks in drawing order, each band's triangles in order within a chunk.
+            for (const Chunk* chunk : b.chunks) {
+                if (band < chunk->firstBand || band > chunk->lastBand) continue;
+                const RasterState& s = *chunk->state;
+                const f32* planes = chunk->planes.data();
+                const u32 i = band - chunk->firstBand;
+                for (u32 k = chunk->binStart[i]; k < chunk->binStart[i + 1]; ++k) {
+                    ShadeBand(chunk->tris[chunk->binned[k]], s, planes, s32(band), m);
                 }
             }
+            bandsLeft_.fetch_sub(1, std::memory_order_release);
         }
     }
-    workerMetrics_[worker] = m;
+    PixMetrics& w = workerMetrics_[worker];
+    w.topIn += m.topIn;
+    w.topOut += m.topOut;
+    w.bottomIn += m.bottomIn;
+    w.bottomOut += m.bottomOut;
+    w.clearIn += m.clearIn;
 }
 
-void Rasterizer::ResetBands(const Batch& b) {
-    for (size_t i = 0; i < b.bins.size() && i < kMaxBands; ++i) bandTaken_[i].store(0, std::memory_order_relaxed);
+void Rasterizer::ResetBands() {
+    for (auto& taken : bandTaken_) taken.store(0, std::memory_order_relaxed);
+    bandsLeft_.store(kMaxBands, std::memory_order_relaxed);
 }
 
 void Rasterizer::SetWorkerCount(u32 count) {
     WaitInFlight();
-    StopThreads();
+    pool_.Resize(1);
     workerCount_ = count;
 }
 
-void Rasterizer::StartThreads(u32 count) {
-    u64 start;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = false;
-        start = jobGeneration_;
-    }
-    for (u32 i = 1; i < count; ++i) {
-        // A new thread waits for the next job, not one that ran before it started.
-        threads_.emplace_back([this, i, count, start] {
-            u64 seen = start;
-            for (;;) {
-                const std::function<void(u32, u32)>* job;
-                {
-                    std::unique_lock<std::mutex> lock(mutex_);
-                    wake_.wait(lock, [&] { return quit_ || jobGeneration_ != seen; });
-                    if (quit_) return;
-                    seen = jobGeneration_;
-                    job = job_;
-                    if (!job) continue;  // a shared job that is already over
-                    ++active_;
-                }
-                (*job)(i, count);
-                std::lock_guard<std::mutex> lock(mutex_);
-                --active_;
-                if (pending_ > 0) --pending_;
-                done_.notify_one();
-            }
-        });
-    }
-}
+void Rasterizer::EnsureThreads() { pool_.Resize(WorkerCount()); }
 
-void Rasterizer::StopThreads() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
-    threads_.clear();
-}
-
-void Rasterizer::RunParallel(const std::function<void(u32, u32)>& job) {
-    WaitInFlight();
-    if (workerCount_ == 0) {
-        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    }
-    if (workerCount_ == 1) {
-        job(0, 1);
-        return;
-    }
-    if (threads_.size() + 1 != workerCount_) {
-        StopThreads();
-        StartThreads(workerCount_);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        pending_ = workerCount_ - 1;
-        ++jobGeneration_;
-    }
-    wake_.notify_all();
-    job(0, workerCount_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return pending_ == 0; });
-    job_ = nullptr;
-}
-
-void Rasterizer::RunShared(const std::function<void(u32, u32)>& job) {
+void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone) {
     const u32 workers = WorkerCount();
+    if (everyone || workers == 1) WaitInFlight();
     if (workers == 1) {
-        WaitInFlight();
-        job(0, 1);
+        fn(ctx, 0, 1);
         return;
     }
-    // A batch in flight keeps going: its workers take this job when they are
-    // done with it, idle ones at once, and the caller then draws the bands
-    // nobody has started.
-    if (!flying_ && threads_.size() + 1 != workers) {
-        StopThreads();
-        StartThreads(workers);
-    }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &job;
-        pending_ = 0;
-        ++jobGeneration_;
-    }
-    wake_.notify_all();
-    job(0, workers);
+    // A batch in flight keeps going (its threads are of the right number):
+    // its workers take this job when they are done with it, idle ones at
+    // once, and the caller then draws the bands nobody has started.
+    if (!flying_) EnsureThreads();
+    pool_.Post(fn, ctx, everyone);
+    fn(ctx, 0, workers);
     if (flying_) RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        job_ = nullptr;
-        done_.wait(lock, [&] { return active_ == 0; });
-    }
+    pool_.Finish();
     if (flying_) {
         flying_ = false;
         CollectMetrics();
+        ClearTris(inFlight_);
     }
 }
 
@@ -871,10 +883,11 @@ void Rasterizer::CollectMetrics() {
 }
 
 void Rasterizer::ClearTris(Batch& b) {
+    for (Chunk* chunk : b.chunks) freeChunks_.push_back(chunk);
+    b.chunks.clear();
+    b.open = nullptr;
+    b.tris = 0;
     b.pixels = 0;
-    b.tris.clear();
-    b.planes.clear();
-    for (auto& bin : b.bins) bin.clear();
 }
 
 // Starts a new batch that continues with the last state of the old one.
@@ -885,62 +898,50 @@ static void Restart(std::vector<std::unique_ptr<RasterState>>& from,
 }
 
 void Rasterizer::Kick() {
-    if (workerCount_ == 0) {
-        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    }
-    if (workerCount_ < 3) return;  // not worth a hand-over; drawn at the next flush
+    // While the last batch is still being drawn this one grows instead: the
+    // caller never waits here for the workers.
+    if (flying_ && bandsLeft_.load(std::memory_order_acquire) != 0) return;
     WaitInFlight();
-    if (threads_.size() + 1 != workerCount_) {
-        StopThreads();
-        StartThreads(workerCount_);
-    }
+    EnsureThreads();
+    CloseOpen();
     std::swap(inFlight_, batch_);
     ClearTris(batch_);
     Restart(inFlight_.states, batch_.states);
     workerMetrics_.assign(workerCount_, PixMetrics{});
     // Only the worker threads draw it (thread i keeps its counts in slot i - 1).
-    ResetBands(inFlight_);
-    flightJob_ = [this](u32 worker, u32 workers) { RunBands(inFlight_, worker - 1, workers - 1); };
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        job_ = &flightJob_;
-        pending_ = 0;
-        ++jobGeneration_;
-    }
+    ResetBands();
     flying_ = true;
-    wake_.notify_all();
+    pool_.Post(
+        [](void* self, u32 worker, u32 workers) {
+            Rasterizer& r = *static_cast<Rasterizer*>(self);
+            r.RunBands(r.inFlight_, worker - 1, workers - 1);
+        },
+        this, false);
 }
 
 void Rasterizer::WaitInFlight() {
     if (!flying_) return;
     // Bands no worker has started yet are drawn here (in the last metrics slot).
     RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        job_ = nullptr;
-        done_.wait(lock, [&] { return active_ == 0; });
-    }
+    pool_.Finish();
     flying_ = false;
     CollectMetrics();
+    ClearTris(inFlight_);
 }
 
 void Rasterizer::Flush() {
     WaitInFlight();
-    if (batch_.tris.empty()) {
-        if (batch_.states.size() > 1) batch_.states.erase(batch_.states.begin(), batch_.states.end() - 1);
-        return;
+    CloseOpen();
+    if (batch_.tris != 0) {
+        workerMetrics_.assign(WorkerCount(), PixMetrics{});
+        ResetBands();
+        if (batch_.tris < 64 && batch_.pixels < kParallelPixels) {
+            RunBands(batch_, 0, 1);
+        } else {
+            RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight
+        }
+        CollectMetrics();
     }
-    if (workerCount_ == 0) {
-        workerCount_ = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    }
-    workerMetrics_.assign(workerCount_, PixMetrics{});
-    ResetBands(batch_);
-    if (batch_.tris.size() < 64 && batch_.pixels < kParallelPixels) {
-        RunBands(batch_, 0, 1);
-    } else {
-        RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight
-    }
-    CollectMetrics();
     ClearTris(batch_);
     // Keep the last state: later triangles may still be drawn with it.
     if (batch_.states.size() > 1) batch_.states.erase(batch_.states.begin(), batch_.states.end() - 1);

@@ -5,16 +5,17 @@
 // at Flush (or in batches while more are queued), spread over worker threads
 // by bands of rows taken from a shared counter. Each band is drawn by one
 // thread and sees its triangles in submission order, so the result does not
-// depend on the number of threads. The calling thread only snaps and bounds a triangle; edge and
-// attribute set-up runs on the workers whose bands it touches. States that fit
-// it are shaded by ShadeRowsFast (GXRasterFast.cpp), others by ShadeRow.
+// depend on the number of threads. Triangles are set up once, in chunks that
+// list them per band; big draws fill their chunks on the workers (see
+// DrawParallel), so the calling thread only hands chunks over. States that
+// fit it are shaded by ShadeRowsFast (GXRasterFast.cpp), others by ShadeRow.
 #include "platform/gx/GXContext.h"
 
+#include "platform/gx/GXWorkers.h"
+
 #include <atomic>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include <memory>
+#include <vector>
 
 namespace gxi {
 
@@ -60,26 +61,19 @@ public:
     // Draws a triangle of either winding (culling is the caller's job).
     void DrawTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
 
-    // A triangle as queued: bounds, snapped corners (1/16 pixel) and depths;
-    // its attributes (invW, colours, coordinates per corner) are at raw in
-    // the batch's floats. The worker that draws it works out the rest.
-    struct QueuedTri {
-        u32 state;
-        s32 minX, minY, maxX, maxY;
-        s64 fx[3], fy[3];
-        f64 z[3];
-        u32 raw;
-    };
-    // DrawTriangle in two steps, so that several threads can prepare
-    // triangles at once: Prepare snaps and bounds a triangle for state s and
-    // appends its corner attributes (RawFloats(s) of them) to raw, setting
-    // t.raw to where they start; false when nothing is to be drawn. Queue
-    // then adds it, in call order, with the current state (which must have
-    // the content of s).
-    static bool Prepare(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b,
-                        const ScreenVertex& c, QueuedTri& t, std::vector<f32>& raw);
-    void Queue(QueuedTri t, const f32* raw);
-    static u32 RawFloats(const RasterState& s) { return 3 * (1 + 4 * u32(s.numColors) + 3 * u32(s.numTexCoords)); }
+    // A run of triangles set up together with one state, bands of rows
+    // listing its triangles in order. Draws with many triangles fill several
+    // at once on the workers (TakeChunks, AddTriangle and Bin on any thread),
+    // then hand them over in drawing order (AppendChunks).
+    struct Chunk;
+    // n empty chunks for the current state (which must exist).
+    Chunk* const* TakeChunks(u32 n);
+    static void AddTriangle(Chunk& chunk, const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c);
+    // Sorts the chunk's triangles by band; after the last AddTriangle.
+    static void Bin(Chunk& chunk);
+    // Queues the chunks TakeChunks(n) gave, binned, in order.
+    void AppendChunks(u32 n);
+
     // The state triangles are drawn with now (null before the first SetState).
     const RasterState* CurrentState() const { return batch_.states.empty() ? nullptr : batch_.states.back().get(); }
     // Threads RunParallel uses (the caller included).
@@ -94,13 +88,19 @@ public:
     void SetWorkerCount(u32 count);
     // Runs job(worker, workers) on every worker thread and the caller, and
     // returns when all are done. Jobs split their work by the worker index.
-    void RunParallel(const std::function<void(u32, u32)>& job);
+    template <typename F>
+    void RunParallel(const F& job) {
+        RunJob([](void* f, u32 w, u32 n) { (*static_cast<const F*>(f))(w, n); }, const_cast<F*>(&job), true);
+    }
     // For jobs that take their work from a shared counter, so that any one
     // thread may do all of it: returns once the caller's own call and every
     // call a worker started have returned. Workers the host has not run by
     // then skip the job instead of holding the caller up. A batch in flight
     // is finished alongside, so the job must not touch it.
-    void RunShared(const std::function<void(u32, u32)>& job);
+    template <typename F>
+    void RunShared(const F& job) {
+        RunJob([](void* f, u32 w, u32 n) { (*static_cast<const F*>(f))(w, n); }, const_cast<F*>(&job), false);
+    }
 
     // Stores a colour the way the pixel format keeps it (quantised, alpha 255 without alpha).
     static u32 QuantizeColor(u32 rgba, u32 pixelFmt) {
@@ -118,7 +118,7 @@ public:
         return pixelFmt == GX_PF_RGB565_Z16 ? (z & 0xFFFF00u) : (z & 0xFFFFFFu);
     }
 
-    // A triangle set up for drawing (by the worker that draws it).
+    // A triangle set up for drawing.
     struct Tri {
         u32 state;
         s32 minX, minY, maxX, maxY;  // inclusive pixel bounds
@@ -129,60 +129,76 @@ public:
         u32 planes;                  // first float of its plane groups (see kPlaneGroup) in the planes passed along
     };
 
+    static constexpr s32 kBandRows = 16;
+    static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;
+
 private:
     struct Batch {
         std::vector<std::unique_ptr<RasterState>> states;
-        std::vector<QueuedTri> tris;
-        std::vector<f32> planes;  // corner attributes of the queued triangles
-        std::vector<std::vector<u32>> bins;  // per band of rows: the triangles touching it, in order
-        u64 pixels = 0;                      // bounding-box pixels of the queued triangles
+        std::vector<Chunk*> chunks;  // in drawing order
+        Chunk* open = nullptr;       // the last chunk while DrawTriangle still adds to it
+        u64 tris = 0;
+        u64 pixels = 0;              // bounding-box pixels of the queued triangles
     };
     // A batch with this many pixels is shaded on all workers however few its triangles.
     static constexpr u64 kParallelPixels = 16 * 1024;
     // ... and handed to the workers early (while drawing goes on) from this many.
     static constexpr u64 kKickPixels = 320 * 1024;
-    static void ClearTris(Batch& b);
-    // Appends t (its attributes already at t.raw in batch_.planes) and bins it.
-    void Enqueue(QueuedTri& t);
-    static void SetupTri(const QueuedTri& q, const RasterState& s, const f32* raw, Tri& t, f32* planes);
-    static constexpr s32 kBandRows = 16;
-    static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;
+    static constexpr u64 kKickTris = 512;
+    // Returns b's chunks to the store and empties it (its states stay).
+    void ClearTris(Batch& b);
+    // An empty chunk for the current state, from the store.
+    Chunk* NewChunk();
+    // Bins the chunk DrawTriangle adds to, if any.
+    void CloseOpen();
+    // Counts n more triangles of pix pixels, handing the batch over when it is big.
+    void Count(u64 n, u64 pix);
     // Draws bands of b until none is left untaken; worker picks the slot for the counts.
     void RunBands(const Batch& b, u32 worker, u32 workers);
-    // Marks every band of b as not taken (before a job starts).
-    void ResetBands(const Batch& b);
+    void ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m);
+    // Marks every band as not taken (before a batch is drawn).
+    void ResetBands();
     void ShadeRow(const Tri& t, const RasterState& s, const f32* planes, s32 y, s32 x0, s32 x1,
                   s64 e0, s64 e1, s64 e2, PixMetrics& m);
     // Rows y0..y1 of a triangle; e0..e2 are the edge values at (minX, y0).
     void ShadeRowsFast(const Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1,
                        s64 e0, s64 e1, s64 e2, PixMetrics& m);
-    // Hands the full current batch to the worker threads and goes on
-    // collecting the next one (the caller keeps setting up triangles).
+    // Hands the current batch to the worker threads and goes on collecting
+    // the next one (the caller keeps setting up triangles).
     void Kick();
     void WaitInFlight();
     void CollectMetrics();
-    void StartThreads(u32 count);
-    void StopThreads();
+    void EnsureThreads();
+    void RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone);
 
     std::vector<u32> color_;
     std::vector<u32> depth_;
     Batch batch_;     // being collected
     Batch inFlight_;  // being drawn by the workers while batch_ fills
     bool flying_ = false;
-    std::function<void(u32, u32)> flightJob_;
     PixMetrics metrics_;
 
+    std::vector<std::unique_ptr<Chunk>> chunkStore_;
+    std::vector<Chunk*> freeChunks_;
+    std::vector<Chunk*> taken_;  // TakeChunks' chunks until AppendChunks
+
     u32 workerCount_ = 0;  // 0 = not decided yet
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    u64 jobGeneration_ = 0;
-    u32 pending_ = 0;  // workers still to run a RunParallel job
-    u32 active_ = 0;   // workers inside a job
-    bool quit_ = false;
+    WorkerPool pool_;
     std::vector<PixMetrics> workerMetrics_;
     std::atomic<u8> bandTaken_[kMaxBands] = {};  // per band of the batch being drawn
-    const std::function<void(u32, u32)>* job_ = nullptr;
+    std::atomic<u32> bandsLeft_{0};              // bands of the batch in flight not finished yet
+};
+
+// Triangles of one state, set up, with their bands (see Rasterizer::TakeChunks).
+struct Rasterizer::Chunk {
+    const RasterState* state = nullptr;
+    std::vector<Tri> tris;
+    std::vector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
+    u32 planeEnd = 0;
+    u64 pixels = 0;           // bounding-box pixels
+    u32 firstBand = 0, lastBand = 0;
+    std::vector<u32> binStart;  // band firstBand + i lists binned[binStart[i] .. binStart[i + 1])
+    std::vector<u32> binned;    // triangle indices
 };
 
 }  // namespace gxi

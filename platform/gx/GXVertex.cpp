@@ -212,13 +212,15 @@ void DecodeVertex(const DecodeStep* steps, u32 count, const u8*& p, Vtx& v) {
     }
 }
 
-// A draw whose attributes are all direct f32 positions and coordinates and
-// 8-bit colours, without matrix indices or normals (the usual immediate
+// A draw whose attributes are all direct f32 positions, normals and
+// coordinates and 8-bit colours, without matrix indices (the usual immediate
 // vertex), decoded by fixed offsets instead of per-attribute dispatch.
 struct FastLayout {
     u32 size = 0;
     u32 pos = 0;
     bool posXY = false;
+    bool hasNrm = false;
+    u32 nrm = 0;
     u32 nClr = 0, nTex = 0;
     u32 clrCh[2], clrOff[2];
     bool clrAlpha[2];
@@ -235,6 +237,10 @@ bool MakeFastLayout(const DecodeStep* steps, u32 count, FastLayout& l) {
             if (f.type != GX_F32) return false;
             l.pos = l.size;
             l.posXY = f.cnt == GX_POS_XY;
+        } else if (st.attr == GX_VA_NRM) {
+            if (f.type != GX_F32 || f.cnt != GX_NRM_XYZ) return false;
+            l.hasNrm = true;
+            l.nrm = l.size;
         } else if (st.attr == GX_VA_CLR0 || st.attr == GX_VA_CLR1) {
             if (f.type != GX_RGB8 && f.type != GX_RGBX8 && f.type != GX_RGBA8) return false;
             l.clrCh[l.nClr] = st.attr - GX_VA_CLR0;
@@ -261,6 +267,12 @@ inline void DecodeFast(const FastLayout& l, const u8* p, Vtx& v) {
     v.pos[0] = ReadF32(q);
     v.pos[1] = ReadF32(q + 4);
     v.pos[2] = l.posXY ? 0.0f : ReadF32(q + 8);
+    if (l.hasNrm) {
+        const u8* n = p + l.nrm;
+        v.nrm[0] = ReadF32(n);
+        v.nrm[1] = ReadF32(n + 4);
+        v.nrm[2] = ReadF32(n + 8);
+    }
     for (u32 i = 0; i < l.nClr; ++i) {
         const u8* c = p + l.clrOff[i];
         f32* out = v.clr[l.clrCh[i]];
@@ -336,11 +348,8 @@ inline void Transform(const Context& c, const Vtx& v, ClipVertex& out) {
     }
 }
 
-// True when Transform's lighting and coordinate steps reduce to FastTransform's.
+// True when Transform's coordinate steps reduce to FastTransform's.
 bool PlainTransform(const Context& c) {
-    for (u32 ch = 0; ch < c.numChans; ++ch) {
-        if (c.chan[ch].enable || c.chan[ch + 2].enable) return false;
-    }
     for (u32 i = 0; i < c.numTexGens; ++i) {
         if (c.texGen[i].normalize || c.texGen[i].postMtx != GX_PTIDENTITY) return false;
     }
@@ -348,16 +357,20 @@ bool PlainTransform(const Context& c) {
 }
 
 // Transform with the per-draw choices made once; for vertices without matrix
-// indices and normals (FastLayout) it gives exactly what Transform gives.
+// indices (FastLayout) it gives exactly what Transform gives.
 struct FastTransform {
+    const Context* c;
     const f32 (*pos)[4];
+    const f32 (*nrm)[3];
     const f32 (*proj)[4];
     u32 numChans;
+    bool lit[2];  // the channel's colour or alpha is lit (ChannelColor)
+    bool anyLit;
     bool vtxColor[2], vtxAlpha[2];
     f32 mat[2][4];
     u32 numTexGens;
     struct Gen {
-        u8 src;  // 0 texture coordinate tex, 1 position, 2 (0, 0, 0), 3 (0, 0, 1)
+        u8 src;  // 0 texture coordinate tex, 1 position, 2 normal, 3 (0, 0, 1)
         u8 tex;
         u8 keepQ;  // without a matrix: q = src[2] (else 1)
         u8 oneQ;   // with a matrix: q = 1
@@ -367,12 +380,17 @@ struct FastTransform {
 
 void MakeFastTransform(const Context& c, const Vtx& v, FastTransform& t) {
     const u32 slot = c.curMtx / 3;
+    t.c = &c;
     t.pos = c.posMtx[slot < 10 ? slot : 0];
+    t.nrm = c.nrmMtx[slot < 10 ? slot : 0];
     t.proj = c.proj;
     t.numChans = std::min<u32>(c.numChans, 2);
+    t.anyLit = false;
     for (u32 ch = 0; ch < t.numChans; ++ch) {
         const ChanCtrl& col = c.chan[ch];
         const ChanCtrl& alp = c.chan[ch + 2];
+        t.lit[ch] = col.enable || alp.enable;
+        t.anyLit = t.anyLit || t.lit[ch];
         t.vtxColor[ch] = col.matSrc == GX_SRC_VTX && v.hasClr[ch];
         t.vtxAlpha[ch] = alp.matSrc == GX_SRC_VTX && v.hasClr[ch];
         t.mat[ch][0] = f32(col.mat.r);
@@ -395,6 +413,7 @@ void MakeFastTransform(const Context& c, const Vtx& v, FastTransform& t) {
     }
 }
 
+template <bool kLit>
 inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex& out) {
     const f32 (*m)[4] = t.pos;
     f32 eye[3];
@@ -402,7 +421,16 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
     for (int r = 0; r < 4; ++r) {
         out.clip[r] = t.proj[r][0] * eye[0] + t.proj[r][1] * eye[1] + t.proj[r][2] * eye[2] + t.proj[r][3];
     }
+    f32 nrm[3] = {0, 0, 0};
+    if (kLit) {
+        const f32 (*n)[3] = t.nrm;
+        for (int r = 0; r < 3; ++r) nrm[r] = n[r][0] * v.nrm[0] + n[r][1] * v.nrm[1] + n[r][2] * v.nrm[2];
+    }
     for (u32 ch = 0; ch < t.numChans; ++ch) {
+        if (kLit && t.lit[ch]) {
+            ChannelColor(*t.c, ch, eye, nrm, v.hasClr[ch] ? v.clr[ch] : nullptr, out.attr + ch * 4);
+            continue;
+        }
         for (int k = 0; k < 3; ++k) out.attr[ch * 4 + k] = t.vtxColor[ch] ? v.clr[ch][k] : t.mat[ch][k];
         out.attr[ch * 4 + 3] = t.vtxAlpha[ch] ? v.clr[ch][3] : t.mat[ch][3];
     }
@@ -412,7 +440,7 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
         switch (g.src) {
         case 0: src[0] = v.tex[g.tex][0]; src[1] = v.tex[g.tex][1]; src[2] = 1.0f; break;
         case 1: src[0] = v.pos[0]; src[1] = v.pos[1]; src[2] = v.pos[2]; break;
-        case 2: src[0] = 0.0f; src[1] = 0.0f; src[2] = 0.0f; break;
+        case 2: src[0] = v.nrm[0]; src[1] = v.nrm[1]; src[2] = v.nrm[2]; break;
         default: src[0] = 0.0f; src[1] = 0.0f; src[2] = 1.0f; break;
         }
         f32* r = out.attr + 8 + i * 3;
@@ -427,6 +455,23 @@ inline void TransformFastVertex(const FastTransform& t, const Vtx& v, ClipVertex
             r[2] = g.keepQ ? src[2] : 1.0f;
         }
     }
+}
+
+// Decodes and transforms vertices lo..hi of a FastLayout draw into out, the
+// lighting choice made once per draw.
+template <bool kLit>
+void FastRange(const FastLayout& l, const FastTransform& t, const u8* data, u32 lo, u32 hi, ClipVertex* out) {
+    // Every vertex of a draw sets the same fields; the others keep their defaults.
+    Vtx v;
+    for (u32 i = lo; i < hi; ++i) {
+        DecodeFast(l, data + size_t(i) * l.size, v);
+        TransformFastVertex<kLit>(t, v, out[i]);
+    }
+}
+
+void TransformFast(const FastLayout& l, const FastTransform& t, const u8* data, u32 lo, u32 hi, ClipVertex* out) {
+    if (t.anyLit) FastRange<true>(l, t, data, lo, hi, out);
+    else FastRange<false>(l, t, data, lo, hi, out);
 }
 
 // ---- Clipping -------------------------------------------------------------------
@@ -607,12 +652,6 @@ bool CheckSupported(Context& c) {
     return ok;
 }
 
-// Triangles of a draw prepared by one chunk of work, in drawing order.
-struct ChunkOut {
-    std::vector<Rasterizer::QueuedTri> tris;
-    std::vector<f32> raw;
-};
-
 constexpr u32 kChunkTris = 32;     // even: a chunk holds whole quads
 constexpr u32 kChunkVerts = 384;
 constexpr u32 kParallelTris = 64;  // fewer are not worth waking the workers
@@ -646,44 +685,40 @@ inline void TriangleCorners(u32 prim, u32 k, u32 idx[3]) {
     }
 }
 
-// Decodes, transforms, clips and snaps the triangles of a draw on all
-// workers, then queues them in drawing order: the same triangles, built by
-// the same operations, as the one-thread path.
+// Decodes, transforms, clips, sets up and bins the triangles of a draw on
+// all workers, one chunk of the rasteriser's per piece of work, then hands
+// the chunks over in drawing order: the same triangles, built by the same
+// operations, as the one-thread path.
 void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, const DecodeStep* steps, u32 nsteps,
                   const FastLayout* fast, const FastTransform* xf, std::vector<ClipVertex>& verts) {
-    const RasterState& rs = *c.raster.CurrentState();
     const u32 nTris = TriangleCount(prim, count);
     const u32 nChunks = (nTris + kChunkTris - 1) / kChunkTris;
-    static std::vector<ChunkOut> outs;  // reused: drawing runs on one thread at a time
-    if (outs.size() < nChunks) outs.resize(nChunks);
+    Rasterizer::Chunk* const* outs = c.raster.TakeChunks(nChunks);
     auto transform = [&](u32 lo, u32 hi) {
         // Every vertex of a draw sets the same fields; the others keep their defaults.
+        if (fast) {
+            TransformFast(*fast, *xf, data, lo, hi, verts.data());
+            return;
+        }
         Vtx v;
         for (u32 i = lo; i < hi; ++i) {
             const u8* p = data + size_t(i) * vsize;
-            if (fast) {
-                DecodeFast(*fast, p, v);
-                TransformFastVertex(*xf, v, verts[i]);
-            } else {
-                DecodeVertex(steps, nsteps, p, v);
-                Transform(c, v, verts[i]);
-            }
+            DecodeVertex(steps, nsteps, p, v);
+            Transform(c, v, verts[i]);
         }
     };
     auto clip = [&](u32 chunk) {
-        ChunkOut& o = outs[chunk];
-        o.tris.clear();
-        o.raw.clear();
+        Rasterizer::Chunk& o = *outs[chunk];
         const u32 t1 = std::min(nTris, (chunk + 1) * kChunkTris);
         for (u32 k = chunk * kChunkTris; k < t1; ++k) {
             u32 idx[3];
             TriangleCorners(prim, k, idx);
             ClipTriangle(c, verts[idx[0]], verts[idx[1]], verts[idx[2]],
                          [&](const ScreenVertex& s0, const ScreenVertex& s1, const ScreenVertex& s2) {
-                             Rasterizer::QueuedTri t;
-                             if (Rasterizer::Prepare(rs, s0, s1, s2, t, o.raw)) o.tris.push_back(t);
+                             Rasterizer::AddTriangle(o, s0, s1, s2);
                          });
         }
+        Rasterizer::Bin(o);
     };
     std::atomic<u32> next{0};
     if (prim == GX_TRIANGLESTRIP || prim == GX_TRIANGLEFAN) {
@@ -709,10 +744,7 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
             }
         });
     }
-    for (u32 k = 0; k < nChunks; ++k) {
-        const ChunkOut& o = outs[k];
-        for (const Rasterizer::QueuedTri& t : o.tris) c.raster.Queue(t, o.raw.data() + t.raw);
-    }
+    c.raster.AppendChunks(nChunks);
 }
 
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
@@ -737,10 +769,7 @@ void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
         return;
     }
     if (isFast) {
-        for (u32 i = 0; i < count; ++i, p += fast.size) {
-            DecodeFast(fast, p, v);
-            TransformFastVertex(xf, v, verts[i]);
-        }
+        TransformFast(fast, xf, data, 0, count, verts.data());
     } else {
         for (u32 i = 0; i < count; ++i) {
             DecodeVertex(steps, nsteps, p, v);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSReset.h"
@@ -18,6 +19,7 @@ struct WindowState {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    bool locked = false;  // between HostWindowLockPicture and HostWindowPresentPicture
     int pictureWidth = 0;   // size of the last presented picture
     int pictureHeight = 0;
     HostPointerState pointer;
@@ -62,11 +64,52 @@ bool StartVideo() {
 
 void DestroyTexture() {
     if (gState.texture != nullptr) {
+        if (gState.locked) SDL_UnlockTexture(gState.texture);
+        gState.locked = false;
         SDL_DestroyTexture(gState.texture);
         gState.texture = nullptr;
     }
     gState.textureWidth = 0;
     gState.textureHeight = 0;
+}
+
+// Whether the renderer draws through OpenGL done on the processor (Mesa's
+// llvmpipe and the like, all there is under Xvfb or without a graphics driver).
+bool SoftwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kGlRenderer = 0x1F01;
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
+    if (name == nullptr) {
+        return false;
+    }
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (std::strstr(text, soft) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The best renderer SDL offers, unless that is OpenGL done on the processor:
+// its threads cost several times what SDL's own software renderer needs to
+// copy the picture into the window. SDL_RENDER_DRIVER, when set, decides.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || !SoftwareOpenGl(renderer)) {
+        return renderer;
+    }
+    SDL_DestroyRenderer(renderer);
+    // The window's own surface too, instead of a texture of the same OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
 
 void UpdatePointer(int windowX, int windowY) {
@@ -104,7 +147,7 @@ bool HostWindowOpen(int width, int height, const char* title) {
     if (gState.window == nullptr) {
         return false;
     }
-    gState.renderer = SDL_CreateRenderer(gState.window, -1, 0);
+    gState.renderer = CreateRenderer(gState.window);
     if (gState.renderer == nullptr) {
         SDL_DestroyWindow(gState.window);
         gState.window = nullptr;
@@ -129,24 +172,40 @@ void HostWindowClose() {
     gState.pointer = HostPointerState{};
 }
 
-void HostWindowPresentRGB(const u8* rgb, int width, int height) {
-    if (gState.window == nullptr || rgb == nullptr || width <= 0 || height <= 0) {
-        return;
+u32* HostWindowLockPicture(int width, int height, int& pitch) {
+    if (gState.window == nullptr || gState.locked || width <= 0 || height <= 0 ||
+        (SDL_GetWindowFlags(gState.window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
+        return nullptr;
     }
     if (gState.texture == nullptr || gState.textureWidth != width || gState.textureHeight != height) {
         DestroyTexture();
+        // RGB888 is 0x00RRGGBB words: the X server's own layout, so the
+        // software renderer shows it with a plain copy.
         gState.texture =
-            SDL_CreateTexture(gState.renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, width, height);
+            SDL_CreateTexture(gState.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
         if (gState.texture == nullptr) {
-            return;
+            return nullptr;
         }
         gState.textureWidth = width;
         gState.textureHeight = height;
     }
+    void* pixels = nullptr;
+    if (SDL_LockTexture(gState.texture, nullptr, &pixels, &pitch) != 0) {
+        return nullptr;
+    }
+    gState.locked = true;
     gState.pictureWidth = width;
     gState.pictureHeight = height;
-    SDL_UpdateTexture(gState.texture, nullptr, rgb, width * 3);
-    SDL_RenderClear(gState.renderer);
+    return static_cast<u32*>(pixels);
+}
+
+void HostWindowPresentPicture() {
+    if (!gState.locked) {
+        return;
+    }
+    gState.locked = false;
+    SDL_UnlockTexture(gState.texture);
+    // The picture covers the whole window: no clear first.
     SDL_RenderCopy(gState.renderer, gState.texture, nullptr, nullptr);
     SDL_RenderPresent(gState.renderer);
 }

@@ -10,8 +10,12 @@ bool HostWindowOpen(int width, int height, const char* title);
 bool HostWindowIsOpen();
 void HostWindowClose();
 
-// Shows a picture of width*height pixels, 3 bytes per pixel (R, G, B), rows top to bottom.
-void HostWindowPresentRGB(const u8* rgb, int width, int height);
+// The picture of the next present, width*height pixels, rows top to bottom,
+// pitch bytes apart; each pixel a u32 0x00RRGGBB. Null (nothing to draw) when
+// no window is open or while it is hidden or minimised: nobody would see it.
+// Fill it, then show it with HostWindowPresentPicture.
+u32* HostWindowLockPicture(int width, int height, int& pitch);
+void HostWindowPresentPicture();
 
 // Handles pending host events, then runs the refresh hook (if any); call
 // once per frame. Power-off and reset also fire the OS callbacks (OSReset.h).

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 // Shared by the record and the host thread, so either may go first.
 struct OSThreadState {
@@ -221,7 +222,34 @@ s32 OSGetThreadPriority(const OSThread* thread) {
     return thread != nullptr ? thread->priority : -1;
 }
 
-void OSYieldThread() { std::this_thread::yield(); }
+// The console's yield only lets threads of the same priority run; a thread
+// polling with it keeps its processor busy, which costs nothing there. Here it
+// would hold a host core at full load (the present's retrace wait polls this
+// way for most of every frame, file reads while the drive works). A thread
+// that yields again without doing anything in between is polling: after a
+// short run of plain yields it sleeps between polls, briefly at first.
+void OSYieldThread() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPollGap = std::chrono::microseconds(20);   // less work than this between yields: polling
+    constexpr auto kSpinTime = std::chrono::microseconds(50);  // plain yields first: short waits stay short
+    constexpr auto kFirstSleep = std::chrono::microseconds(25);
+    constexpr auto kLongestSleep = std::chrono::microseconds(250);  // the latest a poll notices a change
+    thread_local Clock::time_point lastReturn;
+    thread_local Clock::time_point streakStart;
+    thread_local Clock::duration sleep{};
+    const Clock::time_point now = Clock::now();
+    if (now - lastReturn > kPollGap) {
+        streakStart = now;
+        sleep = kFirstSleep;
+    }
+    if (now - streakStart < kSpinTime) {
+        std::this_thread::yield();
+    } else {
+        std::this_thread::sleep_for(sleep);
+        sleep = std::min<Clock::duration>(sleep * 2, kLongestSleep);
+    }
+    lastReturn = Clock::now();
+}
 
 void OSSleepTicks(OSTime ticks) {
     if (ticks <= 0) {

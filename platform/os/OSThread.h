@@ -114,6 +114,9 @@ BOOL OSIsThreadTerminated(OSThread* thread);
 OSThread* OSGetCurrentThread();
 
 s32 OSGetThreadPriority(const OSThread* thread);
+// Lets other threads run. A thread that keeps yielding without work in between
+// (a poll) sleeps briefly between polls after its first 50 us, so that polling
+// does not hold a host core; it notices a change at most 250 us late.
 void OSYieldThread();
 // Sleeps the calling thread for the given time-base ticks of wall time (also
 // in virtual-time runs, where nothing else would ever wake it).

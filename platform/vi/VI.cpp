@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -86,6 +87,38 @@ void WritePng(const std::string& path, const u8* rgb, u32 w, u32 h) {
     std::fclose(f);
 }
 
+// VISetGamma's curve as a table; false for 1.0, which changes nothing.
+bool GammaTable(u32 gamma, u8 table[256]) {
+    if (gamma == VI_GM_1_0 || gamma == 0) return false;
+    const f32 g = f32(gamma) / 10.0f;
+    for (int i = 0; i < 256; ++i) table[i] = u8(std::lround(std::pow(i / 255.0f, 1.0f / g) * 255.0f));
+    return true;
+}
+
+// The shown picture into the window, converted once straight into its
+// picture buffer; nothing when no one can see it (lock held).
+void ShowInWindow(const VIState& s, u32 w, u32 h) {
+    int pitch = 0;
+    u32* px = HostWindowLockPicture(int(w), int(h), pitch);
+    if (px == nullptr) return;
+    if (s.current && !s.black) {
+        VIHostXfbToXRGB(static_cast<const u8*>(s.current), w, h, px, u32(pitch));
+        u8 table[256];
+        if (GammaTable(s.gamma, table)) {
+            for (u32 y = 0; y < h; ++y) {
+                u32* row = reinterpret_cast<u32*>(reinterpret_cast<u8*>(px) + size_t(y) * pitch);
+                for (u32 x = 0; x < w; ++x) {
+                    const u32 v = row[x];
+                    row[x] = u32(table[v >> 16 & 255]) << 16 | u32(table[v >> 8 & 255]) << 8 | table[v & 255];
+                }
+            }
+        }
+    } else {
+        for (u32 y = 0; y < h; ++y) std::memset(reinterpret_cast<u8*>(px) + size_t(y) * pitch, 0, size_t(w) * 4);
+    }
+    HostWindowPresentPicture();
+}
+
 // Shows the current frame buffer (called with the lock held).
 void Present(VIState& s) {
     const u32 w = s.mode.fbWidth, h = s.mode.xfbHeight;
@@ -96,17 +129,15 @@ void Present(VIState& s) {
         ++s.presented;
         return;
     }
-    s.rgb.assign(size_t(w) * h * 3, 0);
-    if (s.current && !s.black) {
-        VIHostXfbToRGB(static_cast<const u8*>(s.current), w, h, s.rgb.data());
-        if (s.gamma != VI_GM_1_0 && s.gamma != 0) {
-            const f32 g = f32(s.gamma) / 10.0f;
-            u8 table[256];
-            for (int i = 0; i < 256; ++i) table[i] = u8(std::lround(std::pow(i / 255.0f, 1.0f / g) * 255.0f));
-            for (u8& v : s.rgb) v = table[v];
-        }
-    }
     if (!opt.dumpFramesDir.empty()) {
+        s.rgb.assign(size_t(w) * h * 3, 0);
+        if (s.current && !s.black) {
+            VIHostXfbToRGB(static_cast<const u8*>(s.current), w, h, s.rgb.data());
+            u8 table[256];
+            if (GammaTable(s.gamma, table)) {
+                for (u8& v : s.rgb) v = table[v];
+            }
+        }
         if (s.presented == 0) {
             std::error_code ignored;  // a failure shows up as "cannot write" below
             std::filesystem::create_directories(opt.dumpFramesDir, ignored);
@@ -120,7 +151,7 @@ void Present(VIState& s) {
             s.windowTried = true;
             HostWindowOpen(int(w), int(h), "fitness");
         }
-        if (HostWindowIsOpen()) HostWindowPresentRGB(s.rgb.data(), int(w), int(h));
+        ShowInWindow(s, w, h);
     }
     s.lastShown = std::chrono::steady_clock::now();
     ++s.presented;
@@ -150,63 +181,94 @@ GXRenderModeObj DefaultMode(u32 format) {
 
 }  // namespace
 
+namespace {
+
+// Converts one row: put8(x, r, g, b) takes pixels x .. x + 7 (the channels in
+// the low eight bytes of each register), put1(x, r, g, b) a single pixel.
+template <class Put8, class Put1>
+void ConvertRow(const u8* row, u32 width, Put8 put8, Put1 put1) {
+    u32 x = 0;
+    // Eight pixels (four pairs) at a time, the scalar steps below lane by
+    // lane in 32 bits; packing clamps to 0 .. 255.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lowByte = _mm_set1_epi16(0xFF), k16 = _mm_set1_epi16(16), k128 = _mm_set1_epi16(128);
+    const __m128i round = _mm_set1_epi32(128);
+    const __m128i wR = _mm_set1_epi32(298 | 409 << 16), wG = _mm_set1_epi32(298 | (-100 * 65536));
+    const __m128i wG2 = _mm_set1_epi32(u16(-208)), wB = _mm_set1_epi32(298 | 516 << 16);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 2));
+        const __m128i c = _mm_sub_epi16(_mm_and_si128(q, lowByte), k16);
+        const __m128i ch = _mm_sub_epi16(_mm_srli_epi16(q, 8), k128);  // d0 e0 d1 e1 ...
+        const __m128i d = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ch, 0xA0), 0xA0);
+        const __m128i e = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ch, 0xF5), 0xF5);
+        auto channel = [&](__m128i a, __m128i b, __m128i w, const __m128i* extra, const __m128i* w2) {
+            __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
+            __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
+            if (extra) {
+                lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(*extra, zero), *w2));
+                hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(*extra, zero), *w2));
+            }
+            lo = _mm_srai_epi32(_mm_add_epi32(lo, round), 8);
+            hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 8);
+            const __m128i v = _mm_packs_epi32(lo, hi);
+            return _mm_packus_epi16(v, v);
+        };
+        put8(x, channel(c, e, wR, nullptr, nullptr), channel(c, d, wG, &e, &wG2), channel(c, d, wB, nullptr, nullptr));
+    }
+    // Both pixels of a pair share their chroma terms.
+    for (; x < width; x += 2) {
+        const u8* pair = row + x * 2;
+        const s32 d = s32(pair[1]) - 128;
+        const s32 e = s32(pair[3]) - 128;
+        const s32 cr = 409 * e + 128, cg = -100 * d - 208 * e + 128, cb = 516 * d + 128;
+        const u32 n = x + 1 < width ? 2 : 1;
+        for (u32 k = 0; k < n; ++k) {
+            const s32 l = 298 * (s32(pair[2 * k]) - 16);
+            put1(x + k, Clamp8((l + cr) >> 8), Clamp8((l + cg) >> 8), Clamp8((l + cb) >> 8));
+        }
+    }
+}
+
+u32 XfbStride(u32 width) { return ((width + 15) & ~15u) * 2; }
+
+}  // namespace
+
 void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb) {
-    const u32 stride = ((width + 15) & ~15u) * 2;
     for (u32 y = 0; y < height; ++y) {
-        const u8* row = xfb + size_t(y) * stride;
         u8* out = rgb + size_t(y) * width * 3;
-        u32 x = 0;
-        // Eight pixels (four pairs) at a time, the scalar steps below lane by
-        // lane in 32 bits; packing clamps to 0 .. 255.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i lowByte = _mm_set1_epi16(0xFF), k16 = _mm_set1_epi16(16), k128 = _mm_set1_epi16(128);
-        const __m128i round = _mm_set1_epi32(128);
-        const __m128i wR = _mm_set1_epi32(298 | 409 << 16), wG = _mm_set1_epi32(298 | (-100 * 65536));
-        const __m128i wG2 = _mm_set1_epi32(u16(-208)), wB = _mm_set1_epi32(298 | 516 << 16);
-        for (; x + 8 <= width; x += 8) {
-            const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 2));
-            const __m128i c = _mm_sub_epi16(_mm_and_si128(q, lowByte), k16);
-            const __m128i ch = _mm_sub_epi16(_mm_srli_epi16(q, 8), k128);  // d0 e0 d1 e1 ...
-            const __m128i d = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ch, 0xA0), 0xA0);
-            const __m128i e = _mm_shufflehi_epi16(_mm_shufflelo_epi16(ch, 0xF5), 0xF5);
-            auto channel = [&](__m128i a, __m128i b, __m128i w, const __m128i* extra, const __m128i* w2) {
-                __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(a, b), w);
-                __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(a, b), w);
-                if (extra) {
-                    lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(*extra, zero), *w2));
-                    hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(*extra, zero), *w2));
-                }
-                lo = _mm_srai_epi32(_mm_add_epi32(lo, round), 8);
-                hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 8);
-                const __m128i v = _mm_packs_epi32(lo, hi);
-                return _mm_packus_epi16(v, v);
-            };
-            alignas(16) u8 r[16], g[16], b[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(r), channel(c, e, wR, nullptr, nullptr));
-            _mm_store_si128(reinterpret_cast<__m128i*>(g), channel(c, d, wG, &e, &wG2));
-            _mm_store_si128(reinterpret_cast<__m128i*>(b), channel(c, d, wB, nullptr, nullptr));
+        auto put8 = [out](u32 x, __m128i r, __m128i g, __m128i b) {
+            alignas(16) u8 rs[16], gs[16], bs[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(rs), r);
+            _mm_store_si128(reinterpret_cast<__m128i*>(gs), g);
+            _mm_store_si128(reinterpret_cast<__m128i*>(bs), b);
             u8* o = out + size_t(x) * 3;
             for (u32 k = 0; k < 8; ++k) {
-                o[k * 3] = r[k];
-                o[k * 3 + 1] = g[k];
-                o[k * 3 + 2] = b[k];
+                o[k * 3] = rs[k];
+                o[k * 3 + 1] = gs[k];
+                o[k * 3 + 2] = bs[k];
             }
-        }
-        // Both pixels of a pair share their chroma terms.
-        for (; x < width; x += 2) {
-            const u8* pair = row + x * 2;
-            const s32 d = s32(pair[1]) - 128;
-            const s32 e = s32(pair[3]) - 128;
-            const s32 cr = 409 * e + 128, cg = -100 * d - 208 * e + 128, cb = 516 * d + 128;
-            const u32 n = x + 1 < width ? 2 : 1;
-            for (u32 k = 0; k < n; ++k) {
-                const s32 l = 298 * (s32(pair[2 * k]) - 16);
-                u8* o = out + (x + k) * 3;
-                o[0] = Clamp8((l + cr) >> 8);
-                o[1] = Clamp8((l + cg) >> 8);
-                o[2] = Clamp8((l + cb) >> 8);
-            }
-        }
+        };
+        auto put1 = [out](u32 x, u8 r, u8 g, u8 b) {
+            u8* o = out + size_t(x) * 3;
+            o[0] = r;
+            o[1] = g;
+            o[2] = b;
+        };
+        ConvertRow(xfb + size_t(y) * XfbStride(width), width, put8, put1);
+    }
+}
+
+void VIHostXfbToXRGB(const u8* xfb, u32 width, u32 height, u32* out, u32 pitch) {
+    for (u32 y = 0; y < height; ++y) {
+        u32* row = reinterpret_cast<u32*>(reinterpret_cast<u8*>(out) + size_t(y) * pitch);
+        // B, G, R, 0 bytes are the words 0x00RRGGBB.
+        auto put8 = [row](u32 x, __m128i r, __m128i g, __m128i b) {
+            const __m128i bg = _mm_unpacklo_epi8(b, g), r0 = _mm_unpacklo_epi8(r, _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_unpacklo_epi16(bg, r0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), _mm_unpackhi_epi16(bg, r0));
+        };
+        auto put1 = [row](u32 x, u8 r, u8 g, u8 b) { row[x] = u32(r) << 16 | u32(g) << 8 | b; };
+        ConvertRow(xfb + size_t(y) * XfbStride(width), width, put8, put1);
     }
 }
 
@@ -220,9 +282,7 @@ void VIHostRefreshWindow() {
     const auto now = std::chrono::steady_clock::now();
     if (now - s.lastShown < std::chrono::milliseconds(1000 / FieldRate(s.mode))) return;
     s.lastShown = now;
-    s.rgb.assign(size_t(w) * h * 3, 0);
-    if (!s.black) VIHostXfbToRGB(static_cast<const u8*>(s.current), w, h, s.rgb.data());
-    HostWindowPresentRGB(s.rgb.data(), int(w), int(h));
+    ShowInWindow(s, w, h);
 }
 
 void VIInit() {

@@ -57,6 +57,8 @@ VIRetraceCallback VISetPostRetraceCallback(VIRetraceCallback cb);
 // Converts a YUV 4:2:2 frame buffer (stride = width rounded up to 16, times 2)
 // to RGB, 3 bytes a pixel.
 void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb);
+// The same pixels as words 0x00RRGGBB (the window's picture), rows pitch bytes apart.
+void VIHostXfbToXRGB(const u8* xfb, u32 width, u32 height, u32* out, u32 pitch);
 // In a window: shows the current frame buffer again when no new one has been
 // flushed for a while (a modal screen draws into the shown buffer and never
 // presents). Not counted as a presented frame, never dumped. VIInit installs

@@ -6,6 +6,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/FileUtil.h"
 #include "base/files/PathUtil.h"
+#include "base/files/PlatformPath.h"
 #include "base/files/StdFile.h"
 #include "base/xml/XmlDocument.h"
 #include "base/xml/XmlReader.h"
@@ -45,14 +46,6 @@ std::vector<String> Enumerate(const String& folder, const char* pattern, bool re
     for (String& path : paths) path = PathUtil::ConvertDelimiters(path, '/');
     std::sort(paths.begin(), paths.end(), [](const String& a, const String& b) { return a.Compare(b) < 0; });
     return paths;
-}
-
-// As the game environment maps animation files: the common folder becomes
-// the platform folder (GameEnvironment::GetMarrowPath, which lives above us).
-String MarrowPath(const String& path) {
-    String mapped = FileSystem::Instance()->DecodePath(path);
-    mapped.ReplaceNoCase(String("/common"), String("[PFP]"), 0, false);
-    return mapped;
 }
 
 // Opens and parses path, makes a record with its folder and loads it; null
@@ -146,7 +139,7 @@ void WorkoutManager::BuildCameraFiles(std::vector<SCameraInfo>& out) const {
     for (const char* category : kCameraCategories) {
         const String name(category);
         const int loop = name.FindNoCase(String("still"), 0) >= 0 ? 0 : 1;
-        std::vector<String> found = Enumerate(MarrowPath(root) + "/" + name, "*.mrw", false, files);
+        std::vector<String> found = Enumerate(PlatformPath::Decode(root) + "/" + name, "*.mrw", false, files);
         const std::vector<String> content = Enumerate(String("[GCP]/Cameras/") + name, "*.mrw", false, files);
         found.insert(found.end(), content.begin(), content.end());
         if (found.empty()) found = Enumerate(root + "/" + name, "*.mrw", false, files);

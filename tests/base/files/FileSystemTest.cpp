@@ -9,6 +9,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryFile.h"
 #include "base/files/MemoryFileImpl.h"
+#include "base/files/PlatformPath.h"
 #include "base/files/StdFile.h"
 #include "base/files/StdFileDevice.h"
 #include "tests/base/files/FilesTestSupport.h"
@@ -51,6 +52,16 @@ TEST_F(ShortcutTest, AliasDefinedLaterInsideAValueIsResolvedAtUse) {
     fs->SetShortcut("[X]", "/x/[Y]");
     fs->SetShortcut("[Y]", "y");
     EXPECT_EQ("/x/y/f", Decode("[X]/f"));
+}
+
+// Converted files: shortcuts are decoded first (one may hold the common
+// folder), then the first "/common", in any case, becomes "[PFP]".
+TEST_F(ShortcutTest, PlatformPathSwapsTheCommonFolderAfterDecoding) {
+    FileSystem* fs = FileSystem::Instance();
+    fs->SetShortcut("[A]", "/disc/Common");
+    EXPECT_EQ("/disc[PFP]/cams/a.mrw", std::string(PlatformPath::Decode(String("[A]/cams/a.mrw")).c_str()));
+    EXPECT_EQ("/x[PFP]/common/y", std::string(PlatformPath::Decode(String("/x/common/common/y")).c_str()));
+    EXPECT_EQ("/data/x", std::string(PlatformPath::Decode(String("/data/x")).c_str()));
 }
 
 TEST_F(ShortcutTest, CyclicShortcutsEndAfterTheBound) {

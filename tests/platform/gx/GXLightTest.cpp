@@ -3,6 +3,8 @@
 #include "GXTestUtil.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 using namespace gxtest;
 
@@ -234,4 +236,73 @@ TEST(GXLightTest, LitTextureModulated) {
     GXEnd();
     // Lit colour (255, 128, 64); times texel 128 as (128 x (c + c >> 7) + 128) >> 8.
     EXPECT_RGB(GXHostReadEfbColor(1, 1), 128, 65, 32);
+}
+
+// Direct f32 normals take the vertex path's fixed-offset decoding; the same
+// normals read through an index take the general one. Both light alike, for
+// every diffuse function, with spot attenuation and two lights.
+TEST(GXLightTest, DirectAndIndexedNormalsLightAlike) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<f32> pos(0, 120), unit(-1, 1);
+    std::vector<f32> normals, positions;
+    for (u32 i = 0; i < 600; ++i) {
+        positions.push_back(pos(rng));
+        positions.push_back(pos(rng));
+        const f32 n[3] = {unit(rng), unit(rng), unit(rng)};
+        const f32 len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) + 1e-3f;
+        for (f32 v : n) normals.push_back(v / len);
+    }
+    const GXDiffuseFn fns[] = {GX_DF_NONE, GX_DF_SIGN, GX_DF_CLAMP};
+    for (const GXDiffuseFn fn : fns) {
+        std::vector<GXColor> pictures[2];
+        for (int indexed = 0; indexed < 2; ++indexed) {
+            LitSetUp l;
+            l.diffuse = fn;
+            l.attn = GX_AF_SPOT;
+            l.amb = {30, 40, 50, 60};
+            l.light = {200, 150, 100, 255};
+            l.lightPos[0] = 60;
+            l.lightPos[1] = 40;
+            l.lightPos[2] = 50;
+            l.mask = GX_LIGHT0 | GX_LIGHT1;
+            SetUpLit(l);
+            GXHostSetWorkerCount(3);
+            GXLightObj second;
+            GXInitLightPos(&second, -3e5f, 2e5f, 1e6f);
+            GXInitLightDir(&second, 0.3f, -0.2f, -1);
+            GXInitLightColor(&second, GXColor{40, 90, 200, 128});
+            GXInitLightAttn(&second, 0.2f, 0.9f, 0, 1, 0.001f, 0);
+            GXLoadLightObjImm(&second, GX_LIGHT1);
+            GXSetChanCtrl(GX_ALPHA0, GX_TRUE, GX_SRC_VTX, GX_SRC_REG, GX_LIGHT1, GX_DF_SIGN, GX_AF_NONE);
+            Mtx turn = {{0.8f, -0.6f, 0, 0}, {0.6f, 0.8f, 0, 0}, {0, 0, 1, 0}};
+            GXLoadNrmMtxImm(turn, GX_PNMTX0);
+            GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
+            if (indexed) GXSetVtxDesc(GX_VA_NRM, GX_INDEX16);
+            // Big-endian floats through the array, as the console keeps them.
+            std::vector<u32> swapped(normals.size());
+            for (size_t i = 0; i < normals.size(); ++i) {
+                u32 bits;
+                std::memcpy(&bits, &normals[i], 4);
+                swapped[i] = __builtin_bswap32(bits);
+            }
+            if (indexed) GXSetArray(GX_VA_NRM, swapped.data(), 12);
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 600);
+            for (u32 i = 0; i < 600; ++i) {
+                GXPosition3f32(positions[i * 2], positions[i * 2 + 1], -0.5f);
+                if (indexed) GXNormal1x16(u16(i));
+                else GXNormal3f32(normals[i * 3], normals[i * 3 + 1], normals[i * 3 + 2]);
+                GXColor1u32(Rgba(u8(i), 200, u8(255 - i), u8(i * 7)));
+            }
+            GXEnd();
+            EXPECT_EQ(0u, GXHostGetError()) << GXHostGetErrorText();
+            for (u32 y = 0; y < 128; ++y)
+                for (u32 x = 0; x < 128; ++x) pictures[indexed].push_back(GXHostReadEfbColor(x, y));
+            GXHostSetWorkerCount(1);
+        }
+        for (size_t i = 0; i < pictures[0].size(); ++i) {
+            ASSERT_EQ(0, std::memcmp(&pictures[0][i], &pictures[1][i], sizeof(GXColor)))
+                << "diffuse " << fn << ", pixel " << i % 128 << "," << i / 128 << ": direct "
+                << ColorText(pictures[0][i]) << ", indexed " << ColorText(pictures[1][i]);
+        }
+    }
 }

@@ -29,8 +29,9 @@ TEST(HostWindowTest, HeadlessNeverOpensAWindow) {
     EXPECT_FALSE(HostWindowOpen(640, 480, "fitness"));
     EXPECT_FALSE(HostWindowIsOpen());
     // Everything else is harmless without a window.
-    const std::vector<u8> picture(4 * 4 * 3, 0x80);
-    HostWindowPresentRGB(picture.data(), 4, 4);
+    int pitch = -1;
+    EXPECT_EQ(nullptr, HostWindowLockPicture(4, 4, pitch));
+    HostWindowPresentPicture();
     HostPumpEvents();
     EXPECT_FALSE(HostGetPointer().inside);
     EXPECT_FALSE(HostIsKeyDown(SDL_SCANCODE_ESCAPE));
@@ -47,10 +48,17 @@ TEST(HostWindowTest, WindowOnDummyDriverPresentsAndMapsCloseToPowerOff) {
     EXPECT_TRUE(HostWindowIsOpen());
     EXPECT_TRUE(HostWindowOpen(64, 48, "again"));  // opens once
 
-    std::vector<u8> picture(64 * 48 * 3, 0x40);
-    HostWindowPresentRGB(picture.data(), 64, 48);
-    HostWindowPresentRGB(picture.data(), 32, 24);  // a new size replaces the texture
-    HostWindowPresentRGB(nullptr, 64, 48);         // ignored
+    for (const int w : {64, 32}) {  // a new size replaces the texture
+        int pitch = 0;
+        u32* picture = HostWindowLockPicture(w, w * 3 / 4, pitch);
+        ASSERT_NE(nullptr, picture);
+        EXPECT_GE(pitch, w * 4);
+        EXPECT_EQ(nullptr, HostWindowLockPicture(w, w * 3 / 4, pitch));  // already locked
+        HostWindowPresentPicture();
+    }
+    int pitch = 0;
+    EXPECT_EQ(nullptr, HostWindowLockPicture(0, 48, pitch));
+    HostWindowPresentPicture();  // nothing locked: ignored
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;
@@ -130,5 +138,41 @@ TEST(HostWindowTest, PumpingRunsTheRefreshHookOnlyWithAWindow) {
     HostSetRefreshHook(nullptr);
     HostPumpEvents();
     EXPECT_EQ(2, refreshes);
+    HostWindowClose();
+}
+
+// The picture's words are 0x00RRGGBB: what the window shows, read back through
+// its renderer (the dummy driver has SDL's software renderer).
+TEST(HostWindowTest, PictureWordsAreRedGreenBlue) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ParseOptions({});
+    HostWindowClose();
+    if (!HostWindowOpen(8, 2, "fitness test")) {
+        GTEST_SKIP() << "no SDL video driver available";
+    }
+    const u32 colours[4] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0x00123456u};
+    int pitch = 0;
+    u32* picture = HostWindowLockPicture(8, 2, pitch);
+    ASSERT_NE(nullptr, picture);
+    for (int y = 0; y < 2; ++y) {
+        u32* row = reinterpret_cast<u32*>(reinterpret_cast<u8*>(picture) + y * pitch);
+        for (int x = 0; x < 8; ++x) row[x] = colours[(x + y) % 4];
+    }
+    HostWindowPresentPicture();
+    SDL_Renderer* renderer = nullptr;
+    for (Uint32 id = 1; id < 256 && renderer == nullptr; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) renderer = SDL_GetRenderer(window);
+    }
+    ASSERT_NE(nullptr, renderer);
+    u8 rgb[2][8 * 3] = {};
+    ASSERT_EQ(0, SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb, 8 * 3));
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const u32 c = colours[(x + y) % 4];
+            EXPECT_EQ(c >> 16 & 255, rgb[y][x * 3]) << x << "," << y;
+            EXPECT_EQ(c >> 8 & 255, rgb[y][x * 3 + 1]) << x << "," << y;
+            EXPECT_EQ(c & 255, rgb[y][x * 3 + 2]) << x << "," << y;
+        }
+    }
     HostWindowClose();
 }

@@ -161,6 +161,30 @@ TEST(OSThreadTest, SleepTicksWaitsWallTimeEvenInVirtualTime) {
     OSSleepTicks(-5);
 }
 
+// The present's retrace wait polls with yields for most of every frame: the
+// poll must leave the processor to others and still notice the change soon.
+TEST(OSThreadTest, PollingWithYieldSleepsButNoticesTheChange) {
+    std::atomic<bool> flag{false};
+    std::atomic<std::chrono::steady_clock::time_point> setAt{};
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        setAt = std::chrono::steady_clock::now();
+        flag = true;
+    });
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    const auto cpu0 = cpu();
+    while (!flag) OSYieldThread();
+    const auto noticed = std::chrono::steady_clock::now();
+    const auto used = cpu() - cpu0;
+    setter.join();
+    EXPECT_LT(used, std::chrono::milliseconds(40));  // a spinning poll uses about all of the 150 ms
+    EXPECT_LT(noticed - setAt.load(), std::chrono::milliseconds(20));
+}
+
 TEST(OSMutexTest, RecursiveForOwnerExclusiveForOthers) {
     OSMutex mutex;
     OSInitMutex(&mutex);

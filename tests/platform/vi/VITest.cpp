@@ -130,12 +130,20 @@ TEST_F(VITest, YuvToRgbOfEveryLumaOnAnOddWidth) {
                     rgb[w * 3] = 0xA5;
                     VIHostXfbToRGB(xfb.data(), w, 1, rgb.data());
                     EXPECT_EQ(0xA5, rgb[w * 3]);  // nothing past the width
+                    // The window's words: the same pixels, 0x00RRGGBB.
+                    std::vector<u32> xrgb(w + 1, 0xA5A5A5A5u);
+                    VIHostXfbToXRGB(xfb.data(), w, 1, xrgb.data(), (w + 1) * 4);
+                    EXPECT_EQ(0xA5A5A5A5u, xrgb[w]);
                     auto clamp = [](s32 v) { return s32(std::clamp(v, 0, 255)); };
                     for (u32 x = 0; x < w; ++x) {
                         const s32 c = s32(ys[x]) - 16, d = s32(cbs[x]) - 128, e = s32(crs[x]) - 128;
-                        ASSERT_EQ(clamp((298 * c + 409 * e + 128) >> 8), rgb[x * 3]) << w << " " << y0 << " " << x;
-                        ASSERT_EQ(clamp((298 * c - 100 * d - 208 * e + 128) >> 8), rgb[x * 3 + 1]) << w << " " << y0 << " " << x;
-                        ASSERT_EQ(clamp((298 * c + 516 * d + 128) >> 8), rgb[x * 3 + 2]) << w << " " << y0 << " " << x;
+                        const s32 r = clamp((298 * c + 409 * e + 128) >> 8);
+                        const s32 g = clamp((298 * c - 100 * d - 208 * e + 128) >> 8);
+                        const s32 b = clamp((298 * c + 516 * d + 128) >> 8);
+                        ASSERT_EQ(r, rgb[x * 3]) << w << " " << y0 << " " << x;
+                        ASSERT_EQ(g, rgb[x * 3 + 1]) << w << " " << y0 << " " << x;
+                        ASSERT_EQ(b, rgb[x * 3 + 2]) << w << " " << y0 << " " << x;
+                        ASSERT_EQ(u32(r << 16 | g << 8 | b), xrgb[x]) << w << " " << y0 << " " << x;
                     }
                 }
             }
