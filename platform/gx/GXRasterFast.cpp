@@ -10,6 +10,7 @@
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
 #include "platform/gx/GXShadeRows.h"
+#include "platform/gx/GXShadeWidth.h"
 
 #include <atomic>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 std::atomic<bool> gFastPath{true};
 std::atomic<bool> gWide{true};
+std::atomic<u8> gMaxWidth{kShade512};
 
 u8 ColorSlot(u32 arg) {
     if (arg <= GX_CC_A2) return u8((arg & 1) ? kRegSplat + arg / 2 : kRegs + arg / 2);
@@ -63,9 +65,15 @@ void SetFastPixelPath(bool on) { gFastPath.store(on); }
 bool FastPixelPath() { return gFastPath.load(); }
 
 void SetWideShading(bool on) { gWide.store(on); }
-bool WideShading() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && gWide.load(std::memory_order_relaxed);
+bool WideShading() { return ShadeWidthInUse() != kShade128; }
+
+void SetMaxShadeWidth(ShadeWidth width) { gMaxWidth.store(width); }
+ShadeWidth ShadeWidthInUse() {
+    static const ShadeWidth has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
+                                      ? kShade512
+                                      : (__builtin_cpu_supports("avx2") ? kShade256 : kShade128);
+    if (!gWide.load(std::memory_order_relaxed)) return kShade128;
+    return ShadeWidth(std::min<u8>(has, gMaxWidth.load(std::memory_order_relaxed)));
 }
 
 namespace {
@@ -230,10 +238,10 @@ void PlanFastPath(RasterState& s) {
 
 void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1,
                                s64 r0, s64 r1, s64 r2, PixMetrics& metrics) {
-    if (WideShading()) {
-        ShadeRowsWide(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics);
-    } else {
-        ShadeRowsWith<V128>(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics);
+    switch (ShadeWidthInUse()) {
+    case kShade512: ShadeRowsWide512(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics); break;
+    case kShade256: ShadeRowsWide(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics); break;
+    default: ShadeRowsWith<V128>(t, s, planes, y0, y1, r0, r1, r2, color_.data(), depth_.data(), metrics); break;
     }
 }
 

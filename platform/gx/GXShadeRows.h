@@ -1,10 +1,11 @@
 #pragma once
 // The fast pixel path's per-row shading (see GXRasterFast.cpp), written once
 // over a vector type V holding V::kPix pixels of four 16-bit lanes: SSE2
-// everywhere, AVX2 where the processor has it (GXShadeWide.cpp). Both run
-// the same integer steps lane by lane and the same scalar or 4-lane float
-// steps, so they give the same pixels. Everything here has internal linkage
-// so the two translation units' copies never mix.
+// everywhere, AVX2 (GXShadeWide.cpp) and AVX-512 (GXShadeWide512.cpp) where
+// the processor has them. All run the same integer steps lane by lane and
+// the same scalar or lane-wise float steps, so they give the same pixels.
+// Everything here has internal linkage so the translation units' copies
+// never mix.
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
 
@@ -20,6 +21,9 @@ namespace gxi {
 // the processor has AVX2.
 void ShadeRowsWide(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
                    s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics);
+// ... with eight pixels per AVX-512 register; only where the processor has AVX-512BW.
+void ShadeRowsWide512(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
+                      s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics);
 
 namespace {
 
@@ -256,6 +260,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
     constexpr u32 kGroup = 8;
+    static_assert(kGroup % kPix == 0 && kGroup % V::F::kN == 0, "a group is whole registers");
     // Four more than a group: four pixels are added at once, the overflow
     // moved to the front once the group is shaded.
     u32 livePos[kGroup + 4] = {};  // y * kEfbWidth + x

@@ -3,6 +3,7 @@
 // twice, once with each path, and the frame buffers compared.
 #include "platform/gx/GXGlobal.h"
 #include "platform/gx/GXRaster.h"
+#include "platform/gx/GXShadeWidth.h"
 #include "GXTestUtil.h"
 
 #include <algorithm>
@@ -309,18 +310,26 @@ TEST(GXFastPathTest, IndirectStagesGiveTheGeneralPathsPixels) {
     EXPECT_GE(lodScenes, 5u);
 }
 
-// Four pixels per register (AVX2, chosen at run time) against two (SSE2).
+// Four pixels per register (AVX2) and eight (AVX-512), chosen at run time,
+// against two (SSE2).
 TEST(GXFastPathTest, WideShadingGivesTheNarrowPathsPixels) {
     if (!gxi::WideShading()) GTEST_SKIP() << "no AVX2 here";
+    const gxi::ShadeWidth widest = gxi::ShadeWidthInUse();
     u32 drawnScenes = 0;
     for (u32 seed = 101; seed <= 180; ++seed) {
         gxi::SetWideShading(false);
         EXPECT_FALSE(gxi::WideShading());
-        const Frame narrow = DrawScene(seed, true);
+        EXPECT_EQ(gxi::ShadeWidthInUse(), gxi::kShade128);
+        const Frame narrow = DrawScene(seed, true, seed % 5 == 0, seed % 3 == 0);
         gxi::SetWideShading(true);
-        const Frame wide = DrawScene(seed, true);
-        drawnScenes += wide.fast && wide.drawn > 100 ? 1 : 0;
-        ExpectSameFrames(seed, narrow, wide, "narrow against wide");
+        for (u32 w = gxi::kShade256; w <= widest; ++w) {
+            gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
+            EXPECT_EQ(gxi::ShadeWidthInUse(), gxi::ShadeWidth(w));
+            const Frame wide = DrawScene(seed, true, seed % 5 == 0, seed % 3 == 0);
+            drawnScenes += wide.fast && wide.drawn > 100 && w == widest ? 1 : 0;
+            ExpectSameFrames(seed, narrow, wide, w == gxi::kShade256 ? "narrow against AVX2" : "narrow against AVX-512");
+        }
+        gxi::SetMaxShadeWidth(gxi::kShade512);
     }
     gxi::SetFastPixelPath(true);
     EXPECT_GE(drawnScenes, 25u);
