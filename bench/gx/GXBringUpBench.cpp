@@ -103,17 +103,12 @@ void BM_GXBringUpFrame(benchmark::State& state) {
     static BringUpScene s;
     SetUpBringUp(s);
     GXHostSetWorkerCount(u32(state.range(0)));
-    // The floor must be drawn, or the frame measures nothing.
-    DrawBringUpFrame(s);
-    GXSetCopyClear(GXColor{0, 0, 0, 255}, 0xFFFFFF);
-    if (s.xfb[(400 * 640 + 320) * 2] <= 16) {
-        state.SkipWithError("the floor is not on screen");
-        return;
-    }
     for (auto _ : state) {
         DrawBringUpFrame(s);
         benchmark::DoNotOptimize(s.xfb.data());
     }
+    // The floor must be on screen (luma above black's 16), or the frame measured nothing.
+    if (s.xfb[(400 * 640 + 320) * 2] <= 16) state.SkipWithError("the floor is not on screen");
     GXHostSetWorkerCount(0);
 }
 BENCHMARK(BM_GXBringUpFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
