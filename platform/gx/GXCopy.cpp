@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -68,23 +69,66 @@ void EncodeYuvRow(const u32* px, u32 n, u8* o) {
     }
 }
 
-void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
+// Copies and clears of this many pixels or more are spread over the workers.
+constexpr u64 kParallelPixels = 32 * 1024;
+
+// Runs f(first, end) over [0, count) in chunks taken from a shared counter,
+// on the workers too when parallel: a worker the host runs late leaves its
+// share to the others. Each item is done once, by whichever thread takes it.
+template <class F>
+void ForChunks(Context& c, u32 count, u32 chunk, bool parallel, F&& f) {
+    if (!parallel) {
+        f(0u, count);
+        return;
+    }
+    std::atomic<u32> next{0};
+    c.raster.RunShared([&](u32, u32) {
+        for (u32 first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk)) {
+            f(first, std::min(count, first + chunk));
+        }
+    });
+}
+
+// What a copy's clear writes, from the copy-clear values and the update flags.
+struct ClearValues {
+    u32 color = 0, mask = 0;  // colour bits written
+    bool depth = false;
+    u32 z = 0;
+};
+
+ClearValues ClearValuesOf(const Context& c) {
     const RasterState& s = c.rs;
-    const u32 color = Rasterizer::QuantizeColor(
-        PackRGBA(c.copyClear.r, c.copyClear.g, c.copyClear.b, c.copyClear.a), s.pixelFmt);
-    u32 mask = 0;
-    if (s.colorUpdate) mask |= 0x00FFFFFFu;
-    if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
-    const bool depth = s.zUpdate != 0;
-    const u32 z = Rasterizer::QuantizeDepth(c.copyClearZ & 0xFFFFFF, s.pixelFmt);
-    for (u32 y = t; y < t + h; ++y) {
-        u32* crow = c.raster.Color() + y * kEfbWidth;
-        u32* zrow = c.raster.Depth() + y * kEfbWidth;
-        for (u32 x = l; x < l + w; ++x) {
-            crow[x] = (crow[x] & ~mask) | (color & mask);
-            if (depth) zrow[x] = z;
+    ClearValues v;
+    v.color = Rasterizer::QuantizeColor(PackRGBA(c.copyClear.r, c.copyClear.g, c.copyClear.b, c.copyClear.a),
+                                        s.pixelFmt);
+    if (s.colorUpdate) v.mask |= 0x00FFFFFFu;
+    if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) v.mask |= 0xFF000000u;
+    v.depth = s.zUpdate != 0;
+    v.z = Rasterizer::QuantizeDepth(c.copyClearZ & 0xFFFFFF, s.pixelFmt);
+    return v;
+}
+
+void ClearColorRows(Context& c, const ClearValues& v, u32 l, u32 w, u32 y0, u32 y1) {
+    for (u32 y = y0; y < y1; ++y) {
+        u32* row = c.raster.Color() + y * kEfbWidth + l;
+        if (v.mask == 0xFFFFFFFFu) {
+            std::fill_n(row, w, v.color);
+        } else if (v.mask != 0) {
+            for (u32 x = 0; x < w; ++x) row[x] = (row[x] & ~v.mask) | (v.color & v.mask);
         }
     }
+}
+
+void ClearDepthRows(Context& c, const ClearValues& v, u32 l, u32 w, u32 y0, u32 y1) {
+    for (u32 y = y0; y < y1 && v.depth; ++y) std::fill_n(c.raster.Depth() + y * kEfbWidth + l, w, v.z);
+}
+
+void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
+    const ClearValues v = ClearValuesOf(c);
+    ForChunks(c, h, 16, u64(w) * h >= kParallelPixels, [&](u32 first, u32 end) {
+        ClearColorRows(c, v, l, w, t + first, t + end);
+        ClearDepthRows(c, v, l, w, t + first, t + end);
+    });
 }
 
 // Clips a source rectangle to the frame buffer; false when nothing is left.
@@ -284,11 +328,10 @@ void GXCopyDisp(void* dest, GXBool clear) {
     u8 gammaTable[256];
     for (u32 v = 0; v < 256; ++v) gammaTable[v] = GammaTable(gamma, v);
     const bool identity = wPrev == 0 && wNext == 0 && wCur == 64 && gamma == GX_GM_1_0;
-    // Lines are independent: spread them over the drawing threads.
-    auto copyLines = [&](u32 worker, u32 workers) {
-        std::vector<u32> row(identity ? 0 : w);
-        const u32 per = (lines + workers - 1) / workers;
-        const u32 j0 = worker * per, j1 = std::min(lines, j0 + per);
+    // Lines are independent: spread them over the drawing threads. Every
+    // line reads the frame buffer only; the clear comes after all of them.
+    auto copyLines = [&](u32 j0, u32 j1) {
+        u32 row[kEfbWidth];  // the filtered line (outW <= kEfbWidth)
         for (u32 j = j0; out && j < j1; ++j) {
             const u32 sy = t + std::min<u32>((j * step) >> 8, h - 1);
             const u32* r0 = efb + (sy > t ? sy - 1 : sy) * kEfbWidth;
@@ -322,7 +365,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
                 const __m128i lo = two(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c3, zero));
                 const __m128i hi = two(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c3, zero));
                 const __m128i px = _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row.data() + x), px);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), px);
                 if (gamma != GX_GM_1_0) {
                     for (u32 k = x; k < x + 4; ++k) {
                         const u32 v = row[k];
@@ -340,16 +383,23 @@ void GXCopyDisp(void* dest, GXBool clear) {
                 }
                 row[x] = px;
             }
-            EncodeYuvRow(row.data(), outW, o);
+            EncodeYuvRow(row, outW, o);
         }
     };
-    if (u64(lines) * outW >= 32 * 1024) {
-        c.raster.RunParallel(copyLines);
-    } else {
-        copyLines(0, 1);
-    }
+    // The copy never reads depth: its clear goes along with the lines, while
+    // the colour clear has to wait until every line that reads a row is done.
+    const ClearValues cv = ClearValuesOf(c);
+    const bool depthAlong = clear && cv.depth;
+    const u32 items = depthAlong ? std::max(lines, h) : lines;
+    ForChunks(c, items, 8, u64(items) * w >= kParallelPixels, [&](u32 first, u32 end) {
+        copyLines(std::min(first, lines), std::min(end, lines));
+        if (depthAlong) ClearDepthRows(c, cv, l, w, t + std::min(first, h), t + std::min(end, h));
+    });
     c.raster.Metrics().copyClocks += w * h;
-    if (clear) ClearRect(c, l, t, w, h);
+    if (clear && cv.mask != 0) {
+        ForChunks(c, h, 16, u64(w) * h >= kParallelPixels,
+                  [&](u32 first, u32 end) { ClearColorRows(c, cv, l, w, t + first, t + end); });
+    }
 }
 
 void GXSetTexCopySrc(u16 left, u16 top, u16 wd, u16 ht) {
@@ -390,9 +440,7 @@ void GXCopyTex(void* dest, GXBool clear) {
             // The common copy (the picture as a texture): each texel straight
             // into its tile's AR and GB halves, rows of tiles over the workers.
             const u32 tilesX = (c.texDstW + 3) / 4, tileRows = (dh + 3) / 4;
-            auto copyTiles = [&](u32 worker, u32 workers) {
-                const u32 per = (tileRows + workers - 1) / workers;
-                const u32 r0 = worker * per, r1 = std::min(tileRows, r0 + per);
+            auto copyTiles = [&](u32 r0, u32 r1) {
                 for (u32 y = r0 * 4; y < std::min(dh, r1 * 4); ++y) {
                     const u32* row = src + (t + y) * kEfbWidth + l;
                     u8* tiles = out + (y / 4) * tilesX * 64 + (y % 4) * 8;
@@ -406,11 +454,7 @@ void GXCopyTex(void* dest, GXBool clear) {
                     }
                 }
             };
-            if (u64(dw) * dh >= 32 * 1024) {
-                c.raster.RunParallel(copyTiles);
-            } else {
-                copyTiles(0, 1);
-            }
+            ForChunks(c, tileRows, 2, u64(dw) * dh >= kParallelPixels, copyTiles);
         }
         for (u32 y = 0; y < dh && (depth || scale != 1 || fmt != GX_TF_RGBA8); ++y) {
             for (u32 x = 0; x < dw; ++x) {

@@ -4,6 +4,7 @@
 #include "GXTestUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace gxtest;
@@ -108,6 +109,98 @@ TEST(GXCopyTest, DisplayCopyOfRandomPixelsAtEveryWidthRemainder) {
         }
     }
     GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+}
+
+// A full-size display copy goes over the workers in chunks of lines, its
+// clear after every line that reads a row: random colour and depth, a source
+// rectangle off the corner, stretched 456 -> 542 lines with the filter on; the
+// picture against the encoding worked line by line, the cleared buffers
+// against the clear, each the same on 1, 3 and 8 threads. In RGBA6 the clear
+// keeps alpha (alpha updates off) and depth (depth updates off).
+TEST(GXCopyTest, LargeDisplayCopyAndClearAreTheSameOnOneThreeAndEightThreads) {
+    auto luma = [](s32 r, s32 g, s32 b) { return ((16842 * r + 33030 * g + 6422 * b) >> 16) + 16; };
+    auto cb = [](s32 r, s32 g, s32 b) { return ((-9699 * r - 19070 * g + 28770 * b) >> 16) + 128; };
+    auto cr = [](s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; };
+    const u8 filter[7] = {8, 8, 10, 12, 10, 8, 8};  // 16, 32, 16 of 64
+    const u32 left = 8, top = 4, w = 624, h = 456;
+    for (const GXPixelFmt fmt : {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24}) {
+        const bool rgba6 = fmt == GX_PF_RGBA6_Z24;
+        std::vector<u8> firstXfb;
+        std::vector<u32> firstColor, firstDepth;
+        for (const u32 workers : {1u, 3u, 8u}) {
+            SetUpPixelSpace(fmt);
+            GXHostSetWorkerCount(workers);
+            u32* efb = gxi::Ctx().raster.Color();
+            u32* depth = gxi::Ctx().raster.Depth();
+            std::mt19937 rng(11);
+            for (u32 i = 0; i < 640 * 528; ++i) {
+                efb[i] = u32(rng());
+                depth[i] = u32(rng()) & 0xFFFFFF;
+            }
+            const std::vector<u32> before(efb, efb + 640 * 528), depthBefore(depth, depth + 640 * 528);
+            GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, filter);
+            GXSetDispCopySrc(u16(left), u16(top), u16(w), u16(h));
+            const u32 lines = GXSetDispCopyYScale(GXGetYScaleFactor(u16(h), 542));
+            ASSERT_EQ(542u, lines);
+            GXSetDispCopyDst(u16(w), u16(lines));
+            GXSetCopyClear(GXColor{10, 20, 30, 40}, 0x345678);
+            GXSetZMode(GX_TRUE, GX_ALWAYS, rgba6 ? GX_FALSE : GX_TRUE);
+            GXSetColorUpdate(GX_TRUE);
+            GXSetAlphaUpdate(GX_FALSE);
+            std::vector<u8> xfb(size_t(w) * 2 * lines + 4, 0xEE);
+            GXCopyDisp(xfb.data(), GX_TRUE);
+            EXPECT_EQ(0xEE, xfb[size_t(w) * 2 * lines]);
+
+            if (workers == 1) {
+                const f32 scale = GXGetYScaleFactor(u16(h), 542);
+                const u32 step = u32(std::lround(256.0f / scale));
+                for (u32 j = 0; j < lines; ++j) {
+                    const u32 sy = top + std::min<u32>((j * step) >> 8, h - 1);
+                    const u32 rows[3] = {sy > top ? sy - 1 : sy, sy, sy + 1 < top + h ? sy + 1 : sy};
+                    std::vector<u32> row(w);
+                    for (u32 x = 0; x < w; ++x) {
+                        for (u32 k = 0; k < 24; k += 8) {
+                            const u32 v = (((before[rows[0] * 640 + left + x] >> k) & 255) * 16 +
+                                           ((before[rows[1] * 640 + left + x] >> k) & 255) * 32 +
+                                           ((before[rows[2] * 640 + left + x] >> k) & 255) * 16 + 32) >> 6;
+                            row[x] |= std::min<u32>(v, 255) << k;
+                        }
+                    }
+                    const u8* o = xfb.data() + size_t(j) * w * 2;
+                    for (u32 x = 0; x < w; x += 2) {
+                        const u32 p0 = row[x], p1 = row[x + 1];
+                        const s32 r0 = p0 & 255, g0 = (p0 >> 8) & 255, b0 = (p0 >> 16) & 255;
+                        const s32 r1 = p1 & 255, g1 = (p1 >> 8) & 255, b1 = (p1 >> 16) & 255;
+                        ASSERT_EQ(luma(r0, g0, b0), o[x * 2]) << j << " " << x;
+                        ASSERT_EQ((cb(r0, g0, b0) + cb(r1, g1, b1) + 1) >> 1, o[x * 2 + 1]) << j << " " << x;
+                        ASSERT_EQ(luma(r1, g1, b1), o[x * 2 + 2]) << j << " " << x;
+                        ASSERT_EQ((cr(r0, g0, b0) + cr(r1, g1, b1) + 1) >> 1, o[x * 2 + 3]) << j << " " << x;
+                    }
+                }
+                // RGBA6 keeps the top six bits of each channel (10, 20, 30 -> 8, 20, 28; their
+                // top two bits, all 0, fill the bottom two); RGB8 writes alpha 255.
+                const u32 clear = rgba6 ? 0x001C1408u : 0xFF1E140Au;
+                const u32 kept = rgba6 ? 0xFF000000u : 0u;
+                for (u32 y = 0; y < 528; ++y) {
+                    for (u32 x = 0; x < 640; ++x) {
+                        const size_t i = size_t(y) * 640 + x;
+                        const bool inside = x >= left && x < left + w && y >= top && y < top + h;
+                        ASSERT_EQ(inside ? (before[i] & kept) | (clear & ~kept) : before[i], efb[i]) << x << "," << y;
+                        ASSERT_EQ(inside && !rgba6 ? 0x345678u : depthBefore[i], depth[i]) << x << "," << y;
+                    }
+                }
+                firstXfb = xfb;
+                firstColor.assign(efb, efb + 640 * 528);
+                firstDepth.assign(depth, depth + 640 * 528);
+            } else {
+                EXPECT_TRUE(xfb == firstXfb) << workers << " threads";
+                EXPECT_TRUE(std::equal(firstColor.begin(), firstColor.end(), efb)) << workers << " threads";
+                EXPECT_TRUE(std::equal(firstDepth.begin(), firstDepth.end(), depth)) << workers << " threads";
+            }
+        }
+    }
+    GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
+    GXHostSetWorkerCount(1);
 }
 
 TEST(GXCopyTest, VerticalFilterAndGammaApplyToTheDisplayCopy) {
