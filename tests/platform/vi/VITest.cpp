@@ -2,13 +2,18 @@
 #include "platform/vi/VI.h"
 
 #include "platform/host/HostOptions.h"
+#include "platform/host/HostWindow.h"
 #include "platform/os/OSTime.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,4 +221,55 @@ TEST_F(VITest, RetraceSourceCanBeReplaced) {
     EXPECT_EQ(1234u, VIGetRetraceCount());
     VIHostSetRetraceSource(nullptr);
     EXPECT_NE(1234u, VIGetRetraceCount());
+}
+
+namespace {
+
+// The window's pixel (x, 0) read back through its renderer (SDL's software
+// renderer on the dummy driver); -1 when there is none.
+int WindowRed(int x) {
+    for (Uint32 id = 1; id < 256; ++id) {
+        SDL_Window* window = SDL_GetWindowFromID(id);
+        SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
+        if (renderer == nullptr) continue;
+        u8 rgb[16 * 3] = {};
+        const SDL_Rect rect{0, 0, 16, 1};
+        if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGB24, rgb, 16 * 3) != 0) return -1;
+        return rgb[x * 3];
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The window shows the picture through the gamma curve, also when the refresh
+// hook shows a stalled picture again (a modal screen draws into the shown
+// buffer without presenting). Grey Y 126 is RGB 128, with gamma 2.2
+// round(255 (128 / 255)^(1 / 2.2)) = 186; Y 100 is 98, then 165.
+TEST(VIWindowTest, GammaAppliesToPresentsAndRefreshes) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    OSSetVirtualTime(false);
+    HostGetOptions().headless = false;
+    HostGetOptions().dumpFramesDir.clear();
+    if (!HostWindowOpen(16, 2, "vi test")) {
+        HostGetOptions().headless = true;
+        GTEST_SKIP() << "no SDL video driver available";
+    }
+    VIInit();
+    const GXRenderModeObj m = Mode(VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 16, 2);
+    VIConfigure(&m);
+    VISetBlack(0);
+    VISetGamma(22);
+    std::vector<u8> xfb = SolidXfb(16, 2, 126, 128, 128);
+    VISetNextFrameBuffer(xfb.data());
+    VIFlush();
+    EXPECT_EQ(186, WindowRed(3));
+    const std::vector<u8> darker = SolidXfb(16, 2, 100, 128, 128);
+    std::copy(darker.begin(), darker.end(), xfb.begin());  // into the shown buffer, no present
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    HostPumpEvents();
+    EXPECT_EQ(165, WindowRed(3));
+    VISetGamma(VI_GM_1_0);
+    HostWindowClose();
+    HostGetOptions().headless = true;
 }
