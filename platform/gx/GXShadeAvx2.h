@@ -4,6 +4,7 @@
 // has AVX2 switched on, after GXShadeRows.h; everything here has internal
 // linkage, so each including file gets its own copy built for its target.
 #include "platform/gx/GXShadeRows.h"
+#include "platform/gx/GXShadeLodAvx2.h"
 
 #include <immintrin.h>
 

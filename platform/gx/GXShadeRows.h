@@ -8,6 +8,7 @@
 // never mix.
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
+#include "platform/gx/GXShadeLod.h"
 
 #include <emmintrin.h>
 
@@ -416,8 +417,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         }
     };
 
-    // Texels of a stage sampled by its level of detail, pixel by pixel as the general path does.
+    // Texels of a stage sampled by its level of detail: a group at once where
+    // LodSampler has the width, else pixel by pixel as the general path does.
+    LodSampler<V::F::kN> lodSampler;
     auto lodTexels = [&](u32 st, const FastStage& g, u32 base, u32 n) {
+        if constexpr (LodSampler<V::F::kN>::kOn) {
+            return V::LoadPix(lodSampler.Texels(s, st, g, P, gfx, gfy, gw, goff[st], base));
+        }
         __m128i tx[kPix];
         for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
         const TevStage& ts = s.stages[st];
