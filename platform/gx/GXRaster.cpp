@@ -1,4 +1,5 @@
 #include "platform/gx/GXRaster.h"
+#include "platform/gx/GXLodLog2.h"
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXTexFormat.h"
 
@@ -122,7 +123,7 @@ f32 TexLod(const f32* ps, const f32* P, f32 sc, f32 tc, f32 w, bool proj, f32 qw
     const f32 rx = (dsdx * W) * (dsdx * W) + (dtdx * H) * (dtdx * H);
     const f32 ry = (dsdy * W) * (dsdy * W) + (dtdy * H) * (dtdy * H);
     const f32 rho2 = std::max(rx, ry);
-    f32 lod = rho2 > 0 ? 0.5f * std::log2(rho2) : -16.0f;
+    f32 lod = rho2 > 0 ? 0.5f * LodLog2(rho2) : -16.0f;
     lod += f32(o.lodBias) / 256.0f;
     if (lod <= 0.0f) lod = 0.0f;  // magnification
     else if (lod < 1e-6f) lod = 1e-6f;

@@ -5,11 +5,16 @@
 // the bit. Include it only where the target has AVX2 switched on, after
 // GXShadeRows.h.
 #include "platform/gx/GXShadeRows.h"
+#include "platform/gx/GXLodLog2.h"
 #include "platform/gx/GXShadeLod.h"
 
 #include <immintrin.h>
 
 #include <cstdint>
+
+// Products and sums must round on their own even where the target has FMA (AVX-512F).
+#pragma GCC push_options
+#pragma GCC optimize("fp-contract=off")
 
 namespace gxi {
 
@@ -45,6 +50,30 @@ private:
 
     static __m256 Set1(f32 v) { return _mm256_set1_ps(v); }
     static __m256 Sq(__m256 a) { return _mm256_mul_ps(a, a); }
+
+    // LodLog2 per lane, step by step (lanes not above zero give something unused).
+    static __m256 Log2(__m256 x) {
+        const __m256i sub = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x00800000), _mm256_castps_si256(x));
+        const __m256i inf = _mm256_cmpgt_epi32(_mm256_castps_si256(x), _mm256_set1_epi32(0x7F7FFFFF));
+        const __m256 xs = _mm256_blendv_ps(x, _mm256_mul_ps(x, Set1(8388608.0f)), _mm256_castsi256_ps(sub));
+        const __m256 e0 = _mm256_and_ps(Set1(-23.0f), _mm256_castsi256_ps(sub));
+        const __m256i b = _mm256_castps_si256(xs);
+        __m256i e = _mm256_sub_epi32(_mm256_srli_epi32(b, 23), _mm256_set1_epi32(127));
+        __m256i mb = _mm256_or_si256(_mm256_and_si256(b, _mm256_set1_epi32(0x007FFFFF)), _mm256_set1_epi32(0x3F800000));
+        const __m256i big = _mm256_cmpgt_epi32(mb, _mm256_set1_epi32(s32(kLog2Sqrt2)));
+        mb = _mm256_sub_epi32(mb, _mm256_and_si256(big, _mm256_set1_epi32(0x00800000)));
+        e = _mm256_sub_epi32(e, big);  // big is -1 where set
+        const __m256 m = _mm256_castsi256_ps(mb), one = Set1(1.0f);
+        const __m256 z = _mm256_div_ps(_mm256_sub_ps(m, one), _mm256_add_ps(m, one));
+        const __m256 z2 = _mm256_mul_ps(z, z);
+        __m256 p = _mm256_add_ps(_mm256_mul_ps(Set1(kLog2C9), z2), Set1(kLog2C7));
+        p = _mm256_add_ps(_mm256_mul_ps(p, z2), Set1(kLog2C5));
+        p = _mm256_add_ps(_mm256_mul_ps(p, z2), Set1(kLog2C3));
+        p = _mm256_add_ps(_mm256_mul_ps(p, z2), Set1(kLog2C1));
+        p = _mm256_mul_ps(p, z);
+        const __m256 r = _mm256_add_ps(_mm256_add_ps(_mm256_cvtepi32_ps(e), e0), p);
+        return _mm256_blendv_ps(r, x, _mm256_castsi256_ps(inf));
+    }
 
     // s32(std::floor(x)) per lane, as FloorToInt.
     static __m256i Floor(__m256 x) {
@@ -210,10 +239,9 @@ private:
         const __m256 ry = _mm256_add_ps(Sq(_mm256_mul_ps(dsdy, W0)), Sq(_mm256_mul_ps(dtdy, H0)));
         // std::max(rx, ry): rx unless ry is greater (rx where either is NaN).
         const __m256 rho2 = _mm256_max_ps(ry, rx);
-        alignas(32) f32 lg[8];
-        _mm256_store_ps(lg, rho2);
-        for (f32& x : lg) x = x > 0 ? 0.5f * std::log2(x) : -16.0f;
-        __m256 lod = _mm256_add_ps(_mm256_load_ps(lg), Set1(f32(o.lodBias) / 256.0f));
+        __m256 lod = _mm256_blendv_ps(Set1(-16.0f), _mm256_mul_ps(Set1(0.5f), Log2(rho2)),
+                                      _mm256_cmp_ps(rho2, zero, _CMP_GT_OQ));
+        lod = _mm256_add_ps(lod, Set1(f32(o.lodBias) / 256.0f));
         const __m256 mag = _mm256_cmp_ps(lod, zero, _CMP_LE_OQ);
         lod = _mm256_blendv_ps(lod, Set1(1e-6f), _mm256_cmp_ps(lod, Set1(1e-6f), _CMP_LT_OQ));
         lod = _mm256_blendv_ps(lod, zero, mag);
@@ -314,3 +342,5 @@ private:
 }  // namespace
 
 }  // namespace gxi
+
+#pragma GCC pop_options
