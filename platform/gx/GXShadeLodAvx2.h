@@ -42,6 +42,7 @@ private:
         const int* base = nullptr;          // level 0's texels
         alignas(32) s32 w[kMaxLevels], h[kMaxLevels];
         alignas(32) long long offset[kMaxLevels];  // bytes from base to each level's texels
+        const int* texels[kMaxLevels];
     };
 
     alignas(32) s16 out[kMaxStages][8][4];
@@ -134,13 +135,21 @@ private:
     // SampleLevel per lane: level lv, bilinear where linear (a lane mask), at (sc, tc).
     static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear, __m256 sc, __m256 tc,
                              __m256 c[4]) {
-        const __m256i wi = _mm256_i32gather_epi32(L.w, lv, 4), hi = _mm256_i32gather_epi32(L.h, lv, 4);
+        // Neighbouring pixels mostly share a level: then its texels are gathered directly.
+        const s32 l = _mm256_cvtsi256_si32(lv);
+        const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(lv, _mm256_set1_epi32(l))) == -1;
+        const __m256i wi = same ? _mm256_set1_epi32(L.w[l]) : _mm256_i32gather_epi32(L.w, lv, 4);
+        const __m256i hi = same ? _mm256_set1_epi32(L.h[l]) : _mm256_i32gather_epi32(L.h, lv, 4);
         const __m256 W = _mm256_cvtepi32_ps(wi), H = _mm256_cvtepi32_ps(hi);
         const __m256 half = Set1(0.5f), k256 = Set1(256.0f);
-        const __m256i u = Floor(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(sc, W), half), k256));
-        const __m256i v = Floor(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(tc, H), half), k256));
-        const __m256i nx = Floor(_mm256_mul_ps(sc, W)), ny = Floor(_mm256_mul_ps(tc, H));
-        // Nearest lanes: the texel at (nx, ny) with all the weight.
+        // Nearest lanes: the texel at (nx, ny) with all the weight. Only the
+        // coordinates some lane uses are worked out.
+        const int linLanes = _mm256_movemask_ps(linear);
+        const __m256i zi = _mm256_setzero_si256();
+        const __m256i u = linLanes ? Floor(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(sc, W), half), k256)) : zi;
+        const __m256i v = linLanes ? Floor(_mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(tc, H), half), k256)) : zi;
+        const __m256i nx = linLanes != 255 ? Floor(_mm256_mul_ps(sc, W)) : zi;
+        const __m256i ny = linLanes != 255 ? Floor(_mm256_mul_ps(tc, H)) : zi;
         const __m256i lin = _mm256_castps_si256(linear);
         const __m256i m255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
         const __m256i x0 = _mm256_blendv_epi8(nx, _mm256_srai_epi32(u, 8), lin);
@@ -150,13 +159,22 @@ private:
         const __m256i xa = Wrap(x0, wi, o.wrapS, L.pow2S), xb = Wrap(_mm256_add_epi32(x0, one), wi, o.wrapS, L.pow2S);
         const __m256i ra = _mm256_mullo_epi32(Wrap(y0, hi, o.wrapT, L.pow2T), wi);
         const __m256i rb = _mm256_mullo_epi32(Wrap(_mm256_add_epi32(y0, one), hi, o.wrapT, L.pow2T), wi);
-        __m256i levelOff[2];
-        levelOff[0] = _mm256_i32gather_epi64(L.offset, _mm256_castsi256_si128(lv), 8);
-        levelOff[1] = _mm256_i32gather_epi64(L.offset, _mm256_extracti128_si256(lv, 1), 8);
-        const __m256i c00 = GatherTexels(L, levelOff, _mm256_add_epi32(ra, xa));
-        const __m256i c10 = GatherTexels(L, levelOff, _mm256_add_epi32(ra, xb));
-        const __m256i c01 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xa));
-        const __m256i c11 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xb));
+        __m256i c00, c10, c01, c11;
+        if (same) {
+            const int* t = L.texels[l];
+            c00 = _mm256_i32gather_epi32(t, _mm256_add_epi32(ra, xa), 4);
+            c10 = _mm256_i32gather_epi32(t, _mm256_add_epi32(ra, xb), 4);
+            c01 = _mm256_i32gather_epi32(t, _mm256_add_epi32(rb, xa), 4);
+            c11 = _mm256_i32gather_epi32(t, _mm256_add_epi32(rb, xb), 4);
+        } else {
+            __m256i levelOff[2];
+            levelOff[0] = _mm256_i32gather_epi64(L.offset, _mm256_castsi256_si128(lv), 8);
+            levelOff[1] = _mm256_i32gather_epi64(L.offset, _mm256_extracti128_si256(lv, 1), 8);
+            c00 = GatherTexels(L, levelOff, _mm256_add_epi32(ra, xa));
+            c10 = GatherTexels(L, levelOff, _mm256_add_epi32(ra, xb));
+            c01 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xa));
+            c11 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xb));
+        }
         const __m256i k256i = _mm256_set1_epi32(256);
         const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
         __m256 h0[4], h1[4];
@@ -185,6 +203,7 @@ private:
             const DecodedTexture::Level& lv = tex.levels[l];
             L.w[l] = s32(lv.w);
             L.h[l] = s32(lv.h);
+            L.texels[l] = reinterpret_cast<const int*>(lv.texels.data());
             // Integer distance between the arrays: the gather adds it back to base.
             L.offset[l] = static_cast<long long>(reinterpret_cast<std::uintptr_t>(lv.texels.data()) -
                                                  reinterpret_cast<std::uintptr_t>(L.base));
