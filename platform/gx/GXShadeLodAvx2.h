@@ -12,10 +12,6 @@
 
 #include <cstdint>
 
-// Products and sums must round on their own even where the target has FMA (AVX-512F).
-#pragma GCC push_options
-#pragma GCC optimize("fp-contract=off")
-
 namespace gxi {
 
 namespace {
@@ -101,7 +97,8 @@ private:
             // The period 2n is a power of two: i mod 2n is a mask, then folded back.
             const __m256i periodLast = _mm256_add_epi32(n, last);
             const __m256i m = _mm256_and_si256(i, periodLast);
-            return _mm256_blendv_epi8(m, _mm256_sub_epi32(periodLast, m), _mm256_cmpgt_epi32(n, m) ^ _mm256_set1_epi32(-1));
+            // (GCC 12 at -O2 with AVX-512 got this wrong written as an inverted compare.)
+            return _mm256_blendv_epi8(_mm256_sub_epi32(periodLast, m), m, _mm256_cmpgt_epi32(n, m));
         }
         alignas(32) s32 iv[8], nv[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(iv), i);
@@ -361,5 +358,3 @@ private:
 }  // namespace
 
 }  // namespace gxi
-
-#pragma GCC pop_options
