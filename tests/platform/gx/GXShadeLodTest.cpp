@@ -4,11 +4,14 @@
 // filter, bias, level clamp, wrap mode and projected coordinates, drawn with
 // the general path, the narrow fast path and every wide one.
 #include "platform/gx/GXGlobal.h"
+#include "platform/gx/GXLodLog2.h"
 #include "platform/gx/GXRaster.h"
 #include "platform/gx/GXShadeWidth.h"
 #include "GXTestUtil.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -159,6 +162,24 @@ TEST(GXShadeLodTest, MipmappedFloorsGiveTheGeneralPathsPixelsAtEveryWidth) {
     // Point and bilinear minification with the same magnification need no level of detail.
     EXPECT_GE(lodScenes, 100u);
     EXPECT_GE(drawnScenes, 110u);
+}
+
+// The level of detail's own log2: exact at powers of two (which the mip
+// selection tests' hand-worked answers sit on), subnormals and infinity
+// included, and within a few units in the last place in between.
+TEST(GXShadeLodTest, LodLog2IsExactAtPowersOfTwoAndCloseElsewhere) {
+    const struct { f32 x, log2; } exact[] = {
+        {1.0f, 0.0f}, {2.0f, 1.0f}, {8.0f, 3.0f}, {0.25f, -2.0f}, {1024.0f, 10.0f},
+        {std::ldexp(1.0f, -126), -126.0f}, {std::ldexp(1.0f, -140), -140.0f}, {std::ldexp(1.0f, 100), 100.0f},
+    };
+    for (const auto& c : exact) EXPECT_EQ(gxi::LodLog2(c.x), c.log2) << c.x;
+    EXPECT_EQ(gxi::LodLog2(std::numeric_limits<f32>::infinity()), std::numeric_limits<f32>::infinity());
+    EXPECT_NEAR(gxi::LodLog2(1.41421354f), 0.5f, 1e-6f);  // either side of the mantissa fold
+    EXPECT_NEAR(gxi::LodLog2(1.41421366f), 0.5f, 1e-6f);
+    for (f32 x = 1e-3f; x < 1e6f; x *= 1.0137f) {
+        const f32 want = std::log2(x);
+        EXPECT_NEAR(gxi::LodLog2(x), want, 4 * std::numeric_limits<f32>::epsilon() * std::max(1.0f, std::fabs(want))) << x;
+    }
 }
 
 }  // namespace
