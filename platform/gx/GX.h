@@ -96,7 +96,9 @@ namespace gxi {
 // Unfilled bytes of the primitive between GXBegin and its last vertex (both
 // null otherwise). Writes that stay clear of the end store directly; the
 // rest, which may complete and draw the primitive, go through WgPush.
-struct WgWindow {
+// Written for every vertex while the workers draw: a cache line of its own,
+// so that their reads of neighbouring globals do not bounce it.
+struct alignas(64) WgWindow {
     u8* cur;
     u8* end;
 };

@@ -68,12 +68,19 @@ void SetWideShading(bool on) { gWide.store(on); }
 bool WideShading() { return ShadeWidthInUse() != kShade128; }
 
 void SetMaxShadeWidth(ShadeWidth width) { gMaxWidth.store(width); }
+namespace {
+// What the processor has, found once at start-up (no guard to check per call:
+// this is asked for every run of rows).
+const ShadeWidth kProcessorWidth = [] {
+    __builtin_cpu_init();  // static initialisers may run before the library's own
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")) return kShade512;
+    return __builtin_cpu_supports("avx2") ? kShade256 : kShade128;
+}();
+}  // namespace
+
 ShadeWidth ShadeWidthInUse() {
-    static const ShadeWidth has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl")
-                                      ? kShade512
-                                      : (__builtin_cpu_supports("avx2") ? kShade256 : kShade128);
     if (!gWide.load(std::memory_order_relaxed)) return kShade128;
-    return ShadeWidth(std::min<u8>(has, gMaxWidth.load(std::memory_order_relaxed)));
+    return ShadeWidth(std::min<u8>(kProcessorWidth, gMaxWidth.load(std::memory_order_relaxed)));
 }
 
 namespace {

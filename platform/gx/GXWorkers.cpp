@@ -59,6 +59,10 @@ void WorkerPool::Stop() {
 
 void WorkerPool::Loop(u32 index, u32 workers, u32 seen) {
     for (;;) {
+        // quit_ is set before the stop's generation: a thread that woke for
+        // a post but looked only after the stop has seen the last generation
+        // there will be, so it must not wait for another.
+        if (quit_.load()) return;
         AwaitChange(generation_, seen);
         if (quit_.load()) return;
         // Counted before looking, so that Finish either sees this thread or
