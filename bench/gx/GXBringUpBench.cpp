@@ -4,6 +4,7 @@
 // trilinearly (the engine's default, so every pixel works out its level of
 // detail), one face blended; then the display copy with the engine's filter.
 // Out of line in DrawBringUpFrame for callgrind's --toggle-collect.
+#include "bench/gx/GXBenchSupport.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 
@@ -25,13 +26,7 @@ constexpr u16 kTexSize = 128;
 constexpr u8 kLevels = 8;  // 128 .. 1
 
 void SetUpBringUp(BringUpScene& s) {
-    GXHostReset();
-    GXInit(s.fifo.data(), u32(s.fifo.size()));
-    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
-    GXSetViewport(0, 0, 640, 480, 0, 1);
-    GXSetScissor(0, 0, 640, 480);
-    GXSetDispCopySrc(0, 0, 640, 480);
-    GXSetDispCopyDst(640, u16(GXSetDispCopyYScale(1.0f)));
+    SetUpScreen640x480(s.fifo);
     const u8 samples[12][2] = {};
     const u8 engineFilter[7] = {8, 8, 10, 12, 10, 8, 8};
     GXSetCopyFilter(GX_FALSE, samples, GX_TRUE, engineFilter);

@@ -3,6 +3,7 @@
 // display copy. Items per second = triangles per second. Each frame is drawn
 // by one out-of-line Draw...Frame function, so that a profiler can count one
 // frame (valgrind --tool=callgrind --toggle-collect='*DrawFillFrame*').
+#include "bench/gx/GXBenchSupport.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/gx/GXRaster.h"
@@ -56,13 +57,7 @@ Scene& GetScene() {
 }
 
 void SetUp(Scene& s) {
-    GXHostReset();
-    GXInit(s.fifo.data(), u32(s.fifo.size()));
-    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
-    GXSetViewport(0, 0, 640, 480, 0, 1);
-    GXSetScissor(0, 0, 640, 480);
-    GXSetDispCopySrc(0, 0, 640, 480);
-    GXSetDispCopyDst(640, u16(GXSetDispCopyYScale(1.0f)));
+    SetUpScreen640x480(s.fifo);
     Mtx44 ortho = {{2.0f / 640, 0, 0, -1}, {0, -2.0f / 480, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     GXSetProjection(ortho, GX_ORTHOGRAPHIC);
     Mtx id = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};

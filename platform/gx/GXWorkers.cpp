@@ -11,7 +11,7 @@ namespace {
 // How long a waiting thread spins before it sleeps: longer than the usual
 // gap between the hand-offs of a frame's draws, short enough that an idle
 // program does not keep cores busy.
-constexpr auto kSpin = std::chrono::microseconds(60);
+constexpr auto kSpin = std::chrono::microseconds(20);
 
 // Returns once a no longer holds old: spinning first, then sleeping.
 void AwaitChange(const std::atomic<u32>& a, u32 old) {
