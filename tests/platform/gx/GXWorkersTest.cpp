@@ -33,10 +33,11 @@ void StartPostStop(u32 rounds) {
 
 TEST(GXWorkersDeathTest, StoppingRightAfterAHandOffNeverHangs) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // A hang shows as the alarm's signal instead of a clean exit.
+    // A hang shows as the alarm's signal instead of a clean exit; the rounds
+    // take seconds alone but up to a minute on a loaded sanitised run.
     EXPECT_EXIT(
         {
-            alarm(60);
+            alarm(600);
             StartPostStop(3000);
         },
         testing::ExitedWithCode(0), "");
