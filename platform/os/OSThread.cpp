@@ -224,31 +224,59 @@ s32 OSGetThreadPriority(const OSThread* thread) {
 
 // The console's yield only lets threads of the same priority run; a thread
 // polling with it keeps its processor busy, which costs nothing there. Here it
-// would hold a host core at full load (the present's retrace wait polls this
-// way for most of every frame, file reads while the drive works). A thread
-// that yields again without doing anything in between is polling: after a
-// short run of plain yields it sleeps between polls, briefly at first.
+// would hold a host core at full load (file reads while the drive works poll
+// this way). A thread that yields again without doing anything in between is
+// polling: after a short run of plain yields it sleeps between polls, briefly
+// at first. Every wake costs a host context switch, so a poll of a value that
+// is known not to change before some time (OSHostPollQuietUntil) sleeps until
+// then in one go.
+namespace {
+
+using PollClock = std::chrono::steady_clock;
+
+struct PollState {
+    PollClock::time_point lastReturn;
+    PollClock::time_point streakStart;
+    PollClock::duration sleep{};
+    PollClock::time_point quietUntil;
+    bool quietRead = false;    // OSHostPollQuietUntil since the last yield
+    bool quietBefore = false;  // ... and before the yield before that
+};
+
+thread_local PollState tPoll;
+
+}  // namespace
+
+void OSHostPollQuietUntil(PollClock::time_point when) {
+    tPoll.quietUntil = when;
+    tPoll.quietRead = true;
+}
+
 void OSYieldThread() {
-    using Clock = std::chrono::steady_clock;
     constexpr auto kPollGap = std::chrono::microseconds(20);   // less work than this between yields: polling
     constexpr auto kSpinTime = std::chrono::microseconds(50);  // plain yields first: short waits stay short
     constexpr auto kFirstSleep = std::chrono::microseconds(25);
     constexpr auto kLongestSleep = std::chrono::microseconds(250);  // the latest a poll notices a change
-    thread_local Clock::time_point lastReturn;
-    thread_local Clock::time_point streakStart;
-    thread_local Clock::duration sleep{};
-    const Clock::time_point now = Clock::now();
-    if (now - lastReturn > kPollGap) {
-        streakStart = now;
-        sleep = kFirstSleep;
+    PollState& p = tPoll;
+    // Two rounds in a row that read the quiet value: the thread polls that value.
+    const bool quiet = p.quietRead && p.quietBefore;
+    p.quietBefore = p.quietRead;
+    p.quietRead = false;
+    const PollClock::time_point now = PollClock::now();
+    const bool polling = now - p.lastReturn <= kPollGap;
+    if (!polling) {
+        p.streakStart = now;
+        p.sleep = kFirstSleep;
     }
-    if (now - streakStart < kSpinTime) {
+    if (quiet && polling && p.quietUntil > now) {
+        std::this_thread::sleep_until(p.quietUntil);
+    } else if (now - p.streakStart < kSpinTime) {
         std::this_thread::yield();
     } else {
-        std::this_thread::sleep_for(sleep);
-        sleep = std::min<Clock::duration>(sleep * 2, kLongestSleep);
+        std::this_thread::sleep_for(p.sleep);
+        p.sleep = std::min<PollClock::duration>(p.sleep * 2, kLongestSleep);
     }
-    lastReturn = Clock::now();
+    p.lastReturn = PollClock::now();
 }
 
 void OSSleepTicks(OSTime ticks) {

@@ -9,6 +9,7 @@
 #include "platform/os/OSTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -121,6 +122,12 @@ void OSYieldThread();
 // Sleeps the calling thread for the given time-base ticks of wall time (also
 // in virtual-time runs, where nothing else would ever wake it).
 void OSSleepTicks(OSTime ticks);
+// Host addition, for a value that changes at a known time (the retrace count):
+// its reader tells the calling thread that the value stays as read until
+// `when`. A thread that polls it (the read and a yield, again and again)
+// sleeps until then at its second yield instead of waking every 250 us. A
+// yield without a read just before, or after other work, ignores it.
+void OSHostPollQuietUntil(std::chrono::steady_clock::time_point when);
 
 // ---- Mutexes ---------------------------------------------------------------
 

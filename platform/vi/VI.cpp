@@ -2,6 +2,7 @@
 
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
+#include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
 #include <emmintrin.h>
@@ -59,6 +60,12 @@ u32 ClockRetraces(const VIState& s) {
     const auto elapsed = std::chrono::steady_clock::now() - s.start;
     const f64 sec = std::chrono::duration<f64>(elapsed).count();
     return u32(sec * FieldRate(s.mode));
+}
+
+// When the clock's count becomes `count` (rounded up: by then ClockRetraces says so).
+std::chrono::steady_clock::time_point RetraceTime(const VIState& s, u32 count) {
+    const f64 ns = std::ceil(f64(count) * 1e9 / FieldRate(s.mode)) + 1;
+    return s.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(s64(ns)));
 }
 
 u8 Clamp8(s32 v) { return u8(v < 0 ? 0 : (v > 255 ? 255 : v)); }
@@ -345,7 +352,11 @@ u32 VIGetRetraceCount() {
     if (VIHostRetraceSource source = gRetraceSource.load()) return source();
     VIState& s = State();
     std::lock_guard<std::mutex> g(s.lock);
-    return Headless() ? s.retraces : ClockRetraces(s);
+    if (Headless()) return s.retraces;
+    const u32 count = ClockRetraces(s);
+    // The present polls this count with yields: it sleeps until the next retrace.
+    OSHostPollQuietUntil(RetraceTime(s, count + 1));
+    return count;
 }
 
 void VIWaitForRetrace() {
@@ -356,9 +367,7 @@ void VIWaitForRetrace() {
         return;
     }
     const u32 target = ClockRetraces(s) + 1;
-    const u32 rate = FieldRate(s.mode);
-    const auto when = s.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                    std::chrono::duration<f64>(f64(target) / rate));
+    const auto when = RetraceTime(s, target);
     VIRetraceCallback pre = s.pre, post = s.post;
     g.unlock();
     std::this_thread::sleep_until(when);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -182,6 +183,51 @@ TEST(OSThreadTest, PollingWithYieldSleepsButNoticesTheChange) {
     const auto used = cpu() - cpu0;
     setter.join();
     EXPECT_LT(used, std::chrono::milliseconds(40));  // a spinning poll uses about all of the 150 ms
+    EXPECT_LT(noticed - setAt.load(), std::chrono::milliseconds(20));
+}
+
+namespace {
+
+// Times the calling thread went to sleep (each is a host context switch).
+long Sleeps() {
+    rusage r{};
+    getrusage(RUSAGE_THREAD, &r);
+    return r.ru_nvcsw;
+}
+
+}  // namespace
+
+// A value that is known to stay as it is until some time (the retrace count
+// with a clock) is polled with one sleep, not a wake every 250 us.
+TEST(OSThreadTest, PollOfAQuietValueSleepsUntilItMayChange) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::milliseconds(60);
+    const long sleeps0 = Sleeps();
+    while (Clock::now() < until) {
+        OSHostPollQuietUntil(until);
+        OSYieldThread();
+    }
+    const auto noticed = Clock::now();
+    EXPECT_LE(Sleeps() - sleeps0, 3);  // short sleeps would take about 240
+    EXPECT_LT(noticed - until, std::chrono::milliseconds(20));
+}
+
+// The hint covers only the poll right after the read: a later poll of
+// something else notices its change as soon as before.
+TEST(OSThreadTest, QuietHintDoesNotHoldUpAPollOfSomethingElse) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<bool> flag{false};
+    std::atomic<Clock::time_point> setAt{};
+    std::thread setter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        setAt = Clock::now();
+        flag = true;
+    });
+    OSYieldThread();  // in the middle of a poll ...
+    OSHostPollQuietUntil(Clock::now() + std::chrono::seconds(2));  // ... the last read of the quiet value
+    while (!flag) OSYieldThread();
+    const auto noticed = Clock::now();
+    setter.join();
     EXPECT_LT(noticed - setAt.load(), std::chrono::milliseconds(20));
 }
 

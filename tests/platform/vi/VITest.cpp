@@ -3,10 +3,12 @@
 
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
+#include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -272,4 +274,32 @@ TEST(VIWindowTest, GammaAppliesToPresentsAndRefreshes) {
     VISetGamma(VI_GM_1_0);
     HostWindowClose();
     HostGetOptions().headless = true;
+}
+
+// With a clock the present polls the retrace count with yields, as on the
+// console: each retrace costs the polling thread about one sleep (not one
+// every 250 us), and the poll still sees the count go up one field at a time.
+TEST(VIClockTest, PollingTheRetraceCountSleepsOncePerRetrace) {
+    OSSetVirtualTime(false);
+    VIInit();
+    const GXRenderModeObj m = Mode(VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 16, 2);
+    VIConfigure(&m);
+    auto sleeps = [] {
+        rusage r{};
+        getrusage(RUSAGE_THREAD, &r);
+        return r.ru_nvcsw;
+    };
+    constexpr u32 kRetraces = 12;
+    const long sleeps0 = sleeps();
+    const auto start = std::chrono::steady_clock::now();
+    u32 last = VIGetRetraceCount();
+    const u32 first = last;
+    for (u32 i = 0; i < kRetraces; ++i) {
+        while (VIGetRetraceCount() == last) OSYieldThread();
+        last = VIGetRetraceCount();
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(last - first, kRetraces);
+    EXPECT_GE(took, std::chrono::microseconds((kRetraces - 1) * 1000000 / 60));
+    EXPECT_LE(sleeps() - sleeps0, long(kRetraces) * 3);  // polling every 250 us sleeps about 800 times
 }
