@@ -1,7 +1,9 @@
 // Copies out of the embedded frame buffer: display copies (YUV 4:2:2) and
 // texture copies (tiled texture layouts), each optionally clearing the source.
 #include "platform/gx/GX.h"
+#include "platform/gx/GXCopyRows.h"
 #include "platform/gx/GXGlobal.h"
+#include "platform/gx/GXShadeWidth.h"
 #include "platform/gx/GXTexFormat.h"
 
 #include <emmintrin.h>
@@ -328,8 +330,9 @@ void GXCopyDisp(void* dest, GXBool clear) {
     u8 gammaTable[256];
     for (u32 v = 0; v < 256; ++v) gammaTable[v] = GammaTable(gamma, v);
     const bool identity = wPrev == 0 && wNext == 0 && wCur == 64 && gamma == GX_GM_1_0;
+    const bool wide = ShadeWidthInUse() == kShade512 && gamma == GX_GM_1_0 && wPrev + wCur + wNext <= 256;
     // Lines are independent: spread them over the drawing threads. Every
-    // line reads the frame buffer only; the clear comes after all of them.
+    // line reads the frame buffer only.
     auto copyLines = [&](u32 j0, u32 j1) {
         u32 row[kEfbWidth];  // the filtered line (outW <= kEfbWidth)
         for (u32 j = j0; out && j < j1; ++j) {
@@ -338,14 +341,17 @@ void GXCopyDisp(void* dest, GXBool clear) {
             const u32* r1 = efb + sy * kEfbWidth;
             const u32* r2 = efb + (sy + 1 < t + h ? sy + 1 : sy) * kEfbWidth;
             u8* o = out + size_t(j) * stride;
+            // Filter and encoding in one pass over most of the line.
+            const u32 done = wide ? EncodeDispRow512(r0 + l, r1 + l, r2 + l, outW, wPrev, wCur, wNext, o) : 0;
+            if (done == outW) continue;
             if (identity) {
                 // The filter and gamma change nothing: (c x 64 + 32) >> 6 == c.
-                EncodeYuvRow(r1 + l, outW, o);
+                EncodeYuvRow(r1 + l + done, outW - done, o + done * 2);
                 continue;
             }
             // Four pixels at a time: per channel prev * wPrev + cur * wCur as one
             // pair sum, plus next * wNext, in 32-bit lanes; packing saturates at 255.
-            u32 x = 0;
+            u32 x = done;
             const __m128i zero = _mm_setzero_si128();
             const __m128i wA = _mm_set1_epi32(s32(wPrev | wCur << 16)), wB = _mm_set1_epi32(s32(wNext));
             const __m128i round = _mm_set1_epi32(32);
@@ -383,20 +389,40 @@ void GXCopyDisp(void* dest, GXBool clear) {
                 }
                 row[x] = px;
             }
-            EncodeYuvRow(row, outW, o);
+            EncodeYuvRow(row + done, outW - done, o + done * 2);
         }
     };
-    // The copy never reads depth: its clear goes along with the lines, while
-    // the colour clear has to wait until every line that reads a row is done.
+    // The copy never reads depth: its clear goes along with the lines. A
+    // colour row may be cleared once every line that reads it is done: with
+    // one line a row, chunk k's lines read its rows and the rows next to it,
+    // so its inner rows are cleared right after its lines (still in cache),
+    // and the two rows at each border between chunks by whichever of the two
+    // chunks finishes second. Stretched copies clear their colour after all lines.
     const ClearValues cv = ClearValuesOf(c);
     const bool depthAlong = clear && cv.depth;
-    const u32 items = depthAlong ? std::max(lines, h) : lines;
-    ForChunks(c, items, 8, u64(items) * w >= kParallelPixels, [&](u32 first, u32 end) {
-        copyLines(std::min(first, lines), std::min(end, lines));
-        if (depthAlong) ClearDepthRows(c, cv, l, w, t + std::min(first, h), t + std::min(end, h));
+    const bool colorAlong = clear && cv.mask != 0 && step == 256;
+    const u32 items = depthAlong || colorAlong ? std::max(lines, h) : lines;
+    constexpr u32 kChunk = 8;
+    const u32 chunks = (items + kChunk - 1) / kChunk;
+    std::atomic<u8> borders[kEfbHeight / kChunk + 1] = {};  // chunks k and k + 1 done: borders[k] == 2
+    ForChunks(c, chunks, 1, u64(items) * w >= kParallelPixels, [&](u32 k0, u32 k1) {
+        for (u32 k = k0; k < k1; ++k) {
+            const u32 first = k * kChunk, end = std::min(items, first + kChunk);
+            copyLines(std::min(first, lines), std::min(end, lines));
+            if (depthAlong) ClearDepthRows(c, cv, l, w, t + std::min(first, h), t + std::min(end, h));
+            if (!colorAlong) continue;
+            const bool lower = k > 0, upper = k + 1 < chunks;
+            ClearColorRows(c, cv, l, w, t + first + (lower ? 1 : 0), t + end - (upper ? 1 : 0));
+            if (lower && borders[k - 1].fetch_add(1, std::memory_order_acq_rel) == 1) {
+                ClearColorRows(c, cv, l, w, t + first - 1, t + first + 1);
+            }
+            if (upper && borders[k].fetch_add(1, std::memory_order_acq_rel) == 1) {
+                ClearColorRows(c, cv, l, w, t + end - 1, t + end + 1);
+            }
+        }
     });
     c.raster.Metrics().copyClocks += w * h;
-    if (clear && cv.mask != 0) {
+    if (clear && cv.mask != 0 && !colorAlong) {
         ForChunks(c, h, 16, u64(w) * h >= kParallelPixels,
                   [&](u32 first, u32 end) { ClearColorRows(c, cv, l, w, t + first, t + end); });
     }

@@ -1,6 +1,7 @@
 // Copies: display copies to YUV 4:2:2 with Y scaling and clear, texture copies
 // in colour and depth formats.
 #include "platform/gx/GXGlobal.h"
+#include "platform/gx/GXShadeWidth.h"
 #include "GXTestUtil.h"
 
 #include <algorithm>
@@ -61,13 +62,18 @@ TEST(GXCopyTest, DisplayCopyOfRandomPixelsAtEveryWidthRemainder) {
     auto cr = [](s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; };
     std::mt19937 rng(5);
     // Unfiltered; rows above, at and below weighted 16, 32, 16 (of 64); and
-    // 10, 90, 113, whose sums pass 255 and saturate.
-    const u8 filters[2][7] = {{8, 8, 10, 12, 10, 8, 8}, {0, 10, 20, 30, 40, 50, 63}};
-    for (const u32 mode : {0u, 1u, 2u}) {
+    // 10, 90, 113, whose sums pass 255 and saturate; and 126, 189, 126, whose
+    // sums pass 16 bits. Each with every register width the processor has
+    // (sixteen pixels at a time where it has AVX-512).
+    const u8 filters[3][7] = {{8, 8, 10, 12, 10, 8, 8}, {0, 10, 20, 30, 40, 50, 63}, {63, 63, 63, 63, 63, 63, 63}};
+    const gxi::ShadeWidth widest = gxi::ShadeWidthInUse();
+    for (u32 run = 0; run < 4 * (widest + 1u); ++run) {
+        const u32 mode = run % 4;
+        gxi::SetMaxShadeWidth(gxi::ShadeWidth(run / 4));
         const bool filtered = mode > 0;
-        const u8* vf = filters[mode == 2 ? 1 : 0];
+        const u8* vf = filters[mode == 0 ? 0 : mode - 1];
         const u32 wPrev = vf[0] + vf[1], wCur = vf[2] + vf[3] + vf[4], wNext = vf[5] + vf[6];
-        for (const u16 w : {u16(1), u16(4), u16(5), u16(6), u16(7), u16(18), u16(640)}) {
+        for (const u16 w : {u16(1), u16(4), u16(5), u16(6), u16(7), u16(18), u16(37), u16(640)}) {
             SetUpPixelSpace();
             u32* efb = gxi::Ctx().raster.Color();
             for (u32 i = 0; i < 640 * 3; ++i) efb[i] = u32(rng());
@@ -108,13 +114,15 @@ TEST(GXCopyTest, DisplayCopyOfRandomPixelsAtEveryWidthRemainder) {
             EXPECT_EQ(0xEE, xfb[size_t(w) * 4]);
         }
     }
+    gxi::SetMaxShadeWidth(gxi::kShade512);
     GXSetCopyFilter(GX_FALSE, nullptr, GX_FALSE, nullptr);
 }
 
 // A full-size display copy goes over the workers in chunks of lines, its
 // clear after every line that reads a row: random colour and depth, a source
-// rectangle off the corner, stretched 456 -> 542 lines with the filter on; the
-// picture against the encoding worked line by line, the cleared buffers
+// rectangle off the corner, stretched 456 -> 542 lines or not (where the
+// clear of a row goes along with the lines that read it) with the filter on;
+// the picture against the encoding worked line by line, the cleared buffers
 // against the clear, each the same on 1, 3 and 8 threads. In RGBA6 the clear
 // keeps alpha (alpha updates off) and depth (depth updates off).
 TEST(GXCopyTest, LargeDisplayCopyAndClearAreTheSameOnOneThreeAndEightThreads) {
@@ -123,7 +131,9 @@ TEST(GXCopyTest, LargeDisplayCopyAndClearAreTheSameOnOneThreeAndEightThreads) {
     auto cr = [](s32 r, s32 g, s32 b) { return ((28770 * r - 24117 * g - 4653 * b) >> 16) + 128; };
     const u8 filter[7] = {8, 8, 10, 12, 10, 8, 8};  // 16, 32, 16 of 64
     const u32 left = 8, top = 4, w = 624, h = 456;
-    for (const GXPixelFmt fmt : {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24}) {
+    for (const u32 run : {0u, 1u, 2u}) {
+        const GXPixelFmt fmt = run == 1 ? GX_PF_RGBA6_Z24 : GX_PF_RGB8_Z24;
+        const u32 wantLines = run == 2 ? h : 542;
         const bool rgba6 = fmt == GX_PF_RGBA6_Z24;
         std::vector<u8> firstXfb;
         std::vector<u32> firstColor, firstDepth;
@@ -140,8 +150,8 @@ TEST(GXCopyTest, LargeDisplayCopyAndClearAreTheSameOnOneThreeAndEightThreads) {
             const std::vector<u32> before(efb, efb + 640 * 528), depthBefore(depth, depth + 640 * 528);
             GXSetCopyFilter(GX_FALSE, nullptr, GX_TRUE, filter);
             GXSetDispCopySrc(u16(left), u16(top), u16(w), u16(h));
-            const u32 lines = GXSetDispCopyYScale(GXGetYScaleFactor(u16(h), 542));
-            ASSERT_EQ(542u, lines);
+            const u32 lines = GXSetDispCopyYScale(GXGetYScaleFactor(u16(h), u16(wantLines)));
+            ASSERT_EQ(wantLines, lines);
             GXSetDispCopyDst(u16(w), u16(lines));
             GXSetCopyClear(GXColor{10, 20, 30, 40}, 0x345678);
             GXSetZMode(GX_TRUE, GX_ALWAYS, rgba6 ? GX_FALSE : GX_TRUE);
@@ -152,7 +162,7 @@ TEST(GXCopyTest, LargeDisplayCopyAndClearAreTheSameOnOneThreeAndEightThreads) {
             EXPECT_EQ(0xEE, xfb[size_t(w) * 2 * lines]);
 
             if (workers == 1) {
-                const f32 scale = GXGetYScaleFactor(u16(h), 542);
+                const f32 scale = GXGetYScaleFactor(u16(h), u16(wantLines));
                 const u32 step = u32(std::lround(256.0f / scale));
                 for (u32 j = 0; j < lines; ++j) {
                     const u32 sy = top + std::min<u32>((j * step) >> 8, h - 1);
