@@ -470,7 +470,21 @@ void GXCopyTex(void* dest, GXBool clear) {
                 for (u32 y = r0 * 4; y < std::min(dh, r1 * 4); ++y) {
                     const u32* row = src + (t + y) * kEfbWidth + l;
                     u8* tiles = out + (y / 4) * tilesX * 64 + (y % 4) * 8;
-                    for (u32 x = 0; x < dw; ++x) {
+                    u32 x = 0;
+                    // A tile's row of four at a time: turned left by a byte each
+                    // pixel's word is A R G B, its low half the AR bytes and its
+                    // high half the GB bytes, packed (sign-extended, so the
+                    // saturating pack keeps them) into one register's two halves.
+                    for (; x + 4 <= dw; x += 4) {
+                        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                        const __m128i argb = _mm_or_si128(_mm_slli_epi32(p, 8), _mm_srli_epi32(p, 24));
+                        const __m128i v = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(argb, 16), 16),
+                                                          _mm_srai_epi32(argb, 16));
+                        u8* q = tiles + (x / 4) * 64;
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(q), v);
+                        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + 32), _mm_unpackhi_epi64(v, v));
+                    }
+                    for (; x < dw; ++x) {
                         const u32 p = row[x];
                         u8* q = tiles + (x / 4) * 64 + (x % 4) * 2;
                         q[0] = u8(p >> 24);

@@ -358,6 +358,40 @@ TEST(GXCopyTest, TextureCopyRgba8IsTheFrameBufferTexelForTexel) {
     }
 }
 
+// The RGBA8 tile bytes of known pixels: per 4 x 4 tile the A R pairs of its
+// sixteen texels row by row, then their G B pairs. Pixel (x, y) of the frame
+// buffer holds the bytes R = 4i, G = 4i + 1, B = 4i + 2, A = 4i + 3 with
+// i = y * 8 + x; a copy 7 wide (a partial second tile) from (1, 0).
+TEST(GXCopyTest, TextureCopyRgba8TileBytes) {
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    u32* efb = gxi::Ctx().raster.Color();
+    for (u32 y = 0; y < 4; ++y) {
+        for (u32 x = 0; x < 8; ++x) {
+            const u32 i = y * 8 + x;
+            efb[y * 640 + x] = (4 * i) | (4 * i + 1) << 8 | (4 * i + 2) << 16 | (4 * i + 3) << 24;
+        }
+    }
+    std::vector<u8> tex(GXGetTexBufferSize(8, 4, GX_TF_RGBA8, GX_FALSE, 0), 0xCD);
+    ASSERT_EQ(128u, tex.size());
+    GXSetTexCopySrc(1, 0, 7, 4);
+    GXSetTexCopyDst(7, 4, GX_TF_RGBA8, GX_FALSE);
+    GXCopyTex(tex.data(), GX_FALSE);
+    // Tile 0, row 0: pixels 1..4 (i = 1..4); row 1 starts with i = 9.
+    const u8 ar0[10] = {7, 4, 11, 8, 15, 12, 19, 16, 39, 36};
+    const u8 gb0[10] = {5, 6, 9, 10, 13, 14, 17, 18, 37, 38};
+    for (u32 k = 0; k < 10; ++k) {
+        EXPECT_EQ(ar0[k], tex[k]) << k;
+        EXPECT_EQ(gb0[k], tex[32 + k]) << k;
+    }
+    // Tile 1, row 3: pixels 5..7 of row 3 (i = 29..31), then the texel past the copy untouched.
+    const u8 ar1[8] = {119, 116, 123, 120, 127, 124, 0xCD, 0xCD};
+    const u8 gb1[8] = {117, 118, 121, 122, 125, 126, 0xCD, 0xCD};
+    for (u32 k = 0; k < 8; ++k) {
+        EXPECT_EQ(ar1[k], tex[64 + 24 + k]) << k;
+        EXPECT_EQ(gb1[k], tex[64 + 32 + 24 + k]) << k;
+    }
+}
+
 TEST(GXCopyTest, TextureCopyOfDepthAndHalfSize) {
     SetUpPixelSpace();
     ClearEfb({0, 0, 0, 255}, 0x00ABCDEF & 0xFFFFFF);
