@@ -1,4 +1,5 @@
 #include "platform/vi/VI.h"
+#include "platform/vi/VIXfbRows.h"
 
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
@@ -190,11 +191,11 @@ GXRenderModeObj DefaultMode(u32 format) {
 
 namespace {
 
-// Converts one row: put8(x, r, g, b) takes pixels x .. x + 7 (the channels in
-// the low eight bytes of each register), put1(x, r, g, b) a single pixel.
+// Converts one row from pixel x (even): put8(x, r, g, b) takes pixels
+// x .. x + 7 (the channels in the low eight bytes of each register),
+// put1(x, r, g, b) a single pixel.
 template <class Put8, class Put1>
-void ConvertRow(const u8* row, u32 width, Put8 put8, Put1 put1) {
-    u32 x = 0;
+void ConvertRow(const u8* row, u32 width, Put8 put8, Put1 put1, u32 x = 0) {
     // Eight pixels (four pairs) at a time, the scalar steps below lane by
     // lane in 32 bits; packing clamps to 0 .. 255.
     const __m128i zero = _mm_setzero_si128();
@@ -266,6 +267,7 @@ void VIHostXfbToRGB(const u8* xfb, u32 width, u32 height, u8* rgb) {
 }
 
 void VIHostXfbToXRGB(const u8* xfb, u32 width, u32 height, u32* out, u32 pitch) {
+    const bool wide = VIHostHasWideRows();
     for (u32 y = 0; y < height; ++y) {
         u32* row = reinterpret_cast<u32*>(reinterpret_cast<u8*>(out) + size_t(y) * pitch);
         // B, G, R, 0 bytes are the words 0x00RRGGBB.
@@ -275,7 +277,9 @@ void VIHostXfbToXRGB(const u8* xfb, u32 width, u32 height, u32* out, u32 pitch) 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x + 4), _mm_unpackhi_epi16(bg, r0));
         };
         auto put1 = [row](u32 x, u8 r, u8 g, u8 b) { row[x] = u32(r) << 16 | u32(g) << 8 | b; };
-        ConvertRow(xfb + size_t(y) * XfbStride(width), width, put8, put1);
+        const u8* in = xfb + size_t(y) * XfbStride(width);
+        const u32 done = wide ? VIHostXfbRowToXRGB512(in, width, row) : 0;
+        ConvertRow(in, width, put8, put1, done);
     }
 }
 

@@ -112,9 +112,11 @@ TEST_F(VITest, YuvToRgbOfKnownColours) {
 
 // Every luma against both chroma extremes and the centre, each pixel of a
 // pair with its own luma, on odd widths whose last pixel has no partner:
-// 5 is all pairs one by one, 21 two runs of eight pixels and the rest.
+// 5 is all pairs one by one, 21 two runs of eight pixels and the rest, 77
+// two runs of 32 (the window's conversion where the processor has AVX-512),
+// one of eight and the rest.
 TEST_F(VITest, YuvToRgbOfEveryLumaOnAnOddWidth) {
-    for (const u32 w : {5u, 21u}) {
+    for (const u32 w : {5u, 21u, 77u}) {
         const u32 stride = ((w + 15) & ~15u) * 2;
         for (const u8 cb : {u8(0), u8(128), u8(255)}) {
             for (const u8 cr : {u8(0), u8(128), u8(255)}) {
