@@ -15,8 +15,10 @@ struct WindowState {
     bool videoStarted = false;
     bool videoFailed = false;  // SDL could not start: behave as headless
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
+    SDL_Renderer* renderer = nullptr;  // null: pictures go to the window's surface
     SDL_Texture* texture = nullptr;
+    SDL_Surface* picture = nullptr;    // without a renderer, a picture the window's size or format does not take
+    SDL_Surface* lockedSurface = nullptr;  // the surface handed out by HostWindowLockPicture
     int textureWidth = 0;
     int textureHeight = 0;
     bool locked = false;  // between HostWindowLockPicture and HostWindowPresentPicture
@@ -65,9 +67,15 @@ bool StartVideo() {
 void DestroyTexture() {
     if (gState.texture != nullptr) {
         if (gState.locked) SDL_UnlockTexture(gState.texture);
-        gState.locked = false;
         SDL_DestroyTexture(gState.texture);
         gState.texture = nullptr;
+    }
+    if (gState.lockedSurface != nullptr && SDL_MUSTLOCK(gState.lockedSurface)) SDL_UnlockSurface(gState.lockedSurface);
+    gState.lockedSurface = nullptr;
+    gState.locked = false;
+    if (gState.picture != nullptr) {
+        SDL_FreeSurface(gState.picture);
+        gState.picture = nullptr;
     }
     gState.textureWidth = 0;
     gState.textureHeight = 0;
@@ -97,17 +105,32 @@ bool SoftwareOpenGl(SDL_Renderer* renderer) {
     return false;
 }
 
-// The best renderer SDL offers, unless that is OpenGL done on the processor:
-// its threads cost several times what SDL's own software renderer needs to
-// copy the picture into the window. SDL_RENDER_DRIVER, when set, decides.
-SDL_Renderer* CreateRenderer(SDL_Window* window) {
+bool SoftwareRenderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) == 0 && info.name != nullptr &&
+           std::strcmp(info.name, "software") == 0;
+}
+
+// The best renderer SDL offers, unless that is drawn on the processor
+// (OpenGL there costs several times what a plain copy does, and SDL's own
+// software renderer copies the picture once more into the window's surface):
+// then no renderer, and the picture is drawn straight into the window's
+// surface. SDL_RENDER_DRIVER, when set, decides. Sets direct when the
+// window's surface is to be used; null then as on failure.
+SDL_Renderer* CreateRenderer(SDL_Window* window, bool& direct) {
+    direct = false;
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr || !SoftwareOpenGl(renderer)) {
+    if (renderer == nullptr || SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr ||
+        !(SoftwareOpenGl(renderer) || SoftwareRenderer(renderer))) {
         return renderer;
     }
     SDL_DestroyRenderer(renderer);
-    // The window's own surface too, instead of a texture of the same OpenGL.
+    // The window's own surface, not a texture of the same OpenGL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window) != nullptr) {
+        direct = true;
+        return nullptr;
+    }
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
 }
@@ -147,8 +170,9 @@ bool HostWindowOpen(int width, int height, const char* title) {
     if (gState.window == nullptr) {
         return false;
     }
-    gState.renderer = CreateRenderer(gState.window);
-    if (gState.renderer == nullptr) {
+    bool direct = false;
+    gState.renderer = CreateRenderer(gState.window, direct);
+    if (gState.renderer == nullptr && !direct) {
         SDL_DestroyWindow(gState.window);
         gState.window = nullptr;
         return false;
@@ -172,10 +196,61 @@ void HostWindowClose() {
     gState.pointer = HostPointerState{};
 }
 
+namespace {
+
+// Without a renderer: the window's surface itself when it has the picture's
+// size and layout (0x00RRGGBB words), else a picture surface blitted into it
+// at the present (scaled, converted).
+u32* LockWindowSurface(int width, int height, int& pitch) {
+    SDL_Surface* window = SDL_GetWindowSurface(gState.window);  // a new one after a resize
+    if (window == nullptr) {
+        return nullptr;
+    }
+    SDL_Surface* target = window;
+    if (window->w != width || window->h != height || window->format->format != SDL_PIXELFORMAT_RGB888) {
+        if (gState.picture == nullptr || gState.picture->w != width || gState.picture->h != height) {
+            if (gState.picture != nullptr) SDL_FreeSurface(gState.picture);
+            gState.picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+            if (gState.picture == nullptr) {
+                return nullptr;
+            }
+        }
+        target = gState.picture;
+    }
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        return nullptr;
+    }
+    gState.lockedSurface = target;
+    gState.locked = true;
+    gState.pictureWidth = width;
+    gState.pictureHeight = height;
+    pitch = target->pitch;
+    return static_cast<u32*>(target->pixels);
+}
+
+void PresentWindowSurface() {
+    SDL_Surface* target = gState.lockedSurface;
+    gState.lockedSurface = nullptr;
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (target == gState.picture) {
+        SDL_Surface* window = SDL_GetWindowSurface(gState.window);
+        if (window == nullptr) {
+            return;
+        }
+        SDL_BlitScaled(target, nullptr, window, nullptr);
+    }
+    SDL_UpdateWindowSurface(gState.window);
+}
+
+}  // namespace
+
 u32* HostWindowLockPicture(int width, int height, int& pitch) {
     if (gState.window == nullptr || gState.locked || width <= 0 || height <= 0 ||
         (SDL_GetWindowFlags(gState.window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0) {
         return nullptr;
+    }
+    if (gState.renderer == nullptr) {
+        return LockWindowSurface(width, height, pitch);
     }
     if (gState.texture == nullptr || gState.textureWidth != width || gState.textureHeight != height) {
         DestroyTexture();
@@ -204,6 +279,10 @@ void HostWindowPresentPicture() {
         return;
     }
     gState.locked = false;
+    if (gState.renderer == nullptr) {
+        PresentWindowSurface();
+        return;
+    }
     SDL_UnlockTexture(gState.texture);
     // The picture covers the whole window: no clear first.
     SDL_RenderCopy(gState.renderer, gState.texture, nullptr, nullptr);

@@ -141,8 +141,10 @@ TEST(HostWindowTest, PumpingRunsTheRefreshHookOnlyWithAWindow) {
     HostWindowClose();
 }
 
-// The picture's words are 0x00RRGGBB: what the window shows, read back through
-// its renderer (the dummy driver has SDL's software renderer).
+// The picture's words are 0x00RRGGBB: what the window shows, read back from
+// its surface. The dummy driver has no renderer but SDL's software one, so
+// the picture is drawn straight into the window's surface; one of another
+// size is scaled into it (here 4 x 1 into 8 x 2: each pixel twice across, twice down).
 TEST(HostWindowTest, PictureWordsAreRedGreenBlue) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ParseOptions({});
@@ -159,18 +161,34 @@ TEST(HostWindowTest, PictureWordsAreRedGreenBlue) {
         for (int x = 0; x < 8; ++x) row[x] = colours[(x + y) % 4];
     }
     HostWindowPresentPicture();
-    SDL_Renderer* renderer = nullptr;
-    for (Uint32 id = 1; id < 256 && renderer == nullptr; ++id) {
-        if (SDL_Window* window = SDL_GetWindowFromID(id)) renderer = SDL_GetRenderer(window);
+    SDL_Surface* surface = nullptr;
+    for (Uint32 id = 1; id < 256 && surface == nullptr; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) surface = SDL_GetWindowSurface(window);
     }
-    ASSERT_NE(nullptr, renderer);
+    ASSERT_NE(nullptr, surface);
+    ASSERT_EQ(8, surface->w);
+    ASSERT_EQ(2, surface->h);
     u8 rgb[2][8 * 3] = {};
-    ASSERT_EQ(0, SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb, 8 * 3));
+    ASSERT_EQ(0, SDL_ConvertPixels(8, 2, surface->format->format, surface->pixels, surface->pitch,
+                                   SDL_PIXELFORMAT_RGB24, rgb, 8 * 3));
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 8; ++x) {
             const u32 c = colours[(x + y) % 4];
             EXPECT_EQ(c >> 16 & 255, rgb[y][x * 3]) << x << "," << y;
             EXPECT_EQ(c >> 8 & 255, rgb[y][x * 3 + 1]) << x << "," << y;
+            EXPECT_EQ(c & 255, rgb[y][x * 3 + 2]) << x << "," << y;
+        }
+    }
+    picture = HostWindowLockPicture(4, 1, pitch);
+    ASSERT_NE(nullptr, picture);
+    for (int x = 0; x < 4; ++x) picture[x] = colours[x];
+    HostWindowPresentPicture();
+    ASSERT_EQ(0, SDL_ConvertPixels(8, 2, surface->format->format, surface->pixels, surface->pitch,
+                                   SDL_PIXELFORMAT_RGB24, rgb, 8 * 3));
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const u32 c = colours[x / 2];
+            EXPECT_EQ(c >> 16 & 255, rgb[y][x * 3]) << x << "," << y;
             EXPECT_EQ(c & 255, rgb[y][x * 3 + 2]) << x << "," << y;
         }
     }

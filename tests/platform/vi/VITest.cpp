@@ -229,17 +229,15 @@ TEST_F(VITest, RetraceSourceCanBeReplaced) {
 
 namespace {
 
-// The window's pixel (x, 0) read back through its renderer (SDL's software
-// renderer on the dummy driver); -1 when there is none.
+// The red of the window's pixel (x, 0), read back from its surface (the
+// dummy driver has no renderer but SDL's software one, so the picture goes
+// straight into the surface); -1 when there is none.
 int WindowRed(int x) {
     for (Uint32 id = 1; id < 256; ++id) {
         SDL_Window* window = SDL_GetWindowFromID(id);
-        SDL_Renderer* renderer = window != nullptr ? SDL_GetRenderer(window) : nullptr;
-        if (renderer == nullptr) continue;
-        u8 rgb[16 * 3] = {};
-        const SDL_Rect rect{0, 0, 16, 1};
-        if (SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_RGB24, rgb, 16 * 3) != 0) return -1;
-        return rgb[x * 3];
+        SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+        if (surface == nullptr || surface->format->format != SDL_PIXELFORMAT_RGB888) continue;
+        return int(static_cast<const u32*>(surface->pixels)[x] >> 16 & 255);
     }
     return -1;
 }
