@@ -199,15 +199,16 @@ void HostWindowClose() {
 namespace {
 
 // Without a renderer: the window's surface itself when it has the picture's
-// size and layout (0x00RRGGBB words), else a picture surface blitted into it
-// at the present (scaled, converted).
+// width and layout (0x00RRGGBB words) and at least its height (the picture
+// in its top rows, stretched down at the present), else a picture surface
+// blitted into it at the present (scaled, converted).
 u32* LockWindowSurface(int width, int height, int& pitch) {
     SDL_Surface* window = SDL_GetWindowSurface(gState.window);  // a new one after a resize
     if (window == nullptr) {
         return nullptr;
     }
     SDL_Surface* target = window;
-    if (window->w != width || window->h != height || window->format->format != SDL_PIXELFORMAT_RGB888) {
+    if (window->w != width || window->h < height || window->format->format != SDL_PIXELFORMAT_RGB888) {
         if (gState.picture == nullptr || gState.picture->w != width || gState.picture->h != height) {
             if (gState.picture != nullptr) SDL_FreeSurface(gState.picture);
             gState.picture = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
@@ -228,9 +229,25 @@ u32* LockWindowSurface(int width, int height, int& pitch) {
     return static_cast<u32*>(target->pixels);
 }
 
+// Stretches the picture in the surface's top rows over all of them, each row
+// the picture's row nearest its centre (as SDL's scaling picks them). From the
+// bottom up every row reads a row above it that is still the picture's.
+void StretchRowsDown(SDL_Surface* surface, int rows) {
+    const u32 step = (u32(rows) << 16) / u32(surface->h);
+    u8* pixels = static_cast<u8*>(surface->pixels);
+    for (int y = surface->h - 1; y > 0; --y) {
+        const int from = int((step / 2 + u32(y) * step) >> 16);
+        if (from != y) {
+            std::memcpy(pixels + size_t(y) * surface->pitch, pixels + size_t(from) * surface->pitch,
+                        size_t(surface->w) * 4);
+        }
+    }
+}
+
 void PresentWindowSurface() {
     SDL_Surface* target = gState.lockedSurface;
     gState.lockedSurface = nullptr;
+    if (target != gState.picture && gState.pictureHeight < target->h) StretchRowsDown(target, gState.pictureHeight);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     if (target == gState.picture) {
         SDL_Surface* window = SDL_GetWindowSurface(gState.window);

@@ -144,7 +144,9 @@ TEST(HostWindowTest, PumpingRunsTheRefreshHookOnlyWithAWindow) {
 // The picture's words are 0x00RRGGBB: what the window shows, read back from
 // its surface. The dummy driver has no renderer but SDL's software one, so
 // the picture is drawn straight into the window's surface; one of another
-// size is scaled into it (here 4 x 1 into 8 x 2: each pixel twice across, twice down).
+// size is scaled into it (here 4 x 1 into 8 x 2: each pixel twice across,
+// twice down), one as wide but less tall stretched down row by row (8 x 5
+// into 8 x 8: rows 0 0 1 2 2 3 4 4, each the one nearest its centre).
 TEST(HostWindowTest, PictureWordsAreRedGreenBlue) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ParseOptions({});
@@ -191,6 +193,26 @@ TEST(HostWindowTest, PictureWordsAreRedGreenBlue) {
             EXPECT_EQ(c >> 16 & 255, rgb[y][x * 3]) << x << "," << y;
             EXPECT_EQ(c & 255, rgb[y][x * 3 + 2]) << x << "," << y;
         }
+    }
+    HostWindowClose();
+
+    ASSERT_TRUE(HostWindowOpen(8, 8, "fitness test"));
+    picture = HostWindowLockPicture(8, 5, pitch);
+    ASSERT_NE(nullptr, picture);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 8; ++x) reinterpret_cast<u32*>(reinterpret_cast<u8*>(picture) + y * pitch)[x] = u32(y * 16 + x);
+    }
+    HostWindowPresentPicture();
+    surface = nullptr;
+    for (Uint32 id = 1; id < 256 && surface == nullptr; ++id) {
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) surface = SDL_GetWindowSurface(window);
+    }
+    ASSERT_NE(nullptr, surface);
+    ASSERT_EQ(8, surface->h);
+    const int rowOf[8] = {0, 0, 1, 2, 2, 3, 4, 4};
+    for (int y = 0; y < 8; ++y) {
+        const u32* row = reinterpret_cast<const u32*>(static_cast<const u8*>(surface->pixels) + y * surface->pitch);
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(u32(rowOf[y] * 16 + x), row[x] & 0xFFFFFF) << x << "," << y;
     }
     HostWindowClose();
 }
