@@ -34,7 +34,7 @@ void BringUpApplication::Exit() {
 
 void BringUpApplication::Update(float timeStep) {
     BringUpSceneUpdate(timeStep);
-    HostPumpEvents();
+    // The frame's input step has pumped the window's events.
     if (HostTakePowerOffRequest()) {
         finished = true;
     }

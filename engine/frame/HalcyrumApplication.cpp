@@ -39,6 +39,7 @@
 #include "engine/text/TextDisplay.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
+#include "platform/host/HostWindow.h"
 #include "platform/vi/VI.h"
 
 HalcyrumApplication* HalcyrumApplication::instance = nullptr;
@@ -150,6 +151,10 @@ void HalcyrumApplication::Run() {
 }
 
 void HalcyrumApplication::UpdateInput(float timeStep) {
+    // The host window's events reach the console's side here, once a frame:
+    // closing the window presses power, the mouse moves the pointer the
+    // devices read next (nothing while headless).
+    HostPumpEvents();
     GamepadInputWii::Instance()->Update(timeStep);
     virtualDesktop->Update(timeStep);
     KeyboardInput::Instance()->Update(timeStep);

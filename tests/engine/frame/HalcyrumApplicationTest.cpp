@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +25,9 @@
 #include "engine/frame/TimeInfo.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/HostWindow.h"
+#include "platform/os/OSReset.h"
 #include "platform/os/OSTime.h"
 #include "platform/wpad/KPAD.h"
 #include "platform/wpad/WPADHost.h"
@@ -171,6 +178,35 @@ TEST_F(HalcyrumApplicationTest, FinishedAfterInitRunsNoFrame) {
         frame.Run();
     }
     EXPECT_EQ((std::vector<std::string>{"Init", "IsFinished", "Exit"}), user.log);
+}
+
+namespace {
+int gPowerPresses = 0;
+void CountPowerPress() { ++gPowerPresses; }
+}  // namespace
+
+// The game's loop is the only thing that runs every frame: closing its
+// window must reach the console's power callback without any other pump.
+TEST_F(HalcyrumApplicationTest, ClosingTheWindowPressesPowerWithinAFrame) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    const char* args[] = {"fitness"};
+    std::string error;
+    ASSERT_TRUE(HostParseOptions(1, args, error)) << error;
+    if (!HostWindowOpen(64, 48, "fitness test")) GTEST_SKIP() << "no SDL video driver available: " << SDL_GetError();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    gPowerPresses = 0;
+    OSSetPowerCallback(CountPowerPress);
+    RecordingApplication user(1);
+    {
+        HalcyrumApplication frame(0, nullptr, &user);
+        frame.Run();
+    }
+    OSSetPowerCallback(nullptr);
+    (void)HostTakePowerOffRequest();
+    HostWindowClose();
+    EXPECT_EQ(1, gPowerPresses);
 }
 
 namespace {
