@@ -32,10 +32,12 @@ struct LodSampler<8> {
 
 private:
     // A texture's levels as gathers read them.
+    // Filled by Build when first read (no initialisers: a sampler is made for
+    // every run of rows, most of which never sample by level of detail).
     struct Levels {
-        u32 count = 0;
-        bool pow2S = false, pow2T = false;  // every level's width (height) a power of two
-        const int* base = nullptr;          // level 0's texels
+        u32 count;
+        bool pow2S, pow2T;  // every level's width (height) a power of two
+        const int* base;    // level 0's texels
         alignas(32) s32 w[kMaxLevels], h[kMaxLevels];
         alignas(32) long long offset[kMaxLevels];  // bytes from base to each level's texels
         const int* texels[kMaxLevels];

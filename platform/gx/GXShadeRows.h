@@ -231,6 +231,15 @@ struct V128 {
 template <class V>
 void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
                    s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics) {
+    // Small triangles land anywhere on the screen: ask for all their rows'
+    // depth and colour at once rather than miss the cache row after row.
+    for (s32 y = y0; y <= y1; ++y) {
+        const u32 row = u32(y) * kEfbWidth;
+        _mm_prefetch(reinterpret_cast<const char*>(depth + row + t.minX), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(depth + row + t.maxX), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(color + row + t.minX), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(color + row + t.maxX), _MM_HINT_T0);
+    }
     const FastPlan& plan = s.fast;
     PixMetrics m;
     const f32* P = planes + t.planes;
@@ -613,38 +622,53 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         }
     };
 
-    // Past this width a row's run costs fewer steps by division than by walking.
-    const bool wide = t.maxX - t.minX >= 12;
+    // A row's covered pixels are one run (the edge values are linear in x).
+    // Narrow triangles, the usual small ones, find it from a mask of the
+    // three edges' signs at up to 16 pixels at once, in 32 bits where every
+    // edge value within the bounds fits; wider ones by division.
+    const s32 span = t.maxX - t.minX;
+    bool narrow = span < 16;
+    __m128i edgeOff[3][4];  // stepX * (4 c + lane), wrapping past the bounds (those lanes are masked)
+    {
+        const s64 r[3] = {r0, r1, r2};
+        for (int i = 0; i < 3 && narrow; ++i) {
+            const s64 down = t.stepY[i] * (y1 - y0), across = t.stepX[i] * span;
+            const s64 corners[4] = {r[i], r[i] + across, r[i] + down, r[i] + down + across};
+            for (const s64 c : corners) narrow = narrow && c > -(s64(1) << 30) && c < (s64(1) << 30);
+            for (u32 c = 0; c < 4; ++c) {
+                auto lane = [&](u32 k) { return s32(u32(u64(t.stepX[i]) * (4 * c + k))); };
+                edgeOff[i][c] = _mm_setr_epi32(lane(0), lane(1), lane(2), lane(3));
+            }
+        }
+    }
+    const u32 spanMask = span < 16 ? (2u << span) - 1 : 0;
+    const u32 spanChunks = u32(span) / 4 + 1;
     const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
     const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
     const __m128 refX = _mm_set1_ps(t.refX);
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
-        // The covered pixels of a row are one run (the edge values are linear
-        // in x): worked out from the edges on wide triangles, else stepped in
-        // from both ends.
         s32 x0 = t.minX, x1 = t.maxX;
-        if (wide) {
-            if (!CoveredRun(t, r0, r1, r2, x0, x1)) continue;
-        } else {
-            s64 e0 = r0, e1 = r1, e2 = r2;
-            while (x0 <= x1 && (e0 | e1 | e2) < 0) {
-                ++x0;
-                e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
+        if (narrow) {
+            const __m128i e0 = _mm_set1_epi32(s32(r0)), e1 = _mm_set1_epi32(s32(r1)), e2 = _mm_set1_epi32(s32(r2));
+            u32 outside = 0;  // bit k: pixel minX + k has an edge value below zero
+            for (u32 c = 0; c < spanChunks; ++c) {
+                const __m128i any = _mm_or_si128(_mm_or_si128(_mm_add_epi32(e0, edgeOff[0][c]), _mm_add_epi32(e1, edgeOff[1][c])),
+                                                 _mm_add_epi32(e2, edgeOff[2][c]));
+                outside |= u32(_mm_movemask_ps(_mm_castsi128_ps(any))) << (4 * c);
             }
-            if (x0 > x1) continue;
-            e0 = r0 + t.stepX[0] * (x1 - t.minX);
-            e1 = r1 + t.stepX[1] * (x1 - t.minX);
-            e2 = r2 + t.stepX[2] * (x1 - t.minX);
-            while ((e0 | e1 | e2) < 0) {
-                --x1;
-                e0 -= t.stepX[0]; e1 -= t.stepX[1]; e2 -= t.stepX[2];
-            }
+            const u32 inside = ~outside & spanMask;
+            if (!inside) continue;
+            x0 = t.minX + s32(__builtin_ctz(inside));
+            x1 = t.minX + 31 - s32(__builtin_clz(inside));
+        } else if (!CoveredRun(t, r0, r1, r2, x0, x1)) {
+            continue;
         }
         const u32 rowPos = u32(y) * kEfbWidth;
         u32* zrow = depth + rowPos;
         const f32 fy = f32(y) + 0.5f - t.refY;
         const __m128d zRow = _mm_set1_pd(t.zB * (f64(y) + 0.5) + t.zC);
+        const __m128 fxLast = _mm_set1_ps(f32(x1) + 0.5f - t.refX);
         for (s32 x = x0; x <= x1; x += 4) {
             // Four pixels' depths as the general path works them out, lane by lane.
             const u32 count = u32(std::min(4, x1 - x + 1));
@@ -657,12 +681,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             alignas(16) u32 zl[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(zl), z);
             __m128i zOld;
-            if (count == 4) {
+            if (count == 4 || x + 4 <= s32(kEfbWidth)) {
+                // Past the run, still this row's pixels: this band's thread alone touches them.
                 zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x));
             } else {
-                alignas(16) u32 old[4] = {};
-                for (u32 k = 0; k < count; ++k) old[k] = zrow[x + s32(k)];
-                zOld = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
+                // At the right edge: the run's last depth repeated (lanes past it are not covered).
+                auto old = [&](s32 k) { return s32(zrow[std::min(x + k, x1)]); };
+                zOld = _mm_setr_epi32(old(0), old(1), old(2), old(3));
             }
             const u32 covered = (1u << count) - 1;
             const u32 passBits =
@@ -686,15 +711,19 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                     }
                 }
             }
-            if (bits == 15) {
-                // Four pixels in a row, each as the loop below would add it.
+            if ((bits & (bits + 1)) == 0) {
+                // The first pixels of the four (all of them, or the run's
+                // end), each as the loop below would add it; lanes past them
+                // repeat the run's last x, so that they stay inside the
+                // triangle's bounds, and are overwritten by the next pixels.
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(livePos + nLive),
                                  _mm_add_epi32(_mm_set1_epi32(s32(rowPos)), xs));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(liveZ + nLive), z);
                 if (!early) liveZPass = (liveZPass & ~(15u << nLive)) | (passBits & 15) << nLive;
-                _mm_storeu_ps(gfx + nLive, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)), refX));
+                const __m128 fx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)), refX);
+                _mm_storeu_ps(gfx + nLive, _mm_min_ps(fx, fxLast));
                 _mm_storeu_ps(gfy + nLive, _mm_set1_ps(fy));
-                nLive += 4;
+                nLive += u32(__builtin_popcount(bits));
             } else {
                 while (bits) {
                     const u32 k = u32(__builtin_ctz(bits));
