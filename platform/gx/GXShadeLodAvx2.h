@@ -41,6 +41,8 @@ private:
         alignas(32) s32 w[kMaxLevels], h[kMaxLevels];
         alignas(32) long long offset[kMaxLevels];  // bytes from base to each level's texels
         const int* texels[kMaxLevels];
+        const long long* pairs;                    // DecodedTexture::pairs, or null
+        alignas(32) s32 pairStart[kMaxLevels];     // each level's first pair, in texels
     };
 
     alignas(32) s16 out[kMaxStages][8][4];
@@ -155,10 +157,27 @@ private:
         const __m256i y0 = _mm256_blendv_epi8(ny, _mm256_srai_epi32(v, 8), lin);
         const __m256i ax = _mm256_and_si256(_mm256_and_si256(u, m255), lin);
         const __m256i ay = _mm256_and_si256(_mm256_and_si256(v, m255), lin);
+        __m256i c00, c10, c01, c11;
+        if (L.pairs && L.pow2S && L.pow2T && o.wrapS == GX_REPEAT && o.wrapT == GX_REPEAT) {
+            // Repeating powers of two: x + 1 wraps to the copy past each row's
+            // end, so each row's two texels are one 64-bit gather lane (half
+            // the gathered lanes of four 32-bit texel gathers).
+            const __m256i start = same ? _mm256_set1_epi32(L.pairStart[l]) : _mm256_i32gather_epi32(L.pairStart, lv, 4);
+            const __m256i xa = _mm256_and_si256(x0, _mm256_sub_epi32(wi, one));
+            const __m256i hm = _mm256_sub_epi32(hi, one), stride = _mm256_add_epi32(wi, one);
+            const __m256i ia = _mm256_add_epi32(_mm256_add_epi32(start, xa), _mm256_mullo_epi32(_mm256_and_si256(y0, hm), stride));
+            const __m256i ib = _mm256_add_epi32(_mm256_add_epi32(start, xa),
+                                                _mm256_mullo_epi32(_mm256_and_si256(_mm256_add_epi32(y0, one), hm), stride));
+            SplitPairs(_mm256_i32gather_epi64(L.pairs, _mm256_castsi256_si128(ia), 4),
+                       _mm256_i32gather_epi64(L.pairs, _mm256_extracti128_si256(ia, 1), 4), c00, c10);
+            SplitPairs(_mm256_i32gather_epi64(L.pairs, _mm256_castsi256_si128(ib), 4),
+                       _mm256_i32gather_epi64(L.pairs, _mm256_extracti128_si256(ib, 1), 4), c01, c11);
+            RowsToColors(c00, c10, c01, c11, ax, ay, c);
+            return;
+        }
         const __m256i xa = Wrap(x0, wi, o.wrapS, L.pow2S), xb = Wrap(_mm256_add_epi32(x0, one), wi, o.wrapS, L.pow2S);
         const __m256i ra = _mm256_mullo_epi32(Wrap(y0, hi, o.wrapT, L.pow2T), wi);
         const __m256i rb = _mm256_mullo_epi32(Wrap(_mm256_add_epi32(y0, one), hi, o.wrapT, L.pow2T), wi);
-        __m256i c00, c10, c01, c11;
         if (same) {
             const int* t = L.texels[l];
             c00 = _mm256_i32gather_epi32(t, _mm256_add_epi32(ra, xa), 4);
@@ -174,12 +193,25 @@ private:
             c01 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xa));
             c11 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xb));
         }
+        RowsToColors(c00, c10, c01, c11, ax, ay, c);
+    }
+
+    // Pairs of texels (x, x + 1) of pixels 0-3 and 4-7 to the first and the second texels in pixel order.
+    static void SplitPairs(__m256i p0123, __m256i p4567, __m256i& first, __m256i& second) {
+        const __m256 a = _mm256_castsi256_ps(p0123), b = _mm256_castsi256_ps(p4567);
+        // shuffle_ps leaves pixels (0 1 4 5 | 2 3 6 7); the 64-bit permute puts them in order.
+        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
+        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
+    }
+
+    // The four texels per lane weighted as SampleLevel weights them: rows by
+    // x in integers, then by y in floats; every step exact.
+    static void RowsToColors(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i ax, __m256i ay, __m256 c[4]) {
         const __m256i k256i = _mm256_set1_epi32(256);
         const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
         __m256 h0[4], h1[4];
         RowSums(c00, c10, wx, h0);
         RowSums(c01, c11, wx, h1);
-        // Rows by x in integers, then by y in floats, as SampleLevel: every step exact.
         const __m256 fy0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(k256i, ay)), fy1 = _mm256_cvtepi32_ps(ay);
         for (int k = 0; k < 4; ++k) {
             c[k] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(h0[k], fy0), _mm256_mul_ps(h1[k], fy1)),
@@ -209,6 +241,15 @@ private:
         }
         L.pow2S = L.count <= kMaxLevels && AllPow2(L, L.w);
         L.pow2T = L.count <= kMaxLevels && AllPow2(L, L.h);
+        L.pairs = nullptr;
+        if (L.count <= kMaxLevels && tex.pairStart.size() == L.count) {
+            size_t need = 0;
+            for (u32 l = 0; l < L.count; ++l) {
+                L.pairStart[l] = s32(tex.pairStart[l]);
+                need = size_t(tex.pairStart[l]) + size_t(L.w[l] + 1) * u32(L.h[l]);
+            }
+            if (tex.pairs.size() >= need && need < (size_t(1) << 31)) L.pairs = reinterpret_cast<const long long*>(tex.pairs.data());
+        }
         built |= 1u << st;
     }
 
