@@ -292,8 +292,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // per triangle: coef[group][lane] = {A, B, C}.
     constexpr u32 kGroups = 1 + 2 + kMaxTexGens;
     typename V::F::T coef[kGroups][4][3];
-    for (u32 gi = 0; gi < kGroups; ++gi) {
-        if (!(plan.planeGroups & (1u << gi))) continue;
+    for (u32 groups = plan.planeGroups; groups; groups &= groups - 1) {
+        const u32 gi = u32(__builtin_ctz(groups));
         const f32* g = P + gi * kPlaneGroup;
         for (u32 k = 0; k < 4; ++k) {
             coef[gi][k][0] = V::F::Set1(g[k]);
@@ -629,20 +629,21 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     const s32 span = t.maxX - t.minX;
     bool narrow = span < 16;
     __m128i edgeOff[3][4];  // stepX * (4 c + lane), wrapping past the bounds (those lanes are masked)
-    {
-        const s64 r[3] = {r0, r1, r2};
-        for (int i = 0; i < 3 && narrow; ++i) {
-            const s64 down = t.stepY[i] * (y1 - y0), across = t.stepX[i] * span;
-            const s64 corners[4] = {r[i], r[i] + across, r[i] + down, r[i] + down + across};
-            for (const s64 c : corners) narrow = narrow && c > -(s64(1) << 30) && c < (s64(1) << 30);
-            for (u32 c = 0; c < 4; ++c) {
-                auto lane = [&](u32 k) { return s32(u32(u64(t.stepX[i]) * (4 * c + k))); };
-                edgeOff[i][c] = _mm_setr_epi32(lane(0), lane(1), lane(2), lane(3));
-            }
-        }
-    }
     const u32 spanMask = span < 16 ? (2u << span) - 1 : 0;
     const u32 spanChunks = u32(span) / 4 + 1;
+    if (narrow) {
+        const s64 r[3] = {r0, r1, r2};
+        for (int i = 0; i < 3; ++i) {
+            // |e| at any pixel of the bounds is at most this (the edge is linear).
+            const s64 bound = std::abs(r[i]) + std::abs(t.stepX[i]) * span + std::abs(t.stepY[i]) * (y1 - y0);
+            narrow = narrow && bound < (s64(1) << 30);
+            // Wrapping u32 steps: lanes past the bounds may overflow, and are masked.
+            const u32 sx = u32(u64(t.stepX[i]));
+            __m128i off = _mm_setr_epi32(0, s32(sx), s32(2 * sx), s32(3 * sx));
+            const __m128i four = _mm_set1_epi32(s32(4 * sx));
+            for (u32 c = 0; c < spanChunks; ++c, off = _mm_add_epi32(off, four)) edgeOff[i][c] = off;
+        }
+    }
     const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
     const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
@@ -681,8 +682,9 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             alignas(16) u32 zl[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(zl), z);
             __m128i zOld;
-            if (count == 4 || x + 4 <= s32(kEfbWidth)) {
-                // Past the run, still this row's pixels: this band's thread alone touches them.
+            // Past the run, still this row's pixels: this band's thread alone touches them.
+            const bool whole = count == 4 || x + 4 <= s32(kEfbWidth);
+            if (whole) {
                 zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x));
             } else {
                 // At the right edge: the run's last depth repeated (lanes past it are not covered).
@@ -698,7 +700,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 m.topOut += u32(__builtin_popcount(passBits));
                 bits = passBits;
                 if (zWrite && passBits) {
-                    if (count == 4) {
+                    if (whole) {
+                        // Lanes that did not pass (or lie past the run) get their own depth back.
                         const __m128i keep = _mm_cmpeq_epi32(
                             _mm_and_si128(_mm_set1_epi32(s32(passBits)), _mm_set_epi32(8, 4, 2, 1)),
                             _mm_setzero_si128());
