@@ -232,8 +232,9 @@ template <class V>
 void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
                    s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics) {
     // Small triangles land anywhere on the screen: ask for all their rows'
-    // depth and colour at once rather than miss the cache row after row.
-    for (s32 y = y0; y <= y1; ++y) {
+    // depth and colour at once rather than miss the cache row after row
+    // (wide ones stream along their rows, which the processor foresees).
+    for (s32 y = y0; y <= y1 && t.maxX - t.minX < 16; ++y) {
         const u32 row = u32(y) * kEfbWidth;
         _mm_prefetch(reinterpret_cast<const char*>(depth + row + t.minX), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(depth + row + t.maxX), _MM_HINT_T0);
