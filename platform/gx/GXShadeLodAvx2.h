@@ -43,6 +43,10 @@ private:
         const int* texels[kMaxLevels];
         const long long* pairs;                    // DecodedTexture::pairs, or null
         alignas(32) s32 pairStart[kMaxLevels];     // each level's first pair, in texels
+        // The texture object's settings as every group reads them.
+        f32 w0, h0, bias, minLod, maxLod;  // level 0's size; bias and clamp in levels
+        bool minLinear, magLinear;          // bilinear when minified, magnified
+        bool level0;                        // minified lanes read level 0 alone
     };
 
     alignas(32) s16 out[kMaxStages][8][4];
@@ -134,7 +138,7 @@ private:
     }
 
     // SampleLevel per lane: level lv, bilinear where linear (a lane mask), at (sc, tc).
-    static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear, __m256 sc, __m256 tc,
+    [[gnu::always_inline]] static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear, __m256 sc, __m256 tc,
                              __m256 c[4]) {
         // Neighbouring pixels mostly share a level: then its texels are gathered directly.
         const s32 l = _mm256_cvtsi256_si32(lv);
@@ -226,7 +230,7 @@ private:
         return true;
     }
 
-    void Build(u32 st, const DecodedTexture& tex) {
+    void Build(u32 st, const DecodedTexture& tex, const TexObjData& o) {
         Levels& L = levels[st];
         L.count = u32(tex.levels.size());
         L.base = reinterpret_cast<const int*>(tex.levels[0].texels.data());
@@ -241,6 +245,15 @@ private:
         }
         L.pow2S = L.count <= kMaxLevels && AllPow2(L, L.w);
         L.pow2T = L.count <= kMaxLevels && AllPow2(L, L.h);
+        L.w0 = f32(tex.levels[0].w);
+        L.h0 = f32(tex.levels[0].h);
+        L.bias = f32(o.lodBias) / 256.0f;
+        const u32 minF = o.minFilter;
+        L.minLinear = minF == GX_LINEAR || minF == GX_LIN_MIP_NEAR || minF == GX_LIN_MIP_LIN;
+        L.magLinear = o.magFilter == GX_LINEAR;
+        L.level0 = !o.mipmap || L.count == 1 || minF <= GX_LINEAR;
+        L.minLod = f32(o.minLod) / 256.0f;
+        L.maxLod = std::min(f32(o.maxLod) / 256.0f, f32(L.count - 1));
         L.pairs = nullptr;
         if (L.count <= kMaxLevels && tex.pairStart.size() == L.count) {
             size_t need = 0;
@@ -258,7 +271,7 @@ private:
         const TevStage& ts = s.stages[st];
         const DecodedTexture& tex = *s.maps[ts.texMap];
         const TexObjData& o = s.mapObj[ts.texMap];
-        if (!(built & (1u << st))) Build(st, tex);
+        if (!(built & (1u << st))) Build(st, tex, o);
         const Levels& L = levels[st];
         const f32* ps = P + g.texGroup * kPlaneGroup;
         const __m256 fx = _mm256_load_ps(gfx), fy = _mm256_load_ps(gfy), w = _mm256_load_ps(gw);
@@ -293,14 +306,14 @@ private:
             dsdy = _mm256_mul_ps(iq, _mm256_sub_ps(Set1(ps[4]), _mm256_mul_ps(sc, qy)));
             dtdy = _mm256_mul_ps(iq, _mm256_sub_ps(Set1(ps[5]), _mm256_mul_ps(tc, qy)));
         }
-        const __m256 W0 = Set1(f32(tex.levels[0].w)), H0 = Set1(f32(tex.levels[0].h));
+        const __m256 W0 = Set1(L.w0), H0 = Set1(L.h0);
         const __m256 rx = _mm256_add_ps(Sq(_mm256_mul_ps(dsdx, W0)), Sq(_mm256_mul_ps(dtdx, H0)));
         const __m256 ry = _mm256_add_ps(Sq(_mm256_mul_ps(dsdy, W0)), Sq(_mm256_mul_ps(dtdy, H0)));
         // std::max(rx, ry): rx unless ry is greater (rx where either is NaN).
         const __m256 rho2 = _mm256_max_ps(ry, rx);
         __m256 lod = _mm256_blendv_ps(Set1(-16.0f), _mm256_mul_ps(Set1(0.5f), Log2(rho2)),
                                       _mm256_cmp_ps(rho2, zero, _CMP_GT_OQ));
-        lod = _mm256_add_ps(lod, Set1(f32(o.lodBias) / 256.0f));
+        lod = _mm256_add_ps(lod, Set1(L.bias));
         const __m256 mag = _mm256_cmp_ps(lod, zero, _CMP_LE_OQ);
         lod = _mm256_blendv_ps(lod, Set1(1e-6f), _mm256_cmp_ps(lod, Set1(1e-6f), _CMP_LT_OQ));
         lod = _mm256_blendv_ps(lod, zero, mag);
@@ -342,17 +355,14 @@ private:
         }
         // Sample per lane: the filter and levels each lane's lod chooses.
         const u32 minF = o.minFilter;
-        const bool minLinear = minF == GX_LINEAR || minF == GX_LIN_MIP_NEAR || minF == GX_LIN_MIP_LIN;
-        const bool magLinear = o.magFilter == GX_LINEAR;
-        const __m256 linear = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(minLinear ? -1 : 0)),
-                                               _mm256_castsi256_ps(_mm256_set1_epi32(magLinear ? -1 : 0)), mag);
-        const bool level0 = !o.mipmap || L.count == 1 || minF <= GX_LINEAR;
+        const __m256 linear = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(L.minLinear ? -1 : 0)),
+                                               _mm256_castsi256_ps(_mm256_set1_epi32(L.magLinear ? -1 : 0)), mag);
+        const bool level0 = L.level0;
         __m256i l0 = _mm256_setzero_si256(), l1 = l0;
         __m256 f = zero;
         bool blend = false;
         if (!level0 && _mm256_movemask_ps(mag) != 255) {
-            const f32 maxLevel = f32(L.count - 1);
-            const f32 lo = f32(o.minLod) / 256.0f, hi = std::min(f32(o.maxLod) / 256.0f, maxLevel);
+            const f32 lo = L.minLod, hi = L.maxLod;
             // std::clamp(lod, lo, hi), then no lower than 0.
             __m256 cl = _mm256_blendv_ps(lod, Set1(hi), _mm256_cmp_ps(Set1(hi), lod, _CMP_LT_OQ));
             cl = _mm256_blendv_ps(cl, Set1(lo), _mm256_cmp_ps(lod, Set1(lo), _CMP_LT_OQ));
