@@ -157,10 +157,14 @@ private:
         const __m256i ny = linLanes != 255 ? Floor(_mm256_mul_ps(tc, H)) : zi;
         const __m256i lin = _mm256_castps_si256(linear);
         const __m256i m255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
-        const __m256i x0 = _mm256_blendv_epi8(nx, _mm256_srai_epi32(u, 8), lin);
-        const __m256i y0 = _mm256_blendv_epi8(ny, _mm256_srai_epi32(v, 8), lin);
-        const __m256i ax = _mm256_and_si256(_mm256_and_si256(u, m255), lin);
-        const __m256i ay = _mm256_and_si256(_mm256_and_si256(v, m255), lin);
+        __m256i x0 = _mm256_srai_epi32(u, 8), y0 = _mm256_srai_epi32(v, 8);
+        __m256i ax = _mm256_and_si256(u, m255), ay = _mm256_and_si256(v, m255);
+        if (linLanes != 255) {  // nearest lanes: (nx, ny) with no weight on the neighbours
+            x0 = _mm256_blendv_epi8(nx, x0, lin);
+            y0 = _mm256_blendv_epi8(ny, y0, lin);
+            ax = _mm256_and_si256(ax, lin);
+            ay = _mm256_and_si256(ay, lin);
+        }
         __m256i c00, c10, c01, c11;
         if (L.pairs && L.pow2S && L.pow2T && o.wrapS == GX_REPEAT && o.wrapT == GX_REPEAT) {
             // Repeating powers of two: x + 1 wraps to the copy past each row's
