@@ -224,6 +224,17 @@ struct V128 {
     }
     // Lanes 0..255 to one RGBA word per pixel.
     static void Pack(T v, u32* out) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v)); }
+    // Depths of the four pixels at xs, as the general path works them out:
+    // zA (x + 0.5) + zRow clamped to 0 .. 16777215, plus a half, truncated.
+    static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) {
+        const __m128d a = _mm_set1_pd(zA), row = _mm_set1_pd(zRow), half = _mm_set1_pd(0.5);
+        const __m128d lo = _mm_setzero_pd(), hi = _mm_set1_pd(16777215.0);
+        __m128d za = _mm_add_pd(_mm_mul_pd(a, _mm_add_pd(_mm_cvtepi32_pd(xs), half)), row);
+        __m128d zb = _mm_add_pd(_mm_mul_pd(a, _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(xs, 8)), half)), row);
+        za = _mm_add_pd(_mm_min_pd(_mm_max_pd(za, lo), hi), half);
+        zb = _mm_add_pd(_mm_min_pd(_mm_max_pd(zb, lo), hi), half);
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(za), _mm_cvttpd_epi32(zb));
+    }
 };
 
 // Rows y0..y1 of t (edge values r0..r2 at (minX, y0)) into color and depth,
@@ -645,8 +656,6 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             for (u32 c = 0; c < spanChunks; ++c, off = _mm_add_epi32(off, four)) edgeOff[i][c] = off;
         }
     }
-    const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
-    const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
     const __m128 refX = _mm_set1_ps(t.refX);
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
@@ -669,17 +678,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         const u32 rowPos = u32(y) * kEfbWidth;
         u32* zrow = depth + rowPos;
         const f32 fy = f32(y) + 0.5f - t.refY;
-        const __m128d zRow = _mm_set1_pd(t.zB * (f64(y) + 0.5) + t.zC);
+        const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
         const __m128 fxLast = _mm_set1_ps(f32(x1) + 0.5f - t.refX);
         for (s32 x = x0; x <= x1; x += 4) {
             // Four pixels' depths as the general path works them out, lane by lane.
             const u32 count = u32(std::min(4, x1 - x + 1));
             const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
-            __m128d za = _mm_add_pd(_mm_mul_pd(zA, _mm_add_pd(_mm_cvtepi32_pd(xs), halfD)), zRow);
-            __m128d zb = _mm_add_pd(_mm_mul_pd(zA, _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(xs, 8)), halfD)), zRow);
-            za = _mm_add_pd(_mm_min_pd(_mm_max_pd(za, zMin), zMax), halfD);
-            zb = _mm_add_pd(_mm_min_pd(_mm_max_pd(zb, zMin), zMax), halfD);
-            const __m128i z = _mm_and_si128(_mm_unpacklo_epi64(_mm_cvttpd_epi32(za), _mm_cvttpd_epi32(zb)), zMask);
+            const __m128i z = _mm_and_si128(V::Depth4(xs, t.zA, zRow), zMask);
             alignas(16) u32 zl[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(zl), z);
             __m128i zOld;

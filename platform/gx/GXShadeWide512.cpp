@@ -113,6 +113,7 @@ struct V512 {
         // packs keeps quarters apart: quarter q holds pixels q and q + 4; put them in order.
         return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packs_epi32(p0123, p4567));
     }
+    static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) { return V256::Depth4(xs, zA, zRow); }
     // Lanes 0..255 (every caller clamps first) to one RGBA word per pixel.
     static void Pack(T v, u32* out) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi16_epi8(v));
