@@ -138,8 +138,8 @@ private:
     }
 
     // SampleLevel per lane: level lv, bilinear where linear (a lane mask), at (sc, tc).
-    [[gnu::always_inline]] static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear, __m256 sc, __m256 tc,
-                             __m256 c[4]) {
+    [[gnu::always_inline]] static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear,
+                                                    __m256 sc, __m256 tc, __m256 c[4]) {
         // Neighbouring pixels mostly share a level: then its texels are gathered directly.
         const s32 l = _mm256_cvtsi256_si32(lv);
         const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(lv, _mm256_set1_epi32(l))) == -1;
@@ -173,9 +173,9 @@ private:
             const __m256i start = same ? _mm256_set1_epi32(L.pairStart[l]) : _mm256_i32gather_epi32(L.pairStart, lv, 4);
             const __m256i xa = _mm256_and_si256(x0, _mm256_sub_epi32(wi, one));
             const __m256i hm = _mm256_sub_epi32(hi, one), stride = _mm256_add_epi32(wi, one);
-            const __m256i ia = _mm256_add_epi32(_mm256_add_epi32(start, xa), _mm256_mullo_epi32(_mm256_and_si256(y0, hm), stride));
-            const __m256i ib = _mm256_add_epi32(_mm256_add_epi32(start, xa),
-                                                _mm256_mullo_epi32(_mm256_and_si256(_mm256_add_epi32(y0, one), hm), stride));
+            const __m256i rowA = _mm256_and_si256(y0, hm), rowB = _mm256_and_si256(_mm256_add_epi32(y0, one), hm);
+            const __m256i ia = _mm256_add_epi32(_mm256_add_epi32(start, xa), _mm256_mullo_epi32(rowA, stride));
+            const __m256i ib = _mm256_add_epi32(_mm256_add_epi32(start, xa), _mm256_mullo_epi32(rowB, stride));
             SplitPairs(_mm256_i32gather_epi64(L.pairs, _mm256_castsi256_si128(ia), 4),
                        _mm256_i32gather_epi64(L.pairs, _mm256_extracti128_si256(ia, 1), 4), c00, c10);
             SplitPairs(_mm256_i32gather_epi64(L.pairs, _mm256_castsi256_si128(ib), 4),
@@ -265,7 +265,9 @@ private:
                 L.pairStart[l] = s32(tex.pairStart[l]);
                 need = size_t(tex.pairStart[l]) + size_t(L.w[l] + 1) * u32(L.h[l]);
             }
-            if (tex.pairs.size() >= need && need < (size_t(1) << 31)) L.pairs = reinterpret_cast<const long long*>(tex.pairs.data());
+            if (tex.pairs.size() >= need && need < (size_t(1) << 31)) {
+                L.pairs = reinterpret_cast<const long long*>(tex.pairs.data());
+            }
         }
         built |= 1u << st;
     }

@@ -664,8 +664,9 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             const __m128i e0 = _mm_set1_epi32(s32(r0)), e1 = _mm_set1_epi32(s32(r1)), e2 = _mm_set1_epi32(s32(r2));
             u32 outside = 0;  // bit k: pixel minX + k has an edge value below zero
             for (u32 c = 0; c < spanChunks; ++c) {
-                const __m128i any = _mm_or_si128(_mm_or_si128(_mm_add_epi32(e0, edgeOff[0][c]), _mm_add_epi32(e1, edgeOff[1][c])),
-                                                 _mm_add_epi32(e2, edgeOff[2][c]));
+                const __m128i any = _mm_or_si128(
+                    _mm_or_si128(_mm_add_epi32(e0, edgeOff[0][c]), _mm_add_epi32(e1, edgeOff[1][c])),
+                    _mm_add_epi32(e2, edgeOff[2][c]));
                 outside |= u32(_mm_movemask_ps(_mm_castsi128_ps(any))) << (4 * c);
             }
             const u32 inside = ~outside & spanMask;

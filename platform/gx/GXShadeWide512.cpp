@@ -89,12 +89,14 @@ struct V512 {
         const __m512i ta = _mm512_i32gather_epi64(_mm256_add_epi32(_mm256_mullo_epi32(ya, stride), xa), pairs, 4);
         const __m512i tb = _mm512_i32gather_epi64(_mm256_add_epi32(_mm256_mullo_epi32(yb, stride), xa), pairs, 4);
         // (r0 g0 b0 a0 r1 g1 b1 a1) to (r0 r1 g0 g1 b0 b1 a0 a1) per pixel.
-        const __m512i order = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
+        const __m512i order =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
         const __m512i top = _mm512_shuffle_epi8(ta, order), bot = _mm512_shuffle_epi8(tb, order);
         const __m256i m255 = _mm256_set1_epi32(255), k256 = _mm256_set1_epi32(256);
         const __m256i ax = _mm256_and_si256(U, m255), ay = _mm256_and_si256(Vc, m255);
         // (256 - ax, ax) and the y weights per pixel, each spread over its pixel's four channels.
-        const __m512i wx = _mm512_castsi256_si512(_mm256_or_si256(_mm256_sub_epi32(k256, ax), _mm256_slli_epi32(ax, 16)));
+        const __m512i wx =
+            _mm512_castsi256_si512(_mm256_or_si256(_mm256_sub_epi32(k256, ax), _mm256_slli_epi32(ax, 16)));
         const __m512 fy0 = _mm512_castps256_ps512(_mm256_cvtepi32_ps(_mm256_sub_epi32(k256, ay)));
         const __m512 fy1 = _mm512_castps256_ps512(_mm256_cvtepi32_ps(ay));
         const __m512i lo = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);

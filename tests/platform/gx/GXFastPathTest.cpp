@@ -373,8 +373,8 @@ TEST(GXFastPathTest, SmallTrianglesGiveTheGeneralPathsPixelsAtEveryWidth) {
             gxi::SetWideShading(w != gxi::kShade128);
             gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
             const Frame fast = DrawScene(seed, true, opt);
-            ExpectSameFrames(seed, general, fast, w == gxi::kShade128 ? "general against SSE2"
-                                                  : w == gxi::kShade256 ? "general against AVX2" : "general against AVX-512");
+            const char* what[3] = {"general against SSE2", "general against AVX2", "general against AVX-512"};
+            ExpectSameFrames(seed, general, fast, what[w]);
         }
         gxi::SetWideShading(true);
         gxi::SetMaxShadeWidth(gxi::kShade512);
