@@ -64,56 +64,8 @@ struct V512 {
         }
         return _mm512_load_si512(out);
     }
-    // Eight pixels' texels, each lane V256::Fetch's steps for its pixel; at
-    // once for the usual repeating power-of-two textures, else four by four.
     static T Fetch(const FastStage& g, const s32* u, const s32* v) {
-        if (g.maskS < 0 || g.maskT < 0 || (g.linear && !g.pairs)) {
-            return Join(V256::Fetch(g, u, v), V256::Fetch(g, u + 4, v + 4));
-        }
-        const __m256i U = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u));
-        const __m256i Vc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v));
-        const __m256i w = _mm256_set1_epi32(g.texW), one = _mm256_set1_epi32(1);
-        const __m256i maskS = _mm256_set1_epi32(g.maskS), maskT = _mm256_set1_epi32(g.maskT);
-        if (!g.linear) {
-            const __m256i x = _mm256_and_si256(U, maskS), y = _mm256_and_si256(Vc, maskT);
-            const __m256i c = _mm256_i32gather_epi32(reinterpret_cast<const int*>(g.texels),
-                                                     _mm256_add_epi32(_mm256_mullo_epi32(y, w), x), 4);
-            return _mm512_cvtepu8_epi16(c);
-        }
-        // Texel pairs (x, x + 1) per pixel and row from the rows with a copy past their end.
-        const __m256i xa = _mm256_and_si256(_mm256_srai_epi32(U, 8), maskS);
-        const __m256i y0 = _mm256_srai_epi32(Vc, 8);
-        const __m256i ya = _mm256_and_si256(y0, maskT), yb = _mm256_and_si256(_mm256_add_epi32(y0, one), maskT);
-        const __m256i stride = _mm256_add_epi32(w, one);
-        const long long* pairs = reinterpret_cast<const long long*>(g.pairs);
-        const __m512i ta = _mm512_i32gather_epi64(_mm256_add_epi32(_mm256_mullo_epi32(ya, stride), xa), pairs, 4);
-        const __m512i tb = _mm512_i32gather_epi64(_mm256_add_epi32(_mm256_mullo_epi32(yb, stride), xa), pairs, 4);
-        // (r0 g0 b0 a0 r1 g1 b1 a1) to (r0 r1 g0 g1 b0 b1 a0 a1) per pixel.
-        const __m512i order =
-            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15));
-        const __m512i top = _mm512_shuffle_epi8(ta, order), bot = _mm512_shuffle_epi8(tb, order);
-        const __m256i m255 = _mm256_set1_epi32(255), k256 = _mm256_set1_epi32(256);
-        const __m256i ax = _mm256_and_si256(U, m255), ay = _mm256_and_si256(Vc, m255);
-        // (256 - ax, ax) and the y weights per pixel, each spread over its pixel's four channels.
-        const __m512i wx =
-            _mm512_castsi256_si512(_mm256_or_si256(_mm256_sub_epi32(k256, ax), _mm256_slli_epi32(ax, 16)));
-        const __m512 fy0 = _mm512_castps256_ps512(_mm256_cvtepi32_ps(_mm256_sub_epi32(k256, ay)));
-        const __m512 fy1 = _mm512_castps256_ps512(_mm256_cvtepi32_ps(ay));
-        const __m512i lo = _mm512_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-        const __m512i hi = _mm512_add_epi32(lo, _mm512_set1_epi32(4));
-        auto rows = [&](const __m512i& idx, __m256i top4, __m256i bot4) {
-            const __m512i weights = _mm512_permutexvar_epi32(idx, wx);
-            const __m512 h0 = _mm512_cvtepi32_ps(_mm512_madd_epi16(_mm512_cvtepu8_epi16(top4), weights));
-            const __m512 h1 = _mm512_cvtepi32_ps(_mm512_madd_epi16(_mm512_cvtepu8_epi16(bot4), weights));
-            const __m512 sum = _mm512_add_ps(_mm512_mul_ps(h0, _mm512_permutexvar_ps(idx, fy0)),
-                                             _mm512_mul_ps(h1, _mm512_permutexvar_ps(idx, fy1)));
-            const __m512i r = _mm512_cvttps_epi32(sum);
-            return _mm512_srli_epi32(_mm512_add_epi32(r, _mm512_set1_epi32(32768)), 16);
-        };
-        const __m512i p0123 = rows(lo, _mm512_castsi512_si256(top), _mm512_castsi512_si256(bot));
-        const __m512i p4567 = rows(hi, _mm512_extracti64x4_epi64(top, 1), _mm512_extracti64x4_epi64(bot, 1));
-        // packs keeps quarters apart: quarter q holds pixels q and q + 4; put them in order.
-        return _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), _mm512_packs_epi32(p0123, p4567));
+        return Join(V256::Fetch(g, u, v), V256::Fetch(g, u + 4, v + 4));
     }
     static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) { return V256::Depth4(xs, zA, zRow); }
     // Lanes 0..255 (every caller clamps first) to one RGBA word per pixel.
