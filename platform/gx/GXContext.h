@@ -82,7 +82,7 @@ struct FastStage {
     s32 texW, texH, maskS, maskT; // mask -1 unless a power-of-two repeat
     f32 fW, fH;
     const u32* texels;            // level 0; kept alive by RasterState::maps
-    const u32* pairs;             // level 0 as DecodedTexture::Level::pairs keeps it, or null
+    const u32* pairs;             // level 0 as DecodedTexture::pairs keeps it, or null
     s16 konst[8], bias[8], mul[8], neg[8], lo[8], hi[8];  // per lane (r, g, b, a)
 };
 

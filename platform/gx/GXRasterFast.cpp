@@ -104,7 +104,7 @@ bool PlanTexture(const RasterState& s, u32 map, u32 coord, FastStage& f) {
     f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
     f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
     f.texels = lv.texels.data();
-    f.pairs = lv.pairs.size() == size_t(lv.w + 1) * lv.h ? lv.pairs.data() : nullptr;
+    f.pairs = tex.pairs.size() >= size_t(lv.w + 1) * lv.h ? tex.pairs.data() : nullptr;  // level 0 first
     return true;
 }
 

@@ -171,6 +171,14 @@ struct V256 {
         x = _mm_load_si128(reinterpret_cast<const __m128i*>(xs));
         y = _mm_load_si128(reinterpret_cast<const __m128i*>(ys));
     }
+    // V128::Depth4's steps on four lanes of one register.
+    static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) {
+        const __m256d half = _mm256_set1_pd(0.5);
+        __m256d z = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(zA), _mm256_add_pd(_mm256_cvtepi32_pd(xs), half)),
+                                  _mm256_set1_pd(zRow));
+        z = _mm256_add_pd(_mm256_min_pd(_mm256_max_pd(z, _mm256_setzero_pd()), _mm256_set1_pd(16777215.0)), half);
+        return _mm256_cvttpd_epi32(z);
+    }
     static void Pack(T v, u32* out) {
         // packus works within halves: (p0 p1 p0 p1 | p2 p3 p2 p3); keep quarters 0 and 2.
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);

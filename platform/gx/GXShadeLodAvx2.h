@@ -32,13 +32,21 @@ struct LodSampler<8> {
 
 private:
     // A texture's levels as gathers read them.
+    // Filled by Build when first read (no initialisers: a sampler is made for
+    // every run of rows, most of which never sample by level of detail).
     struct Levels {
-        u32 count = 0;
-        bool pow2S = false, pow2T = false;  // every level's width (height) a power of two
-        const int* base = nullptr;          // level 0's texels
+        u32 count;
+        bool pow2S, pow2T;  // every level's width (height) a power of two
+        const int* base;    // level 0's texels
         alignas(32) s32 w[kMaxLevels], h[kMaxLevels];
         alignas(32) long long offset[kMaxLevels];  // bytes from base to each level's texels
         const int* texels[kMaxLevels];
+        const long long* pairs;                    // DecodedTexture::pairs, or null
+        alignas(32) s32 pairStart[kMaxLevels];     // each level's first pair, in texels
+        // The texture object's settings as every group reads them.
+        f32 w0, h0, bias, minLod, maxLod;  // level 0's size; bias and clamp in levels
+        bool minLinear, magLinear;          // bilinear when minified, magnified
+        bool level0;                        // minified lanes read level 0 alone
     };
 
     alignas(32) s16 out[kMaxStages][8][4];
@@ -130,8 +138,8 @@ private:
     }
 
     // SampleLevel per lane: level lv, bilinear where linear (a lane mask), at (sc, tc).
-    static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear, __m256 sc, __m256 tc,
-                             __m256 c[4]) {
+    [[gnu::always_inline]] static void SampleLevels(const Levels& L, const TexObjData& o, __m256i lv, __m256 linear,
+                                                    __m256 sc, __m256 tc, __m256 c[4]) {
         // Neighbouring pixels mostly share a level: then its texels are gathered directly.
         const s32 l = _mm256_cvtsi256_si32(lv);
         const bool same = _mm256_movemask_epi8(_mm256_cmpeq_epi32(lv, _mm256_set1_epi32(l))) == -1;
@@ -149,14 +157,35 @@ private:
         const __m256i ny = linLanes != 255 ? Floor(_mm256_mul_ps(tc, H)) : zi;
         const __m256i lin = _mm256_castps_si256(linear);
         const __m256i m255 = _mm256_set1_epi32(255), one = _mm256_set1_epi32(1);
-        const __m256i x0 = _mm256_blendv_epi8(nx, _mm256_srai_epi32(u, 8), lin);
-        const __m256i y0 = _mm256_blendv_epi8(ny, _mm256_srai_epi32(v, 8), lin);
-        const __m256i ax = _mm256_and_si256(_mm256_and_si256(u, m255), lin);
-        const __m256i ay = _mm256_and_si256(_mm256_and_si256(v, m255), lin);
+        __m256i x0 = _mm256_srai_epi32(u, 8), y0 = _mm256_srai_epi32(v, 8);
+        __m256i ax = _mm256_and_si256(u, m255), ay = _mm256_and_si256(v, m255);
+        if (linLanes != 255) {  // nearest lanes: (nx, ny) with no weight on the neighbours
+            x0 = _mm256_blendv_epi8(nx, x0, lin);
+            y0 = _mm256_blendv_epi8(ny, y0, lin);
+            ax = _mm256_and_si256(ax, lin);
+            ay = _mm256_and_si256(ay, lin);
+        }
+        __m256i c00, c10, c01, c11;
+        if (L.pairs && L.pow2S && L.pow2T && o.wrapS == GX_REPEAT && o.wrapT == GX_REPEAT) {
+            // Repeating powers of two: x + 1 wraps to the copy past each row's
+            // end, so each row's two texels are one 64-bit gather lane (half
+            // the gathered lanes of four 32-bit texel gathers).
+            const __m256i start = same ? _mm256_set1_epi32(L.pairStart[l]) : _mm256_i32gather_epi32(L.pairStart, lv, 4);
+            const __m256i xa = _mm256_and_si256(x0, _mm256_sub_epi32(wi, one));
+            const __m256i hm = _mm256_sub_epi32(hi, one), stride = _mm256_add_epi32(wi, one);
+            const __m256i rowA = _mm256_and_si256(y0, hm), rowB = _mm256_and_si256(_mm256_add_epi32(y0, one), hm);
+            const __m256i ia = _mm256_add_epi32(_mm256_add_epi32(start, xa), _mm256_mullo_epi32(rowA, stride));
+            const __m256i ib = _mm256_add_epi32(_mm256_add_epi32(start, xa), _mm256_mullo_epi32(rowB, stride));
+            SplitPairs(_mm256_i32gather_epi64(L.pairs, _mm256_castsi256_si128(ia), 4),
+                       _mm256_i32gather_epi64(L.pairs, _mm256_extracti128_si256(ia, 1), 4), c00, c10);
+            SplitPairs(_mm256_i32gather_epi64(L.pairs, _mm256_castsi256_si128(ib), 4),
+                       _mm256_i32gather_epi64(L.pairs, _mm256_extracti128_si256(ib, 1), 4), c01, c11);
+            RowsToColors(c00, c10, c01, c11, ax, ay, c);
+            return;
+        }
         const __m256i xa = Wrap(x0, wi, o.wrapS, L.pow2S), xb = Wrap(_mm256_add_epi32(x0, one), wi, o.wrapS, L.pow2S);
         const __m256i ra = _mm256_mullo_epi32(Wrap(y0, hi, o.wrapT, L.pow2T), wi);
         const __m256i rb = _mm256_mullo_epi32(Wrap(_mm256_add_epi32(y0, one), hi, o.wrapT, L.pow2T), wi);
-        __m256i c00, c10, c01, c11;
         if (same) {
             const int* t = L.texels[l];
             c00 = _mm256_i32gather_epi32(t, _mm256_add_epi32(ra, xa), 4);
@@ -172,12 +201,25 @@ private:
             c01 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xa));
             c11 = GatherTexels(L, levelOff, _mm256_add_epi32(rb, xb));
         }
+        RowsToColors(c00, c10, c01, c11, ax, ay, c);
+    }
+
+    // Pairs of texels (x, x + 1) of pixels 0-3 and 4-7 to the first and the second texels in pixel order.
+    static void SplitPairs(__m256i p0123, __m256i p4567, __m256i& first, __m256i& second) {
+        const __m256 a = _mm256_castsi256_ps(p0123), b = _mm256_castsi256_ps(p4567);
+        // shuffle_ps leaves pixels (0 1 4 5 | 2 3 6 7); the 64-bit permute puts them in order.
+        first = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88)), 0xD8);
+        second = _mm256_permute4x64_epi64(_mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xDD)), 0xD8);
+    }
+
+    // The four texels per lane weighted as SampleLevel weights them: rows by
+    // x in integers, then by y in floats; every step exact.
+    static void RowsToColors(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i ax, __m256i ay, __m256 c[4]) {
         const __m256i k256i = _mm256_set1_epi32(256);
         const __m256i wx = _mm256_or_si256(_mm256_sub_epi32(k256i, ax), _mm256_slli_epi32(ax, 16));
         __m256 h0[4], h1[4];
         RowSums(c00, c10, wx, h0);
         RowSums(c01, c11, wx, h1);
-        // Rows by x in integers, then by y in floats, as SampleLevel: every step exact.
         const __m256 fy0 = _mm256_cvtepi32_ps(_mm256_sub_epi32(k256i, ay)), fy1 = _mm256_cvtepi32_ps(ay);
         for (int k = 0; k < 4; ++k) {
             c[k] = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(h0[k], fy0), _mm256_mul_ps(h1[k], fy1)),
@@ -192,7 +234,7 @@ private:
         return true;
     }
 
-    void Build(u32 st, const DecodedTexture& tex) {
+    void Build(u32 st, const DecodedTexture& tex, const TexObjData& o) {
         Levels& L = levels[st];
         L.count = u32(tex.levels.size());
         L.base = reinterpret_cast<const int*>(tex.levels[0].texels.data());
@@ -207,6 +249,26 @@ private:
         }
         L.pow2S = L.count <= kMaxLevels && AllPow2(L, L.w);
         L.pow2T = L.count <= kMaxLevels && AllPow2(L, L.h);
+        L.w0 = f32(tex.levels[0].w);
+        L.h0 = f32(tex.levels[0].h);
+        L.bias = f32(o.lodBias) / 256.0f;
+        const u32 minF = o.minFilter;
+        L.minLinear = minF == GX_LINEAR || minF == GX_LIN_MIP_NEAR || minF == GX_LIN_MIP_LIN;
+        L.magLinear = o.magFilter == GX_LINEAR;
+        L.level0 = !o.mipmap || L.count == 1 || minF <= GX_LINEAR;
+        L.minLod = f32(o.minLod) / 256.0f;
+        L.maxLod = std::min(f32(o.maxLod) / 256.0f, f32(L.count - 1));
+        L.pairs = nullptr;
+        if (L.count <= kMaxLevels && tex.pairStart.size() == L.count) {
+            size_t need = 0;
+            for (u32 l = 0; l < L.count; ++l) {
+                L.pairStart[l] = s32(tex.pairStart[l]);
+                need = size_t(tex.pairStart[l]) + size_t(L.w[l] + 1) * u32(L.h[l]);
+            }
+            if (tex.pairs.size() >= need && need < (size_t(1) << 31)) {
+                L.pairs = reinterpret_cast<const long long*>(tex.pairs.data());
+            }
+        }
         built |= 1u << st;
     }
 
@@ -215,7 +277,7 @@ private:
         const TevStage& ts = s.stages[st];
         const DecodedTexture& tex = *s.maps[ts.texMap];
         const TexObjData& o = s.mapObj[ts.texMap];
-        if (!(built & (1u << st))) Build(st, tex);
+        if (!(built & (1u << st))) Build(st, tex, o);
         const Levels& L = levels[st];
         const f32* ps = P + g.texGroup * kPlaneGroup;
         const __m256 fx = _mm256_load_ps(gfx), fy = _mm256_load_ps(gfy), w = _mm256_load_ps(gw);
@@ -250,14 +312,14 @@ private:
             dsdy = _mm256_mul_ps(iq, _mm256_sub_ps(Set1(ps[4]), _mm256_mul_ps(sc, qy)));
             dtdy = _mm256_mul_ps(iq, _mm256_sub_ps(Set1(ps[5]), _mm256_mul_ps(tc, qy)));
         }
-        const __m256 W0 = Set1(f32(tex.levels[0].w)), H0 = Set1(f32(tex.levels[0].h));
+        const __m256 W0 = Set1(L.w0), H0 = Set1(L.h0);
         const __m256 rx = _mm256_add_ps(Sq(_mm256_mul_ps(dsdx, W0)), Sq(_mm256_mul_ps(dtdx, H0)));
         const __m256 ry = _mm256_add_ps(Sq(_mm256_mul_ps(dsdy, W0)), Sq(_mm256_mul_ps(dtdy, H0)));
         // std::max(rx, ry): rx unless ry is greater (rx where either is NaN).
         const __m256 rho2 = _mm256_max_ps(ry, rx);
         __m256 lod = _mm256_blendv_ps(Set1(-16.0f), _mm256_mul_ps(Set1(0.5f), Log2(rho2)),
                                       _mm256_cmp_ps(rho2, zero, _CMP_GT_OQ));
-        lod = _mm256_add_ps(lod, Set1(f32(o.lodBias) / 256.0f));
+        lod = _mm256_add_ps(lod, Set1(L.bias));
         const __m256 mag = _mm256_cmp_ps(lod, zero, _CMP_LE_OQ);
         lod = _mm256_blendv_ps(lod, Set1(1e-6f), _mm256_cmp_ps(lod, Set1(1e-6f), _CMP_LT_OQ));
         lod = _mm256_blendv_ps(lod, zero, mag);
@@ -299,17 +361,14 @@ private:
         }
         // Sample per lane: the filter and levels each lane's lod chooses.
         const u32 minF = o.minFilter;
-        const bool minLinear = minF == GX_LINEAR || minF == GX_LIN_MIP_NEAR || minF == GX_LIN_MIP_LIN;
-        const bool magLinear = o.magFilter == GX_LINEAR;
-        const __m256 linear = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(minLinear ? -1 : 0)),
-                                               _mm256_castsi256_ps(_mm256_set1_epi32(magLinear ? -1 : 0)), mag);
-        const bool level0 = !o.mipmap || L.count == 1 || minF <= GX_LINEAR;
+        const __m256 linear = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_set1_epi32(L.minLinear ? -1 : 0)),
+                                               _mm256_castsi256_ps(_mm256_set1_epi32(L.magLinear ? -1 : 0)), mag);
+        const bool level0 = L.level0;
         __m256i l0 = _mm256_setzero_si256(), l1 = l0;
         __m256 f = zero;
         bool blend = false;
         if (!level0 && _mm256_movemask_ps(mag) != 255) {
-            const f32 maxLevel = f32(L.count - 1);
-            const f32 lo = f32(o.minLod) / 256.0f, hi = std::min(f32(o.maxLod) / 256.0f, maxLevel);
+            const f32 lo = L.minLod, hi = L.maxLod;
             // std::clamp(lod, lo, hi), then no lower than 0.
             __m256 cl = _mm256_blendv_ps(lod, Set1(hi), _mm256_cmp_ps(Set1(hi), lod, _CMP_LT_OQ));
             cl = _mm256_blendv_ps(cl, Set1(lo), _mm256_cmp_ps(lod, Set1(lo), _CMP_LT_OQ));

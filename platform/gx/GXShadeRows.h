@@ -224,6 +224,17 @@ struct V128 {
     }
     // Lanes 0..255 to one RGBA word per pixel.
     static void Pack(T v, u32* out) { _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(v, v)); }
+    // Depths of the four pixels at xs, as the general path works them out:
+    // zA (x + 0.5) + zRow clamped to 0 .. 16777215, plus a half, truncated.
+    static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) {
+        const __m128d a = _mm_set1_pd(zA), row = _mm_set1_pd(zRow), half = _mm_set1_pd(0.5);
+        const __m128d lo = _mm_setzero_pd(), hi = _mm_set1_pd(16777215.0);
+        __m128d za = _mm_add_pd(_mm_mul_pd(a, _mm_add_pd(_mm_cvtepi32_pd(xs), half)), row);
+        __m128d zb = _mm_add_pd(_mm_mul_pd(a, _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(xs, 8)), half)), row);
+        za = _mm_add_pd(_mm_min_pd(_mm_max_pd(za, lo), hi), half);
+        zb = _mm_add_pd(_mm_min_pd(_mm_max_pd(zb, lo), hi), half);
+        return _mm_unpacklo_epi64(_mm_cvttpd_epi32(za), _mm_cvttpd_epi32(zb));
+    }
 };
 
 // Rows y0..y1 of t (edge values r0..r2 at (minX, y0)) into color and depth,
@@ -231,6 +242,16 @@ struct V128 {
 template <class V>
 void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1, s64 r0,
                    s64 r1, s64 r2, u32* color, u32* depth, PixMetrics& metrics) {
+    // Small triangles land anywhere on the screen: ask for all their rows'
+    // depth and colour at once rather than miss the cache row after row
+    // (wide ones stream along their rows, which the processor foresees).
+    for (s32 y = y0; y <= y1 && t.maxX - t.minX < 16; ++y) {
+        const u32 row = u32(y) * kEfbWidth;
+        _mm_prefetch(reinterpret_cast<const char*>(depth + row + t.minX), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(depth + row + t.maxX), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(color + row + t.minX), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(color + row + t.maxX), _MM_HINT_T0);
+    }
     const FastPlan& plan = s.fast;
     PixMetrics m;
     const f32* P = planes + t.planes;
@@ -283,8 +304,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // per triangle: coef[group][lane] = {A, B, C}.
     constexpr u32 kGroups = 1 + 2 + kMaxTexGens;
     typename V::F::T coef[kGroups][4][3];
-    for (u32 gi = 0; gi < kGroups; ++gi) {
-        if (!(plan.planeGroups & (1u << gi))) continue;
+    for (u32 groups = plan.planeGroups; groups; groups &= groups - 1) {
+        const u32 gi = u32(__builtin_ctz(groups));
         const f32* g = P + gi * kPlaneGroup;
         for (u32 k = 0; k < 4; ++k) {
             coef[gi][k][0] = V::F::Set1(g[k]);
@@ -613,56 +634,69 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         }
     };
 
-    // Past this width a row's run costs fewer steps by division than by walking.
-    const bool wide = t.maxX - t.minX >= 12;
-    const __m128d zA = _mm_set1_pd(t.zA), halfD = _mm_set1_pd(0.5);
-    const __m128d zMin = _mm_setzero_pd(), zMax = _mm_set1_pd(16777215.0);
+    // A row's covered pixels are one run (the edge values are linear in x).
+    // Narrow triangles, the usual small ones, find it from a mask of the
+    // three edges' signs at up to 16 pixels at once, in 32 bits where every
+    // edge value within the bounds fits; wider ones by division.
+    const s32 span = t.maxX - t.minX;
+    bool narrow = span < 16;
+    __m128i edgeOff[3][4];  // stepX * (4 c + lane), wrapping past the bounds (those lanes are masked)
+    const u32 spanMask = span < 16 ? (2u << span) - 1 : 0;
+    const u32 spanChunks = u32(span) / 4 + 1;
+    if (narrow) {
+        const s64 r[3] = {r0, r1, r2};
+        for (int i = 0; i < 3; ++i) {
+            // |e| at any pixel of the bounds is at most this (the edge is linear).
+            const s64 bound = std::abs(r[i]) + std::abs(t.stepX[i]) * span + std::abs(t.stepY[i]) * (y1 - y0);
+            narrow = narrow && bound < (s64(1) << 30);
+            // Wrapping u32 steps: lanes past the bounds may overflow, and are masked.
+            const u32 sx = u32(u64(t.stepX[i]));
+            __m128i off = _mm_setr_epi32(0, s32(sx), s32(2 * sx), s32(3 * sx));
+            const __m128i four = _mm_set1_epi32(s32(4 * sx));
+            for (u32 c = 0; c < spanChunks; ++c, off = _mm_add_epi32(off, four)) edgeOff[i][c] = off;
+        }
+    }
     const __m128i zMask = _mm_set1_epi32(s32(Rasterizer::QuantizeDepth(0xFFFFFFu, pixelFmt)));
     const __m128 refX = _mm_set1_ps(t.refX);
     for (s32 y = y0; y <= y1; ++y, r0 += t.stepY[0], r1 += t.stepY[1], r2 += t.stepY[2]) {
-        // The covered pixels of a row are one run (the edge values are linear
-        // in x): worked out from the edges on wide triangles, else stepped in
-        // from both ends.
         s32 x0 = t.minX, x1 = t.maxX;
-        if (wide) {
-            if (!CoveredRun(t, r0, r1, r2, x0, x1)) continue;
-        } else {
-            s64 e0 = r0, e1 = r1, e2 = r2;
-            while (x0 <= x1 && (e0 | e1 | e2) < 0) {
-                ++x0;
-                e0 += t.stepX[0]; e1 += t.stepX[1]; e2 += t.stepX[2];
+        if (narrow) {
+            const __m128i e0 = _mm_set1_epi32(s32(r0)), e1 = _mm_set1_epi32(s32(r1)), e2 = _mm_set1_epi32(s32(r2));
+            u32 outside = 0;  // bit k: pixel minX + k has an edge value below zero
+            for (u32 c = 0; c < spanChunks; ++c) {
+                const __m128i any = _mm_or_si128(
+                    _mm_or_si128(_mm_add_epi32(e0, edgeOff[0][c]), _mm_add_epi32(e1, edgeOff[1][c])),
+                    _mm_add_epi32(e2, edgeOff[2][c]));
+                outside |= u32(_mm_movemask_ps(_mm_castsi128_ps(any))) << (4 * c);
             }
-            if (x0 > x1) continue;
-            e0 = r0 + t.stepX[0] * (x1 - t.minX);
-            e1 = r1 + t.stepX[1] * (x1 - t.minX);
-            e2 = r2 + t.stepX[2] * (x1 - t.minX);
-            while ((e0 | e1 | e2) < 0) {
-                --x1;
-                e0 -= t.stepX[0]; e1 -= t.stepX[1]; e2 -= t.stepX[2];
-            }
+            const u32 inside = ~outside & spanMask;
+            if (!inside) continue;
+            x0 = t.minX + s32(__builtin_ctz(inside));
+            x1 = t.minX + 31 - s32(__builtin_clz(inside));
+        } else if (!CoveredRun(t, r0, r1, r2, x0, x1)) {
+            continue;
         }
         const u32 rowPos = u32(y) * kEfbWidth;
         u32* zrow = depth + rowPos;
         const f32 fy = f32(y) + 0.5f - t.refY;
-        const __m128d zRow = _mm_set1_pd(t.zB * (f64(y) + 0.5) + t.zC);
+        const f64 zRow = t.zB * (f64(y) + 0.5) + t.zC;
+        const __m128 fxLast = _mm_set1_ps(f32(x1) + 0.5f - t.refX);
         for (s32 x = x0; x <= x1; x += 4) {
             // Four pixels' depths as the general path works them out, lane by lane.
             const u32 count = u32(std::min(4, x1 - x + 1));
             const __m128i xs = _mm_add_epi32(_mm_set1_epi32(x), _mm_set_epi32(3, 2, 1, 0));
-            __m128d za = _mm_add_pd(_mm_mul_pd(zA, _mm_add_pd(_mm_cvtepi32_pd(xs), halfD)), zRow);
-            __m128d zb = _mm_add_pd(_mm_mul_pd(zA, _mm_add_pd(_mm_cvtepi32_pd(_mm_srli_si128(xs, 8)), halfD)), zRow);
-            za = _mm_add_pd(_mm_min_pd(_mm_max_pd(za, zMin), zMax), halfD);
-            zb = _mm_add_pd(_mm_min_pd(_mm_max_pd(zb, zMin), zMax), halfD);
-            const __m128i z = _mm_and_si128(_mm_unpacklo_epi64(_mm_cvttpd_epi32(za), _mm_cvttpd_epi32(zb)), zMask);
+            const __m128i z = _mm_and_si128(V::Depth4(xs, t.zA, zRow), zMask);
             alignas(16) u32 zl[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(zl), z);
             __m128i zOld;
-            if (count == 4) {
+            // Past the run, still this row's pixels: this band's thread alone touches them.
+            const bool whole = count == 4 || x + 4 <= s32(kEfbWidth);
+            if (whole) {
                 zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x));
             } else {
-                alignas(16) u32 old[4] = {};
-                for (u32 k = 0; k < count; ++k) old[k] = zrow[x + s32(k)];
-                zOld = _mm_load_si128(reinterpret_cast<const __m128i*>(old));
+                // At the right edge: the run's last depth repeated (lanes past it are not covered).
+                auto old = [&](s32 k) { return s32(zrow[std::min(x + k, x1)]); };
+                zOld = _mm_setr_epi32(old(0), old(1), old(2), old(3));
             }
             const u32 covered = (1u << count) - 1;
             const u32 passBits =
@@ -673,7 +707,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 m.topOut += u32(__builtin_popcount(passBits));
                 bits = passBits;
                 if (zWrite && passBits) {
-                    if (count == 4) {
+                    if (whole) {
+                        // Lanes that did not pass (or lie past the run) get their own depth back.
                         const __m128i keep = _mm_cmpeq_epi32(
                             _mm_and_si128(_mm_set1_epi32(s32(passBits)), _mm_set_epi32(8, 4, 2, 1)),
                             _mm_setzero_si128());
@@ -686,15 +721,19 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                     }
                 }
             }
-            if (bits == 15) {
-                // Four pixels in a row, each as the loop below would add it.
+            if ((bits & (bits + 1)) == 0) {
+                // The first pixels of the four (all of them, or the run's
+                // end), each as the loop below would add it; lanes past them
+                // repeat the run's last x, so that they stay inside the
+                // triangle's bounds, and are overwritten by the next pixels.
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(livePos + nLive),
                                  _mm_add_epi32(_mm_set1_epi32(s32(rowPos)), xs));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(liveZ + nLive), z);
                 if (!early) liveZPass = (liveZPass & ~(15u << nLive)) | (passBits & 15) << nLive;
-                _mm_storeu_ps(gfx + nLive, _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)), refX));
+                const __m128 fx = _mm_sub_ps(_mm_add_ps(_mm_cvtepi32_ps(xs), _mm_set1_ps(0.5f)), refX);
+                _mm_storeu_ps(gfx + nLive, _mm_min_ps(fx, fxLast));
                 _mm_storeu_ps(gfy + nLive, _mm_set1_ps(fy));
-                nLive += 4;
+                nLive += u32(__builtin_popcount(bits));
             } else {
                 while (bits) {
                     const u32 k = u32(__builtin_ctz(bits));

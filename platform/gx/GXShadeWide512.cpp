@@ -67,6 +67,7 @@ struct V512 {
     static T Fetch(const FastStage& g, const s32* u, const s32* v) {
         return Join(V256::Fetch(g, u, v), V256::Fetch(g, u + 4, v + 4));
     }
+    static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) { return V256::Depth4(xs, zA, zRow); }
     // Lanes 0..255 (every caller clamps first) to one RGBA word per pixel.
     static void Pack(T v, u32* out) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi16_epi8(v));

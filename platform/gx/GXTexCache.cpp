@@ -43,12 +43,11 @@ std::shared_ptr<DecodedTexture> Decode(const u8* data, u32 w, u32 h, u32 format,
         for (u32 y = 0; y < h; ++y) {
             for (u32 x = 0; x < w; ++x) lv.texels[size_t(y) * w + x] = DecodeTexel(data, w, h, format, x, y);
         }
-        if (l == 0) {
-            lv.pairs.resize(size_t(w + 1) * h);
-            for (u32 y = 0; y < h; ++y) {
-                std::copy_n(lv.texels.begin() + ptrdiff_t(size_t(y) * w), w, lv.pairs.begin() + ptrdiff_t(size_t(y) * (w + 1)));
-                lv.pairs[size_t(y) * (w + 1) + w] = lv.texels[size_t(y) * w];
-            }
+        tex->pairStart.push_back(u32(tex->pairs.size()));
+        for (u32 y = 0; y < h; ++y) {
+            const auto row = lv.texels.begin() + ptrdiff_t(size_t(y) * w);
+            tex->pairs.insert(tex->pairs.end(), row, row + w);
+            tex->pairs.push_back(*row);
         }
         tex->levels.push_back(std::move(lv));
         data += TexLevelSize(w, h, format);

@@ -18,12 +18,13 @@ struct DecodedTexture {
     struct Level {
         u32 w = 0, h = 0;
         std::vector<u32> texels;  // r | g << 8 | b << 16 | a << 24, rows top to bottom
-        // Level 0 only: rows of w + 1 texels, the last a copy of the first, so
-        // that a bilinear lookup repeating in s reads each row's two texels as
-        // one 64-bit word.
-        std::vector<u32> pairs;
     };
     std::vector<Level> levels;
+    // Every level's rows again as w + 1 texels, the last a copy of the first,
+    // level after level (level l from pairStart[l]), so that a bilinear
+    // lookup repeating in s reads a row's two texels as one 64-bit word.
+    std::vector<u32> pairs;
+    std::vector<u32> pairStart;
 };
 
 class TexCache {

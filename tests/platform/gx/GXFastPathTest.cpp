@@ -24,10 +24,17 @@ struct Frame {
 
 u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
 
+struct Options {
+    bool mipmapped = false;  // always a mipmapped texture filtered by the level of detail
+    bool indirect = false;   // always an indirect stage, and two or three combiner stages
+    bool repeating = false;  // always a power-of-two texture repeating both ways
+    u32 size = 0;            // non-zero: each triangle within size pixels of its first corner
+    u32 left = 0;            // the scene's left column (640 - kArea puts it at the right edge)
+};
+
 // Draws one random scene; the same seed gives the same calls.
-// mipmapped: always a mipmapped texture filtered by the level of detail;
-// indirect: always an indirect stage, and two or three combiner stages.
-Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect = false) {
+Frame DrawScene(u32 seed, bool fastPath, const Options& opt = {}) {
+    const bool mipmapped = opt.mipmapped, indirect = opt.indirect;
     gxi::SetFastPixelPath(fastPath);
     std::mt19937 rng(seed);
     const GXPixelFmt fmts[3] = {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24, GX_PF_RGB565_Z16};
@@ -37,7 +44,7 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect =
     // Texture: RGBA8 with random texels, power-of-two or not.
     static std::vector<u8> tex;
     const u16 sizes[4][2] = {{8, 8}, {16, 4}, {12, 8}, {4, 20}};
-    const u32 si = Pick(rng, 4) % (mipmapped ? 2 : 4);
+    const u32 si = Pick(rng, 4) % (mipmapped || opt.repeating ? 2 : 4);
     const u16 tw = sizes[si][0], th = sizes[si][1];
     // Half the power-of-two textures carry mipmaps and filter by the
     // level of detail (drawn from their own generator).
@@ -46,8 +53,9 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect =
     tex.assign(GXGetTexBufferSize(tw, th, GX_TF_RGBA8, GXBool(mip), 8), 0);
     for (u8& b : tex) b = u8(rng());
     GXTexObj obj;
-    GXInitTexObj(&obj, tex.data(), tw, th, GX_TF_RGBA8, GXTexWrapMode(Pick(rng, 3)), GXTexWrapMode(Pick(rng, 3)),
-                 GXBool(mip));
+    GXTexWrapMode wrapS = GXTexWrapMode(Pick(rng, 3)), wrapT = GXTexWrapMode(Pick(rng, 3));
+    if (opt.repeating) wrapS = wrapT = GX_REPEAT;
+    GXInitTexObj(&obj, tex.data(), tw, th, GX_TF_RGBA8, wrapS, wrapT, GXBool(mip));
     const GXTexFilter filter = Pick(rng, 2) ? GX_LINEAR : GX_NEAR;
     GXInitTexObjFilter(&obj, filter, filter);
     if (mip) {
@@ -208,9 +216,21 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect =
     // Mipmapped scenes stretch the coordinates so that levels past the first are read.
     const f32 stScale = mip ? 1.0f + 3.0f * f32(Pick(lrng, 3)) : 1.0f;
     const bool oneDepth = std::mt19937(seed * 15485863 + 5)() % 3 == 0;
+    // Small triangles: corners within opt.size of the first (drawn from their own generator).
+    std::mt19937 srng(seed * 2971 + 13);
+    std::uniform_real_distribution<f32> near(-f32(opt.size), f32(opt.size));
+    f32 firstX = 0, firstY = 0;
     GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3 * 40);
     for (u32 v = 0; v < 3 * 40; ++v) {
-        const f32 px = pos(rng), py = pos(rng);
+        f32 px = pos(rng), py = pos(rng);
+        if (opt.size && v % 3 == 0) {
+            firstX = px;
+            firstY = py;
+        } else if (opt.size) {
+            px = firstX + near(srng);
+            py = firstY + near(srng);
+        }
+        px += f32(opt.left);
         if (perspective) {
             const f32 d = distance(rng);  // eye space: lands on pixel (px, py)
             GXPosition3f32((px / 320.0f - 1.0f) * d, (1.0f - py / 240.0f) * d, -d);
@@ -238,9 +258,9 @@ Frame DrawScene(u32 seed, bool fastPath, bool mipmapped = false, bool indirect =
     const u32 clearZ = GXHostReadEfbDepth(600, 400);
     for (u32 y = 0; y < kArea; ++y) {
         for (u32 x = 0; x < kArea; ++x) {
-            const GXColor c = GXHostReadEfbColor(x, y);
+            const GXColor c = GXHostReadEfbColor(opt.left + x, y);
             f.color.push_back(u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | u32(c.a) << 24);
-            f.depth.push_back(GXHostReadEfbDepth(x, y));
+            f.depth.push_back(GXHostReadEfbDepth(opt.left + x, y));
             const u32 clearRgba = u32(clear.r) | u32(clear.g) << 8 | u32(clear.b) << 16 | u32(clear.a) << 24;
             if (f.color.back() != clearRgba || f.depth.back() != clearZ) ++f.drawn;
         }
@@ -284,8 +304,8 @@ TEST(GXFastPathTest, SamePixelsAsGeneralPathOverRandomStates) {
 TEST(GXFastPathTest, LevelOfDetailStagesGiveTheGeneralPathsPixels) {
     u32 lodScenes = 0;
     for (u32 seed = 201; seed <= 260; ++seed) {
-        const Frame general = DrawScene(seed, false, true);
-        const Frame fast = DrawScene(seed, true, true);
+        const Frame general = DrawScene(seed, false, {.mipmapped = true});
+        const Frame fast = DrawScene(seed, true, {.mipmapped = true});
         gxi::SetFastPixelPath(true);
         lodScenes += fast.lod && fast.drawn > 100 ? 1 : 0;
         ExpectSameFrames(seed, general, fast, "general against fast");
@@ -299,8 +319,8 @@ TEST(GXFastPathTest, IndirectStagesGiveTheGeneralPathsPixels) {
     u32 addPrevScenes = 0, lodScenes = 0;
     for (u32 seed = 301; seed <= 380; ++seed) {
         const bool mip = seed % 4 == 0;
-        const Frame general = DrawScene(seed, false, mip, true);
-        const Frame fast = DrawScene(seed, true, mip, true);
+        const Frame general = DrawScene(seed, false, {.mipmapped = mip, .indirect = true});
+        const Frame fast = DrawScene(seed, true, {.mipmapped = mip, .indirect = true});
         gxi::SetFastPixelPath(true);
         addPrevScenes += fast.fast && fast.addPrev && fast.drawn > 100 ? 1 : 0;
         lodScenes += fast.lod && fast.drawn > 100 ? 1 : 0;
@@ -320,12 +340,13 @@ TEST(GXFastPathTest, WideShadingGivesTheNarrowPathsPixels) {
         gxi::SetWideShading(false);
         EXPECT_FALSE(gxi::WideShading());
         EXPECT_EQ(gxi::ShadeWidthInUse(), gxi::kShade128);
-        const Frame narrow = DrawScene(seed, true, seed % 5 == 0, seed % 3 == 0);
+        const Options opt{.mipmapped = seed % 5 == 0, .indirect = seed % 3 == 0, .repeating = seed % 4 == 1};
+        const Frame narrow = DrawScene(seed, true, opt);
         gxi::SetWideShading(true);
         for (u32 w = gxi::kShade256; w <= widest; ++w) {
             gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
             EXPECT_EQ(gxi::ShadeWidthInUse(), gxi::ShadeWidth(w));
-            const Frame wide = DrawScene(seed, true, seed % 5 == 0, seed % 3 == 0);
+            const Frame wide = DrawScene(seed, true, opt);
             drawnScenes += wide.fast && wide.drawn > 100 && w == widest ? 1 : 0;
             ExpectSameFrames(seed, narrow, wide, w == gxi::kShade256 ? "narrow against AVX2" : "narrow against AVX-512");
         }
@@ -333,6 +354,33 @@ TEST(GXFastPathTest, WideShadingGivesTheNarrowPathsPixels) {
     }
     gxi::SetFastPixelPath(true);
     EXPECT_GE(drawnScenes, 25u);
+}
+
+// Small triangles (the fast path finds their rows' pixels from a mask of
+// the edges up to 16 pixels wide, wider ones by division), some of them
+// at the screen's right edge, where a row's last pixels end the buffer's
+// row; textures repeating powers of two (read eight pixels at once on
+// the widest path); on every width against the general path.
+TEST(GXFastPathTest, SmallTrianglesGiveTheGeneralPathsPixelsAtEveryWidth) {
+    const gxi::ShadeWidth widest = gxi::ShadeWidthInUse();
+    u32 drawnScenes = 0;
+    for (u32 seed = 401; seed <= 500; ++seed) {
+        const Options opt{.mipmapped = seed % 5 == 0, .repeating = seed % 2 == 0, .size = 2 + seed % 19,
+                          .left = seed % 3 == 0 ? 640 - kArea : 0};
+        const Frame general = DrawScene(seed, false, opt);
+        drawnScenes += general.drawn > 50 ? 1 : 0;
+        for (u32 w = gxi::kShade128; w <= widest; ++w) {
+            gxi::SetWideShading(w != gxi::kShade128);
+            gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
+            const Frame fast = DrawScene(seed, true, opt);
+            const char* what[3] = {"general against SSE2", "general against AVX2", "general against AVX-512"};
+            ExpectSameFrames(seed, general, fast, what[w]);
+        }
+        gxi::SetWideShading(true);
+        gxi::SetMaxShadeWidth(gxi::kShade512);
+    }
+    gxi::SetFastPixelPath(true);
+    EXPECT_GE(drawnScenes, 20u);
 }
 
 TEST(GXFastPathTest, FogAndComparingStagesStayOnTheGeneralPath) {
