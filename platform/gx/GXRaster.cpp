@@ -805,36 +805,79 @@ void Rasterizer::ShadeBand(const Tri& t, const RasterState& s, const f32* planes
     }
 }
 
+namespace {
+
+// The lines of a record another core wrote, fetched ahead of their use.
+inline void PrefetchLines(const void* p, size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t off = 0; off < bytes; off += 64) _mm_prefetch(c + off, _MM_HINT_T0);
+    _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
+}
+
+// Triangles looked ahead: the record first, its plane groups once the record is in.
+constexpr u32 kAheadTri = 4, kAheadPlanes = 2;
+
+}  // namespace
+
+void Rasterizer::DrawBand(const Batch& b, u32 band, PixMetrics& m) {
+    // Chunks in drawing order, each band's triangles in order within a chunk.
+    // Their records were mostly written on other cores: each costs a trip to
+    // memory unless fetched ahead.
+    for (const Chunk* chunk : b.chunks) {
+        if (band < chunk->firstBand || band > chunk->lastBand) continue;
+        const RasterState& s = *chunk->state;
+        const Tri* tris = chunk->tris.data();
+        const f32* planes = chunk->planes.data();
+        const u32* binned = chunk->binned.data();
+        const u32 i = band - chunk->firstBand;
+        const u32 k0 = chunk->binStart[i], k1 = chunk->binStart[i + 1];
+        const u32 groups = kPlaneGroup * (1 + u32(s.numColors) + u32(s.numTexCoords)) * sizeof(f32);
+        for (u32 k = k0; k < k0 + kAheadTri && k < k1; ++k) PrefetchLines(&tris[binned[k]], sizeof(Tri));
+        for (u32 k = k0; k < k0 + kAheadPlanes && k < k1; ++k) PrefetchLines(planes + tris[binned[k]].planes, groups);
+        for (u32 k = k0; k < k1; ++k) {
+            if (k + kAheadTri < k1) PrefetchLines(&tris[binned[k + kAheadTri]], sizeof(Tri));
+            if (k + kAheadPlanes < k1) PrefetchLines(planes + tris[binned[k + kAheadPlanes]].planes, groups);
+            ShadeBand(tris[binned[k]], s, planes, s32(band), m);
+        }
+    }
+    bandsLeft_.fetch_sub(1, std::memory_order_release);
+}
+
+// Marks band taken; false when another thread has it.
+static inline bool TakeBand(std::atomic<u8>& taken) {
+    return !taken.load(std::memory_order_relaxed) && !taken.exchange(1, std::memory_order_relaxed);
+}
+
 void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
     PixMetrics m;
     // A thread first takes its own bands (every workers-th, so they stay in
     // its cache from batch to batch), then any band nobody has started: a
     // thread the host does not run for a while holds up one band, not a share.
-    for (u32 pass = 0; pass < 2; ++pass) {
-        for (u32 band = pass == 0 ? worker : 0; band < kMaxBands; band += pass == 0 ? workers : 1) {
-            if (bandTaken_[band].load(std::memory_order_relaxed) ||
-                bandTaken_[band].exchange(1, std::memory_order_relaxed)) {
-                continue;
-            }
-            // Chunks in drawing order, each band's triangles in order within a chunk.
-            for (const Chunk* chunk : b.chunks) {
-                if (band < chunk->firstBand || band > chunk->lastBand) continue;
-                const RasterState& s = *chunk->state;
-                const f32* planes = chunk->planes.data();
-                const u32 i = band - chunk->firstBand;
-                for (u32 k = chunk->binStart[i]; k < chunk->binStart[i + 1]; ++k) {
-                    ShadeBand(chunk->tris[chunk->binned[k]], s, planes, s32(band), m);
-                }
-            }
-            bandsLeft_.fetch_sub(1, std::memory_order_release);
-        }
+    for (u32 band = worker; band < kMaxBands; band += workers) {
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, m);
     }
-    PixMetrics& w = workerMetrics_[worker];
-    w.topIn += m.topIn;
-    w.topOut += m.topOut;
-    w.bottomIn += m.bottomIn;
-    w.bottomOut += m.bottomOut;
-    w.clearIn += m.clearIn;
+    for (u32 band = 0; band < kMaxBands; ++band) {
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, m);
+    }
+    AddMetrics(workerMetrics_[worker], m);
+}
+
+void Rasterizer::HelpBands(const Batch& b) {
+    // Only bands nobody has started, from the far end: the owners go up from
+    // their first, so they keep their rows from batch to batch.
+    PixMetrics m;
+    for (u32 band = kMaxBands; band-- > 0;) {
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, m);
+    }
+    AddMetrics(workerMetrics_.back(), m);
+}
+
+void Rasterizer::AddMetrics(PixMetrics& to, const PixMetrics& m) {
+    to.topIn += m.topIn;
+    to.topOut += m.topOut;
+    to.bottomIn += m.bottomIn;
+    to.bottomOut += m.bottomOut;
+    to.clearIn += m.clearIn;
 }
 
 void Rasterizer::ResetBands() {
@@ -850,10 +893,16 @@ void Rasterizer::SetWorkerCount(u32 count) {
 
 void Rasterizer::EnsureThreads() { pool_.Resize(WorkerCount()); }
 
-void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone) {
-    const u32 workers = WorkerCount();
-    if (everyone || workers == 1) WaitInFlight();
-    if (workers == 1) {
+u32 Rasterizer::WorkersFor(u64 work, u64 per) {
+    const u64 n = per ? (work + per - 1) / per : 1;
+    return u32(std::clamp<u64>(n, 1, WorkerCount()));
+}
+
+void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone, u32 workers) {
+    const u32 all = WorkerCount();
+    if (everyone || workers == 0 || workers > all) workers = all;
+    if (everyone || all == 1) WaitInFlight();
+    if (workers == 1 && !flying_) {
         fn(ctx, 0, 1);
         return;
     }
@@ -861,9 +910,9 @@ void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone) {
     // its workers take this job when they are done with it, idle ones at
     // once, and the caller then draws the bands nobody has started.
     if (!flying_) EnsureThreads();
-    pool_.Post(fn, ctx, everyone);
+    if (workers > 1) pool_.Post(fn, ctx, everyone, workers);
     fn(ctx, 0, workers);
-    if (flying_) RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
+    if (flying_) HelpBands(inFlight_);
     pool_.Finish();
     if (flying_) {
         flying_ = false;
@@ -923,7 +972,7 @@ void Rasterizer::Kick() {
 void Rasterizer::WaitInFlight() {
     if (!flying_) return;
     // Bands no worker has started yet are drawn here (in the last metrics slot).
-    RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
+    HelpBands(inFlight_);
     pool_.Finish();
     flying_ = false;
     CollectMetrics();
@@ -936,10 +985,11 @@ void Rasterizer::Flush() {
     if (batch_.tris != 0) {
         workerMetrics_.assign(WorkerCount(), PixMetrics{});
         ResetBands();
-        if (batch_.tris < 64 && batch_.pixels < kParallelPixels) {
+        const u32 workers = WorkersFor(batch_.pixels + batch_.tris * kTriPixels, kWorkerPixels);
+        if (workers == 1) {
             RunBands(batch_, 0, 1);
         } else {
-            RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight
+            RunShared([this](u32 worker, u32 n) { RunBands(batch_, worker, n); }, workers);  // nothing in flight
         }
         CollectMetrics();
     }
