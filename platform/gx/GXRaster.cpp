@@ -464,6 +464,17 @@ bool SetUpTri(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b
     return true;
 }
 
+// How many triangles ahead AddTriangle claims a chunk's lines.
+constexpr size_t kAheadWrite = 2;
+
+// Fetches the lines of [p, p + bytes) to be written (prefetchw: no other
+// core keeps a copy, so the stores do not wait for one to be dropped).
+inline void PrefetchForWrite(const void* p, size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t off = 0; off < bytes; off += 64) asm volatile("prefetchw %0" : : "m"(c[off]));
+    asm volatile("prefetchw %0" : : "m"(c[bytes - 1]));
+}
+
 // Triangles DrawTriangle adds to one chunk before it starts the next: the
 // chunk is binned and counted as a whole.
 constexpr size_t kOpenChunkTris = 256;
@@ -475,6 +486,13 @@ void Rasterizer::AddTriangle(Chunk& chunk, const ScreenVertex& a, const ScreenVe
     const u32 n = kPlaneGroup * (1 + u32(s.numColors) + u32(s.numTexCoords));
     // The planes grow by doubling; used floats end at planeEnd (no clearing on reuse).
     if (chunk.planes.size() < chunk.planeEnd + n) chunk.planes.resize(std::max<size_t>(2 * chunk.planes.size(), 64 * n));
+    // A reused chunk's lines were last read by the threads that shaded it:
+    // claimed for writing a triangle ahead, while this one is set up.
+    const size_t at = chunk.tris.size();
+    if (at + kAheadWrite < chunk.tris.capacity()) PrefetchForWrite(chunk.tris.data() + at + kAheadWrite, sizeof(Tri));
+    if (chunk.planeEnd + (kAheadWrite + 1) * n <= chunk.planes.size()) {
+        PrefetchForWrite(chunk.planes.data() + chunk.planeEnd + kAheadWrite * n, n * sizeof(f32));
+    }
     Tri& t = chunk.tris.emplace_back();
     if (!SetUpTri(s, a, b, c, t, chunk.planes.data(), chunk.planeEnd)) {
         chunk.tris.pop_back();
@@ -814,31 +832,53 @@ inline void PrefetchLines(const void* p, size_t bytes) {
     _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
 }
 
-// Triangles looked ahead: the record first, its plane groups once the record is in.
-constexpr u32 kAheadTri = 4, kAheadPlanes = 2;
+// Triangles gathered per round of DrawBand.
+constexpr u32 kBandBlock = 32;
 
 }  // namespace
 
 void Rasterizer::DrawBand(const Batch& b, u32 band, PixMetrics& m) {
-    // Chunks in drawing order, each band's triangles in order within a chunk.
-    // Their records were mostly written on other cores: each costs a trip to
-    // memory unless fetched ahead.
-    for (const Chunk* chunk : b.chunks) {
-        if (band < chunk->firstBand || band > chunk->lastBand) continue;
-        const RasterState& s = *chunk->state;
-        const Tri* tris = chunk->tris.data();
-        const f32* planes = chunk->planes.data();
-        const u32* binned = chunk->binned.data();
-        const u32 i = band - chunk->firstBand;
-        const u32 k0 = chunk->binStart[i], k1 = chunk->binStart[i + 1];
-        const u32 groups = kPlaneGroup * (1 + u32(s.numColors) + u32(s.numTexCoords)) * sizeof(f32);
-        for (u32 k = k0; k < k0 + kAheadTri && k < k1; ++k) PrefetchLines(&tris[binned[k]], sizeof(Tri));
-        for (u32 k = k0; k < k0 + kAheadPlanes && k < k1; ++k) PrefetchLines(planes + tris[binned[k]].planes, groups);
-        for (u32 k = k0; k < k1; ++k) {
-            if (k + kAheadTri < k1) PrefetchLines(&tris[binned[k + kAheadTri]], sizeof(Tri));
-            if (k + kAheadPlanes < k1) PrefetchLines(planes + tris[binned[k + kAheadPlanes]].planes, groups);
-            ShadeBand(tris[binned[k]], s, planes, s32(band), m);
+    // Chunks in drawing order, each band's triangles in order within a
+    // chunk. Their records were mostly written on other cores, so each costs
+    // a trip to memory: a block of them is gathered and fetched at once (the
+    // trips overlap), then their plane groups, then the block is shaded.
+    struct Ref {
+        const Tri* t;
+        const f32* planes;
+        const RasterState* s;
+        u32 groupBytes;
+    };
+    Ref refs[kBandBlock];
+    const Chunk* const* chunks = b.chunks.data();
+    const size_t nChunks = b.chunks.size();
+    size_t next = 0;
+    const Chunk* cur = nullptr;
+    u32 k = 0, kEnd = 0, groupBytes = 0;
+    for (u32 n = kBandBlock; n == kBandBlock;) {
+        n = 0;
+        while (n < kBandBlock) {
+            if (k == kEnd) {
+                cur = nullptr;
+                while (next < nChunks) {
+                    const Chunk* c = chunks[next++];
+                    if (next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
+                    if (band < c->firstBand || band > c->lastBand) continue;
+                    k = c->binStart[band - c->firstBand];
+                    kEnd = c->binStart[band - c->firstBand + 1];
+                    if (k == kEnd) continue;
+                    cur = c;
+                    groupBytes = kPlaneGroup * (1 + u32(c->state->numColors) + u32(c->state->numTexCoords)) *
+                                 sizeof(f32);
+                    break;
+                }
+                if (!cur) break;
+            }
+            const Tri* t = &cur->tris[cur->binned[k++]];
+            PrefetchLines(t, sizeof(Tri));
+            refs[n++] = {t, cur->planes.data(), cur->state, groupBytes};
         }
+        for (u32 j = 0; j < n; ++j) PrefetchLines(refs[j].planes + refs[j].t->planes, refs[j].groupBytes);
+        for (u32 j = 0; j < n; ++j) ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
     }
     bandsLeft_.fetch_sub(1, std::memory_order_release);
 }
