@@ -489,8 +489,10 @@ void Rasterizer::AddTriangle(Chunk& chunk, const ScreenVertex& a, const ScreenVe
     // A reused chunk's lines were last read by the threads that shaded it:
     // claimed for writing a triangle ahead, while this one is set up.
     const size_t at = chunk.tris.size();
-    if (at + kAheadWrite < chunk.tris.capacity()) PrefetchForWrite(chunk.tris.data() + at + kAheadWrite, sizeof(Tri));
-    if (chunk.planeEnd + (kAheadWrite + 1) * n <= chunk.planes.size()) {
+    if (chunk.shared && at + kAheadWrite < chunk.tris.capacity()) {
+        PrefetchForWrite(chunk.tris.data() + at + kAheadWrite, sizeof(Tri));
+    }
+    if (chunk.shared && chunk.planeEnd + (kAheadWrite + 1) * n <= chunk.planes.size()) {
         PrefetchForWrite(chunk.planes.data() + chunk.planeEnd + kAheadWrite * n, n * sizeof(f32));
     }
     Tri& t = chunk.tris.emplace_back();
@@ -543,6 +545,7 @@ Rasterizer::Chunk* Rasterizer::NewChunk() {
         freeChunks_.pop_back();
     }
     chunk->state = CurrentState();
+    chunk->shared = WorkerCount() > 1;
     chunk->tris.clear();
     chunk->planeEnd = 0;
     chunk->pixels = 0;
@@ -837,7 +840,7 @@ constexpr u32 kBandBlock = 32;
 
 }  // namespace
 
-void Rasterizer::DrawBand(const Batch& b, u32 band, PixMetrics& m) {
+void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m) {
     // Chunks in drawing order, each band's triangles in order within a
     // chunk. Their records were mostly written on other cores, so each costs
     // a trip to memory: a block of them is gathered and fetched at once (the
@@ -861,7 +864,7 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, PixMetrics& m) {
                 cur = nullptr;
                 while (next < nChunks) {
                     const Chunk* c = chunks[next++];
-                    if (next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
+                    if (fetchAhead && next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
                     if (band < c->firstBand || band > c->lastBand) continue;
                     k = c->binStart[band - c->firstBand];
                     kEnd = c->binStart[band - c->firstBand + 1];
@@ -874,10 +877,10 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, PixMetrics& m) {
                 if (!cur) break;
             }
             const Tri* t = &cur->tris[cur->binned[k++]];
-            PrefetchLines(t, sizeof(Tri));
+            if (fetchAhead) PrefetchLines(t, sizeof(Tri));
             refs[n++] = {t, cur->planes.data(), cur->state, groupBytes};
         }
-        for (u32 j = 0; j < n; ++j) PrefetchLines(refs[j].planes + refs[j].t->planes, refs[j].groupBytes);
+        for (u32 j = 0; j < n && fetchAhead; ++j) PrefetchLines(refs[j].planes + refs[j].t->planes, refs[j].groupBytes);
         for (u32 j = 0; j < n; ++j) ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
     }
     bandsLeft_.fetch_sub(1, std::memory_order_release);
@@ -893,11 +896,13 @@ void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
     // A thread first takes its own bands (every workers-th, so they stay in
     // its cache from batch to batch), then any band nobody has started: a
     // thread the host does not run for a while holds up one band, not a share.
+    // Alone, it set the batch up itself: nothing to fetch ahead.
+    const bool fetchAhead = workers > 1;
     for (u32 band = worker; band < kMaxBands; band += workers) {
-        if (TakeBand(bandTaken_[band])) DrawBand(b, band, m);
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, fetchAhead, m);
     }
     for (u32 band = 0; band < kMaxBands; ++band) {
-        if (TakeBand(bandTaken_[band])) DrawBand(b, band, m);
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, fetchAhead, m);
     }
     AddMetrics(workerMetrics_[worker], m);
 }
@@ -907,7 +912,7 @@ void Rasterizer::HelpBands(const Batch& b) {
     // their first, so they keep their rows from batch to batch.
     PixMetrics m;
     for (u32 band = kMaxBands; band-- > 0;) {
-        if (TakeBand(bandTaken_[band])) DrawBand(b, band, m);
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, true, m);
     }
     AddMetrics(workerMetrics_.back(), m);
 }

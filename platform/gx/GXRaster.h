@@ -168,7 +168,8 @@ private:
     void RunBands(const Batch& b, u32 worker, u32 workers);
     // The caller's share of a batch in flight: bands nobody has started (counts in the last slot).
     void HelpBands(const Batch& b);
-    void DrawBand(const Batch& b, u32 band, PixMetrics& m);
+    // One band of b; fetchAhead when other threads set its triangles up.
+    void DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m);
     static void AddMetrics(PixMetrics& to, const PixMetrics& m);
     void ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m);
     // Marks every band as not taken (before a batch is drawn).
@@ -207,6 +208,7 @@ private:
 // Triangles of one state, set up, with their bands (see Rasterizer::TakeChunks).
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
+    bool shared = false;      // filled and drawn by several threads (AddTriangle claims lines ahead)
     std::vector<Tri> tris;
     std::vector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
     u32 planeEnd = 0;
