@@ -98,6 +98,12 @@ void WorkerPool::Loop(u32 index, u32 seen) {
 
 void WorkerPool::WakeThread(Wake& w, u32 g) {
     w.generation.store(g);
+    NotifyIfSleeping(w);
+}
+
+void WorkerPool::NotifyIfSleeping(Wake& w) {
+    // After the word's store: a thread either set this before its last look
+    // at the word (and is woken here), or sees the new word in that look.
     if (w.sleeping.load()) w.generation.notify_one();
 }
 
@@ -112,7 +118,10 @@ void WorkerPool::Post(Fn fn, void* ctx, bool everyone, u32 workers) {
     if (everyone) pending_.store(workers - 1);
     posted_.store(&slot);
     generation_.store(g);
-    for (u32 i = 1; i < workers; ++i) WakeThread(wake_[i - 1], g);
+    // Every word first: threads still spinning start without waiting for
+    // the kernel calls that wake the sleeping ones.
+    for (u32 i = 1; i < workers; ++i) wake_[i - 1].generation.store(g);
+    for (u32 i = 1; i < workers; ++i) NotifyIfSleeping(wake_[i - 1]);
 }
 
 void WorkerPool::Finish() {

@@ -56,6 +56,7 @@ private:
     void Loop(u32 index, u32 seen);
     void Stop();
     void WakeThread(Wake& w, u32 g);
+    static void NotifyIfSleeping(Wake& w);
 
     std::vector<std::thread> threads_;
     std::unique_ptr<Wake[]> wake_;           // per thread (thread i at i - 1)
