@@ -130,7 +130,8 @@ void BM_GXReferenceFrame(benchmark::State& state) {
     gxi::SetFastPixelPath(true);
 }
 // Arguments: worker threads (1 = the calling thread only), and 1 for the
-// specialised pixel path (0 = the general one, for reference).
+// specialised pixel path (0 = the general one, for reference). The CPU
+// column is that of all threads: what the frame costs beyond its wall time.
 BENCHMARK(BM_GXReferenceFrame)
     ->Args({1, 1})
     ->Args({4, 1})
@@ -138,6 +139,7 @@ BENCHMARK(BM_GXReferenceFrame)
     ->Args({1, 0})
     ->Args({8, 0})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // Fill-bound frame: 48 large textured triangles, four layers each covering

@@ -464,6 +464,17 @@ bool SetUpTri(const RasterState& s, const ScreenVertex& a, const ScreenVertex& b
     return true;
 }
 
+// How many triangles ahead AddTriangle claims a chunk's lines.
+constexpr size_t kAheadWrite = 2;
+
+// Fetches the lines of [p, p + bytes) to be written (prefetchw: no other
+// core keeps a copy, so the stores do not wait for one to be dropped).
+inline void PrefetchForWrite(const void* p, size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t off = 0; off < bytes; off += 64) asm volatile("prefetchw %0" : : "m"(c[off]));
+    asm volatile("prefetchw %0" : : "m"(c[bytes - 1]));
+}
+
 // Triangles DrawTriangle adds to one chunk before it starts the next: the
 // chunk is binned and counted as a whole.
 constexpr size_t kOpenChunkTris = 256;
@@ -475,6 +486,15 @@ void Rasterizer::AddTriangle(Chunk& chunk, const ScreenVertex& a, const ScreenVe
     const u32 n = kPlaneGroup * (1 + u32(s.numColors) + u32(s.numTexCoords));
     // The planes grow by doubling; used floats end at planeEnd (no clearing on reuse).
     if (chunk.planes.size() < chunk.planeEnd + n) chunk.planes.resize(std::max<size_t>(2 * chunk.planes.size(), 64 * n));
+    // A reused chunk's lines were last read by the threads that shaded it:
+    // claimed for writing a triangle ahead, while this one is set up.
+    const size_t at = chunk.tris.size();
+    if (chunk.shared && at + kAheadWrite < chunk.tris.capacity()) {
+        PrefetchForWrite(chunk.tris.data() + at + kAheadWrite, sizeof(Tri));
+    }
+    if (chunk.shared && chunk.planeEnd + (kAheadWrite + 1) * n <= chunk.planes.size()) {
+        PrefetchForWrite(chunk.planes.data() + chunk.planeEnd + kAheadWrite * n, n * sizeof(f32));
+    }
     Tri& t = chunk.tris.emplace_back();
     if (!SetUpTri(s, a, b, c, t, chunk.planes.data(), chunk.planeEnd)) {
         chunk.tris.pop_back();
@@ -525,6 +545,7 @@ Rasterizer::Chunk* Rasterizer::NewChunk() {
         freeChunks_.pop_back();
     }
     chunk->state = CurrentState();
+    chunk->shared = WorkerCount() > 1;
     chunk->tris.clear();
     chunk->planeEnd = 0;
     chunk->pixels = 0;
@@ -805,36 +826,103 @@ void Rasterizer::ShadeBand(const Tri& t, const RasterState& s, const f32* planes
     }
 }
 
+namespace {
+
+// The lines of a record another core wrote, fetched ahead of their use.
+inline void PrefetchLines(const void* p, size_t bytes) {
+    const char* c = static_cast<const char*>(p);
+    for (size_t off = 0; off < bytes; off += 64) _mm_prefetch(c + off, _MM_HINT_T0);
+    _mm_prefetch(c + bytes - 1, _MM_HINT_T0);
+}
+
+// Triangles gathered per round of DrawBand.
+constexpr u32 kBandBlock = 32;
+
+}  // namespace
+
+void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m) {
+    // Chunks in drawing order, each band's triangles in order within a
+    // chunk. Their records were mostly written on other cores, so each costs
+    // a trip to memory: a block of them is gathered and fetched at once (the
+    // trips overlap), then their plane groups, then the block is shaded.
+    struct Ref {
+        const Tri* t;
+        const f32* planes;
+        const RasterState* s;
+        u32 groupBytes;
+    };
+    Ref refs[kBandBlock];
+    const Chunk* const* chunks = b.chunks.data();
+    const size_t nChunks = b.chunks.size();
+    size_t next = 0;
+    const Chunk* cur = nullptr;
+    u32 k = 0, kEnd = 0, groupBytes = 0;
+    for (u32 n = kBandBlock; n == kBandBlock;) {
+        n = 0;
+        while (n < kBandBlock) {
+            if (k == kEnd) {
+                cur = nullptr;
+                while (next < nChunks) {
+                    const Chunk* c = chunks[next++];
+                    if (fetchAhead && next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
+                    if (band < c->firstBand || band > c->lastBand) continue;
+                    k = c->binStart[band - c->firstBand];
+                    kEnd = c->binStart[band - c->firstBand + 1];
+                    if (k == kEnd) continue;
+                    cur = c;
+                    groupBytes = kPlaneGroup * (1 + u32(c->state->numColors) + u32(c->state->numTexCoords)) *
+                                 sizeof(f32);
+                    break;
+                }
+                if (!cur) break;
+            }
+            const Tri* t = &cur->tris[cur->binned[k++]];
+            if (fetchAhead) PrefetchLines(t, sizeof(Tri));
+            refs[n++] = {t, cur->planes.data(), cur->state, groupBytes};
+        }
+        for (u32 j = 0; j < n && fetchAhead; ++j) PrefetchLines(refs[j].planes + refs[j].t->planes, refs[j].groupBytes);
+        for (u32 j = 0; j < n; ++j) ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
+    }
+    bandsLeft_.fetch_sub(1, std::memory_order_release);
+}
+
+// Marks band taken; false when another thread has it.
+static inline bool TakeBand(std::atomic<u8>& taken) {
+    return !taken.load(std::memory_order_relaxed) && !taken.exchange(1, std::memory_order_relaxed);
+}
+
 void Rasterizer::RunBands(const Batch& b, u32 worker, u32 workers) {
     PixMetrics m;
     // A thread first takes its own bands (every workers-th, so they stay in
     // its cache from batch to batch), then any band nobody has started: a
     // thread the host does not run for a while holds up one band, not a share.
-    for (u32 pass = 0; pass < 2; ++pass) {
-        for (u32 band = pass == 0 ? worker : 0; band < kMaxBands; band += pass == 0 ? workers : 1) {
-            if (bandTaken_[band].load(std::memory_order_relaxed) ||
-                bandTaken_[band].exchange(1, std::memory_order_relaxed)) {
-                continue;
-            }
-            // Chunks in drawing order, each band's triangles in order within a chunk.
-            for (const Chunk* chunk : b.chunks) {
-                if (band < chunk->firstBand || band > chunk->lastBand) continue;
-                const RasterState& s = *chunk->state;
-                const f32* planes = chunk->planes.data();
-                const u32 i = band - chunk->firstBand;
-                for (u32 k = chunk->binStart[i]; k < chunk->binStart[i + 1]; ++k) {
-                    ShadeBand(chunk->tris[chunk->binned[k]], s, planes, s32(band), m);
-                }
-            }
-            bandsLeft_.fetch_sub(1, std::memory_order_release);
-        }
+    // Alone, it set the batch up itself: nothing to fetch ahead.
+    const bool fetchAhead = workers > 1;
+    for (u32 band = worker; band < kMaxBands; band += workers) {
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, fetchAhead, m);
     }
-    PixMetrics& w = workerMetrics_[worker];
-    w.topIn += m.topIn;
-    w.topOut += m.topOut;
-    w.bottomIn += m.bottomIn;
-    w.bottomOut += m.bottomOut;
-    w.clearIn += m.clearIn;
+    for (u32 band = 0; band < kMaxBands; ++band) {
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, fetchAhead, m);
+    }
+    AddMetrics(workerMetrics_[worker], m);
+}
+
+void Rasterizer::HelpBands(const Batch& b) {
+    // Only bands nobody has started, from the far end: the owners go up from
+    // their first, so they keep their rows from batch to batch.
+    PixMetrics m;
+    for (u32 band = kMaxBands; band-- > 0;) {
+        if (TakeBand(bandTaken_[band])) DrawBand(b, band, true, m);
+    }
+    AddMetrics(workerMetrics_.back(), m);
+}
+
+void Rasterizer::AddMetrics(PixMetrics& to, const PixMetrics& m) {
+    to.topIn += m.topIn;
+    to.topOut += m.topOut;
+    to.bottomIn += m.bottomIn;
+    to.bottomOut += m.bottomOut;
+    to.clearIn += m.clearIn;
 }
 
 void Rasterizer::ResetBands() {
@@ -850,10 +938,16 @@ void Rasterizer::SetWorkerCount(u32 count) {
 
 void Rasterizer::EnsureThreads() { pool_.Resize(WorkerCount()); }
 
-void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone) {
-    const u32 workers = WorkerCount();
-    if (everyone || workers == 1) WaitInFlight();
-    if (workers == 1) {
+u32 Rasterizer::WorkersFor(u64 work, u64 per) {
+    const u64 n = per ? (work + per - 1) / per : 1;
+    return u32(std::clamp<u64>(n, 1, WorkerCount()));
+}
+
+void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone, u32 workers) {
+    const u32 all = WorkerCount();
+    if (everyone || workers == 0 || workers > all) workers = all;
+    if (everyone || all == 1) WaitInFlight();
+    if (workers == 1 && !flying_) {
         fn(ctx, 0, 1);
         return;
     }
@@ -861,9 +955,9 @@ void Rasterizer::RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone) {
     // its workers take this job when they are done with it, idle ones at
     // once, and the caller then draws the bands nobody has started.
     if (!flying_) EnsureThreads();
-    pool_.Post(fn, ctx, everyone);
+    if (workers > 1) pool_.Post(fn, ctx, everyone, workers);
     fn(ctx, 0, workers);
-    if (flying_) RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
+    if (flying_) HelpBands(inFlight_);
     pool_.Finish();
     if (flying_) {
         flying_ = false;
@@ -923,7 +1017,7 @@ void Rasterizer::Kick() {
 void Rasterizer::WaitInFlight() {
     if (!flying_) return;
     // Bands no worker has started yet are drawn here (in the last metrics slot).
-    RunBands(inFlight_, workerCount_ - 1, workerCount_ - 1);
+    HelpBands(inFlight_);
     pool_.Finish();
     flying_ = false;
     CollectMetrics();
@@ -936,10 +1030,11 @@ void Rasterizer::Flush() {
     if (batch_.tris != 0) {
         workerMetrics_.assign(WorkerCount(), PixMetrics{});
         ResetBands();
-        if (batch_.tris < 64 && batch_.pixels < kParallelPixels) {
+        const u32 workers = WorkersFor(batch_.pixels + batch_.tris * kTriPixels, kWorkerPixels);
+        if (workers == 1) {
             RunBands(batch_, 0, 1);
         } else {
-            RunShared([this](u32 worker, u32 workers) { RunBands(batch_, worker, workers); });  // nothing in flight
+            RunShared([this](u32 worker, u32 n) { RunBands(batch_, worker, n); }, workers);  // nothing in flight
         }
         CollectMetrics();
     }

@@ -96,11 +96,16 @@ public:
     // thread may do all of it: returns once the caller's own call and every
     // call a worker started have returned. Workers the host has not run by
     // then skip the job instead of holding the caller up. A batch in flight
-    // is finished alongside, so the job must not touch it.
+    // is finished alongside, so the job must not touch it. workers: as many
+    // threads as the work is worth, the caller included (0 = all; the others
+    // are not woken), e.g. WorkersFor(work, per).
     template <typename F>
-    void RunShared(const F& job) {
-        RunJob([](void* f, u32 w, u32 n) { (*static_cast<const F*>(f))(w, n); }, const_cast<F*>(&job), false);
+    void RunShared(const F& job, u32 workers = 0) {
+        RunJob([](void* f, u32 w, u32 n) { (*static_cast<const F*>(f))(w, n); }, const_cast<F*>(&job), false,
+               workers);
     }
+    // Threads for work units when each thread is worth per of them: 1 up to WorkerCount().
+    u32 WorkersFor(u64 work, u64 per);
 
     // Stores a colour the way the pixel format keeps it (quantised, alpha 255 without alpha).
     static u32 QuantizeColor(u32 rgba, u32 pixelFmt) {
@@ -141,8 +146,11 @@ private:
         u64 tris = 0;
         u64 pixels = 0;              // bounding-box pixels of the queued triangles
     };
-    // A batch with this many pixels is shaded on all workers however few its triangles.
-    static constexpr u64 kParallelPixels = 16 * 1024;
+    // A flushed batch gets a thread per this many pixels (bounding boxes,
+    // each triangle counted as kTriPixels more for its set-up): waking a
+    // thread costs about what it shades of that in the meantime.
+    static constexpr u64 kWorkerPixels = 32 * 1024;
+    static constexpr u64 kTriPixels = 64;
     // ... and handed to the workers early (while drawing goes on) from this
     // many: about four full-screen layers, so that a kicked batch covers the
     // screen and keeps every thread busy.
@@ -158,6 +166,11 @@ private:
     void Count(u64 n, u64 pix);
     // Draws bands of b until none is left untaken; worker picks the slot for the counts.
     void RunBands(const Batch& b, u32 worker, u32 workers);
+    // The caller's share of a batch in flight: bands nobody has started (counts in the last slot).
+    void HelpBands(const Batch& b);
+    // One band of b; fetchAhead when other threads set its triangles up.
+    void DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m);
+    static void AddMetrics(PixMetrics& to, const PixMetrics& m);
     void ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m);
     // Marks every band as not taken (before a batch is drawn).
     void ResetBands();
@@ -172,7 +185,7 @@ private:
     void WaitInFlight();
     void CollectMetrics();
     void EnsureThreads();
-    void RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone);
+    void RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone, u32 workers = 0);
 
     std::vector<u32> color_;
     std::vector<u32> depth_;
@@ -195,6 +208,7 @@ private:
 // Triangles of one state, set up, with their bands (see Rasterizer::TakeChunks).
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
+    bool shared = false;      // filled and drawn by several threads (AddTriangle claims lines ahead)
     std::vector<Tri> tris;
     std::vector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
     u32 planeEnd = 0;

@@ -654,7 +654,9 @@ bool CheckSupported(Context& c) {
 
 constexpr u32 kChunkTris = 32;     // even: a chunk holds whole quads
 constexpr u32 kChunkVerts = 384;
-constexpr u32 kParallelTris = 64;  // fewer are not worth waking the workers
+// A draw gets a thread per this many triangles: fewer set up in about the
+// time it takes to wake one.
+constexpr u32 kWorkerTris = 128;
 
 u32 TriangleCount(u32 prim, u32 count) {
     switch (prim) {
@@ -690,7 +692,7 @@ inline void TriangleCorners(u32 prim, u32 k, u32 idx[3]) {
 // the chunks over in drawing order: the same triangles, built by the same
 // operations, as the one-thread path.
 void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, const DecodeStep* steps, u32 nsteps,
-                  const FastLayout* fast, const FastTransform* xf, std::vector<ClipVertex>& verts) {
+                  const FastLayout* fast, const FastTransform* xf, std::vector<ClipVertex>& verts, u32 workers) {
     const u32 nTris = TriangleCount(prim, count);
     const u32 nChunks = (nTris + kChunkTris - 1) / kChunkTris;
     Rasterizer::Chunk* const* outs = c.raster.TakeChunks(nChunks);
@@ -728,11 +730,11 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
             for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < vChunks;) {
                 transform(k * kChunkVerts, std::min(count, (k + 1) * kChunkVerts));
             }
-        });
+        }, workers);
         next.store(0, std::memory_order_relaxed);
         c.raster.RunShared([&](u32, u32) {
             for (u32 k; (k = next.fetch_add(1, std::memory_order_relaxed)) < nChunks;) clip(k);
-        });
+        }, workers);
     } else {
         // Each chunk's triangles use only its own vertices.
         const u32 perTri = prim == GX_TRIANGLES ? 3 : 2;
@@ -742,7 +744,7 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
                 transform(k * kChunkTris * perTri, t1 * perTri);
                 clip(k);
             }
-        });
+        }, workers);
     }
     c.raster.AppendChunks(nChunks);
 }
@@ -764,8 +766,10 @@ void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
         if (count > 0) DecodeFast(fast, p, v);  // sets hasClr for the plan
         MakeFastTransform(c, v, xf);
     }
-    if (TriangleCount(prim, count) >= kParallelTris && c.raster.CurrentState() && c.raster.WorkerCount() > 1) {
-        DrawParallel(c, prim, data, count, VertexSize(c, fmt), steps, nsteps, isFast ? &fast : nullptr, &xf, verts);
+    const u32 workers = c.raster.WorkersFor(TriangleCount(prim, count), kWorkerTris);
+    if (workers > 1 && c.raster.CurrentState()) {
+        DrawParallel(c, prim, data, count, VertexSize(c, fmt), steps, nsteps, isFast ? &fast : nullptr, &xf, verts,
+                     workers);
         return;
     }
     if (isFast) {

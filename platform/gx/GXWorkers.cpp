@@ -13,8 +13,9 @@ namespace {
 // program does not keep cores busy.
 constexpr auto kSpin = std::chrono::microseconds(20);
 
-// Returns once a no longer holds old: spinning first, then sleeping.
-void AwaitChange(const std::atomic<u32>& a, u32 old) {
+// Returns once a no longer holds old: spinning first, then sleeping
+// (with sleeping, when given, set meanwhile).
+void AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>* sleeping = nullptr) {
     if (a.load() != old) return;
     const auto until = std::chrono::steady_clock::now() + kSpin;
     do {
@@ -26,7 +27,15 @@ void AwaitChange(const std::atomic<u32>& a, u32 old) {
             _mm_pause();
         }
     } while (std::chrono::steady_clock::now() < until);
+    if (!sleeping) {
+        a.wait(old);
+        return;
+    }
+    // Set before the last look: a poster either sees it and calls the
+    // kernel, or stored its change before that look.
+    sleeping->store(1);
     a.wait(old);
+    sleeping->store(0);
 }
 
 void AwaitZero(const std::atomic<u32>& a) {
@@ -42,55 +51,77 @@ void WorkerPool::Resize(u32 workers) {
     Stop();
     quit_.store(false);
     const u32 start = generation_.load();
+    wake_ = std::make_unique<Wake[]>(workers);
     for (u32 i = 1; i < workers; ++i) {
         // A new thread waits for the next post, not one made before it started.
-        threads_.emplace_back([this, i, workers, start] { Loop(i, workers, start); });
+        wake_[i - 1].generation.store(start);
+        threads_.emplace_back([this, i, start] { Loop(i, start); });
     }
 }
 
 void WorkerPool::Stop() {
     if (threads_.empty()) return;
     quit_.store(true);
-    generation_.fetch_add(1);
-    generation_.notify_all();
+    const u32 g = generation_.fetch_add(1) + 1;
+    for (size_t i = 0; i < threads_.size(); ++i) WakeThread(wake_[i], g);
     for (std::thread& t : threads_) t.join();
     threads_.clear();
 }
 
-void WorkerPool::Loop(u32 index, u32 workers, u32 seen) {
+void WorkerPool::Loop(u32 index, u32 seen) {
+    Wake& wake = wake_[index - 1];
+    u32 looked = seen;  // the last generation this thread looked at
     for (;;) {
-        // quit_ is set before the stop's generation: a thread that woke for
-        // a post but looked only after the stop has seen the last generation
+        // quit_ is set before the stop's wake-up: a thread that woke for a
+        // post but looked only after the stop has seen the last wake-up
         // there will be, so it must not wait for another.
         if (quit_.load()) return;
-        AwaitChange(generation_, seen);
+        AwaitChange(wake.generation, seen, &wake.sleeping);
         if (quit_.load()) return;
+        seen = wake.generation.load();
         // Counted before looking, so that Finish either sees this thread or
         // this thread sees the job withdrawn.
         active_.fetch_add(1);
+        // The post this thread woke for may have been replaced by one that
+        // did not ask for it, or already run (a later wake-up for it).
         const u32 g = generation_.load();
         const Job* posted = posted_.load();
-        if (posted && posted->generation == g) {
+        if (g != looked && posted && posted->generation == g && index < posted->workers) {
             const Job j = *posted;
-            j.fn(j.ctx, index, workers);
+            j.fn(j.ctx, index, j.workers);
             if (j.everyone && pending_.fetch_sub(1) == 1) pending_.notify_all();
         }
-        seen = g;
+        looked = g;
         if (active_.fetch_sub(1) == 1) active_.notify_all();
     }
 }
 
-void WorkerPool::Post(Fn fn, void* ctx, bool everyone) {
+void WorkerPool::WakeThread(Wake& w, u32 g) {
+    w.generation.store(g);
+    NotifyIfSleeping(w);
+}
+
+void WorkerPool::NotifyIfSleeping(Wake& w) {
+    // After the word's store: a thread either set this before its last look
+    // at the word (and is woken here), or sees the new word in that look.
+    if (w.sleeping.load()) w.generation.notify_one();
+}
+
+void WorkerPool::Post(Fn fn, void* ctx, bool everyone, u32 workers) {
     if (threads_.empty()) return;
+    if (workers == 0 || workers > Workers()) workers = Workers();
     // Two slots: a post may replace one that is still running (a batch in
     // flight), and a Finish comes before a slot is used again.
     const u32 g = generation_.load() + 1;
     Job& slot = slots_[g & 1];
-    slot = Job{fn, ctx, g, everyone};
-    if (everyone) pending_.store(u32(threads_.size()));
+    slot = Job{fn, ctx, g, workers, everyone};
+    if (everyone) pending_.store(workers - 1);
     posted_.store(&slot);
     generation_.store(g);
-    generation_.notify_all();
+    // Every word first: threads still spinning start without waiting for
+    // the kernel calls that wake the sleeping ones.
+    for (u32 i = 1; i < workers; ++i) wake_[i - 1].generation.store(g);
+    for (u32 i = 1; i < workers; ++i) NotifyIfSleeping(wake_[i - 1]);
 }
 
 void WorkerPool::Finish() {

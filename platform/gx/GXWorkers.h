@@ -4,10 +4,13 @@
 // Hand-offs come in quick bursts (a draw's vertices, then its bands), so a
 // thread waiting for work or for the others spins for a short while before
 // it sleeps: most hand-offs then cost no system call. A job is a plain
-// function pointer and context, nothing is allocated per job.
+// function pointer and context, nothing is allocated per job. Each thread
+// waits on a word of its own, so a light job wakes only the threads it
+// asks for while the others keep sleeping.
 #include "platform/os/OSTypes.h"
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -27,11 +30,13 @@ public:
     void Resize(u32 workers);
     u32 Workers() const { return u32(threads_.size()) + 1; }
 
-    // Offers fn to the threads; a new post replaces the old one, whose
-    // running calls go on. everyone: each thread runs it exactly once, and
+    // Offers fn to threads 1 .. workers - 1 (all of them when workers is 0
+    // or more than Workers()), which call it with that count; the others
+    // are not woken. A new post replaces the old one, whose running calls
+    // go on. everyone: each of those threads runs it exactly once, and
     // Finish waits for all of them; else threads that have not started it
     // by Finish skip it (for jobs that take their work from a shared counter).
-    void Post(Fn fn, void* ctx, bool everyone);
+    void Post(Fn fn, void* ctx, bool everyone, u32 workers = 0);
     // Withdraws the posted job and returns once no thread runs any job.
     void Finish();
 
@@ -40,12 +45,21 @@ private:
         Fn fn;
         void* ctx;
         u32 generation;
+        u32 workers;
         bool everyone;
     };
-    void Loop(u32 index, u32 workers, u32 seen);
+    // A thread's wake-up word, on a line of its own.
+    struct alignas(64) Wake {
+        std::atomic<u32> generation{0};  // the last post offered to the thread (or the stop)
+        std::atomic<u32> sleeping{0};    // set while the thread sleeps on it (the poster then calls the kernel)
+    };
+    void Loop(u32 index, u32 seen);
     void Stop();
+    void WakeThread(Wake& w, u32 g);
+    static void NotifyIfSleeping(Wake& w);
 
     std::vector<std::thread> threads_;
+    std::unique_ptr<Wake[]> wake_;           // per thread (thread i at i - 1)
     Job slots_[2] = {};                      // the posted job and the one it may have replaced
     std::atomic<const Job*> posted_{nullptr};  // a slot while its job is offered
     std::atomic<u32> generation_{0};         // bumped by every post (threads wait on it)

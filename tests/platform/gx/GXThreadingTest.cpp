@@ -104,6 +104,9 @@ TEST(GXThreadingTest, BatchesHandedOverWhileDrawingGoesOn) {
                 Draw(GX_QUADS, Quad(f32(k * 7), f32(round * 5), 600, 440, 0x80406080u + u32(k) * 0x10203000u,
                                     0.3f + 0.05f * f32(k)));
             }
+            // ... draws set up on a few threads while the others still draw
+            // the last batch ...
+            for (const u32 n : {130u, 300u, 20u}) Draw(GX_TRIANGLES, RandomTriangles(rng, n, 0, 0, 640, 480, 20));
             // ... and single triangles while the workers still draw the last batch.
             for (int k = 0; k < 40; ++k) Draw(GX_TRIANGLES, RandomTriangles(rng, 1, 0, 0, 640, 480, 60));
         }
@@ -113,7 +116,7 @@ TEST(GXThreadingTest, BatchesHandedOverWhileDrawingGoesOn) {
 TEST(GXThreadingTest, StateChangesBetweenChunks) {
     ExpectSameOnAllThreadCounts([] {
         std::mt19937 rng(5);
-        const u32 sizes[] = {1, 63, 64, 65, 200, 1000};
+        const u32 sizes[] = {1, 64, 128, 129, 300, 1000};  // about the one- and two-thread limits
         for (int round = 0; round < 12; ++round) {
             const u32 n = sizes[round % 6];
             // Each draw has its own blending, depth, combiner and scissor.

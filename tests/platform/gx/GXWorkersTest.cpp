@@ -57,4 +57,38 @@ TEST(GXWorkersTest, EveryoneJobsRunOncePerThread) {
     }
 }
 
+// A post asking for fewer threads reaches threads 1 .. workers - 1 only,
+// each told that count, for both kinds of job; the rest are left alone.
+TEST(GXWorkersTest, LightJobsReachOnlyTheThreadsAskedFor) {
+    struct Seen {
+        explicit Seen(u32 n) : asked(n) {}
+        const u32 asked;
+        std::atomic<u32> calls[8] = {};
+        std::atomic<u32> wrongCount{0};
+    };
+    auto record = [](void* ctx, u32 worker, u32 workers) {
+        Seen& s = *static_cast<Seen*>(ctx);
+        s.calls[worker].fetch_add(1);
+        if (workers != s.asked) s.wrongCount.fetch_add(1);
+    };
+    gxi::WorkerPool pool;
+    pool.Resize(8);
+    for (const u32 asked : {1u, 2u, 3u, 5u, 8u}) {
+        for (const bool everyone : {true, false}) {
+            Seen light(asked), full(8);
+            for (int k = 0; k < 50; ++k) {
+                // Full posts between the light ones keep every thread busy and awake.
+                pool.Post(record, &full, everyone);
+                pool.Finish();
+                pool.Post(record, &light, everyone, asked);
+                pool.Finish();
+            }
+            EXPECT_EQ(0u, light.wrongCount.load()) << asked;
+            EXPECT_EQ(0u, full.wrongCount.load()) << asked;
+            for (u32 w = asked; w < 8; ++w) EXPECT_EQ(0u, light.calls[w].load()) << asked << " thread " << w;
+            for (u32 w = 1; w < asked && everyone; ++w) EXPECT_EQ(50u, light.calls[w].load()) << asked << " thread " << w;
+        }
+    }
+}
+
 }  // namespace
