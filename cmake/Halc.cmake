@@ -41,6 +41,10 @@ function(halc_link target)
   halc_link_scope(${target} PRIVATE ${ARGN})
 endfunction()
 
+# ctest runs each test binary as one process; a developer who wants a ctest
+# entry per case (ctest -R Suite.Case) configures with HALC_CTEST_PER_CASE=ON.
+option(HALC_CTEST_PER_CASE "Register every GoogleTest case with ctest, one process each" OFF)
+
 # halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [LABELS ...] DEPS ...):
 # one GoogleTest executable test_NAME from every .cpp below tests/<dir>,
 # registered with ctest. Each label L also gets a target tests_L that builds
@@ -74,8 +78,17 @@ function(halc_test name)
       add_dependencies(tests_${label} test_${name})
     endforeach()
   endif()
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
+  if(HALC_CTEST_PER_CASE)
+    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR} PROPERTIES ${props})
+  else()
+    # The whole binary in one process: state one test leaves behind fails the
+    # run, and the sanitised start-up is paid once, not once per case.
+    add_test(NAME test_${name} COMMAND test_${name} --gtest_brief=1
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    list(TRANSFORM props REPLACE "^600$" "1800")
+    set_tests_properties(test_${name} PROPERTIES ${props})
+  endif()
 endfunction()
 
 # halc_bench(AREA DEPS ...): bench_AREA from every .cpp below bench/AREA.
