@@ -239,3 +239,73 @@ TEST(ZwkToolTest, ScriptErrorsGiveLineAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-frame movie cut at its first show-frame (a tag boundary): the dump
+// refuses the file, the player still plays what arrived.
+TEST(ZwkToolTest, DumpRefusesAMovieCutShortOfItsLength) {
+    std::vector<uint8_t> movie;
+    swf::SwfWriter<std::vector<uint8_t>> w(movie);
+    w.Bytes_("KWZ\x08\0\0\0\0", 8);
+    w.WriteRect(swf::Rect{0, 200, 0, 200});
+    w.U16(0x0C00);
+    w.U16(2);
+    w.TagHeader(1, 0);
+    const std::size_t cut = movie.size();
+    w.TagHeader(1, 0);
+    w.TagHeader(0, 0);
+    w.PatchU32(4, uint32_t(movie.size()));
+    Spit(Work() / "whole.zwk", std::string(movie.begin(), movie.end()));
+    Spit(Work() / "cut.zwk", std::string(movie.begin(), movie.begin() + std::ptrdiff_t(cut)));
+    EXPECT_EQ(Halc("zwk dump whole.zwk").Status, 0);
+    const run_result r = Halc("zwk dump cut.zwk");
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Err.find("cut short: 20 of the 24 bytes"), std::string::npos) << r.Err;
+    EXPECT_EQ(tooltest::Lines(r.Err), 1) << r.Err;
+    EXPECT_EQ(Halc("zwk run cut.zwk --frames 2").Status, 0);
+}
+
+// Sprite definitions inside each other: refused past the player's nesting
+// limit at once, not printed with ever deeper indents.
+TEST(ZwkToolTest, DumpRefusesSpritesNestedPastTheLimit) {
+    const auto nested = [](int levels) {
+        std::vector<uint8_t> tags = {0x00, 0x00};  // the innermost sprite's end tag
+        for (int i = 0; i < levels; ++i) {
+            std::vector<uint8_t> outer;
+            swf::SwfWriter<std::vector<uint8_t>> o(outer);
+            o.TagHeader(39, uint32_t(4 + tags.size()), true);
+            o.U16(uint32_t(1 + i % 60000));
+            o.U16(1);
+            o.Bytes_(tags.data(), tags.size());
+            o.TagHeader(0, 0);
+            tags.swap(outer);
+        }
+        std::vector<uint8_t> movie;
+        swf::SwfWriter<std::vector<uint8_t>> w(movie);
+        w.Bytes_("KWZ\x08\0\0\0\0", 8);
+        w.WriteRect(swf::Rect{0, 200, 0, 200});
+        w.U16(0x0C00);
+        w.U16(1);
+        w.Bytes_(tags.data(), tags.size() - 2);  // the root's end tag last, after a frame
+        w.TagHeader(1, 0);
+        w.TagHeader(0, 0);
+        w.PatchU32(4, uint32_t(movie.size()));
+        return std::string(movie.begin(), movie.end());
+    };
+    Spit(Work() / "deep.zwk", nested(20000));
+    const run_result deep = Halc("zwk dump deep.zwk");
+    EXPECT_EQ(deep.Status, 1);
+    EXPECT_NE(deep.Err.find("sprite definitions nested deeper than 16"), std::string::npos) << deep.Err;
+    EXPECT_LT(deep.Out.size(), 4096u);
+    Spit(Work() / "sixteen.zwk", nested(16));
+    const run_result sixteen = Halc("zwk dump sixteen.zwk");
+    EXPECT_EQ(sixteen.Status, 0) << sixteen.Err;
+    std::size_t sprites = 0;
+    for (std::size_t at = sixteen.Out.find(" 39 "); at != std::string::npos; at = sixteen.Out.find(" 39 ", at + 1)) {
+        ++sprites;
+    }
+    EXPECT_EQ(sprites, 16u) << sixteen.Out;
+}
+
+}  // namespace

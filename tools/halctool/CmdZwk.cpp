@@ -204,8 +204,15 @@ bool DescribeTag(unsigned code, const uint8_t* body, std::size_t length, std::st
     return r.Ok();
 }
 
-// Prints the tags of one range; false at a header or body it cannot read.
+// Prints the tags of one range; false at a header or body it cannot read,
+// or at sprite definitions nested deeper than the player nests timelines
+// (each level indents its lines: 20,000 levels would print gigabytes).
 bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level, bool disasm, std::string& error) {
+    if (level > PlatformPlayer::MaxNesting) {
+        error = "sprite definitions nested deeper than " + std::to_string(PlatformPlayer::MaxNesting) + " at " +
+                std::to_string(begin);
+        return false;
+    }
     std::size_t pos = begin;
     while (pos < end) {
         swf::SwfReader r(file + pos, end - pos);
@@ -264,6 +271,11 @@ int Dump(const char* path, bool disasm) {
     swf::MovieHeader header;
     if (file.size() < 3 || std::memcmp(file.data(), "KWZ", 3) != 0 || !swf::ReadMovieHeader(file.data(), file.size(), header)) {
         return halctool::Fail("%s: not a KWZ movie", path);
+    }
+    // A loading movie plays up to what has arrived; a file is whole or refused.
+    if (file.size() < header.declaredLength) {
+        return halctool::Fail("%s: cut short: %zu of the %u bytes its header declares", path, file.size(),
+                              header.declaredLength);
     }
     const std::size_t end = std::min<std::size_t>(file.size(), header.declaredLength);
     if (end < header.size) {
