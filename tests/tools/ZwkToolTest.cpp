@@ -309,3 +309,27 @@ TEST(ZwkToolTest, DumpRefusesSpritesNestedPastTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every frame of 65,535 spends the player's whole budget: the dump stops
+// after a few frames' worth with exit 1 instead of running for hours.
+TEST(ZwkToolTest, DumpStopsAMovieWhoseScriptsSpinEveryFrame) {
+    Spit(Work() / "spin.xml",
+         "<movie name=\"spin\" width=\"32\" height=\"24\" fps=\"30\"><script><![CDATA["
+         "var o = {}; var n = 0; this.onEnterFrame = function () { while (true) { o[\"m\" + n] = n; n++; } };"
+         "]]></script></movie>");
+    ASSERT_EQ(Halc("zwk build spin.xml spin.zwk").Status, 0);
+    std::string movie = Slurp(Work() / "spin.zwk");
+    // 32 x 24 pixels: an 11-bit rectangle of 7 bytes, then the rate; the frame count follows.
+    ASSERT_EQ(movie.substr(17, 2), std::string("\x01\x00", 2));
+    movie[17] = char(0xFF);
+    movie[18] = char(0xFF);
+    Spit(Work() / "spin.zwk", movie);
+    const run_result r = Halc("zwk dump spin.zwk");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("scripts spent more than 8 frames' budget by frame "), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("frame 20\n"), std::string::npos);
+}
+
+}  // namespace

@@ -34,6 +34,9 @@ constexpr const char* ZwkUsage =
     "                               get NAME VALUE (what the host answers to fscommand2 \"get\")\n"
     "  zwk texmovie NAME W H        writes the one-frame texture movie to stdout";
 
+// Frames' worth of script work one dump may spend.
+constexpr unsigned DumpWorkFrames = 8;
+
 bool ParseCount(const char* text, long low, long high, long& out) {
     char* end = nullptr;
     out = std::strtol(text, &end, 10);
@@ -300,11 +303,22 @@ int Dump(const char* path, bool disasm) {
         return halctool::Fail("%s: the player refuses the movie", path);
     }
     int result = 0;
+    // Each frame's scripts get the player's budget; the whole dump gets a
+    // few frames' worth, so a movie whose every frame spins cannot hold a
+    // reader for hours.
+    uint64_t work = 0;
     for (unsigned frame = 1; frame <= header.frameCount; ++frame) {
         if (FI_DoPlayNoUpdate(core, true, 1) != 0) {
             std::fflush(stdout);
             result = halctool::Fail("%s: frame %u cannot be played (core error %d)", path, frame,
                                     host.errors.empty() ? 0 : host.errors.back());
+            break;
+        }
+        work += core->player->Script().ActionsThisStep();
+        if (work > DumpWorkFrames * uint64_t(swf::script::ActionVM::StepBudget)) {
+            std::fflush(stdout);
+            result = halctool::Fail("%s: scripts spent more than %u frames' budget by frame %u", path,
+                                    DumpWorkFrames, frame);
             break;
         }
         const ScriptThread* root = core->player->Root();
