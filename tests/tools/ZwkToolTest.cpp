@@ -270,16 +270,13 @@ TEST(ZwkToolTest, DumpRefusesAMovieCutShortOfItsLength) {
 // limit at once, not printed with ever deeper indents.
 TEST(ZwkToolTest, DumpRefusesSpritesNestedPastTheLimit) {
     const auto nested = [](int levels) {
-        std::vector<uint8_t> tags = {0x00, 0x00};  // the innermost sprite's end tag
+        // Built outside in, so the bytes are written once: each sprite's
+        // body is its id and frame count, the sprite inside, an end tag.
+        std::vector<uint32_t> bodies;  // innermost first
+        uint32_t inner = 2;            // the innermost sprite's tags: an end tag
         for (int i = 0; i < levels; ++i) {
-            std::vector<uint8_t> outer;
-            swf::SwfWriter<std::vector<uint8_t>> o(outer);
-            o.TagHeader(39, uint32_t(4 + tags.size()), true);
-            o.U16(uint32_t(1 + i % 60000));
-            o.U16(1);
-            o.Bytes_(tags.data(), tags.size());
-            o.TagHeader(0, 0);
-            tags.swap(outer);
+            bodies.push_back(4 + inner);
+            inner = 6 + 4 + inner + 2;
         }
         std::vector<uint8_t> movie;
         swf::SwfWriter<std::vector<uint8_t>> w(movie);
@@ -287,8 +284,16 @@ TEST(ZwkToolTest, DumpRefusesSpritesNestedPastTheLimit) {
         w.WriteRect(swf::Rect{0, 200, 0, 200});
         w.U16(0x0C00);
         w.U16(1);
-        w.Bytes_(tags.data(), tags.size() - 2);  // the root's end tag last, after a frame
-        w.TagHeader(1, 0);
+        for (int i = levels; i-- > 0;) {
+            w.TagHeader(39, bodies[std::size_t(i)], true);
+            w.U16(uint32_t(1 + i % 60000));
+            w.U16(1);
+        }
+        w.TagHeader(0, 0);
+        for (int i = 1; i < levels; ++i) {
+            w.TagHeader(0, 0);
+        }
+        w.TagHeader(1, 0);  // the root's frame, after its one definition
         w.TagHeader(0, 0);
         w.PatchU32(4, uint32_t(movie.size()));
         return std::string(movie.begin(), movie.end());
