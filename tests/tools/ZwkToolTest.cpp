@@ -338,3 +338,36 @@ TEST(ZwkToolTest, DumpStopsAMovieWhoseScriptsSpinEveryFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer over a 200 x 50 clip at (100, 100): one press gives one
+// onMouseDown, a held frame none, the release over the clip onRelease.
+TEST(ZwkToolTest, RunGivesOneDownPerPressAndTheRelease) {
+    Spit(Work() / "pointer.xml",
+         "<movie name=\"pointer\" width=\"400\" height=\"300\" fps=\"30\">"
+         "<clip name=\"btn\" x=\"100\" y=\"100\"><rect w=\"200\" h=\"50\" fill=\"#3060C0FF\"/></clip><script><![CDATA["
+         "btn.onPress = function () { trace(\"onPress\"); }; btn.onRelease = function () { trace(\"onRelease\"); };"
+         "var l = {}; l.onMouseDown = function () { trace(\"onMouseDown\"); }; Mouse.addListener(l);"
+         "]]></script></movie>");
+    Spit(Work() / "pointer.txt", "3 mouse 150 120 move\n4 mouse 150 120 down\n5 mouse 150 120 down\n6 mouse 150 120 up\n");
+    ASSERT_EQ(Halc("zwk build pointer.xml pointer.zwk").Status, 0);
+    const run_result run = Halc("zwk run pointer.zwk --frames 7 --input pointer.txt");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::string said;
+    for (std::size_t at = 0; at < run.Out.size();) {
+        const std::size_t end = run.Out.find('\n', at);
+        const std::string line = run.Out.substr(at, end - at);
+        if (line.rfind("input ", 0) == 0 || line.rfind("  trace ", 0) == 0) {
+            said += line + "\n";
+        }
+        at = end == std::string::npos ? run.Out.size() : end + 1;
+    }
+    EXPECT_EQ(said,
+              "input 3 mouse 150 120 move -> 1\n"
+              "input 4 mouse 150 120 down -> 1\n  trace onMouseDown\n  trace onPress\n"
+              "input 5 mouse 150 120 down -> 1\n"
+              "input 6 mouse 150 120 up -> 1\n  trace onRelease\n");
+}
+
+}  // namespace
