@@ -216,6 +216,7 @@ private:
     swf::script::ScriptValue pressed_;               // the clip the pointer went down on
     swf::script::ScriptValue hovered_;               // the clip under the pointer
     int mouseX_ = INT32_MIN, mouseY_ = INT32_MIN;
+    bool buttonDown_ = false;  // between a press and its release
     ASValuePrivate* holders_ = nullptr;              // a list through the holders
     bool dying_ = false;
     swf::SpriteCharacter* emptySprite_ = nullptr;  // what createEmptyMovieClip places

@@ -19,6 +19,7 @@ public:
     uint16_t clipDepth = 0;  // non-zero: a mask over the depths up to it
     uint16_t ratio = 0;
     bool visible = true;
+    bool attached = false;  // placed by a script: a loop or a goto back of its timeline keeps it
     swf::Character* character = nullptr;
     swf::Matrix matrix;
     swf::CXForm cxform;

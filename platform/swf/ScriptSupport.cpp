@@ -501,6 +501,7 @@ ScriptThread* PlatformPlayer::AttachClip(ScriptThread* parent, const char* symbo
         return nullptr;
     }
     object->depth = depth;
+    object->attached = true;
     object->character = const_cast<swf::SpriteCharacter*>(sprite);
     object->name.assign(name);
     parent->Place(object);
@@ -634,6 +635,7 @@ void PlatformPlayer::RunInput() {
             script_.KeyEvent(e.code, e.event != 17);
             continue;
         }
+        const bool moved = e.x != mouseX_ || e.y != mouseY_;
         mouseX_ = e.x;
         mouseY_ = e.y;
         ScriptObject* hit = e.x == INT_MIN ? nullptr : TopmostHandler(e.x, e.y);
@@ -648,8 +650,17 @@ void PlatformPlayer::RunInput() {
                 script_.CallMember(hit, "onRollOver");
             }
         }
+        // The remote offers "down" for as long as the button is held: only
+        // the first is a press; later ones move the pointer, if anything.
         switch (e.event) {
             case 32:
+                if (buttonDown_) {
+                    if (moved) {
+                        script_.MouseEvent("onMouseMove");
+                    }
+                    break;
+                }
+                buttonDown_ = true;
                 script_.MouseEvent("onMouseDown");
                 if (hit != nullptr && !pressed_.IsObject()) {
                     pressed_ = script_.Value(hit);
@@ -657,6 +668,10 @@ void PlatformPlayer::RunInput() {
                 }
                 break;
             case 33:
+                if (!buttonDown_) {
+                    break;  // no press to end
+                }
+                buttonDown_ = false;
                 script_.MouseEvent("onMouseUp");
                 if (pressed_.IsObject()) {
                     const ScriptValue was = pressed_;

@@ -86,7 +86,7 @@ ScriptThread::Step ScriptThread::Advance() {
                 return Step::Frame;
             }
             if (framesSeen_ > 1 && !restarted) {
-                Clear();
+                ClearPlaced();
                 pos_ = 0;
                 frame_ = 0;
                 frameStart = 0;
@@ -288,7 +288,7 @@ void ScriptThread::Seek(int target) {
         return;
     }
     if (target < frame_) {
-        Clear();
+        ClearPlaced();
         pos_ = 0;
         frame_ = 0;
         label_.clear();
@@ -329,6 +329,16 @@ void ScriptThread::Remove(uint16_t depth) {
         SObject* object = *it;
         list_.erase(it);
         player_->FreeObject(object);
+    }
+}
+
+void ScriptThread::ClearPlaced() {
+    for (std::size_t i = list_.size(); i-- > 0;) {
+        if (i < list_.size() && !list_[i]->attached) {
+            SObject* object = list_[i];
+            list_.erase(list_.begin() + std::ptrdiff_t(i));
+            player_->FreeObject(object);
+        }
     }
 }
 

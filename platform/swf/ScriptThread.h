@@ -65,6 +65,8 @@ public:
     void Place(SObject* object) { Insert(object); }
     void Remove(uint16_t depth);
     void Clear();
+    // What the tags placed goes; clips attached by scripts stay (a restart).
+    void ClearPlaced();
 
 private:
     bool DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset);

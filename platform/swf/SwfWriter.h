@@ -138,8 +138,18 @@ public:
         Bits(0, 6);  // end of shape
         Flush();
     }
-    // A horizontal or vertical straight edge.
+    // A horizontal or vertical straight edge; one longer than the 17-bit
+    // delta field holds goes in pieces, so the outline still closes.
     void StraightEdge(int32_t delta, bool horizontal) {
+        constexpr int32_t Longest = 65535;
+        while (delta > Longest || delta < -Longest) {
+            const int32_t piece = delta > 0 ? Longest : -Longest;
+            EdgeRecord(piece, horizontal);
+            delta -= piece;
+        }
+        EdgeRecord(delta, horizontal);
+    }
+    void EdgeRecord(int32_t delta, bool horizontal) {
         unsigned n = SignedWidth(delta);
         n = n < 2 ? 2 : n;
         Bits(0b11, 2);  // edge, straight

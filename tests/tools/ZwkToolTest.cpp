@@ -239,3 +239,135 @@ TEST(ZwkToolTest, ScriptErrorsGiveLineAndColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-frame movie cut at its first show-frame (a tag boundary): the dump
+// refuses the file, the player still plays what arrived.
+TEST(ZwkToolTest, DumpRefusesAMovieCutShortOfItsLength) {
+    std::vector<uint8_t> movie;
+    swf::SwfWriter<std::vector<uint8_t>> w(movie);
+    w.Bytes_("KWZ\x08\0\0\0\0", 8);
+    w.WriteRect(swf::Rect{0, 200, 0, 200});
+    w.U16(0x0C00);
+    w.U16(2);
+    w.TagHeader(1, 0);
+    const std::size_t cut = movie.size();
+    w.TagHeader(1, 0);
+    w.TagHeader(0, 0);
+    w.PatchU32(4, uint32_t(movie.size()));
+    Spit(Work() / "whole.zwk", std::string(movie.begin(), movie.end()));
+    Spit(Work() / "cut.zwk", std::string(movie.begin(), movie.begin() + std::ptrdiff_t(cut)));
+    EXPECT_EQ(Halc("zwk dump whole.zwk").Status, 0);
+    const run_result r = Halc("zwk dump cut.zwk");
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Err.find("cut short: 20 of the 24 bytes"), std::string::npos) << r.Err;
+    EXPECT_EQ(tooltest::Lines(r.Err), 1) << r.Err;
+    EXPECT_EQ(Halc("zwk run cut.zwk --frames 2").Status, 0);
+}
+
+// Sprite definitions inside each other: refused past the player's nesting
+// limit at once, not printed with ever deeper indents.
+TEST(ZwkToolTest, DumpRefusesSpritesNestedPastTheLimit) {
+    const auto nested = [](int levels) {
+        // Built outside in, so the bytes are written once: each sprite's
+        // body is its id and frame count, the sprite inside, an end tag.
+        std::vector<uint32_t> bodies;  // innermost first
+        uint32_t inner = 2;            // the innermost sprite's tags: an end tag
+        for (int i = 0; i < levels; ++i) {
+            bodies.push_back(4 + inner);
+            inner = 6 + 4 + inner + 2;
+        }
+        std::vector<uint8_t> movie;
+        swf::SwfWriter<std::vector<uint8_t>> w(movie);
+        w.Bytes_("KWZ\x08\0\0\0\0", 8);
+        w.WriteRect(swf::Rect{0, 200, 0, 200});
+        w.U16(0x0C00);
+        w.U16(1);
+        for (int i = levels; i-- > 0;) {
+            w.TagHeader(39, bodies[std::size_t(i)], true);
+            w.U16(uint32_t(1 + i % 60000));
+            w.U16(1);
+        }
+        w.TagHeader(0, 0);
+        for (int i = 1; i < levels; ++i) {
+            w.TagHeader(0, 0);
+        }
+        w.TagHeader(1, 0);  // the root's frame, after its one definition
+        w.TagHeader(0, 0);
+        w.PatchU32(4, uint32_t(movie.size()));
+        return std::string(movie.begin(), movie.end());
+    };
+    Spit(Work() / "deep.zwk", nested(20000));
+    const run_result deep = Halc("zwk dump deep.zwk");
+    EXPECT_EQ(deep.Status, 1);
+    EXPECT_NE(deep.Err.find("sprite definitions nested deeper than 16"), std::string::npos) << deep.Err;
+    EXPECT_LT(deep.Out.size(), 4096u);
+    Spit(Work() / "sixteen.zwk", nested(16));
+    const run_result sixteen = Halc("zwk dump sixteen.zwk");
+    EXPECT_EQ(sixteen.Status, 0) << sixteen.Err;
+    std::size_t sprites = 0;
+    for (std::size_t at = sixteen.Out.find(" 39 "); at != std::string::npos; at = sixteen.Out.find(" 39 ", at + 1)) {
+        ++sprites;
+    }
+    EXPECT_EQ(sprites, 16u) << sixteen.Out;
+}
+
+}  // namespace
+
+namespace {
+
+// Every frame of 65,535 spends the player's whole budget: the dump stops
+// after a few frames' worth with exit 1 instead of running for hours.
+TEST(ZwkToolTest, DumpStopsAMovieWhoseScriptsSpinEveryFrame) {
+    Spit(Work() / "spin.xml",
+         "<movie name=\"spin\" width=\"32\" height=\"24\" fps=\"30\"><script><![CDATA["
+         "var o = {}; var n = 0; this.onEnterFrame = function () { while (true) { o[\"m\" + n] = n; n++; } };"
+         "]]></script></movie>");
+    ASSERT_EQ(Halc("zwk build spin.xml spin.zwk").Status, 0);
+    std::string movie = Slurp(Work() / "spin.zwk");
+    // 32 x 24 pixels: an 11-bit rectangle of 7 bytes, then the rate; the frame count follows.
+    ASSERT_EQ(movie.substr(17, 2), std::string("\x01\x00", 2));
+    movie[17] = char(0xFF);
+    movie[18] = char(0xFF);
+    Spit(Work() / "spin.zwk", movie);
+    const run_result r = Halc("zwk dump spin.zwk");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("scripts spent more than 8 frames' budget by frame "), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("frame 20\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The pointer over a 200 x 50 clip at (100, 100): one press gives one
+// onMouseDown, a held frame none, the release over the clip onRelease.
+TEST(ZwkToolTest, RunGivesOneDownPerPressAndTheRelease) {
+    Spit(Work() / "pointer.xml",
+         "<movie name=\"pointer\" width=\"400\" height=\"300\" fps=\"30\">"
+         "<clip name=\"btn\" x=\"100\" y=\"100\"><rect w=\"200\" h=\"50\" fill=\"#3060C0FF\"/></clip><script><![CDATA["
+         "btn.onPress = function () { trace(\"onPress\"); }; btn.onRelease = function () { trace(\"onRelease\"); };"
+         "var l = {}; l.onMouseDown = function () { trace(\"onMouseDown\"); }; Mouse.addListener(l);"
+         "]]></script></movie>");
+    Spit(Work() / "pointer.txt", "3 mouse 150 120 move\n4 mouse 150 120 down\n5 mouse 150 120 down\n6 mouse 150 120 up\n");
+    ASSERT_EQ(Halc("zwk build pointer.xml pointer.zwk").Status, 0);
+    const run_result run = Halc("zwk run pointer.zwk --frames 7 --input pointer.txt");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    std::string said;
+    for (std::size_t at = 0; at < run.Out.size();) {
+        const std::size_t end = run.Out.find('\n', at);
+        const std::string line = run.Out.substr(at, end - at);
+        if (line.rfind("input ", 0) == 0 || line.rfind("  trace ", 0) == 0) {
+            said += line + "\n";
+        }
+        at = end == std::string::npos ? run.Out.size() : end + 1;
+    }
+    EXPECT_EQ(said,
+              "input 3 mouse 150 120 move -> 1\n"
+              "input 4 mouse 150 120 down -> 1\n  trace onMouseDown\n  trace onPress\n"
+              "input 5 mouse 150 120 down -> 1\n"
+              "input 6 mouse 150 120 up -> 1\n  trace onRelease\n");
+}
+
+}  // namespace

@@ -34,6 +34,9 @@ constexpr const char* ZwkUsage =
     "                               get NAME VALUE (what the host answers to fscommand2 \"get\")\n"
     "  zwk texmovie NAME W H        writes the one-frame texture movie to stdout";
 
+// Frames' worth of script work one dump may spend.
+constexpr unsigned DumpWorkFrames = 8;
+
 bool ParseCount(const char* text, long low, long high, long& out) {
     char* end = nullptr;
     out = std::strtol(text, &end, 10);
@@ -204,8 +207,15 @@ bool DescribeTag(unsigned code, const uint8_t* body, std::size_t length, std::st
     return r.Ok();
 }
 
-// Prints the tags of one range; false at a header or body it cannot read.
+// Prints the tags of one range; false at a header or body it cannot read,
+// or at sprite definitions nested deeper than the player nests timelines
+// (each level indents its lines: 20,000 levels would print gigabytes).
 bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level, bool disasm, std::string& error) {
+    if (level > PlatformPlayer::MaxNesting) {
+        error = "sprite definitions nested deeper than " + std::to_string(PlatformPlayer::MaxNesting) + " at " +
+                std::to_string(begin);
+        return false;
+    }
     std::size_t pos = begin;
     while (pos < end) {
         swf::SwfReader r(file + pos, end - pos);
@@ -265,6 +275,11 @@ int Dump(const char* path, bool disasm) {
     if (file.size() < 3 || std::memcmp(file.data(), "KWZ", 3) != 0 || !swf::ReadMovieHeader(file.data(), file.size(), header)) {
         return halctool::Fail("%s: not a KWZ movie", path);
     }
+    // A loading movie plays up to what has arrived; a file is whole or refused.
+    if (file.size() < header.declaredLength) {
+        return halctool::Fail("%s: cut short: %zu of the %u bytes its header declares", path, file.size(),
+                              header.declaredLength);
+    }
     const std::size_t end = std::min<std::size_t>(file.size(), header.declaredLength);
     if (end < header.size) {
         return halctool::Fail("%s: the header is longer than the movie", path);
@@ -288,11 +303,22 @@ int Dump(const char* path, bool disasm) {
         return halctool::Fail("%s: the player refuses the movie", path);
     }
     int result = 0;
+    // Each frame's scripts get the player's budget; the whole dump gets a
+    // few frames' worth, so a movie whose every frame spins cannot hold a
+    // reader for hours.
+    uint64_t work = 0;
     for (unsigned frame = 1; frame <= header.frameCount; ++frame) {
         if (FI_DoPlayNoUpdate(core, true, 1) != 0) {
             std::fflush(stdout);
             result = halctool::Fail("%s: frame %u cannot be played (core error %d)", path, frame,
                                     host.errors.empty() ? 0 : host.errors.back());
+            break;
+        }
+        work += core->player->Script().ActionsThisStep();
+        if (work > DumpWorkFrames * uint64_t(swf::script::ActionVM::StepBudget)) {
+            std::fflush(stdout);
+            result = halctool::Fail("%s: scripts spent more than %u frames' budget by frame %u", path,
+                                    DumpWorkFrames, frame);
             break;
         }
         const ScriptThread* root = core->player->Root();

@@ -32,6 +32,44 @@ struct Token {
     throw Failure{std::to_string(at.line) + ":" + std::to_string(at.column) + " " + what};
 }
 
+// Four hexadecimal digits at s[at] as one UTF-16 unit.
+bool HexUnit(const std::string& s, std::size_t at, uint32_t& unit) {
+    if (at + 4 > s.size()) {
+        return false;
+    }
+    unit = 0;
+    for (std::size_t i = at; i < at + 4; ++i) {
+        const char c = s[i];
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                            : -1;
+        if (d < 0) {
+            return false;
+        }
+        unit = unit << 4 | uint32_t(d);
+    }
+    return true;
+}
+
+// Strings are UTF-8 in the movie; a lone surrogate is written as its own three bytes.
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | c >> 18);
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 std::vector<Token> Lex(const std::string& s) {
     std::vector<Token> out;
     int line = 1, column = 1;
@@ -95,7 +133,21 @@ std::vector<Token> Lex(const std::string& s) {
                 if (s[j] == '\n') {
                     Fail(t, "string without end");
                 }
-                if (s[j] == '\\' && j + 1 < s.size()) {
+                if (s[j] == '\\' && j + 1 < s.size() && s[j + 1] == 'u') {
+                    uint32_t unit = 0;
+                    if (!HexUnit(s, j + 2, unit)) {
+                        Fail(t, "\\u needs four hexadecimal digits");
+                    }
+                    j += 5;
+                    // A high surrogate and its low one make one character.
+                    uint32_t low = 0;
+                    if (unit >= 0xD800 && unit < 0xDC00 && j + 2 < s.size() && s[j + 1] == '\\' && s[j + 2] == 'u' &&
+                        HexUnit(s, j + 3, low) && low >= 0xDC00 && low < 0xE000) {
+                        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                        j += 6;
+                    }
+                    AppendUtf8(value, unit);
+                } else if (s[j] == '\\' && j + 1 < s.size()) {
                     const char e = s[++j];
                     value += e == 'n' ? '\n' : e == 't' ? '\t' : e == 'r' ? '\r' : e;
                 } else {
@@ -670,16 +722,17 @@ private:
             Next();
             if (Peek().type == T::Number) {
                 const Token& n = Next();
-                if (n.integer) {
+                if (n.integer && n.number != 0) {
                     PushInteger(e, -int32_t(n.number));
                 } else {
-                    PushDouble(e, -n.number);
+                    PushDouble(e, -n.number);  // -0 keeps its sign
                 }
                 return true;
             }
-            PushInteger(e, 0);
+            // -x is x times -1: exact, and -0 for 0 (0 - x would give +0).
             Unary(e);
-            e.Op(Action::Subtract);
+            PushInteger(e, -1);
+            e.Op(Action::Multiply);
             return true;
         }
         if (IsWord("typeof")) {

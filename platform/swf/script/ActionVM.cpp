@@ -86,6 +86,29 @@ void ActionVM::SetTraceSink(TraceSink sink, void* user) {
 
 const ScriptValue* ActionVM::Variable(const char* name) const { return own_ != nullptr ? own_->Find(name) : nullptr; }
 
+bool ActionVM::Work(std::size_t units) {
+    if (abort_ != Result::Done) {
+        return false;
+    }
+    if (units > StepBudget - std::min(actions_, StepBudget)) {
+        actions_ = StepBudget;
+        abort_ = Result::Budget;
+        return false;
+    }
+    actions_ += uint32_t(units);
+    return true;
+}
+
+bool ActionVM::FitsString(std::size_t length) {
+    if (length <= MaxStringLength) {
+        return true;
+    }
+    if (abort_ == Result::Done) {
+        abort_ = Result::StringLimit;
+    }
+    return false;
+}
+
 bool ActionVM::Push(ScriptValue value) {
     if (stack_.size() >= MaxStack) {
         return false;
@@ -165,9 +188,15 @@ ActionVM::Result ActionVM::Run(const uint8_t* block, std::size_t size, ScriptObj
     Result result;
     const std::size_t savedBase = base_;
     base_ = stack_.size();
+    if (depth_ == 0 && running_ == 0) {
+        abort_ = Result::Done;  // an end met outside any block is not this block's
+    }
+    ++running_;
     try {
         result = Execute(block, size, frame);
+        --running_;
     } catch (...) {
+        --running_;
         // A failed allocation: the caller reports it, the block leaves nothing behind.
         stack_.erase(stack_.begin() + std::ptrdiff_t(base_), stack_.end());
         base_ = savedBase;
@@ -316,6 +345,9 @@ bool ActionVM::DefineFunction(const uint8_t* d, std::size_t length, std::size_t 
     }
     f->body = block + bodyStart;
     f->bodySize = size;
+    if (!Work(frame.pool.size() / 16)) {
+        return true;  // the block ends at its next action
+    }
     f->pool = frame.pool;
     f->scope = frame.scope;
     if (f->scope != nullptr) {
@@ -417,7 +449,8 @@ ScriptValue ActionVM::Call(const ScriptValue& function, const ScriptValue& self,
     const ScriptValue keep = function;  // the call may drop every other reference
     ScriptValue r = f->kind == ObjectKind::Function ? CallFunction(f, self, args, count, false)
                                                     : CallBuiltin(f, self, args, count, false);
-    if (depth_ == 0) {
+    if (depth_ == 0 && running_ == 0) {
+        // A handler called from outside any block: its end is reported here.
         if (abort_ != Result::Done) {
             last_ = abort_;
             ++blocksEnded_;
@@ -467,6 +500,9 @@ ScriptValue ActionVM::CallFunction(ScriptObject* f, const ScriptValue& self, con
         }
     }
     frame.self = self;
+    if (!Work((f->pool.size() + count) / 16)) {
+        return Undefined();
+    }
     frame.pool = f->pool;
     frame.values = &f->poolValues;
     const std::size_t savedBase = base_;
@@ -689,21 +725,16 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 frame.registers[data[0]] = stack_.size() > base_ ? stack_.back() : Undefined();
                 break;
             case Action::GetVariable: {
-                if (stack_.size() > base_) {
+                if (stack_.size() > base_ && stack_.back().GetType() == ScriptValue::Type::String &&
+                    frame.scope != nullptr && frame.scope->kind == ObjectKind::Activation) {
                     // The name on top becomes the value; a function's locals are found first.
                     ScriptValue& top = stack_.back();
-                    if (top.GetType() == ScriptValue::Type::String && frame.scope != nullptr &&
-                        frame.scope->kind == ObjectKind::Activation) {
-                        if (const ScriptValue* local = frame.scope->Find(top.StringValue().c_str())) {
-                            top = *local;
-                            break;
-                        }
+                    if (const ScriptValue* local = frame.scope->Find(top.StringValue().c_str())) {
+                        top = *local;
+                        break;
                     }
-                    String scratch{Allocator<char>(context_)};
-                    ScriptValue value = GetVariable(frame, Name(top, scratch));
-                    top = std::move(value);
-                    break;
                 }
+                // Off the stack first: converting the name may run a toString that grows it.
                 const ScriptValue name = Pop();
                 String scratch{Allocator<char>(context_)};
                 Push(GetVariable(frame, Name(name, scratch)));
@@ -777,14 +808,21 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                     stack_.back().SetNumber(stack_.back().NumberValue() + a);
                     break;
                 }
-                const ScriptValue a = Pop();
-                const ScriptValue b = Pop();
-                const bool aText = a.GetType() == ScriptValue::Type::String || a.IsObject();
-                const bool bText = b.GetType() == ScriptValue::Type::String || b.IsObject();
-                if (aText || bText) {
-                    String text = ToText(b);
-                    text += ToText(a);
-                    Push(ScriptValue::Text(context_, text.c_str()));
+                // Objects meet as their primitives, the left one first.
+                const ScriptValue right = Pop();
+                const ScriptValue b = ToPrimitive(Pop());
+                const ScriptValue a = ToPrimitive(right);
+                if (abort_ != Result::Done) {
+                    break;
+                }
+                if (a.GetType() == ScriptValue::Type::String || b.GetType() == ScriptValue::Type::String) {
+                    String text = b.ToString();
+                    const String tail = a.ToString();
+                    if (!FitsString(text.size() + tail.size()) || !WorkText(text.size() + tail.size())) {
+                        break;
+                    }
+                    text += tail;
+                    Push(ScriptValue::Text(context_, text.data(), text.size()));
                 } else {
                     Push(ScriptValue::Number(context_, b.ToNumber() + a.ToNumber()));
                 }
@@ -794,8 +832,10 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
             case Action::Multiply:
             case Action::Divide:
             case Action::Modulo: {
-                const double a = ToNumber(Pop());
-                const double b = ToNumber(Pop());
+                const ScriptValue right = Pop();
+                const ScriptValue left = Pop();
+                const double b = ToNumber(left);  // the left converts first
+                const double a = ToNumber(right);
                 double r;
                 switch (Action(code)) {
                     case Action::Subtract: r = b - a; break;
@@ -832,14 +872,33 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                     stack_.back().SetBoolean(r);
                     break;
                 }
-                const ScriptValue a = Pop();
-                const ScriptValue b = Pop();
+                ScriptValue a = Pop();
+                ScriptValue b = Pop();
                 bool r;
                 switch (Action(code)) {
-                    case Action::Equals2: r = LooseEquals(b, a); break;
+                    case Action::Equals2:
+                        // An object meets a number, string or boolean as its primitive.
+                        if (a.IsObject() != b.IsObject()) {
+                            ScriptValue& object = a.IsObject() ? a : b;
+                            const ScriptValue& other = a.IsObject() ? b : a;
+                            if (other.GetType() != ScriptValue::Type::Undefined &&
+                                other.GetType() != ScriptValue::Type::Null) {
+                                object = ToPrimitive(object);
+                            }
+                        }
+                        r = LooseEquals(b, a);
+                        break;
                     case Action::StrictEquals: r = StrictEquals(b, a); break;
-                    case Action::Less2: r = LessThan(b, a); break;
-                    default: r = LessThan(a, b); break;
+                    case Action::Less2:
+                    case Action::Greater:
+                        b = ToPrimitive(b);
+                        a = ToPrimitive(a);
+                        r = Action(code) == Action::Less2 ? LessThan(b, a) : LessThan(a, b);
+                        break;
+                    default: r = false; break;
+                }
+                if (abort_ != Result::Done) {
+                    break;
                 }
                 Push(ScriptValue::Boolean(context_, r));
                 break;
@@ -950,7 +1009,8 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                 // The pairs come off the stack last first; members keep source order.
                 const std::size_t first = stack_.size() - 2 * count;
                 for (std::size_t i = 0; i < count; ++i) {
-                    const String name = ToText(stack_[first + 2 * i]);
+                    const ScriptValue key = stack_[first + 2 * i];  // a toString may grow the stack
+                    const String name = ToText(key);
                     o->Set(name.c_str(), stack_[first + 2 * i + 1]);
                 }
                 stack_.erase(stack_.begin() + std::ptrdiff_t(first), stack_.end());

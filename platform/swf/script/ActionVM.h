@@ -7,8 +7,11 @@
 // checked against its block, function bodies must lie inside theirs; a bad
 // record ends the block. The stack holds at most MaxStack values, reading
 // past its bottom gives undefined; calls nest at most MaxCallDepth deep and
-// one play step runs at most StepBudget actions (calls included): either
-// ends the whole block.
+// one play step does at most StepBudget units of work (calls included): each
+// action is one unit, and an action that walks elements, members, children
+// or text adds what it walks, so no single action runs unbounded; a string
+// holds at most MaxStringLength UTF-8 units, a longer result is an error.
+// Each of these ends the whole block.
 #include <cstddef>
 #include <cstdint>
 
@@ -31,14 +34,17 @@ public:
         UnknownCode,  // a code with no row
         NotHandled,   // a row this VM does not run
         StackLimit,   // more than MaxStack values
-        Budget,       // StepBudget actions this step
+        Budget,       // StepBudget units of work this step
         CallDepth,    // calls nested deeper than MaxCallDepth
+        StringLimit,  // a string longer than MaxStringLength
     };
     static constexpr std::size_t MaxStack = 65536;
     static constexpr uint32_t StepBudget = 1000000;
     static constexpr int Registers = 4;
     static constexpr int MaxCallDepth = 256;
     static constexpr std::size_t MaxArrayLength = 1u << 20;
+    static constexpr std::size_t MaxStringLength = 1u << 20;
+    static constexpr std::size_t TextPerUnit = 32;  // bytes of text made or scanned per unit of work
 
     using TraceSink = void (*)(void* user, const char* text);
 
@@ -51,8 +57,13 @@ public:
     ActionVM& operator=(const ActionVM&) = delete;
 
     void SetTraceSink(TraceSink sink, void* user);
-    // Starts a play step: the action budget is full again.
-    void BeginStep() { actions_ = 0; }
+    // Starts a play step: the budget is full again.
+    void BeginStep() {
+        actions_ = 0;
+        if (depth_ == 0) {
+            abort_ = Result::Done;
+        }
+    }
     // Runs a block on a timeline (null: the VM's own).
     Result Run(const uint8_t* block, std::size_t size, ScriptObject* timeline = nullptr);
     // Calls a function value; undefined when it is none or the call ended early.
@@ -87,6 +98,15 @@ public:
     // Conversions that may look into objects (arrays join, clips give their path).
     String ToText(const ScriptValue& value, int depth = 0);
     double ToNumber(const ScriptValue& value);
+    // An object's primitive: its valueOf when that gives one, else its text.
+    ScriptValue ToPrimitive(const ScriptValue& value);
+
+    // Work done by the running action; false (and the block ends) once the
+    // step's budget is spent.
+    bool Work(std::size_t units);
+    bool WorkText(std::size_t bytes) { return Work(bytes / TextPerUnit); }
+    // False (and the block ends) for a string past MaxStringLength.
+    bool FitsString(std::size_t length);
 
     // The clip a target path ("a.b", "/a/b", "_root.a") names from a timeline, or null.
     ScriptObject* Target(ScriptObject* timeline, const char* path);
@@ -143,6 +163,8 @@ private:
     double Random();
     static bool IsCallableValue(const ScriptValue& v);
     ScriptValue Sort(ScriptObject* array, const ScriptValue* args, std::size_t count);
+    // Appends the array's elements as text, separated, within the budget and the string limit.
+    void JoinInto(String& out, ScriptObject* array, const String& separator, int depth);
 
     ObjectHeap heap_;  // first: the objects outlive every value below
     void* context_;
@@ -165,6 +187,7 @@ private:
     uint32_t actions_ = 0;
     uint32_t blocksEnded_ = 0;
     int depth_ = 0;
+    int running_ = 0;  // blocks running (Run inside Run: a handler's block)
     std::size_t base_ = 0;  // the running frame's bottom of the stack
     Result abort_ = Result::Done;  // set by a nested call to end the outermost block
     Result last_ = Result::Done;

@@ -62,6 +62,46 @@ std::size_t ByteAt(const String& s, std::size_t index) {
 
 double Integer(double d) { return std::isnan(d) ? 0 : std::trunc(d); }
 
+// The first place of needle in text at or after from, or npos; linear in
+// both (a naive search of "aaa...ab" in "aaa...a" is quadratic).
+std::size_t FindText(const String& text, const String& needle, std::size_t from) {
+    void* context = text.get_allocator().context;
+    const std::size_t n = needle.size();
+    if (from > text.size()) {
+        return String::npos;
+    }
+    if (n == 0) {
+        return from;
+    }
+    if (n == 1) {
+        const void* at = std::memchr(text.data() + from, needle[0], text.size() - from);
+        return at == nullptr ? String::npos : std::size_t(static_cast<const char*>(at) - text.data());
+    }
+    // Knuth-Morris-Pratt: fail[i] is the longest proper border of needle[0..i].
+    Vector<uint32_t> fail(n, 0, Allocator<uint32_t>(context));
+    for (std::size_t i = 1, k = 0; i < n; ++i) {
+        while (k > 0 && needle[i] != needle[k]) {
+            k = fail[k - 1];
+        }
+        if (needle[i] == needle[k]) {
+            ++k;
+        }
+        fail[i] = uint32_t(k);
+    }
+    for (std::size_t i = from, k = 0; i < text.size(); ++i) {
+        while (k > 0 && text[i] != needle[k]) {
+            k = fail[k - 1];
+        }
+        if (text[i] == needle[k]) {
+            ++k;
+        }
+        if (k == n) {
+            return i + 1 - n;
+        }
+    }
+    return String::npos;
+}
+
 }  // namespace
 
 int ClipPropertyIndex(const char* name) {
@@ -174,6 +214,7 @@ ScriptValue ActionVM::GetMember(const ScriptValue& object, const char* name) {
     if (object.GetType() == ScriptValue::Type::String) {
         if (std::strcmp(name, "length") == 0) {
             const TextRef t = object.StringValue();
+            WorkText(t.length);
             return Number(double(Characters(t.data, t.length)));
         }
         bool found = false;
@@ -204,6 +245,9 @@ ScriptValue ActionVM::GetMember(const ScriptValue& object, const char* name) {
             ScriptThread* thread = o->clip;
             if (thread == nullptr || player_ == nullptr) {
                 break;
+            }
+            if (!Work(thread->DisplayList().size() / 8)) {
+                return Undefined();
             }
             for (SObject* child : thread->DisplayList()) {
                 if (!child->name.empty() && std::strcmp(child->name.c_str(), name) == 0) {
@@ -259,6 +303,9 @@ void ActionVM::SetMember(const ScriptValue& object, const char* name, ScriptValu
             const int64_t index = ArrayIndex(name);
             if (index >= 0) {
                 if (std::size_t(index) >= o->elements.size()) {
+                    if (!Work((std::size_t(index) + 1 - o->elements.size()) / 16)) {
+                        return;
+                    }
                     o->elements.resize(std::size_t(index) + 1, Undefined());
                 }
                 o->elements[std::size_t(index)] = std::move(value);
@@ -266,7 +313,7 @@ void ActionVM::SetMember(const ScriptValue& object, const char* name, ScriptValu
             }
             if (std::strcmp(name, "length") == 0) {
                 const double n = ToNumber(value);
-                if (n >= 0 && n < double(MaxArrayLength)) {
+                if (n >= 0 && n < double(MaxArrayLength) && Work(std::size_t(n) / 16)) {
                     o->elements.resize(std::size_t(n), Undefined());
                 }
                 return;
@@ -303,18 +350,7 @@ String ActionVM::ToText(const ScriptValue& value, int depth) {
     String out{Allocator<char>(context_)};
     switch (o->kind) {
         case ObjectKind::Array:
-            // Nesting is bounded: an array may hold itself.
-            if (depth < 32) {
-                for (std::size_t i = 0; i < o->elements.size(); ++i) {
-                    if (i > 0) {
-                        out += ',';
-                    }
-                    const ScriptValue& e = o->elements[i];
-                    if (e.GetType() != ScriptValue::Type::Undefined && e.GetType() != ScriptValue::Type::Null) {
-                        out += ToText(e, depth + 1);
-                    }
-                }
-            }
+            JoinInto(out, o, String(",", Allocator<char>(context_)), depth);
             return out;
         case ObjectKind::Clip: {
             out = "_level0";
@@ -349,12 +385,55 @@ String ActionVM::ToText(const ScriptValue& value, int depth) {
     }
 }
 
+void ActionVM::JoinInto(String& out, ScriptObject* array, const String& separator, int depth) {
+    // Nesting is bounded (an array may hold itself) and so is the work: an
+    // array held twice in each of its elements is walked element by element
+    // against the budget, never 2^depth times for free.
+    if (depth >= 32) {
+        return;
+    }
+    const ScriptValue keep = Value(array);  // a toString below may drop every other reference
+    for (std::size_t i = 0; i < array->elements.size(); ++i) {
+        if (!Work(1 + separator.size() / TextPerUnit) || !FitsString(out.size())) {
+            return;
+        }
+        if (i > 0) {
+            out += separator;
+        }
+        const ScriptValue e = array->elements[i];
+        if (e.GetType() != ScriptValue::Type::Undefined && e.GetType() != ScriptValue::Type::Null) {
+            const String text = ToText(e, depth + 1);
+            if (!WorkText(text.size())) {
+                return;
+            }
+            out += text;
+        }
+    }
+    FitsString(out.size());
+}
+
 double ActionVM::ToNumber(const ScriptValue& value) {
-    if (value.IsObject() && value.AsObject()->kind == ObjectKind::Array) {
-        const String s = ToText(value);
-        return StringToNumber(s.c_str(), s.size());
+    if (value.IsObject()) {
+        return ToPrimitive(value).ToNumber();
     }
     return value.ToNumber();
+}
+
+ScriptValue ActionVM::ToPrimitive(const ScriptValue& value) {
+    if (!value.IsObject()) {
+        return value;
+    }
+    // valueOf first; Object.prototype's gives the object itself, so most
+    // objects go on to their text (arrays join, clips give their path).
+    const ScriptValue f = GetMember(value, "valueOf");
+    if (IsCallableValue(f) && !(f.AsObject()->kind == ObjectKind::Native && f.AsObject()->builtin == BuiltinObjectValueOf)) {
+        ScriptValue r = Call(f, value, nullptr, 0);
+        if (!r.IsObject()) {
+            return r;
+        }
+    }
+    const String text = ToText(value);
+    return ScriptValue::Text(context_, text.data(), text.size());
 }
 
 uint32_t ActionVM::Now() const { return player_ != nullptr ? player_->TimerMs() : 0; }
@@ -428,6 +507,10 @@ ScriptValue ActionVM::Sort(ScriptObject* array, const ScriptValue* args, std::si
     }
     Vector<ScriptValue> items = array->elements;
     const auto less = [&](const ScriptValue& a, const ScriptValue& b) {
+        // Each comparison is work; once the budget is spent the rest compare equal.
+        if (!Work(1)) {
+            return false;
+        }
         bool r;
         if (compare.IsObject()) {
             const ScriptValue pair[2] = {a, b};
@@ -436,6 +519,7 @@ ScriptValue ActionVM::Sort(ScriptObject* array, const ScriptValue* args, std::si
             r = ToNumber(a) < ToNumber(b);
         } else {
             String x = ToText(a), y = ToText(b);
+            WorkText(x.size() + y.size());
             if (flags & 1) {
                 for (char& c : x) c = char(std::tolower(uint8_t(c)));
                 for (char& c : y) c = char(std::tolower(uint8_t(c)));
@@ -460,6 +544,9 @@ ScriptValue ActionVM::Sort(ScriptObject* array, const ScriptValue* args, std::si
         }
         items.swap(tmp);
     }
+    if (abort_ != Result::Done) {
+        return Undefined();  // the block ends; the array stays as it was
+    }
     array->elements = std::move(items);
     return Value(array);
 }
@@ -483,7 +570,7 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
             const ScriptValue made = Value(a);
             if (count == 1 && arg(0).GetType() == ScriptValue::Type::Number) {
                 const double n = arg(0).NumberValue();
-                if (n >= 0 && n < double(MaxArrayLength) && n == std::floor(n)) {
+                if (n >= 0 && n < double(MaxArrayLength) && n == std::floor(n) && Work(std::size_t(n) / 16)) {
                     a->elements.resize(std::size_t(n), undefined);
                 }
             } else {
@@ -498,7 +585,7 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
         case BuiltinHasOwnProperty:
             return ScriptValue::Boolean(context_, selfObject != nullptr && selfObject->Find(ToText(arg(0)).c_str()) != nullptr);
         case BuiltinArrayPush:
-            if (array != nullptr) {
+            if (array != nullptr && Work(count / 16)) {
                 if (array->elements.size() + count <= MaxArrayLength) {
                     array->elements.insert(array->elements.end(), args, args + count);
                 }
@@ -521,16 +608,11 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                                          ? ToText(arg(0))
                                          : String(",", Allocator<char>(context_));
             String out{Allocator<char>(context_)};
-            for (std::size_t i = 0; i < array->elements.size(); ++i) {
-                if (i > 0) {
-                    out += separator;
-                }
-                const ScriptValue& e = array->elements[i];
-                if (e.GetType() != ScriptValue::Type::Undefined && e.GetType() != ScriptValue::Type::Null) {
-                    out += ToText(e, 1);
-                }
+            JoinInto(out, array, separator, 0);
+            if (abort_ != Result::Done) {
+                return undefined;
             }
-            return Text(out.c_str());
+            return ScriptValue::Text(context_, out.data(), out.size());
         }
         case BuiltinArraySlice:
         case BuiltinArraySplice: {
@@ -543,6 +625,9 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                 return d < 0 ? std::max(0.0, size + d) : std::min(d, size);
             };
             const std::size_t start = std::size_t(clampIndex(ToNumber(arg(0))));
+            if (!Work(array->elements.size() / 16 + count)) {
+                return undefined;
+            }
             ScriptObject* out = NewArray();
             const ScriptValue made = Value(out);
             if (f->builtin == BuiltinArraySlice) {
@@ -578,6 +663,10 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
         case BuiltinToUpperCase:
         case BuiltinToLowerCase: {
             const String s = ToText(self);
+            // Every method copies or scans the text once: that is its work.
+            if (!WorkText(s.size())) {
+                return undefined;
+            }
             const double length = double(Characters(s));
             switch (f->builtin) {
                 case BuiltinCharAt: {
@@ -590,12 +679,15 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                 }
                 case BuiltinIndexOf: {
                     const String needle = ToText(arg(0));
+                    if (!WorkText(needle.size())) {
+                        return undefined;
+                    }
                     const double from = std::max(0.0, std::min(Integer(ToNumber(arg(1))), length));
-                    const std::size_t at = s.find(needle, ByteAt(s, std::size_t(from)));
+                    const std::size_t at = FindText(s, needle, ByteAt(s, std::size_t(from)));
                     if (at == String::npos) {
                         return Number(-1);
                     }
-                    return Number(double(Characters(s.substr(0, at))));
+                    return Number(double(Characters(s.data(), at)));
                 }
                 case BuiltinSubstr: {
                     double start = Integer(ToNumber(arg(0)));
@@ -617,23 +709,33 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                         return made;
                     }
                     const String separator = ToText(arg(0));
+                    if (!WorkText(separator.size())) {
+                        return undefined;
+                    }
+                    // One element per character or piece: linear in the text.
                     if (separator.empty()) {
                         for (std::size_t i = 0; i < s.size() && out->elements.size() < MaxArrayLength;) {
-                            const std::size_t next = ByteAt(s.substr(i), 1) + i;
-                            out->elements.push_back(Text(s.substr(i, next - i).c_str()));
+                            std::size_t next = i + 1;
+                            while (next < s.size() && (uint8_t(s[next]) & 0xC0) == 0x80) {
+                                ++next;
+                            }
+                            out->elements.push_back(ScriptValue::Text(context_, s.data() + i, next - i));
                             i = next;
                         }
+                        Work(out->elements.size() / 8);
                         return made;
                     }
                     std::size_t pos = 0;
                     for (;;) {
-                        const std::size_t at = s.find(separator, pos);
-                        out->elements.push_back(Text(s.substr(pos, at == String::npos ? String::npos : at - pos).c_str()));
+                        const std::size_t at = FindText(s, separator, pos);
+                        const std::size_t end = at == String::npos ? s.size() : at;
+                        out->elements.push_back(ScriptValue::Text(context_, s.data() + pos, end - pos));
                         if (at == String::npos || out->elements.size() >= MaxArrayLength) {
                             break;
                         }
                         pos = at + separator.size();
                     }
+                    Work(out->elements.size() / 8);
                     return made;
                 }
                 default: {

@@ -18,18 +18,69 @@ ScriptObject::ScriptObject(ObjectHeap* h, ObjectKind k, uint64_t s)
       elements(Allocator<ScriptValue>(h->Context())),
       pool(Allocator<const char*>(h->Context())),
       poolValues(Allocator<ScriptValue>(h->Context())),
-      params(Allocator<String>(h->Context())) {}
+      params(Allocator<String>(h->Context())),
+      index_(Allocator<uint32_t>(h->Context())) {}
+
+namespace {
+
+uint32_t Hash(const char* s, std::size_t n) {
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < n; ++i) {
+        h = (h ^ uint8_t(s[i])) * 16777619u;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::size_t ScriptObject::Slot(const char* name, std::size_t length, uint32_t hash) const {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const uint32_t at = index_[i];
+        if (at == 0) {
+            return i;
+        }
+        const String& m = members[at - 1].name;
+        if (m.size() == length && std::memcmp(m.data(), name, length) == 0) {
+            return i;
+        }
+    }
+}
+
+void ScriptObject::Reindex() {
+    index_.clear();
+    indexed_ = members.size();
+    if (members.size() <= IndexFrom) {
+        return;
+    }
+    std::size_t size = 32;
+    while (size < members.size() * 2) {
+        size *= 2;
+    }
+    index_.assign(size, 0);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const String& n = members[i].name;
+        index_[Slot(n.data(), n.size(), Hash(n.data(), n.size()))] = uint32_t(i + 1);
+    }
+}
 
 ScriptValue* ScriptObject::Find(const char* name) {
     const std::size_t length = std::strlen(name);
-    for (Member& m : members) {
-        // Length and first byte settle most mismatches without a call.
-        if (m.name.size() == length && m.name[0] == name[0] &&
-            (length <= 1 || std::memcmp(m.name.data() + 1, name + 1, length - 1) == 0)) {
-            return &m.value;
-        }
+    if (indexed_ != members.size()) {
+        Reindex();
     }
-    return nullptr;
+    if (index_.empty()) {
+        for (Member& m : members) {
+            // Length and first byte settle most mismatches without a call.
+            if (m.name.size() == length && m.name[0] == name[0] &&
+                (length <= 1 || std::memcmp(m.name.data() + 1, name + 1, length - 1) == 0)) {
+                return &m.value;
+            }
+        }
+        return nullptr;
+    }
+    const uint32_t at = index_[Slot(name, length, Hash(name, length))];
+    return at != 0 ? &members[at - 1].value : nullptr;
 }
 
 const ScriptValue* ScriptObject::Find(const char* name) const {
@@ -42,6 +93,13 @@ void ScriptObject::Set(const char* name, ScriptValue value) {
         return;
     }
     members.push_back(Member{String(name, Allocator<char>(heap->Context())), std::move(value)});
+    if (!index_.empty() && indexed_ + 1 == members.size() && members.size() * 2 <= index_.size()) {
+        const String& n = members.back().name;
+        index_[Slot(n.data(), n.size(), Hash(n.data(), n.size()))] = uint32_t(members.size());
+        indexed_ = members.size();
+    } else {
+        Reindex();
+    }
 }
 
 bool ScriptObject::Remove(const char* name) {
@@ -49,6 +107,7 @@ bool ScriptObject::Remove(const char* name) {
         if (std::strcmp(members[i].name.c_str(), name) == 0) {
             Member gone = std::move(members[i]);
             members.erase(members.begin() + std::ptrdiff_t(i));
+            Reindex();
             return true;  // gone releases its value after the vector is consistent
         }
     }

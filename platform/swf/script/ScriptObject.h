@@ -1,6 +1,8 @@
 #pragma once
 // One script object: its members in insertion order and the counted
 // references it holds (member values, array elements, prototype, scope).
+// Past a few members a hash index beside the order finds a name in constant
+// time, so a script that adds members in a loop stays linear.
 // The count is shared by script values, FI_ holders and the timelines; the
 // heap frees an object when it reaches 0 and sweeps cycles now and then.
 #include <cstddef>
@@ -79,6 +81,16 @@ public:
     int64_t trial = 0;
     bool marked = false;
     bool freeing = false;
+
+private:
+    static constexpr std::size_t IndexFrom = 8;  // members scanned in order up to this many
+    // Slot of name in index_ (its member position + 1, or 0 where it would go).
+    std::size_t Slot(const char* name, std::size_t length, uint32_t hash) const;
+    void Reindex();
+    // Open addressing, a power of two at least twice the members; stale when
+    // members changed size behind our back (the heap empties them directly).
+    Vector<uint32_t> index_;
+    std::size_t indexed_ = 0;
 };
 
 }  // namespace swf::script

@@ -528,3 +528,102 @@ TEST(SwfCoreTest, PropertyWritesCheckTheClipAndTheValue) {
 }
 
 }  // namespace
+
+#include "platform/swf/SwfReader.h"
+
+namespace {
+
+// The corners the texture movie's outline visits, in twips, from its move-to;
+// each edge's delta field must hold its width (17 bits at most).
+std::vector<std::pair<int32_t, int32_t>> TextureOutline(const Bytes& movie, std::vector<unsigned>& widths) {
+    swf::MovieHeader header;
+    EXPECT_TRUE(swf::ReadMovieHeader(movie.data(), movie.size(), header));
+    std::vector<std::pair<int32_t, int32_t>> points;
+    std::size_t pos = header.size;
+    while (pos < movie.size()) {
+        swf::SwfReader r(movie.data() + pos, movie.size() - pos);
+        const uint16_t word = r.U16();
+        uint32_t length = word & 63;
+        if (length == 63) {
+            length = r.U32();
+        }
+        const std::size_t body = pos + r.Position();
+        if ((word >> 6) == 2) {
+            swf::SwfReader s(movie.data() + body, length);
+            s.U16();
+            s.ReadRect();
+            const unsigned fills = s.U8();
+            for (unsigned i = 0; i < fills; ++i) {
+                s.U8();
+                s.U16();
+                s.ReadMatrix();
+            }
+            s.U8();
+            const unsigned fillBits = s.Bits(4), lineBits = s.Bits(4);
+            int32_t x = 0, y = 0;
+            for (int guard = 0; guard < 1000 && s.Ok(); ++guard) {
+                if (s.Bits(1) == 0) {
+                    const uint32_t flags = s.Bits(5);
+                    if (flags == 0) {
+                        break;
+                    }
+                    if (flags & 1) {
+                        const unsigned n = s.Bits(5);
+                        x = s.SignedBits(n);
+                        y = s.SignedBits(n);
+                        points.emplace_back(x, y);
+                    }
+                    s.Bits((flags & 2 ? fillBits : 0) + (flags & 4 ? fillBits : 0) + (flags & 8 ? lineBits : 0));
+                    continue;
+                }
+                EXPECT_EQ(s.Bits(1), 1u);  // straight
+                const unsigned n = s.Bits(4) + 2;
+                widths.push_back(n);
+                if (s.Bits(1) == 1) {
+                    x += s.SignedBits(n);
+                    y += s.SignedBits(n);
+                } else if (s.Bits(1) == 1) {
+                    y += s.SignedBits(n);
+                } else {
+                    x += s.SignedBits(n);
+                }
+                points.emplace_back(x, y);
+            }
+            EXPECT_TRUE(s.Ok());
+        }
+        pos = body + length;
+    }
+    return points;
+}
+
+TEST(SwfCoreTest, TextureMovieOverThreeThousandTwoHundredSeventySixPixelsClosesItsOutline) {
+    // 3277 x 20 = 65540 twips: one more than a 17-bit edge holds, so that
+    // side goes in two edges, 65535 and 5.
+    swf::RecordingHost host;
+    FI_WrapVeskTextureToSWF("wide", 3277, 2, &host);
+    std::vector<unsigned> widths;
+    const auto points = TextureOutline(host.fileBuffer, widths);
+    const std::vector<std::pair<int32_t, int32_t>> expected = {
+        {65540, 40}, {5, 40}, {0, 40}, {0, 0}, {65535, 0}, {65540, 0}, {65540, 40}};
+    EXPECT_EQ(points, expected);
+    for (unsigned n : widths) {
+        EXPECT_LE(n, 17u);
+    }
+    // Both sides long: every corner still meets.
+    FI_WrapVeskTextureToSWF("large", 65535, 4000, &host);
+    widths.clear();
+    const auto big = TextureOutline(host.fileBuffer, widths);
+    ASSERT_FALSE(big.empty());
+    EXPECT_EQ(big.front(), big.back());
+    EXPECT_EQ(big.front(), (std::pair<int32_t, int32_t>{65535 * 20, 4000 * 20}));
+    for (const auto& p : big) {
+        EXPECT_TRUE(p.first == 0 || p.first == 65535 * 20 || p.second == 0 || p.second == 4000 * 20);
+    }
+    // The wide one plays and draws its fill.
+    FI_WrapVeskTextureToSWF("wide", 3277, 2, &host);
+    Session s;
+    ASSERT_EQ(s.Load(host.fileBuffer), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache").size(), 1u);
+}
+
+}  // namespace

@@ -130,3 +130,45 @@ TEST(ShapeTriangulatorTest, FillOverTheVertexLimitDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Inside(const FI_Vertex& a, const FI_Vertex& b, const FI_Vertex& c, double x, double y) {
+    const double d1 = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    const double d2 = (c.x - b.x) * (y - b.y) - (c.y - b.y) * (x - b.x);
+    const double d3 = (a.x - c.x) * (y - c.y) - (a.y - c.y) * (x - c.x);
+    return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+// The hole's bridge must go to an outline vertex its rightmost point sees.
+// Notches from the top and the bottom hide both ends of the right edge the
+// ray from the hole meets: the bridge goes to a notch corner instead, and the
+// triangles cover the region once, nothing of the notches or the hole.
+TEST(ShapeTriangulatorTest, HoleBridgesToAVertexItSees) {
+    swf::RecordingHost host;
+    ShapeTriangulator t(&host);
+    Polygon(t,
+            {{0, 0}, {600, 0}, {600, 400}, {700, 400}, {700, 0}, {1000, 0}, {1000, 1000}, {700, 1000}, {700, 600},
+             {600, 600}, {600, 1000}, {0, 1000}},
+            0, 1);
+    Polygon(t, {{200, 500}, {250, 550}, {300, 500}, {250, 450}}, 0, 1);
+    swf::Vector<FI_Vertex> out{swf::Allocator<FI_Vertex>(&host)};
+    ASSERT_TRUE(t.Triangulate(1, 4096, out));
+    // 1000^2 - 2 x 100 x 400 - the diamond's 100 x 100 / 2 = 915000 twips^2.
+    EXPECT_NEAR(Area(out), 915000.0 / 25, 1e-6);
+    // Points off every edge (quarter pixels = twips / 5), each covered once inside, never outside.
+    for (double x = 3.17; x < 200; x += 6.71) {
+        for (double y = 2.93; y < 200; y += 6.73) {
+            const double tx = x * 5, ty = y * 5;
+            const bool notch = tx > 600 && tx < 700 && (ty < 400 || ty > 600);
+            const bool hole = std::fabs(tx - 250) + std::fabs(ty - 500) < 50;
+            int covered = 0;
+            for (std::size_t i = 0; i + 2 < out.size(); i += 3) {
+                covered += Inside(out[i], out[i + 1], out[i + 2], x, y);
+            }
+            EXPECT_EQ(covered, notch || hole ? 0 : 1) << tx << "," << ty;
+        }
+    }
+}
+
+}  // namespace

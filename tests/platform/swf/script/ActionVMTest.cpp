@@ -302,3 +302,119 @@ TEST(ActionVMTest, MutatedCompiledBlocksNeverReadOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+// A name whose toString runs a function that grows the stack far past its
+// room: the VM must not keep a reference to the old top meanwhile.
+TEST(ActionVMTest, GetVariableByANameWhoseToStringGrowsTheStack) {
+    std::string many;
+    for (int i = 0; i < 3000; ++i) {
+        many += i == 0 ? "0" : ",0";
+    }
+    Bytes block = Compile("var v = \"found\"; var o = {}; o.toString = function () { var a = [" + many +
+                          "]; return \"v\"; };");
+    ASSERT_EQ(block.back(), 0x00);
+    block.pop_back();
+    // push "o"; GetVariable -> the object; GetVariable again with it as the name; trace.
+    block.insert(block.end(), {0x96, 3, 0, 0, 'o', 0, 0x1C, 0x1C, 0x26, 0});
+    Vm t;
+    EXPECT_EQ(t.Run(block), ActionVM::Result::Done);
+    EXPECT_EQ(t.traces, (std::vector<std::string>{"found"}));
+}
+
+// One action's work is bounded: a string past 2^20 units is an error that
+// ends the block, and an action that walks elements or text pays for them
+// from the step's budget.
+TEST(ActionVMTest, LongStringsAndCostlyActionsEndTheBlock) {
+    {
+        Vm t;
+        EXPECT_EQ(t.Run(Compile("var s = \"ab\"; while (true) { s = s + s; }")), ActionVM::Result::StringLimit);
+        EXPECT_EQ(t.vm.Variable("s")->StringValue().size(), std::size_t(1) << 20);
+    }
+    {
+        // Shared arrays: 2^32 elements to print; the budget ends it.
+        Vm t;
+        EXPECT_EQ(t.Run(Compile("var a = []; a.push(a); a.push(a); trace(a.join()); trace(\"after\");")),
+                  ActionVM::Result::Budget);
+        EXPECT_TRUE(t.traces.empty());
+        EXPECT_EQ(t.vm.ActionsThisStep(), ActionVM::StepBudget);
+    }
+    {
+        // The same through a conversion rather than join.
+        Vm t;
+        EXPECT_EQ(t.Run(Compile("var a = [1]; for (var i = 0; i < 40; i++) { a = [a, a]; } var s = \"\" + a;")),
+                  ActionVM::Result::Budget);
+    }
+    {
+        // 2^20 characters split one by one, then searched for a pattern
+        // that a naive search would test at every place: both linear.
+        Vm t;
+        EXPECT_EQ(t.Run(Compile("var s = \"x\"; for (var i = 0; i < 20; i++) { s = s + s; }"
+                                "var p = s.split(\"\"); trace(p.length); trace(p[1048575]);"
+                                "var h = s.substr(0, 524288); var n = h.substr(0, 262144) + \"y\";"
+                                "trace(s.indexOf(n)); trace((h + \"y\").indexOf(n));")),
+                  ActionVM::Result::Done);
+        EXPECT_EQ(t.traces, (std::vector<std::string>{"1048576", "x", "-1", "262144"}));
+        EXPECT_LT(t.vm.ActionsThisStep(), ActionVM::StepBudget);
+    }
+}
+
+// Objects meet primitives as their valueOf, else their text, for ==, <, >,
+// arithmetic and +; the compiler keeps -0 and decodes \u escapes.
+TEST(ActionVMTest, ObjectsConvertToPrimitivesAndLiteralsKeepTheirValue) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> traces;
+    };
+    const Case cases[] = {
+        {"trace([1] == 1); trace([1, 2] == \"1,2\"); trace([] == 0); trace({} == 1); trace([0] == null);",
+         {"true", "true", "true", "false", "false"}},
+        {"var o = {valueOf: function () { return 4; }}; trace(o - 1); trace(o * 2); trace(o + 1); trace(o == 4);"
+         " trace(o < 5); trace(o > 3); trace(o > 4); trace(\"n\" + o); trace(-o);",
+         {"3", "8", "5", "true", "true", "true", "false", "n4", "-4"}},
+        {"var t = {toString: function () { return \"7\"; }}; trace(t + 1); trace(t * 2); trace(t == 7); trace(t < 10);",
+         {"71", "14", "true", "true"}},
+        {"trace([2] * [3]); trace([1, 2] + 3); trace([5] < [10]); trace([\"5\"] < \"10\"); var u = [4]; u++; trace(u);",
+         {"6", "1,23", "false", "false", "5"}},
+        {"trace(1 / -0); var z = 0; trace(1 / -z); trace(-(-0) === 0); trace(1 / -(-0));",
+         {"-Infinity", "-Infinity", "true", "Infinity"}},
+        {"trace(\"\\u0041\\u00e9\\u20AC\"); trace(\"\\uD83D\\uDE00\".length); trace(\"a\\u0062c\" == \"abc\");",
+         {"A\xC3\xA9\xE2\x82\xAC", "1", "true"}},
+    };
+    for (const Case& c : cases) {
+        Vm t;
+        EXPECT_EQ(t.Run(Compile(c.source)), ActionVM::Result::Done) << c.source;
+        EXPECT_EQ(t.traces, c.traces) << c.source;
+    }
+}
+
+// Gaps one wrong character would slip through: sort's descending flag,
+// indexOf's start, < and > on equal strings.
+TEST(ActionVMTest, SortFlagsIndexOfStartAndEqualStrings) {
+    struct Case {
+        const char* source;
+        std::vector<std::string> traces;
+    };
+    const Case cases[] = {
+        {"var a = [\"b\", \"c\", \"a\"]; a.sort(Array.DESCENDING); trace(a);"
+         " var n = [10, 9, 100, 1]; n.sort(Array.NUMERIC + Array.DESCENDING); trace(n);"
+         " n.sort(Array.DESCENDING); trace(n); var m = [\"B\", \"a\", \"C\"]; m.sort(Array.CASEINSENSITIVE + Array.DESCENDING);"
+         " trace(m); n.sort(function (x, y) { return x - y; }, Array.DESCENDING); trace(n);",
+         {"c,b,a", "100,10,9,1", "9,100,10,1", "C,B,a", "100,10,9,1"}},
+        {"var s = \"abcabc\"; trace(s.indexOf(\"b\")); trace(s.indexOf(\"b\", 1)); trace(s.indexOf(\"b\", 2));"
+         " trace(s.indexOf(\"b\", -3)); trace(s.indexOf(\"c\", 6)); trace(s.indexOf(\"\", 4)); trace(s.indexOf(\"\", 99));"
+         " trace(\"\\u00e9t\\u00e9\".indexOf(\"\\u00e9\", 1));",
+         {"1", "1", "4", "1", "-1", "4", "6", "2"}},
+        {"trace(\"abc\" < \"abc\"); trace(\"abc\" > \"abc\"); trace(\"ab\" < \"abc\"); trace(\"abc\" > \"ab\");"
+         " trace(\"\" < \"\"); var x = \"q\"; trace(x < x);",
+         {"false", "false", "true", "true", "false", "false"}},
+    };
+    for (const Case& c : cases) {
+        Vm t;
+        EXPECT_EQ(t.Run(Compile(c.source)), ActionVM::Result::Done) << c.source;
+        EXPECT_EQ(t.traces, c.traces) << c.source;
+    }
+}
+
+}  // namespace

@@ -220,3 +220,34 @@ TEST(ObjectModelTest, FreeAllDestroysNativeDataOnceWhateverTheCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// 200,000 members added by a script: each lookup by name is constant work,
+// so the loop is linear (a scan per lookup makes it 2 x 10^10 compares).
+TEST(ObjectModelTest, ManyMembersAreFoundByNameAndKeepTheirOrder) {
+    Vm t;
+    ASSERT_EQ(t.Run("var o = {}; var n = 0;"), ActionVM::Result::Done);
+    for (int block = 0; block < 5; ++block) {
+        ASSERT_EQ(t.Run("for (var i = 0; i < 40000; i++) { o[\"m\" + n] = n; n++; }"), ActionVM::Result::Done);
+    }
+    ASSERT_EQ(t.Run("o.m7 = \"seven\"; trace(o.m0); trace(o.m199999); trace(o[\"m\" + 123456]); trace(o.m200000);"
+                    " trace(o.m7);"),
+              ActionVM::Result::Done);
+    EXPECT_EQ(t.traces, (Lines{"0", "199999", "123456", "undefined", "seven"}));
+    ScriptObject* o = t.vm.Variable("o")->AsObject();
+    ASSERT_EQ(o->members.size(), 200000u);
+    EXPECT_EQ(o->members[1].name, "m1");
+    EXPECT_EQ(o->members.back().name, "m199999");
+    // Removing one keeps every other name found; setting it again appends it.
+    EXPECT_TRUE(o->Remove("m5"));
+    EXPECT_EQ(o->Find("m5"), nullptr);
+    ASSERT_NE(o->Find("m6"), nullptr);
+    EXPECT_EQ(o->Find("m6")->ToString(), "6");
+    o->Set("m5", t.vm.Number(55));
+    EXPECT_EQ(o->members.back().name, "m5");
+    EXPECT_EQ(o->Find("m5")->ToString(), "55");
+    EXPECT_EQ(o->Find("m199999")->ToString(), "199999");
+}
+
+}  // namespace

@@ -385,3 +385,124 @@ TEST(ScriptPlayerTest, CyclesMadeByHandlersAreSweptToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pointer as a remote drives it: a press, frames while it is held, a
+// release over the clip, then a press released away from it.
+TEST(ScriptPlayerTest, OnePressGivesOneDownAndItsRelease) {
+    const Bytes sprite = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(400, 300)
+                         .Rectangle(1, 200, 50, 0xFF0000FF)
+                         .Sprite(2, 1, sprite)
+                         .Place(1, 2, 100, 100, "btn")
+                         .Tag(12, Script("btn.onPress = function () { trace(\"press\"); };"
+                                         "btn.onRelease = function () { trace(\"release\"); };"
+                                         "btn.onReleaseOutside = function () { trace(\"outside\"); };"
+                                         "var l = {}; l.onMouseDown = function () { trace(\"down\"); };"
+                                         "l.onMouseUp = function () { trace(\"up\"); }; Mouse.addListener(l);"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    s.Step();
+    struct Offer {
+        int x, y, event;  // event 0: no offer, a step only
+        Lines said;
+    };
+    const Offer offers[] = {
+        {150, 120, 34, {}},
+        {150, 120, 32, {"trace down", "trace press"}},
+        {0, 0, 0, {}},                      // a frame while held
+        {150, 120, 32, {}},                 // held: offered again, no second press
+        {151, 121, 34, {}},
+        {150, 120, 33, {"trace up", "trace release"}},
+        {150, 120, 32, {"trace down", "trace press"}},
+        {20, 20, 34, {}},
+        {20, 20, 33, {"trace up", "trace outside"}},
+        {20, 20, 33, {}},                   // no button was down
+        {20, 20, 32, {"trace down"}},       // a press beside every clip
+        {20, 20, 33, {"trace up"}},
+    };
+    for (const Offer& o : offers) {
+        if (o.event != 0) {
+            EXPECT_EQ(FI_OfferMouseEvent(s.core, 0, 0, o.x, o.y, o.event, 0), 1);
+        }
+        EXPECT_EQ(Said(s), o.said) << o.x << "," << o.y << " " << o.event;
+    }
+}
+
+// Clips a script attached live on while their timeline loops or goes back.
+TEST(ScriptPlayerTest, AttachedClipsSurviveLoopsAndGotosBack) {
+    const Bytes sprite = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 3)
+                         .Rectangle(1, 20, 20, 0xFF0000FF)
+                         .Sprite(2, 1, sprite)
+                         .Tag(56, swftest::Body([](auto& o) {
+                                  o.U16(1);
+                                  o.U16(2);
+                                  o.String("Btn");
+                              }))
+                         .Place(1, 2, 0, 0, "placed")
+                         .Tag(12, Script("if (made == undefined) { var made = this.attachMovie(\"Btn\", \"dyn\", 100);"
+                                         " this.createEmptyMovieClip(\"empty\", 101); }"
+                                         "trace(typeof dyn + \" \" + typeof empty + \" \" + typeof placed);"))
+                         .ShowFrame()
+                         .Tag(12, Script("trace(\"two\");"))
+                         .ShowFrame()
+                         .Tag(12, Script("trace(\"three\");"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    EXPECT_EQ(Said(s), (Lines{"trace movieclip movieclip movieclip"}));
+    EXPECT_EQ(Said(s), (Lines{"trace two"}));
+    EXPECT_EQ(Said(s), (Lines{"trace three"}));
+    // The loop back to frame 1 rebuilds what the tags placed, not what the script attached.
+    EXPECT_EQ(Said(s), (Lines{"trace movieclip movieclip movieclip"}));
+    FI_DestroyPlayer(s.core);
+    s.core = nullptr;
+    Session g;
+    ASSERT_EQ(g.Load(TestMovie(100, 100, 0x1E00, 2)
+                         .Rectangle(1, 20, 20, 0xFF0000FF)
+                         .Sprite(2, 1, sprite)
+                         .Tag(56, swftest::Body([](auto& o) {
+                                  o.U16(1);
+                                  o.U16(2);
+                                  o.String("Btn");
+                              }))
+                         .Tag(12, Script("trace(\"one \" + typeof dyn); if (n == undefined) { var n = 0; }"))
+                         .ShowFrame()
+                         .Tag(12, Script("if (n == 0) { this.attachMovie(\"Btn\", \"dyn\", 100); n = 1; gotoAndStop(1); }"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    EXPECT_EQ(Said(g), (Lines{"trace one undefined"}));
+    EXPECT_EQ(Said(g), (Lines{"trace one movieclip"}));
+    EXPECT_EQ(Said(g), Lines{});
+    EXPECT_EQ(g.core->player->Root()->DisplayList().size(), 1u);
+}
+
+// An interval due exactly at this step's time runs in it, and every period after.
+TEST(ScriptPlayerTest, IntervalFiresExactlyOnTime) {
+    Session s;
+    const uint32_t period = 33;  // the frame interval at 30 frames a second, 256000 / 7680
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Tag(12, Script("var n = 0; var t0 = getTimer(); setInterval(function () { n++;"
+                                         " trace(\"tick \" + n + \" at \" + (getTimer() - t0)); }, " +
+                                         std::to_string(period) + ");"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    ASSERT_EQ(s.host.intervalMs, period);
+    EXPECT_EQ(Said(s), Lines{});
+    for (uint32_t n = 1; n <= 3; ++n) {
+        EXPECT_EQ(Said(s), (Lines{"trace tick " + std::to_string(n) + " at " + std::to_string(n * period)})) << n;
+    }
+}
+
+}  // namespace
