@@ -64,14 +64,17 @@ void CSonderInterface::ResumeVoice() {
         const HSTREAM voice = m_hVoiceStream.load();
         if (voice != nullptr && m_voiceStarted) SDR_pause_stream(voice, 0);
     }
-    String failed;
     {
         const SonderLock lock;
-        failed = m_failedVoice;
+        if (m_failedVoice.Length() == 0) return;
     }
-    if (failed.Length() == 0) return;
-    // After the worker's current tick, retry the file that failed.
+    // After the worker's current tick, retry the file that failed. The name
+    // is read again after that tick, under the lock the open holds: a line
+    // the worker played meanwhile cleared it, and is not replaced.
     SendMessageToThread(DeferCall(&Empty), true);
+    const SonderLock lock;
+    const String failed = m_failedVoice;
+    if (failed.Length() == 0) return;
     OpenVoiceStream(failed.c_str());
 }
 
@@ -93,6 +96,9 @@ bool CSonderInterface::OpenVoiceStream(const char* path) {
     // Opened and published under the runtime's lock: the facade's fixes
     // use the stream from other threads.
     const SonderLock lock;
+    // There is one voice stream: one still open (a retry after a line) is
+    // closed, never left playing unreachable.
+    SDR_close_stream(m_hVoiceStream.exchange(nullptr));
     const HSTREAM voice = SDR_open_stream(m_hDriver.load(), path, kVoiceStreamBytes);
     m_hVoiceStream = voice;
     if (voice == nullptr) {

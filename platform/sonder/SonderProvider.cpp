@@ -165,3 +165,32 @@ s32 PRB_find_stream_provider(const char* fileName, SCI_STREAM_FUNCTIONS* out) {
     }
     return 0;
 }
+
+namespace {
+
+// Where a stream stands: its read position and what it holds unread. False
+// when the provider answers neither.
+bool StreamPlace(const SCI_STREAM_FUNCTIONS& f, void* stream, u64& place) {
+    u32 position = 0, reservoir = 0;
+    const s32 a = f.property(stream, 12, &position, nullptr, nullptr);
+    const s32 b = f.property(stream, 11, &reservoir, nullptr, nullptr);
+    place = u64(position) << 32 | reservoir;
+    return a || b;
+}
+
+}  // namespace
+
+s32 SCI_stream_pull(const SCI_STREAM_FUNCTIONS& f, void* stream, void* out, s32 bytes) {
+    if (stream == nullptr || out == nullptr || bytes <= 0) return 0;
+    u64 last = 0;
+    const bool known = StreamPlace(f, stream, last);
+    for (int idle = 0;;) {
+        const s32 got = f.process(stream, out, bytes);
+        if (got > 0) return got;
+        u64 now = 0;
+        if (!known || !StreamPlace(f, stream, now)) return 0;
+        idle = now == last ? idle + 1 : 0;
+        if (idle == 2) return 0;
+        last = now;
+    }
+}

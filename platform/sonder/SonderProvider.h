@@ -62,3 +62,10 @@ struct SCI_STREAM_FUNCTIONS {
 // The "SCI stream" functions of the first provider whose "Input file types"
 // name the extension of fileName; 1 when one was found with all five.
 s32 PRB_find_stream_provider(const char* fileName, SCI_STREAM_FUNCTIONS* out);
+
+// Up to bytes of PCM from a stream; 0 only at its end. A provider's process
+// may give nothing before its end (after damaged data it resynchronises on
+// the next call), so a call that gives nothing is made again while the
+// stream moves on ("Position" or "Output reservoir" change); two calls in a
+// row that give nothing and move nothing are the end.
+s32 SCI_stream_pull(const SCI_STREAM_FUNCTIONS& functions, void* stream, void* out, s32 bytes);

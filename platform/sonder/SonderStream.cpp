@@ -62,14 +62,14 @@ void Refill(SDR_STREAM& s, u64 keep) {
     const u32 room = s.capacityFrames - s.windowFrames;
     if (room == 0) return;
     const u32 frameBytes = s.channels * 2;
-    const s32 got = s.functions.process(s.decoder, s.window.data() + size_t(s.windowFrames) * s.channels,
-                                        s32(room * frameBytes));
+    const s32 got = SCI_stream_pull(s.functions, s.decoder, s.window.data() + size_t(s.windowFrames) * s.channels,
+                                    s32(room * frameBytes));
     if (s.error) {
         s.drained = true;
         return;
     }
     const u32 frames = got > 0 ? std::min(u32(got) / frameBytes, room) : 0;
-    // A decoder that gives no whole frame has nothing more (and cannot stall the mixer).
+    // A decoder that gives no whole frame at its end has nothing more (and cannot stall the mixer).
     if (frames == 0) {
         s.drained = true;
         return;
@@ -131,7 +131,7 @@ bool SDR_decode_image(const char* typeName, const void* data, u32 bytes, std::ve
     for (;;) {
         const size_t at = pcm.size();
         pcm.resize(at + Piece);
-        const s32 got = f.process(decoder, pcm.data() + at, s32(Piece));
+        const s32 got = SCI_stream_pull(f, decoder, pcm.data() + at, s32(Piece));
         pcm.resize(at + (got > 0 ? std::min(u32(got), Piece) : 0));
         if (got <= 0) break;
     }

@@ -1,5 +1,6 @@
 #include "sound/events/BankFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +88,22 @@ void Insert(BankFile* bank, BankEntryRef* e) {
     e->bucketPrev = nullptr;
     if (head) head->bucketPrev = e;
     head = e;
+}
+
+// Two visible entries of one name (ASCII case ignored, as lookups compare)
+// make the directory ambiguous.
+bool HasDuplicateNames(const BankFile* bank) {
+    std::vector<const char*> names;
+    for (const BankBlock* b = bank->blocks; b; b = b->next) {
+        for (u32 i = 0; i < b->entryCount; ++i) {
+            if (BankEntryVisible(b->entries[i].flags)) names.push_back(b->entries[i].entryName);
+        }
+    }
+    std::sort(names.begin(), names.end(), [](const char* x, const char* y) { return SDR_stricmp(x, y) < 0; });
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (SDR_stricmp(names[i - 1], names[i]) == 0) return true;
+    }
+    return false;
 }
 
 s32 Fail(BankFile* bank, s32 code) {
@@ -214,6 +231,7 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
         for (u32 i = 0; i < b->entryCount; ++i) Insert(bank, &b->entries[i]);
         offset = b->nextOffset;
     }
+    if (HasDuplicateNames(bank)) return Fail(bank, BANK_CORRUPT);
     *out = bank;
     return BANK_OK;
 }
@@ -283,9 +301,26 @@ s32 BankReadVerifyEntry(BankFile* bank, const char* name, void** buffer, s32* by
     BankEntryRef* e = nullptr;
     const s32 code = BANK_find_entry(bank, &e, name);
     if (code != BANK_OK) return code;
+    return BankReadVerifyRef(bank, e, buffer, bytesRead);
+}
+
+s32 BankCheckEntryData(const BankFile* bank, const BankEntryRef* e) {
+    if (bank == nullptr || e == nullptr) return BANK_BAD_HANDLE;
+    if (e->flags & BANK_FLAG_DELETED) return BANK_ENTRY_DELETED;
     const u32 position = BankDataPosition(bank, e);
-    if (position > 0x7FFFFFFF || SDS_seek(bank->fileHandle, s32(position), 0) == -1) return BANK_FILE_ACCESS_ERROR;
-    if (e->storedSize > bank->fileLength - position) return BANK_TRUNCATED;
+    if (position > 0x7FFFFFFF) return BANK_FILE_ACCESS_ERROR;
+    if (e->storedSize != 0 && u64(position) + e->storedSize > bank->fileLength) return BANK_TRUNCATED;
+    return BANK_OK;
+}
+
+s32 BankReadVerifyRef(BankFile* bank, BankEntryRef* e, void** buffer, s32* bytesRead) {
+    if (bytesRead) *bytesRead = 0;
+    if (bank == nullptr || e == nullptr || buffer == nullptr) return BANK_BAD_HANDLE;
+    if (!bank->open) return BANK_FILE_HANDLE_NOT_VALID;
+    const s32 check = BankCheckEntryData(bank, e);
+    if (check != BANK_OK) return check;
+    const u32 position = BankDataPosition(bank, e);
+    if (SDS_seek(bank->fileHandle, s32(position), 0) == -1) return BANK_FILE_ACCESS_ERROR;
     if (*buffer == nullptr) {
         *buffer = SDR_mem_alloc_lock(e->storedSize);
         if (*buffer == nullptr) return BANK_OUT_OF_MEMORY;

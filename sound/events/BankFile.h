@@ -6,8 +6,10 @@
 //
 // Every offset, size and string of the directory is checked before use: a
 // block that breaks the layout, or a chain that comes back to a block, is
-// "corrupt" (9); sizes that run past the file are "truncated" (12) and are
-// refused before anything is allocated for them.
+// "corrupt" (9), and so are two visible entries whose names differ only in
+// letter case or not at all (a lookup by name could reach the other one);
+// sizes that run past the file are "truncated" (12) and are refused before
+// anything is allocated for them.
 #include "platform/os/OSTypes.h"
 
 enum BANK_RESULT : s32 {
@@ -114,6 +116,12 @@ s32 BANK_find_entry(BankFile* bank, BankEntryRef** out, const char* name);
 s32 BankEntryInfo(BankFile* bank, const char* name, _BANKENTRYINFO* out);
 s32 BankEnumEntries(BankFile* bank, BankEntryRef** iterator, _BANKENTRYINFO* out);
 s32 BankReadVerifyEntry(BankFile* bank, const char* name, void** buffer, s32* bytesRead);
+// The same for one entry reference: a caller's buffer sized from that entry's
+// stored size always fits what is read.
+s32 BankReadVerifyRef(BankFile* bank, BankEntryRef* entry, void** buffer, s32* bytesRead);
+// Whether the entry's data can be read (0), before a buffer is allocated for
+// it: 19 deleted, 11 beyond the reachable offsets, 12 running past the file.
+s32 BankCheckEntryData(const BankFile* bank, const BankEntryRef* entry);
 s32 BankFreeReadEntry(BankFile* bank, void** buffer);
 const char* BankResultText(s32 code);
 

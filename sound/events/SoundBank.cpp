@@ -57,9 +57,16 @@ bool AddDefinition(SDSSOUNDBANK* bank, const char* entryName, s32 kind, const ch
     return true;
 }
 
-// Reads the definitions of one ".pst", ".env" or ".evt" entry.
-bool ReadDefinitions(SDSSOUNDBANK* bank, const _BANKENTRYINFO& info, s32 kind) {
-    const u32 n = info.storedSize;
+// Reads the definitions of one ".pst", ".env" or ".evt" entry. The text is
+// sized by the entry it is read from, after its size was checked against the
+// file.
+bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
+    const s32 check = BankCheckEntryData(bank->container, entry);
+    if (check != BANK_OK) {
+        SDR_set_error(BankResultText(check));
+        return false;
+    }
+    const u32 n = entry->storedSize;
     if (n > 0x7FFFFFF0u - sizeof(SoundBankRawText)) {
         SDR_set_error(BankResultText(BANK_OUT_OF_MEMORY));
         return false;
@@ -72,7 +79,7 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, const _BANKENTRYINFO& info, s32 kind) {
     raw->size = n;
     bank->memUsage += s32(n + 5);
     void* data = raw->Text();
-    const s32 code = BankReadVerifyEntry(bank->container, info.entryName, &data, nullptr);
+    const s32 code = BankReadVerifyRef(bank->container, entry, &data, nullptr);
     if (code != BANK_OK) {
         SDR_mem_free_lock(raw);
         SDR_set_error(BankResultText(code));
@@ -99,7 +106,7 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, const _BANKENTRYINFO& info, s32 kind) {
             if (!IsTerminating(line)) break;
             if (p < end) ++p;
         }
-        if (!AddDefinition(bank, info.entryName, kind, start, first)) {
+        if (!AddDefinition(bank, entry->entryName, kind, start, first)) {
             SDR_set_error(BankResultText(BANK_OUT_OF_MEMORY));
             return false;
         }
@@ -256,7 +263,7 @@ SDSSOUNDBANK* SDR_open_soundbank(const char* path) {
         }
         for (s32 kind = 0; kind < 3; ++kind) {
             if (SDR_stricmp(dot, KindExtension[kind]) != 0) continue;
-            if (!ReadDefinitions(bank, info, kind)) {
+            if (!ReadDefinitions(bank, it, kind)) {
                 SDR_close_soundbank(bank);
                 return nullptr;
             }

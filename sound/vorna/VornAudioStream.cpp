@@ -1,6 +1,7 @@
 #include "sound/vorna/VornAudioStream.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/sonder/SonderMemory.h"
 
@@ -14,6 +15,11 @@ u32 Le32(const u8* p) { return Le16(p) | Le16(p + 2) << 16; }
 u32 Align64(u64 v) { return u32((v + 63) & ~u64(63)); }
 
 bool IsMarker(const u8* p) { return Le16(p) == VORNA_FRAME_MARKER; }
+
+// A payload larger than the header's largest frame cannot come from a valid
+// file; recognition and resynchronisation share this one limit, or a header
+// that one accepts and the other refuses would stall the stream for ever.
+bool PayloadFits(const BcfStream& s, u32 payload) { return payload <= s.header.largestFrame; }
 
 u32 Unconsumed(const BcfStream& s) { return s.filled > s.consumed ? s.filled - s.consumed : 0; }
 
@@ -75,7 +81,7 @@ u32 RecogniseFrame(BcfStream& s) {
         return 0;
     }
     const u32 payload = Le16(p + 2);
-    if (payload > s.header.largestFrame) {  // cannot come from a valid file
+    if (!PayloadFits(s, payload)) {
         s.lostSync = 1;
         return 0;
     }
@@ -125,7 +131,6 @@ void DecodeFrame(BcfStream& s, u32 frame) {
 
 void Resynchronise(BcfStream& s) {
     MoveToStart(s, s.consumed);
-    const u32 limit = s.header.largestFrame + 4;
     struct candidate {
         u32 start, next;
     } candidates[8];
@@ -134,7 +139,7 @@ void Resynchronise(BcfStream& s) {
         for (u32 j = 0; j + 4 < s.filled; ++j) {
             if (!IsMarker(s.input + j)) continue;
             const u32 payload = Le16(s.input + j + 2);
-            if (payload > limit) continue;
+            if (!PayloadFits(s, payload)) continue;
             const u32 next = j + 4 + payload;
             if (next + 2 <= s.filled) {
                 if (IsMarker(s.input + next)) {
@@ -354,12 +359,29 @@ s32 VornADec_PRB_Main(HPROVIDER provider, s32 up) {
     return 1;
 }
 
-BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32) {
+BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32 total) {
     if (fetch == nullptr) return nullptr;
     u8 headerBytes[VORNA_HEADER_SIZE];
     if (FetchAll(user, fetch, headerBytes, VORNA_HEADER_SIZE, 0) < s32(VORNA_HEADER_SIZE)) return nullptr;
     VornAudioHeader header{};
     if (!VornAudioParseHeader(headerBytes, &header)) return nullptr;
+    // The seek table must lie inside the stream as it is, not only inside the
+    // size its header claims; a caller that knows the length says so.
+    if (total != 0 && u64(VORNA_HEADER_SIZE) + 2 * u64(header.seekCount) > total) return nullptr;
+
+    // The seek table, 128 entries a fetch, read before anything is sized by
+    // its count: what is kept grows only with what the source delivered.
+    std::vector<u32> seekOffsets;
+    u32 offset = VORNA_HEADER_SIZE + 2 * header.seekCount;
+    for (u32 i = 0; i < header.seekCount;) {
+        u8 sizes[256];
+        const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
+        if (FetchAll(user, fetch, sizes, 2 * count, -1) < s32(2 * count)) return nullptr;
+        for (u32 k = 0; k < count; ++k, ++i) {
+            seekOffsets.push_back(offset);
+            offset += Le16(sizes + 2 * k);
+        }
+    }
 
     const u32 n = VornAudioBlockLength(header.rate);
     const u32 decoderCount = (header.channels + 1) / 2;
@@ -373,8 +395,8 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32) {
     const u32 inputSize = 2 * (header.largestFrame + 4);
     const u32 outputCapacity = header.channels * (2 * n + 1024) + 160;
     const u64 recordBytes = Align64(sizeof(BcfStream) + u64(header.seekCount) * 4);
-    const u64 total = recordBytes + Align64(inputSize) + decoderBytes + Align64(outputCapacity) + VORNA_SCRATCH_BYTES;
-    u8* block = total < 0x7FFFFFFF ? static_cast<u8*>(SDR_mem_alloc_lock(u32(total))) : nullptr;
+    const u64 bytes = recordBytes + Align64(inputSize) + decoderBytes + Align64(outputCapacity) + VORNA_SCRATCH_BYTES;
+    u8* block = bytes < 0x7FFFFFFF ? static_cast<u8*>(SDR_mem_alloc_lock(u32(bytes))) : nullptr;
     if (block == nullptr) {
         s_Error = "Out of memory";
         return nullptr;
@@ -382,6 +404,7 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32) {
     std::memset(block, 0, sizeof(BcfStream));
     auto* s = reinterpret_cast<BcfStream*>(block);
     s->seekOffsets = reinterpret_cast<u32*>(block + sizeof(BcfStream));
+    if (!seekOffsets.empty()) std::memcpy(s->seekOffsets, seekOffsets.data(), seekOffsets.size() * sizeof(u32));
     u64 at = recordBytes;
     s->input = block + at;
     s->inputSize = inputSize;
@@ -396,21 +419,6 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32) {
     s->fetch = fetch;
     s->header = header;
     s->largestFramePlus4 = header.largestFrame + 4;
-
-    // The seek table, 128 entries a fetch.
-    u32 offset = VORNA_HEADER_SIZE + 2 * header.seekCount;
-    for (u32 i = 0; i < header.seekCount;) {
-        u8 sizes[256];
-        const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
-        if (FetchAll(user, fetch, sizes, 2 * count, -1) < s32(2 * count)) {
-            SDR_mem_free_lock(block);
-            return nullptr;
-        }
-        for (u32 k = 0; k < count; ++k, ++i) {
-            s->seekOffsets[i] = offset;
-            offset += Le16(sizes + 2 * k);
-        }
-    }
     s->position = VORNA_HEADER_SIZE + 2 * header.seekCount;
     s->durationMs = u32(u64(header.sampleCount) * 1000 / header.rate);
     s->decoderCount = decoderCount;

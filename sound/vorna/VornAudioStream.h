@@ -67,7 +67,12 @@ s32 SCI_startup();
 s32 SCI_shutdown();
 const char* SCI_error();
 
+// total: the stream's length in bytes when the caller knows it (0: unknown);
+// a seek table that does not fit in it is refused. The seek table is read
+// before the stream is allocated, so its count never sizes memory by itself.
 BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32 total);
+// Gives 0 after damaged data as well as at the end: it resynchronises on the
+// next call (callers read through SCI_stream_pull).
 s32 SCI_stream_process(BcfStream* s, void* out, s32 bytes);
 s32 SCI_stream_property(BcfStream* s, u32 token, void* out, const void* in, void* after);
 s32 SCI_stream_seek(BcfStream* s, s32 position);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/Checksum.h"
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -85,6 +86,99 @@ TEST(SoundTool, VornaEncodeDecodeInfo) {
     }
     EXPECT_EQ(Halc("vorna encode s.wav x.VORNA --version 3").Status, 2);
     EXPECT_EQ(Halc("vorna").Status, 2);
+}
+
+uint32_t Le32At(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+void Put32At(std::string& s, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + size_t(i)] = char((v >> (8 * i)) & 0xFF);
+}
+
+// Cut at a frame boundary, the header's size and sample count no longer match
+// the file; garbage in front of the first frame is passed over by decoding.
+TEST(SoundTool, VornaFilesFoundDamagedFromOutside) {
+    Spit(Dir() / "f.wav", Wav(16000, 1, 16000));
+    ASSERT_EQ(Halc("vorna encode f.wav f.VORNA").Status, 0);
+    const std::string good = Slurp(Dir() / "f.VORNA");
+    const size_t first = 24 + 2 * size_t(uint8_t(good[20]) | uint8_t(good[21]) << 8);
+    size_t boundary = first;
+    for (int i = 0; i < 10; ++i) boundary += 4 + (uint8_t(good[boundary + 2]) | uint8_t(good[boundary + 3]) << 8);
+    std::string cut = good.substr(0, boundary);
+    Spit(Dir() / "cut.VORNA", cut);
+    run_result r = Halc("vorna info cut.VORNA");
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_EQ(tooltest::Lines(r.Err), 1) << r.Err;
+    // The size set to match: ten frames hold 4,800 of the 16,000 samples.
+    Put32At(cut, 16, uint32_t(cut.size()));
+    Spit(Dir() / "cut2.VORNA", cut);
+    r = Halc("vorna info cut2.VORNA");
+    EXPECT_EQ(r.Status, 1) << r.Out;
+    EXPECT_NE(r.Err.find("10 frames hold 4800 samples, the header gives 16000"), std::string::npos) << r.Err;
+    // A seek table of half a billion entries in a 258-byte file.
+    std::string huge = good.substr(0, 24);
+    huge[4] = 1;
+    Put32At(huge, 16, 0xFFFFFFFFu);
+    Put32At(huge, 20, 0x1FFC0000u);
+    huge.resize(258, '\x10');
+    Spit(Dir() / "huge.VORNA", huge);
+    EXPECT_EQ(Halc("vorna info huge.VORNA").Status, 1);
+    EXPECT_EQ(Halc("vorna decode huge.VORNA h.wav").Status, 1);
+
+    std::string garbage = good.substr(0, first) + std::string(37, '\x55') + good.substr(first);
+    Put32At(garbage, 16, uint32_t(garbage.size()));
+    Spit(Dir() / "g.VORNA", garbage);
+    r = Halc("vorna decode g.VORNA g.wav");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    ASSERT_EQ(Halc("vorna decode f.VORNA f2.wav").Status, 0);
+    EXPECT_EQ(Slurp(Dir() / "g.wav"), Slurp(Dir() / "f2.wav"));
+    EXPECT_EQ(Halc("vorna info g.VORNA").Status, 1);  // info reads frames strictly
+}
+
+// Entry names are keys: two entries of one name are refused when written and
+// when read. Bytes after a complete bank are not refused: the container fixes
+// no file length.
+TEST(SoundTool, SdsbnkEntryNamesAreUniqueAndTrailingBytesAreKept) {
+    Spit(Dir() / "two.xml", R"(<sdsbnk>
+  <events entry="A.evt"><event name="x">9;3;</event></events>
+  <events entry="a.EVT"><event name="y">9;3;</event></events>
+</sdsbnk>
+)");
+    run_result r = Halc("sdsbnk build two.xml two.SDSBNK");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(tooltest::Lines(r.Err), 1) << r.Err;
+    EXPECT_NE(r.Err.find("two entries are named a.EVT"), std::string::npos) << r.Err;
+
+    Spit(Dir() / "one.xml", R"(<sdsbnk>
+  <events entry="A.evt"><event name="x">9;3;</event></events>
+  <events entry="B.evt"><event name="y">)" + std::string(3000, '9') + R"(</event></events>
+</sdsbnk>
+)");
+    ASSERT_EQ(Halc("sdsbnk build one.xml one.SDSBNK").Status, 0);
+    const std::string bank = Slurp(Dir() / "one.SDSBNK");
+    r = Halc("sdsbnk dump one.SDSBNK");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string dumped = r.Out;
+    Spit(Dir() / "tail.SDSBNK", bank + std::string(100, '\x7F'));
+    r = Halc("sdsbnk dump tail.SDSBNK");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out.substr(r.Out.find('\n')), dumped.substr(dumped.find('\n')));
+
+    // B.evt renamed A.evt in the directory, its block sealed again.
+    std::string dup = bank;
+    const size_t block = Le32At(dup, 100);
+    const size_t second = block + 20 + Le32At(dup, block + 20);
+    ASSERT_EQ(dup.substr(second + 52, 5), "B.evt");
+    dup[second + 52] = 'A';
+    Put32At(dup, block + 8, 0);
+    const std::string stored = dup.substr(block, Le32At(dup, block + 4));
+    Put32At(dup, block + 8,
+            MathUtil::Crc32(stored.data(), int(stored.size()), 0));
+    Spit(Dir() / "dup.SDSBNK", dup);
+    r = Halc("sdsbnk dump dup.SDSBNK");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("File is corrupt"), std::string::npos) << r.Err;
 }
 
 TEST(SoundTool, SdsbnkBuildAndDump) {

@@ -86,9 +86,12 @@ TEST_F(URLStreams, CoreAnswersDecideWhoKeepsTheReference) {
     EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 1, SwfTestTargetGone), 0);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
     EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
-    // Target already complete: 2, the core keeps the buffer but the open fails.
+    // Target already complete: 2, the core keeps the buffer but the open fails;
+    // the buffer's reference stays with the core, so the buffer lives.
     EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 2, SwfTestTargetComplete), 0);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    EXPECT_EQ(Addresses(), 1u);
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 1u);
     // A movie whose header is bad: 0.
     factory.reader.bytes = std::string("KWZ\x08\x02\x00\x00\x00", 8);
     EXPECT_EQ(SwfTest_OpenURLStream(core, "movie.kwz", 4, SwfTestTargetPresent), 0);

@@ -202,7 +202,11 @@ int Build(const char* descPath, const char* outPath) {
             return halctool::Fail("%s: unknown element <%s>", descPath, kind.c_str());
         }
         if (entry.Name.empty()) return halctool::Fail("%s: <%s> needs a name", descPath, kind.c_str());
-        writer.Add(std::move(entry));
+        const std::string name = entry.Name;
+        if (!writer.Add(std::move(entry))) {
+            return halctool::Fail("%s: two entries are named %s (names are compared ignoring case)", descPath,
+                                  name.c_str());
+        }
     }
     const std::vector<u8> file = writer.Write();
     if (!halctool::WriteHostFile(outPath, file.data(), file.size())) return halctool::Fail("cannot write %s", outPath);
@@ -227,6 +231,10 @@ std::vector<const AssetDefinition*> DefinitionsOf(SDSSOUNDBANK* bank, const char
     return list;
 }
 
+// Bytes after the last header, block or entry data are not refused: the
+// container fixes no file length (blocks and data lie anywhere, a container
+// may sit at a base offset inside a larger file, and the writer may leave
+// free space), so trailing bytes are not a sign of damage.
 int Dump(const char* path) {
     halctool::SetUpDisc();
     SDSSOUNDBANK* bank = SDR_open_soundbank(path);
@@ -237,7 +245,7 @@ int Dump(const char* path) {
     while (BankEnumEntries(bank->container, &it, &info) == BANK_OK) entries.push_back(it);
     for (BankEntryRef* e : entries) {
         void* data = nullptr;
-        const s32 code = BankReadVerifyEntry(bank->container, e->entryName, &data, nullptr);
+        const s32 code = BankReadVerifyRef(bank->container, e, &data, nullptr);
         BankFreeReadEntry(bank->container, &data);
         if (code != BANK_OK && code != BANK_ENTRY_DELETED) {
             const std::string name = e->entryName;  // lives in the bank

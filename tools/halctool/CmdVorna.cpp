@@ -86,7 +86,7 @@ int Decode(const char* in, const char* outPath) {
     std::vector<u8> pcm(SDR_WAV_HEADER_SIZE);
     std::vector<u8> piece(65536);
     while (pcm.size() - SDR_WAV_HEADER_SIZE < wanted) {
-        const s32 got = f.process(stream, piece.data(), s32(piece.size()));
+        const s32 got = SCI_stream_pull(f, stream, piece.data(), s32(piece.size()));
         if (got <= 0) break;
         pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
     }
@@ -110,18 +110,33 @@ int Info(const char* path) {
     if (file.size() < VORNA_HEADER_SIZE || !VornAudioParseHeader(file.data(), &h)) {
         return halctool::Fail("%s: not a Vorn-audio file", path);
     }
+    // The header carries the file's exact size (the sample loader takes the
+    // length from it): a file cut short, even at a frame boundary, or grown
+    // is refused.
+    if (h.fileSize != file.size()) {
+        return halctool::Fail("%s: the header gives %u bytes, the file has %llu", path, h.fileSize,
+                              (unsigned long long)file.size());
+    }
     u64 at = VORNA_HEADER_SIZE + 2 * u64(h.seekCount);
     u32 frames = 0;
     while (at + 4 <= file.size()) {
         const u32 marker = file[at] | file[at + 1] << 8;
         const u32 payload = file[at + 2] | file[at + 3] << 8;
-        if (marker != VORNA_FRAME_MARKER || at + 4 + payload > file.size()) {
+        // The stream refuses a payload above the largest frame as well.
+        if (marker != VORNA_FRAME_MARKER || payload > h.largestFrame || at + 4 + payload > file.size()) {
             return halctool::Fail("%s: damaged frame at byte %llu", path, (unsigned long long)at);
         }
         at += 4 + payload;
         ++frames;
     }
     if (at != file.size()) return halctool::Fail("%s: damaged frame at byte %llu", path, (unsigned long long)at);
+    // Every frame gives 15/16 of a block per channel; fewer frames than the
+    // sample count needs means frames are missing.
+    const u64 deliverable = u64(frames) * (VornAudioBlockLength(h.rate) * 15 / 16);
+    if (deliverable < h.sampleCount) {
+        return halctool::Fail("%s: %u frames hold %llu samples, the header gives %u", path, frames,
+                              (unsigned long long)deliverable, h.sampleCount);
+    }
     std::printf("rate=%u channels=%u samples=%u ms=%u frames=%u seekpoints=%u perseek=%u version=%u largest=%u size=%u\n",
                 h.rate, h.channels, h.sampleCount, u32(u64(h.sampleCount) * 1000 / h.rate), frames, h.seekCount,
                 h.framesPerSeek, h.version, h.largestFrame, h.fileSize);

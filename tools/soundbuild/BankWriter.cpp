@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/core/Checksum.h"
+#include "platform/sonder/SonderText.h"
 #include "sound/events/BankFile.h"
 
 namespace soundbuild {
@@ -31,6 +32,16 @@ void AppendString(std::vector<u8>& v, const std::string& s) {
 u32 Crc(const u8* p, size_t n) { return MathUtil::Crc32(p, int(n), 0); }
 
 }  // namespace
+
+bool BankWriter::Add(bank_entry entry) {
+    if (BankEntryVisible(entry.Flags)) {
+        for (const bank_entry& e : Entries) {
+            if (BankEntryVisible(e.Flags) && SDR_stricmp(e.Name.c_str(), entry.Name.c_str()) == 0) return false;
+        }
+    }
+    Entries.push_back(std::move(entry));
+    return true;
+}
 
 std::vector<u8> BankWriter::Write(const bank_layout& layout) const {
     const size_t base = layout.BaseOffset;

@@ -36,7 +36,9 @@ struct bank_layout {
 
 class BankWriter {
 public:
-    void Add(bank_entry entry) { Entries.push_back(std::move(entry)); }
+    // False (nothing added) when a visible entry of that name, ASCII case
+    // ignored, is already there: the reader refuses such a bank.
+    bool Add(bank_entry entry);
     const std::vector<bank_entry>& GetEntries() const { return Entries; }
     // The whole file.
     std::vector<u8> Write(const bank_layout& layout = {}) const;

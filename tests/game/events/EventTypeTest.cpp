@@ -15,6 +15,13 @@ TEST(EventTypeTest, HashKnownAnswers) {
     const row rows[] = {
         {"abc", 0x024A0126u},
         {"ABC", 0x024A0126u},  // case-folded
+        // Both ends of the folded range: 'Z' folds to 'z' (0x7A); '@' and '['
+        // just outside it stay.
+        {"Z", 0x007A007Au},
+        {"z", 0x007A007Au},
+        {"A", 0x00610061u},
+        {"@", 0x00400040u},
+        {"[", 0x005B005Bu},
         {"", 0u},
         // 0xE9 widens to -23: a = b = 0xFFFFFFE9, each mod 65521 = 0xCA.
         {"\xE9", 0x00CA00CAu},

@@ -263,6 +263,89 @@ TEST_F(BankFileTest, EntryDataPastTheFileIsTruncatedBeforeAllocating) {
     BankClose(bank);
 }
 
+// The second record of the first block renamed in place (same length) and the
+// block sealed again: banks the writer refuses to make.
+std::vector<u8> RenameSecondEntry(std::vector<u8> bytes, const std::string& name) {
+    const size_t block = Le32(bytes, 100);
+    const size_t second = block + 20 + Le32(bytes, block + 20);
+    std::memcpy(bytes.data() + second + 52, name.data(), name.size());
+    SealBlock(bytes, block);
+    return bytes;
+}
+
+// A lookup by name could reach the other entry of the same name: the reader
+// sized by one and read the other.
+TEST_F(BankFileTest, TwoVisibleEntriesOfOneNameAreCorrupt) {
+    struct {
+        const char* second;
+        u32 flags;
+        s32 code;
+    } cases[] = {
+        {"Dup.evt", 0, BANK_CORRUPT},
+        {"dUP.EVT", 0, BANK_CORRUPT},                  // lookups ignore case
+        {"Dup.evt", BANK_FLAG_DELETED, BANK_CORRUPT},  // deleted entries are visible
+        {"Dup.evt", BANK_FLAG_HIDDEN, BANK_OK},        // a hidden old copy is no rival
+        {"Dvp.evt", 0, BANK_OK},
+    };
+    for (const auto& c : cases) {
+        BankWriter writer;
+        ASSERT_TRUE(writer.Add(Entry("Dup.evt", "A=9;\n")));
+        ASSERT_TRUE(writer.Add(Entry("Xxx.evt", std::string(1000, 'x'), c.flags)));
+        BankFile* bank = nullptr;
+        EXPECT_EQ(Open(RenameSecondEntry(writer.Write(), c.second), &bank), c.code) << c.second << " " << c.flags;
+        if (bank == nullptr) continue;
+        void* data = nullptr;
+        s32 got = 0;
+        EXPECT_EQ(BankReadVerifyEntry(bank, "Dup.evt", &data, &got), BANK_OK);
+        EXPECT_EQ(got, 5);
+        BankFreeReadEntry(bank, &data);
+        BankClose(bank);
+    }
+}
+
+TEST(BankWriterTest, RefusesASecondVisibleEntryOfOneName) {
+    BankWriter writer;
+    EXPECT_TRUE(writer.Add(Entry("A.evt", "x")));
+    EXPECT_FALSE(writer.Add(Entry("A.evt", "y")));
+    EXPECT_FALSE(writer.Add(Entry("a.EVT", "y")));
+    EXPECT_FALSE(writer.Add(Entry("A.evt", "y", BANK_FLAG_DELETED)));
+    EXPECT_TRUE(writer.Add(Entry("A.evt", "old", BANK_FLAG_HIDDEN)));
+    EXPECT_TRUE(writer.Add(Entry("B.evt", "z")));
+    EXPECT_EQ(writer.GetEntries().size(), 3u);
+}
+
+// Reading by reference sizes by that entry; its data is checked against the
+// file before anything is allocated.
+TEST_F(BankFileTest, ReadingAReferenceChecksItsDataFirst) {
+    std::vector<u8> bytes = OneEntry();
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(bytes, &bank), BANK_OK);
+    BankEntryRef* ref = nullptr;
+    ASSERT_EQ(BANK_find_entry(bank, &ref, "A.evt"), BANK_OK);
+    EXPECT_EQ(BankCheckEntryData(bank, ref), BANK_OK);
+    std::vector<u8> data(ref->storedSize);
+    void* p = data.data();
+    s32 got = 0;
+    EXPECT_EQ(BankReadVerifyRef(bank, ref, &p, &got), BANK_OK);
+    EXPECT_EQ(std::string(data.begin(), data.end()), "X=9;3;\n");
+    EXPECT_EQ(got, 7);
+    BankClose(bank);
+
+    const u32 sizes[] = {0xFFFFFF00u, 0x10000000u, 94};  // 94: one byte past the 201-byte file
+    for (u32 size : sizes) {
+        bytes = OneEntry();
+        Put32(bytes, 115 + 20 + 20, size);
+        SealBlock(bytes, 115);
+        ASSERT_EQ(Open(bytes, &bank), BANK_OK);
+        ASSERT_EQ(BANK_find_entry(bank, &ref, "A.evt"), BANK_OK);
+        EXPECT_EQ(BankCheckEntryData(bank, ref), BANK_TRUNCATED) << size;
+        void* none = nullptr;
+        EXPECT_EQ(BankReadVerifyRef(bank, ref, &none, nullptr), BANK_TRUNCATED) << size;
+        EXPECT_EQ(none, nullptr);
+        BankClose(bank);
+    }
+}
+
 TEST_F(BankFileTest, EveryTruncationFailsCleanly) {
     const std::vector<u8> full = OneEntry();
     for (size_t n = 0; n < full.size(); ++n) {

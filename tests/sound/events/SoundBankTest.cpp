@@ -1,12 +1,15 @@
 // Sound bank contents: definitions, presets, markers, sub-file names.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/sonder/SonderFile.h"
+#include "platform/sonder/SonderMemory.h"
 #include "platform/sonder/SonderText.h"
 #include "sound/SoundTestSupport.h"
 #include "platform/sonder/SonderSample.h"
@@ -216,6 +219,59 @@ TEST_F(SoundBankTest, OpenFailuresSetTheContainersText) {
     Write("bad.SDSBNK", bytes);
     EXPECT_EQ(SDR_open_soundbank("bad.SDSBNK"), nullptr);
     EXPECT_STREQ(SDR_last_error(), "File is corrupt (failed CRC or other integrity check)");
+}
+
+// Two entries named Dup.evt, the first short and the second long: the bank
+// must not size a text by one and read the other (the writer refuses such a
+// bank; the second name is patched in).
+TEST_F(SoundBankTest, TwoEntriesOfOneNameFailTheBank) {
+    BankWriter w;
+    ASSERT_TRUE(w.Add(Entry("Dup.evt", "A=9;\n")));
+    ASSERT_TRUE(w.Add(Entry("Dvp.evt", "B=" + std::string(4000, '9') + "\n")));
+    std::vector<u8> bytes = w.Write();
+    const size_t block = soundtest::Le32(bytes, 100);
+    const size_t second = block + 20 + soundtest::Le32(bytes, block + 20);
+    bytes[second + 52 + 1] = 'u';
+    soundtest::SealBlock(bytes, block);
+    Write("dup.SDSBNK", bytes);
+    EXPECT_EQ(SDR_open_soundbank("dup.SDSBNK"), nullptr);
+    EXPECT_STREQ(SDR_last_error(), "File is corrupt (failed CRC or other integrity check)");
+}
+
+namespace {
+
+std::atomic<u32> s_LargestRequest{0};
+void* CountingAlloc(u32 bytes) {
+    u32 seen = s_LargestRequest.load();
+    while (bytes > seen && !s_LargestRequest.compare_exchange_weak(seen, bytes)) {
+    }
+    return std::malloc(bytes ? bytes : 1);
+}
+void CountingFree(void* p) { std::free(p); }
+
+}  // namespace
+
+// An event text whose stored size runs past the file is refused as truncated
+// before its text is allocated (near 4 GB it used to read "Out of memory").
+TEST_F(SoundBankTest, ADefinitionSizePastTheFileIsRefusedBeforeAllocating) {
+    for (u32 size : {0xFFFFFF00u, 0x7FFFFFF0u, 0x10000000u}) {
+        BankWriter w;
+        w.Add(Entry("Sounds.evt", "Click=9;3;\n"));
+        std::vector<u8> bytes = w.Write();
+        const size_t block = soundtest::Le32(bytes, 100);
+        soundtest::Put32(bytes, block + 20 + 20, size);
+        soundtest::SealBlock(bytes, block);
+        Write("big.SDSBNK", bytes);
+        s_LargestRequest = 0;
+        SDR_mem_use_malloc(&CountingAlloc);
+        SDR_mem_use_free(&CountingFree);
+        SDSSOUNDBANK* bank = SDR_open_soundbank("big.SDSBNK");
+        SDR_mem_use_malloc(nullptr);
+        SDR_mem_use_free(nullptr);
+        EXPECT_EQ(bank, nullptr) << size;
+        EXPECT_STREQ(SDR_last_error(), "Failed to read expected amount of data (e.g., file truncated)") << size;
+        EXPECT_LT(s_LargestRequest.load(), 4096u) << size;
+    }
 }
 
 TEST_F(SoundBankTest, MutatedBanksNeverReadOutOfBounds) {

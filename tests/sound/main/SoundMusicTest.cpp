@@ -4,11 +4,13 @@
 // the last 10 ms before one of its bars.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "sound/events/EventStepText.h"
+#include "sound/events/SonderEvents.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "tools/songgen/DemoSong.h"
 #include "tools/soundbuild/VornAudioEncoder.h"
@@ -37,13 +39,31 @@ std::string Event(const std::string& list, const char* labels, s32 stream, const
     return out;
 }
 
+// Fades the group's sounds out, and marks which group was faded with a chime
+// under the label "Faded" + group.
 std::string Fade(const std::string& query) {
     HMEMDUMP e = SDR_create_event();
     SDR_add_control_sounds_event_step(e, query.c_str(), "", "", "", "UI.SDSBNK/MusicControl/FadeOut", 0xFF, 0);
+    const std::string mark = "Faded" + query;
+    SDR_add_start_sound_event_step(e, "UI.SDSBNK/UI/Chime.wav:1:", "", "", "", "", mark.c_str(), 0, 1, 0, 0, 0x80, 1,
+                                   "", 1.0f, 1.0f, 1.0f, 1.0f, 0);
     char* text = SDR_close_event(e);
     std::string out = text ? text : "";
     SDR_mem_free_lock(text);
     return out;
+}
+
+// Which groups' fades ran: sounds under "FadedMusicGrp0".."2", seen on the worker.
+std::atomic<int> s_Faded[3];
+void CountFadesOnWorker() {
+    for (int v = 0; v < 3; ++v) {
+        const std::string label = "FadedMusicGrp" + std::to_string(v);
+        s32 cursor = -1;
+        SOUND_INSTANCE_INFO info{};
+        int n = 0;
+        while (SonderEnumerateSoundInstances(&cursor, 0, label.c_str(), 0, &info)) ++n;
+        s_Faded[v] = n;
+    }
 }
 
 class SoundMusicTest : public soundtest::SoundSystemTest {
@@ -130,3 +150,26 @@ TEST_F(SoundMusicTest, SongsStartJustBeforeTheBarsOfTheWorkoutClock) {
         EXPECT_LE((s_StartMs[i] + 10) % 2000, 12u) << "song " << i << " at " << s_StartMs[i];
     }
 }
+
+namespace {
+
+// The song of variation 1 plays (the first after start-up); a restart stops it
+// through its own group's fade, not through the group of the song coming next.
+TEST_F(SoundMusicTest, MusicStopFadesTheGroupOfTheSongPlaying) {
+    CSound::Main::Initialize();
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    AudioHostStep(500);
+    OnWorker(&CountFadesOnWorker);
+    EXPECT_EQ(s_Faded[0] + s_Faded[1] + s_Faded[2], 0);
+    CSound::Main::PlaylistPlayNext();
+    Barrier();  // the restart is raised, and the song stopped in that tick
+    Barrier();  // the fade's event has run
+    AudioHostStep(20);
+    OnWorker(&CountFadesOnWorker);
+    EXPECT_EQ(s_Faded[1].load(), 1);
+    EXPECT_EQ(s_Faded[0].load(), 0);
+    EXPECT_EQ(s_Faded[2].load(), 0);
+}
+
+}  // namespace

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/Random.h"
 #include "base/xml/XmlDocument.h"
 #include "base/xml/XmlReader.h"
 #include "platform/dvd/DVD.h"
+#include "platform/sonder/SonderLock.h"
+#include "sound/events/EventQueue.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "tools/soundbuild/VornAudioEncoder.h"
 #include "workout/data/ClassInfo.h"
@@ -67,6 +71,35 @@ void VoicePlayingOnWorker() {
     s_Result = voice != nullptr && SDR_stream_status(voice) == 4;
 }
 
+// Voice streams open on the driver, counted on the worker.
+std::atomic<int> s_Streams{0};
+void CountStreamsOnWorker() {
+    const SonderLock lock;
+    int n = 0;
+    for (const SDR_SAMPLE* sample : CSound::Main::s_pMI.load()->GetDriver()->samples) n += sample->stream != nullptr;
+    s_Streams = n;
+}
+
+// Holds the worker inside one deferred call until released.
+std::atomic<bool> s_Hold{false};
+std::atomic<bool> s_Held{false};
+void HoldWorker() {
+    s_Held = true;
+    while (s_Hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::atomic<HSTREAM> s_LineStream{nullptr};
+void PlayLineBOnWorker() {
+    CSound::CSonderInterface* system = CSound::Main::s_pMI.load();
+    system->PlayTrainerVoice("line_b");
+    s_LineStream = system->GetVoiceStream();
+}
+const char* s_Path = nullptr;
+void OpenPathOnWorker() { s_Result = CSound::Main::s_pMI.load()->OpenVoiceStream(s_Path); }
+
+// Bytes queued for the worker and not yet taken.
+u32 QueuedBytes() { return u32(s_CommandBufferControls.load() & 0x7FFFFFFF); }
+
 class SoundVoiceTest : public soundtest::SoundSystemTest {
 protected:
     void SetUp() override {
@@ -100,6 +133,10 @@ protected:
     static bool VoicePlaying() {
         OnWorker(&VoicePlayingOnWorker);
         return s_Result;
+    }
+    static int Streams() {
+        OnWorker(&CountStreamsOnWorker);
+        return s_Streams;
     }
     static void StepUntilDone(int limit) {
         for (int i = 0; i < limit && VoicePlaying(); ++i) AudioHostStep(1);
@@ -155,6 +192,49 @@ TEST_F(SoundVoiceTest, ResumeVoiceRetriesAFileThatFailedToOpen) {
     CSound::Main::ResumeVoice();
     EXPECT_EQ(Failed(), "");
     EXPECT_NE(System().GetVoiceStream(), nullptr);
+}
+
+// A line the worker plays just before a retry: the retry's name is read after
+// the worker's tick, so the line (which cleared it) plays on alone. The worker
+// is held in a call while the line and the retry queue up behind it.
+TEST_F(SoundVoiceTest, ALineQueuedBeforeTheRetryKeepsPlayingAlone) {
+    Write("wii/Sound/LOCALIZED/EN/ALLVOICES.BIN", Archive({{"line_a", Voice(100)}, {"line_b", Voice(1000)}}));
+    StartWithLines("");
+    DVDInjectError(DVD_STATE_COVER_OPEN);
+    EXPECT_FALSE(Play("line_a"));
+    EXPECT_NE(Failed(), "");
+    DVDInjectError(DVD_STATE_END);
+
+    s_Hold = true;
+    s_Held = false;
+    System().SendMessageToThread(CSound::DeferCall(&HoldWorker), false);
+    while (!s_Held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    System().SendMessageToThread(CSound::DeferCall(&PlayLineBOnWorker), false);
+    const u32 queued = QueuedBytes();
+    std::thread resume([] { CSound::Main::ResumeVoice(); });
+    // The retry's wait for the worker is queued once it has looked at the name.
+    while (QueuedBytes() == queued) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    s_Hold = false;
+    resume.join();
+
+    EXPECT_EQ(Failed(), "");
+    ASSERT_NE(s_LineStream.load(), nullptr);
+    EXPECT_EQ(System().GetVoiceStream(), s_LineStream.load());
+    EXPECT_EQ(Streams(), 1);
+    EXPECT_TRUE(VoicePlaying());
+}
+
+// Opening a voice file while one plays replaces it: one voice stream.
+TEST_F(SoundVoiceTest, OpeningAVoiceFileClosesTheStreamBefore) {
+    Write("dlc/SOUND/LOCALIZED/EN/line_b.VORNA", Voice(1000));
+    StartWithLines("");
+    EXPECT_TRUE(Play("line_b"));
+    EXPECT_EQ(Streams(), 1);
+    s_Path = "/dlc/SOUND/LOCALIZED/EN/line_b.VORNA";
+    OnWorker(&OpenPathOnWorker);
+    EXPECT_TRUE(s_Result);
+    EXPECT_NE(System().GetVoiceStream(), nullptr);
+    EXPECT_EQ(Streams(), 1);
 }
 
 // A count-down ends on beat 24 of a 4 x 8-beat exercise at 120 BPM: with its

@@ -2,7 +2,9 @@
 // resynchronisation and seeking, the provider, and our encoder's quality.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -253,13 +255,25 @@ struct memory_file {
     }
 };
 
+// The provider's functions as the runtime finds them.
+const SCI_STREAM_FUNCTIONS Functions{
+    nullptr,
+    [](void* s, void* out, s32 bytes) { return SCI_stream_process(static_cast<BcfStream*>(s), out, bytes); },
+    [](void* s, u32 token, void* out, const void* in, void* after) {
+        return SCI_stream_property(static_cast<BcfStream*>(s), token, out, in, after);
+    },
+    nullptr,
+    nullptr,
+};
+
+// Decodes to the end as the runtime's callers do (SCI_stream_pull).
 std::vector<s16> DecodeAll(memory_file& f, BcfStream** keep = nullptr, s32 piece = 4096) {
     BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&f), memory_file::Fetch, 0);
     std::vector<s16> pcm;
     if (s == nullptr) return pcm;
     std::vector<u8> buffer(static_cast<size_t>(piece));
     for (;;) {
-        const s32 got = SCI_stream_process(s, buffer.data(), piece);
+        const s32 got = SCI_stream_pull(Functions, s, buffer.data(), piece);
         if (got <= 0) break;
         for (s32 i = 0; i + 1 < got; i += 2) pcm.push_back(s16(buffer[size_t(i)] | buffer[size_t(i) + 1] << 8));
     }
@@ -434,6 +448,133 @@ TEST(VornAudioStream, GarbageBetweenFramesIsSkippedAfterResync) {
     EXPECT_TRUE(std::equal(out.begin(), out.begin() + 480, expected.begin()));
     // After the lost frame the rest matches once the blend has settled.
     for (size_t i = 2 * 480 + 32; i < out.size(); ++i) ASSERT_EQ(out[i], expected[i + 480]) << i;
+}
+
+// A damaged stream gives nothing from one process call and resynchronises on
+// the next: callers ask again until the stream ends. Garbage before the first
+// frame costs nothing; garbage before frame 2 costs frame 1 (its successor
+// check fails), also when each request takes one frame.
+TEST(VornAudioStream, DamagedStreamsAreReadToTheirEnd) {
+    const std::vector<u8> clean = Encode(Signal(16000, 1, 16000, 1), 1, 16000);
+    memory_file ref;
+    ref.Bytes = clean;
+    const auto expected = DecodeAll(ref);
+    ASSERT_EQ(expected.size(), 16320u);
+    const size_t first = 24 + 2 * size_t(clean[20] | clean[21] << 8);
+    const size_t second = first + 4 + (clean[first + 2] | clean[first + 3] << 8);
+    struct {
+        size_t at;
+        s32 piece;
+        size_t samples;
+    } cases[] = {{first, 4096, 16320}, {first, 960, 16320}, {second, 960, 15840}, {second, 4096, 15840}};
+    for (const auto& c : cases) {
+        memory_file f;
+        f.Bytes.assign(clean.begin(), clean.begin() + long(c.at));
+        for (int i = 0; i < 37; ++i) f.Bytes.push_back(u8(i * 7 + 1));
+        f.Bytes.insert(f.Bytes.end(), clean.begin() + long(c.at), clean.end());
+        const auto out = DecodeAll(f, nullptr, c.piece);
+        EXPECT_EQ(out.size(), c.samples) << c.at << " / " << c.piece;
+        if (out.size() == c.samples && c.at == first) {
+            EXPECT_EQ(out, expected);
+        }
+        // The provider itself answers the first request with nothing.
+        if (c.at == first) {
+            f.Pos = 0;
+            BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&f), memory_file::Fetch, 0);
+            ASSERT_NE(s, nullptr);
+            std::vector<u8> buffer(4096);
+            EXPECT_EQ(SCI_stream_process(s, buffer.data(), 4096), 0);
+            EXPECT_EQ(SCI_stream_process(s, buffer.data(), 4096), 4096);
+            SCI_stream_close(s);
+        }
+    }
+}
+
+// The constant 16 kHz mono block of 72 bytes (480 samples of 22) as a frame.
+std::vector<u8> HandFrame() {
+    std::vector<u8> frame = {0x99, 0x99, 72, 0};
+    const auto payload = Words({0x0000805C}, 17);
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
+// A version 1 file without seek table: the header, then the pieces.
+std::vector<u8> HandFile(const std::vector<std::vector<u8>>& pieces, u32 samples) {
+    size_t size = 24;
+    for (const auto& p : pieces) size += p.size();
+    std::vector<u8> file = Header(1, 1, 16000, samples, 72, u32(size), 0);
+    for (const auto& p : pieces) file.insert(file.end(), p.begin(), p.end());
+    return file;
+}
+
+// A frame header whose payload lies between the largest frame and 4 more,
+// followed at its end by a marker: resynchronisation took it and recognition
+// refused it, for ever. One limit: it is passed over like other garbage.
+TEST(VornAudioStream, ResyncAndRecognitionShareOneFrameLimit) {
+    std::vector<u8> fake = {0x99, 0x99, 74, 0};
+    fake.resize(4 + 74, 0x11);
+    for (s32 piece : {4096, 960}) {
+        memory_file f;
+        f.Bytes = HandFile({HandFrame(), fake, HandFrame(), HandFrame()}, 1440);
+        const auto out = DecodeAll(f, nullptr, piece);
+        ASSERT_EQ(out.size(), 1440u) << piece;
+        for (s16 v : out) ASSERT_EQ(v, 22);
+    }
+}
+
+// A frame's successor check needs the next marker's two bytes: with 2 or 3
+// bytes after the last frame they are checked, with 1 they cannot be.
+TEST(VornAudioStream, FrameRecognitionWithTwoOrThreeBytesAfterAFrame) {
+    struct {
+        std::vector<u8> trailer;
+        size_t samples;
+    } cases[] = {
+        {{}, 1440},
+        {{0x99, 0x99}, 1440},
+        {{0x99, 0x99, 0x00}, 1440},
+        {{0x12, 0x34}, 960},
+        {{0x12, 0x34, 0x56}, 960},
+        {{0x12}, 1440},
+    };
+    for (const auto& c : cases) {
+        memory_file f;
+        f.Bytes = HandFile({HandFrame(), HandFrame(), HandFrame(), c.trailer}, 1440);
+        EXPECT_EQ(DecodeAll(f).size(), c.samples) << c.trailer.size() << " bytes after the last frame";
+    }
+}
+
+namespace {
+
+std::atomic<u32> s_LargestRequest{0};
+void* CountingAlloc(u32 bytes) {
+    u32 seen = s_LargestRequest.load();
+    while (bytes > seen && !s_LargestRequest.compare_exchange_weak(seen, bytes)) {
+    }
+    return bytes > (64u << 20) ? nullptr : std::malloc(bytes ? bytes : 1);
+}
+void CountingFree(void* p) { std::free(p); }
+
+}  // namespace
+
+// A 258-byte file whose header claims a 4 GB file and a seek table of
+// 536,608,768 entries: refused by the stream's real length when the caller
+// gives it, and otherwise when the table runs out, before anything is sized
+// by the count.
+TEST(VornAudioStream, SeekTableBeyondTheRealStreamIsRefusedBeforeAllocating) {
+    memory_file f;
+    f.Bytes = Header(1, 1, 16000, 480, 72, 0xFFFFFFFFu, 0x1FFC0000u);
+    f.Bytes.resize(258, 0x10);
+    for (u32 total : {258u, 0u}) {
+        f.Pos = 0;
+        s_LargestRequest = 0;
+        SDR_mem_use_malloc(&CountingAlloc);
+        SDR_mem_use_free(&CountingFree);
+        BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&f), memory_file::Fetch, total);
+        SDR_mem_use_malloc(nullptr);
+        SDR_mem_use_free(nullptr);
+        EXPECT_EQ(s, nullptr) << total;
+        EXPECT_LT(s_LargestRequest.load(), 1u << 20) << total;
+    }
 }
 
 TEST(VornAudioStream, DamagedFramesNeverReadOutOfBounds) {

@@ -119,4 +119,52 @@ TEST(EventQueueRestart, StartAndShutDownWhileProducersEnqueue) {
     EXPECT_GT(roundsWithTraffic, 0);
 }
 
+// Shut-downs meet enqueues in progress: a consumer keeps the ring moving, so
+// producers are writing entries (not refused by a full ring) when a shut-down
+// begins. It must wait for them: an entry written into a ring already freed
+// is what the sanitizers report here.
+TEST(EventQueueRestart, ShutDownWaitsForProducersInsideAnEnqueue) {
+    HDIGDRIVER driver = SDR_open_digital_driver(32028, 16, 2, 0);
+    ASSERT_NE(driver, nullptr);
+    constexpr int Producers = 4, Rounds = 100;
+    std::atomic<bool> stop{false};
+    std::atomic<u64> accepted{0};
+    std::vector<std::thread> threads;
+    for (int p = 0; p < Producers; ++p) {
+        threads.emplace_back([p, &stop, &accepted] {
+            for (s32 seq = 0; !stop.load(std::memory_order_relaxed); ++seq) {
+                s32 payload[2] = {p, seq};
+                // One comment step: every event runs, so each frame empties the ring.
+                if (SonderEnqueueEventInternal("9;3;4;x;", payload, sizeof payload, 0, 0) != 0) {
+                    accepted.fetch_add(1, std::memory_order_relaxed);
+                } else {
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    int frames = 0, framesRun = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        ASSERT_EQ(SonderStartupEventSystemInternal(driver, 0, nullptr, 0), 1);
+        // Frames run while producers enqueue; the last drains the ring just
+        // before the shut-down, so the producers' next entries are in flight.
+        u64 seen = accepted.load();
+        for (int frame = 0; frame < 2 + round % 3; ++frame) {
+            for (int spin = 0; spin < 2000 && accepted.load() == seen; ++spin) std::this_thread::yield();
+            seen = accepted.load();
+            ++frames;
+            framesRun += SonderBeginEventQueueProcessingInternal();
+            SonderCompleteEventQueueProcessingInternal();
+        }
+        SonderShutdownEventSystemInternal();
+    }
+    stop.store(true);
+    for (auto& t : threads) t.join();
+    SDR_close_digital_driver(driver);
+    // Every frame ran its events; entries written into a ring after it was
+    // freed would show as broken entries in the next round's frames.
+    EXPECT_EQ(framesRun, frames);
+    EXPECT_GT(accepted.load(), u64(Rounds));
+}
+
 }  // namespace
