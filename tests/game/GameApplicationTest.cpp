@@ -22,6 +22,8 @@
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
+#include "tests/support/TestFolder.h"
+
 namespace {
 
 class GameApplicationTest : public ::testing::Test {
@@ -88,7 +90,8 @@ TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
         OSSleepTicks(OSMillisecondsToTicks(1));
     }
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
-    const std::string path = ::testing::TempDir() + "game_application_trace.txt";
+    const TestFolder folder("game_application_trace");
+    const std::string path = folder.Path("trace.txt");
     struct Row {
         int errors;
         int passes;

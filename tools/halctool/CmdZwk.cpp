@@ -464,6 +464,13 @@ int Run(int argc, char** argv) {
         host.lines.clear();
         host.clockUs += uint64_t(host.intervalMs) * 1000;
         const int status = FI_DoPlayNoUpdate(core, false, 1);
+        if (status == 1) {
+            // The core stopped on the movie's data: nothing plays after this.
+            const int error = host.errors.empty() ? 0 : host.errors.back();
+            FI_DestroyPlayer(core);
+            return halctool::Fail("%s: the player stopped the movie at frame %ld (core error %d: %s)", path, step, error,
+                                  error == 2 ? "out of memory" : "damaged movie");
+        }
         FI_Update(core, 0);
         unsigned crc = 0;
         for (const std::string& line : host.lines) {
