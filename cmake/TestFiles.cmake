@@ -3,6 +3,7 @@
 # TMPDIR and XDG_DATA_HOME and notes the build folder's top level and the
 # source tree's untracked files; after, all three must be as they were.
 #   cmake -DMODE=before|after -DBINARY_DIR=... -DSOURCE_DIR=... -P TestFiles.cmake
+cmake_minimum_required(VERSION 3.25)
 set(sandbox ${BINARY_DIR}/test-files)
 
 function(top_level out)

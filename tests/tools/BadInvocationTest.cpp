@@ -90,6 +90,9 @@ TEST(BadInvocationTest, EachEndsWithItsStatusAndOneLineSayingWhatIsWrong) {
         {"halctool profile dump damaged.profile", 1, {"damaged.profile", "damaged save block"}},
         {"halctool marrow write sample out.txt", 1, {"out.txt", ".mrw, .mrwz, .mrr or .mrrz"}},
         {"halctool marrow write nosuch out.mrw", 1, {"unknown sample", "nosuch"}},
+        {"halctool marrow write trainer out.mrr --order be", 1, {"out.mrr", "raw image", "--order be"}},
+        {"halctool marrow write sample out.mrr", 1, {"out.mrr", "does not fit one raw image"}},
+        {"halctool marrow write sample out.mrrz --compress kompa0", 1, {"out.mrrz", "raw image", "--compress"}},
         {"halctool nosuchcommand", 2, {"unknown command", "nosuchcommand"}},
     };
     const fs::path dir = tooltest::WorkFolder("bad_invocation");
@@ -186,17 +189,26 @@ TEST(BadInvocationTest, NoSoundDeviceIsOneLine) {
     }
 }
 
-// marrow write picks the form by the output's name as marrow build does: a
-// packed file named .mrwz dumps like the plain one.
+// marrow write picks the form by the output's name as marrow build does: the
+// packed and raw forms dump like the plain file. (The sample of several
+// sections has no raw image; the trainer's one section has.)
 TEST(BadInvocationTest, MarrowWriteFormFollowsTheName) {
     const fs::path dir = tooltest::WorkFolder("marrow_write_form");
-    for (const char* options : {"", " --compress kompa1"}) {
-        ASSERT_EQ(0, RunIn(std::string("halctool marrow write sample s.mrw") + options, dir).Status) << options;
-        ASSERT_EQ(0, RunIn(std::string("halctool marrow write sample s.mrwz") + options, dir).Status) << options;
-        EXPECT_NE(tooltest::Slurp(dir / "s.mrw"), tooltest::Slurp(dir / "s.mrwz")) << options;
+    struct form {
+        std::string Sample, Options, Name;
+    };
+    const form cases[] = {{"sample", "", "s.mrwz"},
+                          {"sample", " --compress kompa1", "s.mrwz"},
+                          {"trainer", "", "s.mrr"},
+                          {"trainer", "", "s.mrrz"}};
+    for (const auto& [sample, options, name] : cases) {
+        ASSERT_EQ(0, RunIn("halctool marrow write " + sample + " s.mrw" + options, dir).Status) << options;
+        const tooltest::run_result written = RunIn("halctool marrow write " + sample + " " + name + options, dir);
+        ASSERT_EQ(0, written.Status) << name << options << written.Err;
+        EXPECT_NE(tooltest::Slurp(dir / "s.mrw"), tooltest::Slurp(dir / name)) << name << options;
         const tooltest::run_result plain = RunIn("halctool marrow dump s.mrw", dir);
-        const tooltest::run_result packed = RunIn("halctool marrow dump s.mrwz", dir);
-        ASSERT_EQ(0, packed.Status) << options << packed.Err;
-        EXPECT_EQ(plain.Out, packed.Out) << options;
+        const tooltest::run_result other = RunIn("halctool marrow dump " + name, dir);
+        ASSERT_EQ(0, other.Status) << name << options << other.Err;
+        EXPECT_EQ(plain.Out, other.Out) << name << options;
     }
 }

@@ -72,7 +72,17 @@ int Write(int argc, char** argv) {
     if (!marrow::WriteMarrowFile(tree->Root, options, &bytes, &error)) {
         return halctool::Fail("%s", error.c_str());
     }
-    // The form by OUT's extension, as marrow build chooses it.
+    // The form by OUT's extension, as marrow build chooses it. A raw image
+    // is this platform's own layout: only a file written in it converts.
+    const std::string out = argv[1];
+    const bool raw = out.size() > 4 && (out.compare(out.size() - 4, 4, ".mrr") == 0 ||
+                                        (out.size() > 5 && out.compare(out.size() - 5, 5, ".mrrz") == 0));
+    if (raw && (options.PointerSize != 64 || options.ByteOrder != marrow::file_byte_order::Little || options.OldMagic ||
+                compression != marrow::NoCompression)) {
+        return halctool::Fail("%s: a raw image (.mrr, .mrrz) holds this platform's layout: write it without "
+                              "--pointer-size 32, --order be, --old-magic and --compress",
+                              argv[1]);
+    }
     if (!MarrowFormForOutput(argv[1], &bytes, &error)) {
         return halctool::Fail("%s: %s", argv[1], error.c_str());
     }

@@ -143,6 +143,8 @@ int MarrowBuildCommand(int argc, char** argv) {
     if (!halctool::ReadHostFile(argv[0], xml)) {
         return halctool::Fail("cannot read %s", argv[0]);
     }
+    const std::string problem = halctool::XmlProblem(xml);
+    if (!problem.empty()) return halctool::Fail("%s: %s", argv[0], problem.c_str());
     std::string error;
     auto tree = marrow::BuildTreeFromDescription(std::string(xml.begin(), xml.end()), &error);
     if (!tree) {

@@ -45,6 +45,8 @@ int Build(const char* in, const char* out) {
     if (!halctool::ReadHostFile(in, text)) {
         return halctool::Fail("cannot read %s", in);
     }
+    const std::string problem = halctool::XmlProblem(text);
+    if (!problem.empty()) return halctool::Fail("%s: %s", in, problem.c_str());
     char* buffer = new char[text.size() + 1];
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = 0;

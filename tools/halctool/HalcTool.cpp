@@ -99,8 +99,17 @@ std::string XmlProblem(const std::vector<u8>& bytes) {
     if (!document.Error()) return "";
     const int id = document.ErrorId();
     if (id == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) return "not an XML file (no element in it)";
-    // TinyXML gives no position when the text ends inside an element.
-    if (document.ErrorRow() <= 0 &&
+    // An element still open where the text ends: TinyXML reports no line or
+    // one past the last that holds anything.
+    int lastRow = 0, row = 1;
+    for (char c : text) {
+        if (c == '\n') {
+            ++row;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            lastRow = row;
+        }
+    }
+    if ((document.ErrorRow() <= 0 || document.ErrorRow() > lastRow) &&
         (id == TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE || id == TiXmlBase::TIXML_ERROR_READING_END_TAG)) {
         return "XML cut short: an element is not closed";
     }
