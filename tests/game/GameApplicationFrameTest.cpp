@@ -90,6 +90,7 @@ protected:
         const char* args[] = {"fitness", "--headless"};
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        HostGetOptions().nandDir = folder.Path("nand");  // the save files stay in the test's folder
         OSSetVirtualTime(true);
         tracePath = folder.Path("trace.txt");
         g_pGameApp = new GameApplication();

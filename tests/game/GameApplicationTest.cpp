@@ -32,6 +32,7 @@ protected:
         const char* args[] = {"fitness", "--headless"};
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        HostGetOptions().nandDir = saves.Path("nand");  // the save files stay in the test's folder
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -42,6 +43,8 @@ protected:
         g_pGameApp = nullptr;
         OSSetVirtualTime(false);
     }
+
+    const TestFolder saves{"game_application_saves"};
 
     // One frame as the engine frame runs it.
     void Frame() {
