@@ -68,7 +68,12 @@ function(halc_test name)
     $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
   target_compile_definitions(test_${name} PRIVATE
     HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  set(props TIMEOUT 600)
+  # Temporary files and the program's default flash folder go to folders the
+  # check around the run (tests/CMakeLists.txt) finds empty again at its end.
+  set(props TIMEOUT 600 FIXTURES_REQUIRED halc_test_files
+    ENVIRONMENT "TMPDIR=${PROJECT_BINARY_DIR}/test-files/tmp"
+    # A second variable through its own property: gtest_discover_tests flattens lists.
+    ENVIRONMENT_MODIFICATION "XDG_DATA_HOME=set:${PROJECT_BINARY_DIR}/test-files/data")
   if(A_LABELS)
     list(APPEND props LABELS "${A_LABELS}")
     foreach(label ${A_LABELS})

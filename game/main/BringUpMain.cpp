@@ -5,7 +5,7 @@
 #include "game/main/HostFrontEnd.h"
 
 int main(int argc, char** argv) {
-    const int status = HostFrontEndStart(argc, argv, "bringup");
+    const int status = HostFrontEndStart(argc, argv, "bringup", {});
     if (status >= 0) return status;
     BringUpApplication application(-1);
     HalcyrumUserApplication* user = HostFrontEndWrap(&application);

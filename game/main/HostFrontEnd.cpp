@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "base/core/FatalError.h"
 #include "engine/frame/HalcyrumUserApplication.h"
@@ -62,22 +66,60 @@ private:
     mutable bool presentPending = false;
 };
 
+// Empty when root is a readable folder holding every one of files; else what
+// is wrong, in one line. Checked before anything starts, so a wrong --data
+// ends the run at once and writes nothing.
+std::string DiscProblem(const std::string& root, std::initializer_list<const char*> files) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status status = fs::status(root, error);
+    if (!fs::exists(status)) return "--data " + root + ": no such folder";
+    if (!fs::is_directory(status)) return "--data " + root + ": not a folder";
+    if (access(root.c_str(), R_OK | X_OK) != 0) return "--data " + root + ": the folder cannot be read";
+    for (const char* file : files) {
+        if (!fs::is_regular_file(fs::path(root) / file, error)) {
+            return "--data " + root + ": not a disc: it has no " + file;
+        }
+    }
+    return "";
+}
+
+// Empty when the flash folder exists (made here when missing) and can be
+// written; else what is wrong, in one line.
+std::string NandProblem(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return "--nand " + folder + ": cannot create the folder: " + error.message();
+    if (!fs::is_directory(folder, error)) return "--nand " + folder + ": not a folder";
+    if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0) return "--nand " + folder + ": the folder cannot be written";
+    return "";
+}
+
 }  // namespace
 
-int HostFrontEndStart(int argc, char** argv, const char* program) {
+int HostFrontEndStart(int argc, char** argv, const char* program, std::initializer_list<const char*> discFiles) {
     std::string error;
     if (!HostParseOptions(argc, argv, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", program, error.c_str(), HostUsageText());
+        std::fprintf(stderr, "%s: %s (%s --help lists the options)\n", program, error.c_str(), program);
         return 2;
     }
     const HostOptions& options = HostGetOptions();
     if (options.help) {
-        std::fputs(HostUsageText(), stdout);
+        std::fputs(HostUsageText(program).c_str(), stdout);
         return 0;
     }
     if (options.version) {
         std::printf("%s %s\n", program, kVersion);
         return 0;
+    }
+    // The folders first, the disc before the flash folder is made: a usage
+    // error must leave no file behind.
+    std::string problem = DiscProblem(options.dataDir, discFiles);
+    if (problem.empty()) problem = NandProblem(options.nandDir);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+        return 2;
     }
     if (!options.traceFile.empty() && !GameTrace::Open(options.traceFile.c_str())) {
         std::fprintf(stderr, "%s: --trace: cannot create %s\n", program, options.traceFile.c_str());

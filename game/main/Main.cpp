@@ -4,7 +4,9 @@
 #include "game/main/HostFrontEnd.h"
 
 int main(int argc, char** argv) {
-    const int status = HostFrontEndStart(argc, argv, "fitness");
+    // The start-up chain's state machine comes from this archive: without it
+    // the folder is no disc of this game.
+    const int status = HostFrontEndStart(argc, argv, "fitness", {"datafiles/definitions.dat"});
     if (status >= 0) return status;
     const int result = GameMain(argc, argv, &HostFrontEndWrap);
     HostFrontEndFinish();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -214,7 +215,18 @@ void AXInit() {
         o.deviceTried = true;
     }
     // Opened outside the lock: the device may pull at once.
-    AudioSdlDevice* device = AudioSdlDevice::Open(&DevicePull);
+    std::string why;
+    AudioSdlDevice* device = AudioSdlDevice::Open(&DevicePull, &why);
+    if (device == nullptr) {
+        const std::string& dump = HostGetOptions().dumpAudioFile;
+        if (why.empty()) why = "none found";
+        if (dump.empty()) {
+            std::fprintf(stderr, "audio: no sound device (%s): the sound goes nowhere; --dump-audio FILE keeps it\n",
+                         why.c_str());
+        } else {
+            std::fprintf(stderr, "audio: no sound device (%s): the sound goes only to %s\n", why.c_str(), dump.c_str());
+        }
+    }
     {
         const std::lock_guard<std::mutex> lock(o.pullLock);
         if (o.device == nullptr) std::swap(o.device, device);

@@ -131,8 +131,8 @@ bool HostParseOptions(int argc, const char* const* argv, std::string& error) {
 
 HostOptions& HostGetOptions() { return gOptions; }
 
-const char* HostUsageText() {
-    return "Usage: fitness [options]\n"
+std::string HostUsageText(const char* program) {
+    return std::string("Usage: ") + program + " [options]\n"
            "  --help               show this text\n"
            "  --version            show the version\n"
            "  --headless           no window, no sound device, fixed time step of 1/60 s\n"
@@ -144,5 +144,7 @@ const char* HostUsageText() {
            "  --tv ntsc|pal|eurgb60  TV format\n"
            "  --dump-audio FILE    write the sound output as a 32,028 Hz 16-bit stereo WAV into FILE\n"
            "  --trace FILE         write the start-up and state steps, one line per step, into FILE\n"
-           "Exit status: 0 on a normal end, 226 on a fatal error.\n";
+           "Exit status: 0 on a normal end, 1 when --trace or --dump-audio cannot be written, 2 for a bad\n"
+           "command line (an unknown option, a --data folder that is no disc, a --nand folder that cannot be\n"
+           "written), 226 on a fatal error.\n";
 }

@@ -25,5 +25,5 @@ bool HostParseOptions(int argc, const char* const* argv, std::string& error);
 // The process-wide options (defaults until HostParseOptions ran).
 HostOptions& HostGetOptions();
 
-// Text for --help.
-const char* HostUsageText();
+// Text for --help, naming the program.
+std::string HostUsageText(const char* program);

@@ -43,6 +43,8 @@
 #include "sound/Main.h"
 #include "ui/CMain.h"
 
+#include "tests/support/TestFolder.h"
+
 namespace {
 
 // Writes each of its calls into the trace, with the system-message key that
@@ -88,8 +90,9 @@ protected:
         const char* args[] = {"fitness", "--headless"};
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        HostGetOptions().nandDir = folder.Path("nand");  // the save files stay in the test's folder
         OSSetVirtualTime(true);
-        tracePath = ::testing::TempDir() + "game_application_frame_" + std::to_string(getpid()) + ".txt";
+        tracePath = folder.Path("trace.txt");
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
         EventMgr::Instance()->RegisterListener(&listener, FrameTestEvent::ms_Type);
@@ -160,6 +163,7 @@ protected:
 
     HalcyrumApplication* frame = nullptr;
     RecordingListener listener;
+    const TestFolder folder{"game_application_frame"};
     std::string tracePath;
 };
 

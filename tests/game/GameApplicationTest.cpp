@@ -22,6 +22,8 @@
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
+#include "tests/support/TestFolder.h"
+
 namespace {
 
 class GameApplicationTest : public ::testing::Test {
@@ -30,6 +32,7 @@ protected:
         const char* args[] = {"fitness", "--headless"};
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
+        HostGetOptions().nandDir = saves.Path("nand");  // the save files stay in the test's folder
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -40,6 +43,8 @@ protected:
         g_pGameApp = nullptr;
         OSSetVirtualTime(false);
     }
+
+    const TestFolder saves{"game_application_saves"};
 
     // One frame as the engine frame runs it.
     void Frame() {
@@ -88,7 +93,8 @@ TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
         OSSleepTicks(OSMillisecondsToTicks(1));
     }
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
-    const std::string path = ::testing::TempDir() + "game_application_trace.txt";
+    const TestFolder folder("game_application_trace");
+    const std::string path = folder.Path("trace.txt");
     struct Row {
         int errors;
         int passes;

@@ -74,7 +74,8 @@ const Rgb kArchiveCrate = Of(demopictures::kCrateArchive), kLooseCrate = Of(demo
 constexpr Rgb kMagenta{255, 0, 255};
 
 std::string Fitness(const std::string& arguments) {
-    return "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) + "/bin/bringup " + arguments;
+    return "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) + "/bin/bringup " +
+           arguments;
 }
 
 int ExitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
@@ -89,7 +90,7 @@ TEST(DumpFramesTest, PicturesHaveTheTvFormatsSize) {
     for (const Case& c : {Case{"pal", 542}, Case{"ntsc", 456}, Case{"eurgb60", 456}}) {
         const std::filesystem::path dir = tooltest::WorkFolder(std::string("fitness_dump_size_") + c.tv);
         std::filesystem::remove_all(dir);
-        const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+        const std::string cmd = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
                                 "/bin/bringup --headless --frames 5 --tv " + c.tv + " --dump-frames " + dir.string() +
                                 " >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(cmd.c_str())) << c.tv;
@@ -109,7 +110,7 @@ TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_frames_test");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+    const std::string cmd = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
                             "/bin/bringup --headless --frames 3 --dump-frames " + dir.string() + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(cmd.c_str()));
     for (const char* name : {"frame_00002.png", "frame_00003.png"}) {

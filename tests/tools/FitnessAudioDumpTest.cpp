@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/ToolTestSupport.h"
+
 namespace {
 
 std::vector<unsigned char> RunAndRead(const std::string& args, const std::string& wav) {
-    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/tmp " +
+    const std::string cmd = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + tooltest::OwnDataHome() + " " +
                             std::string(HALC_BINARY_DIR) + "/bin/fitness " + args + " --dump-audio " + wav +
                             " >/dev/null 2>&1";
     EXPECT_EQ(0, std::system(cmd.c_str())) << cmd;
@@ -33,7 +35,7 @@ unsigned Le32(const std::vector<unsigned char>& b, size_t at) {
 
 // 600 frames of 1/60 s: 10 s, 320,280 frames of 4 bytes.
 TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
-    const std::string wav = ::testing::TempDir() + "fitness_dump.wav";
+    const std::string wav = (tooltest::WorkFolder("fitness_audio_dump") / "fitness_dump.wav").string();
     const std::vector<unsigned char> a = RunAndRead("--headless --frames 600", wav);
     ASSERT_EQ(a.size(), 44u + 320280u * 4);
     EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "RIFF");
@@ -65,7 +67,7 @@ TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
 }
 
 TEST(FitnessAudioDumpTest, AnUncreatableDumpIsAnError) {
-    const std::string cmd = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+    const std::string cmd = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
                             "/bin/fitness --headless --frames 1 --dump-audio /nonexistent-dir/x.wav >/dev/null 2>&1";
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(1, WEXITSTATUS(raw));

@@ -63,7 +63,7 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
     std::filesystem::create_directories(dir);
     const std::string trace = (dir / "t.txt").string();
     const int frames = 40;
-    const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " +
+    const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
                                 std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames " +
                                 std::to_string(frames) + " --trace " + trace + " --dump-frames " +
                                 (dir / "D").string() + " >/dev/null 2>&1";

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/tools/ToolTestSupport.h"
+
 namespace {
 
 struct Result {
@@ -32,12 +34,12 @@ Result RunFitness(const std::string& args, const std::string& environment = "") 
     return result;
 }
 
-const std::string kNoDisplay = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp";
+std::string NoDisplay() { return "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome(); }
 
 }  // namespace
 
 TEST(FitnessProgramTest, HeadlessRunOfThreeFramesEndsNormally) {
-    Result r = RunFitness("--headless --frames 3", kNoDisplay);
+    Result r = RunFitness("--headless --frames 3", NoDisplay());
     EXPECT_EQ(0, r.status) << r.output;
 }
 
@@ -45,7 +47,7 @@ TEST(FitnessProgramTest, WindowedRunEndsNormallyWithOrWithoutDisplay) {
     // A dummy video driver gives a window nobody sees; no driver and no
     // display named runs like headless.
     for (const std::string& environment :
-         {kNoDisplay, std::string("env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=/tmp")}) {
+         {NoDisplay(), "env -u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY " + tooltest::OwnDataHome()}) {
         Result r = RunFitness("--frames 2", environment);
         EXPECT_EQ(0, r.status) << environment << "\n" << r.output;
     }
@@ -71,7 +73,7 @@ TEST(FitnessProgramTest, BadOptionIsRefused) {
 
 TEST(FitnessProgramTest, FatalErrorEndsWith226AndItsMessage) {
     const auto start = std::chrono::steady_clock::now();
-    Result r = RunFitness("--headless --frames 3", kNoDisplay + " HALC_FORCE_FATAL=1");
+    Result r = RunFitness("--headless --frames 3", NoDisplay() + " HALC_FORCE_FATAL=1");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(226, r.status);
     EXPECT_NE(std::string::npos, r.output.find("Forced fatal error (HALC_FORCE_FATAL=1)\nCallStack_s(")) << r.output;
@@ -83,12 +85,12 @@ TEST(FitnessProgramTest, FatalErrorEndsWith226AndItsMessage) {
 TEST(FitnessProgramTest, InAWindowTheFatalErrorScreenWaitsForHomeBA) {
     // A scripted remote holds Home and B and presses A on its frame 20; until
     // then the screen is shown, not printed.
-    const std::string script = "/tmp/fitness_fatal_screen_" + std::to_string(getpid()) + ".txt";
+    const std::string script = (tooltest::WorkFolder("fitness_fatal_screen") / "remote.txt").string();
     FILE* file = std::fopen(script.c_str(), "w");
     ASSERT_NE(nullptr, file);
     std::fputs("0 0 a\n10 0 home+b\n20 0 home+b+a\n", file);
     std::fclose(file);
-    Result r = RunFitness("--frames 3", kNoDisplay + " HALC_FORCE_FATAL=1 HALC_WPAD_SCRIPT=" + script);
+    Result r = RunFitness("--frames 3", NoDisplay() + " HALC_FORCE_FATAL=1 HALC_WPAD_SCRIPT=" + script);
     std::remove(script.c_str());
     EXPECT_EQ(226, r.status) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("CallStack_s")) << r.output;

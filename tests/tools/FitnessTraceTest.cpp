@@ -45,7 +45,7 @@ size_t Find(const std::vector<TraceLine>& lines, size_t from, const std::string&
 TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_trace");
     const std::string trace = (dir / "t.txt").string();
-    const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " +
+    const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
                                 std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 300 --trace " +
                                 trace + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
@@ -105,7 +105,7 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
 }
 
 TEST(FitnessTraceTest, UnwritableTraceIsRefused) {
-    const std::string command = "SDL_VIDEODRIVER=dummy XDG_DATA_HOME=/tmp " + std::string(HALC_BINARY_DIR) +
+    const std::string command = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
                                 "/bin/fitness --headless --frames 1 --trace /nonexistent/dir/t.txt >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
     EXPECT_EQ(1, WEXITSTATUS(raw));

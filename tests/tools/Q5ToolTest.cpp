@@ -38,7 +38,8 @@ TEST(Q5ToolTest, InfoAndReadOfAGoodFile) {
     tooltest::Spit(dir / "t.q5", Q5(6, 8, 8, {256}, 0x100, tiles));
     tooltest::run_result info = tooltest::RunHalctool("q5 info t.q5", dir);
     EXPECT_EQ(0, info.Status) << info.Err;
-    EXPECT_EQ("6 8 8 1 0x100 256\n", info.Out);
+    // Stored format 6 is printed by the name q5 write takes for it.
+    EXPECT_EQ("rgba8 8 8 1 0x100 256\n", info.Out);
     tooltest::run_result read = tooltest::RunHalctool("q5 read t.q5 t.tga", dir);
     EXPECT_EQ(0, read.Status) << read.Err;
     // Back through the program's own image reader: every pixel (200, 100, 50).
@@ -114,13 +115,13 @@ TEST(Q5ToolTest, WriteThenReadGivesThePicture) {
     }
     // 16 x 8 with --mips: 16 x 8 and 8 x 4.
     ASSERT_EQ(0, tooltest::RunHalctool("q5 write p.tga t.q5 --mips --block", dir).Status);
-    EXPECT_EQ("6 16 8 2 0x100 512 128\n", tooltest::RunHalctool("q5 info t.q5", dir).Out);
+    EXPECT_EQ("rgba8 16 8 2 0x100 512 128\n", tooltest::RunHalctool("q5 info t.q5", dir).Out);
     EXPECT_EQ(0, tooltest::RunHalctool("q5 read t.q5 b1.tga --level 1", dir).Status);
 
-    const char* formats[][2] = {{"cmpr", "14 16 8 1 0x0 64\n"},  {"i4", "0 16 8 1 0x0 64\n"},
-                                {"i8", "1 16 8 1 0x0 128\n"},    {"ia4", "2 16 8 1 0x0 128\n"},
-                                {"ia8", "3 16 8 1 0x0 256\n"},   {"rgb565", "4 16 8 1 0x0 256\n"},
-                                {"rgb5a3", "5 16 8 1 0x0 256\n"}};
+    const char* formats[][2] = {{"cmpr", "cmpr 16 8 1 0x0 64\n"},  {"i4", "i4 16 8 1 0x0 64\n"},
+                                {"i8", "i8 16 8 1 0x0 128\n"},      {"ia4", "ia4 16 8 1 0x0 128\n"},
+                                {"ia8", "ia8 16 8 1 0x0 256\n"},    {"rgb565", "rgb565 16 8 1 0x0 256\n"},
+                                {"rgb5a3", "rgb5a3 16 8 1 0x0 256\n"}};
     for (const auto& f : formats) {
         tooltest::run_result write = tooltest::RunHalctool(std::string("q5 write p.tga t.q5 --format ") + f[0], dir);
         ASSERT_EQ(0, write.Status) << f[0] << write.Err;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace tooltest {
 
@@ -28,11 +30,32 @@ inline void Spit(const std::filesystem::path& Path, const std::string& Bytes) {
     out.write(Bytes.data(), std::streamsize(Bytes.size()));
 }
 
-// Folder Name below the build tree, created when missing. The process id
-// keeps it apart from the other processes ctest runs from the same file.
+// The work folders of this process, removed with everything in them when it
+// exits, whether or not its test got to the end.
+class work_folders {
+public:
+    static work_folders& Instance() {
+        static work_folders folders;
+        return folders;
+    }
+    void Add(const std::filesystem::path& Dir) { Dirs.push_back(Dir); }
+    ~work_folders() {
+        std::error_code ignored;
+        for (const std::filesystem::path& dir : Dirs) std::filesystem::remove_all(dir, ignored);
+    }
+
+private:
+    std::vector<std::filesystem::path> Dirs;
+};
+
+// Folder Name in the temporary folder ($TMPDIR), created when missing and
+// removed when the process exits. The process id keeps it apart from the
+// other processes ctest runs from the same file.
 inline std::filesystem::path WorkFolder(const std::string& Name) {
-    std::filesystem::path dir = std::filesystem::path(HALC_BINARY_DIR) / (Name + "_" + std::to_string(getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("halc_" + Name + "_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    work_folders::Instance().Add(dir);
     return dir;
 }
 
@@ -48,6 +71,10 @@ inline run_result RunHalctool(const std::string& Arguments, const std::filesyste
     std::filesystem::remove(err);
     return result;
 }
+
+// "XDG_DATA_HOME=..." for a program run without --nand: its default flash
+// folder then lies in a work folder of this process, never in a shared place.
+inline std::string OwnDataHome() { return "XDG_DATA_HOME='" + WorkFolder("data_home").string() + "'"; }
 
 inline int Lines(const std::string& Text) {
     int lines = 0;

@@ -101,6 +101,12 @@ bool Convert(XmlElement* element, XmlSerializerToObject& in, Serializer& out, st
 
 int FromXml(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("bml");
+    // The readers below make the best of broken XML; a cut or unbalanced file
+    // is refused here instead of converted in part.
+    std::vector<u8> text;
+    if (!halctool::ReadHostFile(argv[0], text)) return halctool::Fail("cannot open '%s'", argv[0]);
+    const std::string problem = halctool::XmlProblem(text);
+    if (!problem.empty()) return halctool::Fail("%s: %s", argv[0], problem.c_str());
     halctool::SetUpDisc();
     StdFile file(argv[0], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
     if (!file.IsValid()) return halctool::Fail("cannot open '%s'", argv[0]);

@@ -79,6 +79,8 @@ int Write(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("gimg");
     std::vector<u8> text;
     if (!halctool::ReadHostFile(argv[0], text)) return halctool::Fail("cannot read '%s'", argv[0]);
+    const std::string problem = halctool::XmlProblem(text);
+    if (!problem.empty()) return halctool::Fail("%s: %s", argv[0], problem.c_str());
     std::vector<u8> image;
     std::string error;
     if (!GimgWriter::Build(std::string(text.begin(), text.end()), &image, &error)) {

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* MarrowUsage =
     "  marrow write SAMPLE OUT [--pointer-size 32|64] [--order le|be] [--old-magic]\n"
     "                          [--compress none|kompa0|kompa1]\n"
-    "                                  writes a built-in sample tree (sample, minimal, trainer)\n"
+    "                                  writes a built-in sample tree (sample, minimal, trainer); the form\n"
+    "                                  by OUT's extension as for marrow build\n"
     "  marrow dump FILE                prints the tree of an animation file (mrw, mrwz, mrr, mrrz),\n"
     "                                  one 'path = value' per member\n"
     "  marrow sample FILE --animation NAME --time T [--model NAME]\n"
@@ -62,7 +63,7 @@ int Write(int argc, char** argv) {
     }
     auto tree = marrow::BuildSampleTree(argv[0]);
     if (!tree) {
-        return halctool::Fail("unknown sample '%s' (sample, minimal)", argv[0]);
+        return halctool::Fail("unknown sample '%s' (sample, minimal, trainer)", argv[0]);
     }
     marrow::ApplySampleLayout(*tree, &options);
     options.CompressSection = marrow::KompaSectionCompressor(compression, options.ByteOrder);
@@ -70,6 +71,20 @@ int Write(int argc, char** argv) {
     std::string error;
     if (!marrow::WriteMarrowFile(tree->Root, options, &bytes, &error)) {
         return halctool::Fail("%s", error.c_str());
+    }
+    // The form by OUT's extension, as marrow build chooses it. A raw image
+    // is this platform's own layout: only a file written in it converts.
+    const std::string out = argv[1];
+    const bool raw = out.size() > 4 && (out.compare(out.size() - 4, 4, ".mrr") == 0 ||
+                                        (out.size() > 5 && out.compare(out.size() - 5, 5, ".mrrz") == 0));
+    if (raw && (options.PointerSize != 64 || options.ByteOrder != marrow::file_byte_order::Little || options.OldMagic ||
+                compression != marrow::NoCompression)) {
+        return halctool::Fail("%s: a raw image (.mrr, .mrrz) holds this platform's layout: write it without "
+                              "--pointer-size 32, --order be, --old-magic and --compress",
+                              argv[1]);
+    }
+    if (!MarrowFormForOutput(argv[1], &bytes, &error)) {
+        return halctool::Fail("%s: %s", argv[1], error.c_str());
     }
     return halctool::WriteHostFile(argv[1], bytes.data(), bytes.size()) ? 0
                                                                          : halctool::Fail("cannot write %s", argv[1]);

@@ -106,6 +106,30 @@ MarrowFile* LoadMarrowFileForTool(const char* Path, bool NeedsFileInfo, std::str
     return file;
 }
 
+bool MarrowFormForOutput(const std::string& Out, std::vector<u8>* Bytes, std::string* Error) {
+    const std::string extension = Extension(Out);
+    if (extension != "mrw" && extension != "mrwz" && extension != "mrr" && extension != "mrrz") {
+        *Error = "the output must end in .mrw, .mrwz, .mrr or .mrrz";
+        return false;
+    }
+    if (extension == "mrr" || extension == "mrrz") {
+        std::vector<u8> image;
+        if (!marrow::RawImageFromNativeFile(*Bytes, &image, Error)) {
+            return false;
+        }
+        Bytes->swap(image);
+    }
+    if (extension == "mrwz" || extension == "mrrz") {
+        std::vector<u8> block;
+        if (!Pack(*Bytes, &block)) {
+            *Error = "cannot pack the file";
+            return false;
+        }
+        Bytes->swap(block);
+    }
+    return true;
+}
+
 int MarrowBuildCommand(int argc, char** argv) {
     if (argc != 2) {
         return halctool::Usage("marrow");
@@ -119,6 +143,8 @@ int MarrowBuildCommand(int argc, char** argv) {
     if (!halctool::ReadHostFile(argv[0], xml)) {
         return halctool::Fail("cannot read %s", argv[0]);
     }
+    const std::string problem = halctool::XmlProblem(xml);
+    if (!problem.empty()) return halctool::Fail("%s: %s", argv[0], problem.c_str());
     std::string error;
     auto tree = marrow::BuildTreeFromDescription(std::string(xml.begin(), xml.end()), &error);
     if (!tree) {
@@ -129,19 +155,8 @@ int MarrowBuildCommand(int argc, char** argv) {
     if (!marrow::WriteMarrowFile(tree->Root, options, &bytes, &error)) {
         return halctool::Fail("%s: %s", argv[0], error.c_str());
     }
-    if (extension == "mrr" || extension == "mrrz") {
-        std::vector<u8> image;
-        if (!marrow::RawImageFromNativeFile(bytes, &image, &error)) {
-            return halctool::Fail("%s: %s", argv[0], error.c_str());
-        }
-        bytes.swap(image);
-    }
-    if (extension == "mrwz" || extension == "mrrz") {
-        std::vector<u8> block;
-        if (!Pack(bytes, &block)) {
-            return halctool::Fail("%s: cannot pack the file", argv[0]);
-        }
-        bytes.swap(block);
+    if (!MarrowFormForOutput(out, &bytes, &error)) {
+        return halctool::Fail("%s: %s", argv[0], error.c_str());
     }
     return halctool::WriteHostFile(argv[1], bytes.data(), bytes.size()) ? 0
                                                                          : halctool::Fail("cannot write %s", argv[1]);

@@ -3,7 +3,8 @@
 //   profile dump FILE   checks the save block as the program's loader does and
 //                       prints "block MAGIC FLAGS CRC COMPUTED STATE"; for a
 //                       sound block "payload zlib|plain STORED XML" and the
-//                       tree as `bml dump` prints it. Exit 0 for ok and empty.
+//                       tree as `bml dump` prints it. Exit 0 for ok and empty;
+//                       1 with a line on stderr for a damaged block.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,7 +30,11 @@ int Dump(int argc, char** argv) {
     std::printf("block 0x%08X 0x%08X 0x%08X 0x%08X %s\n", info.magic, info.flags, info.crc, info.computed,
                 ProfileSaveBlock::StateName(info.state));
     if (info.state == ProfileSaveBlock::STATE_EMPTY) return 0;
-    if (info.state != ProfileSaveBlock::STATE_OK) return 1;
+    if (info.state != ProfileSaveBlock::STATE_OK) {
+        // The state line above stays on stdout for scripts; stderr says it too.
+        std::fflush(stdout);
+        return halctool::Fail("'%s': damaged save block (%s)", argv[0], ProfileSaveBlock::StateName(info.state));
+    }
     std::printf("payload %s %u %u\n", info.zlib ? "zlib" : "plain", info.stored, info.xmlSize);
     MemoryFile file(const_cast<u8*>(info.xml), info.xmlSize, false);
     BinXmlReader reader(&file);
@@ -45,4 +50,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-HALCTOOL_COMMAND("profile", "profile dump FILE", Run);
+HALCTOOL_COMMAND("profile",
+                 "  profile dump FILE  checks a profile file as the program loads it: block MAGIC FLAGS CRC COMPUTED STATE,\n"
+                 "                     the payload and its tree; exit 1 for a damaged block",
+                 Run);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/files/MemoryFile.h"
@@ -44,6 +45,8 @@ TextureBase<TextureImpl>* Load(const char* path) {
     return info.texture;
 }
 
+std::string FormatNameOf(TextureFormat format);
+
 int Info(int argc, char** argv) {
     if (argc != 1) return halctool::Usage("q5");
     TextureBase<TextureImpl>* texture = Load(argv[0]);
@@ -51,8 +54,8 @@ int Info(int argc, char** argv) {
     std::vector<u8> bytes;
     halctool::ReadHostFile(argv[0], bytes);  // checked by the reader above
     const TextureImpl* impl = texture->GetImpl();
-    std::printf("%u %u %u %u 0x%X", u32(impl->GetFormat()), impl->GetWidth(), impl->GetHeight(),
-                impl->GetLevelCount(), Big32(bytes.data() + 36));
+    std::printf("%s %u %u %u 0x%X", FormatNameOf(impl->GetFormat()).c_str(), impl->GetWidth(),
+                impl->GetHeight(), impl->GetLevelCount(), Big32(bytes.data() + 36));
     for (u32 i = 0; i < impl->GetLevelCount(); ++i) std::printf(" %u", Big32(bytes.data() + 64 + i * 4));
     std::printf("\n");
     texture->RemoveReference();
@@ -115,6 +118,14 @@ constexpr FormatName kFormats[] = {
     {"z24x8", TEXTURE_FORMAT_Z24X8, false},
 };
 
+// The name q5 write takes (the number for a format without one).
+std::string FormatNameOf(TextureFormat format) {
+    for (const FormatName& f : kFormats) {
+        if (f.format == format) return f.name;
+    }
+    return std::to_string(u32(format));
+}
+
 int Write(int argc, char** argv) {
     if (argc < 2) return halctool::Usage("q5");
     const FormatName* format = &kFormats[0];
@@ -161,6 +172,8 @@ int Q5Command(int argc, char** argv) {
 }  // namespace
 
 HALCTOOL_COMMAND("q5",
-                 "q5 write IMAGE OUT [--format rgba8|rgb565|rgb5a3|ia8|ia4|i8|i4|cmpr] [--mips] [--block]\n"
-                 "q5 info FILE\nq5 read FILE OUT [--level N]",
+                 "  q5 write IMAGE OUT [--format rgba8|rgb565|rgb5a3|ia8|ia4|i8|i4|cmpr] [--mips] [--block]\n"
+                 "                      an engine texture file from a picture (default rgba8)\n"
+                 "  q5 info FILE        FORMAT WIDTH HEIGHT LEVELS FLAGS and each level's size\n"
+                 "  q5 read FILE OUT [--level N]  a level decoded into a picture (by OUT's extension)",
                  &Q5Command);

@@ -135,6 +135,10 @@ bool Group(const TiXmlElement* g, const std::string& firstValue, std::string& te
 }
 
 int Build(const char* descPath, const char* outPath) {
+    std::vector<u8> text;
+    if (!halctool::ReadHostFile(descPath, text)) return halctool::Fail("cannot read %s", descPath);
+    const std::string problem = halctool::XmlProblem(text);
+    if (!problem.empty()) return halctool::Fail("%s: %s", descPath, problem.c_str());
     TiXmlDocument doc;
     if (!doc.LoadFile(descPath)) return halctool::Fail("%s: %s", descPath, doc.ErrorDesc());
     const TiXmlElement* root = doc.RootElement();

@@ -69,6 +69,8 @@ int Build(int argc, char** argv) {
     const char* in = argv[0];
     Bytes text;
     if (!halctool::ReadHostFile(in, text)) return halctool::Fail("%s: cannot read", in);
+    const std::string problem = halctool::XmlProblem(text);
+    if (!problem.empty()) return halctool::Fail("%s: %s", in, problem.c_str());
     char* owned = new char[text.size() + 1];
     std::memcpy(owned, text.data(), text.size());
     owned[text.size()] = 0;

@@ -48,6 +48,15 @@ int Encode(int argc, char** argv) {
     if (wav.size() > 0xFFFFFFFFu || !SDR_wav_parse(wav.data(), u32(wav.size()), &info)) {
         return halctool::Fail("%s: not a 16-bit PCM WAV file", argv[1]);
     }
+    // The parser takes what is there of a cut data chunk (the runtime plays
+    // it so); the encoder refuses it rather than encode part of a song.
+    const u8* chunk = info.samples - 8;
+    const u64 declared = u64(chunk[4]) | u64(chunk[5]) << 8 | u64(chunk[6]) << 16 | u64(chunk[7]) << 24;
+    const u64 present = wav.size() - u64(info.samples - wav.data());
+    if (declared > present) {
+        return halctool::Fail("%s: the WAV file is cut short: its data holds %llu of the %llu bytes it declares",
+                              argv[1], (unsigned long long)present, (unsigned long long)declared);
+    }
     std::vector<s16> pcm(size_t(info.frames) * info.channels);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = s16(info.samples[2 * i] | info.samples[2 * i + 1] << 8);
     std::vector<u8> out;

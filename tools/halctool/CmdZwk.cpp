@@ -48,6 +48,8 @@ int Build(const char* in, const char* out) {
     if (!halctool::ReadHostFile(in, text)) {
         return halctool::Fail("cannot read %s", in);
     }
+    const std::string problem = halctool::XmlProblem(text);
+    if (!problem.empty()) return halctool::Fail("%s: %s", in, problem.c_str());
     char* buffer = new char[text.size() + 1];
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = 0;
@@ -490,6 +492,13 @@ int Run(int argc, char** argv) {
         host.lines.clear();
         host.clockUs += uint64_t(host.intervalMs) * 1000;
         const int status = FI_DoPlayNoUpdate(core, false, 1);
+        if (status == 1) {
+            // The core stopped on the movie's data: nothing plays after this.
+            const int error = host.errors.empty() ? 0 : host.errors.back();
+            FI_DestroyPlayer(core);
+            return halctool::Fail("%s: the player stopped the movie at frame %ld (core error %d: %s)", path, step, error,
+                                  error == 2 ? "out of memory" : "damaged movie");
+        }
         FI_Update(core, 0);
         unsigned crc = 0;
         for (const std::string& line : host.lines) {

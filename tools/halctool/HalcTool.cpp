@@ -1,5 +1,6 @@
 #include "tools/halctool/HalcTool.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <map>
 #include <string>
+
+#include <tinyxml.h>
 
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
@@ -23,10 +26,42 @@ std::map<std::string, Command>& Commands() {
     return commands;
 }
 
+// One layout for every command, whatever spacing its usage text has: each
+// form at two spaces, what it does below it at six. A usage line starting with
+// the command's name begins a form, one starting with '[' continues its options,
+// any other continues its description; two spaces part a form from its text.
+void PrintUsage(FILE* out, const Command& command) {
+    const std::string name = command.name;
+    std::string text = command.usage;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty()) continue;
+        const bool form = line.compare(0, name.size() + 1, name + " ") == 0 || line == name;
+        if (!form && line[0] != '[') {
+            std::fprintf(out, "      %s\n", line.c_str());
+            continue;
+        }
+        std::string description;
+        const std::size_t gap = line.find("  ");
+        if (gap != std::string::npos) {
+            description = line.substr(line.find_first_not_of(' ', gap));
+            line.erase(gap);
+        }
+        std::fprintf(out, form ? "  %s\n" : "    %s\n", line.c_str());
+        if (!description.empty()) std::fprintf(out, "      %s\n", description.c_str());
+    }
+}
+
 void PrintHelp(FILE* out) {
     std::fprintf(out, "usage: halctool COMMAND [ARGS...]\n\ncommands:\n");
     for (const auto& [name, command] : Commands()) {
-        std::fprintf(out, "%s\n", command.usage);
+        PrintUsage(out, command);
     }
 }
 
@@ -50,9 +85,40 @@ int Fail(const char* format, ...) {
 int Usage(const char* name) {
     auto it = Commands().find(name);
     if (it != Commands().end()) {
-        std::fprintf(stderr, "usage:\n%s\n", it->second.usage);
+        std::fprintf(stderr, "usage:\n");
+        PrintUsage(stderr, it->second);
     }
     return 2;
+}
+
+std::string XmlProblem(const std::vector<u8>& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    if (text.find('\0') != std::string::npos) return "not an XML file (it holds binary data)";
+    TiXmlDocument document;
+    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (!document.Error()) return "";
+    const int id = document.ErrorId();
+    if (id == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) return "not an XML file (no element in it)";
+    // An element still open where the text ends: TinyXML reports no line or
+    // one past the last that holds anything.
+    int lastRow = 0, row = 1;
+    for (char c : text) {
+        if (c == '\n') {
+            ++row;
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            lastRow = row;
+        }
+    }
+    if ((document.ErrorRow() <= 0 || document.ErrorRow() > lastRow) &&
+        (id == TiXmlBase::TIXML_ERROR_READING_ELEMENT_VALUE || id == TiXmlBase::TIXML_ERROR_READING_END_TAG)) {
+        return "XML cut short: an element is not closed";
+    }
+    std::string what = document.ErrorDesc();
+    while (!what.empty() && what.back() == '.') what.pop_back();
+    if (!what.empty()) what[0] = char(std::tolower(static_cast<unsigned char>(what[0])));
+    if (document.ErrorRow() <= 0) return "not well-formed XML: " + what;
+    return "not well-formed XML at line " + std::to_string(document.ErrorRow()) + ", column " +
+           std::to_string(document.ErrorCol()) + ": " + what;
 }
 
 bool ReadHostFile(const char* path, std::vector<u8>& out) {

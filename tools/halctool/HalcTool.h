@@ -5,6 +5,7 @@
 // message on stderr for bad input; usage errors exit 2.
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/os/OSTypes.h"
@@ -31,6 +32,11 @@ int Usage(const char* name);
 // Whole host files, read and written by host path (not through the disc).
 bool ReadHostFile(const char* path, std::vector<u8>& out);
 bool WriteHostFile(const char* path, const void* data, std::size_t size);
+
+// Empty when bytes are one well-formed XML document; else what is wrong in the
+// words of someone who wrote the file ("not an XML file", "XML cut short",
+// "not well-formed XML at line L, column C: ...").
+std::string XmlProblem(const std::vector<u8>& bytes);
 
 // Sets the program's disc as the tool runs on it: disc root "/" with the
 // current directory at the working directory, "[PP]" = the working directory,

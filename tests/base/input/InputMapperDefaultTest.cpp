@@ -11,6 +11,8 @@
 #include "base/input/MouseInput.h"
 #include "platform/wpad/WPADHost.h"
 
+#include "tests/support/TestFolder.h"
+
 namespace {
 
 class InputMapperDefaultTest : public ::testing::Test {
@@ -228,7 +230,8 @@ TEST_F(InputMapperDefaultTest, KeyboardAndMouseIdsReadTheirDevices) {
 // The whole road in a headless run: a timeline file, the controller stand-in,
 // the device, the default mapper and the controller, read back by input id.
 TEST_F(InputMapperDefaultTest, HeadlessScriptedRunReachesTheInputController) {
-    std::string path = ::testing::TempDir() + "headless_input.txt";
+    const TestFolder folder("headless_input");
+    std::string path = folder.Path("headless_input.txt");
     {
         std::ofstream out(path);
         out << "# frame channel buttons x y\n"

@@ -16,6 +16,8 @@
 #include "platform/audio/AI.h"
 #include "platform/host/HostOptions.h"
 
+#include "tests/support/TestFolder.h"
+
 namespace {
 
 class AudioHostTest : public ::testing::Test {
@@ -28,9 +30,8 @@ protected:
         AudioHostReset();
         HostGetOptions().headless = false;
     }
-    std::string Path(const char* name) {
-        return ::testing::TempDir() + name + std::to_string(::testing::UnitTest::GetInstance()->random_seed());
-    }
+    std::string Path(const char* name) { return folder.Path(name); }
+    const TestFolder folder{"audio_host"};
 };
 
 std::vector<unsigned char> ReadFile(const std::string& path) {

@@ -73,7 +73,8 @@ TEST(HostOptionsTest, BadInputIsRefusedAndKeepsPreviousOptions) {
 }
 
 TEST(HostOptionsTest, UsageNamesEveryOption) {
-    std::string usage = HostUsageText();
+    std::string usage = HostUsageText("bringup");
+    EXPECT_EQ(0u, usage.find("Usage: bringup [options]\n"));
     for (const char* option : {"--help", "--version", "--headless", "--frames", "--dump-frames", "--data", "--nand",
                                "--language", "--tv", "--trace"}) {
         EXPECT_NE(std::string::npos, usage.find(option)) << option;

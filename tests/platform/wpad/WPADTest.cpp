@@ -8,6 +8,8 @@
 #include "platform/wpad/KPAD.h"
 #include "platform/wpad/WPADHost.h"
 
+#include "tests/support/TestFolder.h"
+
 namespace {
 
 class WPADTest : public ::testing::Test {
@@ -215,7 +217,8 @@ TEST_F(WPADTest, ButtonNamesNumbersAndOrderOfLines) {
 }
 
 TEST_F(WPADTest, LoadsFileByPathAndFromEnvironment) {
-    std::string path = ::testing::TempDir() + "wpad_timeline.txt";
+    const TestFolder folder("wpad_timeline");
+    std::string path = folder.Path("wpad_timeline.txt");
     {
         std::ofstream out(path);
         out << "# test timeline\n0 2 a -1 1\n";

@@ -23,6 +23,8 @@
 #include "workout/data/ClassInfo.h"
 #include "workout/data/WorkoutInfo.h"
 
+#include "tests/support/TestFolder.h"
+
 using soundtest::SoundSystemTest;
 
 namespace {
@@ -298,8 +300,9 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 // the one of "UI/Chime" at step 250 (frame 8007 = 250 x 32.028).
 TEST_F(SoundSystemTest, AHeadlessSessionRunTwiceGivesTheSameWav) {
     std::vector<unsigned char> runs[2];
+    const TestFolder folder("sound_session");
     for (int run = 0; run < 2; ++run) {
-        const std::string path = ::testing::TempDir() + "session" + std::to_string(run) + ".wav";
+        const std::string path = folder.Path("session" + std::to_string(run) + ".wav");
         AudioHostReset();
         ASSERT_TRUE(AudioHostStart(path.c_str()));
         Start();
