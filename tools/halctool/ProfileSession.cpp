@@ -11,6 +11,7 @@
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/scripting/ScriptManager.h"
+#include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/nand/NAND.h"
 #include "platform/os/OSTime.h"
@@ -48,6 +49,10 @@ void FatalExit(const char* message) {
 
 void IgnoreScriptError(const char*) {}
 
+// The banner pictures are the disc's own files already.
+String SamePath(const String& path) { return path; }
+TextureManager::PlatformPathCallback samePath{&SamePath};
+
 // The catalogue as the game hands it to the profile (game/ProfileCatalogue).
 void FromMeta(const CData::WorkoutMetaInfo& meta, EProfile::SCatalogueWorkout& out) {
     out.workoutId = meta.workoutID;
@@ -83,6 +88,9 @@ bool ProfileSession::Open(const char* discRoot) {
     DataFileSystem::Instance()->Init();
     fileSystem->AddFileDevice(new DataFileDevice(), 1);
     ScriptManager::Instance()->Init();
+    // The save storage's check builds the save banner from the disc's pictures.
+    TextureManager::Instance()->Init();
+    TextureManager::Instance()->SetPlatformPathCallback(&samePath);
     WorkoutManager::Instance()->Init();
     EProfile::CWorkoutCatalogue::SetLookup([](const String& id, EProfile::SCatalogueWorkout& out) {
         CData::WorkoutMetaInfo meta;
@@ -139,6 +147,8 @@ ProfileSession::~ProfileSession() {
     EProfile::CWorkoutCatalogue::SetCollect(nullptr);
     WorkoutManager::Instance()->Exit();
     ProfileStorage::AtExit();
+    TextureManager::Instance()->SetPlatformPathCallback(nullptr);
+    TextureManager::Instance()->Exit();
 }
 
 }  // namespace halctool
