@@ -240,6 +240,16 @@ void InitializeLocaDb() {
     loca->SetLanguageToUse(GetSystemLanguage());
 }
 
+// The trace's word for how the start-up slot loaded.
+static const char* ProfileLoadState(EProfile::CProfileData::ELoadResult result) {
+    switch (result) {
+    case EProfile::CProfileData::LOAD_OK: return "loaded";
+    case EProfile::CProfileData::LOAD_DAMAGED: return "damaged";
+    case EProfile::CProfileData::LOAD_STORAGE_ERROR: return "error";
+    default: return "empty";
+    }
+}
+
 void InitializeStartupData(const String& first, const String& second) {
     FileSystem* files = FileSystem::Instance();
     for (const Archive& archive : kArchives) {
@@ -279,10 +289,12 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     unsigned sequence = 0;
     int slot = profile->GetNewestProfile(sequence);
     if (slot < 0) slot = 0;
-    profile->slotIndex = slot;
-    profile->sequence = sequence;
-    profile->fileName = String::Create("PROFILE%i", slot);
+    profile->SelectSlot(slot, sequence);
     profile->InitAndSync();
+    if (GameTrace::IsOpen()) {
+        const char* state = ProfileLoadState(profile->GetLastLoadResult());
+        GameTrace::Line(String::Create("profile %d %s %u", slot, state, sequence).c_str());
+    }
     EProfile::CProfileStatistic::Initialize(40);
     NewsManager::Initialize();
     HTTPManager::Init();

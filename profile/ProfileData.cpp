@@ -15,6 +15,7 @@
 #include "profile/ProfileSaveBlock.h"
 #include "profile/ProfileStorage.h"
 #include "profile/Services.h"
+#include "profile/WorkoutCatalogue.h"
 
 namespace EProfile {
 
@@ -57,7 +58,62 @@ void CProfileData::Serialize(Serializer* serializer) {
     serializer->SectionEnd();
 }
 
-void CProfileData::InitAndSync() { Reset(); }
+namespace {
+void WaitForStorage(ProfileStorage* storage) {
+    while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+}
+}  // namespace
+
+void CProfileData::FlushPendingSave() {
+    ProfileStorage* storage = ProfileStorage::Instance();
+    WaitForStorage(storage);
+    String target;
+    String current;
+    {
+        Lock lock(*this);
+        if (!savePending && !saveInFlight) return;
+        current = fileName;
+        target = loadedFileName.Length() > 0 ? loadedFileName : fileName;
+        fileName = target;
+    }
+    Save();
+    WaitForStorage(storage);
+    // The outcome of that write is recorded by the storage now.
+    Save();
+    WaitForStorage(storage);
+    Lock lock(*this);
+    fileName = current;
+}
+
+void CProfileData::InitAndSync() {
+    FlushPendingSave();
+    Reset();
+    {
+        Lock lock(*this);
+        // Switching slots drops what the old slot did not save.
+        savePending = false;
+        saveInFlight = false;
+    }
+    Load();
+    String name;
+    {
+        Lock lock(*this);
+        name = fileName;
+        loadedFileName = fileName;
+    }
+    if (GetLastLoadResult() == LOAD_DAMAGED) ProfileStorage::Instance()->RecordDamaged(name);
+    std::vector<SCatalogueWorkout> workouts;
+    CWorkoutCatalogue::CollectAll(workouts);
+    for (const SCatalogueWorkout& workout : workouts) {
+        if (!workout.fitnessTest) continue;
+        bool known = false;
+        {
+            Lock lock(*this);
+            known = profile.bestFitnessTestMap.count(workout.workoutId) != 0;
+        }
+        if (!known) SetBestFitnessTestResult(workout.workoutId, 0);
+    }
+}
 
 void CProfileData::Update() {
     bool due = false;
@@ -125,7 +181,7 @@ void CProfileData::Save() {
 bool CProfileData::Load() {
     ProfileStorage* storage = ProfileStorage::Instance();
     // A saving thread may still read the block buffer.
-    while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+    WaitForStorage(storage);
     std::memset(saveBlock, 0, kSaveBlockSize);
     std::memset(serializationBuffer, 0, kSerializationBufferSize);
     String name;
@@ -180,11 +236,16 @@ void CProfileData::SaveNewProfileToDisc() {
 }
 
 void CProfileData::Reset() {
+    // The goal is started before the lock is taken: it asks the goals script.
+    const std::vector<String>& goals = GoalManager::Instance()->goals;
+    SGoal goal(goals.empty() ? String() : goals.front());
+    // Started on the fresh record: no points yet.
+    goal.focusPointsAtStart1 = 0;
+    goal.focusPointsAtStart2 = 0;
     Lock lock(*this);
     profile = SProfile();
     profile.nickName = kDefaultNickName;
-    const std::vector<String>& goals = GoalManager::Instance()->goals;
-    profile.goal = SGoal(goals.empty() ? String() : goals.front());
+    profile.goal = goal;
     options = SOptions();
     submitFlags = 0;
 }
@@ -305,6 +366,19 @@ SWorkout CProfileData::GetWorkout(const String& workoutId) const {
     SWorkout workout;
     profile.workoutRatings.Find(workoutId, workout);
     return workout;
+}
+
+void CProfileData::GetWorkouts(CWorkoutVector& out) const {
+    CWorkoutVector records;
+    {
+        Lock lock(*this);
+        records = profile.workoutRatings;
+    }
+    out.clear();
+    SCatalogueWorkout workout;
+    for (const SWorkoutEntry& entry : records) {
+        if (CWorkoutCatalogue::Find(entry.workoutId, workout)) out.push_back(entry);
+    }
 }
 
 void CProfileData::SetBestFitnessTestResult(const String& workoutId, int value) {

@@ -4,8 +4,6 @@
 // lock. Every accessor takes the lock and returns a copy, so the getters are
 // safe from any thread; an operation may take the lock again while holding it.
 //
-// Lacks, until the profile slots land: InitAndSync only resets (no load, no
-// catalogue sync).
 #include <functional>
 #include <map>
 #include <vector>
@@ -72,7 +70,15 @@ public:
     void Serialize(Serializer* serializer);
 
     // Slots and lifetime.
+    // Reset, then the current file's profile. A save still pending for the
+    // file loaded before goes there first. A damaged block keeps the fresh
+    // profile and records "nand_07" in the storage, so no save overwrites it
+    // until the player deletes the save data. Every catalogue fitness test
+    // never done gets the best value 0.
     void InitAndSync();
+    // Writes a pending save to the file it belongs to and waits until the
+    // storage has finished with the block buffer.
+    void FlushPendingSave();
     void Update();
     // SaveToDisc is the player's (it numbers saves across slots).
     void SaveNewProfileToDisc();
@@ -116,6 +122,8 @@ public:
     std::vector<STismoActionCompleted> GetTismoActionsCompleted() const;
     // {Rating, PlayCount} of the player's record; {0, 0} when none.
     SWorkout GetWorkout(const String& workoutId) const;
+    // The player's records of the workouts the catalogue knows.
+    void GetWorkouts(CWorkoutVector& out) const;
     void SetBestFitnessTestResult(const String& workoutId, int value);  // sets SUBMIT_BEST_FITNESS_TEST_MAP
     int GetBestFitnessTestResult(const String& workoutId) const;       // 0 when none
     std::map<String, int> GetBestFitnessTestResultMap() const;
@@ -182,6 +190,7 @@ protected:
     std::function<void(bool)> onlineStateCallback;  // stored, never called here
     bool savePending = false;
     bool saveInFlight = false;  // handed to the storage, outcome not yet seen
+    String loadedFileName;  // the file the record came from (InitAndSync)
     ELoadResult lastLoadResult = LOAD_NONE;
     ESaveResult lastSaveResult = SAVE_NONE;
     mutable Mutex profileLock;

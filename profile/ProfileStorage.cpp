@@ -139,7 +139,14 @@ ProfileStorage::ProfileResult ProfileStorage::Check(bool repair) {
     section.Lock();
     FinishWorker();  // no check beside a write
     ResetHandling::EnableDelay(true);
-    const ProfileResult result = WiiSanityCheck(repair);
+    ProfileResult result = WiiSanityCheck(repair);
+    if (repair && result.code == 0) {
+        Aligned zeros(profileFileSize);
+        for (const String& file : damaged) {
+            if (WriteWhole(file.c_str(), zeros.bytes, profileFileSize).code != 0) result = {6, 0};
+        }
+        if (result.code == 0) damaged.clear();
+    }
     ResetHandling::EnableDelay(false);
     CheckAndSetError(result);
     {
@@ -148,6 +155,21 @@ ProfileStorage::ProfileResult ProfileStorage::Check(bool repair) {
     }
     section.Unlock();
     return result;
+}
+
+void ProfileStorage::RecordDamaged(const String& file) {
+    section.Lock();
+    FinishWorker();  // a write's outcome must not replace this record later
+    bool known = false;
+    for (const String& name : damaged) known = known || name.Compare(file) == 0;
+    if (!known) damaged.push_back(file);
+    const ProfileResult result{3, 0};
+    CheckAndSetError(result);
+    {
+        std::lock_guard<std::mutex> guard(stateLock);
+        lastRecorded = result;
+    }
+    section.Unlock();
 }
 
 ProfileStorage::ProfileResult ProfileStorage::SaveProfile(void* data, unsigned bytes, const String& file,

@@ -15,6 +15,7 @@
 // (IsDone, CheckError, the next operation).
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
@@ -61,6 +62,10 @@ public:
 
     ProfileResult GetLastResult();
 
+    // A slot file whose block is damaged: records code 3 ("nand_07"), so no
+    // save overwrites it; CheckAndRepair then also zero-fills it.
+    void RecordDamaged(const String& file);
+
 private:
     ProfileResult Check(bool repair);
     ProfileResult Operate(void* buffer, unsigned size, const String& name, bool saving, OperatingMode mode);
@@ -79,6 +84,7 @@ private:
     bool asyncPending = false;     // guarded by stateLock
     std::atomic<bool> busy{false};  // a worker runs; cleared by it when done
     Thread* thread = nullptr;      // owned; touched only under `section`
+    std::vector<String> damaged;   // files recorded damaged; under `section`
     CriticalSection section;
     std::mutex stateLock;
 };

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ProfileStorageFixture.h"
+
 #include "profile/Services.h"
 #include "profile/WorkoutCatalogue.h"
 
@@ -17,7 +19,10 @@ TEST(PlayerProfileTest, CreatedOnceReleasedToNull) {
     EXPECT_FALSE(EProfile::CPlayerProfile::IsCreated());
 }
 
-TEST(PlayerProfileTest, NoSavedProfileAndDefaultOptions) {
+class PlayerProfileSlotTest : public ProfileStorageFixture {};
+
+TEST_F(PlayerProfileSlotTest, NoSavedProfileAndDefaultOptions) {
+    ASSERT_EQ(0, Storage()->Init().code);
     EProfile::CPlayerProfile::CreateInstance();
     EProfile::CPlayerProfile* profile = EProfile::CPlayerProfile::GetInstance();
     unsigned sequence = 77;
@@ -38,11 +43,15 @@ TEST(PlayerProfileTest, NoSavedProfileAndDefaultOptions) {
     profile->Update();
     EXPECT_FALSE(profile->IsSavePending());
     EProfile::CPlayerProfile::Release();
+    EXPECT_TRUE(Storage()->IsDone());
 }
 
 TEST(PlayerProfileTest, ContentPathsStayLocal) {
-    const String local("[PP]/workouts");
-    EXPECT_EQ(&local, &DlcUtils::FindPath(String("dlc:/workouts"), local));
+    const String local = String::Create("%s", "[PP]/workouts");  // owned, not a literal
+    // A copy: a caller may keep it beyond the argument's life.
+    const String found = DlcUtils::FindPath(String("dlc:/workouts"), local);
+    EXPECT_NE(local.c_str(), found.c_str());
+    EXPECT_STREQ("[PP]/workouts", found.c_str());
     EXPECT_TRUE(DlcManager::Instance()->IsLoadingDone());
 }
 

@@ -69,6 +69,11 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     }
     ++at;
     ASSERT_LT(at, lines.size());
+    // The start-up slot; the default flash folder may hold saved slots.
+    EXPECT_EQ(0u, lines[at].text.rfind("profile ", 0)) << lines[at].text;
+    EXPECT_EQ("Loader", lines[at].thread);
+    ++at;
+    ASSERT_LT(at, lines.size());
     EXPECT_EQ("script initStateMachine \"MainMenuState\" \"\"", lines[at].text);  // the script came from the archive
     EXPECT_EQ("Loader", lines[at].thread);
 

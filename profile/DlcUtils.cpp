@@ -1,0 +1,3 @@
+#include "profile/DlcUtils.h"
+
+String DlcUtils::FindPath(const String&, const String& defaultPath) { return defaultPath; }

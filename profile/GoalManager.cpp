@@ -1,0 +1,213 @@
+#include "profile/GoalManager.h"
+
+#include "base/core/FatalError.h"
+#include "base/files/FileSystem.h"
+#include "base/scripting/LuaScript.h"
+#include "base/scripting/ScriptParameter.h"
+#include "profile/PlayerProfile.h"
+#include "profile/ScriptQuery.h"
+#include "profile/WorkoutCatalogue.h"
+
+namespace {
+
+using EProfile::CPlayerProfile;
+using EProfile::SCatalogueWorkout;
+
+// Entries of an unknown workout read as an empty catalogue entry.
+SCatalogueWorkout Workout(const char* workoutId) {
+    SCatalogueWorkout workout;
+    EProfile::CWorkoutCatalogue::Find(String(workoutId), workout);
+    return workout;
+}
+
+String GetWorkoutClass(const char* workoutId) { return Workout(workoutId).classId; }
+int GetWorkoutFitnessLevel(const char* workoutId) { return Workout(workoutId).fitnessLevel; }
+int GetWorkoutFitnessCategoryPoints(const char* workoutId, int category) {
+    return Workout(workoutId).points.Get(category);
+}
+int GetWorkoutLength(const char* workoutId) { return Workout(workoutId).timeframe; }
+
+int GetWorkoutRating(const char* workoutId) {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    return player != nullptr ? player->GetWorkout(String(workoutId)).rating : 0;
+}
+
+bool IsUserFemale() {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    return player != nullptr && player->IsFemale();
+}
+
+int HasGoalBeenCompleted(const char* goalId) {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    if (player == nullptr) return 0;
+    int count = 0;
+    for (const EProfile::SGoal& goal : player->GetGoalHistory()) {
+        if (goal.success && goal.id.Compare(String(goalId)) == 0) ++count;
+    }
+    return count;
+}
+
+int GetUserAge() {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    return player != nullptr ? player->GetAge() : 0;
+}
+
+float GetUserBodySize() {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    return player != nullptr ? player->GetBodySize() : 0.0f;
+}
+
+float GetUserWeight() {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    return player != nullptr ? player->GetWeight() : 0.0f;
+}
+
+// Focus n: 1 the goal's first, any other value its second.
+int FocusCategory(const EProfile::SGoal& goal, int n) {
+    const GoalManager* goals = GoalManager::Instance();
+    return n == 1 ? goals->GetFirstFitnessFocus(goal.id) : goals->GetSecondFitnessFocus(goal.id);
+}
+
+int GetCurrentFocusPointsToReach(int n) {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    if (player == nullptr) return 0;
+    const EProfile::SGoal goal = player->GetGoal();
+    return n == 1 ? goal.valueToReach1 : goal.valueToReach2;
+}
+
+int GetCurrentFocusPointsReached(int n) {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    if (player == nullptr) return 0;
+    const EProfile::SGoal goal = player->GetGoal();
+    const int points = player->GetFocusPoints().Get(FocusCategory(goal, n));
+    // Stored values: the difference wraps instead of overflowing.
+    return int(unsigned(points) - unsigned(n == 1 ? goal.focusPointsAtStart1 : goal.focusPointsAtStart2));
+}
+
+int GetCurrentDailyFocusPointsToReach(int n) {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    if (player == nullptr) return 0;
+    const EProfile::SGoal goal = player->GetGoal();
+    return n == 1 ? goal.dailyFitnessPoints1 : goal.dailyFitnessPoints2;
+}
+
+int GetCurrentDailyFocusPointsReached(int n) {
+    const CPlayerProfile* player = CPlayerProfile::GetInstance();
+    if (player == nullptr) return 0;
+    const EProfile::SGoal goal = player->GetGoal();
+    return player->GetDailyFocusPointsReachedAt(EProfile::SDate::GetCurrentDate()).Get(FocusCategory(goal, n));
+}
+
+struct FocusName {
+    const char* key;
+    int category;
+};
+// The order in which the table is exported.
+const FocusName kFitnessFocus[] = {
+    {"UpperStrength", EProfile::FOCUS_UPPER_STRENGTH}, {"CoreStrength", EProfile::FOCUS_CORE_STRENGTH},
+    {"LowerStrength", EProfile::FOCUS_LOWER_STRENGTH}, {"Flexibility", EProfile::FOCUS_FLEXIBILITY},
+    {"Cardio", EProfile::FOCUS_CARDIO},                {"Balance", EProfile::FOCUS_BALANCE},
+};
+
+}  // namespace
+
+const char* const GoalManager::s_ScriptPath = "[CommonScripts]/goals.lua";
+
+GoalManager::~GoalManager() { Unload(); }
+
+void GoalManager::Init() { Instance()->Load(); }
+
+void GoalManager::Exit() { Instance()->Unload(); }
+
+void GoalManager::Unload() {
+    delete script;
+    script = nullptr;
+}
+
+void GoalManager::Load() {
+    Unload();
+    const String path = FileSystem::Instance()->DecodePath(String(s_ScriptPath));
+    script = ScriptManager::Instance()->LoadFile(path.c_str(), true);
+    if (script == nullptr) {
+        FatalError("The goals script %s is missing", path.c_str());
+        return;  // a handler that returns (tools, tests): no goals
+    }
+    if (auto* lua = dynamic_cast<LuaScript*>(script)) {
+        ScriptCallLock lock;
+        for (const FocusName& focus : kFitnessFocus) {
+            ScriptParameter value;
+            value.Set(focus.category);
+            lua->ExportTable("FitnessFocus", focus.key, &value, true);
+        }
+    }
+    script->AddNativeFunction("GetWorkoutClass", &GetWorkoutClass);
+    script->AddNativeFunction("GetWorkoutFitnessLevel", &GetWorkoutFitnessLevel);
+    script->AddNativeFunction("GetWorkoutFitnessCategoryPoints", &GetWorkoutFitnessCategoryPoints);
+    script->AddNativeFunction("GetWorkoutLength", &GetWorkoutLength);
+    script->AddNativeFunction("GetWorkoutRating", &GetWorkoutRating);
+    script->AddNativeFunction("IsUserFemale", &IsUserFemale);
+    script->AddNativeFunction("HasGoalBeenCompleted", &HasGoalBeenCompleted);
+    script->AddNativeFunction("GetUserAge", &GetUserAge);
+    script->AddNativeFunction("GetUserBodySize", &GetUserBodySize);
+    script->AddNativeFunction("GetUserWeight", &GetUserWeight);
+    script->AddNativeFunction("GetCurrentFocusPointsToReach", &GetCurrentFocusPointsToReach);
+    script->AddNativeFunction("GetCurrentFocusPointsReached", &GetCurrentFocusPointsReached);
+    script->AddNativeFunction("GetCurrentDailyFocusPointsToReach", &GetCurrentDailyFocusPointsToReach);
+    script->AddNativeFunction("GetCurrentDailyFocusPointsReached", &GetCurrentDailyFocusPointsReached);
+    goals = ScriptQuery::Ask(script, "initGoals", std::vector<String>());
+}
+
+int GoalManager::AskInt(const char* function, const String& goalId) const {
+    if (goalId.Length() == 0) return 0;
+    return ScriptQuery::Ask(script, function, 0, goalId.c_str());
+}
+
+String GoalManager::GetGoalDescKey(const String& goalId) const {
+    if (goalId.Length() == 0) return String();
+    return ScriptQuery::Ask(script, "getGoalDescKey", String(), goalId.c_str());
+}
+
+int GoalManager::GetFirstFitnessFocus(const String& goalId) const { return AskInt("getFirstFitnessFocus", goalId); }
+
+int GoalManager::GetFirstFitnessFocusDailyPoints(const String& goalId) const {
+    return AskInt("getFirstFitnessFocusDailyPoints", goalId);
+}
+
+int GoalManager::GetFirstFitnessFocusValueToReach(const String& goalId) const {
+    return AskInt("getFirstFitnessFocusValueToReach", goalId);
+}
+
+int GoalManager::GetSecondFitnessFocus(const String& goalId) const { return AskInt("getSecondFitnessFocus", goalId); }
+
+int GoalManager::GetSecondFitnessFocusDailyPoints(const String& goalId) const {
+    return AskInt("getSecondFitnessFocusDailyPoints", goalId);
+}
+
+int GoalManager::GetSecondFitnessFocusValueToReach(const String& goalId) const {
+    return AskInt("getSecondFitnessFocusValueToReach", goalId);
+}
+
+String GoalManager::GetBackgroundClassID(const String& goalId) const {
+    return ScriptQuery::Ask(script, "getBackgroundClassID", String(), goalId.c_str());
+}
+
+void GoalManager::GetValidWorkoutsForGoal(EProfile::CWorkoutVector& out, const String& goalId) {
+    if (goalId.Length() == 0 || script == nullptr) return;
+    std::vector<SCatalogueWorkout> workouts;
+    EProfile::CWorkoutCatalogue::CollectAll(workouts);
+    EProfile::CWorkoutVector records;
+    if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetWorkouts(records);
+    for (const SCatalogueWorkout& workout : workouts) {
+        if (workout.fitnessTest) continue;
+        if (!ScriptQuery::Ask(script, "isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str())) {
+            continue;
+        }
+        EProfile::SWorkout record;
+        records.Find(workout.workoutId, record);
+        EProfile::SWorkoutEntry entry;
+        entry.rating = record.rating;
+        entry.playCount = record.playCount;
+        entry.workoutId = workout.workoutId;
+        out.push_back(entry);
+    }
+}
