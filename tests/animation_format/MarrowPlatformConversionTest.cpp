@@ -185,4 +185,40 @@ TEST(MarrowPlatformConversionTest, StoredCountsCannotMakeTheWorkExceedTheFilesSi
     EXPECT_TRUE(log.HasPart("more work than a file of its size")) << log.All();
 }
 
+// An array of objects of no size claiming 2^31 - 1 of them: nothing to walk,
+// copy or dump per item (it took minutes).
+const data_type_definition NothingType[] = {EndOfDefinition()};
+const data_type_definition NothingRootType[] = {DefineMember(Int32Member, "Marker"),
+                                                DefineMember(ReferenceToArrayMember, "Nothing", NothingType),
+                                                DefineMember(ReferenceMember, "Named", NamedType), EndOfDefinition()};
+
+TEST(MarrowPlatformConversionTest, AnArrayOfEmptyObjectsCostsNothingPerItem) {
+    tree_builder builder;
+    void* named = builder.New(NamedType);
+    builder.SetString(NamedType, named, "Name", "x");
+    void* root = builder.New(NothingRootType);
+    tree_builder::Set<s32>(NothingRootType, root, "Marker", 0x5A5A5A5A);
+    tree_builder::SetArray(NothingRootType, root, "Nothing", 1, named);
+    tree_builder::SetReference(NothingRootType, root, "Named", named);
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteMarrowFile(variant{NothingRootType, root}, marrow_test::Options(32, false), &bytes, &error))
+        << error;
+    bool patched = false;
+    for (std::size_t at = 0; at + 8 <= bytes.size() && !patched; at += 4) {
+        if (marrow_test::GetWord(bytes, at, false) == 0x5A5A5A5A && marrow_test::GetWord(bytes, at + 4, false) == 1) {
+            marrow_test::PutWord(bytes, at + 4, 0x7FFFFFFF, false);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    marrow_test::log_recorder log;
+    marrow::file* file = marrow_test::Load(bytes);
+    ASSERT_NE(file, nullptr) << log.All();
+    const std::string dump = marrow_test::DumpOf(*file);
+    FreeFile(file);
+    EXPECT_NE(dump.find("Marker = 1515870810\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Named.Name = \"x\"\n"), std::string::npos) << dump;
+}
+
 }  // namespace
