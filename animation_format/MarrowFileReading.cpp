@@ -269,7 +269,8 @@ bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* M
     if (section.ExpandedSize == 0) {
         return true;
     }
-    if (section.Compression == NoCompression && !InsideSource(Reader, section.DataOffset, section.DataSize)) {
+    // Checked before the block is allocated, for compressed sections too.
+    if (!InsideSource(Reader, section.DataOffset, section.DataSize)) {
         MarrowFileError("The data of section %d (%u bytes at %u) lie outside the file", SectionIndex,
                         section.DataSize, section.DataOffset);
         return false;
@@ -500,7 +501,9 @@ bool ReadFileSectionInPlace(file_reader* Reader, file* File, s32 SectionIndex, v
     }
     const mrw_section& Section = SectionRecord(*File, SectionIndex);
     MarrowCheck(Section.Start16Bit <= Section.Start8Bit && Section.Start8Bit <= Section.ExpandedSize, false);
-    MarrowCheck(Section.Compression != NoCompression || Section.DataSize <= Section.ExpandedSize, false);
+    // Stored as is, a section holds exactly its bytes in the file: its block
+    // is never larger than what the file can fill.
+    MarrowCheck(Section.Compression != NoCompression || Section.DataSize == Section.ExpandedSize, false);
     void* block = nullptr;
     bool loaded = LoadSectionBlock(Reader, File, SectionIndex, Memory, &block);
     File->Sections[SectionIndex] = block;

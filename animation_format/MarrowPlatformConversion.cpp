@@ -20,6 +20,10 @@ namespace {
 
 constexpr u32 MaximumInlineNesting = 32;
 constexpr u64 MaximumObjectSize = u64(std::numeric_limits<s32>::max());
+// Steps of the walk per byte of the loaded file: a tree from our writer
+// takes a few; counts taken from a damaged file must not take hours.
+constexpr u64 WorkPerFileByte = 16;
+constexpr u64 WorkAllowance = u64(1) << 20;
 
 struct source_place {
     u32 Section;
@@ -44,6 +48,7 @@ struct source_type {
     u64 SourceSize = 0;
     u64 DestSize = 0;
     u32 Marshalling = 0;
+    bool Follows = false;  // holds a member that leads to other blocks
 };
 
 enum class block_kind { Object, PointerArray, String, TypeDefinition };
@@ -82,6 +87,11 @@ public:
           DestReversed(DestIsByteReversed),
           SourceRecordSize(SourcePointerSize == 32 ? 32 : 44),
           Records(GetMRWSectionArray(File.Header)) {
+        u64 fileBytes = 0;
+        for (s32 i = 0; i < File.SectionCount; ++i) {
+            fileBytes += u64(Records[i].ExpandedSize) + u64(Records[i].PointerFixupArrayCount) * 12;
+        }
+        WorkLimit = WorkAllowance + WorkPerFileByte * fileBytes;
         Sorted.resize(std::size_t(File.SectionCount));
         Out.resize(std::size_t(File.SectionCount));
         for (s32 i = 0; i < File.SectionCount; ++i) {
@@ -101,6 +111,20 @@ public:
     bool Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup** MarshallArrays);
 
 private:
+    // Every step of the walk is charged: the work stays bounded by the
+    // file's size whatever counts it stores.
+    bool Charge(u64 Steps) const {
+        Work += Steps;
+        if (Work > WorkLimit) {
+            if (!OverBudget) {
+                ConversionError("PlatformConversion: the tree takes more work than a file of its size can need");
+            }
+            OverBudget = true;
+            return false;
+        }
+        return true;
+    }
+
     // Source access; every read is checked against the loaded section.
     bool Inside(source_place Place, u64 Size) const {
         return Place.Section < u32(File.SectionCount) && File.Sections[Place.Section] &&
@@ -187,6 +211,9 @@ private:
     std::map<std::tuple<int, u32, u32, s32>, std::vector<u32>> Index;
     std::deque<u32> Pending;
     std::vector<section_out> Out;
+    mutable u64 Work = 0;
+    mutable bool OverBudget = false;
+    u64 WorkLimit = 0;
 };
 
 s32 converter::LoadType(source_place Place, u32 Depth) {
@@ -194,7 +221,7 @@ s32 converter::LoadType(source_place Place, u32 Depth) {
     if (known != TypeIndex.end()) {
         return known->second;
     }
-    if (Depth > MaximumInlineNesting) {
+    if (Depth > MaximumInlineNesting || !Charge(1)) {
         return -1;
     }
     source_type type;
@@ -238,6 +265,8 @@ s32 converter::LoadType(source_place Place, u32 Depth) {
             destUnit = Types[std::size_t(r.Inline)].DestSize;
             marshalling = Types[std::size_t(r.Inline)].Marshalling;
         }
+        type.Follows = type.Follows || IsPointerMemberType(memberType) || memberType == StringMember ||
+                       (memberType == InlineMember && Types[std::size_t(r.Inline)].Follows);
         type.SourceSize += u64(r.Width) * sourceUnit;
         type.DestSize += u64(r.Width) * destUnit;
         type.Marshalling |= marshalling;
@@ -253,6 +282,10 @@ s32 converter::LoadType(source_place Place, u32 Depth) {
 }
 
 bool converter::Find(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Found) const {
+    auto known = Index.find(std::make_tuple(int(Kind), Source.Section, Source.Offset, Type));
+    if (known != Index.end() && !Charge(known->second.size())) {
+        return false;
+    }
     return FindBlockHolding(Index, std::make_tuple(int(Kind), Source.Section, Source.Offset, Type), Blocks, Count,
                             Found);
 }
@@ -328,7 +361,7 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
 }
 
 bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
-    if (Depth > MaximumInlineNesting) {
+    if (Depth > MaximumInlineNesting || !Charge(1 + Types[std::size_t(Type)].Records.size())) {
         return false;
     }
     u32 ignored;
@@ -421,6 +454,9 @@ bool converter::Discover(u32 BlockIndex) {
     switch (b.Kind) {
         case block_kind::Object: {
             u64 size = Types[std::size_t(b.Type)].SourceSize;
+            if (!Types[std::size_t(b.Type)].Follows) {
+                return true;  // plain values: nothing to discover
+            }
             for (u32 i = 0; i < b.Count; ++i) {
                 if (!DiscoverObject(b.Type, {b.Source.Section, u32(b.Source.Offset + i * size)}, 0)) {
                     return false;
@@ -429,6 +465,9 @@ bool converter::Discover(u32 BlockIndex) {
             return true;
         }
         case block_kind::PointerArray:
+            if (!Charge(b.Count)) {
+                return false;
+            }
             for (u32 i = 0; i < b.Count; ++i) {
                 source_place target{};
                 if (Target({b.Source.Section, b.Source.Offset + i * SourcePointer}, &target) &&
@@ -544,6 +583,9 @@ bool converter::AddFixup(const block& From, u32 FromOffset, block_kind Kind, sou
 }
 
 bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u32 Dest) {
+    if (!Charge(1 + Types[std::size_t(Type)].Records.size())) {
+        return false;
+    }
     u8* data = Out[Block.Section].Block + Flat(Block);
     u32 h = Object.Offset;
     u32 d = Dest;
@@ -665,8 +707,10 @@ bool converter::Emit(const block& Block) {
     switch (Block.Kind) {
         case block_kind::Object: {
             const source_type type{Types[std::size_t(Block.Type)].Place, {}, Types[std::size_t(Block.Type)].SourceSize,
-                                   Types[std::size_t(Block.Type)].DestSize, Types[std::size_t(Block.Type)].Marshalling};
-            for (u32 i = 0; i < Block.Count; ++i) {
+                                   Types[std::size_t(Block.Type)].DestSize, Types[std::size_t(Block.Type)].Marshalling,
+                                   Types[std::size_t(Block.Type)].Follows};
+            // Objects of no size hold nothing to copy, however many.
+            for (u32 i = 0; i < Block.Count && type.SourceSize != 0; ++i) {
                 if (!EmitObject(Block, Block.Type, {Block.Source.Section, u32(Block.Source.Offset + i * type.SourceSize)},
                                 u32(i * type.DestSize))) {
                     return false;
@@ -683,6 +727,9 @@ bool converter::Emit(const block& Block) {
             return true;
         }
         case block_kind::PointerArray:
+            if (!Charge(Block.Count)) {
+                return false;
+            }
             for (u32 i = 0; i < Block.Count; ++i) {
                 source_place target{};
                 if (Target({Block.Source.Section, Block.Source.Offset + i * SourcePointer}, &target) &&

@@ -2,6 +2,7 @@
 // walked twice in effect: first every stored offset is checked and the slots
 // to change are collected, then they are written. A bad image is therefore
 // left untouched, and no marks are ever written into it.
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -67,7 +68,7 @@ public:
             return Fail("the root type cannot be read");
         }
         Queue.push_back({root, 0});
-        Visited.insert(0);
+        Visited.insert({0, root});
         while (!Queue.empty() && !Failed) {
             auto [type, at] = Queue.front();
             Queue.pop_front();
@@ -76,7 +77,7 @@ public:
             }
             WalkMembers(type, at, 0);
         }
-        if (Failed) {
+        if (Failed || !SlotsAreDisjoint()) {
             return false;
         }
         for (const pending_write& write : Writes) {
@@ -108,9 +109,28 @@ private:
         return value;
     }
     void Schedule(u64 SlotAt, write_kind Kind, u64 Stored) {
-        if (Written.insert(SlotAt).second) {
+        auto [known, added] = Written.emplace(SlotAt, Kind);
+        if (added) {
             Writes.push_back({SlotAt, Kind, Stored});
+        } else if (known->second != Kind) {
+            Fail("a slot is both a pointer and a string");
         }
+    }
+    // Bytes reached as two types may overlap unevenly: two slots sharing
+    // bytes would corrupt each other when written.
+    bool SlotsAreDisjoint() {
+        std::vector<u64> slots;
+        slots.reserve(Writes.size());
+        for (const pending_write& write : Writes) {
+            slots.push_back(write.Slot);
+        }
+        std::sort(slots.begin(), slots.end());
+        for (std::size_t i = 1; i < slots.size(); ++i) {
+            if (slots[i] - slots[i - 1] < SlotBytes) {
+                return Fail("two pointer slots overlap");
+            }
+        }
+        return true;
     }
     bool CheckString(u64 At) {
         if (!Inside(At, 1) || !std::memchr(Image + At, 0, std::size_t(ImageSize - At))) {
@@ -142,8 +162,10 @@ private:
     type_info* ParseImage(u64 At, u32 Depth);
     type_info* ParseProgram(const data_type_definition* Type, u32 Depth);
     bool Size(type_info* Type, u32 Depth);
+    // An object is walked once per type it is reached as: each type has its
+    // own pointer slots, and a reader follows whichever it was given.
     void Visit(type_info* Type, u64 At) {
-        if (At != 0 && Visited.insert(At).second) {
+        if (At != 0 && Visited.insert({At, Type}).second) {
             Queue.push_back({Type, At});
         }
     }
@@ -159,8 +181,13 @@ private:
     std::map<const data_type_definition*, std::unique_ptr<type_info>> ProgramTypes;
     std::map<u64, std::unique_ptr<type_info>> ImageTypes;
     std::deque<std::pair<type_info*, u64>> Queue;
-    std::unordered_set<u64> Visited;
-    std::unordered_set<u64> Written;
+    struct visit_hash {
+        std::size_t operator()(const std::pair<u64, type_info*>& V) const {
+            return std::hash<u64>()(V.first) * 31 + std::hash<type_info*>()(V.second);
+        }
+    };
+    std::unordered_set<std::pair<u64, type_info*>, visit_hash> Visited;
+    std::unordered_map<u64, write_kind> Written;
     std::vector<pending_write> Writes;
 };
 

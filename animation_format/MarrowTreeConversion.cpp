@@ -200,6 +200,20 @@ bool FormatAsText(s32 Type, const u8* At, char (&Text)[257]) {
     return true;
 }
 
+// A source object converted to one destination type. One object reached as
+// two destination types is converted once per type, so every converted
+// pointer names storage of the size its type reads.
+struct converted_key {
+    const void* Source;
+    const data_type_definition* DestType;
+    bool operator==(const converted_key&) const = default;
+};
+struct converted_key_hash {
+    std::size_t operator()(const converted_key& K) const {
+        return std::hash<const void*>()(K.Source) * 31 + std::hash<const void*>()(K.DestType);
+    }
+};
+
 struct conversion_context {
     bool Reset = true;
     bool Writing = false;
@@ -208,7 +222,7 @@ struct conversion_context {
     s64 Used = 0;
     u8* Memory = nullptr;
     u8 Scratch[16] = {};
-    std::unordered_map<const void*, void*> ObjectMap;
+    std::unordered_map<converted_key, void*, converted_key_hash> ObjectMap;
     std::unordered_set<const void*> Visited;
     const memory_ranges* Ranges = nullptr;
     std::optional<type_checker> Checker;
@@ -633,7 +647,7 @@ void* ConvertObjectInTree(conversion_context& C, const data_type_definition* Sou
         return nullptr;
     }
     if (!Storage) {
-        auto known = C.ObjectMap.find(Source);
+        auto known = C.ObjectMap.find({Source, DestType});
         if (known != C.ObjectMap.end()) {
             return known->second;
         }
@@ -642,7 +656,7 @@ void* ConvertObjectInTree(conversion_context& C, const data_type_definition* Sou
             return nullptr;
         }
         Storage = C.Take(GetTotalObjectSize(DestType));
-        C.ObjectMap.emplace(Source, Storage);
+        C.ObjectMap.emplace(converted_key{Source, DestType}, Storage);
     }
     ConvertData(C, SourceType, static_cast<const u8*>(Source), DestType, Storage, Depth);
     ConvertPointers(C, SourceType, static_cast<const u8*>(Source), DestType, Storage, Depth);
@@ -653,10 +667,13 @@ void* ConvertObjectInTree(conversion_context& C, const data_type_definition* Sou
 // object converted elsewhere are pointed at the copy. Only the block is
 // walked, so the source (a file's sections) is never written.
 void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, u32 Depth) {
-    auto inBlock = [&](const void* At) {
-        return At >= C.Memory && static_cast<const u8*>(At) < C.Memory + C.Used;
+    // Whole objects and arrays only: a pointer into the block may name a
+    // piece too small for the type it is read as.
+    auto inBlock = [&](const void* At, s64 Size) {
+        const u8* at = static_cast<const u8*>(At);
+        return Size >= 0 && at >= C.Memory && at <= C.Memory + C.Used && Size <= C.Memory + C.Used - at;
     };
-    if (!Type || !Object || !inBlock(Object) || Depth > MaximumDepth) {
+    if (!Type || !Object || Depth > MaximumDepth || !inBlock(Object, GetTotalObjectSize(Type))) {
         return;
     }
     u8* at = Object;
@@ -665,7 +682,7 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
         const s32 width = GetMemberArrayWidth(*m);
         auto remapSlot = [&](u8* Slot) {
             void* target = ReadPointerSlot(Slot);
-            auto mapped = C.ObjectMap.find(target);
+            auto mapped = C.ObjectMap.find({target, m->ReferenceType});
             if (mapped != C.ObjectMap.end()) {
                 WritePointerSlot(Slot, mapped->second);
                 return mapped->second;
@@ -694,8 +711,10 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
                     const u8* countAt = variantArray ? at + PointerBytes : at;
                     s32 count = ReadS32(countAt);
                     u8* array = static_cast<u8*>(ReadPointerSlot(countAt + 4));
-                    if (array && inBlock(array) && TypeHasPointers(element)) {
-                        const s32 stride = GetTotalObjectSize(element);
+                    // Arrays shared with the source lie outside the block:
+                    // their element definitions are not read here.
+                    const s64 stride = array && element && inBlock(array, 0) ? GetTotalObjectSize(element) : 0;
+                    if (stride > 0 && count > 0 && inBlock(array, s64(count) * stride) && TypeHasPointers(element)) {
                         for (s32 i = 0; i < count; ++i) {
                             Remap(C, element, array + i * stride, Depth + 1);
                         }
@@ -705,7 +724,7 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
                 case ArrayOfReferencesMember: {
                     s32 count = ReadS32(at);
                     u8* array = static_cast<u8*>(ReadPointerSlot(at + 4));
-                    if (array && inBlock(array)) {
+                    if (array && count > 0 && inBlock(array, s64(count) * PointerBytes)) {
                         for (s32 i = 0; i < count; ++i) {
                             Remap(C, m->ReferenceType, static_cast<u8*>(remapSlot(array + i * PointerBytes)),
                                   Depth + 1);

@@ -406,7 +406,7 @@ void BuildTrainerSample(sample_tree& Tree) {
     auto* info = NewObject<marrow_file_info>(b, FileInfoType);
     info->ArtToolInfo = art;
     info->ExporterInfo = exporter;
-    info->FromFileName = Text(b, "trainer.gr2");
+    info->FromFileName = Text(b, "trainer.xml");
     info->MaterialCount = 1;
     info->Materials = Slots(b, {material});
     info->SkeletonCount = 1;

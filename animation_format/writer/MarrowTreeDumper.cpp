@@ -124,7 +124,10 @@ private:
         }
         Seen.emplace(std::make_tuple(Data, Type, true), Path);
         const u8* element = static_cast<const u8*>(Data);
-        for (s32 i = 0; i < Count; ++i, element += shape.ObjectSize) {
+        // Elements of no size are all the first one (same place, no bytes):
+        // a count of 2^31 of them costs no more than one.
+        const s32 dumped = shape.ObjectSize == 0 ? 1 : Count;
+        for (s32 i = 0; i < dumped; ++i, element += shape.ObjectSize) {
             Seen.emplace(std::make_tuple(static_cast<const void*>(element), Type, false), Index(Path, u64(i)));
             if (!Members(Index(Path, u64(i)), Type, element, Depth + 1)) {
                 return false;

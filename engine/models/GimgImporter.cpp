@@ -76,7 +76,7 @@ struct Cursor {
 struct ListAttr {
     bool present = false;
     u32 elements = 0;
-    u64 arraySize = 0;
+    u64 offset = 0;    // of the array in the image
     u32 stride = 0;
     u32 readSize = 0;  // bytes the processor reads at one index
 };
@@ -103,7 +103,10 @@ constexpr u32 kOrder[] = {GX_VA_PNMTXIDX, GX_VA_TEX0MTXIDX, GX_VA_TEX1MTXIDX, GX
 
 bool IsPrimitive(u8 op) { return (op & 7) == 0 && op >= GX_QUADS && op <= GX_POINTS; }
 
-// Decodes a list as the stand-in does; every index must lie in its array.
+// Decodes a list as the stand-in does. Every index names an element of its
+// array. What the processor reads there may be wider than an element (a
+// combined normal of three components reads nine, from this element and
+// the next two); it must stay inside the image.
 bool CheckList(Cursor& c, const unsigned char* list, u32 size, const ListAttr (&attrs)[GX_VA_MAX_ATTR]) {
     u32 pos = 0;
     while (pos < size) {
@@ -127,8 +130,9 @@ bool CheckList(Cursor& c, const unsigned char* list, u32 size, const ListAttr (&
                 if (size - pos < 2) return c.Fail("a display list draw command runs past the end of the list");
                 const u32 index = u32(list[pos]) << 8 | list[pos + 1];
                 pos += 2;
-                if (index >= la.elements || u64(index) * la.stride + la.readSize > la.arraySize) {
-                    return c.Fail("a display list index lies outside its attribute array");
+                if (index >= la.elements) return c.Fail("a display list index lies outside its attribute array");
+                if (la.offset + u64(index) * la.stride + la.readSize > c.size) {
+                    return c.Fail("a display list index makes the processor read past the image");
                 }
             }
         }
@@ -175,7 +179,7 @@ bool CheckMesh(Cursor& c, u32 materialCount, GimgImporter::Visitor* visitor) {
         ListAttr& la = attrs[attr];
         la.present = true;
         la.elements = elements;
-        la.arraySize = u64(elements) * width;
+        la.offset = offset;
         la.stride = u32(width);
         la.readSize = ReadSize(attr, decl.GetAttribute(0).componentCount, decl.GetAttribute(0).componentType);
         if (attr == GX_VA_NRM || attr == GX_VA_NBT) lastNormal = attr;
@@ -247,6 +251,7 @@ bool GimgImporter::Check(const unsigned char* data, unsigned size, String* messa
         ok = c.U32(type) && (type != 0 || (c.F32(value[0]) && c.F32(value[1]) && c.F32(value[2])));
         if (ok && visitor) visitor->Option(type, type == 0 ? value : nullptr);
     }
+    if (ok && visitor) visitor->End(u32(c.pos));
     if (!ok && message) {
         char text[160];
         std::snprintf(text, sizeof text, "Model image is damaged at byte %llu: %s", (unsigned long long)c.pos,

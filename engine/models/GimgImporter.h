@@ -45,6 +45,8 @@ public:
         virtual void Batch(u32 material, const f32 (&box)[6], u32 listSize, u32 offset) = 0;
         // value only for type 0.
         virtual void Option(u32 type, const f32* value) = 0;
+        // After the last record of a sound image: where its records end.
+        virtual void End(u32 offset) { (void)offset; }
     };
 
     // The whole walk without making anything; on failure message says why.

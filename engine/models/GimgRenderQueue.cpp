@@ -174,7 +174,9 @@ void GimgRenderQueue::Render(RendererInterface* renderer) const {
             currentHandler->PerMesh(e, world);
             engine->PushWorldMatrix(world);
         } else {
-            engine->PushWorldMatrix(*e.world * engine->GetWorldMatrix());
+            // The mesh's own matrix first, then the world above it: the
+            // order Mesh and Model push theirs in.
+            engine->PushWorldMatrix(engine->GetWorldMatrix() * *e.world);
         }
         renderer->RenderPrimitives(e.shader, e.material, e.drawCall);
         engine->PopWorldMatrix();

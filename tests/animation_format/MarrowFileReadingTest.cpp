@@ -236,7 +236,10 @@ TEST(MarrowReadTest, DamagedContainersAreRejectedBeforeAnythingIsRead) {
         {"old header array of no whole record", HeaderAt + 12, 64, "(SectionArraySize % SizeOf(mrw_section)) == 0"},
         {"misaligned section array", HeaderAt + 12, 74, "(SectionArrayOffset % 4) == 0"},
         {"stored bytes beyond expanded size", SectionFieldAt(0, DataSizeField), 0x10000,
-         "DataSize <= Section.ExpandedSize"},
+         "DataSize == Section.ExpandedSize"},
+        // Stored as is, 160 MB to expand from a few hundred bytes.
+        {"expanded size beyond the stored bytes", SectionFieldAt(0, ExpandedSizeField), 0x0A000000u,
+         "DataSize == Section.ExpandedSize"},
         {"byte region beyond the section", SectionFieldAt(0, Start8BitField), 0x7FFFFFF0u,
          "Section.Start8Bit <= Section.ExpandedSize"},
         {"16-bit region after the byte region", SectionFieldAt(1, Start16BitField), 0xFFFFu,
@@ -413,8 +416,8 @@ TEST(MarrowReadTest, NullArgumentsAreReportedByName) {
     EXPECT_TRUE(log.Has("Reader is not allowed to be NULL"));
     EXPECT_EQ(nullptr, ReadEntireFile(nullptr));
     EXPECT_TRUE(log.Has("FileName is not allowed to be NULL"));
-    EXPECT_EQ(nullptr, ReadEntireFile("/nonexistent/file.gr2"));
-    EXPECT_TRUE(log.Has("Unable to open /nonexistent/file.gr2 for reading"));
+    EXPECT_EQ(nullptr, ReadEntireFile("/nonexistent/file.anim"));
+    EXPECT_TRUE(log.Has("Unable to open /nonexistent/file.anim for reading"));
     GetDataTreeFromFile(nullptr, nullptr);
     EXPECT_TRUE(log.Has("Result is not allowed to be NULL"));
     FreeFile(nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MarrowTestSupport.h"
+#include "animation_format/writer/MarrowTreeBuilder.h"
 #include "animation_format/MarrowPlatformConversion.h"
 #include "platform/marrow/MarrowAllocator.h"
 
@@ -110,6 +111,114 @@ TEST(MarrowPlatformConversionTest, ThirtyTwoBitFilesLoadThroughTheConversionPath
         EXPECT_EQ(marrow_test::DumpOf(*file), expected);
         FreeFile(file);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace marrow;
+
+const data_type_definition NamedType[] = {DefineMember(StringMember, "Name"), EndOfDefinition()};
+const data_type_definition HolderType[] = {DefineMember(ReferenceToArrayMember, "Items", NamedType), EndOfDefinition()};
+const data_type_definition HoldersType[] = {DefineMember(ArrayOfReferencesMember, "Holders", HolderType),
+                                            EndOfDefinition()};
+
+// Holders of one array, holder i with N - i items; returns a 32-bit
+// little-endian file (it loads through the conversion on this platform) and
+// where holder i's count lies.
+std::vector<u8> HoldersFile(u32 N, std::vector<std::size_t>* Counts) {
+    tree_builder builder;
+    void* items = builder.New(NamedType, s32(N));
+    for (u32 i = 0; i < N; ++i) {
+        tree_builder::SetReference(NamedType, static_cast<u8*>(items) + i * sizeof(void*), "Name",
+                                   builder.String("n"));
+    }
+    void* slots = builder.NewPointerArray(s32(N));
+    for (u32 i = 0; i < N; ++i) {
+        void* holder = builder.New(HolderType);
+        tree_builder::SetArray(HolderType, holder, "Items", s32(N - i), items);
+        tree_builder::SetSlot(slots, s32(i), holder);
+    }
+    void* root = builder.New(HoldersType);
+    tree_builder::SetArray(HoldersType, root, "Holders", s32(N), slots);
+    std::vector<u8> bytes;
+    std::string error;
+    if (!WriteMarrowFile(variant{HoldersType, root}, marrow_test::Options(32, false), &bytes, &error)) {
+        ADD_FAILURE() << error;
+        return {};
+    }
+    // The holders' counts: N, N - 1, ... 1, each followed by its pointer word.
+    const u32 data = marrow_test::GetWord(bytes, marrow_test::SectionFieldAt(0, marrow_test::DataOffsetField), false);
+    for (std::size_t at = data; at + 8 * N <= bytes.size() && Counts->empty(); at += 4) {
+        bool run = true;
+        for (u32 i = 0; i < N && run; ++i) {
+            run = marrow_test::GetWord(bytes, at + 8 * i, false) == N - i;
+        }
+        for (u32 i = 0; run && i < N; ++i) {
+            Counts->push_back(at + 8 * i);
+        }
+    }
+    return bytes;
+}
+
+// Holders that each need a longer run of one shared array: every one is a
+// new copy to walk, work that grows with the square of the file.
+TEST(MarrowPlatformConversionTest, StoredCountsCannotMakeTheWorkExceedTheFilesSize) {
+    constexpr u32 N = 2000;
+    std::vector<std::size_t> counts;
+    const std::vector<u8> pristine = HoldersFile(N, &counts);
+    ASSERT_EQ(counts.size(), N);
+    {
+        marrow_test::log_recorder log;
+        marrow::file* file = marrow_test::Load(pristine);
+        ASSERT_NE(file, nullptr) << log.All();
+        FreeFile(file);
+    }
+
+    std::vector<u8> growing = pristine;
+    for (u32 i = 0; i < N; ++i) {
+        marrow_test::PutWord(growing, counts[i], i + 1, false);
+    }
+    marrow_test::log_recorder log;
+    EXPECT_EQ(marrow_test::Load(growing), nullptr);
+    EXPECT_TRUE(log.HasPart("more work than a file of its size")) << log.All();
+}
+
+// An array of objects of no size claiming 2^31 - 1 of them: nothing to walk,
+// copy or dump per item (it took minutes).
+const data_type_definition NothingType[] = {EndOfDefinition()};
+const data_type_definition NothingRootType[] = {DefineMember(Int32Member, "Marker"),
+                                                DefineMember(ReferenceToArrayMember, "Nothing", NothingType),
+                                                DefineMember(ReferenceMember, "Named", NamedType), EndOfDefinition()};
+
+TEST(MarrowPlatformConversionTest, AnArrayOfEmptyObjectsCostsNothingPerItem) {
+    tree_builder builder;
+    void* named = builder.New(NamedType);
+    builder.SetString(NamedType, named, "Name", "x");
+    void* root = builder.New(NothingRootType);
+    tree_builder::Set<s32>(NothingRootType, root, "Marker", 0x5A5A5A5A);
+    tree_builder::SetArray(NothingRootType, root, "Nothing", 1, named);
+    tree_builder::SetReference(NothingRootType, root, "Named", named);
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(WriteMarrowFile(variant{NothingRootType, root}, marrow_test::Options(32, false), &bytes, &error))
+        << error;
+    bool patched = false;
+    for (std::size_t at = 0; at + 8 <= bytes.size() && !patched; at += 4) {
+        if (marrow_test::GetWord(bytes, at, false) == 0x5A5A5A5A && marrow_test::GetWord(bytes, at + 4, false) == 1) {
+            marrow_test::PutWord(bytes, at + 4, 0x7FFFFFFF, false);
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    marrow_test::log_recorder log;
+    marrow::file* file = marrow_test::Load(bytes);
+    ASSERT_NE(file, nullptr) << log.All();
+    const std::string dump = marrow_test::DumpOf(*file);
+    FreeFile(file);
+    EXPECT_NE(dump.find("Marker = 1515870810\n"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Named.Name = \"x\"\n"), std::string::npos) << dump;
 }
 
 }  // namespace

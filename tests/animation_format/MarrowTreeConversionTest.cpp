@@ -237,6 +237,38 @@ TEST(MarrowTreeConversionTest, AnObjectReachedTwiceIsConvertedOnce) {
               GetTotalObjectSize(FileInfoType) + 2 * s32(sizeof(void*)) + GetTotalObjectSize(SkeletonType));
 }
 
+// One source object reached as two destination types: a small converted
+// copy for one, the shared source object for the other, whose type is
+// larger. The shared pointer must keep the object of its own type.
+TEST(MarrowTreeConversionTest, AnObjectReachedAsTwoTypesKeepsAnObjectOfEachType) {
+    static const data_type_definition smallSource[] = {DefineMember(Int32Member, "Value"), EndOfDefinition()};
+    static const data_type_definition smallDest[] = {DefineMember(Real32Member, "Value"), EndOfDefinition()};
+    static const data_type_definition bigType[] = {DefineMember(Int32Member, "Value"),
+                                                   DefineMember(Int32Member, "More", nullptr, 3),
+                                                   DefineMember(ReferenceMember, "Next", bigType), EndOfDefinition()};
+    static const data_type_definition sourceRoot[] = {DefineMember(ReferenceMember, "Small", smallSource),
+                                                      DefineMember(ReferenceMember, "Big", bigType),
+                                                      EndOfDefinition()};
+    static const data_type_definition destRoot[] = {DefineMember(ReferenceMember, "Small", smallDest),
+                                                    DefineMember(ReferenceMember, "Big", bigType), EndOfDefinition()};
+    tree_builder builder;
+    void* shared = builder.New(bigType);
+    tree_builder::Set<s32>(bigType, shared, "Value", 7);
+    void* root = builder.New(sourceRoot);
+    tree_builder::SetReference(sourceRoot, root, "Small", shared);
+    tree_builder::SetReference(sourceRoot, root, "Big", shared);
+    converted_tree tree(ConvertTree(sourceRoot, root, destRoot));
+    ASSERT_NE(tree, nullptr);
+    void* small = ReadPointerSlot(tree_builder::Member(destRoot, tree.get(), "Small"));
+    void* big = ReadPointerSlot(tree_builder::Member(destRoot, tree.get(), "Big"));
+    EXPECT_NE(small, shared);
+    EXPECT_EQ(big, shared);
+    f32 value;
+    std::memcpy(&value, small, 4);
+    EXPECT_EQ(value, 7.0f);
+    EXPECT_EQ(GetConvertedTreeSize(sourceRoot, root, destRoot), GetTotalObjectSize(destRoot) + 4);
+}
+
 // ---- raw images ---------------------------------------------------------
 // Node { Name, Next -> Node, Values -> Int32[], Children -> Node*[], Extra variant }
 const data_type_definition NodeType[] = {
@@ -351,6 +383,53 @@ TEST(MarrowTreeConversionTest, RebasingCallsTheStringCallbackPerSlot) {
     EXPECT_EQ(image.Get<u64>(offsetof(node, Name)), reinterpret_cast<std::uintptr_t>(replacement));
     EXPECT_EQ(image.Get<u64>(offsetof(node, Next)), 0x1000 + raw_image::Child);
     EXPECT_EQ(seen.size(), 5u);  // two names, two definition names, the extra's label
+}
+
+// One object reached as two types: each type's pointer slots are rebased,
+// and slots that share bytes unevenly refuse the image.
+const data_type_definition PlainType[] = {DefineMember(Int32Member, "Values", nullptr, 4), EndOfDefinition()};
+const data_type_definition SlotAt8Type[] = {DefineMember(Int32Member, "Pair", nullptr, 2),
+                                            DefineMember(ReferenceMember, "Next", PlainType), EndOfDefinition()};
+const data_type_definition SlotAt2Type[] = {DefineMember(Int16Member, "Half"),
+                                            DefineMember(ReferenceMember, "Next", PlainType), EndOfDefinition()};
+const data_type_definition TwoViewsType[] = {DefineMember(ReferenceMember, "First", PlainType),
+                                             DefineMember(ReferenceMember, "Second", SlotAt8Type),
+                                             DefineMember(ReferenceMember, "Third", SlotAt8Type), EndOfDefinition()};
+const data_type_definition UnevenViewsType[] = {DefineMember(ReferenceMember, "First", SlotAt8Type),
+                                                DefineMember(ReferenceMember, "Second", SlotAt2Type),
+                                                EndOfDefinition()};
+
+TEST(MarrowTreeConversionTest, RebasingWalksAnObjectOncePerTypeItIsReachedAs) {
+    constexpr u64 Shared = 32, Target = 64;
+    std::vector<u8> bytes(96, 0);
+    auto put = [&](u64 At, u64 Value) { std::memcpy(bytes.data() + At, &Value, 8); };
+    auto get = [&](u64 At) {
+        u64 value;
+        std::memcpy(&value, bytes.data() + At, 8);
+        return value;
+    };
+    put(0, Shared);  // as PlainType first: no slots there
+    put(8, Shared);  // then as SlotAt8Type: its slot at 8 must still be rebased
+    put(16, Shared);
+    put(Shared + 8, Target);
+    const u64 address = 0x100000;
+    ASSERT_TRUE(RebasePointers(TwoViewsType, bytes.data(), bytes.size(), address, true));
+    EXPECT_EQ(get(0), address + Shared);
+    EXPECT_EQ(get(Shared + 8), address + Target);  // once, though reached twice as this type
+
+    // Both slots hold offsets inside a 64 KB image: the slot at 2 ends
+    // where the slot at 8 begins to hold its low bytes.
+    std::vector<u8> uneven(0x10040, 0);
+    std::memcpy(uneven.data(), &Shared, 8);
+    std::memcpy(uneven.data() + 8, &Shared, 8);
+    const u64 far = 0x10000, near = Target;
+    std::memcpy(uneven.data() + Shared + 8, &far, 8);
+    std::memcpy(uneven.data() + Shared + 2, &near, 6);
+    const std::vector<u8> before = uneven;
+    log_recorder log;
+    EXPECT_FALSE(RebasePointers(UnevenViewsType, uneven.data(), uneven.size(), address, true));
+    EXPECT_EQ(uneven, before);
+    EXPECT_TRUE(log.HasPart("overlap")) << log.All();
 }
 
 TEST(MarrowTreeConversionTest, RebasingRejectsOffsetsOutsideTheImageAndChangesNothing) {

@@ -243,3 +243,40 @@ TEST(GimgToolTest, DamagedImagesExitOneWithOneLine) {
     }
     std::filesystem::remove_all(dir);
 }
+
+// Every attribute kind the writer takes (the combined normal with its three
+// components, two colours, two coordinate sets) over three materials, each
+// batch using the last element of every array: written, checked and dumped.
+// Bytes after the image's records are refused.
+TEST(GimgToolTest, EveryAttributeKindWritesAndNothingMayFollowTheRecords) {
+    const char* xml =
+        "<gimg>"
+        "<material name='bark' shader='LitShader'/><material name='leaf' shader='LitShader'/>"
+        "<material name='glow' shader='LitShader'/>"
+        "<model name='tree'><mesh name='trunk'>"
+        "<attribute usage='9' type='0' count='3' values='0 0 0 1 0 0 0 1 0'/>"
+        "<attribute usage='25' type='0' count='3' values='0 0 1 1 0 0 0 1 0'/>"
+        "<attribute usage='11' index='0' type='1' count='4' values='255 0 0 255 0 255 0 255 0 0 255 255'/>"
+        "<attribute usage='11' index='1' type='5' count='1' values='4294967295 255 65535'/>"
+        "<attribute usage='13' index='0' type='0' count='2' values='0 0 1 0 0 1'/>"
+        "<attribute usage='13' index='1' type='4' count='2' fraction='8' values='0 0 1 0 0 1'/>"
+        "<batch material='bark' triangles='0 1 2'/><batch material='leaf' triangles='2 1 0'/>"
+        "<batch material='glow' triangles='1 2 0'/>"
+        "</mesh></model></gimg>";
+    const auto dir = tooltest::WorkFolder("gimg_tool_every_kind");
+    tooltest::Spit(dir / "d.xml", xml);
+    tooltest::run_result w = tooltest::RunHalctool("gimg write d.xml a.gimg", dir);
+    ASSERT_EQ(0, w.Status) << w.Err;
+    tooltest::run_result d = tooltest::RunHalctool("gimg dump a.gimg", dir);
+    ASSERT_EQ(0, d.Status) << d.Err;
+    // Arrays at 32-byte offsets; a list of 3 + 3 vertices x 6 indices x 2 bytes, padded to 64.
+    EXPECT_NE(d.Out.find("    attribute 25 0 3 0 0 3 256\n"), std::string::npos) << d.Out;
+    EXPECT_NE(d.Out.find("    batch glow 0 0 0 1 1 0 64 864\n"), std::string::npos) << d.Out;
+    const std::string image = tooltest::Slurp(dir / "a.gimg");
+    tooltest::Spit(dir / "longer.gimg", image + std::string(4, '\0'));
+    tooltest::run_result longer = tooltest::RunHalctool("gimg dump longer.gimg", dir);
+    EXPECT_EQ(1, longer.Status);
+    EXPECT_EQ("", longer.Out);
+    EXPECT_EQ("halctool: longer.gimg: 4 bytes follow the image's records\n", longer.Err);
+    std::filesystem::remove_all(dir);
+}

@@ -75,6 +75,27 @@ TEST(MarrowBuildToolTest, OneDescriptionInFourFormsDumpsAlike) {
     }
 }
 
+// A packed form's block header gives its length: bytes after the packed
+// data are refused. The plain forms fix no length (parts found by offset,
+// or a raw image), so bytes after them are not a fault.
+TEST(MarrowBuildToolTest, BytesAfterAPackedBlockExitOne) {
+    const std::string dir = WorkDir();
+    Spit(dir + "/rig.xml", Description);
+    for (const char* form : {"mrw", "mrwz", "mrr", "mrrz"}) {
+        const std::string name = std::string("rig.") + form;
+        ASSERT_EQ(0, Halc("marrow build rig.xml " + name).Status);
+        const std::string longer = std::string("longer.") + form;
+        Spit(dir + "/" + longer, Slurp(dir + "/" + name) + std::string(3, '\0'));
+        run_result result = Halc("marrow dump " + longer);
+        const bool packed = form[3] == 'z';
+        EXPECT_EQ(packed ? 1 : 0, result.Status) << form << ": " << result.Err;
+        if (packed) {
+            EXPECT_EQ("halctool: " + longer + ": 3 bytes follow the packed block\n", result.Err);
+            EXPECT_EQ("", result.Out);
+        }
+    }
+}
+
 TEST(MarrowBuildToolTest, ACorruptFileOfEachFormExitsOne) {
     const std::string dir = WorkDir();
     Spit(dir + "/rig.xml", Description);
@@ -138,7 +159,7 @@ TEST(MarrowBuildToolTest, BadDescriptionsAndOutputsExitOne) {
         EXPECT_EQ(1, Lines(result.Err)) << name << ": " << result.Err;
     }
     Spit(dir + "/rig.xml", Description);
-    EXPECT_EQ(1, Halc("marrow build rig.xml rig.gr2").Status);
+    EXPECT_EQ(1, Halc("marrow build rig.xml rig.anim").Status);
     EXPECT_EQ(2, Halc("marrow build rig.xml").Status);
 }
 

@@ -69,6 +69,8 @@ TEST(Q5ToolTest, BadFilesExitOneWithAMessage) {
         Q5(6, 0, 8, {256}, 0, tiles),              // no width
         Q5(99, 8, 8, {256}, 0, tiles),             // unknown format
         Q5(6, 8, 8, {256, 64, 16, 4, 4}, 0, tiles),  // more levels than the sides allow
+        good + std::string(1, '\0'),             // a byte after the last level
+        good + good,                              // two files end to end
     };
     for (const std::string& file : cases) {
         tooltest::Spit(dir / "bad.q5", file);

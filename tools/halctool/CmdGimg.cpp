@@ -1,7 +1,8 @@
 // halctool gimg write DESC.xml OUT: a model image from an XML description
 // (tools/gimgbuild/GimgWriter.h describes it).
 // halctool gimg dump FILE: a line per record, two spaces per level, through
-// the engine importer's own checking walk; a damaged image prints nothing.
+// the engine importer's own checking walk; a damaged image, or one followed
+// by more bytes, prints nothing.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -98,8 +99,24 @@ int Dump(int argc, char** argv) {
     if (!halctool::ReadHostFile(argv[0], image)) return halctool::Fail("cannot read '%s'", argv[0]);
     if (image.size() > 0x7FFFFFFFu) return halctool::Fail("'%s' is too large", argv[0]);
     String why;
-    if (!GimgImporter::Check(image.data(), unsigned(image.size()), &why)) {
+    // The records fix the image's length: bytes after the options are not
+    // part of any model image.
+    struct EndOfRecords : GimgImporter::Visitor {
+        void Material(const char*, const char*, const char*) override {}
+        void Texture(const char*, const char*) override {}
+        void Model(const char*) override {}
+        void Mesh(const char*, u32, u32, const f32 (&)[6]) override {}
+        void Attribute(const u32 (&)[5], bool, u32, u32) override {}
+        void Batch(u32, const f32 (&)[6], u32, u32) override {}
+        void Option(u32, const f32*) override {}
+        void End(u32 offset) override { end = offset; }
+        u32 end = 0;
+    } records;
+    if (!GimgImporter::Check(image.data(), unsigned(image.size()), &why, &records)) {
         return halctool::Fail("%s: %s", argv[0], why.c_str());
+    }
+    if (records.end != image.size()) {
+        return halctool::Fail("%s: %zu bytes follow the image's records", argv[0], image.size() - records.end);
     }
     Printer printer;
     GimgImporter::Check(image.data(), unsigned(image.size()), nullptr, &printer);

@@ -90,10 +90,32 @@ int Write(int argc, char** argv) {
                                                                          : halctool::Fail("cannot write %s", argv[1]);
 }
 
+// The packed forms end with their packed data: the block's header gives its
+// length. (A plain file finds every part through offsets and may be padded
+// after the last, and a raw image has no length of its own: neither is
+// fixed.) The bytes after a packed block, or 0.
+u64 BytesAfterPackedBlock(const char* Path) {
+    const std::string path = Path;
+    const std::size_t dot = path.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+    std::vector<u8> bytes;
+    if ((extension != "mrwz" && extension != "mrrz") || !halctool::ReadHostFile(Path, bytes) || bytes.size() < 16) {
+        return 0;
+    }
+    auto big32 = [&](std::size_t At) {
+        return u32(bytes[At]) << 24 | u32(bytes[At + 1]) << 16 | u32(bytes[At + 2]) << 8 | u32(bytes[At + 3]);
+    };
+    const u64 length = 16 + u64(big32(12));
+    return bytes.size() > length ? bytes.size() - length : 0;
+}
+
 // Any of the four forms, through the engine's resource manager.
 int Dump(int argc, char** argv) {
     if (argc != 1) {
         return halctool::Usage("marrow");
+    }
+    if (const u64 after = BytesAfterPackedBlock(argv[0]); after != 0) {
+        return halctool::Fail("%s: %llu bytes follow the packed block", argv[0], (unsigned long long)after);
     }
     std::string error, warnings;
     MarrowFile* file = LoadMarrowFileForTool(argv[0], false, &error, &warnings);

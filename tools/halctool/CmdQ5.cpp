@@ -42,6 +42,19 @@ TextureBase<TextureImpl>* Load(const char* path) {
         halctool::Fail("'%s' is not a valid engine texture file", path);
         return nullptr;
     }
+    // The header and the level sizes fix the file's length: the engine reads
+    // no further, so bytes after the last level are a damaged file.
+    std::vector<u8> bytes;
+    halctool::ReadHostFile(path, bytes);
+    const u32 levels = info.texture->GetImpl()->GetLevelCount();
+    u64 length = 64 + u64(levels) * 4;
+    for (u32 i = 0; i < levels; ++i) length += Big32(bytes.data() + 64 + i * 4);
+    if (bytes.size() != length) {
+        info.texture->RemoveReference();
+        halctool::Fail("'%s' has %llu bytes after its last level", path,
+                       (unsigned long long)(bytes.size() > length ? bytes.size() - length : 0));
+        return nullptr;
+    }
     return info.texture;
 }
 

@@ -1,13 +1,18 @@
 // halctool vfd build DESC.xml OUT.vfd: writes a UI font descriptor from
 // <font version size> with <skip>, <tag>, <page name/> and <glyph .../>
-// children, in document order (never sorted), counts from the elements.
+// children, counts from the elements. Glyphs stay in document order, except
+// in versions 4 and 5, whose readers take them only in code order: there
+// they are sorted by code (equal codes keep their order).
 // halctool vfd dump FILE: loads FILE as the middleware does (pages named,
-// not opened) and prints header, pages and glyphs.
+// not opened) and prints header, pages and glyphs; a file cut short of its
+// records, or with bytes after them, is refused.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -83,7 +88,9 @@ int Build(int argc, char** argv) {
     if (!Number(font, "version", 0, 255, version) || !Number(font, "size", 0, 65535, size)) {
         return halctool::Fail("%s: <font> needs version 0-255 and size 0-65535", in);
     }
-    Bytes skip, tag, names, glyphs;
+    Bytes skip, tag, names;
+    constexpr size_t kGlyphBytes = 27;
+    std::vector<std::array<u8, kGlyphBytes>> glyphs;
     long pages = 0, glyphCount = 0;
     for (u32 i = 0; i < font->GetNumChildren(); ++i) {
         const XmlElement* e = font->GetChild(i);
@@ -114,10 +121,13 @@ int Build(int argc, char** argv) {
                 !Number(e, "w", -32768, 32767, w) || !Number(e, "h", -32768, 32767, h)) {
                 return halctool::Fail("%s: <glyph> needs code page s0 t0 s1 t1 x y w h", in);
             }
-            PutU16(glyphs, unsigned(code));
-            glyphs.push_back(u8(page));
-            for (float f : {s0, t0, s1, t1}) PutF32(glyphs, f);
-            for (long v : {x, y, w, h}) PutU16(glyphs, unsigned(v) & 0xFFFF);
+            Bytes record;
+            PutU16(record, unsigned(code));
+            record.push_back(u8(page));
+            for (float f : {s0, t0, s1, t1}) PutF32(record, f);
+            for (long v : {x, y, w, h}) PutU16(record, unsigned(v) & 0xFFFF);
+            glyphs.emplace_back();
+            std::copy(record.begin(), record.end(), glyphs.back().begin());
             ++glyphCount;
         } else {
             return halctool::Fail("%s: unexpected <%s> in a version %ld font", in, name, version);
@@ -125,6 +135,10 @@ int Build(int argc, char** argv) {
     }
     if (pages > 255 || glyphCount > 65535 || skip.size() > 65535) {
         return halctool::Fail("%s: too many pages, glyphs or skipped bytes", in);
+    }
+    if (version == 4 || version == 5) {
+        auto code = [](const std::array<u8, kGlyphBytes>& g) { return unsigned(g[0]) | unsigned(g[1]) << 8; };
+        std::stable_sort(glyphs.begin(), glyphs.end(), [&](const auto& a, const auto& b) { return code(a) < code(b); });
     }
     Bytes out;
     out.push_back(u8(version));
@@ -140,7 +154,7 @@ int Build(int argc, char** argv) {
         out.insert(out.end(), tag.begin(), tag.end());
     }
     out.insert(out.end(), names.begin(), names.end());
-    out.insert(out.end(), glyphs.begin(), glyphs.end());
+    for (const auto& g : glyphs) out.insert(out.end(), g.begin(), g.end());
     if (!halctool::WriteHostFile(argv[1], out.data(), out.size())) return halctool::Fail("%s: cannot write", argv[1]);
     return 0;
 }
@@ -187,6 +201,37 @@ void* ToolAlloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*, cons
 }
 void ToolFree(void* block) { std::free(block); }
 
+// The length the header's counts give the file: its sections end to end, and
+// never less than the 8 bytes every font descriptor has. 0 when the file
+// ends inside them.
+size_t DescribedLength(const Bytes& file) {
+    if (file.size() < 8) return 0;
+    const unsigned version = file[0], pages = file[3], glyphCount = file[4] | file[5] << 8;
+    size_t at = 6;
+    auto need = [&](size_t n) { return n <= file.size() - at; };
+    if (version >= 2) {
+        if (!need(2)) return 0;
+        const size_t skipped = file[at] | file[at + 1] << 8;
+        at += 2;
+        if (!need(skipped)) return 0;
+        at += skipped;
+    }
+    if (version >= 3) {
+        if (!need(4)) return 0;
+        const size_t tagSize = u32(file[at]) | u32(file[at + 1]) << 8 | u32(file[at + 2]) << 16 | u32(file[at + 3]) << 24;
+        at += 4;
+        if (!need(tagSize)) return 0;
+        at += tagSize;
+    }
+    for (unsigned i = 0; i < pages; ++i) {
+        const void* end = std::memchr(file.data() + at, 0, file.size() - at);
+        if (end == nullptr) return 0;
+        at = size_t(static_cast<const u8*>(end) - file.data()) + 1;
+    }
+    if (!need(size_t(glyphCount) * 27)) return 0;
+    return std::max<size_t>(at + size_t(glyphCount) * 27, 8);
+}
+
 int Dump(int argc, char** argv) {
     if (argc != 1) return halctool::Usage("vfd");
     const char* path = argv[0];
@@ -205,6 +250,13 @@ int Dump(int argc, char** argv) {
             int result = font->GetParseResult();
             status = result != 0 ? halctool::Fail("%s: not a font descriptor (%d)", path, result)
                                  : halctool::Fail("%s: cannot be read", path);
+        } else if (Bytes file; !halctool::ReadHostFile(path, file) || DescribedLength(file) != file.size()) {
+            // The middleware reads a cut file on from its first byte again
+            // and never looks past its records: a reader tool must.
+            status = DescribedLength(file) == 0
+                         ? halctool::Fail("%s: the file ends inside its records", path)
+                         : halctool::Fail("%s: %zu bytes follow the font's records", path,
+                                          file.size() - DescribedLength(file));
         } else {
             std::printf("vfd %u %u %u %u %u\n", font->GetVersion(), font->GetFontSize(), font->GetTextureCount(),
                         font->GetGlyphCount(), unsigned(font->GetFontTagSize()));

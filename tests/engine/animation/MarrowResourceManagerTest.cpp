@@ -100,7 +100,7 @@ protected:
 
 TEST_F(MarrowResourceManagerTest, FormatCodesFollowTheExtensionCaseSensitively) {
     const std::pair<const char*, u32> cases[] = {{"/a.mrw", 0}, {"/a.mrr", 1}, {"/a.mrwz", 2}, {"/a.mrrz", 3},
-                                                 {"/a.MRR", 0}, {"/a", 0},     {"/a.gr2", 0}};
+                                                 {"/a.MRR", 0}, {"/a", 0},     {"/a.anim", 0}};
     for (auto [path, code] : cases) {
         MarrowFile file(nullptr, String(path), nullptr);
         EXPECT_TRUE(file.HasFormat(code)) << path;

@@ -239,8 +239,9 @@ TEST_F(GimgImporterTest, TexturePairsBecomeEntriesInOrder) {
 
 TEST_F(GimgImporterTest, ImportedListDrawsCleanly) {
     TriangleFile f;
-    // The first combined normal fits exactly; the next would not.
-    Bytes image = f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00},
+    // Every combined normal of the three: the last two read on past their
+    // array, inside the image.
+    Bytes image = f.Build({0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00, 0x02},
                           3, 3, 9, 0, true);
     ASSERT_TRUE(Import(image)) << GimgImporter::Instance()->GetLastError().c_str();
     GXHostClearError();
@@ -248,6 +249,101 @@ TEST_F(GimgImporterTest, ImportedListDrawsCleanly) {
     RenderDevice::Instance()->RenderPrimitives(
         CommandBufferDrawCall{mesh->vertexBuffer, mesh->batches[0].commandBuffer});
     EXPECT_EQ(GXHostGetError(), 0u) << GXHostGetErrorText();
+}
+
+// A mesh of every attribute kind: position, normal, combined normal (three
+// components), colours 0 and 1, coordinates 0 and 1, three elements each,
+// and three batches over three materials. Worked by hand: the processor
+// programs position 9, the normal slot (10 and 25 share it; 25, programmed
+// last, holds it), colours 11 and 12, coordinates 13 and 14, so a vertex of
+// a list is six indices in that order. Each names an element of its own
+// array (0 to 2); at element 2 the combined normal reads 36 bytes from byte
+// 24 of its 36-byte array, on into the image.
+struct FullMesh {
+    size_t nbtOffset = 0;
+    Bytes Build(const Bytes& list) {
+        Image i;
+        i.U32(0xAFFE0003);
+        i.U32(3);
+        for (const char* name : {"bark", "leaf", "glow"}) {
+            i.Str(name); i.Str("LitShader"); i.Str(""); i.U32(0);
+        }
+        i.U32(1);
+        i.Str("tree");
+        i.U32(1);
+        i.U8(0);
+        i.Str("trunk");
+        i.Vec(0, 0, 0); i.Vec(2, 2, 2);
+        i.U32(3);
+        i.U32(7);
+        auto array = [&](unsigned usage, unsigned type, unsigned count, unsigned index, unsigned frac,
+                         unsigned bytes) {
+            i.Desc(usage, type, count, index, frac);
+            i.U32(3);
+            i.Pad();
+            if (usage == 25) nbtOffset = i.b.size();
+            for (unsigned k = 0; k < bytes; ++k) i.U8(k % 2 ? 0x3F : 0x00);
+        };
+        array(9, 0, 3, 0, 0, 36);   // position: 3 floats
+        array(10, 0, 3, 0, 0, 36);  // normal: 3 floats
+        array(25, 0, 3, 0, 0, 36);  // combined normal: 3 floats an element
+        array(11, 1, 4, 0, 0, 12);  // colour 0: 4 bytes
+        array(11, 5, 1, 1, 0, 12);  // colour 1: one u32
+        array(13, 0, 2, 0, 0, 24);  // coordinates 0: 2 floats
+        array(13, 4, 2, 1, 8, 12);  // coordinates 1: 2 s16, 8 fraction bits
+        i.U32(3);
+        for (unsigned material = 0; material < 3; ++material) {
+            i.U32(material);
+            i.Vec(0, 0, 0); i.Vec(1, 1, 1);
+            i.U32(0);
+            i.Desc(0, 0, 0, 0, 0);
+            i.U32(unsigned(list.size()));
+            i.Pad();
+            i.b.insert(i.b.end(), list.begin(), list.end());
+        }
+        i.U32(0);
+        return i.b;
+    }
+};
+
+TEST_F(GimgImporterTest, EveryAttributeKindTakesSixIndicesAVertex) {
+    // One triangle: vertex k is index k into every array.
+    const Bytes list = {0x90, 0x00, 0x03,                                      // triangles, 3 vertices
+                        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01,
+                        0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02, 0x00, 0x02};
+    ASSERT_EQ(list.size(), 3u + 3u * 6u * 2u);
+    FullMesh f;
+    Bytes image = f.Build(list);
+    ASSERT_TRUE(Import(image)) << GimgImporter::Instance()->GetLastError().c_str();
+    ASSERT_EQ(models.size(), 1u);
+    const GimgMesh* mesh = models[0]->meshes[0];
+    ASSERT_EQ(mesh->batches.size(), 3u);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_STREQ(seen[2].materialName.c_str(), "glow");
+    EXPECT_GE(image.size(), f.nbtOffset + 2 * 12 + 36);
+    GXHostClearError();
+    for (const GimgMesh::Batch& b : mesh->batches) {
+        RenderDevice::Instance()->RenderPrimitives(CommandBufferDrawCall{mesh->vertexBuffer, b.commandBuffer});
+    }
+    EXPECT_EQ(GXHostGetError(), 0u) << GXHostGetErrorText();
+    Free();
+
+    // Seven indices a vertex (one per attribute, the normal slot twice) is
+    // not what the processor reads for this mesh.
+    Bytes seven = {0x90, 0x00, 0x03};
+    for (unsigned char v = 0; v < 3; ++v) {
+        for (int a = 0; a < 7; ++a) seven.insert(seven.end(), {0x00, v});
+    }
+    Bytes wrong = FullMesh().Build(seven);
+    EXPECT_FALSE(Import(wrong));
+    // An index of 3 is past every array.
+    Bytes past = list;
+    past[past.size() - 1 - 2 * 4] = 0x03;  // the last vertex's normal index
+    Bytes outside = FullMesh().Build(past);
+    EXPECT_FALSE(Import(outside));
+    EXPECT_NE(std::string(GimgImporter::Instance()->GetLastError().c_str()).find("outside its attribute array"),
+              std::string::npos);
 }
 
 // Every one of these would make the graphics processor or the importer read
@@ -267,9 +363,8 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
     cases.push_back({"other command", f.Build({0x61, 0x00, 0x00, 0x00, 0x00})});
     cases.push_back({"other vertex format", f.Build({0x91, 0x00, 0x01, 0x00, 0x00})});
     cases.push_back({"draw without position", f.Build(kList, 3, 3, 13)});
-    // Combined normals read nine floats at an index; three are stored each.
-    cases.push_back({"normals wider than stored",
-                     f.Build({0x90, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01}, 3, 3, 9, 0, true)});
+    cases.push_back({"combined normal index past its array",
+                     f.Build({0x90, 0x00, 0x01, 0x00, 0x00, 0x00, 0x03}, 3, 3, 9, 0, true)});
     cases.push_back({"material index", f.Build(kList, 3, 3, 9, 1)});
     // Over 255 bytes a vertex buffer holds no storage and cannot be drawn.
     cases.push_back({"attribute wider than a vertex", f.Build(kList, 64, 3, 9)});

@@ -141,6 +141,27 @@ TEST_F(GimgRenderQueueTest, DefaultHandlerDrawsEveryVisibleBatchInFilingOrder) {
     EXPECT_EQ(d->states.GetCount(), 0u);
 }
 
+// The mesh's matrix under a pushed world, composed as Mesh and Model do:
+// the world top times the mesh's own matrix (the mesh's first).
+TEST_F(GimgRenderQueueTest, TheMeshMatrixAppliesUnderThePushedWorld) {
+    GimgModelGroup* g = Group();
+    GimgMesh* a = Mesh(g->models[0], "a", {10});
+    a->matrix = Matrix4Util::CreateTranslation(Vector3(1, 2, 3));
+    const Matrix4 top = Matrix4Util::CreateScale(Vector3(2, 2, 2));
+    queue->Filter(*g, nullptr);
+    RenderEngine::Instance()->PushWorldMatrix(top);
+    queue->Queue(queue->GetDefaultTypeHandler());
+    RenderEngine::Instance()->PopWorldMatrix();
+    ASSERT_EQ(renderer.draws.size(), 1u);
+    const Matrix4 world = renderer.draws[0].world;
+    EXPECT_EQ(world, top * a->matrix);
+    // Worked by hand: the translation scaled by the world's 2, not added after it.
+    EXPECT_FLOAT_EQ(world(0, 3), 2.0f);
+    EXPECT_FLOAT_EQ(world(1, 3), 4.0f);
+    EXPECT_FLOAT_EQ(world(2, 3), 6.0f);
+    EXPECT_FLOAT_EQ(world(0, 0), 2.0f);
+}
+
 TEST_F(GimgRenderQueueTest, BatchWithoutMaterialOrShaderIsNeitherFiledNorDrawn) {
     GimgModelGroup* g = Group();
     GimgMesh* a = Mesh(g->models[0], "a", {10});
