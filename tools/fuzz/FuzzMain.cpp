@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* data, std::size_t size) {
         fuzz::FuzzTargets::SilenceOutput(false);
         return found;
     }();
-    // A status other than 0 or 1 (a usage error) is the harness's fault, not the input's.
+    // A status other than 0 or 1 (a usage error) is the harness's fault, not the
+    // input's.
     if (!fuzz::FuzzTargets::RunInput(*target, data, size)) std::abort();
     return 0;
 }

@@ -26,22 +26,26 @@ void Put32(u8* p, u32 v) {
 // so mutations reach the payload's parsers instead of the checksum test.
 void FixProfileBlock(std::vector<u8>& bytes) {
     bytes.resize(ProfileSaveBlock::kSize, 0);
-    Put32(bytes.data() + 8, MathUtil::Crc32(bytes.data() + ProfileSaveBlock::kPayloadOffset,
-                                            int(ProfileSaveBlock::kPayloadRoom), 0));
+    Put32(bytes.data() + 8,
+          MathUtil::Crc32(bytes.data() + ProfileSaveBlock::kPayloadOffset, int(ProfileSaveBlock::kPayloadRoom), 0));
 }
 
-// The member of the seed archive (data/archives/definitions) that dat-cat reads.
+// The member of the seed archive (data/archives/definitions) that dat-cat
+// reads.
 constexpr const char* kDatMember = "wii/Scripts/stateMachine.lua";
 
 std::vector<FuzzTargets::Target> MakeTargets() {
     using Run = FuzzTargets::Run;
-    auto marrowForms = [](std::vector<std::string> tail) {
+    auto marrowForms = [](std::vector<std::string> tail, bool runtimeForms) {
         std::vector<Run> runs;
-        for (const char* ext : {"mrw", "mrwz", "mrr", "mrrz"}) runs.push_back(Run{ext, tail});
+        for (const char* ext : {"mrw", "mrwz", "mrr", "mrrz"}) {
+            if (runtimeForms || ext[2] == 'w') runs.push_back(Run{ext, tail});
+        }
         return runs;
     };
     std::vector<Run> images;
-    for (const char* ext : {"png", "jpg", "tga", "bmp"}) images.push_back(Run{ext, {"image", "convert", "@IN", "@OUT.tga"}});
+    for (const char* ext : {"png", "jpg", "tga", "bmp"})
+        images.push_back(Run{ext, {"image", "convert", "@IN", "@OUT.tga"}});
     return {
         {"bml-dump", {{"bml", {"bml", "dump", "@IN"}}}, nullptr},
         {"block-unpack", {{"bin", {"block", "unpack", "@IN", "@OUT"}}}, nullptr},
@@ -53,9 +57,12 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          {{"kmp", {"kompa", "decode", "--algo", "0", "@IN", "@OUT"}},
           {"kmp", {"kompa", "decode", "--algo", "1", "@IN", "@OUT"}}},
          nullptr},
-        {"marrow-dump", marrowForms({"marrow", "dump", "@IN"}), nullptr},
-        {"marrow-sample", marrowForms({"marrow", "sample", "@IN", "--animation", "wave", "--time", "0.25"}), nullptr},
-        {"marrow-pose", marrowForms({"marrow", "pose", "@IN", "--animation", "wave", "--time", "0.25"}), nullptr},
+        {"marrow-dump", marrowForms({"marrow", "dump", "@IN"}, true), nullptr},
+        // sample reads the file forms only (mrw, mrwz); the runtime images
+        // refuse.
+        {"marrow-sample", marrowForms({"marrow", "sample", "@IN", "--animation", "wave", "--time", "0.25"}, false),
+         nullptr},
+        {"marrow-pose", marrowForms({"marrow", "pose", "@IN", "--animation", "wave", "--time", "0.25"}, true), nullptr},
         {"profile-dump", {{"dat", {"profile", "dump", "@IN"}}}, FixProfileBlock},
         {"q5-info", {{"q5", {"q5", "info", "@IN"}}}, nullptr},
         {"q5-read", {{"q5", {"q5", "read", "@IN", "@OUT.png"}}}, nullptr},
@@ -106,9 +113,9 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
     // A new name every run: no cache keyed by path may answer for a new input.
     static unsigned serial = 0;
     for (const Run& run : target.runs) {
-        const std::string in =
-            (dir / ("in" + std::to_string(++serial) + "." + (extension.empty() ? std::string(run.extension) : extension)))
-                .string();
+        const std::string in = (dir / ("in" + std::to_string(++serial) + "." +
+                                       (extension.empty() ? std::string(run.extension) : extension)))
+                                   .string();
         if (!halctool::WriteHostFile(in.c_str(), bytes.data(), bytes.size())) {
             std::fprintf(stderr, "halcfuzz: cannot write %s\n", in.c_str());
             std::abort();

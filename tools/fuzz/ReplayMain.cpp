@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         for (const fs::path& folder : folders) {
             const fuzz::FuzzTargets::Target* target = fuzz::FuzzTargets::Find(folder.filename().string());
             if (target == nullptr) {
-                std::fprintf(report, "%s: no fuzzing target of that name (tools/fuzz/FuzzTargets.cpp)\n", folder.c_str());
+                std::fprintf(report, "%s: no fuzzing target of that name (tools/fuzz/FuzzTargets.cpp)\n",
+                             folder.c_str());
                 ++failures;
                 continue;
             }
