@@ -3,7 +3,7 @@
 // them (platform/swf); here they are only declared, so the middleware holds
 // pointers and references and never looks inside.
 
-class PC_Object;      // one core instance (what FI_CreatePlayer returns)
+struct PC_Object;     // one core instance (what FI_CreatePlayer returns)
 class ScriptThread;   // a movie clip's timeline
 struct FI_ReturnString;
 struct FI_GradientDescriptor;

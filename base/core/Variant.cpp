@@ -1,6 +1,7 @@
 #include "base/core/Variant.h"
 
-const Variant Variant::EMPTY;
+// Value-initialised: a const object needs it where a member has no initialiser.
+const Variant Variant::EMPTY{};
 
 void Variant::CopyFrom(const Variant& other) {
     type = other.type;

@@ -1,6 +1,6 @@
 #include "engine/frame/CorvelVirtualDesktop.h"
 
-CorvelVirtualDesktop::CorvelVirtualDesktop(void* ownerPointer) : owner(ownerPointer) {}
+CorvelVirtualDesktop::CorvelVirtualDesktop(void*) {}
 
 CorvelVirtualDesktop::~CorvelVirtualDesktop() = default;
 

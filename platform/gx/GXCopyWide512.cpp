@@ -6,6 +6,10 @@
 
 #include <immintrin.h>
 
+// clang takes the target as a function attribute over the same span.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 // GCC 12's own AVX-512 intrinsics start from _mm512_undefined values, which
@@ -13,6 +17,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 namespace gxi {
 
@@ -77,5 +82,9 @@ u32 EncodeDispRow512(const u32* above, const u32* at, const u32* below, u32 n, u
 
 }  // namespace gxi
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

@@ -13,8 +13,13 @@
 #include <cmath>
 #include <cstring>
 
+// clang takes the target as a function attribute over the same span.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "platform/gx/GXShadeRows.h"
 #include "platform/gx/GXShadeAvx2.h"
@@ -28,4 +33,8 @@ void ShadeRowsWide(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
 
 }  // namespace gxi
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstring>
 
+// clang takes the target as a function attribute over the same span.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 // GCC 12's own AVX-512 intrinsics start from _mm512_undefined values, which
@@ -21,6 +25,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 #include "platform/gx/GXShadeRows.h"
 #include "platform/gx/GXShadeAvx2.h"
@@ -83,5 +88,9 @@ void ShadeRowsWide512(const Rasterizer::Tri& t, const RasterState& s, const f32*
 
 }  // namespace gxi
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

@@ -14,6 +14,10 @@ bool VIHostHasWideRows() {
     return has;
 }
 
+// clang takes the target as a function attribute over the same span.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw,avx512vl")
 // GCC 12's own AVX-512 intrinsics start from _mm512_undefined values, which
@@ -21,6 +25,7 @@ bool VIHostHasWideRows() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
 
 u32 VIHostXfbRowToXRGB512(const u8* row, u32 width, u32* out) {
     const __m512i zero = _mm512_setzero_si512();
@@ -60,5 +65,9 @@ u32 VIHostXfbRowToXRGB512(const u8* row, u32 width, u32* out) {
     return x;
 }
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

@@ -100,9 +100,17 @@ bool Mount(const char* archive) {
     return DataFileSystem::Instance()->Open(archive, DataFileSystem::OPEN_MODE_FILE, 0, 0);
 }
 
+// Unmounts at the end of a command, so the next one in the same process
+// (a fuzzing harness) finds its archive in slot 0 again.
+struct Unmount {
+    const char* archive;
+    ~Unmount() { DataFileSystem::Instance()->Close(archive); }
+};
+
 int DatList(int argc, char** argv) {
     if (argc != 1) return halctool::Usage("dat");
     if (!Mount(argv[0])) return halctool::Fail("cannot mount '%s': missing or not a valid archive", argv[0]);
+    const Unmount unmount{argv[0]};
     const DataFileSystem::DataFileInfo& info = DataFileSystem::Instance()->GetDataFileInfo(0);
     auto big32 = [](const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); };
     for (u32 i = 0; i < info.entryCount; ++i) {
@@ -118,6 +126,7 @@ int DatList(int argc, char** argv) {
 int DatCat(int argc, char** argv) {
     if (argc != 2) return halctool::Usage("dat");
     if (!Mount(argv[0])) return halctool::Fail("cannot mount '%s': missing or not a valid archive", argv[0]);
+    const Unmount unmount{argv[0]};
     // Membership is asked with the path exactly as the file system hands it
     // to the archives (shortcuts decoded, separators unified and collapsed),
     // so the tool finds a member by every path the mounted archive answers

@@ -137,6 +137,10 @@ bool WriteHostFile(const char* path, const void* data, std::size_t size) {
 }
 
 void SetUpDisc() {
+    // Once per process: a harness runs many commands in one.
+    static bool done = false;
+    if (done) return;
+    done = true;
     std::error_code ignored;
     const std::filesystem::path cwd = std::filesystem::current_path(ignored);
     DVDSetRoot("/");
@@ -147,19 +151,18 @@ void SetUpDisc() {
     DataFileSystem::Instance()->Init();
 }
 
-}  // namespace halctool
-
-int main(int argc, char** argv) {
-    using namespace halctool;
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintHelp(argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
+int RunCommand(int argc, char** argv) {
+    if (argc < 1 || std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0) {
+        PrintHelp(argc < 1 ? stderr : stdout);
+        return argc < 1 ? 2 : 0;
     }
-    auto it = Commands().find(argv[1]);
+    auto it = Commands().find(argv[0]);
     if (it == Commands().end()) {
-        std::fprintf(stderr, "halctool: unknown command '%s'\n", argv[1]);
+        std::fprintf(stderr, "halctool: unknown command '%s'\n", argv[0]);
         PrintHelp(stderr);
         return 2;
     }
-    return it->second.run(argc - 2, argv + 2);
+    return it->second.run(argc - 1, argv + 1);
 }
+
+}  // namespace halctool

@@ -20,6 +20,10 @@ struct Command {
     CommandFn run;
 };
 
+// Runs the command named by argv[0] with the arguments after it and returns
+// its exit status (main's, and the fuzzing harnesses' in-process call).
+int RunCommand(int argc, char** argv);
+
 // Registers a command; returns true so it can initialise a static.
 bool RegisterCommand(const Command& command);
 
@@ -38,7 +42,7 @@ bool WriteHostFile(const char* path, const void* data, std::size_t size);
 // "not well-formed XML at line L, column C: ...").
 std::string XmlProblem(const std::vector<u8>& bytes);
 
-// Sets the program's disc as the tool runs on it: disc root "/" with the
+// Sets the program's disc (once per process) as the tool runs on it: disc root "/" with the
 // current directory at the working directory, "[PP]" = the working directory,
 // and the data-archive device mounted before the disc.
 void SetUpDisc();

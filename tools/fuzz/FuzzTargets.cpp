@@ -1,0 +1,160 @@
+#include "tools/fuzz/FuzzTargets.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "base/core/Checksum.h"
+#include "profile/ProfileSaveBlock.h"
+#include "tools/halctool/HalcTool.h"
+
+namespace fuzz {
+namespace {
+
+void Put32(u8* p, u32 v) {
+    p[0] = u8(v >> 24);
+    p[1] = u8(v >> 16);
+    p[2] = u8(v >> 8);
+    p[3] = u8(v);
+}
+
+// A profile block is always its full size with a CRC-32 of everything after
+// the header: pad or cut the input to the block and write the CRC it needs,
+// so mutations reach the payload's parsers instead of the checksum test.
+void FixProfileBlock(std::vector<u8>& bytes) {
+    bytes.resize(ProfileSaveBlock::kSize, 0);
+    Put32(bytes.data() + 8,
+          MathUtil::Crc32(bytes.data() + ProfileSaveBlock::kPayloadOffset, int(ProfileSaveBlock::kPayloadRoom), 0));
+}
+
+// The member of the seed archive (data/archives/definitions) that dat-cat
+// reads.
+constexpr const char* kDatMember = "wii/Scripts/stateMachine.lua";
+
+std::vector<FuzzTargets::Target> MakeTargets() {
+    using Run = FuzzTargets::Run;
+    auto marrowForms = [](std::vector<std::string> tail, bool runtimeForms) {
+        std::vector<Run> runs;
+        for (const char* ext : {"mrw", "mrwz", "mrr", "mrrz"}) {
+            if (runtimeForms || ext[2] == 'w') runs.push_back(Run{ext, tail});
+        }
+        return runs;
+    };
+    std::vector<Run> images;
+    for (const char* ext : {"png", "jpg", "tga", "bmp"})
+        images.push_back(Run{ext, {"image", "convert", "@IN", "@OUT.tga"}});
+    return {
+        {"bml-dump", {{"bml", {"bml", "dump", "@IN"}}}, nullptr},
+        {"block-unpack", {{"bin", {"block", "unpack", "@IN", "@OUT"}}}, nullptr},
+        {"dat-list", {{"dat", {"dat", "list", "@IN"}}}, nullptr},
+        {"dat-cat", {{"dat", {"dat", "cat", "@IN", kDatMember}}}, nullptr},
+        {"gimg-dump", {{"gimg", {"gimg", "dump", "@IN"}}}, nullptr},
+        {"image-convert", images, nullptr},
+        {"kompa-decode",
+         {{"kmp", {"kompa", "decode", "--algo", "0", "@IN", "@OUT"}},
+          {"kmp", {"kompa", "decode", "--algo", "1", "@IN", "@OUT"}}},
+         nullptr},
+        {"marrow-dump", marrowForms({"marrow", "dump", "@IN"}, true), nullptr},
+        // sample reads the file forms only (mrw, mrwz); the runtime images
+        // refuse.
+        {"marrow-sample", marrowForms({"marrow", "sample", "@IN", "--animation", "wave", "--time", "0.25"}, false),
+         nullptr},
+        {"marrow-pose", marrowForms({"marrow", "pose", "@IN", "--animation", "wave", "--time", "0.25"}, true), nullptr},
+        {"profile-dump", {{"dat", {"profile", "dump", "@IN"}}}, FixProfileBlock},
+        {"q5-info", {{"q5", {"q5", "info", "@IN"}}}, nullptr},
+        {"q5-read", {{"q5", {"q5", "read", "@IN", "@OUT.png"}}}, nullptr},
+        {"sdsbnk-dump", {{"sdsbnk", {"sdsbnk", "dump", "@IN"}}}, nullptr},
+        {"vfd-dump", {{"vfd", {"vfd", "dump", "@IN"}}}, nullptr},
+        {"vorna-info", {{"vorna", {"vorna", "info", "@IN"}}}, nullptr},
+        {"vorna-decode", {{"vorna", {"vorna", "decode", "@IN", "@OUT.wav"}}}, nullptr},
+        {"zwk-dump", {{"zwk", {"zwk", "dump", "@IN", "--disasm"}}}, nullptr},
+        {"zwk-run", {{"zwk", {"zwk", "run", "@IN", "--frames", "30", "--calls"}}}, nullptr},
+    };
+}
+
+// One temporary folder per process, removed at exit.
+const std::filesystem::path& TempDir() {
+    static const std::filesystem::path dir = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "halcfuzz.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("halcfuzz: mkdtemp");
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(TempDir(), ignored);
+        });
+        return std::filesystem::path(pattern);
+    }();
+    return dir;
+}
+
+}  // namespace
+
+const std::vector<FuzzTargets::Target>& FuzzTargets::All() {
+    static const std::vector<Target> targets = MakeTargets();
+    return targets;
+}
+
+const FuzzTargets::Target* FuzzTargets::Find(const std::string& name) {
+    for (const Target& target : All()) {
+        if (name == target.name) return &target;
+    }
+    return nullptr;
+}
+
+bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t size, const std::string& extension) {
+    std::vector<u8> bytes(data, data + size);
+    if (target.fixUp != nullptr) target.fixUp(bytes);
+    const std::filesystem::path& dir = TempDir();
+    // A new name every run: no cache keyed by path may answer for a new input.
+    static unsigned serial = 0;
+    for (const Run& run : target.runs) {
+        const std::string in = (dir / ("in" + std::to_string(++serial) + "." +
+                                       (extension.empty() ? std::string(run.extension) : extension)))
+                                   .string();
+        if (!halctool::WriteHostFile(in.c_str(), bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "halcfuzz: cannot write %s\n", in.c_str());
+            std::abort();
+        }
+        std::vector<std::string> args;
+        for (const std::string& arg : run.args) {
+            if (arg == "@IN") {
+                args.push_back(in);
+            } else if (arg.rfind("@OUT", 0) == 0) {
+                args.push_back((dir / ("out" + arg.substr(4))).string());
+            } else {
+                args.push_back(arg);
+            }
+        }
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int status = halctool::RunCommand(int(args.size()), argv.data());
+        std::fflush(stdout);
+        std::error_code ignored;
+        std::filesystem::remove(in, ignored);
+        if (status != 0 && status != 1) {
+            std::fprintf(stderr, "halcfuzz: %s exited %d\n", target.name, status);
+            return false;
+        }
+    }
+    return true;
+}
+
+void FuzzTargets::SilenceOutput(bool quiet) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    std::fflush(stdout);
+    dup2(null, STDOUT_FILENO);
+    if (quiet) {
+        std::fflush(stderr);
+        dup2(null, STDERR_FILENO);
+    }
+    close(null);
+}
+
+}  // namespace fuzz

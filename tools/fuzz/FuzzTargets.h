@@ -1,0 +1,44 @@
+#pragma once
+// The fuzzing targets: one per reader subcommand of halctool, named by the
+// subcommand with dashes ("sdsbnk-dump"). A target runs the command itself,
+// in-process, on its input written to a temporary file, so the harnesses and
+// the replay of their corpora go through exactly the code path of
+// `halctool SUBCOMMAND FILE`.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/os/OSTypes.h"
+
+namespace fuzz {
+
+class FuzzTargets {
+public:
+    // One command line run on the input. "@IN" stands for the input file,
+    // "@OUT" for an output file in the same temporary folder.
+    struct Run {
+        const char* extension;  // of the input file; the readers choose by it
+        std::vector<std::string> args;
+    };
+    struct Target {
+        const char* name;
+        std::vector<Run> runs;
+        // Repairs what a mutation breaks before the parser sees it (checksums),
+        // or nullptr.
+        void (*fixUp)(std::vector<u8>& bytes);
+    };
+
+    static const std::vector<Target>& All();
+    static const Target* Find(const std::string& name);
+
+    // Runs every command line of the target on the input; `extension`, when
+    // not empty, replaces the runs' own (a reproducer named "x.mrr"). Returns
+    // false when a command exits other than 0 (read) or 1 (refused); crashes
+    // are the sanitizers' to report.
+    static bool RunInput(const Target& target, const u8* data, std::size_t size, const std::string& extension = {});
+
+    // Sends the commands' stdout (and, with `quiet`, stderr) to /dev/null.
+    static void SilenceOutput(bool quiet);
+};
+
+}  // namespace fuzz
