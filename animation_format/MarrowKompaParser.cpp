@@ -42,11 +42,16 @@ void ParseKompaChunk(const u8* Bytes, u32 Start, u32 End, u32 Window, std::vecto
     }
     const u32 size = End - Start;
     std::vector<s32> head(std::size_t(1) << HashBits, -1);
-    std::vector<s32> previous(size, -1);
+    // The chain links of the last Window + 1 positions only: a link is
+    // followed only from a position within the window, whose slot no later
+    // position has taken yet. Memory stays bounded by the window, not the
+    // chunk.
+    const u32 ring = std::min<u64>(size, u64(Window) + 1);
+    std::vector<s32> previous(ring, -1);
     auto insert = [&](u32 Position) {
         if (Position + MinimumMatch <= End) {
             u32 h = Hash3(Bytes + Position);
-            previous[Position - Start] = head[h];
+            previous[(Position - Start) % ring] = head[h];
             head[h] = s32(Position - Start);
         }
     };
@@ -75,7 +80,7 @@ void ParseKompaChunk(const u8* Bytes, u32 Start, u32 End, u32 Window, std::vecto
                         break;
                     }
                 }
-                candidate = previous[u32(candidate)];
+                candidate = previous[u32(candidate) % ring];
             }
         }
         if (bestLength >= MinimumMatch) {

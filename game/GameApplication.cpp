@@ -9,6 +9,7 @@
 #include "base/input/InputController.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/files/FileUtil.h"
 #include "base/memory/HeapManager.h"
 #include "base/scripting/LuaScript.h"
 #include "base/scripting/Script.h"
@@ -105,18 +106,21 @@ constexpr Archive kArchives[] = {
 constexpr const char* kUnmountOrder[] = {"woIcons", "Fonts", "MainMenu", "InGame", "Overlays", "definitions",
                                          "woDefinitions"};
 
-// The module's facts for the Environment singleton.
+// Filled once per run, before anything else starts.
 struct EnvironmentFacts {
-    EnvironmentFacts() {
-        Environment* environment = Environment::Instance();
-        environment->applicationVersion = String("0.0.1");
-        environment->buildTime = String("12:00:00");
-        environment->buildDate = String("Dec 13 2026");
-        environment->applicationName = String("KvnBrantel");
-    }
+    EnvironmentFacts() { RecordEnvironmentFacts(); }
 };
 
 }  // namespace
+
+void RecordEnvironmentFacts() {
+    Environment* environment = Environment::Instance();
+    environment->workingDirectory = FileUtil::GetCurrentDirectory();
+    environment->applicationVersion = String("0.0.1");
+    environment->buildTime = String("12:00:00");
+    environment->buildDate = String("Dec 13 2026");
+    environment->applicationName = String("KvnBrantel");
+}
 
 const GameApplication::StartupInfo GameApplication::ssInfos[6] = {
     {"StartupState", 13, {0, 0, 0, 0}},

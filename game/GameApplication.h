@@ -166,6 +166,10 @@ void InitializeScripting();
 // Mounts the data archives, then runs InitAsync of g_pGameApp.
 void InitializeStartupData(const String& first, const String& second);
 
+// The module's facts for the Environment singleton: the file layer's current
+// directory, version, build time and date, product id. GameMain records them.
+void RecordEnvironmentFacts();
+
 // The program: the application inside the engine frame until the frame loop
 // ends. decorate, when set, wraps the application the frame drives (the host
 // uses it to end the run after a number of frames); its result is deleted.

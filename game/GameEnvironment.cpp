@@ -3,6 +3,7 @@
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/files/GameShortcuts.h"
 #include "base/files/PathUtil.h"
 #include "base/files/PlatformPath.h"
 #include "base/scripting/ScriptManager.h"
@@ -70,24 +71,8 @@ void GameEnvironment::SetupPaths() {
 
 void GameEnvironment::SetupShortcuts() {
     FileSystem* fileSystem = FileSystem::Instance();
-    // In this order: each value is stored decoded, so later ones use earlier ones.
-    fileSystem->SetShortcut("[PP]", projectPath.c_str());
-    fileSystem->SetShortcut("[CP]", commonPath.c_str());
-    fileSystem->SetShortcut("[SP]", projectPath.c_str());
-    fileSystem->SetShortcut("[PFP]", "wii");
-    fileSystem->SetShortcut("[GCP]", contentPath.c_str());
-    fileSystem->SetShortcut("[SCP]", cachePath.c_str());
-    fileSystem->SetShortcut("[DLC]", "");
-    fileSystem->SetShortcut("[ZKCommon]", "[PP]/Common");
-    fileSystem->SetShortcut("[CommonScripts]", "[ZKCommon]/Scripts");
-    fileSystem->SetShortcut("[ZKVesk]", "[PP]/wii/UI");
-    fileSystem->SetShortcut("[SOUND_BASE]", "[PP]/wii/Sound");
-    fileSystem->SetShortcut("[ZKIcons]", "[PP]/wii/Icons");
-    fileSystem->SetShortcut("[ZKLogos]", "[PP]/wii/Logos");
-    fileSystem->SetShortcut("[ANIM_LINKS]", "[PP]/Common/AnimationLinks");
-    fileSystem->SetShortcut("[Scripts]", "[PP]/wii/Scripts");
-    fileSystem->SetShortcut("[ZKPanelBG]", "[PP]/wii/Backgrounds");
-    fileSystem->SetShortcut("[LOCADB]", "[CP]/Localization");
+    // projectPath, commonPath, contentPath and cachePath as the table has them.
+    GameShortcuts::SetAll(fileSystem);
     DataFileSystem::Instance()->Init();
     fileSystem->AddFileDevice(new DataFileDevice(), 1);
 }

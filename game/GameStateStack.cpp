@@ -45,10 +45,17 @@ GameStateStack::~GameStateStack() {
 
 void GameStateStack::Push(GameStateParameters* parameters) { tasks.push_back({Task::kPush, nullptr, parameters, false}); }
 
-void GameStateStack::Pop(GameState* state) { tasks.push_back({Task::kPop, state, nullptr, false}); }
+void GameStateStack::Pop(GameState* state) { tasks.push_back({Task::kPop, state, nullptr, false, SerialOf(state)}); }
+
+unsigned long long GameStateStack::SerialOf(const GameState* state) const {
+    for (size_t i = 0; i < states.size(); ++i) {
+        if (states[i] == state) return serials[i];
+    }
+    return state != nullptr && state == pendingState ? pendingSerial : 0;
+}
 
 void GameStateStack::LuaPrepareState(String name, const char* parameter) {
-    for (GameState* state : states) tasks.push_back({Task::kMark, state, nullptr, false});
+    for (size_t i = 0; i < states.size(); ++i) tasks.push_back({Task::kMark, states[i], nullptr, false, serials[i]});
     auto* parameters = new GameStateParameters(name.c_str());
     if (parameter != nullptr) parameters->AddParameter("param", parameter);
     tasks.push_back({Task::kPush, nullptr, parameters, true});
@@ -71,9 +78,9 @@ void GameStateStack::Update(float) {
         Task task = tasks.front();
         bool done = true;
         if (task.kind == Task::kMark) {
-            markedStates.push_back(task.state);
+            markedStates.push_back(task);
         } else if (task.kind == Task::kPop) {
-            done = DoPop(task.state);
+            done = DoPop(task.serial);
         } else if (task.kind == Task::kPush) {
             done = DoPush(task.parameters, task.freeze);
         }
@@ -81,7 +88,7 @@ void GameStateStack::Update(float) {
         tasks.pop_front();
     }
     if (popMarkedRequested) {
-        for (GameState* state : markedStates) tasks.push_back({Task::kPop, state, nullptr, false});
+        for (const Task& mark : markedStates) tasks.push_back({Task::kPop, mark.state, nullptr, false, mark.serial});
         markedStates.clear();
         popMarkedRequested = false;
     }
@@ -105,6 +112,7 @@ void GameStateStack::InitState(const String& name, GameStateParameters* paramete
     GameTrace::Line(std::string("create ") + name.c_str());
     pendingState = GameStateFactory::Instance()->Create(name, true);
     if (pendingState == nullptr) return;  // only when the fatal handler returns
+    pendingSerial = nextSerial++;
     pendingState->Freeze(freeze);
     pendingState->PreInit(this);
     pendingState->Init(parameters);
@@ -124,8 +132,10 @@ void GameStateStack::PostInitState(GameStateParameters* parameters) {
     delete parameters;
     GameTrace::Line(std::string("ready ") + pendingState->GetName());
     states.push_back(pendingState);
+    serials.push_back(pendingSerial);
     SetStateCameras(pendingState);
     pendingState = nullptr;
+    pendingSerial = 0;
 }
 
 void GameStateStack::ExitAndDelete(GameState* state) {
@@ -135,15 +145,27 @@ void GameStateStack::ExitAndDelete(GameState* state) {
     delete state;
 }
 
-bool GameStateStack::DoPop(GameState* state) {
-    for (auto it = states.begin(); it != states.end(); ++it) {
-        if (*it != state) continue;
-        states.erase(it);
-        ExitAndDelete(state);
-        SetStateCameras(states.empty() ? nullptr : states.back());
-        break;
+bool GameStateStack::DoPop(unsigned long long serial) {
+    for (size_t i = 0; i < serials.size(); ++i) {
+        if (serial != 0 && serials[i] == serial) {
+            PopAt(i);
+            break;
+        }
     }
     return true;
+}
+
+void GameStateStack::PopAt(size_t index) {
+    GameState* state = states[index];
+    GameTrace::Line(std::string("pop ") + state->GetName());
+    // The state is still on the stack while it exits.
+    state->Exit();
+    state->PostExit();
+    // Exit may have queued tasks but never changes the stack itself.
+    states.erase(states.begin() + long(index));
+    serials.erase(serials.begin() + long(index));
+    delete state;
+    SetStateCameras(states.empty() ? nullptr : states.back());
 }
 
 void GameStateStack::UpdateStates(float timeStep) {
@@ -188,9 +210,10 @@ void GameStateStack::Clear() {
         // A state that never joined the stack would otherwise leak.
         GameState* state = pendingState;
         pendingState = nullptr;
+        pendingSerial = 0;
         ExitAndDelete(state);
     }
-    while (!states.empty()) DoPop(states.back());
+    while (!states.empty()) PopAt(states.size() - 1);
 }
 
 void GameStateStack::SetStateCameras(GameState* state) const {

@@ -26,6 +26,9 @@ public:
         GameState* state;                    // pop or mark
         GameStateParameters* parameters;     // push; owned until the push completes
         bool freeze;                         // the pushed state starts frozen
+        // Pop or mark: the state's serial when queued. A state deleted since
+        // leaves a later one at the same address, which this never matches.
+        unsigned long long serial = 0;
     };
 
     GameStateStack();
@@ -59,6 +62,7 @@ public:
     GameState* GetTop() const { return states.empty() ? nullptr : states.back(); }
     GameState* GetPendingState() const { return pendingState; }
     size_t GetTaskCount() const { return tasks.size(); }
+    size_t GetMarkedCount() const { return markedStates.size(); }
     // True when no InitAsync is running on the Loader.
     bool IsLoaderIdle();
     // Returns once the Loader's job (if any) has ended.
@@ -66,16 +70,22 @@ public:
 
 private:
     bool DoPush(GameStateParameters* parameters, bool freeze);
-    bool DoPop(GameState* state);
+    bool DoPop(unsigned long long serial);
+    void PopAt(size_t index);
+    // The serial of a state on the stack or pending; 0 for any other.
+    unsigned long long SerialOf(const GameState* state) const;
     void InitState(const String& name, GameStateParameters* parameters, bool freeze);
     void PostInitState(GameStateParameters* parameters);
     void InitAsync(void* parameters);
     static void ExitAndDelete(GameState* state);
 
-    std::list<GameState*> markedStates;
+    std::list<Task> markedStates;  // the mark tasks, in marking order
     bool popMarkedRequested = false;
     std::deque<Task> tasks;
     std::vector<GameState*> states;
+    std::vector<unsigned long long> serials;  // beside states
+    unsigned long long pendingSerial = 0;
+    unsigned long long nextSerial = 1;
     GameStateEventListener* initCompleteListener = nullptr;
     WorkerThread* loader = nullptr;
     Delegate<void, void*>* initAsyncJob = nullptr;

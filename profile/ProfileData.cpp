@@ -137,7 +137,9 @@ void CProfileData::Save() {
         Lock lock(*this);
         if (saveInFlight) {
             saveInFlight = false;
-            if (ProfileStorage::CheckAndSetError(storage->GetLastResult()) != 0) savePending = true;
+            // A check run since may have cleared the storage's error; the
+            // save's own outcome still says whether the slot holds it.
+            if (ProfileStorage::CheckAndSetError(storage->GetLastSaveResult()) != 0) savePending = true;
         }
         if (!savePending) return;
         name = fileName;

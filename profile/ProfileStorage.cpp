@@ -38,7 +38,8 @@ struct Aligned {
     unsigned size;
 };
 
-// Opens read-write and writes the whole data; any short or failed step is 6.
+// Opens read-write and writes the whole data; any short or failed step is 6
+// (the flash then keeps the file's previous bytes).
 Result WriteWhole(const char* name, const void* data, unsigned size) {
     NANDFileInfo info;
     if (NANDOpen(name, &info, NAND_ACCESS_RW) != NAND_RESULT_OK) return {6, 0};
@@ -112,7 +113,14 @@ void ProfileStorage::HarvestLocked() {
     if (asyncPending && !busy.load(std::memory_order_acquire)) {
         asyncPending = false;
         lastRecorded = current;
+        lastSave = current;
     }
+}
+
+ProfileStorage::ProfileResult ProfileStorage::GetLastSaveResult() {
+    std::lock_guard<std::mutex> guard(stateLock);
+    HarvestLocked();
+    return lastSave;
 }
 
 void ProfileStorage::FinishWorker() {
@@ -217,6 +225,7 @@ ProfileStorage::ProfileResult ProfileStorage::Operate(void* data, unsigned bytes
         std::lock_guard<std::mutex> guard(stateLock);
         lastRecorded = result;
         asyncPending = !wait;
+        if (saving && wait) lastSave = result;
     }
     section.Unlock();
     return result;

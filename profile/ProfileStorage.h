@@ -12,7 +12,8 @@
 // While a failing result is recorded every save and load is refused with it;
 // only Init or CheckAndRepair succeeding clears it. The outcome of a save
 // that returned at once (mode 1) is recorded when its thread is next seen
-// (IsDone, CheckError, the next operation).
+// (IsDone, CheckError, a check, the next operation), and is kept apart as the
+// last save's result, which a later check does not clear.
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -61,6 +62,10 @@ public:
     static int CheckAndSetError(ProfileResult result);
 
     ProfileResult GetLastResult();
+    // The outcome of the latest save (a background one once its thread is
+    // seen). Checks leave it alone, so a failed save is known until the next
+    // save ends.
+    ProfileResult GetLastSaveResult();
 
     // A slot file whose block is damaged: records code 3 ("nand_07"), so no
     // save overwrites it; CheckAndRepair then also zero-fills it.
@@ -81,6 +86,7 @@ private:
     int operation = 0;
     ProfileResult current;         // written by the worker
     ProfileResult lastRecorded;    // guarded by stateLock
+    ProfileResult lastSave;        // guarded by stateLock
     bool asyncPending = false;     // guarded by stateLock
     std::atomic<bool> busy{false};  // a worker runs; cleared by it when done
     Thread* thread = nullptr;      // owned; touched only under `section`

@@ -1,5 +1,7 @@
 #include "base/memory/Heap.h"
 
+#include "base/memory/PoolThreadCache.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -679,6 +681,8 @@ void Heap::Free(void* p) {
 // ---------------------------------------------------------------- purge and exit
 
 void Heap::Purge() {
+    // Elements cached by threads keep their chunks: they go back first.
+    if (PoolThreadCache::GetHeap() == this) PoolThreadCache::FlushAll();
     bool wasEnabled = poolsEnabled.exchange(false, std::memory_order_relaxed);
     for (MemoryPool& pool : pools) {
         pool.Purge(nullptr);

@@ -91,7 +91,7 @@ void HeapManager::Exit() {
 void HeapManager::PreExit() { Purge(); }
 
 void HeapManager::Purge() {
-    PoolThreadCache::Flush();
+    PoolThreadCache::FlushAll();
     for (u32 i = numHeapTypes; i-- > 0;) {
         if (heapTypeData[i].heap != nullptr) heapTypeData[i].heap->Purge();
     }

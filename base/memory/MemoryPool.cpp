@@ -50,7 +50,7 @@ void* MemoryPool::Alloc() {
     }
     Link* head = freeList;
     freeList = NextLink(head);
-    usedElements.store(usedElements.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    usedElements.fetch_add(1, std::memory_order_relaxed);
     return head;
 }
 
@@ -61,7 +61,7 @@ void MemoryPool::Free(void* element) {
     HeapLockScope scope(lock);
     StorePtr(element, freeList);
     freeList = static_cast<Link*>(element);
-    usedElements.store(usedElements.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    usedElements.fetch_sub(1, std::memory_order_relaxed);
 }
 
 unsigned MemoryPool::AllocBatch(void** out, unsigned n) {
@@ -73,7 +73,7 @@ unsigned MemoryPool::AllocBatch(void** out, unsigned n) {
         freeList = NextLink(head);
         out[taken++] = head;
     }
-    usedElements.store(usedElements.load(std::memory_order_relaxed) + taken, std::memory_order_relaxed);
+    usedElements.fetch_add(taken, std::memory_order_relaxed);
     return taken;
 }
 
@@ -83,7 +83,7 @@ void MemoryPool::FreeBatch(void* const* elements, unsigned n) {
         StorePtr(elements[i], freeList);
         freeList = static_cast<Link*>(elements[i]);
     }
-    usedElements.store(usedElements.load(std::memory_order_relaxed) - n, std::memory_order_relaxed);
+    usedElements.fetch_sub(n, std::memory_order_relaxed);
 }
 
 bool MemoryPool::Grow() {

@@ -53,6 +53,9 @@ public:
     void FreeBatch(void* const* elements, unsigned n);
     // Elements handed out and not yet returned.
     u32 GetUsedElements() const { return usedElements.load(std::memory_order_relaxed); }
+    // A thread cache holding taken elements counts them as free: it moves
+    // them between the counts itself (no lock needed).
+    void AddUsedElements(s32 delta) { usedElements.fetch_add(u32(delta), std::memory_order_relaxed); }
     bool Grow();
     Chunk* AllocChunk();
     void FreeChunk(Chunk*& chunk);
@@ -79,6 +82,6 @@ private:
     Chunk* chunks = nullptr;
     Link* freeList = nullptr;
     const ChunkSource* source = nullptr;
-    std::atomic<u32> usedElements{0};  // written under the lock
+    std::atomic<u32> usedElements{0};
     HeapLock lock;
 };

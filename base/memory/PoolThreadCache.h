@@ -3,9 +3,10 @@
 // lives as long as the process). The six power-of-two pools that serve requests
 // (8 .. 256 bytes) each keep up to 32 elements per thread, refilled from and
 // returned to their pool 16 at a time under one lock, so that the common small
-// new/delete takes no lock at all. Cached elements count as in use for the
-// pool's statistics and keep their chunk from being purged; Flush returns a
-// thread's elements (at thread end and before a purge).
+// new/delete takes no shared lock. Cached elements count as free in the
+// pool's statistics, as if returned; FlushAll hands every thread's elements
+// back (a purge does, so their chunks can go), Flush the calling thread's
+// (at thread end).
 #include "platform/os/OSTypes.h"
 
 class Heap;
@@ -27,4 +28,6 @@ public:
     static bool Free(void* p);
     // Returns the calling thread's cached elements to their pools.
     static void Flush();
+    // Returns every thread's cached elements to their pools.
+    static void FlushAll();
 };

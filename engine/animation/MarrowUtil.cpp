@@ -35,7 +35,10 @@ u32 MemberWidth(const marrow_data_type_definition& member) {
 }
 
 // Component size of a member type, under the lock.
-u32 ComponentSize(marrow_member_type type) { return memberTypeMap[type].second; }
+u32 ComponentSize(marrow_member_type type) {
+    const auto found = memberTypeMap.find(type);
+    return found != memberTypeMap.end() ? found->second.second : 0;
+}
 
 String StrippedName(const char* name) {
     String s(name ? name : "");
@@ -161,7 +164,10 @@ void MarrowUtil::Exit() {}
 
 MarrowUtil::TypeAndSize MarrowUtil::LookupMemberType(marrow_member_type type) {
     std::lock_guard<std::mutex> guard(mapLock);
-    return memberTypeMap.try_emplace(type, Type(0), 0u).first->second;
+    // An unknown type reads as {0, 0} but never joins the table: the reverse
+    // lookups (GetMemberType) would find it for the type 0 stands for.
+    const auto found = memberTypeMap.find(type);
+    return found != memberTypeMap.end() ? found->second : TypeAndSize(Type(0), 0u);
 }
 
 MarrowUtil::UsageAndIndex MarrowUtil::LookupUsage(const String& name) {

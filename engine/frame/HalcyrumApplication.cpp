@@ -310,6 +310,7 @@ void HalcyrumApplication::StopRenderServices() {
     MouseCursor::Instance()->Exit();
     RenderEngine::Instance()->Exit();
     MarrowUtil::Exit();
+    Marrow::Exit();
     MaterialShaderAssembly::Exit();
     MaterialDescriptionRegistry::Instance()->Exit();
     RenderImmediate::Exit();

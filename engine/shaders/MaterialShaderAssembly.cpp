@@ -1,21 +1,50 @@
 #include "engine/shaders/MaterialShaderAssembly.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include "engine/shaders/ColorShaderMaterial.h"
 #include "engine/shaders/ShaderManager.h"
 
 namespace {
 
-std::recursive_mutex& Lock() {
-    static std::recursive_mutex lock;
+std::mutex& Lock() {
+    static std::mutex lock;
     return lock;
 }
 
 std::vector<MaterialShaderAssembly::Callback*>& Callbacks() {
     static std::vector<MaterialShaderAssembly::Callback*> callbacks;
     return callbacks;
+}
+
+// Calls under way, outside the lock; a removal waits until its callback has
+// none left on other threads.
+struct Running {
+    MaterialShaderAssembly::Callback* callback;
+    std::thread::id thread;
+};
+
+std::vector<Running>& Runs() {
+    static std::vector<Running> runs;
+    return runs;
+}
+
+std::condition_variable& RunEnded() {
+    static std::condition_variable ended;
+    return ended;
+}
+
+// True while `callback` (any, when null) runs on a thread other than this one;
+// a callback may remove itself.
+bool RunsElsewhere(const MaterialShaderAssembly::Callback* callback) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (const Running& run : Runs()) {
+        if ((callback == nullptr || run.callback == callback) && run.thread != self) return true;
+    }
+    return false;
 }
 
 MaterialShaderAssembly::Callback& DefaultCallback() {
@@ -28,30 +57,45 @@ MaterialShaderAssembly::Callback& DefaultCallback() {
 void MaterialShaderAssembly::Init() { AddAssemblyCallback(&DefaultCallback()); }
 
 void MaterialShaderAssembly::Exit() {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::unique_lock<std::mutex> guard(Lock());
     Callbacks().clear();
+    RunEnded().wait(guard, [] { return !RunsElsewhere(nullptr); });
 }
 
 void MaterialShaderAssembly::AddAssemblyCallback(Callback* callback) {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::mutex> guard(Lock());
     Callbacks().push_back(callback);
 }
 
 void MaterialShaderAssembly::RemoveAssemblyCallback(Callback* callback) {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::unique_lock<std::mutex> guard(Lock());
     auto it = std::find(Callbacks().begin(), Callbacks().end(), callback);
     if (it != Callbacks().end()) Callbacks().erase(it);
+    // The caller may destroy the callback's owner once this returns.
+    RunEnded().wait(guard, [callback] { return !RunsElsewhere(callback); });
 }
 
 bool MaterialShaderAssembly::AssembleFromDescription(const Description& description, ShaderMaterial*& material,
                                                      Shader*& shader) {
-    std::vector<Callback*> callbacks;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        callbacks = Callbacks();
-    }
+    std::unique_lock<std::mutex> guard(Lock());
+    const std::vector<Callback*> callbacks = Callbacks();
+    const std::thread::id self = std::this_thread::get_id();
     for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) {
-        if ((**it)(description, material, shader)) return true;
+        Callback* callback = *it;
+        // Removed since the walk began: its owner may be gone.
+        if (std::find(Callbacks().begin(), Callbacks().end(), callback) == Callbacks().end()) continue;
+        Runs().push_back({callback, self});
+        guard.unlock();
+        const bool claimed = (*callback)(description, material, shader);
+        guard.lock();
+        for (auto run = Runs().begin(); run != Runs().end(); ++run) {
+            if (run->callback == callback && run->thread == self) {
+                Runs().erase(run);
+                break;
+            }
+        }
+        RunEnded().notify_all();
+        if (claimed) return true;
     }
     return false;
 }
@@ -63,6 +107,6 @@ bool MaterialShaderAssembly::DefaultAssemblyCallback(const Description&, ShaderM
 }
 
 size_t MaterialShaderAssembly::GetCallbackCount() {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
+    std::lock_guard<std::mutex> guard(Lock());
     return Callbacks().size();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Turns a model file's material description into a (material, shader) pair
 // through a chain of callbacks, newest first; the last resort is a plain
-// colour material with ColorShader. Locked: loader threads assemble too.
+// colour material with ColorShader. Locked: loader threads assemble too; the
+// callbacks run outside the lock.
 #include <vector>
 
 #include "base/core/Delegate.h"
@@ -30,6 +31,8 @@ public:
     static void Init();
     static void Exit();
     static void AddAssemblyCallback(Callback* callback);
+    // Returns once no other thread runs the callback any more, so its owner
+    // may be destroyed then. A callback may remove itself.
     static void RemoveAssemblyCallback(Callback* callback);
     // Asks the callbacks from the last added to the first; false when none claims it.
     static bool AssembleFromDescription(const Description& description, ShaderMaterial*& material, Shader*& shader);

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/host/HostOptions.h"
 
@@ -28,6 +29,9 @@ struct OpenFile {
     std::string name;
     int fd = -1;
     u8 access = 0;
+    // A write fell short or failed: the copy is not the caller's file and is
+    // never committed.
+    bool spoiled = false;
 };
 
 struct Fault {
@@ -49,6 +53,8 @@ struct State {
     u64 cutRemaining = 0;
     u32 cutAtRenameCountdown = 0;
     bool powerCut = false;
+    bool logging = false;
+    std::vector<std::string> log;  // the host calls that make a write durable
     std::map<s32, OpenFile> files;
     s32 nextHandle = 1;
 };
@@ -158,12 +164,19 @@ bool CopyFile(const std::string& from, int to) {
     return ok && ::lseek(to, 0, SEEK_SET) == 0;
 }
 
+void Log(State& s, std::string line) {
+    if (s.logging) s.log.push_back(std::move(line));
+}
+
 void SyncFolder(State& s) {
     const int dir = ::open(Root(s).c_str(), O_RDONLY | O_DIRECTORY);
     if (dir < 0) return;
+    Log(s, "fsync folder");
     ::fsync(dir);
     ::close(dir);
 }
+
+s32 WriteLocked(State& s, OpenFile* file, const void* buffer, u32 length);
 
 }  // namespace
 
@@ -258,8 +271,17 @@ s32 NANDWrite(NANDFileInfo* info, const void* buffer, u32 length) {
     WaitWhileHeld();
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (const s32 r = Enter(s, NANDCall::Write); r != 0) return r;
     OpenFile* file = Find(s, info);
+    const s32 result = WriteLocked(s, file, buffer, length);
+    // Anything but the whole length leaves a file the caller did not write.
+    if (file != nullptr && result != s32(length) && (file->access & NAND_ACCESS_WRITE) != 0) file->spoiled = true;
+    return result;
+}
+
+namespace {
+
+s32 WriteLocked(State& s, OpenFile* file, const void* buffer, u32 length) {
+    if (const s32 r = Enter(s, NANDCall::Write); r != 0) return r;
     if (file == nullptr || (buffer == nullptr && length > 0)) return NAND_RESULT_INVALID;
     if ((file->access & NAND_ACCESS_WRITE) == 0) return NAND_RESULT_ACCESS;
     if (length > u32(std::numeric_limits<s32>::max())) return NAND_RESULT_INVALID;
@@ -296,6 +318,8 @@ s32 NANDWrite(NANDFileInfo* info, const void* buffer, u32 length) {
     return s32(done);
 }
 
+}  // namespace
+
 s32 NANDClose(NANDFileInfo* info) {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
@@ -310,9 +334,17 @@ s32 NANDClose(NANDFileInfo* info) {
         Drop(s, info, false);
         return NAND_RESULT_OK;
     }
-    if (s.fsyncOn && ::fsync(file->fd) != 0) {
+    if (file->spoiled) {
+        // The previous bytes stay.
         Drop(s, info, true);
         return NAND_RESULT_FATAL_ERROR;
+    }
+    if (s.fsyncOn) {
+        Log(s, "fsync " + file->name);
+        if (::fsync(file->fd) != 0) {
+            Drop(s, info, true);
+            return NAND_RESULT_FATAL_ERROR;
+        }
     }
     if (s.cutAtRenameCountdown > 0 && --s.cutAtRenameCountdown == 0) {
         s.powerCut = true;
@@ -322,6 +354,7 @@ s32 NANDClose(NANDFileInfo* info) {
     ::close(file->fd);
     s.files.erase(info->handle);
     info->handle = -1;
+    Log(s, "rename " + name);
     if (::rename(CopyOf(s, name).c_str(), PathOf(s, name).c_str()) != 0) {
         ::unlink(CopyOf(s, name).c_str());
         return NAND_RESULT_FATAL_ERROR;
@@ -437,6 +470,21 @@ bool NANDHostPowerCut() {
     return s.powerCut;
 }
 
+void NANDHostLogSyncs(bool on) {
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.logging = on;
+    s.log.clear();
+}
+
+std::vector<std::string> NANDHostTakeSyncLog() {
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    std::vector<std::string> taken;
+    taken.swap(s.log);
+    return taken;
+}
+
 void NANDHostHoldWrites(bool hold) {
     {
         std::lock_guard<std::mutex> guard(gHoldLock);
@@ -467,4 +515,6 @@ void NANDHostReset() {
     s.blockLimit = std::numeric_limits<u32>::max();
     s.entryLimit = std::numeric_limits<u32>::max();
     s.fsyncOn = true;
+    s.logging = false;
+    s.log.clear();
 }

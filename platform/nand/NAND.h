@@ -11,6 +11,9 @@
 // Capacity is counted as on the console: 16 KB blocks per file and one file
 // entry per file; tests set the limits. Calls are serialised by one lock and
 // may come from any thread.
+#include <string>
+#include <vector>
+
 #include "platform/os/OSTypes.h"
 
 constexpr s32 NAND_RESULT_OK = 0;
@@ -64,7 +67,8 @@ s32 NANDOpen(const char* name, NANDFileInfo* info, u8 access);
 // The bytes moved, or a negative result.
 s32 NANDRead(NANDFileInfo* info, void* buffer, u32 length);
 s32 NANDWrite(NANDFileInfo* info, const void* buffer, u32 length);
-// Writing handles commit here; on failure the file keeps its old content.
+// Writing handles commit here; on failure, or after a write that fell short
+// or failed, the file keeps its old content and the result is an error.
 s32 NANDClose(NANDFileInfo* info);
 s32 NANDDelete(const char* name);
 s32 NANDGetLength(NANDFileInfo* info, u32* length);
@@ -93,6 +97,10 @@ void NANDHostCutPowerAfter(u64 bytes);
 // it is renamed.
 void NANDHostCutPowerBeforeRename(u32 nth);
 bool NANDHostPowerCut();
+// Records, in order, the host's fsync and rename calls ("fsync NAME",
+// "rename NAME", "fsync folder") from now on; off clears the record.
+void NANDHostLogSyncs(bool on);
+std::vector<std::string> NANDHostTakeSyncLog();
 // While held, every NANDWrite waits before it starts (a slow flash, for
 // tests of callers that must see the storage busy).
 void NANDHostHoldWrites(bool hold);

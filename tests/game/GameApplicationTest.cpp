@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/core/Environment.h"
 #include "base/threads/CriticalSection.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/HalcyrumApplication.h"
@@ -180,3 +181,15 @@ TEST(GameLocaTextTest, LinesOfTheDatabaseByTheirId) {
 }
 
 }  // namespace
+
+// The facts name the disc's current directory, as the file layer reports it.
+TEST(GameEnvironmentFactsTest, WorkingDirectoryIsTheDiscsCurrentOne) {
+    DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
+    ASSERT_TRUE(DVDChangeDir("/common"));
+    Environment::Instance()->workingDirectory = String();
+    RecordEnvironmentFacts();
+    EXPECT_STREQ("/common", Environment::Instance()->workingDirectory.c_str());
+    EXPECT_STREQ("0.0.1", Environment::Instance()->applicationVersion.c_str());
+    EXPECT_STREQ("KvnBrantel", Environment::Instance()->applicationName.c_str());
+    DVDChangeDir("/");
+}

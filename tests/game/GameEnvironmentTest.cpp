@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/files/FileSystem.h"
+#include "base/files/GameShortcuts.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/animation/MarrowResourceManager.h"
 #include "engine/textures/TextureManager.h"
@@ -114,6 +115,10 @@ TEST(GameEnvironmentTest, ShortcutsDecodeAndTeardownRemovesThePlatformFolders) {
     for (const row& r : rows) {
         EXPECT_STREQ(fileSystem->DecodePath(String(r.Path)).c_str(), r.Decoded) << r.Path;
     }
+    // The folders the game names agree with the table it sets.
+    EXPECT_STREQ(GameShortcuts::kTable[0].path, GameEnvironment::projectPath.c_str());
+    EXPECT_STREQ(GameShortcuts::kTable[1].path, GameEnvironment::commonPath.c_str());
+    EXPECT_STREQ(fileSystem->DecodePath(GameEnvironment::contentPath).c_str(), "/common");
     environment.TeardownShortcuts();
     EXPECT_STREQ(fileSystem->DecodePath(String("[CP]/x")).c_str(), "/common/x");
     EXPECT_STREQ(fileSystem->DecodePath(String("[PP]/x")).c_str(), "/x");

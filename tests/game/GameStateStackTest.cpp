@@ -3,7 +3,9 @@
 // while a state loads, and the factory's registered names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +34,7 @@ std::mutex logLock;
 std::vector<std::string> callLog;
 std::atomic<bool> holdLoader{false};
 std::atomic<bool> inAsync{false};
+int exitsOffTheStack = 0;  // states whose Exit ran after they left the stack
 
 void Record(const std::string& line) {
     std::lock_guard<std::mutex> lock(logLock);
@@ -63,7 +66,11 @@ public:
         Record(std::string(Name) + " InitAsync on " + (thread != nullptr ? thread : "?"));
     }
     void PostInit(GameStateParameters*) override { Record(std::string(Name) + " PostInit"); }
-    void Exit() override { Record(std::string(Name) + " Exit"); }
+    void Exit() override {
+        Record(std::string(Name) + " Exit");
+        const std::vector<GameState*>& on = GetStack()->GetStates();
+        if (std::find(on.begin(), on.end(), this) == on.end()) ++exitsOffTheStack;
+    }
     void Update(float dt) override {
         GameState::Update(dt);
         Record(std::string(Name) + " Update");
@@ -76,6 +83,23 @@ char kRecB[] = "RecB";
 using RecA = RecordingState<kRecA>;
 using RecB = RecordingState<kRecB>;
 
+// States that all live in one slot: a new one takes the address of the last
+// one deleted, as an allocator may hand it out.
+alignas(std::max_align_t) unsigned char gSlot[sizeof(RecA) > sizeof(RecB) ? sizeof(RecA) : sizeof(RecB)];
+template <const char* Name>
+class SlotState : public RecordingState<Name> {
+public:
+    static void* operator new(size_t size) {
+        EXPECT_LE(size, sizeof gSlot);
+        return gSlot;
+    }
+    static void operator delete(void*) {}
+};
+char kSlotA[] = "SlotA";
+char kSlotB[] = "SlotB";
+using SlotA = SlotState<kSlotA>;
+using SlotB = SlotState<kSlotB>;
+
 class GameStateStackTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
@@ -84,6 +108,10 @@ protected:
                                                &FactoryRegister<GameState, RecA>::Clone);
         GameStateFactory::Instance()->Register(String("RecB"), &FactoryRegister<GameState, RecB>::CreateInstance,
                                                &FactoryRegister<GameState, RecB>::Clone);
+        GameStateFactory::Instance()->Register(String("SlotA"), &FactoryRegister<GameState, SlotA>::CreateInstance,
+                                               &FactoryRegister<GameState, SlotA>::Clone);
+        GameStateFactory::Instance()->Register(String("SlotB"), &FactoryRegister<GameState, SlotB>::CreateInstance,
+                                               &FactoryRegister<GameState, SlotB>::Clone);
         RenderEngine::Instance()->renderViews.push_back(&view);
         RenderEngine::Instance()->currentViewIndex = 0;
         EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);  // events left by earlier tests
@@ -268,6 +296,68 @@ TEST_F(GameStateStackTest, PoppingAStateNotOnTheStackDoesNothing) {
     Frame();
     EXPECT_EQ(1u, stack.GetStates().size());
     EXPECT_EQ(0u, stack.GetTaskCount());
+}
+
+// A pop queued for a state that is gone must not hit the state that took
+// its address since.
+TEST_F(GameStateStackTest, StalePopMissesTheStateAtTheSameAddress) {
+    stack.Push(new GameStateParameters("SlotA"));
+    Frame();
+    WaitForLoader();
+    Frame();
+    GameState* a = stack.GetTop();
+    ASSERT_EQ(static_cast<void*>(gSlot), static_cast<void*>(a));
+    stack.Pop(a);
+    stack.Push(new GameStateParameters("SlotB"));
+    stack.Pop(a);  // meant for A, which the first pop deletes
+    Frame();
+    WaitForLoader();
+    Frame();
+    Frame();
+    ASSERT_EQ(1u, stack.GetStates().size());
+    EXPECT_EQ(static_cast<void*>(a), static_cast<void*>(stack.GetTop()));
+    EXPECT_STREQ("SlotB", stack.GetTop()->GetName());
+    EXPECT_EQ(0u, stack.GetTaskCount());
+    // The same holds for a mark.
+    stack.Pop(stack.GetTop());
+    stack.LuaPrepareState(String("SlotA"), nullptr);  // marks B; A is made once B is gone
+    Frame();  // B popped, then marked
+    EXPECT_TRUE(stack.GetStates().empty());
+    WaitForLoader();
+    Frame();  // the new A joins at B's address
+    ASSERT_EQ(1u, stack.GetStates().size());
+    stack.LuaDoPopMarkedStates();
+    Frame();
+    Frame();
+    ASSERT_EQ(1u, stack.GetStates().size());
+    EXPECT_STREQ("SlotA", stack.GetTop()->GetName());
+}
+
+// A state exits while still on the stack, and the marks are used once.
+TEST_F(GameStateStackTest, MarkedStatesArePoppedOnceAndExitOnTheStack) {
+    stack.Push(new GameStateParameters("RecA"));
+    Frame();
+    WaitForLoader();
+    Frame();
+    stack.LuaPrepareState(String("RecB"), nullptr);
+    Frame();
+    WaitForLoader();
+    Frame();
+    stack.LuaDoPopMarkedStates();
+    Frame();
+    EXPECT_EQ(0u, stack.GetMarkedCount());
+    TakeLog();
+    exitsOffTheStack = 0;
+    Frame();
+    EXPECT_EQ((std::vector<std::string>{"RecA Exit", "RecA deleted", "RecB Update", "RecB Render"}), TakeLog());
+    EXPECT_EQ(0, exitsOffTheStack);
+    // A second "PopOldStates" without a new mark pops nothing.
+    stack.LuaDoPopMarkedStates();
+    Frame();
+    EXPECT_EQ(0u, stack.GetTaskCount());
+    Frame();
+    EXPECT_EQ(1u, stack.GetStates().size());
+    EXPECT_EQ((std::vector<std::string>{"RecB Update", "RecB Render", "RecB Update", "RecB Render"}), TakeLog());
 }
 
 TEST_F(GameStateStackTest, ApplicationLoaderIsFinishedOnlyAfterPostInit) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "NewProfileTree.h"
 #include "ProfileStorageFixture.h"
@@ -185,14 +186,22 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
         Bytes block;
         const char* state;
     };
-    std::vector<Case> cases = {{"offset 13", good, "bad-offset"}, {"magic", good, "bad-magic"},
+    std::vector<Case> cases = {{"offset 13", good, "bad-offset"},
+                               {"offset bit 30", good, "bad-offset"},
+                               {"offset bit 16", good, "bad-offset"},
+                               {"plain, offset bit 24", good, "bad-offset"},
+                               {"magic", good, "bad-magic"},
                                {"checksum bit", good, "bad-crc"}, {"payload bit", good, "bad-payload"},
                                {"not zlib", notZlib, "bad-payload"}, {"no Profile", noProfile, "bad-payload"}};
     cases[0].block[7] = 0x0D;
-    cases[1].block[0] = 'X';
-    cases[2].block[10] ^= 0x10;
-    cases[3].block[14] ^= 0x40;  // in the zlib stream
-    Reseal(cases[3].block);
+    // Offset bits far above 12's: the flag word's bits 0 to 30 are all the offset.
+    cases[1].block[4] = 0xC0;
+    cases[2].block[5] = 0x01;
+    cases[3].block[4] = 0x01;
+    cases[4].block[0] = 'X';
+    cases[5].block[10] ^= 0x10;
+    cases[6].block[14] ^= 0x40;  // in the zlib stream
+    Reseal(cases[6].block);
     for (const Case& c : cases) {
         WriteHost("PROFILE0", c.block);
         std::filesystem::remove(root / "PROFILE0.bad");
@@ -400,6 +409,112 @@ TEST_F(ProfileSaveBlockTest, FailedWriteStaysPendingAndShowsTheMessage) {
     p.Update();
     EXPECT_FALSE(p.IsSavePending());
     EXPECT_FALSE(p.InFlight());
+}
+
+// The background save fails, then a check succeeds before the profile looks
+// at the save's outcome: the save is still owed, its message shows, and the
+// next update writes it.
+TEST_F(ProfileSaveBlockTest, FailedSaveSurvivesASuccessfulCheck) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 61;
+    NANDHostShortWrite(1, 1000);
+    EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));  // handed over, not yet judged
+    ASSERT_EQ(0, Storage()->CheckAndRepair().code);
+    p.Update();  // the failed save is seen here
+    EXPECT_EQ("Lot_noe_nand_12", Key());
+    EXPECT_TRUE(p.IsSavePending() || p.InFlight());
+    while (!Storage()->IsDone()) {
+    }
+    p.Update();
+    while (!Storage()->IsDone()) {
+    }
+    p.Update();
+    EXPECT_FALSE(p.IsSavePending());
+    EXPECT_FALSE(p.InFlight());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(61, back.GetAge());
+}
+
+// A save cut short leaves the slot's previous profile, which loads as it was
+// after a restart (not as damaged, with a fresh profile in its place).
+TEST_F(ProfileSaveBlockTest, ShortWriteKeepsThePreviousProfile) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 42;
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    const Bytes before = HostBytes("PROFILE0");
+    p.Record().age = 43;
+    NANDHostShortWrite(1, 100);
+    SaveNow(p);
+    p.Update();
+    EXPECT_EQ(6, Storage()->GetLastSaveResult().code);
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
+    Restart();
+    ASSERT_EQ(0, Storage()->Init().code);
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(CProfileData::LOAD_OK, back.GetLastLoadResult());
+    EXPECT_EQ(42, back.GetAge());
+    EXPECT_FALSE(std::filesystem::exists(root / "PROFILE0.bad"));
+}
+
+// A load asked for while the background save writes waits for it and reads
+// what it wrote.
+TEST_F(ProfileSaveBlockTest, LoadDuringABackgroundSaveReadsTheSavedProfile) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 55;
+    NANDHostHoldWrites(true);
+    p.SaveNewProfileToDisc();
+    p.Update();
+    EXPECT_FALSE(Storage()->IsDone());
+    TestProfile back;
+    back.Reset();
+    bool loaded = false;
+    std::thread loader([&] { loaded = back.Load(); });
+    NANDHostHoldWrites(false);
+    loader.join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(55, back.GetAge());
+    EXPECT_EQ(Tree(p), Tree(back));
+}
+
+// A month stored out of date order (as a file may hold it) is sorted before
+// the 5000-entry limit drops its oldest entries.
+TEST_F(ProfileSaveBlockTest, UnsortedLoadedMonthIsClippedOldestFirst) {
+    TestProfile p;
+    p.Reset();
+    CCalendarMonth& january = p.Record().calendar["200901"];
+    for (const char* date : {"20090120", "20090105", "20090112"}) {
+        SCalendarEntry entry;
+        entry.date = String(date);
+        entry.workoutId = CString(String("wo_a"));
+        january.content.push_back(entry);
+    }
+    CCalendarMonth& march = p.Record().calendar["200903"];
+    for (int i = 0; i < 4997; ++i) {
+        SCalendarEntry entry;
+        entry.date = String::Create("200903%02d", 1 + i * 28 / 4997);
+        entry.workoutId = CString(String("wo_c"));
+        march.content.push_back(entry);
+    }
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    TestProfile back;
+    back.Reset();
+    ASSERT_TRUE(back.Load());
+    ASSERT_EQ(3u, back.Record().calendar["200901"].content.size());
+    EXPECT_STREQ("20090120", back.Record().calendar["200901"].content[0].date.c_str());  // as stored
+    SFocusPoints points;
+    points.Set(FOCUS_CARDIO, 1);
+    back.AddToCalendar(SDate(2010, 3, 1), "wo_d", points, true, false);
+    EXPECT_EQ(5000u, back.Record().calendar.CountEntries());
+    std::vector<std::string> dates;
+    for (const SCalendarEntry& e : back.Record().calendar["200901"].content) dates.push_back(e.date.c_str());
+    EXPECT_EQ((std::vector<std::string>{"20090112", "20090120"}), dates);
 }
 
 // P saved; Q's write cut by a power loss after byte K: after the restart the

@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "ProfileStorageFixture.h"
+#include "game/services/ResetHandling.h"
+#include "platform/os/OSReset.h"
+#include "platform/os/OSTime.h"
+#include "platform/os/OSThread.h"
 
 namespace {
 
@@ -151,7 +155,52 @@ TEST_F(ProfileStorageTest, FailedWritesAreNeverSuccess) {
             << c.what;
         EXPECT_EQ(1, Storage()->CheckError()) << c.what;
         EXPECT_EQ("Lot_noe_nand_12", Key()) << c.what;
+        // Nothing of the failed write reaches the file.
+        EXPECT_TRUE(AllZero(HostBytes("PROFILE0"))) << c.what;
     }
+}
+
+TEST_F(ProfileStorageTest, ProfileLongerThanABlockIsReportedThenRepaired) {
+    ASSERT_EQ(0, Storage()->Init().code);
+    WriteHost("PROFILE2", std::vector<u8>(65536 + 4000, 7));
+    Restart();
+    EXPECT_EQ(3, Storage()->Init().code);
+    EXPECT_EQ("Lot_noe_nand_07", Key());
+    EXPECT_EQ(69536u, HostBytes("PROFILE2").size());
+    EXPECT_EQ(0, Storage()->CheckAndRepair().code);
+    const std::vector<u8> repaired = HostBytes("PROFILE2");
+    EXPECT_EQ(65536u, repaired.size());
+    EXPECT_TRUE(AllZero(repaired));
+    EXPECT_EQ(0, Storage()->Init().code);
+}
+
+// The saving thread holds reset and power off from its first flash call to
+// its last; the frame's poll acts on a press only after that.
+TEST_F(ProfileStorageTest, ResetAndPowerWaitForTheSave) {
+    ASSERT_EQ(0, Storage()->Init().code);
+    for (bool power : {false, true}) {
+        ResetHandling::HostReset();
+        ResetHandling::Init();
+        std::vector<u8> block(65536, power ? 0x51 : 0x52);
+        NANDHostHoldWrites(true);
+        Storage()->SaveProfile(block.data(), 65536, String("PROFILE1"), ProfileStorage::OPERATING_MODE_ASYNC);
+        // The copy exists once the thread has opened the file: it is inside the save.
+        while (!std::filesystem::exists(root / "PROFILE1.nandcopy~")) OSSleepTicks(OSMillisecondsToTicks(1));
+        if (power) {
+            OSHostPressPower();
+        } else {
+            OSHostPressReset();
+        }
+        ResetHandling::Update();
+        EXPECT_FALSE(ResetHandling::HasExited()) << power;
+        NANDHostHoldWrites(false);
+        while (!Storage()->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+        EXPECT_EQ(block, HostBytes("PROFILE1")) << power;
+        ResetHandling::Update();
+        EXPECT_TRUE(ResetHandling::HasExited()) << power;
+        EXPECT_EQ(power ? OSHostExit::Shutdown : OSHostExit::Restart, OSHostGetExit()) << power;
+    }
+    ResetHandling::HostReset();
 }
 
 TEST_F(ProfileStorageTest, AsyncFailureIsRecordedWhenItsThreadIsSeen) {

@@ -102,7 +102,21 @@ TEST(ResourceThreads, TwoPlayersTickOneFontWhileAThirdThreadFinishesItsPages) {
         EXPECT_EQ(fontA->GetLoadStatus(), 2);
         EXPECT_EQ(factory.readers.size(), std::size_t(round + 1));  // StartLoad ran once
         EXPECT_EQ(factory.textures.size(), std::size_t(2 * (round + 1)));  // pages asked for once
-        EXPECT_EQ(fontA->GetTexture(1), factory.textures.back());
+        // The two pages load side by side, on whichever thread ticks them
+        // first, so they are made in either order; each page must hold the
+        // texture loaded from its own name.
+        for (unsigned char page = 0; page < 2; ++page) {
+            const std::string name = page == 0 ? "p" : "q";
+            const vesk_test::TestTexture* made = nullptr;
+            for (std::size_t i = std::size_t(2 * round); i < factory.textures.size(); ++i) {
+                const std::string& path = factory.textures[i]->path;
+                if (path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0) {
+                    made = factory.textures[i];
+                }
+            }
+            ASSERT_NE(made, nullptr) << name;
+            EXPECT_EQ(fontA->GetTexture(page), made) << name;
+        }
     }
 }
 

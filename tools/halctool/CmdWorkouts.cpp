@@ -10,6 +10,7 @@
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/files/GameShortcuts.h"
 #include "platform/dvd/DVD.h"
 #include "tools/halctool/HalcTool.h"
 #include "workout/catalogue/WorkoutManager.h"
@@ -19,28 +20,6 @@
 #include "workout/data/WorkoutMetaInfo.h"
 
 namespace {
-
-// The game's path shortcuts (GameEnvironment::SetupShortcuts, in the game
-// library above this tool), in their order: later ones use earlier ones.
-const char* const kGameShortcuts[][2] = {
-    {"[PP]", "/"},
-    {"[CP]", "/common"},
-    {"[SP]", "/"},
-    {"[PFP]", "wii"},
-    {"[GCP]", "[CP]"},
-    {"[SCP]", "[CP]"},
-    {"[DLC]", ""},
-    {"[ZKCommon]", "[PP]/Common"},
-    {"[CommonScripts]", "[ZKCommon]/Scripts"},
-    {"[ZKVesk]", "[PP]/wii/UI"},
-    {"[SOUND_BASE]", "[PP]/wii/Sound"},
-    {"[ZKIcons]", "[PP]/wii/Icons"},
-    {"[ZKLogos]", "[PP]/wii/Logos"},
-    {"[ANIM_LINKS]", "[PP]/Common/AnimationLinks"},
-    {"[Scripts]", "[PP]/wii/Scripts"},
-    {"[ZKPanelBG]", "[PP]/wii/Backgrounds"},
-    {"[LOCADB]", "[CP]/Localization"},
-};
 
 // A field of the listing: an empty text shows as "".
 std::string Field(const String& text) { return text.Length() == 0 ? std::string("\"\"") : std::string(text.c_str()); }
@@ -52,7 +31,7 @@ int WorkoutsCommand(int argc, char** argv) {
     const std::filesystem::path root = std::filesystem::absolute(argv[0], error);
     DVDSetRoot(root.c_str());
     FileSystem* fileSystem = FileSystem::Instance();
-    for (const auto& shortcut : kGameShortcuts) fileSystem->SetShortcut(shortcut[0], shortcut[1]);
+    GameShortcuts::SetAll(fileSystem);
     DataFileSystem::Instance()->Init();
     fileSystem->AddFileDevice(new DataFileDevice(), 1);
 

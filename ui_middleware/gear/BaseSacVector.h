@@ -52,8 +52,9 @@ public:
     }
 
     void PushBack(const T& value) {
+        T copy(value);  // value may live in this array, which Grow may move
         Grow(m_size + 1ul, m_size, false);
-        new (m_items + m_size) T(value);
+        new (m_items + m_size) T(copy);
         ++m_size;
     }
     void Insert(unsigned long index, const T& value) {

@@ -2,7 +2,9 @@
 // ends, and pointers of other heaps or of the tree are left alone.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,8 +51,8 @@ TEST_F(CacheOnTestHeap, ThreadEndReturnsEveryCachedElement) {
             for (void* p : blocks) ASSERT_TRUE(PoolThreadCache::Free(p));
             blocks.clear();
         }
-        // Some elements are still cached by this thread here.
-        EXPECT_GT(heap.GetUsedPoolBytes(), 0u);
+        // Elements this thread still caches count as free.
+        EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
     });
     worker.join();
     EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
@@ -58,6 +60,56 @@ TEST_F(CacheOnTestHeap, ThreadEndReturnsEveryCachedElement) {
     unsigned total = 0, used = 0, largest = 0;
     heap.GetStatistics(total, used, largest);
     EXPECT_EQ(used, 0u);
+}
+
+// A thread that keeps running with elements in its cache: they count as
+// free, and a purge on another thread takes them back and frees the chunks.
+TEST_F(CacheOnTestHeap, PurgeEmptiesTheCacheOfEveryThread) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool cached = false, purged = false;
+    void* kept = nullptr;
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (unsigned size : {8u, 64u, 256u}) {
+            for (int i = 0; i < 20; ++i) blocks.push_back(PoolThreadCache::Alloc(size));
+        }
+        kept = blocks.back();  // one element stays in use
+        blocks.pop_back();
+        for (void* p : blocks) ASSERT_TRUE(PoolThreadCache::Free(p));
+        std::unique_lock<std::mutex> hold(lock);
+        cached = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return purged; });
+        // The cache works on after the purge.
+        void* again = PoolThreadCache::Alloc(64);
+        EXPECT_NE(again, nullptr);
+        EXPECT_TRUE(PoolThreadCache::Free(again));
+        EXPECT_TRUE(PoolThreadCache::Free(kept));
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return cached; });
+    }
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 256u);
+    unsigned total = 0, used = 0, largest = 0;
+    heap.GetStatistics(total, used, largest);
+    const unsigned usedBefore = used;
+    heap.Purge();
+    unsigned chunks = 0;
+    for (unsigned i = 0; i < Heap::kNumPools; ++i) chunks += heap.GetPool(i).GetNumChunks();
+    EXPECT_EQ(chunks, 1u);  // only the chunk of the element in use
+    heap.GetStatistics(total, used, largest);
+    EXPECT_LT(used, usedBefore);
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 256u);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        purged = true;
+    }
+    changed.notify_all();
+    worker.join();
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
+    EXPECT_TRUE(heap.CheckIntegrity());
 }
 
 TEST_F(CacheOnTestHeap, ForeignPointersAreNotTaken) {

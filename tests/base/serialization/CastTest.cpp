@@ -335,10 +335,11 @@ TEST(CastTree, LoaderThreadCreatesWhileMainThreadReads) {
         done = true;
     });
     int found = 0;
-    while (!done) {
+    // At least one read, however soon a busy machine lets the loader finish.
+    do {
         found += tree->GetCast(String("main/stable")) != nullptr;
         tree->GetCast(String("loader/c3/d"));
-    }
+    } while (!done);
     loader.join();
     EXPECT_GT(found, 0);
     tree->RemoveReference();

@@ -98,6 +98,27 @@ TEST_F(MarrowUtilTest, MemberTypeTableAndItsInverse) {
     EXPECT_EQ(MarrowUtil::GetMemberType(AttributeDescription::Type(9)), EmptyReferenceMember);
 }
 
+// Looking up a member type the table lacks answers {0, 0} and changes
+// nothing: the reverse lookup of a later vertex layout (float: Real32)
+// stays as it was.
+TEST_F(MarrowUtilTest, LookupsOfUnknownEntriesLeaveTheTablesAlone) {
+    for (member_type unknown : {ReferenceMember, StringMember, VariantReferenceMember}) {
+        const MarrowUtil::TypeAndSize got = MarrowUtil::LookupMemberType(unknown);
+        EXPECT_EQ(s32(got.first), 0) << unknown;
+        EXPECT_EQ(got.second, 0u) << unknown;
+    }
+    // A vertex buffer over a type with an unknown member looks up its size.
+    const data_type_definition type[] = {DefineMember(StringMember, "Name"),
+                                         DefineMember(Real32Member, "Position", nullptr, 3), EndOfDefinition()};
+    std::vector<u8> stored(8 + 12, 0);
+    marrow_vertex_data data{};
+    data.VertexType = type;
+    data.VertexCount = 1;
+    data.Vertices = stored.data();
+    MarrowUtil::CreateVertexBuffer(&data, false)->RemoveReference();
+    EXPECT_EQ(MarrowUtil::GetMemberType(AttributeDescription::Type(0)), Real32Member);
+}
+
 TEST_F(MarrowUtilTest, NameTableAndFirstNameInKeyOrder) {
     const struct {
         const char* name;

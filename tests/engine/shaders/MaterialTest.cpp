@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/shaders/ColorShaderMaterial.h"
 #include "engine/shaders/MaterialDescription.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
@@ -76,6 +80,65 @@ TEST_F(MaterialTest, TextureSlotsHoldTheirOwnReferences) {
     m->RemoveReference();
     EXPECT_EQ(1, t->GetReferenceCount());
     t->RemoveReference();
+}
+
+// A loader thread inside a callback while another thread removes it (and
+// then destroys its owner): the removal returns only after the call ended.
+std::atomic<bool> gInCall{false};
+std::atomic<bool> gRemoveStarted{false};
+std::atomic<bool> gRemoved{false};
+std::atomic<bool> gRemovedDuringCall{false};
+bool SlowRefuse(const MaterialShaderAssembly::Description&, ShaderMaterial*&, Shader*&) {
+    gInCall = true;
+    while (!gRemoveStarted) std::this_thread::yield();
+    // Give a removal that does not wait the time to return.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gRemovedDuringCall = gRemoved.load();
+    return false;
+}
+
+TEST_F(MaterialTest, RemovingACallbackWaitsForItsRunningCall) {
+    auto* slow = new MaterialShaderAssembly::Callback(&SlowRefuse);
+    MaterialShaderAssembly::AddAssemblyCallback(slow);
+    std::thread loader([] {
+        MaterialShaderAssembly::Description description;
+        ShaderMaterial* material = nullptr;
+        Shader* shader = nullptr;
+        EXPECT_TRUE(MaterialShaderAssembly::AssembleFromDescription(description, material, shader));
+        if (material != nullptr) material->RemoveReference();
+        if (shader != nullptr) shader->RemoveReference();
+    });
+    while (!gInCall) std::this_thread::yield();
+    std::thread remover([slow] {
+        gRemoveStarted = true;
+        MaterialShaderAssembly::RemoveAssemblyCallback(slow);
+        gRemoved = true;
+        delete slow;
+    });
+    remover.join();
+    loader.join();
+    EXPECT_FALSE(gRemovedDuringCall);
+    EXPECT_EQ(1u, MaterialShaderAssembly::GetCallbackCount());
+}
+
+// A callback may take itself out while it runs.
+MaterialShaderAssembly::Callback* gSelf = nullptr;
+bool RemoveSelf(const MaterialShaderAssembly::Description&, ShaderMaterial*&, Shader*&) {
+    MaterialShaderAssembly::RemoveAssemblyCallback(gSelf);
+    return false;
+}
+
+TEST_F(MaterialTest, ACallbackMayRemoveItself) {
+    MaterialShaderAssembly::Callback self(&RemoveSelf);
+    gSelf = &self;
+    MaterialShaderAssembly::AddAssemblyCallback(&self);
+    MaterialShaderAssembly::Description description;
+    ShaderMaterial* material = nullptr;
+    Shader* shader = nullptr;
+    ASSERT_TRUE(MaterialShaderAssembly::AssembleFromDescription(description, material, shader));
+    EXPECT_EQ(1u, MaterialShaderAssembly::GetCallbackCount());
+    material->RemoveReference();
+    shader->RemoveReference();
 }
 
 TEST_F(MaterialTest, AssemblyAsksTheNewestCallbackFirst) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "engine/textures/HalcyrumDebugHelper.h"
 #include <unistd.h>
 
 #include <atomic>
@@ -228,4 +230,10 @@ TEST_F(TextureManagerTest, CreatedTexturesAndExit) {
     manager->FreeAll();
     EXPECT_EQ(0u, manager->GetCreatedCount());
     EXPECT_EQ(0u, manager->GetLoadedCount());
+}
+
+TEST(HalcyrumDebugHelperTest, EveryFormatReadsAsTheEmptyText) {
+    for (TextureFormat format : {TEXTURE_FORMAT_I4, TEXTURE_FORMAT_RGBA8, TEXTURE_FORMAT_CMPR, TextureFormat(99)}) {
+        EXPECT_STREQ("", HalcyrumDebugHelper::TextureFormatAsString(format)) << format;
+    }
 }

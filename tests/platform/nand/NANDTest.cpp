@@ -151,6 +151,54 @@ TEST_F(NANDTest, InjectedFaultsHitTheNthCallOfTheirKind) {
     EXPECT_EQ(next, HostBytes("f"));
 }
 
+// A write that fell short or failed leaves the copy unlike what the caller
+// meant to write: the close refuses to commit it and the old bytes stay.
+TEST_F(NANDTest, ShortOrFailedWriteIsNeverCommitted) {
+    const std::vector<u8> old = Pattern(300, 1);
+    const std::vector<u8> next = Pattern(300, 9);
+    struct Case {
+        const char* what;
+        void (*arm)();
+    };
+    const Case cases[] = {
+        {"short", [] { NANDHostShortWrite(1, 100); }},
+        {"failed", [] { NANDHostFailCall(NANDCall::Write, 1, NAND_RESULT_FATAL_ERROR); }},
+        {"no room", [] { NANDHostSetLimits(1, 10); }},
+    };
+    for (const Case& c : cases) {
+        NANDHostReset();
+        NANDHostSetRoot(root.c_str());
+        ASSERT_EQ(0, Store("f", old)) << c.what;
+        c.arm();
+        std::vector<u8> big = next;
+        if (std::string(c.what) == "no room") big.resize(20000, 3);  // two blocks where one is free
+        NANDFileInfo info;
+        ASSERT_EQ(0, NANDOpen("f", &info, NAND_ACCESS_RW)) << c.what;
+        EXPECT_NE(s32(big.size()), NANDWrite(&info, big.data(), u32(big.size()))) << c.what;
+        EXPECT_EQ(NAND_RESULT_FATAL_ERROR, NANDClose(&info)) << c.what;
+        EXPECT_EQ(old, HostBytes("f")) << c.what;
+        EXPECT_EQ(1, std::distance(fs::directory_iterator(root), fs::directory_iterator())) << c.what;
+        // The handle is gone; a whole write after it commits.
+        EXPECT_EQ(NAND_RESULT_INVALID, NANDClose(&info)) << c.what;
+        NANDHostSetLimits(100, 10);
+        EXPECT_EQ(0, Store("f", next)) << c.what;
+        EXPECT_EQ(next, HostBytes("f")) << c.what;
+    }
+}
+
+// The copy reaches the disk before it replaces the file, and the folder's
+// new entry after: a cut never leaves a renamed but unwritten file.
+TEST_F(NANDTest, CopyIsSyncedBeforeTheRenameAndTheFolderAfter) {
+    ASSERT_EQ(0, Store("PROFILE0", Pattern(100, 1)));
+    NANDHostLogSyncs(true);
+    ASSERT_EQ(0, Store("PROFILE0", Pattern(100, 2)));
+    EXPECT_EQ((std::vector<std::string>{"fsync PROFILE0", "rename PROFILE0", "fsync folder"}), NANDHostTakeSyncLog());
+    NANDHostSetFsync(false);
+    ASSERT_EQ(0, Store("PROFILE0", Pattern(100, 3)));
+    EXPECT_EQ(std::vector<std::string>{"rename PROFILE0"}, NANDHostTakeSyncLog());
+    EXPECT_EQ(Pattern(100, 3), HostBytes("PROFILE0"));
+}
+
 TEST_F(NANDTest, PowerCutKeepsTheOldFileAndRestartTidies) {
     const std::vector<u8> p = Pattern(65536, 1);
     const std::vector<u8> q = Pattern(65536, 2);

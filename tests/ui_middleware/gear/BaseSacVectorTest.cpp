@@ -95,6 +95,23 @@ TEST(BaseSacVector, GapInsertsMatchStdVector) {
     EXPECT_TRUE(hooks.live.empty());
 }
 
+TEST(BaseSacVector, AppendingAnElementOfAFullArrayCopiesItFirst) {
+    vesk_test::MemoryHooks hooks;
+    {
+        BaseSacVector<Counted> v;
+        v.Grow(2, v.Size(), true);
+        v.PushBack(Counted(7));
+        v.PushBack(Counted(8));
+        ASSERT_EQ(v.Size(), v.Capacity());
+        v.PushBack(v[0]);  // the growth moves v[0] away
+        ASSERT_EQ(v.Size(), 3u);
+        EXPECT_EQ(v[2].value, 7);
+        for (const Counted& c : v) EXPECT_EQ(*c.alive, 1);
+    }
+    EXPECT_EQ(Counted::live, 0);
+    EXPECT_TRUE(hooks.live.empty());
+}
+
 TEST(BaseVectorUtil, PointerArrayMovesWholePointers) {
     vesk_test::MemoryHooks hooks;
     std::mt19937 rng(9);

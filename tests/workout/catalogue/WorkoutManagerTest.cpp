@@ -100,6 +100,24 @@ TEST_F(WorkoutManagerDiscTest, ClassesAndWorkoutsByIdFirstFoundStays) {
     EXPECT_STREQ("w2", workouts[1].workoutID.c_str());
 }
 
+// The folders are taken in the order of their whole paths, not in the order a
+// walk of the tree meets them: "A-b/" sorts before "A/sub/" ('-' < '/'), while
+// the walk visits "A" and all below it first.
+TEST_F(WorkoutManagerDiscTest, FirstFoundIsTheFirstInPathOrder) {
+    Write("common/Workouts/A/sub/wo_meta.xml", Meta("dup", "walked first"));
+    Write("common/Workouts/A-b/wo_meta.xml", Meta("dup", "sorted first"));
+    Write("common/Classes/A/sub/cl_definition.xml", "<C classID=\"c\" priority=\"1\"/>");
+    Write("common/Classes/A-b/cl_definition.xml", "<C classID=\"c\" priority=\"2\"/>");
+    manager->Init();
+    CData::WorkoutMetaInfo meta;
+    ASSERT_TRUE(manager->GetWorkoutById("dup", meta));
+    EXPECT_STREQ("sorted first", meta.classID.c_str());
+    EXPECT_STREQ("[WOP]/A-b/", meta.directory.c_str());
+    CData::ClassInfo info;
+    ASSERT_TRUE(manager->GetClassById("c", info));
+    EXPECT_EQ(2, info.priority);
+}
+
 TEST_F(WorkoutManagerDiscTest, AMissLeavesTheCopyUntouched) {
     Write("common/Classes/X/cl_definition.xml", "<C classID=\"c1\" priority=\"2\"/>");
     manager->Init();

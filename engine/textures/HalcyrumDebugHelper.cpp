@@ -1,0 +1,3 @@
+#include "engine/textures/HalcyrumDebugHelper.h"
+
+const char* HalcyrumDebugHelper::TextureFormatAsString(TextureFormat) { return ""; }
