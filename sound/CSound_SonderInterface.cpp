@@ -221,6 +221,8 @@ void CSonderInterface::SendMessageToThread(Functor* functor, bool wait) {
         }
         SleepMs(1);
     }
+    // Run at once (at the unchanged clock), not at the next step.
+    AudioHostWakeWorker();
     if (!wait) return;
     while (pending.load() != 0) SleepMs(1);
 }

@@ -14,6 +14,7 @@
 #include "platform/audio/AudioSdlDevice.h"
 #include "platform/audio/AudioWavFile.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSHost.h"
 #include "platform/os/OSThread.h"
 
 namespace {
@@ -36,8 +37,10 @@ struct Output {
     // serves and the last one whose tick finished.
     std::mutex stepLock;
     std::condition_variable changed;
+    OSHostCondition workerWake;  // the worker's sleep: idle for the settle
     s32 workers = 0;
     u64 issued = 0, serving = 0, completed = 0;
+    bool wakeAsked = false;
 };
 
 Output& State() {
@@ -77,6 +80,7 @@ void WaitForTick(Output& o) {
     std::unique_lock<std::mutex> lock(o.stepLock);
     if (o.workers == 0) return;
     const u64 step = ++o.issued;
+    o.workerWake.NotifyAll();
     o.changed.notify_all();
     if (!o.changed.wait_for(lock, StepTimeout, [&] { return o.completed >= step || o.workers == 0; })) StepFatal();
 }
@@ -140,6 +144,8 @@ void AudioHostStep(u32 ms) {
         }
         o.ms.fetch_add(1, std::memory_order_acq_rel);
     }
+    // Whatever the ticks handed on has run before the caller goes on.
+    OSHostSettle();
 }
 
 void AudioHostFramePresented() {
@@ -167,8 +173,19 @@ void AudioHostWorkerSleep() {
     std::unique_lock<std::mutex> lock(o.stepLock);
     o.completed = o.serving;
     o.changed.notify_all();
-    o.changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return o.issued != o.serving; });
+    if (!o.wakeAsked && o.issued == o.serving) {
+        const std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
+        o.workerWake.WaitOnce(lock, &pause);
+    }
+    o.wakeAsked = false;
     o.serving = o.issued;
+}
+
+void AudioHostWakeWorker() {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.stepLock);
+    o.wakeAsked = true;
+    o.workerWake.NotifyAll();
 }
 
 void AudioHostWorkerEnd() {
