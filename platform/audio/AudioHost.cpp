@@ -183,9 +183,13 @@ void AudioHostWorkerSleep() {
 
 void AudioHostWakeWorker() {
     Output& o = State();
-    const std::lock_guard<std::mutex> lock(o.stepLock);
-    o.wakeAsked = true;
-    o.workerWake.NotifyAll();
+    {
+        const std::lock_guard<std::mutex> lock(o.stepLock);
+        o.wakeAsked = true;
+        o.workerWake.NotifyAll();
+    }
+    // The main thread goes on once the tick (and what it handed on) is done.
+    OSHostSettle();
 }
 
 void AudioHostWorkerEnd() {
