@@ -183,7 +183,7 @@ void CSonderInterface::InitializeSubsystemsCb(const CData::LocaInfo* loca) {
 // ---------------------------------------------------------------- the tick
 
 void CSonderInterface::Tick() {
-    if (!AudioHostWorkerSleep()) return;  // nothing due: the loop checks for a stop
+    AudioHostWorkerSleep();
     if (!SonderBeginEventQueueProcessing()) {
         if (Main::PlainCallback onError = m_onStreamError.load()) {
             m_suspended.store(true);
