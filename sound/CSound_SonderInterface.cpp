@@ -183,7 +183,7 @@ void CSonderInterface::InitializeSubsystemsCb(const CData::LocaInfo* loca) {
 // ---------------------------------------------------------------- the tick
 
 void CSonderInterface::Tick() {
-    AudioHostWorkerSleep();
+    if (!AudioHostWorkerSleep()) return;  // nothing due: the loop checks for a stop
     if (!SonderBeginEventQueueProcessing()) {
         if (Main::PlainCallback onError = m_onStreamError.load()) {
             m_suspended.store(true);

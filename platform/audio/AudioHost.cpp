@@ -164,21 +164,26 @@ void AudioHostWorkerBegin() {
     o.completed = o.issued;
 }
 
-void AudioHostWorkerSleep() {
+bool AudioHostWorkerSleep() {
     Output& o = State();
     if (!AudioHostStepped()) {
         OSSleepTicks(OSMillisecondsToTicks(1));
-        return;
+        return true;
     }
     std::unique_lock<std::mutex> lock(o.stepLock);
     o.completed = o.serving;
     o.changed.notify_all();
-    if (!o.wakeAsked && o.issued == o.serving) {
+    bool asked = o.wakeAsked || o.issued != o.serving;
+    if (!asked) {
         const std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
         o.workerWake.WaitOnce(lock, &pause);
+        asked = o.wakeAsked || o.issued != o.serving;
     }
     o.wakeAsked = false;
     o.serving = o.issued;
+    // Virtual time: nothing is due between steps and wakes, so a tick at a
+    // wall-clock moment would only make the run depend on the host's timing.
+    return asked || !OSIsVirtualTime();
 }
 
 void AudioHostWakeWorker() {

@@ -11,10 +11,11 @@
 // virtual time base is when every frame is one 60 Hz retrace.
 // The worker's 1 ms sleep (AudioHostWorkerSleep) ends at the next step, at
 // AudioHostWakeWorker (work handed to it), or after 1 ms of wall time at an
-// unchanged clock, so a thread waiting on the worker never deadlocks; a tick
-// at an unchanged clock changes nothing that the next step's tick would not.
-// The sleep counts as idle for the settle of virtual-time runs (OSThread.h):
-// work handed over with a wake has run before the frame ends.
+// unchanged clock, so a thread waiting on the worker never deadlocks and a
+// stop is seen. It answers whether to tick: in virtual-time runs only for a
+// step or a wake (a wall-clock tick would make the run depend on the host's
+// timing); the sleep counts as idle for their settle (OSHost.h), so work
+// handed over with a wake has run before the frame ends.
 // A step that waits 10 s for a tick is fatal (226).
 #include "platform/os/OSTypes.h"
 
@@ -42,7 +43,7 @@ void AudioHostFramePresented();
 
 // The sound worker: registers itself, sleeps between its ticks, leaves.
 void AudioHostWorkerBegin();
-void AudioHostWorkerSleep();
+bool AudioHostWorkerSleep();
 // Ends the worker's current sleep (or its next one) for a tick at once.
 void AudioHostWakeWorker();
 void AudioHostWorkerEnd();
