@@ -162,6 +162,13 @@ void OSSetVirtualTime(bool on) {
 }
 
 void OSAdvanceVirtualTime(OSTime ticks) {
+    if (ticks < 0) {
+        // Set back (tests choose a day): no sleep ends on the way.
+        Schedule& s = S();
+        const std::lock_guard<std::mutex> g(s.lock);
+        OSHostStoreVirtualTime(OSGetTime() + ticks);
+        return;
+    }
     if (OSHostIsMainThread() && !OSHostInterruptsDisabled()) {
         OSHostMainAdvance(ticks);  // also for 0: the frame's end settles
         return;
