@@ -183,7 +183,7 @@ void CSonderInterface::InitializeSubsystemsCb(const CData::LocaInfo* loca) {
 // ---------------------------------------------------------------- the tick
 
 void CSonderInterface::Tick() {
-    AudioHostWorkerSleep();
+    if (!AudioHostWorkerSleep()) return;  // nothing due: the loop checks for a stop
     if (!SonderBeginEventQueueProcessing()) {
         if (Main::PlainCallback onError = m_onStreamError.load()) {
             m_suspended.store(true);
@@ -221,6 +221,8 @@ void CSonderInterface::SendMessageToThread(Functor* functor, bool wait) {
         }
         SleepMs(1);
     }
+    // Run at once (at the unchanged clock), not at the next step.
+    AudioHostWakeWorker();
     if (!wait) return;
     while (pending.load() != 0) SleepMs(1);
 }

@@ -1,9 +1,5 @@
 #include "base/threads/WorkerThread.h"
 
-namespace {
-constexpr OSTime kPollTicks = OSMillisecondsToTicks(100);
-}  // namespace
-
 WorkerThread::WorkerThread(int priority, unsigned stackSize, Thread::ThreadFlags flags, const char* name)
     : thread(nullptr),
       workSignal(0),
@@ -48,20 +44,15 @@ unsigned WorkerThread::ThreadProc(ThreadArgument const& argument) {
     auto* worker = static_cast<WorkerThread*>(argument.argument);
     Thread* self = argument.thread;
     for (;;) {
-        if (worker->workSignal.TryWait()) {
-            if (!self->running) {
-                break;
-            }
-            if (worker->job != nullptr && !worker->job->IsEmpty()) {
-                (*worker->job)(worker->jobArgument);
-            }
-            worker->doneSignal.Signal();
-            continue;
-        }
-        OSSleepTicks(kPollTicks);
+        // Idle in the wait: a job starts as soon as it is handed over.
+        worker->workSignal.Wait();
         if (!self->running) {
             break;
         }
+        if (worker->job != nullptr && !worker->job->IsEmpty()) {
+            (*worker->job)(worker->jobArgument);
+        }
+        worker->doneSignal.Signal();
     }
     worker->busy = false;
     worker->exitSignal.Signal();

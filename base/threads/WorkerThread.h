@@ -2,8 +2,10 @@
 // A thread that runs one job at a time for a single owner thread.
 //
 // The owner calls StartWork only after IsWorkDone returned true. Idle, the
-// loop polls for work every 100 ms, so a job starts within 100 ms and a stop
-// request is seen at once (the destructor wakes the loop).
+// loop waits on workSignal, so a job starts at once and a stop request is seen
+// at once (the destructor wakes the loop). In virtual-time runs the loop's
+// wait counts as idle: a job handed over by the main thread has run (up to its
+// first wait on the clock) before StartWork returns there.
 #include "base/core/Delegate.h"
 #include "base/threads/Mutex.h"
 #include "base/threads/Semaphore.h"

@@ -15,6 +15,7 @@
 #include "platform/audio/AudioSdlDevice.h"
 #include "platform/audio/AudioWavFile.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSHost.h"
 #include "platform/os/OSThread.h"
 
 namespace {
@@ -37,8 +38,10 @@ struct Output {
     // serves and the last one whose tick finished.
     std::mutex stepLock;
     std::condition_variable changed;
+    OSHostCondition workerWake;  // the worker's sleep: idle for the settle
     s32 workers = 0;
     u64 issued = 0, serving = 0, completed = 0;
+    bool wakeAsked = false;
 };
 
 Output& State() {
@@ -78,6 +81,7 @@ void WaitForTick(Output& o) {
     std::unique_lock<std::mutex> lock(o.stepLock);
     if (o.workers == 0) return;
     const u64 step = ++o.issued;
+    o.workerWake.NotifyAll();
     o.changed.notify_all();
     if (!o.changed.wait_for(lock, StepTimeout, [&] { return o.completed >= step || o.workers == 0; })) StepFatal();
 }
@@ -141,6 +145,8 @@ void AudioHostStep(u32 ms) {
         }
         o.ms.fetch_add(1, std::memory_order_acq_rel);
     }
+    // Whatever the ticks handed on has run before the caller goes on.
+    OSHostSettle();
 }
 
 void AudioHostFramePresented() {
@@ -159,17 +165,37 @@ void AudioHostWorkerBegin() {
     o.completed = o.issued;
 }
 
-void AudioHostWorkerSleep() {
+bool AudioHostWorkerSleep() {
     Output& o = State();
     if (!AudioHostStepped()) {
         OSSleepTicks(OSMillisecondsToTicks(1));
-        return;
+        return true;
     }
     std::unique_lock<std::mutex> lock(o.stepLock);
     o.completed = o.serving;
     o.changed.notify_all();
-    o.changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return o.issued != o.serving; });
+    bool asked = o.wakeAsked || o.issued != o.serving;
+    if (!asked) {
+        const std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
+        o.workerWake.WaitOnce(lock, &pause);
+        asked = o.wakeAsked || o.issued != o.serving;
+    }
+    o.wakeAsked = false;
     o.serving = o.issued;
+    // Virtual time: nothing is due between steps and wakes, so a tick at a
+    // wall-clock moment would only make the run depend on the host's timing.
+    return asked || !OSIsVirtualTime();
+}
+
+void AudioHostWakeWorker() {
+    Output& o = State();
+    {
+        const std::lock_guard<std::mutex> lock(o.stepLock);
+        o.wakeAsked = true;
+        o.workerWake.NotifyAll();
+    }
+    // The main thread goes on once the tick (and what it handed on) is done.
+    OSHostSettle();
 }
 
 void AudioHostWorkerEnd() {

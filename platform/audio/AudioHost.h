@@ -9,9 +9,14 @@
 // AudioHostFramePresented after each frame the program presents, which mixes the frame
 // as 16 or 17 steps: the clock is at n x 1000 / 60 ms after n frames, as the
 // virtual time base is when every frame is one 60 Hz retrace.
-// The worker's 1 ms sleep (AudioHostWorkerSleep) ends at the next step or
-// after 1 ms of wall time at an unchanged clock, so a thread waiting on the
-// worker never deadlocks. A step that waits 10 s for a tick is fatal (226).
+// The worker's 1 ms sleep (AudioHostWorkerSleep) ends at the next step, at
+// AudioHostWakeWorker (work handed to it), or after 1 ms of wall time at an
+// unchanged clock, so a thread waiting on the worker never deadlocks and a
+// stop is seen. It answers whether to tick: in virtual-time runs only for a
+// step or a wake (a wall-clock tick would make the run depend on the host's
+// timing); the sleep counts as idle for their settle (OSHost.h), so work
+// handed over with a wake has run before the frame ends.
+// A step that waits 10 s for a tick is fatal (226).
 #include "platform/os/OSTypes.h"
 
 // Renders count stereo frames (interleaved) into frames.
@@ -38,7 +43,9 @@ void AudioHostFramePresented();
 
 // The sound worker: registers itself, sleeps between its ticks, leaves.
 void AudioHostWorkerBegin();
-void AudioHostWorkerSleep();
+bool AudioHostWorkerSleep();
+// Ends the worker's current sleep (or its next one) for a tick at once.
+void AudioHostWakeWorker();
 void AudioHostWorkerEnd();
 
 // Frames written to the dump so far (0 without one).

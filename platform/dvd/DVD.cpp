@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSHost.h"
 
 namespace fs = std::filesystem;
 
@@ -67,8 +68,8 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
+            wake_.NotifyAll();
         }
-        wake_.notify_all();
         worker_->join();
         delete worker_;
     }
@@ -165,7 +166,13 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (worker_ == nullptr || workerPid_ != getpid()) {
-                worker_ = new std::thread([this] { Run(); });
+                // A thread of ours: idle only while it waits for a command.
+                OSHostMember* member = OSHostRegisterThread("DVD");
+                worker_ = new std::thread([this, member] {
+                    OSHostAttachThread(member);
+                    Run();
+                    OSHostLeaveThread();
+                });
                 workerPid_ = getpid();
             }
             Command q = c;
@@ -174,8 +181,8 @@ public:
             q.block->transferredSize.store(0);
             q.block->state.store(DVD_STATE_BUSY);
             queue_.insert(q);
+            wake_.NotifyAll();
         }
-        wake_.notify_all();
         return true;
     }
 
@@ -210,8 +217,9 @@ public:
     }
 
     void Inject(s32 state) {
+        std::lock_guard<std::mutex> lock(mutex_);
         error_.store(state);
-        wake_.notify_all();
+        wake_.NotifyAll();
         idle_.notify_all();
     }
 
@@ -376,7 +384,7 @@ private:
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             auto runnable = queue_.end();
-            wake_.wait(lock, [&] {
+            wake_.Wait(lock, [&] {
                 if (stop_) return true;
                 runnable = queue_.end();
                 bool error = error_.load() != DVD_STATE_END;
@@ -439,7 +447,7 @@ private:
     std::unordered_map<std::string, s32> index_;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    OSHostCondition wake_;
     std::condition_variable idle_;
     std::multiset<Command> queue_;
     DVDFileInfo* current_ = nullptr;

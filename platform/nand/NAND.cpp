@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSHost.h"
 
 namespace fs = std::filesystem;
 
@@ -66,14 +67,15 @@ State& S() {
 
 std::atomic<bool> gAutoErrorMessaging{false};
 
-// Held writes wait here, outside the state lock, so other calls go on.
+// Held writes wait here, outside the state lock, so other calls go on (idle
+// for the settle of virtual-time runs).
 std::mutex gHoldLock;
-std::condition_variable gHoldChanged;
+OSHostCondition gHoldChanged;
 bool gHoldWrites = false;
 
 void WaitWhileHeld() {
     std::unique_lock<std::mutex> hold(gHoldLock);
-    gHoldChanged.wait(hold, [] { return !gHoldWrites; });
+    gHoldChanged.Wait(hold, [] { return !gHoldWrites; });
 }
 
 std::string Root(State& s) { return s.root.empty() ? HostGetOptions().nandDir : s.root; }
@@ -486,11 +488,9 @@ std::vector<std::string> NANDHostTakeSyncLog() {
 }
 
 void NANDHostHoldWrites(bool hold) {
-    {
-        std::lock_guard<std::mutex> guard(gHoldLock);
-        gHoldWrites = hold;
-    }
-    gHoldChanged.notify_all();
+    std::lock_guard<std::mutex> guard(gHoldLock);
+    gHoldWrites = hold;
+    gHoldChanged.NotifyAll();
 }
 
 void NANDHostRestart() {

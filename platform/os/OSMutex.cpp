@@ -1,4 +1,5 @@
 #include "platform/os/OSThread.h"
+#include "platform/os/OSHostSchedule.h"
 
 // Ownership is tracked beside a plain mutex: the owner re-enters by counting,
 // and an unlock from a thread that does not hold the mutex changes nothing.
@@ -20,7 +21,13 @@ void OSLockMutex(OSMutex* mutex) {
         ++mutex->count;
         return;
     }
-    mutex->lock.lock();
+    bool got = mutex->lock.try_lock();
+    if (!got && OSHostIsMainThread()) {
+        // The holder may be a thread of ours asleep on the virtual clock.
+        OSHostMainWaitFor([&] { return got = mutex->lock.try_lock(); });
+    }
+    // Blocked: idle for the settle until an unlock counts it busy again.
+    if (!got) OSHostBlockOnMutex(mutex);
     mutex->owner.store(self, std::memory_order_relaxed);
     mutex->count = 1;
 }
@@ -49,5 +56,7 @@ void OSUnlockMutex(OSMutex* mutex) {
     if (--mutex->count == 0) {
         mutex->owner.store(std::thread::id{}, std::memory_order_relaxed);
         mutex->lock.unlock();
+        // A thread of ours that waited for the lock runs before the main thread goes on.
+        if (OSHostMutexUnlocked(mutex)) OSHostSettle();
     }
 }

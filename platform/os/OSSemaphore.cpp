@@ -1,4 +1,5 @@
 #include "platform/os/OSThread.h"
+#include "platform/os/OSHostSchedule.h"
 
 void OSInitSemaphore(OSSemaphore* sem, s32 count) {
     if (sem == nullptr) {
@@ -12,8 +13,12 @@ s32 OSWaitSemaphore(OSSemaphore* sem) {
     if (sem == nullptr) {
         return -1;
     }
+    OSHostMainWaitFor([&] {
+        std::lock_guard<std::mutex> guard(sem->lock);
+        return sem->count > 0;
+    });
     std::unique_lock<std::mutex> guard(sem->lock);
-    sem->changed.wait(guard, [&] { return sem->count > 0; });
+    if (sem->count == 0) OSHostBlockOnSemaphore(sem, guard);
     return sem->count--;
 }
 
@@ -21,6 +26,8 @@ s32 OSTryWaitSemaphore(OSSemaphore* sem) {
     if (sem == nullptr) {
         return -1;
     }
+    // The main thread looks only once the threads that could signal are idle.
+    OSHostSettle();
     std::lock_guard<std::mutex> guard(sem->lock);
     s32 previous = sem->count;
     if (previous > 0) {
@@ -37,8 +44,11 @@ s32 OSSignalSemaphore(OSSemaphore* sem) {
     {
         std::lock_guard<std::mutex> guard(sem->lock);
         previous = sem->count++;
+        OSHostSemaphoreSignalled(sem);
     }
-    sem->changed.notify_one();
+    sem->changed.notify_all();
+    // Work handed over by the main thread runs before it goes on.
+    OSHostSettle();
     return previous;
 }
 

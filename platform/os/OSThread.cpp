@@ -1,4 +1,5 @@
 #include "platform/os/OSThread.h"
+#include "platform/os/OSHostSchedule.h"
 
 #include <pthread.h>
 
@@ -32,6 +33,7 @@ struct StartInfo {
     std::shared_ptr<OSThreadState> state;
     OSThreadFunc func;
     void* param;
+    OSHostMember* member;  // counted busy from the start, so a settle waits for it
 };
 
 void SetHostName(pthread_t handle, const char* name) {
@@ -44,8 +46,11 @@ void SetHostName(pthread_t handle, const char* name) {
 void* HostEntry(void* raw) {
     std::unique_ptr<StartInfo> info(static_cast<StartInfo*>(raw));
     tCurrent = info->record;
+    OSHostAttachThread(info->member);
     void* result = info->func(info->param);
     tCurrent = nullptr;
+    // Idle for good before a joiner can see the end.
+    OSHostLeaveThread();
     {
         std::lock_guard<std::mutex> guard(info->state->lock);
         info->state->exitValue = result;
@@ -63,10 +68,11 @@ bool StartHost(OSThread* thread, OSThreadState& state) {
     size_t size = std::max<size_t>(thread->stackSize, OS_HOST_MIN_STACK_SIZE);
     size = (size + 4095) & ~size_t(4095);
     pthread_attr_setstacksize(&attr, size);
-    auto* info = new StartInfo{thread, thread->host, thread->func, thread->param};
+    auto* info = new StartInfo{thread, thread->host, thread->func, thread->param, OSHostRegisterThread(thread->name)};
     int rc = pthread_create(&state.handle, &attr, HostEntry, info);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
+        OSHostDropThread(info->member);
         delete info;
         std::fprintf(stderr, "OSResumeThread: host thread creation failed (%d)\n", rc);
         return false;
@@ -149,16 +155,24 @@ s32 OSResumeThread(OSThread* thread) {
         return -1;
     }
     OSThreadState& state = *thread->host;
-    std::lock_guard<std::mutex> guard(state.lock);
-    s32 previous = state.suspendCount;
-    if (state.suspendCount > 0) {
-        --state.suspendCount;
-        if (state.suspendCount == 0 && !state.started && !state.adopted && !StartHost(thread, state)) {
-            // The host refused a thread: report it as ended so joiners do not wait forever.
-            state.phase = OSThreadState::Phase::Terminated;
-            state.changed.notify_all();
+    s32 previous;
+    bool started = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        previous = state.suspendCount;
+        if (state.suspendCount > 0) {
+            --state.suspendCount;
+            if (state.suspendCount == 0 && !state.started && !state.adopted) {
+                started = StartHost(thread, state);
+                if (!started) {
+                    // The host refused a thread: report it as ended so joiners do not wait forever.
+                    state.phase = OSThreadState::Phase::Terminated;
+                    state.changed.notify_all();
+                }
+            }
         }
     }
+    if (started) OSHostSettle();
     return previous;
 }
 
@@ -167,6 +181,10 @@ BOOL OSJoinThread(OSThread* thread, void** val) {
         return 0;
     }
     std::shared_ptr<OSThreadState> state = thread->host;
+    OSHostMainWaitFor([&] {
+        std::lock_guard<std::mutex> guard(state->lock);
+        return state->phase == OSThreadState::Phase::Terminated;
+    });
     std::unique_lock<std::mutex> guard(state->lock);
     state->changed.wait(guard, [&] { return state->phase == OSThreadState::Phase::Terminated; });
     bool reap = state->started && !state->reaped;
@@ -253,6 +271,7 @@ void OSHostPollQuietUntil(PollClock::time_point when) {
 }
 
 void OSYieldThread() {
+    OSHostSettle();
     constexpr auto kPollGap = std::chrono::microseconds(20);   // less work than this between yields: polling
     constexpr auto kSpinTime = std::chrono::microseconds(50);  // plain yields first: short waits stay short
     constexpr auto kFirstSleep = std::chrono::microseconds(25);
@@ -280,6 +299,16 @@ void OSYieldThread() {
 }
 
 void OSSleepTicks(OSTime ticks) {
+    if (OSIsVirtualTime()) {
+        if (OSHostCurrentMember() != nullptr && ticks > 0) {
+            OSHostVirtualSleep(ticks);
+            return;
+        }
+        if (OSHostIsMainThread() && !OSHostInterruptsDisabled()) {
+            OSHostMainSleep(std::max<OSTime>(ticks, 0));
+            return;
+        }
+    }
     if (ticks <= 0) {
         std::this_thread::yield();
         return;

@@ -119,8 +119,10 @@ s32 OSGetThreadPriority(const OSThread* thread);
 // (a poll) sleeps briefly between polls after its first 50 us, so that polling
 // does not hold a host core; it notices a change at most 250 us late.
 void OSYieldThread();
-// Sleeps the calling thread for the given time-base ticks of wall time (also
-// in virtual-time runs, where nothing else would ever wake it).
+// Sleeps the calling thread for the given time-base ticks. Virtual-time runs
+// (OSHost.h): a thread of ours sleeps until the virtual clock reaches the
+// deadline; the main thread settles and moves the clock only while a thread of
+// ours sleeps on it; other host threads sleep wall time.
 void OSSleepTicks(OSTime ticks);
 // Host addition, for a value that changes at a known time (the retrace count):
 // its reader tells the calling thread that the value stays as read until

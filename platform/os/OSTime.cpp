@@ -1,4 +1,5 @@
 #include "platform/os/OSTime.h"
+#include "platform/os/OSHostSchedule.h"
 
 #include <atomic>
 #include <chrono>
@@ -75,6 +76,7 @@ void OSTicksToCalendarTime(OSTime ticks, OSCalendarTime* td) {
     td->usec = int(usecTotal % 1000);
 }
 
-void OSSetVirtualTime(bool on) { gVirtual.store(on); }
 bool OSIsVirtualTime() { return gVirtual.load(); }
-void OSAdvanceVirtualTime(OSTime ticks) { gVirtualNow.fetch_add(ticks); }
+
+void OSHostStoreVirtualFlag(bool on) { gVirtual.store(on); }
+void OSHostStoreVirtualTime(OSTime now) { gVirtualNow.store(now); }

@@ -33,6 +33,7 @@ struct VIState {
     u32 gamma = VI_GM_1_0;
     BOOL dimming = 1;
     u32 retraces = 0;  // headless count
+    OSTime lastRetrace = 0;  // headless: the virtual time of the last retrace
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     u32 presented = 0;
     bool windowTried = false;
@@ -165,12 +166,28 @@ void Present(VIState& s) {
     ++s.presented;
 }
 
-// One headless retrace (lock held).
-void VirtualRetrace(VIState& s) {
+// One headless retrace (lock held on entry and return). The clock moves to
+// the next field boundary: the main thread's own sleeps within a frame (which
+// move the clock when a thread sleeps on it) never lengthen the frame, so
+// every frame lasts one field while those sleeps stay within it. The lock is
+// let go meanwhile: moving the clock waits until every thread of ours is idle,
+// and one of them may be asking for the retrace count.
+void VirtualRetrace(VIState& s, std::unique_lock<std::mutex>& g) {
     if (s.pre) s.pre(s.retraces + 1);
     ++s.retraces;
-    OSAdvanceVirtualTime(OS_TIMER_CLOCK / FieldRate(s.mode));
-    if (s.post) s.post(s.retraces);
+    const OSTime period = OS_TIMER_CLOCK / FieldRate(s.mode);
+    const OSTime now = OSGetTime();
+    if (now < s.lastRetrace) s.lastRetrace = now;  // initialised before the clock turned virtual
+    OSTime fields = now > s.lastRetrace ? (now - s.lastRetrace + period - 1) / period : 1;
+    if (fields < 1) fields = 1;
+    const OSTime target = s.lastRetrace + fields * period;
+    s.lastRetrace = target;
+    const VIRetraceCallback post = s.post;
+    const u32 count = s.retraces;
+    g.unlock();
+    OSAdvanceVirtualTime(target - now);
+    g.lock();
+    if (post) post(count);
 }
 
 GXRenderModeObj DefaultMode(u32 format) {
@@ -306,6 +323,7 @@ void VIInit() {
     s.black = true;
     s.gamma = VI_GM_1_0;
     s.retraces = 0;
+    s.lastRetrace = OSGetTime();
     s.start = std::chrono::steady_clock::now();
     s.presented = 0;
 }
@@ -326,12 +344,12 @@ void VISetNextFrameBuffer(void* fb) {
 
 void VIFlush() {
     VIState& s = State();
-    std::lock_guard<std::mutex> g(s.lock);
+    std::unique_lock<std::mutex> g(s.lock);
     if (!s.nextPending) return;
     s.nextPending = false;
     s.current = s.next;
     Present(s);
-    if (Headless()) VirtualRetrace(s);
+    if (Headless()) VirtualRetrace(s, g);
 }
 
 void* VIGetNextFrameBuffer() {
@@ -367,7 +385,7 @@ void VIWaitForRetrace() {
     VIState& s = State();
     std::unique_lock<std::mutex> g(s.lock);
     if (Headless()) {
-        VirtualRetrace(s);
+        VirtualRetrace(s, g);
         return;
     }
     const u32 target = ClockRetraces(s) + 1;

@@ -169,10 +169,23 @@ protected:
 
 using Lines = std::vector<std::string>;
 
+// The broadcasts so far, without the demo music's own song changes: those come
+// from the sound worker's ticks when the music moves on, which these frames do
+// not step (headless, the worker ticks only for a step or for work handed to it).
+std::vector<CVesk::CMain::Broadcast> Told() {
+    std::vector<CVesk::CMain::Broadcast> told;
+    for (const CVesk::CMain::Broadcast& b : CVesk::CMain::Instance()->GetBroadcasts()) {
+        const bool music = b.parameters.size() >= 2 && std::strcmp(b.parameters[0].c_str(), "msg_song_changed") == 0 &&
+                           std::strcmp(b.parameters[1].c_str(), "Ondravel") == 0;
+        if (!music) told.push_back(b);
+    }
+    return told;
+}
+
 // Before the main menu: the stack, the states' layers and the start-up
 // chain, but no script, no events and no system message cleared early.
 TEST_F(GameApplicationFrameTest, StrippedDownFrameRunsTheStatesOnlyAndDeliversNoEvents) {
-    // Not a state of the start-up chain: the chain stands still under it.
+    // Not a state of the start-up chain.
     g_pGameApp->GetStack().Push(new GameStateParameters("FrameRecState"));
     for (int frames = 0; frames < 2000 && TopName() != "FrameRecState"; ++frames) {
         Frame();
@@ -182,7 +195,14 @@ TEST_F(GameApplicationFrameTest, StrippedDownFrameRunsTheStatesOnlyAndDeliversNo
     QueueTestEvent();
     StartRecording();
     for (int i = 0; i < 2; ++i) Frame();
-    const Lines lines = StopRecording();
+    // The start-up chain goes on beside it (its states' lines): only the
+    // recording state's layers run, no script and no event.
+    Lines lines;
+    for (const std::string& line : StopRecording()) {
+        if (line.rfind("rec ", 0) == 0 || line.rfind("script", 0) == 0 || line.rfind("event", 0) == 0) {
+            lines.push_back(line);
+        }
+    }
     EXPECT_EQ((Lines{"rec Update ", "rec PrePresent ", "rec Render ", "rec Update ", "rec PrePresent ", "rec Render "}),
               lines);
     EXPECT_FALSE(g_pGameApp->IsStartupComplete());
@@ -267,7 +287,7 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
     EXPECT_EQ(1.0f, CSound::Main::GetMasterVolume());
     EXPECT_FALSE(CSound::Main::IsMuted());
     EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}), closing);
-    const std::vector<CVesk::CMain::Broadcast> told = CVesk::CMain::Instance()->GetBroadcasts();
+    const std::vector<CVesk::CMain::Broadcast> told = Told();
     ASSERT_EQ(1u, told.size());
     EXPECT_STREQ("notify", told[0].command.c_str());
     ASSERT_EQ(1u, told[0].parameters.size());
@@ -397,7 +417,7 @@ TEST_F(GameApplicationFrameTest, AsynchronousStartUpHandsTheScriptOnAndInstallsL
     CSound::Main::GetOnSongChanged()(CSound::SPublicSong{"Artist", nullptr, true, true});
     CSound::Main::GetOnPlaylistAnalyzed()();
     Frame();
-    const std::vector<CVesk::CMain::Broadcast> told = CVesk::CMain::Instance()->GetBroadcasts();
+    const std::vector<CVesk::CMain::Broadcast> told = Told();
     ASSERT_EQ(2u, told.size());
     ASSERT_EQ(3u, told[0].parameters.size());
     EXPECT_STREQ("msg_song_changed", told[0].parameters[0].c_str());

@@ -170,12 +170,13 @@ TEST_F(GameStateStackTest, ScriptedScreenSwitchFrameByFrame) {
     GameState* a = stack.GetTop();
     TakeLog();
 
-    // "PrepareState": A marked, B pushed frozen with its parameter.
+    // "PrepareState": A marked, B pushed frozen with its parameter. The Loader
+    // takes B's InitAsync at once: done before the states run (virtual time).
     stack.LuaPrepareState(String("RecB"), "workout7");
     Frame();
     WaitForLoader();
-    EXPECT_EQ((std::vector<std::string>{"RecB Init param=workout7", "RecA Update", "RecA Render",
-                                        "RecB InitAsync on Loader"}),
+    EXPECT_EQ((std::vector<std::string>{"RecB Init param=workout7", "RecB InitAsync on Loader", "RecA Update",
+                                        "RecA Render"}),
               TakeLog());
     Frame();  // B joins frozen: only A runs
     EXPECT_EQ((std::vector<std::string>{"RecB PostInit", "RecA Update", "RecA Render"}), TakeLog());

@@ -90,3 +90,39 @@ TEST(WorkerThreadTest, IdleWorkerStopsPromptly) {
     // One poll interval (100 ms) at most, with generous slack for a loaded machine.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
+
+// Headless runs: a job handed over by the main thread has run when the owner
+// next looks, whatever the host's timing; one that sleeps on the clock is done
+// at the frame its sleep ends, not at a wall-clock moment.
+TEST(WorkerThreadTest, InVirtualTimeTheOwnerSeesTheJobDoneAtAFixedFrame) {
+    OSSetVirtualTime(true);
+    {
+        WorkerThread worker(24, 0, 0, "Loader");
+        Job job;
+        Delegate<void, void*> run(&job, &Job::Run);
+        int one = 1;
+        for (int round = 0; round < 50; ++round) {
+            worker.StartWork(&run, &one);
+            ASSERT_TRUE(worker.IsWorkDone()) << "round " << round;
+        }
+        EXPECT_EQ(50, job.runs.load());
+
+        struct Sleeper {
+            std::atomic<int> runs{0};
+            void Run(void*) {
+                OSSleepTicks(2 * OS_TIMER_CLOCK / 60);
+                ++runs;
+            }
+        } sleeper;
+        Delegate<void, void*> nap(&sleeper, &Sleeper::Run);
+        worker.StartWork(&nap, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(worker.IsWorkDone());
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+        EXPECT_FALSE(worker.IsWorkDone());
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+        EXPECT_TRUE(worker.IsWorkDone());
+        EXPECT_EQ(1, sleeper.runs.load());
+    }
+    OSSetVirtualTime(false);
+}

@@ -151,11 +151,20 @@ TEST(OSThreadTest, CurrentThreadOfForeignThreadIsStableAndDescribesItsStack) {
     EXPECT_NE(mainRecord, other);
 }
 
-TEST(OSThreadTest, SleepTicksWaitsWallTimeEvenInVirtualTime) {
+// Virtual time: a host thread that is not ours still sleeps wall time; the
+// main thread's sleep only settles while no thread of ours sleeps on the clock.
+TEST(OSThreadTest, SleepTicksInVirtualTimeByThread) {
     OSSetVirtualTime(true);
-    auto start = std::chrono::steady_clock::now();
+    const OSTime before = OSGetTime();
+    std::chrono::steady_clock::duration slept{};
+    std::thread foreign([&] {
+        auto start = std::chrono::steady_clock::now();
+        OSSleepTicks(OSMillisecondsToTicks(20));
+        slept = std::chrono::steady_clock::now() - start;
+    });
+    foreign.join();
     OSSleepTicks(OSMillisecondsToTicks(20));
-    auto slept = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(before, OSGetTime()) << "nobody sleeps on the clock: the main thread's sleep leaves it";
     OSSetVirtualTime(false);
     EXPECT_GE(slept, std::chrono::milliseconds(19));
     OSSleepTicks(0);  // yields, returns

@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -72,6 +73,38 @@ TEST_F(VITest, HeadlessRetraceAdvancesVirtualTimeByOneField) {
     const OSTime t1 = OSGetTime();
     VIWaitForRetrace();
     EXPECT_EQ(OS_TIMER_CLOCK / 50, OSGetTime() - t1);
+}
+
+// The main thread's sleeps move the clock while a thread of ours sleeps on it;
+// the retrace then goes to the next field boundary, so such sleeps within a
+// frame never lengthen it, and a sleep past a boundary costs whole fields.
+TEST_F(VITest, HeadlessRetraceGoesToTheNextFieldBoundary) {
+    const GXRenderModeObj ntsc = Mode(VI_TVMODE(VI_NTSC, VI_INTERLACE), 640, 480);
+    VIConfigure(&ntsc);
+    constexpr OSTime kField = OS_TIMER_CLOCK / 60;
+    std::atomic<bool> stop{false};
+    OSThread sleeper;
+    ASSERT_TRUE(OSCreateThread(
+        &sleeper,
+        [](void* raw) -> void* {
+            while (!static_cast<std::atomic<bool>*>(raw)->load()) OSSleepTicks(OSMillisecondsToTicks(1));
+            return nullptr;
+        },
+        &stop, nullptr, 0, 16, 0, "Sleeper"));
+    OSResumeThread(&sleeper);
+    VIWaitForRetrace();
+    const OSTime t0 = OSGetTime();
+    OSSleepTicks(OSMillisecondsToTicks(5));
+    EXPECT_EQ(t0 + OSMillisecondsToTicks(5), OSGetTime());
+    VIWaitForRetrace();
+    EXPECT_EQ(t0 + kField, OSGetTime());
+    VIWaitForRetrace();
+    EXPECT_EQ(t0 + 2 * kField, OSGetTime());
+    OSSleepTicks(OSMillisecondsToTicks(20));  // past one boundary
+    VIWaitForRetrace();
+    EXPECT_EQ(t0 + 4 * kField, OSGetTime());
+    stop.store(true);
+    OSJoinThread(&sleeper, nullptr);
 }
 
 TEST_F(VITest, PresentIsOneRetraceAndSwapsFrameBuffers) {
