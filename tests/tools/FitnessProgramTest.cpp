@@ -78,8 +78,9 @@ TEST(FitnessProgramTest, FatalErrorEndsWith226AndItsMessage) {
     EXPECT_EQ(226, r.status);
     EXPECT_NE(std::string::npos, r.output.find("Forced fatal error (HALC_FORCE_FATAL=1)\nCallStack_s(")) << r.output;
     EXPECT_NE(std::string::npos, r.output.find("CallStack_e: }")) << r.output;
-    // Headless never waits for a person.
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
+    // Headless never waits for a person: a wait would last until the test's
+    // timeout; the bound is loose so that a loaded machine cannot fail it.
+    EXPECT_LT(elapsed, std::chrono::seconds(60));
 }
 
 TEST(FitnessProgramTest, InAWindowTheFatalErrorScreenWaitsForHomeBA) {

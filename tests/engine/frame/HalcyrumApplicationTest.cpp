@@ -97,8 +97,10 @@ protected:
 
 const char* kArgs[] = {"fitness", "--headless"};
 
-// Headless, each present shows a new frame buffer: one retrace of virtual time
-// (NTSC), which the measured frame time includes.
+// Headless, each present waits for the next retrace of virtual time (NTSC
+// fields of 1/60 s): a frame whose work took whole fields ends on the field
+// boundary its work reached, so the measured frame time is the work rounded
+// up to whole fields (at least one).
 constexpr float kRetrace = 1.0f / 60.0f;
 
 }  // namespace
@@ -130,12 +132,24 @@ TEST_F(HalcyrumApplicationTest, FirstStepIsOneSixtiethAndSlowFramesAreCapped) {
     ASSERT_EQ(3u, user.steps.size());
     EXPECT_EQ(1.0f / 60.0f, user.steps[0]);
     EXPECT_FLOAT_EQ(0.1f, user.steps[1]);   // the 0.25 s frame, capped
-    EXPECT_NEAR(0.05f + kRetrace, user.steps[2], 1e-5f);  // under the cap: as measured
-    EXPECT_NEAR(0.05f + kRetrace, time->timeStep, 1e-5f);
-    EXPECT_NEAR(0.05f + kRetrace, time->frameTime, 1e-5f);
+    EXPECT_NEAR(3 * kRetrace, user.steps[2], 1e-5f);  // 0.05 s of work: three fields, under the cap
+    EXPECT_NEAR(3 * kRetrace, time->timeStep, 1e-5f);
+    EXPECT_NEAR(3 * kRetrace, time->frameTime, 1e-5f);
     EXPECT_EQ(frames + 3, time->frameCount);
-    EXPECT_NEAR(running + 1.0f / 60.0f + 0.1f + 0.05f + kRetrace, time->runningTime, 1e-4f);
-    EXPECT_NEAR(total + 1.0f / 60.0f + 0.1f + 0.05f + kRetrace, time->totalTime, 1e-4f);
+    EXPECT_NEAR(running + 1.0f / 60.0f + 0.1f + 0.05f, time->runningTime, 1e-4f);
+    EXPECT_NEAR(total + 1.0f / 60.0f + 0.1f + 0.05f, time->totalTime, 1e-4f);
+}
+
+// Work that ends between two retraces waits for the next one; a frame without
+// work still lasts one field.
+TEST_F(HalcyrumApplicationTest, FrameTimeIsTheWorkRoundedUpToWholeFields) {
+    RecordingApplication user(4, {0.02f, 0.0f, 0.001f, 0.0f});
+    HalcyrumApplication frame(0, nullptr, &user);
+    frame.Run();
+    ASSERT_EQ(4u, user.steps.size());
+    EXPECT_NEAR(2 * kRetrace, user.steps[1], 1e-5f);  // 0.02 s: into the second field
+    EXPECT_NEAR(kRetrace, user.steps[2], 1e-5f);      // nothing to do: one field
+    EXPECT_NEAR(kRetrace, user.steps[3], 1e-5f);      // 1 ms: the first field
 }
 
 TEST_F(HalcyrumApplicationTest, CappedFrameKeepsMeasuredFrameTime) {
@@ -145,7 +159,7 @@ TEST_F(HalcyrumApplicationTest, CappedFrameKeepsMeasuredFrameTime) {
     float running = time->runningTime;
     frame.Run();
     EXPECT_FLOAT_EQ(0.1f, time->timeStep);
-    EXPECT_NEAR(0.25f + kRetrace, time->frameTime, 1e-5f);
+    EXPECT_NEAR(15 * kRetrace, time->frameTime, 1e-5f);  // 0.25 s of work: fifteen fields
     EXPECT_FLOAT_EQ(running + 1.0f / 60.0f + 0.1f, time->runningTime);
 }
 
