@@ -32,6 +32,7 @@ protected:
     // "[CAM]" is "[PP]/common/cameras", the platform folder "[PFP]" is "/wii".
     void MakeDisc(const std::vector<std::string>& files) {
         static std::atomic<int> counter{0};
+        if (!root.empty()) std::filesystem::remove_all(root);  // a test that makes a second disc
         root = std::filesystem::temp_directory_path() /
                ("hinput-cameras-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(root);
