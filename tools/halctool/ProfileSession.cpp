@@ -10,6 +10,7 @@
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/files/GameShortcuts.h"
 #include "base/scripting/ScriptManager.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
@@ -26,21 +27,6 @@
 namespace halctool {
 
 namespace {
-
-// The game's path shortcuts (GameEnvironment::SetupShortcuts), in order.
-const char* const kGameShortcuts[][2] = {
-    {"[PP]", "/"},
-    {"[CP]", "/common"},
-    {"[SP]", "/"},
-    {"[PFP]", "wii"},
-    {"[GCP]", "[CP]"},
-    {"[SCP]", "[CP]"},
-    {"[DLC]", ""},
-    {"[ZKCommon]", "[PP]/Common"},
-    {"[CommonScripts]", "[ZKCommon]/Scripts"},
-    {"[Scripts]", "[PP]/wii/Scripts"},
-    {"[LOCADB]", "[CP]/Localization"},
-};
 
 void FatalExit(const char* message) {
     std::fprintf(stderr, "halctool: %s\n", message);
@@ -84,7 +70,7 @@ bool ProfileSession::Open(const char* discRoot) {
     const std::filesystem::path root = std::filesystem::absolute(discRoot, error);
     DVDSetRoot(root.c_str());
     FileSystem* fileSystem = FileSystem::Instance();
-    for (const auto& shortcut : kGameShortcuts) fileSystem->SetShortcut(shortcut[0], shortcut[1]);
+    GameShortcuts::SetAll(fileSystem);
     DataFileSystem::Instance()->Init();
     fileSystem->AddFileDevice(new DataFileDevice(), 1);
     ScriptManager::Instance()->Init();
