@@ -1,5 +1,7 @@
 #include "profile/WorkoutCatalogue.h"
 
+#include "workout/data/WorkoutMetaInfo.h"
+
 namespace EProfile {
 
 namespace {
@@ -48,5 +50,23 @@ void CWorkoutCatalogue::SetLookup(Lookup lookup) { TheHooks().lookup = std::move
 void CWorkoutCatalogue::SetCollect(Collect collect) { TheHooks().collect = std::move(collect); }
 
 void CWorkoutCatalogue::SetLocaText(LocaText text) { TheHooks().text = std::move(text); }
+
+void CatalogueWorkoutFromMeta(const CData::WorkoutMetaInfo& meta, SCatalogueWorkout& out) {
+    out.workoutId = meta.workoutID;
+    out.classId = meta.classID;
+    out.fitnessTest = meta.IsFitnessTest();
+    out.focusCategory = meta.IsFitnessTest() ? meta.fitnessTestCategory : 0;
+    for (int category = 0; category < FOCUS_CATEGORY_COUNT; ++category) {
+        out.points.Set(category, meta.GetFocusPoints(CData::SFocusPointCategoryDef::Enum(category)));
+    }
+    out.objectNameKey = meta.objectNameKey;
+    out.fitnessLevel = meta.fitnessLevel;
+    out.timeframe = meta.timeframe;
+    out.moveSupport = meta.moveSupport;
+    out.valuesToReach.clear();
+    for (const auto& value : meta.fitnessTestValues.GetValues()) {
+        out.valuesToReach.push_back({value.age, value.valueMale, value.valueFemale});
+    }
+}
 
 }  // namespace EProfile

@@ -9,6 +9,10 @@
 #include "base/core/String.h"
 #include "profile/FocusPoints.h"
 
+namespace CData {
+class WorkoutMetaInfo;
+}
+
 namespace EProfile {
 
 struct SCatalogueWorkout {
@@ -33,6 +37,11 @@ struct SCatalogueWorkout {
     // The value of the first bracket whose age exceeds `age`; 0 when none.
     int GetValueToReach(unsigned age, bool female) const;
 };
+
+// The record of a workout as the profile sees it, from its definition (both
+// number the focus categories cardio, flexibility, balance, upper, core,
+// lower strength).
+void CatalogueWorkoutFromMeta(const CData::WorkoutMetaInfo& meta, SCatalogueWorkout& out);
 
 class CWorkoutCatalogue {
 public:

@@ -39,24 +39,6 @@ void IgnoreScriptError(const char*) {}
 String SamePath(const String& path) { return path; }
 TextureManager::PlatformPathCallback samePath{&SamePath};
 
-// The catalogue as the game hands it to the profile (game/ProfileCatalogue).
-void FromMeta(const CData::WorkoutMetaInfo& meta, EProfile::SCatalogueWorkout& out) {
-    out.workoutId = meta.workoutID;
-    out.classId = meta.classID;
-    out.fitnessTest = meta.IsFitnessTest();
-    out.focusCategory = meta.IsFitnessTest() ? meta.fitnessTestCategory : 0;
-    for (int category = 0; category < EProfile::FOCUS_CATEGORY_COUNT; ++category) {
-        out.points.Set(category, meta.GetFocusPoints(CData::SFocusPointCategoryDef::Enum(category)));
-    }
-    out.objectNameKey = meta.objectNameKey;
-    out.fitnessLevel = meta.fitnessLevel;
-    out.timeframe = meta.timeframe;
-    out.moveSupport = meta.moveSupport;
-    for (const auto& value : meta.fitnessTestValues.GetValues()) {
-        out.valuesToReach.push_back({value.age, value.valueMale, value.valueFemale});
-    }
-}
-
 }  // namespace
 
 bool ProfileSession::Open(const char* discRoot) {
@@ -81,7 +63,7 @@ bool ProfileSession::Open(const char* discRoot) {
     EProfile::CWorkoutCatalogue::SetLookup([](const String& id, EProfile::SCatalogueWorkout& out) {
         CData::WorkoutMetaInfo meta;
         if (!WorkoutManager::Instance()->GetWorkoutById(id, meta)) return false;
-        FromMeta(meta, out);
+        EProfile::CatalogueWorkoutFromMeta(meta, out);
         return true;
     });
     EProfile::CWorkoutCatalogue::SetCollect([](std::vector<EProfile::SCatalogueWorkout>& out) {
@@ -89,7 +71,7 @@ bool ProfileSession::Open(const char* discRoot) {
         WorkoutManager::Instance()->CollectAllWorkouts(all);
         for (const CData::WorkoutMetaInfo& meta : all) {
             out.emplace_back();
-            FromMeta(meta, out.back());
+            EProfile::CatalogueWorkoutFromMeta(meta, out.back());
         }
     });
     EProfile::CPlayerProfile::CreateInstance();
