@@ -22,7 +22,7 @@ namespace {
 constexpr u64 SlotBytes = sizeof(void*);
 constexpr u64 ImageRecordSize = sizeof(data_type_definition);
 constexpr u32 MaximumInlineDepth = 32;
-constexpr u64 MaximumObjectSize = 0x7FFFFFFF;
+constexpr u64 MaximumRebasedSize = 0x7FFFFFFF;
 
 struct type_info;
 
@@ -284,7 +284,7 @@ bool rebaser::Size(type_info* Type, u32 Depth) {
             r.UnitSize = u64(GetMemberUnitSizePlatform(r.Type, 8 * s32(SlotBytes)));
         }
         size += u64(r.Width) * r.UnitSize;
-        if (size > MaximumObjectSize) {
+        if (size > MaximumRebasedSize) {
             return Fail("an object is too large");
         }
     }

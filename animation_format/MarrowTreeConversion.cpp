@@ -21,7 +21,7 @@ namespace {
 
 #define ConversionError(...) MarrowLogError(DataTypeLogMessage, __VA_ARGS__)
 
-constexpr u32 PointerBytes = sizeof(void*);
+constexpr u32 HostPointerSize = sizeof(void*);
 constexpr u32 MaximumDepth = 256;
 
 // The legacy curve layout, converted into a DaK32fC32f curve on the fly.
@@ -611,16 +611,16 @@ void ConvertPointers(conversion_context& C, const data_type_definition* SourceTy
                     if (array.Count <= 0 || !array.Items) {
                         break;
                     }
-                    if (!C.SourceBytes(array.Items, u64(array.Count) * PointerBytes)) {
+                    if (!C.SourceBytes(array.Items, u64(array.Count) * HostPointerSize)) {
                         return;
                     }
-                    u8* copy = C.Take(s64(array.Count) * PointerBytes);
+                    u8* copy = C.Take(s64(array.Count) * HostPointerSize);
                     WriteCountedArray(C, destAt, array.Count, copy);
                     for (s32 i = 0; i < array.Count && !C.Failed; ++i) {
                         void* converted =
-                            ConvertObjectInTree(C, s.ReferenceType, ReadPointerSlot(array.Items + i * PointerBytes),
+                            ConvertObjectInTree(C, s.ReferenceType, ReadPointerSlot(array.Items + i * HostPointerSize),
                                                 d->ReferenceType, nullptr, Depth + 1);
-                        WritePointerSlot(C.Out(copy + i * PointerBytes), converted);
+                        WritePointerSlot(C.Out(copy + i * HostPointerSize), converted);
                     }
                     break;
                 }
@@ -708,7 +708,7 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
                     const bool variantArray = m->Type == ReferenceToVariantArrayMember;
                     auto* element = variantArray ? static_cast<const data_type_definition*>(ReadPointerSlot(at))
                                                  : m->ReferenceType;
-                    const u8* countAt = variantArray ? at + PointerBytes : at;
+                    const u8* countAt = variantArray ? at + HostPointerSize : at;
                     s32 count = ReadS32(countAt);
                     u8* array = static_cast<u8*>(ReadPointerSlot(countAt + 4));
                     // Arrays shared with the source lie outside the block:
@@ -724,9 +724,9 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
                 case ArrayOfReferencesMember: {
                     s32 count = ReadS32(at);
                     u8* array = static_cast<u8*>(ReadPointerSlot(at + 4));
-                    if (array && count > 0 && inBlock(array, s64(count) * PointerBytes)) {
+                    if (array && count > 0 && inBlock(array, s64(count) * HostPointerSize)) {
                         for (s32 i = 0; i < count; ++i) {
-                            Remap(C, m->ReferenceType, static_cast<u8*>(remapSlot(array + i * PointerBytes)),
+                            Remap(C, m->ReferenceType, static_cast<u8*>(remapSlot(array + i * HostPointerSize)),
                                   Depth + 1);
                         }
                     }

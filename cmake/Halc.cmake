@@ -1,15 +1,24 @@
 # Build helpers shared by every folder.
 #
-# halc_library(NAME DIR <dir> [EXCLUDE regex] [DEPS ...] [PRIVATE_DEPS ...])
+# halc_library(NAME DIR <dir> [EXCLUDE regex] [OWN_UNIT regex] [DEPS ...] [PRIVATE_DEPS ...])
 #   One static library per folder; its sources are every .cpp/.c below DIR
 #   (re-globbed at build time, so adding a file needs no CMake edit).
+#   Sources matching OWN_UNIT stay out of the unity batches (files compiled
+#   for another instruction set, or sibling codecs sharing internal names).
 #   Libraries are linked whole (WHOLE_ARCHIVE) so that classes which only
 #   register themselves from static initialisers are never dropped.
 function(halc_library name)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE;OWN_UNIT" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/*.cpp ${A_DIR}/*.c)
   if(A_EXCLUDE AND srcs)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
+  if(A_OWN_UNIT AND srcs)
+    set(own ${srcs})
+    list(FILTER own INCLUDE REGEX "${A_OWN_UNIT}")
+    if(own)
+      set_source_files_properties(${own} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
   endif()
   if(NOT srcs)
     # A folder without code yet still makes a (empty) static library, so that
@@ -62,10 +71,21 @@ function(halc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   halc_link(test_${name} ${A_DEPS})
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock)
-  # GCC 12 at -O3 reports byte-vector inserts and patches in test fixtures as
-  # out of bounds (false alarms after inlining); the libraries keep the checks.
+  # GCC 12 at -O3, or across a unity batch, reports byte-vector inserts and
+  # patches in test fixtures as out of bounds (false alarms after inlining);
+  # the libraries keep the checks.
+  if(CMAKE_UNITY_BUILD)
+    set(inlined_widely 1)
+  else()
+    set(inlined_widely $<CONFIG:Release>)
+  endif()
   target_compile_options(test_${name} PRIVATE
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,$<CONFIG:Release>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,${inlined_widely}>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  # A fixture in a file's anonymous namespace is "from another file" once the
+  # file is part of a unity batch; each test file keeps its own names.
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_compile_definitions(test_${name} PRIVATE
     HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Temporary files and the program's default flash folder go to folders the

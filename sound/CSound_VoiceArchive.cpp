@@ -9,7 +9,7 @@ namespace {
 
 constexpr u32 kNameBytes = 24;
 
-u32 Be32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
+u32 ArchiveBe32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
     const u64 length = archive.Length();
     u8 word[4];
     if (archive.Read(word, 4) != 4) return true;
-    const u64 count = Be32(word);
+    const u64 count = ArchiveBe32(word);
     const u64 dataStart = 4 + 28 * count;
     if (dataStart > length) return true;
 
@@ -49,7 +49,7 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
         // A name without its NUL ends with its 24 bytes.
         String name;
         name.CopyFrom(reinterpret_cast<const char*>(&names[size_t(i * kNameBytes)]), kNameBytes);
-        const u32 size = Be32(&sizes[size_t(i * 4)]);
+        const u32 size = ArchiveBe32(&sizes[size_t(i * 4)]);
         if (offset + size <= length) index[Key(name.c_str())] = SNonDlcVoiceHelper{u32(offset), size};
         offset += size;
     }

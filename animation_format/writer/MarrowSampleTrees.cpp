@@ -78,34 +78,34 @@ void BuildSample(sample_tree& Tree) {
     Tree.SectionCount = StandardSectionCount;
     Tree.SplitSections = true;
 
-    auto* bones = static_cast<u8*>(b.New(BoneType, 3));
-    const s32 boneSize = GetTotalObjectSize(BoneType);
+    auto* bones = static_cast<u8*>(b.New(sample::BoneType, 3));
+    const s32 boneSize = GetTotalObjectSize(sample::BoneType);
     const char* boneNames[3] = {"root", "spine", "head"};
     for (s32 i = 0; i < 3; ++i) {
         u8* bone = bones + i * boneSize;
-        b.SetString(BoneType, bone, "Name", boneNames[i]);
-        tree_builder::Set<s32>(BoneType, bone, "ParentIndex", i - 1);
+        b.SetString(sample::BoneType, bone, "Name", boneNames[i]);
+        tree_builder::Set<s32>(sample::BoneType, bone, "ParentIndex", i - 1);
         transform local{};
         local.Flags = HasPosition | HasOrientation;
         local.Position[1] = 0.25f * float(i);
         local.Orientation[2] = 0.38268343f;
         local.Orientation[3] = 0.92387953f;
         local.ScaleShear[0][0] = local.ScaleShear[1][1] = local.ScaleShear[2][2] = 1.0f;
-        tree_builder::Set(BoneType, bone, "LocalTransform", local);
+        tree_builder::Set(sample::BoneType, bone, "LocalTransform", local);
         if (i > 0) {
-            tree_builder::SetReference(BoneType, bone, "Parent", bones + (i - 1) * boneSize);
+            tree_builder::SetReference(sample::BoneType, bone, "Parent", bones + (i - 1) * boneSize);
         }
         for (s32 k = 0; k < 16; ++k) {
-            tree_builder::Set<f32>(BoneType, bone, "InverseWorld", k % 5 == 0 ? 1.0f : 0.1f * float(k - i), k);
+            tree_builder::Set<f32>(sample::BoneType, bone, "InverseWorld", k % 5 == 0 ? 1.0f : 0.1f * float(k - i), k);
         }
     }
-    void* skeleton = b.New(SkeletonType);
-    b.SetString(SkeletonType, skeleton, "Name", "Trainer \"A\"\\rig");
-    tree_builder::SetArray(SkeletonType, skeleton, "Bones", 3, bones);
+    void* skeleton = b.New(sample::SkeletonType);
+    b.SetString(sample::SkeletonType, skeleton, "Name", "Trainer \"A\"\\rig");
+    tree_builder::SetArray(sample::SkeletonType, skeleton, "Bones", 3, bones);
     void* roots = b.NewPointerArray(2);
     tree_builder::SetSlot(roots, 0, bones);
     tree_builder::SetSlot(roots, 1, nullptr);
-    tree_builder::SetArray(SkeletonType, skeleton, "Roots", 2, roots);
+    tree_builder::SetArray(sample::SkeletonType, skeleton, "Roots", 2, roots);
 
     auto* tags = b.New(TagType, 2);
     for (s32 i = 0; i < 8; ++i) {
@@ -139,25 +139,25 @@ void BuildSample(sample_tree& Tree) {
             tree_builder::Set<u16>(WeightType, weights + i * 4, "Bone", u16(i + m));
             tree_builder::Set<u16>(WeightType, weights + i * 4, "Amount", u16(i ? 0x4000 : 0xBFFF));
         }
-        void* mesh = b.New(MeshType);
-        b.SetString(MeshType, mesh, "Name", m == 0 ? "body" : "shadow");
-        tree_builder::SetArray(MeshType, mesh, "Vertices", vertexCount, vertices);
-        tree_builder::SetArray(MeshType, mesh, "Indices", 5, indices);
-        tree_builder::SetArray(MeshType, mesh, "Weights", 2, weights);
-        tree_builder::SetArray(MeshType, mesh, "Tags", 2, tags);  // shared by both meshes
-        tree_builder::SetReference(MeshType, mesh, "Skeleton", skeleton);
-        u8* bounds = tree_builder::Member(MeshType, mesh, "Bounds");
+        void* mesh = b.New(sample::MeshType);
+        b.SetString(sample::MeshType, mesh, "Name", m == 0 ? "body" : "shadow");
+        tree_builder::SetArray(sample::MeshType, mesh, "Vertices", vertexCount, vertices);
+        tree_builder::SetArray(sample::MeshType, mesh, "Indices", 5, indices);
+        tree_builder::SetArray(sample::MeshType, mesh, "Weights", 2, weights);
+        tree_builder::SetArray(sample::MeshType, mesh, "Tags", 2, tags);  // shared by both meshes
+        tree_builder::SetReference(sample::MeshType, mesh, "Skeleton", skeleton);
+        u8* bounds = tree_builder::Member(sample::MeshType, mesh, "Bounds");
         for (s32 k = 0; k < 3; ++k) {
             tree_builder::Set<f32>(PointType, bounds, k == 0 ? "X" : k == 1 ? "Y" : "Z", -1.0f - float(k));
             tree_builder::Set<f32>(PointType, bounds + 12, k == 0 ? "X" : k == 1 ? "Y" : "Z", 1.0f / 3.0f + float(m));
         }
         for (s32 k = 0; k < 3; ++k) {
-            tree_builder::Set<s8>(MeshType, mesh, "Flags", s8(k - 1 - 126 * m), k);
-            tree_builder::Set<s8>(MeshType, mesh, "Direction", s8(127 - 127 * k), k);
+            tree_builder::Set<s8>(sample::MeshType, mesh, "Flags", s8(k - 1 - 126 * m), k);
+            tree_builder::Set<s8>(sample::MeshType, mesh, "Direction", s8(127 - 127 * k), k);
         }
-        tree_builder::Set<u8>(MeshType, mesh, "Level", u8(200 + m));
-        tree_builder::Set<s16>(MeshType, mesh, "Priority", s16(-300 + m));
-        tree_builder::SetReference(MeshType, mesh, "FirstBone", bones + boneSize);
+        tree_builder::Set<u8>(sample::MeshType, mesh, "Level", u8(200 + m));
+        tree_builder::Set<s16>(sample::MeshType, mesh, "Priority", s16(-300 + m));
+        tree_builder::SetReference(sample::MeshType, mesh, "FirstBone", bones + boneSize);
         tree_builder::SetSlot(meshes, m, mesh);
     }
 

@@ -1,4 +1,5 @@
 #include "base/files/DataFileSystem.h"
+#include "base/files/FileAlignment.h"
 
 #include <algorithm>
 #include <cstring>
@@ -47,8 +48,6 @@ bool CharsMatch(char a, char b) {
 
 // Offsets of an entry.
 enum : u32 { kHash = 0, kDirectory = 4, kOffset = 8, kStored = 12, kUnpacked = 16, kFlags = 20 };
-
-u32 AlignUp32(u32 v) { return (v + 31u) & ~31u; }
 
 const char* EntryName(const u8* entry) { return reinterpret_cast<const char*>(entry + DataFileSystem::ENTRY_FIXED_SIZE); }
 

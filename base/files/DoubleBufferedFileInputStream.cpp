@@ -1,15 +1,10 @@
 #include "base/files/DoubleBufferedFileInputStream.h"
+#include "base/files/FileAlignment.h"
 
 #include "base/files/FileBuffer.h"
 
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-u32 AlignUp32(u32 v) { return (v + 31u) & ~31u; }
-
-}  // namespace
 
 DoubleBufferedFileInputStream::DoubleBufferedFileInputStream(const File& source, u32 regionOffset,
                                                              u32 regionLength, u32 size)

@@ -1,4 +1,5 @@
 #include "base/files/StdFileImpl.h"
+#include "base/files/FileAlignment.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,8 +22,6 @@ OSAlarm& DiskCheckAlarm() {
     }();
     return *alarm;
 }
-
-u32 AlignUp32(u32 v) { return (v + 31u) & ~31u; }
 
 }  // namespace
 

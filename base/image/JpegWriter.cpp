@@ -19,14 +19,14 @@ namespace {
 
 constexpr u32 kDestinationBufferSize = 1024;
 
-struct ErrorManager {
+struct WriterErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
 };
 
-void ErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); }
+void WriterErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<WriterErrorManager*>(info->err)->jump, 1); }
 
-void OutputMessage(j_common_ptr) {}
+void WriterOutputMessage(j_common_ptr) {}
 
 struct Destination {
     jpeg_destination_mgr pub;
@@ -56,7 +56,7 @@ void TermDestination(j_compress_ptr info) {
     if (rest > 0 && dst->file->Write(dst->buffer, rest) != rest) ERREXIT(info, JERR_FILE_WRITE);
 }
 
-bool Encode(jpeg_compress_struct* info, ErrorManager* error, Destination* destination, Image* image, int quality,
+bool Encode(jpeg_compress_struct* info, WriterErrorManager* error, Destination* destination, Image* image, int quality,
             const char* comment) {
     JSAMPLE* volatile row = nullptr;
     if (setjmp(error->jump) != 0) {
@@ -116,12 +116,12 @@ bool JpegWriter::Write(Image* image, File* file) {
         else if (c.Is<const char*>()) comment.CopyFrom(c.Get<const char*>());
         hasComment = true;
     }
-    auto* error = new ErrorManager();
+    auto* error = new WriterErrorManager();
     auto* destination = new Destination();
     auto* info = new jpeg_compress_struct();
     info->err = jpeg_std_error(&error->pub);
-    error->pub.error_exit = &ErrorExit;
-    error->pub.output_message = &OutputMessage;
+    error->pub.error_exit = &WriterErrorExit;
+    error->pub.output_message = &WriterOutputMessage;
     destination->file = file;
     destination->pub.init_destination = &InitDestination;
     destination->pub.empty_output_buffer = &EmptyOutputBuffer;

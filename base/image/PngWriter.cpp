@@ -19,9 +19,9 @@ void WriteCallback(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushCallback(png_structp) {}
 
-void ErrorCallback(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWriteError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
-void WarningCallback(png_structp, png_const_charp) {}
+void PngWriteWarning(png_structp, png_const_charp) {}
 
 bool Encode(png_structp png, png_infop info, Image* image) {
     png_bytep* volatile rows = nullptr;
@@ -75,7 +75,7 @@ bool Encode(png_structp png, png_infop info, Image* image) {
 
 bool PngWriter::Write(Image* image, File* file) {
     if (image == nullptr || file == nullptr || image->pixels == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &ErrorCallback, &WarningCallback);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngWriteError, &PngWriteWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

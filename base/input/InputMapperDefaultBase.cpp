@@ -6,12 +6,12 @@
 
 namespace {
 
-struct IdName {
+struct BaseIdName {
     unsigned id;
     const char* name;
 };
 
-constexpr IdName kNames[] = {
+constexpr BaseIdName kBaseNames[] = {
     {0x10011001, "system/capture screenshot"},
     {0x10011002, "system/capture video"},
     {0x10011003, "system/pause"},
@@ -50,13 +50,13 @@ constexpr IdName kNames[] = {
 
 float Flag(bool on) { return on ? 1.0f : 0.0f; }
 
-float Bit(u32 mask, unsigned bit) { return Flag(((mask >> bit) & 1u) != 0); }
+float BaseBit(u32 mask, unsigned bit) { return Flag(((mask >> bit) & 1u) != 0); }
 
 }  // namespace
 
 InputMapperDefaultBase::InputMapperDefaultBase() {
     InputController* controller = InputController::Instance();
-    for (const IdName& entry : kNames) {
+    for (const BaseIdName& entry : kBaseNames) {
         controller->SetInputId(entry.name, entry.id);
     }
 }
@@ -106,18 +106,18 @@ float InputMapperDefaultBase::ReadInputMouse(unsigned id) {
         case 0x40014006: return float(up);
         case 0x40014007: return float(down);
         case 0x40014008: return float(m.wheel);
-        case 0x40014009: return Bit(m.buttons, 0);
-        case 0x4001400A: return Bit(m.buttons, 1);
-        case 0x4001400B: return Bit(m.buttons, 2);
-        case 0x4001400C: return Bit(up, 0);
-        case 0x4001400D: return Bit(up, 1);
-        case 0x4001400E: return Bit(up, 2);
-        case 0x4001400F: return Bit(down, 0);
-        case 0x40014010: return Bit(down, 1);
-        case 0x40014011: return Bit(down, 2);
-        case 0x40014012: return Bit(m.doubleClicks, 0);
-        case 0x40014013: return Bit(m.doubleClicks, 1);
-        case 0x40014014: return Bit(m.doubleClicks, 2);
+        case 0x40014009: return BaseBit(m.buttons, 0);
+        case 0x4001400A: return BaseBit(m.buttons, 1);
+        case 0x4001400B: return BaseBit(m.buttons, 2);
+        case 0x4001400C: return BaseBit(up, 0);
+        case 0x4001400D: return BaseBit(up, 1);
+        case 0x4001400E: return BaseBit(up, 2);
+        case 0x4001400F: return BaseBit(down, 0);
+        case 0x40014010: return BaseBit(down, 1);
+        case 0x40014011: return BaseBit(down, 2);
+        case 0x40014012: return BaseBit(m.doubleClicks, 0);
+        case 0x40014013: return BaseBit(m.doubleClicks, 1);
+        case 0x40014014: return BaseBit(m.doubleClicks, 2);
         default: return NOT_HANDLED;
     }
 }

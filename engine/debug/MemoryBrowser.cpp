@@ -44,7 +44,7 @@ constexpr s32 kRowHeight = 4;
 constexpr float kRepeatDelay = 0.2f;
 constexpr float kRepeatInterval = 0.1f;
 
-bool OnMainThread() { return syscall(SYS_gettid) == getpid(); }
+bool OnProcessMainThread() { return syscall(SYS_gettid) == getpid(); }
 
 // At most 15 characters and the terminating zero.
 void CopyName(char* out, const char* name) {
@@ -230,7 +230,7 @@ bool MemoryBrowser::Run(const char* message, bool allowExit) {
     HeapInfo infos[kMaxHeaps];
     const unsigned heapCount = CollectInfos(infos);
     RenderDevice* device = RenderDevice::instance.load();
-    const bool screen = OnMainThread() && HostWindowIsOpen() && HalcyrumApplication::instance != nullptr &&
+    const bool screen = OnProcessMainThread() && HostWindowIsOpen() && HalcyrumApplication::instance != nullptr &&
                         device != nullptr && device->GetBackBuffer() != nullptr;
     if (screen) {
         RunScreen(message, allowExit, infos, heapCount);

@@ -27,7 +27,6 @@ void Put16(u8* p, u32 v) {
     p[1] = u8(v);
 }
 
-u32 RoundUp(u32 v, u32 m) { return (v + m - 1) / m * m; }
 
 u32 Rgb5a3(ColorRGBA c) {
     const u32 a = TextureEncoder::Quantize(A(c), 3);
@@ -46,8 +45,8 @@ std::vector<u8> EncodeLinear(const Image& image, TextureFormat format, u32 level
     u32 pitch = 0;
     switch (format) {
     case TEXTURE_FORMAT_I4: pitch = ((w + 7) / 2) & ~3u; break;
-    case TEXTURE_FORMAT_I8: case TEXTURE_FORMAT_IA4: pitch = RoundUp(w, 8); break;
-    case TEXTURE_FORMAT_IA8: case TEXTURE_FORMAT_RGB565: case TEXTURE_FORMAT_RGB5A3: pitch = RoundUp(w, 4) * 2; break;
+    case TEXTURE_FORMAT_I8: case TEXTURE_FORMAT_IA4: pitch = TextureUtil::RoundUp(w, 8); break;
+    case TEXTURE_FORMAT_IA8: case TEXTURE_FORMAT_RGB565: case TEXTURE_FORMAT_RGB5A3: pitch = TextureUtil::RoundUp(w, 4) * 2; break;
     default: pitch = TextureUtil::Rgba8RowBytes(w); break;
     }
     for (u32 y = 0; y < h; ++y) {

@@ -1,5 +1,6 @@
 #include "engine/textures/TextureImpl.h"
 
+#include "engine/textures/TextureUtil.h"
 #include <cstring>
 
 #include "base/memory/MemoryAlignment.h"
@@ -24,7 +25,6 @@ u32 PitchOf(TextureFormat format, u32 width) {
     }
 }
 
-bool PowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
 u32 LevelStart(u32 width, u32 height, TextureFormat format, u32 level) {
     return level == 0 ? 0 : GXGetTexBufferSize(u16(width), u16(height), format, GX_TRUE, u8(level));
@@ -44,7 +44,7 @@ TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format
     std::memset(storage, 0, storageBytes);  // never hand out stale memory
     CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
     lock.Lock();
-    const GXTexWrapMode wrap = PowerOfTwo(width) && PowerOfTwo(height) ? GX_REPEAT : GX_CLAMP;
+    const GXTexWrapMode wrap = TextureUtil::IsPowerOfTwo(width) && TextureUtil::IsPowerOfTwo(height) ? GX_REPEAT : GX_CLAMP;
     GXInitTexObj(&texObj, storage, u16(width), u16(height), GXTexFmt(format), wrap, wrap, GXBool(mipmap));
     if (mipmap) {
         GXInitTexObjLOD(&texObj, GX_NEAR, GX_NEAR, 0.0f, f32(levelCount) - 1.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);

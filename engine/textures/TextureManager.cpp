@@ -1,5 +1,6 @@
 #include "engine/textures/TextureManager.h"
 
+#include "engine/textures/TextureUtil.h"
 #include <algorithm>
 #include <cstring>
 
@@ -26,7 +27,6 @@ constexpr u32 kMaxSide = 1024;  // the graphics processor's largest texture
 
 u32 ReadBig32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | p[3]; }
 
-bool PowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
 // Formats the engine texture file may hold: those the texture units can sample.
 bool ReadableFormat(u32 format) { return format <= TEXTURE_FORMAT_RGBA8 || format == TEXTURE_FORMAT_CMPR; }
@@ -116,8 +116,8 @@ void TextureManager::Fill(const String& name, Info& info) {
     Image* image = ImageReaderManager::Instance()->ReadImage(name.c_str());
     if (image == nullptr) return;
     unsigned levels = 1;
-    if ((info.mipMapFlag == MIPMAP_BUILD || info.mipMapFlag == MIPMAP_BUILD_2) && PowerOfTwo(u32(image->width)) &&
-        PowerOfTwo(u32(image->height))) {
+    if ((info.mipMapFlag == MIPMAP_BUILD || info.mipMapFlag == MIPMAP_BUILD_2) && TextureUtil::IsPowerOfTwo(u32(image->width)) &&
+        TextureUtil::IsPowerOfTwo(u32(image->height))) {
         levels = TextureUtil::GetMipLevelCount(u32(image->width), u32(image->height));
     }
     if (image->width <= 0 || image->height <= 0 || u32(image->width) > kMaxSide || u32(image->height) > kMaxSide) {

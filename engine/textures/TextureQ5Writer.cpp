@@ -14,7 +14,6 @@ void Put32(std::vector<u8>& out, size_t at, u32 v) {
     for (int k = 0; k < 4; ++k) out[at + k] = u8(v >> (24 - 8 * k));
 }
 
-bool PowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
@@ -24,7 +23,7 @@ std::vector<u8> TextureQ5Writer::Write(const Image& image, TextureFormat format,
         return {};
     }
     const u32 w = u32(image.width), h = u32(image.height);
-    const u32 levelCount = mips && PowerOfTwo(w) && PowerOfTwo(h) ? TextureUtil::GetMipLevelCount(w, h) : 1;
+    const u32 levelCount = mips && TextureUtil::IsPowerOfTwo(w) && TextureUtil::IsPowerOfTwo(h) ? TextureUtil::GetMipLevelCount(w, h) : 1;
 
     // Every level from 32-bit pixels so that any depth filters alike.
     auto current = std::make_unique<Image>(int(w), int(h), 32);

@@ -9,7 +9,6 @@
 
 namespace {
 
-u32 RoundUp(u32 v, u32 m) { return (v + m - 1) / m * m; }
 
 // One row of tiles of scratch for the calling thread.
 u8* Scratch(size_t bytes) {
@@ -26,13 +25,13 @@ struct Rule {
 bool GenericRule(TextureFormat format, u32 width, u32 height, Rule& r) {
     switch (format) {
     case TEXTURE_FORMAT_I4: case TEXTURE_FORMAT_C4:
-        r = {RoundUp(width, 8), RoundUp(height, 8), 3, 3, 4, ((width + 7) / 2) & ~3u};
+        r = {TextureUtil::RoundUp(width, 8), TextureUtil::RoundUp(height, 8), 3, 3, 4, ((width + 7) / 2) & ~3u};
         return true;
     case TEXTURE_FORMAT_I8: case TEXTURE_FORMAT_IA4: case TEXTURE_FORMAT_C8:
-        r = {RoundUp(width, 8), RoundUp(height, 4), 3, 2, 8, RoundUp(width, 8)};
+        r = {TextureUtil::RoundUp(width, 8), TextureUtil::RoundUp(height, 4), 3, 2, 8, TextureUtil::RoundUp(width, 8)};
         return true;
     case TEXTURE_FORMAT_IA8: case TEXTURE_FORMAT_RGB565: case TEXTURE_FORMAT_RGB5A3:
-        r = {RoundUp(width, 4), RoundUp(height, 4), 2, 2, 8, RoundUp(width, 4) * 2};
+        r = {TextureUtil::RoundUp(width, 4), TextureUtil::RoundUp(height, 4), 2, 2, 8, TextureUtil::RoundUp(width, 4) * 2};
         return true;
     default:
         return false;
@@ -44,10 +43,10 @@ bool IsRgba8Rule(TextureFormat format) { return format == TEXTURE_FORMAT_RGBA8 |
 // Linear A, R, G, B rows of 4 pixel rows <-> tiles of (A, R) pairs then (G, B) pairs.
 void SwizzleRgba8(u8* data, u32 width, u32 height, bool toTiles) {
     const u32 rowBytes = TextureUtil::Rgba8RowBytes(width);
-    const u32 tiles = RoundUp(width, 4) / 4;
+    const u32 tiles = TextureUtil::RoundUp(width, 4) / 4;
     const u32 bandBytes = rowBytes * 4;
     u8* cache = Scratch(bandBytes);
-    for (u32 band = 0; band < RoundUp(height, 4) / 4; ++band) {
+    for (u32 band = 0; band < TextureUtil::RoundUp(height, 4) / 4; ++band) {
         u8* region = data + size_t(band) * bandBytes;
         if (toTiles) std::memcpy(cache, region, bandBytes);
         for (u32 t = 0; t < tiles; ++t) {
@@ -98,7 +97,7 @@ void Convert(u8* data, TextureFormat format, u32 width, u32 height, bool toTiles
     Rule r;
     if (IsRgba8Rule(format)) {
         SwizzleRgba8(data, width, height, toTiles);
-        DCFlushRange(data, TextureUtil::Rgba8RowBytes(width) * RoundUp(height, 4));
+        DCFlushRange(data, TextureUtil::Rgba8RowBytes(width) * TextureUtil::RoundUp(height, 4));
     } else if (GenericRule(format, width, height, r)) {
         Generic(data, r, toTiles);
         DCFlushRange(data, r.rowPitch * r.h);
@@ -169,7 +168,7 @@ void TextureUtil::Image32BitToTexture32BitSwizzledARGB(const u8* src, u8* dst, u
 // rounded up to 4) pixels, srcPitch bytes a pixel row; any size converts.
 void TextureUtil::Texture32BitSwizzledARGBToImage24Bit(const u8* src, u8* dst, unsigned width, unsigned height,
                                                        unsigned srcPitch, unsigned dstPitch) {
-    const u32 rows = RoundUp(height, 4);
+    const u32 rows = TextureUtil::RoundUp(height, 4);
     std::vector<u8> linear(size_t(srcPitch) * rows);
     std::memcpy(linear.data(), src, linear.size());
     UnswizzleTexture(linear.data(), TEXTURE_FORMAT_RGBA8, width, height);
@@ -186,7 +185,7 @@ void TextureUtil::Texture32BitSwizzledARGBToImage24Bit(const u8* src, u8* dst, u
 
 void TextureUtil::Texture32BitSwizzledARGBToImage32Bit(const u8* src, u8* dst, unsigned width, unsigned height,
                                                        unsigned srcPitch, unsigned dstPitch) {
-    const u32 rows = RoundUp(height, 4);
+    const u32 rows = TextureUtil::RoundUp(height, 4);
     std::vector<u8> linear(size_t(srcPitch) * rows);
     std::memcpy(linear.data(), src, linear.size());
     UnswizzleTexture(linear.data(), TEXTURE_FORMAT_RGBA8, width, height);
@@ -210,7 +209,7 @@ void TextureUtil::ImageToTexture(const Image* image, TextureBase<TextureImpl>* t
     texture->lockMode = TEXTURE_LOCK_WRITE;
     impl->Lock(TEXTURE_LOCK_WRITE, level);
     const u32 w = impl->GetWidth() >> level, h = impl->GetHeight() >> level;
-    const u32 needed = Rgba8RowBytes(w) * RoundUp(h, 4);
+    const u32 needed = Rgba8RowBytes(w) * TextureUtil::RoundUp(h, 4);
     const bool fits = u32(image->width) <= w && u32(image->height) <= h && needed <= impl->GetLockedSize();
     if (impl->GetFormat() == TEXTURE_FORMAT_RGBA8 && fits && impl->GetLockedData() != nullptr) {
         if (image->bitsPerPixel == 24) {
@@ -230,7 +229,7 @@ void TextureUtil::TextureToImage(const TextureBase<TextureImpl>* texture, Image*
     const_cast<TextureBase<TextureImpl>*>(texture)->lockMode = TEXTURE_LOCK_READ;
     impl->Lock(TEXTURE_LOCK_READ, level);
     const u32 w = impl->GetWidth() >> level, h = impl->GetHeight() >> level;
-    const u32 needed = Rgba8RowBytes(w) * RoundUp(h, 4);
+    const u32 needed = Rgba8RowBytes(w) * TextureUtil::RoundUp(h, 4);
     const bool fits = u32(image->width) >= w && u32(image->height) >= h && needed <= impl->GetLockedSize();
     if (fits && impl->GetLockedData() != nullptr) {
         if (image->bitsPerPixel == 24) {

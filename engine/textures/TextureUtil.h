@@ -20,6 +20,8 @@ public:
     // 1, then one more per halving while both sides are over 4.
     static unsigned GetMipLevelCount(unsigned width, unsigned height);
     static unsigned TextureFlags(unsigned) { return 0; }
+    static bool IsPowerOfTwo(u32 v) { return v != 0 && (v & (v - 1)) == 0; }
+    static u32 RoundUp(u32 v, u32 multiple) { return (v + multiple - 1) / multiple * multiple; }
 
     // In place, linear rows to tiles and back; formats without a tile rule
     // (CMPR and the rest) are left as they are.

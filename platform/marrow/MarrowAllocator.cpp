@@ -25,7 +25,7 @@ std::mutex& AllocatorLock() {
     return lock;
 }
 
-allocator_callbacks& Current() {
+allocator_callbacks& CurrentAllocator() {
     static allocator_callbacks callbacks{DefaultAllocate, DefaultDeallocate};
     return callbacks;
 }
@@ -35,13 +35,13 @@ allocator_callbacks& Current() {
 void GetAllocator(allocator_callbacks* Result) {
     if (Result) {
         std::lock_guard<std::mutex> guard(AllocatorLock());
-        *Result = Current();
+        *Result = CurrentAllocator();
     }
 }
 
 void SetAllocator(const allocator_callbacks& Callbacks) {
     std::lock_guard<std::mutex> guard(AllocatorLock());
-    Current() = Callbacks;
+    CurrentAllocator() = Callbacks;
 }
 
 void ResetAllocator() { SetAllocator(allocator_callbacks{DefaultAllocate, DefaultDeallocate}); }

@@ -20,7 +20,7 @@ std::mutex& CallbackLock() {
     return lock;
 }
 
-log_callback& Current() {
+log_callback& CurrentLogCallback() {
     static log_callback callback{StderrLog, nullptr};
     return callback;
 }
@@ -30,13 +30,13 @@ log_callback& Current() {
 void GetLogCallback(log_callback* Result) {
     if (Result) {
         std::lock_guard<std::mutex> guard(CallbackLock());
-        *Result = Current();
+        *Result = CurrentLogCallback();
     }
 }
 
 void SetLogCallback(const log_callback& Callback) {
     std::lock_guard<std::mutex> guard(CallbackLock());
-    Current() = Callback;
+    CurrentLogCallback() = Callback;
 }
 
 void ResetLogCallback() { SetLogCallback(log_callback{StderrLog, nullptr}); }

@@ -10,7 +10,7 @@ using namespace wpad_host;
 
 namespace {
 
-bool ValidChannel(s32 chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
+bool ValidKpadChannel(s32 chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
 
 u8 DataFormat(u32 devType) {
     switch (devType) {
@@ -50,7 +50,7 @@ s32 KPADRead(s32 chan, KPADStatus* samples, u32 length) {
     if (!state.initialised) {
         return KPAD_READ_ERR_INIT;
     }
-    if (!ValidChannel(chan) || samples == nullptr || length == 0) {
+    if (!ValidKpadChannel(chan) || samples == nullptr || length == 0) {
         return KPAD_READ_ERR_NO_DATA;
     }
     NotePoll(state, chan, true);
@@ -89,7 +89,7 @@ s32 KPADRead(s32 chan, KPADStatus* samples, u32 length) {
 void KPADEnableDPD(s32 chan) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (ValidChannel(chan)) {
+    if (ValidKpadChannel(chan)) {
         state.channels[chan].dpdEnabled = true;
     }
 }
@@ -97,7 +97,7 @@ void KPADEnableDPD(s32 chan) {
 void KPADDisableDPD(s32 chan) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (ValidChannel(chan)) {
+    if (ValidKpadChannel(chan)) {
         state.channels[chan].dpdEnabled = false;
     }
 }
@@ -105,7 +105,7 @@ void KPADDisableDPD(s32 chan) {
 void KPADSetPosParam(s32 chan, f32 playRadius, f32 sensitivity) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    if (ValidChannel(chan)) {
+    if (ValidKpadChannel(chan)) {
         state.channels[chan].playRadius = playRadius;
         state.channels[chan].sensitivity = sensitivity;
     }

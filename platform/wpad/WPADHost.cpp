@@ -196,31 +196,31 @@ void WPADHostSetPointerArea(int width, int height) {
 }
 
 namespace {
-bool ValidChannel(s32 chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
+bool ValidHostChannel(s32 chan) { return chan >= 0 && chan < WPAD_MAX_CONTROLLERS; }
 }  // namespace
 
 bool WPADHostIsMotorOn(s32 chan) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    return ValidChannel(chan) && state.channels[chan].motorOn;
+    return ValidHostChannel(chan) && state.channels[chan].motorOn;
 }
 
 u32 WPADHostGetMotorCommandCount(s32 chan) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    return ValidChannel(chan) ? state.channels[chan].motorCommands : 0;
+    return ValidHostChannel(chan) ? state.channels[chan].motorCommands : 0;
 }
 
 u32 WPADHostGetDisconnectCount(s32 chan) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    return ValidChannel(chan) ? state.channels[chan].disconnectCount : 0;
+    return ValidHostChannel(chan) ? state.channels[chan].disconnectCount : 0;
 }
 
 bool WPADHostIsDpdEnabled(s32 chan) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
-    return ValidChannel(chan) && state.channels[chan].dpdEnabled;
+    return ValidHostChannel(chan) && state.channels[chan].dpdEnabled;
 }
 
 void WPADHostReset() {

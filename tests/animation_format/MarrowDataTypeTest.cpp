@@ -12,7 +12,7 @@ using marrow_test::log_recorder;
 
 namespace {
 
-const data_type_definition EmptyType[] = {EndOfDefinition()};
+const data_type_definition EmptyTestType[] = {EndOfDefinition()};
 const data_type_definition PointType[] = {DefineMember(Real32Member, "X"), DefineMember(Real32Member, "Y"),
                                           EndOfDefinition()};
 
@@ -51,13 +51,13 @@ TEST(MarrowDataTypeTest, ObjectAndTypeSizesInEitherLayout) {
     EXPECT_EQ(4 + 8 + 16 + 6, GetTotalObjectSizePlatform(mixed, 32));
     EXPECT_EQ(5 * 44, GetTotalTypeSize(mixed));
     // Only the end record: nothing to store, one record, no pointers, no members.
-    EXPECT_EQ(0, GetTotalObjectSize(EmptyType));
-    EXPECT_EQ(44, GetTotalTypeSize(EmptyType));
+    EXPECT_EQ(0, GetTotalObjectSize(EmptyTestType));
+    EXPECT_EQ(44, GetTotalTypeSize(EmptyTestType));
     EXPECT_EQ(0, GetTotalTypeSize(nullptr));
-    EXPECT_FALSE(TypeHasPointers(EmptyType));
+    EXPECT_FALSE(TypeHasPointers(EmptyTestType));
     member_iterator it;
     u8 storage[4];
-    IterateOverMembers(EmptyType, storage, &it);
+    IterateOverMembers(EmptyTestType, storage, &it);
     EXPECT_FALSE(MemberIteratorIsValid(it));
 }
 

@@ -33,7 +33,7 @@ const codec Codecs[] = {
     {"Kompa1", Kompa1Compress, Kompa1CompressChunk, Kompa1Decompress, Kompa1Decompress},
 };
 
-struct sample {
+struct kompa_sample {
     std::string Name;
     std::vector<u8> Bytes;
     s32 Stop16;
@@ -74,19 +74,19 @@ std::vector<u8> AnimationLike(std::size_t Size, s32* Stop16, s32* Stop8) {
 }
 
 // The expanded bytes of the first section of a written sample, with its regions.
-sample WrittenSection() {
+kompa_sample WrittenSection() {
     std::vector<u8> file = marrow_test::WriteSample("sample", marrow_test::Options(64, false));
     using namespace marrow_test;
     u32 offset = GetWord(file, SectionFieldAt(0, DataOffsetField), false);
     u32 size = GetWord(file, SectionFieldAt(0, ExpandedSizeField), false);
-    sample s{"written section", std::vector<u8>(file.begin() + offset, file.begin() + offset + size),
+    kompa_sample s{"written section", std::vector<u8>(file.begin() + offset, file.begin() + offset + size),
              s32(GetWord(file, SectionFieldAt(0, Start16BitField), false)),
              s32(GetWord(file, SectionFieldAt(0, Start8BitField), false))};
     return s;
 }
 
-std::vector<sample> Corpus() {
-    std::vector<sample> corpus;
+std::vector<kompa_sample> Corpus() {
+    std::vector<kompa_sample> corpus;
     corpus.push_back({"empty", {}, 0, 0});
     corpus.push_back({"one byte", {0x5A}, 0, 0});
     corpus.push_back({"zeros", std::vector<u8>(65536, 0), 16384, 32768});
@@ -101,7 +101,7 @@ std::vector<sample> Corpus() {
     s32 stop8 = 0;
     std::vector<u8> animation = AnimationLike(300000, &stop16, &stop8);
     corpus.push_back({"animation", animation, stop16, stop8});
-    sample written = WrittenSection();
+    kompa_sample written = WrittenSection();
     corpus.push_back(written);
     // The same bytes with an empty 16-bit region.
     corpus.push_back({"written, empty 16-bit region", written.Bytes, written.Stop8, written.Stop8});
@@ -118,7 +118,7 @@ std::vector<sample> Corpus() {
 
 TEST(MarrowKompaTest, EncodedSectionsAndChunksDecodeToTheInput) {
     for (const codec& c : Codecs) {
-        for (const sample& s : Corpus()) {
+        for (const kompa_sample& s : Corpus()) {
             for (bool reversed : {false, true}) {
                 SCOPED_TRACE(std::string(c.Name) + " " + s.Name + (reversed ? " reversed" : ""));
                 const s32 size = s32(s.Bytes.size());
@@ -140,7 +140,7 @@ TEST(MarrowKompaTest, EncodedSectionsAndChunksDecodeToTheInput) {
 }
 
 TEST(MarrowKompaTest, DispatcherDecodesBothFormatsThroughTheSectionRecordsValues) {
-    sample s = WrittenSection();
+    kompa_sample s = WrittenSection();
     for (u32 compression : {u32(Kompa0Compression), u32(Kompa1Compression)}) {
         const codec& c = Codecs[compression - 1];
         std::vector<u8> stored;

@@ -14,19 +14,19 @@
 namespace {
 
 std::string lastMessage;
-int calls = 0;
+int fatalCalls = 0;
 
 void Recording(const char* message) {
     lastMessage = message;
-    ++calls;
+    ++fatalCalls;
 }
 
 TEST(FatalError, ReturningHandlerGetsTheFormattedMessage) {
     FatalError::Handler previous = FatalError::SetFatalErrorHandler(&Recording);
     EXPECT_EQ(previous, &FatalErrorHandlerDefault::HandleFatalError);
-    calls = 0;
+    fatalCalls = 0;
     FatalError("Factory: could not create\n\"%s\"", "luascript");
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(fatalCalls, 1);
     EXPECT_EQ(lastMessage, "Factory: could not create\n\"luascript\"");
 
     // Messages are cut at 8191 characters.
@@ -37,7 +37,7 @@ TEST(FatalError, ReturningHandlerGetsTheFormattedMessage) {
     // No handler: nothing happens, FatalError returns.
     FatalError::SetFatalErrorHandler(nullptr);
     FatalError("dropped");
-    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(fatalCalls, 2);
     EXPECT_EQ(FatalError::SetFatalErrorHandler(previous), nullptr);
 }
 

@@ -153,15 +153,15 @@ protected:
     ModelData model, placed;
 };
 
-void ExpectNear(const Vector3& a, const Vector3& b, const char* what) {
+void ExpectMeshNear(const Vector3& a, const Vector3& b, const char* what) {
     EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
     EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
     EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
 }
 
 void ExpectBox(const AxisAlignedBox& box, const Vector3& lo, const Vector3& hi) {
-    ExpectNear(box.min, lo, "min");
-    ExpectNear(box.max, hi, "max");
+    ExpectMeshNear(box.min, lo, "min");
+    ExpectMeshNear(box.max, hi, "max");
 }
 
 }  // namespace
@@ -282,16 +282,16 @@ TEST_F(MeshDataTest, TwoBoneBendSkinnedIntoTheVertexBuffer) {
             Vector3(w0 * rest[2].x + w1 * mixed.x, w0 * rest[2].y + w1 * mixed.y, 0), posed(rest[3])};
         const std::vector<Vector3> got = Read(animated->meshes[0]->vertexBuffer, AttributeDescription::USAGE_POSITION);
         ASSERT_EQ(got.size(), 4u);
-        for (u32 i = 0; i < 4; ++i) ExpectNear(got[i], expected[i], "position");
+        for (u32 i = 0; i < 4; ++i) ExpectMeshNear(got[i], expected[i], "position");
         const std::vector<Vector3> normals = Read(animated->meshes[0]->vertexBuffer, AttributeDescription::USAGE_NORMAL);
-        ExpectNear(normals[0], Vector3(0, 1, 0), "root normal");
-        ExpectNear(normals[1], Vector3(-s, c, 0), "elbow normal");
-        ExpectNear(normals[3], Vector3(0, 0, 1), "normal along the axis");
+        ExpectMeshNear(normals[0], Vector3(0, 1, 0), "root normal");
+        ExpectMeshNear(normals[1], Vector3(-s, c, 0), "elbow normal");
+        ExpectMeshNear(normals[3], Vector3(0, 0, 1), "normal along the axis");
     }
     // Rigid meshes: the hand follows the elbow's rest-to-posed map; the ghost stays.
     const Matrix4& hand = animated->meshes[1]->matrix;
-    ExpectNear(hand * Vector3(1, 0, 0), Vector3(1, 1, 0), "hand at the elbow");
-    ExpectNear(hand * Vector3(2, 0, 0), Vector3(1, 2, 0), "hand turned");
+    ExpectMeshNear(hand * Vector3(1, 0, 0), Vector3(1, 1, 0), "hand at the elbow");
+    ExpectMeshNear(hand * Vector3(2, 0, 0), Vector3(1, 2, 0), "hand turned");
     EXPECT_EQ(animated->meshes[2]->matrix, Matrix4::IDENTITY);
     // The posed box: the root's bind as it was, the elbow's turned up from (1, 1).
     animated->ComputeBoundingBox();
@@ -310,7 +310,7 @@ TEST_F(MeshDataTest, SkinningWritesNoMoreThanTheBufferHolds) {
     animated->Update(1.0f);
     const std::vector<Vector3> got = Read(skin->vertexBuffer, AttributeDescription::USAGE_POSITION);
     ASSERT_EQ(got.size(), 2u);
-    ExpectNear(got[0], Vector3(0.5f, 0, 0), "root vertex");
-    ExpectNear(got[1], Vector3(1, 1.5f, 0), "elbow vertex");
+    ExpectMeshNear(got[0], Vector3(0.5f, 0, 0), "root vertex");
+    ExpectMeshNear(got[1], Vector3(1, 1.5f, 0), "elbow vertex");
     delete animated;
 }

@@ -72,7 +72,7 @@ std::vector<u8> Written(const char* description) {
     return bytes;
 }
 
-void ExpectNear(const Vector3& expected, const Vector3& actual, const char* what) {
+void ExpectCameraNear(const Vector3& expected, const Vector3& actual, const char* what) {
     EXPECT_NEAR(expected.x, actual.x, 1e-4f) << what;
     EXPECT_NEAR(expected.y, actual.y, 1e-4f) << what;
     EXPECT_NEAR(expected.z, actual.z, 1e-4f) << what;
@@ -140,19 +140,19 @@ TEST_F(AnimatedCameraControllerTest, FocalLengthFromTheBonesXScaleGivesTheFieldO
 TEST_F(AnimatedCameraControllerTest, FramesShowTheClockAsItStoodThenAdvance) {
     KVNAnimatedCameraController camera(model, 1, shot, false);
     camera.Update(0.5f);
-    ExpectNear(Vector3(0, 0, 0), camera.GetCurrentTranslation(), "first frame at clock 0");
+    ExpectCameraNear(Vector3(0, 0, 0), camera.GetCurrentTranslation(), "first frame at clock 0");
     EXPECT_EQ(Vector3(1, 1, 1), camera.GetTransformation().GetScale()) << "the lens scale is not kept";
     camera.Update(0.5f);
-    ExpectNear(Vector3(1, 0.5f, 0), camera.GetCurrentTranslation(), "second frame at clock 0.5");
+    ExpectCameraNear(Vector3(1, 0.5f, 0), camera.GetCurrentTranslation(), "second frame at clock 0.5");
     camera.SetClock(1.0f);
-    ExpectNear(Vector3(2, 1, 0), camera.GetCurrentTranslation(), "SetClock moves at once");
+    ExpectCameraNear(Vector3(2, 1, 0), camera.GetCurrentTranslation(), "SetClock moves at once");
     camera.SetClock(3.0f);
-    ExpectNear(Vector3(4, 2, 0), camera.GetCurrentTranslation(), "played once: the last frame holds");
+    ExpectCameraNear(Vector3(4, 2, 0), camera.GetCurrentTranslation(), "played once: the last frame holds");
 
     camera.SetClock(0.0f);
     camera.SetSpeed(2.0f);
     camera.SetClock(0.5f);
-    ExpectNear(Vector3(2, 1, 0), camera.GetCurrentTranslation(), "twice as fast");
+    ExpectCameraNear(Vector3(2, 1, 0), camera.GetCurrentTranslation(), "twice as fast");
 }
 
 TEST_F(AnimatedCameraControllerTest, LookAtOverridesTheRotationAndOffsetMovesTheCamera) {
@@ -162,12 +162,12 @@ TEST_F(AnimatedCameraControllerTest, LookAtOverridesTheRotationAndOffsetMovesThe
     EXPECT_EQ(Quaternion::IDENTITY, camera.GetCurrentRotation()) << "the flag is off";
     camera.lookAt = true;
     camera.SetClock(0.0f);
-    ExpectNear(Vector3(1, 0, 0), camera.GetCurrentRotation() * Vector3::Z_AXIS, "facing the point");
-    ExpectNear(Vector3(0, 1, 0), camera.GetCurrentRotation() * Vector3::Y_AXIS, "upright");
+    ExpectCameraNear(Vector3(1, 0, 0), camera.GetCurrentRotation() * Vector3::Z_AXIS, "facing the point");
+    ExpectCameraNear(Vector3(0, 1, 0), camera.GetCurrentRotation() * Vector3::Y_AXIS, "upright");
     camera.ApplyOffsetTranslation(Vector3(10, 0, -10));
     camera.UpdateLookAt();
-    ExpectNear(Vector3(0, 0, 1), camera.GetCurrentRotation() * Vector3::Z_AXIS, "from the new place");
-    ExpectNear(Vector3(10, 0, -10), camera.GetCurrentTranslation(), "offset kept");
+    ExpectCameraNear(Vector3(0, 0, 1), camera.GetCurrentRotation() * Vector3::Z_AXIS, "from the new place");
+    ExpectCameraNear(Vector3(10, 0, -10), camera.GetCurrentTranslation(), "offset kept");
 }
 
 // Restart must leave the camera exactly as a fresh controller would be: a
@@ -184,10 +184,10 @@ TEST_F(AnimatedCameraControllerTest, RestartEqualsAFreshController) {
     for (int frame = 0; frame < 14; ++frame) {
         restarted.Update(0.25f);
         fresh.Update(0.25f);
-        ExpectNear(fresh.GetCurrentTranslation(), restarted.GetCurrentTranslation(),
+        ExpectCameraNear(fresh.GetCurrentTranslation(), restarted.GetCurrentTranslation(),
                    ("frame " + std::to_string(frame)).c_str());
     }
-    ExpectNear(Vector3(2.5f, 1.25f, 0), restarted.GetCurrentTranslation(), "sampled at 3.25 s of a 2 s loop");
+    ExpectCameraNear(Vector3(2.5f, 1.25f, 0), restarted.GetCurrentTranslation(), "sampled at 3.25 s of a 2 s loop");
 }
 
 TEST_F(AnimatedCameraControllerTest, NoControllerWithoutFilesModelAnimationOrCameraBone) {
@@ -217,10 +217,10 @@ TEST_F(AnimatedCameraControllerTest, NoControllerWithoutFilesModelAnimationOrCam
 TEST_F(AnimatedCameraControllerTest, GenericBoneCameraKeepsTheBonesWholePlacement) {
     AnimatedCameraController camera(model, 1, shot);
     camera.Update(1.0f);
-    ExpectNear(Vector3(0, 0, 0), camera.GetTransformation().GetTranslation(), "clock 0");
+    ExpectCameraNear(Vector3(0, 0, 0), camera.GetTransformation().GetTranslation(), "clock 0");
     EXPECT_NEAR(35.0f, camera.GetTransformation().GetScale().x, 1e-4f);
     camera.Update(0.0f);
-    ExpectNear(Vector3(2, 1, 0), camera.GetTransformation().GetTranslation(), "clock 1");
+    ExpectCameraNear(Vector3(2, 1, 0), camera.GetTransformation().GetTranslation(), "clock 1");
 }
 
 TEST_F(AnimatedCameraControllerTest, ManagerSwitchesToTheListedShots) {
@@ -241,7 +241,7 @@ TEST_F(AnimatedCameraControllerTest, ManagerSwitchesToTheListedShots) {
     EXPECT_EQ(manager.GetAnimatedController(), manager.GetActiveController());
     manager.Update(1.0f);
     manager.Update(0.0f);
-    ExpectNear(Vector3(2, 1, 0), manager.GetTransformation().GetTranslation(), "the shot at 1 s");
+    ExpectCameraNear(Vector3(2, 1, 0), manager.GetTransformation().GetTranslation(), "the shot at 1 s");
     manager.Scan();
     EXPECT_EQ(nullptr, manager.GetAnimatedController());
     EXPECT_EQ(manager.GetFreeFlyController(), manager.GetActiveController());

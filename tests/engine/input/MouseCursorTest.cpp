@@ -48,7 +48,7 @@ public:
     std::vector<float> positionsSeen;
 };
 
-const char* kArgs[] = {"fitness", "--headless"};
+const char* kCursorArgs[] = {"fitness", "--headless"};
 
 }  // namespace
 
@@ -58,7 +58,7 @@ TEST(MouseCursorTest, FrameRegistersTheMapperAndUpdatesTheCursorAfterTheUserUpda
     MouseInput::AtExit();
     CursorProbe user;
     {
-        HalcyrumApplication frame(2, kArgs, &user);
+        HalcyrumApplication frame(2, kCursorArgs, &user);
         frame.Run();
         EXPECT_EQ(12.0f, MouseCursor::Instance()->GetPosition().x);
         EXPECT_EQ(-34.0f, MouseCursor::Instance()->GetPosition().y);

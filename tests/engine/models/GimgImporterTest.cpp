@@ -22,7 +22,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 // Big-endian image writer for the tests, laid out record by record.
-struct Image {
+struct GimgTestImage {
     Bytes b;
     void U8(unsigned v) { b.push_back((unsigned char)v); }
     void U32(unsigned v) {
@@ -59,7 +59,7 @@ struct TriangleFile {
     size_t arrayOffset = 0, list1Offset = 0, list2Offset = 0, elementsOffset = 0, listSizeOffset = 0;
     Bytes Build(const Bytes& list = kList, unsigned attrCount = 3, unsigned elements = 3, unsigned usage = 9,
                 unsigned materialIndex = 0, bool withNbt = false) {
-        Image i;
+        GimgTestImage i;
         i.U32(0xAFFE0003);
         i.U32(1);
         i.Str("stone"); i.Str("LitShader"); i.Str("third"); i.U32(0);
@@ -215,7 +215,7 @@ TEST_F(GimgImporterTest, EachBatchAsksForItsOwnPair) {
 }
 
 TEST_F(GimgImporterTest, TexturePairsBecomeEntriesInOrder) {
-    Image i;
+    GimgTestImage i;
     i.U32(0xAFFE0003);
     i.U32(1);
     i.Str("leaf"); i.Str("S"); i.Str(""); i.U32(2);
@@ -262,7 +262,7 @@ TEST_F(GimgImporterTest, ImportedListDrawsCleanly) {
 struct FullMesh {
     size_t nbtOffset = 0;
     Bytes Build(const Bytes& list) {
-        Image i;
+        GimgTestImage i;
         i.U32(0xAFFE0003);
         i.U32(3);
         for (const char* name : {"bark", "leaf", "glow"}) {

@@ -15,7 +15,7 @@
 namespace {
 
 // Records each draw with the world matrix and stack depth at that moment.
-class RecordingRenderer : public RendererInterface {
+class MeshRecordingRenderer : public RendererInterface {
 public:
     struct Draw {
         const Shader* shader;
@@ -79,7 +79,7 @@ TEST_F(MeshModelTest, ThreeBatchesBetweenOnePushAndPop) {
     const size_t depth = engine->GetWorldDepth();
     Mesh* mesh = ThreeBatchMesh();
     mesh->matrix = Translation(1, 2, 3);
-    RecordingRenderer r;
+    MeshRecordingRenderer r;
     mesh->Render(&r);
     ASSERT_EQ(r.draws.size(), 3u);
     for (const auto& d : r.draws) {
@@ -105,7 +105,7 @@ TEST_F(MeshModelTest, ModelPlacesItsMeshesUnderTheCurrentWorld) {
     model.meshes[1]->matrix = Matrix4(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);  // 90 degrees about z
     const Matrix4 outer = Translation(0, 0, -5);
     engine->PushWorldMatrix(outer);
-    RecordingRenderer r;
+    MeshRecordingRenderer r;
     model.Render(&r);
     ASSERT_EQ(r.draws.size(), 6u);
     EXPECT_EQ(r.draws[0].world, outer);  // identity placement: the world as it was
@@ -122,7 +122,7 @@ TEST_F(MeshModelTest, ModelPlacesItsMeshesUnderTheCurrentWorld) {
 TEST_F(MeshModelTest, QueueGoesToTheActiveRenderer) {
     Model model;
     model.Queue();  // none active: nothing happens
-    RecordingRenderer r;
+    MeshRecordingRenderer r;
     Renderer::activeRenderer = &r;
     model.Queue();
     Renderer::activeRenderer = nullptr;

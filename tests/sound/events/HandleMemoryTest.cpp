@@ -129,7 +129,7 @@ TEST_F(HandleMemoryTest, RandomAllocFreeDefragAgainstAModel) {
     }
 }
 
-soundbuild::bank_entry Entry(const std::string& name, const std::string& data) {
+soundbuild::bank_entry HandleEntry(const std::string& name, const std::string& data) {
     soundbuild::bank_entry e;
     e.Name = name;
     e.FileName = name;
@@ -144,10 +144,10 @@ protected:
         DiscTest::SetUp();
         Handle_Init(Block.data(), s32(Block.size()));
         soundbuild::BankWriter w;
-        w.Add(Entry("Sfx/Clap.wav", "CLAP-DATA"));
-        w.Add(Entry("Sfx/Clap.wav.markup", "# user markers=1\nLoopEnd=900\n"));
-        w.Add(Entry("Sounds.evt", "Click=9;3;4;c;\n"));
-        w.Add(Entry("P.pst", "Loud=0x1\nVolume=2\n=\n\n"));
+        w.Add(HandleEntry("Sfx/Clap.wav", "CLAP-DATA"));
+        w.Add(HandleEntry("Sfx/Clap.wav.markup", "# user markers=1\nLoopEnd=900\n"));
+        w.Add(HandleEntry("Sounds.evt", "Click=9;3;4;c;\n"));
+        w.Add(HandleEntry("P.pst", "Loud=0x1\nVolume=2\n=\n\n"));
         const auto bytes = w.Write();
         Write("UI.SDSBNK", bytes);
         Write("Other/ui.sdsbnk", bytes);

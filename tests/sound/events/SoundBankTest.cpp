@@ -21,7 +21,7 @@ namespace {
 using soundbuild::bank_entry;
 using soundbuild::BankWriter;
 
-bank_entry Entry(const std::string& name, const std::string& data, u32 align = 1) {
+bank_entry SoundBankEntry(const std::string& name, const std::string& data, u32 align = 1) {
     bank_entry e;
     e.Name = name;
     e.FileName = name;
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(SoundBankTest, EventsAreIndexedByFullName) {
     BankWriter w;
-    w.Add(Entry("Sounds.evt", "Click=9;3;\r\nBeep=9;3;\n"));
+    w.Add(SoundBankEntry("Sounds.evt", "Click=9;3;\r\nBeep=9;3;\n"));
     SDSSOUNDBANK* bank = Open(w);
     ASSERT_NE(bank, nullptr) << SDR_last_error();
     const char* text = nullptr;
@@ -78,7 +78,7 @@ TEST_F(SoundBankTest, DefinitionTextsThatDoNotParseFailTheBank) {
     };
     for (const auto& c : cases) {
         BankWriter w;
-        w.Add(Entry(c.name, c.text));
+        w.Add(SoundBankEntry(c.name, c.text));
         SDSSOUNDBANK* bank = Open(w);
         EXPECT_EQ(bank != nullptr, c.opens) << c.name << ": " << c.text;
         if (!c.opens) {
@@ -90,8 +90,8 @@ TEST_F(SoundBankTest, DefinitionTextsThatDoNotParseFailTheBank) {
 
 TEST_F(SoundBankTest, PresetsAndEnvironments) {
     BankWriter w;
-    w.Add(Entry("P.pst", "A=0x41\nVolume=0.5\n=\n\nB=0x1\n=\n\n"));
-    w.Add(Entry("Rooms.env", "Hall=0x0\nReverb=0.3\n=\n\n"));
+    w.Add(SoundBankEntry("P.pst", "A=0x41\nVolume=0.5\n=\n\nB=0x1\n=\n\n"));
+    w.Add(SoundBankEntry("Rooms.env", "Hall=0x0\nReverb=0.3\n=\n\n"));
     SDSSOUNDBANK* bank = Open(w);
     ASSERT_NE(bank, nullptr) << SDR_last_error();
     const char* a = SDR_find_sound_preset(bank, "P/A");
@@ -111,7 +111,7 @@ TEST_F(SoundBankTest, PresetsAndEnvironments) {
 
 TEST_F(SoundBankTest, ApplySoundPresetByName) {
     BankWriter w;
-    w.Add(Entry("P.pst", "Half=0x1000\nVolume=0.5\n=\n\n"));
+    w.Add(SoundBankEntry("P.pst", "Half=0x1000\nVolume=0.5\n=\n\n"));
     SDSSOUNDBANK* bank = Open(w);
     ASSERT_NE(bank, nullptr);
     HSAMPLE sample = SDR_allocate_sample_handle(nullptr);
@@ -127,15 +127,15 @@ TEST_F(SoundBankTest, ApplySoundPresetByName) {
 TEST_F(SoundBankTest, MarkerSets) {
     const std::string markers = "# user markers=2\nLoopStart=100\nLoopEnd=900\n";
     BankWriter w;
-    w.Add(Entry("Sfx/Clap.wav", "RIFF...."));
-    w.Add(Entry("Sfx/Clap.wav.markup", markers));
-    w.Add(Entry("Sfx/Lost.wav.markup", markers));                       // no sound entry
-    w.Add(Entry("Sfx/Many.wav", "x"));
-    w.Add(Entry("Sfx/Many.wav.markup", "# user markers=99\nA=1\n"));     // count beyond the lines
-    w.Add(Entry("Sfx/Neg.wav", "x"));
-    w.Add(Entry("Sfx/Neg.wav.markup", "# user markers=-3\nA=1\n"));
-    w.Add(Entry("Sfx/Zero.wav", "x"));
-    w.Add(Entry("Sfx/Zero.wav.markup", "Other=1\n# user markers=1\n=\n"));  // terminating line as a marker
+    w.Add(SoundBankEntry("Sfx/Clap.wav", "RIFF...."));
+    w.Add(SoundBankEntry("Sfx/Clap.wav.markup", markers));
+    w.Add(SoundBankEntry("Sfx/Lost.wav.markup", markers));                       // no sound entry
+    w.Add(SoundBankEntry("Sfx/Many.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Many.wav.markup", "# user markers=99\nA=1\n"));     // count beyond the lines
+    w.Add(SoundBankEntry("Sfx/Neg.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Neg.wav.markup", "# user markers=-3\nA=1\n"));
+    w.Add(SoundBankEntry("Sfx/Zero.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Zero.wav.markup", "Other=1\n# user markers=1\n=\n"));  // terminating line as a marker
     SDSSOUNDBANK* bank = Open(w);
     ASSERT_NE(bank, nullptr);
     const MarkerSet* set = SDR_get_marker_list(bank, "Sfx/Clap.wav");
@@ -156,7 +156,7 @@ TEST_F(SoundBankTest, SoundSubFileNamesOpenTheSoundsBytes) {
     std::string song(5000, 0);
     for (size_t i = 0; i < song.size(); ++i) song[i] = char(i * 13);
     BankWriter w;
-    bank_entry inside = Entry("Music/Song2", song, 4096);
+    bank_entry inside = SoundBankEntry("Music/Song2", song, 4096);
     inside.FileName = "Song2.vorna";
     inside.Type = ".vorna";
     w.Add(inside);
@@ -165,10 +165,10 @@ TEST_F(SoundBankTest, SoundSubFileNamesOpenTheSoundsBytes) {
     separate.FileName = "Song1.vorna";
     separate.AssetLength = 5000;
     w.Add(separate);
-    bank_entry noType = Entry("Sfx/Hit", "abc");
+    bank_entry noType = SoundBankEntry("Sfx/Hit", "abc");
     noType.FileName = "Hit.wav";
     w.Add(noType);
-    bank_entry longType = Entry("Sfx/Long", "abc");
+    bank_entry longType = SoundBankEntry("Sfx/Long", "abc");
     longType.Type = ".toolong";
     w.Add(longType);
     Write("DATA/SOUNDBANKS/Song1.vorna", std::vector<u8>(song.begin(), song.end()));
@@ -213,7 +213,7 @@ TEST_F(SoundBankTest, OpenFailuresSetTheContainersText) {
     EXPECT_EQ(SDR_open_soundbank(std::string(600, 'a').c_str()), nullptr);
     EXPECT_EQ(SDR_open_soundbank(nullptr), nullptr);
     BankWriter w;
-    w.Add(Entry("Sounds.evt", "Click=9;3;\n"));
+    w.Add(SoundBankEntry("Sounds.evt", "Click=9;3;\n"));
     std::vector<u8> bytes = w.Write();
     bytes[108] ^= 1;  // the event text's CRC fails when the bank reads it
     Write("bad.SDSBNK", bytes);
@@ -226,8 +226,8 @@ TEST_F(SoundBankTest, OpenFailuresSetTheContainersText) {
 // bank; the second name is patched in).
 TEST_F(SoundBankTest, TwoEntriesOfOneNameFailTheBank) {
     BankWriter w;
-    ASSERT_TRUE(w.Add(Entry("Dup.evt", "A=9;\n")));
-    ASSERT_TRUE(w.Add(Entry("Dvp.evt", "B=" + std::string(4000, '9') + "\n")));
+    ASSERT_TRUE(w.Add(SoundBankEntry("Dup.evt", "A=9;\n")));
+    ASSERT_TRUE(w.Add(SoundBankEntry("Dvp.evt", "B=" + std::string(4000, '9') + "\n")));
     std::vector<u8> bytes = w.Write();
     const size_t block = soundtest::Le32(bytes, 100);
     const size_t second = block + 20 + soundtest::Le32(bytes, block + 20);
@@ -256,7 +256,7 @@ void CountingFree(void* p) { std::free(p); }
 TEST_F(SoundBankTest, ADefinitionSizePastTheFileIsRefusedBeforeAllocating) {
     for (u32 size : {0xFFFFFF00u, 0x7FFFFFF0u, 0x10000000u}) {
         BankWriter w;
-        w.Add(Entry("Sounds.evt", "Click=9;3;\n"));
+        w.Add(SoundBankEntry("Sounds.evt", "Click=9;3;\n"));
         std::vector<u8> bytes = w.Write();
         const size_t block = soundtest::Le32(bytes, 100);
         soundtest::Put32(bytes, block + 20 + 20, size);
@@ -276,10 +276,10 @@ TEST_F(SoundBankTest, ADefinitionSizePastTheFileIsRefusedBeforeAllocating) {
 
 TEST_F(SoundBankTest, MutatedBanksNeverReadOutOfBounds) {
     BankWriter w;
-    w.Add(Entry("UI.evt", "Click=9;3;4;x;\nBeep=9;3;\r\n"));
-    w.Add(Entry("UI.pst", "A=0x41\nVolume=0.5\n=\n\n"));
-    w.Add(Entry("Sfx/Clap.wav", "RIFF"));
-    w.Add(Entry("Sfx/Clap.wav.markup", "# user markers=1\nA=5\n"));
+    w.Add(SoundBankEntry("UI.evt", "Click=9;3;4;x;\nBeep=9;3;\r\n"));
+    w.Add(SoundBankEntry("UI.pst", "A=0x41\nVolume=0.5\n=\n\n"));
+    w.Add(SoundBankEntry("Sfx/Clap.wav", "RIFF"));
+    w.Add(SoundBankEntry("Sfx/Clap.wav.markup", "# user markers=1\nA=5\n"));
     std::mt19937 rng(99);
     for (int round = 0; round < 200; ++round) {
         // Changed entry texts, sealed again by rebuilding, so the bank parser sees them.

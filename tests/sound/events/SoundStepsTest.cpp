@@ -23,7 +23,7 @@
 
 namespace {
 
-soundbuild::bank_entry Entry(const std::string& name, const std::vector<u8>& data) {
+soundbuild::bank_entry StepEntry(const std::string& name, const std::vector<u8>& data) {
     soundbuild::bank_entry e;
     e.Name = name;
     e.FileName = name.substr(name.rfind('/') + 1);
@@ -53,12 +53,12 @@ protected:
         std::vector<u8> vorna;
         soundbuild::VornAudioEncode(pcm.data(), 4000, 1, 16000, {}, vorna, nullptr);
         soundbuild::BankWriter w;
-        w.Add(Entry("Sfx/A.wav", Wav(100)));
-        w.Add(Entry("Sfx/B.wav", Wav(200)));
-        w.Add(Entry("Sfx/B.wav.markup", Text("# user markers=3\nLoopStart=10\nLoopEnd=90\nHit=40\n")));
-        w.Add(Entry("Music/Song.vorna", vorna));
-        w.Add(Entry("Sounds.evt", Text("Done=9;3;4;done;\n")));
-        w.Add(Entry("P.pst", Text("Half=0x1000\nVolume=0.5\n=\n\n")));
+        w.Add(StepEntry("Sfx/A.wav", Wav(100)));
+        w.Add(StepEntry("Sfx/B.wav", Wav(200)));
+        w.Add(StepEntry("Sfx/B.wav.markup", Text("# user markers=3\nLoopStart=10\nLoopEnd=90\nHit=40\n")));
+        w.Add(StepEntry("Music/Song.vorna", vorna));
+        w.Add(StepEntry("Sounds.evt", Text("Done=9;3;4;done;\n")));
+        w.Add(StepEntry("P.pst", Text("Half=0x1000\nVolume=0.5\n=\n\n")));
         Write("UI.SDSBNK", w.Write());
         ASSERT_NE(SonderAddSoundBankInternal("UI.SDSBNK"), nullptr);
     }

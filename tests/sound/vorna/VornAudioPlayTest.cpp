@@ -33,12 +33,12 @@ std::vector<u8> EncodedSong(u32 frames = Frames) {
     return out;
 }
 
-struct memory_file {
+struct play_memory_file {
     const std::vector<u8>* bytes;
     u32 at = 0;
 };
 s32 MemoryFetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {
-    auto* m = reinterpret_cast<memory_file*>(user);
+    auto* m = reinterpret_cast<play_memory_file*>(user);
     if (offset != -1) m->at = u32(offset);
     const u32 take = std::min(u32(bytes), u32(m->bytes->size()) - m->at);
     std::memcpy(buffer, m->bytes->data() + m->at, take);
@@ -48,7 +48,7 @@ s32 MemoryFetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {
 
 // Every stereo frame the provider's stream gives for the file.
 std::vector<s16> Reference(const std::vector<u8>& file) {
-    memory_file m{&file};
+    play_memory_file m{&file};
     BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&m), MemoryFetch, u32(file.size()));
     EXPECT_NE(s, nullptr);
     std::vector<s16> pcm;

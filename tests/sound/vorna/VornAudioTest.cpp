@@ -545,14 +545,14 @@ TEST(VornAudioStream, FrameRecognitionWithTwoOrThreeBytesAfterAFrame) {
 
 namespace {
 
-std::atomic<u32> s_LargestRequest{0};
-void* CountingAlloc(u32 bytes) {
-    u32 seen = s_LargestRequest.load();
-    while (bytes > seen && !s_LargestRequest.compare_exchange_weak(seen, bytes)) {
+std::atomic<u32> s_VornLargestRequest{0};
+void* VornCountingAlloc(u32 bytes) {
+    u32 seen = s_VornLargestRequest.load();
+    while (bytes > seen && !s_VornLargestRequest.compare_exchange_weak(seen, bytes)) {
     }
     return bytes > (64u << 20) ? nullptr : std::malloc(bytes ? bytes : 1);
 }
-void CountingFree(void* p) { std::free(p); }
+void VornCountingFree(void* p) { std::free(p); }
 
 }  // namespace
 
@@ -566,14 +566,14 @@ TEST(VornAudioStream, SeekTableBeyondTheRealStreamIsRefusedBeforeAllocating) {
     f.Bytes.resize(258, 0x10);
     for (u32 total : {258u, 0u}) {
         f.Pos = 0;
-        s_LargestRequest = 0;
-        SDR_mem_use_malloc(&CountingAlloc);
-        SDR_mem_use_free(&CountingFree);
+        s_VornLargestRequest = 0;
+        SDR_mem_use_malloc(&VornCountingAlloc);
+        SDR_mem_use_free(&VornCountingFree);
         BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&f), memory_file::Fetch, total);
         SDR_mem_use_malloc(nullptr);
         SDR_mem_use_free(nullptr);
         EXPECT_EQ(s, nullptr) << total;
-        EXPECT_LT(s_LargestRequest.load(), 1u << 20) << total;
+        EXPECT_LT(s_VornLargestRequest.load(), 1u << 20) << total;
     }
 }
 

@@ -18,7 +18,7 @@ using swftest::Session;
 using swftest::TestMovie;
 using Lines = std::vector<std::string>;
 
-Bytes Script(const std::string& source) {
+Bytes FrameScript(const std::string& source) {
     Bytes block;
     std::string message;
     EXPECT_TRUE(zwk::CompileScript(source, block, message)) << message;
@@ -27,17 +27,17 @@ Bytes Script(const std::string& source) {
 
 TEST(FrameScriptTest, BlocksRunPerFrameRootFirstThenChildrenByDepth) {
     const auto sprite = [](const char* name) {
-        return TestMovie().Tag(12, Script(std::string("trace(\"") + name + "\");")).ShowFrame().End().Tags();
+        return TestMovie().Tag(12, FrameScript(std::string("trace(\"") + name + "\");")).ShowFrame().End().Tags();
     };
     Session s;
     ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 2)
                          .Sprite(7, 1, sprite("seven"))
                          .Sprite(8, 1, sprite("eight"))
                          .Place(2, 7)
-                         .Tag(12, Script("var n = 1; trace(\"root\" + n);"))
+                         .Tag(12, FrameScript("var n = 1; trace(\"root\" + n);"))
                          .Place(1, 8)
                          .ShowFrame()
-                         .Tag(12, Script("n = n + 1; trace(\"root\" + n);"))
+                         .Tag(12, FrameScript("n = n + 1; trace(\"root\" + n);"))
                          .ShowFrame()
                          .End()
                          .Finish()),
@@ -52,9 +52,9 @@ TEST(FrameScriptTest, NothingRunsWhileFrameOneWaits) {
     Session s;
     s.host.loadSteps = 1;
     ASSERT_EQ(s.Load(TestMovie()
-                         .Tag(12, Script("trace(\"before\");"))
+                         .Tag(12, FrameScript("trace(\"before\");"))
                          .FontByName(5, "a.vfd")
-                         .Tag(12, Script("trace(\"after\");"))
+                         .Tag(12, FrameScript("trace(\"after\");"))
                          .ShowFrame()
                          .Finish()),
               1);
@@ -66,10 +66,10 @@ TEST(FrameScriptTest, BadBlockEndsAloneAndThePlayerGoesOn) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 2)
                          .Tag(12, Bytes{0x96, 9, 0, 6, 0})  // a push cut short
-                         .Tag(12, Script("trace(\"next\");"))
+                         .Tag(12, FrameScript("trace(\"next\");"))
                          .ShowFrame()
-                         .Tag(12, Script("while (true) { }"))
-                         .Tag(12, Script("trace(\"starved\");"))
+                         .Tag(12, FrameScript("while (true) { }"))
+                         .Tag(12, FrameScript("trace(\"starved\");"))
                          .ShowFrame()
                          .Finish()),
               1);
@@ -86,7 +86,7 @@ TEST(FrameScriptTest, BadBlockEndsAloneAndThePlayerGoesOn) {
 TEST(FrameScriptTest, DoublingStringStopsWithErrorTwoWhenMemoryRunsOut) {
     {
         Session s;
-        ASSERT_EQ(s.Load(TestMovie().Tag(12, Script("var s = \"ab\"; while (true) { s = s + s; }")).ShowFrame().Finish()),
+        ASSERT_EQ(s.Load(TestMovie().Tag(12, FrameScript("var s = \"ab\"; while (true) { s = s + s; }")).ShowFrame().Finish()),
                   1);
         s.host.failAllocation = int64_t(s.host.allocations) + 80;
         s.Step();

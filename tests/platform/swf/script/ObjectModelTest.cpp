@@ -21,13 +21,13 @@ using swf::script::ScriptValue;
 using Bytes = std::vector<uint8_t>;
 using Lines = std::vector<std::string>;
 
-struct Vm {
+struct ObjectVm {
     swf::RecordingHost host;
     ActionVM vm{&host};
     Lines traces;
     std::vector<Bytes> blocks;  // functions point into their blocks: keep them
-    Vm() {
-        vm.SetTraceSink([](void* user, const char* text) { static_cast<Vm*>(user)->traces.push_back(text); }, this);
+    ObjectVm() {
+        vm.SetTraceSink([](void* user, const char* text) { static_cast<ObjectVm*>(user)->traces.push_back(text); }, this);
     }
     ActionVM::Result Run(const std::string& source) {
         Bytes block;
@@ -91,14 +91,14 @@ TEST(ObjectModelTest, CompiledSnippetsGiveTheirTraces) {
         {"var a = {}; var b = a; trace(a == b); trace(a == {}); trace(a === b);", {"true", "false", "true"}},
     };
     for (const Case& c : cases) {
-        Vm t;
+        ObjectVm t;
         EXPECT_EQ(t.Run(c.source), ActionVM::Result::Done) << c.source;
         EXPECT_EQ(t.traces, c.traces) << c.source;
     }
 }
 
 TEST(ObjectModelTest, MembersKeepInsertionOrder) {
-    Vm t;
+    ObjectVm t;
     ASSERT_EQ(t.Run("var o = {b: 1, a: 2}; o.c = 3; o.a = 4;"), ActionVM::Result::Done);
     const ScriptValue* o = t.vm.Variable("o");
     ASSERT_TRUE(o != nullptr && o->IsObject());
@@ -112,7 +112,7 @@ TEST(ObjectModelTest, MembersKeepInsertionOrder) {
 
 TEST(ObjectModelTest, SeededRandomRepeatsItsDraws) {
     const auto draws = [](uint32_t seed) {
-        Vm t;
+        ObjectVm t;
         t.vm.SetSeed(seed);
         t.Run("trace(Math.random()); trace(Math.random());");
         return t.traces;
@@ -126,19 +126,19 @@ TEST(ObjectModelTest, SeededRandomRepeatsItsDraws) {
 }
 
 TEST(ObjectModelTest, CallDepthEndsTheWholeBlock) {
-    Vm t;
+    ObjectVm t;
     EXPECT_EQ(t.Run("function down(n) { return down(n + 1); } trace(\"before\"); down(0); trace(\"after\");"),
               ActionVM::Result::CallDepth);
     EXPECT_EQ(t.traces, (Lines{"before"}));
     // 255 nested calls are fine.
-    Vm u;
+    ObjectVm u;
     EXPECT_EQ(u.Run("function d(n) { if (n == 0) { return 0; } return d(n - 1) + 1; } trace(d(255));"),
               ActionVM::Result::Done);
     EXPECT_EQ(u.traces, (Lines{"255"}));
 }
 
 TEST(ObjectModelTest, BudgetCountsActionsInsideCalls) {
-    Vm t;
+    ObjectVm t;
     EXPECT_EQ(t.Run("function spin() { while (true) { } } spin(); trace(\"after\");"), ActionVM::Result::Budget);
     EXPECT_TRUE(t.traces.empty());
     EXPECT_EQ(t.vm.ActionsThisStep(), ActionVM::StepBudget);
@@ -146,14 +146,14 @@ TEST(ObjectModelTest, BudgetCountsActionsInsideCalls) {
 
 TEST(ObjectModelTest, FunctionBodyPastItsBlockIsABadRecord) {
     // DefineFunction "" () with a body of 9 bytes, but only 1 follows.
-    Vm t;
+    ObjectVm t;
     Bytes block{0x9B, 5, 0, 0, 0, 0, 9, 0, 0x00};
     t.vm.BeginStep();
     EXPECT_EQ(t.vm.Run(block.data(), block.size()), ActionVM::Result::BadRecord);
 }
 
 TEST(ObjectModelTest, DeepArraysAndCyclesAreFreed) {
-    Vm t;
+    ObjectVm t;
     // 100,000 arrays inside each other: freed by the work list, printed to a bounded depth.
     ASSERT_EQ(t.Run("var a = [];"), ActionVM::Result::Done);
     for (int part = 0; part < 4; ++part) {
@@ -226,7 +226,7 @@ namespace {
 // 200,000 members added by a script: each lookup by name is constant work,
 // so the loop is linear (a scan per lookup makes it 2 x 10^10 compares).
 TEST(ObjectModelTest, ManyMembersAreFoundByNameAndKeepTheirOrder) {
-    Vm t;
+    ObjectVm t;
     ASSERT_EQ(t.Run("var o = {}; var n = 0;"), ActionVM::Result::Done);
     for (int block = 0; block < 5; ++block) {
         ASSERT_EQ(t.Run("for (var i = 0; i < 40000; i++) { o[\"m\" + n] = n; n++; }"), ActionVM::Result::Done);
