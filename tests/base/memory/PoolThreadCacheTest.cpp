@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -163,23 +164,27 @@ TEST_F(CacheOnTestHeap, CountsStayExactWhenAnotherThreadFrees) {
     EXPECT_TRUE(heap.CheckIntegrity());
 }
 
-// Purges on one thread while another allocates and frees without pause: the
-// purge takes the running thread's cache away between its operations, never
-// during one (an element handed out twice or lost breaks the pattern check or
-// the final counts).
+// Purges on one thread while another allocates and frees without pause: every
+// element stays handed out once, and the counts and chunks come out exact
+// once the worker has returned everything (the counts folded back by the
+// flushes meet those the worker kept).
 TEST_F(CacheOnTestHeap, PurgesWhileAnotherThreadAllocates) {
     std::atomic<bool> done{false};
     std::thread worker([&] {
         std::vector<unsigned char*> live;
+        std::set<unsigned char*> liveSet;
         for (int round = 0; round < 20000; ++round) {
             const unsigned size = 8u << (round % 6);
             auto* p = static_cast<unsigned char*>(PoolThreadCache::Alloc(size));
             ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(liveSet.insert(p).second) << "handed out twice, round " << round;
             std::memset(p, round & 0xFF, size - 4);
             live.push_back(p);
             if (live.size() > 40) {
-                unsigned char* q = live[live.size() / 3];
-                live.erase(live.begin() + static_cast<long>(live.size() / 3));
+                const auto at = live.begin() + static_cast<long>(live.size() / 3);
+                unsigned char* q = *at;
+                live.erase(at);
+                liveSet.erase(q);
                 for (unsigned i = 1; i < 4; ++i) ASSERT_EQ(q[i], q[0]);
                 ASSERT_TRUE(PoolThreadCache::Free(q));
             }
@@ -191,5 +196,8 @@ TEST_F(CacheOnTestHeap, PurgesWhileAnotherThreadAllocates) {
     worker.join();
     EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
     heap.Purge();
+    unsigned chunks = 0;
+    for (unsigned i = 0; i < Heap::kNumPools; ++i) chunks += heap.GetPool(i).GetNumChunks();
+    EXPECT_EQ(chunks, 0u);  // every element came back
     EXPECT_TRUE(heap.CheckIntegrity());
 }
