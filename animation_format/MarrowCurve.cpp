@@ -6,6 +6,16 @@
 
 #include "animation_format/MarrowKnotSearch.h"
 
+// The extractors dequantise with std::fma. Built for the baseline x86-64 that
+// is a call into the C library per value; a second copy for processors with
+// the instruction is chosen at load time. fma rounds once either way, and GCC
+// in ISO mode fuses nothing else, so both copies give the same bits.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__FMA__)
+#define MARROW_FMA_CLONES __attribute__((target_clones("fma", "default")))
+#else
+#define MARROW_FMA_CLONES
+#endif
+
 namespace marrow {
 
 const data_type_definition CurveDataHeaderType[] = {DefineMember(UInt8Member, "Format"),
@@ -271,7 +281,7 @@ s32 DaKCFindClose(const curve2& Curve, f32 Time, s32) {
     return DaKCFind<Value>(Curve, Time);
 }
 template <typename Value>
-void DaKCExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
+MARROW_FMA_CLONES void DaKCExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
     const auto& data = Data<curve_data_da_k_c<Value>>(Curve);
     const s32 n = DaKCKnotCount<Value>(Curve);
     const s32 d = DaKCDimension<Value>(Curve);
@@ -306,7 +316,7 @@ s32 D4nFindClose(const curve2& Curve, f32 Time, s32) {
     return D4nFind<Value>(Curve, Time);
 }
 template <typename Value>
-void D4nExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
+MARROW_FMA_CLONES void D4nExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
     const auto& data = Data<curve_data_d4n_k_c<Value>>(Curve);
     const s32 n = D4nKnotCount<Value>(Curve);
     WriteQuantizedTimes(data.KnotsControls, First, Count, Reciprocal(data.OneOverKnotScale), Knots);
@@ -373,7 +383,7 @@ s32 ShapedFindClose(const curve2& Curve, f32 Time, s32) {
     return ShapedFind<Value, Shape>(Curve, Time);
 }
 template <typename Value, control_shape Shape>
-void ShapedExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
+MARROW_FMA_CLONES void ShapedExtract(const curve2& Curve, s32 First, s32 Count, f32* Knots, f32* Controls, const f32*) {
     const auto& data = Data<shape_data<Value, Shape>>(Curve);
     const s32 n = ShapedKnotCount<Value, Shape>(Curve);
     if (Knots) {

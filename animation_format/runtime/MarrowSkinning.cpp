@@ -115,6 +115,70 @@ s32 Influences(const marrow_mesh_deformer& D, const u8* Vertex, f32* Weights, s3
     return count;
 }
 
+// f32(w) / 255.0f for every byte weight: the same values the division gives.
+struct byte_weights {
+    f32 Value[256];
+    constexpr byte_weights() : Value() {
+        for (s32 w = 0; w < 256; ++w) {
+            Value[w] = f32(w) / 255.0f;
+        }
+    }
+};
+constexpr byte_weights ByteWeights;
+
+// The common stored layout: four byte weights and four byte bone indices,
+// position and optionally normal. The same arithmetic in the same order as the
+// general loop, so the written bytes are identical; only the per-vertex
+// decisions about the layout are taken once.
+bool IsFourByteInfluences(const marrow_mesh_deformer& D) {
+    const auto& i = D.SourceIndices;
+    const auto& w = D.SourceWeights;
+    return i.Offset >= 0 && (i.Type == UInt8Member || i.Type == Int8Member) && i.Width >= 4 && w.Offset >= 0 &&
+           w.Type != Real32Member && w.Width >= 4 && D.TargetTangent.Offset < 0 && D.TargetBinormal.Offset < 0;
+}
+
+template <bool WithNormal>
+void DeformFourByteInfluences(const marrow_mesh_deformer& D, const s32* BoneIndices, s32 Slots, const f32* Composites,
+                              s32 Bones, s32 VertexCount, const u8* Source, u8* Target) {
+    const std::size_t sourceStride = std::size_t(D.SourceStride);
+    const std::size_t targetStride = std::size_t(D.TargetStride);
+    for (s32 v = 0; v < VertexCount; ++v) {
+        const u8* in = Source + std::size_t(v) * sourceStride;
+        u8* out = Target + std::size_t(v) * targetStride;
+        const u8* indices = in + D.SourceIndices.Offset;
+        const u8* weightBytes = in + D.SourceWeights.Offset;
+        f32 m[16] = {};
+        for (s32 i = 0; i < 4; ++i) {
+            const f32 weight = ByteWeights.Value[weightBytes[i]];
+            const s32 slot = indices[i];
+            if (weight == 0.0f || slot >= Slots) {
+                continue;
+            }
+            const s32 bone = BoneIndices[slot];
+            if (bone < 0 || bone >= Bones) {
+                continue;
+            }
+            const f32* c = Composites + bone * 16;
+            for (s32 k = 0; k < 16; ++k) {
+                m[k] += weight * c[k];
+            }
+        }
+        f32 p[3];
+        ReadVector3(in, D.SourcePosition, p);
+        const f32 position[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
+                                 p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
+                                 p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
+        WriteBigEndian3(out, D.TargetPosition, position);
+        if constexpr (WithNormal) {
+            f32 n[3];
+            ReadVector3(in, D.SourceNormal, n);
+            const f32 moved[3] = {n[0] * m[0] + n[1] * m[4] + n[2] * m[8], n[0] * m[1] + n[1] * m[5] + n[2] * m[9],
+                                  n[0] * m[2] + n[1] * m[6] + n[2] * m[10]};
+            WriteBigEndian3(out, D.TargetNormal, moved);
+        }
+    }
+}
+
 }  // namespace
 
 marrow_mesh_binding* MarrowNewMeshBinding(const marrow_mesh* Mesh, const marrow::skeleton* FromSkeleton,
@@ -220,6 +284,14 @@ void MarrowDeformVertices(const marrow_mesh_deformer* Deformer, const s32* BoneI
     const s32 bones = CountedArrayLength(Composites) / 16;
     const auto* source = static_cast<const u8*>(SourceVertices);
     auto* target = static_cast<u8*>(TargetVertices);
+    if (IsFourByteInfluences(d)) {
+        if (d.TargetNormal.Offset >= 0) {
+            DeformFourByteInfluences<true>(d, BoneIndices, slots, Composites, bones, VertexCount, source, target);
+        } else {
+            DeformFourByteInfluences<false>(d, BoneIndices, slots, Composites, bones, VertexCount, source, target);
+        }
+        return;
+    }
     for (s32 v = 0; v < VertexCount; ++v) {
         const u8* in = source + std::size_t(v) * std::size_t(d.SourceStride);
         u8* out = target + std::size_t(v) * std::size_t(d.TargetStride);

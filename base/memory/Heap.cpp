@@ -126,6 +126,14 @@ u32 Heap::RoundRequest(unsigned long size) {
 u32 Heap::GetUsedPoolBytes() const {
     u32 bytes = 0;
     for (const MemoryPool& pool : pools) bytes += pool.GetUsedElements() * pool.GetElementSize();
+    // The thread caches count what they hand out themselves.
+    if (PoolThreadCache::GetHeap() == this) {
+        s64 counts[PoolThreadCache::kClasses] = {};
+        PoolThreadCache::AddThreadCounts(this, counts);
+        for (unsigned c = 0; c < PoolThreadCache::kClasses; ++c) {
+            bytes += u32(counts[c]) * pools[PoolThreadCache::PoolIndexOfClass(c)].GetElementSize();
+        }
+    }
     return bytes;
 }
 
@@ -721,9 +729,12 @@ void Heap::DeleteLastFreeNode() {
 // ---------------------------------------------------------------- queries
 
 void Heap::GetStatistics(unsigned& total, unsigned& used, unsigned& largestFree) {
+    // Read before the tree lock: the thread caches' registry lock is taken
+    // before pool and tree locks, never after.
+    const u32 poolBytes = GetUsedPoolBytes();
     HeapLockScope scope(treeLock);
     total = totalSize;
-    used = GetUsedBytes();
+    used = usedTreeBytes.load(std::memory_order_relaxed) + poolBytes;
     u32 largest = lastFreeNode != 0 ? Size(lastFreeNode) : 0;
     if (root != 0) {
         u32 n = root;

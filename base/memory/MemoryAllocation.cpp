@@ -18,17 +18,22 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
     (void)file;
     (void)line;
     (void)isArray;
+    unsigned heap = 0;
+    AllocationAlgorithm algorithm = AllocationDefault;
+    // Without a pushed hint the stacks hold their base entries: heap 0,
+    // fallback 0, the default algorithm; no need to read them.
     if (MemoryHint::IsDefault()) {
         if (void* p = HeapManager::AllocateSmallDefault(size, alignment)) return p;
+    } else {
+        heap = MemoryHint::GetCurrentHeap();
+        algorithm = MemoryHint::GetAllocationAlgorithm();
     }
-    unsigned heap = MemoryHint::GetCurrentHeap();
-    AllocationAlgorithm algorithm = MemoryHint::GetAllocationAlgorithm();
     bool lastTry = false;
     unsigned retries = 0;
     for (;;) {
         void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
         if (p == nullptr) {
-            unsigned fallback = MemoryHint::GetFallbackHeap();
+            unsigned fallback = MemoryHint::IsDefault() ? 0 : MemoryHint::GetFallbackHeap();
             if (fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
         }
         if (p != nullptr || lastTry) return p;

@@ -73,7 +73,6 @@ unsigned MemoryPool::AllocBatch(void** out, unsigned n) {
         freeList = NextLink(head);
         out[taken++] = head;
     }
-    usedElements.fetch_add(taken, std::memory_order_relaxed);
     return taken;
 }
 
@@ -83,7 +82,6 @@ void MemoryPool::FreeBatch(void* const* elements, unsigned n) {
         StorePtr(elements[i], freeList);
         freeList = static_cast<Link*>(elements[i]);
     }
-    usedElements.fetch_sub(n, std::memory_order_relaxed);
 }
 
 bool MemoryPool::Grow() {

@@ -47,14 +47,16 @@ public:
 
     void* Alloc();
     void Free(void* element);
-    // Up to n elements in one indivisible step (grows when empty); the count taken.
+    // Up to n elements in one indivisible step (grows when empty); the count
+    // taken. For a thread cache: the elements still count as free.
     unsigned AllocBatch(void** out, unsigned n);
-    // Returns n elements in one indivisible step.
+    // Takes back n free elements of a thread cache in one indivisible step.
     void FreeBatch(void* const* elements, unsigned n);
-    // Elements handed out and not yet returned.
+    // Elements handed out through Alloc and not yet returned, plus what thread
+    // caches have folded in (see PoolThreadCache: their own counts are added
+    // when the heap's statistics are read).
     u32 GetUsedElements() const { return usedElements.load(std::memory_order_relaxed); }
-    // A thread cache holding taken elements counts them as free: it moves
-    // them between the counts itself (no lock needed).
+    // A thread cache folds its count of elements handed out into the pool's.
     void AddUsedElements(s32 delta) { usedElements.fetch_add(u32(delta), std::memory_order_relaxed); }
     bool Grow();
     Chunk* AllocChunk();

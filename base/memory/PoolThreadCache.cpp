@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/memory/Heap.h"
+#include "platform/os/OSMemory.h"
 
 namespace {
 
@@ -17,12 +18,21 @@ std::atomic<Heap*> gHeap{nullptr};
 struct ThreadCacheData {
     void* items[PoolThreadCache::kClasses][PoolThreadCache::kCapacity];
     u32 count[PoolThreadCache::kClasses];
-    Heap* heap;       // heap the items belong to
+    // Elements of each class handed out minus those taken back, not yet folded
+    // into the pools' counts. Written by the owner (or a flush) while busy is
+    // held; read by the statistics under gRegistryLock.
+    std::atomic<s32> used[PoolThreadCache::kClasses];
+    // Heap the items and counts belong to; read by the statistics.
+    std::atomic<Heap*> heap;
     bool registered;  // the thread-exit flush is registered
     bool finished;    // the thread is ending: no more caching
-    // Held by the owning thread while it uses its items, and by FlushAll while
-    // it empties them; the owner meets it taken only during a purge.
+    // Held by the owning thread while it uses its items, and by a flush from
+    // another thread while it empties them; the owner meets it taken only
+    // during a purge.
     std::atomic<bool> busy;
+    // Raised by a flush from another thread before it waits for busy to clear
+    // (the process-barrier protocol, see OwnerHold).
+    std::atomic<bool> stop;
     ThreadCacheData* previous;  // the registry's links, under gRegistryLock
     ThreadCacheData* next;
 };
@@ -32,33 +42,97 @@ thread_local ThreadCacheData tCache;
 constinit std::mutex gRegistryLock;
 ThreadCacheData* gRegistry = nullptr;
 
-class Holding {
+// With a process-wide barrier the owner's side of busy takes no locked
+// instruction: the owner stores busy, then reads stop; a flush from another
+// thread stores stop, runs the barrier (a full fence in every thread), then
+// reads busy. One of the two sees the other's store, so either the owner
+// steps back or the flush waits. Without the barrier (or under the thread
+// sanitizer, which cannot see it) both sides take busy by exchange.
+// Set before the cache's heap is published; fixed for the process.
+std::atomic<bool> gAsymmetric{false};
+
+void SpinUntil(std::atomic<bool>& flag, bool value) {
+    while (flag.load(std::memory_order_acquire) != value) std::this_thread::yield();
+}
+
+void TakeByExchange(std::atomic<bool>& busy) {
+    while (busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+}
+
+// The owning thread's hold on its own cache.
+class OwnerHold {
 public:
-    explicit Holding(ThreadCacheData& t) : cache(t) {
-        while (cache.busy.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+    explicit OwnerHold(ThreadCacheData& t) : cache(t) {
+        if (!gAsymmetric.load(std::memory_order_relaxed)) {
+            TakeByExchange(cache.busy);
+            return;
+        }
+        for (;;) {
+            cache.busy.store(true, std::memory_order_relaxed);
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            if (!cache.stop.load(std::memory_order_acquire)) return;
+            cache.busy.store(false, std::memory_order_release);
+            SpinUntil(cache.stop, false);
+        }
     }
-    ~Holding() { cache.busy.store(false, std::memory_order_release); }
-    Holding(const Holding&) = delete;
-    Holding& operator=(const Holding&) = delete;
+    ~OwnerHold() { cache.busy.store(false, std::memory_order_release); }
+    OwnerHold(const OwnerHold&) = delete;
+    OwnerHold& operator=(const OwnerHold&) = delete;
 
 private:
     ThreadCacheData& cache;
 };
 
-unsigned PoolIndexOfClass(unsigned c) { return (8u << c) / 8 - 1; }
-
-// Returns every element of t to its pool; the caller holds t.busy.
-void FlushHeld(ThreadCacheData& t) {
-    if (t.heap == nullptr) return;
-    for (unsigned c = 0; c < PoolThreadCache::kClasses; ++c) {
-        if (t.count[c] != 0) {
-            MemoryPool& pool = t.heap->GetPool(PoolIndexOfClass(c));
-            pool.AddUsedElements(s32(t.count[c]));  // FreeBatch counts them off again
-            pool.FreeBatch(t.items[c], t.count[c]);
+// Another thread's hold on t (a flush); the caller holds gRegistryLock, so
+// there is one such hold at a time.
+class FlusherHold {
+public:
+    explicit FlusherHold(ThreadCacheData& t) : cache(t) {
+        if (!gAsymmetric.load(std::memory_order_relaxed)) {
+            TakeByExchange(cache.busy);
+            return;
         }
-        t.count[c] = 0;
+        cache.stop.store(true, std::memory_order_relaxed);
+        OSProcessBarrier();
+        SpinUntil(cache.busy, false);
     }
-    t.heap = nullptr;
+    ~FlusherHold() {
+        if (!gAsymmetric.load(std::memory_order_relaxed)) {
+            cache.busy.store(false, std::memory_order_release);
+        } else {
+            cache.stop.store(false, std::memory_order_release);
+        }
+    }
+    FlusherHold(const FlusherHold&) = delete;
+    FlusherHold& operator=(const FlusherHold&) = delete;
+
+private:
+    ThreadCacheData& cache;
+};
+
+unsigned PoolIndexOfClass(unsigned c) { return PoolThreadCache::PoolIndexOfClass(c); }
+
+// Only the owner changes its counts between flushes: no read-modify-write.
+void Count(std::atomic<s32>& used, s32 delta) {
+    used.store(used.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
+
+// Returns every element of t to its pool and folds t's counts into the pools';
+// the caller holds gRegistryLock (so that the statistics never see a count in
+// both places) and t.busy.
+void FlushHeld(ThreadCacheData& t) {
+    Heap* heap = t.heap.load(std::memory_order_relaxed);
+    if (heap == nullptr) return;
+    for (unsigned c = 0; c < PoolThreadCache::kClasses; ++c) {
+        MemoryPool& pool = heap->GetPool(PoolIndexOfClass(c));
+        if (t.count[c] != 0) pool.FreeBatch(t.items[c], t.count[c]);
+        t.count[c] = 0;
+        if (s32 used = t.used[c].load(std::memory_order_relaxed); used != 0) {
+            pool.AddUsedElements(used);
+            t.used[c].store(0, std::memory_order_relaxed);
+        }
+    }
+    t.heap.store(nullptr, std::memory_order_relaxed);
 }
 
 struct ThreadExitFlush {
@@ -66,7 +140,7 @@ struct ThreadExitFlush {
         ThreadCacheData& t = tCache;
         std::lock_guard<std::mutex> registry(gRegistryLock);
         {
-            Holding hold(t);
+            OwnerHold hold(t);
             FlushHeld(t);
             t.finished = true;
         }
@@ -93,6 +167,12 @@ void RegisterExitFlush() {
 
 void PoolThreadCache::SetHeap(Heap* heap) {
     FlushAll();
+#if !defined(__SANITIZE_THREAD__)
+    if (heap != nullptr && !gAsymmetric.load(std::memory_order_relaxed) && gHeap.load() == nullptr &&
+        OSEnableProcessBarrier()) {
+        gAsymmetric.store(true, std::memory_order_relaxed);
+    }
+#endif
     gHeap.store(heap, std::memory_order_release);
 }
 
@@ -104,19 +184,18 @@ void* PoolThreadCache::Alloc(unsigned elementSize) {
     ThreadCacheData& t = tCache;
     if (t.finished) return heap->MemPoolAlloc(elementSize);
     if (!t.registered) RegisterExitFlush();
-    Holding hold(t);
-    if (t.heap != nullptr && t.heap != heap) return heap->MemPoolAlloc(elementSize);
+    OwnerHold hold(t);
+    Heap* owner = t.heap.load(std::memory_order_relaxed);
+    if (owner != nullptr && owner != heap) return heap->MemPoolAlloc(elementSize);
     unsigned c = static_cast<unsigned>(std::countr_zero(elementSize)) - 3;
     unsigned index = PoolIndexOfClass(c);
-    MemoryPool& pool = heap->GetPool(index);
     if (t.count[c] == 0) {
-        t.heap = heap;
-        t.count[c] = pool.AllocBatch(t.items[c], kBatch);
+        if (owner == nullptr) t.heap.store(heap, std::memory_order_relaxed);
+        t.count[c] = heap->GetPool(index).AllocBatch(t.items[c], kBatch);
         if (t.count[c] == 0) return nullptr;
-        pool.AddUsedElements(-s32(t.count[c]));  // cached elements are free
     }
     u8* element = static_cast<u8*>(t.items[c][--t.count[c]]);
-    pool.AddUsedElements(1);
+    Count(t.used[c], 1);
     u32 tag = heap->GetPoolTag(index);
     std::memcpy(element, &tag, sizeof tag);
     return element + 4;
@@ -134,37 +213,50 @@ bool PoolThreadCache::Free(void* p) {
     if (index >= Heap::kNumPools || ((index + 1) & index) != 0) return false;
     unsigned c = static_cast<unsigned>(std::countr_zero(index + 1));
     if (!t.registered) RegisterExitFlush();
-    Holding hold(t);
-    if (t.heap != heap) {
-        if (t.heap != nullptr) return false;
-        t.heap = heap;
+    OwnerHold hold(t);
+    if (Heap* owner = t.heap.load(std::memory_order_relaxed); owner != heap) {
+        if (owner != nullptr) return false;
+        t.heap.store(heap, std::memory_order_relaxed);
     }
-    MemoryPool& pool = heap->GetPool(index);
     if (t.count[c] == kCapacity) {
         // Return the older half in one step.
-        pool.AddUsedElements(s32(kBatch));  // FreeBatch counts them off again
-        pool.FreeBatch(t.items[c], kBatch);
+        heap->GetPool(index).FreeBatch(t.items[c], kBatch);
         std::memmove(t.items[c], t.items[c] + kBatch, (kCapacity - kBatch) * sizeof(void*));
         t.count[c] = kCapacity - kBatch;
     }
     u32 none = 0;
     std::memcpy(element, &none, sizeof none);  // a second free no longer matches the tag
     t.items[c][t.count[c]++] = element;
-    pool.AddUsedElements(-1);
+    Count(t.used[c], -1);
     return true;
 }
 
 void PoolThreadCache::Flush() {
     ThreadCacheData& t = tCache;
-    Holding hold(t);
+    std::lock_guard<std::mutex> registry(gRegistryLock);
+    OwnerHold hold(t);
     FlushHeld(t);
 }
 
-void PoolThreadCache::FlushAll() {
-    Flush();  // the calling thread's, registered or not
+void PoolThreadCache::AddThreadCounts(const Heap* heap, s64 (&counts)[kClasses]) {
     std::lock_guard<std::mutex> registry(gRegistryLock);
+    // Every thread whose counts can be non-zero registered before counting.
     for (ThreadCacheData* t = gRegistry; t != nullptr; t = t->next) {
-        Holding hold(*t);
+        if (t->heap.load(std::memory_order_relaxed) != heap) continue;
+        for (unsigned c = 0; c < kClasses; ++c) counts[c] += t->used[c].load(std::memory_order_relaxed);
+    }
+}
+
+void PoolThreadCache::FlushAll() {
+    std::lock_guard<std::mutex> registry(gRegistryLock);
+    {
+        // The calling thread's, registered or not.
+        OwnerHold hold(tCache);
+        FlushHeld(tCache);
+    }
+    for (ThreadCacheData* t = gRegistry; t != nullptr; t = t->next) {
+        if (t == &tCache) continue;
+        FlusherHold hold(*t);
         FlushHeld(*t);
     }
 }

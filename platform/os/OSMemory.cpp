@@ -1,6 +1,9 @@
 #include "platform/os/OSMemory.h"
 
+#include <linux/membarrier.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -104,4 +107,25 @@ bool OSIsArenaAddress(const void* p) {
     Arenas& a = GetArenas();
     const u8* b = static_cast<const u8*>(p);
     return (b >= a.mem1Base && b < a.mem1Base + a.mem1Size) || (b >= a.mem2Base && b < a.mem2Base + a.mem2Size);
+}
+
+bool OSEnableProcessBarrier() {
+    static const bool enabled = [] {
+        long commands = syscall(SYS_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+        if (commands < 0 || (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) == 0) return false;
+        return syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    }();
+    return enabled;
+}
+
+void OSProcessBarrier() {
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+    // A process that lost its registration registers again; the slow global
+    // barrier is the last resort. Going on without a barrier is never safe.
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0 &&
+        syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) {
+        return;
+    }
+    if (syscall(SYS_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0) == 0) return;
+    std::abort();
 }

@@ -21,3 +21,11 @@ void OSSetMEM2ArenaLo(void* lo);
 
 // True when p lies inside the MEM1 or MEM2 block taken from the host.
 bool OSIsArenaAddress(const void* p);
+
+// Process-wide memory barrier (Linux membarrier, private expedited): on return
+// every thread of the process has passed a full barrier. Lets a rare writer
+// pair with threads that only use compiler barriers on their fast path.
+// OSEnableProcessBarrier registers the process once; false when the host
+// cannot do it (then OSProcessBarrier must not be relied on).
+bool OSEnableProcessBarrier();
+void OSProcessBarrier();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "animation_format/MarrowSamplingExports.h"
 #include "animation_format/MarrowStoredStructures.h"
@@ -13,6 +14,7 @@
 #include "animation_format/MarrowFile.h"
 #include "animation_format/writer/MarrowDescription.h"
 #include "animation_format/writer/MarrowFileWriter.h"
+#include "animation_format/writer/MarrowTreeBuilder.h"
 
 using namespace marrow;
 
@@ -363,6 +365,83 @@ TEST_F(MarrowRuntimeTest, DeformVerticesSkinsIntoBigEndianTargets) {
     EXPECT_NEAR(read(2, 0), 1.0f * c - 1.0f * s + 2 - 2 * c, 1e-5f);
     EXPECT_NEAR(read(2, 1), 1.0f * s + 1.0f * c + 1 - 2 * s, 1e-5f);
     MarrowFreeMeshDeformer(deformer);
+    MarrowFreeMeshBinding(binding);
+}
+
+// The layout of four byte weights and byte indices has a loop of its own: it
+// writes exactly the bytes of the general loop, which the same vertices with
+// 16-bit indices take. Zero weights, slots past the binding and bindings that
+// name no bone are all skipped alike.
+TEST(MarrowDeformerTest, FourByteInfluencesWriteTheGeneralLoopsBytes) {
+    constexpr s32 Bones = 6, Slots = 8, Vertices = 64;
+    tree_builder b;
+    auto* bones = static_cast<bone*>(b.New(BoneType, Bones));
+    for (s32 i = 0; i < Bones; ++i) {
+        bones[i].Name = const_cast<char*>(b.String(("b" + std::to_string(i)).c_str()));
+        bones[i].ParentIndex = i - 1;
+    }
+    auto* skeleton = static_cast<marrow::skeleton*>(b.New(SkeletonType));
+    skeleton->BoneCount = Bones;
+    skeleton->Bones = bones;
+    auto* bindings = static_cast<bone_binding*>(b.New(BoneBindingType, Slots));
+    for (s32 i = 0; i < Slots; ++i) {
+        // Slots 6 and 7 name bones the skeleton lacks.
+        bindings[i].BoneName = const_cast<char*>(b.String(("b" + std::to_string((i * 5) % 8)).c_str()));
+    }
+    auto* mesh = static_cast<marrow_mesh*>(b.New(MeshType));
+    mesh->BoneBindingCount = Slots;
+    mesh->BoneBindings = bindings;
+    marrow_mesh_binding* binding = MarrowNewMeshBinding(mesh, skeleton, skeleton);
+    marrow_world_pose* world = MarrowNewWorldPose(Bones);
+    f32* composites = MarrowGetWorldPoseComposite4x4Array(world);
+    for (s32 k = 0; k < 16 * Bones; ++k) composites[k] = std::sin(0.37f * f32(k)) * 1.7f;
+
+    const data_type_definition bytes[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                          DefineMember(Real32Member, "Normal", nullptr, 3),
+                                          DefineMember(NormalUInt8Member, "BoneWeights", nullptr, 4),
+                                          DefineMember(UInt8Member, "BoneIndices", nullptr, 4), EndOfDefinition()};
+    const data_type_definition wide[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                         DefineMember(Real32Member, "Normal", nullptr, 3),
+                                         DefineMember(NormalUInt8Member, "BoneWeights", nullptr, 4),
+                                         DefineMember(UInt16Member, "BoneIndices", nullptr, 4), EndOfDefinition()};
+    const data_type_definition target[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                           DefineMember(Real32Member, "Normal", nullptr, 3), EndOfDefinition()};
+    const data_type_definition positionOnly[] = {DefineMember(Real32Member, "Position", nullptr, 3), EndOfDefinition()};
+    ASSERT_EQ(GetTotalObjectSize(bytes), 32);
+    ASSERT_EQ(GetTotalObjectSize(wide), 36);
+    std::vector<u8> narrowVertices(32 * Vertices), wideVertices(36 * Vertices);
+    for (s32 v = 0; v < Vertices; ++v) {
+        f32 floats[6];
+        for (s32 k = 0; k < 6; ++k) floats[k] = std::cos(0.11f * f32(v * 6 + k)) * 3.0f;
+        u8 weights[4] = {u8(v * 37), u8(v % 5 == 0 ? 0 : 255 - v), u8(v * 3), u8(v % 3 == 0 ? 0 : 17)};
+        u8 slots[4] = {u8(v % 9), u8((v * 7) % 11), u8(v % Slots), u8(200 + v % 50)};
+        u8* n = &narrowVertices[std::size_t(32 * v)];
+        u8* w = &wideVertices[std::size_t(36 * v)];
+        std::memcpy(n, floats, 24);
+        std::memcpy(w, floats, 24);
+        std::memcpy(n + 24, weights, 4);
+        std::memcpy(w + 24, weights, 4);
+        for (s32 k = 0; k < 4; ++k) {
+            n[28 + k] = slots[k];
+            const u16 wideSlot = slots[k];
+            std::memcpy(w + 28 + 2 * k, &wideSlot, 2);
+        }
+    }
+    for (const data_type_definition* out : {target, positionOnly}) {
+        const s32 stride = GetTotalObjectSize(out);
+        marrow_mesh_deformer* fast = MarrowNewMeshDeformer(bytes, out, MarrowDeformPositionNormal, 0);
+        marrow_mesh_deformer* general = MarrowNewMeshDeformer(wide, out, MarrowDeformPositionNormal, 0);
+        ASSERT_NE(fast, nullptr);
+        ASSERT_NE(general, nullptr);
+        std::vector<u8> fastOut(std::size_t(stride * Vertices), 0xEE), generalOut(std::size_t(stride * Vertices), 0xEE);
+        const s32* slotBones = MarrowGetMeshBindingFromBoneIndices(binding);
+        MarrowDeformVertices(fast, slotBones, composites, Vertices, narrowVertices.data(), fastOut.data());
+        MarrowDeformVertices(general, slotBones, composites, Vertices, wideVertices.data(), generalOut.data());
+        EXPECT_EQ(fastOut, generalOut) << "target stride " << stride;
+        MarrowFreeMeshDeformer(fast);
+        MarrowFreeMeshDeformer(general);
+    }
+    MarrowFreeWorldPose(world);
     MarrowFreeMeshBinding(binding);
 }
 

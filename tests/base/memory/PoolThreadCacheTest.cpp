@@ -2,9 +2,12 @@
 // ends, and pointers of other heaps or of the tree are left alone.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -124,5 +127,77 @@ TEST_F(CacheOnTestHeap, ForeignPointersAreNotTaken) {
     EXPECT_FALSE(PoolThreadCache::Free(p));  // a second free is not taken again
     heap.Free(tree);
     heap.Free(odd);
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+// Elements handed out by one thread and taken back by another: each thread's
+// own count is off, their sum is exact.
+TEST_F(CacheOnTestHeap, CountsStayExactWhenAnotherThreadFrees) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 50; ++i) blocks.push_back(PoolThreadCache::Alloc(32));
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 50u * 32u);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool freed = false, checked = false;
+    std::thread worker([&] {
+        for (size_t i = 0; i < 30; ++i) ASSERT_TRUE(PoolThreadCache::Free(blocks[i]));
+        std::unique_lock<std::mutex> hold(lock);
+        freed = true;
+        changed.notify_all();
+        changed.wait(hold, [&] { return checked; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return freed; });
+    }
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 20u * 32u);  // both threads still hold cached elements
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        checked = true;
+    }
+    changed.notify_all();
+    worker.join();
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 20u * 32u);
+    for (size_t i = 30; i < blocks.size(); ++i) ASSERT_TRUE(PoolThreadCache::Free(blocks[i]));
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
+    heap.Purge();
+    EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+// Purges on one thread while another allocates and frees without pause: every
+// element stays handed out once, and the counts and chunks come out exact
+// once the worker has returned everything (the counts folded back by the
+// flushes meet those the worker kept).
+TEST_F(CacheOnTestHeap, PurgesWhileAnotherThreadAllocates) {
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::vector<unsigned char*> live;
+        std::set<unsigned char*> liveSet;
+        for (int round = 0; round < 20000; ++round) {
+            const unsigned size = 8u << (round % 6);
+            auto* p = static_cast<unsigned char*>(PoolThreadCache::Alloc(size));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(liveSet.insert(p).second) << "handed out twice, round " << round;
+            std::memset(p, round & 0xFF, size - 4);
+            live.push_back(p);
+            if (live.size() > 40) {
+                const auto at = live.begin() + static_cast<long>(live.size() / 3);
+                unsigned char* q = *at;
+                live.erase(at);
+                liveSet.erase(q);
+                for (unsigned i = 1; i < 4; ++i) ASSERT_EQ(q[i], q[0]);
+                ASSERT_TRUE(PoolThreadCache::Free(q));
+            }
+        }
+        for (unsigned char* p : live) ASSERT_TRUE(PoolThreadCache::Free(p));
+        done = true;
+    });
+    while (!done) heap.Purge();
+    worker.join();
+    EXPECT_EQ(heap.GetUsedPoolBytes(), 0u);
+    heap.Purge();
+    unsigned chunks = 0;
+    for (unsigned i = 0; i < Heap::kNumPools; ++i) chunks += heap.GetPool(i).GetNumChunks();
+    EXPECT_EQ(chunks, 0u);  // every element came back
     EXPECT_TRUE(heap.CheckIntegrity());
 }
