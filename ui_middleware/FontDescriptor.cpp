@@ -11,7 +11,8 @@ namespace {
 constexpr std::uint32_t kHeaderBytes = 8;
 constexpr std::uint32_t kGlyphBytes = 27;
 constexpr std::uint32_t kMaxNameBytes = 4096;
-constexpr unsigned kRunStarts = 257;  // before the codes in m_codes
+constexpr unsigned kRunShift = 6;  // runs of 64 codes
+constexpr unsigned kRunStarts = (65536 >> kRunShift) + 1;  // before the codes in m_codes
 
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint32_t U32(const unsigned char* p) {
@@ -160,7 +161,7 @@ Result FontDescriptor::ReadGlyphs(MemoryStream* stream) {
         m_codes.Init(kRunStarts + m_glyphCount);
         for (unsigned i = 0; i < m_glyphCount; ++i) {
             m_codes[kRunStarts + i] = m_glyphs[i].code;
-            ++m_codes[(m_glyphs[i].code >> 8) + 1];
+            ++m_codes[(m_glyphs[i].code >> kRunShift) + 1];
         }
         for (unsigned i = 1; i < kRunStarts; ++i) m_codes[i] = std::uint16_t(m_codes[i] + m_codes[i - 1]);
     }
@@ -176,10 +177,10 @@ const GlyphDescriptor* FontDescriptor::GetGlyph(unsigned short code) const {
     if (m_codes.Size() == 0) return nullptr;
     const std::uint16_t* codes = m_codes.begin() + kRunStarts;
     const unsigned long count = m_codes.Size() - kRunStarts;
-    // The codes sharing code's high byte, then the first of them not below
-    // code, without branches on the data.
-    const std::uint16_t* first = codes + m_codes[code >> 8];
-    const std::uint16_t* end = codes + m_codes[(code >> 8) + 1];
+    // The codes of code's run, then the first of them not below code,
+    // without branches on the data.
+    const std::uint16_t* first = codes + m_codes[code >> kRunShift];
+    const std::uint16_t* end = codes + m_codes[(code >> kRunShift) + 1];
     if (first == end) return nullptr;
     for (unsigned long length = static_cast<unsigned long>(end - first); length > 1;) {
         const unsigned long half = length / 2;
