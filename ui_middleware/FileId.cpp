@@ -1,6 +1,7 @@
 #include "ui_middleware/FileId.h"
 
 #include "ui_middleware/DefaultBasicString.h"
+#include "ui_middleware/ResourceKeys.h"
 
 namespace vesk {
 
@@ -10,6 +11,7 @@ Result FileId::Resolve(Player* player, Player::FileType type, const char* name, 
     if (result.HasFailed()) return result;
     out.m_resolvedPath = path.GetString();
     out.m_requestedName.Assign(name);
+    out.m_pathHash = HashingMethod<FileId>::OfPath(out.m_resolvedPath);
     return result;
 }
 

@@ -20,10 +20,14 @@ public:
     const char* GetRequestedName() const { return m_requestedName.CStr(); }
     const VeskGear::GearBasicString<char>& GetResolvedPath() const { return m_resolvedPath; }
     const VeskGear::GearBasicString<char>& GetRequestedNameString() const { return m_requestedName; }
+    // The cache's hash of the resolved path (ResourceKeys.h), worked out once
+    // when it is resolved: every cache lookup would otherwise walk the path.
+    std::uint32_t GetPathHash() const { return m_pathHash; }
 
 private:
     VeskGear::GearBasicString<char> m_resolvedPath;
     VeskGear::GearBasicString<char> m_requestedName;
+    std::uint32_t m_pathHash = 0;  // of an empty path
 };
 
 }  // namespace vesk

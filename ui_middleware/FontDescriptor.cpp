@@ -11,6 +11,8 @@ namespace {
 constexpr std::uint32_t kHeaderBytes = 8;
 constexpr std::uint32_t kGlyphBytes = 27;
 constexpr std::uint32_t kMaxNameBytes = 4096;
+constexpr unsigned kRunShift = 6;  // runs of 64 codes
+constexpr unsigned kRunStarts = (65536 >> kRunShift) + 1;  // before the codes in m_codes
 
 std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
 std::uint32_t U32(const unsigned char* p) {
@@ -35,6 +37,7 @@ void FontDescriptor::FreeAll() {
     m_fontTag = nullptr;
     m_fontTagSize = 0;
     m_glyphs.Clear();
+    m_codes.Clear();
     m_pages.Clear();
 }
 
@@ -122,6 +125,7 @@ Result FontDescriptor::ReadHeader(MemoryStream* stream) {
 }
 
 Result FontDescriptor::ReadGlyphs(MemoryStream* stream) {
+    m_codes.Clear();  // filled once the table is whole and sorted
     m_glyphs.Init(m_glyphCount);
     const bool sorted = m_version >= 4;
     std::uint16_t previous = 0;
@@ -153,6 +157,14 @@ Result FontDescriptor::ReadGlyphs(MemoryStream* stream) {
         VeskGear::Private::IntrosortLoop(m_glyphs.begin(), m_glyphs.end(), 2 * depth, less);
         VeskGear::Private::FinalInsertionSort(m_glyphs.begin(), m_glyphs.end(), less);
     }
+    if (m_glyphCount != 0) {
+        m_codes.Init(kRunStarts + m_glyphCount);
+        for (unsigned i = 0; i < m_glyphCount; ++i) {
+            m_codes[kRunStarts + i] = m_glyphs[i].code;
+            ++m_codes[(m_glyphs[i].code >> kRunShift) + 1];
+        }
+        for (unsigned i = 1; i < kRunStarts; ++i) m_codes[i] = std::uint16_t(m_codes[i] + m_codes[i - 1]);
+    }
     return Result::kOk;
 }
 
@@ -162,17 +174,34 @@ Texture* FontDescriptor::GetTexture(unsigned char index) const {
 }
 
 const GlyphDescriptor* FontDescriptor::GetGlyph(unsigned short code) const {
+    if (m_codes.Size() == 0) return nullptr;
+    const std::uint16_t* codes = m_codes.begin() + kRunStarts;
+    const unsigned long count = m_codes.Size() - kRunStarts;
+    // The codes of code's run, then the first of them not below code,
+    // without branches on the data.
+    const std::uint16_t* first = codes + m_codes[code >> kRunShift];
+    const std::uint16_t* end = codes + m_codes[(code >> kRunShift) + 1];
+    if (first == end) return nullptr;
+    for (unsigned long length = static_cast<unsigned long>(end - first); length > 1;) {
+        const unsigned long half = length / 2;
+        first = first[half] < code ? first + half : first;
+        length -= half;
+    }
+    if (*first < code) ++first;
+    if (first == end || *first != code) return nullptr;
+    const unsigned long found = static_cast<unsigned long>(first - codes);
+    if (found + 1 == count || codes[found + 1] != code) return &m_glyphs[found];
+    // Equal codes: the glyph the halving search meets first, as it always was.
     long low = 0;
-    long high = long(m_glyphs.Size()) - 1;
+    long high = long(count) - 1;
     while (low <= high) {
         long mid = low + (high - low) / 2;
-        const GlyphDescriptor& g = m_glyphs[std::size_t(mid)];
-        if (g.code < code) {
+        if (codes[mid] < code) {
             low = mid + 1;
-        } else if (g.code > code) {
+        } else if (codes[mid] > code) {
             high = mid - 1;
         } else {
-            return &g;
+            return &m_glyphs[std::size_t(mid)];
         }
     }
     return nullptr;

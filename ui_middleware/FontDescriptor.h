@@ -54,6 +54,9 @@ private:
     std::uint8_t m_version = 0;
     VeskGear::SacArray<VeskGear::RefCountedPtr<SharedTexture>> m_pages;
     VeskGear::SacArray<GlyphDescriptor> m_glyphs;
+    // The lookup's index: 1,025 starts of the runs of 64 codes, then the
+    // glyphs' codes in table order (empty until the table is whole).
+    VeskGear::SacArray<std::uint16_t> m_codes;
     unsigned char* m_fontTag = nullptr;
     std::uint32_t m_fontTagSize = 0;
     VeskGear::RefCountedPtr<SharedBuffer> m_buffer;

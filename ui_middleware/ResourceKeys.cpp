@@ -13,8 +13,8 @@ unsigned StopsCompared(const GradientInfo& info) {
 
 }  // namespace
 
-std::uint32_t HashingMethod<FileId>::operator()(const FileId& id) const {
-    const auto* rep = id.GetResolvedPath().GetRep();
+std::uint32_t HashingMethod<FileId>::OfPath(const VeskGear::GearBasicString<char>& path) {
+    const auto* rep = path.GetRep();
     std::uint32_t h = 0;
     if (rep == nullptr) return h;
     for (std::uint32_t i = 0; i < rep->length; ++i) {
@@ -23,7 +23,7 @@ std::uint32_t HashingMethod<FileId>::operator()(const FileId& id) const {
     return h;
 }
 
-bool EqualityComparer<FileId>::operator()(const FileId& a, const FileId& b) const {
+bool EqualityComparer<FileId>::SamePath(const FileId& a, const FileId& b) {
     const auto* ra = a.GetResolvedPath().GetRep();
     const auto* rb = b.GetResolvedPath().GetRep();
     std::uint32_t la = ra != nullptr ? ra->length : 0;

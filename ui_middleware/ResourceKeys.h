@@ -16,11 +16,18 @@ struct EqualityComparer;
 
 template <>
 struct HashingMethod<FileId> {
-    std::uint32_t operator()(const FileId& id) const;
+    std::uint32_t operator()(const FileId& id) const { return id.GetPathHash(); }
+    // What FileId keeps for its resolved path.
+    static std::uint32_t OfPath(const VeskGear::GearBasicString<char>& path);
 };
 template <>
 struct EqualityComparer<FileId> {
-    bool operator()(const FileId& a, const FileId& b) const;
+    // Unequal hashes are unequal paths; a shared text is the same path.
+    bool operator()(const FileId& a, const FileId& b) const {
+        if (a.GetPathHash() != b.GetPathHash()) return false;
+        return a.GetResolvedPath().GetRep() == b.GetResolvedPath().GetRep() || SamePath(a, b);
+    }
+    static bool SamePath(const FileId& a, const FileId& b);
 };
 template <>
 struct HashingMethod<GradientInfo> {

@@ -2,7 +2,6 @@
 // The names of one ".bml" file; a name's index is its tag.
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/core/String.h"
@@ -22,11 +21,25 @@ public:
     void Clear();
 
 private:
-    std::vector<String> names;
-    // Looked up by string_view: a lookup builds no string.
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    // Open addressing over the first tag of each matchable name, looked up
+    // once per written or read member: flat arrays, one hash per lookup, no
+    // string built. A key is its name's text up to the first NUL.
+    struct Slot {
+        u32 hash = 0;
+        u32 tag = 0;  // tag + 1; 0: empty
     };
-    std::unordered_map<std::string, u16, Hash, std::equal_to<>> index;  // first tag of each name
+    struct Key {
+        u32 offset;
+        u32 length;
+    };
+    static u32 Hash(std::string_view text);
+    // The slot holding text, or the empty slot where it would go.
+    u32 Find(std::string_view text, u32 hash) const;
+    void Grow();
+
+    std::vector<String> names;
+    std::vector<Key> keys;  // per tag, into keyText
+    std::string keyText;
+    std::vector<Slot> slots;  // a power of two long, at most half full
+    u32 indexed = 0;
 };

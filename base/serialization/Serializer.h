@@ -98,6 +98,23 @@ public:
     bool Update(const char* name, std::map<K, V>* values);
 
 protected:
+    // The name of element `index` of container `name`: "NAME_I" (pair false)
+    // or "NAME_pairI", as "%s_%d" / "%s_pair%d" format it. Written into the
+    // buffer when it fits (containers name every element: no heap block per
+    // element), else into spill.
+    class ElementName {
+    public:
+        ElementName(const char* name, bool pair, unsigned index);
+        ElementName(const ElementName&) = delete;
+        ElementName& operator=(const ElementName&) = delete;
+        const char* c_str() const { return text; }
+
+    private:
+        char buffer[96];
+        String spill;
+        const char* text;
+    };
+
     template <class T>
     void UpdateElement(const char* name, T* value) {
         if constexpr (SerializableRecord<T>) {
@@ -122,7 +139,7 @@ bool Serializer::Update(const char* name, std::vector<T>* values) {
     const unsigned int count = ContainerBegin(unsigned(values->size()));
     if (IsReading()) values->resize(count);
     for (unsigned int i = 0; i < count && i < values->size(); ++i) {
-        const String elementName = String::Create("%s_%d", name, int(i));
+        const ElementName elementName(name, false, i);
         UpdateElement(elementName.c_str(), &(*values)[i]);
     }
     ContainerEnd();
@@ -136,7 +153,7 @@ bool Serializer::Update(const char* name, std::map<K, V>* values) {
     if (IsReading()) {
         values->clear();
         for (unsigned int i = 0; i < count; ++i) {
-            const String pairName = String::Create("%s_pair%d", name, int(i));
+            const ElementName pairName(name, true, i);
             SectionBegin(pairName.c_str());
             K key{};
             V value{};
@@ -148,7 +165,7 @@ bool Serializer::Update(const char* name, std::map<K, V>* values) {
     } else {
         unsigned int i = 0;
         for (auto& [stored, value] : *values) {
-            const String pairName = String::Create("%s_pair%d", name, int(i++));
+            const ElementName pairName(name, true, i++);
             SectionBegin(pairName.c_str());
             K key = stored;
             UpdateElement("Key", &key);

@@ -48,4 +48,15 @@ void BM_LuaApiCall(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaApiCall);
 
+// What the host's call adds at least: the call lock taken and released once
+// (the console mutex under the manager's critical section).
+void BM_ScriptCallLockPair(benchmark::State& state) {
+    LuaScript script;  // makes the manager
+    for (auto _ : state) {
+        ScriptCallLock lock;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ScriptCallLockPair);
+
 }  // namespace

@@ -19,6 +19,8 @@
 #include "ui_middleware/FontDescriptor.h"
 #include "ui_middleware/ResourceManager.h"
 #include "ui_middleware/SharedTexture.h"
+#include "ui_middleware/gear/AutoLock.h"
+#include "ui_middleware/gear/BlockingLock.h"
 
 namespace {
 
@@ -237,5 +239,16 @@ void BM_VirtualPolls1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VirtualPolls1000);
+
+// What every cache lookup and every resource's tick pays at least: one
+// uncontended lock and unlock of the middleware's lock (the console mutex).
+void BM_BlockingLockPair(benchmark::State& state) {
+    VeskGear::BlockingLock lock;
+    for (auto _ : state) {
+        VeskGear::AutoLock<VeskGear::BlockingLock> hold(lock);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BlockingLockPair);
 
 }  // namespace

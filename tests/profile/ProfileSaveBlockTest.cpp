@@ -24,6 +24,10 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
+// FilledProfileSavesTheSameBytes: the filled profile's binary XML.
+constexpr size_t kFilledXmlSize = 11065;
+constexpr u32 kFilledXmlCrc = 0x810C8817;
+
 // Reaches the record and the flags the tests set up directly.
 struct TestProfile : CPlayerProfile {
     SProfile& Record() { return profile; }
@@ -561,3 +565,59 @@ TEST_F(ProfileSaveBlockTest, PowerCutDuringASaveKeepsTheOldBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// Entries in every container: months of the calendar, weights, goals,
+// ratings (the shapes the save path writes most).
+void Fill(TestProfile& p) {
+    for (int i = 0; i < 40; ++i) {
+        SCalendarEntry entry;
+        entry.date = String::Create("%d%02d%02d", 2010 + i / 12, 1 + i % 12, 1 + i % 28);
+        entry.workoutId = CString(String::Create("workout_%02d", i % 7));
+        entry.focusPoints.Set(i % 6, 100 + i);
+        p.Record().calendar[String::Create("%d%02d", 2010 + i / 12, 1 + i % 12)].content.push_back(entry);
+    }
+    for (int i = 0; i < 30; ++i) {
+        SWeightEntry weight;
+        weight.date = String::Create("%d%02d%02d", 2011, 1 + i % 12, 1 + i % 28);
+        weight.weight = 70.5f + float(i % 10);
+        p.Record().weightHistory.push_back(weight);
+    }
+    for (int i = 0; i < 4; ++i) {
+        SGoal goal;
+        goal.id = String::Create("goal_%d", i);
+        goal.start = String("20100101");
+        p.Record().goalHistory.push_back(goal);
+    }
+    for (int i = 0; i < 12; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String::Create("workout_%02d", i));
+        entry.rating = 1 + i % 5;
+        p.Record().workoutRatings.push_back(entry);
+    }
+}
+
+}  // namespace
+
+// The bytes a filled profile saves as, pinned: the binary XML by its length
+// and CRC-32, the block as that XML through one zlib pass at the default
+// level, the checksum over the block's whole payload room.
+TEST_F(ProfileSaveBlockTest, FilledProfileSavesTheSameBytes) {
+    TestProfile p;
+    Fill(p);
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    const Bytes block = HostBytes("PROFILE0");
+    ASSERT_EQ(65536u, block.size());
+    const Bytes xml = Tree(p);
+    EXPECT_EQ(kFilledXmlSize, xml.size());
+    EXPECT_EQ(kFilledXmlCrc, u32(crc32(0, xml.data(), uInt(xml.size()))));
+    Bytes expected(65536, 0);
+    uLongf size = 65524;
+    ASSERT_EQ(Z_OK, compress(expected.data() + 12, &size, xml.data(), uLong(xml.size())));
+    const u8 head[8] = {'C', 'N', 'V', 'K', 0x80, 0x00, 0x00, 0x0C};
+    std::copy(head, head + 8, expected.begin());
+    const u32 crc = MathUtil::Crc32(expected.data() + 12, 65524, 0);
+    for (int i = 0; i < 4; ++i) expected[8 + size_t(i)] = u8(crc >> (24 - 8 * i));
+    EXPECT_EQ(expected, block);
+}

@@ -181,6 +181,45 @@ TEST_F(FontTest, UnsortedTablesSortLikeStdSort) {
     }
 }
 
+// With equal codes the lookup gives the glyph a plain halving search meets
+// first; the glyphs differ in width so the one returned shows.
+TEST_F(FontTest, EqualCodesGiveTheGlyphTheHalvingSearchMeetsFirst) {
+    auto halving = [](const vesk::FontDescriptor& f, unsigned code) -> const vesk::GlyphDescriptor* {
+        long low = 0, high = long(f.GetGlyphCount()) - 1;
+        while (low <= high) {
+            const long mid = low + (high - low) / 2;
+            const vesk::GlyphDescriptor& g = f.GetGlyphAt(std::size_t(mid));
+            if (g.code < code) low = mid + 1;
+            else if (g.code > code) high = mid - 1;
+            else return &g;
+        }
+        return nullptr;
+    };
+    std::vector<unsigned> many;
+    std::mt19937 random(11);
+    for (int i = 0; i < 700; ++i) many.push_back(random() % 300);
+    std::sort(many.begin(), many.end());
+    const std::vector<std::vector<unsigned>> tables = {
+        many,
+        {65, 65},
+        {65, 65, 65},
+        {1, 65, 65, 65, 65, 65, 65, 65, 900},
+        {65, 65, 65, 65, 65, 65, 65, 66},
+        {1, 2, 3, 4, 5, 6, 7, 65, 65},
+        {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9},
+    };
+    for (const std::vector<unsigned>& codes : tables) {
+        Bytes file = Header(4, 1, unsigned(codes.size()));
+        for (std::size_t i = 0; i < codes.size(); ++i) Glyph(file, codes[i], 0, 0, 0, int(i) + 1);
+        Loaded l = Load(file);
+        ASSERT_EQ(l.status, 2);
+        for (unsigned code = 0; code <= 901; ++code) {
+            ASSERT_EQ(l.font->GetGlyph(std::uint16_t(code)), halving(*l.font.GetPtr(), code))
+                << "code " << code << " in a table of " << codes.size();
+        }
+    }
+}
+
 TEST_F(FontTest, WaitsForBackgroundPagesAndCompletesTwice) {
     factory.texture.loadResult = 7;
     factory.texture.pollsUntilDone = -1;

@@ -308,6 +308,25 @@ TEST(BinXml, VectorElementsAreIntNodesNamedAfterTheMember) {
     }
 }
 
+// Element and pair names are the member's name, "_" or "_pair", and the
+// index in decimal, however long the member's name.
+TEST(BinXml, ContainerElementNamesForShortAndLongMemberNames) {
+    for (const std::string& name : {std::string("W"), std::string(84, 'n'), std::string(85, 'n'), std::string(200, 'm')}) {
+        std::vector<int> values(12, 7);
+        std::map<int, int> pairs = {{1, 2}, {3, 4}};
+        const Bytes bytes = Write([&](Serializer& s) {
+            s.Update(name.c_str(), &values);
+            s.Update((name + "M").c_str(), &pairs);
+        });
+        const std::string text(bytes.begin(), bytes.end());
+        for (const std::string& element : {name + "_0", name + "_9", name + "_10", name + "_11", name + "M_pair0",
+                                           name + "M_pair1"}) {
+            EXPECT_NE(text.find(element + std::string(1, '\0')), std::string::npos) << element.size() << " " << element;
+        }
+        EXPECT_EQ(text.find(name + "_12"), std::string::npos);
+    }
+}
+
 TEST(BinXml, LongTextsAreCutAndLongNamesNeverMatch) {
     const std::string longText(300, 'x');
     const std::string longName(300, 'n');
