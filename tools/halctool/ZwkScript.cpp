@@ -864,14 +864,30 @@ private:
             } else if (name == "function") {
                 Function(e, "");
             } else if (name == "new") {
-                const std::string cls = Name();
+                // "new a.b.C(...)" constructs member C of a.b (NewMethod).
+                std::vector<std::string> path{Name()};
+                while (Is(".")) {
+                    Next();
+                    path.push_back(Name());
+                }
                 std::size_t count = 0;
                 if (Is("(")) {
                     Arguments(e, count);
                 }
                 PushInteger(e, int32_t(count));
-                PushString(e, cls);
-                e.Op(Action::NewObject);
+                if (path.size() == 1) {
+                    PushString(e, path[0]);
+                    e.Op(Action::NewObject);
+                } else {
+                    PushString(e, path[0]);
+                    e.Op(Action::GetVariable);
+                    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+                        PushString(e, path[i]);
+                        e.Op(Action::GetMember);
+                    }
+                    PushString(e, path.back());
+                    e.Op(Action::NewMethod);
+                }
             } else if (IsActionCall(name) && Is("(")) {
                 value = ActionCall(e, name, k);
             } else if (Is("(")) {
