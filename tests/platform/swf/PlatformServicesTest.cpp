@@ -11,6 +11,7 @@
 #include "platform/swf/PlatformBitBuffer.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/PlatformText.h"
+#include "platform/swf/URLStreams.h"
 #include "platform/swf/script/ScriptObject.h"
 #include "tests/platform/swf/SwfSession.h"
 #include "tests/platform/swf/TestMovie.h"
@@ -410,6 +411,50 @@ TEST(SwfPlatformTest, DisplayNameRegistersTheFont) {
     EXPECT_TRUE(font->bold);
     EXPECT_FALSE(font->italic);
     EXPECT_EQ(s.core->player->FindFontByName("font_default.vfd"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwfStreamTest, StreamAnswersByContent) {
+    const Bytes movie = TestMovie().Background(1, 2, 3).ShowFrame().End().Finish();
+    ASSERT_EQ(movie.size(), 28u);
+    Bytes fws = movie;
+    fws[0] = 'F';
+    fws[1] = 'W';
+    fws[2] = 'S';
+    const Bytes shortKwz(movie.begin(), movie.begin() + 26);
+    struct Case {
+        const char* what;
+        int target;
+        Bytes data;
+        int answer;
+        std::size_t held;
+    };
+    const Case cases[] = {
+        {"a movie", SwfTestTargetPresent, movie, 1, 1},
+        {"no target", SwfTestTargetGone, movie, 3, 0},
+        {"26 bytes of KWZ", SwfTestTargetPresent, shortKwz, 0, 0},
+        {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        SwfTest_OpenURLStream(s.core, "x.zwk", 4, c.target);
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, c.data.data(), uint32_t(c.data.size())), c.answer);
+        EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), c.held);
+        EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 4));  // answered either way
+        // A second delivery finds the stream ended.
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, c.data.data(), uint32_t(c.data.size())), 0);
+        // No stream of that id.
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 9, 0, c.data.data(), uint32_t(c.data.size())), 0);
+        s.host.lines.clear();
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        // A held buffer goes back once, with the instance.
+        EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), c.held);
+    }
 }
 
 }  // namespace
