@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/swf/PlatformBitBuffer.h"
+#include "platform/swf/PlatformEDevice.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/PlatformText.h"
 #include "platform/swf/URLStreams.h"
@@ -455,6 +456,52 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         // A held buffer goes back once, with the instance.
         EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), c.held);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_triedFonts;
+int g_font = 0;
+
+void* FontOnlyForB(PlatformPlayer*, const char* name, const PlatformECharFormat&) {
+    g_triedFonts.push_back(name);
+    return std::string(name) == "b" ? &g_font : nullptr;
+}
+
+TEST(SwfDeviceFontTest, NameListsAreTriedInOrderAndCopiesShareTheFont) {
+    Session s;
+    PlatformEDevice device(s.core->player);
+    device.makeFont = FontOnlyForB;
+    PlatformECharFormat format(s.core->player);
+    format.fontName.assign("a,b,c");
+    format.secondFontName.assign("big");
+    g_triedFonts.clear();
+    device.CreatePlatformFont(format, 5);
+    EXPECT_EQ(g_triedFonts, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(format.Font(), &g_font);
+    {
+        PlatformECharFormat copy = format;
+        EXPECT_EQ(copy.Font(), &g_font);
+        EXPECT_EQ(format.References(), 2);
+    }
+    EXPECT_EQ(format.References(), 1);
+    device.CreatePlatformFont(format, 5);  // has one: reused, nothing tried
+    EXPECT_EQ(g_triedFonts.size(), 2u);
+    // Above size 5 the second name list; none yields a font, and none is kept.
+    PlatformECharFormat large(s.core->player);
+    large.fontName.assign("b");
+    large.secondFontName.assign("big,,other");
+    g_triedFonts.clear();
+    device.CreatePlatformFont(large, 6);
+    EXPECT_EQ(g_triedFonts, (std::vector<std::string>{"big", "other"}));
+    EXPECT_TRUE(large.HasRecord());
+    EXPECT_EQ(large.Font(), nullptr);
+    // The device's height: |height| scaled by the transform (16.16), rounded.
+    large.height = -240;
+    device.SetCharFormat(large, 0x18000);
+    EXPECT_EQ(device.FontHeight(), 360);
 }
 
 }  // namespace
