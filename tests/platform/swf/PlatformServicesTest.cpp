@@ -291,6 +291,37 @@ TEST(SwfGradientTest, LinearGradientSamplesByHand) {
     EXPECT_EQ(tiled[8], 0xEE);  // row 1 of the tile is padding: untouched
 }
 
+TEST(SwfGradientTest, WideRampsFollowTheStopsEverywhere) {
+    // Three stops, one falling channel, an empty step at 200: every pixel of a
+    // 1024-wide row is the stops' interpolation, rounded.
+    FI_GradientDescriptor d{};
+    d.count = 4;
+    const uint8_t ratios[4] = {10, 120, 200, 200};
+    const uint8_t colors[4][4] = {{250, 0, 7, 255}, {3, 200, 90, 128}, {77, 77, 77, 0}, {1, 2, 3, 4}};
+    std::memcpy(d.ratios, ratios, 4);
+    std::memcpy(d.colors, colors, sizeof colors);
+    std::vector<uint8_t> row(1024 * 4);
+    ASSERT_EQ(FI_GetGradientData(&d, row.data(), 1024, 1, FI_TEXTURE_RGBA8), 1);
+    int mismatches = 0;
+    for (int x = 0; x < 1024; ++x) {
+        const double r = x * 255.0 / 1023;
+        for (int c = 0; c < 4; ++c) {
+            double v;
+            if (r <= 10) {
+                v = colors[0][c];
+            } else if (r <= 120) {
+                v = colors[0][c] + (colors[1][c] - colors[0][c]) * (r - 10) / 110;
+            } else if (r <= 200) {
+                v = colors[1][c] + (colors[2][c] - colors[1][c]) * (r - 120) / 80;
+            } else {
+                v = colors[3][c];
+            }
+            mismatches += std::abs(row[x * 4 + c] - int(std::lround(v))) > 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(SwfGradientTest, RadialGradientSamplesByHand) {
     for (uint8_t mode : {1, 2}) {
         const FI_GradientDescriptor d = BlackToWhite(mode);
