@@ -269,3 +269,37 @@ FI_Text TextForHost(PlatformPlayer* player, const char* utf8, swf::Vector<uint16
     storage = swf::Utf16Of(player->Context(), utf8, std::strlen(utf8));
     return FI_Text{storage.data(), swf::kTextUtf16, uint32_t(storage.size() - 1)};
 }
+
+double FlashGetUTCDate(PlatformPlayer* player) {
+    double now = 0;
+    return PC_SI_GetUTCTimeStamp(player, &now) == 1 ? now : 0;
+}
+
+double FlashGetLocalDate(PlatformPlayer* player) {
+    double utc = 0, local = 0;
+    if (PC_SI_GetUTCTimeStamp(player, &utc) != 1 || PC_SI_ConvertUTCToLocalTime(player, utc, &local) != 1) {
+        return 0;
+    }
+    return local;
+}
+
+namespace {
+
+double Convert(PlatformPlayer* player, double value, bool toLocal) {
+    if (std::isnan(value)) {
+        return value;
+    }
+    if (std::isinf(value)) {
+        return 0;
+    }
+    const double whole = double(DoubleTypeToLargeInteger(value).Value());
+    double out = 0;
+    const int answer = toLocal ? PC_SI_ConvertUTCToLocalTime(player, whole, &out)
+                               : PC_SI_ConvertLocalToUTCTime(player, whole, &out);
+    return answer == 1 && std::isfinite(out) ? out : 0;
+}
+
+}  // namespace
+
+double UTCToLocal(PlatformPlayer* player, double value) { return Convert(player, value, true); }
+double LocalToUTC(PlatformPlayer* player, double value) { return Convert(player, value, false); }

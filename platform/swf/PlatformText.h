@@ -96,3 +96,11 @@ swf::String EscapeString(void* context, const char* text);
 // "unescape": "%" and two hexadecimal digits of either case become that byte;
 // any other "%" is copied.
 swf::String UnescapeString(void* context, const char* text);
+
+// Dates from the host's time call-outs (the middleware offers none, so they
+// read 0): milliseconds since the epoch; 0 when a call-out does not answer 1.
+double FlashGetUTCDate(PlatformPlayer* player);
+double FlashGetLocalDate(PlatformPlayer* player);
+// NaN stays NaN; an infinite value, a failed call-out or an infinite answer gives 0.
+double UTCToLocal(PlatformPlayer* player, double value);
+double LocalToUTC(PlatformPlayer* player, double value);

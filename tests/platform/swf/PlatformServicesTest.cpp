@@ -225,6 +225,22 @@ TEST(SwfPlatformTest, DoubleToLargeIntegerTruncatesAndSaturates) {
     EXPECT_EQ(minusOne.high, -1);
 }
 
+TEST(SwfPlatformTest, DatesReadZeroWithoutTheHostsTime) {
+    Session s;
+    PlatformPlayer* player = s.core->player;
+    EXPECT_EQ(FlashGetUTCDate(player), 0);
+    EXPECT_EQ(FlashGetLocalDate(player), 0);
+    EXPECT_TRUE(std::isnan(UTCToLocal(player, std::nan(""))));
+    EXPECT_EQ(UTCToLocal(player, std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(LocalToUTC(player, -std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(UTCToLocal(player, 1234.5), 0);  // the call-out fails
+    // The host is asked with the whole milliseconds.
+    s.host.lines.clear();
+    LocalToUTC(player, 1234.9);
+    EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ConvertLocalToUTCTime"),
+              Lines{"PC_SI_ConvertLocalToUTCTime 1234 *"});
+}
+
 TEST(SwfPlatformTest, TextsInThePreferredEncoding) {
     Session wide;  // 0x511: UTF-16
     FI_Text* text = FI_Text_New(wide.core->player, "h\xC3\xA9llo");
