@@ -142,9 +142,12 @@ void BM_ProviderListFrame(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) {
         player.host.providerRecords.push_back("record " + std::to_string(i));
     }
+    const uint64_t before = player.host.calls;
     for (auto _ : state) {
         player.Frame();
     }
+    state.counters["calls/frame"] =
+        benchmark::Counter(double(player.host.calls - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ProviderListFrame)->Unit(benchmark::kMillisecond);
 
