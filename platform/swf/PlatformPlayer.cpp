@@ -21,7 +21,7 @@ constexpr uint32_t MaxObjects = 65536;
 
 PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
     : language(swf::Allocator<char>(globals->context)),
-      soundTypes(swf::Allocator<uint32_t>(globals->context)),
+      soundMixer(this, globals->context),
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
       dictionary_(swf::Allocator<swf::Character*>(globals->context)),

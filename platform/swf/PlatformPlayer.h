@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <climits>
 
+#include "platform/swf/CDeviceSoundMixer.h"
 #include "platform/swf/Characters.h"
 #include "platform/swf/FI.h"
 #include "platform/swf/ScriptThread.h"
@@ -75,8 +76,8 @@ public:
 
     // Platform fields (PlatformServices.cpp).
     uint32_t audioCapabilities = 0;  // bits 1, 2, 4, 8, 16, 0x8000
-    swf::Vector<uint32_t> soundTypes;       // device-sound type ids, as registered
-    swf::Vector<swf::String> soundMimeTypes;
+    CDeviceSoundMixer soundMixer;            // the device-sound type ids, the playing sound
+    swf::Vector<swf::String> soundMimeTypes;  // as registered
     uint8_t focusRectColor[3] = {255, 255, 0};
     bool vibrating = false;
     uint32_t vibrationRequests = 0;

@@ -385,24 +385,15 @@ int PlatformPlayer::SetAudioCapability(uint32_t kind, bool on) {
 }
 
 void PlatformPlayer::SetupDeviceSound(int count, const char* const* mimeTypes, bool cached) {
-    soundTypes.clear();
+    swf::Vector<uint32_t> ids{swf::Allocator<uint32_t>(Context())};
     soundMimeTypes.clear();
     for (int i = 0; i < count && mimeTypes != nullptr; ++i) {
-        if (mimeTypes[i] == nullptr) {
-            continue;
-        }
-        const uint32_t id = DeviceSoundType(mimeTypes[i]) | (cached ? 0x80000000u : 0);
-        soundTypes.push_back(id);
-        soundMimeTypes.push_back(swf::String(mimeTypes[i], swf::Allocator<char>(Context())));
-        switch (id & 0x7FFF0000u) {
-            case 0x10000: SetAudioCapability(1, true); break;
-            case 0x30000: SetAudioCapability(2, true); break;
-            case 0x20000: SetAudioCapability(4, true); break;
-            case 0x40000: SetAudioCapability(8, true); break;
-            case 0x50000: SetAudioCapability(16, true); break;
-            default: break;
+        if (mimeTypes[i] != nullptr) {
+            ids.push_back(DeviceSoundType(mimeTypes[i]) | (cached ? 0x80000000u : 0));
+            soundMimeTypes.push_back(swf::String(mimeTypes[i], swf::Allocator<char>(Context())));
         }
     }
+    soundMixer.SetupDeviceSound(int(ids.size()), ids.data());
 }
 
 void PlatformPlayer::NotifyError(int kind) {

@@ -174,8 +174,8 @@ TEST(SwfHooksTest, DeviceSoundTypesByName) {
         const char* const names[] = {c.mime};
         FI_SetupDeviceSound(s.core, 1, names, 1);
         PlatformPlayer* player = s.core->player;
-        ASSERT_EQ(player->soundTypes.size(), 1u);
-        EXPECT_EQ(player->soundTypes[0], c.id);
+        ASSERT_EQ(player->soundMixer.Types().size(), 1u);
+        EXPECT_EQ(player->soundMixer.Types()[0], c.id);
         EXPECT_EQ(player->audioCapabilities, c.audio);
     }
 }

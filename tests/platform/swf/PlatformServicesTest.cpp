@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/swf/CDeviceSoundMixer.h"
 #include "platform/swf/PlatformBitBuffer.h"
 #include "platform/swf/PlatformEDevice.h"
 #include "platform/swf/PlatformPlayer.h"
@@ -549,6 +550,93 @@ TEST(SwfDeviceFontTest, NameListsAreTriedInOrderAndCopiesShareTheFont) {
     large.height = -240;
     device.SetCharFormat(large, 0x18000);
     EXPECT_EQ(device.FontHeight(), 360);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound call-outs of one AddSound, without the results' host numbers.
+Lines SoundCalls(Session& s) {
+    Lines out;
+    for (const std::string& line : s.host.TakeLines()) {
+        if (line.find("Sound") != std::string::npos || line.rfind("PC_SI_NotifyError", 0) == 0) {
+            out.push_back(line.substr(0, line.find(" -> ")));
+        }
+    }
+    return out;
+}
+
+TEST(SwfDeviceSoundTest, MiddlewareSoundsAreCachedOnceThenPlayed) {
+    Session s;
+    CDeviceSoundMixer& mixer = s.core->player->soundMixer;
+    static const char kName[] = "jingle";
+    CDeviceSound sound;
+    sound.data = reinterpret_cast<const uint8_t*>(kName);
+    sound.length = sizeof kName;
+    sound.format = 0x80F00000;
+    s.host.lines.clear();
+    mixer.AddSound(&sound, 0, nullptr, 0.5);
+    const Lines first = SoundCalls(s);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], "PC_SI_CacheSound \"jingle\" 7 null");
+    EXPECT_EQ(first[1].rfind("PC_SI_PlayCachedSound #", 0), 0u);
+    EXPECT_EQ(first[1].substr(first[1].size() - 6), " 1 0.5");  // at least one loop
+    EXPECT_TRUE(sound.playing);
+    EXPECT_GT(sound.cacheState, 0);
+    EXPECT_EQ(mixer.Active(), &sound);
+    // Cached: played at once; the one playing stops first.
+    mixer.AddSound(&sound, 3, nullptr, 0);
+    const Lines again = SoundCalls(s);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0], "PC_SI_StopSound *");
+    EXPECT_EQ(again[1].rfind("PC_SI_PlayCachedSound #", 0), 0u);
+    mixer.StopActiveDeviceSound();
+    EXPECT_EQ(SoundCalls(s), Lines{"PC_SI_StopSound *"});
+    EXPECT_FALSE(sound.playing);
+    EXPECT_EQ(mixer.Active(), nullptr);
+}
+
+TEST(SwfDeviceSoundTest, FailuresAndSilentSounds) {
+    struct Case {
+        int hostAnswer;
+        Lines calls;
+        int16_t state;
+    };
+    const Case cases[] = {
+        {-2, {"PC_SI_CacheSound \"gone\" 5 null", "PC_SI_NotifyError 7"}, -2},
+        {-3, {"PC_SI_CacheSound \"gone\" 5 null"}, -3},
+    };
+    static const char kName[] = "gone";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostAnswer);
+        Session s;
+        s.host.failing.insert("gone");
+        s.host.soundFailure = c.hostAnswer;
+        CDeviceSound sound;
+        sound.data = reinterpret_cast<const uint8_t*>(kName);
+        sound.length = sizeof kName;
+        sound.format = 0x80F00000;
+        s.host.lines.clear();
+        s.core->player->soundMixer.AddSound(&sound, 1, nullptr, 0);
+        EXPECT_EQ(SoundCalls(s), c.calls);
+        EXPECT_EQ(sound.cacheState, c.state);
+        EXPECT_FALSE(sound.playing);
+        // Failed before: never asked again.
+        s.core->player->soundMixer.AddSound(&sound, 1, nullptr, 0);
+        EXPECT_EQ(SoundCalls(s), Lines{});
+    }
+    Session s;
+    CDeviceSound silent;
+    s.host.lines.clear();
+    s.core->player->soundMixer.AddSound(&silent, 1, nullptr, 0);
+    EXPECT_EQ(SoundCalls(s), Lines{});
+    EXPECT_FALSE(silent.playing);
+    // Any other format goes to the host's player, which plays nothing here: error 7.
+    CDeviceSound other;
+    other.format = 0x10000;
+    s.core->player->soundMixer.AddSound(&other, 1, nullptr, 0);
+    EXPECT_EQ(SoundCalls(s), (Lines{"PC_SI_PlaySound null 0 1", "PC_SI_NotifyError 7"}));
 }
 
 }  // namespace
