@@ -127,6 +127,7 @@ void FI_DestroyPlayer(PC_Object* handle) {
     PlatformGlobals* globals = player->Globals();
     swf::Delete(player);
     globals->object.player = nullptr;
+    globals->DestroyPlatform();
     swf::Delete(globals);
 }
 

@@ -24,6 +24,28 @@ struct PlatformGlobals {
     PC_Object object{};
     void* scriptThreadPool = nullptr;
     void* objectPool = nullptr;
+    // The platform layer's own state: set up at construction, torn down with the globals.
+    bool platformInitialised = true;
+    int32_t platformValue = 1;
+    uint32_t platformFlags = 0;
+    void* platformBuffers[6] = {};  // owned
+    void InitPlatform() {
+        if (!platformInitialised) {
+            platformInitialised = true;
+            for (void*& b : platformBuffers) {
+                b = nullptr;
+            }
+        }
+    }
+    void DestroyPlatform() {
+        if (platformInitialised) {
+            platformInitialised = false;
+            for (void*& b : platformBuffers) {
+                swf::Free(b);
+                b = nullptr;
+            }
+        }
+    }
 };
 
 // A key or pointer offer waiting for the play step that delivers it.
