@@ -303,3 +303,60 @@ double Convert(PlatformPlayer* player, double value, bool toLocal) {
 
 double UTCToLocal(PlatformPlayer* player, double value) { return Convert(player, value, true); }
 double LocalToUTC(PlatformPlayer* player, double value) { return Convert(player, value, false); }
+
+FI_Text* ConvertString(PlatformPlayer* player, const FI_Text& text, uint16_t to) {
+    const uint16_t from = text.encoding;
+    const bool known = [](uint16_t e) { return e == swf::kTextNative || e == swf::kTextUtf16 || e == swf::kTextUtf8; }(from) &&
+                       (to == swf::kTextNative || to == swf::kTextUtf16 || to == swf::kTextUtf8);
+    if (!known || from == to || (text.data == nullptr && text.length != 0)) {
+        return nullptr;
+    }
+    void* context = player->Context();
+    try {
+        swf::String utf8{swf::Allocator<char>(context)};
+        if (!TextToUtf8(player, text, utf8)) {
+            return nullptr;
+        }
+        if (to == swf::kTextUtf8) {
+            return MakeText(context, swf::kTextUtf8, utf8.data(), utf8.size());
+        }
+        const swf::Vector<uint16_t> wide = swf::Utf16Of(context, utf8.data(), utf8.size());
+        if (to == swf::kTextUtf16) {
+            return MakeText(context, swf::kTextUtf16, wide.data(), wide.size() - 1);
+        }
+        ReturnString narrow(player, swf::kTextNative);
+        if (PC_SI_ConvertUTF16StringToCString(player, wide.data(), narrow.Record()) == 0) {
+            return nullptr;
+        }
+        const swf::String bytes = narrow.Utf8();
+        return MakeText(context, swf::kTextNative, bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+swf::String PlatformUTF8FromMBCS(PlatformPlayer* player, const char* text) {
+    swf::String out{swf::Allocator<char>(player->Context())};
+    if (text == nullptr || *text == 0) {
+        return out;
+    }
+    const FI_Text native{text, swf::kTextNative, uint32_t(std::strlen(text))};
+    if (!TextToUtf8(player, native, out)) {
+        out.clear();
+    }
+    return out;
+}
+
+swf::String CreateMBCSFromUTF8(PlatformPlayer* player, const char* text) {
+    swf::String out{swf::Allocator<char>(player->Context())};
+    if (text == nullptr || *text == 0) {
+        return out;
+    }
+    const FI_Text utf8{text, swf::kTextUtf8, uint32_t(std::strlen(text))};
+    FI_Text* native = ConvertString(player, utf8, swf::kTextNative);
+    if (native != nullptr) {
+        out.assign(static_cast<const char*>(native->data), native->length);
+        FI_Text_Delete(native);
+    }
+    return out;
+}

@@ -104,3 +104,11 @@ double FlashGetLocalDate(PlatformPlayer* player);
 // NaN stays NaN; an infinite value, a failed call-out or an infinite answer gives 0.
 double UTCToLocal(PlatformPlayer* player, double value);
 double LocalToUTC(PlatformPlayer* player, double value);
+
+// A new text in encoding to: UTF-16 and UTF-8 convert directly; the native
+// 8-bit form goes through the host's conversion (via UTF-16). Null for the
+// same encoding or an unknown one, and when the host's conversion fails.
+FI_Text* ConvertString(PlatformPlayer* player, const FI_Text& text, uint16_t to);
+// Native 8-bit to UTF-8 and back through the host; empty when it fails.
+swf::String PlatformUTF8FromMBCS(PlatformPlayer* player, const char* text);
+swf::String CreateMBCSFromUTF8(PlatformPlayer* player, const char* text);

@@ -226,6 +226,56 @@ TEST(SwfPlatformTest, DoubleToLargeIntegerTruncatesAndSaturates) {
     EXPECT_EQ(minusOne.high, -1);
 }
 
+TEST(SwfPlatformTest, ConversionsBetweenEncodings) {
+    Session s;
+    PlatformPlayer* player = s.core->player;
+    const FI_Text utf8{"h\xC3\xA9!", 3, 4};
+    FI_Text* wide = ConvertString(player, utf8, 2);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->length, 3u);
+    const uint16_t expected[] = {'h', 0xE9, '!', 0};
+    EXPECT_EQ(std::memcmp(wide->data, expected, sizeof expected), 0);
+    FI_Text* back = ConvertString(player, *wide, 3);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(back->data), back->length), "h\xC3\xA9!");
+    FI_Text_Delete(back);
+    FI_Text_Delete(wide);
+    EXPECT_EQ(ConvertString(player, utf8, 3), nullptr);  // same encoding
+    EXPECT_EQ(ConvertString(player, utf8, 7), nullptr);  // unknown
+    // The native form needs the host, whose conversions fail here: null, or an empty text.
+    EXPECT_EQ(ConvertString(player, utf8, 1), nullptr);
+    const FI_Text native{"abc", 1, 3};
+    EXPECT_EQ(ConvertString(player, native, 2), nullptr);
+    EXPECT_EQ(std::string(PlatformUTF8FromMBCS(player, "abc").c_str()), "");
+    EXPECT_EQ(std::string(CreateMBCSFromUTF8(player, "abc").c_str()), "");
+
+    // A host whose native form is Latin-1.
+    SI_CalloutTable latin = s.host.Table();
+    latin.SI_ConvertCStringToUTF16String = [](PC_Object*, const char* text, FI_ReturnString* out) {
+        std::vector<uint16_t> wide;
+        for (const char* p = text; *p != 0; ++p) {
+            wide.push_back(uint8_t(*p));
+        }
+        wide.push_back(0);
+        return out->setUTF16String(out, wide.data());
+    };
+    latin.SI_ConvertUTF16StringToCString = [](PC_Object*, const uint16_t* text, FI_ReturnString* out) {
+        std::string narrow;
+        for (const uint16_t* p = text; *p != 0; ++p) {
+            narrow += char(*p < 0x100 ? *p : '?');
+        }
+        return out->setCString(out, narrow.c_str());
+    };
+    SI_SetCalloutTable(&latin);
+    EXPECT_EQ(std::string(PlatformUTF8FromMBCS(player, "\xE9t\xE9").c_str()), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(std::string(CreateMBCSFromUTF8(player, "\xC3\xA9t\xC3\xA9").c_str()), "\xE9t\xE9");
+    FI_Text* narrow = ConvertString(player, utf8, 1);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(narrow->data), narrow->length), "h\xE9!");
+    FI_Text_Delete(narrow);
+    SI_SetCalloutTable(&s.host.Table());
+}
+
 TEST(SwfPlatformTest, DatesReadZeroWithoutTheHostsTime) {
     Session s;
     PlatformPlayer* player = s.core->player;
