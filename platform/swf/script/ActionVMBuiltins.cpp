@@ -909,9 +909,13 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
             if (player_ == nullptr) {
                 return undefined;
             }
-            // A tween is made on a new object; without new the call makes none.
+            // A tween is made on a new object; without new the call makes none
+            // (it would bind the tween to whatever this is).
             ScriptValue made = undefined;
-            if (construct && (f->builtin == BuiltinVeskTween || f->builtin == BuiltinVeskTweenDeprecated)) {
+            if (f->builtin == BuiltinVeskTween || f->builtin == BuiltinVeskTweenDeprecated) {
+                if (!construct) {
+                    return undefined;
+                }
                 made = Value(NewPlainObject());
             }
             const ScriptValue result = player_->VeskNative(*this, f, made.IsObject() ? made : self, args, count);

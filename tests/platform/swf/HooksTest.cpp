@@ -213,6 +213,8 @@ TEST(SwfHooksTest, TweenArgumentsAreCheckedInOrder) {
             EXPECT_EQ(!line.empty(), c.made) << line;
         }
     }
+    // Without new nothing is made.
+    EXPECT_EQ(TweenLine("vesk.utils.Tween(c, \"_x\", \"EaseNone\", 0, 100, 1, 0, 0, false, \"\")"), "");
     // The call-out takes the five numbers in the order the class does.
     const std::string line = TweenLine("new vesk.utils.Tween(c, \"_alpha\", \"EaseBezier\", 1, 2, 3, 4, 5, true, \"done\")");
     EXPECT_NE(line.find("\"_alpha\" \"EaseBezier\" 1 2 3 4 5 true \"done\""), std::string::npos) << line;
