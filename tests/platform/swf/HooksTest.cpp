@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,34 @@ TEST(SwfHooksTest, LocalizerTakesStringArgumentsOnly) {
               1);
     EXPECT_EQ(Matching(s.StepLines(), "trace "),
               (Lines{"trace hello a b", "trace undefined", "trace undefined", "trace undefined", "trace id"}));
+}
+
+}  // namespace
+
+namespace {
+
+int g_nestedBackground = -1;
+int g_nestedSend = -1;
+
+TEST(SwfHooksTest, BackgroundColourAnswersInsideACallOutWhereOtherEntriesRefuse) {
+    Session s;
+    SI_CalloutTable table = s.host.Table();
+    table.SI_GetPlatform = [](PC_Object* handle, char* out) {
+        uint8_t colour[4] = {};
+        g_nestedBackground = FI_GetBackgroundColor(handle, colour);
+        const std::u16string name = u"ping";
+        const FI_Text text{name.data(), 2, uint32_t(name.size())};
+        g_nestedSend = FI_SendEvent(handle, 1, &text);
+        std::strcpy(out, "Wii");
+        return 1;
+    };
+    SI_SetCalloutTable(&table);
+    ASSERT_EQ(s.Load(FramesMovie({"var slot = ExtendedEvents.ping;"})), 1);
+    s.Step();  // the capabilities ask for the platform
+    SI_SetCalloutTable(&s.host.Table());
+    EXPECT_EQ(g_nestedBackground, 1);
+    EXPECT_EQ(g_nestedSend, 0);  // nested: refused
+    EXPECT_FALSE(FI_IsInsideFI_Func(s.core));  // the guard is left again
 }
 
 }  // namespace
