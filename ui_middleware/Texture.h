@@ -8,7 +8,9 @@ namespace vesk {
 
 class Texture : public Resource {
 public:
-    enum ColorFormat : int { kRGBA8 = 0, kRGB565 = 1, kI8 = 2, kOther = 3 };
+    // The core's layouts: rows of R, G, B, A; the graphics processor's tiled
+    // RGBA8 (the game's 32-bit textures); rows of A, R, G, B.
+    enum ColorFormat : int { kRGBA8 = 0, kRGBA8Tiled = 1, kARGB8 = 2, kOther = 3 };
 
     virtual Result Load(const char* path) = 0;
     virtual Result GetSize(unsigned long& width, unsigned long& height) const = 0;

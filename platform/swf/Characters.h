@@ -71,10 +71,12 @@ struct EditTextCharacter : Character {
 
 struct FontCharacter : Character {
     FontCharacter(uint16_t i, void* context)
-        : Character(i, CharacterKind::Font), codes(Allocator<uint16_t>(context)), advances(Allocator<int16_t>(context)) {}
+        : Character(i, CharacterKind::Font), codes(Allocator<uint16_t>(context)), advances(Allocator<int16_t>(context)),
+          displayName(Allocator<char>(context)) {}
     void* descriptor = nullptr;  // the middleware font descriptor
     Vector<uint16_t> codes;      // sorted by the font; searched linearly when not
     Vector<int16_t> advances;    // font units (1024 x 20 per em)
+    String displayName;          // the name edit texts find it by (tag 251), or empty
     int32_t ascent = 0, descent = 0, leading = 0;
     bool bold = false, italic = false;
     // Glyph index of code, or 0xFFFF when the font has none.

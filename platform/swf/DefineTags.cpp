@@ -503,7 +503,7 @@ void PlatformPlayer::CompletePendingFonts(ScriptThread* thread) {
     queue.shrink_to_fit();
 }
 
-void PlatformPlayer::DefineFontFromTag(uint16_t id, void* font, const char* /*displayName*/, bool bold,
+void PlatformPlayer::DefineFontFromTag(uint16_t id, void* font, const char* displayName, bool bold,
                                        bool italic) {
     PC_Object* handle = Handle();
     swf::Character* existing = FindCharacter(id);
@@ -532,12 +532,20 @@ void PlatformPlayer::DefineFontFromTag(uint16_t id, void* font, const char* /*di
         throw;
     }
     character->descriptor = font;
-    character->bold = bold;
-    character->italic = italic;
     try {
         swf::SwfReader r(tag, size);
         r.U16();
         const uint8_t flags = r.U8();
+        // A display name registers the font under it, with the tag's style;
+        // otherwise the definition's own style holds.
+        if (displayName != nullptr) {
+            character->displayName.assign(displayName);
+            character->bold = bold;
+            character->italic = italic;
+        } else {
+            character->bold = (flags & 0x01) != 0;
+            character->italic = (flags & 0x02) != 0;
+        }
         r.U8();
         r.Skip(r.U8());
         const uint16_t glyphs = r.U16();
@@ -574,4 +582,19 @@ void PlatformPlayer::DefineFontFromTag(uint16_t id, void* font, const char* /*di
         throw;
     }
     Adopt(this, character);
+}
+
+swf::FontCharacter* PlatformPlayer::FindFontByName(const char* name) const {
+    if (name == nullptr || *name == 0) {
+        return nullptr;
+    }
+    for (swf::Character* c : dictionary_) {
+        if (c->kind == swf::CharacterKind::Font) {
+            auto* font = static_cast<swf::FontCharacter*>(c);
+            if (font->displayName == name) {
+                return font;
+            }
+        }
+    }
+    return nullptr;
 }

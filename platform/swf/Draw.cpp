@@ -130,15 +130,22 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
         const bool textured = fill.type != swf::FillSolid;
         void* texture = nullptr;
         const swf::BitmapCharacter* bitmap = nullptr;
+        void* gradient = nullptr;  // a bitmap fill naming a gradient draws the renderer's gradient
         if (textured) {
             const swf::Character* c = FindCharacter(fill.bitmapId);
-            if (c == nullptr || c->kind != swf::CharacterKind::Bitmap) {
+            if (c != nullptr && c->kind == swf::CharacterKind::Gradient) {
+                gradient = static_cast<const swf::GradientCharacter*>(c)->gradient;
+                if (gradient == nullptr) {
+                    continue;
+                }
+            } else if (c == nullptr || c->kind != swf::CharacterKind::Bitmap) {
                 continue;
-            }
-            bitmap = static_cast<const swf::BitmapCharacter*>(c);
-            texture = bitmap->texture;
-            if (texture == nullptr || bitmap->width == 0 || bitmap->height == 0) {
-                continue;
+            } else {
+                bitmap = static_cast<const swf::BitmapCharacter*>(c);
+                texture = bitmap->texture;
+                if (texture == nullptr || bitmap->width == 0 || bitmap->height == 0) {
+                    continue;
+                }
             }
         }
         const FI_ColorTransform transform = ToFI(cx);
@@ -153,8 +160,14 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
             PC_SI_SetColor(handle, 255, 255, 255, 255);
             const bool smooth = fill.type == swf::FillBitmapRepeat || fill.type == swf::FillBitmapClip;
             const bool repeat = fill.type == swf::FillBitmapRepeat || fill.type == swf::FillBitmapRepeatHard;
-            PC_SI_ApplyTexture(handle, texture, smooth, false);
-            appliedTexture_ = texture;
+            if (gradient != nullptr) {
+                // The renderer binds the gradient's texture: a later solid fill unbinds it.
+                PC_SI_ApplyGradient(handle, gradient);
+                appliedTexture_ = gradient;
+            } else {
+                PC_SI_ApplyTexture(handle, texture, smooth, false);
+                appliedTexture_ = texture;
+            }
             const FI_AddressingMode mode = repeat ? FI_ADDRESS_REPEAT : FI_ADDRESS_CLAMP;
             PC_SI_SetAddressingMode(handle, mode, mode);
             // Quarter pixels to texture coordinates: the fill matrix in
@@ -168,7 +181,9 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
             quarter.ty /= 5;
             swf::Matrix inverse;
             quarter.Invert(inverse);
-            const float sx = 1.0f / bitmap->width, sy = 1.0f / bitmap->height;
+            // A gradient is a 1 x 1 bitmap to the fill matrix.
+            const float sx = gradient != nullptr ? 1.0f : 1.0f / bitmap->width;
+            const float sy = gradient != nullptr ? 1.0f : 1.0f / bitmap->height;
             PC_SI_SetMatrixMode(handle, 1);
             PC_SI_LoadMatrixTransformation(handle, inverse.a * sx, inverse.b * sy, inverse.c * sx, inverse.d * sy,
                                            inverse.tx * sx, inverse.ty * sy);

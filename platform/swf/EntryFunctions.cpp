@@ -7,7 +7,9 @@
 #include <cstring>
 #include <new>
 
+#include "platform/swf/ExtendedEvents.h"
 #include "platform/swf/MovieHeader.h"
+#include "platform/swf/PlatformText.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/URLStreams.h"
 #include "platform/swf/SICallouts.h"
@@ -108,11 +110,24 @@ void FI_DestroyPlayer(PC_Object* handle) {
     }
     ++player->nesting;  // never dropped again: nothing enters a dying instance
     player->beingDestroyed = true;
+    if (!player->stopped && (player->Flags() & 0x50) == 0x50 && player->initialised) {
+        // Listeners hear "Shutdown" in one last drawing-free run.
+        try {
+            swf::Vector<uint16_t> storage{swf::Allocator<uint16_t>(player->Context())};
+            const FI_Text text = TextForHost(player, "Shutdown", storage);
+            if (player->SendExtendedEvent(1, &text) == 1) {
+                player->Script().BeginStep();
+                player->EventsIfAny()->RunDelayed();
+            }
+        } catch (const std::bad_alloc&) {
+        }
+    }
     player->stopped = true;
     SwfURLStreamsDestroy(player);
     PlatformGlobals* globals = player->Globals();
     swf::Delete(player);
     globals->object.player = nullptr;
+    globals->DestroyPlatform();
     swf::Delete(globals);
 }
 
@@ -125,7 +140,13 @@ int FI_InitHardwareRendering(PC_Object* handle, uint32_t width, uint32_t height,
         return -1;
     }
     Guard guard(player);
-    return player->InitRendering(width, height, slabSize);
+    int result = 0;
+    Protected(player, [&] {
+        if (player->AttachBitBuffer(width, height)) {
+            result = player->InitRendering(width, height, slabSize);
+        }
+    });
+    return result;
 }
 
 int FI_SetSWFDataBuffer(PC_Object* handle, const char* url, const uint8_t* data, uint32_t length, int, int copy,
@@ -163,6 +184,8 @@ int FI_GetBackgroundColor(PC_Object* handle, uint8_t* out4) {
     if (player == nullptr || player->stopped || out4 == nullptr) {
         return 0;
     }
+    // Guarded without the nesting test: a call-out may ask for the colour.
+    Guard guard(player);
     const swf::RGBA& c = player->Background();
     out4[0] = 255;
     out4[1] = c.b;
@@ -212,11 +235,11 @@ void FI_SetNativeCodePage(PC_Object* handle, int codePage) {
     }
 }
 
-void FI_SetupDeviceSound(PC_Object* handle, int, const char* const*, int) {
-    // Device sounds play from the sound stage on; the types are accepted.
+void FI_SetupDeviceSound(PC_Object* handle, int count, const char* const* mimeTypes, int cached) {
     PlatformPlayer* player = Enter(handle);
     if (player != nullptr) {
         Guard guard(player);
+        Protected(player, [&] { player->SetupDeviceSound(count, mimeTypes, cached != 0); });
     }
 }
 
@@ -356,13 +379,15 @@ int FI_OfferMouseEvent(PC_Object* handle, int, int button, int x, int y, int eve
     return taken;
 }
 
-int FI_SendEvent(PC_Object* handle, int, const FI_Text*) {
+int FI_SendEvent(PC_Object* handle, int count, const FI_Text* texts) {
     PlatformPlayer* player = Enter(handle);
     if (player == nullptr || !player->initialised || (player->Flags() & 0x10) == 0) {
         return 0;
     }
     Guard guard(player);
-    return 6;  // no extended event is enabled yet
+    int result = 0;
+    Protected(player, [&] { result = player->SendExtendedEvent(count, texts); });
+    return result;
 }
 
 // URL streams: platform/swf/URLStreams.cpp.
@@ -438,8 +463,6 @@ void FI_ApplyRenderState(PC_Object* handle) {
     }
 }
 
-int FI_GetGradientData(const FI_GradientDescriptor*, uint8_t*, uint32_t, uint32_t, FI_TextureFormat) {
-    return 0;  // gradient textures arrive with a later stage
-}
+// FI_GetGradientData: platform/swf/Gradients.cpp.
 
 }  // extern "C"

@@ -63,10 +63,13 @@ enum FI_AddressingMode : int {
     FI_ADDRESS_MIRROR = 2,
 };
 
+// Pixel layouts of texture data: rows of R, G, B, A bytes (0); the graphics
+// processor's tiled RGBA8 (1: 4 x 4 tiles of 64 bytes, the A, R pairs then
+// the G, B pairs, sides rounded up to 4); rows of A, R, G, B bytes (2).
 enum FI_TextureFormat : int {
     FI_TEXTURE_RGBA8 = 0,
-    FI_TEXTURE_RGB565 = 1,
-    FI_TEXTURE_I8 = 2,
+    FI_TEXTURE_RGBA8_TILED = 1,
+    FI_TEXTURE_ARGB8 = 2,
     FI_TEXTURE_OTHER = 3,
 };
 
@@ -204,6 +207,11 @@ void FI_EnableEdgeAntiAliasing(PC_Object* handle, uint32_t mask);
 void FI_SetRenderStateColor(PC_Object* handle, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void FI_SetRenderStateTexture(PC_Object* handle, void* texture);
 void FI_ApplyRenderState(PC_Object* handle);
+// Rasterises a gradient into width x height pixels of the format: linear
+// (mode 0) pixel i samples ratio i x 255 / (width - 1); radial (modes 1 and
+// 2) 255 x the pixel centre's distance from the middle / (width / 2), at most
+// 255. 1 when written; 0 for no descriptor or buffer, no stops, a side of 0
+// or above 4096, or another format.
 int FI_GetGradientData(const FI_GradientDescriptor* descriptor, uint8_t* buffer, uint32_t width, uint32_t height,
                        FI_TextureFormat format);
 

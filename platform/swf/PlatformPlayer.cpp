@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/swf/ASValuePrivate.h"
+#include "platform/swf/ExtendedEvents.h"
+#include "platform/swf/PlatformBitBuffer.h"
+#include "platform/swf/PlatformText.h"
 #include "platform/swf/MovieHeader.h"
 #include "platform/swf/script/ScriptObject.h"
 #include "platform/swf/SICallouts.h"
@@ -18,6 +21,8 @@ constexpr uint32_t MaxObjects = 65536;
 
 PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
     : language(swf::Allocator<char>(globals->context)),
+      soundMixer(this, globals->context),
+      soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
       dictionary_(swf::Allocator<swf::Character*>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
@@ -26,13 +31,10 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       script_(globals->context, this),
       unloads_(swf::Allocator<swf::script::ScriptValue>(globals->context)),
       pressed_(globals->context),
-      hovered_(globals->context) {
+      hovered_(globals->context),
+      tweens_(swf::Allocator<VeskTweenObject*>(globals->context)) {
     script_.Heap().SetNativeDestroyer(
-        [](void* user, void* native) {
-            auto* player = static_cast<PlatformPlayer*>(user);
-            PC_SI_CallNativeObjDestructor(player->Handle(), native);
-        },
-        this);
+        [](void* user, void* native) { static_cast<PlatformPlayer*>(user)->DestroyNative(native); }, this);
 }
 
 PlatformPlayer::~PlatformPlayer() {
@@ -48,12 +50,21 @@ PlatformPlayer::~PlatformPlayer() {
     unloads_.clear();
     pressed_ = swf::script::ScriptValue(Context());
     hovered_ = swf::script::ScriptValue(Context());
+    // Listeners are script values: they go before the objects do.
+    swf::Delete(events_);
+    events_ = nullptr;
     if (root_ != nullptr) {
         swf::Delete(root_);
         root_ = nullptr;
     }
     // Every object goes now, whatever its count; natives once each.
     script_.Shutdown();
+    // Their clips are gone, and with them the elements: only the records go.
+    for (VeskTweenObject* tween : tweens_) {
+        DestroyTween(tween);
+    }
+    tweens_.clear();
+    swf::Delete(bitBuffer_);
     if (emptySprite_ != nullptr) {
         swf::Delete(emptySprite_);
     }
@@ -108,14 +119,22 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
     if (!movieSet) {
         return;
     }
-    initialised = true;
-    script_.InitGlobals();
+    if (!initialised) {
+        initialised = true;
+        script_.InitGlobals();
+        // The main movie's capability numbers and version, before any of its scripts.
+        SetCapabilityNumbers(true);
+        SetVersion(root_);
+    }
     script_.BeginStep();
     // Offers and intervals come before the frames, also in a step that plays none.
     if (WaitingForFirstFrame()) {
         input_.clear();  // nothing runs while frame 1 waits
     } else {
         RunInput();
+        if (events_ != nullptr && !stopped) {
+            events_->RunDelayed();
+        }
         if (!stopped) {
             script_.RunIntervals(TimerMs());
         }
@@ -160,6 +179,17 @@ void PlatformPlayer::PlayFrame() {
     RunClipEvents("onLoad", true);
     RunClipEvents("onEnterFrame", false);
     RunQueuedActions();
+    if (!startupSent_ && !stopped) {
+        // After frame 1's actions, so the listeners they add hear it.
+        startupSent_ = true;
+        if ((Flags() & 0x50) == 0x50) {
+            swf::Vector<uint16_t> storage{swf::Allocator<uint16_t>(Context())};
+            const FI_Text text = TextForHost(this, "Startup", storage);
+            if (SendExtendedEvent(1, &text) == 1) {
+                events_->RunDelayed();
+            }
+        }
+    }
     RunUnloads();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <climits>
 
+#include "platform/swf/CDeviceSoundMixer.h"
 #include "platform/swf/Characters.h"
 #include "platform/swf/FI.h"
 #include "platform/swf/ScriptThread.h"
@@ -12,6 +13,9 @@
 #include "platform/swf/script/ActionVM.h"
 
 class PlatformPlayer;
+class ExtendedEvents;
+class PlatformBitBuffer;
+struct VeskTweenObject;
 
 // The per-instance globals; FI_CreatePlayer's handle lives inside.
 struct PlatformGlobals {
@@ -20,6 +24,28 @@ struct PlatformGlobals {
     PC_Object object{};
     void* scriptThreadPool = nullptr;
     void* objectPool = nullptr;
+    // The platform layer's own state: set up at construction, torn down with the globals.
+    bool platformInitialised = true;
+    int32_t platformValue = 1;
+    uint32_t platformFlags = 0;
+    void* platformBuffers[6] = {};  // owned
+    void InitPlatform() {
+        if (!platformInitialised) {
+            platformInitialised = true;
+            for (void*& b : platformBuffers) {
+                b = nullptr;
+            }
+        }
+    }
+    void DestroyPlatform() {
+        if (platformInitialised) {
+            platformInitialised = false;
+            for (void*& b : platformBuffers) {
+                swf::Free(b);
+                b = nullptr;
+            }
+        }
+    }
 };
 
 // A key or pointer offer waiting for the play step that delivers it.
@@ -68,6 +94,55 @@ public:
     uint32_t edgeAntiAliasingMask = 0;
     FI_Rect16 clipRect{};
     swf::String language;
+    FI_PlayerEventInfo eventInfo{};  // the running script's event (64 inside onEvent)
+
+    // Platform fields (PlatformServices.cpp).
+    uint32_t audioCapabilities = 0;  // bits 1, 2, 4, 8, 16, 0x8000
+    CDeviceSoundMixer soundMixer;            // the device-sound type ids, the playing sound
+    swf::Vector<swf::String> soundMimeTypes;  // as registered
+    uint8_t focusRectColor[3] = {255, 255, 0};
+    bool vibrating = false;
+    uint32_t vibrationRequests = 0;
+    bool softKeysSet = false;
+    bool errorHappened = false;
+    // Registers sound MIME types: type ids by name, audio capabilities by id.
+    void SetupDeviceSound(int count, const char* const* mimeTypes, bool cached);
+    static uint32_t DeviceSoundType(const char* mimeType);
+    // 1 for kinds 1, 2, 4, 8, 16 and 0x8000, else 0.
+    int SetAudioCapability(uint32_t kind, bool on);
+    // An error the core met: ignored once stopped; kinds 1, 2, 3 and 8 stop
+    // the player; every kind is reported to the host.
+    void NotifyError(int kind);
+    // fscommand: "launch" to PC_SI_Launch, the rest to PC_SI_DoFsCommand, then
+    // PC_SI_DoFCFsCommand under creation flag 0x20000000. Answers 0.
+    int PlatformFSCommand(const char* command, const char* argument);
+    // The 32-bit display buffer FI_InitHardwareRendering attaches.
+    PlatformBitBuffer* BitBuffer() const { return bitBuffer_; }
+    // Replaces the display buffer; false for a size it cannot take.
+    bool AttachBitBuffer(uint32_t width, uint32_t height);
+
+    // The middleware's script objects (VeskBridge.cpp).
+    ExtendedEvents* Events();  // made on first use
+    ExtendedEvents* EventsIfAny() const { return events_; }
+    // Hands the event to the extended-events object (made if needed); 0 without memory.
+    int SendExtendedEvent(int count, const FI_Text* texts);
+    // A missing member of the global ExtendedEvents object: enables and adds the event.
+    swf::script::ScriptValue ExtendedEventMember(swf::script::ActionVM& vm, swf::script::ScriptObject* host,
+                                                 const char* name);
+    swf::script::ScriptValue VeskNative(swf::script::ActionVM& vm, swf::script::ScriptObject* function,
+                                        const swf::script::ScriptValue& self, const swf::script::ScriptValue* args,
+                                        std::size_t count);
+    // System.capabilities as this port fills it.
+    void SetCapabilities(swf::script::ActionVM& vm, swf::script::ScriptObject* capabilities);
+    // The main movie's _cap numbers (all of them once the movie is initialised) and $version.
+    void SetCapabilityNumbers(bool initialised);
+    void SetVersion(ScriptThread* layer);
+    // A timeline goes: tweens bound to it keep no element.
+    void ClipDestroyed(ScriptThread* clip);
+    // The next hidden element number ("Vesk" + number), process-wide.
+    static uint32_t NextHiddenName();
+    // A font registered under its display name (tag 251), or null.
+    swf::FontCharacter* FindFontByName(const char* name) const;
 
     // Movie.
     int SetMovie(const uint8_t* data, uint32_t length, bool copy, int streamValue);
@@ -227,6 +302,13 @@ private:
     uint32_t threadSerial_ = 0;
     uint64_t textSerial_ = 0;
     uint32_t liveObjects_ = 0;
+
+    ExtendedEvents* events_ = nullptr;
+    swf::Vector<VeskTweenObject*> tweens_;  // tween records owned by script objects
+    bool startupSent_ = false;
+    void DestroyNative(void* native);
+    void DestroyTween(VeskTweenObject* tween);
+    PlatformBitBuffer* bitBuffer_ = nullptr;
 
     // Rendering.
     int displayWidth_ = 0, displayHeight_ = 0;

@@ -82,6 +82,18 @@ std::string Format(const char* s) { return Quoted(s); }
 std::string Format(char* p) { return Pointer(p); }
 std::string Format(uint16_t* p) { return Pointer(p); }
 std::string Format(const uint16_t* s) { return Quoted16(s); }
+std::string Format(const FI_Text* t) {
+    if (t == nullptr || (t->data == nullptr && t->length != 0)) {
+        return "null";
+    }
+    std::string narrow;
+    for (uint32_t i = 0; i < t->length && i < 1024; ++i) {
+        const unsigned c = t->encoding == 2 ? static_cast<const uint16_t*>(t->data)[i]
+                                            : static_cast<const unsigned char*>(t->data)[i];
+        narrow += c < 0x80 ? char(c) : '?';
+    }
+    return Quoted(narrow.c_str());
+}
 std::string Format(bool v) { return v ? "true" : "false"; }
 std::string Format(float v) { return Number(v); }
 std::string Format(double v) { return Number(v); }
@@ -269,6 +281,58 @@ void FreeCachedSound(PC_Object*, void* sound) {
     g_active->Release(sound);
 }
 
+int RegisterForEvent(PC_Object*, const FI_Text* name) {
+    Log("PC_SI_RegisterForEvent", name);
+    return 1;
+}
+
+int UnregisterEvent(PC_Object*, const FI_Text* name) {
+    Log("PC_SI_UnregisterEvent", name);
+    return 1;
+}
+
+// Binds the clip as the middleware does: the element is the clip's hidden one.
+void* RegisterHiddenMovieElement(PC_Object*, ScriptThread* clip, const uint16_t* name) {
+    Log("PC_SI_RegisterHiddenMovieElement", Format(clip), Quoted16(name));
+    std::string narrow = Quoted16(name);
+    RecordingHost::Object* object = g_active->NewObject('e', narrow.substr(1, narrow.size() - 2));
+    FI_SetHiddenMovieElementPrivate(clip, object);
+    LogResult(object);
+    return object;
+}
+
+void UnregisterHiddenMovieElement(PC_Object*, void* element, bool final) {
+    Log("PC_SI_UnregisterHiddenMovieElement", Pointer(element), final);
+    // The clip keeps its binding until it goes.
+    if (final) {
+        g_active->Release(element);
+    }
+}
+
+// The localizer answers the id and its arguments, separated by spaces.
+int GetLocalizedText(PC_Object*, const uint16_t* id, int count, const uint16_t* const* arguments,
+                     FI_ReturnString* out) {
+    Line line("PC_SI_GetLocalizedText");
+    line.Add(Quoted16(id));
+    std::vector<uint16_t> text;
+    for (const uint16_t* p = id; p != nullptr && *p != 0; ++p) {
+        text.push_back(*p);
+    }
+    for (int i = 0; i < count && arguments != nullptr; ++i) {
+        line.Add(Quoted16(arguments[i]));
+        text.push_back(' ');
+        for (const uint16_t* p = arguments[i]; p != nullptr && *p != 0; ++p) {
+            text.push_back(*p);
+        }
+    }
+    text.push_back(0);
+    ++g_active->calls;
+    if (g_active->recording) {
+        Emit(line);
+    }
+    return out != nullptr && out->setUTF16String != nullptr && out->setUTF16String(out, text.data()) != 0 ? 1 : 0;
+}
+
 void* CreateGradient(PC_Object*, const FI_GradientDescriptor& descriptor, uint32_t& bytes, ScriptThread* clip) {
     Log("PC_SI_CreateGradient", Format(descriptor), Format(clip));
     bytes = 0;
@@ -449,6 +513,11 @@ RecordingHost::RecordingHost() : previous_(SI_GetCalloutTable()), previousActive
     table_.SI_CacheSound = CacheSound;
     table_.SI_FreeCachedSound = FreeCachedSound;
     table_.SI_CreateGradient = CreateGradient;
+    table_.SI_RegisterForEvent = RegisterForEvent;
+    table_.SI_UnregisterEvent = UnregisterEvent;
+    table_.SI_RegisterHiddenMovieElement = RegisterHiddenMovieElement;
+    table_.SI_UnregisterHiddenMovieElement = UnregisterHiddenMovieElement;
+    table_.SI_GetLocalizedText = GetLocalizedText;
     table_.SI_DeleteGradient = DeleteGradient;
     table_.SI_CreateVertexCache = CreateVertexCache;
     table_.SI_FeedVertexCache = FeedVertexCache;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 #include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/PlatformPlayer.h"
@@ -73,11 +74,6 @@ bool Callable(const ScriptValue& v) {
 }
 
 const char* const kButtonHandlers[] = {"onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut"};
-
-struct TextCollector {
-    FI_ReturnString base;
-    swf::String* text;
-};
 
 }  // namespace
 
@@ -348,73 +344,15 @@ void PlatformPlayer::SetClipProperty(ActionVM& vm, ScriptThread* thread, int pro
     }
 }
 
-int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObject* timeline) {
-    swf::String command = texts[0];
-    for (char& c : command) {
-        c = char(std::tolower(uint8_t(c)));
-    }
-    const bool send = command == "send", set = command == "set", get = command == "get";
-    if (!send && !set && !get) {
-        return -1;
-    }
-    const std::size_t args = texts.size() - 1;
-    if ((Flags() & 0x10) == 0 || args < 2) {
-        return -1;
-    }
-    // The arguments as UTF-16 texts.
-    swf::Vector<swf::Vector<uint16_t>> wide{swf::Allocator<swf::Vector<uint16_t>>(Context())};
-    swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(Context())};
-    for (std::size_t i = 1; i < texts.size(); ++i) {
-        wide.push_back(Utf16(Context(), texts[i].c_str()));
-    }
-    for (const auto& w : wide) {
-        list.push_back(FI_Text{w.data(), 2, uint32_t(w.size() - 1)});
-    }
-    FI_PlayerEventInfo info{};
-    if (send) {
-        return PC_SI_Send(this, int(args), list.data(), &info);
-    }
-    if (set) {
-        return PC_SI_Set(this, int(args), list.data(), &info);
-    }
-    const swf::String& variable = texts.back();
-    if (variable.empty()) {
-        return -1;
-    }
-    swf::String answer{swf::Allocator<char>(Context())};
-    TextCollector out{{[](FI_ReturnString* self, const char* text) {
-                           *reinterpret_cast<TextCollector*>(self)->text = text != nullptr ? text : "";
-                           return 1;
-                       },
-                       [](FI_ReturnString* self, const uint16_t* text) {
-                           swf::String* target = reinterpret_cast<TextCollector*>(self)->text;
-                           *target = Utf8(target->get_allocator().context, text);
-                           return 1;
-                       },
-                       nullptr},
-                      &answer};
-    const int result = PC_SI_Get(this, int(args - 1), list.data(), &out.base);
-    if (result > 0) {
-        // "path:name" stores into another clip.
-        ScriptObject* target = timeline;
-        swf::String name = variable;
-        const std::size_t colon = variable.rfind(':');
-        if (colon != swf::String::npos) {
-            target = script_.Target(timeline, variable.substr(0, colon).c_str());
-            name = variable.substr(colon + 1);
-        }
-        if (target == nullptr || name.empty()) {
-            return -1;
-        }
-        script_.SetMember(script_.Value(target), name.c_str(), script_.Text(answer.c_str()));
-    }
-    return result;
-}
+// fscommand2: PlatformServices.cpp.
 
 int PlatformPlayer::DoNavigateToURL(const char* url, const char* target) {
+    // fscommand(command, argument) arrives as the URL "FSCommand:command".
+    if (strncasecmp(url, "FSCommand:", 10) == 0) {
+        return PlatformFSCommand(url + 10, target);
+    }
     FI_URLStreamInfo call{url, nullptr, target};
-    FI_PlayerEventInfo info{};
-    PC_SI_GetURL(this, &call, &info);
+    PC_SI_GetURL(this, &call, &eventInfo);
     return 0;
 }
 

@@ -42,6 +42,7 @@ ScriptThread::~ScriptThread() {
     if (hiddenElement != nullptr) {
         PC_SI_UnregisterHiddenMovieElement(handle, hiddenElement, true);
     }
+    player_->ClipDestroyed(this);
     for (const PendingFont& pending : pendingFonts_) {
         PC_SI_ReleaseFont(handle, pending.font);
     }

@@ -47,6 +47,7 @@ public:
     swf::script::ScriptObject* script = nullptr;  // counted; made on first use  // the play step that placed this timeline (it does not advance again in that step)
     void* movieElement = nullptr;
     void* hiddenElement = nullptr;
+    int64_t hiddenName = -1;  // the hidden element's name is "Vesk" and this number
 
     struct PendingFont {
         uint16_t id;

@@ -41,6 +41,9 @@ PlatformPlayer* Alive(PC_Object* handle) {
     return player;
 }
 
+// The fewest bytes of a "KWZ" stream the core accepts as a movie.
+constexpr uint32_t MinStreamMovie = 27;
+
 bool LooksLikeMovie(const uint8_t* data, uint32_t size) {
     return size >= 3 && (std::memcmp(data, "KWZ", 3) == 0 || std::memcmp(data, "FWS", 3) == 0 ||
                          std::memcmp(data, "CWS", 3) == 0);
@@ -81,12 +84,6 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
     if (player == nullptr || size == 0 || data == nullptr) {
         return 0;
     }
-    if (LooksLikeMovie(data, size)) {
-        FI_SwfInfo info{};
-        if (FI_GetSwfInfo(data, size, &info) == 0) {
-            return 0;
-        }
-    }
     std::lock_guard<std::mutex> hold(g_lock);
     StreamTable& table = g_tables[player];
     auto found = table.streams.find(streamId);
@@ -95,7 +92,17 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
     }
     Stream& stream = found->second;
     if (stream.target == SwfTestTargetGone) {
+        stream.open = false;
         return 3;
+    }
+    if (LooksLikeMovie(data, size)) {
+        // Ordinary movies ("FWS", "CWS") fail the header check while SWF
+        // support is off; ours are taken from 27 bytes on. Either failure
+        // ends the stream as bad data.
+        if (std::memcmp(data, "KWZ", 3) != 0 || size < MinStreamMovie) {
+            stream.open = false;
+            return 0;
+        }
     }
     table.held.push_back(HeldBuffer{data, streamId});
     stream.open = false;

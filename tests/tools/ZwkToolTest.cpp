@@ -165,6 +165,15 @@ TEST(ZwkToolTest, CompilerKnownAnswers) {
                                      0x26, 0x00, 0x40, 0x00});  // tag 12 of 14 bytes, then the show-frame
     EXPECT_NE(Slurp(Work() / "trace.zwk").find(trace), std::string::npos);
 
+    // fscommand(a, b): getURL2 of "FSCommand:" + a with b as its target.
+    Spit(Work() / "fscommand.xml",
+         "<movie width=\"16\" height=\"16\"><script>fscommand(\"a\", \"b\");</script></movie>");
+    ASSERT_EQ(Halc("zwk build fscommand.xml fscommand.zwk").Status, 0);
+    const std::string fscommand = Bytes({0x88, 0x12, 0x00, 0x04, 0x00}) + std::string("FSCommand:\0\0a\0b\0", 16) +
+                                  Bytes({0x96, 0x04, 0x00, 0x08, 0x00, 0x08, 0x02, 0x47, 0x96, 0x02, 0x00, 0x08, 0x03,
+                                         0x9A, 0x01, 0x00, 0x00, 0x00});
+    EXPECT_NE(Slurp(Work() / "fscommand.zwk").find(fscommand), std::string::npos);
+
     const run_result built = Halc("zwk build '" + Data("vm/choose.xml") + "' choose.zwk");
     ASSERT_EQ(built.Status, 0) << built.Err;
     const std::string choose =
@@ -193,9 +202,38 @@ TEST(ZwkToolTest, MainMenuRunsItsInputAsItsGolden) {
               std::string::npos);
 }
 
+TEST(ZwkToolTest, ExtendedEventsRunAsTheirGolden) {
+    ASSERT_EQ(Halc("zwk build '" + Data("hooks/events.xml") + "' events.zwk").Status, 0);
+    const run_result run = Halc("zwk run events.zwk --frames 6 --input '" + Data("hooks/events.input.txt") + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("hooks/events.run6.txt")));
+    // Off, then no listener, then delivered with its arguments.
+    EXPECT_NE(run.Out.find("input 2 event ping -> 6\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("input 4 event ping -> 0\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("input 6 event ping a b -> 1\n  trace ping a b\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("  trace VESK 2,1,0,2558\n"), std::string::npos);
+    EXPECT_EQ(run.Out.find("PC_SI_GetURL"), std::string::npos);  // fscommand navigates nowhere
+}
+
+TEST(ZwkToolTest, GradientFillRunsAsItsGolden) {
+    ASSERT_EQ(Halc("zwk build '" + Data("hooks/gradient.xml") + "' gradient.zwk").Status, 0);
+    const run_result run = Halc("zwk run gradient.zwk --frames 1 --calls");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("hooks/gradient.run1.txt")));
+    // The gradient is a 1 x 1 bitmap over the 64 x 32 rectangle (256 x 128 quarter pixels).
+    EXPECT_NE(run.Out.find("  PC_SI_ApplyGradient #3\n"), std::string::npos);
+    EXPECT_NE(run.Out.find("  PC_SI_LoadMatrixTransformation 0.00390625 0 0 0.0078125 0 0\n"), std::string::npos);
+    // A fill naming no gradient is refused.
+    Spit(Work() / "nogradient.xml", "<movie width=\"8\" height=\"8\"><rect w=\"8\" h=\"8\" fill=\"gradient:x\"/></movie>");
+    const run_result refused = Halc("zwk build nogradient.xml nogradient.zwk");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("no gradient \"x\""), std::string::npos) << refused.Err;
+}
+
 TEST(ZwkToolTest, BadInputLinesExitOneNamingTheLine) {
     ASSERT_EQ(Halc("zwk build '" + Data("vm/main_menu.xml") + "' main_menu.zwk").Status, 0);
-    const char* const bad[] = {"3 key 40 sideways", "x mouse 1 2 down", "3 mouse 1 down", "get onlyname", "0 key 1 up"};
+    const char* const bad[] = {"3 key 40 sideways", "x mouse 1 2 down", "3 mouse 1 down", "get onlyname", "0 key 1 up",
+                               "3 event"};
     for (const char* line : bad) {
         Spit(Work() / "bad.txt", std::string("# first\n") + line + "\n");
         const run_result run = Halc("zwk run main_menu.zwk --frames 1 --input bad.txt");

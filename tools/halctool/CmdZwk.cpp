@@ -31,6 +31,7 @@ constexpr const char* ZwkUsage =
     "  zwk run FILE --frames N [--wait T] [--calls] [--input FILE]\n"
     "                               plays N steps on the recording host: frame N status S calls C crc 0x%08X;\n"
     "                               input lines: FRAME key CODE down|up|repeat, FRAME mouse X Y down|up|move,\n"
+    "                               FRAME event NAME ARG... (an extended event, FI_SendEvent),\n"
     "                               get NAME VALUE (what the host answers to fscommand2 \"get\")\n"
     "  zwk texmovie NAME W H        writes the one-frame texture movie to stdout";
 
@@ -339,6 +340,7 @@ struct Offer {
     long code, x, y;
     int event;
     std::string text;
+    std::vector<std::u16string> texts;  // an extended event: its name and arguments
 };
 
 // Reads the input file; false with a message naming the line.
@@ -393,7 +395,12 @@ bool ReadInput(const char* path, std::vector<Offer>& offers, swf::RecordingHost&
             return false;
         }
         const std::string& action = words.back();
-        if (words[1] == "key" && words.size() == 4 && ParseCount(words[2].c_str(), 1, 65535, o.code) &&
+        if (words[1] == "event" && words.size() >= 3) {
+            for (std::size_t i = 2; i < words.size(); ++i) {
+                // ASCII words: each byte one UTF-16 unit.
+                o.texts.emplace_back(words[i].begin(), words[i].end());
+            }
+        } else if (words[1] == "key" && words.size() == 4 && ParseCount(words[2].c_str(), 1, 65535, o.code) &&
             (action == "down" || action == "up" || action == "repeat")) {
             o.key = true;
             o.event = action == "down" ? 16 : action == "up" ? 17 : 18;
@@ -403,7 +410,7 @@ bool ReadInput(const char* path, std::vector<Offer>& offers, swf::RecordingHost&
             o.key = false;
             o.event = action == "down" ? 32 : action == "up" ? 33 : 34;
         } else {
-            error = where + "expected FRAME key CODE down|up|repeat or FRAME mouse X Y down|up|move";
+            error = where + "expected FRAME key CODE down|up|repeat, FRAME mouse X Y down|up|move or FRAME event NAME ARG...";
             return false;
         }
         offers.push_back(o);
@@ -413,7 +420,8 @@ bool ReadInput(const char* path, std::vector<Offer>& offers, swf::RecordingHost&
 
 // Script output: traces, bridge and native call-outs.
 bool ScriptLine(const std::string& line) {
-    for (const char* prefix : {"trace ", "PC_SI_Send ", "PC_SI_Get ", "PC_SI_Set ", "PC_SI_GetURL ", "native "}) {
+    for (const char* prefix : {"trace ", "PC_SI_Send ", "PC_SI_Get ", "PC_SI_Set ", "PC_SI_GetURL ", "native ",
+                               "PC_SI_RegisterForEvent ", "PC_SI_UnregisterEvent "}) {
         if (line.compare(0, std::strlen(prefix), prefix) == 0) {
             return true;
         }
@@ -458,6 +466,9 @@ int Run(int argc, char** argv) {
         return halctool::Fail("%s", error.c_str());
     }
     PC_Object* core = host.CreatePlayer();
+    // The middleware's one sound type, cached, before the movie.
+    const char* const soundTypes[] = {"audio/vesk"};
+    FI_SetupDeviceSound(core, 1, soundTypes, 1);
     if (core == nullptr || FI_SetSWFDataBuffer(core, "", file.data(), uint32_t(file.size()), 0, 0, 2, 0) != 1) {
         if (core != nullptr) {
             FI_DestroyPlayer(core);
@@ -475,7 +486,13 @@ int Run(int argc, char** argv) {
             }
             host.lines.clear();
             int answer = 0;
-            if (o.key) {
+            if (!o.texts.empty()) {
+                std::vector<FI_Text> list;
+                for (const std::u16string& t : o.texts) {
+                    list.push_back(FI_Text{t.data(), 2, uint32_t(t.size())});
+                }
+                answer = FI_SendEvent(core, int(list.size()), list.data());
+            } else if (o.key) {
                 const FI_KeyInfo key{0, uint16_t(o.code), 0};
                 answer = FI_OfferKeyEvent(core, &key, o.event);
             } else {

@@ -255,6 +255,10 @@ private:
                 }));
         } else if (name == "gradient") {
             const uint16_t id = NextId(e);
+            gradients_[std::to_string(id)] = id;
+            if (!Text(e, "name").empty()) {
+                gradients_[Text(e, "name")] = id;
+            }
             const long mode = Integer(e, "mode", 0, 15, 0);
             const std::vector<const XmlElement*> stops = Children(e);
             if (stops.size() > 16) {
@@ -363,7 +367,19 @@ private:
                 o.U16(id);
                 o.WriteRect(swf::Rect{0, w, 0, h});
                 o.U8(1);
-                if (fill.rfind("texture:", 0) == 0) {
+                if (fill.rfind("gradient:", 0) == 0) {
+                    // A gradient fills as a 1 x 1 bitmap stretched over the rectangle.
+                    auto it = gradients_.find(fill.substr(9));
+                    if (it == gradients_.end()) {
+                        Fail(e, "no gradient \"" + fill.substr(9) + "\" before it");
+                    }
+                    if (w > 32767 || h > 32767) {
+                        Fail(e, "a gradient fill spans at most 1638 pixels a side");
+                    }
+                    o.U8(0x41);
+                    o.U16(it->second);
+                    o.WriteMatrix(int32_t(w) << 16, 0, 0, int32_t(h) << 16, 0, 0);
+                } else if (fill.rfind("texture:", 0) == 0) {
                     auto it = textures_.find(fill.substr(8));
                     if (it == textures_.end()) {
                         Fail(e, "no texture \"" + fill.substr(8) + "\" before it");
@@ -444,6 +460,7 @@ private:
     long nextId_ = 1;
     std::map<std::string, Texture> textures_;
     std::map<std::string, uint16_t> fonts_;
+    std::map<std::string, uint16_t> gradients_;  // by id and by name
     std::map<std::string, uint16_t> symbols_;
 };
 

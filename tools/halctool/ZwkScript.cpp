@@ -194,7 +194,7 @@ bool IsKeyword(const std::string& s) {
 }
 
 bool IsActionCall(const std::string& s) {
-    static const char* const names[] = {"trace",     "fscommand2", "getURL",      "play",        "stop",
+    static const char* const names[] = {"trace",     "fscommand2", "fscommand",   "getURL",      "play",        "stop",
                                         "nextFrame", "prevFrame",  "gotoAndPlay", "gotoAndStop"};
     for (const char* n : names) {
         if (s == n) {
@@ -264,6 +264,14 @@ public:
             if (k.type == T::String || (k.type == T::Name && variable && !(IsActionCall(k.text) && call))) {
                 if (pool_.emplace(k.text, uint32_t(pool_.size())).second) {
                     order_.push_back(k.text);
+                }
+            }
+            // fscommand pushes the URL's prefix, and an empty target when it has no argument.
+            if (k.type == T::Name && k.text == "fscommand" && call) {
+                for (const char* implied : {"FSCommand:", ""}) {
+                    if (pool_.emplace(implied, uint32_t(pool_.size())).second) {
+                        order_.push_back(implied);
+                    }
                 }
             }
         }
@@ -864,14 +872,30 @@ private:
             } else if (name == "function") {
                 Function(e, "");
             } else if (name == "new") {
-                const std::string cls = Name();
+                // "new a.b.C(...)" constructs member C of a.b (NewMethod).
+                std::vector<std::string> path{Name()};
+                while (Is(".")) {
+                    Next();
+                    path.push_back(Name());
+                }
                 std::size_t count = 0;
                 if (Is("(")) {
                     Arguments(e, count);
                 }
                 PushInteger(e, int32_t(count));
-                PushString(e, cls);
-                e.Op(Action::NewObject);
+                if (path.size() == 1) {
+                    PushString(e, path[0]);
+                    e.Op(Action::NewObject);
+                } else {
+                    PushString(e, path[0]);
+                    e.Op(Action::GetVariable);
+                    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+                        PushString(e, path[i]);
+                        e.Op(Action::GetMember);
+                    }
+                    PushString(e, path.back());
+                    e.Op(Action::NewMethod);
+                }
             } else if (IsActionCall(name) && Is("(")) {
                 value = ActionCall(e, name, k);
             } else if (Is("(")) {
@@ -938,6 +962,22 @@ private:
             PushInteger(e, int32_t(count));
             e.Op(Action::FSCommand2);
             return true;
+        }
+        if (name == "fscommand") {
+            // The URL "FSCommand:" + command, the argument as its target (GetURL2).
+            Expect("(");
+            PushString(e, "FSCommand:");
+            Value(e);
+            e.Op(Action::Add2);
+            if (Is(",")) {
+                Next();
+                Value(e);
+            } else {
+                PushString(e, "");
+            }
+            Expect(")");
+            e.Record(Action::GetURL2, {0});
+            return false;
         }
         if (name == "getURL") {
             Expect("(");

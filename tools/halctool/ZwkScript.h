@@ -2,7 +2,8 @@
 // Compiles the script language of UI movies into one action block (the body
 // of a tag 12): var, function (closures), if/else, while, for, return, new,
 // array and object literals, operators, members, calls; trace, fscommand2,
-// getURL and the timeline calls become their actions. Only actions of
+// fscommand (getURL2 of "FSCommand:" + command), getURL and the timeline
+// calls become their actions; new constructs a name or a member (new a.b.C()). Only actions of
 // Actions.def are emitted. A block that pushes strings opens with one
 // constant pool in order of first appearance in the source (function and
 // parameter names too); adjacent pushes merge; integer literals push as

@@ -205,7 +205,15 @@ void ActionVM::InitGlobals() {
 
     ScriptObject* vesk = hold(NewPlainObject(), "vesk", global_);
     ScriptObject* utils = hold(NewPlainObject(), "utils", vesk);
+    AddMethod(utils, "Tween", BuiltinVeskTween);
+    AddMethod(global_, "VeskTween", BuiltinVeskTweenDeprecated);
+    ScriptObject* localizer = hold(NewPlainObject(), "Localizer", utils);
+    AddMethod(localizer, "getText", BuiltinLocalizerGetText);
+    hold(NewPlainObject(), "ExtendedEvents", global_)->builtin = BuiltinExtendedEvents;
+    ScriptObject* system = hold(NewPlainObject(), "System", global_);
+    ScriptObject* capabilities = hold(NewPlainObject(), "capabilities", system);
     if (player_ != nullptr) {
+        player_->SetCapabilities(*this, capabilities);
         player_->RegisterNativeClasses(utils);
     }
 }
@@ -290,7 +298,12 @@ ScriptValue ActionVM::GetMember(const ScriptValue& object, const char* name) {
             break;
     }
     bool found = false;
-    return Lookup(o, name, found);
+    ScriptValue v = Lookup(o, name, found);
+    if (!found && o->builtin == BuiltinExtendedEvents && player_ != nullptr) {
+        // The host object: a missing member enables the events and adds this one.
+        return player_->ExtendedEventMember(*this, o, name);
+    }
+    return v;
 }
 
 void ActionVM::SetMember(const ScriptValue& object, const char* name, ScriptValue value) {
@@ -886,6 +899,28 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
         }
         case BuiltinNativeMethod:
             return player_ != nullptr ? player_->CallNativeMethod(*this, f, self, args, count) : undefined;
+        case BuiltinEventAddListener:
+        case BuiltinEventRemoveListener:
+        case BuiltinVeskTween:
+        case BuiltinVeskTweenDeprecated:
+        case BuiltinTweenToString:
+        case BuiltinTweenValueOf:
+        case BuiltinLocalizerGetText: {
+            if (player_ == nullptr) {
+                return undefined;
+            }
+            // A tween is made on a new object; without new the call makes none
+            // (it would bind the tween to whatever this is).
+            ScriptValue made = undefined;
+            if (f->builtin == BuiltinVeskTween || f->builtin == BuiltinVeskTweenDeprecated) {
+                if (!construct) {
+                    return undefined;
+                }
+                made = Value(NewPlainObject());
+            }
+            const ScriptValue result = player_->VeskNative(*this, f, made.IsObject() ? made : self, args, count);
+            return made.IsObject() ? made : result;
+        }
         case BuiltinNativeClass: {
             // Without new a native constructor does nothing.
             if (!construct || player_ == nullptr) {

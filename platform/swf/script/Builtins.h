@@ -50,6 +50,16 @@ enum Builtin : int {
     BuiltinMouseRemoveListener,
     BuiltinNativeMethod,  // a middleware method (FI_SetClientNativeObjFunction)
     BuiltinNativeClass,   // a middleware class (FI_RegisterNativeObject)
+    // The middleware's objects of the player (VeskBridge.cpp); the event
+    // natives carry their event's serial in boundSerial.
+    BuiltinExtendedEvents,  // marks the global ExtendedEvents object: reading a missing member adds the event
+    BuiltinEventAddListener,
+    BuiltinEventRemoveListener,
+    BuiltinVeskTween,
+    BuiltinVeskTweenDeprecated,
+    BuiltinTweenToString,
+    BuiltinTweenValueOf,
+    BuiltinLocalizerGetText,
 };
 
 }  // namespace swf::script

@@ -139,7 +139,7 @@ TEST(ScriptPlayerTest, FsCommand2ReachesTheBridge) {
                                          "trace(fscommand2(\"set\", \"volume\", 3));"
                                          "trace(fscommand2(\"get\", \"volume\", \"vol\")); trace(vol);"
                                          "trace(fscommand2(\"get\", \"missing\", \"other\")); trace(other);"
-                                         "trace(fscommand2(\"getplatform\", \"p\"));"
+                                         "trace(fscommand2(\"getplatform\", \"p\")); trace(p);"
                                          "getURL(\"http://example.invalid/\", \"_blank\");"))
                          .ShowFrame()
                          .End()
@@ -147,7 +147,7 @@ TEST(ScriptPlayerTest, FsCommand2ReachesTheBridge) {
               1);
     const Lines lines = s.StepLines();
     EXPECT_EQ(Matching(lines, "trace "), (Lines{"trace 1", "trace -1", "trace 1", "trace 1", "trace 7", "trace 0",
-                                                "trace undefined", "trace -1"}));
+                                                "trace undefined", "trace 0", "trace Wii"}));
     EXPECT_EQ(Matching(lines, "PC_SI_Send"), (Lines{"PC_SI_Send \"onMainMenuSelect\" \"profile\""}));
     EXPECT_EQ(Matching(lines, "PC_SI_Set"), (Lines{"PC_SI_Set \"volume\" \"3\""}));
     EXPECT_EQ(Matching(lines, "PC_SI_Get "), (Lines{"PC_SI_Get \"volume\" -> \"7\"", "PC_SI_Get \"missing\" -> 0"}));

@@ -1,0 +1,114 @@
+#pragma once
+// Texts exchanged between the core and its host: FI_Text records in the
+// player's preferred encoding (UTF-16 with creation flag 0x400, else 8-bit),
+// the core's buffer behind an FI_ReturnString, URL encoding of texts and of
+// a timeline's variables, and the number conversions of the platform layer.
+// Script strings are UTF-8; the native 8-bit form goes through the host's
+// conversion call-outs.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/swf/FI.h"
+#include "platform/swf/SwfMemory.h"
+
+class PlatformPlayer;
+namespace swf::script {
+class ScriptObject;
+}
+
+namespace swf {
+
+enum TextEncoding : uint16_t { kTextNative = 1, kTextUtf16 = 2, kTextUtf8 = 3 };
+
+// UTF-8 to UTF-16, zero-terminated (the terminator is not counted by callers).
+Vector<uint16_t> Utf16Of(void* context, const char* utf8, std::size_t length);
+// UTF-16 (length units) to UTF-8.
+String Utf8Of(void* context, const uint16_t* text, std::size_t length);
+
+}  // namespace swf
+
+// A new text holding the UTF-8 text in the player's preferred encoding; null for null.
+FI_Text* FI_Text_New(PlatformPlayer* player, const char* text);
+// A copy with room for length + 1 characters; only encodings 1 and 2, else null.
+FI_Text* FI_Text_Copy(void* context, const FI_Text* text);
+void FI_Text_Delete(FI_Text* text);
+
+// The core's side of an FI_ReturnString: the host sets the text through one of
+// the two setters, the one of the encoding the buffer expects.
+class ReturnString {
+public:
+    // expected: 1 (8-bit) or 2 (UTF-16); 0 takes the player's preferred encoding.
+    ReturnString(PlatformPlayer* player, int expected = 0);
+    ReturnString(const ReturnString&) = delete;
+    ReturnString& operator=(const ReturnString&) = delete;
+
+    FI_ReturnString* Record() { return &record_; }
+    int Encoding() const { return encoding_; }  // -1 none yet, 3 8-bit, 5 UTF-16
+    // The received text as UTF-8 (UTF-16 converted; the 8-bit text as given).
+    swf::String Utf8() const;
+    const swf::Vector<uint16_t>& Wide() const { return wide_; }
+
+private:
+    static int SetCString(FI_ReturnString* self, const char* text);
+    static int SetUTF16String(FI_ReturnString* self, const uint16_t* text);
+
+    FI_ReturnString record_;  // first: the setters find the object through it
+    PlatformPlayer* player_;
+    int expected_;
+    int encoding_ = -1;
+    swf::String narrow_;
+    swf::Vector<uint16_t> wide_;  // without terminator
+};
+
+// ASCII letters and digits copied, a space as "+" when asked, every other
+// byte "%" and two upper-case hexadecimal digits. From version 6 with the
+// code page in use the text is first converted to the native 8-bit form.
+void UrlEncode(swf::String& out, PlatformPlayer* player, const char* text, int version, bool spaceAsPlus,
+               bool useCodePage);
+// Appends name=value pairs of the object's own members (names starting with
+// "$" skipped), each part URL-encoded with spaces as "+": "?" before the first
+// pair when out holds none of "?", "=", "&" (nothing with noQuestionMark),
+// "&" when it holds one; "&" between pairs.
+void EncodeVariables(swf::String& out, PlatformPlayer* player, swf::script::ScriptObject* variables, int version,
+                     bool noQuestionMark);
+
+// A 64-bit integer as the platform layer keeps it: low word first.
+struct LargeInteger {
+    uint32_t low;
+    int32_t high;
+    int64_t Value() const { return int64_t(uint64_t(uint32_t(high)) << 32 | low); }
+};
+// Truncation toward zero; NaN and magnitudes below 1 give 0, magnitudes from
+// 2^47 (infinities too) saturate to the largest or the most negative value.
+LargeInteger DoubleTypeToLargeInteger(double value);
+
+// A host's text as UTF-8: UTF-16 converted, UTF-8 as given, native 8-bit
+// through the host's conversion; false for another encoding or a failed
+// conversion.
+bool TextToUtf8(PlatformPlayer* player, const FI_Text& text, swf::String& out);
+// A UTF-8 text as the record a call-out takes, in the player's preferred
+// encoding; the record points into storage, which must outlive it.
+FI_Text TextForHost(PlatformPlayer* player, const char* utf8, swf::Vector<uint16_t>& storage);
+
+// fscommand2's "escape": ASCII letters and digits copied, every other byte
+// "%" and two upper-case hexadecimal digits.
+swf::String EscapeString(void* context, const char* text);
+// "unescape": "%" and two hexadecimal digits of either case become that byte;
+// any other "%" is copied.
+swf::String UnescapeString(void* context, const char* text);
+
+// Dates from the host's time call-outs (the middleware offers none, so they
+// read 0): milliseconds since the epoch; 0 when a call-out does not answer 1.
+double FlashGetUTCDate(PlatformPlayer* player);
+double FlashGetLocalDate(PlatformPlayer* player);
+// NaN stays NaN; an infinite value, a failed call-out or an infinite answer gives 0.
+double UTCToLocal(PlatformPlayer* player, double value);
+double LocalToUTC(PlatformPlayer* player, double value);
+
+// A new text in encoding to: UTF-16 and UTF-8 convert directly; the native
+// 8-bit form goes through the host's conversion (via UTF-16). Null for the
+// same encoding or an unknown one, and when the host's conversion fails.
+FI_Text* ConvertString(PlatformPlayer* player, const FI_Text& text, uint16_t to);
+// Native 8-bit to UTF-8 and back through the host; empty when it fails.
+swf::String PlatformUTF8FromMBCS(PlatformPlayer* player, const char* text);
+swf::String CreateMBCSFromUTF8(PlatformPlayer* player, const char* text);

@@ -1,0 +1,287 @@
+// The middleware's objects inside the player's scripts: the extended events
+// (native 2400), tweens (native 4002: vesk.utils.Tween and the older
+// VeskTween), the localizer (native 4003: vesk.utils.Localizer.getText), the
+// capabilities object and the version texts movies see.
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/swf/ExtendedEvents.h"
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/PlatformText.h"
+#include "platform/swf/SICallouts.h"
+#include "platform/swf/script/Builtins.h"
+#include "platform/swf/script/ScriptObject.h"
+
+using swf::script::ActionVM;
+using swf::script::ObjectKind;
+using swf::script::ScriptObject;
+using swf::script::ScriptValue;
+
+// The native data of a tween object.
+struct VeskTweenObject {
+    void* element = nullptr;  // the clip's hidden element; null once the clip went
+    ScriptThread* clip = nullptr;
+    swf::Vector<uint16_t> elementName;  // zero-terminated
+    swf::Vector<uint16_t> property;
+    bool keepRunning = false;  // a one-shot tween runs to its end without its object
+    explicit VeskTweenObject(void* context)
+        : elementName(swf::Allocator<uint16_t>(context)), property(swf::Allocator<uint16_t>(context)) {}
+};
+
+namespace {
+
+constexpr std::size_t MaxLocalizerArguments = 64;
+
+std::atomic<uint32_t> g_hiddenNames{0};
+
+bool FiniteNumber(const ScriptValue& v) {
+    return v.GetType() == ScriptValue::Type::Number && std::isfinite(v.NumberValue());
+}
+
+bool NonEmptyString(const ScriptValue& v) {
+    return v.GetType() == ScriptValue::Type::String && !v.StringValue().empty();
+}
+
+swf::Vector<uint16_t> Wide(void* context, const ScriptValue& v) {
+    const swf::script::TextRef t = v.StringValue();
+    return swf::Utf16Of(context, t.data, t.length);
+}
+
+}  // namespace
+
+uint32_t PlatformPlayer::NextHiddenName() { return g_hiddenNames.fetch_add(1); }
+
+ExtendedEvents* PlatformPlayer::Events() {
+    if (events_ == nullptr) {
+        events_ = swf::New<ExtendedEvents>(Context(), this);
+    }
+    return events_;
+}
+
+int PlatformPlayer::SendExtendedEvent(int count, const FI_Text* texts) {
+    ExtendedEvents* events = nullptr;
+    try {
+        events = Events();
+        return events->HandleExtendedEvent(count, texts);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+ScriptValue PlatformPlayer::ExtendedEventMember(ActionVM& vm, ScriptObject* host, const char* name) {
+    ExtendedEvents* events = Events();
+    // Selector 256 enables, then the name lookup adds the event.
+    events->Enable();
+    events->AddEvent(name);
+    if (const ScriptValue* v = host->Find(name)) {
+        return *v;
+    }
+    return vm.Undefined();
+}
+
+ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, const ScriptValue& self,
+                                       const ScriptValue* args, std::size_t count) {
+    const ScriptValue undefined = vm.Undefined();
+    switch (function->builtin) {
+        case swf::script::BuiltinEventAddListener:
+        case swf::script::BuiltinEventRemoveListener: {
+            if (events_ == nullptr || count < 1) {
+                return ScriptValue::Boolean(Context(), false);
+            }
+            const bool add = function->builtin == swf::script::BuiltinEventAddListener;
+            const bool done = add ? events_->AddListener(function->boundSerial, args[0])
+                                  : events_->RemoveListener(function->boundSerial, args[0]);
+            return ScriptValue::Boolean(Context(), done);
+        }
+        case swf::script::BuiltinTweenToString:
+            return vm.Text("[object VeskTween]");
+        case swf::script::BuiltinTweenValueOf:
+            return self;
+        case swf::script::BuiltinLocalizerGetText: {
+            if (count < 1 || !NonEmptyString(args[0]) || count - 1 > MaxLocalizerArguments) {
+                return undefined;
+            }
+            const swf::Vector<uint16_t> id = Wide(Context(), args[0]);
+            swf::Vector<swf::Vector<uint16_t>> texts{swf::Allocator<swf::Vector<uint16_t>>(Context())};
+            swf::Vector<const uint16_t*> pointers{swf::Allocator<const uint16_t*>(Context())};
+            for (std::size_t i = 1; i < count; ++i) {
+                if (args[i].GetType() != ScriptValue::Type::String) {
+                    return undefined;
+                }
+                texts.push_back(Wide(Context(), args[i]));
+            }
+            for (const auto& t : texts) {
+                pointers.push_back(t.data());
+            }
+            ReturnString out(this, swf::kTextUtf16);
+            if (PC_SI_GetLocalizedText(Handle(), id.data(), int(pointers.size()), pointers.data(), out.Record()) != 1) {
+                return undefined;
+            }
+            // Only a UTF-16 answer counts; anything else reads as empty.
+            return out.Encoding() == 5 ? vm.Text(out.Utf8().c_str()) : vm.Text("");
+        }
+        case swf::script::BuiltinVeskTween:
+        case swf::script::BuiltinVeskTweenDeprecated:
+            break;
+        default:
+            return undefined;
+    }
+    // Construction (selector 0): the arguments in the order the class takes them.
+    ScriptObject* object = self.AsObject();
+    if (object == nullptr || count != 10) {
+        return undefined;
+    }
+    const ScriptValue& target = args[0];
+    const ScriptValue &property = args[1], &ease = args[2], &loop = args[8], &completion = args[9];
+    if (!target.IsObject() || target.AsObject()->kind != ObjectKind::Clip || target.AsObject()->clip == nullptr) {
+        return undefined;
+    }
+    for (std::size_t i = 3; i <= 7; ++i) {
+        if (!FiniteNumber(args[i])) {
+            return undefined;
+        }
+    }
+    if (loop.GetType() != ScriptValue::Type::Boolean || !NonEmptyString(property) || !NonEmptyString(ease) ||
+        completion.GetType() != ScriptValue::Type::String) {
+        return undefined;
+    }
+    ScriptThread* clip = target.AsObject()->clip;
+    // One hidden name per clip, kept for its later tweens.
+    if (clip->hiddenElement == nullptr || clip->hiddenName < 0) {
+        clip->hiddenName = NextHiddenName();
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "Vesk%u", uint32_t(clip->hiddenName));
+    VeskTweenObject* tween = swf::New<VeskTweenObject>(Context(), Context());
+    try {
+        tween->clip = clip;
+        tween->elementName = swf::Utf16Of(Context(), name, std::strlen(name));
+        tween->property = Wide(Context(), property);
+        tween->keepRunning = !loop.BooleanValue();
+        tweens_.push_back(tween);
+    } catch (...) {
+        swf::Delete(tween);
+        throw;
+    }
+    if (object->nativeData != nullptr) {
+        DestroyNative(object->nativeData);
+    }
+    object->nativeData = tween;
+    void* element = PC_SI_RegisterHiddenMovieElement(Handle(), clip, tween->elementName.data());
+    const swf::Vector<uint16_t> easeName = Wide(Context(), ease);
+    const swf::Vector<uint16_t> endEvent = Wide(Context(), completion);
+    PC_SI_CreateVeskTween(Handle(), tween->elementName.data(), tween->property.data(), easeName.data(),
+                          args[3].NumberValue(), args[4].NumberValue(), args[5].NumberValue(), args[6].NumberValue(),
+                          args[7].NumberValue(), loop.BooleanValue(), endEvent.data());
+    // The host binds the element to the clip; its answer stands in when it does not.
+    if (clip->hiddenElement == nullptr) {
+        clip->hiddenElement = element;
+    }
+    tween->element = clip->hiddenElement;
+    ScriptObject* toString = vm.NewFunction(swf::script::BuiltinTweenToString);
+    object->Set("toString", vm.Value(toString));
+    ScriptObject* valueOf = vm.NewFunction(swf::script::BuiltinTweenValueOf);
+    object->Set("valueOf", vm.Value(valueOf));
+    return undefined;
+}
+
+void PlatformPlayer::DestroyNative(void* native) {
+    for (std::size_t i = 0; i < tweens_.size(); ++i) {
+        if (tweens_[i] == native) {
+            VeskTweenObject* tween = tweens_[i];
+            tweens_.erase(tweens_.begin() + std::ptrdiff_t(i));
+            DestroyTween(tween);
+            return;
+        }
+    }
+    PC_SI_CallNativeObjDestructor(Handle(), native);
+}
+
+void PlatformPlayer::DestroyTween(VeskTweenObject* tween) {
+    // A looping tween ends with its object; a one-shot one runs on. A clip
+    // gone meanwhile has released its element already.
+    if (!tween->keepRunning && tween->element != nullptr) {
+        PC_SI_UnregisterHiddenMovieElement(Handle(), tween->element, false);
+        PC_SI_DestroyVeskTween(Handle(), tween->elementName.data(), tween->property.data());
+    }
+    swf::Delete(tween);
+}
+
+void PlatformPlayer::ClipDestroyed(ScriptThread* clip) {
+    for (VeskTweenObject* tween : tweens_) {
+        if (tween->clip == clip) {
+            tween->clip = nullptr;
+            tween->element = nullptr;
+        }
+    }
+}
+
+void PlatformPlayer::SetCapabilities(ActionVM& vm, ScriptObject* capabilities) {
+    void* c = Context();
+    const uint32_t device = uint32_t(PC_SI_GetDeviceCapabilities(this));
+    const auto flag = [&](const char* name, bool on) { capabilities->Set(name, ScriptValue::Boolean(c, on)); };
+    flag("hasEmail", (device & 0x01) != 0);
+    flag("hasSMS", (device & 0x02) != 0);
+    flag("hasMMS", (device & 0x04) != 0);
+    flag("hasDataLoading", (device & 0x08) != 0);
+    flag("hasMouse", (device & 0x10) != 0);
+    flag("hasMappableSoftKeys", (device & 0x40) != 0);
+    flag("has4WayKeyAS", (Flags() & 0x1) != 0);
+    flag("hasMFI", (audioCapabilities & 1) != 0);
+    flag("hasCMIDI", (audioCapabilities & 2) != 0);
+    flag("hasMIDI", (audioCapabilities & 4) != 0);
+    flag("hasSMAF", (audioCapabilities & 8) != 0);
+    flag("hasMP3", (audioCapabilities & 16) != 0);
+    if (const int softKeys = PC_SI_GetNumberOfSoftkeys(this); softKeys != -1) {
+        capabilities->Set("softKeyCount", vm.Number(softKeys));
+    }
+    ScriptObject* types = vm.NewArray();
+    capabilities->Set("audioMIMETypes", vm.Value(types));
+    for (const swf::String& type : soundMimeTypes) {
+        types->elements.push_back(vm.Text(type.c_str()));
+    }
+    // The port's own answers come last.
+    char platform[64] = {};
+    if (PC_SI_GetPlatform(this, platform) == 1) {
+        platform[sizeof platform - 1] = 0;
+        capabilities->Set("os", vm.Text(platform));
+    }
+    const char* version = PC_SI_GetVeskVersion();
+    swf::String text("VESK ", swf::Allocator<char>(c));
+    text += version != nullptr ? version : "";
+    capabilities->Set("version", vm.Text(text.c_str()));
+}
+
+void PlatformPlayer::SetVersion(ScriptThread* layer) {
+    if (layer == nullptr) {
+        return;
+    }
+    const char* version = PC_SI_GetVeskVersion();
+    swf::String text("VESK ", swf::Allocator<char>(Context()));
+    text += version != nullptr ? version : "";
+    script_.ClipObject(layer)->Set("$version", script_.Text(text.c_str()));
+}
+
+void PlatformPlayer::SetCapabilityNumbers(bool initialised) {
+    ScriptObject* root = script_.ClipObject(root_);
+    const auto set = [&](const char* name, bool on) { root->Set(name, script_.Number(on ? 1 : 0)); };
+    set("_capMFI", (audioCapabilities & 1) != 0);
+    set("_capCMIDI", (audioCapabilities & 2) != 0);
+    set("_capMIDI", (audioCapabilities & 4) != 0);
+    set("_capSMAF", (audioCapabilities & 8) != 0);
+    set("_capMP3", (audioCapabilities & 16) != 0);
+    set("_capStreamSound", (audioCapabilities & 0x8000) != 0);
+    set("_capCompoundSound", false);
+    if (!initialised) {
+        return;
+    }
+    const uint32_t device = uint32_t(PC_SI_GetDeviceCapabilities(this));
+    const char* const names[] = {"_capEmail", "_capSMS",     "_capMMS", "_capLoadData",
+                                 "_capMouse", "_capStylus", "_capMappableSoftKeys"};
+    for (int bit = 0; bit < 7; ++bit) {
+        set(names[bit], (device >> bit & 1) != 0);
+    }
+    set("_cap4WayKeyAS", (Flags() & 0x1) != 0);
+}

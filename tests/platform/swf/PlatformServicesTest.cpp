@@ -1,0 +1,692 @@
+// The platform layer: fscommand2's table, fscommand, errors, texts and URL
+// encoding, number conversion, gradient textures and the bit buffer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/swf/CDeviceSoundMixer.h"
+#include "platform/swf/PlatformBitBuffer.h"
+#include "platform/swf/PlatformEDevice.h"
+#include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/PlatformText.h"
+#include "platform/swf/URLStreams.h"
+#include "platform/swf/script/ScriptObject.h"
+#include "tests/platform/swf/SwfSession.h"
+#include "tests/platform/swf/TestMovie.h"
+#include "tools/halctool/ZwkScript.h"
+
+namespace {
+
+using swftest::Bytes;
+using swftest::Matching;
+using swftest::Session;
+using swftest::TestMovie;
+using Lines = std::vector<std::string>;
+
+Bytes ScriptMovie(const std::string& source) {
+    Bytes block;
+    std::string message;
+    EXPECT_TRUE(zwk::CompileScript(source + " stop();", block, message)) << message;
+    return TestMovie().Tag(12, block).ShowFrame().End().Finish();
+}
+
+TEST(SwfPlatformTest, EveryFsCommand2Row) {
+    struct Row {
+        const char* call;  // fscommand2's arguments
+        int result;
+    };
+    // In this order: the vibration rows depend on the ones before.
+    const Row rows[] = {
+        {"\"escape\", \"a b%\", \"esc\"", 1},
+        {"\"UNESCAPE\", \"%4a%4B%2\", \"une\"", 1},
+        {"\"unescape\", \"%\", \"pct\"", 1},
+        {"\"escape\", \"x\"", 0},
+        {"\"get\", \"x\"", -1},
+        {"\"get\", \"x\", \"\"", -1},
+        {"\"send\", \"only\"", -1},
+        {"\"send\", \"a\", \"b\"", 1},
+        {"\"set\", \"a\", \"b\"", 1},
+        {"\"getkeypressduration\"", 0},
+        {"\"GetPlatform\", \"plat\"", 0},
+        {"\"setfocusrectcolor\", 300, -5, 128", 1},
+        {"\"setfocusrectcolor\", \"red\", 1, 2", -1},
+        {"\"setfocusrectcolor\", 1, 2", -1},
+        {"\"setinputtexttype\", \"v\", \"Numeric\"", 0},
+        {"\"setinputtexttype\", \"v\", \"Klingon\"", 0},
+        {"\"startvibrate\", 1, 2, 3", 0},
+        {"\"startvibrate\"", 1},
+        {"\"stopvibrate\"", -1},
+        {"\"stopvibrate\"", 0},
+        {"\"quit\"", -1},
+        {"\"resetsoftkeys\"", -1},
+        {"\"setsoftkeys\", \"a\", \"b\"", -1},
+        {"\"setvars\", \"a\"", -1},
+        {"\"getvars\", \"a\"", -1},
+        {"\"fullscreen\", \"true\"", -1},
+        {"\"extendbacklightduration\", 500", -1},
+        {"\"getbatterylevel\"", -1},
+        {"\"getmaxbatterylevel\"", -1},
+        {"\"getvolumelevel\"", -1},
+        {"\"getmaxvolumelevel\"", -1},
+        {"\"getpowersource\"", -1},
+        {"\"getsoftkeylocation\"", -1},
+        {"\"getsignallevel\"", -1},
+        {"\"getmaxsignallevel\"", -1},
+        {"\"getnetworkstatus\"", -1},
+        {"\"getnetworkconnectstatus\"", -1},
+        {"\"getnetworkgeneration\"", -1},
+        {"\"getnetworkrequeststatus\"", -1},
+        {"\"getnetworkname\", \"n\"", -1},
+        {"\"getnetworkconnectionname\", \"n\"", -1},
+        {"\"getmobilecarriercode\", \"n\"", -1},
+        {"\"getmobilenetworkcode\", \"n\"", -1},
+        {"\"getdevice\", \"n\"", -1},
+        {"\"getdeviceid\", \"n\"", -1},
+        {"\"getlanguage\", \"n\"", -1},
+        {"\"getcallerinfo\"", -1},
+        {"\"getfreeplayermemory\"", -1},
+        {"\"getdateday\"", -1},
+        {"\"getdatemonth\"", -1},
+        {"\"getdateweekday\"", -1},
+        {"\"getdateyear\"", -1},
+        {"\"gettimehours\"", -1},
+        {"\"gettimeminutes\"", -1},
+        {"\"gettimeseconds\"", -1},
+        {"\"gettimezoneoffset\"", -1},
+        {"\"getlocalelongdate\", \"n\"", -1},
+        {"\"getlocaleshortdate\", \"n\"", -1},
+        {"\"getlocaletime\", \"n\"", -1},
+        {"\"getactionscripttime\"", -1},
+        {"\"getframetime\"", -1},
+        {"\"getjpegdecodingtime\"", -1},
+        {"\"getrenderingtime\"", -1},
+        {"\"gettotalplayermemory\"", -1},
+        {"\"setquality\", \"high\"", -1},
+        {"\"retrievefocus\"", -1},
+        {"\"savefocus\"", -1},
+        {"\"nosuchcommand\"", -1},
+        {"\"escapes\", \"a\", \"b\"", -1},
+    };
+    std::string script;
+    Lines expected;
+    for (const Row& row : rows) {
+        script += std::string("trace(fscommand2(") + row.call + "));";
+        expected.push_back("trace " + std::to_string(row.result));
+    }
+    script += "trace(esc); trace(une); trace(pct); trace(plat);";
+    for (const char* value : {"a%20b%25", "JK%2", "%", "Wii"}) {
+        expected.push_back(std::string("trace ") + value);
+    }
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie(script)), 1);
+    const Lines lines = s.StepLines();
+    EXPECT_EQ(Matching(lines, "trace "), expected);
+    // Only the well-formed "send" and "set" reach the bridge.
+    EXPECT_EQ(Matching(lines, "PC_SI_Send"), Lines{"PC_SI_Send \"a\" \"b\""});
+    EXPECT_EQ(Matching(lines, "PC_SI_Set"), Lines{"PC_SI_Set \"a\" \"b\""});
+    EXPECT_EQ(Matching(lines, "PC_SI_Get "), Lines{});
+    const uint8_t* focus = s.core->player->focusRectColor;
+    EXPECT_EQ((std::vector<int>{focus[0], focus[1], focus[2]}), (std::vector<int>{255, 0, 128}));
+}
+
+TEST(SwfPlatformTest, FsCommand2BridgeRowsNeedExtendedEvents) {
+    Session s(0x501);
+    ASSERT_EQ(s.Load(ScriptMovie("trace(fscommand2(\"send\", \"a\", \"b\")); trace(fscommand2(\"set\", \"a\", \"b\"));"
+                                 "trace(fscommand2(\"get\", \"a\", \"v\")); trace(fscommand2(\"getkeypressduration\"));")),
+              1);
+    const Lines lines = s.StepLines();
+    EXPECT_EQ(Matching(lines, "trace "), (Lines{"trace -1", "trace -1", "trace -1", "trace -1"}));
+    EXPECT_EQ(Matching(lines, "PC_SI_S"), Lines{});
+}
+
+TEST(SwfPlatformTest, FsCommandUrlsNeverNavigate) {
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("getURL(\"FSCommand:quit\", \"now\"); getURL(\"fscommand:launch\", \"embedded:a,b\");"
+                                 "getURL(\"page.html\", \"_self\");")),
+              1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_GetURL"), Lines{"PC_SI_GetURL \"page.html\" \"_self\""});
+    EXPECT_FALSE(s.core->player->stopped);
+}
+
+TEST(SwfPlatformTest, ErrorKindsStopOnOneTwoThreeAndEight) {
+    struct Case {
+        int kind;
+        bool stops;
+    };
+    const Case cases[] = {{1, true}, {2, true}, {3, true}, {8, true}, {4, false}, {5, false},
+                          {7, false}, {9, false}, {10, false}, {11, false}, {14, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Session s;
+        PlatformPlayer* player = s.core->player;
+        player->NotifyError(c.kind);
+        EXPECT_EQ(player->stopped, c.stops);
+        EXPECT_EQ(s.host.errors, std::vector<int>{c.kind});
+        player->NotifyError(4);
+        // Once stopped, later errors are not reported.
+        EXPECT_EQ(s.host.errors.size(), c.stops ? 1u : 2u);
+    }
+}
+
+TEST(SwfPlatformTest, EncodeVariablesAndUrlEncode) {
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("")), 1);
+    s.Step();
+    PlatformPlayer* player = s.core->player;
+    swf::script::ActionVM& vm = player->Script();
+    swf::script::ScriptObject* vars = vm.NewPlainObject();
+    const swf::script::ScriptValue held = vm.Value(vars);
+    vars->Set("a", vm.Text("b c"));
+    vars->Set("$skip", vm.Text("x"));
+    vars->Set("n", vm.Number(5));
+    struct Case {
+        const char* before;
+        bool noQuestionMark;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", false, "?a=b+c&n=5"},
+        {"page", false, "page?a=b+c&n=5"},
+        {"page?x", false, "page?x&a=b+c&n=5"},
+        {"x=1", false, "x=1&a=b+c&n=5"},
+        {"", true, "a=b+c&n=5"},
+    };
+    for (const Case& c : cases) {
+        swf::String out(c.before, swf::Allocator<char>(player->Context()));
+        EncodeVariables(out, player, vars, 8, c.noQuestionMark);
+        EXPECT_EQ(std::string(out.c_str()), c.after);
+    }
+    swf::String encoded{swf::Allocator<char>(player->Context())};
+    UrlEncode(encoded, player, "a b-\xC3\xA9~", 8, false, false);
+    EXPECT_EQ(std::string(encoded.c_str()), "a%20b%2D%C3%A9%7E");
+}
+
+TEST(SwfPlatformTest, DoubleToLargeIntegerTruncatesAndSaturates) {
+    const double two47 = 140737488355328.0;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double value;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {-1.5, -1},         {1.99, 1},           {0.5, 0},           {-0.9, 0},
+        {std::nan(""), 0},  {0.0, 0},            {two47 - 1, 140737488355327},
+        {two47, INT64_MAX}, {-two47, INT64_MIN}, {inf, INT64_MAX},   {-inf, INT64_MIN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(DoubleTypeToLargeInteger(c.value).Value(), c.expected);
+    }
+    const LargeInteger minusOne = DoubleTypeToLargeInteger(-1.0);
+    EXPECT_EQ(minusOne.low, 0xFFFFFFFFu);  // low word first
+    EXPECT_EQ(minusOne.high, -1);
+}
+
+TEST(SwfPlatformTest, ConversionsBetweenEncodings) {
+    Session s;
+    PlatformPlayer* player = s.core->player;
+    const FI_Text utf8{"h\xC3\xA9!", 3, 4};
+    FI_Text* wide = ConvertString(player, utf8, 2);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->length, 3u);
+    const uint16_t expected[] = {'h', 0xE9, '!', 0};
+    EXPECT_EQ(std::memcmp(wide->data, expected, sizeof expected), 0);
+    FI_Text* back = ConvertString(player, *wide, 3);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(back->data), back->length), "h\xC3\xA9!");
+    FI_Text_Delete(back);
+    FI_Text_Delete(wide);
+    EXPECT_EQ(ConvertString(player, utf8, 3), nullptr);  // same encoding
+    EXPECT_EQ(ConvertString(player, utf8, 7), nullptr);  // unknown
+    // The native form needs the host, whose conversions fail here: null, or an empty text.
+    EXPECT_EQ(ConvertString(player, utf8, 1), nullptr);
+    const FI_Text native{"abc", 1, 3};
+    EXPECT_EQ(ConvertString(player, native, 2), nullptr);
+    EXPECT_EQ(std::string(PlatformUTF8FromMBCS(player, "abc").c_str()), "");
+    EXPECT_EQ(std::string(CreateMBCSFromUTF8(player, "abc").c_str()), "");
+
+    // A host whose native form is Latin-1.
+    SI_CalloutTable latin = s.host.Table();
+    latin.SI_ConvertCStringToUTF16String = [](PC_Object*, const char* text, FI_ReturnString* out) {
+        std::vector<uint16_t> wide;
+        for (const char* p = text; *p != 0; ++p) {
+            wide.push_back(uint8_t(*p));
+        }
+        wide.push_back(0);
+        return out->setUTF16String(out, wide.data());
+    };
+    latin.SI_ConvertUTF16StringToCString = [](PC_Object*, const uint16_t* text, FI_ReturnString* out) {
+        std::string narrow;
+        for (const uint16_t* p = text; *p != 0; ++p) {
+            narrow += char(*p < 0x100 ? *p : '?');
+        }
+        return out->setCString(out, narrow.c_str());
+    };
+    SI_SetCalloutTable(&latin);
+    EXPECT_EQ(std::string(PlatformUTF8FromMBCS(player, "\xE9t\xE9").c_str()), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(std::string(CreateMBCSFromUTF8(player, "\xC3\xA9t\xC3\xA9").c_str()), "\xE9t\xE9");
+    FI_Text* narrow = ConvertString(player, utf8, 1);
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(narrow->data), narrow->length), "h\xE9!");
+    FI_Text_Delete(narrow);
+    SI_SetCalloutTable(&s.host.Table());
+}
+
+TEST(SwfPlatformTest, DatesReadZeroWithoutTheHostsTime) {
+    Session s;
+    PlatformPlayer* player = s.core->player;
+    EXPECT_EQ(FlashGetUTCDate(player), 0);
+    EXPECT_EQ(FlashGetLocalDate(player), 0);
+    EXPECT_TRUE(std::isnan(UTCToLocal(player, std::nan(""))));
+    EXPECT_EQ(UTCToLocal(player, std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(LocalToUTC(player, -std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(UTCToLocal(player, 1234.5), 0);  // the call-out fails
+    // The host is asked with the whole milliseconds.
+    s.host.lines.clear();
+    LocalToUTC(player, 1234.9);
+    EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ConvertLocalToUTCTime"),
+              Lines{"PC_SI_ConvertLocalToUTCTime 1234 *"});
+}
+
+TEST(SwfPlatformTest, TextsInThePreferredEncoding) {
+    Session wide;  // 0x511: UTF-16
+    FI_Text* text = FI_Text_New(wide.core->player, "h\xC3\xA9llo");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->encoding, 2);
+    EXPECT_EQ(text->length, 5u);  // characters, not bytes
+    EXPECT_EQ(static_cast<const uint16_t*>(text->data)[1], 0xE9);
+    FI_Text* copy = FI_Text_Copy(wide.core->player->Context(), text);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(std::memcmp(copy->data, text->data, 12), 0);  // the terminator too
+    FI_Text_Delete(copy);
+    FI_Text_Delete(text);
+    EXPECT_EQ(FI_Text_New(wide.core->player, nullptr), nullptr);
+    const FI_Text utf8{"x", 3, 1};
+    EXPECT_EQ(FI_Text_Copy(wide.core->player->Context(), &utf8), nullptr);
+
+    // A UTF-16 return string refuses an 8-bit text and stays empty.
+    ReturnString r(wide.core->player, 2);
+    EXPECT_EQ(r.Record()->setCString(r.Record(), "abc"), 0);
+    EXPECT_EQ(r.Encoding(), -1);
+    const uint16_t hi[] = {'h', 'i', 0};
+    EXPECT_EQ(r.Record()->setUTF16String(r.Record(), hi), 1);
+    EXPECT_EQ(r.Encoding(), 5);
+    EXPECT_EQ(std::string(r.Utf8().c_str()), "hi");
+    EXPECT_EQ(r.Record()->setUTF16String(r.Record(), nullptr), 0);
+}
+
+FI_GradientDescriptor BlackToWhite(uint8_t mode) {
+    FI_GradientDescriptor d{};
+    d.count = 2;
+    d.mode = mode;
+    d.ratios[0] = 0;
+    d.ratios[1] = 255;
+    const uint8_t black[4] = {0, 0, 0, 255}, white[4] = {255, 255, 255, 255};
+    std::memcpy(d.colors[0], black, 4);
+    std::memcpy(d.colors[1], white, 4);
+    return d;
+}
+
+TEST(SwfGradientTest, LinearGradientSamplesByHand) {
+    const FI_GradientDescriptor d = BlackToWhite(0);
+    std::vector<uint8_t> rgba(8 * 2 * 4, 0xEE);
+    ASSERT_EQ(FI_GetGradientData(&d, rgba.data(), 8, 2, FI_TEXTURE_RGBA8), 1);
+    const uint8_t expected[8] = {0, 36, 73, 109, 146, 182, 219, 255};
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t* p = &rgba[(row * 8 + x) * 4];
+            EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                      (std::vector<int>{expected[x], expected[x], expected[x], 255}))
+                << row << " " << x;
+        }
+    }
+    // A, R, G, B rows.
+    std::vector<uint8_t> argb(8 * 4);
+    ASSERT_EQ(FI_GetGradientData(&d, argb.data(), 8, 1, FI_TEXTURE_ARGB8), 1);
+    EXPECT_EQ((std::vector<int>{argb[4], argb[5], argb[6], argb[7]}), (std::vector<int>{255, 36, 36, 36}));
+    // The tiled layout: 4 x 4 tiles of 64 bytes, A R pairs then G B pairs;
+    // pixel 5 of row 0 is the second pixel of the second tile.
+    std::vector<uint8_t> tiled(2 * 64, 0xEE);
+    ASSERT_EQ(FI_GetGradientData(&d, tiled.data(), 8, 1, FI_TEXTURE_RGBA8_TILED), 1);
+    EXPECT_EQ((std::vector<int>{tiled[0], tiled[1], tiled[32], tiled[33]}), (std::vector<int>{255, 0, 0, 0}));
+    EXPECT_EQ((std::vector<int>{tiled[64 + 2], tiled[64 + 3], tiled[64 + 34], tiled[64 + 35]}),
+              (std::vector<int>{255, 182, 182, 182}));
+    EXPECT_EQ(tiled[8], 0xEE);  // row 1 of the tile is padding: untouched
+}
+
+TEST(SwfGradientTest, WideRampsFollowTheStopsEverywhere) {
+    // Three stops, one falling channel, an empty step at 200: every pixel of a
+    // 1024-wide row is the stops' interpolation, rounded.
+    FI_GradientDescriptor d{};
+    d.count = 4;
+    const uint8_t ratios[4] = {10, 120, 200, 200};
+    const uint8_t colors[4][4] = {{250, 0, 7, 255}, {3, 200, 90, 128}, {77, 77, 77, 0}, {1, 2, 3, 4}};
+    std::memcpy(d.ratios, ratios, 4);
+    std::memcpy(d.colors, colors, sizeof colors);
+    std::vector<uint8_t> row(1024 * 4);
+    ASSERT_EQ(FI_GetGradientData(&d, row.data(), 1024, 1, FI_TEXTURE_RGBA8), 1);
+    int mismatches = 0;
+    for (int x = 0; x < 1024; ++x) {
+        const double r = x * 255.0 / 1023;
+        for (int c = 0; c < 4; ++c) {
+            double v;
+            if (r <= 10) {
+                v = colors[0][c];
+            } else if (r <= 120) {
+                v = colors[0][c] + (colors[1][c] - colors[0][c]) * (r - 10) / 110;
+            } else if (r <= 200) {
+                v = colors[1][c] + (colors[2][c] - colors[1][c]) * (r - 120) / 80;
+            } else {
+                v = colors[3][c];
+            }
+            mismatches += std::abs(row[x * 4 + c] - int(std::lround(v))) > 0;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(SwfGradientTest, RadialGradientSamplesByHand) {
+    for (uint8_t mode : {1, 2}) {
+        const FI_GradientDescriptor d = BlackToWhite(mode);
+        std::vector<uint8_t> rgba(4 * 4 * 4);
+        ASSERT_EQ(FI_GetGradientData(&d, rgba.data(), 4, 4, FI_TEXTURE_RGBA8), 1);
+        const int expected[4][4] = {{255, 202, 202, 255}, {202, 90, 90, 202}, {202, 90, 90, 202}, {255, 202, 202, 255}};
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) {
+                EXPECT_EQ(rgba[(y * 4 + x) * 4], expected[y][x]) << int(mode) << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(SwfGradientTest, RefusedRequests) {
+    FI_GradientDescriptor d = BlackToWhite(0);
+    std::vector<uint8_t> buffer(64 * 4);
+    EXPECT_EQ(FI_GetGradientData(nullptr, buffer.data(), 8, 1, FI_TEXTURE_RGBA8), 0);
+    EXPECT_EQ(FI_GetGradientData(&d, nullptr, 8, 1, FI_TEXTURE_RGBA8), 0);
+    EXPECT_EQ(FI_GetGradientData(&d, buffer.data(), 0, 1, FI_TEXTURE_RGBA8), 0);
+    EXPECT_EQ(FI_GetGradientData(&d, buffer.data(), 8, 0, FI_TEXTURE_RGBA8), 0);
+    EXPECT_EQ(FI_GetGradientData(&d, buffer.data(), 8192, 1, FI_TEXTURE_RGBA8), 0);
+    EXPECT_EQ(FI_GetGradientData(&d, buffer.data(), 8, 1, FI_TEXTURE_OTHER), 0);
+    d.count = 0;
+    EXPECT_EQ(FI_GetGradientData(&d, buffer.data(), 8, 1, FI_TEXTURE_RGBA8), 0);
+    // A count past 16 uses the sixteen stops.
+    d = BlackToWhite(0);
+    d.count = 40;
+    for (int i = 2; i < 16; ++i) {
+        d.ratios[i] = 255;
+        std::memset(d.colors[i], 255, 4);
+    }
+    EXPECT_EQ(FI_GetGradientData(&d, buffer.data(), 8, 1, FI_TEXTURE_RGBA8), 1);
+    EXPECT_EQ(buffer[4], 36);
+}
+
+TEST(SwfBitBufferTest, ColoursAndLines) {
+    const uint8_t colour[4] = {0x11, 0x22, 0x33, 0x44};
+    EXPECT_EQ(PlatformBitBuffer::Pack(colour), 0x11443322u);
+
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    PlatformBitBuffer buffer(nullptr, pixels.data(), 0, 8, 8, 8 * 4, 0);
+    EXPECT_TRUE(buffer.LockBits());
+    buffer.DrawLine(5, 3, 1, 1, colour);  // either end first
+    std::vector<std::pair<int, int>> set;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            if (pixels[y * 8 + x] != 0) {
+                set.emplace_back(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(set, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}}));
+    // Row 0 and column 0 are never written by a line.
+    std::fill(pixels.begin(), pixels.end(), 0);
+    buffer.DrawLine(0, 0, 3, 6, colour);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(pixels[i], 0u);
+        EXPECT_EQ(pixels[i * 8], 0u);
+    }
+    // A steep line fills every row between columns.
+    std::fill(pixels.begin(), pixels.end(), 0);
+    buffer.DrawLine(1, 1, 2, 7, colour);
+    int count = 0;
+    for (uint32_t p : pixels) {
+        count += p != 0;
+    }
+    EXPECT_EQ(count, 7);
+
+    std::vector<uint32_t> wide(320 * 2, 0);
+    PlatformBitBuffer row(nullptr, wide.data(), 0, 320, 2, 320 * 4, 0);
+    row.DrawHLine(-5, 500, 0, colour);
+    EXPECT_EQ(std::count(wide.begin(), wide.begin() + 320, 0x11443322u), 320);
+    EXPECT_EQ(std::count(wide.begin() + 320, wide.end(), 0u), 320);
+    row.DrawHLine(0, 5, 2, colour);  // below the buffer
+    row.DrawVLine(-3, 9, 319, colour);
+    EXPECT_EQ(wide[320 + 319], 0x11443322u);
+    swf::Rect r;
+    r.xMin = 318;
+    r.xMax = 400;
+    r.yMin = 1;
+    r.yMax = 9;
+    std::fill(wide.begin(), wide.end(), 0);
+    row.FillRect(r, colour);
+    EXPECT_EQ(std::count(wide.begin(), wide.end(), 0x11443322u), 2);
+}
+
+TEST(SwfBitBufferTest, TheDisplayBufferHoldsNoPixels) {
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("")), 1);
+    PlatformBitBuffer* buffer = s.core->player->BitBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->Width(), 640);
+    EXPECT_EQ(buffer->Height(), 480);
+    EXPECT_FALSE(buffer->LockBits());
+    const uint8_t colour[4] = {1, 2, 3, 4};
+    buffer->DrawLine(1, 1, 5, 3, colour);  // nothing to draw into
+    buffer->UnlockBits();
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 0, 10, 54), -1);
+    EXPECT_EQ(s.core->player->BitBuffer(), buffer);  // kept
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 320, 240, 54), 1);
+    EXPECT_EQ(s.core->player->BitBuffer()->Width(), 320);
+}
+
+TEST(SwfPlatformTest, DisplayNameRegistersTheFont) {
+    const Bytes tag = swftest::Body([](auto& o) {
+        o.U16(7);
+        o.String("font_default.vfd");
+        o.String("Title");
+        o.U8(0x80);  // bold
+        o.U16(0);
+    });
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Tag(251, tag).ShowFrame().End().Finish()), 1);
+    s.Step();
+    const swf::FontCharacter* font = s.core->player->FindFontByName("Title");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->id, 7);
+    EXPECT_TRUE(font->bold);
+    EXPECT_FALSE(font->italic);
+    EXPECT_EQ(s.core->player->FindFontByName("font_default.vfd"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SwfStreamTest, StreamAnswersByContent) {
+    const Bytes movie = TestMovie().Background(1, 2, 3).ShowFrame().End().Finish();
+    ASSERT_EQ(movie.size(), 28u);
+    Bytes fws = movie;
+    fws[0] = 'F';
+    fws[1] = 'W';
+    fws[2] = 'S';
+    const Bytes shortKwz(movie.begin(), movie.begin() + 26);
+    struct Case {
+        const char* what;
+        int target;
+        Bytes data;
+        int answer;
+        std::size_t held;
+    };
+    const Case cases[] = {
+        {"a movie", SwfTestTargetPresent, movie, 1, 1},
+        {"no target", SwfTestTargetGone, movie, 3, 0},
+        {"26 bytes of KWZ", SwfTestTargetPresent, shortKwz, 0, 0},
+        {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        SwfTest_OpenURLStream(s.core, "x.zwk", 4, c.target);
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, c.data.data(), uint32_t(c.data.size())), c.answer);
+        EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), c.held);
+        EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 4));  // answered either way
+        // A second delivery finds the stream ended.
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, c.data.data(), uint32_t(c.data.size())), 0);
+        // No stream of that id.
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 9, 0, c.data.data(), uint32_t(c.data.size())), 0);
+        s.host.lines.clear();
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        // A held buffer goes back once, with the instance.
+        EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), c.held);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_triedFonts;
+int g_font = 0;
+
+void* FontOnlyForB(PlatformPlayer*, const char* name, const PlatformECharFormat&) {
+    g_triedFonts.push_back(name);
+    return std::string(name) == "b" ? &g_font : nullptr;
+}
+
+TEST(SwfDeviceFontTest, NameListsAreTriedInOrderAndCopiesShareTheFont) {
+    Session s;
+    PlatformEDevice device(s.core->player);
+    device.makeFont = FontOnlyForB;
+    PlatformECharFormat format(s.core->player);
+    format.fontName.assign("a,b,c");
+    format.secondFontName.assign("big");
+    g_triedFonts.clear();
+    device.CreatePlatformFont(format, 5);
+    EXPECT_EQ(g_triedFonts, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(format.Font(), &g_font);
+    {
+        PlatformECharFormat copy = format;
+        EXPECT_EQ(copy.Font(), &g_font);
+        EXPECT_EQ(format.References(), 2);
+    }
+    EXPECT_EQ(format.References(), 1);
+    device.CreatePlatformFont(format, 5);  // has one: reused, nothing tried
+    EXPECT_EQ(g_triedFonts.size(), 2u);
+    // Above size 5 the second name list; none yields a font, and none is kept.
+    PlatformECharFormat large(s.core->player);
+    large.fontName.assign("b");
+    large.secondFontName.assign("big,,other");
+    g_triedFonts.clear();
+    device.CreatePlatformFont(large, 6);
+    EXPECT_EQ(g_triedFonts, (std::vector<std::string>{"big", "other"}));
+    EXPECT_TRUE(large.HasRecord());
+    EXPECT_EQ(large.Font(), nullptr);
+    // The device's height: |height| scaled by the transform (16.16), rounded.
+    large.height = -240;
+    device.SetCharFormat(large, 0x18000);
+    EXPECT_EQ(device.FontHeight(), 360);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound call-outs of one AddSound, without the results' host numbers.
+Lines SoundCalls(Session& s) {
+    Lines out;
+    for (const std::string& line : s.host.TakeLines()) {
+        if (line.find("Sound") != std::string::npos || line.rfind("PC_SI_NotifyError", 0) == 0) {
+            out.push_back(line.substr(0, line.find(" -> ")));
+        }
+    }
+    return out;
+}
+
+TEST(SwfDeviceSoundTest, MiddlewareSoundsAreCachedOnceThenPlayed) {
+    Session s;
+    CDeviceSoundMixer& mixer = s.core->player->soundMixer;
+    static const char kName[] = "jingle";
+    CDeviceSound sound;
+    sound.data = reinterpret_cast<const uint8_t*>(kName);
+    sound.length = sizeof kName;
+    sound.format = 0x80F00000;
+    s.host.lines.clear();
+    mixer.AddSound(&sound, 0, nullptr, 0.5);
+    const Lines first = SoundCalls(s);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], "PC_SI_CacheSound \"jingle\" 7 null");
+    EXPECT_EQ(first[1].rfind("PC_SI_PlayCachedSound #", 0), 0u);
+    EXPECT_EQ(first[1].substr(first[1].size() - 6), " 1 0.5");  // at least one loop
+    EXPECT_TRUE(sound.playing);
+    EXPECT_GT(sound.cacheState, 0);
+    EXPECT_EQ(mixer.Active(), &sound);
+    // Cached: played at once; the one playing stops first.
+    mixer.AddSound(&sound, 3, nullptr, 0);
+    const Lines again = SoundCalls(s);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0], "PC_SI_StopSound *");
+    EXPECT_EQ(again[1].rfind("PC_SI_PlayCachedSound #", 0), 0u);
+    mixer.StopActiveDeviceSound();
+    EXPECT_EQ(SoundCalls(s), Lines{"PC_SI_StopSound *"});
+    EXPECT_FALSE(sound.playing);
+    EXPECT_EQ(mixer.Active(), nullptr);
+}
+
+TEST(SwfDeviceSoundTest, FailuresAndSilentSounds) {
+    struct Case {
+        int hostAnswer;
+        Lines calls;
+        int16_t state;
+    };
+    const Case cases[] = {
+        {-2, {"PC_SI_CacheSound \"gone\" 5 null", "PC_SI_NotifyError 7"}, -2},
+        {-3, {"PC_SI_CacheSound \"gone\" 5 null"}, -3},
+    };
+    static const char kName[] = "gone";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hostAnswer);
+        Session s;
+        s.host.failing.insert("gone");
+        s.host.soundFailure = c.hostAnswer;
+        CDeviceSound sound;
+        sound.data = reinterpret_cast<const uint8_t*>(kName);
+        sound.length = sizeof kName;
+        sound.format = 0x80F00000;
+        s.host.lines.clear();
+        s.core->player->soundMixer.AddSound(&sound, 1, nullptr, 0);
+        EXPECT_EQ(SoundCalls(s), c.calls);
+        EXPECT_EQ(sound.cacheState, c.state);
+        EXPECT_FALSE(sound.playing);
+        // Failed before: never asked again.
+        s.core->player->soundMixer.AddSound(&sound, 1, nullptr, 0);
+        EXPECT_EQ(SoundCalls(s), Lines{});
+    }
+    Session s;
+    CDeviceSound silent;
+    s.host.lines.clear();
+    s.core->player->soundMixer.AddSound(&silent, 1, nullptr, 0);
+    EXPECT_EQ(SoundCalls(s), Lines{});
+    EXPECT_FALSE(silent.playing);
+    // Any other format goes to the host's player, which plays nothing here: error 7.
+    CDeviceSound other;
+    other.format = 0x10000;
+    s.core->player->soundMixer.AddSound(&other, 1, nullptr, 0);
+    EXPECT_EQ(SoundCalls(s), (Lines{"PC_SI_PlaySound null 0 1", "PC_SI_NotifyError 7"}));
+}
+
+}  // namespace
