@@ -53,7 +53,7 @@ std::string Quoted(const char* s) {
     return out + "\"";
 }
 
-std::string Quoted16(const uint16_t* s) {
+std::string Quoted16(const char16_t* s) {
     if (s == nullptr) {
         return "null";
     }
@@ -80,8 +80,7 @@ std::string Format(const std::string& s) { return s; }
 std::string Format(const char* s) { return Quoted(s); }
 // Output buffers: never read.
 std::string Format(char* p) { return Pointer(p); }
-std::string Format(uint16_t* p) { return Pointer(p); }
-std::string Format(const uint16_t* s) { return Quoted16(s); }
+std::string Format(const char16_t* s) { return Quoted16(s); }
 std::string Format(bool v) { return v ? "true" : "false"; }
 std::string Format(float v) { return Number(v); }
 std::string Format(double v) { return Number(v); }
@@ -109,7 +108,7 @@ std::string Format(T v)
 }
 template <typename T>
 std::string Format(T* p)
-    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, uint16_t> &&
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t> &&
              !std::is_same_v<std::remove_cv_t<T>, ScriptThread>)
 {
     return Pointer(p);

@@ -19,8 +19,8 @@ using swf::script::ScriptValue;
 namespace {
 
 // UTF-8 to UTF-16, zero-terminated.
-swf::Vector<uint16_t> Utf16(void* context, const char* text) {
-    swf::Vector<uint16_t> out{swf::Allocator<uint16_t>(context)};
+swf::Vector<char16_t> Utf16(void* context, const char* text) {
+    swf::Vector<char16_t> out{swf::Allocator<char16_t>(context)};
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     while (*p != 0) {
         uint32_t c = *p++;
@@ -42,7 +42,7 @@ swf::Vector<uint16_t> Utf16(void* context, const char* text) {
 }
 
 // UTF-16 (zero-terminated, at most limit units) to UTF-8.
-swf::String Utf8(void* context, const uint16_t* text, std::size_t limit = 1u << 20) {
+swf::String Utf8(void* context, const char16_t* text, std::size_t limit = 1u << 20) {
     swf::String out{swf::Allocator<char>(context)};
     for (std::size_t i = 0; text != nullptr && text[i] != 0 && i < limit; ++i) {
         uint32_t c = text[i];
@@ -286,7 +286,7 @@ ScriptValue PlatformPlayer::GetClipProperty(ActionVM& vm, ScriptThread* thread, 
             if (thread->movieElement == nullptr) {
                 return vm.Undefined();
             }
-            const uint16_t* id = PC_SI_GetMovieElementId(Handle(), thread->movieElement);
+            const char16_t* id = PC_SI_GetMovieElementId(Handle(), thread->movieElement);
             return vm.Text(id != nullptr ? Utf8(Context(), id).c_str() : "");
         }
         default: {
@@ -335,7 +335,7 @@ void PlatformPlayer::SetClipProperty(ActionVM& vm, ScriptThread* thread, int pro
                 thread->movieElement = nullptr;
             }
             if (value.GetType() == ScriptValue::Type::String && !value.StringValue().empty()) {
-                const swf::Vector<uint16_t> name = Utf16(Context(), value.StringValue().c_str());
+                const swf::Vector<char16_t> name = Utf16(Context(), value.StringValue().c_str());
                 PC_SI_RegisterMovieElement(Handle(), thread, name.data());
             }
             return;
@@ -362,7 +362,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
         return -1;
     }
     // The arguments as UTF-16 texts.
-    swf::Vector<swf::Vector<uint16_t>> wide{swf::Allocator<swf::Vector<uint16_t>>(Context())};
+    swf::Vector<swf::Vector<char16_t>> wide{swf::Allocator<swf::Vector<char16_t>>(Context())};
     swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(Context())};
     for (std::size_t i = 1; i < texts.size(); ++i) {
         wide.push_back(Utf16(Context(), texts[i].c_str()));
@@ -386,7 +386,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
                            *reinterpret_cast<TextCollector*>(self)->text = text != nullptr ? text : "";
                            return 1;
                        },
-                       [](FI_ReturnString* self, const uint16_t* text) {
+                       [](FI_ReturnString* self, const char16_t* text) {
                            swf::String* target = reinterpret_cast<TextCollector*>(self)->text;
                            *target = Utf8(target->get_allocator().context, text);
                            return 1;
