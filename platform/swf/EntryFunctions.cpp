@@ -11,6 +11,7 @@
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/URLStreams.h"
 #include "platform/swf/SICallouts.h"
+#include "platform/swf/SwfTestHooks.h"
 #include "platform/swf/TextureMovie.h"
 
 namespace {
@@ -362,6 +363,7 @@ int FI_SendEvent(PC_Object* handle, int, const FI_Text*) {
         return 0;
     }
     Guard guard(player);
+    SwfTest_ReportInjectedError(player);
     return 6;  // no extended event is enabled yet
 }
 

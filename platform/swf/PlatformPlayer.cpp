@@ -1,4 +1,5 @@
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SwfTestHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
             PC_SI_CallNativeObjDestructor(player->Handle(), native);
         },
         this);
+    SwfTest_ApplyTraceSink(this);
 }
 
 PlatformPlayer::~PlatformPlayer() {
@@ -108,6 +110,7 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
     if (!movieSet) {
         return;
     }
+    SwfTest_ReportInjectedError(this);
     initialised = true;
     script_.InitGlobals();
     script_.BeginStep();

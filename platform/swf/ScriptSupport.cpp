@@ -7,6 +7,7 @@
 
 #include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SwfTestHooks.h"
 #include "platform/swf/SICallouts.h"
 #include "platform/swf/script/Builtins.h"
 #include "platform/swf/script/ScriptObject.h"
@@ -171,6 +172,7 @@ bool PlatformPlayer::ClipsOverlap(const ScriptThread* a, const ScriptThread* b) 
 }
 
 bool PlatformPlayer::SetObjectProperty(SObject* object, int property, double value) {
+    SwfTest_ReportInjectedError(this);
     if (std::isnan(value) || object == nullptr) {
         return false;
     }
