@@ -41,7 +41,12 @@ public:
         s_live = 0;
         vesk::Engine::SetPageAllocHook(32768, &Alloc, &Free);
     }
-    ~CountingPages() { vesk::Engine::SetPageAllocHook(0, nullptr, nullptr); }
+    // The setter refuses to clear the hook: the fields go back by hand.
+    ~CountingPages() {
+        vesk::EngineConfig::ms_pageSize = 0;
+        vesk::EngineConfig::ms_pageAllocFunction = nullptr;
+        vesk::EngineConfig::ms_pageFreeFunction = nullptr;
+    }
     static long Live() { return s_live; }
     static void* Alloc(vesk::Player*) {
         ++s_live;
