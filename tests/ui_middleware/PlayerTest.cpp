@@ -258,6 +258,18 @@ TEST_F(PlayerTest, CountedCallsMapAnswersAndCallErrors) {
         EXPECT_EQ(MovieOf(player)->GetCallError(), 0) << c.what;  // reset by the outermost call
         EXPECT_EQ(MovieOf(player)->GetCallDepth(), 0) << c.what;
     }
+    // A core stopped by error 3 answers 1 (any other answer): -1, and the
+    // player is not stopped by it.
+    {
+        RecordingPlayer stopped;
+        ASSERT_EQ(Load(stopped, Plain()), 0);
+        SwfTest_InjectError(MovieOf(stopped)->GetCore(), 3);
+        EXPECT_EQ(stopped.Tick(0, Player::kTickCatchUp, 1), -8);
+        EXPECT_EQ(stopped.Tick(0, Player::kTickCatchUp, 1), -1);
+        EXPECT_EQ(stopped.Render(), -1);
+        EXPECT_EQ(stopped.SendKeyEvent(65, Player::kKeyDown, 0), -1);
+        EXPECT_TRUE(stopped.GetPrivate()->running);
+    }
     // Answer 0 with notice 254: the notice is the result.
     RecordingPlayer player;
     ASSERT_EQ(Load(player, Listening()), 0);
