@@ -5,25 +5,11 @@
 #include <cstdio>
 
 #include "platform/swf/FI.h"
-#include "ui_middleware/Movie.h"
-#include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/MovieAccess.h"
 
 namespace vesk {
 
 namespace {
-
-PlayerPrivate* TargetOf(const PlayerWeakReference::Ptr& reference) {
-    return reference.GetPtr() != nullptr ? reference->GetTarget() : nullptr;
-}
-
-template <typename Work>
-Result OnMovie(const PlayerWeakReference::Ptr& reference, Work work) {
-    PlayerPrivate* state = TargetOf(reference);
-    if (state == nullptr) return Result::kMovieGone;
-    PlayerLock hold(state);
-    if (TargetOf(reference) == nullptr || state->movie == nullptr) return Result::kMovieGone;
-    return work(*state->movie);
-}
 
 // The script's unsigned 32-bit conversion: truncated, modulo 2^32; NaN and
 // infinities give 0.

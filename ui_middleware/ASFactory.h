@@ -22,6 +22,9 @@ public:
     // Null when the core gives none.
     ASValuePrivate* CreateASValuePrivate(PC_Object* core);
     ASValuePrivate* CreateASValuePrivateCopy(const ASValuePrivate* holder);
+    // Tracks a holder the core made for the caller (released when it cannot
+    // be tracked); null for null.
+    ASValuePrivate* Adopt(ASValuePrivate* holder) { return Store(holder); }
     // Frees the slot, trims free slots from the end, releases the holder.
     void Delete(ASValuePrivate* holder);
     // Releases every holder; the storage stays.

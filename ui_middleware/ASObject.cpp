@@ -2,27 +2,9 @@
 
 #include "platform/swf/FI.h"
 #include "ui_middleware/ASArray.h"
-#include "ui_middleware/Movie.h"
-#include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/MovieAccess.h"
 
 namespace vesk {
-
-namespace {
-
-PlayerPrivate* TargetOf(const PlayerWeakReference::Ptr& reference) {
-    return reference.GetPtr() != nullptr ? reference->GetTarget() : nullptr;
-}
-
-template <typename Work>
-Result OnMovie(const PlayerWeakReference::Ptr& reference, Work work) {
-    PlayerPrivate* state = TargetOf(reference);
-    if (state == nullptr) return Result::kMovieGone;
-    PlayerLock hold(state);
-    if (TargetOf(reference) == nullptr || state->movie == nullptr) return Result::kMovieGone;
-    return work(*state->movie);
-}
-
-}  // namespace
 
 ASObject::ASObject(Player* player) : m_movie(player->GetPrivate()->GetMovieWeakRef()) {
     OnMovie(m_movie, [&](Movie& movie) {
@@ -87,8 +69,7 @@ Result ASObject::GetVariable(const char* name, ASValue& value) const {
     return OnMovie(m_movie, [&](Movie& movie) {
         ASValuePrivate* member = name != nullptr ? FI_GetVariableFromObject(movie.GetCore(), m_object, name) : nullptr;
         if (member == nullptr) return Result::kBadArgument;
-        value = ASValue(member, movie.GetPlayer());
-        FI_ReleaseASValuePrivate(member);
+        value.Adopt(member, m_movie, movie);  // the new holder is the value's now
         return Result::kOk;
     });
 }

@@ -2,30 +2,10 @@
 
 #include "platform/swf/FI.h"
 #include "ui_middleware/ASArray.h"
-#include "ui_middleware/Movie.h"
-#include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/MovieAccess.h"
 #include "ui_middleware/ReturnStringWrapper.h"
 
 namespace vesk {
-
-namespace {
-
-PlayerPrivate* TargetOf(const PlayerWeakReference::Ptr& reference) {
-    return reference.GetPtr() != nullptr ? reference->GetTarget() : nullptr;
-}
-
-// Runs work on the movie of reference under its player's lock; -34 when the
-// movie is gone (checked again once the lock is held).
-template <typename Work>
-Result OnMovie(const PlayerWeakReference::Ptr& reference, Work work) {
-    PlayerPrivate* state = TargetOf(reference);
-    if (state == nullptr) return Result::kMovieGone;
-    PlayerLock hold(state);
-    if (TargetOf(reference) == nullptr || state->movie == nullptr) return Result::kMovieGone;
-    return work(*state->movie);
-}
-
-}  // namespace
 
 ASValue::ASValue(Player* player) : m_movie(player->GetPrivate()->GetMovieWeakRef()) {
     OnMovie(m_movie, [&](Movie& movie) {
@@ -71,6 +51,16 @@ ASValue& ASValue::operator=(const ASValue& other) {
         return Result::kOk;
     });
     return *this;
+}
+
+void ASValue::Adopt(ASValuePrivate* holder, const PlayerWeakReference::Ptr& reference, Movie& movie) {
+    if (m_movie.GetPtr() == reference.GetPtr()) {
+        movie.GetASFactory().Delete(m_holder);
+    } else {
+        Drop();
+        m_movie = reference;
+    }
+    m_holder = movie.GetASFactory().Adopt(holder);
 }
 
 Player* ASValue::GetPlayer() const {

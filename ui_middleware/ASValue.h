@@ -14,6 +14,7 @@ namespace vesk {
 
 class ASArray;
 class ASObject;
+class Movie;
 class Player;
 
 class ASValue {
@@ -50,6 +51,10 @@ public:
     const PlayerWeakReference::Ptr& GetMovieReference() const { return m_movie; }
 
 private:
+    friend class ASObject;
+    // Takes over a holder the core made for movie's registry in place of the
+    // own one (no copy of the value). The caller holds movie's player lock.
+    void Adopt(ASValuePrivate* holder, const PlayerWeakReference::Ptr& reference, Movie& movie);
     Result GetScriptObject(int wanted, void*& object) const;
     Result SetScriptObject(void* object);
     void Drop();
