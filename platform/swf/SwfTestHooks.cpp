@@ -1,5 +1,6 @@
 #include "platform/swf/SwfTestHooks.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,7 @@ struct Pending {
 };
 constexpr int MaxPending = 16;
 Pending g_pending[MaxPending] = {};
+std::atomic<int> g_pendingCount{0};  // the play step's check stays lock-free
 
 ScriptThread* Child(ScriptThread* parent, const char* name, std::size_t length) {
     for (SObject* object : parent->DisplayList()) {
@@ -62,6 +64,7 @@ void SwfTest_InjectError(PC_Object* handle, int error) {
     std::lock_guard<std::mutex> hold(g_lock);
     for (Pending& p : g_pending) {
         if (p.player == nullptr || p.player == player) {
+            if (p.player == nullptr) ++g_pendingCount;
             p = Pending{player, error};
             return;
         }
@@ -69,6 +72,7 @@ void SwfTest_InjectError(PC_Object* handle, int error) {
 }
 
 void SwfTest_ReportInjectedError(PlatformPlayer* player) {
+    if (g_pendingCount.load(std::memory_order_relaxed) == 0) return;
     int error = 0;
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -76,6 +80,7 @@ void SwfTest_ReportInjectedError(PlatformPlayer* player) {
             if (p.player == player) {
                 error = p.error;
                 p = Pending{};
+                --g_pendingCount;
                 break;
             }
         }
