@@ -8,6 +8,7 @@
 #include "ui_middleware/EngineConfig.h"
 #include "ui_middleware/EngineState.h"
 #include "ui_middleware/MemAllocStub.h"
+#include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/gear/AutoLock.h"
 #include "ui_middleware/gear/GearEngine.h"
 
@@ -53,6 +54,7 @@ Result Engine::Start() {
         block->addressTable.Constructor();
         StreamManager::AddressTable::ms_instance = &block->addressTable;
         g_singletonInitializer = block;
+        SIFunctions::InstallPortTable();
     }
     g_nbOfStartEngineCalls.fetch_add(1);
     return Result::kOk;
@@ -64,6 +66,7 @@ void Engine::Shutdown() {
     assert(g_nbOfStartEngineCalls.load() > 0 && "Engine::Shutdown without a matching Start");
     if (g_nbOfStartEngineCalls.load() <= 0) return;
     if (g_nbOfStartEngineCalls.fetch_sub(1) != 1) return;
+    SIFunctions::RestorePreviousTable();
     if (EngineSingletons* block = g_singletonInitializer) {
 #ifndef NDEBUG
         if (std::uint32_t live = block->LiveResources()) {

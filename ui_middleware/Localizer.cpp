@@ -17,7 +17,9 @@ Result NullLocalizer::Localize(const char16_t* id, unsigned short, const char16_
 
 Result LocalizerPrivate::Localize(const char16_t* id, unsigned short argc, const char16_t* const* args,
                                   BasicStringInterface<char16_t>& text) {
+    // Without private state the player has no localizer at all.
     Localizer* localizer = player->GetLocalizer();
+    if (localizer == nullptr) return Result::kNoPrivateState;
     localizer->player = player;
     Result result = localizer->Localize(id, argc, args, text);
     localizer->player = nullptr;

@@ -1,102 +1,145 @@
 #pragma once
-// The middleware's side of the player core's call-outs, as the core calls
-// them. Declared here so that the core and the middleware meet on one set of
-// signatures; the bodies come with the player, movie and resource classes
-// they work on. Memory and time call-outs are plain functions; the rest are
-// static members of SIFunctions and SIRenderingFunctions.
+// The middleware's side of the player core's call-outs, one static member per
+// row of platform/swf/SICallouts.def with that row's exact types (rendering
+// rows in SIRenderingFunctions), so the port's table takes
+// &SIFunctions::SI_X uncast. Instance rows take the core's
+// handle first; the handle's host is the vesk::Movie. Only rows with a body
+// are written into the table (InstallPortTable); the others keep what the
+// table held before.
 #include <cstdint>
 
-#include "ui_middleware/PlayerCoreTypes.h"
+#include "platform/swf/SICallouts.h"
 
 namespace vesk {
 
-class ExternalTexture;
-class FontDescriptor;
-class MovieElementPrivate;
-class SharedGradient;
-class SharedTexture;
 struct ParametersHolder;
 
 class SIFunctions {
 public:
-    // Errors, events, time.
-    static void SI_NotifyError(PC_Object* core, int error);
-    static void SI_UpdateFrameInterval(PC_Object* core, unsigned long milliseconds);
-    static int SI_RegisterForEvent(PC_Object* core, const char16_t* name);
-    static int SI_UnregisterEvent(PC_Object* core, const char16_t* name);
-    static int SI_GetLocalizedText(PC_Object* core, const char16_t* id, unsigned short argc,
-                                   const char16_t* const* args, FI_ReturnString* out);
+    // Errors, frame interval, events, time.
+    static void SI_NotifyError(PC_Object* handle, int error);
+    static void SI_UpdateFrameInterval(PC_Object* handle, std::uint32_t milliseconds);
+    static int SI_RegisterForEvent(PC_Object* handle, const FI_Text* name);
+    static int SI_UnregisterEvent(PC_Object* handle, const FI_Text* name);
+    static std::uint32_t SI_GetTickTime(PC_Object* handle);
+    static int SI_GetLocalizedText(PC_Object* handle, const char16_t* id, int count, const char16_t* const* arguments,
+                                   FI_ReturnString* out);
 
-    // Movie elements.
-    static MovieElementPrivate* SI_RegisterMovieElement(PC_Object* core, ScriptThread* clip, const char16_t* name);
-    static void SI_UnregisterMovieElement(PC_Object* core, MovieElementPrivate* element);
-    static MovieElementPrivate* SI_RegisterHiddenMovieElement(PC_Object* core, ScriptThread* clip,
-                                                              const char16_t* name);
-    static void SI_UnregisterHiddenMovieElement(PC_Object* core, MovieElementPrivate* element, bool all);
-    static void SI_ExecuteMovieElementCallback(PC_Object* core, MovieElementPrivate* element,
-                                               FI_MovieElementCallbackType type);
-
-    // Parameters and native objects.
-    static ParametersHolder* SI_CreateParametersHolder(PC_Object* core, unsigned short count);
-    static void SI_SetParameter(ParametersHolder* holder, unsigned short index, void* value);
-    static void* SI_GetReturnValue(ParametersHolder* holder);
-    static void SI_DestroyParametersHolder(ParametersHolder* holder);
-    static void* SI_CallNativeObjFactory(PC_Object* core, void* scriptObject, int index, ParametersHolder* holder);
-    static void SI_CallNativeObjFunction(PC_Object* core, void* nativeObject, void* function,
-                                         ParametersHolder* holder);
-    static void SI_CallNativeObjDestructor(PC_Object* core, void* nativeObject);
-    static void SI_RegisterNativeObjects(PC_Object* core, void* target);
-
-    // Resources, fonts and sounds.
-    static bool SI_IsWaitingForVeskResources(PC_Object* object, ScriptThread* clip);
-    static SharedTexture* SI_AcquireTexture(PC_Object* object, const char* name, ScriptThread* clip);
-    static void SI_ReleaseTexture(PC_Object* object, void* texture);
-    static FontDescriptor* SI_AcquireFont(PC_Object* object, const char* name, ScriptThread* clip);
-    static void SI_ReleaseFont(PC_Object* object, void* font);
-    static const unsigned char* SI_AcquireFontTag(PC_Object* object, void* font, unsigned long& size);
-    static int SI_CacheSound(PC_Object* object, void* name, unsigned long length, void*& sound, ScriptThread* clip);
-    static int SI_PlayCachedSound(PC_Object* object, void* sound, unsigned long loops, double value);
-    static void SI_FreeCachedSound(PC_Object* object, void* sound);
+    // Textures, fonts and sounds.
+    static void* SI_AcquireTexture(PC_Object* handle, const char* name, ScriptThread* clip);
+    static void SI_ReleaseTexture(PC_Object* handle, void* texture);
+    static void* SI_AcquireFont(PC_Object* handle, const char* name, ScriptThread* clip);
+    static const std::uint8_t* SI_AcquireFontTag(PC_Object* handle, void* font, unsigned long& size);
+    static void SI_ReleaseFont(PC_Object* handle, void* font);
     static int SI_IsResourceAvailable(void* resource);
+    static bool SI_IsWaitingForVeskResources(PC_Object* handle, ScriptThread* clip);
+    static int SI_CacheSound(PC_Object* handle, const char* name, unsigned long length, void*& sound,
+                             ScriptThread* clip);
+    static int SI_PlayCachedSound(PC_Object* handle, void* sound, unsigned long loops, double value);
+    static void SI_FreeCachedSound(PC_Object* handle, void* sound);
 
     // URL streams and file buffers.
-    static int SI_OpenURLStream(PC_Object* object, const FI_URLStreamInfo* info, unsigned short streamId);
-    static void SI_CancelURLStream(PC_Object* object, unsigned short streamId);
-    static void SI_ReleaseURLStreamDataBuffer(PC_Object* object, const unsigned char* data);
-    static void SI_CreateVeskFileBuffer(const unsigned char* bytes, unsigned long size, void* owner);
+    static int SI_OpenURLStream(PC_Object* handle, const FI_URLStreamInfo* info, std::uint16_t streamId);
+    static void SI_CancelURLStream(PC_Object* handle, std::uint16_t streamId);
+    static void SI_ReleaseURLStreamDataBuffer(PC_Object* handle, const std::uint8_t* data);
+    static void SI_CreateVeskFileBuffer(const std::uint8_t* bytes, unsigned long size, void* owner);
 
-    // Tweens.
-    static int SI_CreateVeskTween(PC_Object* object, const char16_t* element, const char16_t* property,
-                                  const char16_t* ease, double from, double to, double duration, double control1,
-                                  double control2, bool loop, const char16_t* endEvent);
-    static int SI_DestroyVeskTween(PC_Object* object, const char16_t* element, const char16_t* property);
+    // Parameters of native calls: the player, a return value and count
+    // undefined values.
+    static void* SI_CreateParametersHolder(PC_Object* handle, std::uint16_t count);
+    static void SI_DestroyParametersHolder(void* holder);
+    static void SI_SetParameter(void* holder, int index, ASValuePrivate* value);
+    static ASValuePrivate* SI_GetReturnValue(void* holder);
+
+    // Memory: the core's allocations go to the owning player's pools, its
+    // stack allocator or the heap hook. context is the player's private state.
+    static void* SI_VeskMalloc(void* context, void* pool, unsigned long size, const char* file, unsigned long line);
+    static void SI_VeskFree(void* block);
+    static void* SI_GetClassPool(void* context, const char* name, unsigned long size, unsigned long alignment);
+    static void* SI_StackAlloc(PC_Object* handle, unsigned long size, const char* file, unsigned long line);
+    static void* SI_GetStackAllocMarker(PC_Object* handle);
+    static void SI_FreeStackAllocMarker(PC_Object* handle, void* marker);
+
+    // Rows whose bodies come with movie elements, native objects, tweens and
+    // the script bridge; the table keeps the old row until they exist.
+    static int SI_GetDeviceCapabilities(PC_Object* handle);
+    static int SI_ConvertCStringToUTF16String(PC_Object* handle, const char* text, FI_ReturnString* out);
+    static int SI_ConvertUTF16StringToCString(PC_Object* handle, const char16_t* text, FI_ReturnString* out);
+    static int SI_Send(PC_Object* handle, int count, const FI_Text* texts, const FI_PlayerEventInfo* info);
+    static int SI_Get(PC_Object* handle, int count, const FI_Text* texts, FI_ReturnString* out);
+    static int SI_Set(PC_Object* handle, int count, const FI_Text* texts, const FI_PlayerEventInfo* info);
+    static int SI_GetURL(PC_Object* handle, const FI_URLStreamInfo* call, const FI_PlayerEventInfo* info);
+    static void SI_GetFontMetrics(PC_Object* handle, int font, int16_t* ascent, int16_t* descent, uint16_t* leading);
+    static int SI_GetPlatform(PC_Object* handle, char* out);
+    static int SI_GetUTCTimeStamp(PC_Object* handle, double* out);
+    static int SI_ConvertUTCToLocalTime(PC_Object* handle, double utc, double* out);
+    static int SI_ConvertLocalToUTCTime(PC_Object* handle, double local, double* out);
+    static int SI_PlaySound(PC_Object* handle, const void* data, unsigned long size, unsigned long loops);
+    static void SI_StopSound(PC_Object* handle, const void* data);
+    static void* SI_RegisterMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name);
+    static void SI_UnregisterMovieElement(PC_Object* handle, void* element);
+    static void* SI_RegisterHiddenMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name);
+    static void SI_UnregisterHiddenMovieElement(PC_Object* handle, void* element, bool final);
+    static const char16_t* SI_GetMovieElementId(PC_Object* handle, void* element);
+    static void SI_ExecuteMovieElementCallback(PC_Object* handle, void* element, FI_MovieElementCallbackType type);
+    static int SI_CreateVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property, const char16_t* ease, double from, double to, double duration, double control1, double control2, bool loop, const char16_t* endEvent);
+    static int SI_DestroyVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property);
+    static const char* SI_GetVeskVersion();
+    static std::uint32_t SI_GetTime();
+    static void* SI_CallNativeObjFactory(PC_Object* handle, void* scriptObject, int classIndex, void* holder);
+    static void SI_CallNativeObjFunction(PC_Object* handle, void* nativeObject, void* function, void* holder);
+    static void SI_CallNativeObjDestructor(PC_Object* handle, void* nativeObject);
+    static void SI_RegisterNativeObjects(PC_Object* handle, void* target);
+
+    // The first engine start copies the installed table, writes the rows
+    // above over it and installs the copy; the last shutdown puts the old
+    // table back.
+    static void InstallPortTable();
+    static void RestorePreviousTable();
+    // The rows that have bodies here, written into table.
+    static void WritePortRows(SI_CalloutTable& table);
 };
 
+// The rendering rows; their bodies come with the renderer part of the movie.
 class SIRenderingFunctions {
 public:
-    static void* SI_CreateVertexCache(PC_Object* core, unsigned long count, unsigned long& bytes, bool hasColour,
-                                      bool& xyOnly, bool& rendererCacheMade, bool& memoryAllocated);
-    static void SI_DeleteVertexCache(PC_Object* core, void* cache);
-    static void SI_IsVertexCacheCleanupRequired(PC_Object* core, bool& rendererOverLimit, bool& memoryOverLimit);
-    static SharedGradient* SI_CreateGradient(PC_Object* object, const FI_GradientDescriptor& descriptor,
-                                             unsigned int& flags, ScriptThread* clip);
-    static void SI_DeleteGradient(PC_Object* object, void* gradient);
+    static void SI_BeginRendering(PC_Object* handle);
+    static void SI_EndRendering(PC_Object* handle);
+    static void* SI_CreateVertexCache(PC_Object* handle, uint32_t count, uint32_t& bytes, bool hasColor, bool& xyOnly, bool& rendererCache, bool& memory);
+    static void SI_DeleteVertexCache(PC_Object* handle, void* cache);
+    static void SI_FeedVertexCache(PC_Object* handle, void* cache, const FI_Vertex* vertices, uint32_t count, int flag);
+    static void SI_RenderVertexCache(PC_Object* handle, void* cache, uint32_t count, FI_PrimitiveType primitive, int flag, bool textureCoordinates);
+    static void SI_IsVertexCacheCleanupRequired(PC_Object* handle, bool& rendererOver, bool& memoryOver);
+    static void SI_SetColor(PC_Object* handle, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+    static void SI_SetPixelHandling(PC_Object* handle, const FI_ColorTransform& transform, FI_BlendingMode mode);
+    static void SI_PopMatrix(PC_Object* handle);
+    static void SI_PushMatrix(PC_Object* handle);
+    static void SI_ScaleMatrix(PC_Object* handle, float x, float y, float z);
+    static void SI_TranslateMatrix(PC_Object* handle, float x, float y, float z);
+    static void SI_LoadScaleMatrix(PC_Object* handle, float x, float y, float z);
+    static void SI_LoadMatrixTransformation(PC_Object* handle, float a, float b, float c, float d, float tx, float ty);
+    static void SI_SetMatrixMode(PC_Object* handle, int mode);
+    static void SI_MultiplyMatrixTransformation(PC_Object* handle, float a, float b, float c, float d, float tx, float ty);
+    static void SI_DeleteSwfTexture(PC_Object* handle, void* texture);
+    static void* SI_CreateSwfTexture(PC_Object* handle, uint32_t width, uint32_t height, uint32_t& bytes);
+    static void SI_ApplyTexture(PC_Object* handle, void* texture, bool smoothing, bool coreBitmap);
+    static void SI_FillTexture(PC_Object* handle, void* texture, uint32_t a, uint32_t b, uint32_t c, FI_TextureFormat format, const void* data);
+    static void SI_SetAddressingMode(PC_Object* handle, FI_AddressingMode u, FI_AddressingMode v);
+    static void SI_FlushBitmapList(PC_Object* handle);
+    static void* SI_CreateGradient(PC_Object* handle, const FI_GradientDescriptor& descriptor, uint32_t& bytes, ScriptThread* clip);
+    static void SI_DeleteGradient(PC_Object* handle, void* gradient);
+    static void SI_ApplyGradient(PC_Object* handle, void* gradient);
+    static void* SI_CreateText(PC_Object* handle);
+    static void* SI_CreateTextBuffer(PC_Object* handle, void* text, void* font, uint16_t height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha, uint32_t count);
+    static void SI_FeedCharacter(PC_Object* handle, void* buffer, uint16_t character, int32_t x, int32_t y);
+    static void SI_EndCharacterFeed(PC_Object* handle, void* buffer, int32_t left, int32_t right, bool clip);
+    static void SI_DrawText(PC_Object* handle, void* text);
+    static void SI_DeleteText(PC_Object* handle, void* text);
+    static void SI_MaskDrawStart(PC_Object* handle);
+    static void SI_MaskDrawIncrement(PC_Object* handle);
+    static void SI_MaskDrawEnd(PC_Object* handle);
+    static void SI_MaskedStart(PC_Object* handle);
+    static void SI_MaskedEnd(PC_Object* handle);
 };
 
 }  // namespace vesk
-
-// Memory call-outs. playerState is the player's private state (null:
-// engine-wide memory); pool a pool of that player or null.
-void* SI_VeskMalloc(void* playerState, void* pool, unsigned long size, const char* file, unsigned long line);
-void SI_VeskFree(void* block);
-void* SI_GetClassPool(void* playerState, const char* name, unsigned long size, unsigned long alignment);
-void* SI_StackAlloc(PC_Object* object, unsigned long size, const char* file, unsigned long line);
-void* SI_GetStackAllocMarker(PC_Object* object);
-void SI_FreeStackAllocMarker(PC_Object* object, void* marker);
-
-// Time call-outs: the console clock and the movie clock, in milliseconds.
-std::uint32_t SI_GetTime();
-std::uint32_t SI_GetTickTime(PC_Object* core);
-
-// The core's unmangled call-out for SIFunctions::SI_CreateVeskFileBuffer.
-extern "C" void PC_SI_CreateVeskFileBuffer(const unsigned char* bytes, unsigned long size, void* owner);

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a movie's sounds. No setter installs a game mixer, so movies always
-// reach the null mixer, which answers -18. Lacks the port's private part.
+// reach the null mixer, which answers -18. SoundMixerPrivate is the movie's
+// route to its player's mixer.
 #include "ui_middleware/Result.h"
 
 namespace vesk {
@@ -21,6 +22,15 @@ class NullSoundMixer : public SoundMixer {
 public:
     Result Play(const Sound*, unsigned long, double) override { return Result::kNotImplemented; }
     static NullSoundMixer ms_instance;
+};
+
+class SoundMixerPrivate {
+public:
+    explicit SoundMixerPrivate(Player* owner) : player(owner) {}
+    // The player's mixer plays the sound with its player set for the call.
+    Result PlaySound(const Sound* sound, unsigned long count, double value);
+
+    Player* player;
 };
 
 }  // namespace vesk

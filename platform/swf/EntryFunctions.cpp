@@ -13,6 +13,7 @@
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/URLStreams.h"
 #include "platform/swf/SICallouts.h"
+#include "platform/swf/SwfTestHooks.h"
 #include "platform/swf/TextureMovie.h"
 
 namespace {
@@ -113,7 +114,7 @@ void FI_DestroyPlayer(PC_Object* handle) {
     if (!player->stopped && (player->Flags() & 0x50) == 0x50 && player->initialised) {
         // Listeners hear "Shutdown" in one last drawing-free run.
         try {
-            swf::Vector<uint16_t> storage{swf::Allocator<uint16_t>(player->Context())};
+            swf::Vector<char16_t> storage{swf::Allocator<char16_t>(player->Context())};
             const FI_Text text = TextForHost(player, "Shutdown", storage);
             if (player->SendExtendedEvent(1, &text) == 1) {
                 player->Script().BeginStep();
@@ -385,6 +386,7 @@ int FI_SendEvent(PC_Object* handle, int count, const FI_Text* texts) {
         return 0;
     }
     Guard guard(player);
+    SwfTest_ReportInjectedError(player);
     int result = 0;
     Protected(player, [&] { result = player->SendExtendedEvent(count, texts); });
     return result;

@@ -54,7 +54,7 @@ int ExtendedEvents::AddEvent(const char* name) {
         events_.pop_back();
         return 0;
     }
-    swf::Vector<uint16_t> storage{swf::Allocator<uint16_t>(player_->Context())};
+    swf::Vector<char16_t> storage{swf::Allocator<char16_t>(player_->Context())};
     const FI_Text text = TextForHost(player_, name, storage);
     return PC_SI_RegisterForEvent(player_, &text) > 0 ? 1 : 0;
 }
@@ -125,7 +125,7 @@ void ExtendedEvents::DropEvent(uint64_t serial) {
             host->AsObject()->Remove(it->name.c_str());
         }
     }
-    swf::Vector<uint16_t> storage{swf::Allocator<uint16_t>(player_->Context())};
+    swf::Vector<char16_t> storage{swf::Allocator<char16_t>(player_->Context())};
     const swf::String name = it->name;
     events_.erase(it);
     const FI_Text text = TextForHost(player_, name.c_str(), storage);

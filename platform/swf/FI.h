@@ -98,7 +98,7 @@ struct FI_GradientDescriptor {
 // How a host hands a text back to the core.
 struct FI_ReturnString {
     int (*setCString)(FI_ReturnString* self, const char* text);
-    int (*setUTF16String)(FI_ReturnString* self, const uint16_t* text);
+    int (*setUTF16String)(FI_ReturnString* self, const char16_t* text);
     void* user;
 };
 
@@ -182,7 +182,7 @@ int FI_GetAtomString(ASValuePrivate* holder, FI_ReturnString* out);
 int FI_SetAtomDouble(ASValuePrivate* holder, double value);
 int FI_SetAtomBool(ASValuePrivate* holder, bool value);
 int FI_SetAtomScriptObject(ASValuePrivate* holder, void* object);
-int FI_SetAtomString(ASValuePrivate* holder, const uint16_t* value);
+int FI_SetAtomString(ASValuePrivate* holder, const char16_t* value);
 void* FI_CreateScriptObject(PC_Object* handle);
 void* FI_CreateArray(PC_Object* handle);
 ASValuePrivate* FI_GetVariableFromObject(PC_Object* handle, void* object, const char* name);

@@ -1,4 +1,5 @@
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SwfTestHooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,6 +36,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       tweens_(swf::Allocator<VeskTweenObject*>(globals->context)) {
     script_.Heap().SetNativeDestroyer(
         [](void* user, void* native) { static_cast<PlatformPlayer*>(user)->DestroyNative(native); }, this);
+    SwfTest_ApplyTraceSink(this);
 }
 
 PlatformPlayer::~PlatformPlayer() {
@@ -119,6 +121,7 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
     if (!movieSet) {
         return;
     }
+    SwfTest_ReportInjectedError(this);
     if (!initialised) {
         initialised = true;
         script_.InitGlobals();
@@ -183,7 +186,7 @@ void PlatformPlayer::PlayFrame() {
         // After frame 1's actions, so the listeners they add hear it.
         startupSent_ = true;
         if ((Flags() & 0x50) == 0x50) {
-            swf::Vector<uint16_t> storage{swf::Allocator<uint16_t>(Context())};
+            swf::Vector<char16_t> storage{swf::Allocator<char16_t>(Context())};
             const FI_Text text = TextForHost(this, "Startup", storage);
             if (SendExtendedEvent(1, &text) == 1) {
                 events_->RunDelayed();

@@ -128,10 +128,10 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
     bool hasAnswer = false;
 
     // The arguments as the bridge takes them.
-    swf::Vector<swf::Vector<uint16_t>> storage{swf::Allocator<swf::Vector<uint16_t>>(c)};
+    swf::Vector<swf::Vector<char16_t>> storage{swf::Allocator<swf::Vector<char16_t>>(c)};
     swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(c)};
     const auto bridgeTexts = [&](std::size_t count) {
-        storage.resize(count, swf::Vector<uint16_t>(swf::Allocator<uint16_t>(c)));
+        storage.resize(count, swf::Vector<char16_t>(swf::Allocator<char16_t>(c)));
         for (std::size_t i = 0; i < count; ++i) {
             list.push_back(TextForHost(this, arg(i).c_str(), storage[i]));
         }

@@ -9,8 +9,8 @@
 
 namespace swf {
 
-Vector<uint16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
-    Vector<uint16_t> out{Allocator<uint16_t>(context)};
+Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
+    Vector<char16_t> out{Allocator<char16_t>(context)};
     out.reserve(length + 1);
     const auto* p = reinterpret_cast<const uint8_t*>(utf8);
     const uint8_t* end = p + (utf8 != nullptr ? length : 0);
@@ -23,17 +23,17 @@ Vector<uint16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
         }
         if (c >= 0x10000) {
             c -= 0x10000;
-            out.push_back(uint16_t(0xD800 | (c >> 10)));
-            out.push_back(uint16_t(0xDC00 | (c & 0x3FF)));
+            out.push_back(char16_t(0xD800 | (c >> 10)));
+            out.push_back(char16_t(0xDC00 | (c & 0x3FF)));
         } else {
-            out.push_back(uint16_t(c));
+            out.push_back(char16_t(c));
         }
     }
     out.push_back(0);
     return out;
 }
 
-String Utf8Of(void* context, const uint16_t* text, std::size_t length) {
+String Utf8Of(void* context, const char16_t* text, std::size_t length) {
     String out{Allocator<char>(context)};
     for (std::size_t i = 0; text != nullptr && i < length; ++i) {
         uint32_t c = text[i];
@@ -63,7 +63,7 @@ String Utf8Of(void* context, const uint16_t* text, std::size_t length) {
 
 namespace {
 
-std::size_t Units(const uint16_t* text) {
+std::size_t Units(const char16_t* text) {
     std::size_t n = 0;
     while (text[n] != 0) {
         ++n;
@@ -92,7 +92,7 @@ FI_Text* FI_Text_New(PlatformPlayer* player, const char* text) {
     }
     void* context = player->Context();
     try {
-        const swf::Vector<uint16_t> wide = swf::Utf16Of(context, text, std::strlen(text));
+        const swf::Vector<char16_t> wide = swf::Utf16Of(context, text, std::strlen(text));
         if ((player->Flags() & 0x400) != 0) {
             return MakeText(context, swf::kTextUtf16, wide.data(), wide.size() - 1);
         }
@@ -126,7 +126,7 @@ ReturnString::ReturnString(PlatformPlayer* player, int expected)
       player_(player),
       expected_(expected != 0 ? expected : (player->Flags() & 0x400) != 0 ? swf::kTextUtf16 : swf::kTextNative),
       narrow_(swf::Allocator<char>(player->Context())),
-      wide_(swf::Allocator<uint16_t>(player->Context())) {}
+      wide_(swf::Allocator<char16_t>(player->Context())) {}
 
 int ReturnString::SetCString(FI_ReturnString* self, const char* text) {
     auto* r = static_cast<ReturnString*>(self->user);
@@ -143,7 +143,7 @@ int ReturnString::SetCString(FI_ReturnString* self, const char* text) {
     }
 }
 
-int ReturnString::SetUTF16String(FI_ReturnString* self, const uint16_t* text) {
+int ReturnString::SetUTF16String(FI_ReturnString* self, const char16_t* text) {
     auto* r = static_cast<ReturnString*>(self->user);
     if (text == nullptr || r->expected_ != swf::kTextUtf16) {
         return 0;
@@ -153,7 +153,7 @@ int ReturnString::SetUTF16String(FI_ReturnString* self, const uint16_t* text) {
         r->encoding_ = 5;
         return 1;
     } catch (const std::bad_alloc&) {
-        r->wide_ = swf::Vector<uint16_t>(swf::Allocator<uint16_t>(r->player_->Context()));
+        r->wide_ = swf::Vector<char16_t>(swf::Allocator<char16_t>(r->player_->Context()));
         return 0;
     }
 }
@@ -172,7 +172,7 @@ void UrlEncode(swf::String& out, PlatformPlayer* player, const char* text, int v
     }
     swf::String converted{swf::Allocator<char>(player->Context())};
     if (version >= 6 && useCodePage) {
-        const swf::Vector<uint16_t> wide = swf::Utf16Of(player->Context(), text, std::strlen(text));
+        const swf::Vector<char16_t> wide = swf::Utf16Of(player->Context(), text, std::strlen(text));
         ReturnString narrow(player, swf::kTextNative);
         if (PC_SI_ConvertUTF16StringToCString(player, wide.data(), narrow.Record()) != 0) {
             converted = narrow.Utf8();
@@ -243,7 +243,7 @@ bool TextToUtf8(PlatformPlayer* player, const FI_Text& text, swf::String& out) {
     }
     switch (text.encoding) {
         case swf::kTextUtf16:
-            out = swf::Utf8Of(player->Context(), static_cast<const uint16_t*>(text.data), text.length);
+            out = swf::Utf8Of(player->Context(), static_cast<const char16_t*>(text.data), text.length);
             return true;
         case swf::kTextUtf8:
             out.assign(static_cast<const char*>(text.data), text.length);
@@ -262,7 +262,7 @@ bool TextToUtf8(PlatformPlayer* player, const FI_Text& text, swf::String& out) {
     }
 }
 
-FI_Text TextForHost(PlatformPlayer* player, const char* utf8, swf::Vector<uint16_t>& storage) {
+FI_Text TextForHost(PlatformPlayer* player, const char* utf8, swf::Vector<char16_t>& storage) {
     if ((player->Flags() & 0x400) == 0) {
         return FI_Text{utf8, swf::kTextNative, uint32_t(std::strlen(utf8))};
     }
@@ -320,7 +320,7 @@ FI_Text* ConvertString(PlatformPlayer* player, const FI_Text& text, uint16_t to)
         if (to == swf::kTextUtf8) {
             return MakeText(context, swf::kTextUtf8, utf8.data(), utf8.size());
         }
-        const swf::Vector<uint16_t> wide = swf::Utf16Of(context, utf8.data(), utf8.size());
+        const swf::Vector<char16_t> wide = swf::Utf16Of(context, utf8.data(), utf8.size());
         if (to == swf::kTextUtf16) {
             return MakeText(context, swf::kTextUtf16, wide.data(), wide.size() - 1);
         }

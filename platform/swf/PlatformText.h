@@ -21,9 +21,9 @@ namespace swf {
 enum TextEncoding : uint16_t { kTextNative = 1, kTextUtf16 = 2, kTextUtf8 = 3 };
 
 // UTF-8 to UTF-16, zero-terminated (the terminator is not counted by callers).
-Vector<uint16_t> Utf16Of(void* context, const char* utf8, std::size_t length);
+Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length);
 // UTF-16 (length units) to UTF-8.
-String Utf8Of(void* context, const uint16_t* text, std::size_t length);
+String Utf8Of(void* context, const char16_t* text, std::size_t length);
 
 }  // namespace swf
 
@@ -46,18 +46,18 @@ public:
     int Encoding() const { return encoding_; }  // -1 none yet, 3 8-bit, 5 UTF-16
     // The received text as UTF-8 (UTF-16 converted; the 8-bit text as given).
     swf::String Utf8() const;
-    const swf::Vector<uint16_t>& Wide() const { return wide_; }
+    const swf::Vector<char16_t>& Wide() const { return wide_; }
 
 private:
     static int SetCString(FI_ReturnString* self, const char* text);
-    static int SetUTF16String(FI_ReturnString* self, const uint16_t* text);
+    static int SetUTF16String(FI_ReturnString* self, const char16_t* text);
 
     FI_ReturnString record_;  // first: the setters find the object through it
     PlatformPlayer* player_;
     int expected_;
     int encoding_ = -1;
     swf::String narrow_;
-    swf::Vector<uint16_t> wide_;  // without terminator
+    swf::Vector<char16_t> wide_;  // without terminator
 };
 
 // ASCII letters and digits copied, a space as "+" when asked, every other
@@ -88,7 +88,7 @@ LargeInteger DoubleTypeToLargeInteger(double value);
 bool TextToUtf8(PlatformPlayer* player, const FI_Text& text, swf::String& out);
 // A UTF-8 text as the record a call-out takes, in the player's preferred
 // encoding; the record points into storage, which must outlive it.
-FI_Text TextForHost(PlatformPlayer* player, const char* utf8, swf::Vector<uint16_t>& storage);
+FI_Text TextForHost(PlatformPlayer* player, const char* utf8, swf::Vector<char16_t>& storage);
 
 // fscommand2's "escape": ASCII letters and digits copied, every other byte
 // "%" and two upper-case hexadecimal digits.

@@ -10,7 +10,7 @@ namespace swf {
 
 namespace {
 
-std::string Narrow(const uint16_t* s, std::size_t limit = 4096) {
+std::string Narrow(const char16_t* s, std::size_t limit = 4096) {
     std::string out;
     for (std::size_t i = 0; s != nullptr && s[i] != 0 && i < limit; ++i) {
         out += s[i] < 0x80 ? char(s[i]) : '?';
@@ -26,7 +26,7 @@ std::string Texts(int count, const FI_Text* texts) {
         const FI_Text& t = texts[i];
         std::string text;
         if (t.encoding == 2) {
-            const auto* w = static_cast<const uint16_t*>(t.data);
+            const auto* w = static_cast<const char16_t*>(t.data);
             for (uint32_t k = 0; k < t.length; ++k) {
                 text += w[k] < 0x80 ? char(w[k]) : '?';
             }
@@ -67,7 +67,7 @@ int Get(PC_Object*, int count, const FI_Text* texts, FI_ReturnString* out) {
     if (it == host->answers.end() || out == nullptr) {
         return 0;
     }
-    std::vector<uint16_t> wide(it->second.begin(), it->second.end());
+    std::vector<char16_t> wide(it->second.begin(), it->second.end());
     wide.push_back(0);
     return out->setUTF16String != nullptr && out->setUTF16String(out, wide.data()) != 0 ? 1 : 0;
 }
@@ -114,7 +114,7 @@ std::string Describe(ASValuePrivate* v) {
                                     *static_cast<std::string*>(self->user) = t;
                                     return 1;
                                 },
-                                [](FI_ReturnString* self, const uint16_t* t) {
+                                [](FI_ReturnString* self, const char16_t* t) {
                                     *static_cast<std::string*>(self->user) = Narrow(t);
                                     return 1;
                                 },
@@ -136,7 +136,7 @@ std::string Arguments(const Parameters* p) {
     return out;
 }
 
-void* CreateParametersHolder(PC_Object* handle, uint32_t count) {
+void* CreateParametersHolder(PC_Object* handle, uint16_t count) {
     auto* p = new Parameters{std::vector<ASValuePrivate*>(count, nullptr), FI_CreateASValuePrivate(handle)};
     return p;
 }
@@ -201,7 +201,7 @@ void CallNativeObjFunction(PC_Object* handle, void* native, void* function, void
             break;
         case ToString: {
             const std::u16string text = u"[object DataProvider]";
-            std::vector<uint16_t> wide(text.begin(), text.end());
+            std::vector<char16_t> wide(text.begin(), text.end());
             wide.push_back(0);
             FI_SetAtomString(p->result, wide.data());
             break;
@@ -222,7 +222,7 @@ void CallNativeObjFunction(PC_Object* handle, void* native, void* function, void
             FI_SetVariableInObject(handle, answer, "status", item);
             for (std::size_t i = std::size_t(start < 0 ? 0 : start);
                  i < records.size() && double(i) < start + count; ++i) {
-                std::vector<uint16_t> wide(records[i].begin(), records[i].end());
+                std::vector<char16_t> wide(records[i].begin(), records[i].end());
                 wide.push_back(0);
                 FI_SetAtomString(item, wide.data());
                 FI_PushVariableInArray(data, item);

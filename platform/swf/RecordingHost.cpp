@@ -53,7 +53,7 @@ std::string Quoted(const char* s) {
     return out + "\"";
 }
 
-std::string Quoted16(const uint16_t* s) {
+std::string Quoted16(const char16_t* s) {
     if (s == nullptr) {
         return "null";
     }
@@ -80,15 +80,14 @@ std::string Format(const std::string& s) { return s; }
 std::string Format(const char* s) { return Quoted(s); }
 // Output buffers: never read.
 std::string Format(char* p) { return Pointer(p); }
-std::string Format(uint16_t* p) { return Pointer(p); }
-std::string Format(const uint16_t* s) { return Quoted16(s); }
+std::string Format(const char16_t* s) { return Quoted16(s); }
 std::string Format(const FI_Text* t) {
     if (t == nullptr || (t->data == nullptr && t->length != 0)) {
         return "null";
     }
     std::string narrow;
     for (uint32_t i = 0; i < t->length && i < 1024; ++i) {
-        const unsigned c = t->encoding == 2 ? static_cast<const uint16_t*>(t->data)[i]
+        const unsigned c = t->encoding == 2 ? static_cast<const char16_t*>(t->data)[i]
                                             : static_cast<const unsigned char*>(t->data)[i];
         narrow += c < 0x80 ? char(c) : '?';
     }
@@ -121,7 +120,7 @@ std::string Format(T v)
 }
 template <typename T>
 std::string Format(T* p)
-    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, uint16_t> &&
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t> &&
              !std::is_same_v<std::remove_cv_t<T>, ScriptThread>)
 {
     return Pointer(p);
@@ -292,7 +291,7 @@ int UnregisterEvent(PC_Object*, const FI_Text* name) {
 }
 
 // Binds the clip as the middleware does: the element is the clip's hidden one.
-void* RegisterHiddenMovieElement(PC_Object*, ScriptThread* clip, const uint16_t* name) {
+void* RegisterHiddenMovieElement(PC_Object*, ScriptThread* clip, const char16_t* name) {
     Log("PC_SI_RegisterHiddenMovieElement", Format(clip), Quoted16(name));
     std::string narrow = Quoted16(name);
     RecordingHost::Object* object = g_active->NewObject('e', narrow.substr(1, narrow.size() - 2));
@@ -310,18 +309,18 @@ void UnregisterHiddenMovieElement(PC_Object*, void* element, bool final) {
 }
 
 // The localizer answers the id and its arguments, separated by spaces.
-int GetLocalizedText(PC_Object*, const uint16_t* id, int count, const uint16_t* const* arguments,
+int GetLocalizedText(PC_Object*, const char16_t* id, int count, const char16_t* const* arguments,
                      FI_ReturnString* out) {
     Line line("PC_SI_GetLocalizedText");
     line.Add(Quoted16(id));
-    std::vector<uint16_t> text;
-    for (const uint16_t* p = id; p != nullptr && *p != 0; ++p) {
+    std::vector<char16_t> text;
+    for (const char16_t* p = id; p != nullptr && *p != 0; ++p) {
         text.push_back(*p);
     }
     for (int i = 0; i < count && arguments != nullptr; ++i) {
         line.Add(Quoted16(arguments[i]));
         text.push_back(' ');
-        for (const uint16_t* p = arguments[i]; p != nullptr && *p != 0; ++p) {
+        for (const char16_t* p = arguments[i]; p != nullptr && *p != 0; ++p) {
             text.push_back(*p);
         }
     }

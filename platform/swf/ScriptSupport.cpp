@@ -8,6 +8,7 @@
 
 #include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/SwfTestHooks.h"
 #include "platform/swf/SICallouts.h"
 #include "platform/swf/script/Builtins.h"
 #include "platform/swf/script/ScriptObject.h"
@@ -20,8 +21,8 @@ using swf::script::ScriptValue;
 namespace {
 
 // UTF-8 to UTF-16, zero-terminated.
-swf::Vector<uint16_t> Utf16(void* context, const char* text) {
-    swf::Vector<uint16_t> out{swf::Allocator<uint16_t>(context)};
+swf::Vector<char16_t> Utf16(void* context, const char* text) {
+    swf::Vector<char16_t> out{swf::Allocator<char16_t>(context)};
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     while (*p != 0) {
         uint32_t c = *p++;
@@ -43,7 +44,7 @@ swf::Vector<uint16_t> Utf16(void* context, const char* text) {
 }
 
 // UTF-16 (zero-terminated, at most limit units) to UTF-8.
-swf::String Utf8(void* context, const uint16_t* text, std::size_t limit = 1u << 20) {
+swf::String Utf8(void* context, const char16_t* text, std::size_t limit = 1u << 20) {
     swf::String out{swf::Allocator<char>(context)};
     for (std::size_t i = 0; text != nullptr && text[i] != 0 && i < limit; ++i) {
         uint32_t c = text[i];
@@ -167,6 +168,7 @@ bool PlatformPlayer::ClipsOverlap(const ScriptThread* a, const ScriptThread* b) 
 }
 
 bool PlatformPlayer::SetObjectProperty(SObject* object, int property, double value) {
+    SwfTest_ReportInjectedError(this);
     if (std::isnan(value) || object == nullptr) {
         return false;
     }
@@ -282,7 +284,7 @@ ScriptValue PlatformPlayer::GetClipProperty(ActionVM& vm, ScriptThread* thread, 
             if (thread->movieElement == nullptr) {
                 return vm.Undefined();
             }
-            const uint16_t* id = PC_SI_GetMovieElementId(Handle(), thread->movieElement);
+            const char16_t* id = PC_SI_GetMovieElementId(Handle(), thread->movieElement);
             return vm.Text(id != nullptr ? Utf8(Context(), id).c_str() : "");
         }
         default: {
@@ -331,7 +333,7 @@ void PlatformPlayer::SetClipProperty(ActionVM& vm, ScriptThread* thread, int pro
                 thread->movieElement = nullptr;
             }
             if (value.GetType() == ScriptValue::Type::String && !value.StringValue().empty()) {
-                const swf::Vector<uint16_t> name = Utf16(Context(), value.StringValue().c_str());
+                const swf::Vector<char16_t> name = Utf16(Context(), value.StringValue().c_str());
                 PC_SI_RegisterMovieElement(Handle(), thread, name.data());
             }
             return;

@@ -32,7 +32,7 @@ auto Guarded(PlatformPlayer* player, F&& work, decltype(work()) failed) -> declt
     }
 }
 
-swf::String Narrow(void* context, const uint16_t* text) {
+swf::String Narrow(void* context, const char16_t* text) {
     swf::String out{swf::Allocator<char>(context)};
     for (std::size_t i = 0; text != nullptr && text[i] != 0; ++i) {
         uint32_t c = text[i];
@@ -58,8 +58,8 @@ swf::String Narrow(void* context, const uint16_t* text) {
     return out;
 }
 
-swf::Vector<uint16_t> Wide(void* context, const char* text) {
-    swf::Vector<uint16_t> out{swf::Allocator<uint16_t>(context)};
+swf::Vector<char16_t> Wide(void* context, const char* text) {
+    swf::Vector<char16_t> out{swf::Allocator<char16_t>(context)};
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     while (*p != 0) {
         uint32_t c = *p++;
@@ -181,7 +181,7 @@ int FI_GetAtomString(ASValuePrivate* holder, FI_ReturnString* out) {
         holder->player,
         [&] {
             if (wide) {
-                const swf::Vector<uint16_t> w = Wide(holder->value.Context(), text.c_str());
+                const swf::Vector<char16_t> w = Wide(holder->value.Context(), text.c_str());
                 return out->setUTF16String != nullptr ? out->setUTF16String(out, w.data()) : 0;
             }
             return out->setCString != nullptr ? out->setCString(out, text.c_str()) : 0;
@@ -215,7 +215,7 @@ int FI_SetAtomScriptObject(ASValuePrivate* holder, void* object) {
     return 1;
 }
 
-int FI_SetAtomString(ASValuePrivate* holder, const uint16_t* value) {
+int FI_SetAtomString(ASValuePrivate* holder, const char16_t* value) {
     if (holder == nullptr) {
         return 0;
     }

@@ -23,11 +23,11 @@ using swf::script::ScriptValue;
 struct VeskTweenObject {
     void* element = nullptr;  // the clip's hidden element; null once the clip went
     ScriptThread* clip = nullptr;
-    swf::Vector<uint16_t> elementName;  // zero-terminated
-    swf::Vector<uint16_t> property;
+    swf::Vector<char16_t> elementName;  // zero-terminated
+    swf::Vector<char16_t> property;
     bool keepRunning = false;  // a one-shot tween runs to its end without its object
     explicit VeskTweenObject(void* context)
-        : elementName(swf::Allocator<uint16_t>(context)), property(swf::Allocator<uint16_t>(context)) {}
+        : elementName(swf::Allocator<char16_t>(context)), property(swf::Allocator<char16_t>(context)) {}
 };
 
 namespace {
@@ -44,7 +44,7 @@ bool NonEmptyString(const ScriptValue& v) {
     return v.GetType() == ScriptValue::Type::String && !v.StringValue().empty();
 }
 
-swf::Vector<uint16_t> Wide(void* context, const ScriptValue& v) {
+swf::Vector<char16_t> Wide(void* context, const ScriptValue& v) {
     const swf::script::TextRef t = v.StringValue();
     return swf::Utf16Of(context, t.data, t.length);
 }
@@ -103,9 +103,9 @@ ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, con
             if (count < 1 || !NonEmptyString(args[0]) || count - 1 > MaxLocalizerArguments) {
                 return undefined;
             }
-            const swf::Vector<uint16_t> id = Wide(Context(), args[0]);
-            swf::Vector<swf::Vector<uint16_t>> texts{swf::Allocator<swf::Vector<uint16_t>>(Context())};
-            swf::Vector<const uint16_t*> pointers{swf::Allocator<const uint16_t*>(Context())};
+            const swf::Vector<char16_t> id = Wide(Context(), args[0]);
+            swf::Vector<swf::Vector<char16_t>> texts{swf::Allocator<swf::Vector<char16_t>>(Context())};
+            swf::Vector<const char16_t*> pointers{swf::Allocator<const char16_t*>(Context())};
             for (std::size_t i = 1; i < count; ++i) {
                 if (args[i].GetType() != ScriptValue::Type::String) {
                     return undefined;
@@ -170,8 +170,8 @@ ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, con
     }
     object->nativeData = tween;
     void* element = PC_SI_RegisterHiddenMovieElement(Handle(), clip, tween->elementName.data());
-    const swf::Vector<uint16_t> easeName = Wide(Context(), ease);
-    const swf::Vector<uint16_t> endEvent = Wide(Context(), completion);
+    const swf::Vector<char16_t> easeName = Wide(Context(), ease);
+    const swf::Vector<char16_t> endEvent = Wide(Context(), completion);
     PC_SI_CreateVeskTween(Handle(), tween->elementName.data(), tween->property.data(), easeName.data(),
                           args[3].NumberValue(), args[4].NumberValue(), args[5].NumberValue(), args[6].NumberValue(),
                           args[7].NumberValue(), loop.BooleanValue(), endEvent.data());

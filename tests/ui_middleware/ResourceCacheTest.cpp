@@ -182,6 +182,7 @@ TEST(SharedResourceCache, EraseOfAnAbsentKeyOrBeforeTheFirstInsertDoesNothing) {
 
 TEST(NullObjects, LocalizerAnswersTheIdInItsMarkerAndBridgeRefuses) {
     vesk_test::CountingHooks hooks;
+    ASSERT_EQ(vesk::Engine::Start(), 0);
     {
         Player player;
         vesk::LocalizerPrivate route(&player);
@@ -198,6 +199,7 @@ TEST(NullObjects, LocalizerAnswersTheIdInItsMarkerAndBridgeRefuses) {
         EXPECT_EQ(vesk::NullObject::GetInstance<vesk::SoundMixer>().Play(nullptr, 1, 0), -18);
         EXPECT_EQ(vesk::Engine::GetFactory()->MakeDataProvider(&player, u"any"), nullptr);
     }
+    vesk::Engine::Shutdown();
     EXPECT_EQ(hooks.Live(), 0);
 }
 
@@ -259,7 +261,11 @@ TEST(PlayerState, WithoutPrivateStateTheLocalizerIsRefused) {
         Player stopped;
         EXPECT_EQ(stopped.GetPrivate(), nullptr);
         EXPECT_EQ(stopped.SetLocalizer(&localizer), -13);
-        EXPECT_EQ(stopped.GetLocalizer(), &vesk::NullObject::GetInstance<vesk::Localizer>());
+        // No state, no localizer: a movie's request answers -13.
+        EXPECT_EQ(stopped.GetLocalizer(), nullptr);
+        vesk::LocalizerPrivate route(&stopped);
+        vesk::DefaultBasicString<char16_t> text;
+        EXPECT_EQ(route.Localize(u"ID", 0, nullptr, text), -13);
     }
     ASSERT_EQ(vesk::Engine::Start(), 0);
     {

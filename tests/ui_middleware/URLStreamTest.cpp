@@ -11,6 +11,7 @@
 #include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/SharedBuffer.h"
 #include "ui_middleware/ResourceDoubles.h"
+#include "platform/swf/TestMovie.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ protected:
         table.SI_ReleaseURLStreamDataBuffer = &vesk::SIFunctions::SI_ReleaseURLStreamDataBuffer;
         table.SI_CreateVeskFileBuffer = &vesk::SIFunctions::SI_CreateVeskFileBuffer;
         SI_SetCalloutTable(&table);
-        core = FI_CreatePlayer(&host, nullptr, &movie, nullptr, 0x511);
-        movie.SetCore(core);
-        player.GetPrivate()->movie = &movie;
+        EXPECT_EQ(player.GetPrivate()->LoadMovie(movieBytes.data(), movieBytes.size(), false), 0);
+        core = player.GetPrivate()->movie->GetCore();
     }
     ~URLStreams() override {
         DestroyCore();
@@ -51,8 +51,7 @@ protected:
     }
     void DestroyCore() {
         if (core == nullptr) return;
-        player.GetPrivate()->movie = nullptr;
-        FI_DestroyPlayer(core);
+        EXPECT_EQ(player.UnloadMovie(), 0);
         core = nullptr;
     }
     vesk::StreamManager& Streams() { return player.GetPrivate()->streamManager; }
@@ -63,8 +62,8 @@ protected:
     vesk_test::RunningEngine engine;
     swf::RecordingHost host;
     SI_CalloutTable table{};
+    swftest::Bytes movieBytes = swftest::TestMovie().ShowFrame().Finish();
     StreamPlayer player;
-    vesk::Movie movie{&player, nullptr};
     PC_Object* core = nullptr;
 };
 
@@ -74,7 +73,7 @@ TEST_F(URLStreams, ALoadedFileIsServedAtOnceAndComesBackWithItsTarget) {
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
     EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 3));
     EXPECT_EQ(Addresses(), 1u);
-    EXPECT_EQ(movie.GetCallDepth(), 0);
+    EXPECT_EQ(player.GetPrivate()->movie->GetCallDepth(), 0);
     SwfTest_RemoveURLStreamTarget(core, 3);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
     EXPECT_EQ(Addresses(), 0u);  // the buffer died with the core's reference

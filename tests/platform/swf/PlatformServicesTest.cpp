@@ -233,7 +233,7 @@ TEST(SwfPlatformTest, ConversionsBetweenEncodings) {
     FI_Text* wide = ConvertString(player, utf8, 2);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->length, 3u);
-    const uint16_t expected[] = {'h', 0xE9, '!', 0};
+    const char16_t expected[] = {'h', 0xE9, '!', 0};
     EXPECT_EQ(std::memcmp(wide->data, expected, sizeof expected), 0);
     FI_Text* back = ConvertString(player, *wide, 3);
     ASSERT_NE(back, nullptr);
@@ -252,16 +252,16 @@ TEST(SwfPlatformTest, ConversionsBetweenEncodings) {
     // A host whose native form is Latin-1.
     SI_CalloutTable latin = s.host.Table();
     latin.SI_ConvertCStringToUTF16String = [](PC_Object*, const char* text, FI_ReturnString* out) {
-        std::vector<uint16_t> wide;
+        std::vector<char16_t> wide;
         for (const char* p = text; *p != 0; ++p) {
             wide.push_back(uint8_t(*p));
         }
         wide.push_back(0);
         return out->setUTF16String(out, wide.data());
     };
-    latin.SI_ConvertUTF16StringToCString = [](PC_Object*, const uint16_t* text, FI_ReturnString* out) {
+    latin.SI_ConvertUTF16StringToCString = [](PC_Object*, const char16_t* text, FI_ReturnString* out) {
         std::string narrow;
-        for (const uint16_t* p = text; *p != 0; ++p) {
+        for (const char16_t* p = text; *p != 0; ++p) {
             narrow += char(*p < 0x100 ? *p : '?');
         }
         return out->setCString(out, narrow.c_str());
@@ -298,7 +298,7 @@ TEST(SwfPlatformTest, TextsInThePreferredEncoding) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->encoding, 2);
     EXPECT_EQ(text->length, 5u);  // characters, not bytes
-    EXPECT_EQ(static_cast<const uint16_t*>(text->data)[1], 0xE9);
+    EXPECT_EQ(static_cast<const char16_t*>(text->data)[1], 0xE9);
     FI_Text* copy = FI_Text_Copy(wide.core->player->Context(), text);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(std::memcmp(copy->data, text->data, 12), 0);  // the terminator too
@@ -312,7 +312,7 @@ TEST(SwfPlatformTest, TextsInThePreferredEncoding) {
     ReturnString r(wide.core->player, 2);
     EXPECT_EQ(r.Record()->setCString(r.Record(), "abc"), 0);
     EXPECT_EQ(r.Encoding(), -1);
-    const uint16_t hi[] = {'h', 'i', 0};
+    const char16_t hi[] = {'h', 'i', 0};
     EXPECT_EQ(r.Record()->setUTF16String(r.Record(), hi), 1);
     EXPECT_EQ(r.Encoding(), 5);
     EXPECT_EQ(std::string(r.Utf8().c_str()), "hi");

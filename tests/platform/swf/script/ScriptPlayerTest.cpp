@@ -234,11 +234,11 @@ TEST(ScriptPlayerTest, ValueEntriesAsTheMiddlewareUsesThem) {
     EXPECT_EQ(FI_GetType(clip), -1);
     EXPECT_EQ(FI_GetType(function), -1);
     // Strings go in as UTF-16 and come back as UTF-16 (flags 0x400).
-    const uint16_t text[] = {'h', 0xE9, 0};
+    const char16_t text[] = {'h', 0xE9, 0};
     FI_SetAtomString(v, text);
     std::u16string back;
-    FI_ReturnString out{nullptr, [](FI_ReturnString* self, const uint16_t* t) {
-                            *static_cast<std::u16string*>(self->user) = reinterpret_cast<const char16_t*>(t);
+    FI_ReturnString out{nullptr, [](FI_ReturnString* self, const char16_t* t) {
+                            *static_cast<std::u16string*>(self->user) = t;
                             return 1;
                         },
                         &back};

@@ -1,0 +1,396 @@
+// Players and movies over the real core, the port's rows lying over the
+// recording host.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/ui_middleware/PlayerFixture.h"
+#include "ui_middleware/NullObject.h"
+#include "ui_middleware/SIFunctions.h"
+#include "ui_middleware/SharedSound.h"
+#include "ui_middleware/SharedTexture.h"
+
+namespace {
+
+using vesk::Player;
+using vesk_test::Bytes;
+using vesk_test::PlayerTest;
+using vesk_test::RecordingPlayer;
+using vesk_test::Script;
+using vesk_test::TestMovie;
+
+Bytes Plain(int width = 640, int height = 480) { return TestMovie(width, height).ShowFrame().Finish(); }
+
+// Traces "frame" on every frame, and each key and pointer press.
+Bytes Listening() {
+    return TestMovie(640, 480, 0x1E00, 1)
+        .Tag(12, Script("var k = new Object(); k.onKeyDown = function() { trace(\"key \" + Key.getCode()); };"
+                        "Key.addListener(k);"
+                        "var m = new Object(); m.onMouseDown = function() { trace(\"mouse \" + _xmouse + \" \" + _ymouse); };"
+                        "Mouse.addListener(m);"
+                        "onEnterFrame = function() { trace(\"frame\"); };"))
+        .ShowFrame()
+        .Finish();
+}
+
+TEST(PlayerWithoutState, AnswersMinus13NullAndFalse) {
+    vesk_test::CountingHooks hooks;
+    Player player;  // the engine is stopped
+    ASSERT_EQ(player.GetPrivate(), nullptr);
+    unsigned short w = 1, h = 1;
+    short x = 1, y = 1;
+    vesk::Color color;
+    const vesk::Result answers[] = {
+        player.LoadMovie("a.kwz"),
+        player.UnloadMovie(),
+        player.Tick(0, Player::kTickCatchUp, 5),
+        player.Render(),
+        player.SendEvent(u"e"),
+        player.SendKeyEvent(65, Player::kKeyDown, 0),
+        player.SendMouseEvent(1, 1, Player::kMouseDown, 0, 0, 0),
+        player.SetActionScriptBridge(nullptr),
+        player.SetRenderer(nullptr),
+        player.SetLocalizer(nullptr),
+        player.SetLanguage("en"),
+        player.EnableBitmapListRendering(true),
+        player.GetBackgroundColor(color),
+        player.GetDimensions(w, h),
+        player.GetViewportSize(w, h),
+        player.GetViewportOrigin(x, y),
+    };
+    for (std::size_t i = 0; i < std::size(answers); ++i) EXPECT_EQ(answers[i], -13) << "call " << i;
+    EXPECT_EQ(player.GetRenderer(), nullptr);
+    EXPECT_EQ(player.GetLocalizer(), nullptr);
+    EXPECT_EQ(player.GetSoundMixer(), nullptr);
+    EXPECT_EQ(player.GetDescription(), nullptr);
+    EXPECT_FALSE(player.IsVertexCacheEnabled());
+    EXPECT_EQ(player.GetMinVertexCountPerCache(), 0u);
+    EXPECT_EQ(player.GetPlayerController(), &vesk::PlayerPrivate::ms_uninitializedController);
+    EXPECT_EQ(player.GetPlayerController()->GetOwner(), nullptr);
+}
+
+TEST_F(PlayerTest, WithoutAMovieCallsThatNeedOneAnswerMinus11) {
+    Player player;
+    unsigned short w = 7, h = 7;
+    vesk::Color color;
+    EXPECT_EQ(player.Tick(1000, Player::kTickCatchUp, 5), -11);
+    EXPECT_EQ(player.Render(), -11);
+    EXPECT_EQ(player.SendEvent(u"e"), -11);
+    EXPECT_EQ(player.SendKeyEvent(65, Player::kKeyDown, 0), -11);
+    EXPECT_EQ(player.SendMouseEvent(1, 1, Player::kMouseDown, 0, 0, 0), -11);
+    EXPECT_EQ(player.GetBackgroundColor(color), -11);
+    EXPECT_EQ(player.GetDimensions(w, h), -11);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    EXPECT_EQ(player.GetViewportSize(w, h), 0);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+    EXPECT_EQ(player.GetRenderer(), &vesk::NullObject::GetInstance<vesk::Renderer>());
+    EXPECT_EQ(player.LoadMovie("missing.kwz"), -1);  // the null factory reads no file
+}
+
+TEST_F(PlayerTest, LoadingTellsSizeAndIntervalAndLocksLanguageAndRenderer) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, TestMovie(640, 480).Background(0x10, 0x20, 0x30).ShowFrame().Finish()), 0);
+    ASSERT_EQ(player.infos.size(), 1u);
+    EXPECT_EQ(player.infos[0].width, 640);
+    EXPECT_EQ(player.infos[0].height, 480);
+    // 30 frames a second: the core's 33 ms, in microseconds.
+    EXPECT_EQ(player.intervals, (std::vector<unsigned long long>{33000}));
+    unsigned short w = 0, h = 0;
+    EXPECT_EQ(player.GetViewportSize(w, h), 0);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(player.SetLanguage("de"), -19);
+    EXPECT_EQ(player.SetRenderer(nullptr), -1);
+    vesk::Color color;
+    ASSERT_EQ(player.GetBackgroundColor(color), 0);
+    // Stored alpha, blue, green, red.
+    EXPECT_EQ(color.a, 255);
+    EXPECT_EQ(color.b, 0x30);
+    EXPECT_EQ(color.g, 0x20);
+    EXPECT_EQ(color.r, 0x10);
+    unsigned char bytes[4];
+    std::memcpy(bytes, &color, 4);
+    EXPECT_EQ(bytes[0], 255);
+    EXPECT_EQ(bytes[1], 0x30);
+    EXPECT_EQ(bytes[3], 0x10);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    EXPECT_EQ(player.SetLanguage("de"), 0);
+    EXPECT_EQ(player.SetRenderer(nullptr), 0);
+}
+
+TEST_F(PlayerTest, LoadingByNameWaitsForNoBufferThatIsStillLoading) {
+    RecordingPlayer player;
+    Bytes movie = Plain();
+    factory.reader.bytes.assign(movie.begin(), movie.end());
+    EXPECT_EQ(player.LoadMovie("menu.kwz"), 0);
+    EXPECT_NE(MovieOf(player), nullptr);
+    // A file that loads in the background cannot be played yet.
+    factory.reader.loadResult = 7;
+    factory.reader.pollsUntilDone = -1;
+    EXPECT_EQ(player.LoadMovie("other.kwz"), -1);
+    EXPECT_EQ(MovieOf(player), nullptr);  // the old movie went first
+    factory.readers.back()->Complete();  // the first reader went with its buffer
+    player.GetPrivate()->resourceManager.Tick();
+}
+
+TEST_F(PlayerTest, FrameOneWaitsForATextureThatLoadsInTheBackground) {
+    factory.texture.loadResult = 7;
+    factory.texture.pollsUntilDone = -1;
+    RecordingPlayer player;
+    const Bytes movie = TestMovie()
+                            .Texture(1, 8, 8, "tex.png")
+                            .Tag(12, Script("trace(\"shown\");"))
+                            .ShowFrame()
+                            .Finish();
+    // The first tick waits (5); the second finds no frame due (6), which
+    // LoadMovie answers as 0.
+    EXPECT_EQ(Load(player, movie), 0);
+    EXPECT_EQ(player.GetPrivate()->resourceManager.GetWatchCount(), 1u);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 5);
+    EXPECT_TRUE(TakeTraces().empty());
+    factory.CompleteTextures();
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 0);
+    EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"shown"}));
+    EXPECT_EQ(player.GetPrivate()->resourceManager.GetWatchCount(), 0u);
+}
+
+TEST_F(PlayerTest, TickModesAndFrameAnswers) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Listening()), 0);
+    TakeTraces();
+    // No time passed: no frame is due.
+    EXPECT_EQ(player.Tick(0, Player::kTickCatchUp, 5), 6);
+    EXPECT_TRUE(TakeTraces().empty());
+    // One interval: one frame.
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 5), 0);
+    EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"frame"}));
+    // Three intervals at once: caught up to the limit...
+    EXPECT_EQ(player.Tick(99000, Player::kTickCatchUp, 2), 0);
+    EXPECT_EQ(TakeTraces().size(), 2u);
+    // ...or one frame in the other modes; mode 2 does not wait for the time.
+    EXPECT_EQ(player.Tick(99000, Player::kTickOne, 5), 0);
+    EXPECT_EQ(TakeTraces().size(), 1u);
+    EXPECT_EQ(player.Tick(0, Player::kTickUntimed, 5), 0);
+    EXPECT_EQ(TakeTraces().size(), 1u);
+    EXPECT_EQ(MovieOf(player)->GetClock(), 33000u + 99000u + 99000u);
+    EXPECT_EQ(vesk::SIFunctions::SI_GetTickTime(MovieOf(player)->GetCore()), (33000u + 99000u + 99000u) / 1000);
+}
+
+TEST_F(PlayerTest, KeysAndPointerReachTheMovieAndTickOnce) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Listening()), 0);
+    TakeTraces();
+    // The answer is the extra tick's: no time passed, no frame due.
+    EXPECT_EQ(player.SendKeyEvent(65, Player::kKeyDown, 0), 6);
+    EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"key 65"}));
+    EXPECT_EQ(player.SendKeyEvent(65, Player::kKeyUp, 0), 6);
+    EXPECT_EQ(player.SendMouseEvent(12, 34, Player::kMouseDown, 0, 0, 0), 6);
+    EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"mouse 12 34"}));
+    // Bad arguments reach nothing.
+    struct Bad {
+        vesk::Result answer;
+        int expected;
+    };
+    const Bad bad[] = {
+        {player.SendKeyEvent(0, Player::kKeyDown, 0), -12},
+        {player.SendKeyEvent(256, Player::kKeyDown, 0), -12},
+        {player.SendKeyEvent(65, Player::KeyState(7), 0), -1},  // the core refuses event 0
+        {player.SendMouseEvent(640, 10, Player::kMouseDown, 0, 0, 0), -21},
+        {player.SendMouseEvent(10, 480, Player::kMouseDown, 0, 0, 0), -21},
+        {player.SendMouseEvent(10, 10, Player::kMouseDown, 0, 4, 0), -12},
+        {player.SendMouseEvent(10, 10, Player::kMouseDown, 0, 0, 3), -12},
+    };
+    for (const Bad& b : bad) EXPECT_EQ(b.answer, b.expected);
+    EXPECT_TRUE(TakeTraces().empty());
+}
+
+TEST_F(PlayerTest, EventArgumentsAreLimitedTo63) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Plain()), 0);
+    std::vector<const char16_t*> args(65535, u"a");
+    struct Case {
+        unsigned short argc;
+        int expected;
+    };
+    // No listener takes it (the core answers 6 while extended events are
+    // off): 1. The 16-bit count of 65,535 arguments plus the name wraps to 0.
+    const Case cases[] = {{0, 1}, {63, 1}, {64, -12}, {65535, -12}};
+    for (const Case& c : cases) EXPECT_EQ(player.SendEvent(u"go", c.argc, args.data()), c.expected) << c.argc;
+    EXPECT_EQ(player.SendEvent(nullptr, 0, nullptr), -12);
+}
+
+TEST_F(PlayerTest, ErrorFourStopsThePlayerForGoodEvenAfterANewLoad) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Listening()), 0);
+    SwfTest_InjectError(MovieOf(player)->GetCore(), 4);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 5), -30);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 5), -31);
+    EXPECT_EQ(player.Render(), -31);
+    EXPECT_EQ(player.SendEvent(u"e"), -31);
+    EXPECT_EQ(Load(player, Plain()), 0);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 5), -31);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+}
+
+// Core answers and call errors, reached through the port's error row.
+TEST_F(PlayerTest, CountedCallsMapAnswersAndCallErrors) {
+    struct Case {
+        const char* what;
+        int error;      // injected before the call (0: none)
+        int expected;
+    };
+    // A tick with no time: answer 8 (no frame due) unless an error stands.
+    const Case cases[] = {
+        {"none", 0, 6},
+        {"notice 254 does not override an answer", 254, 6},
+        {"error 1", 1, -2},
+        {"error 3 stops the core, its -8 stands", 3, -8},
+        {"error 5 is -1", 5, -1},
+        {"error 9", 9, -3},
+        {"error 16", 16, -22},
+    };
+    for (const Case& c : cases) {
+        RecordingPlayer player;
+        ASSERT_EQ(Load(player, Plain()), 0);
+        if (c.error != 0) SwfTest_InjectError(MovieOf(player)->GetCore(), c.error);
+        EXPECT_EQ(player.Tick(0, Player::kTickCatchUp, 1), c.expected) << c.what;
+        EXPECT_EQ(MovieOf(player)->GetCallError(), 0) << c.what;  // reset by the outermost call
+        EXPECT_EQ(MovieOf(player)->GetCallDepth(), 0) << c.what;
+    }
+    // A core stopped by error 3 answers 1 (any other answer): -1, and the
+    // player is not stopped by it.
+    {
+        RecordingPlayer stopped;
+        ASSERT_EQ(Load(stopped, Plain()), 0);
+        SwfTest_InjectError(MovieOf(stopped)->GetCore(), 3);
+        EXPECT_EQ(stopped.Tick(0, Player::kTickCatchUp, 1), -8);
+        EXPECT_EQ(stopped.Tick(0, Player::kTickCatchUp, 1), -1);
+        EXPECT_EQ(stopped.Render(), -1);
+        EXPECT_EQ(stopped.SendKeyEvent(65, Player::kKeyDown, 0), -1);
+        EXPECT_TRUE(stopped.GetPrivate()->running);
+    }
+    // Answer 0 with notice 254: the notice is the result.
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Listening()), 0);
+    SwfTest_InjectError(MovieOf(player)->GetCore(), 254);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 3);
+}
+
+TEST_F(PlayerTest, NestedCallsAreRefusedAndShareTheirError) {
+    RecordingPlayer player;
+    const Bytes clip = TestMovie().ShowFrame().End().Tags();
+    ASSERT_EQ(Load(player, TestMovie()
+                               .Sprite(5, 1, clip)
+                               .Place(1, 5, 0, 0, "c")
+                               .Tag(12, Script("onEnterFrame = function() { trace(\"frame\"); };"))
+                               .ShowFrame()
+                               .Finish()),
+              0);
+    vesk::Movie* movie = MovieOf(player);
+    ScriptThread* c = SwfTest_FindClip(movie->GetCore(), "_root.c");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(SwfTest_FindClip(movie->GetCore(), "c/d"), nullptr);
+    std::vector<int> inner;
+    // Inside a frame's script the core refuses another frame (6 -> 4), a
+    // redraw (6 -> -1) and an event (nobody took it); a property write
+    // works, and error 4 raised by it stands for it and the tick around it.
+    bool fired = false;
+    onTrace = [&](const char*) {
+        if (fired) return;
+        fired = true;
+        inner.push_back(movie->InternalTick(0, false, 1));
+        inner.push_back(movie->Render());
+        inner.push_back(player.SendEvent(u"x"));
+        inner.push_back(movie->SetProperty(c, FI_PROPERTY_X, 10, 0));
+        SwfTest_InjectError(movie->GetCore(), 4);
+        inner.push_back(movie->SetProperty(c, FI_PROPERTY_X, 20, 0));
+        inner.push_back(movie->SetProperty(nullptr, FI_PROPERTY_X, 20, 0));
+        inner.push_back(movie->GetCallDepth());
+    };
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), -30);
+    EXPECT_EQ(inner, (std::vector<int>{4, -1, 1, 0, -30, -12, 1}));
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), -31);
+}
+
+TEST_F(PlayerTest, ResourcesGivenUpDuringATickLiveUntilRender) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Listening()), 0);
+    PC_Object* core = MovieOf(player)->GetCore();
+    auto* textures = vesk::SharedTexture::Cache::GetInstance();
+    auto* sounds = vesk::SharedSound::Cache::GetInstance();
+    // The core's own references, as its tags would take them.
+    void* texture = vesk::SIFunctions::SI_AcquireTexture(core, "a.png", nullptr);
+    void* sound = nullptr;
+    EXPECT_EQ(vesk::SIFunctions::SI_CacheSound(core, "s.wav", 0, sound, nullptr), 1);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(vesk::SIFunctions::SI_IsResourceAvailable(texture), 2);
+    bool fired = false;
+    onTrace = [&](const char*) {
+        if (fired) return;
+        fired = true;
+        vesk::SIFunctions::SI_ReleaseTexture(core, texture);
+        vesk::SIFunctions::SI_FreeCachedSound(core, sound);
+    };
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 0);
+    EXPECT_EQ(textures->GetMap().Size(), 1u);  // given up, still alive
+    EXPECT_EQ(sounds->GetMap().Size(), 1u);
+    EXPECT_EQ(player.Render(), 0);
+    EXPECT_EQ(textures->GetMap().Size(), 0u);
+    EXPECT_EQ(sounds->GetMap().Size(), 0u);
+    // Outside a guard, released while the movie goes.
+    texture = vesk::SIFunctions::SI_AcquireTexture(core, "b.png", nullptr);
+    MovieOf(player)->ReleaseTexture(static_cast<vesk::SharedTexture*>(static_cast<vesk::SharedResource*>(texture)));
+    EXPECT_EQ(textures->GetMap().Size(), 1u);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    EXPECT_EQ(textures->GetMap().Size(), 0u);
+}
+
+TEST_F(PlayerTest, PortRowsAreInstalledByTheFirstStartAndRemovedByTheLast) {
+    const SI_CalloutTable* port = SI_GetCalloutTable();
+    EXPECT_NE(port, &host.Table());
+    EXPECT_EQ(port->SI_VeskMalloc, &vesk::SIFunctions::SI_VeskMalloc);
+    EXPECT_EQ(port->SI_NotifyError, &vesk::SIFunctions::SI_NotifyError);
+    EXPECT_EQ(port->SI_GetTime, host.Table().SI_GetTime);  // left on the host
+    EXPECT_EQ(vesk::Engine::Start(), 0);
+    EXPECT_EQ(SI_GetCalloutTable(), port);
+    vesk::Engine::Shutdown();
+    EXPECT_EQ(SI_GetCalloutTable(), port);
+    vesk::Engine::Shutdown();
+    EXPECT_EQ(SI_GetCalloutTable(), &host.Table());
+    EXPECT_EQ(vesk::Engine::Start(), 0);  // for the fixture's shutdown
+}
+
+TEST_F(PlayerTest, ParametersHolderCountIsSixteenBits) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Plain()), 0);
+    PC_Object* core = MovieOf(player)->GetCore();
+    // The core's own count is 32 bits wide.
+    const std::uint32_t count = std::uint32_t(std::strtoul("65537", nullptr, 10));
+    void* holder = PC_SI_CreateParametersHolder(core, std::uint16_t(count));
+    ASSERT_NE(holder, nullptr);
+    ASValuePrivate* value = FI_CreateASValuePrivate(core);
+    FI_SetAtomDouble(value, 2.5);
+    PC_SI_SetParameter(holder, 0, value);
+    PC_SI_SetParameter(holder, 1, value);  // past the one parameter: nothing
+    EXPECT_EQ(FI_GetType(PC_SI_GetReturnValue(holder)), 0);
+    FI_ReleaseASValuePrivate(value);
+    PC_SI_DestroyParametersHolder(holder);
+}
+
+using PlayerDeathTest = PlayerTest;
+
+TEST_F(PlayerDeathTest, DestroyingAPlayerInsideItsOwnCoreCallIsFatal) {
+    EXPECT_EXIT(
+        {
+            auto* player = new RecordingPlayer;
+            if (Load(*player, Listening()) != 0) std::exit(1);
+            onTrace = [&](const char*) { delete player; };
+            player->Tick(33000, Player::kTickCatchUp, 1);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(226), "inside a call of its own movie");
+}
+
+}  // namespace

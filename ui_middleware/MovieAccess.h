@@ -1,0 +1,28 @@
+#pragma once
+// How the ActionScript handles reach their movie: through its weak reference,
+// under the player's lock, -34 once the movie is gone (checked again with the
+// lock held). The lock is taken through the state without a counted
+// reference: a handle whose player is being destroyed on another thread has
+// lost its state anyway, and the hot path stays free of atomic counts.
+#include "ui_middleware/Movie.h"
+#include "ui_middleware/PlayerPrivate.h"
+
+namespace vesk {
+
+inline PlayerPrivate* TargetOf(const PlayerWeakReference::Ptr& reference) {
+    return reference.GetPtr() != nullptr ? reference->GetTarget() : nullptr;
+}
+
+template <typename Work>
+Result OnMovie(const PlayerWeakReference::Ptr& reference, Work work) {
+    PlayerPrivate* state = TargetOf(reference);
+    if (state == nullptr) return Result::kMovieGone;
+    PlayerMutex::RefCountedMutex* lock = state->lock.GetPtr();
+    lock->Lock();
+    Result result = TargetOf(reference) == nullptr || state->movie == nullptr ? Result(Result::kMovieGone)
+                                                                              : Result(work(*state->movie));
+    lock->Unlock();
+    return result;
+}
+
+}  // namespace vesk

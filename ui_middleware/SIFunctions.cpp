@@ -1,0 +1,336 @@
+// The port's call-out rows: each finds its movie through the core handle's
+// host object and works on that movie's player.
+#include "ui_middleware/SIFunctions.h"
+
+#include <new>
+
+#include "ui_middleware/ASHelperPrivate.h"
+#include "ui_middleware/DefaultBasicString.h"
+#include "ui_middleware/FontDescriptor.h"
+#include "ui_middleware/Movie.h"
+#include "ui_middleware/NullObject.h"
+#include "ui_middleware/PageMarker.h"
+#include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/SharedSound.h"
+#include "ui_middleware/SharedTexture.h"
+
+namespace vesk {
+
+// A native call's parameters: count values fixed at creation and the result.
+struct ParametersHolder {
+    ParametersHolder(Player* owner, std::uint16_t count)
+        : player(owner), result(owner), parameters(DefaultContainerInterface(owner)) {
+        for (std::uint16_t i = 0; i < count; ++i) parameters.PushBack(ASValue(owner));
+    }
+    Player* player;
+    ASValue result;
+    VeskGear::BaseSacVector<ASValue> parameters;
+};
+
+namespace {
+
+SI_CalloutTable g_portTable{};
+const SI_CalloutTable* g_previousTable = nullptr;
+
+// The invalid sound: what the core holds for a sound it could not have.
+void* const g_invalidSoundID = nullptr;
+
+Movie* MovieOf(PC_Object* handle) { return handle != nullptr ? static_cast<Movie*>(handle->host) : nullptr; }
+
+PlayerPrivate* StateOf(PC_Object* handle) {
+    Movie* movie = MovieOf(handle);
+    return movie != nullptr ? movie->GetState() : nullptr;
+}
+
+void* AsHandle(SharedResource* resource) { return resource; }
+SharedResource* AsResource(void* handle) { return static_cast<SharedResource*>(handle); }
+
+// An event name as a terminated UTF-16 text (8-bit names widen byte by byte).
+VeskGear::GearBasicString<char16_t> TextOf(const FI_Text* name, Player* player) {
+    VeskGear::BaseSacVector<char16_t> units{DefaultContainerInterface(player)};
+    if (name != nullptr && name->data != nullptr) {
+        const std::uint32_t length = name->length > 0xFFFF ? 0xFFFF : name->length;
+        for (std::uint32_t i = 0; i < length; ++i) {
+            char16_t unit = name->encoding == 2 ? static_cast<const char16_t*>(name->data)[i]
+                                                : char16_t(static_cast<const unsigned char*>(name->data)[i]);
+            if (unit == 0) break;
+            units.PushBack(unit);
+        }
+    }
+    units.PushBack(0);
+    VeskGear::GearBasicString<char16_t> text{DefaultContainerInterface(player)};
+    text.Assign(units.begin());
+    return text;
+}
+
+}  // namespace
+
+void SIFunctions::SI_NotifyError(PC_Object* handle, int error) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr || error == 0) return;
+    int code = Result::kFailed;
+    switch (error) {
+        case 1: code = Result::kCoreError1; break;
+        case 2: code = Result::kCoreError2; break;
+        case 3: code = Result::kCoreError3; break;
+        case 4: code = Result::kCoreStopped; break;
+        case 6: code = Result::kCoreError6; break;
+        case 7: code = Result::kCoreError7; break;
+        case 8: code = Result::kNoMovie; break;
+        case 9: code = Result::kCoreError9; break;
+        case 11: code = Result::kCoreError11; break;
+        case 13: code = Result::kCoreError13; break;
+        case 15:
+        case 16: code = Result::kCoreError15; break;
+        case 254: code = Result::kCoreNotice; break;
+        default: break;
+    }
+    movie->SetCallError(code);
+}
+
+void SIFunctions::SI_UpdateFrameInterval(PC_Object* handle, std::uint32_t milliseconds) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr) return;
+    const std::uint64_t interval = std::uint64_t(milliseconds) * 1000;
+    if (interval == movie->GetFrameInterval()) return;
+    movie->SetFrameInterval(interval);
+    movie->GetPlayer()->OnFrameIntervalChanged(interval);
+}
+
+int SIFunctions::SI_RegisterForEvent(PC_Object* handle, const FI_Text* name) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr) return 1;
+    movie->GetPlayer()->OnEventListenerRegistered(TextOf(name, movie->GetPlayer()).CStr());
+    return 1;
+}
+
+int SIFunctions::SI_UnregisterEvent(PC_Object* handle, const FI_Text* name) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr) return 1;
+    movie->GetPlayer()->OnEventListenerUnregistered(TextOf(name, movie->GetPlayer()).CStr());
+    return 1;
+}
+
+std::uint32_t SIFunctions::SI_GetTickTime(PC_Object* handle) {
+    Movie* movie = MovieOf(handle);
+    return movie != nullptr ? std::uint32_t(movie->GetClock() / 1000) : 0;
+}
+
+int SIFunctions::SI_GetLocalizedText(PC_Object* handle, const char16_t* id, int count,
+                                     const char16_t* const* arguments, FI_ReturnString* out) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr || out == nullptr || out->setUTF16String == nullptr) return 0;
+    DefaultBasicString<char16_t> text{DefaultContainerInterface(movie->GetPlayer())};
+    const unsigned short argc = count < 0 ? 0 : count > 0xFFFF ? 0xFFFF : static_cast<unsigned short>(count);
+    // Whatever the localizer answered, the core gets what it wrote.
+    movie->GetLocalizerPrivate().Localize(id != nullptr ? id : u"", argc, arguments, text);
+    const char16_t* result = text.CStr();
+    return out->setUTF16String(out, result != nullptr ? result : u"") != 0 ? 1 : 0;
+}
+
+void* SIFunctions::SI_AcquireTexture(PC_Object* handle, const char* name, ScriptThread* clip) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr || name == nullptr) return nullptr;
+    VeskGear::RefCountedPtr<SharedTexture> texture =
+        state->resourceManager.GetSharedResource<SharedTexture>(name, Player::kTexture, clip);
+    if (texture.GetPtr() == nullptr) return nullptr;
+    texture->AddRef();  // the core's, given back through SI_ReleaseTexture
+    return AsHandle(texture.GetPtr());
+}
+
+void SIFunctions::SI_ReleaseTexture(PC_Object* handle, void* texture) {
+    Movie* movie = MovieOf(handle);
+    if (texture == nullptr) return;
+    auto* shared = static_cast<SharedTexture*>(AsResource(texture));
+    if (movie != nullptr) {
+        movie->ReleaseTexture(shared);
+    } else {
+        shared->Release();
+    }
+}
+
+void* SIFunctions::SI_AcquireFont(PC_Object* handle, const char* name, ScriptThread* clip) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr || name == nullptr) return nullptr;
+    VeskGear::RefCountedPtr<FontDescriptor> font =
+        state->resourceManager.GetSharedResource<FontDescriptor>(name, Player::kFontDescriptor, clip);
+    if (font.GetPtr() == nullptr) return nullptr;
+    font->AddRef();  // the core's, given back through SI_ReleaseFont
+    return AsHandle(font.GetPtr());
+}
+
+const std::uint8_t* SIFunctions::SI_AcquireFontTag(PC_Object*, void* font, unsigned long& size) {
+    size = 0;
+    if (font == nullptr) return nullptr;
+    const auto* descriptor = static_cast<const FontDescriptor*>(AsResource(font));
+    if (descriptor->GetFontTag() == nullptr) return nullptr;
+    size = descriptor->GetFontTagSize();
+    return descriptor->GetFontTag();
+}
+
+void SIFunctions::SI_ReleaseFont(PC_Object*, void* font) {
+    if (font != nullptr) AsResource(font)->Release();
+}
+
+int SIFunctions::SI_IsResourceAvailable(void* resource) {
+    if (resource == nullptr) return 0;
+    const std::int32_t status = AsResource(resource)->GetLoadStatus();
+    return status == Resource::kLoading ? 1 : status == Resource::kLoaded ? 2 : 0;
+}
+
+bool SIFunctions::SI_IsWaitingForVeskResources(PC_Object* handle, ScriptThread* clip) {
+    PlayerPrivate* state = StateOf(handle);
+    return state != nullptr && state->resourceManager.IsWaitingForResource(clip);
+}
+
+int SIFunctions::SI_CacheSound(PC_Object* handle, const char* name, unsigned long, void*& sound, ScriptThread* clip) {
+    sound = g_invalidSoundID;
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr || name == nullptr) return 1;
+    VeskGear::RefCountedPtr<SharedSound> shared =
+        state->resourceManager.GetSharedResource<SharedSound>(name, Player::kSound, clip);
+    if (shared.GetPtr() != nullptr) {
+        shared->AddRef();  // the core's, given back through SI_FreeCachedSound
+        sound = AsHandle(shared.GetPtr());
+    }
+    return 1;
+}
+
+int SIFunctions::SI_PlayCachedSound(PC_Object* handle, void* sound, unsigned long loops, double value) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr || sound == g_invalidSoundID) return 0;
+    auto* shared = static_cast<SharedSound*>(AsResource(sound));
+    if (shared->GetLoadStatus() != Resource::kLoaded) return 0;
+    movie->GetSoundMixerPrivate().PlaySound(shared->GetSound(), loops >= 0x7FFF ? 0 : loops, value);
+    return 1;
+}
+
+void SIFunctions::SI_FreeCachedSound(PC_Object* handle, void* sound) {
+    if (sound == g_invalidSoundID) return;
+    auto* shared = static_cast<SharedSound*>(AsResource(sound));
+    if (Movie* movie = MovieOf(handle)) {
+        movie->ReleaseSound(shared);
+    } else {
+        shared->Release();
+    }
+}
+
+void* SIFunctions::SI_CreateParametersHolder(PC_Object* handle, std::uint16_t count) {
+    Movie* movie = MovieOf(handle);
+    if (movie == nullptr) return nullptr;
+    void* memory = MemAllocStub::AllocAligned(sizeof(ParametersHolder), 8, movie->GetPlayer(), nullptr, 0);
+    return memory != nullptr ? new (memory) ParametersHolder(movie->GetPlayer(), count) : nullptr;
+}
+
+void SIFunctions::SI_DestroyParametersHolder(void* holder) {
+    if (holder == nullptr) return;
+    auto* parameters = static_cast<ParametersHolder*>(holder);
+    parameters->~ParametersHolder();
+    MemAllocStub::Free(parameters);
+}
+
+void SIFunctions::SI_SetParameter(void* holder, int index, ASValuePrivate* value) {
+    auto* parameters = static_cast<ParametersHolder*>(holder);
+    if (parameters == nullptr || index < 0 || unsigned(index) >= parameters->parameters.Size()) return;
+    parameters->parameters[unsigned(index)] = ASHelperPrivate::CreateASValue(value, parameters->player);
+}
+
+ASValuePrivate* SIFunctions::SI_GetReturnValue(void* holder) {
+    return holder != nullptr ? static_cast<ParametersHolder*>(holder)->result.GetASValuePrivate() : nullptr;
+}
+
+void* SIFunctions::SI_VeskMalloc(void* context, void* pool, unsigned long size, const char* file, unsigned long line) {
+    if (context == nullptr) return MemAllocStub::AllocAligned(size, 8, nullptr, file, unsigned(line));
+    auto* state = static_cast<PlayerPrivate*>(context);
+    auto* chosen = static_cast<PoolAllocator*>(pool);
+    if (chosen == nullptr && size <= 80) chosen = state->poolManager.GetPool(size <= 8 ? 0 : (size - 1) / 16 + 1);
+    if (chosen != nullptr) return chosen->Alloc(size, file, line);
+    return MemAllocStub::AllocAligned(size, 8, state->owner, file, unsigned(line));
+}
+
+void SIFunctions::SI_VeskFree(void* block) {
+    if (block == nullptr) return;
+    PoolAllocator::PageMarker* marker = PoolAllocator::PageMarker::ms_instance;
+    if (marker != nullptr && marker->IsMarked(block)) {
+        if (PoolAllocator* owner = PoolAllocator::SubPageOf(block)->owner) {
+            owner->Free(block);
+            return;
+        }
+    }
+    MemAllocStub::Free(block);
+}
+
+void* SIFunctions::SI_GetClassPool(void* context, const char* name, unsigned long size, unsigned long alignment) {
+    if (context == nullptr) return nullptr;
+    return static_cast<PlayerPrivate*>(context)->poolManager.GetClassPool(name, size, alignment);
+}
+
+void* SIFunctions::SI_StackAlloc(PC_Object* handle, unsigned long size, const char*, unsigned long) {
+    PlayerPrivate* state = StateOf(handle);
+    return state != nullptr ? state->stackAllocator.Alloc(size) : nullptr;
+}
+
+void* SIFunctions::SI_GetStackAllocMarker(PC_Object* handle) {
+    PlayerPrivate* state = StateOf(handle);
+    return state != nullptr ? state->stackAllocator.GetMarker() : StackAllocator::ms_emptyMarker;
+}
+
+void SIFunctions::SI_FreeStackAllocMarker(PC_Object* handle, void* marker) {
+    if (PlayerPrivate* state = StateOf(handle)) state->stackAllocator.FreeMarker(marker);
+}
+
+void SIFunctions::WritePortRows(SI_CalloutTable& table) {
+    table.SI_NotifyError = &SIFunctions::SI_NotifyError;
+    table.SI_UpdateFrameInterval = &SIFunctions::SI_UpdateFrameInterval;
+    table.SI_RegisterForEvent = &SIFunctions::SI_RegisterForEvent;
+    table.SI_UnregisterEvent = &SIFunctions::SI_UnregisterEvent;
+    table.SI_GetTickTime = &SIFunctions::SI_GetTickTime;
+    table.SI_GetLocalizedText = &SIFunctions::SI_GetLocalizedText;
+    table.SI_AcquireTexture = &SIFunctions::SI_AcquireTexture;
+    table.SI_ReleaseTexture = &SIFunctions::SI_ReleaseTexture;
+    table.SI_AcquireFont = &SIFunctions::SI_AcquireFont;
+    table.SI_AcquireFontTag = &SIFunctions::SI_AcquireFontTag;
+    table.SI_ReleaseFont = &SIFunctions::SI_ReleaseFont;
+    table.SI_IsResourceAvailable = &SIFunctions::SI_IsResourceAvailable;
+    table.SI_IsWaitingForVeskResources = &SIFunctions::SI_IsWaitingForVeskResources;
+    table.SI_CacheSound = &SIFunctions::SI_CacheSound;
+    table.SI_PlayCachedSound = &SIFunctions::SI_PlayCachedSound;
+    table.SI_FreeCachedSound = &SIFunctions::SI_FreeCachedSound;
+    table.SI_OpenURLStream = &SIFunctions::SI_OpenURLStream;
+    table.SI_CancelURLStream = &SIFunctions::SI_CancelURLStream;
+    table.SI_ReleaseURLStreamDataBuffer = &SIFunctions::SI_ReleaseURLStreamDataBuffer;
+    table.SI_CreateVeskFileBuffer = &SIFunctions::SI_CreateVeskFileBuffer;
+    table.SI_CreateParametersHolder = &SIFunctions::SI_CreateParametersHolder;
+    table.SI_DestroyParametersHolder = &SIFunctions::SI_DestroyParametersHolder;
+    table.SI_SetParameter = &SIFunctions::SI_SetParameter;
+    table.SI_GetReturnValue = &SIFunctions::SI_GetReturnValue;
+    table.SI_VeskMalloc = &SIFunctions::SI_VeskMalloc;
+    table.SI_VeskFree = &SIFunctions::SI_VeskFree;
+    table.SI_GetClassPool = &SIFunctions::SI_GetClassPool;
+    table.SI_StackAlloc = &SIFunctions::SI_StackAlloc;
+    table.SI_GetStackAllocMarker = &SIFunctions::SI_GetStackAllocMarker;
+    table.SI_FreeStackAllocMarker = &SIFunctions::SI_FreeStackAllocMarker;
+}
+
+void SIFunctions::InstallPortTable() {
+    g_previousTable = SI_GetCalloutTable();
+    g_portTable = g_previousTable != nullptr ? *g_previousTable : SI_CalloutTable{};
+    WritePortRows(g_portTable);
+    SI_SetCalloutTable(&g_portTable);
+}
+
+void SIFunctions::RestorePreviousTable() {
+    SI_SetCalloutTable(g_previousTable);
+    g_previousTable = nullptr;
+}
+
+Result SoundMixerPrivate::PlaySound(const Sound* sound, unsigned long count, double value) {
+    SoundMixer* mixer = player->GetSoundMixer();
+    if (mixer == nullptr) return Result::kNoPrivateState;
+    mixer->player = player;
+    Result result = mixer->Play(sound, count, value);
+    mixer->player = nullptr;
+    return result;
+}
+
+}  // namespace vesk
