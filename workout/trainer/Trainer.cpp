@@ -23,7 +23,9 @@
 #include "engine/textures/TextureImpl.h"
 #include "workout/data/ClassInfo.h"
 #include "workout/running/ExerciseStep.h"
+#include "workout/data/AnimationInfo.h"
 #include "workout/trainer/EnvironmentModel.h"
+#include "workout/trainer/FaceAnimation.h"
 
 namespace {
 
@@ -72,6 +74,8 @@ Trainer::~Trainer() {
     model = nullptr;
     delete environmentModel;  // and with it the model
     environmentModel = nullptr;
+    delete face;
+    face = nullptr;
     for (Lightmap which : {DEFAULT_LIGHTMAP, SKIN_LIGHTMAP}) {
         if (DynamicLightmap* map = lightmaps[which]) {
             for (DynamicLightmapLight& light : map->lights) light.UnloadLightRamp();
@@ -149,7 +153,15 @@ bool Trainer::Initialize(const CData::ClassInfo& info) {
     // Unmounted on every path: a failed trainer must not leave its archive
     // shadowing the disc.
     DataFileSystem::Instance()->Close(archive.c_str(), false);
-    return model != nullptr;
+    if (model == nullptr) {
+        return false;
+    }
+    const String faceArchive = String::Create("[PP]/datafiles/%s_face_animations.dat", name.SubString(0, 2).c_str());
+    DataFileSystem::Instance()->Open(faceArchive.c_str(), DataFileSystem::OPEN_MODE_FILE, 0, 0);
+    face = new FaceAnimation(this, model->GetModel(), nullptr);
+    face->Init(GetPrefix());
+    DataFileSystem::Instance()->Close(faceArchive.c_str(), false);
+    return true;
 }
 
 void Trainer::SetUpLightmaps() const {
@@ -241,22 +253,34 @@ void Trainer::LoadFaceAnimation(const String& animationName, AnimationStub*& stu
     animationLoader.LoadFaceAnimation(animationName, stub, loadNow);
 }
 
-void Trainer::Start() { animationLoader.Start(); }
+void Trainer::Start() {
+    if (face != nullptr) face->Clear();
+    animationLoader.Start();
+}
 
 void Trainer::Stop() { animationLoader.Stop(); }
 
-void Trainer::PlayExerciseStep(ExerciseStep* step, float clockOffset, float) {
+void Trainer::PlayExerciseStep(ExerciseStep* step, float clockOffset, float duration) {
     if (model == nullptr || step == nullptr) {
         return;
+    }
+    if (face != nullptr) {
+        const auto mood = step->animationInfo != nullptr ? step->animationInfo->mood : CData::AnimationInfo::MOOD_NORMAL;
+        face->RegisterMoodDuration(mood, duration);
     }
     animationLoader.RegisterStep(step, clockOffset);
 }
 
-void Trainer::RegisterEndOfSequences() {}
+void Trainer::RegisterEndOfSequences() {
+    if (face != nullptr) face->RegisterEndOfSequences();
+}
 
 void Trainer::SetMotionTrailColor(const CData::ClassInfo*) {}
 
-void Trainer::SetClock(float time, unsigned long index, bool changed) { animationLoader.SetClock(time, index, changed); }
+void Trainer::SetClock(float time, unsigned long index, bool changed) {
+    animationLoader.SetClock(time, index, changed);
+    if (face != nullptr) face->SetClock(time);
+}
 
 void Trainer::SetTransformation(const Transformation& t) {
     if (model != nullptr) {
@@ -274,6 +298,10 @@ void Trainer::Update(float dt) {
     }
     model->clock += dt;
     model->SampleAnimations(*model->GetLocalPose());
+    if (face != nullptr) {
+        face->Update(dt);
+        face->Affect(model->GetLocalPose());
+    }
     model->BuildWorldPose(*model->GetLocalPose(), *model->GetWorldPose());
     model->DeformMeshes(*model->GetWorldPose());
     model->Model::Update(dt);

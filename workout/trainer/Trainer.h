@@ -17,6 +17,7 @@ class AnimatedModel;
 class AnimationStub;
 class DynamicLightmap;
 class EnvironmentModel;
+class FaceAnimation;
 class ExerciseStep;
 namespace CData {
 class ClassInfo;
@@ -72,6 +73,7 @@ public:
     TrainerAnimationLoader& GetAnimationLoader() { return animationLoader; }
     EnvironmentModel* GetEnvironmentModel() const { return environmentModel; }
     const String& GetMaterialCastName() const { return materialCastName; }
+    FaceAnimation* GetFace() const { return face; }
 
 private:
     void SetUpLightmaps() const;
@@ -82,4 +84,5 @@ private:
     TrainerAnimationLoader animationLoader;
     String name;
     String materialCastName;
+    FaceAnimation* face = nullptr;  // owned
 };

@@ -181,6 +181,15 @@ void TrainerAnimationLoader::CreateAnimationControl(ExerciseStep* step) {
     if (model == nullptr || step == nullptr) {
         return;
     }
+    // A step played again while its control still runs (the clock went
+    // back) ends that control first: keeping it, its end would free the
+    // data the new control samples.
+    if (step == lastStep) {
+        DestroyLast();
+    }
+    if (step == currentStep) {
+        DestroyCurrent();
+    }
     AnimationStub& stub = step->animationStub;
     if (stub.animationData == nullptr && stub.cacheEntry != nullptr && stub.animationFile != nullptr) {
         {

@@ -313,4 +313,28 @@ TEST_F(TrainerAnimationLoaderTest, SharedDecodedImageLivesUntilBothControlsDie) 
     }
 }
 
+// The clock going back makes the fading step current again: its new control
+// must not sample data the old one's end frees (each frame samples both).
+TEST_F(TrainerAnimationLoaderTest, StepPlayedAgainWhileFadingKeepsValidData) {
+    Animation("clip.mrrz", 2.0f);
+    Make();
+    const_cast<TrainerSettings&>(trainer->GetSettings()).animationBlendTime = 0.25f;
+    ExerciseStep* first = Step("clip", 2, 1.0f);
+    Step("clip", 2, 1.0f);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    trainer->Update(0.1f);
+    trainer->SetClock(2.0f, 1, true);
+    trainer->Update(0.1f);
+    ASSERT_EQ(first, Loader().GetLastStep());
+    trainer->SetClock(1.0f, 0, true);  // back into the first step
+    EXPECT_EQ(first, Loader().GetCurrentStep());
+    ASSERT_NE(nullptr, first->animationStub.animationData);
+    EXPECT_TRUE(first->animationStub.animationFile->IsLoaded());
+    for (int frame = 0; frame < 5; ++frame) trainer->Update(0.1f);
+    EXPECT_TRUE(first->animationStub.animationFile->IsLoaded());
+    EXPECT_EQ(nullptr, Loader().GetLastControl());
+}
+
 }  // namespace
