@@ -220,4 +220,3 @@ BENCHMARK(BM_LoadFileStubPlainRawImage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -96,11 +96,10 @@ bool TrainerPicture::Render(Trainer& trainer, const char* path) {
     camera.Update(0.0f);
     RenderDevice* device = RenderDevice::Instance();
     RenderEngine* engine = RenderEngine::Instance();
+    engine->PushCamera(&camera);
+    trainer.VfxPreRender();  // the lightmaps first: they draw into the frame's corner
     device->GetBackBuffer()->BeginRender();
     device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(40, 48, 64, 255), 1.0f, 0);
-    engine->PushCamera(&camera);
-    trainer.VfxPreRender();
-    device->GetBackBuffer()->BeginRender();
     {
         RenderStatesBuffer states;
         states.Set(RenderState::CullMode, 0);

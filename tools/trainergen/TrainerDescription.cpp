@@ -1,5 +1,6 @@
 #include "tools/trainergen/TrainerDescription.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -32,6 +33,13 @@ std::vector<Bone> Bones(const Options& o) {
         bones.push_back({"extra_" + std::to_string(i), parent, 0.0f, 0.01f, 0.0f});
     }
     return bones;
+}
+
+int BoneIndex(const std::vector<Bone>& bones, const std::string& name) {
+    for (size_t i = 0; i < bones.size(); ++i) {
+        if (bones[i].name == name) return int(i);
+    }
+    return -1;
 }
 
 std::string F(float v) {
@@ -191,7 +199,27 @@ std::string BodyMeshXml(const Options& options) {
         out << "  <mesh name=\"" << m.name
             << "\" members=\"Position Normal BoneWeights BoneIndices TextureCoordinates0\">\n"
             << vertices.str();
-        for (const std::string& b : bound) out << "    <bind bone=\"" << b << "\"/>\n";
+        // Each binding's box in its bone's space (the rest pose has no rotation).
+        const std::vector<Bone> bones = Bones(options);
+        for (const std::string& b : bound) {
+            float at[3] = {0, 0, 0};
+            for (int k = BoneIndex(bones, b); k >= 0; k = bones[size_t(k)].parent) {
+                at[0] += bones[size_t(k)].x;
+                at[1] += bones[size_t(k)].y;
+                at[2] += bones[size_t(k)].z;
+            }
+            float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+            for (const Box& box : m.boxes) {
+                if (b != box.bone) continue;
+                const float a[3] = {box.x0, box.y0, box.z0}, c[3] = {box.x1, box.y1, box.z1};
+                for (int i = 0; i < 3; ++i) {
+                    lo[i] = std::min(lo[i], std::min(a[i], c[i]) - at[i]);
+                    hi[i] = std::max(hi[i], std::max(a[i], c[i]) - at[i]);
+                }
+            }
+            out << "    <bind bone=\"" << b << "\" min=\"" << F(lo[0]) << " " << F(lo[1]) << " " << F(lo[2])
+                << "\" max=\"" << F(hi[0]) << " " << F(hi[1]) << " " << F(hi[2]) << "\"/>\n";
+        }
         std::string list = indices.str();
         if (!list.empty()) list.pop_back();
         out << "    <triangles material=\"0\" indices=\"" << list << "\"/>\n";
