@@ -313,6 +313,24 @@ TEST_F(TrainerAnimationLoaderTest, SharedDecodedImageLivesUntilBothControlsDie) 
     }
 }
 
+// The cache holds 512 names; adding to a full table would never end, so a
+// 513th packed name is a fatal error that names the count.
+TEST_F(TrainerAnimationLoaderTest, A513thPackedNameIsFatalNamingTheCount) {
+    Animation("clip.mrwz", 1.0f);
+    Make();
+    const String path = FileSystem::Instance()->DecodePath(String("[ANIM]/clip.mrwz"));
+    auto load = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ExerciseStep step;
+            AnimationStub* stub = &step.animationStub;
+            Loader().LoadAnimation(String::Create("name%d", i), path, stub, false);
+        }
+    };
+    load(512);
+    EXPECT_EQ(512u, Loader().GetCacheEntryCount());
+    EXPECT_EXIT(load(513), ::testing::ExitedWithCode(226), "512");
+}
+
 // The clock going back makes the fading step current again: its new control
 // must not sample data the old one's end frees (each frame samples both).
 TEST_F(TrainerAnimationLoaderTest, StepPlayedAgainWhileFadingKeepsValidData) {
