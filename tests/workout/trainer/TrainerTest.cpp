@@ -68,6 +68,7 @@ TEST_F(TrainerTest, InitializeLoadsTheBodyMeshesAndHidesShoesWhenAsked) {
         EXPECT_STREQ("Material_tt_trainer", trainer.GetMaterialCastName().c_str());
         // "[TEXPATH]" is gone again; the material cast stays until the trainer goes.
         EXPECT_STREQ("[TEXPATH]/x", FileSystem::Instance()->DecodePath(String("[TEXPATH]/x")).c_str());
+        EXPECT_STREQ("[MAT_CAST_P]/x", FileSystem::Instance()->DecodePath(String("[MAT_CAST_P]/x")).c_str());
         EXPECT_NE(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("Material_tt_trainer")));
         EXPECT_NE(nullptr, CharacterShaderSettingsWii::GetSettings());
     }
