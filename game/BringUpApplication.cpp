@@ -6,7 +6,7 @@
 #include "game/BringUpScene.h"
 #include "game/DemoDisc.h"
 #include "game/MasterSettings.h"
-#include "game/scenefx/MaterialLoader.h"
+#include "effects/MaterialLoader.h"
 #include "platform/host/HostWindow.h"
 
 BringUpApplication::BringUpApplication(long frames) : frameLimit(frames) {}
@@ -18,7 +18,7 @@ void BringUpApplication::Init(const HalcyrumApplication*) {
     Renderer::activeRenderer = &renderer;
     {
         // Materials of the models loaded meanwhile take their pictures from here.
-        MaterialLoader materials(DemoDisc::kTextureFolder);
+        MaterialLoader materials(nullptr, DemoDisc::kTextureFolder, false);
         arm = DemoDisc::LoadAnimationFile(DemoDisc::kArm);
         BringUpSceneInit(&renderer, arm);
     }

@@ -64,6 +64,9 @@ public:
     int Compare(const String& other) const;
     int CompareNoCase(const String& other) const;
     bool operator<(const String& other) const { return Compare(other) == -1; }
+    // Case-sensitive, as Compare; hash tables keyed by String need it.
+    bool operator==(const String& other) const { return Compare(other) == 0; }
+    bool operator!=(const String& other) const { return Compare(other) != 0; }
     bool StartsWith(const String& other) const;
     bool EndsWith(const String& other) const;
 

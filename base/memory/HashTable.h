@@ -91,6 +91,15 @@ public:
         --entries;
     }
 
+    // Every slot free again; the slot count stays.
+    void Clear() {
+        for (unsigned i = 0; i < slotCount; ++i) {
+            slots[i] = Node{};
+        }
+        entries = 0;
+    }
+    bool IsFull() const { return entries >= slotCount; }
+
     Iterator Find(const Key& key) const {
         Index i = FindIndex(Home(key), key);
         return i == kFree ? End() : Iterator(this, i);

@@ -27,6 +27,7 @@ public:
     Mesh* GetMesh() const { return mesh; }
     s32 GetRigidBoneIndex() const { return rigidBone; }
     bool HasDeformer() const { return deformer != nullptr; }
+    const MeshData& GetMeshData() const { return meshData; }
 
 private:
     Mesh* mesh;

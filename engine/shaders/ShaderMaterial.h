@@ -31,6 +31,8 @@ public:
         if (slot < kTextureSlots) neededTextures |= 1u << slot;
     }
     void* GetUserData() const { return userData; }
+    // The material's user flags word (not owned), set when its settings are read.
+    void SetUserData(void* data) { userData = data; }
     MaterialDescription* GetDescription() const { return description; }
     bool IsFirstOfClass() const { return isFirstOfClass; }
 

@@ -32,7 +32,7 @@
 #include "engine/shaders/ShaderManager.h"
 #include "engine/shaders/ShaderMaterial.h"
 #include "engine/textures/TextureManager.h"
-#include "game/scenefx/MaterialLoader.h"
+#include "effects/MaterialLoader.h"
 #include "game/BringUpApplication.h"
 #include "game/DemoDisc.h"
 #include "game/GameEnvironment.h"
@@ -199,7 +199,7 @@ TEST_F(DemoDiscFilesTest, ModelGroupImportsWithItsTwoMaterials) {
     TextureBase<TextureImpl>* checker = DemoDisc::LoadTexture(DemoDisc::kChecker, TextureManager::MIPMAP_BUILD);
     TextureBase<TextureImpl>* crate = DemoDisc::LoadTexture(DemoDisc::kCrate, TextureManager::MIPMAP_BUILD);
     {
-        MaterialLoader materials(DemoDisc::kTextureFolder);
+        MaterialLoader materials(nullptr, DemoDisc::kTextureFolder, false);
         GimgModelGroup* group = DemoDisc::LoadModelGroup(DemoDisc::kModels);
         ASSERT_EQ(1u, group->models.size());
         const GimgModel* model = group->models[0];

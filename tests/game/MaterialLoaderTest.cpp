@@ -15,7 +15,7 @@
 #include "engine/shaders/TextureShader.h"
 #include "engine/shaders/TextureShaderMaterial.h"
 #include "engine/textures/TextureManager.h"
-#include "game/scenefx/MaterialLoader.h"
+#include "effects/MaterialLoader.h"
 #include "platform/dvd/DVD.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(MaterialLoaderTest, DiffuseChannelsPickTheTexturePair) {
         {{{"normalmap", "n.q5"}}, nullptr},
         {{}, nullptr},
     };
-    MaterialLoader loader("env");
+    MaterialLoader loader(nullptr, "env", false);
     int index = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(index);
@@ -109,7 +109,7 @@ TEST_F(MaterialLoaderTest, OnePairPerModelMeshAndMaterial) {
     ShaderMaterial* m[3] = {};
     Shader* s[3] = {};
     {
-        MaterialLoader loader("env");
+        MaterialLoader loader(nullptr, "env", false);
         MaterialShaderAssembly::AssembleFromDescription(Describe("mesh1", "stone", {}), m[0], s[0]);
         MaterialShaderAssembly::AssembleFromDescription(Describe("mesh1", "stone", {}), m[1], s[1]);
         MaterialShaderAssembly::AssembleFromDescription(Describe("mesh2", "stone", {}), m[2], s[2]);

@@ -25,7 +25,8 @@ TEST_F(WorkoutsTool, DemoDisc) {
     EXPECT_EQ(0, result.Status) << result.Err;
     EXPECT_EQ(
         "class demo_class 1 demo_trainer demo_level [WO_CLASS]/DemoClass/\n"
-        "workout demo_workout demo_class -1 120 3 5 1 [WOP]/DemoWorkout/\n",
+        "workout demo_workout demo_class -1 120 3 5 1 [WOP]/DemoWorkout/\n"
+        "camera move_cams demo_shot 1\n",
         result.Out);
 }
 

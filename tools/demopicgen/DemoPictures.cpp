@@ -129,6 +129,29 @@ bool IsSaveRow(const std::string& row) {
 
 }  // namespace
 
+// The demo trainer's maps: a plain colour with a darker seam band, so a
+// picture of the trainer shows where each mesh is.
+std::unique_ptr<Image> TrainerMap(Rgb colour) {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    const ColorRGBA seam = Opaque(Darker(colour)), face = Opaque(colour);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) image->SetPixelRGBA(x, y, y < 6 || y >= kSide - 6 ? seam : face);
+    }
+    return image;
+}
+
+// A light ramp: 64 x 4, brightness rising from left (facing away) to right.
+std::unique_ptr<Image> LightRamp() {
+    auto image = std::make_unique<Image>(64, 4, 32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const u8 v = u8(x * 4 + 3);
+            image->SetPixelRGBA(x, y, ColorRGBA(v, v, v, 255));
+        }
+    }
+    return image;
+}
+
 std::unique_ptr<Image> Make(const std::string& kind) {
     const std::string banner = "save-banner-", icon = "save-icon-";
     if (kind.rfind(banner, 0) == 0 && IsSaveRow(kind.substr(banner.size()))) {
@@ -142,6 +165,10 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "crate-loose") return Crate(kCrateLoose);
     if (kind == "arm") return Arm();
     if (kind == "loading-sheet") return LoadingSheet();
+    if (kind == "trainer-body") return TrainerMap(kTrainerBody);
+    if (kind == "trainer-head") return TrainerMap(kTrainerHead);
+    if (kind == "trainer-shoe") return TrainerMap(kTrainerShoe);
+    if (kind == "light-ramp") return LightRamp();
     return nullptr;
 }
 

@@ -23,6 +23,11 @@ constexpr Rgb kCrateLoose{40, 80, 220};
 constexpr Rgb kArmSkin{200, 120, 200};
 constexpr Rgb kArmBand{90, 40, 110};
 
+// The demo trainer's maps (body.png, head.png, shoe.png).
+constexpr Rgb kTrainerBody{40, 170, 90};
+constexpr Rgb kTrainerHead{235, 190, 150};
+constexpr Rgb kTrainerShoe{230, 230, 240};
+
 // The loading indicator's sheet: 4 x 3 cells of kLoadingCell pixels; cell n
 // (n = 0..10, column n mod 4, row n div 4) shows a ring of 11 dots with dot n
 // lit and the number n in its middle; cell 11 is empty. Transparent elsewhere.
@@ -34,6 +39,7 @@ constexpr Rgb kLoadingDim{110, 110, 110};
 constexpr const char* kSaveRows[] = {"JP_JP", "EU_EN", "US_EN", "EU_DE", "EU_FR", "US_FR", "EU_ES", "US_ES", "EU_IT"};
 
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet",
+// "trainer-body", "trainer-head", "trainer-shoe", "light-ramp" (64 x 4),
 // "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48); null for
 // another name.
 std::unique_ptr<Image> Make(const std::string& kind);

@@ -21,7 +21,10 @@
 #include "sound/Main.h"
 #include "workout/camera/UsbCamera.h"
 #include "workout/catalogue/WorkoutManager.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/WorldPose.h"
 #include "workout/data/AnimationInfo.h"
+#include "workout/data/CameraInfo.h"
 #include "workout/data/ClassInfo.h"
 #include "workout/data/SequenceInfo.h"
 #include "workout/data/WorkoutInfo.h"
@@ -205,7 +208,109 @@ void Workout::PreloadWorkout() {
         }
         sequences.push_back(sequence);
     }
-    // The camera shots are built here once they exist.
+    BuildCameraShots();
+}
+
+float Workout::BaseTempoScale() const {
+    const float base = workoutInfo != nullptr ? workoutInfo->baseBPM : 0.0f;
+    // Without a usable base tempo the shots' times are taken as they stand.
+    return std::isfinite(base) && base > 0.0f && tempo > 0.0f ? base / tempo : 1.0f;
+}
+
+namespace {
+
+// A bone name that asks for a look-at: not empty, no "none" in any case.
+bool LooksAtBone(const String& bone) { return bone.Length() > 0 && bone.FindNoCase(String("none")) < 0; }
+
+}  // namespace
+
+void Workout::BuildCameraShots() {
+    for (WorkoutCamera* camera : workoutCameras) delete camera;
+    workoutCameras.clear();
+    cameraIndex = -1;
+    nextCameraSwitch = -1.0f;
+    lookAtHistory.clear();
+    const float scale = BaseTempoScale();
+    const AnimatedModel* model = trainer != nullptr ? trainer->GetModel() : nullptr;
+    for (size_t i = 0; i < workoutInfo->cameras.size(); ++i) {
+        const CData::CameraInfo* info = workoutInfo->cameras[i];
+        if (info == nullptr) continue;
+        auto* shot = new WorkoutCamera;
+        shot->index = int(workoutCameras.size());
+        shot->info = info;
+        shot->type = info->type;
+        shot->start = info->start;
+        shot->wobbleEffect = info->wobbleEffect;
+        shot->boneName = info->boneName;
+        shot->beats = info->beats;
+        shot->repetition = info->repetition;
+        shot->offset = info->offset;
+        if (LooksAtBone(shot->boneName)) {
+            shot->boneIndex = model != nullptr ? model->GetModel().FindBoneIndex(shot->boneName.c_str()) : -1;
+        }
+        shot->ReloadCamera(tempo, shot->beats, scale);
+        shot->shotLength = 60.0f * shot->beats / tempo * float(shot->repetition);
+        workoutCameras.push_back(shot);
+    }
+    if (!workoutCameras.empty()) {
+        cameraIndex = 0;
+        nextCameraSwitch = 0.0f;
+        if (workoutCameras[0]->controller != nullptr) {
+            workoutCameras[0]->controller->Update(0.0001f);
+        }
+    }
+}
+
+bool Workout::SetCameraIndexForTime(float t) {
+    const float scale = BaseTempoScale();
+    nextCameraSwitch = -1.0f;
+    int chosen = -1;
+    for (size_t i = 0; i < workoutCameras.size(); ++i) {
+        const WorkoutCamera& shot = *workoutCameras[i];
+        const float start = shot.start;
+        const float end = shot.info != nullptr ? start + shot.info->duration : start;
+        if (t > scale * end) {
+            continue;  // over
+        }
+        if (t < scale * start) {
+            if (chosen >= 0) {
+                nextCameraSwitch = scale * start;
+                break;
+            }
+            continue;  // not begun
+        }
+        chosen = int(i);
+        if (shot.info != nullptr && shot.info->prio) {
+            nextCameraSwitch = scale * end + 0.01f;  // a later shot covering the time would win otherwise
+            break;
+        }
+    }
+    if (chosen < 0) {
+        return false;
+    }
+    WorkoutCamera& shot = *workoutCameras[size_t(chosen)];
+    if (shot.controller != nullptr) {
+        shot.controller->SetClock(t / scale - shot.start);
+    }
+    cameraIndex = chosen;
+    return true;
+}
+
+Vector3 Workout::GetSmoothLookAt(const Matrix4& boneMatrix) {
+    const Vector3 p = boneMatrix.GetTranslation();
+    if (lookAtHistory.empty()) {
+        lookAtHistory.push_back(p);
+        return p;
+    }
+    if (lookAtHistory.size() >= 10) {
+        lookAtHistory.pop_front();
+    }
+    auto it = lookAtHistory.begin();
+    Vector3 smooth = *it;
+    for (++it; it != lookAtHistory.end(); ++it) smooth = smooth + (*it - smooth) * 0.1f;
+    smooth = smooth + (p - smooth) * 0.1f;
+    lookAtHistory.push_back(smooth);
+    return smooth;
 }
 
 void Workout::LoadStepAndAdd(ExerciseStep* step, Sequence& sequence, const CData::AnimationInfo* animation) {
@@ -419,7 +524,69 @@ void Workout::UpdateWhiteBlending(float delta) {
     }
 }
 
-void Workout::UpdateCamera(float) {}
+void Workout::UpdateCamera(float dt) {
+    if (clockStopped || cameraIndex < 0 || size_t(cameraIndex) >= workoutCameras.size()) {
+        return;
+    }
+    if (nextCameraSwitch >= 0.0f && time >= nextCameraSwitch) {
+        SetCameraIndexForTime(time);
+    }
+    WorkoutCamera& shot = *workoutCameras[size_t(cameraIndex)];
+    KVNAnimatedCameraController* controller = shot.controller;
+    if (controller == nullptr) {
+        return;  // a shot whose animation was not found
+    }
+    const AnimatedModel* model = trainer != nullptr ? trainer->GetModel() : nullptr;
+    const bool look = LooksAtBone(shot.boneName) && shot.boneIndex >= 0 && model != nullptr &&
+                      u32(shot.boneIndex) < model->GetModel().GetBoneCount();
+    Vector3 point = Vector3::ZERO;
+    if (look) {
+        Matrix4 bone;
+        model->GetWorldPose()->GetBoneMatrix(u32(shot.boneIndex), bone);
+        point = GetSmoothLookAt(bone);
+    }
+    controller->lookAt = false;
+    controller->Update(dt * shot.speed);
+    if (look) {
+        // A point straight above or below the camera gives no heading: the
+        // shot keeps its own rotation that frame.
+        const Vector3 d = point - controller->GetCurrentTranslation();
+        if (d.x * d.x + d.z * d.z > Math::ZERO_TOLERANCE) {
+            controller->SetLookAtPoint(point);
+            controller->lookAt = true;
+            controller->UpdateLookAt();
+        }
+    }
+
+    if (!cameraOffsetActive) {
+        return;
+    }
+    Vector3 v = shot.offset;
+    if (cameraOffsetState == 2 || cameraOffsetState == 3) {
+        cameraOffsetTimer += dt;
+        if (cameraOffsetTimer >= cameraOffsetDuration) {
+            if (cameraOffsetState == 3) {
+                cameraOffsetState = 0;
+                cameraOffsetActive = false;
+                return;
+            }
+            cameraOffsetState = 1;
+            v = currentCameraOffset;
+        } else {
+            const float f = cameraOffsetTimer / cameraOffsetDuration;
+            const float s = 0.5f - 0.5f * std::sin(Math::PI * f + Math::PI / 2.0f);
+            currentCameraOffset =
+                cameraOffsetState == 2 ? shot.offset * s : shot.offset + (Vector3::ZERO - shot.offset) * s;
+            v = currentCameraOffset;
+        }
+    }
+    Vector3 moved = controller->GetCurrentRotation().Rotate(v);
+    const Vector3 at = controller->GetCurrentTranslation();
+    if (at.x < shot.offset.x || at.z < shot.offset.x) {
+        moved = moved * minOffsetFactor;
+    }
+    controller->ApplyOffsetTranslation(at + moved);
+}
 
 KVNAnimatedCameraController* Workout::GetCurrentCameraController() const {
     if (cameraIndex < 0 || size_t(cameraIndex) >= workoutCameras.size()) {
@@ -428,9 +595,20 @@ KVNAnimatedCameraController* Workout::GetCurrentCameraController() const {
     return workoutCameras[size_t(cameraIndex)]->controller;
 }
 
-void Workout::EnableCameraOffset() {}
+void Workout::EnableCameraOffset() {
+    if (!cameraOffsetActive) {
+        cameraOffsetActive = true;
+        cameraOffsetState = 2;
+        cameraOffsetTimer = 0.0f;
+    }
+}
 
-void Workout::DisableCameraOffset() {}
+void Workout::DisableCameraOffset() {
+    if (cameraOffsetActive) {
+        cameraOffsetState = 3;
+        cameraOffsetTimer = 0.0f;
+    }
+}
 
 void Workout::Render2d() const {
     if (trainer != nullptr) {

@@ -4,10 +4,9 @@
 // takes its clock from the sound system's workout clock, finds the current
 // step, drives the trainer, announces every new beat to the panels and fades
 // the picture to white around transition sequences.
-//
-// Lacks, until the camera shots land: building the shots, choosing and moving
-// them, the camera offset (UpdateCamera and the offset switches do nothing;
-// the offset script's values are read and kept).
+// Its camera shots film it: the shot for the workout time is chosen, moved,
+// turned towards a bone of the trainer and, while a USB camera is found,
+// shifted aside by the offset the camera offset script describes.
 #include <list>
 #include <vector>
 
@@ -18,6 +17,7 @@
 
 class ExerciseStep;
 class KVNAnimatedCameraController;
+class Matrix4;
 class Trainer;
 class WorkoutEventListener;
 namespace CData {
@@ -56,6 +56,10 @@ public:
     void Update(float dt) override;
 
     void UpdateCamera(float dt);
+    // The shot covering t (workout seconds); false, the index kept, when none does.
+    bool SetCameraIndexForTime(float t);
+    // The bone's translation smoothed over the last ten look-at points.
+    Vector3 GetSmoothLookAt(const Matrix4& boneMatrix);
     KVNAnimatedCameraController* GetCurrentCameraController() const;
     void EnableCameraOffset();
     void DisableCameraOffset();
@@ -95,9 +99,18 @@ public:
     float GetCameraOffsetDuration() const { return cameraOffsetDuration; }
     float GetCameraDamper() const { return cameraDamper; }
     float GetMinOffsetFactor() const { return minOffsetFactor; }
+    const std::vector<WorkoutCamera*>& GetCameras() const { return workoutCameras; }
+    int GetCameraIndex() const { return cameraIndex; }
+    float GetNextCameraSwitch() const { return nextCameraSwitch; }
+    bool IsCameraOffsetActive() const { return cameraOffsetActive; }
+    int GetCameraOffsetState() const { return cameraOffsetState; }
+    const Vector3& GetCurrentCameraOffset() const { return currentCameraOffset; }
 
 private:
     void PreloadWorkout();
+    void BuildCameraShots();
+    // baseBPM / tempo; 1 without a usable base tempo.
+    float BaseTempoScale() const;
     void LoadStepAndAdd(ExerciseStep* step, Sequence& sequence, const CData::AnimationInfo* animation);
     // Stops the trainer, then deletes the steps.
     void CleanupExercises();

@@ -1,8 +1,7 @@
 #pragma once
-// One camera shot of a running workout.
-//
-// Lacks, until the camera shots land: ReloadCamera and everything that builds
-// or moves a shot; the workout makes none yet.
+// One camera shot of a running workout: an animated camera controller over
+// "[CAM]"'s marker and skeleton playing the shot's animation, stretched so
+// that one loop lasts the shot's beats at the workout's tempo.
 #include "base/core/String.h"
 #include "base/math/Vector3.h"
 #include "workout/running/Workout.h"
@@ -15,6 +14,10 @@ class Workout::WorkoutCamera {
 public:
     WorkoutCamera() = default;
     ~WorkoutCamera();  // deletes the controller
+    // A new controller for the shot (the old one deleted); false without
+    // definition or when no controller could be made. With beats > 0 the
+    // controller's speed is speed x speedScale.
+    bool ReloadCamera(float tempo, float beats, float speedScale);
     WorkoutCamera(const WorkoutCamera&) = delete;
     WorkoutCamera& operator=(const WorkoutCamera&) = delete;
 
@@ -27,7 +30,7 @@ public:
     KVNAnimatedCameraController* controller = nullptr;  // owned
     bool wobbleEffect = false;
     String boneName;
-    int boneIndex = 0;
+    int boneIndex = 0;  // -1: the trainer lacks the bone, no look-at
     float beats = 0.0f;
     int repetition = 0;
     float speed = 1.0f;

@@ -6,7 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "base/files/DataFileDevice.h"
+#include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationControl.h"
+#include "tests/workout/trainer/TrainerTestSupport.h"
+#include "workout/running/ExerciseStep.h"
+#include "workout/running/WorkoutCamera.h"
 #include "base/scripting/ScriptManager.h"
 #include "platform/dvd/DVD.h"
 #include "platform/sonder/SonderTime.h"
@@ -100,6 +107,63 @@ TEST_F(DemoWorkoutTest, TwentySixSecondsWhiteFromEightToTen) {
     EXPECT_TRUE(workout.IsFinished());
     EXPECT_EQ(5u, workout.GetExerciseIndex());
     workout.Exit();
+}
+
+// The demo trainer from its archive, its class's wave from the class's
+// archive through "[ANIM]": all four steps share the one packed file's cache
+// entry, and a step change fades over the settings' quarter second, 15
+// frames of 1/60 s.
+TEST_F(DemoWorkoutTest, TrainerWavesThroughTheFourStepsWithQuarterSecondFades) {
+    trainertest::GameFiles gameFiles;
+    DataFileSystem::Instance()->Init();
+    FileSystem::Instance()->AddFileDevice(new DataFileDevice(), 1);
+    WorkoutManager* manager = WorkoutManager::Instance();
+    manager->Init();
+    FileSystem::Instance()->SetShortcut("[ANIM]", "[PFP]/Animations");
+    CData::WorkoutMetaInfo meta;
+    ASSERT_TRUE(manager->GetWorkoutById("demo_workout", meta));
+    std::unique_ptr<CData::WorkoutInfo> info(manager->LoadWorkoutInfo(meta.directory));
+    ASSERT_NE(nullptr, info);
+    CData::ClassInfo demoClass;
+    ASSERT_TRUE(manager->GetClassById(info->classID, demoClass));
+    const float tempo = workouttest::PrepareSound(*info, demoClass);
+    Workout workout(false);
+    workout.BindWorkoutInfo(info.get());
+    ASSERT_TRUE(workout.Init(tempo));
+    Trainer& trainer = *workout.GetTrainer();
+    ASSERT_NE(nullptr, trainer.GetModel());
+    EXPECT_EQ(4u, trainer.GetModel()->meshes.size());
+    EXPECT_FLOAT_EQ(0.25f, trainer.GetSettings().animationBlendTime);
+    const auto& steps = workout.GetSteps();
+    ASSERT_EQ(5u, steps.size());
+    EXPECT_EQ(1u, trainer.GetAnimationLoader().GetCacheEntryCount());
+    for (size_t i : {0u, 1u, 3u, 4u}) {
+        EXPECT_EQ(trainer.GetAnimationLoader().FindCacheEntry(String("wave")), steps[i]->animationStub.cacheEntry) << i;
+    }
+    EXPECT_EQ(nullptr, steps[2]->animationStub.cacheEntry);  // the white fade
+    // The camera shot looks at the trainer's chest.
+    ASSERT_EQ(1u, workout.GetCameras().size());
+    EXPECT_EQ(2, workout.GetCameras()[0]->boneIndex);
+
+    workout.Start();
+    int fadeFrames = 0;
+    bool changed = false;
+    for (int frame = 1; frame <= 60 * 6; ++frame) {
+        SDR_set_ms_count(kStart + unsigned(frame * 1000 / 60));
+        workout.Update(1.0f / 60.0f);
+        const TrainerAnimationLoader& loader = trainer.GetAnimationLoader();
+        if (loader.GetCurrentStep() == steps[1]) {
+            changed = true;
+            if (loader.GetLastControl() != nullptr) ++fadeFrames;
+        }
+        if (changed && loader.GetCurrentStep() == steps[0]) ADD_FAILURE() << frame;
+    }
+    EXPECT_TRUE(changed);
+    // Destroyed in the 15th frame after the change: 14 frames with both.
+    EXPECT_GE(fadeFrames, 14);
+    EXPECT_LE(fadeFrames, 15);
+    workout.Exit();
+    DataFileSystem::Instance()->Exit();
 }
 
 }  // namespace

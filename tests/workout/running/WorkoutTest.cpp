@@ -2,6 +2,7 @@
 // timing, the current step, beats, the white fade, moves, pausing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -9,7 +10,9 @@
 #include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/RenderStatesStack.h"
 #include "effects/FogParameters.h"
+#include "engine/animation/AnimatedModel.h"
 #include "tests/workout/running/WorkoutTestSupport.h"
+#include "tests/workout/trainer/TrainerTestSupport.h"
 #include "workout/events/EventMgr.h"
 #include "workout/events/Evt_Pause_Workout.h"
 #include "workout/events/Evt_Workout_Paused.h"
@@ -30,7 +33,21 @@ protected:
             workout->Exit();
             workout.reset();
         }
+        gameFiles.reset();
         WorkoutFixture::TearDown();
+    }
+    // A generated trainer "tt_trainer" for `info`, and packed animations of
+    // 2 s under the given names ("[ANIM]/NAME.mrwz").
+    void WithTrainer(CData::WorkoutInfo& info, const std::vector<std::string>& animations) {
+        gameFiles = std::make_unique<trainertest::GameFiles>();
+        trainergen::Options options;
+        options.name = "tt_trainer";
+        options.textured = false;
+        trainertest::WriteTrainer(disc, options);
+        for (const std::string& name : animations) {
+            trainertest::Build(disc, "wii/Animations/" + name + ".mrwz", trainergen::WaveXml(options, "wave", 2.0f));
+        }
+        info.trainer = "tt_trainer";
     }
     // A workout over `info` at `bpm`, its clock prepared at the resulting tempo.
     Workout& Run(const CData::WorkoutInfo& info, float bpm) {
@@ -47,6 +64,7 @@ protected:
     }
 
     std::unique_ptr<Workout> workout;
+    std::unique_ptr<trainertest::GameFiles> gameFiles;
 };
 
 TEST_F(WorkoutTest, TempoFallsBackToBaseThenTo120) {
@@ -112,6 +130,7 @@ TEST_F(WorkoutTest, StepsKnowTheirPlaceAndLoadSortedByNameWithoutWhiteBlend) {
     auto info = MakeDefinition(120.0f, {{"one", {{"zeta", 2, 1}, {"alpha", 2, 1}}},
                                         {"WhiteBlendTransition", {{"WhiteBlend", 4, 1}}},
                                         {"two", {{"beta", 2, 1}, {"alpha", 2, 2}}}});
+    WithTrainer(*info, {"alpha", "beta", "zeta", "WhiteBlend"});
     Workout& w = Run(*info, 0.0f);
     ASSERT_EQ(5u, w.GetSteps().size());
     const int where[5][2] = {{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}};
@@ -120,10 +139,13 @@ TEST_F(WorkoutTest, StepsKnowTheirPlaceAndLoadSortedByNameWithoutWhiteBlend) {
         EXPECT_EQ(where[i][1], w.GetSteps()[i]->indexInSequence);
         EXPECT_EQ(info->sequences[where[i][0]]->animations[where[i][1]], w.GetSteps()[i]->animationInfo);
     }
-    const std::vector<String>& loaded = w.GetTrainer()->loadedAnimations;
-    ASSERT_EQ(4u, loaded.size());
-    const char* order[] = {"alpha", "alpha", "beta", "zeta"};
-    for (int i = 0; i < 4; ++i) EXPECT_STREQ(order[i], loaded[i].c_str());
+    // One cache entry per name loaded; the white fade has none.
+    const TrainerAnimationLoader& loader = w.GetTrainer()->GetAnimationLoader();
+    EXPECT_EQ(3u, loader.GetCacheEntryCount());
+    EXPECT_EQ(nullptr, loader.FindCacheEntry(String("WhiteBlend")));
+    for (int i : {0, 1, 3, 4}) EXPECT_NE(nullptr, w.GetSteps()[i]->animationStub.cacheEntry) << i;
+    EXPECT_EQ(w.GetSteps()[1]->animationStub.cacheEntry, w.GetSteps()[4]->animationStub.cacheEntry);
+    EXPECT_EQ(nullptr, w.GetSteps()[2]->animationStub.cacheEntry);
 
     ASSERT_EQ(3u, w.GetSequences().size());
     EXPECT_EQ(2, w.GetSequences()[2].numSteps);
@@ -141,6 +163,7 @@ TEST_F(WorkoutTest, StepsKnowTheirPlaceAndLoadSortedByNameWithoutWhiteBlend) {
 // (-S, E - S) per step, S and E on whole beats of the running sum.
 TEST_F(WorkoutTest, StartHandsTheTrainerEachStepsStartAndLength) {
     auto info = MakeDefinition(0.0f, {{"s", {{"a", 2, 4}, {"b", 3, 1}, {"c", 1, 0}, {"d", 1, 3}}}});
+    WithTrainer(*info, {});
     Workout& w = Run(*info, 90.0f);
     w.Start();
     ClockAt(250);
@@ -148,39 +171,37 @@ TEST_F(WorkoutTest, StartHandsTheTrainerEachStepsStartAndLength) {
     EXPECT_EQ(1, Calls::discChecks);
     EXPECT_TRUE(CSound::Main::IsWorkoutRunning());
     EXPECT_FLOAT_EQ(0.25f, w.GetTime());
-    const Trainer& trainer = *w.GetTrainer();
-    EXPECT_EQ(1, trainer.starts);
-    EXPECT_EQ(1, trainer.endOfSequences);
     // Beats 8, 3, 0, 3 at 90 per minute: starts 0, 16/3, 22/3, 22/3 seconds.
     const float starts[] = {0.0f, 16.0f / 3.0f, 22.0f / 3.0f, 22.0f / 3.0f};
-    const float lengths[] = {16.0f / 3.0f, 2.0f, 0.0f, 2.0f};
-    ASSERT_EQ(4u, trainer.playedSteps.size());
+    const auto& registered = w.GetTrainer()->GetAnimationLoader().GetSteps();
+    ASSERT_EQ(4u, registered.size());
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(w.GetSteps()[i], trainer.playedSteps[i].step);
-        EXPECT_FLOAT_EQ(-starts[i], trainer.playedSteps[i].clockOffset) << i;
-        EXPECT_FLOAT_EQ(lengths[i], trainer.playedSteps[i].duration) << i;
+        EXPECT_EQ(w.GetSteps()[i], registered[i].first);
+        EXPECT_FLOAT_EQ(-starts[i], registered[i].second) << i;
     }
 }
 
 TEST_F(WorkoutTest, StartWithoutStepsOnlyChecksTheDisc) {
     auto info = MakeDefinition(120.0f, {{"s", {}}});
+    WithTrainer(*info, {});
     Workout& w = Run(*info, 0.0f);
     w.Start();
     EXPECT_EQ(1, Calls::discChecks);
     EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
-    EXPECT_EQ(0, w.GetTrainer()->starts);
+    EXPECT_TRUE(w.GetTrainer()->GetAnimationLoader().GetSteps().empty());
 }
 
 // Steps of 1, 2 and 3 seconds: each covers [start, start + length).
 TEST_F(WorkoutTest, CurrentStepAtItsBoundariesAndWhenTheClockGoesBack) {
     auto info = MakeDefinition(120.0f, {{"s", {{"a", 2, 1}, {"b", 2, 2}, {"c", 2, 3}}}});
+    WithTrainer(*info, {"a", "b", "c"});
     Workout& w = Run(*info, 0.0f);
     w.Start();
     struct row {
         unsigned Ms;
         unsigned Index;
         float TimeInStep;
-        bool Changed;
+        bool Changed;  // the workout's own record; the trainer then plays the step's control
     };
     const row rows[] = {
         {0, 0, 0.0f, false},   {999, 0, 0.999f, false}, {1000, 1, 0.0f, true},    {2999, 1, 1.999f, false},
@@ -188,45 +209,46 @@ TEST_F(WorkoutTest, CurrentStepAtItsBoundariesAndWhenTheClockGoesBack) {
         {4000, 2, 1.0f, true}, {3999, 2, 0.999f, false}, {2000, 1, 1.0f, true},   // back by one step
     };
     Trainer& trainer = *w.GetTrainer();
+    float previous = 0.0f;
     for (const row& r : rows) {
-        trainer.clocks.clear();
         Frame(r.Ms);
+        const float now = float(r.Ms) / 1000.0f;
         EXPECT_EQ(r.Index, w.GetExerciseIndex()) << r.Ms;
         EXPECT_NEAR(r.TimeInStep, w.GetTimeInStep(), 1e-5f) << r.Ms;
-        ASSERT_EQ(1u, trainer.clocks.size()) << r.Ms;
-        EXPECT_FLOAT_EQ(float(r.Ms) / 1000.0f, trainer.clocks[0].time);
-        EXPECT_EQ(r.Index, trainer.clocks[0].index);
-        EXPECT_EQ(r.Changed, trainer.clocks[0].changed) << r.Ms;
+        EXPECT_EQ(w.GetSteps()[r.Index], trainer.GetAnimationLoader().GetCurrentStep()) << r.Ms;
+        // Sampled at the workout time plus the clock's step (none backwards).
+        EXPECT_FLOAT_EQ(now + std::max(0.0f, now - previous), trainer.GetModel()->clock) << r.Ms;
+        previous = now;
     }
     EXPECT_FALSE(w.IsFinished());
 }
 
 TEST_F(WorkoutTest, ClockPastTheEndStopsAtTheTotal) {
     auto info = MakeDefinition(120.0f, {{"s", {{"a", 2, 2}, {"b", 2, 2}}}});
+    WithTrainer(*info, {"a"});
     Workout& w = Run(*info, 0.0f);
     w.Start();
     Frame(1000);
     Trainer& trainer = *w.GetTrainer();
-    const size_t updates = trainer.updates.size();
-    ASSERT_EQ(1u, updates);
-    EXPECT_FLOAT_EQ(1.0f, trainer.updates[0]);  // the clock's step, not the frame time
+    EXPECT_FLOAT_EQ(2.0f, trainer.GetModel()->clock);  // advanced by the clock's step, not the frame time
     Calls::broadcasts.clear();
 
     Frame(9000);
     EXPECT_FLOAT_EQ(4.0f, w.GetTime());
     EXPECT_EQ(2u, w.GetExerciseIndex());
     EXPECT_TRUE(w.IsFinished());
-    EXPECT_EQ(updates, trainer.updates.size());
+    EXPECT_FLOAT_EQ(2.0f, trainer.GetModel()->clock);  // no update past the end
     EXPECT_EQ(1u, Calls::broadcasts.size());  // the beat of that frame, then none
     Frame(9500);
     Frame(12000);
-    EXPECT_EQ(updates, trainer.updates.size());
+    EXPECT_FLOAT_EQ(2.0f, trainer.GetModel()->clock);
     EXPECT_EQ(1u, Calls::broadcasts.size());
     EXPECT_FLOAT_EQ(4.0f, w.GetTime());
 }
 
 TEST_F(WorkoutTest, StandingClockIsNoticed) {
     auto info = MakeDefinition(120.0f, {{"s", {{"a", 2, 4}}}});
+    WithTrainer(*info, {"a"});
     Workout& w = Run(*info, 0.0f);
     w.Start();
     Frame(500);
@@ -235,11 +257,12 @@ TEST_F(WorkoutTest, StandingClockIsNoticed) {
     EXPECT_TRUE(w.IsClockStopped());
     Frame(400);  // backwards: no negative step
     EXPECT_TRUE(w.IsClockStopped());
-    EXPECT_FLOAT_EQ(0.0f, w.GetTrainer()->updates.back());
+    EXPECT_FLOAT_EQ(0.4f, w.GetTrainer()->GetModel()->clock);  // a step of 0
 }
 
 TEST_F(WorkoutTest, OneBeatAnnouncementPerNewBeatNoneAfterRestartUntilPastTheLast) {
     auto info = MakeDefinition(120.0f, {{"s", {{"a", 2, 20}}}});
+    WithTrainer(*info, {"a"});
     Workout& w = Run(*info, 0.0f);
     w.Start();
     // 120 per minute: a beat every 500 ms. Per frame: announcements so far.
@@ -258,8 +281,12 @@ TEST_F(WorkoutTest, OneBeatAnnouncementPerNewBeatNoneAfterRestartUntilPastTheLas
 
     ClockAt(0);
     w.Restart();
-    EXPECT_EQ(1, w.GetTrainer()->stops);
-    EXPECT_EQ(2, w.GetTrainer()->starts);
+    // Stopped (its steps forgotten), started again: the step registered once
+    // more and playing from the restart's update.
+    const TrainerAnimationLoader& loader = w.GetTrainer()->GetAnimationLoader();
+    EXPECT_EQ(1u, loader.GetSteps().size());
+    EXPECT_EQ(w.GetSteps()[0], loader.GetCurrentStep());
+    EXPECT_EQ(nullptr, loader.GetLastControl());
     EXPECT_EQ(0u, w.GetExerciseIndex());
     const row after[] = {{500, 3, 5}, {2500, 3, 5}, {2999, 3, 5}, {3000, 4, 6}, {3500, 5, 7}};
     for (const row& r : after) {
@@ -404,11 +431,8 @@ TEST_F(WorkoutTest, Render3dPushesTheSceneFogOrFogOff) {
     FogParameters::DestroyFogParameters();
     EXPECT_EQ(depth, RenderStatesStack::GetDepth());
     EXPECT_EQ(1, RenderStatesCacheBase::states[s32(RenderState::Fog)].value);
-    const Trainer& trainer = *w.GetTrainer();
-    EXPECT_EQ((std::vector<int>{0, 1}), trainer.render3dFogStates);
-    EXPECT_EQ((std::vector<bool>{false, false}), trainer.render3dWithoutLightmaps);
     w.RenderTrainer();
-    EXPECT_TRUE(trainer.render3dWithoutLightmaps.back());
+    EXPECT_EQ(depth, RenderStatesStack::GetDepth());
     RenderStatesCacheBase::states[s32(RenderState::Fog)].value = 0;
 }
 

@@ -3,7 +3,9 @@
 // material) one TextureShader pair when the description names a diffuse
 // texture (loaded from the folder), else a ColorShader pair. Each request gets
 // a reference of its own to the shared pair.
-// Lacks the scene-effect casts and ShaderInfo objects of the full loader.
+// The material cast and the specular-map choice are kept for the full
+// loader's ShaderInfo objects and user flags, which this form lacks: every
+// material it makes has no user flags.
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,9 +14,12 @@
 #include "base/core/String.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
 
+class Cast;
+
 class MaterialLoader {
 public:
-    explicit MaterialLoader(const char* textureFolder);
+    // The cast may be null; textures load from textureFolder + "/" + name.
+    MaterialLoader(Cast* materialCast, const String& textureFolder, bool useSpecularMaps);
     // Unregisters and drops the cache's references.
     ~MaterialLoader();
     MaterialLoader(const MaterialLoader&) = delete;
@@ -24,6 +29,9 @@ public:
     bool AssembleMaterialShader(const MaterialShaderAssembly::Description& description, ShaderMaterial*& material,
                                 Shader*& shader);
 
+    Cast* GetMaterialCast() const { return materialCast; }
+    bool UsesSpecularMaps() const { return useSpecularMaps; }
+
 private:
     struct Pair {
         ShaderMaterial* material;
@@ -31,6 +39,8 @@ private:
     };
     using Key = std::tuple<std::string, std::string, std::string>;
 
+    Cast* materialCast;
+    bool useSpecularMaps;
     String folder;
     MaterialShaderAssembly::Callback callback;
     std::map<Key, Pair> cache;

@@ -1,4 +1,4 @@
-#include "game/scenefx/MaterialLoader.h"
+#include "effects/MaterialLoader.h"
 
 #include <cstring>
 
@@ -24,8 +24,8 @@ const MaterialShaderAssembly::DescriptionEntry* FindDiffuse(const MaterialShader
 
 }  // namespace
 
-MaterialLoader::MaterialLoader(const char* textureFolder)
-    : folder(textureFolder), callback(this, &MaterialLoader::AssembleMaterialShader) {
+MaterialLoader::MaterialLoader(Cast* cast, const String& textureFolder, bool specularMaps)
+    : materialCast(cast), useSpecularMaps(specularMaps), folder(textureFolder), callback(this, &MaterialLoader::AssembleMaterialShader) {
     MaterialShaderAssembly::AddAssemblyCallback(&callback);
 }
 

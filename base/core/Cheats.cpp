@@ -1,0 +1,3 @@
+#include "base/core/Cheats.h"
+
+bool Cheats::IsEnabled(const char*) const { return false; }

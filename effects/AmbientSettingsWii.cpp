@@ -1,0 +1,37 @@
+#include "effects/AmbientSettingsWii.h"
+
+#include "base/serialization/Serializer.h"
+#include "effects/DirectionalLight.h"
+
+AmbientSettingsWii* AmbientSettingsWii::shared = nullptr;
+
+AmbientSettingsWii::AmbientSettingsWii() { SetName("AmbientSettingsWii"); }
+
+AmbientSettingsWii* AmbientSettingsWii::CreateSettings() {
+    if (shared == nullptr) {
+        shared = new AmbientSettingsWii();
+    }
+    return shared;
+}
+
+AmbientSettingsWii* AmbientSettingsWii::GetSettings() { return shared; }
+
+void AmbientSettingsWii::DestroySetttings() {
+    delete shared;
+    shared = nullptr;
+}
+
+void AmbientSettingsWii::Serialize(Serializer* serializer) {
+    for (int i = 0; i < 3; ++i) {
+        serializer->Update(String::Create("AmbientColor_%d", i + 1).c_str(), &ambientColors[i]);
+        serializer->Update(String::Create("LightDirection_%d", i + 1).c_str(), &lightDirections[i]);
+    }
+}
+
+const Color& AmbientSettingsWii::GetAmbientColor(unsigned i) const { return ambientColors[i < 3 ? i : 2]; }
+
+const Vector3& AmbientSettingsWii::GetAmbientLightDirection(unsigned i) {
+    const unsigned k = i < 3 ? i : 2;
+    DirectionalLight::NormalizeDirection(-lightDirections[k], lightDirectionCache[k]);
+    return lightDirectionCache[k];
+}

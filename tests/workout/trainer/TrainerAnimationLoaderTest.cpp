@@ -1,0 +1,358 @@
+// The trainer's exercise animations on a generated trainer: speed re-fits,
+// cross-fades, missing steps, the cache of packed files, and the decoded
+// image two steps share through one file object.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "base/files/FileSystem.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationControl.h"
+#include "engine/animation/AnimationData.h"
+#include "engine/animation/MarrowFile.h"
+#include "platform/dvd/DVD.h"
+#include "tests/workout/trainer/TrainerTestSupport.h"
+#include "workout/data/ClassInfo.h"
+#include "workout/running/ExerciseStep.h"
+#include "workout/trainer/AnimationCacheEntry.h"
+#include "workout/trainer/Trainer.h"
+
+namespace {
+
+constexpr const char* kName = "tt_trainer";
+
+class TrainerAnimationLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disc = tooltest::WorkFolder("trainer_loader_disc");
+        DVDSetRoot(disc.string().c_str());
+        FileSystem::Instance()->Init();
+        files = std::make_unique<trainertest::GameFiles>();
+        options.name = kName;
+        options.textured = false;
+        trainertest::WriteTrainer(disc, options);
+    }
+    void TearDown() override {
+        if (trainer) trainer->Stop();  // as the workout does before deleting its steps
+        steps.clear();
+        trainer.reset();
+        files.reset();
+        FileSystem::Instance()->Exit();
+        std::filesystem::remove_all(disc);
+    }
+    // An animation of `duration` seconds under wii/Animations/FILE.
+    void Animation(const std::string& file, float duration) {
+        trainertest::Build(disc, "wii/Animations/" + file, trainergen::WaveXml(options, "wave", duration));
+    }
+    Trainer& Make() {
+        trainer = std::make_unique<Trainer>(String(kName));
+        CData::ClassInfo info;
+        EXPECT_TRUE(trainer->Initialize(info));
+        return *trainer;
+    }
+    TrainerAnimationLoader& Loader() { return trainer->GetAnimationLoader(); }
+    // A step of `repetitions` x `seconds`, its animation loaded by name.
+    ExerciseStep* Step(const char* animation, int repetitions, float seconds) {
+        steps.push_back(std::make_unique<ExerciseStep>());
+        ExerciseStep* step = steps.back().get();
+        step->repetitions = repetitions;
+        step->repetitionSeconds = seconds;
+        step->duration = seconds * float(repetitions);
+        AnimationStub* stub = &step->animationStub;
+        trainer->LoadExerciseAnimation(String(animation), stub, false);
+        return step;
+    }
+    // Registers the steps back to back from 0, as the workout does.
+    void Register() {
+        float start = 0.0f;
+        for (auto& step : steps) {
+            trainer->PlayExerciseStep(step.get(), -start, step->duration);
+            start += step->duration;
+        }
+    }
+
+    std::filesystem::path disc;
+    std::unique_ptr<trainertest::GameFiles> files;
+    trainergen::Options options;
+    std::unique_ptr<Trainer> trainer;
+    std::vector<std::unique_ptr<ExerciseStep>> steps;
+};
+
+TEST_F(TrainerAnimationLoaderTest, SpeedIsRefittedSoTheLastLoopEndsWithTheStep) {
+    Animation("clip.mrwz", 2.5f);
+    Make();
+    // 8 repetitions of 1 s over a 2.5 s animation, then a second step.
+    ExerciseStep* first = Step("clip", 8, 1.0f);
+    Step("clip", 2, 1.0f);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    AnimationControl* control = Loader().GetCurrentControl();
+    ASSERT_NE(nullptr, control);
+    EXPECT_FLOAT_EQ(2.5f, first->speedFactor);
+    EXPECT_FLOAT_EQ(2.5f, control->GetSpeed());
+    EXPECT_EQ(8, control->GetLoopCount());
+    EXPECT_FLOAT_EQ(1.0f, control->GetWeight());
+
+    // Loop 2 at local clock 1.0 (E = 6, A = 14) 3 s in, 5 s before the next
+    // step: 14 / 5.
+    control->SetLocalClock(6.0f);
+    trainer->Update(0.0f);
+    ASSERT_EQ(2, control->GetLoopIndex());
+    trainer->SetClock(3.0f, 0, false);
+    EXPECT_NEAR(2.8f, control->GetSpeed(), 1e-5f);
+    EXPECT_FLOAT_EQ(3.0f, trainer->GetModel()->clock);
+
+    // Within 0.1 s of the next step (R = 0.05) the speed stays.
+    trainer->SetClock(7.95f, 0, false);
+    EXPECT_NEAR(2.8f, control->GetSpeed(), 1e-5f);
+    // Within 0.1 s of the animation's end (loop 7 at 2.45: A = 0.05) too.
+    control->SetSpeed(0.0f);
+    control->SetLocalClock(14.95f);
+    trainer->Update(0.0f);
+    ASSERT_EQ(7, control->GetLoopIndex());
+    control->SetSpeed(2.8f);
+    trainer->SetClock(7.0f, 0, false);
+    EXPECT_FLOAT_EQ(2.8f, control->GetSpeed());
+}
+
+TEST_F(TrainerAnimationLoaderTest, LastStepKeepsItsSpeedFactor) {
+    Animation("clip.mrwz", 2.5f);
+    Make();
+    Step("clip", 1, 1.0f);
+    ExerciseStep* last = Step("clip", 4, 1.0f);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    trainer->SetClock(1.0f, 1, true);
+    AnimationControl* control = Loader().GetCurrentControl();
+    ASSERT_NE(nullptr, control);
+    EXPECT_EQ(last, Loader().GetCurrentStep());
+    control->SetLocalClock(1.0f);
+    trainer->Update(0.0f);
+    trainer->SetClock(4.9f, 1, false);
+    EXPECT_FLOAT_EQ(2.5f, control->GetSpeed());
+    // Past the registered steps nothing is made or re-fitted.
+    trainer->SetClock(6.0f, 2, true);
+    EXPECT_EQ(control, Loader().GetCurrentControl());
+}
+
+TEST_F(TrainerAnimationLoaderTest, CrossFadeIsLinearOverTheBlendTime) {
+    Animation("clip.mrwz", 2.0f);
+    Make();
+    const_cast<TrainerSettings&>(trainer->GetSettings()).animationBlendTime = 0.3f;
+    Step("clip", 2, 1.0f);
+    Step("clip", 2, 1.0f);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    trainer->Update(0.1f);
+    AnimationControl* first = Loader().GetCurrentControl();
+    EXPECT_EQ(nullptr, Loader().GetLastControl());
+    trainer->SetClock(2.0f, 1, true);
+    AnimationControl* second = Loader().GetCurrentControl();
+    ASSERT_NE(first, second);
+    ASSERT_EQ(first, Loader().GetLastControl());
+    const float expected[2][2] = {{0.6667f, 0.3333f}, {0.3333f, 0.6667f}};
+    for (const auto& e : expected) {
+        trainer->Update(0.1f);
+        ASSERT_NE(nullptr, Loader().GetLastControl());
+        EXPECT_NEAR(e[0], Loader().GetLastControl()->GetWeight(), 1e-3f);
+        EXPECT_NEAR(e[1], second->GetWeight(), 1e-3f);
+    }
+    trainer->Update(0.1f);  // the third frame ends the fade
+    EXPECT_EQ(nullptr, Loader().GetLastControl());
+    EXPECT_FLOAT_EQ(1.0f, second->GetWeight());
+    EXPECT_EQ(second, trainer->GetModel()->GetFirstControl());
+    EXPECT_EQ(nullptr, second->GetNext());
+}
+
+TEST_F(TrainerAnimationLoaderTest, BlendTimeThatIsNoPositiveNumberEndsTheFadeAtOnce) {
+    Animation("clip.mrw", 2.0f);
+    Make();
+    Step("clip", 2, 1.0f);
+    Step("clip", 2, 1.0f);
+    for (float blend : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        const_cast<TrainerSettings&>(trainer->GetSettings()).animationBlendTime = blend;
+        trainer->Stop();
+        trainer->Start();
+        Register();
+        trainer->SetClock(0.0f, 0, true);
+        trainer->SetClock(2.0f, 1, true);
+        ASSERT_NE(nullptr, Loader().GetLastControl()) << blend;
+        trainer->Update(1.0f / 60.0f);
+        EXPECT_EQ(nullptr, Loader().GetLastControl()) << blend;
+        ASSERT_NE(nullptr, Loader().GetCurrentControl());
+        EXPECT_FLOAT_EQ(1.0f, Loader().GetCurrentControl()->GetWeight()) << blend;
+    }
+}
+
+TEST_F(TrainerAnimationLoaderTest, StepWithoutAnimationStopsThePreviousAtOnce) {
+    Animation("clip.mrrz", 2.0f);
+    Make();
+    Step("clip", 2, 1.0f);
+    Step("missing", 2, 1.0f);
+    // The workout does not load a white fade: its stub stays empty.
+    steps.push_back(std::make_unique<ExerciseStep>());
+    steps.back()->repetitions = 1;
+    steps.back()->repetitionSeconds = 1.0f;
+    steps.back()->duration = 1.0f;
+    Step("clip", 2, 1.0f);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    ASSERT_NE(nullptr, Loader().GetCurrentControl());
+    for (unsigned long i : {1ul, 2ul}) {
+        trainer->SetClock(2.0f + float(i - 1), i, true);
+        EXPECT_EQ(nullptr, Loader().GetCurrentControl()) << i;
+        EXPECT_EQ(nullptr, Loader().GetLastControl()) << i;
+        EXPECT_EQ(nullptr, trainer->GetModel()->GetFirstControl()) << i;  // the rest pose
+        trainer->Update(0.1f);
+    }
+    trainer->SetClock(4.0f, 3, true);
+    EXPECT_NE(nullptr, Loader().GetCurrentControl());
+    EXPECT_FLOAT_EQ(1.0f, Loader().GetCurrentControl()->GetWeight());
+}
+
+TEST_F(TrainerAnimationLoaderTest, OneReadAndEntryPerPackedName) {
+    Animation("clip.mrrz", 2.0f);
+    Animation("plain.mrw", 2.0f);
+    Make();
+    ExerciseStep* a = Step("clip", 2, 1.0f);
+    ExerciseStep* b = Step("clip", 2, 1.0f);
+    Step("plain", 2, 1.0f);
+    EXPECT_EQ(1u, Loader().GetCacheEntryCount());
+    const AnimationCacheEntry* entry = Loader().FindCacheEntry(String("clip"));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(entry, a->animationStub.cacheEntry);
+    EXPECT_EQ(entry, b->animationStub.cacheEntry);
+    EXPECT_EQ(std::filesystem::file_size(disc / "wii/Animations/clip.mrrz"), entry->size);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(entry->data) % 32);
+    const unsigned rounded = (entry->size + 31u) & ~31u;
+    for (unsigned i = entry->size; i < rounded; ++i) EXPECT_EQ(0, entry->data[i]) << i;
+    // Deferred: raw bytes and a file, no data yet.
+    EXPECT_EQ(nullptr, a->animationStub.animationData);
+    EXPECT_NE(nullptr, a->animationStub.animationFile);
+    // A plain file is decoded at once.
+    EXPECT_NE(nullptr, steps[2]->animationStub.animationData);
+    EXPECT_EQ(nullptr, steps[2]->animationStub.cacheEntry);
+    EXPECT_EQ(nullptr, Loader().FindCacheEntry(String("plain")));
+}
+
+TEST_F(TrainerAnimationLoaderTest, EmptyPackedFileGivesNoAnimation) {
+    std::filesystem::create_directories(disc / "wii/Animations");
+    tooltest::Spit(disc / "wii/Animations/empty.mrwz", "");
+    Make();
+    ExerciseStep* step = Step("empty", 2, 1.0f);
+    ExerciseStep* again = Step("empty", 2, 1.0f);
+    const AnimationCacheEntry* entry = Loader().FindCacheEntry(String("empty"));
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(0u, entry->size);
+    EXPECT_EQ(nullptr, again->animationStub.animationFile);  // the reference was released
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    EXPECT_EQ(nullptr, Loader().GetCurrentControl());
+    EXPECT_EQ(nullptr, step->animationStub.animationData);
+}
+
+// Consecutive steps whose animations were decoded into one file object:
+// ending the first step's control must not free the image the second's
+// samples. Every fade frame samples both (under ASan a freed image fails).
+TEST_F(TrainerAnimationLoaderTest, SharedDecodedImageLivesUntilBothControlsDie) {
+    for (const char* file : {"shared_r.mrrz", "shared_w.mrwz"}) {
+        SCOPED_TRACE(file);
+        Animation(file, 2.0f);
+        Make();
+        const_cast<TrainerSettings&>(trainer->GetSettings()).animationBlendTime = 0.25f;
+        // The resolved path: both stubs get the registry's one file object.
+        const String path = FileSystem::Instance()->DecodePath(String("[ANIM]/") + String(file));
+        steps.clear();
+        for (int i = 0; i < 2; ++i) {
+            steps.push_back(std::make_unique<ExerciseStep>());
+            steps.back()->repetitions = 2;
+            steps.back()->repetitionSeconds = 1.0f;
+            steps.back()->duration = 2.0f;
+            AnimationStub* stub = &steps.back()->animationStub;
+            Loader().LoadAnimation(String("clip"), path, stub, false);
+        }
+        MarrowFile* shared = steps[0]->animationStub.animationFile;
+        ASSERT_NE(nullptr, shared);
+        ASSERT_EQ(shared, steps[1]->animationStub.animationFile);
+        for (int run = 0; run < 2; ++run) {  // the second run is a restart
+            trainer->Start();
+            Register();
+            trainer->SetClock(0.0f, 0, true);
+            ASSERT_NE(nullptr, Loader().GetCurrentControl()) << run;
+            EXPECT_TRUE(shared->IsLoaded());
+            trainer->Update(0.5f);
+            trainer->SetClock(2.0f, 1, true);
+            EXPECT_EQ(2, Loader().GetDecodedUsers(shared));
+            for (int frame = 0; frame < 4; ++frame) {
+                trainer->Update(0.1f);  // the fading control ends in the third frame
+                EXPECT_TRUE(shared->IsLoaded()) << frame;
+            }
+            EXPECT_EQ(nullptr, Loader().GetLastControl());
+            EXPECT_EQ(1, Loader().GetDecodedUsers(shared));
+            ASSERT_NE(nullptr, steps[1]->animationStub.animationData);
+            trainer->Stop();
+            EXPECT_EQ(0, Loader().GetDecodedUsers(shared));
+            EXPECT_EQ(nullptr, steps[1]->animationStub.animationData);
+            if (std::string(file) == "shared_r.mrrz") {
+                EXPECT_FALSE(shared->IsLoaded());  // the raw image was freed with its last user
+            }
+        }
+        trainer->Stop();
+        steps.clear();
+        trainer.reset();
+    }
+}
+
+// The cache holds 512 names; adding to a full table would never end, so a
+// 513th packed name is a fatal error that names the count.
+TEST_F(TrainerAnimationLoaderTest, A513thPackedNameIsFatalNamingTheCount) {
+    Animation("clip.mrwz", 1.0f);
+    Make();
+    const String path = FileSystem::Instance()->DecodePath(String("[ANIM]/clip.mrwz"));
+    auto load = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ExerciseStep step;
+            AnimationStub* stub = &step.animationStub;
+            Loader().LoadAnimation(String::Create("name%d", i), path, stub, false);
+        }
+    };
+    load(512);
+    EXPECT_EQ(512u, Loader().GetCacheEntryCount());
+    EXPECT_EXIT(load(513), ::testing::ExitedWithCode(226), "512");
+}
+
+// The clock going back makes the fading step current again: its new control
+// must not sample data the old one's end frees (each frame samples both).
+TEST_F(TrainerAnimationLoaderTest, StepPlayedAgainWhileFadingKeepsValidData) {
+    Animation("clip.mrrz", 2.0f);
+    Make();
+    const_cast<TrainerSettings&>(trainer->GetSettings()).animationBlendTime = 0.25f;
+    ExerciseStep* first = Step("clip", 2, 1.0f);
+    Step("clip", 2, 1.0f);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    trainer->Update(0.1f);
+    trainer->SetClock(2.0f, 1, true);
+    trainer->Update(0.1f);
+    ASSERT_EQ(first, Loader().GetLastStep());
+    trainer->SetClock(1.0f, 0, true);  // back into the first step
+    EXPECT_EQ(first, Loader().GetCurrentStep());
+    ASSERT_NE(nullptr, first->animationStub.animationData);
+    EXPECT_TRUE(first->animationStub.animationFile->IsLoaded());
+    for (int frame = 0; frame < 5; ++frame) trainer->Update(0.1f);
+    EXPECT_TRUE(first->animationStub.animationFile->IsLoaded());
+    EXPECT_EQ(nullptr, Loader().GetLastControl());
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+// The trainer on a generated trainer: what Initialize loads, the files it
+// reads and leaves, the shared lightmaps' set-up, and a trainer without model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "base/files/DataFileSystem.h"
+#include "base/files/FileSystem.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "effects/CharacterShaderSettingsWii.h"
+#include "effects/DynamicLightmap.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/models/Mesh.h"
+#include "engine/textures/TextureManager.h"
+#include "platform/dvd/DVD.h"
+#include "tests/workout/trainer/TrainerTestSupport.h"
+#include "workout/data/ClassInfo.h"
+#include "workout/running/ExerciseStep.h"
+#include "workout/trainer/EnvironmentModel.h"
+#include "workout/trainer/Trainer.h"
+
+namespace {
+
+class TrainerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disc = tooltest::WorkFolder("trainer_disc");
+        DVDSetRoot(disc.string().c_str());
+        FileSystem::Instance()->Init();
+        files = std::make_unique<trainertest::GameFiles>();
+        options.name = "tt_trainer";
+        options.textured = false;
+    }
+    void TearDown() override {
+        files.reset();
+        FileSystem::Instance()->Exit();
+        std::filesystem::remove_all(disc);
+    }
+    std::filesystem::path disc;
+    std::unique_ptr<trainertest::GameFiles> files;
+    trainergen::Options options;
+};
+
+TEST_F(TrainerTest, InitializeLoadsTheBodyMeshesAndHidesShoesWhenAsked) {
+    trainertest::WriteTrainer(disc, options);
+    struct row {
+        bool HideShoes;
+        size_t Meshes;
+    };
+    for (const row& r : {row{false, 4}, row{true, 2}}) {
+        Trainer trainer(String("tt_trainer"));
+        CData::ClassInfo info;
+        info.hideShoes = r.HideShoes;
+        ASSERT_TRUE(trainer.Initialize(info));
+        AnimatedModel* model = trainer.GetModel();
+        ASSERT_NE(nullptr, model);
+        EXPECT_STREQ("tt_trainer", model->GetName().c_str());
+        EXPECT_EQ(r.Meshes, model->meshes.size());
+        EXPECT_EQ(19u, model->GetModel().GetBoneCount());
+        ASSERT_NE(nullptr, trainer.GetEnvironmentModel());
+        EXPECT_EQ(model, trainer.GetEnvironmentModel()->GetAnimatedModel());
+        // No material sets user flags yet: every batch is plain.
+        size_t batches = 0;
+        for (const Mesh* mesh : model->meshes) batches += mesh->batchCount;
+        EXPECT_EQ(batches, trainer.GetEnvironmentModel()->GetPlainBatches().size());
+        EXPECT_STREQ("Material_tt_trainer", trainer.GetMaterialCastName().c_str());
+        // "[TEXPATH]" is gone again; the material cast stays until the trainer goes.
+        EXPECT_STREQ("[TEXPATH]/x", FileSystem::Instance()->DecodePath(String("[TEXPATH]/x")).c_str());
+        EXPECT_STREQ("[MAT_CAST_P]/x", FileSystem::Instance()->DecodePath(String("[MAT_CAST_P]/x")).c_str());
+        EXPECT_NE(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("Material_tt_trainer")));
+        EXPECT_NE(nullptr, CharacterShaderSettingsWii::GetSettings());
+    }
+    EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("Material_tt_trainer")));
+    EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("Trainer")));
+    EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("GlobalTrainerSettings")));
+    EXPECT_EQ(nullptr, CharacterShaderSettingsWii::GetSettings());
+}
+
+TEST_F(TrainerTest, PrefixRunsToTheFirstUnderscore) {
+    struct row {
+        const char* Name;
+        const char* Prefix;
+    };
+    for (const row& r : {row{"fe_trainer1", "fe_"}, row{"ma_x_y", "ma_"}, row{"plain", "plain"}, row{"", ""}}) {
+        EXPECT_STREQ(r.Prefix, Trainer(String(r.Name)).GetPrefix().c_str()) << r.Name;
+    }
+}
+
+TEST_F(TrainerTest, WithoutSkeletonNothingLoadsAndEveryCallIsHarmless) {
+    trainertest::WriteTrainer(disc, options, false);
+    // The trainer's archive, mounted while loading, shadows the disc: a
+    // member only it holds must be gone again afterwards.
+    std::filesystem::create_directories(disc / "pack/only");
+    tooltest::Spit(disc / "pack/only/inside.txt", "x");
+    std::filesystem::create_directories(disc / "datafiles");
+    ASSERT_EQ(0, tooltest::RunHalctool("dat create pack datafiles/tt_trainer.dat", disc).Status);
+    DataFileSystem::Instance()->Init();
+    Trainer trainer(String("tt_trainer"));
+    CData::ClassInfo info;
+    EXPECT_FALSE(trainer.Initialize(info));
+    EXPECT_EQ(nullptr, trainer.GetModel());
+    EXPECT_EQ(nullptr, trainer.GetEnvironmentModel());
+    EXPECT_FALSE(FileSystem::Instance()->FileExists("only/inside.txt"));
+    ExerciseStep step;
+    AnimationStub* stub = &step.animationStub;
+    trainer.LoadExerciseAnimation(String("clip"), stub, true);
+    trainer.Start();
+    trainer.PlayExerciseStep(&step, 0.0f, 1.0f);
+    EXPECT_TRUE(trainer.GetAnimationLoader().GetSteps().empty());
+    trainer.SetClock(0.5f, 0, true);
+    trainer.SetTransformation(Transformation());
+    trainer.Update(0.1f);
+    trainer.Render3d(true);
+    trainer.Stop();
+    DataFileSystem::Instance()->Exit();
+}
+
+TEST_F(TrainerTest, BlendTimeComesFromTheSettingsFile) {
+    trainertest::WriteTrainer(disc, options);
+    {
+        Trainer trainer(String("tt_trainer"));
+        ASSERT_TRUE(trainer.Initialize(CData::ClassInfo()));
+        EXPECT_FLOAT_EQ(0.015f, trainer.GetSettings().animationBlendTime);
+    }
+    std::filesystem::create_directories(disc / "common/Characters");
+    tooltest::Spit(disc / "common/Characters/TrainerSettings.xml",
+                   R"(<Casts><Section id="Cast"><Section id="Cast_0">
+                        <V id="Name" val="GlobalTrainerSettings"/><V id="CastType" val="0"/>
+                        <Section id="Cast"><Section id="Member_0">
+                          <V id="Name" val="TrainerSettings"/><V id="Type" val="TrainerSettings"/><V id="MemberType" val="0"/>
+                          <Section id="Object"><V id="Animation blend time" val="0.25"/></Section>
+                        </Section></Section></Section></Section></Casts>)");
+    Trainer trainer(String("tt_trainer"));
+    ASSERT_TRUE(trainer.Initialize(CData::ClassInfo()));
+    EXPECT_FLOAT_EQ(0.25f, trainer.GetSettings().animationBlendTime);
+}
+
+TEST_F(TrainerTest, InitializeSetsUpTheSharedLightmaps) {
+    trainertest::WriteTrainer(disc, options);
+    TextureManager::Instance()->Init();
+    Trainer::InitRenderTargets();
+    {
+        Trainer trainer(String("tt_trainer"));
+        ASSERT_TRUE(trainer.Initialize(CData::ClassInfo()));
+        struct row {
+            Trainer::Lightmap Map;
+            unsigned Light;
+            Vector3 Direction;
+            Color Colour;
+            bool Active;
+        };
+        const row rows[] = {
+            {Trainer::DEFAULT_LIGHTMAP, 0, {0, -1, 0}, Color(255, 255, 255, 255), true},
+            {Trainer::DEFAULT_LIGHTMAP, 1, {0, 0, 0}, Color(0, 0, 0, 0), false},
+            {Trainer::DEFAULT_LIGHTMAP, 15, {0, 0, 0}, Color(0, 0, 0, 0), false},
+            {Trainer::SKIN_LIGHTMAP, 0, {0, -1, 0}, Color(255, 255, 255, 255), true},
+            {Trainer::SKIN_LIGHTMAP, 1, {0, -1, 0}, Color(255, 255, 255, 0), true},
+            {Trainer::SKIN_LIGHTMAP, 2, {0, 0, 0}, Color(0, 0, 0, 0), false},
+            {Trainer::RIM_LIGHTMAP, 0, {0, 0, 1}, Color(128, 128, 128, 0), true},
+            {Trainer::RIM_LIGHTMAP, 1, {0, 0, 1}, Color(74, 74, 74, 74), false},  // as constructed
+            {Trainer::SKIN_RIM_LIGHTMAP, 0, {0, 0, 1}, Color(128, 128, 128, 0), true},
+        };
+        for (const row& r : rows) {
+            const DynamicLightmap* map = Trainer::GetLightmap(r.Map);
+            ASSERT_NE(nullptr, map);
+            const DynamicLightmapLight& light = map->lights[r.Light];
+            EXPECT_EQ(r.Direction, light.direction) << r.Map << " " << r.Light;
+            EXPECT_EQ(r.Colour, light.color) << r.Map << " " << r.Light;
+            EXPECT_EQ(r.Active, light.active) << r.Map << " " << r.Light;
+            EXPECT_EQ(r.Light == 0 || r.Map < Trainer::RIM_LIGHTMAP, light.GetLightRamp() != nullptr);
+            EXPECT_EQ(Color(1.0f, 1.0f, 1.0f, 1.0f), map->color);
+        }
+        // No level: no scene light or ambient settings; the set-up stays.
+        trainer.PrepareLightmaps(0.0f);
+        EXPECT_EQ(Vector3(0, -1, 0), Trainer::GetLightmap(Trainer::DEFAULT_LIGHTMAP)->lights[0].direction);
+        EXPECT_FALSE(Trainer::GetLightmap(Trainer::DEFAULT_LIGHTMAP)->lights[1].active);
+    }
+    // The trainer released the ramps it loaded.
+    EXPECT_EQ(nullptr, Trainer::GetLightmap(Trainer::DEFAULT_LIGHTMAP)->lights[0].GetLightRamp());
+    EXPECT_EQ(nullptr, Trainer::GetLightmap(Trainer::SKIN_RIM_LIGHTMAP)->lights[0].GetLightRamp());
+    Trainer::ExitRenderTargets();
+    TextureManager::Instance()->Exit();
+}
+
+}  // namespace

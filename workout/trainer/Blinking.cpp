@@ -1,0 +1,64 @@
+#include "workout/trainer/Blinking.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/core/Random.h"
+#include "base/serialization/Serializer.h"
+#include "engine/animation/AnimationSampler.h"
+
+Blinking::Blinking(Trainer* owner, const ModelData& modelData, LocalPose* sharedPose)
+    : SimpleLayeredAnimationManager(owner, modelData, sharedPose, 2) {
+    SetName("Blinking");
+}
+
+void Blinking::Serialize(Serializer* serializer) {
+    serializer->Update("Blinks - min spacing", &minSpacing);
+    serializer->Update("Blinks - max spacing", &maxSpacing);
+    serializer->Update("Blinks - full to half bias", &fullToHalfBias);
+    if (!(minSpacing >= 0.0f)) minSpacing = 0.0f;
+    if (!(maxSpacing >= minSpacing)) maxSpacing = minSpacing;
+}
+
+void Blinking::Init(const String& prefix) {
+    LoadFace(FULL, prefix + String("face_anim_blinkFull.mrw"));
+    LoadFace(HALF, prefix + String("face_anim_blinkHalf.mrw"));
+}
+
+void Blinking::FillWindow(float from, float to) {
+    if (!HasAnimation(FULL) && !HasAnimation(HALF)) return;
+    float w = from;
+    while (to - w > 2.0f * minSpacing) {
+        int kind = Random::Float() < fullToHalfBias ? FULL : HALF;
+        while (!HasAnimation(kind)) kind = Random::Float() < fullToHalfBias ? FULL : HALF;
+        const float gap = std::min(maxSpacing - minSpacing, to - minSpacing - w);
+        const float time = w + minSpacing + gap * Random::Float();
+        blinks.push_back({kind, time});
+        w = time + GetDuration(kind);
+    }
+}
+
+void Blinking::Update(float) {
+    const float t = GetClock();
+    const BlinkTypeAndTime* active = nullptr;
+    for (const BlinkTypeAndTime& blink : blinks) {
+        if (t <= blink.time) break;
+        if (t >= blink.time + GetDuration(blink.type)) continue;
+        active = &blink;
+        break;
+    }
+    if (active != nullptr) {
+        if (active->type != currentAnimation) PlayControl(active->type, 1, 1.0f);
+        SetLocalClock(t - active->time);
+    } else {
+        StopControl();
+    }
+    sampler->SampleAnimations(*pose);
+}
+
+void Blinking::Clear() {
+    blinks.clear();
+    StopControl();
+}
+
+void Blinking::Affect(LocalPose*) {}
