@@ -16,7 +16,7 @@ const char* const kDirectionNames[EyeMotion::kDirections] = {"_eyesUp",   "_eyes
                                                              "_eyesDownRight", "_eyesDown", "_eyesDownLeft",
                                                              "_eyesLeft", "_eyesUpLeft"};
 
-const SimpleLayeredAnimationManager::MaskEntry kMask[] = {
+const SimpleLayeredAnimationManager::MaskEntry kEyeMask[] = {
     {"Sc_Lf_Eye_A_Jnt", 1.0f},          {"Sc_Rt_Eye_A_Jnt", 1.0f},          {"Sc_Lf_UpperEyelid_A_Jnt", 1.0f},
     {"Sc_Lf_LowerEyelid_A_Jnt", 1.0f},  {"Sc_Rt_UpperEyelid_A_Jnt", 1.0f},  {"Sc_Rt_LowerEyelid_A_Jnt", 1.0f},
     {"Sc_Lf_OuterBrow_A_Jnt", 1.0f},    {"Sc_Rt_OuterBrow_A_Jnt", 1.0f},    {"Sc_Lf_InnerBrow_A_Jnt", 1.0f},
@@ -67,7 +67,7 @@ void EyeMotion::Init(const String& prefix) {
             maxMoveDuration[size] = std::max(maxMoveDuration[size], moveDurations[size][d]);
         }
     }
-    InitTrackMask(kMask, prefix);
+    InitTrackMask(kEyeMask, prefix);
     sampler->SampleAnimations(*pose);
 }
 

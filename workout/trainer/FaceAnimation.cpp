@@ -21,7 +21,7 @@ const char* const kMoods[3] = {"_normal", "_intense", "_relaxed"};
 const char* const kSuffixes[FaceAnimation::ANIM_TYPE_COUNT] = {"_idle_01", "_idle_02", "_idle_03", "_anim_01",
                                                                "_pose_01"};
 
-const SimpleLayeredAnimationManager::MaskEntry kMask[] = {
+const SimpleLayeredAnimationManager::MaskEntry kFaceMask[] = {
     {"Sc_Lf_Eye_A_Jnt", 1.0f},        {"Sc_Lf_UpperEyelid_A_Jnt", 1.0f}, {"Sc_Lf_LowerEyelid_A_Jnt", 1.0f},
     {"Sc_Rt_Eye_A_Jnt", 1.0f},        {"Sc_Rt_UpperEyelid_A_Jnt", 1.0f}, {"Sc_Rt_LowerEyelid_A_Jnt", 1.0f},
     {"Sc_Ce_Jaw_A_Jnt", 1.0f},        {"Sc_Lf_Sneer_A_Jnt", 1.0f},       {"Sc_Rt_Sneer_A_Jnt", 1.0f},
@@ -100,7 +100,7 @@ void FaceAnimation::Init(const String& prefix) {
             if (from != to) LoadFace(GetTransitionIdx(from, to), GetFileName(prefix, GetTransitionIdx(from, to)));
         }
     }
-    InitTrackMask(kMask, prefix);
+    InitTrackMask(kFaceMask, prefix);
     blinking.Init(prefix);
     eyeMotion.Init(prefix);
 }
