@@ -10,7 +10,11 @@
 // is a call into the C library per value; a second copy for processors with
 // the instruction is chosen at load time. fma rounds once either way, and GCC
 // in ISO mode fuses nothing else, so both copies give the same bits.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__FMA__)
+// Not under ThreadSanitizer: the chooser runs while the loader relocates the
+// program, before the sanitizer's runtime exists, and its instrumented entry
+// crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__FMA__) && \
+    !defined(__SANITIZE_THREAD__)
 #define MARROW_FMA_CLONES __attribute__((target_clones("fma", "default")))
 #else
 #define MARROW_FMA_CLONES

@@ -124,6 +124,9 @@ function(halc_bench area)
     return()
   endif()
   add_executable(bench_${area} ${srcs})
+  # Benchmark files each set up a scene of their own under the same few names,
+  # and only the release build compiles them: file by file.
+  set_target_properties(bench_${area} PROPERTIES UNITY_BUILD OFF)
   halc_link(bench_${area} ${A_DEPS})
   target_link_libraries(bench_${area} PRIVATE benchmark::benchmark benchmark::benchmark_main)
 endfunction()
