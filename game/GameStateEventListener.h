@@ -12,5 +12,5 @@ public:
     bool HandleEvent(const IEvent& event) override;
 
 private:
-    GameStateStack* stack;
+    [[maybe_unused]] GameStateStack* stack;
 };

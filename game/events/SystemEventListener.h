@@ -14,7 +14,7 @@ public:
     bool HandleEvent(const IEvent& event) override;
 
 private:
-    GameApplication* application;
+    [[maybe_unused]] GameApplication* application;
 };
 
 // The sound worker's callbacks (any thread): each queues its system event.

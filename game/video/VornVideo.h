@@ -31,7 +31,7 @@ public:
 
 private:
     bool sound = false;
-    float volume = 1.0f;
+    [[maybe_unused]] float volume = 1.0f;  // kept for the player; SetVolume is a no-op until it lands
     String fileName;
     bool error = false;
 };
