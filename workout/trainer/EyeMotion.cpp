@@ -4,9 +4,17 @@
 #include <cmath>
 
 #include "base/core/Random.h"
+#include "base/math/Math.h"
+#include "base/math/Quaternion.h"
 #include "base/serialization/Serializer.h"
+#include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationSampler.h"
 #include "engine/animation/LocalPose.h"
+#include "engine/animation/WorldPose.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/Transformation.h"
+#include "workout/trainer/Trainer.h"
 
 namespace {
 
@@ -24,6 +32,27 @@ const SimpleLayeredAnimationManager::MaskEntry kEyeMask[] = {
 };
 
 int RandomCameraGap(int maxLooks) { return maxLooks > 0 ? Random::Int(0, maxLooks) : 0; }
+
+constexpr float kEyeRadiansPerDegree = Math::PI / 180.0f;
+
+// The rotation of a bone in a pose (identity for a bone the pose lacks).
+Matrix3 EyeBoneRotation(const LocalPose& pose, int bone) {
+    Matrix3 r;
+    if (bone < 0) return r;
+    Transformation t;
+    pose.GetBoneTransformation(u32(bone), t);
+    t.GetRotation().ToRotationMatrix(r);
+    return r;
+}
+
+void EyeYawPitch(const Matrix3& r, float& yaw, float& pitch) {
+    float roll = 0.0f;
+    r.ToEulerAnglesYXZ(yaw, pitch, roll);
+}
+
+int EyeBone(const ModelData& model, const String& prefix, int maskEntry) {
+    return int(model.FindBoneIndex((prefix + String(kEyeMask[maskEntry].bone)).c_str()));
+}
 
 }  // namespace
 
@@ -68,7 +97,146 @@ void EyeMotion::Init(const String& prefix) {
         }
     }
     InitTrackMask(kEyeMask, prefix);
+    StopControl();
     sampler->SampleAnimations(*pose);
+    for (int e = 0; e < 2; ++e) {
+        eyeBones[e] = EyeBone(model, prefix, e);
+        eyeRest[e] = Matrix4();
+        if (eyeBones[e] >= 0) pose->GetBoneMatrix(u32(eyeBones[e]), eyeRest[e]);
+    }
+    eyeRotation = EyeBoneRotation(*pose, eyeBones[0]);
+    eyeRelative = Matrix3();
+    for (int l = 0; l < 2; ++l) lidBones[l] = EyeBone(model, prefix, 2 + l);
+    for (int b = 0; b < 4; ++b) {
+        browBones[b] = EyeBone(model, prefix, 6 + b);
+        browRest[b] = Matrix4();
+        if (browBones[b] >= 0) pose->GetBoneMatrix(u32(browBones[b]), browRest[b]);
+    }
+    FillLookCache();
+}
+
+void EyeMotion::FillLookCache() {
+    lookCache = LookCache();
+    if (eyeBones[0] < 0 || lidBones[0] < 0 || lidBones[1] < 0) return;
+    const Matrix3 restInverse = eyeRest[0].GetMatrix3().Inverse();
+    for (int size = 0; size < 2; ++size) {
+        for (int d = 0; d < kDirections; ++d) {
+            const int index = GetAnimIdx(POSE, size, d);
+            if (!HasAnimation(index)) continue;
+            PlayControl(index, 0, 1.0f);
+            SetLocalClock(0.5f * GetDuration(index));
+            sampler->SampleAnimations(*pose);
+            float yaw = 0.0f, pitch = 0.0f;
+            EyeYawPitch(restInverse * EyeBoneRotation(*pose, lidBones[0]), yaw, pitch);
+            lookCache.upperLidPitch[size][d] = pitch;
+            EyeYawPitch(restInverse * EyeBoneRotation(*pose, lidBones[1]), yaw, pitch);
+            lookCache.lowerLidPitch[size][d] = pitch;
+            EyeYawPitch(restInverse * EyeBoneRotation(*pose, eyeBones[0]), yaw, pitch);
+            lookCache.eyeYaw[size][d] = yaw;
+            lookCache.present[size][d] = true;
+            lookCache.maxUpperLidPitch = std::max(lookCache.maxUpperLidPitch, lookCache.upperLidPitch[size][d]);
+            lookCache.minLowerLidPitch = std::min(lookCache.minLowerLidPitch, lookCache.lowerLidPitch[size][d]);
+            StopControl();
+        }
+    }
+    // Leave the layer at rest, as before the caches were filled.
+    sampler->SampleAnimations(*pose);
+}
+
+bool EyeMotion::LookRotation(const Vector3& direction, Matrix3& look) {
+    if (!(direction.SquaredLength() > Math::ZERO_TOLERANCE)) return false;
+    Vector3 v = direction;
+    v.Normalize();
+    // Up: the Y axis without its part along v; Z when v runs along Y.
+    Vector3 axis(0.0f, 1.0f, 0.0f);
+    Vector3 up = axis - v * axis.Dot(v);
+    if (up.SquaredLength() <= Math::ZERO_TOLERANCE) {
+        axis = Vector3(0.0f, 0.0f, 1.0f);
+        up = axis - v * axis.Dot(v);
+    }
+    up.Normalize();
+    Vector3 side = up.Cross(v);
+    side.Normalize();
+    look = Matrix3(side.x, up.x, v.x, side.y, up.y, v.y, side.z, up.z, v.z);
+    look.Orthonormalize();
+    return true;
+}
+
+bool EyeMotion::WithinCameraBounds(const Matrix3& look, float upperLid, float lowerLid, float& yaw,
+                                   float& pitch) const {
+    EyeYawPitch(look * eyeRelative, yaw, pitch);
+    const float yawDegrees = std::fabs(yaw) / kEyeRadiansPerDegree;
+    const float pitchDegrees = std::fabs(pitch) / kEyeRadiansPerDegree;
+    if (yawDegrees < minCameraYaw && pitchDegrees < minCameraPitch) return false;  // too small a move
+    if (yawDegrees > maxCameraYaw) return false;
+    if (pitch > upperLid + upperLidOffset * kEyeRadiansPerDegree) return false;
+    if (pitch < lowerLid + lowerLidOffset * kEyeRadiansPerDegree) return false;
+    return true;
+}
+
+bool EyeMotion::ChooseCameraLook(const LookCache& cache, float yaw, float pitch, int& size, int& direction) const {
+    float best = 0.0f;
+    bool found = false;
+    for (int s = 0; s < 2; ++s) {
+        for (int d = 0; d < kDirections; ++d) {
+            if (!cache.present[s][d]) continue;
+            const float upper = cache.upperLidPitch[s][d] + upperLidOffset * kEyeRadiansPerDegree;
+            const float lower = cache.lowerLidPitch[s][d] + lowerLidOffset * kEyeRadiansPerDegree;
+            if (pitch > upper || pitch < lower) continue;
+            const float score = std::fabs(pitch - (upper - lower)) + std::fabs(yaw - cache.eyeYaw[s][d]);
+            if (!found || score < best) {
+                found = true;
+                best = score;
+                size = s;
+                direction = d;
+            }
+        }
+    }
+    return found;
+}
+
+bool EyeMotion::EyeWorldMatrices(Matrix4& left, Matrix4& right) const {
+    if (trainer == nullptr || trainer->GetModel() == nullptr || eyeBones[0] < 0 || eyeBones[1] < 0) return false;
+    const WorldPose* world = trainer->GetModel()->GetWorldPose();
+    if (world == nullptr) return false;
+    world->GetBoneMatrix(u32(eyeBones[0]), left);
+    world->GetBoneMatrix(u32(eyeBones[1]), right);
+    return left != Matrix4::ZERO && right != Matrix4::ZERO;
+}
+
+bool EyeMotion::CameraLookRotation(Matrix3& look) const {
+    Matrix4 left, right;
+    if (!EyeWorldMatrices(left, right)) return false;
+    const Camera* camera = RenderEngine::Instance()->GetCurrentCamera();
+    if (camera == nullptr) return false;
+    const Vector3 centre = (left.GetTranslation() + right.GetTranslation()) * 0.5f;
+    Vector3 v = centre - camera->GetTransformation().GetMatrix().GetTranslation();
+    if (!(v.SquaredLength() > 0.0f)) return false;  // the camera in the eyes: no direction
+    v.Normalize();
+    return LookRotation(left.GetMatrix3().Inverse() * v, look);
+}
+
+bool EyeMotion::CanLookAtCamera(int& size, int& direction) const {
+    if (lidBones[0] < 0 || lidBones[1] < 0) return false;
+    for (int brow : browBones) {
+        if (brow < 0) return false;
+    }
+    Matrix3 look;
+    if (!CameraLookRotation(look)) return false;
+    float yaw = 0.0f, pitch = 0.0f;
+    if (!WithinCameraBounds(look, lookCache.maxUpperLidPitch, lookCache.minLowerLidPitch, yaw, pitch)) return false;
+    return ChooseCameraLook(lookCache, yaw, pitch, size, direction);
+}
+
+bool EyeMotion::PrepareToLookAtCamera(int index) {
+    if (index < 0 || size_t(index) >= motions.size()) return false;
+    int size = 0, direction = 0;
+    if (!CanLookAtCamera(size, direction)) return false;
+    MotionSequence& m = motions[size_t(index)];
+    m.size = size;
+    m.direction = direction;
+    m.duration = moveDurations[size][direction];
+    return true;
 }
 
 void EyeMotion::PlanLooks(float start, float end) {
@@ -118,6 +286,9 @@ void EyeMotion::Update(float) {
             m.direction = Random::Int(0, kDirections);  // drawn again until it starts
             break;
         }
+        if (t < m.start + m.duration && control == nullptr && cameraLookPending) {
+            cameraLookPrepared = PrepareToLookAtCamera(int(i));
+        }
         const float fade = m.duration * fadePortion;
         if (t < m.start + m.duration) {
             chosen = GetAnimIdx(ANIM, m.size, m.direction);
@@ -149,6 +320,8 @@ void EyeMotion::Update(float) {
         if (chosen != currentAnimation || control == nullptr) PlayControl(chosen, loops, speed);
         SetLocalClock(local);
     }
+    // The eye as last sampled, before this frame's sample.
+    if (eyeBones[0] >= 0) eyeRelative = eyeRest[0].GetMatrix3().Inverse() * EyeBoneRotation(*pose, eyeBones[0]);
     sampler->SampleAnimations(*pose);
 }
 
@@ -161,6 +334,40 @@ void EyeMotion::Clear() {
 }
 
 void EyeMotion::Affect(LocalPose* target) {
-    if (target == nullptr || control == nullptr) return;
+    if (target == nullptr) return;
+    if (control == nullptr) {
+        eyeRotation = EyeBoneRotation(*pose, eyeBones[0]);
+        return;
+    }
+    Matrix3 look;
+    if (cameraLookPrepared && std::fabs(layerWeight - 1.0f) <= Math::ZERO_TOLERANCE &&
+        size_t(currentMotion) < motions.size() && CameraLookRotation(look)) {
+        const MotionSequence& m = motions[size_t(currentMotion)];
+        float yaw = 0.0f, pitch = 0.0f;
+        if (!WithinCameraBounds(look, lookCache.upperLidPitch[m.size][m.direction],
+                                lookCache.lowerLidPitch[m.size][m.direction], yaw, pitch)) {
+            look = Matrix3();
+        }
+        eyeRotation = eyeRotation * look;
+        eyeRotation.Orthonormalize();
+        for (int e = 0; e < 2 && eyeBones[e] >= 0; ++e) {
+            Transformation eye;
+            eye.SetTranslation(eyeRest[e].GetTranslation());
+            eye.SetRotation(Quaternion(eyeRotation));
+            pose->SetBoneTransformation(u32(eyeBones[e]), eye);
+        }
+    }
+    eyeRotation = EyeBoneRotation(*pose, eyeBones[0]);
+    // The brows move by the layer's change from rest on top of the target's brows.
+    for (int b = 0; b < 4; ++b) {
+        if (browBones[b] < 0) continue;
+        const Matrix3 relative = browRest[b].GetMatrix3().Inverse() * EyeBoneRotation(*pose, browBones[b]);
+        Transformation brow;
+        target->GetBoneTransformation(u32(browBones[b]), brow);
+        Matrix3 onTarget = EyeBoneRotation(*target, browBones[b]) * relative;
+        onTarget.Orthonormalize();
+        brow.SetRotation(Quaternion(onTarget));
+        pose->SetBoneTransformation(u32(browBones[b]), brow);
+    }
     target->Combine(*pose, 0.0f, layerWeight, mask);
 }

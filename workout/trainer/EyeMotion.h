@@ -4,6 +4,9 @@
 // Its pose changes the trainer's only through Affect with the eye switch on.
 #include <vector>
 
+#include "base/math/Matrix3.h"
+#include "base/math/Matrix4.h"
+#include "base/math/Vector3.h"
 #include "workout/trainer/SimpleLayeredAnimationManager.h"
 
 class EyeMotion : public SimpleLayeredAnimationManager {
@@ -17,6 +20,17 @@ public:
         float start;     // the move begins
         float duration;  // of the move animation
         float release;   // the return begins
+    };
+    // What each held pose does to the left eye and its lids, relative to the
+    // eye's rest rotation (radians), sampled at half the pose's length. A
+    // missing pose is not present and never chosen for a camera look.
+    struct LookCache {
+        bool present[2][kDirections] = {};
+        float upperLidPitch[2][kDirections] = {};
+        float lowerLidPitch[2][kDirections] = {};
+        float eyeYaw[2][kDirections] = {};
+        float maxUpperLidPitch = -6.2831853f;  // over the present poses
+        float minLowerLidPitch = 6.2831853f;
     };
 
     EyeMotion(Trainer* trainer, const ModelData& model, LocalPose* pose);
@@ -36,10 +50,34 @@ public:
     // One look from t: the time the eyes are back, or end when none was planned.
     float AddBetween(float t, float end, int size);
     bool TryToLookAtCamera();
+    // Gives look `index` the (size, direction) that best turns the eyes to
+    // the camera, keeping its start and release; false when none fits.
+    bool PrepareToLookAtCamera(int index);
+    // The (size, direction) of the camera look from the eyes' world matrices,
+    // the current camera and the last sampled eye rotation; false with
+    // missing eye, lid or brow bones, no camera, or no fitting look.
+    bool CanLookAtCamera(int& size, int& direction) const;
+
+    // The rotation whose third column is v (in the left eye's frame) with the
+    // up axis nearest Y (Z when v is parallel to Y); false when v has no length.
+    static bool LookRotation(const Vector3& v, Matrix3& look);
+    // Yaw and pitch (radians) of look x eyeRelative, the rotation the eye would
+    // reach; false when the move is too small, too wide or beyond the lid
+    // pitches (radians, before the offsets).
+    bool WithinCameraBounds(const Matrix3& look, float upperLid, float lowerLid, float& yaw, float& pitch) const;
+    // The look of the cache nearest yaw and pitch (first of the best scores);
+    // false when no present look keeps the pitch between its lids.
+    bool ChooseCameraLook(const LookCache& cache, float yaw, float pitch, int& size, int& direction) const;
 
     const std::vector<MotionSequence>& GetMotions() const { return motions; }
     float GetLayerWeight() const { return layerWeight; }
     int GetLooksSinceCamera() const { return looksSinceCamera; }
+    bool IsCameraLookPending() const { return cameraLookPending; }
+    bool IsCameraLookPrepared() const { return cameraLookPrepared; }
+    const LookCache& GetLookCache() const { return lookCache; }
+    // Replaces the caches Init fills (a skeleton without face bones fills none).
+    void SetLookCache(const LookCache& cache) { lookCache = cache; }
+    void SetEyeRelative(const Matrix3& relative) { eyeRelative = relative; }
 
     float minHoldHalf = 0.5f;
     float minHoldFull = 1.0f;
@@ -59,9 +97,23 @@ public:
     float lowerLidOffset = -5.0f;
 
 private:
+    // The eyes' world matrices from the trainer's model; false when missing.
+    bool EyeWorldMatrices(Matrix4& left, Matrix4& right) const;
+    // The look rotation toward the current camera; false without one.
+    bool CameraLookRotation(Matrix3& look) const;
+    void FillLookCache();
+
+    int eyeBones[2] = {-1, -1};
+    Matrix4 eyeRest[2];
     bool cameraLookPending = false;
     bool cameraLookPrepared = false;
     int looksSinceCamera = 0;
+    Matrix3 eyeRelative;
+    Matrix3 eyeRotation;
+    int lidBones[2] = {-1, -1};
+    LookCache lookCache;
+    int browBones[4] = {-1, -1, -1, -1};
+    Matrix4 browRest[4];
     std::vector<MotionSequence> motions;
     int currentMotion = 0;
     float layerWeight = 0.0f;

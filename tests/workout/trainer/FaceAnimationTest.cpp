@@ -3,6 +3,7 @@
 // sequences and their plans, blinks, eye looks, and the pose left alone.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,6 +11,9 @@
 
 #include "base/core/Random.h"
 #include "base/files/FileSystem.h"
+#include "base/math/Math.h"
+#include "base/math/Matrix3.h"
+#include "base/math/Vector3.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/LocalPose.h"
 #include "engine/render/Transformation.h"
@@ -272,6 +276,188 @@ TEST_F(FaceAnimationTest, AffectLeavesTheExercisePoseUnchanged) {
     EXPECT_FALSE(FaceAnimation::EYE_MOTION);
     EXPECT_FALSE(FaceAnimation::BLINKING);
     trainer->Stop();
+}
+
+TEST(EyeLookRotationTest, ThirdColumnIsTheDirectionAndUpStaysNearY) {
+    struct row {
+        Vector3 V;
+        Matrix3 Look;
+    };
+    const row rows[] = {
+        {Vector3(0.0f, 0.0f, 2.0f), Matrix3()},
+        // Along Y: up is taken from the Z axis instead (side = Z x v).
+        {Vector3(0.0f, 1.0f, 0.0f), Matrix3(-1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f)},
+        {Vector3(0.0f, -3.0f, 0.0f), Matrix3(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f)},
+        {Vector3(1.0f, 0.0f, 0.0f), Matrix3(0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f, 0.0f, 0.0f)},
+    };
+    for (const row& r : rows) {
+        Matrix3 look = Matrix3::ZERO;
+        ASSERT_TRUE(EyeMotion::LookRotation(r.V, look)) << r.V.x << " " << r.V.y << " " << r.V.z;
+        for (int k = 0; k < 9; ++k) EXPECT_NEAR(r.Look.m[k], look.m[k], 1e-6f) << r.V.y << " element " << k;
+    }
+    Matrix3 look;
+    EXPECT_FALSE(EyeMotion::LookRotation(Vector3(0.0f, 0.0f, 0.0f), look));
+    EXPECT_FALSE(EyeMotion::LookRotation(Vector3(0.0f, 5e-4f, 0.0f), look));
+}
+
+// Yaw and pitch of v in the left eye's frame: yaw = atan2(x, z), pitch = asin(-y).
+Vector3 EyeDirection(float yawDegrees, float pitchDegrees) {
+    const float yaw = yawDegrees * Math::PI / 180.0f, pitch = pitchDegrees * Math::PI / 180.0f;
+    return Vector3(std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch));
+}
+
+EyeMotion::LookCache EvenLids(float upper, float lower) {
+    EyeMotion::LookCache cache;
+    for (int s = 0; s < 2; ++s) {
+        for (int d = 0; d < EyeMotion::kDirections; ++d) {
+            cache.present[s][d] = true;
+            cache.upperLidPitch[s][d] = upper;
+            cache.lowerLidPitch[s][d] = lower;
+            cache.eyeYaw[s][d] = 0.1f * float(d) + 0.05f * float(s);
+        }
+    }
+    cache.maxUpperLidPitch = upper;
+    cache.minLowerLidPitch = lower;
+    return cache;
+}
+
+TEST_F(FaceAnimationTest, CameraLookBoundsOnYawPitchAndLids) {
+    EyeMotion& eyes = Make().GetEyeMotion();
+    // Lids at +-10 degrees, offsets +5 / -5: the eye may pitch within +-15.
+    const float lid = 10.0f * Math::PI / 180.0f;
+    struct row {
+        float Yaw, Pitch;  // degrees, of the camera in the eye's frame
+        float RelativeYaw;  // degrees, of the eye as last sampled
+        bool Fits;
+    };
+    const row rows[] = {
+        {0.0f, 0.0f, 0.0f, false},     // straight ahead: too small a move
+        {4.0f, -4.0f, 0.0f, false},    // both below the minimum
+        {30.0f, 0.0f, 0.0f, false},    // wider than the maximum yaw
+        {-30.0f, 0.0f, 0.0f, false},
+        {15.0f, 0.0f, 0.0f, true},
+        {-24.0f, 0.0f, 0.0f, true},
+        {0.0f, 7.0f, 0.0f, true},      // pitch alone is enough
+        {0.0f, 14.0f, 0.0f, true},
+        {0.0f, 16.0f, 0.0f, false},    // above the upper lid
+        {0.0f, -16.0f, 0.0f, false},   // below the lower lid
+        {15.0f, 0.0f, -15.0f, false},  // the eye already looks there
+        {30.0f, 0.0f, -15.0f, true},   // 15 degrees more from where it is
+    };
+    for (const row& r : rows) {
+        Matrix3 look, relative;
+        ASSERT_TRUE(EyeMotion::LookRotation(EyeDirection(r.Yaw, r.Pitch), look));
+        relative.FromAxisAngle(Vector3(0.0f, 1.0f, 0.0f), r.RelativeYaw * Math::PI / 180.0f);
+        eyes.SetEyeRelative(relative);
+        float yaw = 0.0f, pitch = 0.0f;
+        EXPECT_EQ(r.Fits, eyes.WithinCameraBounds(look, lid, -lid, yaw, pitch)) << r.Yaw << " " << r.Pitch;
+        EXPECT_NEAR((r.Yaw + r.RelativeYaw) * Math::PI / 180.0f, yaw, 1e-4f) << r.Yaw << " " << r.Pitch;
+        EXPECT_NEAR(r.Pitch * Math::PI / 180.0f, pitch, 1e-4f) << r.Yaw << " " << r.Pitch;
+    }
+}
+
+TEST_F(FaceAnimationTest, BestCameraLookIsTheFirstNearestPresentLookWithinItsLids) {
+    EyeMotion& eyes = Make().GetEyeMotion();
+    eyes.upperLidOffset = eyes.lowerLidOffset = 0.0f;
+    // Lids +-0.3: score = |pitch - 0.6| + |yaw - eyeYaw|, eyeYaw = 0.1 d + 0.05 size.
+    EyeMotion::LookCache cache = EvenLids(0.3f, -0.3f);
+    int size = -1, direction = -1;
+    ASSERT_TRUE(eyes.ChooseCameraLook(cache, 0.22f, 0.0f, size, direction));
+    EXPECT_EQ(0, size);
+    EXPECT_EQ(2, direction);
+    // Missing held poses are not chosen: the full look at 0.25 is next.
+    cache.present[0][2] = false;
+    ASSERT_TRUE(eyes.ChooseCameraLook(cache, 0.22f, 0.0f, size, direction));
+    EXPECT_EQ(1, size);
+    EXPECT_EQ(2, direction);
+    // A look whose lids the pitch leaves is skipped.
+    cache.upperLidPitch[1][2] = -0.1f;
+    ASSERT_TRUE(eyes.ChooseCameraLook(cache, 0.22f, 0.0f, size, direction));
+    EXPECT_EQ(1, size);
+    EXPECT_EQ(1, direction);  // 0.07, before 0.08 (size 0, direction 3)
+    // Equal scores: the first in size, direction order wins.
+    cache.eyeYaw[1][0] = cache.eyeYaw[0][1] = 0.5f;
+    ASSERT_TRUE(eyes.ChooseCameraLook(cache, 0.5f, 0.0f, size, direction));
+    EXPECT_EQ(0, size);
+    EXPECT_EQ(1, direction);
+    // Nothing present: no look.
+    EXPECT_FALSE(eyes.ChooseCameraLook(EyeMotion::LookCache(), 0.22f, 0.0f, size, direction));
+}
+
+// The generated skeleton has no eye, lid or brow bones: the caches stay
+// empty and no look is ever turned to the camera, camera or not.
+TEST_F(FaceAnimationTest, WithoutFaceBonesNoCameraLook) {
+    std::vector<std::string> eyes;
+    for (int i = 0; i < 32; ++i) eyes.push_back(EyeMotion::GetFileName(String("tt_"), i).c_str());
+    Faces(eyes, 0.25f);
+    EyeMotion& layer = Make().GetEyeMotion();
+    for (int s = 0; s < 2; ++s) {
+        for (int d = 0; d < EyeMotion::kDirections; ++d) EXPECT_FALSE(layer.GetLookCache().present[s][d]);
+    }
+    int size = -1, direction = -1;
+    EXPECT_FALSE(layer.CanLookAtCamera(size, direction));
+    layer.PlanLooks(0.0f, 10.0f);
+    ASSERT_FALSE(layer.GetMotions().empty());
+    const EyeMotion::MotionSequence before = layer.GetMotions()[0];
+    EXPECT_FALSE(layer.PrepareToLookAtCamera(0));
+    EXPECT_FALSE(layer.PrepareToLookAtCamera(int(layer.GetMotions().size())));
+    EXPECT_EQ(before.direction, layer.GetMotions()[0].direction);
+    EXPECT_EQ(before.size, layer.GetMotions()[0].size);
+}
+
+// One seeded look played through its phases on the layer clock: the move
+// fades in over 30% of its length, the held pose loops, the move plays back
+// and fades out, and its end counts towards the next camera look.
+TEST_F(FaceAnimationTest, LookPhasesPickAnimationAndWeightByTheClock) {
+    std::vector<std::string> eyes;
+    for (int i = 0; i < 32; ++i) eyes.push_back(EyeMotion::GetFileName(String("tt_"), i).c_str());
+    Faces(eyes, 0.25f);
+    EyeMotion& layer = Make().GetEyeMotion();
+    layer.Clear();
+    EXPECT_EQ(0, layer.GetLooksSinceCamera());  // 0 to max - 1 = 0
+    layer.PlanLooks(0.0f, 10.0f);
+    ASSERT_GE(layer.GetMotions().size(), 2u);
+    const EyeMotion::MotionSequence first = layer.GetMotions()[0];
+    const EyeMotion::MotionSequence second = layer.GetMotions()[1];
+    ASSERT_GT(first.release - (first.start + first.duration), 0.5f - 1e-4f);
+    auto at = [&](float t) {
+        layer.SetClock(t);
+        layer.Update(0.0f);
+    };
+    at(first.start - 0.05f);
+    EXPECT_EQ(-1, layer.GetCurrentAnimation());
+    struct row {
+        float T;  // from the look's start, release or end
+        int Kind;
+        float Weight;
+    };
+    const float fade = 0.25f * 0.3f;
+    const row rows[] = {
+        {first.start + 0.05f, EyeMotion::ANIM, 0.05f / fade},
+        {first.start + 0.2f, EyeMotion::ANIM, 1.0f},
+        {first.start + 0.3f, EyeMotion::POSE, 1.0f},
+        {first.release - 0.01f, EyeMotion::POSE, 1.0f},
+        {first.release + 0.05f, EyeMotion::ANIM, 1.0f},          // local clock 0.2
+        {first.release + 0.24f, EyeMotion::ANIM, 0.01f / fade},  // local clock 0.01
+    };
+    for (const row& r : rows) {
+        at(r.T);
+        const EyeMotion::MotionSequence& look = layer.GetMotions()[0];
+        EXPECT_EQ(EyeMotion::GetAnimIdx(r.Kind, look.size, look.direction), layer.GetCurrentAnimation()) << r.T;
+        EXPECT_NEAR(r.Weight, layer.GetLayerWeight(), 1e-3f) << r.T;
+    }
+    EXPECT_EQ(0, layer.GetLooksSinceCamera());
+    at(first.release + first.duration + 0.01f);  // over: no animation
+    EXPECT_EQ(-1, layer.GetCurrentAnimation());
+    EXPECT_EQ(1, layer.GetLooksSinceCamera());
+    EXPECT_TRUE(layer.IsCameraLookPending());  // min = max = 1
+    // The next look starts moving; without face bones it is not turned.
+    at(second.start + 0.01f);
+    EXPECT_FALSE(layer.IsCameraLookPrepared());
+    EXPECT_EQ(EyeMotion::GetAnimIdx(EyeMotion::ANIM, second.size, layer.GetMotions()[1].direction),
+              layer.GetCurrentAnimation());
+    at(second.release + second.duration + 0.01f);
+    EXPECT_EQ(2, layer.GetLooksSinceCamera());
 }
 
 }  // namespace
