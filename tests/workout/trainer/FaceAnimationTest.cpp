@@ -16,6 +16,8 @@
 #include "base/math/Vector3.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/LocalPose.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderEngine.h"
 #include "engine/render/Transformation.h"
 #include "platform/dvd/DVD.h"
 #include "tests/workout/trainer/TrainerTestSupport.h"
@@ -458,6 +460,167 @@ TEST_F(FaceAnimationTest, LookPhasesPickAnimationAndWeightByTheClock) {
               layer.GetCurrentAnimation());
     at(second.release + second.duration + 0.01f);
     EXPECT_EQ(2, layer.GetLooksSinceCamera());
+}
+
+// A trainer whose head carries eyes, lids and brows (the face mask's bones)
+// 1.77 units up and 0.1 forward: the eye centre is (0, 1.77, 0.1). Every
+// held pose leaves the face at rest but the half look right, which turns
+// the left eye 15 degrees about y.
+class CameraLookTest : public FaceAnimationTest {
+protected:
+    static std::string WithFaceBones(std::string xml) {
+        const char* const bones[][2] = {
+            {"Sc_Lf_Eye_A_Jnt", "0.04 0.12 0.1"},         {"Sc_Rt_Eye_A_Jnt", "-0.04 0.12 0.1"},
+            {"Sc_Lf_UpperEyelid_A_Jnt", "0.04 0.13 0.1"}, {"Sc_Lf_LowerEyelid_A_Jnt", "0.04 0.11 0.1"},
+            {"Sc_Rt_UpperEyelid_A_Jnt", "-0.04 0.13 0.1"}, {"Sc_Rt_LowerEyelid_A_Jnt", "-0.04 0.11 0.1"},
+            {"Sc_Lf_OuterBrow_A_Jnt", "0.06 0.15 0.1"},   {"Sc_Rt_OuterBrow_A_Jnt", "-0.06 0.15 0.1"},
+            {"Sc_Lf_InnerBrow_A_Jnt", "0.02 0.15 0.1"},   {"Sc_Rt_InnerBrow_A_Jnt", "-0.02 0.15 0.1"},
+        };
+        std::string lines;
+        for (const auto& b : bones) {
+            lines += std::string("    <bone name=\"tt_") + b[0] + "\" parent=\"head\" position=\"" + b[1] + "\"/>\n";
+        }
+        xml.insert(xml.find("  </skeleton>"), lines);
+        return xml;
+    }
+    void SetUp() override {
+        FaceAnimationTest::SetUp();
+        RenderEngine::Instance()->Init();
+        const std::string folder = "wii/Characters/tt_trainer/";
+        trainertest::Build(disc, folder + "tt_trainer_skeleton.mrw", WithFaceBones(trainergen::SkeletonXml(options)));
+        trainertest::Build(disc, folder + "tt_trainer_body_mesh.mrw", WithFaceBones(trainergen::BodyMeshXml(options)));
+        const std::string faces = folder + "FaceAnimations/";
+        trainertest::Build(disc, faces + "rest.mrw", WithFaceBones(trainergen::WaveXml(options, "face", 0.25f)));
+        // 15 degrees about y: (0, sin 7.5, 0, cos 7.5).
+        std::string turned = WithFaceBones(trainergen::SkeletonXml(options));
+        turned.replace(turned.rfind("</marrow>"), 9,
+                       "  <animation name=\"face\" duration=\"0.25\" timestep=\"0.025\"><group name=\"tt_trainer\">"
+                       "<track bone=\"tt_Sc_Lf_Eye_A_Jnt\">"
+                       "<key time=\"0\" position=\"0.04 0.12 0.1\" orientation=\"0 0.130526 0 0.991445\"/>"
+                       "<key time=\"0.25\" position=\"0.04 0.12 0.1\" orientation=\"0 0.130526 0 0.991445\"/>"
+                       "</track></group></animation>\n</marrow>\n");
+        trainertest::Build(disc, faces + "turned.mrw", turned);
+        const int right = EyeMotion::GetAnimIdx(EyeMotion::POSE, EyeMotion::HALF, 2);
+        for (int i = 0; i < 32; ++i) {
+            std::filesystem::copy_file(disc / (faces + (i == right ? "turned.mrw" : "rest.mrw")),
+                                       disc / (faces + EyeMotion::GetFileName(String("tt_"), i).c_str()),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    }
+    void TearDown() override {
+        while (RenderEngine::Instance()->GetCameraDepth() > 0) RenderEngine::Instance()->PopCamera();
+        RenderEngine::Instance()->Exit();
+        FaceAnimationTest::TearDown();
+    }
+    // The trainer's world pose at rest and the layer planned from 0 to 20.
+    EyeMotion& Ready() {
+        EyeMotion& layer = Make().GetEyeMotion();
+        trainer->Update(0.0f);
+        return layer;
+    }
+    // A camera 3 units from the eye centre, the eyes seeing it at this yaw
+    // and pitch (their frame looks along +z away from it).
+    void PlaceCamera(float yawDegrees, float pitchDegrees) {
+        camera.GetTransformation().SetTranslation(Vector3(0.0f, 1.77f, 0.1f) -
+                                                  EyeDirection(yawDegrees, pitchDegrees) * 3.0f);
+        if (RenderEngine::Instance()->GetCameraDepth() == 0) RenderEngine::Instance()->PushCamera(&camera);
+    }
+
+    Camera camera;
+};
+
+TEST_F(CameraLookTest, CachesComeFromTheHeldPoses) {
+    const EyeMotion::LookCache& cache = Ready().GetLookCache();
+    for (int s = 0; s < 2; ++s) {
+        for (int d = 0; d < EyeMotion::kDirections; ++d) {
+            EXPECT_TRUE(cache.present[s][d]) << s << " " << d;
+            EXPECT_NEAR(s == 0 && d == 2 ? 15.0f * Math::PI / 180.0f : 0.0f, cache.eyeYaw[s][d], 1e-4f) << s << d;
+            EXPECT_NEAR(0.0f, cache.upperLidPitch[s][d], 1e-5f);
+            EXPECT_NEAR(0.0f, cache.lowerLidPitch[s][d], 1e-5f);
+        }
+    }
+    EXPECT_NEAR(0.0f, cache.maxUpperLidPitch, 1e-5f);
+    EXPECT_NEAR(0.0f, cache.minLowerLidPitch, 1e-5f);
+}
+
+TEST_F(CameraLookTest, CanLookAtCameraByWhereTheCameraIs) {
+    EyeMotion& layer = Ready();
+    int size = -1, direction = -1;
+    EXPECT_FALSE(layer.CanLookAtCamera(size, direction));  // no camera
+    struct row {
+        float Yaw, Pitch;
+        bool Can;
+    };
+    // The lids allow a pitch of +-5 degrees only (0 +- the offsets).
+    for (const row& r : {row{0.0f, 0.0f, false}, row{30.0f, 0.0f, false}, row{15.0f, 0.0f, true},
+                         row{15.0f, 8.0f, false}, row{15.0f, -8.0f, false}, row{-3.0f, 4.5f, false}}) {
+        PlaceCamera(r.Yaw, r.Pitch);
+        EXPECT_EQ(r.Can, layer.CanLookAtCamera(size, direction)) << r.Yaw << " " << r.Pitch;
+        if (r.Can) {
+            // The best look: the half look right, whose eye turns by just that.
+            EXPECT_EQ(EyeMotion::HALF, size);
+            EXPECT_EQ(2, direction);
+        }
+    }
+}
+
+// After one look ends the next is due for the camera: as it starts moving it
+// takes the camera look, and while held at full weight Affect points both
+// eyes at the camera (the rest rotation times the look rotation).
+TEST_F(CameraLookTest, APendingCameraLookIsPreparedAndPointsTheEyes) {
+    EyeMotion& layer = Ready();
+    PlaceCamera(15.0f, 0.0f);
+    layer.Clear();
+    layer.PlanLooks(0.0f, 20.0f);
+    ASSERT_GE(layer.GetMotions().size(), 2u);
+    const EyeMotion::MotionSequence first = layer.GetMotions()[0];
+    auto at = [&](float t) {
+        layer.SetClock(t);
+        layer.Update(0.0f);
+    };
+    at(first.start + 0.3f);
+    EXPECT_FALSE(layer.IsCameraLookPrepared());
+    const float between = first.release + first.duration + 0.02f;
+    at(between);
+    at(between);  // the eye as last sampled is at rest again
+    ASSERT_TRUE(layer.IsCameraLookPending());
+    const EyeMotion::MotionSequence second = layer.GetMotions()[1];
+    at(second.start + 0.01f);
+    ASSERT_TRUE(layer.IsCameraLookPrepared());
+    EXPECT_EQ(EyeMotion::HALF, layer.GetMotions()[1].size);
+    EXPECT_EQ(2, layer.GetMotions()[1].direction);
+    EXPECT_FLOAT_EQ(second.start, layer.GetMotions()[1].start);
+    EXPECT_FLOAT_EQ(second.release, layer.GetMotions()[1].release);
+    at(second.start + 0.3f);  // held, weight 1
+    ASSERT_FLOAT_EQ(1.0f, layer.GetLayerWeight());
+
+    AnimatedModel* model = trainer->GetModel();
+    LocalPose target(model->GetModel().GetBoneCount());
+    model->SampleAnimations(target);
+    layer.Affect(&target);
+    const ModelData& data = model->GetModel();
+    for (const char* eye : {"tt_Sc_Lf_Eye_A_Jnt", "tt_Sc_Rt_Eye_A_Jnt"}) {
+        const s32 bone = data.FindBoneIndex(eye);
+        ASSERT_GE(bone, 0) << eye;
+        Transformation t;
+        target.GetBoneTransformation(u32(bone), t);
+        Matrix3 r;
+        t.GetRotation().ToRotationMatrix(r);
+        float yaw = 0.0f, pitch = 0.0f, roll = 0.0f;
+        r.ToEulerAnglesYXZ(yaw, pitch, roll);
+        EXPECT_NEAR(15.0f * Math::PI / 180.0f, yaw, 1e-4f) << eye;
+        EXPECT_NEAR(0.0f, pitch, 1e-4f) << eye;
+        EXPECT_NEAR(eye[6] == 'L' ? 0.04f : -0.04f, t.GetTranslation().x, 1e-5f) << eye;
+    }
+    // The brows are at rest in the layer: the target's brows are kept.
+    LocalPose exercise(data.GetBoneCount());
+    model->SampleAnimations(exercise);
+    const s32 brow = data.FindBoneIndex("tt_Sc_Lf_InnerBrow_A_Jnt");
+    ASSERT_GE(brow, 0);
+    Transformation after, before;
+    target.GetBoneTransformation(u32(brow), after);
+    exercise.GetBoneTransformation(u32(brow), before);
+    for (int k = 0; k < 16; ++k) EXPECT_NEAR(before.GetMatrix().m[k], after.GetMatrix().m[k], 1e-5f) << k;
 }
 
 }  // namespace
