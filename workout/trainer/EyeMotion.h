@@ -75,8 +75,6 @@ public:
     bool IsCameraLookPending() const { return cameraLookPending; }
     bool IsCameraLookPrepared() const { return cameraLookPrepared; }
     const LookCache& GetLookCache() const { return lookCache; }
-    // Replaces the caches Init fills (a skeleton without face bones fills none).
-    void SetLookCache(const LookCache& cache) { lookCache = cache; }
     void SetEyeRelative(const Matrix3& relative) { eyeRelative = relative; }
 
     float minHoldHalf = 0.5f;
