@@ -59,17 +59,17 @@ String Utf8Of(void* context, const char16_t* text, std::size_t length) {
     return out;
 }
 
-}  // namespace swf
-
-namespace {
-
-std::size_t Units(const char16_t* text) {
+std::size_t Utf16Units(const char16_t* text, std::size_t limit) {
     std::size_t n = 0;
-    while (text[n] != 0) {
+    while (text != nullptr && n < limit && text[n] != 0) {
         ++n;
     }
     return n;
 }
+
+}  // namespace swf
+
+namespace {
 
 // A text record and its buffer in one block: characters follow the record.
 FI_Text* MakeText(void* context, uint16_t encoding, const void* data, std::size_t length) {
@@ -149,7 +149,7 @@ int ReturnString::SetUTF16String(FI_ReturnString* self, const char16_t* text) {
         return 0;
     }
     try {
-        r->wide_.insert(r->wide_.end(), text, text + Units(text));
+        r->wide_.insert(r->wide_.end(), text, text + swf::Utf16Units(text));
         r->encoding_ = 5;
         return 1;
     } catch (const std::bad_alloc&) {

@@ -24,6 +24,8 @@ enum TextEncoding : uint16_t { kTextNative = 1, kTextUtf16 = 2, kTextUtf8 = 3 };
 Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length);
 // UTF-16 (length units) to UTF-8.
 String Utf8Of(void* context, const char16_t* text, std::size_t length);
+// Units before the terminator, at most limit; 0 for null.
+std::size_t Utf16Units(const char16_t* text, std::size_t limit = ~std::size_t(0));
 
 }  // namespace swf
 

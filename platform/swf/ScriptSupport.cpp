@@ -8,6 +8,7 @@
 
 #include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/PlatformText.h"
 #include "platform/swf/SwfTestHooks.h"
 #include "platform/swf/SICallouts.h"
 #include "platform/swf/script/Builtins.h"
@@ -19,56 +20,6 @@ using swf::script::ScriptObject;
 using swf::script::ScriptValue;
 
 namespace {
-
-// UTF-8 to UTF-16, zero-terminated.
-swf::Vector<char16_t> Utf16(void* context, const char* text) {
-    swf::Vector<char16_t> out{swf::Allocator<char16_t>(context)};
-    const auto* p = reinterpret_cast<const uint8_t*>(text);
-    while (*p != 0) {
-        uint32_t c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more) {
-            c = c << 6 | (*p++ & 0x3F);
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(uint16_t(0xD800 | (c >> 10)));
-            out.push_back(uint16_t(0xDC00 | (c & 0x3FF)));
-        } else {
-            out.push_back(uint16_t(c));
-        }
-    }
-    out.push_back(0);
-    return out;
-}
-
-// UTF-16 (zero-terminated, at most limit units) to UTF-8.
-swf::String Utf8(void* context, const char16_t* text, std::size_t limit = 1u << 20) {
-    swf::String out{swf::Allocator<char>(context)};
-    for (std::size_t i = 0; text != nullptr && text[i] != 0 && i < limit; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool Callable(const ScriptValue& v) {
     return v.IsObject() && (v.AsObject()->kind == ObjectKind::Function || v.AsObject()->kind == ObjectKind::Native);
@@ -285,7 +236,7 @@ ScriptValue PlatformPlayer::GetClipProperty(ActionVM& vm, ScriptThread* thread, 
                 return vm.Undefined();
             }
             const char16_t* id = PC_SI_GetMovieElementId(Handle(), thread->movieElement);
-            return vm.Text(id != nullptr ? Utf8(Context(), id).c_str() : "");
+            return vm.Text(id != nullptr ? swf::Utf8Of(Context(), id, swf::Utf16Units(id, 1u << 20)).c_str() : "");
         }
         default: {
             // 16-19 and 23 are stored on the clip.
@@ -333,7 +284,7 @@ void PlatformPlayer::SetClipProperty(ActionVM& vm, ScriptThread* thread, int pro
                 thread->movieElement = nullptr;
             }
             if (value.GetType() == ScriptValue::Type::String && !value.StringValue().empty()) {
-                const swf::Vector<char16_t> name = Utf16(Context(), value.StringValue().c_str());
+                const swf::Vector<char16_t> name = swf::Utf16Of(Context(), value.StringValue().c_str(), std::strlen(value.StringValue().c_str()));
                 PC_SI_RegisterMovieElement(Handle(), thread, name.data());
             }
             return;

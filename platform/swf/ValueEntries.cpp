@@ -6,6 +6,7 @@
 
 #include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/PlatformText.h"
 #include "platform/swf/script/Builtins.h"
 #include "platform/swf/script/ScriptObject.h"
 
@@ -30,54 +31,6 @@ auto Guarded(PlatformPlayer* player, F&& work, decltype(work()) failed) -> declt
         }
         return failed;
     }
-}
-
-swf::String Narrow(void* context, const char16_t* text) {
-    swf::String out{swf::Allocator<char>(context)};
-    for (std::size_t i = 0; text != nullptr && text[i] != 0; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | c >> 6);
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | c >> 12);
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | c >> 18);
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-swf::Vector<char16_t> Wide(void* context, const char* text) {
-    swf::Vector<char16_t> out{swf::Allocator<char16_t>(context)};
-    const auto* p = reinterpret_cast<const uint8_t*>(text);
-    while (*p != 0) {
-        uint32_t c = *p++;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= more == 3 ? 0x07 : more == 2 ? 0x0F : more == 1 ? 0x1F : 0x7F;
-        for (; more > 0 && (*p & 0xC0) == 0x80; --more) {
-            c = c << 6 | (*p++ & 0x3F);
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(uint16_t(0xD800 | (c >> 10)));
-            out.push_back(uint16_t(0xDC00 | (c & 0x3FF)));
-        } else {
-            out.push_back(uint16_t(c));
-        }
-    }
-    out.push_back(0);
-    return out;
 }
 
 ASValuePrivate* NewHolder(PlatformPlayer* player, void* context) {
@@ -181,7 +134,7 @@ int FI_GetAtomString(ASValuePrivate* holder, FI_ReturnString* out) {
         holder->player,
         [&] {
             if (wide) {
-                const swf::Vector<char16_t> w = Wide(holder->value.Context(), text.c_str());
+                const swf::Vector<char16_t> w = swf::Utf16Of(holder->value.Context(), text.c_str(), std::strlen(text.c_str()));
                 return out->setUTF16String != nullptr ? out->setUTF16String(out, w.data()) : 0;
             }
             return out->setCString != nullptr ? out->setCString(out, text.c_str()) : 0;
@@ -222,7 +175,7 @@ int FI_SetAtomString(ASValuePrivate* holder, const char16_t* value) {
     return Guarded(
         holder->player,
         [&] {
-            const swf::String text = Narrow(holder->value.Context(), value);
+            const swf::String text = swf::Utf8Of(holder->value.Context(), value, swf::Utf16Units(value));
             holder->value = ScriptValue::Text(holder->value.Context(), text.c_str());
             return 1;
         },
