@@ -34,8 +34,11 @@ Result MovieInfo::GetMovieInfoFromBuffer(const unsigned char* data, unsigned lon
     if (data == nullptr) return Result::kBadArgument;
     FI_SwfInfo header{};
     if (FI_GetSwfInfo(data, Clamp32(size), &header) != 1) return Result::kFailed;
-    info.width = std::uint16_t(header.xMax / 20);
-    info.height = std::uint16_t(header.yMax / 20);
+    // A size outside 0 to 65535 pixels is refused, never wrapped.
+    const long width = long(header.xMax) / 20, height = long(header.yMax) / 20;
+    if (width < 0 || width > 65535 || height < 0 || height > 65535) return Result::kFailed;
+    info.width = std::uint16_t(width);
+    info.height = std::uint16_t(height);
     return Result::kOk;
 }
 
@@ -150,7 +153,9 @@ Result Movie::Tick(unsigned long long time, Player::TickMode mode, long maxFrame
     m_state->resourceManager.Tick();
     m_state->streamManager.Tick();
     const long limit = mode == Player::kTickCatchUp ? (maxFrames == 0 ? 1 : maxFrames) : 1;
-    return InternalTick(time, mode == Player::kTickUntimed, limit);
+    const Result core = InternalTick(time, mode == Player::kTickUntimed, limit);
+    const Result tweens = m_state->tweener.Tick(time, m_state);
+    return !core.HasFailed() && tweens.HasFailed() ? tweens : core;
 }
 
 Result Movie::Render() {

@@ -36,13 +36,16 @@ PlayerPrivate::PlayerPrivate(Player* player)
       soundMixer(&NullObject::GetInstance<SoundMixer>()),
       localizer(&NullObject::GetInstance<Localizer>()),
       controller(this),
+      tweener(player),
       resourceManager(player),
       streamManager(player),
+      movieElementSlots(DefaultContainerInterface(player)),
+      nativeFactory(player),
       language(DefaultContainerInterface(player)),
       weakReference(PlayerWeakReference::Make(this)) {}
 
 PlayerPrivate::~PlayerPrivate() {
-    if (movie != nullptr && movie->CanUnload()) DestroyMovie();
+    if (movie == nullptr || movie->CanUnload()) UnloadAndClearTweens();
     if (weakReference.GetPtr() != nullptr) weakReference->Clear();
     weakReference = {};
     // Members then go in reverse order: stream and resource managers before
@@ -80,11 +83,16 @@ void PlayerPrivate::GetViewport(unsigned short& width, unsigned short& height) c
     }
 }
 
+void PlayerPrivate::UnloadAndClearTweens() {
+    tweener.ClearAllAutoDelete();
+    if (movie != nullptr) DestroyMovie();
+    tweener.ClearAll();
+}
+
 Result PlayerPrivate::UnloadMovie() {
-    if (movie != nullptr) {
-        if (!movie->CanUnload()) return Result::kFailed;
-        DestroyMovie();
-    }
+    // Also from inside the movie's own script (a provider's call): -1.
+    if (movie != nullptr && !movie->CanUnload()) return Result::kFailed;
+    UnloadAndClearTweens();
     return Result::kOk;
 }
 

@@ -5,6 +5,7 @@
 // used under that lock.
 #include <cstdint>
 
+#include "ui_middleware/NativeObject.h"
 #include "ui_middleware/PlayerController.h"
 #include "ui_middleware/PlayerMutex.h"
 #include "ui_middleware/PlayerWeakReference.h"
@@ -12,6 +13,8 @@
 #include "ui_middleware/ResourceManager.h"
 #include "ui_middleware/StackAllocator.h"
 #include "ui_middleware/StreamManager.h"
+#include "ui_middleware/Tweener.h"
+#include "ui_middleware/gear/BaseSacVector.h"
 #include "ui_middleware/gear/GearBasicString.h"
 #include "ui_middleware/gear/RefCountedPtr.h"
 
@@ -23,8 +26,16 @@ class Movie;
 class Renderer;
 class SoundMixer;
 
+class MovieElementPrivate;
+
 class PlayerPrivate {
 public:
+    // A registry entry: free while element is null.
+    struct MovieElementSlot {
+        std::uint32_t crc = 0;
+        MovieElementPrivate* element = nullptr;
+    };
+
     // Makes its own lock; the weak reference comes last. A state whose lock
     // or weak reference could not be made is not usable (IsUsable()).
     explicit PlayerPrivate(Player* owner);
@@ -62,6 +73,7 @@ public:
     SoundMixer* soundMixer;
     Localizer* localizer;
     PlayerController controller;
+    Tweener tweener;
     ResourceManager resourceManager;
     StreamManager streamManager;
     std::int16_t viewportX = 0, viewportY = 0;
@@ -78,6 +90,8 @@ public:
     std::uint32_t edgeAntiAliasingMask = 0;
     bool advanceIfInvisible = true;
     bool running = true;  // cleared for good by error -30
+    VeskGear::BaseSacVector<MovieElementSlot> movieElementSlots;
+    NativeObject::Factory nativeFactory;
     VeskGear::GearBasicString<char> language;
     PlayerWeakReference::Ptr weakReference;
 
@@ -86,6 +100,8 @@ public:
 
 private:
     void DestroyMovie();
+    // One-shot tweens go while their clips exist, the rest after the movie.
+    void UnloadAndClearTweens();
 };
 
 // Holds a player's lock for a scope (the lock object is kept alive too).

@@ -34,6 +34,8 @@ public:
         kCoreError15 = -22,
         kBadFontDescriptor = -24,
         kNoPreloadedBuffer = -26,
+        kNoElement = -27,
+        kNoTweenPlayer = -28,
         kCoreError13 = -29,
         kCoreStopped = -30,
         kPlayerStopped = -31,

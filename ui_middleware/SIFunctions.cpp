@@ -7,6 +7,8 @@
 #include "ui_middleware/ASHelperPrivate.h"
 #include "ui_middleware/DefaultBasicString.h"
 #include "ui_middleware/FontDescriptor.h"
+#include "ui_middleware/MovieElementPrivate.h"
+#include "ui_middleware/NativeObject.h"
 #include "ui_middleware/Movie.h"
 #include "ui_middleware/NullObject.h"
 #include "ui_middleware/PageMarker.h"
@@ -239,6 +241,94 @@ ASValuePrivate* SIFunctions::SI_GetReturnValue(void* holder) {
     return holder != nullptr ? static_cast<ParametersHolder*>(holder)->result.GetASValuePrivate() : nullptr;
 }
 
+void* SIFunctions::SI_RegisterMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr || clip == nullptr) return nullptr;
+    MovieElementPrivate* element = MovieElementPrivate::Get(state, name);
+    if (element != nullptr) element->ASRegister(clip);
+    return element;
+}
+
+void SIFunctions::SI_UnregisterMovieElement(PC_Object*, void* element) {
+    if (element != nullptr) static_cast<MovieElementPrivate*>(element)->ASRelease();
+}
+
+void* SIFunctions::SI_RegisterHiddenMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr || clip == nullptr) return nullptr;
+    MovieElementPrivate* element = MovieElementPrivate::Get(state, name);
+    if (element != nullptr) element->ASRegisterHidden(clip);
+    return element;
+}
+
+void SIFunctions::SI_UnregisterHiddenMovieElement(PC_Object*, void* element, bool final) {
+    if (element != nullptr) static_cast<MovieElementPrivate*>(element)->ASReleaseHidden(final);
+}
+
+const char16_t* SIFunctions::SI_GetMovieElementId(PC_Object*, void* element) {
+    return element != nullptr ? static_cast<MovieElementPrivate*>(element)->GetName() : nullptr;
+}
+
+void SIFunctions::SI_ExecuteMovieElementCallback(PC_Object*, void* element, FI_MovieElementCallbackType type) {
+    auto* movieElement = static_cast<MovieElementPrivate*>(element);
+    if (movieElement == nullptr || !movieElement->HasCallBack(type)) return;
+    // The renderer part keeps no pending bitmap list yet: nothing to flush
+    // before a render callback.
+    movieElement->ExecuteCallBack(type);
+}
+
+int SIFunctions::SI_CreateVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property,
+                                    const char16_t* ease, double from, double to, double duration, double control1,
+                                    double control2, bool loop, const char16_t* endEvent) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr) return Result::kNoPrivateState;
+    TweenInfo info;
+    info.elementName = element;
+    info.property = TweenInfo::GetPropertyFromString(property);
+    info.ease = TweenInfo::GetEaseTypeFromString(ease);
+    info.from = from;
+    info.to = to;
+    info.duration = duration;
+    info.control1 = control1;
+    info.control2 = control2;
+    info.loop = loop;
+    info.endEvent = endEvent;
+    return state->controller.CreateTween(info);
+}
+
+int SIFunctions::SI_DestroyVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr) return Result::kNoPrivateState;
+    return state->controller.RemoveTween(element, TweenInfo::GetPropertyFromString(property));
+}
+
+void* SIFunctions::SI_CallNativeObjFactory(PC_Object* handle, void* scriptObject, int classIndex, void* holder) {
+    PlayerPrivate* state = StateOf(handle);
+    auto* parameters = static_cast<ParametersHolder*>(holder);
+    if (state == nullptr || scriptObject == nullptr || parameters == nullptr || classIndex < 0) return nullptr;
+    ASObject object = ASHelperPrivate::CreateASObject(state->owner, scriptObject);
+    const std::uint32_t count = parameters->parameters.Size();
+    return state->nativeFactory.Create(object, unsigned(classIndex), std::uint16_t(count),
+                                       count != 0 ? parameters->parameters.begin() : nullptr);
+}
+
+void SIFunctions::SI_CallNativeObjFunction(PC_Object*, void* nativeObject, void* function, void* holder) {
+    auto* parameters = static_cast<ParametersHolder*>(holder);
+    if (nativeObject == nullptr || function == nullptr || parameters == nullptr) return;
+    const std::uint32_t count = parameters->parameters.Size();
+    static_cast<NativeObject*>(nativeObject)
+        ->CallFunction(reinterpret_cast<NativeObject::Function>(function), std::uint16_t(count),
+                       count != 0 ? parameters->parameters.begin() : nullptr, parameters->result);
+}
+
+void SIFunctions::SI_CallNativeObjDestructor(PC_Object*, void* nativeObject) {
+    NativeObject::Factory::Destroy(static_cast<NativeObject*>(nativeObject));
+}
+
+void SIFunctions::SI_RegisterNativeObjects(PC_Object* handle, void* target) {
+    if (PlayerPrivate* state = StateOf(handle)) state->nativeFactory.RegisterAllNativeObjects(target);
+}
+
 void* SIFunctions::SI_VeskMalloc(void* context, void* pool, unsigned long size, const char* file, unsigned long line) {
     if (context == nullptr) return MemAllocStub::AllocAligned(size, 8, nullptr, file, unsigned(line));
     auto* state = static_cast<PlayerPrivate*>(context);
@@ -304,6 +394,18 @@ void SIFunctions::WritePortRows(SI_CalloutTable& table) {
     table.SI_DestroyParametersHolder = &SIFunctions::SI_DestroyParametersHolder;
     table.SI_SetParameter = &SIFunctions::SI_SetParameter;
     table.SI_GetReturnValue = &SIFunctions::SI_GetReturnValue;
+    table.SI_RegisterMovieElement = &SIFunctions::SI_RegisterMovieElement;
+    table.SI_UnregisterMovieElement = &SIFunctions::SI_UnregisterMovieElement;
+    table.SI_RegisterHiddenMovieElement = &SIFunctions::SI_RegisterHiddenMovieElement;
+    table.SI_UnregisterHiddenMovieElement = &SIFunctions::SI_UnregisterHiddenMovieElement;
+    table.SI_GetMovieElementId = &SIFunctions::SI_GetMovieElementId;
+    table.SI_ExecuteMovieElementCallback = &SIFunctions::SI_ExecuteMovieElementCallback;
+    table.SI_CreateVeskTween = &SIFunctions::SI_CreateVeskTween;
+    table.SI_DestroyVeskTween = &SIFunctions::SI_DestroyVeskTween;
+    table.SI_CallNativeObjFactory = &SIFunctions::SI_CallNativeObjFactory;
+    table.SI_CallNativeObjFunction = &SIFunctions::SI_CallNativeObjFunction;
+    table.SI_CallNativeObjDestructor = &SIFunctions::SI_CallNativeObjDestructor;
+    table.SI_RegisterNativeObjects = &SIFunctions::SI_RegisterNativeObjects;
     table.SI_VeskMalloc = &SIFunctions::SI_VeskMalloc;
     table.SI_VeskFree = &SIFunctions::SI_VeskFree;
     table.SI_GetClassPool = &SIFunctions::SI_GetClassPool;

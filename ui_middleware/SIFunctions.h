@@ -51,6 +51,24 @@ public:
     static void SI_SetParameter(void* holder, int index, ASValuePrivate* value);
     static ASValuePrivate* SI_GetReturnValue(void* holder);
 
+    // Movie elements: clips bind by name (visible through their element-id
+    // property, hidden for tweens); the id is the element's own text.
+    static void* SI_RegisterMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name);
+    static void SI_UnregisterMovieElement(PC_Object* handle, void* element);
+    static void* SI_RegisterHiddenMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name);
+    static void SI_UnregisterHiddenMovieElement(PC_Object* handle, void* element, bool final);
+    static const char16_t* SI_GetMovieElementId(PC_Object* handle, void* element);
+    static void SI_ExecuteMovieElementCallback(PC_Object* handle, void* element, FI_MovieElementCallbackType type);
+    static int SI_CreateVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property, const char16_t* ease, double from, double to, double duration, double control1, double control2, bool loop, const char16_t* endEvent);
+    static int SI_DestroyVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property);
+
+    // Native classes: the factory, the methods and the destruction of the
+    // native objects behind script objects.
+    static void* SI_CallNativeObjFactory(PC_Object* handle, void* scriptObject, int classIndex, void* holder);
+    static void SI_CallNativeObjFunction(PC_Object* handle, void* nativeObject, void* function, void* holder);
+    static void SI_CallNativeObjDestructor(PC_Object* handle, void* nativeObject);
+    static void SI_RegisterNativeObjects(PC_Object* handle, void* target);
+
     // Memory: the core's allocations go to the owning player's pools, its
     // stack allocator or the heap hook. context is the player's private state.
     static void* SI_VeskMalloc(void* context, void* pool, unsigned long size, const char* file, unsigned long line);
@@ -60,8 +78,8 @@ public:
     static void* SI_GetStackAllocMarker(PC_Object* handle);
     static void SI_FreeStackAllocMarker(PC_Object* handle, void* marker);
 
-    // Rows whose bodies come with movie elements, native objects, tweens and
-    // the script bridge; the table keeps the old row until they exist.
+    // Rows whose bodies come with the script bridge; the table keeps the old
+    // row until they exist.
     static int SI_GetDeviceCapabilities(PC_Object* handle);
     static int SI_ConvertCStringToUTF16String(PC_Object* handle, const char* text, FI_ReturnString* out);
     static int SI_ConvertUTF16StringToCString(PC_Object* handle, const char16_t* text, FI_ReturnString* out);
@@ -76,20 +94,8 @@ public:
     static int SI_ConvertLocalToUTCTime(PC_Object* handle, double local, double* out);
     static int SI_PlaySound(PC_Object* handle, const void* data, unsigned long size, unsigned long loops);
     static void SI_StopSound(PC_Object* handle, const void* data);
-    static void* SI_RegisterMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name);
-    static void SI_UnregisterMovieElement(PC_Object* handle, void* element);
-    static void* SI_RegisterHiddenMovieElement(PC_Object* handle, ScriptThread* clip, const char16_t* name);
-    static void SI_UnregisterHiddenMovieElement(PC_Object* handle, void* element, bool final);
-    static const char16_t* SI_GetMovieElementId(PC_Object* handle, void* element);
-    static void SI_ExecuteMovieElementCallback(PC_Object* handle, void* element, FI_MovieElementCallbackType type);
-    static int SI_CreateVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property, const char16_t* ease, double from, double to, double duration, double control1, double control2, bool loop, const char16_t* endEvent);
-    static int SI_DestroyVeskTween(PC_Object* handle, const char16_t* element, const char16_t* property);
     static const char* SI_GetVeskVersion();
     static std::uint32_t SI_GetTime();
-    static void* SI_CallNativeObjFactory(PC_Object* handle, void* scriptObject, int classIndex, void* holder);
-    static void SI_CallNativeObjFunction(PC_Object* handle, void* nativeObject, void* function, void* holder);
-    static void SI_CallNativeObjDestructor(PC_Object* handle, void* nativeObject);
-    static void SI_RegisterNativeObjects(PC_Object* handle, void* target);
 
     // The first engine start copies the installed table, writes the rows
     // above over it and installs the copy; the last shutdown puts the old

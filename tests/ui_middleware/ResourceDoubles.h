@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui_middleware/DataProvider.h"
 #include "ui_middleware/Engine.h"
 #include "ui_middleware/FileReader.h"
 #include "ui_middleware/Gradient.h"
@@ -145,11 +147,32 @@ public:
     void Delete(vesk::Gradient* o) const override { Back(o); }
     void Delete(vesk::Texture* o) const override { Back(o); }
     void Delete(vesk::Sound* o) const override { Back(o); }
+    // Data providers: made by the test's function (none without), each
+    // handed back once.
+    vesk::DataProvider* MakeDataProvider(vesk::Player* player, const char16_t* name) const override {
+        ++providerRequests;
+        vesk::DataProvider* made = makeProvider ? makeProvider(player, name) : nullptr;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (made != nullptr) m_providers.insert(made);
+        return made;
+    }
+    void Delete(vesk::DataProvider* o) const override {
+        ++providersDeleted;
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            EXPECT_EQ(m_providers.erase(o), 1u) << "provider handed back twice";
+        }
+        delete o;
+    }
+    std::function<vesk::DataProvider*(vesk::Player*, const char16_t*)> makeProvider;
+    mutable std::atomic<int> providerRequests{0};
+    mutable std::atomic<int> providersDeleted{0};
 
     // Every object made is back.
     void Check() const {
         std::lock_guard<std::mutex> hold(m_lock);
         EXPECT_TRUE(m_live.empty()) << m_live.size() << " game objects never handed back";
+        EXPECT_TRUE(m_providers.empty()) << m_providers.size() << " providers never handed back";
     }
     std::size_t TexturesMade() const {
         std::lock_guard<std::mutex> hold(m_lock);
@@ -192,6 +215,7 @@ private:
 
     mutable std::mutex m_lock;
     mutable std::set<const vesk::Resource*> m_live;
+    mutable std::set<const vesk::DataProvider*> m_providers;
 };
 
 // A running engine over counting hooks and the given factory; at the end
