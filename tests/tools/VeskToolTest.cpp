@@ -30,6 +30,89 @@ TEST(VeskToolTest, HelloRunsAsItsGolden) {
     EXPECT_EQ(run.Out, Slurp(Data("hello.run3.txt")));
 }
 
+TEST(VeskToolTest, AListServedFromRecordsRunsAsItsGolden) {
+    Build(Data("list.xml"), "list.zwk");
+    const run_result run =
+        Halc("vesk run list.zwk --frames 3 --provider 'ClassDataProvider=" + Data("list.records.xml") + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("list.run3.txt")));
+}
+
+TEST(VeskToolTest, ABoundBoxTweensAsItsGolden) {
+    Build(Data("box.xml"), "box.zwk");
+    const run_result run = Halc("vesk run box.zwk --frames 5 --input '" + Data("box.input.txt") + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("box.run5.txt")));
+}
+
+TEST(VeskToolTest, ProviderCallsLoopingTweensAndTheirRemoval) {
+    Spit(Work() / "edit.xml",
+         "<movie name=\"edit\" width=\"32\" height=\"24\" fps=\"4\">"
+         "<clip name=\"c\"><rect w=\"2\" h=\"2\" fill=\"#FFFFFFFF\"/></clip><script><![CDATA["
+         "var none = new vesk.utils.DataProvider(\"Nobody\");"
+         "var p = new vesk.utils.DataProvider(\"Edit\");"
+         "trace(p.getLength()); trace(p.request(5).status); trace(p.request(1, 0, [1, 2]).data.length);"
+         "trace(p.insertAt(1, {title: \"New \\\"one\\\"\", minutes: 5, extra: true}));"
+         "trace(p.replace(0, {minutes: false})); trace(p.remove(0) + \" \" + p.remove(9));"
+         "this.onEnterFrame = function () { trace(\"_y \" + c._y); };"
+         "var l = {}; l.onEvent = function () { trace(\"turned\"); }; ExtendedEvents.turn.addListener(l);"
+         "]]></script></movie>");
+    Spit(Work() / "edit.records.xml",
+         "<provider reads=\"title minutes\"><record><string name=\"title\" value=\"a\"/></record>"
+         "<record><number name=\"minutes\" value=\"2.5\"/><object name=\"o\"><bool name=\"b\" value=\"true\"/>"
+         "</object></record><record><array name=\"list\"><number value=\"1\"/></array></record></provider>");
+    Spit(Work() / "edit.input.txt",
+         "1 bind c c\n1 tween c _y EaseNone 0 8 0.5 loop turn\n4 untween c _y\n4 untween c _y\n4 bind c nothing\n");
+    Build((Work() / "edit.xml").string(), "edit.zwk");
+    const run_result run = Halc("vesk run edit.zwk --frames 5 --input edit.input.txt --provider Edit=edit.records.xml");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "load 0\n"
+              "interval 250000\n"
+              "provider \"Nobody\" none\n"
+              "provider \"Edit\" make\n"
+              "provider \"Edit\" getLength -> 3\n"
+              "trace 3\n"
+              "provider \"Edit\" request 5 -> status 0 length 0\n"
+              "trace 0\n"
+              "provider \"Edit\" request 1 0 [2] -> status 2 length 2\n"
+              "trace 2\n"
+              "provider \"Edit\" insertAt 1 title=\"New \\\"one\\\"\" minutes=5 -> 0\n"
+              "trace 0\n"
+              "provider \"Edit\" replace 0 title=undefined minutes=false -> 0\n"
+              "trace 0\n"
+              "provider \"Edit\" remove 0 -> true\n"
+              "provider \"Edit\" remove 9 -> false\n"
+              "trace true false\n"
+              "listen turn\n"
+              "input 1 bind c c -> 0\n"
+              "input 1 tween c _y EaseNone 0 8 0.5 loop turn -> 0\n"
+              "frame 1 tick 0 render 0\n"
+              "trace _y 0\n"
+              "frame 2 tick 0 render 0\n"
+              "trace _y 4\n"
+              "frame 3 tick 0 render 0\n"
+              "trace turned\n"
+              "trace _y 8\n"
+              "input 4 untween c _y -> 0\n"
+              "input 4 untween c _y -> -1\n"
+              "input 4 bind c nothing -> -12\n"
+              "frame 4 tick 0 render 0\n"
+              "trace _y 4\n"
+              "frame 5 tick 0 render 0\n"
+              "trace _y 4\n"
+              "provider \"Edit\" delete\n"
+              "memory pages 0 heap 0\n");
+    // Bad records and bad lines exit 1 naming the file.
+    Spit(Work() / "bad.records.xml", "<provider><record><number name=\"n\" value=\"x\"/></record></provider>");
+    const run_result bad = Halc("vesk run edit.zwk --frames 1 --provider Edit=bad.records.xml");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("bad.records.xml"), std::string::npos) << bad.Err;
+    Spit(Work() / "bad.input.txt", "1 tween c _y EaseNone 0 8 x once\n");
+    EXPECT_EQ(Halc("vesk run edit.zwk --frames 1 --input bad.input.txt").Status, 1);
+    EXPECT_EQ(Halc("vesk run edit.zwk --frames 1 --provider Edit").Status, 2);
+}
+
 TEST(VeskToolTest, FrameOneWaitsForItsTextureAndUnloadEndsThePlay) {
     Spit(Work() / "wait.xml",
          "<movie name=\"w\" width=\"32\" height=\"24\" fps=\"30\"><texture name=\"t.png\" width=\"4\" height=\"4\"/>"

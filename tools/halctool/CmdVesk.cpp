@@ -5,6 +5,11 @@
 //       hooks, files from the current folder (textures and sounds loading T
 //       steps), then LoadMovie and N steps of Tick(interval, 1, 5) and
 //       Render(); the input file's lines go in before their frame's step.
+//       --provider NAME=RECORDS.xml serves the movie's data providers of that
+//       name from the records; every call they get is printed.
+#include <tinyxml.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,27 +17,37 @@
 #include <vector>
 
 #include "platform/swf/RecordingHost.h"
+#include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfTestHooks.h"
 #include "tools/halctool/HalcTool.h"
 #include "ui_middleware/Engine.h"
 #include "ui_middleware/Factory.h"
 #include "ui_middleware/FileReader.h"
 #include "ui_middleware/Gradient.h"
+#include "ui_middleware/DataProvider.h"
+#include "ui_middleware/DefaultBasicString.h"
 #include "ui_middleware/Movie.h"
+#include "ui_middleware/MovieElementPrivate.h"
+#include "ui_middleware/PlayerController.h"
 #include "ui_middleware/Player.h"
 #include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/Sound.h"
 #include "ui_middleware/Texture.h"
 
 namespace {
 
 constexpr const char* VeskUsage =
-    "  vesk run MOVIE --frames N [--input FILE] [--wait T]\n"
+    "  vesk run MOVIE --frames N [--input FILE] [--wait T] [--provider NAME=RECORDS.xml]...\n"
     "                               plays MOVIE through the middleware's player on the port's call-outs:\n"
     "                               load R, frame N tick R render R, interval US, listen NAME, unlisten NAME,\n"
     "                               trace TEXT, then memory pages P heap H (exit 1 for a failed load or memory\n"
     "                               left); input lines: FRAME key CODE down|up, FRAME mouse X Y down|up|move,\n"
-    "                               FRAME event NAME ARG..., FRAME unload, get NAME VALUE";
+    "                               FRAME event NAME ARG..., FRAME unload, get NAME VALUE, FRAME bind ELEMENT CLIP,\n"
+    "                               FRAME tween ELEMENT PROPERTY EASE FROM TO SECONDS once|loop [END],\n"
+    "                               FRAME untween ELEMENT PROPERTY; providers print provider \"NAME\" make|none|\n"
+    "                               delete, request ARGS -> status S length L, getLength -> L, insertAt|replace\n"
+    "                               I M=V... -> R, remove I -> B";
 
 bool ParseCount(const char* text, long low, long high, long& out) {
     char* end = nullptr;
@@ -140,6 +155,247 @@ public:
     vesk::Result Build(const vesk::GradientInfo&) override { return 0; }
 };
 
+
+// Data providers served from record files: <provider reads="M..."> holding
+// <record>s of <string|number|bool name value/>, <object name> and
+// <array name> (nested the same way).
+struct Field {
+    std::string kind, name, value;
+    std::vector<Field> children;
+};
+
+struct Records {
+    std::string name;
+    std::vector<std::string> reads;
+    std::vector<std::vector<Field>> records;
+};
+
+std::vector<Records> g_providers;
+
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"') {
+            out += "\\\"";
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string NumberText(double number) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", number);
+    return text;
+}
+
+bool ReadFields(const TiXmlElement* parent, std::vector<Field>& out, std::string& error) {
+    for (const TiXmlElement* e = parent->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
+        Field field;
+        field.kind = e->Value();
+        const char* name = e->Attribute("name");
+        const char* value = e->Attribute("value");
+        field.name = name != nullptr ? name : "";
+        if (field.kind == "string" || field.kind == "number" || field.kind == "bool") {
+            if (value == nullptr) {
+                error = "<" + field.kind + "> needs a value (line " + std::to_string(e->Row()) + ")";
+                return false;
+            }
+            field.value = value;
+            if (field.kind == "number") {
+                char* end = nullptr;
+                std::strtod(value, &end);
+                if (end == value || *end != 0) {
+                    error = "not a number: " + field.value + " (line " + std::to_string(e->Row()) + ")";
+                    return false;
+                }
+            } else if (field.kind == "bool" && field.value != "true" && field.value != "false") {
+                error = "a bool is true or false (line " + std::to_string(e->Row()) + ")";
+                return false;
+            }
+        } else if (field.kind == "object" || field.kind == "array") {
+            if (!ReadFields(e, field.children, error)) return false;
+        } else {
+            error = "unknown element <" + field.kind + "> (line " + std::to_string(e->Row()) + ")";
+            return false;
+        }
+        out.push_back(field);
+    }
+    return true;
+}
+
+bool ReadRecords(const std::string& name, const char* path, std::string& error) {
+    std::vector<u8> bytes;
+    if (!halctool::ReadHostFile(path, bytes)) {
+        error = std::string("cannot read ") + path;
+        return false;
+    }
+    const std::string problem = halctool::XmlProblem(bytes);
+    if (!problem.empty()) {
+        error = std::string(path) + ": " + problem;
+        return false;
+    }
+    TiXmlDocument document;
+    document.Parse(std::string(bytes.begin(), bytes.end()).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    const TiXmlElement* root = document.RootElement();
+    if (root == nullptr || std::strcmp(root->Value(), "provider") != 0) {
+        error = std::string(path) + ": the root is not <provider>";
+        return false;
+    }
+    Records records;
+    records.name = name;
+    if (const char* reads = root->Attribute("reads")) {
+        std::string all = reads;
+        for (std::size_t i = 0; i < all.size();) {
+            const std::size_t start = all.find_first_not_of(' ', i);
+            if (start == std::string::npos) break;
+            const std::size_t stop = all.find(' ', start);
+            records.reads.push_back(all.substr(start, stop == std::string::npos ? std::string::npos : stop - start));
+            i = stop == std::string::npos ? all.size() : stop;
+        }
+    }
+    for (const TiXmlElement* r = root->FirstChildElement(); r != nullptr; r = r->NextSiblingElement()) {
+        if (std::strcmp(r->Value(), "record") != 0) {
+            error = std::string(path) + ": only <record>s go into <provider> (line " + std::to_string(r->Row()) + ")";
+            return false;
+        }
+        std::vector<Field> fields;
+        if (!ReadFields(r, fields, error)) {
+            error = std::string(path) + ": " + error;
+            return false;
+        }
+        records.records.push_back(fields);
+    }
+    g_providers.push_back(records);
+    return true;
+}
+
+std::u16string Wide16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+vesk::ASValue ValueOf(const Field& field, vesk::Player* player);
+
+void Fill(vesk::ASObject& object, const std::vector<Field>& fields, vesk::Player* player) {
+    for (const Field& f : fields) object.SetVariable(f.name.c_str(), ValueOf(f, player));
+}
+
+vesk::ASValue ValueOf(const Field& field, vesk::Player* player) {
+    vesk::ASValue value(player);
+    if (field.kind == "string") {
+        value.Set(Wide16(field.value).c_str());
+    } else if (field.kind == "number") {
+        value.Set(std::strtod(field.value.c_str(), nullptr));
+    } else if (field.kind == "bool") {
+        value.Set(field.value == "true");
+    } else if (field.kind == "object") {
+        vesk::ASObject object(player);
+        Fill(object, field.children, player);
+        value.Set(object);
+    } else {
+        vesk::ASArray array(player);
+        for (const Field& f : field.children) array.Push(ValueOf(f, player));
+        value.Set(array);
+    }
+    return value;
+}
+
+// A member of an item as the movie gave it.
+std::string MemberText(const vesk::ASObject& item, const std::string& name, vesk::Player* player) {
+    vesk::ASValue value(player);
+    if (item.GetVariable(name.c_str(), value).HasFailed()) return "undefined";
+    vesk::ASValue::ValueType type = vesk::ASValue::kUndefined;
+    value.GetType(type);
+    switch (type) {
+        case vesk::ASValue::kNumber: {
+            double number = 0;
+            value.Get(number);
+            return NumberText(number);
+        }
+        case vesk::ASValue::kBoolean: {
+            bool flag = false;
+            value.Get(flag);
+            return flag ? "true" : "false";
+        }
+        case vesk::ASValue::kString: {
+            vesk::DefaultBasicString<char16_t> text{vesk::DefaultContainerInterface(player)};
+            value.Get(text);
+            return Quoted(Narrow(text.CStr()));
+        }
+        case vesk::ASValue::kObject: return "[object]";
+        case vesk::ASValue::kArray: return "[array]";
+        case vesk::ASValue::kUndefined: return "undefined";
+        default: return "other";
+    }
+}
+
+class ToolProvider : public vesk::DataProvider {
+public:
+    explicit ToolProvider(Records& records) : m_records(records) {}
+    const std::string& Name() const { return m_records.name; }
+
+    std::int32_t GetLength() override {
+        const std::size_t length = m_records.records.size();
+        Say("getLength -> " + std::to_string(length));
+        return std::int32_t(length);
+    }
+    DataResult Request(unsigned long index) override { return Answer(std::to_string(index), index, 1); }
+    DataResult Request(unsigned long start, unsigned long count) override {
+        return Answer(std::to_string(start) + " " + std::to_string(count), start, count);
+    }
+    DataResult Request(unsigned long start, unsigned long count, const vesk::ASArray& arguments) override {
+        unsigned long n = 0;
+        arguments.GetLength(n);
+        return Answer(std::to_string(start) + " " + std::to_string(count) + " [" + std::to_string(n) + "]", start,
+                      count);
+    }
+    std::int32_t InsertAt(unsigned long index, const vesk::ASObject& item) override {
+        return Change("insertAt", index, item);
+    }
+    std::int32_t Replace(unsigned long index, const vesk::ASObject& item) override {
+        return Change("replace", index, item);
+    }
+    bool Remove(unsigned long index) override {
+        const bool inside = index < m_records.records.size();
+        if (inside) m_records.records.erase(m_records.records.begin() + long(index));
+        Say("remove " + std::to_string(index) + " -> " + (inside ? "true" : "false"));
+        return inside;
+    }
+
+private:
+    void Say(const std::string& what) { g_pending.push_back("provider " + Quoted(m_records.name) + " " + what); }
+    // count 0: every record from start; none there: status 0.
+    DataResult Answer(const std::string& arguments, unsigned long start, unsigned long count) {
+        vesk::Player* player = GetPlayer();
+        vesk::ASArray data(player);
+        const std::size_t length = m_records.records.size();
+        const std::size_t end = count == 0 || count > length ? length : start + count > length ? length : start + count;
+        std::size_t delivered = 0;
+        for (std::size_t i = start; i < end; ++i, ++delivered) {
+            vesk::ASObject record(player);
+            Fill(record, m_records.records[i], player);
+            data.Push(record);
+        }
+        const Status status = delivered != 0 ? kData : kNoData;
+        Say("request " + arguments + " -> status " + std::to_string(int(status)) + " length " +
+            std::to_string(delivered));
+        return DataResult(status, data);
+    }
+    std::int32_t Change(const char* what, unsigned long index, const vesk::ASObject& item) {
+        std::string line = std::string(what) + " " + std::to_string(index);
+        for (const std::string& member : m_records.reads) line += " " + member + "=" + MemberText(item, member, GetPlayer());
+        Say(line + " -> 0");
+        return 0;
+    }
+
+    Records& m_records;
+};
+
 class ToolFactory : public vesk::Factory {
 public:
     vesk::FileReader* MakeFileReader() const override { return new ToolReader; }
@@ -150,6 +406,21 @@ public:
     void Delete(vesk::Gradient* o) const override { delete o; }
     void Delete(vesk::Texture* o) const override { delete o; }
     void Delete(vesk::Sound* o) const override { delete o; }
+    vesk::DataProvider* MakeDataProvider(vesk::Player*, const char16_t* name) const override {
+        const std::string wanted = Narrow(name);
+        for (Records& records : g_providers) {
+            if (records.name != wanted) continue;
+            g_pending.push_back("provider " + Quoted(wanted) + " make");
+            return new ToolProvider(records);
+        }
+        g_pending.push_back("provider " + Quoted(wanted) + " none");
+        return nullptr;
+    }
+    void Delete(vesk::DataProvider* o) const override {
+        auto* provider = static_cast<ToolProvider*>(o);
+        g_pending.push_back("provider " + Quoted(provider->Name()) + " delete");
+        delete provider;
+    }
 };
 
 void StepLoads() {
@@ -175,6 +446,12 @@ struct Input {
     std::vector<std::string> words;  // after the frame
     std::string text;
 };
+
+bool IsNumber(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == 0 && std::isfinite(value);
+}
 
 bool ReadInput(const char* path, std::vector<Input>& inputs, swf::RecordingHost& host, std::string& error) {
     std::vector<u8> bytes;
@@ -217,10 +494,14 @@ bool ReadInput(const char* path, std::vector<Input>& inputs, swf::RecordingHost&
               (action == "down" || action == "up")) ||
              (words[1] == "mouse" && words.size() == 5 && ParseCount(words[2].c_str(), 0, 65535, x) &&
               ParseCount(words[3].c_str(), 0, 65535, y) && (action == "down" || action == "up" || action == "move")) ||
-             (words[1] == "event" && words.size() >= 3) || (words[1] == "unload" && words.size() == 2));
+             (words[1] == "event" && words.size() >= 3) || (words[1] == "unload" && words.size() == 2) ||
+             (words[1] == "bind" && words.size() == 4) || (words[1] == "untween" && words.size() == 4) ||
+             (words[1] == "tween" && (words.size() == 9 || words.size() == 10) && IsNumber(words[5]) &&
+              IsNumber(words[6]) && IsNumber(words[7]) && (words[8] == "once" || words[8] == "loop")));
         if (!ok) {
             error = where + "expected FRAME key CODE down|up, FRAME mouse X Y down|up|move, FRAME event NAME ARG..., "
-                            "FRAME unload or get NAME VALUE";
+                            "FRAME unload, FRAME bind ELEMENT CLIP, FRAME tween ELEMENT PROPERTY EASE FROM TO "
+                            "SECONDS once|loop [END], FRAME untween ELEMENT PROPERTY or get NAME VALUE";
             return false;
         }
         in.words.assign(words.begin() + 1, words.end());
@@ -231,6 +512,20 @@ bool ReadInput(const char* path, std::vector<Input>& inputs, swf::RecordingHost&
 }
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// Binds the clip at path to the element as a movie's _veskDPSId does: the
+// clip's old element first lets go. -11 without a movie, -12 for no clip.
+int Bind(ToolPlayer& player, const std::u16string& element, const std::string& path) {
+    vesk::PlayerPrivate* state = player.GetPrivate();
+    vesk::PlayerLock lock(state);
+    if (state->movie == nullptr) return vesk::Result::kNoMovie;
+    PC_Object* core = state->movie->GetCore();
+    ScriptThread* clip = SwfTest_FindClip(core, path.c_str());
+    if (clip == nullptr) return vesk::Result::kBadArgument;
+    if (clip->movieElement != nullptr) vesk::SIFunctions::SI_UnregisterMovieElement(core, clip->movieElement);
+    vesk::SIFunctions::SI_RegisterMovieElement(core, clip, element.c_str());
+    return 0;
+}
 
 int Send(ToolPlayer& player, const Input& in) {
     const std::vector<std::string>& w = in.words;
@@ -250,6 +545,26 @@ int Send(ToolPlayer& player, const Input& in) {
         std::vector<const char16_t*> args;
         for (std::size_t i = 1; i < texts.size(); ++i) args.push_back(texts[i].c_str());
         return player.SendEvent(texts[0].c_str(), static_cast<unsigned short>(args.size()), args.data());
+    }
+    if (w[0] == "bind") return Bind(player, Wide(w[1]), w[2]);
+    if (w[0] == "tween") {
+        const std::u16string element = Wide(w[1]), property = Wide(w[2]), ease = Wide(w[3]);
+        const std::u16string end = w.size() > 8 ? Wide(w[8]) : std::u16string();
+        vesk::TweenInfo info;
+        info.elementName = element.c_str();
+        info.property = vesk::TweenInfo::GetPropertyFromString(property.c_str());
+        info.ease = vesk::TweenInfo::GetEaseTypeFromString(ease.c_str());
+        info.from = std::strtod(w[4].c_str(), nullptr);
+        info.to = std::strtod(w[5].c_str(), nullptr);
+        info.duration = std::strtod(w[6].c_str(), nullptr);
+        info.loop = w[7] == "loop";
+        info.endEvent = end.c_str();
+        return player.GetPlayerController()->CreateTween(info);
+    }
+    if (w[0] == "untween") {
+        const std::u16string element = Wide(w[1]), property = Wide(w[2]);
+        return player.GetPlayerController()->RemoveTween(element.c_str(),
+                                                         vesk::TweenInfo::GetPropertyFromString(property.c_str()));
     }
     return player.UnloadMovie();
 }
@@ -272,6 +587,7 @@ int Run(int argc, char** argv) {
     const char* path = argv[0];
     long frames = -1, wait = 0;
     const char* input = nullptr;
+    std::vector<std::pair<std::string, std::string>> providers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             if (!ParseCount(argv[++i], 0, 1000000, frames)) return halctool::Usage("vesk");
@@ -279,6 +595,11 @@ int Run(int argc, char** argv) {
             if (!ParseCount(argv[++i], 0, 1000000, wait)) return halctool::Usage("vesk");
         } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
             input = argv[++i];
+        } else if (std::strcmp(argv[i], "--provider") == 0 && i + 1 < argc) {
+            const std::string spec = argv[++i];
+            const std::size_t equals = spec.find('=');
+            if (equals == std::string::npos || equals == 0 || equals + 1 == spec.size()) return halctool::Usage("vesk");
+            providers.emplace_back(spec.substr(0, equals), spec.substr(equals + 1));
         } else {
             return halctool::Usage("vesk");
         }
@@ -289,6 +610,10 @@ int Run(int argc, char** argv) {
     std::vector<Input> inputs;
     std::string error;
     if (input != nullptr && !ReadInput(input, inputs, host, error)) return halctool::Fail("%s", error.c_str());
+    g_providers.clear();
+    for (const auto& [name, records] : providers) {
+        if (!ReadRecords(name, records.c_str(), error)) return halctool::Fail("%s", error.c_str());
+    }
 
     static const ToolFactory factory;
     vesk::Engine::SetFactory(&factory);
