@@ -45,6 +45,14 @@ TEST(VeskToolTest, ABoundBoxTweensAsItsGolden) {
     EXPECT_EQ(run.Out, Slurp(Data("box.run5.txt")));
 }
 
+TEST(VeskToolTest, AMovieTweensItsOwnClipAndHearsTheEnd) {
+    const std::string hooks = std::string(HALC_SOURCE_DIR) + "/tests/data/swf/hooks/";
+    Build(hooks + "tween.xml", "tween.zwk");
+    const run_result run = Halc("vesk run tween.zwk --frames 6");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(hooks + "tween.run6.txt"));
+}
+
 TEST(VeskToolTest, ProviderCallsLoopingTweensAndTheirRemoval) {
     Spit(Work() / "edit.xml",
          "<movie name=\"edit\" width=\"32\" height=\"24\" fps=\"4\">"
