@@ -394,3 +394,29 @@ TEST_F(PlayerDeathTest, DestroyingAPlayerInsideItsOwnCoreCallIsFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MovieInfoTest, SizesOutsideSixteenBitsAreRefusedNotWrapped) {
+    const struct {
+        int width, height;
+        int result;
+        unsigned expectWidth, expectHeight;
+    } cases[] = {
+        {640, 480, 0, 640, 480},
+        {65535, 1, 0, 65535, 1},
+        {65536, 10, -1, 0, 0},   // would wrap to 0
+        {100, 70000, -1, 0, 0},  // would wrap to 4464
+        {-5, 10, -1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const Bytes movie = vesk_test::TestMovie(c.width, c.height).ShowFrame().Finish();
+        vesk::MovieInfo info;
+        info.width = info.height = 7;
+        EXPECT_EQ(vesk::MovieInfo::GetMovieInfoFromBuffer(movie.data(), movie.size(), info), c.result) << c.width;
+        EXPECT_EQ(info.width, c.expectWidth);
+        EXPECT_EQ(info.height, c.expectHeight);
+    }
+}
+
+}  // namespace
