@@ -280,3 +280,45 @@ TEST_F(TweenTest, ErrorMinus30FromASetterStopsThePlayer) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScriptTweenTest : public vesk_test::PlayerTest {};
+
+TEST_F(ScriptTweenTest, AScriptLoopEndsWithItsObjectAndAOneShotRunsOn) {
+    RecordingPlayer player;
+    const Bytes clip = TestMovie().ShowFrame().End().Tags();
+    ASSERT_EQ(Load(player, TestMovie(200, 200, 0x0400)
+                               .Sprite(5, 1, clip)
+                               .Place(1, 5, 0, 0, "c")
+                               .Place(2, 5, 0, 0, "d")
+                               .Tag(12, vesk_test::Script(
+                                            "var swing = new vesk.utils.Tween(c, \"_x\", \"EaseNone\", 0, 10, 1, 0, 0, "
+                                            "true, \"\");"
+                                            "var once = new vesk.utils.Tween(d, \"_y\", \"EaseNone\", 0, 10, 1, 0, 0, "
+                                            "false, \"\");"
+                                            "once = null;"
+                                            "var frames = 0;"
+                                            "this.onEnterFrame = function() { frames++; if (frames == 2) swing = null; };"))
+                               .ShowFrame()
+                               .Finish()),
+              0);
+    vesk::Tweener& tweener = player.GetPrivate()->tweener;
+    // The one-shot's object is gone already; its tween runs on.
+    ASSERT_EQ(tweener.GetCount(), 2u);
+    ScriptThread* d = SwfTest_FindClip(MovieOf(player)->GetCore(), "_root.d");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(player.Tick(250000, vesk::Player::kTickCatchUp, 1), 0);
+    EXPECT_EQ(Prop(d, FI_PROPERTY_Y), 2.5);
+    // Frame 2 drops the looping tween's object, which ends its tween.
+    EXPECT_EQ(player.Tick(250000, vesk::Player::kTickCatchUp, 1), 0);
+    ASSERT_EQ(tweener.GetCount(), 1u);
+    EXPECT_EQ(tweener.GetTween(0)->property, TweenInfo::kY);
+    for (int i = 0; i < 2; ++i) player.Tick(250000, vesk::Player::kTickCatchUp, 1);
+    EXPECT_EQ(Prop(d, FI_PROPERTY_Y), 10);
+    EXPECT_EQ(tweener.GetCount(), 0u);
+    // The hidden elements went with their tweens: every slot is free.
+    for (const auto& slot : player.GetPrivate()->movieElementSlots) EXPECT_EQ(slot.element, nullptr);
+}
+
+}  // namespace
