@@ -116,6 +116,13 @@ TEST(VeskToolTest, ProviderCallsLoopingTweensAndTheirRemoval) {
     const run_result bad = Halc("vesk run edit.zwk --frames 1 --provider Edit=bad.records.xml");
     EXPECT_EQ(bad.Status, 1);
     EXPECT_NE(bad.Err.find("bad.records.xml"), std::string::npos) << bad.Err;
+    std::string deep = "<provider><record>";
+    for (int i = 0; i < 40; ++i) deep += "<object name=\"o\">";
+    for (int i = 0; i < 40; ++i) deep += "</object>";
+    Spit(Work() / "deep.records.xml", deep + "</record></provider>");
+    const run_result nested = Halc("vesk run edit.zwk --frames 1 --provider Edit=deep.records.xml");
+    EXPECT_EQ(nested.Status, 1);
+    EXPECT_NE(nested.Err.find("nested"), std::string::npos) << nested.Err;
     Spit(Work() / "bad.input.txt", "1 tween c _y EaseNone 0 8 x once\n");
     EXPECT_EQ(Halc("vesk run edit.zwk --frames 1 --input bad.input.txt").Status, 1);
     EXPECT_EQ(Halc("vesk run edit.zwk --frames 1 --provider Edit").Status, 2);

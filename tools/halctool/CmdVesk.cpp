@@ -196,7 +196,15 @@ std::string NumberText(double number) {
     return text;
 }
 
-bool ReadFields(const TiXmlElement* parent, std::vector<Field>& out, std::string& error) {
+// Nesting deeper than this is refused: the members are built recursively.
+constexpr int kMaxFieldDepth = 32;
+
+bool ReadFields(const TiXmlElement* parent, std::vector<Field>& out, std::string& error, int depth = 0) {
+    if (depth > kMaxFieldDepth) {
+        error = "objects and arrays nested more than " + std::to_string(kMaxFieldDepth) + " deep (line " +
+                std::to_string(parent->Row()) + ")";
+        return false;
+    }
     for (const TiXmlElement* e = parent->FirstChildElement(); e != nullptr; e = e->NextSiblingElement()) {
         Field field;
         field.kind = e->Value();
@@ -221,7 +229,7 @@ bool ReadFields(const TiXmlElement* parent, std::vector<Field>& out, std::string
                 return false;
             }
         } else if (field.kind == "object" || field.kind == "array") {
-            if (!ReadFields(e, field.children, error)) return false;
+            if (!ReadFields(e, field.children, error, depth + 1)) return false;
         } else {
             error = "unknown element <" + field.kind + "> (line " + std::to_string(e->Row()) + ")";
             return false;
