@@ -27,8 +27,8 @@ NativeObject::Factory::Factory(Player* owner) : m_owner(owner), m_classes(Defaul
 
 NativeObject::Factory::~Factory() { m_classes.Clear(); }
 
-void NativeObject::Factory::RegisterAllNativeObjects(void* target) {
-    PC_Object* core = CoreOf(m_owner->GetPrivate());
+void NativeObject::Factory::RegisterAllNativeObjects(void* target, PC_Object* core) {
+    if (core == nullptr) core = CoreOf(m_owner->GetPrivate());
     if (core == nullptr) return;
     for (unsigned int i = 0; i < m_classes.Size(); ++i) {
         FI_RegisterNativeObject(core, m_classes[i].name.CStr(), int(i), target);

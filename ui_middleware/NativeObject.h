@@ -4,6 +4,7 @@
 // registered through the port, and constructing one in a script makes the
 // factory create the native object and bind its methods. Every native
 // object also answers valueOf and toString.
+#include "platform/swf/FI.h"
 #include "ui_middleware/ASObject.h"
 #include "ui_middleware/gear/BaseSacVector.h"
 #include "ui_middleware/gear/GearBasicString.h"
@@ -26,8 +27,9 @@ public:
         Factory(const Factory&) = delete;
         Factory& operator=(const Factory&) = delete;
 
-        // Registers every class with the current movie's core on target.
-        void RegisterAllNativeObjects(void* target);
+        // Registers every class on target with the given core (null: the
+        // current movie's, which a movie still loading is not yet).
+        void RegisterAllNativeObjects(void* target, PC_Object* core = nullptr);
         // Null for an index outside the list or a create function that
         // refuses; otherwise the object with valueOf and toString bound.
         NativeObject* Create(ASObject& object, unsigned int index, unsigned short argc, const ASValue* args);

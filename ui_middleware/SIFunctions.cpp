@@ -326,7 +326,7 @@ void SIFunctions::SI_CallNativeObjDestructor(PC_Object*, void* nativeObject) {
 }
 
 void SIFunctions::SI_RegisterNativeObjects(PC_Object* handle, void* target) {
-    if (PlayerPrivate* state = StateOf(handle)) state->nativeFactory.RegisterAllNativeObjects(target);
+    if (PlayerPrivate* state = StateOf(handle)) state->nativeFactory.RegisterAllNativeObjects(target, handle);
 }
 
 void* SIFunctions::SI_VeskMalloc(void* context, void* pool, unsigned long size, const char* file, unsigned long line) {
