@@ -67,6 +67,9 @@ struct ProviderSession {
 void BM_ProviderAnswerThroughHandles(benchmark::State& state) {
     ProviderSession s(1);
     vesk::Player* p = s.player;
+    // A provider answers inside the player call that runs the movie's script:
+    // the player's lock is held around it.
+    vesk::PlayerLock lock(p->GetPrivate());
     for (auto _ : state) {
         vesk::ASArray rows(p);
         for (int i = 0; i < 100; ++i) {
