@@ -1,6 +1,7 @@
 #include "ui_middleware/NativeObject.h"
 
 #include "platform/swf/FI.h"
+#include "ui_middleware/ASHelperPrivate.h"
 #include "ui_middleware/DataProviderPrivate.h"
 #include "ui_middleware/Movie.h"
 #include "ui_middleware/PlayerPrivate.h"
@@ -40,7 +41,7 @@ NativeObject* NativeObject::Factory::Create(ASObject& object, unsigned int index
     if (index >= m_classes.Size()) return nullptr;
     NativeObject* native = m_classes[index].create(m_owner, object, argc, args);
     if (native == nullptr) return nullptr;
-    native->m_self = object;
+    native->m_self = object.GetObject();
     native->m_className = m_classes[index].name.CStr();
     native->SetFunction("valueOf", &NativeObjectValueOf);
     native->SetFunction("toString", &NativeObjectToString);
@@ -53,14 +54,15 @@ void NativeObject::Factory::Destroy(NativeObject* native) {
     MemAllocStub::Free(native);
 }
 
-NativeObject::NativeObject(Player* player, ASObject& object) : m_self(object), m_state(player->GetPrivate()) {}
+NativeObject::NativeObject(Player* player, ASObject& object)
+    : m_self(object.GetObject()), m_state(player->GetPrivate()) {}
 
 NativeObject::~NativeObject() = default;
 
 Result NativeObject::SetFunction(const char* name, Function function) {
     if (m_state == nullptr) return Result::kFailed;
     PlayerLock lock(m_state);
-    FI_SetClientNativeObjFunction(CoreOf(m_state), name, this, m_self.GetObject(), AsCoreFunction(function));
+    FI_SetClientNativeObjFunction(CoreOf(m_state), name, this, m_self, AsCoreFunction(function));
     return Result::kOk;
 }
 
@@ -72,7 +74,7 @@ Player* NativeObject::GetPlayer() const { return m_state != nullptr ? m_state->o
 
 ASValue NativeObject::ValueOf() {
     ASValue value(GetPlayer());
-    value.Set(m_self);
+    value.Set(ASHelperPrivate::CreateASObject(GetPlayer(), m_self));
     return value;
 }
 

@@ -62,7 +62,10 @@ public:
     static ASValue NativeObjectToString(NativeObject* self, unsigned short argc, const ASValue* args);
 
 protected:
-    ASObject m_self;
+    // The script object this native object serves, not counted: a counted
+    // self would keep its own object, and so the native object, alive until
+    // the movie goes. The object destroys the native object before it goes.
+    void* m_self;
     PlayerPrivate* m_state;
     const char* m_className = nullptr;
 };

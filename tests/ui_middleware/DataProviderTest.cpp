@@ -213,3 +213,20 @@ TEST_F(DataProviderTest, UnloadingOrLoadingFromInsideAProviderCallIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+class DataProviderLifeTest : public DataProviderTest {};
+
+TEST_F(DataProviderLifeTest, AProviderGoesWithItsObject) {
+    Serve();
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Movie("var p = new vesk.utils.DataProvider(\"list\"); p.request(0); p = null;"
+                                 "var q = new vesk.utils.DataProvider(\"list\"); trace(q.getLength());")),
+              0);
+    EXPECT_EQ(factory.providersDeleted, 1);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    EXPECT_EQ(factory.providersDeleted, 2);
+}
+
+}  // namespace
