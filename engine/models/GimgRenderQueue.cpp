@@ -39,7 +39,7 @@ GimgRenderQueue::~GimgRenderQueue() {
 }
 
 void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
-    if (handler != defaultHandler) NoteMainThread();
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (handler == nullptr || handlers.Contains(handler)) return;
     // The table's probing would never end once every slot is taken.
     if (handlers.GetNumEntries() >= kMaxHandlers) {
@@ -59,6 +59,7 @@ void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
 }
 
 void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (handler != nullptr && handlers.Contains(handler)) {
         EntryList* list = handlers[handler];
         if (list == currentEntries) {
@@ -73,6 +74,7 @@ void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
 }
 
 void GimgRenderQueue::ForceUpdatePriorityQueue() {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     // Keep the order handlers came in, so equal priorities stay in registration order.
     std::erase_if(priorityOrder, [this](GimgBatchTypeHandler* h) { return !handlers.Contains(h); });
     for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
@@ -88,7 +90,7 @@ bool GimgRenderQueue::PriorityCompare(const GimgBatchTypeHandler* a, const GimgB
 }
 
 void GimgRenderQueue::Filter(const GimgModelGroup& group, GimgBatchTypeHandler* handler) {
-    NoteMainThread();
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (handler != nullptr && !handlers.Contains(handler)) return;
     for (const GimgModel* model : group.models) {
         for (GimgMesh* mesh : model->meshes) {
@@ -111,6 +113,7 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
     std::vector<const GimgMesh*> meshes;
     for (const GimgModel* model : group.models) meshes.insert(meshes.end(), model->meshes.begin(), model->meshes.end());
     if (meshes.empty()) return;  // a group that never loaded may die anywhere
+    std::lock_guard<std::recursive_mutex> guard(lock);
     assert(OnMainThread() && "GimgRenderQueue::Remove: model groups leave the queue on the main thread");
     std::sort(meshes.begin(), meshes.end());
     for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
@@ -123,6 +126,7 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
 }
 
 void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (handler == nullptr || !handlers.Contains(handler)) return;
     currentHandler = handler;
     currentEntries = handlers[handler];
@@ -130,6 +134,7 @@ void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
 }
 
 void GimgRenderQueue::Queue() {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     NoteMainThread();
     if (currentHandler == nullptr || currentEntries == nullptr || currentEntries->empty()) return;
     const RenderEngine* engine = RenderEngine::Instance();
@@ -162,6 +167,7 @@ void GimgRenderQueue::Queue() {
 }
 
 void GimgRenderQueue::Render(RendererInterface* renderer) const {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     if (currentHandler == nullptr || currentEntries == nullptr || renderer == nullptr) return;
     RenderEngine* engine = RenderEngine::Instance();
     currentHandler->PreRender();
@@ -185,6 +191,7 @@ void GimgRenderQueue::Render(RendererInterface* renderer) const {
 }
 
 const GimgRenderQueue::EntryList* GimgRenderQueue::GetEntries(GimgBatchTypeHandler* handler) const {
+    std::lock_guard<std::recursive_mutex> guard(lock);
     return handler != nullptr && handlers.Contains(handler) ? const_cast<decltype(handlers)&>(handlers)[handler]
                                                              : nullptr;
 }

@@ -81,6 +81,8 @@ private:
     EntryList* currentEntries = nullptr;
     DefaultGimgBatchTypeHandler* defaultHandler = nullptr;
     std::vector<SortKey> sortKeys;
-    // The thread that first filed, queued or registered: the main thread.
+    // The thread that first queued a pass: the main thread.
     std::thread::id mainThread;
+    // Recursive: an immediate renderer draws from inside Queue.
+    mutable std::recursive_mutex lock;
 };

@@ -320,6 +320,7 @@ TEST_F(GimgRenderQueueDeathTest, RemovingOffTheMainThreadAsserts) {
     GimgModelGroup* g = Group();
     Mesh(g->models[0], "a", {10});
     queue->Filter(*g, nullptr);
+    queue->Queue(queue->GetDefaultTypeHandler());  // the drawing thread is the main one
     EXPECT_DEATH(std::thread([&] { queue->Remove(*g); }).join(), "main thread");
     // A group that never loaded may die anywhere.
     std::thread([] { delete new GimgModelGroup(nullptr); }).join();
