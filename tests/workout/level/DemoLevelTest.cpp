@@ -9,9 +9,14 @@
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/files/GameShortcuts.h"
 #include "base/files/PathUtil.h"
 #include "base/files/PlatformPath.h"
 #include "base/math/Matrix4Util.h"
+#include "base/serialization/Cast.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "effects/FastParticleSystem.h"
 #include "effects/CloudSettings.h"
 #include "effects/DirectionalLight.h"
 #include "effects/FogParameters.h"
@@ -25,6 +30,8 @@
 #include "tests/workout/trainer/TrainerTestSupport.h"
 #include "workout/level/AnimateTypeHandler.h"
 #include "workout/level/TestLevel.h"
+#include "workout/scene/FxManager.h"
+#include "workout/scene/GeParticleSystem.h"
 #include "workout/scene/GeneralGameElement.h"
 
 namespace {
@@ -100,6 +107,36 @@ TEST(DemoLevelTest, TheDiscsLevelLoadsEveryPart) {
     }
     DataFileSystem::Instance()->Exit();
     FileSystem::Instance()->Exit();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DemoDiscElementsTest, TheWorkoutStatesFileMakesOneParticleElement) {
+    DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
+    FileSystem* files = FileSystem::Instance();
+    files->Init();
+    GameShortcuts::SetAll(files);
+    CastManager::Instance()->Init();
+    FxManager* fx = FxManager::Instance();
+    const size_t before = fx->GetParticleSystems().size();
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    Cast* cast = tree->CreateCast(String("WorkoutState"), CAST_TYPE_EXTERNAL);
+    cast->SetFilename(String("[CP]/TestData/WorkoutState"));
+    EXPECT_TRUE(tree->Load(String("WorkoutState")));
+    ASSERT_EQ(cast->GetNumMembers(), 1u);
+    auto* element = dynamic_cast<GeParticleSystem*>(cast->GetMember(0)->object);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->GetName(), String("Sparkles"));
+    EXPECT_EQ(element->transformation.GetTranslation(), Vector3(1.5f, 0.2f, -1.0f));
+    EXPECT_EQ(element->GetParticleSystem()->numParticles, 64u);
+    EXPECT_EQ(element->GetParticleSystem()->owner, element);
+    EXPECT_EQ(fx->GetParticleSystems().size(), before + 1);
+    tree->DestroyCast(cast);  // the cast owns the element
+    EXPECT_EQ(fx->GetParticleSystems().size(), before);
+    CastManager::Instance()->Exit();
+    files->Exit();
 }
 
 }  // namespace
