@@ -8,14 +8,14 @@
 namespace {
 
 // A flag bit through a bool member of the stored settings.
-void UpdateFlag(Serializer* serializer, const char* name, unsigned short& flags, unsigned short bit) {
+void UpdateParticleFlag(Serializer* serializer, const char* name, unsigned short& flags, unsigned short bit) {
     bool on = (flags & bit) != 0;
     if (serializer->Update(name, &on) && serializer->IsReading()) {
         flags = on ? (flags | bit) : (flags & ~bit);
     }
 }
 
-void UpdateBlendFactor(Serializer* serializer, const char* name, int& factor) {
+void UpdateParticleBlendFactor(Serializer* serializer, const char* name, int& factor) {
     int stored = factor >= 0 && factor <= 7 ? factor : -1;
     if (serializer->Update(name, &stored) && serializer->IsReading()) factor = stored >= 0 && stored <= 7 ? stored : 1;
 }
@@ -23,7 +23,7 @@ void UpdateBlendFactor(Serializer* serializer, const char* name, int& factor) {
 }  // namespace
 
 void FastParticleSystem::Serialize(Serializer* serializer) {
-    UpdateFlag(serializer, "autoGenerateParticles", flags, FLAG_AUTO_GENERATE);
+    UpdateParticleFlag(serializer, "autoGenerateParticles", flags, FLAG_AUTO_GENERATE);
     serializer->Update("Base value for emitter fade", &baseValueForEmitterFade);
     int count = int(numParticles);
     if (serializer->Update("numParticles", &count) && serializer->IsReading()) numParticles = unsigned(count) & 0x1FFFFFFFu;
@@ -39,10 +39,10 @@ void FastParticleSystem::Serialize(Serializer* serializer) {
     serializer->SectionBegin("texture");
     serializer->Update("filename", &textureFilename);
     serializer->SectionEnd();
-    UpdateBlendFactor(serializer, "Blend Src", blendSrc);
-    UpdateBlendFactor(serializer, "Blend Dest", blendDest);
-    UpdateFlag(serializer, "Z Write", flags, FLAG_Z_WRITE);
-    UpdateFlag(serializer, "Z Test", flags, FLAG_Z_TEST);
+    UpdateParticleBlendFactor(serializer, "Blend Src", blendSrc);
+    UpdateParticleBlendFactor(serializer, "Blend Dest", blendDest);
+    UpdateParticleFlag(serializer, "Z Write", flags, FLAG_Z_WRITE);
+    UpdateParticleFlag(serializer, "Z Test", flags, FLAG_Z_TEST);
     serializer->SectionEnd();
 }
 

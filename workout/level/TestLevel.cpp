@@ -51,19 +51,19 @@ bool TestLevel::targetsInitialised = false;
 
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kLevelTwoPi = 6.2831855f;
 const char* const kLevelCast = "Level";
 
 // Handler indices of the level's array.
 enum : unsigned {
-    kDefault = 0, kOpaqueDoubleSided, kTransparent, kTransparentDoubleSided, kClouds, kSky, kGlass, kWater, kPool,
-    kAnimate,
+    kDefaultHandler = 0, kOpaqueDoubleSidedHandler, kTransparentHandler, kTransparentDoubleSidedHandler, kCloudsHandler, kSkyHandler, kGlassHandler, kWaterHandler, kPoolHandler,
+    kAnimateHandler,
 };
 
 CastTree* LevelCasts() { return CastManager::Instance()->GetCastTree(); }
 
 // The file names (without folder) matching pattern in folder, in name order.
-std::vector<String> ListFiles(const String& folder, const char* pattern) {
+std::vector<String> ListLevelFiles(const String& folder, const char* pattern) {
     std::vector<String> names;
     for (const String& path : FileUtil::EnumerateFiles(folder.c_str(), pattern, false,
                                                        FileUtil::FILE_ENUMERATION_FILES, false)) {
@@ -73,23 +73,23 @@ std::vector<String> ListFiles(const String& folder, const char* pattern) {
     return names;
 }
 
-TextureBase<TextureImpl>* Load(const char* path) {
+TextureBase<TextureImpl>* LoadLevelTexture(const char* path) {
     return TextureManager::Instance()->LoadTexture(String(path), TextureManager::MIPMAP_BUILD);
 }
 
-void SetAddressMode(TextureBase<TextureImpl>* texture, TextureAddressMode mode) {
+void SetLevelAddressMode(TextureBase<TextureImpl>* texture, TextureAddressMode mode) {
     if (texture == nullptr || texture->GetImpl() == nullptr) return;
     texture->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_S, mode);
     texture->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_T, mode);
 }
 
-void Release(TextureBase<TextureImpl>*& texture) {
+void ReleaseLevelTexture(TextureBase<TextureImpl>*& texture) {
     if (texture != nullptr) texture->RemoveReference();
     texture = nullptr;
 }
 
 // Fog as the level's fog parameters ask, pushed for one Render.
-void PushFog(RenderStatesBuffer& states) {
+void PushLevelFog(RenderStatesBuffer& states) {
     const FogParameters* fog = FogParameters::Get();
     if (fog == nullptr) return;
     const auto byte = [](float c) { return s32(std::lround(std::fmin(std::fmax(c, 0.0f), 1.0f) * 255.0f)); };
@@ -125,31 +125,31 @@ bool TestLevel::AreRenderTargetsInitialised() { return targetsInitialised; }
 
 void TestLevel::CreateHandlers() {
     GimgRenderQueue* queue = GimgRenderQueue::Instance();
-    typeHandlers[kDefault] = queue->GetDefaultTypeHandler();
-    typeHandlers[kOpaqueDoubleSided] = new OpaqueDoubleSidedTypeHandler();
-    typeHandlers[kTransparent] = new TransparentTypeHandler();
-    typeHandlers[kTransparentDoubleSided] = new TransparentDoubleSidedTypeHandler();
-    typeHandlers[kClouds] = new CloudsTypeHandler(this);
-    typeHandlers[kSky] = new SkyTypeHandler(this);
-    typeHandlers[kGlass] = new GlassTypeHandler();
-    typeHandlers[kWater] = new WaterTypeHandler(this);
-    typeHandlers[kPool] = new PoolTypeHandler();
-    typeHandlers[kAnimate] = new AnimateTypeHandler();
+    typeHandlers[kDefaultHandler] = queue->GetDefaultTypeHandler();
+    typeHandlers[kOpaqueDoubleSidedHandler] = new OpaqueDoubleSidedTypeHandler();
+    typeHandlers[kTransparentHandler] = new TransparentTypeHandler();
+    typeHandlers[kTransparentDoubleSidedHandler] = new TransparentDoubleSidedTypeHandler();
+    typeHandlers[kCloudsHandler] = new CloudsTypeHandler(this);
+    typeHandlers[kSkyHandler] = new SkyTypeHandler(this);
+    typeHandlers[kGlassHandler] = new GlassTypeHandler();
+    typeHandlers[kWaterHandler] = new WaterTypeHandler(this);
+    typeHandlers[kPoolHandler] = new PoolTypeHandler();
+    typeHandlers[kAnimateHandler] = new AnimateTypeHandler();
     // Registered again, the default handler starts with an empty list.
-    queue->RemoveTypeHandler(typeHandlers[kDefault]);
-    queue->RegisterTypeHandler(typeHandlers[kDefault]);
-    for (unsigned i : {kPool, kGlass, kSky, kClouds, kOpaqueDoubleSided, kTransparent, kTransparentDoubleSided, kWater,
-                       kAnimate}) {
+    queue->RemoveTypeHandler(typeHandlers[kDefaultHandler]);
+    queue->RegisterTypeHandler(typeHandlers[kDefaultHandler]);
+    for (unsigned i : {kPoolHandler, kGlassHandler, kSkyHandler, kCloudsHandler, kOpaqueDoubleSidedHandler, kTransparentHandler, kTransparentDoubleSidedHandler, kWaterHandler,
+                       kAnimateHandler}) {
         queue->RegisterTypeHandler(typeHandlers[i]);
     }
 }
 
 void TestLevel::DestroyHandlers() {
     GimgRenderQueue* queue = GimgRenderQueue::Instance();
-    queue->RemoveTypeHandler(typeHandlers[kDefault]);
-    typeHandlers[kDefault] = nullptr;
-    for (unsigned i : {kOpaqueDoubleSided, kTransparent, kTransparentDoubleSided, kWater, kClouds, kSky, kGlass, kPool,
-                       kAnimate}) {
+    queue->RemoveTypeHandler(typeHandlers[kDefaultHandler]);
+    typeHandlers[kDefaultHandler] = nullptr;
+    for (unsigned i : {kOpaqueDoubleSidedHandler, kTransparentHandler, kTransparentDoubleSidedHandler, kWaterHandler, kCloudsHandler, kSkyHandler, kGlassHandler, kPoolHandler,
+                       kAnimateHandler}) {
         if (typeHandlers[i] == nullptr) continue;
         queue->RemoveTypeHandler(typeHandlers[i]);
         delete typeHandlers[i];
@@ -222,8 +222,8 @@ void TestLevel::Init(const String& name) {
     const String archive = String("[PP]/datafiles/") + name + String(".dat");
     DataFileSystem::Instance()->Open(archive.c_str(), DataFileSystem::OPEN_MODE_FILE, 0, 0);
 
-    std::vector<String> modelFiles = ListFiles(PlatformPath::Decode(levelPath), "*.gimg");
-    if (modelFiles.empty()) modelFiles = ListFiles(levelPath, "*.mrw");
+    std::vector<String> modelFiles = ListLevelFiles(PlatformPath::Decode(levelPath), "*.gimg");
+    if (modelFiles.empty()) modelFiles = ListLevelFiles(levelPath, "*.mrw");
     if (modelFiles.empty()) {
         DataFileSystem::Instance()->Close(archive.c_str(), false);
         return;
@@ -245,7 +245,7 @@ void TestLevel::Init(const String& name) {
         for (const String& file : modelFiles) modelStore.AddModel(levelPath + file, castUtil);
 
         const String propsFolder = levelPath + String("/props/");
-        for (const String& file : ListFiles(PlatformPath::Decode(propsFolder), "*.mrw")) {
+        for (const String& file : ListLevelFiles(PlatformPath::Decode(propsFolder), "*.mrw")) {
             props.push_back(GeneralGameElement::Create(propsFolder + file, castUtil));
         }
         LoadTextures();
@@ -256,14 +256,14 @@ void TestLevel::Init(const String& name) {
 
 void TestLevel::LoadTextures() {
     if (waterRequirement != WATER_REQUIREMENT_NONE) {
-        waterReflectionTexture = Load("[TEXPATH]/sky_watershader.tga");
-        waterFresnelTexture = Load("[TEXPATH]/fresnel_watershader.tga");
-        SetAddressMode(waterFresnelTexture, TEXTURE_ADDRESS_CLAMP);
-        waterNormalTexture = Load("[TEXPATH]/normal_watershader.tga");
-        SetAddressMode(waterNormalTexture, TEXTURE_ADDRESS_REPEAT);
+        waterReflectionTexture = LoadLevelTexture("[TEXPATH]/sky_watershader.tga");
+        waterFresnelTexture = LoadLevelTexture("[TEXPATH]/fresnel_watershader.tga");
+        SetLevelAddressMode(waterFresnelTexture, TEXTURE_ADDRESS_CLAMP);
+        waterNormalTexture = LoadLevelTexture("[TEXPATH]/normal_watershader.tga");
+        SetLevelAddressMode(waterNormalTexture, TEXTURE_ADDRESS_REPEAT);
     }
-    glassFresnelTexture = Load("[TEXPATH]/fresnel_glass.tga");
-    SetAddressMode(glassFresnelTexture, TEXTURE_ADDRESS_CLAMP);
+    glassFresnelTexture = LoadLevelTexture("[TEXPATH]/fresnel_glass.tga");
+    SetLevelAddressMode(glassFresnelTexture, TEXTURE_ADDRESS_CLAMP);
     CausticShader::ClearCausticTextures();
     TextureManager* textures = TextureManager::Instance();
     for (unsigned i = 0; i < kCausticFrames; ++i) {
@@ -277,12 +277,12 @@ void TestLevel::LoadTextures() {
 void TestLevel::Exit() {
     for (unsigned i = 0; i < kCausticFrames; ++i) {
         if (CausticShader::GetCausticTexture(i) == causticTextures[i]) CausticShader::SetCausticTexture(i, nullptr);
-        Release(causticTextures[i]);
+        ReleaseLevelTexture(causticTextures[i]);
     }
-    Release(waterFresnelTexture);
-    Release(glassFresnelTexture);
-    Release(waterReflectionTexture);
-    Release(waterNormalTexture);
+    ReleaseLevelTexture(waterFresnelTexture);
+    ReleaseLevelTexture(glassFresnelTexture);
+    ReleaseLevelTexture(waterReflectionTexture);
+    ReleaseLevelTexture(waterNormalTexture);
 
     for (GeneralGameElement* prop : props) delete prop;
     props.clear();
@@ -305,14 +305,14 @@ GimgBatchTypeHandler* TestLevel::GetTypeHandler(unsigned index) const {
     return index < kTypeHandlerCount ? typeHandlers[index] : nullptr;
 }
 
-AnimateTypeHandler* TestLevel::Animate() const { return static_cast<AnimateTypeHandler*>(typeHandlers[kAnimate]); }
+AnimateTypeHandler* TestLevel::Animate() const { return static_cast<AnimateTypeHandler*>(typeHandlers[kAnimateHandler]); }
 
 void TestLevel::Update(float dt) {
     if (AnimateTypeHandler* animate = Animate()) animate->Update(dt);
     for (GeneralGameElement* prop : props) prop->Update(dt);
     const float speed = cloudSettings != nullptr ? cloudSettings->speed : 0.0f;
     cloudAngle += dt * speed;
-    if (cloudAngle > kTwoPi) cloudAngle -= kTwoPi;
+    if (cloudAngle > kLevelTwoPi) cloudAngle -= kLevelTwoPi;
     Transformation turn;
     turn.SetRotation(Quaternion(Vector3::Y_AXIS, cloudAngle));
     for (Matrix4* matrix : cloudMatrices) *matrix = turn.GetMatrix();
@@ -320,7 +320,7 @@ void TestLevel::Update(float dt) {
 
 void TestLevel::Render() {
     RenderStatesBuffer fog;
-    PushFog(fog);
+    PushLevelFog(fog);
     GlassShader::SetFresnel(glassFresnelTexture);
     if (waterRequirement == WATER_REQUIREMENT_NONE) {
         RenderScene();

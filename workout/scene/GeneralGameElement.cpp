@@ -20,7 +20,7 @@ GAME_ELEMENT_BIN_REGISTER(GeneralGameElement)
 
 namespace {
 
-void PushAlphaTested(RenderStatesBuffer& states) {
+void PushPropAlphaTest(RenderStatesBuffer& states) {
     states.Set(RenderState::AlphaTest, s32(1));
     states.Set(RenderState::AlphaRef, s32(128));
     states.Set(RenderState::AlphaFunc, s32(6));
@@ -83,7 +83,7 @@ void GeneralGameElement::GameModel::Update(float dt) {
 
 void GeneralGameElement::GameModel::Render() const {
     RenderStatesBuffer states;
-    PushAlphaTested(states);
+    PushPropAlphaTest(states);
     for (AnimatedModel* model : models) {
         model->DeformMeshes(*model->GetWorldPose());
         model->Queue();
@@ -103,7 +103,7 @@ GeneralGameElement* GeneralGameElement::Create(const String& path, MaterialCastU
 
 void GeneralGameElement::Render(RendererInterface*) const {
     RenderStatesBuffer states;
-    PushAlphaTested(states);
+    PushPropAlphaTest(states);
     if (model != nullptr) model->Render();
     states.Reset();
 }
