@@ -39,7 +39,7 @@ GimgRenderQueue::~GimgRenderQueue() {
 }
 
 void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
-    if (handler != defaultHandler) NoteMainThread();
+    std::lock_guard<std::mutex> guard(lock);
     if (handler == nullptr || handlers.Contains(handler)) return;
     // The table's probing would never end once every slot is taken.
     if (handlers.GetNumEntries() >= kMaxHandlers) {
@@ -55,10 +55,11 @@ void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
         sortKeys.clear();
     }
     priorityOrder.push_back(handler);
-    ForceUpdatePriorityQueue();
+    SortPriorities();
 }
 
 void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
+    std::lock_guard<std::mutex> guard(lock);
     if (handler != nullptr && handlers.Contains(handler)) {
         EntryList* list = handlers[handler];
         if (list == currentEntries) {
@@ -69,10 +70,15 @@ void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
         delete list;
         handlers.Remove(handler);
     }
-    ForceUpdatePriorityQueue();
+    SortPriorities();
 }
 
 void GimgRenderQueue::ForceUpdatePriorityQueue() {
+    std::lock_guard<std::mutex> guard(lock);
+    SortPriorities();
+}
+
+void GimgRenderQueue::SortPriorities() {
     // Keep the order handlers came in, so equal priorities stay in registration order.
     std::erase_if(priorityOrder, [this](GimgBatchTypeHandler* h) { return !handlers.Contains(h); });
     for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
@@ -88,7 +94,7 @@ bool GimgRenderQueue::PriorityCompare(const GimgBatchTypeHandler* a, const GimgB
 }
 
 void GimgRenderQueue::Filter(const GimgModelGroup& group, GimgBatchTypeHandler* handler) {
-    NoteMainThread();
+    std::lock_guard<std::mutex> guard(lock);
     if (handler != nullptr && !handlers.Contains(handler)) return;
     for (const GimgModel* model : group.models) {
         for (GimgMesh* mesh : model->meshes) {
@@ -111,6 +117,7 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
     std::vector<const GimgMesh*> meshes;
     for (const GimgModel* model : group.models) meshes.insert(meshes.end(), model->meshes.begin(), model->meshes.end());
     if (meshes.empty()) return;  // a group that never loaded may die anywhere
+    std::lock_guard<std::mutex> guard(lock);
     assert(OnMainThread() && "GimgRenderQueue::Remove: model groups leave the queue on the main thread");
     std::sort(meshes.begin(), meshes.end());
     for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
@@ -123,19 +130,35 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
 }
 
 void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
-    if (handler == nullptr || !handlers.Contains(handler)) return;
-    currentHandler = handler;
-    currentEntries = handlers[handler];
-    Queue();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (handler == nullptr || !handlers.Contains(handler)) return;
+        currentHandler = handler;
+        currentEntries = handlers[handler];
+        if (!PreparePass()) return;
+    }
+    if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
 }
 
 void GimgRenderQueue::Queue() {
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!PreparePass()) return;
+    }
+    if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
+}
+
+bool GimgRenderQueue::PreparePass() {
     NoteMainThread();
-    if (currentHandler == nullptr || currentEntries == nullptr || currentEntries->empty()) return;
+    if (currentHandler == nullptr || currentEntries == nullptr || currentEntries->empty()) return false;
     const RenderEngine* engine = RenderEngine::Instance();
     const Matrix4& view = engine->GetViewMatrix();
-    Frustum frustum;
-    frustum.FromViewProjectionMatrix(view, engine->GetProjectionMatrix());
+    const Matrix4& projection = engine->GetProjectionMatrix();
+    if (!(view == frustumView) || !(projection == frustumProjection)) {
+        frustum.FromViewProjectionMatrix(view, projection);
+        frustumView = view;
+        frustumProjection = projection;
+    }
     sortKeys.clear();
     const EntryList& entries = *currentEntries;
     for (u32 i = 0; i < entries.size(); ++i) {
@@ -158,10 +181,11 @@ void GimgRenderQueue::Queue() {
             });
         }
     }
-    if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
+    return true;
 }
 
 void GimgRenderQueue::Render(RendererInterface* renderer) const {
+    std::lock_guard<std::mutex> guard(lock);
     if (currentHandler == nullptr || currentEntries == nullptr || renderer == nullptr) return;
     RenderEngine* engine = RenderEngine::Instance();
     currentHandler->PreRender();
@@ -185,6 +209,7 @@ void GimgRenderQueue::Render(RendererInterface* renderer) const {
 }
 
 const GimgRenderQueue::EntryList* GimgRenderQueue::GetEntries(GimgBatchTypeHandler* handler) const {
+    std::lock_guard<std::mutex> guard(lock);
     return handler != nullptr && handlers.Contains(handler) ? const_cast<decltype(handlers)&>(handlers)[handler]
                                                              : nullptr;
 }

@@ -10,6 +10,8 @@
 #include "base/memory/HashTable.h"
 #include "base/memory/PointerCalcHash.h"
 #include "engine/device/DrawCalls.h"
+#include "base/math/Matrix4.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/RenderObject.h"
 
 class DefaultGimgBatchTypeHandler;
@@ -74,6 +76,9 @@ public:
 private:
     void NoteMainThread();
     bool OnMainThread() const;
+    void SortPriorities();
+    // Culls and sorts the current list; false when there is nothing to hand over.
+    bool PreparePass();
 
     std::vector<GimgBatchTypeHandler*> priorityOrder;
     HashTable<GimgBatchTypeHandler*, EntryList*, PointerCalcHash<GimgBatchTypeHandler*>, unsigned short> handlers;
@@ -81,6 +86,13 @@ private:
     EntryList* currentEntries = nullptr;
     DefaultGimgBatchTypeHandler* defaultHandler = nullptr;
     std::vector<SortKey> sortKeys;
-    // The thread that first filed, queued or registered: the main thread.
+    // The thread that first queued a pass: the main thread.
     std::thread::id mainThread;
+    // Not held while the renderer is handed the queue: an immediate renderer
+    // draws (and locks again) from inside Queue.
+    mutable std::mutex lock;
+    // The frustum of the last pass, kept while the view and projection stay.
+    Frustum frustum;
+    Matrix4 frustumView = Matrix4::ZERO;
+    Matrix4 frustumProjection = Matrix4::ZERO;
 };

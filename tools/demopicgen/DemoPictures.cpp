@@ -1,5 +1,6 @@
 #include "tools/demopicgen/DemoPictures.h"
 
+#include <cctype>
 #include <cmath>
 
 #include "base/image/Image.h"
@@ -127,6 +128,55 @@ bool IsSaveRow(const std::string& row) {
     return false;
 }
 
+// A level surface: its colour with a faint darker grid; the cut-outs keep
+// only a rounded shape (alpha 0 outside it).
+std::unique_ptr<Image> LevelSurfacePicture(const LevelSurface& surface) {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    const std::string name = surface.name;
+    const bool cutOut = name == "cloud" || name == "leaves" || name == "grass";
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool grid = x % 16 == 0 || y % 16 == 0;
+            ColorRGBA c = Opaque(grid ? Darker(surface.colour) : surface.colour);
+            if (name == "flag" && y >= kSide / 2) c = Opaque(kLoadingLit);
+            if (cutOut) {
+                const float dx = float(x) - 31.5f, dy = float(y) - 31.5f;
+                const bool inside = name == "grass" ? (x / 8) % 2 == 0 && y > (x % 8) * 4 : dx * dx + dy * dy < 900.0f;
+                c = inside ? Opaque(surface.colour) : ColorRGBA(0, 0, 0, 0);
+            }
+            image->SetPixelRGBA(x, y, c);
+        }
+    }
+    return image;
+}
+
+// Ripples as normals in the usual encoding (x, y, z from 0 to 255, z up).
+std::unique_ptr<Image> LevelNormal() {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float nx = 0.3f * std::sin(float(x) * 0.3927f), ny = 0.3f * std::cos(float(y) * 0.3927f);
+            const float nz = std::sqrt(std::fmax(0.0f, 1.0f - nx * nx - ny * ny));
+            image->SetPixelRGBA(x, y, ColorRGBA(u8(127.5f + 127.5f * nx), u8(127.5f + 127.5f * ny),
+                                                u8(127.5f + 127.5f * nz), 255));
+        }
+    }
+    return image;
+}
+
+// Bright bands that drift with the frame number.
+std::unique_ptr<Image> LevelCaustic(int frame) {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const float v = std::sin(float(x + 2 * frame) * 0.4f) + std::sin(float(y + frame) * 0.3f + float(x) * 0.1f);
+            const u8 c = u8(v > 1.2f ? 255 : 40);
+            image->SetPixelRGBA(x, y, ColorRGBA(c, c, c, 255));
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 // The demo trainer's maps: a plain colour with a darker seam band, so a
@@ -168,7 +218,16 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "trainer-body") return TrainerMap(kTrainerBody);
     if (kind == "trainer-head") return TrainerMap(kTrainerHead);
     if (kind == "trainer-shoe") return TrainerMap(kTrainerShoe);
-    if (kind == "light-ramp") return LightRamp();
+    if (kind == "light-ramp" || kind == "level-fresnel") return LightRamp();
+    if (kind == "level-normal") return LevelNormal();
+    const std::string caustic = "level-caustic-";
+    if (kind.rfind(caustic, 0) == 0 && kind.size() == caustic.size() + 2 &&
+        std::isdigit(u8(kind[caustic.size()])) && std::isdigit(u8(kind[caustic.size() + 1]))) {
+        return LevelCaustic(std::stoi(kind.substr(caustic.size())));
+    }
+    for (const LevelSurface& surface : kLevelSurfaces) {
+        if (kind == std::string("level-") + surface.name) return LevelSurfacePicture(surface);
+    }
     return nullptr;
 }
 

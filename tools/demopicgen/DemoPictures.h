@@ -38,9 +38,23 @@ constexpr Rgb kLoadingDim{110, 110, 110};
 // The save banner's rows of region and language ("EU_EN" and so on).
 constexpr const char* kSaveRows[] = {"JP_JP", "EU_EN", "US_EN", "EU_DE", "EU_FR", "US_FR", "EU_ES", "US_ES", "EU_IT"};
 
+// The demo level's surfaces ("level-NAME"): a colour each, cut-outs
+// (clouds, leaves, grass, flag) transparent outside their shape.
+struct LevelSurface {
+    const char* name;
+    Rgb colour;
+};
+constexpr LevelSurface kLevelSurfaces[] = {
+    {"ground", {96, 150, 70}}, {"sky", {120, 170, 235}}, {"cloud", {250, 250, 250}}, {"glass", {170, 210, 230}},
+    {"pool", {210, 210, 200}}, {"water", {40, 110, 190}}, {"leaves", {50, 120, 50}},  {"grass", {120, 190, 60}},
+    {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}},
+};
+
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet",
 // "trainer-body", "trainer-head", "trainer-shoe", "light-ramp" (64 x 4),
-// "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48); null for
+// "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48), "level-NAME"
+// for a level surface, "level-normal" (a rippled normal map), "level-fresnel"
+// (64 x 4 ramp), "level-caustic-N" (frame N of the caustics); null for
 // another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 

@@ -313,6 +313,25 @@ TEST_F(GimgRenderQueueTest, SixtyFifthHandlerIsFatalAndTwiceIsIgnored) {
     for (PrefixHandler* h : hs) delete h;
 }
 
+// A loader thread registers and files before the main thread ever draws:
+// the drawing thread, not the first to file, may remove the group later.
+TEST_F(GimgRenderQueueTest, FilingOnALoaderThreadLeavesTheDrawingThreadMain) {
+    PrefixHandler handler("a", 3);
+    GimgModelGroup* g = Group();
+    Mesh(g->models[0], "a", {10});
+    Mesh(g->models[0], "b", {10});
+    std::thread([&] {
+        queue->RegisterTypeHandler(&handler);
+        queue->Filter(*g, nullptr);
+    }).join();
+    queue->Queue(&handler);
+    EXPECT_EQ(Drawn().size(), 1u);
+    queue->Remove(*g);
+    EXPECT_EQ(queue->GetEntries(&handler)->size(), 0u);
+    EXPECT_EQ(queue->GetEntries(queue->GetDefaultTypeHandler())->size(), 0u);
+    queue->RemoveTypeHandler(&handler);
+}
+
 #ifndef NDEBUG
 using GimgRenderQueueDeathTest = GimgRenderQueueTest;
 
@@ -320,6 +339,7 @@ TEST_F(GimgRenderQueueDeathTest, RemovingOffTheMainThreadAsserts) {
     GimgModelGroup* g = Group();
     Mesh(g->models[0], "a", {10});
     queue->Filter(*g, nullptr);
+    queue->Queue(queue->GetDefaultTypeHandler());  // the drawing thread is the main one
     EXPECT_DEATH(std::thread([&] { queue->Remove(*g); }).join(), "main thread");
     // A group that never loaded may die anywhere.
     std::thread([] { delete new GimgModelGroup(nullptr); }).join();

@@ -1,0 +1,5 @@
+#include "effects/CausticShader.h"
+
+#include "base/core/VortaneAutoRegister.h"
+
+VORTANE_AUTO_REGISTER(Shader, CausticShader)

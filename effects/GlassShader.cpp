@@ -1,0 +1,5 @@
+#include "effects/GlassShader.h"
+
+#include "base/core/VortaneAutoRegister.h"
+
+VORTANE_AUTO_REGISTER(Shader, GlassShader)

@@ -1,0 +1,189 @@
+// The environment model store over model images written here: what it tells
+// the level, where the batches go, the light it takes, the paths it refuses,
+// the handlers each pass queues, and the groups it takes along when it dies.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/files/FileSystem.h"
+#include "base/math/Matrix4Util.h"
+#include "base/serialization/CastManager.h"
+#include "effects/DirectionalLight.h"
+#include "effects/EnvironmentLevel.h"
+#include "effects/EnvironmentModelProxy.h"
+#include "effects/MaterialCastUtil.h"
+#include "engine/device/RendererInterface.h"
+#include "engine/models/DefaultGimgBatchTypeHandler.h"
+#include "engine/models/GimgBatchTypeHandler.h"
+#include "engine/models/GimgMesh.h"
+#include "engine/models/GimgModelGroup.h"
+#include "engine/models/GimgRenderQueue.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/Renderer.h"
+#include "platform/dvd/DVD.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/gimgbuild/GimgWriter.h"
+
+namespace {
+
+// Takes the meshes named exactly "m" followed by its index.
+class NamedHandler : public GimgBatchTypeHandler {
+public:
+    explicit NamedHandler(int i) : name("m" + std::to_string(i)) {}
+    bool IsType(GimgMesh* mesh) const override { return name == mesh->name.c_str(); }
+    std::string name;
+};
+
+class StoreLevel : public EnvironmentLevel {
+public:
+    void SetWaterRequired(WaterRequirement r) override { water.push_back(r); }
+    void InitVegetationCount(const std::vector<String>& names) override { vegetation.push_back(names); }
+    void AddCloudMatrix(Matrix4*) override {}
+    GimgBatchTypeHandler* GetTypeHandler(unsigned i) const override { return i < kTypeHandlerCount ? handlers[i] : nullptr; }
+    std::vector<WaterRequirement> water;
+    std::vector<std::vector<String>> vegetation;
+    GimgBatchTypeHandler* handlers[kTypeHandlerCount] = {};
+};
+
+class PassRecorder : public RendererInterface {
+public:
+    void Queue(RenderObject* object) override {
+        passes.push_back(GimgRenderQueue::Instance()->GetCurrentHandler());
+        object->Render(this);
+    }
+    void Submit() override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override {}
+    std::vector<GimgBatchTypeHandler*> passes;
+};
+
+std::string Gimg(const std::string& model, const std::vector<std::string>& meshes, const std::string& option) {
+    std::string xml = "<gimg><material name=\"M\" shader=\"ColorShader\"/><model name=\"" + model + "\">";
+    for (const std::string& m : meshes) {
+        xml += "<mesh name=\"" + m + "\"><attribute usage=\"9\" type=\"0\" count=\"3\" values=\"-1 -1 5 1 -1 5 0 1 5\"/>"
+               "<batch material=\"M\" triangles=\"0 1 2\"/></mesh>";
+    }
+    return xml + "</model>" + option + "</gimg>";
+}
+
+class EnvironmentModelProxyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disc = tooltest::WorkFolder("store_disc");
+        DVDSetRoot(disc.string().c_str());
+        FileSystem::Instance()->Init();
+        CastManager::Instance()->Init();
+        RenderEngine::Instance()->Init();
+        RenderEngine::Instance()->PushViewMatrix(Matrix4::IDENTITY);
+        RenderEngine::Instance()->PushProjectionMatrix(
+            Matrix4Util::CreatePerspectiveProjection(1.5707964f, 1.0f, 1.0f, 100.0f));
+        previous = Renderer::activeRenderer;
+        Renderer::activeRenderer = &recorder;
+        for (int i = 0; i < 10; ++i) {
+            named.push_back(std::make_unique<NamedHandler>(i));
+            level.handlers[i] = named.back().get();
+            GimgRenderQueue::Instance()->RegisterTypeHandler(named.back().get());
+        }
+    }
+    void TearDown() override {
+        for (auto& h : named) GimgRenderQueue::Instance()->RemoveTypeHandler(h.get());
+        Renderer::activeRenderer = previous;
+        GimgRenderQueue::AtExit();
+        RenderEngine::Instance()->PopProjectionMatrix();
+        RenderEngine::Instance()->PopViewMatrix();
+        RenderEngine::Instance()->Exit();
+        CastManager::Instance()->Exit();
+        FileSystem::Instance()->Exit();
+        std::filesystem::remove_all(disc);
+    }
+    void Write(const std::string& relative, const std::string& xml) {
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(GimgWriter::Build(xml, &bytes, &error)) << error;
+        std::filesystem::create_directories((disc / relative).parent_path());
+        tooltest::Spit(disc / relative, std::string(bytes.begin(), bytes.end()));
+    }
+
+    std::filesystem::path disc;
+    StoreLevel level;
+    std::vector<std::unique_ptr<NamedHandler>> named;
+    PassRecorder recorder;
+    RendererInterface* previous = nullptr;
+};
+
+TEST_F(EnvironmentModelProxyTest, AModelImageTellsTheLevelItsVegetationAndItsLight) {
+    Write("lv/scene.gimg", Gimg("HillAnimate", {"m0", "grass_ANIMATE", "rock"}, "<option type=\"0\" value=\"0 -2 0\"/>"));
+    DirectionalLight light;
+    EnvironmentModelProxy store;
+    store.Init(&light, &level);
+    MaterialCastUtil cast(String("lv/scene.gimg"));
+    ASSERT_TRUE(store.AddModel(String("lv/scene.gimg"), cast));
+    ASSERT_EQ(level.vegetation.size(), 1u);
+    EXPECT_EQ(level.vegetation[0], (std::vector<String>{String("HillAnimate"), String("grass_ANIMATE")}));
+    EXPECT_EQ(light.direction, Vector3(0, -2, 0));
+    EXPECT_EQ(light.normalizedDirection, Vector3(0, -1, 0));
+    GimgRenderQueue* queue = GimgRenderQueue::Instance();
+    EXPECT_EQ(queue->GetEntries(named[0].get())->size(), 1u);
+    EXPECT_EQ(queue->GetEntries(queue->GetDefaultTypeHandler())->size(), 2u);
+    EXPECT_FALSE(store.HoldsAnimatedModels());
+}
+
+TEST_F(EnvironmentModelProxyTest, PropsPathsAndMissingFilesAreNotLoaded) {
+    Write("lv/Props/a.gimg", Gimg("A", {"m0"}, ""));
+    Write("Props/b.gimg", Gimg("B", {"m1"}, ""));
+    EnvironmentModelProxy store;
+    store.Init(nullptr, &level);
+    MaterialCastUtil cast(String("lv/x.gimg"));
+    EXPECT_FALSE(store.AddModel(String("lv/Props/a.gimg"), cast));
+    EXPECT_FALSE(store.AddModel(String("lv/absent.gimg"), cast));
+    // A match at the very first character does not count.
+    EXPECT_TRUE(store.AddModel(String("Props/b.gimg"), cast));
+    EXPECT_EQ(store.GetModelGroups().size(), 1u);
+    EXPECT_EQ(GimgRenderQueue::Instance()->GetEntries(named[0].get())->size(), 0u);
+    EXPECT_EQ(GimgRenderQueue::Instance()->GetEntries(named[1].get())->size(), 1u);
+}
+
+TEST_F(EnvironmentModelProxyTest, EachPassQueuesItsHandlersInOrder) {
+    Write("lv/all.gimg", Gimg("All", {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8", "m9"}, ""));
+    EnvironmentModelProxy store;
+    store.Queue(0);  // before Init: nothing
+    EXPECT_TRUE(recorder.passes.empty());
+    store.Init(nullptr, &level);
+    MaterialCastUtil cast(String("lv/all.gimg"));
+    ASSERT_TRUE(store.AddModel(String("lv/all.gimg"), cast));
+    level.handlers[2] = nullptr;  // a missing handler is skipped
+    const std::pair<int, std::vector<int>> passes[] = {{0, {0, 1, 3}}, {1, {5, 4}}, {2, {7}}, {3, {6}},
+                                                       {4, {8}},       {5, {9}},    {6, {0, 1, 3}}};
+    for (const auto& [pass, handlers] : passes) {
+        recorder.passes.clear();
+        store.Queue(pass);
+        std::vector<GimgBatchTypeHandler*> expected;
+        for (int h : handlers) expected.push_back(named[size_t(h)].get());
+        EXPECT_EQ(recorder.passes, expected) << pass;
+    }
+}
+
+TEST_F(EnvironmentModelProxyTest, ItsGroupsLeaveTheQueueWithIt) {
+    Write("lv/scene.gimg", Gimg("A", {"m0", "rock"}, ""));
+    GimgRenderQueue* queue = GimgRenderQueue::Instance();
+    {
+        EnvironmentModelProxy store;
+        store.Init(nullptr, &level);
+        MaterialCastUtil cast(String("lv/scene.gimg"));
+        ASSERT_TRUE(store.AddModel(String("lv/scene.gimg"), cast));
+        EXPECT_EQ(queue->GetEntries(named[0].get())->size(), 1u);
+        // Its handlers may be gone before it dies.
+        queue->RemoveTypeHandler(named[0].get());
+    }
+    EXPECT_EQ(queue->GetEntries(queue->GetDefaultTypeHandler())->size(), 0u);
+    queue->Queue(queue->GetDefaultTypeHandler());
+    EXPECT_TRUE(recorder.passes.empty());
+}
+
+}  // namespace

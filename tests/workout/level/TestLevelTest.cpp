@@ -1,0 +1,299 @@
+// The environment level on test discs made here: which model files it takes,
+// the caustic frames, the water branch and its controller, the cloud turn,
+// the level file's settings, and what Exit and a second level leave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/FatalError.h"
+#include "base/files/FileSystem.h"
+#include "base/files/GameShortcuts.h"
+#include "base/math/Matrix4Util.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "effects/AmbientCube.h"
+#include "effects/CausticShader.h"
+#include "effects/CloudSettings.h"
+#include "effects/DirectionalLight.h"
+#include "effects/FogParameters.h"
+#include "effects/PostProcessParameters.h"
+#include "effects/ScatteringParameters.h"
+#include "engine/camera/FreeFlyController.h"
+#include "engine/device/RendererInterface.h"
+#include "engine/models/DefaultGimgBatchTypeHandler.h"
+#include "engine/models/GimgModelGroup.h"
+#include "engine/models/GimgRenderQueue.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/Renderer.h"
+#include "engine/textures/TextureManager.h"
+#include "platform/dvd/DVD.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tools/gimgbuild/GimgWriter.h"
+#include "workout/level/TestLevel.h"
+
+namespace {
+
+// Records which handler the queue draws, pass by pass (a pass with nothing
+// visible is never handed over).
+class PassRecorder : public RendererInterface {
+public:
+    void Queue(RenderObject* object) override {
+        if (object == GimgRenderQueue::Instance()) passes.push_back(GimgRenderQueue::Instance()->GetCurrentHandler());
+        object->Render(this);
+    }
+    void Submit() override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override { ++draws; }
+    std::vector<GimgBatchTypeHandler*> passes;
+    int draws = 0;
+};
+
+std::vector<std::string> fatalMessages;
+void RecordFatal(const char* message) { fatalMessages.push_back(message); }
+
+// One triangle mesh in front of a camera at the origin looking along +z.
+std::string MeshXml(const std::string& name, float z) {
+    const std::string zs = std::to_string(z);
+    return "<mesh name=\"" + name + "\"><attribute usage=\"9\" type=\"0\" count=\"3\" values=\"-1 -1 " + zs +
+           " 1 -1 " + zs + " 0 1 " + zs + "\"/><batch material=\"M\" triangles=\"0 1 2\"/></mesh>";
+}
+
+std::string GimgXml(const std::vector<std::string>& meshNames) {
+    std::string xml = "<gimg><material name=\"M\" shader=\"ColorShader\"/><model name=\"Level\">";
+    float z = 5.0f;
+    for (const std::string& name : meshNames) xml += MeshXml(name, z += 1.0f);
+    return xml + "</model></gimg>";
+}
+
+class TestLevelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disc = tooltest::WorkFolder("level_disc");
+        DVDSetRoot(disc.string().c_str());
+        FileSystem* files = FileSystem::Instance();
+        files->Init();
+        GameShortcuts::SetAll(files);
+        files->SetShortcut("[WO_ENV]", "[PFP]/Environments");
+        CastManager::Instance()->Init();
+        TextureManager::Instance()->Init();
+        RenderEngine::Instance()->Init();
+        RenderEngine::Instance()->PushViewMatrix(Matrix4::IDENTITY);
+        RenderEngine::Instance()->PushProjectionMatrix(
+            Matrix4Util::CreatePerspectiveProjection(1.5707964f, 1.0f, 1.0f, 100.0f));
+        previous = Renderer::activeRenderer;
+        Renderer::activeRenderer = &recorder;
+    }
+    void TearDown() override {
+        Renderer::activeRenderer = previous;
+        GimgRenderQueue::AtExit();
+        RenderEngine::Instance()->PopProjectionMatrix();
+        RenderEngine::Instance()->PopViewMatrix();
+        RenderEngine::Instance()->Exit();
+        TextureManager::Instance()->Exit();
+        CastManager::Instance()->Exit();
+        FileSystem::Instance()->RemoveShortcut("[WO_ENV]");
+        FileSystem::Instance()->Exit();
+        std::filesystem::remove_all(disc);
+    }
+    std::filesystem::path Level(const std::string& name) { return disc / "wii" / "Environments" / name; }
+    void WriteGimg(const std::string& level, const std::string& file, const std::vector<std::string>& meshes) {
+        std::vector<u8> bytes;
+        std::string error;
+        ASSERT_TRUE(GimgWriter::Build(GimgXml(meshes), &bytes, &error)) << error;
+        std::filesystem::create_directories(Level(level));
+        tooltest::Spit(Level(level) / file, std::string(bytes.begin(), bytes.end()));
+    }
+    void Touch(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path.parent_path());
+        tooltest::Spit(path, "not a picture");
+    }
+
+    std::filesystem::path disc;
+    PassRecorder recorder;
+    RendererInterface* previous = nullptr;
+};
+
+TEST_F(TestLevelTest, ModelImagesWinOverAnimationFilesAndGoToTheHandlers) {
+    WriteGimg("lv_gimg", "scene.gimg", {"ground", "sky_dome", "pool_basin"});
+    Touch(Level("lv_gimg") / "ignored.mrw");
+    TestLevel level;
+    level.Init(String("lv_gimg"));
+    ASSERT_EQ(level.GetModelStore().GetModelGroups().size(), 1u);
+    EXPECT_EQ(level.GetModelStore().GetModelGroups()[0]->models.size(), 1u);
+    EXPECT_EQ(level.GetCloudMatrices().size(), 1u);  // the sky dome
+    EXPECT_EQ(FileSystem::Instance()->DecodePath(String("[TEXPATH]")), String("[TEXPATH]"));
+    EXPECT_EQ(FileSystem::Instance()->DecodePath(String("[MAT_CAST_P]")), String("[MAT_CAST_P]"));
+    level.Render();
+    // The scene's passes (default, sky) then the pool; no water in this level.
+    EXPECT_EQ(recorder.passes, (std::vector<GimgBatchTypeHandler*>{level.GetTypeHandler(0), level.GetTypeHandler(5),
+                                                                    level.GetTypeHandler(8)}));
+    EXPECT_EQ(recorder.draws, 3);
+    EXPECT_EQ(level.GetWaterNormalTexture(), nullptr);
+    EXPECT_EQ(level.GetWaterReflectionTexture(), nullptr);
+    EXPECT_NE(level.GetGlassFresnelTexture(), nullptr);  // the missing texture stands in
+    level.Exit();
+}
+
+TEST_F(TestLevelTest, AnimationFilesAreTakenWhenThereIsNoModelImage) {
+    Touch(Level("lv_mrw") / "scene.mrw");
+    TestLevel level;
+    level.Init(String("lv_mrw"));
+    // Past the listing: the store was set up and the textures asked for.
+    EXPECT_TRUE(level.GetModelStore().IsInitialised());
+    EXPECT_NE(level.GetGlassFresnelTexture(), nullptr);
+    level.Exit();
+}
+
+TEST_F(TestLevelTest, WithoutModelFilesInitStopsAndRenderDrawsNothing) {
+    std::filesystem::create_directories(Level("lv_empty") / "Textures" / "caustic");
+    Touch(Level("lv_empty") / "Textures" / "caustic" / "caustic00.tga");
+    TestLevel level;
+    level.Init(String("lv_empty"));
+    EXPECT_FALSE(level.GetModelStore().IsInitialised());
+    EXPECT_EQ(level.GetGlassFresnelTexture(), nullptr);
+    EXPECT_EQ(level.GetCausticTexture(0), nullptr);
+    EXPECT_TRUE(level.GetProps().empty());
+    // The shared objects exist with their defaults.
+    ASSERT_NE(DirectionalLight::Get(), nullptr);
+    EXPECT_NEAR(DirectionalLight::Get()->normalizedDirection.x, -0.5f / std::sqrt(0.45f), 1e-6f);
+    EXPECT_FLOAT_EQ(CloudSettings::GetSettings()->speed, 0.01f);
+    level.Update(1.0f / 60.0f);
+    level.Render();
+    EXPECT_TRUE(recorder.passes.empty());
+    level.Exit();
+}
+
+TEST_F(TestLevelTest, CausticFramesLoadWhereTheyExistAndLeaveGaps) {
+    WriteGimg("lv_caustic", "scene.gimg", {"ground"});
+    for (int i : {0, 1, 2, 3, 5}) {
+        char name[32];
+        std::snprintf(name, sizeof name, "caustic%02d.tga", i);
+        Touch(Level("lv_caustic") / "Textures" / "caustic" / name);
+    }
+    TestLevel level;
+    level.Init(String("lv_caustic"));
+    for (unsigned i = 0; i < TestLevel::kCausticFrames; ++i) {
+        const bool present = i <= 3 || i == 5;
+        EXPECT_EQ(level.GetCausticTexture(i) != nullptr, present) << i;
+        EXPECT_EQ(CausticShader::GetCausticTexture(i), level.GetCausticTexture(i)) << i;
+    }
+    level.Exit();
+    EXPECT_EQ(CausticShader::GetCausticTexture(0), nullptr);
+}
+
+TEST_F(TestLevelTest, WaterIsDrawnOnlyWithACameraController) {
+    WriteGimg("lv_water", "scene.gimg", {"ground", "water_surface", "pool"});
+    TestLevel level;
+    level.Init(String("lv_water"));
+    EXPECT_EQ(level.GetWaterRequirement(), WATER_REQUIREMENT_WATER);
+    EXPECT_NE(level.GetWaterNormalTexture(), nullptr);
+    EXPECT_NE(level.GetWaterReflectionTexture(), nullptr);
+    EXPECT_NE(level.GetWaterFresnelTexture(), nullptr);
+    level.Render();
+    EXPECT_EQ(recorder.passes, (std::vector<GimgBatchTypeHandler*>{level.GetTypeHandler(0), level.GetTypeHandler(8)}));
+    recorder.passes.clear();
+    FreeFlyController controller;
+    level.SetCameraController(&controller);
+    level.Render();
+    EXPECT_EQ(recorder.passes, (std::vector<GimgBatchTypeHandler*>{level.GetTypeHandler(0), level.GetTypeHandler(8),
+                                                                    level.GetTypeHandler(7)}));
+    level.Exit();
+}
+
+TEST_F(TestLevelTest, CloudsTurnAndTheAngleWrapsOnce) {
+    WriteGimg("lv_sky", "scene.gimg", {"sky", "clouds"});
+    TestLevel level;
+    level.Init(String("lv_sky"));
+    ASSERT_EQ(level.GetCloudMatrices().size(), 2u);
+    CloudSettings::GetSettings()->speed = 1.0f;
+    level.Update(6.2f);
+    EXPECT_FLOAT_EQ(level.GetCloudAngle(), 6.2f);
+    level.Update(0.2f);
+    // 6.2 + 0.2 = 6.4 > 2 pi: one subtraction.
+    EXPECT_NEAR(level.GetCloudAngle(), 6.4f - 6.2831855f, 1e-5f);
+    const float a = level.GetCloudAngle();
+    for (Matrix4* m : level.GetCloudMatrices()) {
+        // A turn about y through the origin.
+        EXPECT_NEAR((*m)(0, 0), std::cos(a), 1e-5f);
+        EXPECT_NEAR((*m)(2, 2), std::cos(a), 1e-5f);
+        EXPECT_NEAR(std::fabs((*m)(0, 2)), std::sin(a), 1e-5f);
+        EXPECT_NEAR((*m)(1, 1), 1.0f, 1e-6f);
+        EXPECT_NEAR((*m)(0, 3), 0.0f, 1e-6f);
+    }
+    level.Exit();
+}
+
+TEST_F(TestLevelTest, TheLevelFileFillsTheSharedObjects) {
+    WriteGimg("lv_fog", "scene.gimg", {"ground"});
+    tooltest::Spit(Level("lv_fog") / "level_lv_fog.xml",
+                   "<Casts><Section id=\"Cast\"><Section id=\"Cast_0\">"
+                   "<V id=\"Name\" val=\"Level\"/><V id=\"CastType\" val=\"0\"/><Section id=\"Cast\">"
+                   "<Section id=\"Member_0\"><V id=\"Name\" val=\"FogParameters\"/><V id=\"Type\" val=\"FogParameters\"/>"
+                   "<V id=\"MemberType\" val=\"0\"/><Section id=\"Object\"><V id=\"Fog enabled\" val=\"1\"/>"
+                   "<V id=\"Fog start\" val=\"12.5\"/><V id=\"Fog end\" val=\"80\"/></Section></Section>"
+                   "<Section id=\"Member_1\"><V id=\"Name\" val=\"CloudSettings\"/><V id=\"Type\" val=\"CloudSettings\"/>"
+                   "<V id=\"MemberType\" val=\"0\"/><Section id=\"Object\"><V id=\"Cloud animation speed\" val=\"0.5\"/>"
+                   "</Section></Section></Section></Section></Section></Casts>");
+    TestLevel level;
+    level.Init(String("lv_fog"));
+    ASSERT_NE(FogParameters::Get(), nullptr);
+    EXPECT_TRUE(FogParameters::Get()->enabled);
+    EXPECT_FLOAT_EQ(FogParameters::Get()->start, 12.5f);
+    EXPECT_FLOAT_EQ(FogParameters::Get()->end, 80.0f);
+    EXPECT_FLOAT_EQ(CloudSettings::GetSettings()->speed, 0.5f);
+    level.Exit();
+}
+
+TEST_F(TestLevelTest, ExitLeavesNoHandlerAndNoSharedObject) {
+    WriteGimg("lv_exit", "scene.gimg", {"ground", "sky", "animate_grass"});
+    for (int round = 0; round < 2; ++round) {
+        TestLevel level;
+        level.Init(String("lv_exit"));
+        EXPECT_EQ(GimgRenderQueue::Instance()->GetPriorityOrder().size(), 10u);
+        EXPECT_EQ(TestLevel::GetLiveLevel(), &level);
+        level.Update(0.1f);
+        level.Render();
+        level.Exit();
+        EXPECT_TRUE(GimgRenderQueue::Instance()->GetPriorityOrder().empty());
+        for (unsigned i = 0; i < EnvironmentLevel::kTypeHandlerCount; ++i) EXPECT_EQ(level.GetTypeHandler(i), nullptr);
+        EXPECT_EQ(TestLevel::GetLiveLevel(), nullptr);
+        EXPECT_EQ(DirectionalLight::Get(), nullptr);
+        EXPECT_EQ(FogParameters::Get(), nullptr);
+        EXPECT_EQ(CloudSettings::GetSettings(), nullptr);
+        EXPECT_EQ(AmbientCube::Get(), nullptr);
+        EXPECT_EQ(ScatteringParameters::Get(), nullptr);
+        EXPECT_EQ(PostProcessParameters::Get(), nullptr);
+        EXPECT_EQ(CastManager::Instance()->GetCastTree()->GetCast(String("Level")), nullptr);
+        // Drawing after Exit draws nothing; the store dies after the handlers.
+        level.Render();
+    }
+}
+
+TEST_F(TestLevelTest, ASecondLiveLevelIsFatal) {
+    WriteGimg("lv_one", "scene.gimg", {"ground"});
+    TestLevel first;
+    first.Init(String("lv_one"));
+    FatalError::Handler before = FatalError::SetFatalErrorHandler(&RecordFatal);
+    fatalMessages.clear();
+    {
+        TestLevel second;
+        second.Init(String("lv_one"));
+        second.Exit();
+    }
+    FatalError::SetFatalErrorHandler(before);
+    EXPECT_EQ(fatalMessages.size(), 1u);
+    // The first level is untouched.
+    EXPECT_EQ(TestLevel::GetLiveLevel(), &first);
+    EXPECT_NE(DirectionalLight::Get(), nullptr);
+    EXPECT_EQ(GimgRenderQueue::Instance()->GetPriorityOrder().size(), 10u);
+    first.Exit();
+}
+
+}  // namespace
