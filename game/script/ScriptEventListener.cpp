@@ -64,6 +64,7 @@ bool ScriptEventListener::HandleEvent(const IEvent& event) {
 
 void LuaRegisterEventListener(const char* eventName, const char* functionName) {
     Script* script = ScriptManager::Instance()->GetActiveScript();
+    if (script == nullptr) return;  // only a running script registers
     auto* listener = new ScriptEventListener(script, String(functionName));
     if (!EventMgr::Instance()->RegisterListener(listener, EventType(eventName))) {
         delete listener;
