@@ -1,17 +1,66 @@
 #include "effects/ShadowCaster.h"
 
-bool ShadowCaster::targetsInitialised = false;
+#include "base/math/ColorRGBA.h"
+#include "base/memory/MemoryHint.h"
+#include "engine/device/ImmediateRenderer.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/device/RenderTarget.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
 
-void ShadowCaster::InitRenderTargets() { targetsInitialised = true; }
+namespace {
 
-void ShadowCaster::ExitRenderTargets() { targetsInitialised = false; }
+// GX copy format of one 4-bit channel.
+constexpr u32 kShadowCopyFormat = 32;
+
+}  // namespace
+
+ShadowCaster::ShadowCaster() : shader(ShaderManager::Instance()->CreateShader(String("ShadowCasterShader"))) {}
+
+ShadowCaster::~ShadowCaster() {
+    if (shader != nullptr) shader->RemoveReference();
+}
+
+void ShadowCaster::InitRenderTargets() {
+    if (shadowRenderTarget != nullptr) return;
+    MemoryHint hint(1, 0);
+    shadowRenderTarget = new RenderTarget(kSize, kSize, kShadowCopyFormat, 0, false, "Shadows");
+}
+
+void ShadowCaster::ExitRenderTargets() {
+    delete shadowRenderTarget;
+    shadowRenderTarget = nullptr;
+}
 
 void ShadowCaster::Update(float) {}
 
-void ShadowCaster::BeginRender() {}
+void ShadowCaster::BeginRender() {
+    states.Set(RenderState::DepthTest, s32(0));
+    states.Set(RenderState::DepthWrite, s32(0));
+    RenderDevice* device = RenderDevice::Instance();
+    if (shadowRenderTarget != nullptr) shadowRenderTarget->BeginRender(0);
+    device->BeginRender();
+    // White: no shadow wherever the trainer is not drawn.
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(255, 255, 255, 255), 1.0f, 0);
+    ImmediateRenderer::LockShader(shader);
+}
 
-void ShadowCaster::EndRender() {}
+void ShadowCaster::EndRender() {
+    const RenderEngine* engine = RenderEngine::Instance();
+    Matrix4 scale;
+    scale.m[0] = 0.5f;
+    scale.m[5] = -0.5f;
+    scale.m[10] = 0.5f;
+    Matrix4 bias;
+    bias.SetTranslation(Vector3(0.5f, 0.5f, 0.5f));
+    projectiveMatrix = bias * scale * engine->GetProjectionMatrix() * engine->GetViewMatrix();
+    ImmediateRenderer::UnlockShader();
+    RenderDevice::Instance()->EndRender();
+    if (shadowRenderTarget != nullptr) shadowRenderTarget->EndRender();
+    states.Reset();
+}
 
-void* ShadowCaster::GetShadowTexture() { return nullptr; }
-
-bool ShadowCaster::AreRenderTargetsInitialised() { return targetsInitialised; }
+TextureBase<TextureImpl>* ShadowCaster::GetShadowTexture() const {
+    return shadowRenderTarget != nullptr ? shadowRenderTarget->GetTexture() : nullptr;
+}

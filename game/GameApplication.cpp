@@ -53,6 +53,7 @@
 #include "game/events/SystemEventListener.h"
 #include "game/screen/ScreenUtils.h"
 #include "game/script/MenuNotifications.h"
+#include "game/script/ScriptEventListener.h"
 #include "game/states/WorkoutState.h"
 #include "game/video/VornVideo.h"
 #include "effects/ShadowCaster.h"
@@ -324,12 +325,26 @@ void GameApplication::InitAsync(const String& first, const String& second) {
 // own allocator serves until then.
 void InitializeScripting() {}
 
+// "PrepareState": an empty parameter is no parameter (the script passes none
+// or ""), so the state gets no "param".
+void LuaPrepareState(const char* state, const char* parameter) {
+    if (g_pGameStack == nullptr) return;
+    g_pGameStack->LuaPrepareState(String(state), parameter != nullptr && parameter[0] != '\0' ? parameter : nullptr);
+}
+
+void LuaPopOldStates() {
+    if (g_pGameStack != nullptr) g_pGameStack->LuaDoPopMarkedStates();
+}
+
 void GameApplication::RegisterCallbackFunctions() {
     g_pGameStack = &stack;
     const String path = FileSystem::Instance()->DecodePath(String("[Scripts]/stateMachine.lua"));
     stateMachineScript = ScriptManager::Instance()->LoadFile(path.c_str(), true);
     if (stateMachineScript == nullptr) return;
     CVesk::CMain::Instance()->SetScript(stateMachineScript);
+    stateMachineScript->AddNativeFunction("PrepareState", &LuaPrepareState);
+    stateMachineScript->AddNativeFunction("PopOldStates", &LuaPopOldStates);
+    stateMachineScript->AddNativeFunction("RegisterEventListener", &LuaRegisterEventListener);
     if (auto* lua = dynamic_cast<LuaScript*>(stateMachineScript)) {
         static const char* const kKeys[3] = {"Local", "DLC", "Extern"};
         ScriptCallLock lock;

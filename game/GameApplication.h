@@ -162,6 +162,11 @@ void InitializeLocaDb();
 const String& GetTextForLocaId(unsigned long id);
 // Prepares the script host before the first script is loaded.
 void InitializeScripting();
+// The natives "PrepareState" (marks the states on g_pGameStack and queues the
+// named one, frozen; a non-empty parameter becomes "param") and
+// "PopOldStates" (unfreezes all and pops the marked ones).
+void LuaPrepareState(const char* state, const char* parameter);
+void LuaPopOldStates();
 
 // Mounts the data archives, then runs InitAsync of g_pGameApp.
 void InitializeStartupData(const String& first, const String& second);

@@ -10,8 +10,8 @@
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
+#include "engine/device/IRenderTarget.h"
 
-class IRenderTarget;
 class Script;
 namespace CData {
 class LocaInfo;

@@ -20,7 +20,8 @@ public:
     using NativeProxy = bool (*)(Script* script, void* state, int argumentCount, void* function);
 
     Script();
-    // Also removes the script from the manager's list.
+    // Also removes the script from the manager's list, and first lets the
+    // layer that keeps per-script records (event listeners) drop them.
     virtual ~Script();
     Script(const Script& other);
     Script& operator=(const Script&) = delete;
@@ -90,6 +91,9 @@ public:
     virtual bool SetReturnValue(void* state, const std::map<const char*, float>& value) = 0;
     virtual bool SetReturnValue(void* state, const std::map<const char*, const char*>& value) = 0;
     virtual bool SetReturnValue(void* state, const std::map<const char*, bool>& value) = 0;
+
+    // Called with each script being deleted; installed by the game.
+    static inline void (*onDestroy)(Script* script) = nullptr;
 
     const String& GetScriptFileName() const { return fileName; }
     const String& GetName() const { return name; }

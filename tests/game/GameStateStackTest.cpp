@@ -373,7 +373,8 @@ TEST_F(GameStateStackTest, ApplicationLoaderIsFinishedOnlyAfterPostInit) {
 }
 
 // Every registered name creates a state reporting that name; the stand-ins
-// finish at their first update except the main menu.
+// finish at their first update except the main menu. The workout state is a
+// real one: it runs only on a stack (its tests are its own).
 TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
     const char* names[] = {"ApplicationLoaderState", "StartupState", "InstallerState", "MainMenuState",
                            "LogoState", "LogoAndStartupState", "WorkoutState", "CreditsState", "TestState",
@@ -384,7 +385,7 @@ TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
         EXPECT_STREQ(name, state->GetName());
         EXPECT_FALSE(state->IsFrozen());
         EXPECT_EQ(nullptr, state->GetCamera3d());
-        if (std::string(name) != "ApplicationLoaderState") {
+        if (std::string(name) != "ApplicationLoaderState" && std::string(name) != "WorkoutState") {
             state->Update(0.016f);
             EXPECT_EQ(std::string(name) != "MainMenuState", state->IsFinished()) << name;
         }

@@ -50,6 +50,8 @@ TEST_F(DemoDiscWorkoutDataTest, DemoWorkoutBeatsAndTransition) {
     ASSERT_TRUE(manager->GetClassById("demo_class", demoClass));
     EXPECT_STREQ("demo_trainer", demoClass.character.c_str());
     EXPECT_STREQ("demo_level", demoClass.environment.c_str());
+    // The workout music's mood: "Music/cardio<0-2>" of the UI bank.
+    EXPECT_STREQ("cardio", demoClass.music.c_str());
     EXPECT_EQ(1, demoClass.priority);
     CData::WorkoutMetaInfo meta;
     ASSERT_TRUE(manager->GetWorkoutById("demo_workout", meta));

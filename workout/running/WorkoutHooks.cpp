@@ -11,3 +11,9 @@ void WorkoutHooks::CheckErrorWithDummyIO() {
         checkErrorWithDummyIO();
     }
 }
+
+void WorkoutHooks::SetCurrentWorkout(const Workout* workout) {
+    if (setCurrentWorkout != nullptr) {
+        setCurrentWorkout(workout);
+    }
+}

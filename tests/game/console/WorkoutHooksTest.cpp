@@ -3,6 +3,7 @@
 
 #include "game/console/DvdStatusMonitor.h"
 #include "ui/CMain.h"
+#include "ui/DataProviderMgr.h"
 #include "ui/ScriptInterface.h"
 #include "workout/running/WorkoutHooks.h"
 
@@ -20,6 +21,22 @@ TEST(WorkoutHooksTest, GameAndUiInstallTheirCalls) {
     EXPECT_STREQ("msg_new_beat", broadcasts[0].parameters[0].c_str());
     CVesk::CMain::Instance()->ClearBroadcasts();
     WorkoutHooks::CheckErrorWithDummyIO();  // returns
+}
+
+}  // namespace
+
+namespace {
+
+// Only its address is handed around; nothing reads through it.
+int workoutHooksMarker = 0;
+
+TEST(WorkoutHooksTest, UiHoldsTheWorkoutTheSceneElementHandsOn) {
+    ASSERT_NE(nullptr, WorkoutHooks::setCurrentWorkout);
+    const Workout* workout = reinterpret_cast<const Workout*>(&workoutHooksMarker);
+    WorkoutHooks::SetCurrentWorkout(workout);
+    EXPECT_EQ(workout, DataProviderMgr::Instance()->GetCurrentWorkout());
+    WorkoutHooks::SetCurrentWorkout(nullptr);
+    EXPECT_EQ(nullptr, DataProviderMgr::Instance()->GetCurrentWorkout());
 }
 
 }  // namespace

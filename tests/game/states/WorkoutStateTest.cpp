@@ -1,0 +1,296 @@
+// The workout state on a test stack and the virtual clock: the light
+// camera's fit worked out by hand, the shot's lens, a state without a
+// definition (finished at once, one "WorkoutFinished" even after a restart,
+// the clear colour, the shortcuts after Exit, game elements joining and
+// leaving through casts), and the demo disc's workout (started at the first
+// update, filmed through its shot's 35 lens).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+#include <string>
+
+#include "base/core/MessageServer.h"
+#include "base/core/Variant.h"
+#include "base/files/FileSystem.h"
+#include "base/math/AxisAlignedBox.h"
+#include "base/scripting/ScriptManager.h"
+#include "base/serialization/Cast.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "effects/ShadowCaster.h"
+#include "engine/device/ImmediateRenderer.h"
+#include "engine/elements/GameElement.h"
+#include "engine/elements/GameElementBin.h"
+#include "engine/elements/GameElementBinBase.h"
+#include "engine/elements/GameElementContainer.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/PerspectiveCamera.h"
+#include "engine/render/Render2D.h"
+#include "engine/render/Render3D.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RenderView.h"
+#include "engine/shaders/ShaderManager.h"
+#include "game/GameStateParameters.h"
+#include "game/GameStateStack.h"
+#include "game/events/EventMgr.h"
+#include "game/events/IEventListener.h"
+#include "game/states/MainMenuState.h"
+#include "game/states/WorkoutState.h"
+#include "platform/dvd/DVD.h"
+#include "tests/engine/device/DeviceTestSupport.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/events/Evt_Workout_Finished.h"
+#include "workout/running/Workout.h"
+#include "workout/scene/Kelvaro.h"
+
+// An element that counts its updates; its bin is made by name, so the class
+// lives outside the anonymous namespace.
+struct WorkoutStateCountingElement : GameElement {
+    void Render(RendererInterface*) const override {}
+    void Queue() override {}
+    void Update(float) override { ++updates; }
+    int updates = 0;
+};
+
+// Counts what the bins queue for drawing.
+struct WorkoutStateSpyRenderer : ImmediateRenderer {
+    void Queue(RenderObject* object) override { queued.push_back(object); }
+    std::vector<RenderObject*> queued;
+};
+GAME_ELEMENT_BIN_REGISTER(WorkoutStateCountingElement)
+
+namespace {
+
+TEST(WorkoutStateLensTest, OnlyARealLensChangesTheFieldOfView) {
+    struct Row {
+        float Focal, ShotFov, Expected;
+    };
+    const float film = 24.0f;
+    const Row rows[] = {
+        {1.0f, 1.0f, 0.7853982f},  // exactly 1: the camera keeps its own
+        {0.5f, 2.0f, 0.7853982f},
+        {35.0f, 2.0f * std::atan(film / 70.0f), 0.6606f},
+        {1.0001f, 1.2f, 1.2f},
+    };
+    for (const Row& row : rows) {
+        PerspectiveCamera camera;
+        WorkoutState::ApplyShotLens(camera, row.Focal, row.ShotFov);
+        EXPECT_NEAR(row.Expected, camera.fieldOfView, 1e-4f) << row.Focal;
+    }
+}
+
+AxisAlignedBox Box(Vector3 min, Vector3 max) {
+    AxisAlignedBox box;
+    box.min = min;
+    box.max = max;
+    return box;
+}
+
+// Cameras need the render device.
+class WorkoutStateShadowTest : public devicetest::DeviceTest {};
+
+TEST_F(WorkoutStateShadowTest, LightCameraFitsTheBoxWithAFivePercentMargin) {
+    const float s = std::sqrt(0.5f);
+    struct Row {
+        Vector3 Light;
+        Vector3 Min, Max;
+        float Half;
+        Vector3 Eye;
+    };
+    const Row rows[] = {
+        // From the side: 20 deep, 100 tall; the larger half is 50.
+        {Vector3(1, 0, 0), Vector3(-10, 0, -10), Vector3(10, 100, 10), 52.5f, Vector3(-500, 50, 0)},
+        // Down at 45 degrees onto a cube of 20: the diagonal's half, 10 * sqrt 2.
+        {Vector3(s, -s, 0), Vector3(-10, -10, -10), Vector3(10, 10, 10), 1.05f * 10.0f * std::sqrt(2.0f),
+         Vector3(-500 * s, 500 * s, 0)},
+    };
+    for (const Row& row : rows) {
+        OrthogonalCamera camera;
+        ASSERT_TRUE(WorkoutState::FitShadowCamera(camera, row.Light, Box(row.Min, row.Max), 0.0f));
+        EXPECT_NEAR(row.Half, camera.right, 1e-3f);
+        EXPECT_NEAR(-row.Half, camera.left, 1e-3f);
+        EXPECT_NEAR(row.Half, camera.top, 1e-3f);
+        EXPECT_NEAR(-row.Half, camera.bottom, 1e-3f);
+        const Vector3 eye = camera.GetTransformation().GetTranslation();
+        EXPECT_NEAR(row.Eye.x, eye.x, 1e-2f);
+        EXPECT_NEAR(row.Eye.y, eye.y, 1e-2f);
+        EXPECT_NEAR(row.Eye.z, eye.z, 1e-2f);
+    }
+}
+
+TEST_F(WorkoutStateShadowTest, NoViewOrNoBoxLeavesTheCameraAlone) {
+    struct Row {
+        const char* Why;
+        Vector3 Light;
+        AxisAlignedBox Box;
+    };
+    const Row rows[] = {
+        {"straight down", Vector3(0, -1, 0), Box(Vector3(-1, 0, -1), Vector3(1, 2, 1))},
+        {"straight up", Vector3(0, 1, 0), Box(Vector3(-1, 0, -1), Vector3(1, 2, 1))},
+        {"empty box", Vector3(1, 0, 0), AxisAlignedBox()},
+        {"zero box", Vector3(1, 0, 0), Box(Vector3(1, 2, 3), Vector3(1, 2, 3))},
+    };
+    for (const Row& row : rows) {
+        OrthogonalCamera camera;
+        camera.left = -192.0f;
+        camera.right = 192.0f;
+        EXPECT_FALSE(WorkoutState::FitShadowCamera(camera, row.Light, row.Box, 0.0f)) << row.Why;
+        EXPECT_EQ(-192.0f, camera.left) << row.Why;
+        EXPECT_EQ(192.0f, camera.right) << row.Why;
+    }
+}
+
+struct FinishedCounter : IEventListener {
+    bool HandleEvent(const IEvent&) override {
+        ++heard;
+        return false;
+    }
+    int heard = 0;
+};
+
+class WorkoutStateTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        ShaderManager::Instance()->Init();
+        Render2D::Init();
+        Render3D::Init();
+        ShadowCaster::InitRenderTargets();
+        RenderEngine::Instance()->renderViews.push_back(&view);
+        RenderEngine::Instance()->currentViewIndex = 0;
+        FileSystem* files = FileSystem::Instance();
+        files->Init();
+        files->SetShortcut("[PP]", "/");
+        files->SetShortcut("[CP]", "/common");
+        files->SetShortcut("[PFP]", "wii");
+        files->SetShortcut("[GCP]", "[CP]");
+        ScriptManager::Instance()->Init();
+        CastManager::Instance()->Init();
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);  // events left by earlier tests
+        EventMgr::Instance()->RegisterListener(&finished, Evt_Workout_Finished::ms_Type);
+        BANANA_IN_WORKOUT_STATE = false;
+    }
+    void TearDown() override {
+        stack.Clear();
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+        EventMgr::Instance()->UnRegisterListener(&finished, Evt_Workout_Finished::ms_Type);
+        CastManager::Instance()->Exit();
+        ScriptManager::Instance()->Exit();
+        WorkoutManager::Instance()->Exit();
+        FileSystem::Instance()->Exit();
+        BANANA_IN_WORKOUT_STATE = false;
+        RenderEngine::Instance()->renderViews.clear();
+        ShadowCaster::ExitRenderTargets();
+        Render3D::Exit();
+        Render2D::Exit();
+        ShaderManager::Instance()->Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        DeviceTest::TearDown();
+    }
+    // Frames until the workout state is on the stack.
+    WorkoutState* PushWorkout(const char* param) {
+        auto* parameters = new GameStateParameters("WorkoutState");
+        if (param != nullptr) parameters->AddParameter("param", param);
+        stack.Push(parameters);
+        for (int i = 0; i < 50 && stack.GetTop() == nullptr; ++i) {
+            stack.Update(1.0f / 60.0f);
+            stack.WaitForLoader();
+        }
+        return dynamic_cast<WorkoutState*>(stack.GetTop());
+    }
+    void Frame() {
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+        stack.Update(1.0f / 60.0f);
+        stack.UpdateStates(1.0f / 60.0f);
+    }
+
+    RenderView view;
+    GameStateStack stack;
+    FinishedCounter finished;
+};
+
+TEST_F(WorkoutStateTest, WithoutDefinitionItFinishesAtOnceAndSignalsOnlyOnce) {
+    WorkoutState* state = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, state);
+    EXPECT_TRUE(BANANA_IN_WORKOUT_STATE);
+    EXPECT_EQ(nullptr, state->GetKelvaro());
+    EXPECT_EQ(nullptr, state->GetWorkoutInfo());
+    EXPECT_FALSE(state->IsStarted());
+    EXPECT_FLOAT_EQ(10.0f, state->GetCamera3d()->nearZ);
+    EXPECT_FLOAT_EQ(100000.0f, state->GetCamera3d()->farZ);
+    EXPECT_FLOAT_EQ(-192.0f, state->GetShadowCamera()->left);
+
+    Frame();
+    EXPECT_TRUE(state->IsStarted());
+    EXPECT_TRUE(state->IsFinishSignalled());
+    Frame();
+    EXPECT_EQ(1, finished.heard);
+    // A restart after the end queues nothing more.
+    MessageServer* server = MessageServer::Instance();
+    server->SendMessage(nullptr, server->GetMessageId("WorkoutState/restart workout"), Variant());
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(1, finished.heard);
+}
+
+TEST_F(WorkoutStateTest, ClearsToItsBlueAndDrawsTheEmptyScene) {
+    WorkoutState* state = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, state);
+    Frame();
+    stack.Render();
+    const GXColor pixel = GXHostReadEfbColor(320, 240);
+    EXPECT_EQ(6, pixel.r);
+    EXPECT_EQ(45, pixel.g);
+    EXPECT_EQ(75, pixel.b);
+    stack.PrePresent();
+}
+
+TEST_F(WorkoutStateTest, ElementsJoinAndLeaveThroughAnyCast) {
+    WorkoutState* state = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, state);
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    Cast* other = tree->CreateCast(String("Elsewhere"), CastType(0));
+    ASSERT_NE(nullptr, other);
+    WorkoutStateCountingElement element;
+    WorkoutStateSpyRenderer spy;
+    RendererInterface* before = Renderer::activeRenderer;
+    Renderer::activeRenderer = &spy;
+    other->AddMember(&element, CastType(0));
+    ASSERT_EQ(1u, state->GetElementContainer()->GetBins().size());
+    Frame();
+    Frame();
+    EXPECT_EQ(2, element.updates);
+    stack.Render();
+    EXPECT_EQ(1, std::count(spy.queued.begin(), spy.queued.end(), &element));
+    other->RemoveMember(&element);
+    Frame();
+    stack.Render();
+    Renderer::activeRenderer = before;
+    EXPECT_EQ(2, element.updates);
+    EXPECT_EQ(1, std::count(spy.queued.begin(), spy.queued.end(), &element));
+    // The camera manager is no game element and never joins.
+    for (GameElementBinBase* bin : state->GetElementContainer()->GetBins()) {
+        EXPECT_FALSE(bin->Contains(&element));
+    }
+    tree->DestroyCast(String("Elsewhere"));
+}
+
+TEST_F(WorkoutStateTest, ExitDropsCameraAndAnimationShortcutsButKeepsTheCastPath) {
+    FileSystem* files = FileSystem::Instance();
+    WorkoutState* state = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, state);
+    EXPECT_STREQ("wii/Cameras", files->DecodePath(String("[CAM]")).c_str());
+    EXPECT_STREQ("wii/Animations", files->DecodePath(String("[ANIM]")).c_str());
+    ASSERT_NE(nullptr, state->GetCast());
+    EXPECT_STREQ("[CASTP]/WorkoutState", state->GetCast()->GetFilename().c_str());
+    Frame();
+    stack.Clear();
+    EXPECT_STREQ("[CAM]", files->DecodePath(String("[CAM]")).c_str());
+    EXPECT_STREQ("[ANIM]", files->DecodePath(String("[ANIM]")).c_str());
+    EXPECT_STREQ("/Common/TestData", files->DecodePath(String("[CASTP]")).c_str());
+    EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("WorkoutState")));
+}
+
+}  // namespace
