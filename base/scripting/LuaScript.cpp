@@ -494,135 +494,46 @@ bool LuaScript::DoAddNativeFunction(const char* nativeName, NativeProxy proxy, v
 
 bool LuaScript::PreCallFunc(const char* function) {
     savedTops.push_back(lua_gettop(state));
-    parameterCount = 0;
-    if (function == nullptr) function = "";
-    const size_t length = std::strlen(function);
-    if (state != nullptr && trampolineRef != LUA_NOREF && length < sizeof pending.function) {
-        std::memcpy(pending.function, function, length + 1);
-        pending.count = 0;
-        pending.active = true;
-        return true;
-    }
-    Operation op{&GetGlobalBody, 0, nullptr, nullptr, function, nullptr, 0};
+    Operation op{&GetGlobalBody, 0, nullptr, nullptr, function != nullptr ? function : "", nullptr, 0};
     RunProtected(state, op, 0, 1);
+    parameterCount = 0;
     return true;
 }
 
-void LuaScript::PushPendingArguments() {
-    for (int i = 0; i < pending.count; ++i) {
-        const PendingCall::Argument& a = pending.arguments[i];
-        if (a.isBool) {
-            lua_pushboolean(state, a.number != 0 ? 1 : 0);
-        } else {
-            lua_pushnumber(state, a.number);
-        }
-    }
-}
-
-void LuaScript::FlushPendingCall() {
-    if (!pending.active) return;
-    pending.active = false;
-    Operation op{&GetGlobalBody, 0, nullptr, nullptr, pending.function, nullptr, 0};
-    RunProtected(state, op, 0, 1);
-    PushPendingArguments();
-}
-
-namespace {
-
-// The pending call in one protected run: op->flag turns 1 once the lookup
-// has succeeded.
-int PendingCallBody(lua_State* L, Operation* op) {
-    lua_checkstack(L, 24);
-    lua_getglobal(L, op->text);
-    op->flag = 1;
-    static_cast<LuaScript*>(op->target)->PushPendingArguments();
-    lua_call(L, op->kind, 1);
-    return 1;
-}
-
-int PendingCallBodyNoResult(lua_State* L, Operation* op) {
-    lua_checkstack(L, 24);
-    lua_getglobal(L, op->text);
-    op->flag = 1;
-    static_cast<LuaScript*>(op->target)->PushPendingArguments();
-    lua_call(L, op->kind, 0);
-    return 0;
-}
-
-}  // namespace
-
 bool LuaScript::CallFunc(bool withResult) {
-    const int results = withResult ? 1 : 0;
-    if (pending.active) {
-        pending.active = false;
-        Operation op{withResult ? &PendingCallBody : &PendingCallBodyNoResult, pending.count, this, nullptr,
-                     pending.function, nullptr, 0};
-        lua_rawgeti(state, LUA_REGISTRYINDEX, trampolineRef);
-        lua_pushlightuserdata(state, &op);
-        if (lua_pcall(state, 1, results, 0) == 0) return true;
-        if (op.flag != 0) {
-            ReportError(state);  // the message stays on top until PostCallFunc
-            return false;
-        }
-        // The lookup itself failed: as when it ran on its own, it is
-        // reported, nil stands for the function, and calling that fails.
-        ReportError(state);
-        lua_rawseti(state, LUA_REGISTRYINDEX, errorRef);
-        nativeFailed = true;
-        lua_pushnil(state);
-        PushPendingArguments();
-    }
-    if (lua_pcall(state, parameterCount, results, 0) == 0) return true;
+    if (lua_pcall(state, parameterCount, withResult ? 1 : 0, 0) == 0) return true;
     ReportError(state);  // the message stays on top until PostCallFunc
     return false;
 }
 
 bool LuaScript::PostCallFunc() {
-    FlushPendingCall();  // a lookup never called still happens
     lua_settop(state, SavedTop());
     if (!savedTops.empty()) savedTops.pop_back();
     return true;
 }
 
 int LuaScript::PushParameter(int value) {
-    if (pending.active && pending.count < PendingCall::kMaxArguments) {
-        pending.arguments[pending.count++] = {false, lua_Number(value)};
-        return parameterCount++;
-    }
-    FlushPendingCall();
     lua_pushnumber(state, value);
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(float value) {
-    if (pending.active && pending.count < PendingCall::kMaxArguments) {
-        pending.arguments[pending.count++] = {false, lua_Number(value)};
-        return parameterCount++;
-    }
-    FlushPendingCall();
     lua_pushnumber(state, value);
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(bool value) {
-    if (pending.active && pending.count < PendingCall::kMaxArguments) {
-        pending.arguments[pending.count++] = {true, value ? 1.0 : 0.0};
-        return parameterCount++;
-    }
-    FlushPendingCall();
     lua_pushboolean(state, value ? 1 : 0);
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(const char* value) {
-    FlushPendingCall();
     Operation op{&PushStringBody, 0, nullptr, nullptr, value, nullptr, 0};
     RunProtected(state, op, 0, 1);
     return parameterCount++;
 }
 
 void LuaScript::PushTable(Operation& op) {
-    FlushPendingCall();
     op.body = &PushTableBody;
     RunProtected(state, op, 0, 1);
 }

@@ -112,8 +112,6 @@ public:
     // stack (they stay); its results are left on top. False on a Lua error:
     // the message is reported (and, inside a native, raised afterwards).
     bool RunProtected(lua_State* L, Operation& op, int arguments, int results);
-    // Pushes the held arguments of the pending call.
-    void PushPendingArguments();
     // Reports the error message on top of the stack with the script's name.
     void ReportError(lua_State* L);
     bool nativeFailed;  // a protected operation of the current native failed
@@ -136,25 +134,6 @@ private:
     std::vector<int> savedTops;
     int SavedTop() const { return savedTops.empty() ? 0 : savedTops.back(); }
     int parameterCount;
-    // A call whose global lookup waits for CallFunc together with its number
-    // and boolean arguments, so that lookup, arguments and call run in one
-    // protected call. Any other argument, or one too many, does the lookup
-    // and pushes at once, as every call did before.
-    struct PendingCall {
-        static constexpr int kMaxName = 64;
-        static constexpr int kMaxArguments = 8;
-        struct Argument {
-            bool isBool;
-            double number;  // lua_Number
-        };
-        bool active = false;
-        int count = 0;
-        char function[kMaxName];
-        Argument arguments[kMaxArguments];
-    };
-    PendingCall pending;
-    // The lookup and the arguments held so far, pushed now.
-    void FlushPendingCall();
     String searchPath;
     std::vector<FunctionInfo*> natives;
     int trampolineRef;
