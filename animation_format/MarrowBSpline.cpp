@@ -29,21 +29,12 @@ void QuadraticCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
 }
 
 void CubicCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
-    // The six quotients as two rows of four lane-wise divisions (each
-    // correctly rounded, as one by one); a zero divisor gives 0.
-    typedef f32 lanes __attribute__((vector_size(16)));
-    typedef s32 mask __attribute__((vector_size(16)));
-    const lanes n1 = {Time - ti[-1], Time - ti[-2], Time - ti[-1], Time - ti[-2]};
-    const lanes d1 = {ti[0] - ti[-1], ti[0] - ti[-2], ti[1] - ti[-1], ti[1] - ti[-2]};
-    const lanes n2 = {Time - ti[-1], Time - ti[-3], 0.0f, 0.0f};
-    const lanes d2 = {ti[2] - ti[-1], ti[0] - ti[-3], 1.0f, 1.0f};
-    const lanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
-    const mask z1 = d1 != zero, z2 = d2 != zero;
-    const lanes one = {1.0f, 1.0f, 1.0f, 1.0f};
-    const lanes q1 = z1 ? n1 / (z1 ? d1 : one) : zero;
-    const lanes q2 = z2 ? n2 / (z2 ? d2 : one) : zero;
-    f32 a = q1[0], b = q1[1], c = q1[2], d = q1[3];
-    f32 e = q2[0], f = q2[1];
+    f32 a = FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]);
+    f32 b = FastDivGreater0(Time - ti[-2], ti[0] - ti[-2]);
+    f32 c = FastDivGreater0(Time - ti[-1], ti[1] - ti[-1]);
+    f32 d = FastDivGreater0(Time - ti[-2], ti[1] - ti[-2]);
+    f32 e = FastDivGreater0(Time - ti[-1], ti[2] - ti[-1]);
+    f32 f = FastDivGreater0(Time - ti[-3], ti[0] - ti[-3]);
     f32 na = 1.0f - a;
     f32 nab = na * b;
     f32 nanb = na * (1.0f - b);

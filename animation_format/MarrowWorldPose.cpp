@@ -19,22 +19,19 @@ void QuaternionRows(const f32* q, f32 (&r)[3][3]) {
 
 // Result = [Linear | Position] x Parent, Linear given as three rows.
 void Compose(const f32 (&Linear)[3][3], const f32* Position, const f32* Parent, f32* Result) {
-    // Four lanes per row, each lane summed in the same order as one entry
-    // written out (no fused multiply-add on the baseline target): the same
-    // bits. The last column is set, never computed.
-    typedef f32 lanes __attribute__((vector_size(16)));
-    lanes p0, p1, p2, p3;
-    std::memcpy(&p0, Parent, sizeof p0);
-    std::memcpy(&p1, Parent + 4, sizeof p1);
-    std::memcpy(&p2, Parent + 8, sizeof p2);
-    std::memcpy(&p3, Parent + 12, sizeof p3);
-    lanes out[4];
+    f32 out[16];
     for (s32 row = 0; row < 3; ++row) {
-        out[row] = Linear[row][0] * p0 + Linear[row][1] * p1 + Linear[row][2] * p2;
-        out[row][3] = 0.0f;
+        for (s32 col = 0; col < 3; ++col) {
+            out[row * 4 + col] =
+                Linear[row][0] * Parent[col] + Linear[row][1] * Parent[4 + col] + Linear[row][2] * Parent[8 + col];
+        }
+        out[row * 4 + 3] = 0.0f;
     }
-    out[3] = Position[0] * p0 + Position[1] * p1 + Position[2] * p2 + p3;
-    out[3][3] = 1.0f;
+    for (s32 col = 0; col < 3; ++col) {
+        out[12 + col] = Position[0] * Parent[col] + Position[1] * Parent[4 + col] + Position[2] * Parent[8 + col] +
+                        Parent[12 + col];
+    }
+    out[15] = 1.0f;
     std::memcpy(Result, out, sizeof out);
 }
 
