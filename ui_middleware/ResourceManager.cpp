@@ -5,23 +5,35 @@
 namespace vesk {
 
 ResourceManager::ResourceManager(Player* player)
-    : m_player(player), m_pending(DefaultContainerInterface(player)), m_watches(DefaultContainerInterface(player)) {}
+    : m_player(player), m_pending(DefaultContainerInterface(player)),
+      m_tickOrder(DefaultContainerInterface(player)), m_watches(DefaultContainerInterface(player)) {}
 
 ResourceManager::~ResourceManager() {
+    m_tickOrder.Clear();
     m_watches.Clear();
     m_pending.Clear();
 }
 
 void ResourceManager::Tick() {
-    for (auto it = m_pending.Begin(); !(it == m_pending.End());) {
-        SharedResource* resource = it->GetPtr();
+    if (m_tickOrderStale) {
+        m_tickOrder.Resize(0);
+        m_tickOrder.Grow(m_pending.Size(), 0, true);
+        for (auto it = m_pending.Begin(); !(it == m_pending.End()); ++it) m_tickOrder.PushBack(it->GetPtr());
+        m_tickOrderStale = false;
+    }
+    // Resources added meanwhile wait for the next tick; none is erased but here.
+    const std::uint32_t count = m_tickOrder.Size();
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        SharedResource* resource = m_tickOrder[i];
         ResourceLoader::TickResource(resource, m_player);
         if (resource->GetLoadStatus() == Resource::kLoading) {
-            ++it;
+            m_tickOrder[kept++] = resource;
         } else {
-            it = m_pending.Erase(it);
+            m_pending.Erase(m_pending.Find(SharedResource::Ptr(resource)));
         }
     }
+    if (!m_tickOrderStale) m_tickOrder.Resize(kept);
     for (auto it = m_watches.Begin(); !(it == m_watches.End());) {
         if (it->second->GetLoadStatus() != Resource::kLoading) {
             it = m_watches.Erase(it);
@@ -40,7 +52,7 @@ void ResourceManager::AddResource(SharedResource* resource, ScriptThread* clip) 
         VeskGear::AutoLock<VeskGear::BlockingLock> hold(watch->GetLock());
         watch->AddDependency(SharedResource::Ptr(resource));
     } else {
-        m_pending.Insert(SharedResource::Ptr(resource));
+        if (m_pending.Insert(SharedResource::Ptr(resource)).second) m_tickOrderStale = true;
     }
 }
 
@@ -55,6 +67,7 @@ ResourceManager::WatchResource* ResourceManager::GetMovieClipWatch(ScriptThread*
         MemAllocStub::AllocAligned(sizeof(WatchResource), 8, m_player, nullptr, 0), sizeof(WatchResource));
     WatchPtr watch(new (memory) WatchResource());
     m_pending.Insert(SharedResource::Ptr(watch.GetPtr()));
+    m_tickOrderStale = true;
     m_watches.Insert(clip, watch);
     return watch.GetPtr();
 }

@@ -3,6 +3,7 @@
 // loading, ticks them, and tells the core which clips still wait. Used only
 // under the player's lock; it has no lock of its own.
 #include "ui_middleware/ResourceLoader.h"
+#include "ui_middleware/gear/BaseSacVector.h"
 #include "ui_middleware/gear/SacRBTree.h"
 
 class ScriptThread;
@@ -63,6 +64,11 @@ private:
 
     Player* m_player;
     VeskGear::SacRBTree<SharedResource::Ptr, SharedResource::Ptr> m_pending;
+    // m_pending's resources in its order, for the tick's walk: an array walk
+    // instead of a tree walk. Rebuilt when m_pending has changed; the
+    // pointers are borrowed from m_pending, which alone erases them.
+    VeskGear::BaseSacVector<SharedResource*> m_tickOrder;
+    bool m_tickOrderStale = true;
     mutable VeskGear::SacMap<ScriptThread*, WatchPtr> m_watches;
 };
 

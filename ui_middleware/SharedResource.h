@@ -40,6 +40,15 @@ public:
     DependencySet& GetDependencies() { return m_dependencies; }
     bool HasDependencyFailed() const { return m_dependencyFailed; }
     void SetDependencyFailed() { m_dependencyFailed = true; }
+    // The game object a client resource stands for; null for others.
+    const Resource* GetClientObject() const { return m_client; }
+
+    // While this resource loads and its one dependency left is a game object
+    // still loading, that object: a tick may poll it without the lock. Set
+    // under the lock; cleared and retired before anything may free it.
+    const Resource* GetWaitingOn() const { return m_waitingOn.load(std::memory_order_acquire); }
+    void PublishWaitingOn(const Resource* object);
+    void RetireWaitingOn();
 
 protected:
     explicit SharedResource(const Resource* client) : m_client(client) {}
@@ -49,6 +58,8 @@ private:
     DependencySet m_dependencies;
     const Resource* m_client = nullptr;  // set only in a ClientResource
     bool m_dependencyFailed = false;
+    bool m_waitingOnSeen = false;  // published since the last retire; under the lock
+    std::atomic<const Resource*> m_waitingOn{nullptr};
     std::atomic<std::int32_t> m_loadStatus{Resource::kIdle};
 };
 

@@ -326,7 +326,8 @@ void OSHostBlockOnMutex(OSMutex* mutex) {
 }
 
 bool OSHostMutexUnlocked(OSMutex* mutex) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    // The unlock's exchange and this load are both sequentially consistent,
+    // as are the waiter's count and its try: one of the two sees the other.
     if (gMutexWaiters.load() == 0) return false;
     Schedule& s = S();
     const std::lock_guard<std::mutex> g(s.lock);

@@ -4,6 +4,11 @@
 // Ownership is tracked beside a plain mutex: the owner re-enters by counting,
 // and an unlock from a thread that does not hold the mutex changes nothing.
 
+void OSHostLockWord::LockContended() {
+    // Marked contended while anyone may sleep on it, so the unlock wakes one.
+    while (state.exchange(2) != 0) state.wait(2);
+}
+
 void OSInitMutex(OSMutex* mutex) {
     if (mutex == nullptr) {
         return;

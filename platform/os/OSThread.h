@@ -135,12 +135,32 @@ void OSHostPollQuietUntil(std::chrono::steady_clock::time_point when);
 
 // Recursive: the owner may lock again and must unlock as often. Unlocking a
 // mutex that the caller does not hold is ignored.
+// The word under an OSMutex: 0 free, 1 held, 2 held with a blocked host
+// waiter. Every operation is sequentially consistent: the unlock's exchange
+// orders it before the scan for scheduled waiters (OSHostMutexUnlocked), so
+// that scan needs no fence of its own.
+struct OSHostLockWord {
+    bool try_lock() {
+        u32 expected = 0;
+        return state.compare_exchange_strong(expected, 1);
+    }
+    void lock() {
+        if (!try_lock()) LockContended();
+    }
+    void unlock() {
+        if (state.exchange(0) == 2) state.notify_one();
+    }
+    void LockContended();
+
+    std::atomic<u32> state{0};
+};
+
 struct OSMutex {
     OSMutex() = default;
     OSMutex(const OSMutex&) = delete;
     OSMutex& operator=(const OSMutex&) = delete;
 
-    std::mutex lock;
+    OSHostLockWord lock;
     std::atomic<std::thread::id> owner{};
     s32 count = 0;  // written by the owner only
 };

@@ -3,6 +3,7 @@
 // players while a third thread finishes its pages, concurrent starts.
 #include <atomic>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 
 #include "ui_middleware/FontDescriptor.h"
 #include "ui_middleware/ResourceManager.h"
+#include "ui_middleware/SharedTexture.h"
 #include "ui_middleware/ResourceDoubles.h"
 
 namespace {
@@ -117,6 +119,43 @@ TEST(ResourceThreads, TwoPlayersTickOneFontWhileAThirdThreadFinishesItsPages) {
             ASSERT_NE(made, nullptr) << name;
             EXPECT_EQ(fontA->GetTexture(page), made) << name;
         }
+    }
+}
+
+// A waiting texture is polled without its lock; the player that sees its
+// load fail hands the game object back while the other may still poll it.
+TEST(ResourceThreads, TwoPlayersPollTexturesWhoseLoadsFailOnAThirdThread) {
+    vesk_test::CountingFactory factory;
+    factory.texture.loadResult = 7;
+    factory.texture.pollsUntilDone = -1;
+    factory.texture.asyncFails = true;
+    vesk_test::RunningEngine engine(&factory);
+    constexpr int kTextures = 16;
+    for (int round = 0; round < 100; ++round) {
+        Player a, b;
+        std::atomic<int> started{0};
+        auto tick = [&](Player* player) {
+            vesk::ResourceManager manager(player);
+            std::vector<VeskGear::RefCountedPtr<vesk::SharedTexture>> held;
+            for (int i = 0; i < kTextures; ++i) {
+                const std::string name = "t" + std::to_string(round) + "_" + std::to_string(i);
+                held.push_back(manager.GetSharedResource<vesk::SharedTexture>(name.c_str(), Player::kTexture, nullptr));
+            }
+            ++started;
+            while (manager.GetPendingCount() != 0) manager.Tick();
+            for (auto& texture : held) {
+                if (texture.GetPtr() == nullptr) continue;  // failed before it was handed out
+                EXPECT_EQ(texture->GetLoadStatus(), vesk::Resource::kFailed);
+                EXPECT_EQ(texture->GetTexture(), nullptr);
+            }
+        };
+        std::thread first(tick, &a), second(tick, &b);
+        while (started.load() != 2) std::this_thread::yield();
+        factory.CompleteTextures(std::size_t(kTextures * round));
+        first.join();
+        second.join();
+        EXPECT_EQ(factory.textures.size(), std::size_t(kTextures * (round + 1)));
+        EXPECT_EQ(factory.Live(), 0);
     }
 }
 

@@ -221,6 +221,76 @@ TEST(LuaScript, ErrorsAreReportedWithNameAndLine) {
     EXPECT_EQ(lua_gettop(script.GetState()), 0);
 }
 
+// How a call's lookup, arguments and call fail, whatever arguments it
+// carries: each row's calls leave the same reports and the stack as found.
+TEST(LuaScript, CallsReportTheirLookupAndCallFailuresInOrder) {
+    struct Row {
+        const char* name;
+        const char* setup;       // run before the call
+        const char* function;
+        bool ok;
+        std::vector<const char*> reports;  // a part of each report, in order
+    };
+    const Row rows[] = {
+        {"missing function", "", "none", false, {"attempt to call a nil value"}},
+        {"raising function", "function boom() error('boom here') end", "boom", false, {"boom here"}},
+        {"lookup raising", "setmetatable(_G, {__index = function(t, k) error('no global ' .. k) end})", "absent",
+         false, {"no global absent", "attempt to call a nil value"}},
+        {"lookup through __index", "setmetatable(_G, {__index = function(t, k) return function() return 9 end end})",
+         "made", true, {}},
+    };
+    for (const Row& row : rows) {
+        for (int arguments = 0; arguments < 3; ++arguments) {
+            ErrorCapture errors;
+            script_test::Errors().clear();
+            LuaScript script;
+            RunText(script, row.setup);
+            int result = -1;
+            bool ok = false;
+            if (arguments == 0) ok = script.Call(row.function, &result);
+            if (arguments == 1) ok = script.Call(row.function, &result, 1, 2.5f, true);
+            if (arguments == 2) ok = script.Call(row.function, &result, 1, String("text"), false);
+            EXPECT_EQ(ok, row.ok) << row.name << " " << arguments;
+            if (row.ok) {
+                EXPECT_EQ(result, 9) << row.name;
+            }
+            ASSERT_EQ(script_test::Errors().size(), row.reports.size()) << row.name << " " << arguments;
+            for (std::size_t i = 0; i < row.reports.size(); ++i) {
+                EXPECT_NE(script_test::Errors()[i].find(row.reports[i]), std::string::npos)
+                    << row.name << " " << arguments << ": " << script_test::Errors()[i];
+            }
+            EXPECT_EQ(lua_gettop(script.GetState()), 0) << row.name;
+        }
+    }
+}
+
+// Every argument reaches the function in order, past the ones a call holds
+// back and across a text in the middle; a lookup prepared but never called
+// still happens.
+TEST(LuaScript, ArgumentsArriveInOrderAndAnUncalledLookupStillRuns) {
+    ErrorCapture errors;
+    LuaScript script;
+    RunText(script, R"(
+        function join(...)
+            local parts = {}
+            for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) end
+            return table.concat(parts, ",")
+        end
+        looked = 0
+        setmetatable(_G, {__index = function(t, k) looked = looked + 1 end})
+    )");
+    String text;
+    EXPECT_TRUE(script.Call("join", &text, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10.5f));
+    EXPECT_STREQ(text.c_str(), "1,2,3,4,5,6,7,8,9,10.5");
+    EXPECT_TRUE(script.Call("join", &text, true, 2, String("x"), false, 0.25f));
+    EXPECT_STREQ(text.c_str(), "true,2,x,false,0.25");
+    script.PreCallFunc("unknown");
+    script.PostCallFunc();
+    EXPECT_EQ(Global(script, "looked"), "1");
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    EXPECT_TRUE(script_test::Errors().empty());
+}
+
 TEST(LuaScript, ExportTableBuildsNestedTables) {
     LuaScript script;
     ScriptParameter five;
