@@ -15,7 +15,9 @@
 #include "base/serialization/CastTree.h"
 #include "base/xml/Settings.h"
 #include "effects/DirectionalLight.h"
+#include "effects/OceanShader.h"
 #include "effects/ShadowCaster.h"
+#include "effects/WaterShader.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/camera/CameraManager.h"
 #include "engine/camera/KVNAnimatedCameraController.h"
@@ -297,6 +299,8 @@ void WorkoutState::Render() const {
     IRenderTarget* target = RenderTargetMgr::Instance()->GetRenderTarget();
     target->BeginRender();
     GameState::BeginRender();
+    WaterShader::SetPerspectiveCamera(camera3d);
+    OceanShader::SetPerspectiveCamera(camera3d);
     device->BeginRender();
     engine->PushCamera(camera3d);
     TextureBase<TextureImpl>* shadow = shadowCaster != nullptr ? shadowCaster->GetShadowTexture() : nullptr;
