@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "base/core/VortaneAutoRegister.h"
 #include "base/xml/XmlElement.h"
@@ -19,6 +21,10 @@ bool Named(const XmlElement* element, const char* name) {
     return element != nullptr && std::strcmp(element->GetName(), name) == 0;
 }
 
+bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) { return a.key.Compare(b.key) < 0; }
+bool EntryBeforeKey(const LocaInfo::Entry& a, const String& key) { return a.key.Compare(key) < 0; }
+bool KeyBeforeEntry(const String& key, const LocaInfo::Entry& a) { return key.Compare(a.key) < 0; }
+
 }  // namespace
 
 LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLineId) {
@@ -28,10 +34,11 @@ LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLi
         if (language == other.usedLanguage) usedLanguage = languages.back();
     }
     std::map<const SectionInfo*, SectionInfo*> copies;
-    for (const auto& entry : other.sections) {
-        SectionInfo* line = new SectionInfo(*entry.second);
-        copies[entry.second] = line;
-        sections.emplace_hint(sections.end(), entry.first, line);
+    sections.reserve(other.sections.size());
+    for (const Entry& entry : other.sections) {
+        lines.push_back(*entry.line);
+        copies[entry.line] = &lines.back();
+        sections.push_back(Entry{entry.key, &lines.back()});
     }
     linesById.reserve(other.linesById.size());
     for (const SectionInfo* line : other.linesById) linesById.push_back(line != nullptr ? copies[line] : nullptr);
@@ -39,7 +46,6 @@ LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLi
 
 LocaInfo::~LocaInfo() {
     for (LanguageInfo* language : languages) delete language;
-    for (auto& entry : sections) delete entry.second;
 }
 
 bool LocaInfo::Load(XmlElement* root) {
@@ -76,27 +82,33 @@ SectionInfo* LocaInfo::LineAt(unsigned id) const {
 
 void LocaInfo::ParseSections(XmlElement* element) {
     unsigned newMax = 0;
-    bool added = false;
+    const size_t known = sections.size();
     const u32 count = element->GetNumChildren();
     for (u32 i = 0; i < count; ++i) {
         XmlElement* section = element->GetChild(i);
         if (!Named(section, "s")) continue;
         const String sectionName(section->GetAttributeValue("name"));
-        const u32 lines = section->GetNumChildren();
-        for (u32 k = 0; k < lines; ++k) {
+        const u32 children = section->GetNumChildren();
+        for (u32 k = 0; k < children; ++k) {
             XmlElement* child = section->GetChild(k);
             if (!Named(child, "line")) continue;
-            SectionInfo* line = new SectionInfo();
-            line->Load(child);
-            if (SectionInfo* existing = LineAt(line->id)) {
-                *existing = *line;  // replaces every field; the line keeps its key
-                delete line;
+            SectionInfo& line = lines.emplace_back();
+            line.Load(child);
+            if (SectionInfo* existing = LineAt(line.id)) {
+                *existing = std::move(line);  // replaces every field; the line keeps its key
+                lines.pop_back();
                 continue;
             }
-            sections.emplace(sectionName + line->name, line);
-            if (line->id <= kMaxLineId) newMax = std::max(newMax, line->id);
-            added = true;
+            sections.push_back(Entry{sectionName + line.name, &line});
+            if (line.id <= kMaxLineId) newMax = std::max(newMax, line.id);
         }
+    }
+    const bool added = sections.size() > known;
+    if (added) {
+        // The new keys sorted (equal ones keep file order), then placed after
+        // the equal keys read before them.
+        std::stable_sort(sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
+        std::inplace_merge(sections.begin(), sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
     }
     if (newMax > maxLineId) {
         maxLineId = newMax;
@@ -104,9 +116,9 @@ void LocaInfo::ParseSections(XmlElement* element) {
     }
     if (!added) return;
     // Key order: among lines sharing an id the last one wins.
-    for (auto& entry : sections) {
-        const unsigned id = entry.second->id;
-        if (id < linesById.size()) linesById[id] = entry.second;
+    for (const Entry& entry : sections) {
+        const unsigned id = entry.line->id;
+        if (id < linesById.size()) linesById[id] = entry.line;
     }
 }
 
@@ -145,9 +157,9 @@ String LocaInfo::GetUsedLanguage() const { return usedLanguage != nullptr ? used
 
 const String* LocaInfo::TryGetTranslationFromKey(const String& key) const {
     // The first of equal keys (find may land on any of them).
-    auto it = sections.lower_bound(key);
-    if (it == sections.end() || it->first.Compare(key) != 0) return nullptr;
-    return &it->second->text;
+    auto it = std::lower_bound(sections.begin(), sections.end(), key, EntryBeforeKey);
+    if (it == sections.end() || it->key.Compare(key) != 0) return nullptr;
+    return &it->line->text;
 }
 
 SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
@@ -155,11 +167,12 @@ SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
 }
 
 SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
-    const auto range = sections.equal_range(key);
-    const auto n = std::distance(range.first, range.second);
+    const auto first = std::lower_bound(sections.begin(), sections.end(), key, EntryBeforeKey);
+    const auto last = std::upper_bound(first, sections.end(), key, KeyBeforeEntry);
+    const auto n = std::distance(first, last);
     if (n == 0) return nullptr;
     const unsigned pick = ++s_PseudoRnd;
-    return std::next(range.first, long(pick % unsigned(n)))->second;
+    return std::next(first, long(pick % unsigned(n)))->line;
 }
 
 }  // namespace CData
