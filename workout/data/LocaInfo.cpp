@@ -21,9 +21,12 @@ bool Named(const XmlElement* element, const char* name) {
     return element != nullptr && std::strcmp(element->GetName(), name) == 0;
 }
 
-bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) { return a.key.Compare(b.key) < 0; }
-bool EntryBeforeKey(const LocaInfo::Entry& a, const String& key) { return a.key.Compare(key) < 0; }
-bool KeyBeforeEntry(const String& key, const LocaInfo::Entry& a) { return key.Compare(a.key) < 0; }
+// Keys order as String::Compare does: strcmp.
+bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) { return std::strcmp(a.key, b.key) < 0; }
+bool EntryBeforeKey(const LocaInfo::Entry& a, const char* key) { return std::strcmp(a.key, key) < 0; }
+bool KeyBeforeEntry(const char* key, const LocaInfo::Entry& a) { return std::strcmp(key, a.key) < 0; }
+
+constexpr size_t kKeyBlockSize = 65536;
 
 }  // namespace
 
@@ -38,7 +41,7 @@ LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLi
     for (const Entry& entry : other.sections) {
         lines.push_back(*entry.line);
         copies[entry.line] = &lines.back();
-        sections.push_back(Entry{entry.key, &lines.back()});
+        sections.push_back(Entry{KeepKey(entry.key, ""), &lines.back()});
     }
     linesById.reserve(other.linesById.size());
     for (const SectionInfo* line : other.linesById) linesById.push_back(line != nullptr ? copies[line] : nullptr);
@@ -76,6 +79,21 @@ void LocaInfo::ParseLanguage(XmlElement* element) {
     if (usedLanguage == nullptr && !languages.empty()) usedLanguage = languages.front();
 }
 
+const char* LocaInfo::KeepKey(const char* first, const char* second) {
+    const size_t firstLength = std::strlen(first), secondLength = std::strlen(second);
+    const size_t size = firstLength + secondLength + 1;
+    if (keyBlockSize - keyBlockUsed < size) {
+        keyBlockSize = std::max(size, kKeyBlockSize);
+        keyBlocks.push_back(std::make_unique<char[]>(keyBlockSize));
+        keyBlockUsed = 0;
+    }
+    char* key = keyBlocks.back().get() + keyBlockUsed;
+    std::memcpy(key, first, firstLength);
+    std::memcpy(key + firstLength, second, secondLength + 1);
+    keyBlockUsed += size;
+    return key;
+}
+
 SectionInfo* LocaInfo::LineAt(unsigned id) const {
     return id <= maxLineId && id < linesById.size() ? linesById[id] : nullptr;
 }
@@ -99,7 +117,7 @@ void LocaInfo::ParseSections(XmlElement* element) {
                 lines.pop_back();
                 continue;
             }
-            sections.push_back(Entry{sectionName + line.name, &line});
+            sections.push_back(Entry{KeepKey(sectionName.c_str(), line.name.c_str()), &line});
             if (line.id <= kMaxLineId) newMax = std::max(newMax, line.id);
         }
     }
@@ -157,8 +175,8 @@ String LocaInfo::GetUsedLanguage() const { return usedLanguage != nullptr ? used
 
 const String* LocaInfo::TryGetTranslationFromKey(const String& key) const {
     // The first of equal keys (find may land on any of them).
-    auto it = std::lower_bound(sections.begin(), sections.end(), key, EntryBeforeKey);
-    if (it == sections.end() || it->key.Compare(key) != 0) return nullptr;
+    auto it = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
+    if (it == sections.end() || std::strcmp(it->key, key.c_str()) != 0) return nullptr;
     return &it->line->text;
 }
 
@@ -167,8 +185,8 @@ SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
 }
 
 SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
-    const auto first = std::lower_bound(sections.begin(), sections.end(), key, EntryBeforeKey);
-    const auto last = std::upper_bound(first, sections.end(), key, KeyBeforeEntry);
+    const auto first = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
+    const auto last = std::upper_bound(first, sections.end(), key.c_str(), KeyBeforeEntry);
     const auto n = std::distance(first, last);
     if (n == 0) return nullptr;
     const unsigned pick = ++s_PseudoRnd;
