@@ -1,5 +1,7 @@
 #include "animation_format/MarrowKompa0.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -31,7 +33,12 @@ constexpr u32 AllowedOverrunWords = 1;
 
 // ---- adaptive model -------------------------------------------------------
 // Slot 0 is the escape; slots 1..Unique hold the values seen, in order of
-// first appearance. BucketTotals[k] is the sum of the counts of buckets 0..k.
+// first appearance. BucketTotals[k] is the sum of the counts of buckets 0..k;
+// Groups[g] the sum of the counts of slots 8 g to 8 g + 7, so that a wide
+// bucket is searched eight slots at a step.
+constexpr u32 GroupShift = 3;
+constexpr u32 GroupCount(u32 Limit) { return (Limit >> GroupShift) + 1; }
+
 struct model {
     u16 BucketTotals[16];
     u32 Unique;
@@ -41,6 +48,7 @@ struct model {
     u32 MaxSymbols;
     u16* Symbols;
     u16* Counts;
+    u16* Groups;
 };
 
 u32 BucketOf(const model& M, u32 Slot) { return Slot < M.BucketLimit ? Slot >> M.BucketShift : 15; }
@@ -76,24 +84,61 @@ void CalcBestShift(model& M, u32 Slots) {
 
 void QuickIncrementCounts(model& M, u32 Slot, u32 Delta) {
     M.Counts[Slot] = u16(M.Counts[Slot] + Delta);
-    for (u32 b = BucketOf(M, Slot); b < 16; ++b) {
-        M.BucketTotals[b] = u16(M.BucketTotals[b] + Delta);
-    }
+    M.Groups[Slot >> GroupShift] = u16(M.Groups[Slot >> GroupShift] + Delta);
+    // The totals of the slot's bucket and every later one: lanes masked by
+    // their bucket number, no loop.
+    const __m128i lanesLow = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i lanesHigh = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i before = _mm_set1_epi16(s16(BucketOf(M, Slot)) - 1);
+    const __m128i delta = _mm_set1_epi16(s16(u16(Delta)));
+    __m128i* totals = reinterpret_cast<__m128i*>(M.BucketTotals);
+    _mm_storeu_si128(totals, _mm_add_epi16(_mm_loadu_si128(totals),
+                                           _mm_and_si128(_mm_cmpgt_epi16(lanesLow, before), delta)));
+    _mm_storeu_si128(totals + 1, _mm_add_epi16(_mm_loadu_si128(totals + 1),
+                                               _mm_and_si128(_mm_cmpgt_epi16(lanesHigh, before), delta)));
 }
 
-void OpenModel(model& M, u32 Limit, u16* Symbols, u16* Counts) {
+// The bucket whose totals pass T (< BucketTotals[15]): the number of totals
+// not above it, as they never decrease. Totals stay below RescaleTotal, so
+// they compare as signed 16-bit lanes.
+static_assert(RescaleTotal <= 0x7FFF);
+u32 BucketAbove(const model& M, u32 T) {
+    const __m128i target = _mm_set1_epi16(s16(T));
+    const __m128i* totals = reinterpret_cast<const __m128i*>(M.BucketTotals);
+    const u32 above = u32(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_loadu_si128(totals), target))) |
+                      u32(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_loadu_si128(totals + 1), target))) << 16;
+    return u32(__builtin_ctz(above | 0x80000000u)) / 2;
+}
+
+void OpenModel(model& M, u32 Limit, u16* Symbols, u16* Counts, u16* Groups) {
     std::memset(M.BucketTotals, 0, sizeof M.BucketTotals);
     M.Unique = 0;
     M.MaxSymbols = Limit;
     M.Symbols = Symbols;
     M.Counts = Counts;
+    M.Groups = Groups;
     std::memset(Counts, 0, sizeof(u16) * (Limit + 1));
+    std::memset(Groups, 0, sizeof(u16) * GroupCount(Limit));
     std::memset(Symbols, 0, sizeof(u16) * (Limit + 1));
     CalcBestShift(M, Limit + 1);
     QuickIncrementCounts(M, 0, 3);
 }
 
+// Sums the groups again over slots 0..Last (every count after Last is zero).
+void RebuildGroups(model& M, u32 Last) {
+    for (u32 g = 0; g <= Last >> GroupShift; ++g) {
+        u32 sum = 0;
+        const u32 first = g << GroupShift;
+        const u32 end = std::min(first + (1u << GroupShift), M.MaxSymbols + 1);
+        for (u32 i = first; i < end; ++i) {
+            sum += M.Counts[i];
+        }
+        M.Groups[g] = u16(sum);
+    }
+}
+
 void Rescale(model& M) {
+    const u32 previousUnique = M.Unique;
     CalcBestShift(M, M.Unique + 1);
     const u32 mostFrequent = HalveKompaCounts(M.Counts, M.Symbols, M.Unique);
     s32 sums[16] = {};
@@ -125,16 +170,47 @@ void Rescale(model& M) {
         running += sums[k];
         M.BucketTotals[k] = u16(running);
     }
+    RebuildGroups(M, previousUnique);
 }
 
 // Sum of the counts of the slots before Slot.
 u32 SlotStart(const model& M, u32 Slot) {
     u32 bucket = BucketOf(M, Slot);
     u32 start = bucket ? M.BucketTotals[bucket - 1] : 0;
-    for (u32 s = BucketFirstSlot(M, bucket); s < Slot; ++s) {
+    u32 s = BucketFirstSlot(M, bucket);
+    if (M.BucketShift >= GroupShift) {
+        // Buckets this wide start on a group.
+        for (; s + (1u << GroupShift) <= Slot; s += 1u << GroupShift) {
+            start += M.Groups[s >> GroupShift];
+        }
+    }
+    for (; s < Slot; ++s) {
         start += M.Counts[s];
     }
     return start;
+}
+
+// The slot whose counts cover T inside Bucket (whose totals pass T), with
+// the sum of the counts before it in *Start; a slot past MaxSymbols when
+// the counts run out first. Wide buckets are walked a group at a time.
+u32 FindSlot(const model& M, u32 Bucket, u32 T, u32* Start) {
+    u32 slot = BucketFirstSlot(M, Bucket);
+    u32 start = Bucket ? M.BucketTotals[Bucket - 1] : 0;
+    if (M.BucketShift >= GroupShift && M.BucketShift < 15) {
+        u32 group = slot >> GroupShift;
+        const u32 lastGroup = M.MaxSymbols >> GroupShift;
+        while (group <= lastGroup && start + M.Groups[group] <= T) {
+            start += M.Groups[group];
+            ++group;
+        }
+        slot = group << GroupShift;
+    }
+    while (slot <= M.MaxSymbols && start + M.Counts[slot] <= T) {
+        start += M.Counts[slot];
+        ++slot;
+    }
+    *Start = start;
+    return slot;
 }
 
 // After a new value took slot Unique: the escape goes once every value is in.
@@ -253,16 +329,8 @@ u32 DecodeSymbol(model& M, bit_reader& B) {
     if (B.Failed) {
         return 0;
     }
-    u32 bucket = 0;
-    while (M.BucketTotals[bucket] <= t) {
-        ++bucket;
-    }
-    u32 slot = BucketFirstSlot(M, bucket);
-    u32 start = bucket ? M.BucketTotals[bucket - 1] : 0;
-    while (slot <= M.MaxSymbols && start + M.Counts[slot] <= t) {
-        start += M.Counts[slot];
-        ++slot;
-    }
+    u32 start = 0;
+    const u32 slot = FindSlot(M, BucketAbove(M, t), t, &start);
     if (slot > M.MaxSymbols) {
         B.Failed = true;
         return 0;
@@ -317,6 +385,10 @@ struct working_memory {
     u16 LengthSlots[LengthModelCount][2][MaximumLengthCount + 1];
     u16 LowSlots[2][5];
     u16 HighSlots[2][MaximumHighOffsetCount + 1];
+    u16 LiteralGroups[GroupCount(MaximumLiteralCount)];
+    u16 LengthGroups[LengthModelCount][GroupCount(MaximumLengthCount)];
+    u16 LowGroups[GroupCount(4)];
+    u16 HighGroups[GroupCount(MaximumHighOffsetCount)];
 };
 
 void OpenChunk(working_memory& W, const chunk_header& Header) {
@@ -325,12 +397,13 @@ void OpenChunk(working_memory& W, const chunk_header& Header) {
     S.LowOffsetCount = std::min<u32>(Header.OffsetLimit, 4);
     S.Decoded = 0;
     S.PreviousLength = 0;
-    OpenModel(S.Literal, Header.LiteralCount, W.LiteralSlots[0], W.LiteralSlots[1]);
+    OpenModel(S.Literal, Header.LiteralCount, W.LiteralSlots[0], W.LiteralSlots[1], W.LiteralGroups);
     for (u32 i = 0; i < LengthModelCount; ++i) {
-        OpenModel(S.Lengths[i], KompaLengthLimit(Header, i), W.LengthSlots[i][0], W.LengthSlots[i][1]);
+        OpenModel(S.Lengths[i], KompaLengthLimit(Header, i), W.LengthSlots[i][0], W.LengthSlots[i][1],
+                  W.LengthGroups[i]);
     }
-    OpenModel(S.LowOffset, S.LowOffsetCount, W.LowSlots[0], W.LowSlots[1]);
-    OpenModel(S.HighOffset, Header.HighOffsetCount, W.HighSlots[0], W.HighSlots[1]);
+    OpenModel(S.LowOffset, S.LowOffsetCount, W.LowSlots[0], W.LowSlots[1], W.LowGroups);
+    OpenModel(S.HighOffset, Header.HighOffsetCount, W.HighSlots[0], W.HighSlots[1], W.HighGroups);
 }
 
 bool DecodeChunk(working_memory& W, bit_reader& B, u8* Out, u32 Position, u32 End) {
@@ -478,13 +551,15 @@ struct encoder_model {
     model M{};
     std::vector<u16> Symbols;
     std::vector<u16> Counts;
+    std::vector<u16> Groups;
     std::vector<u32> SlotOf;  // value -> slot, 0 when the value has none
 
     void Open(u32 Limit, u32 ValueRange) {
         Symbols.assign(Limit + 1, 0);
         Counts.assign(Limit + 1, 0);
+        Groups.assign(GroupCount(Limit), 0);
         SlotOf.assign(std::max<u32>(ValueRange, 1), 0);
-        OpenModel(M, Limit, Symbols.data(), Counts.data());
+        OpenModel(M, Limit, Symbols.data(), Counts.data(), Groups.data());
     }
     bool Encode(arith_encoder& E, u32 Value, u32 NewValueRange) {
         if (M.BucketTotals[15] >= RescaleTotal) {

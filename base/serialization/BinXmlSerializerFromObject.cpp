@@ -1,9 +1,9 @@
 #include "base/serialization/BinXmlSerializerFromObject.h"
 
-#include "base/files/FileOutputStream.h"
+#include "base/serialization/BufferedFileOutputStream.h"
 
 BinXmlSerializerFromObject::BinXmlSerializerFromObject(File* file)
-    : Serializer(FROM_OBJECT, 0), stream(new FileOutputStream(file)) {
+    : Serializer(FROM_OBJECT, 0), stream(new BufferedFileOutputStream(file)) {
     stream->byteOrder = OutputStream::BYTE_ORDER_BIG;
     stream->WriteU32(BINXML_MAGIC);
 }

@@ -9,11 +9,12 @@
 #include "base/serialization/Serializer.h"
 
 class File;
-class FileOutputStream;
+class BufferedFileOutputStream;
 
 class BinXmlSerializerFromObject : public Serializer {
 public:
-    // Writes from the file's current position; the file stays the caller's.
+    // Writes from the file's current position; the file stays the caller's
+    // and holds the whole output once the serializer is destroyed.
     explicit BinXmlSerializerFromObject(File* file);
     ~BinXmlSerializerFromObject() override;
 
@@ -49,7 +50,9 @@ private:
     void UpdateTypeAndStringIds(SerializationID id, u16 tag);
     void Header(const char* name, SerializationID id) { UpdateTypeAndStringIds(id, AddNameTag(name)); }
 
-    FileOutputStream* stream;
+    // Gathers the many small node writes; the file has them all once the
+    // serializer is gone.
+    BufferedFileOutputStream* stream;
     NameTags nameTags;
     std::vector<u16> sectionTags;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "base/core/VortaneAutoRegister.h"
 #include "base/xml/XmlElement.h"
@@ -19,6 +21,13 @@ bool Named(const XmlElement* element, const char* name) {
     return element != nullptr && std::strcmp(element->GetName(), name) == 0;
 }
 
+// Keys order as String::Compare does: strcmp.
+bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) { return std::strcmp(a.key, b.key) < 0; }
+bool EntryBeforeKey(const LocaInfo::Entry& a, const char* key) { return std::strcmp(a.key, key) < 0; }
+bool KeyBeforeEntry(const char* key, const LocaInfo::Entry& a) { return std::strcmp(key, a.key) < 0; }
+
+constexpr size_t kKeyBlockSize = 65536;
+
 }  // namespace
 
 LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLineId) {
@@ -28,10 +37,11 @@ LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLi
         if (language == other.usedLanguage) usedLanguage = languages.back();
     }
     std::map<const SectionInfo*, SectionInfo*> copies;
-    for (const auto& entry : other.sections) {
-        SectionInfo* line = new SectionInfo(*entry.second);
-        copies[entry.second] = line;
-        sections.emplace_hint(sections.end(), entry.first, line);
+    sections.reserve(other.sections.size());
+    for (const Entry& entry : other.sections) {
+        lines.push_back(*entry.line);
+        copies[entry.line] = &lines.back();
+        sections.push_back(Entry{KeepKey(entry.key, ""), &lines.back()});
     }
     linesById.reserve(other.linesById.size());
     for (const SectionInfo* line : other.linesById) linesById.push_back(line != nullptr ? copies[line] : nullptr);
@@ -39,7 +49,6 @@ LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLi
 
 LocaInfo::~LocaInfo() {
     for (LanguageInfo* language : languages) delete language;
-    for (auto& entry : sections) delete entry.second;
 }
 
 bool LocaInfo::Load(XmlElement* root) {
@@ -70,33 +79,54 @@ void LocaInfo::ParseLanguage(XmlElement* element) {
     if (usedLanguage == nullptr && !languages.empty()) usedLanguage = languages.front();
 }
 
+const char* LocaInfo::KeepKey(const char* first, const char* second) {
+    const size_t firstLength = std::strlen(first), secondLength = std::strlen(second);
+    const size_t size = firstLength + secondLength + 1;
+    if (keyBlockSize - keyBlockUsed < size) {
+        keyBlockSize = std::max(size, kKeyBlockSize);
+        keyBlocks.push_back(std::make_unique<char[]>(keyBlockSize));
+        keyBlockUsed = 0;
+    }
+    char* key = keyBlocks.back().get() + keyBlockUsed;
+    std::memcpy(key, first, firstLength);
+    std::memcpy(key + firstLength, second, secondLength + 1);
+    keyBlockUsed += size;
+    return key;
+}
+
 SectionInfo* LocaInfo::LineAt(unsigned id) const {
     return id <= maxLineId && id < linesById.size() ? linesById[id] : nullptr;
 }
 
 void LocaInfo::ParseSections(XmlElement* element) {
     unsigned newMax = 0;
-    bool added = false;
+    const size_t known = sections.size();
     const u32 count = element->GetNumChildren();
     for (u32 i = 0; i < count; ++i) {
         XmlElement* section = element->GetChild(i);
         if (!Named(section, "s")) continue;
         const String sectionName(section->GetAttributeValue("name"));
-        const u32 lines = section->GetNumChildren();
-        for (u32 k = 0; k < lines; ++k) {
+        const u32 children = section->GetNumChildren();
+        for (u32 k = 0; k < children; ++k) {
             XmlElement* child = section->GetChild(k);
             if (!Named(child, "line")) continue;
-            SectionInfo* line = new SectionInfo();
-            line->Load(child);
-            if (SectionInfo* existing = LineAt(line->id)) {
-                *existing = *line;  // replaces every field; the line keeps its key
-                delete line;
+            SectionInfo& line = lines.emplace_back();
+            line.Load(child);
+            if (SectionInfo* existing = LineAt(line.id)) {
+                *existing = std::move(line);  // replaces every field; the line keeps its key
+                lines.pop_back();
                 continue;
             }
-            sections.emplace(sectionName + line->name, line);
-            if (line->id <= kMaxLineId) newMax = std::max(newMax, line->id);
-            added = true;
+            sections.push_back(Entry{KeepKey(sectionName.c_str(), line.name.c_str()), &line});
+            if (line.id <= kMaxLineId) newMax = std::max(newMax, line.id);
         }
+    }
+    const bool added = sections.size() > known;
+    if (added) {
+        // The new keys sorted (equal ones keep file order), then placed after
+        // the equal keys read before them.
+        std::stable_sort(sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
+        std::inplace_merge(sections.begin(), sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
     }
     if (newMax > maxLineId) {
         maxLineId = newMax;
@@ -104,9 +134,9 @@ void LocaInfo::ParseSections(XmlElement* element) {
     }
     if (!added) return;
     // Key order: among lines sharing an id the last one wins.
-    for (auto& entry : sections) {
-        const unsigned id = entry.second->id;
-        if (id < linesById.size()) linesById[id] = entry.second;
+    for (const Entry& entry : sections) {
+        const unsigned id = entry.line->id;
+        if (id < linesById.size()) linesById[id] = entry.line;
     }
 }
 
@@ -145,9 +175,9 @@ String LocaInfo::GetUsedLanguage() const { return usedLanguage != nullptr ? used
 
 const String* LocaInfo::TryGetTranslationFromKey(const String& key) const {
     // The first of equal keys (find may land on any of them).
-    auto it = sections.lower_bound(key);
-    if (it == sections.end() || it->first.Compare(key) != 0) return nullptr;
-    return &it->second->text;
+    auto it = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
+    if (it == sections.end() || std::strcmp(it->key, key.c_str()) != 0) return nullptr;
+    return &it->line->text;
 }
 
 SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
@@ -155,11 +185,12 @@ SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
 }
 
 SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
-    const auto range = sections.equal_range(key);
-    const auto n = std::distance(range.first, range.second);
+    const auto first = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
+    const auto last = std::upper_bound(first, sections.end(), key.c_str(), KeyBeforeEntry);
+    const auto n = std::distance(first, last);
     if (n == 0) return nullptr;
     const unsigned pick = ++s_PseudoRnd;
-    return std::next(range.first, long(pick % unsigned(n)))->second;
+    return std::next(first, long(pick % unsigned(n)))->line;
 }
 
 }  // namespace CData

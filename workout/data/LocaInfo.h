@@ -2,18 +2,19 @@
 // The localisation data: the languages, every line filed under its section
 // name + line name, and the lines by numeric id. Data only grows.
 #include <atomic>
-#include <map>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "base/core/Object.h"
 #include "base/core/String.h"
+#include "workout/data/SectionInfo.h"
 
 class XmlElement;
 
 namespace CData {
 
 class LanguageInfo;
-class SectionInfo;
 
 // Shared by every TryGetRndSectionInfo call, from any thread.
 extern std::atomic<unsigned> s_PseudoRnd;
@@ -23,10 +24,14 @@ public:
     // Ids above this get no slot in linesById ("-1" would size it at 2^32).
     static constexpr unsigned kMaxLineId = 1000000;
 
-    struct KeyLess {
-        bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
+    // A line under its key (section name + line name, as read: a later
+    // replacement of the line's fields keeps it).
+    struct Entry {
+        const char* key;  // in the database's key blocks
+        SectionInfo* line;
     };
-    using SectionMap = std::multimap<String, SectionInfo*, KeyLess>;
+    // Sorted by key; equal keys in the order their lines were read.
+    using SectionMap = std::vector<Entry>;
 
     LocaInfo() = default;
     // Deep: languages and lines are duplicated, the id table points at the copies.
@@ -61,9 +66,18 @@ private:
     void ParseTranslations(XmlElement* element);
     // The line at an id that has a slot; null otherwise.
     SectionInfo* LineAt(unsigned id) const;
+    // A lasting copy of first + second (NUL-terminated) in the key blocks.
+    const char* KeepKey(const char* first, const char* second);
 
     std::vector<LanguageInfo*> languages;  // owned, file order
-    SectionMap sections;                   // owned lines
+    // Every line, in one block list: a file's lines take no heap block each,
+    // and their addresses stay put as lines are added.
+    std::deque<SectionInfo> lines;
+    SectionMap sections;  // into lines and keyBlocks
+    // Key texts packed into large blocks: no heap block per key.
+    std::vector<std::unique_ptr<char[]>> keyBlocks;
+    size_t keyBlockUsed = 0;
+    size_t keyBlockSize = 0;
     std::vector<SectionInfo*> linesById;   // not owned; null where no line has the id
     unsigned maxLineId = 0;
     LanguageInfo* usedLanguage = nullptr;  // not owned

@@ -218,4 +218,32 @@ TEST(LocaInfoTest, ALaterSectionGrowsTheTableAndKeepsEarlierIds) {
     EXPECT_STREQ("new two", copy.TryGetTranslationFromKey(String("ax"))->c_str());
 }
 
+// Keys read out of order and equal keys from a later block: lookups see key
+// order, and equal keys keep the order their lines were read in.
+TEST(LocaInfoTest, EqualKeysFromALaterBlockFollowTheEarlierOnes) {
+    auto document = workout_test::ParseXmlInPlace(
+        "<loca><sections><s name=\"s\"><line id=\"1\" name=\"b\" text=\"first b\"/>"
+        "<line id=\"2\" name=\"a\" text=\"a\"/></s></sections>"
+        "<sections><s name=\"s\"><line id=\"4\" name=\"b\" text=\"second b\"/>"
+        "<line id=\"3\" name=\"\" text=\"bare\"/></s></sections></loca>");
+    LocaInfo info;
+    info.Load(document->GetRootElement());
+    EXPECT_STREQ("first b", info.TryGetTranslationFromKey(String("sb"))->c_str());
+    EXPECT_STREQ("a", info.TryGetTranslationFromKey(String("sa"))->c_str());
+    EXPECT_STREQ("bare", info.TryGetTranslationFromKey(String("s"))->c_str());
+    EXPECT_EQ(nullptr, info.TryGetTranslationFromKey(String("sc")));
+    const LocaInfo::SectionMap& sections = info.GetSections();
+    ASSERT_EQ(4u, sections.size());
+    const char* order[] = {"bare", "a", "first b", "second b"};
+    for (size_t i = 0; i < 4; ++i) EXPECT_STREQ(order[i], sections[i].line->text.c_str()) << i;
+    const SectionInfo* one = info.TryGetRndSectionInfo(String("sb"));
+    const SectionInfo* other = info.TryGetRndSectionInfo(String("sb"));
+    ASSERT_NE(nullptr, one);
+    ASSERT_NE(nullptr, other);
+    EXPECT_NE(one, other);  // both lines of the key, in rotation
+    LocaInfo copy(info);
+    EXPECT_STREQ("first b", copy.TryGetTranslationFromKey(String("sb"))->c_str());
+    EXPECT_STREQ("second b", copy.TryGetSectionInfoById(4)->text.c_str());
+}
+
 }  // namespace
