@@ -2,6 +2,7 @@
 
 #include "base/memory/PoolThreadCache.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -14,11 +15,9 @@ constexpr unsigned long kMaxRequest = 0xFFFFFF00ul;
 
 std::atomic<u32> gNextHeapId{1};
 
-bool IsPowerOfTwo(unsigned n) { return n != 0 && (n & (n - 1)) == 0; }
-
 unsigned NormaliseAlignment(unsigned alignment) {
     if (alignment < 4) return 4;
-    if (IsPowerOfTwo(alignment)) return alignment;
+    if (std::has_single_bit(alignment)) return alignment;
     unsigned a = 4;
     while (a < alignment && a < 0x80000000u) a <<= 1;
     return a;

@@ -1,5 +1,6 @@
 #include "base/memory/MemoryPool.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -24,8 +25,6 @@ void StorePtr(void* at, T* p) {
 }
 
 u8* Bytes(const void* p) { return static_cast<u8*>(const_cast<void*>(p)); }
-
-bool IsPowerOfTwo(u32 n) { return n != 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
@@ -112,7 +111,7 @@ bool MemoryPool::GrowLocked() {
 }
 
 MemoryPool::Chunk* MemoryPool::AllocChunk() {
-    bool pow2 = IsPowerOfTwo(elementSize);
+    bool pow2 = std::has_single_bit(elementSize);
     unsigned rawSize = pow2 ? elementSize + kChunkBytes + kChunkTrailer + 4 : kChunkBytes + kChunkTrailer;
     void* raw = nullptr;
     if (source != nullptr && source->allocate != nullptr) {
