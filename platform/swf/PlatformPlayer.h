@@ -196,7 +196,7 @@ public:
     int AskToKillScript() { return 1; }  // a script that runs too long is always stopped
     uint32_t TimerMs() const;            // the movie clock in milliseconds (getTimer)
     void GotoFrame(ScriptThread* thread, int frame, bool play);
-    int LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const;  // 0: none
+    int LabelFrame(const ScriptThread* thread, const char* label, std::size_t length);  // 0: none
     swf::script::ScriptValue GetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property);
     void SetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property,
                          const swf::script::ScriptValue& value);

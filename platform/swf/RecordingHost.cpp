@@ -139,7 +139,7 @@ void AddArgument(Line& line, V&& value) {
 
 void Emit(Line& line) {
     if (g_active != nullptr) {
-        g_active->lines.push_back(std::move(line.text));
+        g_active->Record(std::move(line.text));
     }
 }
 
@@ -153,7 +153,7 @@ struct Recorder<R (*)(A...)> {
             return R();
         }
         ++g_active->calls;
-        if (g_active->recording) {
+        if (g_active->Records()) {
             Line line(name);
             (AddArgument<A>(line, arguments), ...);
             Emit(line);
@@ -166,7 +166,7 @@ struct Recorder<R (*)(A...)> {
 template <typename... V>
 void Log(const char* name, const V&... values) {
     ++g_active->calls;
-    if (!g_active->recording) {
+    if (!g_active->Records()) {
         return;
     }
     Line line(name);
@@ -175,7 +175,8 @@ void Log(const char* name, const V&... values) {
 }
 
 void LogResult(const void* result) {
-    if (g_active->recording && !g_active->lines.empty()) {
+    // The result belongs to the line just logged, unless the log was already full.
+    if (g_active->recording && !g_active->lines.empty() && g_active->lines.size() < RecordingHost::MaxLines) {
         g_active->lines.back() += " -> " + Pointer(result);
     }
 }
@@ -326,7 +327,7 @@ int GetLocalizedText(PC_Object*, const char16_t* id, int count, const char16_t* 
     }
     text.push_back(0);
     ++g_active->calls;
-    if (g_active->recording) {
+    if (g_active->Records()) {
         Emit(line);
     }
     return out != nullptr && out->setUTF16String != nullptr && out->setUTF16String(out, text.data()) != 0 ? 1 : 0;
@@ -359,7 +360,7 @@ void* CreateVertexCache(PC_Object*, uint32_t count, uint32_t& bytes, bool hasCol
 
 void FeedVertexCache(PC_Object*, void* cache, const FI_Vertex* vertices, uint32_t count, int flag) {
     ++g_active->calls;
-    if (!g_active->recording) {
+    if (!g_active->Records()) {
         return;
     }
     Line line("PC_SI_FeedVertexCache");
@@ -557,8 +558,8 @@ PC_Object* RecordingHost::CreatePlayer(uint32_t flags) {
     if (handle != nullptr && handle->player != nullptr) {
         handle->player->Script().SetTraceSink(
             [](void*, const char* text) {
-                if (g_active != nullptr && g_active->recording) {
-                    g_active->lines.push_back(std::string("trace ") + text);
+                if (g_active != nullptr && g_active->Records()) {
+                    g_active->Record(std::string("trace ") + text);
                 }
             },
             nullptr);
@@ -577,6 +578,13 @@ void RecordingHost::Step() {
             --object->loading;
         }
     }
+}
+
+void RecordingHost::Record(std::string line) {
+    if (!Records()) {
+        return;
+    }
+    lines.push_back(lines.size() + 1 < MaxLines ? std::move(line) : std::string(FullLine));
 }
 
 std::vector<std::string> RecordingHost::TakeLines() {

@@ -37,12 +37,19 @@ uint32_t PlatformPlayer::TimerMs() const {
 }
 
 void PlatformPlayer::GotoFrame(ScriptThread* thread, int frame, bool play) {
+    // The tags a goto walks are the script's work: a frame script that jumps
+    // back and forth ends with the step's budget like any loop.
+    const uint64_t before = thread->TagsRead();
     thread->Seek(frame);
     thread->playing = play;
+    script_.Work(std::size_t(thread->TagsRead() - before));
 }
 
-int PlatformPlayer::LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const {
-    return thread->FrameOfLabel(label, length);
+int PlatformPlayer::LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) {
+    const uint64_t before = thread->TagsRead();
+    const int frame = thread->FrameOfLabel(label, length);
+    script_.Work(std::size_t(thread->TagsRead() - before));
+    return frame;
 }
 
 swf::Matrix PlatformPlayer::WorldMatrix(const ScriptThread* thread) const {

@@ -56,6 +56,7 @@ ScriptThread::Step ScriptThread::Advance() {
         uint16_t code = 0;
         std::size_t length = 0, header = 0;
         if (!end) {
+            ++tagsRead_;
             swf::SwfReader r(tags_ + pos_, size_ - pos_);
             const uint16_t word = r.U16();
             code = uint16_t(word >> 6);
@@ -86,7 +87,7 @@ ScriptThread::Step ScriptThread::Advance() {
                 pendingLabel_.clear();
                 return Step::Frame;
             }
-            if (framesSeen_ > 1 && !restarted) {
+            if (framesSeen_ > 1 && !restarted && !seeking_) {
                 ClearPlaced();
                 pos_ = 0;
                 frame_ = 0;
@@ -252,6 +253,7 @@ int ScriptThread::FrameOfLabel(const char* label, std::size_t length) const {
     std::size_t pos = 0;
     int frame = 1;
     while (pos < size_) {
+        ++tagsRead_;
         swf::SwfReader r(tags_ + pos, size_ - pos);
         const uint16_t word = r.U16();
         const uint16_t code = uint16_t(word >> 6);
@@ -295,6 +297,13 @@ void ScriptThread::Seek(int target) {
         label_.clear();
         pendingLabel_.clear();
     }
+    // A goto past the frames the tags hold (the header may promise more)
+    // stops at the last one: the timeline does not loop while seeking.
+    struct Seeking {
+        bool& flag;
+        explicit Seeking(bool& f) : flag(f) { flag = true; }
+        ~Seeking() { flag = false; }
+    } seeking(seeking_);
     while (frame_ < target) {
         quiet_ = frame_ + 1 < target;
         const int before = frame_;

@@ -38,6 +38,9 @@ public:
     // Moves to frame (from 1) as a goto does: back means a restart; the
     // frames passed over queue no actions, the target frame's do.
     void Seek(int frame);
+    // Tag headers read since the timeline was made: what a goto walked is
+    // charged to the script's budget.
+    uint64_t TagsRead() const { return tagsRead_; }
 
     uint64_t stamp = 0;
     ScriptThread* parent = nullptr;  // the timeline whose list holds the owner
@@ -84,7 +87,9 @@ private:
     uint32_t serial_;
     int frame_ = 0;
     int framesSeen_ = 0;  // show-frames met since the first start
+    mutable uint64_t tagsRead_ = 0;  // label searches count too
     bool quiet_ = false;  // seeking: action blocks are not queued
+    bool seeking_ = false;  // a goto runs: the end of the tags does not loop
     swf::Vector<SObject*> list_;
     swf::String label_;
     swf::String pendingLabel_;
