@@ -16,6 +16,7 @@ struct Character {
     virtual ~Character() = default;
     uint16_t id;
     CharacterKind kind;
+    uint32_t movie = 0;  // the movie that defined it: 0 the main one, else a loaded one's number
 };
 
 enum : uint8_t {

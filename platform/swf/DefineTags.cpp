@@ -39,6 +39,7 @@ uint16_t swf::FontCharacter::Glyph(uint16_t code) const {
 
 bool PlatformPlayer::DefineTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset,
                                ScriptThread* thread) {
+    defining_ = thread != nullptr ? thread->movie : 0;
     switch (code) {
         case 2:
         case 22:
@@ -50,7 +51,9 @@ bool PlatformPlayer::DefineTag(uint16_t code, const uint8_t* body, std::size_t l
             if (!r.Ok()) {
                 return false;
             }
-            background_ = color;
+            if (thread == nullptr || thread->Owner() == nullptr) {
+                background_ = color;  // the stage's colour: a movie loaded into a clip has no say
+            }
             return true;
         }
         case 37:
@@ -312,7 +315,7 @@ bool PlatformPlayer::ExportAssets(const uint8_t* body, std::size_t length) {
         const uint16_t id = r.U16();
         const char* name = r.String();
         if (r.Ok() && ExportName(id) == nullptr) {
-            exports_.push_back(Export{id, name});
+            exports_.push_back(Export{defining_, id, name});
         }
     }
     return r.Ok();
@@ -490,6 +493,7 @@ void PlatformPlayer::AcquireFont(uint16_t id, const char* name, uint16_t code, c
 }
 
 void PlatformPlayer::CompletePendingFonts(ScriptThread* thread) {
+    defining_ = thread->movie;
     swf::Vector<ScriptThread::PendingFont>& queue = thread->PendingFonts();
     while (!queue.empty()) {
         const ScriptThread::PendingFont pending = queue.back();

@@ -258,6 +258,12 @@ int IsResourceAvailable(void* resource) {
     return object == nullptr ? 0 : object->status;
 }
 
+int OpenURLStream(PC_Object*, const FI_URLStreamInfo* info, uint16_t streamId) {
+    Log("PC_SI_OpenURLStream", Quoted(info != nullptr ? info->url : nullptr), streamId);
+    g_active->openedStreams.push_back(streamId);
+    return g_active->openStreamAnswer;
+}
+
 bool IsWaitingForVeskResources(PC_Object*, ScriptThread* clip) {
     Log("PC_SI_IsWaitingForVeskResources", Format(clip));
     return clip != nullptr && g_active->Waiting(clip->Serial());
@@ -510,6 +516,7 @@ RecordingHost::RecordingHost() : previous_(SI_GetCalloutTable()), previousActive
     table_.SI_ReleaseFont = ReleaseFont;
     table_.SI_IsResourceAvailable = IsResourceAvailable;
     table_.SI_IsWaitingForVeskResources = IsWaitingForVeskResources;
+    table_.SI_OpenURLStream = OpenURLStream;
     table_.SI_CacheSound = CacheSound;
     table_.SI_FreeCachedSound = FreeCachedSound;
     table_.SI_CreateGradient = CreateGradient;

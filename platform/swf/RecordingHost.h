@@ -35,6 +35,8 @@ public:
     int64_t failAllocation = -1;     // this allocation (counted from 0) fails
     bool cleanupRequired = false;    // answer of PC_SI_IsVertexCacheCleanupRequired, both flags
     int soundFailure = -3;           // PC_SI_CacheSound's answer for a failing name
+    int openStreamAnswer = 1;        // PC_SI_OpenURLStream's answer
+    std::vector<uint16_t> openedStreams;  // stream ids the core asked for, in order
     // The script bridge (RecordingBridge.cpp): what "get" answers by name (a
     // name not here answers 0), what "send" and "set" answer, and the records
     // each "DataProvider" serves.

@@ -46,6 +46,34 @@ ScriptThread::~ScriptThread() {
     for (const PendingFont& pending : pendingFonts_) {
         PC_SI_ReleaseFont(handle, pending.font);
     }
+    if (ownedMovie != 0) {
+        player_->ReleaseMovie(ownedMovie);
+    }
+}
+
+void ScriptThread::Replace(const uint8_t* tags, std::size_t size, std::size_t fileOffset, uint32_t newMovie,
+                           int frames) {
+    Clear();
+    for (const PendingFont& pending : pendingFonts_) {
+        PC_SI_ReleaseFont(player_->Handle(), pending.font);
+    }
+    pendingFonts_.clear();
+    const uint32_t old = ownedMovie;
+    tags_ = tags;
+    size_ = size;
+    fileOffset_ = fileOffset;
+    pos_ = 0;
+    frame_ = 0;
+    framesSeen_ = 0;
+    label_.clear();
+    pendingLabel_.clear();
+    movie = newMovie;
+    ownedMovie = newMovie;
+    totalFrames = frames < 1 ? 1 : frames;
+    playing = true;
+    if (old != 0 && old != newMovie) {
+        player_->ReleaseMovie(old);
+    }
 }
 
 ScriptThread::Step ScriptThread::Advance() {
@@ -146,8 +174,10 @@ bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length,
             return true;
         }
         default:
-            // Definitions belong to the movie; inside a sprite they are not allowed.
-            if (owner_ != nullptr) {
+            // Definitions belong to a movie's own timeline (the root's, or a
+            // clip's that a movie was loaded into); inside a sprite they are
+            // not allowed.
+            if (owner_ != nullptr && ownedMovie == 0) {
                 return true;
             }
             return player_->DefineTag(code, body, length, fileOffset, this);
@@ -192,7 +222,7 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
     SObject* existing = Find(depth);
     swf::Character* character = nullptr;
     if (flags & 0x02) {
-        character = player_->FindCharacter(id);
+        character = player_->FindCharacter(movie, id);
         if (character == nullptr || character->kind == swf::CharacterKind::Font ||
             character->kind == swf::CharacterKind::Sound || character->kind == swf::CharacterKind::Gradient) {
             return true;  // unknown or unplaceable ids place nothing
@@ -225,6 +255,7 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
             object->thread = player_->NewThread(object, sprite->tags, sprite->size, sprite->fileOffset, nesting_ + 1);
             object->thread->stamp = player_->StepStamp();
             object->thread->parent = this;
+            object->thread->movie = movie;
             object->thread->totalFrames = sprite->frameCount;
             if (object->thread->Advance() == Step::Error) {
                 return false;

@@ -48,6 +48,8 @@ public:
     bool loadSent = false;           // onLoad has had its turn             // false after stop(): the timeline does not advance
     int totalFrames = 1;
     swf::script::ScriptObject* script = nullptr;  // counted; made on first use  // the play step that placed this timeline (it does not advance again in that step)
+    uint32_t movie = 0;        // whose characters the tags name: 0 the main movie
+    uint32_t ownedMovie = 0;   // a movie loaded into this timeline, released with its content
     void* movieElement = nullptr;
     void* hiddenElement = nullptr;
     int64_t hiddenName = -1;  // the hidden element's name is "Vesk" and this number
@@ -71,6 +73,10 @@ public:
     void Clear();
     // What the tags placed goes; clips attached by scripts stay (a restart).
     void ClearPlaced();
+    // New content (a loaded movie's tags, or none): everything placed goes,
+    // fonts still loading are released, and play starts again at frame 1.
+    // The timeline's object, name and place stay.
+    void Replace(const uint8_t* tags, std::size_t size, std::size_t fileOffset, uint32_t newMovie, int frames);
 
 private:
     bool DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset);

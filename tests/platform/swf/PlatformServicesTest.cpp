@@ -2,6 +2,7 @@
 // encoding, number conversion, gradient textures and the bit buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -524,6 +525,9 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
     fws[1] = 'W';
     fws[2] = 'S';
     const Bytes shortKwz(movie.begin(), movie.begin() + 26);
+    // This core decodes no images: anything but a movie is bad data.
+    const std::string text = "GIF89a and other bytes that are no movie";
+    const Bytes other(text.begin(), text.end());
     struct Case {
         const char* what;
         int target;
@@ -536,6 +540,7 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         {"no target", SwfTestTargetGone, movie, 3, 0},
         {"26 bytes of KWZ", SwfTestTargetPresent, shortKwz, 0, 0},
         {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0},
+        {"other content", SwfTestTargetPresent, other, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -687,6 +692,123 @@ TEST(SwfDeviceSoundTest, FailuresAndSilentSounds) {
     other.format = 0x10000;
     s.core->player->soundMixer.AddSound(&other, 1, nullptr, 0);
     EXPECT_EQ(SoundCalls(s), (Lines{"PC_SI_PlaySound null 0 1", "PC_SI_NotifyError 7"}));
+}
+
+// Frame 1 asks for the child movie, frame 3 unloads it; frame 2 shows it.
+Bytes LoadingMovie(const Bytes& frameOneScript, const Bytes& frameThreeScript) {
+    return TestMovie(100, 100, 0x1E00, 3)
+        .Rectangle(1, 10, 10, 0xFF0000FF)
+        .Sprite(2, 1, TestMovie().ShowFrame().End().Tags())
+        .Place(1, 2, 20, 20, "holder")
+        .Place(2, 1)
+        .Tag(12, frameOneScript)
+        .ShowFrame()
+        .ShowFrame()
+        .Tag(12, frameThreeScript)
+        .ShowFrame()
+        .End()
+        .Finish();
+}
+
+Bytes CompiledBlock(const std::string& source) {
+    Bytes block;
+    std::string message;
+    EXPECT_TRUE(zwk::CompileScript(source, block, message)) << message;
+    return block;
+}
+
+// A child whose character 1 is another rectangle than the parent's 1, with a
+// texture of its own.
+Bytes ChildMovie() {
+    return TestMovie()
+        .Texture(3, 2, 2, "child_tex")
+        .Rectangle(1, 5, 5, 0x00FF00FF)
+        .Place(1, 1)
+        .Tag(12, CompiledBlock("trace(\"child \" + _name);"))
+        .ShowFrame()
+        .End()
+        .Finish();
+}
+
+TEST(SwfLoadMovieTest, ADeliveredMovieReplacesTheClipsContentWithItsOwnCharacters) {
+    struct Case {
+        const char* what;
+        Bytes load, unload;
+    };
+    // getURL2 with the load-target flag: push url, push target; no URL unloads.
+    const Bytes loadAction{0x96, 19, 0, 0, 'c', 'h', 'i', 'l', 'd', '.', 'z', 'w', 'k', 0, 0, 'h', 'o', 'l', 'd', 'e', 'r', 0,
+                           0x9A, 1, 0, 0x40, 0};
+    const Bytes unloadAction{0x96, 10, 0, 0, 0, 0, 'h', 'o', 'l', 'd', 'e', 'r', 0, 0x9A, 1, 0, 0x40, 0};
+    const Case cases[] = {
+        {"clip methods", CompiledBlock("holder.loadMovie(\"child.zwk\");"),
+         CompiledBlock("holder.unloadMovie(); stop();")},
+        {"load-target flag", loadAction, Bytes(unloadAction.begin(), unloadAction.end())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(LoadingMovie(c.load, c.unload)), 1);
+        const Lines first = s.StepLines();
+        EXPECT_EQ(Matching(first, "PC_SI_OpenURLStream"), Lines{"PC_SI_OpenURLStream \"child.zwk\" 1"});
+        ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
+        const Bytes child = ChildMovie();
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 1);
+        // Frame 2: the child's frame plays inside the clip, which keeps its name;
+        // its character 1 is its own green rectangle, the parent's red one stays.
+        const Lines second = s.StepLines();
+        EXPECT_EQ(Matching(second, "trace "), Lines{"trace child holder"});
+        EXPECT_EQ(Matching(second, "PC_SI_AcquireTexture"), Lines{"PC_SI_AcquireTexture \"child_tex\" clip2 -> #4"});
+        const Lines colors = Matching(second, "PC_SI_SetColor");
+        EXPECT_NE(std::find(colors.begin(), colors.end(), "PC_SI_SetColor 0 255 0 255"), colors.end());
+        EXPECT_NE(std::find(colors.begin(), colors.end(), "PC_SI_SetColor 255 0 0 255"), colors.end());
+        // Frame 3: unloaded, the child's characters go with their resources.
+        const Lines third = s.StepLines();
+        EXPECT_EQ(Matching(third, "PC_SI_ReleaseTexture"), Lines{"PC_SI_ReleaseTexture #4"});
+        const Lines after = Matching(third, "PC_SI_SetColor");
+        EXPECT_EQ(std::find(after.begin(), after.end(), "PC_SI_SetColor 0 255 0 255"), after.end());
+        // The buffer goes back once, with the instance.
+        s.host.lines.clear();
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), 1u);
+        EXPECT_EQ(s.host.LiveObjects(), 0);
+    }
+}
+
+TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"a.zwk\"); holder.loadMovie(\"b.zwk\");"
+                                                " holder.loadMovie(\"c.zwk\");"),
+                                  CompiledBlock("stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, (std::vector<uint16_t>{1, 2, 3}));
+    const Bytes child = ChildMovie();
+    Bytes fws = child;
+    fws[0] = 'F';
+    fws[1] = 'W';
+    fws[2] = 'S';
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, fws.data(), uint32_t(fws.size())), 0);
+    const Bytes text{'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, text.data(), uint32_t(text.size())), 0);
+    EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+    // The target goes before its movie arrives: 3, nothing held.
+    ScriptThread* holder = s.core->player->Root()->DisplayList().at(0)->thread;
+    ASSERT_NE(holder, nullptr);
+    s.core->player->RemoveClip(holder);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 3, 0, child.data(), uint32_t(child.size())), 3);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 0u);
+    EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+}
+
+TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {
+    Session s;
+    s.host.openStreamAnswer = 0;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"child.zwk\");"), CompiledBlock("stop();"))), 1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
+    const Bytes child = ChildMovie();
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 0);
 }
 
 }  // namespace
