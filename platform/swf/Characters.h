@@ -67,7 +67,8 @@ struct EditTextCharacter : Character {
     uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justify
     uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
     int16_t leading = 0;
-    String text;  // UTF-8
+    String text;      // UTF-8
+    String variable;  // the variable it shows, or empty
 };
 
 struct FontCharacter : Character {

@@ -269,7 +269,11 @@ bool PlatformPlayer::DefineEditText(const uint8_t* body, std::size_t length) {
             text->indent = r.U16();
             text->leading = r.S16();
         }
-        r.String();  // variable name: the script stage's
+        std::size_t variableLength = 0;
+        const char* variable = r.String(&variableLength);
+        if (variable != nullptr) {
+            text->variable.assign(variable, variableLength);
+        }
         if (f1 & 0x80) {
             std::size_t n = 0;
             const char* initial = r.String(&n);

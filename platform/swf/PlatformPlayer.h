@@ -222,6 +222,9 @@ public:
     // Numeric properties of a placed object; false when refused.
     bool SetObjectProperty(SObject* object, int property, double value);
     int FsCommand2(const swf::Vector<swf::String>& texts, swf::script::ScriptObject* timeline);
+    // "setinputtexttype": edit texts showing the variable get the restriction
+    // bits; 1 when one matched.
+    int SetInputRestriction(const char* variable, uint32_t bits);
     int DoNavigateToURL(const char* url, const char* target);
     void RegisterNativeClasses(swf::script::ScriptObject* target);
     swf::script::ScriptValue CallNativeMethod(swf::script::ActionVM& vm, swf::script::ScriptObject* method,

@@ -35,6 +35,54 @@ Bytes ScriptMovie(const std::string& source) {
     return TestMovie().Tag(12, block).ShowFrame().End().Finish();
 }
 
+TEST(SwfPlatformTest, InputTextTypeSetsTheRestrictionOfTextsShowingTheVariable) {
+    Bytes block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("stop();", block, message)) << message;
+    const Bytes inner = TestMovie().Place(1, 6).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .EditText(5, 50, 10, 0, 8, "", 0xFFFFFFFF, "/:score")
+                         .EditText(6, 50, 10, 0, 8, "", 0xFFFFFFFF, "total")
+                         .Sprite(7, 1, inner)
+                         .Place(1, 5)
+                         .Place(2, 7, 0, 0, "menu")
+                         .Tag(12, block)
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    s.Step();
+    PlatformPlayer* player = s.core->player;
+    SObject* score = player->Root()->DisplayList().at(0);
+    SObject* total = player->Root()->DisplayList().at(1)->thread->DisplayList().at(0);
+    struct Row {
+        const char* variable;
+        const char* type;
+        int result;
+        uint32_t score, total;
+    };
+    // In order: each row starts from the restrictions the rows before left.
+    const Row rows[] = {
+        {"score", "numeric", 1, 0x100000, 0},
+        {"_root.SCORE", "Latin", 1, 0x800000, 0},  // replaced, not added
+        {"total", "AlphaNumeric", 1, 0x800000, 0x400000},
+        {"/:score", "NoRestriction", 1, 0, 0x400000},
+        {"nothing", "Alpha", 0, 0, 0x400000},
+        {"total", "Klingon", 0, 0, 0x400000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.variable) + " " + row.type);
+        swf::Vector<swf::String> texts{swf::Allocator<swf::String>(player->Context())};
+        for (const char* t : {"setinputtexttype", row.variable, row.type}) {
+            texts.emplace_back(t, swf::Allocator<char>(player->Context()));
+        }
+        EXPECT_EQ(player->FsCommand2(texts, nullptr), row.result);
+        EXPECT_EQ(score->inputRestriction, row.score);
+        EXPECT_EQ(total->inputRestriction, row.total);
+    }
+}
+
 TEST(SwfPlatformTest, EveryFsCommand2Row) {
     struct Row {
         const char* call;  // fscommand2's arguments
