@@ -14,6 +14,7 @@
 #include "platform/swf/PlatformEDevice.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/PlatformText.h"
+#include "platform/swf/StringConverter.h"
 #include "platform/swf/URLStreams.h"
 #include "platform/swf/script/ScriptObject.h"
 #include "tests/platform/swf/SwfSession.h"
@@ -323,6 +324,56 @@ TEST(SwfPlatformTest, ConversionsBetweenEncodings) {
     EXPECT_EQ(std::string(static_cast<const char*>(narrow->data), narrow->length), "h\xE9!");
     FI_Text_Delete(narrow);
     SI_SetCalloutTable(&s.host.Table());
+}
+
+TEST(SwfPlatformTest, StringConverterConvertsOnceAndHandsOver) {
+    Session wide;  // 0x511: UTF-16 preferred
+    PlatformPlayer* player = wide.core->player;
+    {
+        // A core string of version 8 (UTF-8) as the host's UTF-16, counted in characters.
+        StringConverter c(player, "h\xC3\xA9!");
+        EXPECT_STREQ(c.CoreString(), "h\xC3\xA9!");
+        const FI_Text* text = c.Text();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->encoding, 2);
+        EXPECT_EQ(text->length, 3u);
+        EXPECT_EQ(static_cast<const char16_t*>(text->data)[1], 0xE9);
+        EXPECT_EQ(c.Text(), text);  // converted once
+        FI_Text* mine = c.RetainText();
+        EXPECT_EQ(mine, text);  // handed over, not copied
+        FI_Text_Delete(mine);
+    }
+    {
+        // A host text in the preferred encoding: the record itself; retained as a copy.
+        const char16_t chars[] = u"ab\u00e9";
+        const FI_Text source{chars, 2, 3};
+        StringConverter c(player, &source);
+        EXPECT_EQ(c.Text()->data, source.data);
+        EXPECT_STREQ(c.CoreString(), "ab\xC3\xA9");
+        EXPECT_EQ(std::string(c.RetainCoreString().c_str()), "ab\xC3\xA9");
+        FI_Text* copy = c.RetainText();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->data, source.data);
+        EXPECT_EQ(std::memcmp(copy->data, chars, sizeof chars), 0);
+        FI_Text_Delete(copy);
+    }
+    {
+        // Any other encoding counts as empty.
+        const FI_Text native{"abc", 1, 3};
+        StringConverter c(player, &native);
+        EXPECT_STREQ(c.CoreString(), "");
+        EXPECT_EQ(c.Text()->length, 0u);
+    }
+    {
+        // Before version 6 the core keeps native 8-bit texts: the host converts,
+        // and here it cannot.
+        const char16_t chars[] = u"ab";
+        const FI_Text source{chars, 2, 2};
+        StringConverter c(player, &source, 5);
+        EXPECT_EQ(c.CoreString(), nullptr);
+        StringConverter old(player, "ab", 5);
+        EXPECT_EQ(old.Text(), nullptr);
+    }
 }
 
 TEST(SwfPlatformTest, DatesReadZeroWithoutTheHostsTime) {
