@@ -525,6 +525,59 @@ TEST(SwfGradientTest, RefusedRequests) {
     EXPECT_EQ(buffer[4], 36);
 }
 
+TEST(SwfBitBufferTest, DeviceModeDrawsIntoTheLocksBufferInsideTheClip) {
+    const uint8_t colour[4] = {0x11, 0x22, 0x33, 0x44};
+    Session s;
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    PlatformBitBuffer buffer(s.core->player, pixels.data(), 0, 8, 8, 8 * 4, 0);
+    const auto set = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                if (pixels[y * 8 + x] != 0) {
+                    out.emplace_back(x, y);
+                }
+            }
+        }
+        std::fill(pixels.begin(), pixels.end(), 0);
+        return out;
+    };
+    using Set = std::vector<std::pair<int, int>>;
+    PlatformEDevice device(s.core->player);
+    device.PlatformLock(&buffer);
+    device.DrawLine(0, 1, 7, 1, colour);
+    EXPECT_EQ(set(), Set{});  // not in device mode
+    device.SetMode(1);
+    device.ClipRect(swf::Rect{2, 5, 1, 6});
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+        bool fill;
+        Set pixels;
+    };
+    const Case cases[] = {
+        {"horizontal, cut", 7, 1, 0, 1, false, {{2, 1}, {3, 1}, {4, 1}, {5, 1}}},
+        {"vertical, cut", 3, 0, 3, 7, false, {{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}}},
+        {"vertical, outside", 6, 0, 6, 7, false, {}},
+        {"horizontal, outside", 0, 7, 7, 7, false, {}},
+        {"sloped: the buffer's line", 1, 1, 5, 3, false, {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}}},
+        {"fill, cut", 0, 0, 3, 2, true, {{2, 1}, {3, 1}, {2, 2}, {3, 2}}},
+        {"fill, outside", 6, 0, 7, 7, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fill) {
+            device.DeviceModeFillRect(c.x1, c.y1, c.x2, c.y2, colour);
+        } else {
+            device.DrawLine(c.x1, c.y1, c.x2, c.y2, colour);
+        }
+        EXPECT_EQ(set(), c.pixels);
+    }
+    device.PlatformUnlock();
+    device.DrawLine(0, 1, 7, 1, colour);
+    EXPECT_EQ(set(), Set{});  // no lock, no buffer
+}
+
 TEST(SwfBitBufferTest, ColoursAndLines) {
     const uint8_t colour[4] = {0x11, 0x22, 0x33, 0x44};
     EXPECT_EQ(PlatformBitBuffer::Pack(colour), 0x11443322u);
