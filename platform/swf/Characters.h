@@ -16,6 +16,7 @@ struct Character {
     virtual ~Character() = default;
     uint16_t id;
     CharacterKind kind;
+    uint32_t movie = 0;  // the movie that defined it: 0 the main one, else a loaded one's number
 };
 
 enum : uint8_t {
@@ -66,7 +67,8 @@ struct EditTextCharacter : Character {
     uint8_t align = 0;  // 0 left, 1 right, 2 centre, 3 justify
     uint16_t leftMargin = 0, rightMargin = 0, indent = 0;
     int16_t leading = 0;
-    String text;  // UTF-8
+    String text;      // UTF-8
+    String variable;  // the variable it shows, or empty
 };
 
 struct FontCharacter : Character {

@@ -39,6 +39,7 @@ uint16_t swf::FontCharacter::Glyph(uint16_t code) const {
 
 bool PlatformPlayer::DefineTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset,
                                ScriptThread* thread) {
+    defining_ = thread != nullptr ? thread->movie : 0;
     switch (code) {
         case 2:
         case 22:
@@ -50,7 +51,9 @@ bool PlatformPlayer::DefineTag(uint16_t code, const uint8_t* body, std::size_t l
             if (!r.Ok()) {
                 return false;
             }
-            background_ = color;
+            if (thread == nullptr || thread->Owner() == nullptr) {
+                background_ = color;  // the stage's colour: a movie loaded into a clip has no say
+            }
             return true;
         }
         case 37:
@@ -266,7 +269,11 @@ bool PlatformPlayer::DefineEditText(const uint8_t* body, std::size_t length) {
             text->indent = r.U16();
             text->leading = r.S16();
         }
-        r.String();  // variable name: the script stage's
+        std::size_t variableLength = 0;
+        const char* variable = r.String(&variableLength);
+        if (variable != nullptr) {
+            text->variable.assign(variable, variableLength);
+        }
         if (f1 & 0x80) {
             std::size_t n = 0;
             const char* initial = r.String(&n);
@@ -312,7 +319,7 @@ bool PlatformPlayer::ExportAssets(const uint8_t* body, std::size_t length) {
         const uint16_t id = r.U16();
         const char* name = r.String();
         if (r.Ok() && ExportName(id) == nullptr) {
-            exports_.push_back(Export{id, name});
+            exports_.push_back(Export{defining_, id, name});
         }
     }
     return r.Ok();
@@ -490,6 +497,7 @@ void PlatformPlayer::AcquireFont(uint16_t id, const char* name, uint16_t code, c
 }
 
 void PlatformPlayer::CompletePendingFonts(ScriptThread* thread) {
+    defining_ = thread->movie;
     swf::Vector<ScriptThread::PendingFont>& queue = thread->PendingFonts();
     while (!queue.empty()) {
         const ScriptThread::PendingFont pending = queue.back();

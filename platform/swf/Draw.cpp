@@ -132,7 +132,7 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
         const swf::BitmapCharacter* bitmap = nullptr;
         void* gradient = nullptr;  // a bitmap fill naming a gradient draws the renderer's gradient
         if (textured) {
-            const swf::Character* c = FindCharacter(fill.bitmapId);
+            const swf::Character* c = FindCharacter(shape->movie, fill.bitmapId);
             if (c != nullptr && c->kind == swf::CharacterKind::Gradient) {
                 gradient = static_cast<const swf::GradientCharacter*>(c)->gradient;
                 if (gradient == nullptr) {
@@ -213,7 +213,7 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
     if (text->text.empty()) {
         return;
     }
-    const swf::Character* c = FindCharacter(text->fontId);
+    const swf::Character* c = FindCharacter(text->movie, text->fontId);
     if (c == nullptr || c->kind != swf::CharacterKind::Font ||
         static_cast<const swf::FontCharacter*>(c)->descriptor == nullptr) {
         return;  // only the middleware's fonts are drawn

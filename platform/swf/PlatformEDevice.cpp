@@ -1,5 +1,6 @@
 #include "platform/swf/PlatformEDevice.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/swf/PlatformPlayer.h"
@@ -102,4 +103,46 @@ void PlatformEDevice::CreatePlatformFont(PlatformECharFormat& format, int size) 
         start = end + 1;
     }
     format.SetFont(font);
+}
+
+void PlatformEDevice::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]) {
+    if (mode_ != 1 || tool_ == nullptr) {
+        return;
+    }
+    if (y1 == y2) {
+        if (y1 < clip_.yMin || y1 > clip_.yMax) {
+            return;
+        }
+        const int32_t from = std::max(std::min(x1, x2), clip_.xMin), to = std::min(std::max(x1, x2), clip_.xMax);
+        tool_->DrawHLine(from, to, y1, colour);
+    } else if (x1 == x2) {
+        if (x1 < clip_.xMin || x1 > clip_.xMax) {
+            return;
+        }
+        const int32_t from = std::max(std::min(y1, y2), clip_.yMin), to = std::min(std::max(y1, y2), clip_.yMax);
+        tool_->DrawVLine(from, to, x1, colour);
+    } else {
+        tool_->DrawLine(x1, y1, x2, y2, colour);
+    }
+}
+
+void PlatformEDevice::DeviceModeFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]) {
+    if (mode_ != 1 || tool_ == nullptr) {
+        return;
+    }
+    const int64_t xMin = std::max<int64_t>(std::min(x1, x2), clip_.xMin);
+    const int64_t xMax = std::min<int64_t>(std::max(x1, x2), clip_.xMax);
+    const int64_t yMin = std::max<int64_t>(std::min(y1, y2), clip_.yMin);
+    const int64_t yMax = std::min<int64_t>(std::max(y1, y2), clip_.yMax);
+    if (xMin > xMax || yMin > yMax || xMax >= INT32_MAX || yMax >= INT32_MAX) {
+        return;
+    }
+    tool_->FillRect(swf::Rect{int32_t(xMin), int32_t(xMax + 1), int32_t(yMin), int32_t(yMax + 1)}, colour);
+}
+
+void PlatformEDevice::DeviceModeFontMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading) {
+    ascent = 0;
+    descent = 0;
+    leading = 0;
+    PC_SI_GetFontMetrics(player_, 0, &ascent, &descent, &leading);
 }

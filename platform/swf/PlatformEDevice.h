@@ -4,8 +4,10 @@
 // them from a format's font names (PlatformEDevice). The host has no fonts
 // (its call-outs answer none), so text is drawn with the middleware's bitmap
 // fonts; these classes keep the bookkeeping the core relies on.
+#include <climits>
 #include <cstdint>
 
+#include "platform/swf/PlatformBitBuffer.h"
 #include "platform/swf/SwfMemory.h"
 
 class PlatformPlayer;
@@ -58,9 +60,28 @@ public:
     const PlatformECharFormat& CurrentFormat() const { return format_; }
     uint16_t FontHeight() const { return fontHeight_; }
 
+    // Device mode (mode 1) draws into the bit buffer of the current lock;
+    // this core keeps no stroked display list, so outside it nothing is drawn.
+    void SetMode(int mode) { mode_ = mode; }
+    int Mode() const { return mode_; }
+    void PlatformLock(PlatformBitBuffer* tool) { tool_ = tool; }
+    void PlatformUnlock() { tool_ = nullptr; }
+    // The clip rectangle (x min, x max, y min, y max; both maxima included).
+    void ClipRect(const swf::Rect& rect) { clip_ = rect; }
+    // Horizontal and vertical lines are cut to the clip rectangle first;
+    // others go to the buffer's line, which tests each pixel it writes.
+    void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]);
+    // Fills the rectangle's intersection with the clip rectangle (maxima included).
+    void DeviceModeFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]);
+    // The host's metrics of the current format's font.
+    void DeviceModeFontMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading);
+
     FontMaker makeFont;
 
 private:
+    int mode_ = 0;
+    PlatformBitBuffer* tool_ = nullptr;
+    swf::Rect clip_{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};
     PlatformPlayer* player_;
     PlatformECharFormat format_;
     uint16_t fontHeight_ = 0;

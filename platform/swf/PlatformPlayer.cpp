@@ -26,6 +26,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
       dictionary_(swf::Allocator<swf::Character*>(globals->context)),
+      pendingLoads_(swf::Allocator<PendingLoad>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
       input_(swf::Allocator<SwfInputEvent>(globals->context)),
       actions_(swf::Allocator<QueuedBlock>(globals->context)),
@@ -50,6 +51,7 @@ PlatformPlayer::~PlatformPlayer() {
     }
     actions_.clear();
     unloads_.clear();
+    pendingLoads_.clear();
     pressed_ = swf::script::ScriptValue(Context());
     hovered_ = swf::script::ScriptValue(Context());
     // Listeners are script values: they go before the objects do.
@@ -166,6 +168,9 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
 
 void PlatformPlayer::PlayFrame() {
     ++stamp_;
+    if (!pendingLoads_.empty()) {
+        ApplyPendingLoads();
+    }
     const ScriptThread::Step step =
         root_->playing || root_->Frame() == 0 ? root_->Advance() : ScriptThread::Step::Idle;
     if (step == ScriptThread::Step::Error) {
@@ -302,16 +307,27 @@ void PlatformPlayer::Fail(int error) {
     }
 }
 
-swf::Character* PlatformPlayer::FindCharacter(uint16_t id) const {
-    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), id,
-                               [](const swf::Character* c, uint16_t i) { return c->id < i; });
-    return it != dictionary_.end() && (*it)->id == id ? *it : nullptr;
+namespace {
+
+// Dictionary order: by movie, then by id.
+uint64_t DictionaryKey(uint32_t movie, uint16_t id) { return uint64_t(movie) << 16 | id; }
+uint64_t DictionaryKey(const swf::Character* c) { return DictionaryKey(c->movie, c->id); }
+
+}  // namespace
+
+swf::Character* PlatformPlayer::FindCharacter(uint32_t movie, uint16_t id) const {
+    const uint64_t key = DictionaryKey(movie, id);
+    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), key,
+                               [](const swf::Character* c, uint64_t k) { return DictionaryKey(c) < k; });
+    return it != dictionary_.end() && DictionaryKey(*it) == key ? *it : nullptr;
 }
 
 bool PlatformPlayer::AddCharacter(swf::Character* character) {
-    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), character->id,
-                               [](const swf::Character* c, uint16_t i) { return c->id < i; });
-    if (it != dictionary_.end() && (*it)->id == character->id) {
+    character->movie = defining_;
+    const uint64_t key = DictionaryKey(character);
+    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), key,
+                               [](const swf::Character* c, uint64_t k) { return DictionaryKey(c) < k; });
+    if (it != dictionary_.end() && DictionaryKey(*it) == key) {
         return false;
     }
     dictionary_.insert(it, character);
@@ -357,7 +373,7 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
 
 const char* PlatformPlayer::ExportName(uint16_t id) const {
     for (const Export& e : exports_) {
-        if (e.id == id) {
+        if (e.movie == defining_ && e.id == id) {
             return e.name;
         }
     }

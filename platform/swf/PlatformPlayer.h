@@ -165,12 +165,31 @@ public:
     // Errors: reports to the host; 3 (bad data) and 2 (no memory) also stop the player.
     void Fail(int error);
 
-    // Dictionary.
-    swf::Character* FindCharacter(uint16_t id) const;
-    // Adds a new character; false (and the caller keeps it) when the id is taken.
+    // Dictionary: one table of every movie's characters, by movie and id; the
+    // one-argument forms are for the movie whose tags are being read.
+    swf::Character* FindCharacter(uint16_t id) const { return FindCharacter(defining_, id); }
+    swf::Character* FindCharacter(uint32_t movie, uint16_t id) const;
+    // Adds a new character of the defining movie; false (and the caller keeps
+    // it) when the id is taken.
     bool AddCharacter(swf::Character* character);
     void FreeCharacter(swf::Character* character);
     const char* ExportName(uint16_t id) const;
+
+    // Movies loaded into clips (loadMovie, getURL with the load-target flag).
+    // The stream's movie replaces the clip's content at the next play step;
+    // the clip keeps its place, name and script object. Unloading empties it.
+    // A movie's characters go with the content they made; its buffer stays
+    // with the instance (functions it defined may still be called) and goes
+    // back to the host when the instance dies.
+    // Opens a stream for url into clip: 1 when the host took the request.
+    int LoadMovie(ScriptThread* clip, const char* url);
+    void UnloadMovie(ScriptThread* clip);
+    // A stream delivered a movie (its header checked) for the clip of that serial.
+    bool DeliverMovie(uint32_t clip, const uint8_t* data, std::size_t size);
+    // The timeline with that serial, or null when it is gone.
+    ScriptThread* FindThread(uint32_t serial) const;
+    // A timeline whose content came from a loaded movie lets go of it.
+    void ReleaseMovie(uint32_t movie);
 
     // Display objects and timelines.
     SObject* NewObject();
@@ -196,13 +215,16 @@ public:
     int AskToKillScript() { return 1; }  // a script that runs too long is always stopped
     uint32_t TimerMs() const;            // the movie clock in milliseconds (getTimer)
     void GotoFrame(ScriptThread* thread, int frame, bool play);
-    int LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const;  // 0: none
+    int LabelFrame(const ScriptThread* thread, const char* label, std::size_t length);  // 0: none
     swf::script::ScriptValue GetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property);
     void SetClipProperty(swf::script::ActionVM& vm, ScriptThread* thread, int property,
                          const swf::script::ScriptValue& value);
     // Numeric properties of a placed object; false when refused.
     bool SetObjectProperty(SObject* object, int property, double value);
     int FsCommand2(const swf::Vector<swf::String>& texts, swf::script::ScriptObject* timeline);
+    // "setinputtexttype": edit texts showing the variable get the restriction
+    // bits; 1 when one matched.
+    int SetInputRestriction(const char* variable, uint32_t bits);
     int DoNavigateToURL(const char* url, const char* target);
     void RegisterNativeClasses(swf::script::ScriptObject* target);
     swf::script::ScriptValue CallNativeMethod(swf::script::ActionVM& vm, swf::script::ScriptObject* method,
@@ -273,9 +295,19 @@ private:
     ScriptThread* root_ = nullptr;
     swf::Vector<swf::Character*> dictionary_;  // sorted by id
     struct Export {
+        uint32_t movie;
         uint16_t id;
         const char* name;  // inside the movie
     };
+    uint32_t defining_ = 0;  // the movie whose tags are being read
+    struct PendingLoad {
+        uint32_t clip;  // the target timeline's serial
+        const uint8_t* data;
+        std::size_t size;
+    };
+    swf::Vector<PendingLoad> pendingLoads_;
+    uint32_t movieSerial_ = 0;
+    void ApplyPendingLoads();
     swf::Vector<Export> exports_;
     swf::Vector<SwfInputEvent> input_;
     struct QueuedBlock {

@@ -116,6 +116,64 @@ swf::String UnescapeString(void* context, const char* text) {
     return out;
 }
 
+namespace {
+
+// A variable name in one form: "/a/b:v", "_root.a.b.v" and "a.b.v" alike.
+swf::String CanonicalVariable(void* context, const char* name) {
+    swf::String out{swf::Allocator<char>(context)};
+    const char* p = name;
+    if (strncasecmp(p, "_root.", 6) == 0) {
+        p += 6;
+    } else if (strncasecmp(p, "_level0.", 8) == 0) {
+        p += 8;
+    } else if (*p == '/') {
+        ++p;
+        if (*p == ':') {
+            ++p;  // "/:v": a variable of the root
+        }
+    }
+    for (; *p != 0; ++p) {
+        out.push_back(*p == '/' || *p == ':' ? '.' : *p);
+    }
+    return out;
+}
+
+}  // namespace
+
+int PlatformPlayer::SetInputRestriction(const char* variable, uint32_t bits) {
+    constexpr uint32_t Mask = 0x1F00000;
+    constexpr std::size_t MaxStack = 32;
+    if (root_ == nullptr) {
+        return 0;
+    }
+    const swf::String wanted = CanonicalVariable(Context(), variable);
+    int matched = 0;
+    swf::Vector<const ScriptThread*> stack{swf::Allocator<const ScriptThread*>(Context())};
+    stack.push_back(root_);
+    while (!stack.empty()) {
+        const ScriptThread* t = stack.back();
+        stack.pop_back();
+        for (SObject* o : t->DisplayList()) {
+            if (o->thread != nullptr) {
+                if (stack.size() >= MaxStack) {
+                    Fail(2);  // deeper than the walk goes
+                    return 0;
+                }
+                stack.push_back(o->thread);
+            }
+            if (o->character != nullptr && o->character->kind == swf::CharacterKind::EditText) {
+                const auto* text = static_cast<const swf::EditTextCharacter*>(o->character);
+                if (!text->variable.empty() &&
+                    strcasecmp(CanonicalVariable(Context(), text->variable.c_str()).c_str(), wanted.c_str()) == 0) {
+                    o->inputRestriction = (o->inputRestriction & ~Mask) | bits;
+                    matched = 1;
+                }
+            }
+        }
+    }
+    return matched;
+}
+
 int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObject* timeline) {
     void* c = Context();
     const int command = FindCommand(texts[0].c_str());
@@ -207,13 +265,21 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
             if (args < 2) {
                 break;
             }
-            const char* const types[] = {"Numeric", "Alpha", "AlphaNumeric", "Latin", "NonLatin", "NoRestriction"};
-            bool known = false;
-            for (const char* t : types) {
-                known = known || strcasecmp(arg(1).c_str(), t) == 0;
+            struct Type {
+                const char* name;
+                uint32_t bits;
+            };
+            static constexpr Type types[] = {{"Numeric", 0x100000},  {"Alpha", 0x200000},    {"AlphaNumeric", 0x400000},
+                                             {"Latin", 0x800000},    {"NonLatin", 0x1000000}, {"NoRestriction", 0}};
+            const Type* type = nullptr;
+            for (const Type& t : types) {
+                if (strcasecmp(arg(1).c_str(), t.name) == 0) {
+                    type = &t;
+                }
             }
-            // Our edit texts carry no variable names, so none matches a known type either.
-            (void)known;
+            if (type != nullptr) {
+                result = SetInputRestriction(arg(0).c_str(), type->bits);
+            }
             break;
         }
         case StartVibrate:

@@ -42,9 +42,7 @@ void Log(const std::string& line) {
     RecordingHost* host = RecordingHost::Active();
     if (host != nullptr) {
         ++host->calls;
-        if (host->recording) {
-            host->lines.push_back(line);
-        }
+        host->Record(line);
     }
 }
 

@@ -139,7 +139,7 @@ void AddArgument(Line& line, V&& value) {
 
 void Emit(Line& line) {
     if (g_active != nullptr) {
-        g_active->lines.push_back(std::move(line.text));
+        g_active->Record(std::move(line.text));
     }
 }
 
@@ -153,7 +153,7 @@ struct Recorder<R (*)(A...)> {
             return R();
         }
         ++g_active->calls;
-        if (g_active->recording) {
+        if (g_active->Records()) {
             Line line(name);
             (AddArgument<A>(line, arguments), ...);
             Emit(line);
@@ -166,7 +166,7 @@ struct Recorder<R (*)(A...)> {
 template <typename... V>
 void Log(const char* name, const V&... values) {
     ++g_active->calls;
-    if (!g_active->recording) {
+    if (!g_active->Records()) {
         return;
     }
     Line line(name);
@@ -175,7 +175,8 @@ void Log(const char* name, const V&... values) {
 }
 
 void LogResult(const void* result) {
-    if (g_active->recording && !g_active->lines.empty()) {
+    // The result belongs to the line just logged, unless the log was already full.
+    if (g_active->recording && !g_active->lines.empty() && g_active->lines.size() < RecordingHost::MaxLines) {
         g_active->lines.back() += " -> " + Pointer(result);
     }
 }
@@ -257,6 +258,12 @@ int IsResourceAvailable(void* resource) {
     return object == nullptr ? 0 : object->status;
 }
 
+int OpenURLStream(PC_Object*, const FI_URLStreamInfo* info, uint16_t streamId) {
+    Log("PC_SI_OpenURLStream", Quoted(info != nullptr ? info->url : nullptr), streamId);
+    g_active->openedStreams.push_back(streamId);
+    return g_active->openStreamAnswer;
+}
+
 bool IsWaitingForVeskResources(PC_Object*, ScriptThread* clip) {
     Log("PC_SI_IsWaitingForVeskResources", Format(clip));
     return clip != nullptr && g_active->Waiting(clip->Serial());
@@ -326,7 +333,7 @@ int GetLocalizedText(PC_Object*, const char16_t* id, int count, const char16_t* 
     }
     text.push_back(0);
     ++g_active->calls;
-    if (g_active->recording) {
+    if (g_active->Records()) {
         Emit(line);
     }
     return out != nullptr && out->setUTF16String != nullptr && out->setUTF16String(out, text.data()) != 0 ? 1 : 0;
@@ -359,7 +366,7 @@ void* CreateVertexCache(PC_Object*, uint32_t count, uint32_t& bytes, bool hasCol
 
 void FeedVertexCache(PC_Object*, void* cache, const FI_Vertex* vertices, uint32_t count, int flag) {
     ++g_active->calls;
-    if (!g_active->recording) {
+    if (!g_active->Records()) {
         return;
     }
     Line line("PC_SI_FeedVertexCache");
@@ -509,6 +516,7 @@ RecordingHost::RecordingHost() : previous_(SI_GetCalloutTable()), previousActive
     table_.SI_ReleaseFont = ReleaseFont;
     table_.SI_IsResourceAvailable = IsResourceAvailable;
     table_.SI_IsWaitingForVeskResources = IsWaitingForVeskResources;
+    table_.SI_OpenURLStream = OpenURLStream;
     table_.SI_CacheSound = CacheSound;
     table_.SI_FreeCachedSound = FreeCachedSound;
     table_.SI_CreateGradient = CreateGradient;
@@ -557,8 +565,8 @@ PC_Object* RecordingHost::CreatePlayer(uint32_t flags) {
     if (handle != nullptr && handle->player != nullptr) {
         handle->player->Script().SetTraceSink(
             [](void*, const char* text) {
-                if (g_active != nullptr && g_active->recording) {
-                    g_active->lines.push_back(std::string("trace ") + text);
+                if (g_active != nullptr && g_active->Records()) {
+                    g_active->Record(std::string("trace ") + text);
                 }
             },
             nullptr);
@@ -577,6 +585,13 @@ void RecordingHost::Step() {
             --object->loading;
         }
     }
+}
+
+void RecordingHost::Record(std::string line) {
+    if (!Records()) {
+        return;
+    }
+    lines.push_back(lines.size() + 1 < MaxLines ? std::move(line) : std::string(FullLine));
 }
 
 std::vector<std::string> RecordingHost::TakeLines() {

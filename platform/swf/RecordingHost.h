@@ -35,6 +35,8 @@ public:
     int64_t failAllocation = -1;     // this allocation (counted from 0) fails
     bool cleanupRequired = false;    // answer of PC_SI_IsVertexCacheCleanupRequired, both flags
     int soundFailure = -3;           // PC_SI_CacheSound's answer for a failing name
+    int openStreamAnswer = 1;        // PC_SI_OpenURLStream's answer
+    std::vector<uint16_t> openedStreams;  // stream ids the core asked for, in order
     // The script bridge (RecordingBridge.cpp): what "get" answers by name (a
     // name not here answers 0), what "send" and "set" answer, and the records
     // each "DataProvider" serves.
@@ -49,9 +51,18 @@ public:
     uint32_t timeMs = 0;             // SI_GetTime
     void Step();                     // loading resources move on one step
 
-    // What the core did.
+    // What the core did. The log keeps at most MaxLines lines until it is
+    // cleared or taken: a movie that loops on a call-out would otherwise fill
+    // memory within one step. Its last line then says so; calls still counts
+    // every call.
+    static constexpr std::size_t MaxLines = 100000;
+    static constexpr const char* FullLine = "(log full: later call-outs counted, not recorded)";
     std::vector<std::string> lines;
     uint64_t calls = 0;
+    // Whether a new line would be kept.
+    bool Records() const { return recording && lines.size() < MaxLines; }
+    // Keeps the line when Records(); the line that fills the log becomes FullLine.
+    void Record(std::string line);
     std::vector<int> errors;         // core errors in order
     std::vector<uint8_t> fileBuffer; // the last PC_SI_CreateVeskFileBuffer
     std::vector<std::string> TakeLines();

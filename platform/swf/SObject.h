@@ -30,5 +30,6 @@ public:
     float textOriginX = 0, textOriginY = 0;
     swf::script::ScriptObject* script = nullptr;  // edit texts scripts reached: counted, made on first use
     bool hasText = false;                         // a script set text: it replaces the character's
+    uint32_t inputRestriction = 0;                // edit texts: bits 20 to 24 ("setinputtexttype")
     swf::String text;
 };

@@ -7,9 +7,11 @@
 #include <strings.h>
 
 #include "platform/swf/ASValuePrivate.h"
+#include "platform/swf/MovieHeader.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/PlatformText.h"
 #include "platform/swf/SwfTestHooks.h"
+#include "platform/swf/URLStreams.h"
 #include "platform/swf/SICallouts.h"
 #include "platform/swf/script/Builtins.h"
 #include "platform/swf/script/ScriptObject.h"
@@ -37,12 +39,19 @@ uint32_t PlatformPlayer::TimerMs() const {
 }
 
 void PlatformPlayer::GotoFrame(ScriptThread* thread, int frame, bool play) {
+    // The tags a goto walks are the script's work: a frame script that jumps
+    // back and forth ends with the step's budget like any loop.
+    const uint64_t before = thread->TagsRead();
     thread->Seek(frame);
     thread->playing = play;
+    script_.Work(std::size_t(thread->TagsRead() - before));
 }
 
-int PlatformPlayer::LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) const {
-    return thread->FrameOfLabel(label, length);
+int PlatformPlayer::LabelFrame(const ScriptThread* thread, const char* label, std::size_t length) {
+    const uint64_t before = thread->TagsRead();
+    const int frame = thread->FrameOfLabel(label, length);
+    script_.Work(std::size_t(thread->TagsRead() - before));
+    return frame;
 }
 
 swf::Matrix PlatformPlayer::WorldMatrix(const ScriptThread* thread) const {
@@ -368,8 +377,8 @@ ScriptThread* PlatformPlayer::AttachClip(ScriptThread* parent, const char* symbo
     const swf::SpriteCharacter* sprite = nullptr;
     if (symbol != nullptr) {
         for (const Export& e : exports_) {
-            if (std::strcmp(e.name, symbol) == 0) {
-                const swf::Character* c = FindCharacter(e.id);
+            if (e.movie == parent->movie && std::strcmp(e.name, symbol) == 0) {
+                const swf::Character* c = FindCharacter(e.movie, e.id);
                 if (c != nullptr && c->kind == swf::CharacterKind::Sprite) {
                     sprite = static_cast<const swf::SpriteCharacter*>(c);
                 }
@@ -399,6 +408,7 @@ ScriptThread* PlatformPlayer::AttachClip(ScriptThread* parent, const char* symbo
     object->thread = NewThread(object, sprite->tags, sprite->size, sprite->fileOffset, parent->Nesting() + 1);
     object->thread->stamp = stamp_;
     object->thread->parent = parent;
+    object->thread->movie = parent->movie;
     object->thread->totalFrames = std::max<int>(1, sprite->frameCount);
     if (object->thread->Advance() == ScriptThread::Step::Error) {
         Fail(3);
@@ -577,4 +587,80 @@ void PlatformPlayer::RunInput() {
                 break;
         }
     }
+}
+
+int PlatformPlayer::LoadMovie(ScriptThread* clip, const char* url) {
+    if (clip == nullptr || url == nullptr || *url == 0) {
+        return 0;
+    }
+    return SwfOpenClipStream(this, url, clip->Serial());
+}
+
+void PlatformPlayer::UnloadMovie(ScriptThread* clip) {
+    if (clip == nullptr) {
+        return;
+    }
+    // A load still on its way for this clip is dropped too.
+    const uint32_t serial = clip->Serial();
+    pendingLoads_.erase(std::remove_if(pendingLoads_.begin(), pendingLoads_.end(),
+                                       [serial](const PendingLoad& p) { return p.clip == serial; }),
+                        pendingLoads_.end());
+    clip->Replace(nullptr, 0, 0, 0, 1);
+}
+
+bool PlatformPlayer::DeliverMovie(uint32_t clip, const uint8_t* data, std::size_t size) {
+    if (stopped || dying_) {
+        return false;
+    }
+    pendingLoads_.push_back(PendingLoad{clip, data, size});
+    return true;
+}
+
+void PlatformPlayer::ApplyPendingLoads() {
+    swf::Vector<PendingLoad> loads{swf::Allocator<PendingLoad>(Context())};
+    loads.swap(pendingLoads_);
+    for (const PendingLoad& load : loads) {
+        ScriptThread* thread = FindThread(load.clip);
+        swf::MovieHeader header;
+        if (thread == nullptr || !swf::ReadMovieHeader(load.data, load.size, header)) {
+            continue;
+        }
+        thread->Replace(load.data + header.size, load.size - header.size, header.size, ++movieSerial_,
+                        header.frameCount);
+    }
+}
+
+ScriptThread* PlatformPlayer::FindThread(uint32_t serial) const {
+    if (root_ == nullptr) {
+        return nullptr;
+    }
+    swf::Vector<ScriptThread*> walk{swf::Allocator<ScriptThread*>(Context())};
+    walk.push_back(root_);
+    while (!walk.empty()) {
+        ScriptThread* t = walk.back();
+        walk.pop_back();
+        if (t->Serial() == serial) {
+            return t;
+        }
+        for (SObject* o : t->DisplayList()) {
+            if (o->thread != nullptr) {
+                walk.push_back(o->thread);
+            }
+        }
+    }
+    return nullptr;
+}
+
+void PlatformPlayer::ReleaseMovie(uint32_t movie) {
+    if (movie == 0) {
+        return;
+    }
+    auto keep = std::stable_partition(dictionary_.begin(), dictionary_.end(),
+                                      [movie](const swf::Character* c) { return c->movie != movie; });
+    for (auto it = keep; it != dictionary_.end(); ++it) {
+        FreeCharacter(*it);
+    }
+    dictionary_.erase(keep, dictionary_.end());
+    exports_.erase(std::remove_if(exports_.begin(), exports_.end(), [movie](const Export& e) { return e.movie == movie; }),
+                   exports_.end());
 }

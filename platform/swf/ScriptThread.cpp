@@ -46,6 +46,34 @@ ScriptThread::~ScriptThread() {
     for (const PendingFont& pending : pendingFonts_) {
         PC_SI_ReleaseFont(handle, pending.font);
     }
+    if (ownedMovie != 0) {
+        player_->ReleaseMovie(ownedMovie);
+    }
+}
+
+void ScriptThread::Replace(const uint8_t* tags, std::size_t size, std::size_t fileOffset, uint32_t newMovie,
+                           int frames) {
+    Clear();
+    for (const PendingFont& pending : pendingFonts_) {
+        PC_SI_ReleaseFont(player_->Handle(), pending.font);
+    }
+    pendingFonts_.clear();
+    const uint32_t old = ownedMovie;
+    tags_ = tags;
+    size_ = size;
+    fileOffset_ = fileOffset;
+    pos_ = 0;
+    frame_ = 0;
+    framesSeen_ = 0;
+    label_.clear();
+    pendingLabel_.clear();
+    movie = newMovie;
+    ownedMovie = newMovie;
+    totalFrames = frames < 1 ? 1 : frames;
+    playing = true;
+    if (old != 0 && old != newMovie) {
+        player_->ReleaseMovie(old);
+    }
 }
 
 ScriptThread::Step ScriptThread::Advance() {
@@ -56,6 +84,7 @@ ScriptThread::Step ScriptThread::Advance() {
         uint16_t code = 0;
         std::size_t length = 0, header = 0;
         if (!end) {
+            ++tagsRead_;
             swf::SwfReader r(tags_ + pos_, size_ - pos_);
             const uint16_t word = r.U16();
             code = uint16_t(word >> 6);
@@ -86,7 +115,7 @@ ScriptThread::Step ScriptThread::Advance() {
                 pendingLabel_.clear();
                 return Step::Frame;
             }
-            if (framesSeen_ > 1 && !restarted) {
+            if (framesSeen_ > 1 && !restarted && !seeking_) {
                 ClearPlaced();
                 pos_ = 0;
                 frame_ = 0;
@@ -145,8 +174,10 @@ bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length,
             return true;
         }
         default:
-            // Definitions belong to the movie; inside a sprite they are not allowed.
-            if (owner_ != nullptr) {
+            // Definitions belong to a movie's own timeline (the root's, or a
+            // clip's that a movie was loaded into); inside a sprite they are
+            // not allowed.
+            if (owner_ != nullptr && ownedMovie == 0) {
                 return true;
             }
             return player_->DefineTag(code, body, length, fileOffset, this);
@@ -191,7 +222,7 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
     SObject* existing = Find(depth);
     swf::Character* character = nullptr;
     if (flags & 0x02) {
-        character = player_->FindCharacter(id);
+        character = player_->FindCharacter(movie, id);
         if (character == nullptr || character->kind == swf::CharacterKind::Font ||
             character->kind == swf::CharacterKind::Sound || character->kind == swf::CharacterKind::Gradient) {
             return true;  // unknown or unplaceable ids place nothing
@@ -224,6 +255,7 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
             object->thread = player_->NewThread(object, sprite->tags, sprite->size, sprite->fileOffset, nesting_ + 1);
             object->thread->stamp = player_->StepStamp();
             object->thread->parent = this;
+            object->thread->movie = movie;
             object->thread->totalFrames = sprite->frameCount;
             if (object->thread->Advance() == Step::Error) {
                 return false;
@@ -252,6 +284,7 @@ int ScriptThread::FrameOfLabel(const char* label, std::size_t length) const {
     std::size_t pos = 0;
     int frame = 1;
     while (pos < size_) {
+        ++tagsRead_;
         swf::SwfReader r(tags_ + pos, size_ - pos);
         const uint16_t word = r.U16();
         const uint16_t code = uint16_t(word >> 6);
@@ -295,6 +328,13 @@ void ScriptThread::Seek(int target) {
         label_.clear();
         pendingLabel_.clear();
     }
+    // A goto past the frames the tags hold (the header may promise more)
+    // stops at the last one: the timeline does not loop while seeking.
+    struct Seeking {
+        bool& flag;
+        explicit Seeking(bool& f) : flag(f) { flag = true; }
+        ~Seeking() { flag = false; }
+    } seeking(seeking_);
     while (frame_ < target) {
         quiet_ = frame_ + 1 < target;
         const int before = frame_;

@@ -38,6 +38,9 @@ public:
     // Moves to frame (from 1) as a goto does: back means a restart; the
     // frames passed over queue no actions, the target frame's do.
     void Seek(int frame);
+    // Tag headers read since the timeline was made: what a goto walked is
+    // charged to the script's budget.
+    uint64_t TagsRead() const { return tagsRead_; }
 
     uint64_t stamp = 0;
     ScriptThread* parent = nullptr;  // the timeline whose list holds the owner
@@ -45,6 +48,8 @@ public:
     bool loadSent = false;           // onLoad has had its turn             // false after stop(): the timeline does not advance
     int totalFrames = 1;
     swf::script::ScriptObject* script = nullptr;  // counted; made on first use  // the play step that placed this timeline (it does not advance again in that step)
+    uint32_t movie = 0;        // whose characters the tags name: 0 the main movie
+    uint32_t ownedMovie = 0;   // a movie loaded into this timeline, released with its content
     void* movieElement = nullptr;
     void* hiddenElement = nullptr;
     int64_t hiddenName = -1;  // the hidden element's name is "Vesk" and this number
@@ -68,6 +73,10 @@ public:
     void Clear();
     // What the tags placed goes; clips attached by scripts stay (a restart).
     void ClearPlaced();
+    // New content (a loaded movie's tags, or none): everything placed goes,
+    // fonts still loading are released, and play starts again at frame 1.
+    // The timeline's object, name and place stay.
+    void Replace(const uint8_t* tags, std::size_t size, std::size_t fileOffset, uint32_t newMovie, int frames);
 
 private:
     bool DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset);
@@ -84,7 +93,9 @@ private:
     uint32_t serial_;
     int frame_ = 0;
     int framesSeen_ = 0;  // show-frames met since the first start
+    mutable uint64_t tagsRead_ = 0;  // label searches count too
     bool quiet_ = false;  // seeking: action blocks are not queued
+    bool seeking_ = false;  // a goto runs: the end of the tags does not loop
     swf::Vector<SObject*> list_;
     swf::String label_;
     swf::String pendingLabel_;

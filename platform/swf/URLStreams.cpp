@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/swf/MovieHeader.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SICallouts.h"
 
@@ -14,6 +15,7 @@ namespace {
 struct Stream {
     std::string url;
     int target = SwfTestTargetPresent;
+    uint32_t clip = 0;  // the timeline the movie goes into (0: a test's stream, no timeline)
     bool open = true;
     long closeStatus = -1;
 };
@@ -26,6 +28,7 @@ struct HeldBuffer {
 struct StreamTable {
     std::map<uint16_t, Stream> streams;
     std::vector<HeldBuffer> held;
+    uint16_t lastId = 0;
 };
 
 // Tables by instance. Callers of the core's entries are serialised per
@@ -44,9 +47,14 @@ PlatformPlayer* Alive(PC_Object* handle) {
 // The fewest bytes of a "KWZ" stream the core accepts as a movie.
 constexpr uint32_t MinStreamMovie = 27;
 
-bool LooksLikeMovie(const uint8_t* data, uint32_t size) {
-    return size >= 3 && (std::memcmp(data, "KWZ", 3) == 0 || std::memcmp(data, "FWS", 3) == 0 ||
-                         std::memcmp(data, "CWS", 3) == 0);
+// What a stream delivered. Every stream of ours loads a movie into a
+// timeline, and this core decodes no images: only a "KWZ" movie of at least
+// MinStreamMovie bytes whose header passes is taken. Ordinary movies ("FWS",
+// "CWS") fail the header check while SWF support is off; anything else is
+// other content, bad data for this core.
+bool AcceptedMovie(const uint8_t* data, uint32_t size) {
+    return size >= MinStreamMovie && std::memcmp(data, "KWZ", 3) == 0 && data[3] == 8 &&
+           swf::CheckMovieHeader(data, size);
 }
 
 // Takes the held buffers of one stream (or all) out of the table.
@@ -81,7 +89,7 @@ void SwfURLStreamsDestroy(PlatformPlayer* player) {
 
 int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const uint8_t* data, uint32_t size) {
     PlatformPlayer* player = Alive(handle);
-    if (player == nullptr || size == 0 || data == nullptr) {
+    if (player == nullptr || player->stopped || size == 0 || data == nullptr) {
         return 0;
     }
     std::lock_guard<std::mutex> hold(g_lock);
@@ -91,23 +99,57 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
         return 0;
     }
     Stream& stream = found->second;
-    if (stream.target == SwfTestTargetGone) {
-        stream.open = false;
+    stream.open = false;
+    if (stream.target == SwfTestTargetGone || (stream.clip != 0 && player->FindThread(stream.clip) == nullptr)) {
         return 3;
     }
-    if (LooksLikeMovie(data, size)) {
-        // Ordinary movies ("FWS", "CWS") fail the header check while SWF
-        // support is off; ours are taken from 27 bytes on. Either failure
-        // ends the stream as bad data.
-        if (std::memcmp(data, "KWZ", 3) != 0 || size < MinStreamMovie) {
-            stream.open = false;
-            return 0;
-        }
+    if (!AcceptedMovie(data, size)) {
+        return 0;
+    }
+    if (stream.clip != 0 && !player->DeliverMovie(stream.clip, data, size)) {
+        return 0;
     }
     table.held.push_back(HeldBuffer{data, streamId});
-    stream.open = false;
     stream.closeStatus = 0;
-    return stream.target == SwfTestTargetComplete ? 2 : 1;
+    return 1;
+}
+
+int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip) {
+    uint16_t streamId = 0;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        StreamTable& table = g_tables[player];
+        // The next id no open stream uses (ids of ended streams come round again).
+        for (int tries = 0; tries < 65536; ++tries) {
+            table.lastId = uint16_t(table.lastId + 1 == 0 ? 1 : table.lastId + 1);
+            auto found = table.streams.find(table.lastId);
+            if (found == table.streams.end() || !found->second.open) {
+                streamId = table.lastId;
+                break;
+            }
+        }
+        if (streamId == 0) {
+            return 0;
+        }
+        Stream& stream = table.streams[streamId];
+        stream = Stream{};
+        stream.url = url;
+        stream.clip = clip;
+    }
+    FI_URLStreamInfo info{url, nullptr, "_level0"};
+    // The host may deliver at once, from inside this call.
+    if (PC_SI_OpenURLStream(player, &info, streamId) != 0) {
+        return 1;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    auto table = g_tables.find(player);
+    if (table != g_tables.end()) {
+        auto found = table->second.streams.find(streamId);
+        if (found != table->second.streams.end() && found->second.open) {
+            table->second.streams.erase(found);
+        }
+    }
+    return 0;
 }
 
 int FI_URLStreamClosed(PC_Object* handle, uint16_t streamId, int, uint32_t status) {

@@ -12,11 +12,16 @@
 // Gives back every buffer the instance still holds and forgets its streams.
 void SwfURLStreamsDestroy(PlatformPlayer* player);
 
+// Opens a stream whose movie goes into the timeline with that serial: asks
+// the host (SI_OpenURLStream) under a new stream id; 1 when the host took
+// the request, else 0 and the stream is forgotten.
+int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip);
+
 extern "C" {
 
-// What becomes of the data of a stream: its target clip is there, already
-// complete, or gone.
-enum SwfTestStreamTarget : int { SwfTestTargetGone = 0, SwfTestTargetPresent = 1, SwfTestTargetComplete = 2 };
+// What becomes of the data of a stream opened by a test: its target is there
+// or gone.
+enum SwfTestStreamTarget : int { SwfTestTargetGone = 0, SwfTestTargetPresent = 1 };
 
 // Opens stream id for url as the core does: records it, then asks the host
 // (SI_OpenURLStream) and returns the host's answer; -1 without an instance.

@@ -35,7 +35,8 @@ public:
 class URLStreams : public ::testing::Test {
 protected:
     URLStreams() : engine(&factory) {
-        factory.reader.bytes = "hello";
+        // Every stream of the core loads a movie: the files serve one.
+        factory.reader.bytes = std::string(childMovie.begin(), childMovie.end());
         table = host.Table();
         table.SI_OpenURLStream = &vesk::SIFunctions::SI_OpenURLStream;
         table.SI_CancelURLStream = &vesk::SIFunctions::SI_CancelURLStream;
@@ -63,12 +64,13 @@ protected:
     swf::RecordingHost host;
     SI_CalloutTable table{};
     swftest::Bytes movieBytes = swftest::TestMovie().ShowFrame().Finish();
+    swftest::Bytes childMovie = swftest::TestMovie().Background(1, 2, 3).ShowFrame().End().Finish();
     StreamPlayer player;
     PC_Object* core = nullptr;
 };
 
 TEST_F(URLStreams, ALoadedFileIsServedAtOnceAndComesBackWithItsTarget) {
-    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 3, SwfTestTargetPresent), 1);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "child.zwk", 3, SwfTestTargetPresent), 1);
     EXPECT_EQ(Streams().GetPendingCount(), 0u);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
     EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 3));
@@ -82,12 +84,17 @@ TEST_F(URLStreams, ALoadedFileIsServedAtOnceAndComesBackWithItsTarget) {
 
 TEST_F(URLStreams, CoreAnswersDecideWhoKeepsTheReference) {
     // Target gone: 3, nothing kept.
-    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 1, SwfTestTargetGone), 0);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "child.zwk", 1, SwfTestTargetGone), 0);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
     EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
-    // Target already complete: 2, the core keeps the buffer but the open fails;
-    // the buffer's reference stays with the core, so the buffer lives.
-    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 2, SwfTestTargetComplete), 0);
+    // Other content (the core decodes no images): 0, nothing kept.
+    factory.reader.bytes = "hello";
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 6, SwfTestTargetPresent), 0);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
+    // A movie: 1, the buffer's reference stays with the core, so the buffer lives.
+    factory.reader.bytes = std::string(childMovie.begin(), childMovie.end());
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "child.zwk", 2, SwfTestTargetPresent), 1);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
     EXPECT_EQ(Addresses(), 1u);
     EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 1u);

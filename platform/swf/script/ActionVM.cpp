@@ -1060,6 +1060,19 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                     }
                     target = ToText(Pop());
                     url = ToText(Pop());
+                    if ((data[0] & 0x40) != 0) {
+                        // Load target: the movie goes into the clip the target
+                        // names; no URL unloads it.
+                        ScriptObject* clip = FindTarget(frame, Text(target.c_str()));
+                        if (player_ != nullptr && clip != nullptr && clip->clip != nullptr) {
+                            if (url.empty()) {
+                                player_->UnloadMovie(clip->clip);
+                            } else {
+                                player_->LoadMovie(clip->clip, url.c_str());
+                            }
+                        }
+                        break;
+                    }
                 }
                 if (player_ != nullptr) {
                     player_->DoNavigateToURL(url.c_str(), target.c_str());

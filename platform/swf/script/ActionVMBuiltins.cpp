@@ -184,6 +184,8 @@ void ActionVM::InitGlobals() {
     AddMethod(clipProto_, "attachMovie", BuiltinAttachMovie);
     AddMethod(clipProto_, "createEmptyMovieClip", BuiltinCreateEmptyMovieClip);
     AddMethod(clipProto_, "removeMovieClip", BuiltinRemoveMovieClip);
+    AddMethod(clipProto_, "loadMovie", BuiltinLoadMovie);
+    AddMethod(clipProto_, "unloadMovie", BuiltinUnloadMovie);
     AddMethod(clipProto_, "hitTest", BuiltinHitTest);
     ScriptObject* text = hold(NewPlainObject(), "TextField", global_);
     textProto_ = hold(NewPlainObject(), "prototype", text);
@@ -855,6 +857,16 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
         case BuiltinRemoveMovieClip:
             if (clip != nullptr && player_ != nullptr) {
                 player_->RemoveClip(clip);
+            }
+            return undefined;
+        case BuiltinLoadMovie:
+            if (clip != nullptr && player_ != nullptr) {
+                player_->LoadMovie(clip, ToText(arg(0)).c_str());
+            }
+            return undefined;
+        case BuiltinUnloadMovie:
+            if (clip != nullptr && player_ != nullptr) {
+                player_->UnloadMovie(clip);
             }
             return undefined;
         case BuiltinHitTest: {

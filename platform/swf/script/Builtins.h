@@ -41,6 +41,8 @@ enum Builtin : int {
     BuiltinAttachMovie,
     BuiltinCreateEmptyMovieClip,
     BuiltinRemoveMovieClip,
+    BuiltinLoadMovie,
+    BuiltinUnloadMovie,
     BuiltinHitTest,
     BuiltinKeyAddListener,
     BuiltinKeyRemoveListener,

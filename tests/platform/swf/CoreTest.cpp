@@ -626,4 +626,26 @@ TEST(SwfCoreTest, TextureMovieOverThreeThousandTwoHundredSeventySixPixelsClosesI
     EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache").size(), 1u);
 }
 
+TEST(SwfCoreTest, HostLogStopsAtItsCapAndCountsTheRest) {
+    swf::RecordingHost host;
+    const SI_CalloutTable& table = host.Table();
+    const std::size_t cap = swf::RecordingHost::MaxLines;
+    for (std::size_t i = 0; i < cap + 5; ++i) {
+        table.SI_IsWaitingForVeskResources(nullptr, nullptr);
+    }
+    // A result after the cap does not land on the last kept line.
+    FI_GradientDescriptor descriptor{};
+    uint32_t bytes = 0;
+    void* gradient = table.SI_CreateGradient(nullptr, descriptor, bytes, nullptr);
+    table.SI_DeleteGradient(nullptr, gradient);
+    EXPECT_EQ(host.calls, cap + 7);
+    ASSERT_EQ(host.lines.size(), cap);
+    EXPECT_EQ(host.lines[cap - 2], "PC_SI_IsWaitingForVeskResources null");
+    EXPECT_EQ(host.lines.back(), swf::RecordingHost::FullLine);
+    // Cleared, the log records again.
+    host.lines.clear();
+    table.SI_IsWaitingForVeskResources(nullptr, nullptr);
+    EXPECT_EQ(host.lines, std::vector<std::string>{"PC_SI_IsWaitingForVeskResources null"});
+}
+
 }  // namespace

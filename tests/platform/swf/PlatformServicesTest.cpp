@@ -2,6 +2,7 @@
 // encoding, number conversion, gradient textures and the bit buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "platform/swf/PlatformEDevice.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/PlatformText.h"
+#include "platform/swf/StringConverter.h"
 #include "platform/swf/URLStreams.h"
 #include "platform/swf/script/ScriptObject.h"
 #include "tests/platform/swf/SwfSession.h"
@@ -32,6 +34,54 @@ Bytes ScriptMovie(const std::string& source) {
     std::string message;
     EXPECT_TRUE(zwk::CompileScript(source + " stop();", block, message)) << message;
     return TestMovie().Tag(12, block).ShowFrame().End().Finish();
+}
+
+TEST(SwfPlatformTest, InputTextTypeSetsTheRestrictionOfTextsShowingTheVariable) {
+    Bytes block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("stop();", block, message)) << message;
+    const Bytes inner = TestMovie().Place(1, 6).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .EditText(5, 50, 10, 0, 8, "", 0xFFFFFFFF, "/:score")
+                         .EditText(6, 50, 10, 0, 8, "", 0xFFFFFFFF, "total")
+                         .Sprite(7, 1, inner)
+                         .Place(1, 5)
+                         .Place(2, 7, 0, 0, "menu")
+                         .Tag(12, block)
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    s.Step();
+    PlatformPlayer* player = s.core->player;
+    SObject* score = player->Root()->DisplayList().at(0);
+    SObject* total = player->Root()->DisplayList().at(1)->thread->DisplayList().at(0);
+    struct Row {
+        const char* variable;
+        const char* type;
+        int result;
+        uint32_t score, total;
+    };
+    // In order: each row starts from the restrictions the rows before left.
+    const Row rows[] = {
+        {"score", "numeric", 1, 0x100000, 0},
+        {"_root.SCORE", "Latin", 1, 0x800000, 0},  // replaced, not added
+        {"total", "AlphaNumeric", 1, 0x800000, 0x400000},
+        {"/:score", "NoRestriction", 1, 0, 0x400000},
+        {"nothing", "Alpha", 0, 0, 0x400000},
+        {"total", "Klingon", 0, 0, 0x400000},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.variable) + " " + row.type);
+        swf::Vector<swf::String> texts{swf::Allocator<swf::String>(player->Context())};
+        for (const char* t : {"setinputtexttype", row.variable, row.type}) {
+            texts.emplace_back(t, swf::Allocator<char>(player->Context()));
+        }
+        EXPECT_EQ(player->FsCommand2(texts, nullptr), row.result);
+        EXPECT_EQ(score->inputRestriction, row.score);
+        EXPECT_EQ(total->inputRestriction, row.total);
+    }
 }
 
 TEST(SwfPlatformTest, EveryFsCommand2Row) {
@@ -276,6 +326,56 @@ TEST(SwfPlatformTest, ConversionsBetweenEncodings) {
     SI_SetCalloutTable(&s.host.Table());
 }
 
+TEST(SwfPlatformTest, StringConverterConvertsOnceAndHandsOver) {
+    Session wide;  // 0x511: UTF-16 preferred
+    PlatformPlayer* player = wide.core->player;
+    {
+        // A core string of version 8 (UTF-8) as the host's UTF-16, counted in characters.
+        StringConverter c(player, "h\xC3\xA9!");
+        EXPECT_STREQ(c.CoreString(), "h\xC3\xA9!");
+        const FI_Text* text = c.Text();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->encoding, 2);
+        EXPECT_EQ(text->length, 3u);
+        EXPECT_EQ(static_cast<const char16_t*>(text->data)[1], 0xE9);
+        EXPECT_EQ(c.Text(), text);  // converted once
+        FI_Text* mine = c.RetainText();
+        EXPECT_EQ(mine, text);  // handed over, not copied
+        FI_Text_Delete(mine);
+    }
+    {
+        // A host text in the preferred encoding: the record itself; retained as a copy.
+        const char16_t chars[] = u"ab\u00e9";
+        const FI_Text source{chars, 2, 3};
+        StringConverter c(player, &source);
+        EXPECT_EQ(c.Text()->data, source.data);
+        EXPECT_STREQ(c.CoreString(), "ab\xC3\xA9");
+        EXPECT_EQ(std::string(c.RetainCoreString().c_str()), "ab\xC3\xA9");
+        FI_Text* copy = c.RetainText();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->data, source.data);
+        EXPECT_EQ(std::memcmp(copy->data, chars, sizeof chars), 0);
+        FI_Text_Delete(copy);
+    }
+    {
+        // Any other encoding counts as empty.
+        const FI_Text native{"abc", 1, 3};
+        StringConverter c(player, &native);
+        EXPECT_STREQ(c.CoreString(), "");
+        EXPECT_EQ(c.Text()->length, 0u);
+    }
+    {
+        // Before version 6 the core keeps native 8-bit texts: the host converts,
+        // and here it cannot.
+        const char16_t chars[] = u"ab";
+        const FI_Text source{chars, 2, 2};
+        StringConverter c(player, &source, 5);
+        EXPECT_EQ(c.CoreString(), nullptr);
+        StringConverter old(player, "ab", 5);
+        EXPECT_EQ(old.Text(), nullptr);
+    }
+}
+
 TEST(SwfPlatformTest, DatesReadZeroWithoutTheHostsTime) {
     Session s;
     PlatformPlayer* player = s.core->player;
@@ -425,6 +525,59 @@ TEST(SwfGradientTest, RefusedRequests) {
     EXPECT_EQ(buffer[4], 36);
 }
 
+TEST(SwfBitBufferTest, DeviceModeDrawsIntoTheLocksBufferInsideTheClip) {
+    const uint8_t colour[4] = {0x11, 0x22, 0x33, 0x44};
+    Session s;
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    PlatformBitBuffer buffer(s.core->player, pixels.data(), 0, 8, 8, 8 * 4, 0);
+    const auto set = [&] {
+        std::vector<std::pair<int, int>> out;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                if (pixels[y * 8 + x] != 0) {
+                    out.emplace_back(x, y);
+                }
+            }
+        }
+        std::fill(pixels.begin(), pixels.end(), 0);
+        return out;
+    };
+    using Set = std::vector<std::pair<int, int>>;
+    PlatformEDevice device(s.core->player);
+    device.PlatformLock(&buffer);
+    device.DrawLine(0, 1, 7, 1, colour);
+    EXPECT_EQ(set(), Set{});  // not in device mode
+    device.SetMode(1);
+    device.ClipRect(swf::Rect{2, 5, 1, 6});
+    struct Case {
+        const char* what;
+        int x1, y1, x2, y2;
+        bool fill;
+        Set pixels;
+    };
+    const Case cases[] = {
+        {"horizontal, cut", 7, 1, 0, 1, false, {{2, 1}, {3, 1}, {4, 1}, {5, 1}}},
+        {"vertical, cut", 3, 0, 3, 7, false, {{3, 1}, {3, 2}, {3, 3}, {3, 4}, {3, 5}, {3, 6}}},
+        {"vertical, outside", 6, 0, 6, 7, false, {}},
+        {"horizontal, outside", 0, 7, 7, 7, false, {}},
+        {"sloped: the buffer's line", 1, 1, 5, 3, false, {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}}},
+        {"fill, cut", 0, 0, 3, 2, true, {{2, 1}, {3, 1}, {2, 2}, {3, 2}}},
+        {"fill, outside", 6, 0, 7, 7, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.fill) {
+            device.DeviceModeFillRect(c.x1, c.y1, c.x2, c.y2, colour);
+        } else {
+            device.DrawLine(c.x1, c.y1, c.x2, c.y2, colour);
+        }
+        EXPECT_EQ(set(), c.pixels);
+    }
+    device.PlatformUnlock();
+    device.DrawLine(0, 1, 7, 1, colour);
+    EXPECT_EQ(set(), Set{});  // no lock, no buffer
+}
+
 TEST(SwfBitBufferTest, ColoursAndLines) {
     const uint8_t colour[4] = {0x11, 0x22, 0x33, 0x44};
     EXPECT_EQ(PlatformBitBuffer::Pack(colour), 0x11443322u);
@@ -524,6 +677,9 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
     fws[1] = 'W';
     fws[2] = 'S';
     const Bytes shortKwz(movie.begin(), movie.begin() + 26);
+    // This core decodes no images: anything but a movie is bad data.
+    const std::string text = "GIF89a and other bytes that are no movie";
+    const Bytes other(text.begin(), text.end());
     struct Case {
         const char* what;
         int target;
@@ -536,6 +692,7 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         {"no target", SwfTestTargetGone, movie, 3, 0},
         {"26 bytes of KWZ", SwfTestTargetPresent, shortKwz, 0, 0},
         {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0},
+        {"other content", SwfTestTargetPresent, other, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -687,6 +844,123 @@ TEST(SwfDeviceSoundTest, FailuresAndSilentSounds) {
     other.format = 0x10000;
     s.core->player->soundMixer.AddSound(&other, 1, nullptr, 0);
     EXPECT_EQ(SoundCalls(s), (Lines{"PC_SI_PlaySound null 0 1", "PC_SI_NotifyError 7"}));
+}
+
+// Frame 1 asks for the child movie, frame 3 unloads it; frame 2 shows it.
+Bytes LoadingMovie(const Bytes& frameOneScript, const Bytes& frameThreeScript) {
+    return TestMovie(100, 100, 0x1E00, 3)
+        .Rectangle(1, 10, 10, 0xFF0000FF)
+        .Sprite(2, 1, TestMovie().ShowFrame().End().Tags())
+        .Place(1, 2, 20, 20, "holder")
+        .Place(2, 1)
+        .Tag(12, frameOneScript)
+        .ShowFrame()
+        .ShowFrame()
+        .Tag(12, frameThreeScript)
+        .ShowFrame()
+        .End()
+        .Finish();
+}
+
+Bytes CompiledBlock(const std::string& source) {
+    Bytes block;
+    std::string message;
+    EXPECT_TRUE(zwk::CompileScript(source, block, message)) << message;
+    return block;
+}
+
+// A child whose character 1 is another rectangle than the parent's 1, with a
+// texture of its own.
+Bytes ChildMovie() {
+    return TestMovie()
+        .Texture(3, 2, 2, "child_tex")
+        .Rectangle(1, 5, 5, 0x00FF00FF)
+        .Place(1, 1)
+        .Tag(12, CompiledBlock("trace(\"child \" + _name);"))
+        .ShowFrame()
+        .End()
+        .Finish();
+}
+
+TEST(SwfLoadMovieTest, ADeliveredMovieReplacesTheClipsContentWithItsOwnCharacters) {
+    struct Case {
+        const char* what;
+        Bytes load, unload;
+    };
+    // getURL2 with the load-target flag: push url, push target; no URL unloads.
+    const Bytes loadAction{0x96, 19, 0, 0, 'c', 'h', 'i', 'l', 'd', '.', 'z', 'w', 'k', 0, 0, 'h', 'o', 'l', 'd', 'e', 'r', 0,
+                           0x9A, 1, 0, 0x40, 0};
+    const Bytes unloadAction{0x96, 10, 0, 0, 0, 0, 'h', 'o', 'l', 'd', 'e', 'r', 0, 0x9A, 1, 0, 0x40, 0};
+    const Case cases[] = {
+        {"clip methods", CompiledBlock("holder.loadMovie(\"child.zwk\");"),
+         CompiledBlock("holder.unloadMovie(); stop();")},
+        {"load-target flag", loadAction, Bytes(unloadAction.begin(), unloadAction.end())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(LoadingMovie(c.load, c.unload)), 1);
+        const Lines first = s.StepLines();
+        EXPECT_EQ(Matching(first, "PC_SI_OpenURLStream"), Lines{"PC_SI_OpenURLStream \"child.zwk\" 1"});
+        ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
+        const Bytes child = ChildMovie();
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 1);
+        // Frame 2: the child's frame plays inside the clip, which keeps its name;
+        // its character 1 is its own green rectangle, the parent's red one stays.
+        const Lines second = s.StepLines();
+        EXPECT_EQ(Matching(second, "trace "), Lines{"trace child holder"});
+        EXPECT_EQ(Matching(second, "PC_SI_AcquireTexture"), Lines{"PC_SI_AcquireTexture \"child_tex\" clip2 -> #4"});
+        const Lines colors = Matching(second, "PC_SI_SetColor");
+        EXPECT_NE(std::find(colors.begin(), colors.end(), "PC_SI_SetColor 0 255 0 255"), colors.end());
+        EXPECT_NE(std::find(colors.begin(), colors.end(), "PC_SI_SetColor 255 0 0 255"), colors.end());
+        // Frame 3: unloaded, the child's characters go with their resources.
+        const Lines third = s.StepLines();
+        EXPECT_EQ(Matching(third, "PC_SI_ReleaseTexture"), Lines{"PC_SI_ReleaseTexture #4"});
+        const Lines after = Matching(third, "PC_SI_SetColor");
+        EXPECT_EQ(std::find(after.begin(), after.end(), "PC_SI_SetColor 0 255 0 255"), after.end());
+        // The buffer goes back once, with the instance.
+        s.host.lines.clear();
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), 1u);
+        EXPECT_EQ(s.host.LiveObjects(), 0);
+    }
+}
+
+TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"a.zwk\"); holder.loadMovie(\"b.zwk\");"
+                                                " holder.loadMovie(\"c.zwk\");"),
+                                  CompiledBlock("stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, (std::vector<uint16_t>{1, 2, 3}));
+    const Bytes child = ChildMovie();
+    Bytes fws = child;
+    fws[0] = 'F';
+    fws[1] = 'W';
+    fws[2] = 'S';
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, fws.data(), uint32_t(fws.size())), 0);
+    const Bytes text{'h', 'e', 'l', 'l', 'o'};
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, text.data(), uint32_t(text.size())), 0);
+    EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+    // The target goes before its movie arrives: 3, nothing held.
+    ScriptThread* holder = s.core->player->Root()->DisplayList().at(0)->thread;
+    ASSERT_NE(holder, nullptr);
+    s.core->player->RemoveClip(holder);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 3, 0, child.data(), uint32_t(child.size())), 3);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 0u);
+    EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+}
+
+TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {
+    Session s;
+    s.host.openStreamAnswer = 0;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"child.zwk\");"), CompiledBlock("stop();"))), 1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
+    const Bytes child = ChildMovie();
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 0);
 }
 
 }  // namespace

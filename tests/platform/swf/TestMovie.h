@@ -76,7 +76,7 @@ public:
     }
     // An edit text of w x h pixels, font height in pixels, left aligned.
     TestMovie& EditText(uint16_t id, int w, int h, uint16_t font, int size, const std::string& text,
-                        uint32_t rgba = 0xFFFFFFFF) {
+                        uint32_t rgba = 0xFFFFFFFF, const std::string& variable = "") {
         return Tag(37, Body([&](auto& o) {
                        o.U16(id);
                        o.WriteRect(swf::Rect{0, w * 20, 0, h * 20});
@@ -93,7 +93,7 @@ public:
                        o.U16(0);
                        o.U16(0);
                        o.U16(0);
-                       o.String("");
+                       o.String(variable.c_str());
                        o.String(text.c_str());
                    }));
     }

@@ -98,4 +98,43 @@ TEST(FrameScriptTest, DoublingStringStopsWithErrorTwoWhenMemoryRunsOut) {
     }
 }
 
+TEST(FrameScriptTest, GotoPastTheFramesTheTagsHoldStopsAtTheLast) {
+    // The header promises five frames, the tags hold two (damaged data: the
+    // frames passed over, the last one included, queue nothing).
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 5)
+                         .Tag(12, FrameScript("gotoAndStop(4); trace(_currentframe);"))
+                         .ShowFrame()
+                         .Tag(12, FrameScript("trace(\"two\");"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace 2"});
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{});
+}
+
+TEST(FrameScriptTest, TagsAGotoWalksAreChargedToTheStepsBudget) {
+    // Two frames that jump to each other: each jump walks the padding tags.
+    constexpr int Padding = 400;
+    TestMovie movie(100, 100, 0x1E00, 2);
+    for (int i = 0; i < Padding; ++i) {
+        movie.Background(1, 2, 3);
+    }
+    movie.Tag(12, FrameScript("trace(\"one\"); gotoAndPlay(2);"))
+        .ShowFrame()
+        .Tag(12, FrameScript("trace(\"two\"); gotoAndPlay(1);"))
+        .ShowFrame()
+        .End();
+    Session s;
+    ASSERT_EQ(s.Load(movie.Finish()), 1);
+    // Each tag walked asks the host whether resources are pending: the
+    // calls of the step count the tags.
+    const uint64_t before = s.host.calls;
+    const Lines lines = s.StepLines();
+    EXPECT_GT(Matching(lines, "trace ").size(), 10u);
+    EXPECT_LE(s.host.calls - before, 2 * uint64_t(swf::script::ActionVM::StepBudget));
+    EXPECT_TRUE(Matching(lines, "PC_SI_NotifyError").empty());
+}
+
 }  // namespace
