@@ -23,6 +23,7 @@ namespace {
 using vesk::SIFunctions;
 using vesk_test::PlayerTest;
 using vesk_test::RecordingPlayer;
+using vesk_test::Bytes;
 
 // Each fixed answer ignores its arguments: out-parameters keep their bytes.
 TEST(FixedCallouts, AnswerAsTheConsoleHasNoSuchFacility) {
@@ -269,6 +270,28 @@ TEST_F(BridgeRows, ABridgeThatUnloadsItsMovieInsideTheCall) {
     const FI_Text text{"quit", 1, 4};
     EXPECT_EQ(SIFunctions::SI_Send(Core(), 1, &text, nullptr), 1);
     EXPECT_EQ(MovieOf(player), nullptr);
+}
+
+// From the movie's own script: the unload is refused (-1) while the script
+// runs, the script goes on, and the movie goes afterwards.
+TEST_F(PlayerTest, ABridgeUnloadingTheMovieFromItsScriptIsRefused) {
+    RecordingBridge bridge;
+    RecordingPlayer player;
+    player.SetActionScriptBridge(&bridge);
+    std::vector<int> unloads;
+    bridge.onReceive = [&] { unloads.push_back(player.UnloadMovie()); };
+    const Bytes movie = vesk_test::TestMovie()
+                            .Tag(12, vesk_test::Script("var r = fscommand2(\"send\", \"quit\", $version);"
+                                                       "trace(\"after \" + r);"))
+                            .ShowFrame()
+                            .Finish();
+    ASSERT_EQ(Load(player, movie), 0);
+    ASSERT_EQ(bridge.calls.size(), 1u);
+    EXPECT_EQ(bridge.calls[0].texts, (std::vector<std::u16string>{u"quit", u"VESK 2,1,0,2558"}));
+    EXPECT_EQ(unloads, std::vector<int>{-1});
+    EXPECT_EQ(TakeTraces(), std::vector<std::string>{"after 1"});
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    player.SetActionScriptBridge(nullptr);
 }
 
 // Records each play and whether the mixer knew its player during it.
