@@ -338,6 +338,21 @@ TEST_F(BridgeRows, CachedSoundsPlayThroughTheMixer) {
     player.GetPrivate()->soundMixer = &vesk::NullObject::GetInstance<vesk::SoundMixer>();
 }
 
+// A movie's sound tag caches its sound on the port; the movie gives it back
+// when it goes.
+TEST_F(PlayerTest, ASoundTagIsCachedOnThePortAndGivenBack) {
+    RecordingPlayer player;
+    Bytes sound{7, 0};
+    for (char c : std::string("beep.wav")) sound.push_back(std::uint8_t(c));
+    sound.push_back(0);
+    const Bytes movie = vesk_test::TestMovie().Tag(248, sound).ShowFrame().Finish();
+    ASSERT_EQ(Load(player, movie), 0);
+    EXPECT_EQ(vesk::SharedSound::Cache::GetInstance()->GetMap().Size(), 1u);
+    EXPECT_GE(player.Tick(33000, vesk::Player::kTickCatchUp, 1), 0);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    EXPECT_EQ(vesk::SharedSound::Cache::GetInstance()->GetMap().Size(), 0u);
+}
+
 TEST_F(BridgeRows, TextsConvertBothWays) {
     std::u16string wide = u"unset";
     FI_ReturnString toWide{nullptr,
