@@ -76,27 +76,36 @@ public:
 
     BridgeTexts(Player* player, int count, const FI_Text* texts) : m_units(DefaultContainerInterface(player)) {
         m_count = texts == nullptr || count < 0 ? 0 : count > kMax ? kMax : count;
-        std::uint32_t starts[kMax];
+        // Measured first, so the storage is sized once and never moves.
+        std::uint32_t lengths[kMax];
+        std::uint32_t total = 0;
         for (int i = 0; i < m_count; ++i) {
-            starts[i] = m_units.Size();
             const FI_Text& text = texts[i];
-            const std::uint32_t length = text.data == nullptr ? 0 : text.length > 0xFFFF ? 0xFFFF : text.length;
-            for (std::uint32_t k = 0; k < length; ++k) {
-                const char16_t unit = text.encoding == 2 ? static_cast<const char16_t*>(text.data)[k]
-                                                         : char16_t(static_cast<const unsigned char*>(text.data)[k]);
-                if (unit == 0) break;
-                m_units.PushBack(unit);
-            }
-            m_units.PushBack(0);
+            const std::uint32_t limit = text.data == nullptr ? 0 : text.length > 0xFFFF ? 0xFFFF : text.length;
+            std::uint32_t length = 0;
+            while (length < limit && UnitAt(text, length) != 0) ++length;
+            lengths[i] = length;
+            total += length + 1;
         }
-        // Pointers only once the storage no longer moves.
-        for (int i = 0; i < m_count; ++i) m_texts[i] = m_units.begin() + starts[i];
+        m_units.Resize(total);
+        char16_t* out = m_units.begin();
+        for (int i = 0; i < m_count; ++i) {
+            m_texts[i] = out;
+            for (std::uint32_t k = 0; k < lengths[i]; ++k) *out++ = UnitAt(texts[i], k);
+            *out++ = 0;
+        }
     }
 
     unsigned short Count() const { return static_cast<unsigned short>(m_count); }
     const char16_t* const* Texts() const { return m_count != 0 ? m_texts : nullptr; }
 
 private:
+    // 8-bit texts widen byte by byte.
+    static char16_t UnitAt(const FI_Text& text, std::uint32_t i) {
+        return text.encoding == 2 ? static_cast<const char16_t*>(text.data)[i]
+                                  : char16_t(static_cast<const unsigned char*>(text.data)[i]);
+    }
+
     VeskGear::BaseSacVector<char16_t> m_units;
     const char16_t* m_texts[kMax] = {};
     int m_count = 0;
