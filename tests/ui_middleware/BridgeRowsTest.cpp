@@ -294,6 +294,40 @@ TEST_F(PlayerTest, ABridgeUnloadingTheMovieFromItsScriptIsRefused) {
     player.SetActionScriptBridge(nullptr);
 }
 
+// The bridge's movie with bytes changed at fixed-seed places: loading,
+// playing and unloading on the port never crash and give back every block.
+TEST_F(PlayerTest, MutatedBridgeMoviesRunOnThePort) {
+    RecordingBridge bridge;
+    bridge.produce = u"me";
+    const Bytes original =
+        vesk_test::TestMovie()
+            .Tag(12, vesk_test::Script("fscommand2(\"send\", \"version\", $version);"
+                                       "if (fscommand2(\"get\", \"who\", \"name\") > 0) { fscommand2(\"send\", \"who\", name); }"
+                                       "fscommand2(\"set\", \"score\", \"12\"); getURL(\"page.html\", \"_blank\");"))
+            .ShowFrame()
+            .Finish();
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 200; ++round) {
+        Bytes movie = original;
+        for (int flips = 1 + int(next() % 4); flips > 0; --flips) {
+            movie[next() % movie.size()] = std::uint8_t(next());
+        }
+        RecordingPlayer player;
+        player.SetActionScriptBridge(&bridge);
+        if (Load(player, movie) >= 0) {
+            player.Tick(33000, vesk::Player::kTickCatchUp, 2);
+            player.Render();
+        }
+        player.UnloadMovie();
+        player.SetActionScriptBridge(nullptr);
+    }
+    EXPECT_FALSE(bridge.calls.empty());
+}
+
 // Records each play and whether the mixer knew its player during it.
 class RecordingMixer : public vesk::SoundMixer {
 public:
