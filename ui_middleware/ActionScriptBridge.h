@@ -1,6 +1,8 @@
 #pragma once
 // The game's side of calls from a movie: events and game variables. The null
 // bridge answers -18 to all three and stores nothing.
+#include <cstdint>
+
 #include "ui_middleware/BasicStringInterface.h"
 #include "ui_middleware/Result.h"
 
@@ -10,8 +12,13 @@ class Player;
 
 class ActionScriptBridge {
 public:
-    // Filled by the player port from the core's event.
-    struct EventInfo;
+    // Filled by the player port from the core's event (SIHelper::FillEventInfo).
+    struct EventInfo {
+        std::uint32_t word = 0;     // the core's first word, copied
+        std::uint32_t kind = 0;     // 0-7: what kind of event the script runs in
+        std::uint32_t keyCode = 0;  // the key's code, 256 for a character
+        std::uint32_t character = 0;
+    };
 
     ActionScriptBridge() = default;
     virtual ~ActionScriptBridge() = default;

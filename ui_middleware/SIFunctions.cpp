@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "platform/os/OSTime.h"
 #include "ui_middleware/ASHelperPrivate.h"
 #include "ui_middleware/DefaultBasicString.h"
 #include "ui_middleware/FontDescriptor.h"
@@ -13,8 +14,11 @@
 #include "ui_middleware/NullObject.h"
 #include "ui_middleware/PageMarker.h"
 #include "ui_middleware/PlayerPrivate.h"
+#include "ui_middleware/ReturnStringWrapper.h"
+#include "ui_middleware/SIHelper.h"
 #include "ui_middleware/SharedSound.h"
 #include "ui_middleware/SharedTexture.h"
+#include "ui_middleware/Util.h"
 
 namespace vesk {
 
@@ -64,6 +68,76 @@ VeskGear::GearBasicString<char16_t> TextOf(const FI_Text* name, Player* player) 
     text.Assign(units.begin());
     return text;
 }
+
+// The texts of a bridge call, widened and terminated, at most 64 of them.
+class BridgeTexts {
+public:
+    static constexpr int kMax = 64;
+
+    BridgeTexts(Player* player, int count, const FI_Text* texts) : m_units(DefaultContainerInterface(player)) {
+        m_count = texts == nullptr || count < 0 ? 0 : count > kMax ? kMax : count;
+        // Measured first, so the storage is sized once and never moves.
+        std::uint32_t lengths[kMax];
+        std::uint32_t total = 0;
+        for (int i = 0; i < m_count; ++i) {
+            const FI_Text& text = texts[i];
+            const std::uint32_t limit = text.data == nullptr ? 0 : text.length > 0xFFFF ? 0xFFFF : text.length;
+            std::uint32_t length = 0;
+            while (length < limit && UnitAt(text, length) != 0) ++length;
+            lengths[i] = length;
+            total += length + 1;
+        }
+        m_units.Resize(total);
+        char16_t* out = m_units.begin();
+        for (int i = 0; i < m_count; ++i) {
+            m_texts[i] = out;
+            for (std::uint32_t k = 0; k < lengths[i]; ++k) *out++ = UnitAt(texts[i], k);
+            *out++ = 0;
+        }
+    }
+
+    unsigned short Count() const { return static_cast<unsigned short>(m_count); }
+    const char16_t* const* Texts() const { return m_count != 0 ? m_texts : nullptr; }
+
+private:
+    // 8-bit texts widen byte by byte.
+    static char16_t UnitAt(const FI_Text& text, std::uint32_t i) {
+        return text.encoding == 2 ? static_cast<const char16_t*>(text.data)[i]
+                                  : char16_t(static_cast<const unsigned char*>(text.data)[i]);
+    }
+
+    VeskGear::BaseSacVector<char16_t> m_units;
+    const char16_t* m_texts[kMax] = {};
+    int m_count = 0;
+};
+
+// An 8-bit text of the core widened unit by unit (0xE9 becomes U+00E9);
+// null stays null.
+class WideText {
+public:
+    explicit WideText(const char* text) {
+        unsigned long length = 0;
+        m_text = Util::ToUnicode(text, length);
+    }
+    ~WideText() { MemAllocStub::Free(m_text); }
+    WideText(const WideText&) = delete;
+    WideText& operator=(const WideText&) = delete;
+    const char16_t* Get() const { return m_text; }
+
+private:
+    char16_t* m_text;
+};
+
+// What Send, Get and Set make of the bridge's answer: not implemented is
+// told apart from a refusal.
+int BridgeAnswer(Result answer) {
+    const int code = int(answer);
+    return code == Result::kNotImplemented ? -1 : code >= 0 ? 1 : 0;
+}
+
+const char kPlatformName[] = "Wii";
+const char kVeskVersion[] = "2,1,0,2558";
+constexpr int kDeviceCapabilities = 88;  // data loading, mouse, mappable soft keys
 
 }  // namespace
 
@@ -369,6 +443,101 @@ void SIFunctions::SI_FreeStackAllocMarker(PC_Object* handle, void* marker) {
     if (PlayerPrivate* state = StateOf(handle)) state->stackAllocator.FreeMarker(marker);
 }
 
+int SIFunctions::SI_Send(PC_Object* handle, int count, const FI_Text* texts, const FI_PlayerEventInfo* info) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr) return 0;
+    ActionScriptBridge::EventInfo event;
+    SIHelper::FillEventInfo(event, info);
+    const BridgeTexts list(state->owner, count, texts);
+    return BridgeAnswer(state->bridge->ReceiveEvent(state->owner, list.Count(), list.Texts(), event));
+}
+
+int SIFunctions::SI_Get(PC_Object* handle, int count, const FI_Text* texts, FI_ReturnString* out) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr) return 0;
+    const BridgeTexts list(state->owner, count, texts);
+    DefaultBasicString<char16_t> value{DefaultContainerInterface(state->owner)};
+    const int answer = BridgeAnswer(state->bridge->GetVariable(state->owner, list.Count(), list.Texts(), value));
+    if (answer != 1) return answer;
+    if (out == nullptr || out->setUTF16String == nullptr) return 0;
+    const char16_t* text = value.CStr();
+    return out->setUTF16String(out, text != nullptr ? text : u"") != 0 ? 1 : 0;
+}
+
+int SIFunctions::SI_Set(PC_Object* handle, int count, const FI_Text* texts, const FI_PlayerEventInfo* info) {
+    PlayerPrivate* state = StateOf(handle);
+    // The last text is the value: without one there is nothing to set.
+    if (state == nullptr || count <= 0 || texts == nullptr) return 0;
+    ActionScriptBridge::EventInfo event;
+    SIHelper::FillEventInfo(event, info);
+    const BridgeTexts list(state->owner, count, texts);
+    const unsigned short arguments = static_cast<unsigned short>(list.Count() - 1);
+    const char16_t* value = list.Texts()[arguments];
+    return BridgeAnswer(state->bridge->SetVariable(state->owner, arguments, arguments != 0 ? list.Texts() : nullptr,
+                                                   value, event));
+}
+
+int SIFunctions::SI_GetURL(PC_Object* handle, const FI_URLStreamInfo* call, const FI_PlayerEventInfo* info) {
+    PlayerPrivate* state = StateOf(handle);
+    if (state == nullptr || call == nullptr) return 0;
+    ActionScriptBridge::EventInfo event;
+    SIHelper::FillEventInfo(event, info);
+    const WideText url(call->url), postData(call->postData), target(call->target);
+    const char16_t* const texts[4] = {u"VeskGetURL", url.Get(), postData.Get(), target.Get()};
+    // Not implemented is a failure like any other here.
+    return int(state->bridge->ReceiveEvent(state->owner, 4, texts, event)) >= 0 ? 1 : 0;
+}
+
+int SIFunctions::SI_GetDeviceCapabilities(PC_Object*) { return kDeviceCapabilities; }
+
+int SIFunctions::SI_ConvertCStringToUTF16String(PC_Object*, const char* text, FI_ReturnString* out) {
+    unsigned long length = 0;
+    char16_t* converted = Util::ToUnicode(text, length);
+    if (out != nullptr && out->setUTF16String != nullptr) out->setUTF16String(out, converted != nullptr ? converted : u"");
+    MemAllocStub::Free(converted);
+    return 1;
+}
+
+int SIFunctions::SI_ConvertUTF16StringToCString(PC_Object*, const char16_t* text, FI_ReturnString* out) {
+    unsigned long length = 0;
+    char* converted = Util::ToAnsi(text, length);
+    if (out != nullptr && out->setCString != nullptr) out->setCString(out, converted != nullptr ? converted : "");
+    MemAllocStub::Free(converted);
+    return 1;
+}
+
+void SIFunctions::SI_GetFontMetrics(PC_Object*, int, int16_t* ascent, int16_t* descent, uint16_t* leading) {
+    if (ascent != nullptr) *ascent = 0;
+    if (descent != nullptr) *descent = 0;
+    if (leading != nullptr) *leading = 0;
+}
+
+int SIFunctions::SI_GetPlatform(PC_Object*, char* out) {
+    if (out == nullptr) return 0;
+    std::size_t i = 0;
+    for (; kPlatformName[i] != 0 && i < 127; ++i) out[i] = kPlatformName[i];
+    out[i] = 0;
+    return 1;
+}
+
+// No calendar for movies: dates read 0.
+int SIFunctions::SI_GetUTCTimeStamp(PC_Object*, double*) { return 0; }
+int SIFunctions::SI_ConvertUTCToLocalTime(PC_Object*, double, double*) { return 0; }
+int SIFunctions::SI_ConvertLocalToUTCTime(PC_Object*, double, double*) { return 0; }
+
+// Device sounds are not offered; movie sounds go through SI_CacheSound.
+int SIFunctions::SI_PlaySound(PC_Object*, const void*, unsigned long, unsigned long) { return -1; }
+void SIFunctions::SI_StopSound(PC_Object*, const void*) {}
+
+const char* SIFunctions::SI_GetVeskVersion() { return kVeskVersion; }
+
+std::uint32_t SIFunctions::SI_GetTime() {
+    const std::int64_t ticks = OSGetTime();
+    const std::int64_t microseconds = ticks * 8 / std::int64_t(OS_BUS_CLOCK / 500000);
+    // The core keeps 32 bits of milliseconds: the value wraps.
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(microseconds / 1000));
+}
+
 void SIFunctions::WritePortRows(SI_CalloutTable& table) {
     table.SI_NotifyError = &SIFunctions::SI_NotifyError;
     table.SI_UpdateFrameInterval = &SIFunctions::SI_UpdateFrameInterval;
@@ -412,6 +581,23 @@ void SIFunctions::WritePortRows(SI_CalloutTable& table) {
     table.SI_StackAlloc = &SIFunctions::SI_StackAlloc;
     table.SI_GetStackAllocMarker = &SIFunctions::SI_GetStackAllocMarker;
     table.SI_FreeStackAllocMarker = &SIFunctions::SI_FreeStackAllocMarker;
+    table.SI_Send = &SIFunctions::SI_Send;
+    table.SI_Get = &SIFunctions::SI_Get;
+    table.SI_Set = &SIFunctions::SI_Set;
+    table.SI_GetURL = &SIFunctions::SI_GetURL;
+    table.SI_GetDeviceCapabilities = &SIFunctions::SI_GetDeviceCapabilities;
+    table.SI_ConvertCStringToUTF16String = &SIFunctions::SI_ConvertCStringToUTF16String;
+    table.SI_ConvertUTF16StringToCString = &SIFunctions::SI_ConvertUTF16StringToCString;
+    table.SI_GetFontMetrics = &SIFunctions::SI_GetFontMetrics;
+    table.SI_GetPlatform = &SIFunctions::SI_GetPlatform;
+    table.SI_GetUTCTimeStamp = &SIFunctions::SI_GetUTCTimeStamp;
+    table.SI_ConvertUTCToLocalTime = &SIFunctions::SI_ConvertUTCToLocalTime;
+    table.SI_ConvertLocalToUTCTime = &SIFunctions::SI_ConvertLocalToUTCTime;
+    table.SI_PlaySound = &SIFunctions::SI_PlaySound;
+    table.SI_StopSound = &SIFunctions::SI_StopSound;
+    table.SI_GetVeskVersion = &SIFunctions::SI_GetVeskVersion;
+    table.SI_GetTime = &SIFunctions::SI_GetTime;
+    SIRenderingFunctions::WriteRows(table);
 }
 
 void SIFunctions::InstallPortTable() {

@@ -150,6 +150,44 @@ TEST(VeskToolTest, FrameOneWaitsForItsTextureAndUnloadEndsThePlay) {
               "memory pages 0 heap 0\n");
 }
 
+// Every row on the port: the bridge gets the movie's version, its "get",
+// "set" and getURL; "get" answers from the input.
+TEST(VeskToolTest, TheBridgeHearsTheMovieOnThePort) {
+    Build(Data("port.xml"), "port.zwk");
+    const run_result run = Halc("vesk run port.zwk --frames 2 --input '" + Data("port.input.txt") + "'");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, Slurp(Data("port.run2.txt")));
+    // Without an answer the movie's "get" fails and it sends nothing more.
+    const run_result unanswered = Halc("vesk run port.zwk --frames 1");
+    ASSERT_EQ(unanswered.Status, 0) << unanswered.Err;
+    EXPECT_NE(unanswered.Out.find("PC_SI_Get \"who\" -> 0\nPC_SI_Set \"score\" \"12\"\n"), std::string::npos)
+        << unanswered.Out;
+    // A movie of version 9 is refused.
+    std::string bytes = Slurp(Work() / "port.zwk");
+    ASSERT_GT(bytes.size(), 3u);
+    bytes[3] = 9;
+    Spit(Work() / "port9.zwk", bytes);
+    const run_result refused = Halc("vesk run port9.zwk --frames 1");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_EQ(refused.Out, "load -1\nmemory pages 0 heap 0\n");
+}
+
+TEST(VeskToolTest, TextLinesFeedTheLocalizer) {
+    Spit(Work() / "text.xml",
+         "<movie name=\"t\" width=\"32\" height=\"24\" fps=\"30\"><script>"
+         "trace(vesk.utils.Localizer.getText(\"HELLO\")); trace(vesk.utils.Localizer.getText(\"OTHER\"));"
+         "</script></movie>");
+    Build((Work() / "text.xml").string(), "text.zwk");
+    Spit(Work() / "text.input.txt", "text HELLO hallo\n");
+    const run_result run = Halc("vesk run text.zwk --frames 1 --input text.input.txt");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("trace hallo\ntrace {VESKLOC:OTHER}\n"), std::string::npos) << run.Out;
+    Spit(Work() / "bad.input.txt", "text HELLO\n");
+    const run_result bad = Halc("vesk run text.zwk --frames 1 --input bad.input.txt");
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("expected text ID VALUE"), std::string::npos) << bad.Err;
+}
+
 TEST(VeskToolTest, FailuresExitOne) {
     const run_result missing = Halc("vesk run none.zwk --frames 1");
     EXPECT_EQ(missing.Status, 1);

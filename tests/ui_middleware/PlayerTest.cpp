@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/ui_middleware/PlayerFixture.h"
+#include "tests/ui_middleware/PortRowCheck.h"
 #include "ui_middleware/NullObject.h"
 #include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/SharedSound.h"
@@ -349,10 +350,10 @@ TEST_F(PlayerTest, ResourcesGivenUpDuringATickLiveUntilRender) {
 
 TEST_F(PlayerTest, PortRowsAreInstalledByTheFirstStartAndRemovedByTheLast) {
     const SI_CalloutTable* port = SI_GetCalloutTable();
-    EXPECT_NE(port, &host.Table());
-    EXPECT_EQ(port->SI_VeskMalloc, &vesk::SIFunctions::SI_VeskMalloc);
-    EXPECT_EQ(port->SI_NotifyError, &vesk::SIFunctions::SI_NotifyError);
-    EXPECT_EQ(port->SI_GetTime, host.Table().SI_GetTime);  // left on the host
+    ASSERT_NE(port, &host.Table());
+    int rows = 0;
+    EXPECT_EQ(vesk_test::RowsNotThePorts(*port, rows), std::vector<std::string>{});
+    EXPECT_EQ(rows, 95);
     EXPECT_EQ(vesk::Engine::Start(), 0);
     EXPECT_EQ(SI_GetCalloutTable(), port);
     vesk::Engine::Shutdown();

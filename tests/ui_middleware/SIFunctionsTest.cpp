@@ -4,6 +4,7 @@
 
 #include <type_traits>
 
+#include "tests/ui_middleware/PortRowCheck.h"
 #include "ui_middleware/SIFunctions.h"
 
 namespace {
@@ -26,13 +27,14 @@ constexpr bool kSameType = std::is_same_v<Row, Member>;
 #include "platform/swf/SICallouts.def"
 #undef SWF_SI
 
-TEST(SIFunctions, RowsWrittenByThePortAreItsMembers) {
+// 87 forwarding rows and 8 the core calls directly: none is left to the
+// table found.
+TEST(SIFunctions, EveryRowWrittenIsThePorts) {
     SI_CalloutTable table{};
     vesk::SIFunctions::WritePortRows(table);
-    EXPECT_EQ(table.SI_GetLocalizedText, &vesk::SIFunctions::SI_GetLocalizedText);
-    EXPECT_EQ(table.SI_CacheSound, &vesk::SIFunctions::SI_CacheSound);
-    EXPECT_EQ(table.SI_GetTime, nullptr);  // the console clock stays with the host
-    EXPECT_EQ(table.SI_BeginRendering, nullptr);
+    int rows = 0;
+    EXPECT_EQ(vesk_test::RowsNotThePorts(table, rows), std::vector<std::string>{});
+    EXPECT_EQ(rows, 95);
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 //       steps), then LoadMovie and N steps of Tick(interval, 1, 5) and
 //       Render(); the input file's lines go in before their frame's step.
 //       --provider NAME=RECORDS.xml serves the movie's data providers of that
-//       name from the records; every call they get is printed.
+//       name from the records; every call they get is printed. Every row is
+//       the port's: the table under it only reports a row reached (exit 1).
+//       The tool's bridge prints what the movie sends, gets, sets and opens.
 #include <tinyxml.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,9 @@
 #include "ui_middleware/Factory.h"
 #include "ui_middleware/FileReader.h"
 #include "ui_middleware/Gradient.h"
+#include "ui_middleware/ActionScriptBridge.h"
+#include "ui_middleware/Localizer.h"
+#include "ui_middleware/NullObject.h"
 #include "ui_middleware/DataProvider.h"
 #include "ui_middleware/DefaultBasicString.h"
 #include "ui_middleware/Movie.h"
@@ -43,11 +49,13 @@ constexpr const char* VeskUsage =
     "                               load R, frame N tick R render R, interval US, listen NAME, unlisten NAME,\n"
     "                               trace TEXT, then memory pages P heap H (exit 1 for a failed load or memory\n"
     "                               left); input lines: FRAME key CODE down|up, FRAME mouse X Y down|up|move,\n"
-    "                               FRAME event NAME ARG..., FRAME unload, get NAME VALUE, FRAME bind ELEMENT CLIP,\n"
+    "                               FRAME event NAME ARG..., FRAME unload, get NAME VALUE, text ID VALUE,\n"
+    "                               FRAME bind ELEMENT CLIP,\n"
     "                               FRAME tween ELEMENT PROPERTY EASE FROM TO SECONDS once|loop [END],\n"
     "                               FRAME untween ELEMENT PROPERTY; providers print provider \"NAME\" make|none|\n"
     "                               delete, request ARGS -> status S length L, getLength -> L, insertAt|replace\n"
-    "                               I M=V... -> R, remove I -> B";
+    "                               I M=V... -> R, remove I -> B; the bridge prints PC_SI_Send|Set TEXT...,\n"
+    "                               PC_SI_Get NAME... -> VALUE|0, PC_SI_GetURL URL TARGET";
 
 bool ParseCount(const char* text, long low, long high, long& out) {
     char* end = nullptr;
@@ -448,6 +456,76 @@ public:
     }
 };
 
+// The game's side of the movie's calls, printed as the core's own lines
+// would read; "get" answers from the input's get lines.
+class ToolBridge : public vesk::ActionScriptBridge {
+public:
+    std::map<std::string, std::string> answers;
+
+    static std::string Quoted(unsigned short argc, const char16_t* const* args) {
+        std::string out;
+        for (unsigned short i = 0; i < argc; ++i) out += " \"" + Narrow(args[i]) + "\"";
+        return out;
+    }
+    vesk::Result ReceiveEvent(vesk::Player*, unsigned short argc, const char16_t* const* args,
+                              const EventInfo&) override {
+        if (argc == 4 && Narrow(args[0]) == "VeskGetURL") {
+            g_pending.push_back("PC_SI_GetURL \"" + Narrow(args[1]) + "\" \"" + Narrow(args[3]) + "\"");
+        } else {
+            g_pending.push_back("PC_SI_Send" + Quoted(argc, args));
+        }
+        return vesk::Result::kOk;
+    }
+    vesk::Result GetVariable(vesk::Player*, unsigned short argc, const char16_t* const* args,
+                             vesk::BasicStringInterface<char16_t>& value) override {
+        const auto it = argc > 0 ? answers.find(Narrow(args[0])) : answers.end();
+        if (it == answers.end()) {
+            g_pending.push_back("PC_SI_Get" + Quoted(argc, args) + " -> 0");
+            return vesk::Result::kFailed;
+        }
+        g_pending.push_back("PC_SI_Get" + Quoted(argc, args) + " -> \"" + it->second + "\"");
+        const std::u16string text(it->second.begin(), it->second.end());
+        value = text.c_str();
+        return vesk::Result::kOk;
+    }
+    vesk::Result SetVariable(vesk::Player*, unsigned short argc, const char16_t* const* args, const char16_t* value,
+                             const EventInfo&) override {
+        g_pending.push_back("PC_SI_Set" + Quoted(argc, args) + " \"" + Narrow(value) + "\"");
+        return vesk::Result::kOk;
+    }
+};
+
+// Texts from the input's text lines; other ids as the null localizer shows them.
+class ToolLocalizer : public vesk::Localizer {
+public:
+    std::map<std::string, std::string> texts;
+
+    vesk::Result Localize(const char16_t* id, unsigned short argc, const char16_t* const* args,
+                          vesk::BasicStringInterface<char16_t>& text) override {
+        const auto it = texts.find(Narrow(id));
+        if (it == texts.end()) return vesk::NullObject::GetInstance<vesk::Localizer>().Localize(id, argc, args, text);
+        const std::u16string wide(it->second.begin(), it->second.end());
+        text = wide.c_str();
+        return vesk::Result::kOk;
+    }
+};
+
+// The table under the port's: a row reached here is one the port left out.
+std::string g_rowReached;
+SI_CalloutTable g_reportingTable{};
+
+void InstallReportingTable() {
+    g_rowReached.clear();
+#define SWF_SI(form, result, callout, entry, params, args) \
+    g_reportingTable.entry = [](auto...) -> result {       \
+        if (g_rowReached.empty()) g_rowReached = #entry;   \
+        return static_cast<result>(0);                     \
+    };
+#include "platform/swf/SICallouts.def"
+#undef SWF_SI
+    SI_SetCalloutTable(&g_reportingTable);
+}
+
 // One line of the input file, sent before the step of its frame.
 struct Input {
     long frame;
@@ -461,7 +539,8 @@ bool IsNumber(const std::string& text) {
     return !text.empty() && *end == 0 && std::isfinite(value);
 }
 
-bool ReadInput(const char* path, std::vector<Input>& inputs, swf::RecordingHost& host, std::string& error) {
+bool ReadInput(const char* path, std::vector<Input>& inputs, ToolBridge& bridge, ToolLocalizer& localizer,
+               std::string& error) {
     std::vector<u8> bytes;
     if (!halctool::ReadHostFile(path, bytes)) {
         error = std::string("cannot read ") + path;
@@ -490,7 +569,15 @@ bool ReadInput(const char* path, std::vector<Input>& inputs, swf::RecordingHost&
                 error = where + "expected get NAME VALUE";
                 return false;
             }
-            host.answers[words[1]] = words[2];
+            bridge.answers[words[1]] = words[2];
+            continue;
+        }
+        if (words[0] == "text") {
+            if (words.size() != 3) {
+                error = where + "expected text ID VALUE";
+                return false;
+            }
+            localizer.texts[words[1]] = words[2];
             continue;
         }
         Input in{};
@@ -509,7 +596,7 @@ bool ReadInput(const char* path, std::vector<Input>& inputs, swf::RecordingHost&
         if (!ok) {
             error = where + "expected FRAME key CODE down|up, FRAME mouse X Y down|up|move, FRAME event NAME ARG..., "
                             "FRAME unload, FRAME bind ELEMENT CLIP, FRAME tween ELEMENT PROPERTY EASE FROM TO "
-                            "SECONDS once|loop [END], FRAME untween ELEMENT PROPERTY or get NAME VALUE";
+                            "SECONDS once|loop [END], FRAME untween ELEMENT PROPERTY, get NAME VALUE or text ID VALUE";
             return false;
         }
         in.words.assign(words.begin() + 1, words.end());
@@ -615,9 +702,14 @@ int Run(int argc, char** argv) {
     if (frames < 0) return halctool::Usage("vesk");
     g_wait = int(wait);
     swf::RecordingHost host;
+    InstallReportingTable();
+    ToolBridge bridge;
+    ToolLocalizer localizer;
     std::vector<Input> inputs;
     std::string error;
-    if (input != nullptr && !ReadInput(input, inputs, host, error)) return halctool::Fail("%s", error.c_str());
+    if (input != nullptr && !ReadInput(input, inputs, bridge, localizer, error)) {
+        return halctool::Fail("%s", error.c_str());
+    }
     g_providers.clear();
     for (const auto& [name, records] : providers) {
         if (!ReadRecords(name, records.c_str(), error)) return halctool::Fail("%s", error.c_str());
@@ -632,6 +724,8 @@ int Run(int argc, char** argv) {
     int status = 0;
     {
         ToolPlayer player;
+        player.SetActionScriptBridge(&bridge);
+        player.SetLocalizer(&localizer);
         const vesk::Result load = player.LoadMovie(path);
         std::printf("load %d\n", int(load));
         HostLines(host);
@@ -666,6 +760,10 @@ int Run(int argc, char** argv) {
     vesk::Engine::SetMemAllocHook(nullptr, nullptr);
     vesk::Engine::SetFactory(nullptr);
     std::printf("memory pages %ld heap %ld\n", g_pages, g_heapBlocks);
+    if (!g_rowReached.empty()) {
+        status = halctool::Fail("%s: the call-out row %s was left to the table under the port", path,
+                                g_rowReached.c_str());
+    }
     if (status == 0 && (g_pages != 0 || g_heapBlocks != 0)) {
         status = halctool::Fail("%s: the middleware kept %ld pages and %ld blocks", path, g_pages, g_heapBlocks);
     }

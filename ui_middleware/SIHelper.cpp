@@ -1,0 +1,24 @@
+#include "ui_middleware/SIHelper.h"
+
+namespace vesk {
+
+void SIHelper::FillEventInfo(ActionScriptBridge::EventInfo& info, const FI_PlayerEventInfo* event) {
+    info = ActionScriptBridge::EventInfo{};
+    if (event == nullptr) return;
+    info.word = event->word;
+    switch (event->code) {
+        case 16: info.kind = 0; break;
+        case 17: info.kind = 1; break;
+        case 32: info.kind = 2; break;
+        case 33: info.kind = 3; break;
+        case 34: info.kind = 4; break;
+        case 35: info.kind = 5; break;
+        case 64: info.kind = 6; break;
+        default: info.kind = 7; break;
+    }
+    // The core's key description carries key codes only; characters reach
+    // the movie as key codes too.
+    if (event->key != nullptr) info.keyCode = event->key->code;
+}
+
+}  // namespace vesk

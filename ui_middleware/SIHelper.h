@@ -1,0 +1,15 @@
+#pragma once
+// Conversions between the core's descriptions and the middleware's.
+#include "platform/swf/FI.h"
+#include "ui_middleware/ActionScriptBridge.h"
+
+namespace vesk {
+
+class SIHelper {
+public:
+    // The event the core runs script in, as the game's bridge sees it. A null
+    // event gives an all-zero description.
+    static void FillEventInfo(ActionScriptBridge::EventInfo& info, const FI_PlayerEventInfo* event);
+};
+
+}  // namespace vesk
