@@ -3,11 +3,13 @@
 // equal to those marrow pose samples from the same animation file.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/tools/PngTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -37,6 +39,13 @@ TEST_F(TrainerTool, DemoTrainerMidWaveMatchesThePoseOfItsFile) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(0u, lines[size_t(i)].rfind(meshes[i], 0)) << lines[size_t(i)];
     EXPECT_EQ(0u, lines[4].rfind("control 1.000000 1.000000 0 1.250000", 0)) << lines[4];
     EXPECT_EQ(0u, lines[5].rfind("box ", 0)) << lines[5];
+    // The disc's world is in centimetres: the trainer stands about 190 tall.
+    float box[6] = {};
+    ASSERT_EQ(6, std::sscanf(lines[5].c_str(), "box %f %f %f %f %f %f", &box[0], &box[1], &box[2], &box[3], &box[4],
+                             &box[5]))
+        << lines[5];
+    EXPECT_GT(box[4] - box[1], 180.0f) << lines[5];
+    EXPECT_LT(box[4] - box[1], 260.0f) << lines[5];
 
     // The class's animation as the archive holds it, posed by marrow pose.
     const tooltest::run_result cat = tooltest::RunHalctool(
@@ -82,6 +91,25 @@ TEST_F(TrainerTool, PictureShowsTheTrainerAndChangesWithTime) {
         ASSERT_TRUE(std::filesystem::exists(dir / ("p" + std::string(t) + ".png")));
     }
     EXPECT_NE(tooltest::Slurp(dir / "p0.25.png"), tooltest::Slurp(dir / "p1.25.png"));
+    // The whole trainer in the frame: a fair part of the picture, none of it
+    // on the border (the background is 40 48 64; rows below the drawn frame
+    // stay black).
+    unsigned width = 0, height = 0;
+    const std::vector<unsigned char> rgb = tooltest::ReadRgb(dir / "p1.25.png", width, height);
+    ASSERT_EQ(640u, width);
+    ASSERT_EQ(480u, height);
+    size_t covered = 0, border = 0;
+    for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* p = &rgb[(size_t(y) * width + x) * 3];
+            if ((p[0] == 40 && p[1] == 48 && p[2] == 64) || (p[0] == 0 && p[1] == 0 && p[2] == 0)) continue;
+            ++covered;
+            if (x == 0 || y == 0 || x + 1 == width || y + 1 == height) ++border;
+        }
+    }
+    EXPECT_GT(covered, size_t(width) * height / 50) << covered;
+    EXPECT_LT(covered, size_t(width) * height / 2) << covered;
+    EXPECT_EQ(0u, border);
 }
 
 }  // namespace

@@ -80,19 +80,22 @@ bool TrainerPicture::Render(Trainer& trainer, const char* path) {
     AnimatedModel* model = trainer.GetModel();
     if (model == nullptr) return false;
     // The trainer faces +z and the camera looks along +z: turned half round,
-    // its box centre 4 units beyond the box's depth before the camera.
+    // its box centre twice the box's height beyond the box's depth before the
+    // camera, whatever the unit of its world (metres or centimetres).
     const AxisAlignedBox box = model->boundingBox;
     const Vector3 centre((box.min.x + box.max.x) * 0.5f, (box.min.y + box.max.y) * 0.5f,
                          (box.min.z + box.max.z) * 0.5f);
     const float depth = (box.max.z - box.min.z) * 0.5f;
+    const float tall = box.max.y - box.min.y;
+    const float distance = tall > 0.0f && std::isfinite(tall) ? 2.0f * tall : 4.0f;
     Transformation placement;
     placement.SetRotation(Quaternion(Vector3(0, 1, 0), 3.14159265f));
-    placement.SetTranslation(Vector3(centre.x, -centre.y, 4.0f + depth + centre.z));
+    placement.SetTranslation(Vector3(centre.x, -centre.y, distance + depth + centre.z));
     trainer.SetTransformation(placement);
 
     PerspectiveCamera camera;
-    camera.nearZ = 0.1f;
-    camera.farZ = 50.0f;
+    camera.nearZ = distance / 40.0f;
+    camera.farZ = distance * 12.5f;
     camera.Update(0.0f);
     RenderDevice* device = RenderDevice::Instance();
     RenderEngine* engine = RenderEngine::Instance();

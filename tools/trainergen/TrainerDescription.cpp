@@ -32,6 +32,11 @@ std::vector<Bone> Bones(const Options& o) {
         const int parent = i == 0 ? 4 : int(bones.size()) - 1;
         bones.push_back({"extra_" + std::to_string(i), parent, 0.0f, 0.01f, 0.0f});
     }
+    for (Bone& b : bones) {
+        b.x *= o.unit;
+        b.y *= o.unit;
+        b.z *= o.unit;
+    }
     return bones;
 }
 
@@ -70,7 +75,7 @@ struct MeshDef {
     std::vector<Box> boxes;
 };
 
-std::vector<MeshDef> Meshes() {
+std::vector<MeshDef> Meshes(float unit) {
     std::vector<MeshDef> meshes;
     MeshDef body{"body", "Body", {}};
     body.boxes = {
@@ -93,6 +98,11 @@ std::vector<MeshDef> Meshes() {
     meshes.push_back({"head", "Head", {{"head", -0.1f, 1.66f, -0.1f, 0.1f, 1.92f, 0.12f}}});
     meshes.push_back({"Shoe_L", "Shoe", {{"foot_L", 0.04f, 0.0f, -0.06f, 0.16f, 0.11f, 0.16f}}});
     meshes.push_back({"Shoe_R", "Shoe", {{"foot_R", -0.16f, 0.0f, -0.06f, -0.04f, 0.11f, 0.16f}}});
+    for (MeshDef& m : meshes) {
+        for (Box& b : m.boxes) {
+            for (float* v : {&b.x0, &b.y0, &b.z0, &b.x1, &b.y1, &b.z1}) *v *= unit;
+        }
+    }
     return meshes;
 }
 
@@ -139,7 +149,7 @@ void WriteBox(std::ostringstream& vertices, std::ostringstream& indices, int& ne
 void WriteModel(std::ostringstream& out, const Options& o, bool withMeshes) {
     out << "  <model name=\"" << o.name << "\" skeleton=\"" << o.name << "\">";
     if (withMeshes) {
-        for (const MeshDef& m : Meshes()) out << "<mesh name=\"" << m.name << "\"/>";
+        for (const MeshDef& m : Meshes(o.unit)) out << "<mesh name=\"" << m.name << "\"/>";
     }
     out << "</model>\n";
 }
@@ -181,7 +191,7 @@ std::string BodyMeshXml(const Options& options) {
         }
     }
     WriteSkeleton(out, options);
-    for (const MeshDef& m : Meshes()) {
+    for (const MeshDef& m : Meshes(options.unit)) {
         std::ostringstream vertices, indices;
         std::vector<std::string> bound;
         int next = 0;
@@ -242,7 +252,8 @@ std::string WaveXml(const Options& options, const std::string& animation, float 
         const float h = degrees * 3.14159265f / 360.0f;
         const float s = std::sin(h), c = std::cos(h);
         const float q[3] = {axis[0] == 'x' ? s : 0.0f, axis[0] == 'y' ? s : 0.0f, axis[0] == 'z' ? s : 0.0f};
-        out << "        <key time=\"" << F(t) << "\" position=\"" << F(x) << " " << F(y) << " " << F(z)
+        out << "        <key time=\"" << F(t) << "\" position=\"" << F(x * options.unit) << " " << F(y * options.unit)
+            << " " << F(z * options.unit)
             << "\" orientation=\"" << F(q[0]) << " " << F(q[1]) << " " << F(q[2]) << " " << F(c) << "\"/>\n";
     };
     const float d = duration;
@@ -258,7 +269,7 @@ std::string WaveXml(const Options& options, const std::string& animation, float 
 
 int VertexCount(const Options& options) {
     int boxes = 0;
-    for (const MeshDef& m : Meshes()) boxes += int(m.boxes.size());
+    for (const MeshDef& m : Meshes(options.unit)) boxes += int(m.boxes.size());
     const int s = options.segments < 1 ? 1 : options.segments;
     return boxes * 6 * (s + 1) * (s + 1);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Descriptions of a generated trainer for `halctool marrow build` (the XML of
 // animation_format/writer/MarrowDescription.h): a humanoid skeleton of 19
-// bones standing 1.9 units tall along +y and facing +z, with optional extra
+// bones standing 1.9 metres tall along +y and facing +z, with optional extra
 // bones chained above the head, four meshes ("body", "head", "Shoe_L",
 // "Shoe_R") made of boxes each bound to one bone, and a waving animation.
 // The demo disc's trainer, the tests' trainers and the benchmarks' come from
@@ -16,6 +16,7 @@ struct Options {
     int extraBones = 0;                 // chained above the head ("extra_0", ...)
     int segments = 1;                   // quads along each side of a box face
     bool textured = true;               // materials with diffuse textures body.png, head.png, shoe.png
+    float unit = 1.0f;                  // world units to the metre: every length and translation (not rotations)
 };
 
 std::vector<std::string> BoneNames(const Options& options);

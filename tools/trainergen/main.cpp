@@ -1,17 +1,28 @@
-// trainergen skeleton|body|wave NAME OUT.xml: writes a generated trainer's
-// description (TrainerDescription.h) for halctool marrow build. Run by the
-// build, one output per rule; the wave lasts 2 seconds.
+// trainergen skeleton|body|wave NAME OUT.xml [--unit U]: writes a generated
+// trainer's description (TrainerDescription.h) for halctool marrow build, its
+// lengths in world units of U to the metre (1 by default; the demo disc's
+// world is in centimetres, 100). Run by the build, one output per rule; the
+// wave lasts 2 seconds.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "tools/trainergen/TrainerDescription.h"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: trainergen skeleton|body|wave NAME OUT.xml\n");
+    trainergen::Options options;
+    bool usage = argc != 4 && argc != 6;
+    if (argc == 6) {
+        char* end = nullptr;
+        options.unit = std::strtof(argv[5], &end);
+        usage = std::string(argv[4]) != "--unit" || end == argv[5] || *end != '\0' || !(options.unit > 0.0f) ||
+                !std::isfinite(options.unit);
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: trainergen skeleton|body|wave NAME OUT.xml [--unit U]\n");
         return 2;
     }
-    trainergen::Options options;
     options.name = argv[2];
     const std::string kind = argv[1];
     std::string text;

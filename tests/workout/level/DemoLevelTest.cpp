@@ -72,8 +72,8 @@ TEST(DemoLevelTest, TheDiscsLevelLoadsEveryPart) {
         EXPECT_TRUE(animate->usesPerMesh);
 
         // The level file's settings over the defaults.
-        EXPECT_FLOAT_EQ(FogParameters::Get()->start, 20.0f);
-        EXPECT_FLOAT_EQ(FogParameters::Get()->end, 70.0f);
+        EXPECT_FLOAT_EQ(FogParameters::Get()->start, 2000.0f);
+        EXPECT_FLOAT_EQ(FogParameters::Get()->end, 7000.0f);
         EXPECT_EQ(FogParameters::Get()->GetFogMode(), 2);
         EXPECT_FLOAT_EQ(CloudSettings::GetSettings()->speed, 0.02f);
         EXPECT_TRUE(DirectionalLight::Get()->useUserDirection);
@@ -129,7 +129,7 @@ TEST(DemoDiscElementsTest, TheWorkoutStatesFileMakesOneParticleElement) {
     auto* element = dynamic_cast<GeParticleSystem*>(cast->GetMember(0)->object);
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->GetName(), String("Sparkles"));
-    EXPECT_EQ(element->transformation.GetTranslation(), Vector3(1.5f, 0.2f, -1.0f));
+    EXPECT_EQ(element->transformation.GetTranslation(), Vector3(150.0f, 20.0f, -100.0f));
     EXPECT_EQ(element->GetParticleSystem()->numParticles, 64u);
     EXPECT_EQ(element->GetParticleSystem()->owner, element);
     EXPECT_EQ(fx->GetParticleSystems().size(), before + 1);
