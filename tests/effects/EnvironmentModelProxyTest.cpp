@@ -15,7 +15,6 @@
 #include "effects/EnvironmentLevel.h"
 #include "effects/EnvironmentModelProxy.h"
 #include "effects/MaterialCastUtil.h"
-#include "engine/device/RendererInterface.h"
 #include "engine/models/DefaultGimgBatchTypeHandler.h"
 #include "engine/models/GimgBatchTypeHandler.h"
 #include "engine/models/GimgMesh.h"
@@ -24,6 +23,7 @@
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
 #include "platform/dvd/DVD.h"
+#include "tests/engine/device/QuietRenderer.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
 
@@ -48,18 +48,13 @@ public:
     GimgBatchTypeHandler* handlers[kTypeHandlerCount] = {};
 };
 
-class PassRecorder : public RendererInterface {
+class PassRecorder : public QuietRenderer {
 public:
+    using QuietRenderer::RenderPrimitives;
     void Queue(RenderObject* object) override {
         passes.push_back(GimgRenderQueue::Instance()->GetCurrentHandler());
         object->Render(this);
     }
-    void Submit() override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override {}
     std::vector<GimgBatchTypeHandler*> passes;
 };
 

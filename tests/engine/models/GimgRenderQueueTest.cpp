@@ -9,7 +9,6 @@
 #include "base/core/FatalError.h"
 #include "base/math/Matrix4Util.h"
 #include "engine/device/RenderStatesStack.h"
-#include "engine/device/RendererInterface.h"
 #include "engine/models/DefaultGimgBatchTypeHandler.h"
 #include "engine/models/GimgBatchTypeHandler.h"
 #include "engine/models/GimgMesh.h"
@@ -21,12 +20,14 @@
 #include "engine/render/Renderer.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderMaterial.h"
+#include "tests/engine/device/QuietRenderer.h"
 
 namespace {
 
 // Records each draw: the batch (by its material's name tag) and the world matrix.
-class RecordingRenderer : public RendererInterface {
+class RecordingRenderer : public QuietRenderer {
 public:
+    using QuietRenderer::RenderPrimitives;
     struct Draw {
         const ShaderMaterial* material;
         Matrix4 world;

@@ -23,7 +23,6 @@
 #include "effects/PostProcessParameters.h"
 #include "effects/ScatteringParameters.h"
 #include "engine/camera/FreeFlyController.h"
-#include "engine/device/RendererInterface.h"
 #include "engine/models/DefaultGimgBatchTypeHandler.h"
 #include "engine/models/GimgModelGroup.h"
 #include "engine/models/GimgRenderQueue.h"
@@ -31,6 +30,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
+#include "tests/engine/device/QuietRenderer.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
 #include "workout/level/TestLevel.h"
@@ -39,17 +39,13 @@ namespace {
 
 // Records which handler the queue draws, pass by pass (a pass with nothing
 // visible is never handed over).
-class PassRecorder : public RendererInterface {
+class PassRecorder : public QuietRenderer {
 public:
+    using QuietRenderer::RenderPrimitives;
     void Queue(RenderObject* object) override {
         if (object == GimgRenderQueue::Instance()) passes.push_back(GimgRenderQueue::Instance()->GetCurrentHandler());
         object->Render(this);
     }
-    void Submit() override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
     void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override { ++draws; }
     std::vector<GimgBatchTypeHandler*> passes;
     int draws = 0;

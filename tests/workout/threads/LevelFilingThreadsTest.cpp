@@ -13,27 +13,23 @@
 #include "base/files/GameShortcuts.h"
 #include "base/math/Matrix4Util.h"
 #include "base/serialization/CastManager.h"
-#include "engine/device/RendererInterface.h"
 #include "engine/models/DefaultGimgBatchTypeHandler.h"
 #include "engine/models/GimgRenderQueue.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
+#include "tests/engine/device/QuietRenderer.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
 #include "workout/level/TestLevel.h"
 
 namespace {
 
-class DrawCounter : public RendererInterface {
+class DrawCounter : public QuietRenderer {
 public:
+    using QuietRenderer::RenderPrimitives;
     void Queue(RenderObject* object) override { object->Render(this); }
-    void Submit() override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
     void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override { ++draws; }
     int draws = 0;
 };
