@@ -1,8 +1,8 @@
 #include "base/memory/Heap.h"
 
+#include "base/math/MathUtil.h"
 #include "base/memory/PoolThreadCache.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -17,7 +17,7 @@ std::atomic<u32> gNextHeapId{1};
 
 unsigned NormaliseAlignment(unsigned alignment) {
     if (alignment < 4) return 4;
-    if (std::has_single_bit(alignment)) return alignment;
+    if (MathUtil::IsPowerOfTwo(alignment)) return alignment;
     unsigned a = 4;
     while (a < alignment && a < 0x80000000u) a <<= 1;
     return a;

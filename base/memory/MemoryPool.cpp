@@ -1,10 +1,10 @@
 #include "base/memory/MemoryPool.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
 
+#include "base/math/MathUtil.h"
 #include "base/memory/HashTable.h"
 #include "base/memory/PointerCalcHash.h"
 
@@ -111,7 +111,7 @@ bool MemoryPool::GrowLocked() {
 }
 
 MemoryPool::Chunk* MemoryPool::AllocChunk() {
-    bool pow2 = std::has_single_bit(elementSize);
+    bool pow2 = MathUtil::IsPowerOfTwo(elementSize);
     unsigned rawSize = pow2 ? elementSize + kChunkBytes + kChunkTrailer + 4 : kChunkBytes + kChunkTrailer;
     void* raw = nullptr;
     if (source != nullptr && source->allocate != nullptr) {
