@@ -1,0 +1,41 @@
+#pragma once
+// A material cast's choice of shader and material: a shader type indexing the
+// 23-entry tables below, the shared shader and a material of its class, each
+// held with one reference. Registered in the Object factory as "ShaderInfo".
+#include "base/core/Object.h"
+#include "base/core/String.h"
+
+class Shader;
+class ShaderMaterial;
+
+class ShaderInfo : public Object {
+public:
+    static constexpr int kShaderTypes = 23;
+    static constexpr int kDefaultType = 7;  // "TextureShader"
+
+    // Factory name of the shader of each type.
+    static const char* const SHADER_NAME_LUT[kShaderTypes];
+    // Makes a new, default-constructed material for each type.
+    using MaterialFactory = ShaderMaterial* (*)();
+    static const MaterialFactory FACTORY_FUNCTION_LUT[kShaderTypes];
+
+    // Type 7 with Create done: the factory's form.
+    ShaderInfo();
+    // Type of the first table name equal to `name` (7 when none), then Create.
+    explicit ShaderInfo(const String& name);
+    ~ShaderInfo() override;  // Destroy
+
+    // Shader and material of the current type.
+    void Create();
+    // Releases both references; both null.
+    void Destroy();
+    // Nothing to assign: kept for callers of the interface.
+    void AssignTextures() {}
+    // "ShaderType", then the section "Material" with the material's own keys.
+    void Serialize(Serializer* serializer) override;
+
+    int shaderType = kDefaultType;
+    bool used = false;
+    Shader* shader = nullptr;
+    ShaderMaterial* material = nullptr;
+};
