@@ -352,6 +352,70 @@ TEST_F(ExitNativesTest, AFlashWriteInProgressEndsBeforeTheExit) {
     EXPECT_EQ(OSHostExit::ReturnToDataManager, OSHostGetExit());
 }
 
+// initStateMachine runs on the Loader: the switch it asks for reaches the
+// stack at the main thread's next update, not from the Loader.
+TEST(ScriptMainThreadQueueTest, PrepareStateCalledOnTheLoaderWaitsForTheMainUpdate) {
+    ScriptManager::Instance()->Init();
+    GameStateStack stack;
+    g_pGameStack = &stack;
+    LuaScript script;
+    const char* const text = "function initStateMachine() PrepareState(\"NextState\", \"p\") PopOldStates() end";
+    script.Load(reinterpret_cast<const unsigned char*>(text), unsigned(std::strlen(text)));
+    RegisterScriptNatives(&script);
+    SetScriptMainThread();
+    std::thread loader([&] { script.CallVoid("initStateMachine"); });
+    loader.join();
+    EXPECT_EQ(0u, stack.GetTaskCount());
+    RunQueuedScriptCalls();
+    EXPECT_EQ(1u, stack.GetTaskCount());  // the frozen push
+    ClearScriptMainThread();
+    g_pGameStack = nullptr;
+    ScriptManager::Instance()->Exit();
+}
+
+// Growing and shrinking strings and tables through the installed allocation
+// function: blocks keep their contents when they move (ASan sees every byte).
+TEST(LuaAllocationTest, StatesMadeAfterInitializeScriptingStayIntactUnderStress) {
+    ScriptManager::Instance()->Init();
+    const LuaScript::AllocationFunction before = LuaScript::SetAllocationCallback(nullptr);
+    InitializeScripting();
+    const LuaScript::AllocationFunction installed = LuaScript::SetAllocationCallback(nullptr);
+    EXPECT_NE(nullptr, installed);
+    LuaScript::SetAllocationCallback(installed);
+    const char* const stress = R"lua(
+        local parts = {}
+        for i = 1, 3000 do
+            parts[#parts + 1] = string.rep(string.char(65 + i % 26), i % 97)
+            if i % 7 == 0 then table.remove(parts, 1) end
+        end
+        local grown = {}
+        for i = 1, 20000 do grown[i] = i * 3 end
+        for i = 20000, 1, -2 do grown[i] = nil end
+        collectgarbage("collect")
+        local sum = 0
+        for _, v in pairs(grown) do sum = sum + v end
+        local text = table.concat(parts)
+        total = #text .. ":" .. sum .. ":" .. #parts
+    )lua";
+    for (int round = 0; round < 3; ++round) {
+        LuaScript script;
+        script.Load(reinterpret_cast<const unsigned char*>(stress), unsigned(std::strlen(stress)));
+        // 3000 - 428 parts of i % 97 letters, the odd multiples of 3 below 60000.
+        int expectedLength = 0;
+        std::vector<int> lengths;
+        for (int i = 1; i <= 3000; ++i) {
+            lengths.push_back(i % 97);
+            if (i % 7 == 0) lengths.erase(lengths.begin());
+        }
+        for (int length : lengths) expectedLength += length;
+        const std::string expected = std::to_string(expectedLength) + ":" + std::to_string(3L * 10000 * 10000) + ":" +
+                                     std::to_string(lengths.size());
+        EXPECT_EQ(expected, EvalText(script, "total")) << round;
+    }
+    LuaScript::SetAllocationCallback(before);
+    ScriptManager::Instance()->Exit();
+}
+
 TEST(ScriptTraceTest, CallsShowTextsQuotedIntsDecimalAndBoolsAsWords) {
     const TestFolder folder("script_trace_line");
     const std::string path = folder.Path("trace.txt");
