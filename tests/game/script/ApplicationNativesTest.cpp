@@ -27,6 +27,7 @@
 #include "game/script/ApplicationNatives.h"
 #include "game/services/ResetHandling.h"
 #include "platform/dvd/DVD.h"
+#include "platform/host/HostOptions.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSTime.h"
 #include "profile/Goal.h"
@@ -430,6 +431,18 @@ TEST(ScriptTraceTest, CallsShowTextsQuotedIntsDecimalAndBoolsAsWords) {
     EXPECT_EQ((std::vector<std::string>{"script onWorkoutPaused true", "script onDialog 2 \"a b\" \"\" -7 false",
                                         "script update"}),
               texts);
+}
+
+// Headless, a flash write that never ends must not hang the run.
+TEST(ExitNativesDeathTest, AFlashWriteThatNeverEndsIsFatalHeadless) {
+    EXPECT_EXIT(
+        {
+            HostGetOptions().headless = true;
+            OSSetVirtualTime(true);
+            ResetHandling::EnableDelay(true);
+            LuaGotoCalendar();
+        },
+        testing::ExitedWithCode(226), "did not end within 10 s");
 }
 
 // The stack belongs to the main thread: calls from elsewhere wait for it.
