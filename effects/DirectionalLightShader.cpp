@@ -11,8 +11,8 @@ VORTANE_AUTO_REGISTER(Shader, DirectionalLightShader)
 
 namespace {
 // Far enough that the light's rays are parallel over any scene.
-constexpr float kLightDistance = 1000000.0f;
-constexpr GXColor kOpaqueWhite{255, 255, 255, 255};
+constexpr float kDirectionalLightDistance = 1000000.0f;
+constexpr GXColor kLightShaderMaterialWhite{255, 255, 255, 255};
 }  // namespace
 
 void DirectionalLightShader::CachedPreRender() const {}
@@ -32,7 +32,8 @@ void DirectionalLightShader::PreRender(const ShaderMaterial* material) const {
     float eye[3];
     for (int r = 0; r < 3; ++r) eye[r] = view[r][0] * d.x + view[r][1] * d.y + view[r][2] * d.z;
     GXLightObj lightObj{};
-    GXInitLightPos(&lightObj, -kLightDistance * eye[0], -kLightDistance * eye[1], -kLightDistance * eye[2]);
+    const float far = -kDirectionalLightDistance;
+    GXInitLightPos(&lightObj, far * eye[0], far * eye[1], far * eye[2]);
     GXInitLightColor(&lightObj, ShaderColor::ToGX(color));
     GXLoadLightObjImm(&lightObj, GX_LIGHT0);
 
@@ -42,7 +43,7 @@ void DirectionalLightShader::PreRender(const ShaderMaterial* material) const {
     GXColor ambientByte = ShaderColor::ToGX(ambient);
     ambientByte.a = 255;  // the alpha channel's ambient register
     GXSetChanAmbColor(GX_COLOR0A0, ambientByte);
-    GXSetChanMatColor(GX_COLOR0A0, kOpaqueWhite);
+    GXSetChanMatColor(GX_COLOR0A0, kLightShaderMaterialWhite);
 
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     GXSetNumTexGens(1);

@@ -11,12 +11,12 @@ namespace {
 
 // m's inverse, or identity when m has none (Inverse gives ZERO then, which
 // no invertible matrix has as its inverse).
-Matrix4 InverseOrIdentity(const Matrix4& m) {
+Matrix4 ShaderUtilInverseOrIdentity(const Matrix4& m) {
     const Matrix4 inverse = m.Inverse();
     return inverse == Matrix4::ZERO ? Matrix4::IDENTITY : inverse;
 }
 
-void ToMtx(const Matrix4& m, Mtx out) {
+void ShaderUtilToMtx(const Matrix4& m, Mtx out) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) out[r][c] = m(r, c);
 }
@@ -43,9 +43,9 @@ void ShaderUtil::SetupNormalMatrix(float out[3][4]) {
                          out[2][0], out[2][1], out[2][2], out[2][3], 0.0f, 0.0f, 0.0f, 1.0f);
     const Matrix4 world34(world(0, 0), world(0, 1), world(0, 2), world(0, 3), world(1, 0), world(1, 1), world(1, 2),
                           world(1, 3), world(2, 0), world(2, 1), world(2, 2), world(2, 3), 0.0f, 0.0f, 0.0f, 1.0f);
-    const Matrix4 normal = InverseOrIdentity(view34 * world34).Transpose();
+    const Matrix4 normal = ShaderUtilInverseOrIdentity(view34 * world34).Transpose();
     Mtx n;
-    ToMtx(normal, n);
+    ShaderUtilToMtx(normal, n);
     GXLoadNrmMtxImm(n, GX_PNMTX0);
 }
 
@@ -53,7 +53,7 @@ void ShaderUtil::SetupProjectiveTextureMatrix(const Matrix4& m, unsigned texture
     Matrix4 projective = m;
     for (int j = 0; j < 4; ++j) projective(2, j) = projective(3, j);
     Mtx t;
-    ToMtx(projective, t);
+    ShaderUtilToMtx(projective, t);
     GXLoadTexMtxImm(t, textureMatrixId, GX_MTX3x4);
 }
 
@@ -72,23 +72,23 @@ void ShaderUtil::SetupDynaicLightmapNormalMatrix() {
     if (scaled) {
         Matrix4 m = v * rotation;
         for (int j = 0; j < 4; ++j) m[2][j] = -m[2][j];
-        normal = InverseOrIdentity(m).Transpose();
+        normal = ShaderUtilInverseOrIdentity(m).Transpose();
         normal(3, 0) = normal(3, 1) = normal(3, 2) = 0.0f;
     }
     Mtx n;
-    ToMtx(normal, n);
+    ShaderUtilToMtx(normal, n);
     GXLoadNrmMtxImm(n, GX_PNMTX0);
     GXSetCurrentMtx(GX_PNMTX0);
     const Matrix4 lightmap = Matrix4Util::CreateTranslation(Vector3(0.5f, 0.5f, 0.0f)) *
                              Matrix4Util::CreateScale(Vector3(0.5f, -0.5f, 0.5f)) * normal;
     Mtx l;
-    ToMtx(lightmap, l);
+    ShaderUtilToMtx(lightmap, l);
     GXLoadTexMtxImm(l, GX_TEXMTX0, GX_MTX2x4);
 }
 
 Matrix4 ShaderUtil::CreateObliqueClippingMatrix(const Plane& plane, const Matrix4& world, const Matrix4& view,
                                                 const Matrix4& projection) {
-    const Matrix4 t = InverseOrIdentity(view * world).Transpose();
+    const Matrix4 t = ShaderUtilInverseOrIdentity(view * world).Transpose();
     const Vector4 c = t * Vector4(plane.normal.x, plane.normal.y, plane.normal.z, plane.distance);
     Matrix4 result = projection;
     result[2][0] = c.x;

@@ -7,11 +7,13 @@
 VORTANE_AUTO_REGISTER(Shader, ShowMipMapShader)
 
 namespace {
-bool ShowsSlot0(const ShaderMaterial* material) { return material != nullptr && material->NeedsTexture(0); }
+bool ShowMipMapShowsSlot0(const ShaderMaterial* material) {
+    return material != nullptr && material->NeedsTexture(0);
+}
 }  // namespace
 
 void ShowMipMapShader::PreRender(const ShaderMaterial* material) const {
-    if (ShowsSlot0(material)) MaterialSlotBinding::Bind(material, 0, 0);
+    if (ShowMipMapShowsSlot0(material)) MaterialSlotBinding::Bind(material, 0, 0);
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     GXSetTevDirect(GX_TEVSTAGE0);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
@@ -25,5 +27,5 @@ void ShowMipMapShader::PreRender(const ShaderMaterial* material) const {
 }
 
 void ShowMipMapShader::PostRender(const ShaderMaterial* material) const {
-    if (ShowsSlot0(material)) MaterialSlotBinding::Unbind(material, 0, 0);
+    if (ShowMipMapShowsSlot0(material)) MaterialSlotBinding::Unbind(material, 0, 0);
 }
