@@ -39,6 +39,27 @@ constexpr float kQuadSize = 8.0f;
 constexpr u32 kProbeX = 104;
 constexpr u32 kProbeY = 104;
 
+// A stage like the terrain mix's that reads the rasterised alpha: it shows
+// channel 0's alpha as a grey level, programming no channel of its own.
+class RasterAlphaShader : public Shader {
+public:
+    void CachedPreRender() const override {
+        GXSetNumIndStages(0);
+        GXSetTevDirect(GX_TEVSTAGE0);
+        GXSetNumTexGens(0);
+        GXSetNumTevStages(1);
+        GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_RASA);
+        GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+        GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+        GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    }
+};
+const bool kRasterAlphaRegistered = [] {
+    FactoryRegister<Shader, RasterAlphaShader, String>::Register(String("RasterAlphaShader"));
+    return true;
+}();
+
 class LightShadersTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
@@ -243,6 +264,9 @@ TEST_F(LightShadersTest, AfterTheLitBatchStagesSeeTheVertexColour) {
         EXPECT_EQ(u8(GX_SRC_VTX), gxi::Ctx().chan[ch].matSrc) << ch;
     }
     ExpectColor(200, 100, 50, Draw("ColorShader"), "vertex colour");
+    ASSERT_TRUE(kRasterAlphaRegistered);
+    Draw("DirectionalLightShader");
+    ExpectColor(128, 128, 128, Draw("RasterAlphaShader"), "vertex alpha");
 }
 
 TEST_F(LightShadersTest, ShadowPassPaintsTheShadowColour) {
