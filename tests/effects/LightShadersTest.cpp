@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "base/core/GenericFactory.h"
+#include "base/files/MemoryFile.h"
 #include "base/math/Matrix4Util.h"
 #include "base/serialization/Serializer.h"
+#include "base/serialization/XmlSerializerToObject.h"
 #include "effects/AmbientCubeShader.h"
 #include "effects/AmbientCubeShaderMaterial.h"
 #include "effects/BlurHorizontalShader.h"
@@ -405,6 +407,25 @@ TEST(LightMaterialsTest, AmbientCubeMaterialsKeysAndDefaultsInOrder) {
     EXPECT_STREQ("AmbientCubeShaderMaterial", m->GetDescription()->GetName().c_str());
     EXPECT_TRUE(m->GetDescription()->GetEntries().empty());
     for (u32 slot = 0; slot < ShaderMaterial::kTextureSlots; ++slot) EXPECT_FALSE(m->NeedsTexture(slot)) << slot;
+    m->RemoveReference();
+    MaterialDescriptionRegistry::Instance()->Exit();
+}
+
+TEST(LightMaterialsTest, AmbientCubeMaterialReadsItsColoursByName) {
+    AmbientCubeShaderMaterial* m = new AmbientCubeShaderMaterial();
+    std::string text =
+        R"(<Root><Section id="Material"><V id="Color Y-" r="0.25" g="0.5" b="0.75" a="1"/>)"
+        R"(<V id="Color X+" r="0" g="0.125" b="0" a="0.5"/></Section></Root>)";
+    MemoryFile file(reinterpret_cast<unsigned char*>(text.data()), u32(text.size()), false);
+    XmlSerializerToObject reader(&file);
+    ASSERT_TRUE(reader.IsValid());
+    reader.SectionBegin("Material");
+    m->Serialize(&reader);
+    reader.SectionEnd();
+    EXPECT_EQ(Color(0.25f, 0.5f, 0.75f, 1.0f), m->colorYNegative);
+    EXPECT_EQ(Color(0.0f, 0.125f, 0.0f, 0.5f), m->colorXPositive);
+    EXPECT_EQ(Color::BLACK, m->colorXNegative);  // not in the file: kept
+    EXPECT_EQ(Color::YELLOW, m->colorZNegative);
     m->RemoveReference();
     MaterialDescriptionRegistry::Instance()->Exit();
 }
