@@ -54,6 +54,7 @@
 #include "game/screen/ScreenUtils.h"
 #include "game/script/MenuNotifications.h"
 #include "game/script/ScriptEventListener.h"
+#include "game/script/ScriptFunctions.h"
 #include "game/states/WorkoutState.h"
 #include "game/video/VornVideo.h"
 #include "effects/ShadowCaster.h"
@@ -270,6 +271,7 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     mutex.Lock();
     InitializeScripting();
     EProfile::CPlayerProfile::CreateInstance();
+    EProfile::CPlayerProfile::GetInstance()->RegisterOnSwitchOnlineState(&OnlineStatusChanged);
     CastManager::Instance()->Init();
     ForceFeedback::Instance()->Init();
     EventMgr* events = EventMgr::Instance();
