@@ -71,6 +71,7 @@
 #include "ui/DataProviderMgr.h"
 #include "workout/camera/UsbCamera.h"
 #include "workout/catalogue/WorkoutManager.h"
+#include "workout/running/Workout.h"
 #include "workout/level/TestLevel.h"
 #include "workout/data/LocaInfo.h"
 #include "workout/data/SectionInfo.h"
@@ -338,6 +339,16 @@ void LuaPopOldStates() {
     if (g_pGameStack != nullptr) g_pGameStack->LuaDoPopMarkedStates();
 }
 
+namespace {
+// Stand-ins for natives registered elsewhere, so the disc script runs here.
+void TempPlayRumble() { ForceFeedback::Instance()->PlayDefaultRumble(0); }
+void TempEnablePointer(bool on) { WiiPointer::isEnabled = on; }
+bool TempIsWorkoutFinished() {
+    const Workout* workout = WorkoutManager::Instance()->currentWorkout.load();
+    return workout == nullptr || workout->IsFinished();
+}
+}  // namespace
+
 void GameApplication::RegisterCallbackFunctions() {
     g_pGameStack = &stack;
     const String path = FileSystem::Instance()->DecodePath(String("[Scripts]/stateMachine.lua"));
@@ -347,6 +358,39 @@ void GameApplication::RegisterCallbackFunctions() {
     stateMachineScript->AddNativeFunction("PrepareState", &LuaPrepareState);
     stateMachineScript->AddNativeFunction("PopOldStates", &LuaPopOldStates);
     stateMachineScript->AddNativeFunction("RegisterEventListener", &LuaRegisterEventListener);
+    stateMachineScript->AddNativeFunction("UnRegisterEventListener", &LuaUnRegisterEventListener);
+    stateMachineScript->AddNativeFunction("RestartWorkout", &LuaRestartWorkout);
+    stateMachineScript->AddNativeFunction("GetClassTypeByID", &LuaGetClassTypeByID);
+    stateMachineScript->AddNativeFunction("GetWorkoutTypeByID", &LuaGetWorkoutTypeByID);
+    stateMachineScript->AddNativeFunction("IsFitnessTest", &LuaIsFitnessTest);
+    stateMachineScript->AddNativeFunction("GetWorkoutIDByBaseDir", &LuaGetWorkoutIDByBaseDir);
+    stateMachineScript->AddNativeFunction("GetClassIDByBaseDir", &LuaGetClassIDByBaseDir);
+    stateMachineScript->AddNativeFunction("GetWorkoutBaseDirByID", &LuaGetWorkoutBaseDirByID);
+    stateMachineScript->AddNativeFunction("GetNumberOfWorkouts", &LuaGetNumberOfWorkouts);
+    stateMachineScript->AddNativeFunction("GetAllWorkoutIDs", &LuaGetAllWorkoutIDs);
+    stateMachineScript->AddNativeFunction("PauseWorkout", &LuaPauseWorkout);
+    stateMachineScript->AddNativeFunction("PlaySound", &LuaPlaySound);
+    stateMachineScript->AddNativeFunction("PlayFitnesstestVoice", &LuaPlayFitnesstestVoice);
+    stateMachineScript->AddNativeFunction("IsOnline", &LuaIsOnline);
+    stateMachineScript->AddNativeFunction("IsHD", &LuaIsHD);
+    stateMachineScript->AddNativeFunction("IsUSVersion", &LuaIsUSVersion);
+    stateMachineScript->AddNativeFunction("IsLittleEndianDate", &LuaIsLittleEndianDate);
+    stateMachineScript->AddNativeFunction("GetLogoPath", &LuaGetLogoPath);
+    stateMachineScript->AddNativeFunction("IsCameraAttached", &LuaIsCameraAttached);
+    stateMachineScript->AddNativeFunction("GetUseCamera", &LuaGetUseCamera);
+    stateMachineScript->AddNativeFunction("SetUseCamera", &LuaSetUseCamera);
+    stateMachineScript->AddNativeFunction("NotifyCalibrationUIOpen", &LuaNotifyCalibrationUiOpen);
+    stateMachineScript->AddNativeFunction("ForceEnabledMoveNavigation", &LuaForceEnabledMoveNavigation);
+    stateMachineScript->AddNativeFunction("SetMoveCalibrationAborted", &LuaSetMoveCalibrationAborted);
+    stateMachineScript->AddNativeFunction("GetCalibrationStatusMsg", &LuaGetCalibrationStatusMsg);
+    stateMachineScript->AddNativeFunction("IsMoveCtrlReady", &LuaIsMoveCtrlReady);
+    stateMachineScript->AddNativeFunction("IsMoveCtrlCalibrated", &LuaIsMoveCtrlCalibrated);
+    stateMachineScript->AddNativeFunction("GetMoveCtrlThresholds", &LuaGetMoveCtrlThresholds);
+    stateMachineScript->AddNativeFunction("SetMoveCtrlThresholds", &LuaSetMoveCtrlThresholds);
+    stateMachineScript->AddNativeFunction("DisableInput", &LuaDisableInput);
+    stateMachineScript->AddNativeFunction("PlayRumble", &TempPlayRumble);
+    stateMachineScript->AddNativeFunction("EnablePointer", &TempEnablePointer);
+    stateMachineScript->AddNativeFunction("IsWorkoutFinished", &TempIsWorkoutFinished);
     if (auto* lua = dynamic_cast<LuaScript*>(stateMachineScript)) {
         static const char* const kKeys[3] = {"Local", "DLC", "Extern"};
         ScriptCallLock lock;
