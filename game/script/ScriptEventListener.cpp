@@ -12,6 +12,10 @@
 #include "game/events/EventMgr.h"
 #include "game/events/EventType.h"
 #include "game/events/Evt_GS_InitComplete.h"
+#include "ui/Evt_Vesk_BackgroundFadeInCompleted.h"
+#include "ui/Evt_Vesk_BackgroundFadeOutCompleted.h"
+#include "ui/Evt_Vesk_ModalDialogClosed.h"
+#include "ui/Evt_Vesk_PanelLoadCompleted.h"
 #include "workout/events/Evt_Workout_Finished.h"
 #include "workout/events/Evt_Workout_Paused.h"
 
@@ -102,7 +106,23 @@ bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
         arguments.push_back({Argument::BOOL, paused ? 1 : 0, String()});
         return true;
     }
-    return false;
+    int panel = 0;
+    if (type == CVesk::Evt_Vesk_PanelLoadCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_PanelLoadCompleted&>(event).GetPanelID();
+    } else if (type == CVesk::Evt_Vesk_ModalDialogClosed::ms_Type) {
+        const auto& closed = static_cast<const CVesk::Evt_Vesk_ModalDialogClosed&>(event);
+        arguments.push_back({Argument::INT, closed.GetPanelID(), String()});
+        for (const String& result : closed.GetResults()) arguments.push_back({Argument::TEXT, 0, result});
+    } else if (type == CVesk::Evt_Vesk_BackgroundFadeInCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeInCompleted&>(event).GetPanelID();
+    } else if (type == CVesk::Evt_Vesk_BackgroundFadeOutCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeOutCompleted&>(event).GetPanelID();
+    } else {
+        return false;
+    }
+    GameTrace::Line(std::string("event ") + type.GetName().c_str());
+    if (arguments.empty()) arguments.push_back({Argument::INT, panel, String()});
+    return true;
 }
 
 }  // namespace

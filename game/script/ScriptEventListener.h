@@ -3,7 +3,10 @@
 // event name to a script function, which then hears every delivery of that
 // event with the event's data as arguments ("GameStateInitComplete": the
 // state's name, then its parameters' values by parameter name;
-// "WorkoutFinished": none; "WorkoutPaused": whether the workout is paused).
+// "WorkoutFinished": none; "WorkoutPaused": whether the workout is paused;
+// the UI's "PanelLoadCompleted", "BackgroundFadeInCompleted",
+// "BackgroundFadeOutCompleted": the panel id; "ModalDialogClosed": the panel
+// id, then each result).
 // "UnRegisterEventListener" removes a script's listeners of a function,
 // whatever their event.
 //

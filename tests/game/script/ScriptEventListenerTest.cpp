@@ -18,6 +18,10 @@
 #include "game/events/EventMgr.h"
 #include "game/script/ScriptEventListener.h"
 #include "tests/support/TestFolder.h"
+#include "ui/Evt_Vesk_BackgroundFadeInCompleted.h"
+#include "ui/Evt_Vesk_BackgroundFadeOutCompleted.h"
+#include "ui/Evt_Vesk_ModalDialogClosed.h"
+#include "ui/Evt_Vesk_PanelLoadCompleted.h"
 #include "workout/events/Evt_Workout_Finished.h"
 #include "workout/events/Evt_Workout_Paused.h"
 
@@ -133,6 +137,27 @@ TEST_F(ScriptEventListenerTest, PausedFlagIsTheArgumentAndTracedAsAWord) {
     EXPECT_EQ("heard,true;heard,false;other;", Log(script));
     const std::vector<std::string> wanted = {"event WorkoutPaused",  "script heard true",  "event WorkoutPaused",
                                              "script heard false", "event WorkoutFinished", "script other"};
+    EXPECT_EQ(wanted, TraceTexts());
+}
+
+TEST_F(ScriptEventListenerTest, PanelEventsGiveThePanelIdThenTheDialogResults) {
+    LuaScript* script = Owned();
+    Listen(script, "PanelLoadCompleted", "heard");
+    Listen(script, "ModalDialogClosed", "heard");
+    Listen(script, "BackgroundFadeInCompleted", "heard");
+    Listen(script, "BackgroundFadeOutCompleted", "other");
+    Deliver(new CVesk::Evt_Vesk_PanelLoadCompleted(7));
+    Deliver(new CVesk::Evt_Vesk_ModalDialogClosed(3, {}));
+    Deliver(new CVesk::Evt_Vesk_ModalDialogClosed(-1, {String("yes"), String("")}));
+    Deliver(new CVesk::Evt_Vesk_BackgroundFadeInCompleted(12));
+    Deliver(new CVesk::Evt_Vesk_BackgroundFadeOutCompleted(0));
+    EXPECT_EQ("heard,7;heard,3;heard,-1,yes,;heard,12;other,0;", Log(script));
+    const std::vector<std::string> wanted = {
+        "event PanelLoadCompleted",  "script heard 7",
+        "event ModalDialogClosed",   "script heard 3",
+        "event ModalDialogClosed",   "script heard -1 \"yes\" \"\"",
+        "event BackgroundFadeInCompleted", "script heard 12",
+        "event BackgroundFadeOutCompleted", "script other 0"};
     EXPECT_EQ(wanted, TraceTexts());
 }
 
