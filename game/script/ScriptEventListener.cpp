@@ -6,7 +6,6 @@
 
 #include "base/scripting/Script.h"
 #include "base/scripting/ScriptManager.h"
-#include "base/scripting/ScriptParameter.h"
 #include "game/GameStateParameters.h"
 #include "game/GameTrace.h"
 #include "game/events/EventMgr.h"
@@ -59,11 +58,12 @@ void Retire(ScriptEventListener* listener) {
     }
 }
 
-// One argument of a listener call, kept with its text.
+// One argument of a listener call. Texts point into the event, which the
+// event manager keeps until every listener has had it.
 struct Argument {
     enum Kind { INT, BOOL, TEXT } kind;
     int number;
-    String text;
+    const char* text;
 };
 
 // "script FUNCTION ARG...": texts quoted, ints decimal, bools as words, as the
@@ -75,7 +75,7 @@ void TraceCall(const String& function, const std::vector<Argument>& arguments) {
         switch (argument.kind) {
         case Argument::INT: line += " " + std::to_string(argument.number); break;
         case Argument::BOOL: line += argument.number != 0 ? " true" : " false"; break;
-        case Argument::TEXT: line += std::string(" \"") + argument.text.c_str() + "\""; break;
+        case Argument::TEXT: line += std::string(" \"") + argument.text + "\""; break;
         }
     }
     GameTrace::Line(line);
@@ -88,10 +88,10 @@ bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
         // The stack's own listener traces this event.
         const GameStateParameters* parameters = static_cast<const Evt_GS_InitComplete&>(event).GetParameters();
         if (parameters != nullptr) {
-            arguments.push_back({Argument::TEXT, 0, parameters->GetName()});
+            arguments.push_back({Argument::TEXT, 0, parameters->GetName().c_str()});
             // The map keeps its keys in ascending order.
             for (const auto& entry : parameters->GetParameters()) {
-                arguments.push_back({Argument::TEXT, 0, entry.second});
+                arguments.push_back({Argument::TEXT, 0, entry.second.c_str()});
             }
         }
         return true;
@@ -103,7 +103,7 @@ bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
     if (type == Evt_Workout_Paused::ms_Type) {
         GameTrace::Line(std::string("event ") + type.GetName().c_str());
         const bool paused = static_cast<const Evt_Workout_Paused&>(event).IsPaused();
-        arguments.push_back({Argument::BOOL, paused ? 1 : 0, String()});
+        arguments.push_back({Argument::BOOL, paused ? 1 : 0, nullptr});
         return true;
     }
     int panel = 0;
@@ -111,8 +111,8 @@ bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
         panel = static_cast<const CVesk::Evt_Vesk_PanelLoadCompleted&>(event).GetPanelID();
     } else if (type == CVesk::Evt_Vesk_ModalDialogClosed::ms_Type) {
         const auto& closed = static_cast<const CVesk::Evt_Vesk_ModalDialogClosed&>(event);
-        arguments.push_back({Argument::INT, closed.GetPanelID(), String()});
-        for (const String& result : closed.GetResults()) arguments.push_back({Argument::TEXT, 0, result});
+        arguments.push_back({Argument::INT, closed.GetPanelID(), nullptr});
+        for (const String& result : closed.GetResults()) arguments.push_back({Argument::TEXT, 0, result.c_str()});
     } else if (type == CVesk::Evt_Vesk_BackgroundFadeInCompleted::ms_Type) {
         panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeInCompleted&>(event).GetPanelID();
     } else if (type == CVesk::Evt_Vesk_BackgroundFadeOutCompleted::ms_Type) {
@@ -121,7 +121,7 @@ bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
         return false;
     }
     GameTrace::Line(std::string("event ") + type.GetName().c_str());
-    if (arguments.empty()) arguments.push_back({Argument::INT, panel, String()});
+    if (arguments.empty()) arguments.push_back({Argument::INT, panel, nullptr});
     return true;
 }
 
@@ -133,18 +133,9 @@ bool ScriptEventListener::HandleEvent(const IEvent& event) {
     Script* const target = script;
     const String name = function;
     std::vector<Argument> arguments;
+    arguments.reserve(8);
     if (!ArgumentsOf(event, arguments)) return false;
     TraceCall(name, arguments);
-
-    std::vector<ScriptParameter> parameters(arguments.size());
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        const Argument& argument = arguments[i];
-        switch (argument.kind) {
-        case Argument::INT: parameters[i].Set(argument.number); break;
-        case Argument::BOOL: parameters[i].Set(argument.number != 0); break;
-        case Argument::TEXT: parameters[i].Set(argument.text.c_str()); break;  // arguments outlive the call
-        }
-    }
 
     ScriptCallLock lock;
     if (!deliveryThreadKnown) {
@@ -153,13 +144,24 @@ bool ScriptEventListener::HandleEvent(const IEvent& event) {
     }
     ++deliveryDepth;
     ScriptManager::Instance()->SetScriptAsActive(target);
-    int ignored = 0;
     // A missing function or a script error ends this call only.
-    Script::CallHelper2<int, ScriptParameter*, int>::Call(target, name.c_str(), &ignored,
-                                                          parameters.empty() ? nullptr : parameters.data(),
-                                                          static_cast<int>(parameters.size()));
+    if (target->PreCallFunc(name.c_str())) {
+        for (const Argument& argument : arguments) {
+            switch (argument.kind) {
+            case Argument::INT: target->PushParameter(argument.number); break;
+            case Argument::BOOL: target->PushParameter(argument.number != 0); break;
+            case Argument::TEXT: target->PushParameter(argument.text); break;
+            }
+        }
+        target->CallFunc(true);
+        int ignored = 0;
+        target->PopReturnValue(&ignored);
+        target->PostCallFunc();
+    }
     --deliveryDepth;
-    if (deliveryDepth == 0 && std::this_thread::get_id() == deliveryThread) DeleteRetired();
+    if (deliveryDepth == 0 && !retiredListeners.empty() && std::this_thread::get_id() == deliveryThread) {
+        DeleteRetired();
+    }
     return false;
 }
 
