@@ -81,6 +81,25 @@ void TraceCall(const String& function, const std::vector<Argument>& arguments) {
     GameTrace::Line(line);
 }
 
+void TraceEvent(const EventType& type) {
+    if (GameTrace::IsOpen()) GameTrace::Line(std::string("event ") + type.GetName().c_str());
+}
+
+// The panel id of the UI events that carry nothing else; false for others.
+bool PanelOf(const IEvent& event, int& panel) {
+    const EventType& type = event.GetType();
+    if (type == CVesk::Evt_Vesk_PanelLoadCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_PanelLoadCompleted&>(event).GetPanelID();
+    } else if (type == CVesk::Evt_Vesk_BackgroundFadeInCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeInCompleted&>(event).GetPanelID();
+    } else if (type == CVesk::Evt_Vesk_BackgroundFadeOutCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeOutCompleted&>(event).GetPanelID();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // The arguments of the known events; false for any other event.
 bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
     const EventType& type = event.GetType();
@@ -96,32 +115,22 @@ bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
         }
         return true;
     }
+    int panel = 0;
     if (type == Evt_Workout_Finished::ms_Type) {
-        GameTrace::Line(std::string("event ") + type.GetName().c_str());
-        return true;
-    }
-    if (type == Evt_Workout_Paused::ms_Type) {
-        GameTrace::Line(std::string("event ") + type.GetName().c_str());
+        // no arguments
+    } else if (type == Evt_Workout_Paused::ms_Type) {
         const bool paused = static_cast<const Evt_Workout_Paused&>(event).IsPaused();
         arguments.push_back({Argument::BOOL, paused ? 1 : 0, nullptr});
-        return true;
-    }
-    int panel = 0;
-    if (type == CVesk::Evt_Vesk_PanelLoadCompleted::ms_Type) {
-        panel = static_cast<const CVesk::Evt_Vesk_PanelLoadCompleted&>(event).GetPanelID();
     } else if (type == CVesk::Evt_Vesk_ModalDialogClosed::ms_Type) {
         const auto& closed = static_cast<const CVesk::Evt_Vesk_ModalDialogClosed&>(event);
         arguments.push_back({Argument::INT, closed.GetPanelID(), nullptr});
         for (const String& result : closed.GetResults()) arguments.push_back({Argument::TEXT, 0, result.c_str()});
-    } else if (type == CVesk::Evt_Vesk_BackgroundFadeInCompleted::ms_Type) {
-        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeInCompleted&>(event).GetPanelID();
-    } else if (type == CVesk::Evt_Vesk_BackgroundFadeOutCompleted::ms_Type) {
-        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeOutCompleted&>(event).GetPanelID();
+    } else if (PanelOf(event, panel)) {
+        arguments.push_back({Argument::INT, panel, nullptr});
     } else {
         return false;
     }
-    GameTrace::Line(std::string("event ") + type.GetName().c_str());
-    if (arguments.empty()) arguments.push_back({Argument::INT, panel, nullptr});
+    TraceEvent(type);
     return true;
 }
 
