@@ -55,6 +55,7 @@
 #include "game/script/ApplicationNatives.h"
 #include "game/script/MenuNotifications.h"
 #include "game/script/ScriptEventListener.h"
+#include "game/script/ScriptFunctions.h"
 #include "game/states/WorkoutState.h"
 #include "game/video/VornVideo.h"
 #include "effects/ShadowCaster.h"
@@ -273,6 +274,7 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     mutex.Lock();
     InitializeScripting();
     EProfile::CPlayerProfile::CreateInstance();
+    EProfile::CPlayerProfile::GetInstance()->RegisterOnSwitchOnlineState(&OnlineStatusChanged);
     CastManager::Instance()->Init();
     ForceFeedback::Instance()->Init();
     EventMgr* events = EventMgr::Instance();
