@@ -1,0 +1,3 @@
+#include "effects/AmbientCubeShaderMaterial.h"
+
+AmbientCubeShaderMaterial::AmbientCubeShaderMaterial() : ShaderMaterial("AmbientCubeShaderMaterial") {}
