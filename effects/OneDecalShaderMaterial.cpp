@@ -1,0 +1,23 @@
+#include "effects/OneDecalShaderMaterial.h"
+
+#include "base/serialization/Serializer.h"
+#include "effects/EngineShaderMarkers.h"
+#include "effects/MaterialTextureParameters.h"
+#include "effects/ShaderMaterialUtil.h"
+
+HALC_KEEP_ENGINE_SHADERS(OneDecalShaderMaterial)
+
+OneDecalShaderMaterial::OneDecalShaderMaterial() : ShaderMaterial("OneDecalShaderMaterial") {
+    MaterialTextureParameters::Declare(this, {{"Diffuse", 0}, {"Specular", 3}, {"Normal", 4}, {"Decal", 5}});
+    SetUserData(&userFlags);
+}
+
+void OneDecalShaderMaterial::Serialize(Serializer* serializer) {
+    serializer->Update("Specular power", &specularPower);
+    serializer->Update("Specular intensity", &specularIntensity);
+    serializer->Update("Render shadows?", &renderShadows);
+    serializer->Update("Decal blend mode", &decalBlendMode);
+    ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Use Alpha Test", MaterialUserFlags::ALPHA_TEST, userFlags);
+    ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Double sided rendering", MaterialUserFlags::DOUBLE_SIDED,
+                                         userFlags);
+}

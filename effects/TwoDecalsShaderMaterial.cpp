@@ -1,0 +1,25 @@
+#include "effects/TwoDecalsShaderMaterial.h"
+
+#include "base/serialization/Serializer.h"
+#include "effects/EngineShaderMarkers.h"
+#include "effects/MaterialTextureParameters.h"
+#include "effects/ShaderMaterialUtil.h"
+
+HALC_KEEP_ENGINE_SHADERS(TwoDecalsShaderMaterial)
+
+TwoDecalsShaderMaterial::TwoDecalsShaderMaterial() : ShaderMaterial("TwoDecalsShaderMaterial") {
+    MaterialTextureParameters::Declare(
+        this, {{"Diffuse", 0}, {"Specular", 3}, {"Normal", 4}, {"Light", 5}, {"Decal", 1}});
+    SetUserData(&userFlags);
+}
+
+void TwoDecalsShaderMaterial::Serialize(Serializer* serializer) {
+    serializer->Update("Specular power", &specularPower);
+    serializer->Update("Specular intensity", &specularIntensity);
+    serializer->Update("Render shadows?", &renderShadows);
+    serializer->Update("Decal1 blend mode", &decal1BlendMode);
+    serializer->Update("Decal2 blend mode", &decal2BlendMode);
+    ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Use Alpha Test", MaterialUserFlags::ALPHA_TEST, userFlags);
+    ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Double sided rendering", MaterialUserFlags::DOUBLE_SIDED,
+                                         userFlags);
+}
