@@ -4,6 +4,7 @@
 
 #include "base/core/VortaneAutoRegister.h"
 #include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCombobox.h"
 #include "effects/AmbientCubeShaderMaterial.h"
 #include "effects/CausticShaderMaterial.h"
 #include "effects/DirectionalLightShaderMaterial.h"
@@ -125,6 +126,10 @@ void ShaderInfo::Destroy() {
 }
 
 void ShaderInfo::Serialize(Serializer* serializer) {
+    // Editor choices: the table's names; what is stored stays the number.
+    SerializerHintCombobox choices(SerializerHint::SCOPE_DEFAULT);
+    for (int i = 0; i < kShaderTypes; ++i) choices.Add(String(SHADER_NAME_LUT[i]), i);
+    serializer->SetHint(choices);
     const bool updated = serializer->Update("ShaderType", &shaderType);
     if (serializer->IsReading()) {
         if (!IsKnownType(shaderType)) {
