@@ -1,8 +1,8 @@
 #pragma once
 // The set-up the game's surface shaders use until their own pipeline set-ups
 // land: the material's slot 0 on unit 0, drawn as the engine's texture shader
-// draws it. Binding skips an empty slot, and so does unbinding, so PostRender
-// undoes exactly what PreRender did.
+// draws it. Binding skips an empty slot, and so does unbinding
+// (MaterialSlotBinding), so PostRender undoes exactly what PreRender did.
 #include "engine/shaders/ShaderMaterial.h"
 
 class InterimShaderSetUp {
@@ -11,9 +11,4 @@ public:
     static void PreRender(const ShaderMaterial* material);
     // Unbinds slot 0 from unit 0 (when present).
     static void PostRender(const ShaderMaterial* material);
-
-    // Binds (unbinds) the material's texture of `slot` to (from) `unit`; an
-    // empty slot, or no material, leaves the unit as it is.
-    static void BindSlot(const ShaderMaterial* material, ShaderMaterial::TextureType slot, unsigned unit);
-    static void UnbindSlot(const ShaderMaterial* material, ShaderMaterial::TextureType slot, unsigned unit);
 };

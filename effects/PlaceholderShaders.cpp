@@ -12,8 +12,4 @@
     }                                         \
     VORTANE_AUTO_REGISTER(Shader, Name)
 
-HALC_PLACEHOLDER_SHADER(AmbientCubeShader)
-HALC_PLACEHOLDER_SHADER(DirectionalLightShader)
 HALC_PLACEHOLDER_SHADER(DynamicLightmapShader)
-HALC_PLACEHOLDER_SHADER(ShadowCasterShader)
-HALC_PLACEHOLDER_SHADER(TextureScatteringShader)
