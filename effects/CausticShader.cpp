@@ -1,5 +1,10 @@
 #include "effects/CausticShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
+#include "effects/InterimShaderSetUp.h"
 
-VORTANE_AUTO_REGISTER(Shader, CausticShader)
+HALC_FAMILY_SHADER(CausticShader)
+
+void CausticShader::PreRender(const ShaderMaterial* material) const { InterimShaderSetUp::PreRender(material); }
+
+void CausticShader::PostRender(const ShaderMaterial* material) const { InterimShaderSetUp::PostRender(material); }

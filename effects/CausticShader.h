@@ -7,6 +7,11 @@
 
 class CausticShader : public Shader {
 public:
+    // Interim set-up (slot 0 as the engine's texture shader draws it): the
+    // full pipeline set-up comes later.
+    void PreRender(const ShaderMaterial* material) const override;
+    void PostRender(const ShaderMaterial* material) const override;
+
     using Texture = TextureBase<TextureImpl>;
 
     static constexpr unsigned kCausticFrames = 32;

@@ -1,5 +1,10 @@
 #include "effects/GlassShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
+#include "effects/InterimShaderSetUp.h"
 
-VORTANE_AUTO_REGISTER(Shader, GlassShader)
+HALC_FAMILY_SHADER(GlassShader)
+
+void GlassShader::PreRender(const ShaderMaterial* material) const { InterimShaderSetUp::PreRender(material); }
+
+void GlassShader::PostRender(const ShaderMaterial* material) const { InterimShaderSetUp::PostRender(material); }

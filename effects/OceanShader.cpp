@@ -1,6 +1,11 @@
 #include "effects/OceanShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
+#include "effects/InterimShaderSetUp.h"
 #include "engine/render/Camera.h"
 
-VORTANE_AUTO_REGISTER(Shader, OceanShader)
+HALC_FAMILY_SHADER(OceanShader)
+
+void OceanShader::PreRender(const ShaderMaterial* material) const { InterimShaderSetUp::PreRender(material); }
+
+void OceanShader::PostRender(const ShaderMaterial* material) const { InterimShaderSetUp::PostRender(material); }

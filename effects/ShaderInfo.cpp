@@ -1,10 +1,31 @@
-// Least form until the game's shader family lands: the names are the final
-// table, but every type gets the engine's TextureShaderMaterial, and a clone
-// shares the source's references (the family's work replaces this file).
 #include "effects/ShaderInfo.h"
+
+#include <cstdio>
 
 #include "base/core/VortaneAutoRegister.h"
 #include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCombobox.h"
+#include "effects/AmbientCubeShaderMaterial.h"
+#include "effects/CausticShaderMaterial.h"
+#include "effects/DirectionalLightShaderMaterial.h"
+#include "effects/EyeShaderMaterial.h"
+#include "effects/GlassShaderMaterial.h"
+#include "effects/HairShaderMaterial.h"
+#include "effects/MetalShaderMaterial.h"
+#include "effects/OneDecalShaderMaterial.h"
+#include "effects/ReflectionShaderMaterial.h"
+#include "effects/RimLightShaderMaterial.h"
+#include "effects/RimLightShaderMaterialWii.h"
+#include "effects/SimpleShader1Material.h"
+#include "effects/SimpleShader2Material.h"
+#include "effects/SimpleShader3Material.h"
+#include "effects/SkinShaderMaterial.h"
+#include "effects/SkinShaderMaterialWii.h"
+#include "effects/TerrainMixShaderMaterial.h"
+#include "effects/TwoDecalsShaderMaterial.h"
+#include "effects/WaterGroundShaderMaterial.h"
+#include "effects/WaterShaderMaterial.h"
+#include "effects/WaterfallShaderMaterial.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
 #include "engine/shaders/TextureShaderMaterial.h"
@@ -12,31 +33,55 @@
 VORTANE_AUTO_REGISTER(Object, ShaderInfo)
 
 namespace {
-ShaderMaterial* CreateTextureMaterial() { return new TextureShaderMaterial(); }
+
+template <class T>
+ShaderMaterial* CreateMaterial() {
+    return new T();
+}
+
+bool IsKnownType(int type) { return type >= 0 && type < ShaderInfo::kShaderTypes; }
+
 }  // namespace
 
 const char* const ShaderInfo::SHADER_NAME_LUT[kShaderTypes] = {
-    "SimpleShader1",     "SimpleShader2",   "SimpleShader3",          "RimLightShader",   "AmbientCubeShader",
-    "SkinShader",        "WaterShader",     "TextureShader",          "DirectionalLightShader",
-    "TerrainMixShader",  "ReflectionShader", "OneDecalShader",        "TwoDecalsShader",  "HairShader",
-    "RimLightShaderWii", "SkinShaderWii",   "OceanShader",            "WaterfallShader",  "GlassShader",
-    "CausticShader",     "MetalShader",     "WaterGroundShader",      "EyeShader",
+    "SimpleShader1",     "SimpleShader2",    "SimpleShader3",   "RimLightShader",  "AmbientCubeShader",
+    "SkinShader",        "WaterShader",      "TextureShader",   "DirectionalLightShader",
+    "TerrainMixShader",  "ReflectionShader", "OneDecalShader",  "TwoDecalsShader", "HairShader",
+    "RimLightShaderWii", "SkinShaderWii",    "OceanShader",     "WaterfallShader", "GlassShader",
+    "CausticShader",     "MetalShader",      "WaterGroundShader", "EyeShader",
 };
 
 const ShaderInfo::MaterialFactory ShaderInfo::FACTORY_FUNCTION_LUT[kShaderTypes] = {
-    CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial,
-    CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial,
-    CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial,
-    CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial,
-    CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial,
-    CreateTextureMaterial, CreateTextureMaterial, CreateTextureMaterial,
+    CreateMaterial<SimpleShader1Material>,
+    CreateMaterial<SimpleShader2Material>,
+    CreateMaterial<SimpleShader3Material>,
+    CreateMaterial<RimLightShaderMaterial>,
+    CreateMaterial<AmbientCubeShaderMaterial>,
+    CreateMaterial<SkinShaderMaterial>,
+    CreateMaterial<WaterShaderMaterial>,
+    CreateMaterial<TextureShaderMaterial>,
+    CreateMaterial<DirectionalLightShaderMaterial>,
+    CreateMaterial<TerrainMixShaderMaterial>,
+    CreateMaterial<ReflectionShaderMaterial>,
+    CreateMaterial<OneDecalShaderMaterial>,
+    CreateMaterial<TwoDecalsShaderMaterial>,
+    CreateMaterial<HairShaderMaterial>,
+    CreateMaterial<RimLightShaderMaterialWii>,
+    CreateMaterial<SkinShaderMaterialWii>,
+    CreateMaterial<WaterShaderMaterial>,
+    CreateMaterial<WaterfallShaderMaterial>,
+    CreateMaterial<GlassShaderMaterial>,
+    CreateMaterial<CausticShaderMaterial>,
+    CreateMaterial<MetalShaderMaterial>,
+    CreateMaterial<WaterGroundShaderMaterial>,
+    CreateMaterial<EyeShaderMaterial>,
 };
 
 ShaderInfo::ShaderInfo() : ShaderInfo(String()) {}
 
 ShaderInfo::ShaderInfo(const String& shaderName) {
     for (int i = 0; i < kShaderTypes && shaderName.Length() > 0; ++i) {
-        if (shaderName == SHADER_NAME_LUT[i]) {
+        if (shaderName.Compare(SHADER_NAME_LUT[i]) == 0) {
             shaderType = i;
             break;
         }
@@ -44,10 +89,31 @@ ShaderInfo::ShaderInfo(const String& shaderName) {
     Create();
 }
 
+ShaderInfo::ShaderInfo(const ShaderInfo& other)
+    : Object(other), shaderType(other.shaderType), used(other.used), shader(other.shader), material(other.material) {
+    if (shader != nullptr) shader->AddReference();
+    if (material != nullptr) material->AddReference();
+}
+
+ShaderInfo& ShaderInfo::operator=(const ShaderInfo& other) {
+    if (this == &other) return *this;
+    // Take the new references before dropping the old: they may be the same objects.
+    if (other.shader != nullptr) other.shader->AddReference();
+    if (other.material != nullptr) other.material->AddReference();
+    Destroy();
+    Object::operator=(other);
+    shaderType = other.shaderType;
+    used = other.used;
+    shader = other.shader;
+    material = other.material;
+    return *this;
+}
+
 ShaderInfo::~ShaderInfo() { Destroy(); }
 
 void ShaderInfo::Create() {
-    if (shaderType < 0 || shaderType >= kShaderTypes) shaderType = kDefaultType;
+    // Both tables are indexed with the type: never past their ends.
+    if (!IsKnownType(shaderType)) shaderType = kDefaultType;
     shader = ShaderManager::Instance()->CreateShader(String(SHADER_NAME_LUT[shaderType]));
     material = FACTORY_FUNCTION_LUT[shaderType]();
 }
@@ -60,9 +126,21 @@ void ShaderInfo::Destroy() {
 }
 
 void ShaderInfo::Serialize(Serializer* serializer) {
-    if (serializer->Update("ShaderType", &shaderType) && serializer->IsReading()) {
-        Destroy();
-        Create();
+    // Editor choices: the table's names; what is stored stays the number.
+    SerializerHintCombobox choices(SerializerHint::SCOPE_DEFAULT);
+    for (int i = 0; i < kShaderTypes; ++i) choices.Add(String(SHADER_NAME_LUT[i]), i);
+    serializer->SetHint(choices);
+    const bool updated = serializer->Update("ShaderType", &shaderType);
+    if (serializer->IsReading()) {
+        if (!IsKnownType(shaderType)) {
+            std::fprintf(stderr, "ShaderInfo: shader type %d is not in the table, read as %d\n", shaderType,
+                         kDefaultType);
+            shaderType = kDefaultType;
+        }
+        if (updated) {
+            Destroy();
+            Create();
+        }
     }
     serializer->SectionBegin("Material");
     if (material != nullptr) material->Serialize(serializer);

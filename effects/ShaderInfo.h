@@ -23,6 +23,10 @@ public:
     ShaderInfo();
     // Type of the first table name equal to `name` (7 when none), then Create.
     explicit ShaderInfo(const String& name);
+    // The factory's clone: type, used flag and both objects, each with a
+    // reference of the copy's own (both entries release theirs).
+    ShaderInfo(const ShaderInfo& other);
+    ShaderInfo& operator=(const ShaderInfo& other);
     ~ShaderInfo() override;  // Destroy
 
     // Shader and material of the current type.
@@ -32,6 +36,8 @@ public:
     // Nothing to assign: kept for callers of the interface.
     void AssignTextures() {}
     // "ShaderType", then the section "Material" with the material's own keys.
+    // A type read replaces shader and material by fresh ones of that type
+    // before the section is read; a type outside the table reads as 7.
     void Serialize(Serializer* serializer) override;
 
     int shaderType = kDefaultType;

@@ -1,5 +1,12 @@
 #include "effects/WaterGroundShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
+#include "effects/InterimShaderSetUp.h"
 
-VORTANE_AUTO_REGISTER(Shader, WaterGroundShader)
+HALC_FAMILY_SHADER(WaterGroundShader)
+
+void WaterGroundShader::PreRenderFlags(const ShaderMaterial*) {}
+
+void WaterGroundShader::PreRender(const ShaderMaterial* material) const { InterimShaderSetUp::PreRender(material); }
+
+void WaterGroundShader::PostRender(const ShaderMaterial* material) const { InterimShaderSetUp::PostRender(material); }

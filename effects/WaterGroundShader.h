@@ -7,6 +7,13 @@
 
 class WaterGroundShader : public Shader {
 public:
+    // Nothing per material.
+    void PreRenderFlags(const ShaderMaterial* material) override;
+    // Interim set-up (slot 0 as the engine's texture shader draws it): the
+    // full pipeline set-up comes later.
+    void PreRender(const ShaderMaterial* material) const override;
+    void PostRender(const ShaderMaterial* material) const override;
+
     using Texture = TextureBase<TextureImpl>;
 
     static void SetNormal(Texture* texture) { normal = texture; }

@@ -3,4 +3,12 @@
 #include "effects/ReflectiveSurfaceMaps.h"
 #include "engine/shaders/Shader.h"
 
-class WaterShader : public Shader, public ReflectiveSurfaceMaps<WaterShader> {};
+class WaterShader : public Shader, public ReflectiveSurfaceMaps<WaterShader> {
+public:
+    // Nothing per material.
+    void PreRenderFlags(const ShaderMaterial* material) override;
+    // Interim set-up (slot 0 as the engine's texture shader draws it): the
+    // full pipeline set-up comes later.
+    void PreRender(const ShaderMaterial* material) const override;
+    void PostRender(const ShaderMaterial* material) const override;
+};

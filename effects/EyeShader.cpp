@@ -1,0 +1,5 @@
+#include "effects/EyeShader.h"
+
+#include "effects/FamilyShaderRegistration.h"
+
+HALC_FAMILY_SHADER(EyeShader)

@@ -1,0 +1,11 @@
+#pragma once
+// Lightmapped surfaces: the diffuse texture times the light map, optionally the trainer's shadow.
+#include "engine/shaders/Shader.h"
+
+class SimpleShader2 : public Shader {
+public:
+    // Interim set-up (slot 0 as the engine's texture shader draws it): the
+    // full pipeline set-up comes later.
+    void PreRender(const ShaderMaterial* material) const override;
+    void PostRender(const ShaderMaterial* material) const override;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The material of SimpleShader2; members in stored order, under their stored names.
+#include "engine/shaders/ShaderMaterial.h"
+#include "platform/os/OSTypes.h"
+
+class SimpleShader2Material : public ShaderMaterial {
+public:
+    SimpleShader2Material();
+    void Serialize(Serializer* serializer) override;
+
+    float specularPower = 20.0f;  // "Specular power"
+    float specularIntensity = 1.0f;  // "Specular intensity"
+    bool renderShadows = false;  // "Render shadows?"
+    u32 userFlags = 0;  // MaterialUserFlags::Bits
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Any material drawn plainly: the diffuse texture and, when the material has one, its light map.
+#include "engine/shaders/Shader.h"
+
+class SimplifyShader : public Shader {
+public:
+    SimplifyShader() = default;
+    // Records whether the material has a light map (slot 5) for the next set-up.
+    void PreRenderFlags(const ShaderMaterial* material) override;
+    // Interim set-up (slot 0 as the engine's texture shader draws it): the
+    // full pipeline set-up comes later.
+    void PreRender(const ShaderMaterial* material) const override;
+    void PostRender(const ShaderMaterial* material) const override;
+
+    bool UsesLightMap() const { return hasLightMap; }
+
+private:
+    bool hasLightMap = false;  // of the material last given to PreRenderFlags
+};

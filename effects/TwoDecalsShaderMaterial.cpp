@@ -1,0 +1,39 @@
+#include "effects/TwoDecalsShaderMaterial.h"
+
+#include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCombobox.h"
+#include "effects/EngineShaderMarkers.h"
+#include "effects/MaterialTextureParameters.h"
+#include "effects/ShaderMaterialUtil.h"
+
+HALC_KEEP_ENGINE_SHADERS(TwoDecalsShaderMaterial)
+
+namespace {
+// Editor choices of a decal blend mode; what is stored stays the number.
+void HintDecalBlendModesTwoDecalsShaderMaterial(Serializer* serializer) {
+    SerializerHintCombobox choices(SerializerHint::SCOPE_DEFAULT);
+    choices.Add(String("Normal"), 0);
+    choices.Add(String("Multiply x2"), 1);
+    choices.Add(String("Multiply"), 2);
+    serializer->SetHint(choices);
+}
+}  // namespace
+
+TwoDecalsShaderMaterial::TwoDecalsShaderMaterial() : ShaderMaterial("TwoDecalsShaderMaterial") {
+    MaterialTextureParameters::Declare(
+        this, {{"Diffuse", 0}, {"Specular", 3}, {"Normal", 4}, {"Light", 5}, {"Decal", 1}});
+    SetUserData(&userFlags);
+}
+
+void TwoDecalsShaderMaterial::Serialize(Serializer* serializer) {
+    serializer->Update("Specular power", &specularPower);
+    serializer->Update("Specular intensity", &specularIntensity);
+    serializer->Update("Render shadows?", &renderShadows);
+    HintDecalBlendModesTwoDecalsShaderMaterial(serializer);
+    serializer->Update("Decal1 blend mode", &decal1BlendMode);
+    HintDecalBlendModesTwoDecalsShaderMaterial(serializer);
+    serializer->Update("Decal2 blend mode", &decal2BlendMode);
+    ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Use Alpha Test", MaterialUserFlags::ALPHA_TEST, userFlags);
+    ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Double sided rendering", MaterialUserFlags::DOUBLE_SIDED,
+                                         userFlags);
+}

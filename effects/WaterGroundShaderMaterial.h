@@ -1,0 +1,17 @@
+#pragma once
+// The material of WaterGroundShader; members in stored order, under their stored names.
+#include "base/math/Color.h"
+#include "base/math/Vector2.h"
+#include "engine/shaders/ShaderMaterial.h"
+
+class WaterGroundShaderMaterial : public ShaderMaterial {
+public:
+    WaterGroundShaderMaterial();
+    void Serialize(Serializer* serializer) override;
+
+    Vector2 waveSpeeds = Vector2(0.075f, 0.14f);  // "Wave speeds"
+    float uvScale = 1.0f;  // "Uv scale"
+    float refractionScale = 0.155f;  // "Refraction scale"
+    Color waterColor = Color(0.0f, 0.15f, 0.515f, 1.0f);  // "Water color"
+    float waterColorBlendFactor = 0.1f;  // "Water color blend factor"
+};
