@@ -1,8 +1,8 @@
 #include "effects/AmbientCubeShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 
-VORTANE_AUTO_REGISTER(Shader, AmbientCubeShader)
+HALC_FAMILY_SHADER(AmbientCubeShader)
 
 void AmbientCubeShader::PreRender(const ShaderMaterial*) const {}
 

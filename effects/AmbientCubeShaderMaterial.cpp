@@ -1,6 +1,9 @@
 #include "effects/AmbientCubeShaderMaterial.h"
 
 #include "base/serialization/Serializer.h"
+#include "effects/EngineShaderMarkers.h"
+
+HALC_KEEP_ENGINE_SHADERS(AmbientCubeShaderMaterial)
 
 AmbientCubeShaderMaterial::AmbientCubeShaderMaterial() : ShaderMaterial("AmbientCubeShaderMaterial") {}
 

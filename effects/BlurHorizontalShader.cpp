@@ -1,8 +1,8 @@
 #include "effects/BlurHorizontalShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 
-VORTANE_AUTO_REGISTER(Shader, BlurHorizontalShader)
+HALC_FAMILY_SHADER(BlurHorizontalShader)
 
 void BlurHorizontalShader::PreRender(const ShaderMaterial*) const {}
 

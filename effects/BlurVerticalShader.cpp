@@ -1,8 +1,8 @@
 #include "effects/BlurVerticalShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 
-VORTANE_AUTO_REGISTER(Shader, BlurVerticalShader)
+HALC_FAMILY_SHADER(BlurVerticalShader)
 
 void BlurVerticalShader::PreRender(const ShaderMaterial*) const {}
 

@@ -1,13 +1,13 @@
 #include "effects/DirectionalLightShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 #include "effects/DirectionalLight.h"
 #include "effects/MaterialSlotBinding.h"
 #include "effects/ShaderColor.h"
 #include "effects/ShaderUtil.h"
 #include "platform/gx/GX.h"
 
-VORTANE_AUTO_REGISTER(Shader, DirectionalLightShader)
+HALC_FAMILY_SHADER(DirectionalLightShader)
 
 namespace {
 // Far enough that the light's rays are parallel over any scene.

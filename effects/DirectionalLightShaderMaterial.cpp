@@ -1,8 +1,10 @@
 #include "effects/DirectionalLightShaderMaterial.h"
 
-#include "engine/shaders/MaterialDescription.h"
+#include "effects/EngineShaderMarkers.h"
+#include "effects/MaterialTextureParameters.h"
+
+HALC_KEEP_ENGINE_SHADERS(DirectionalLightShaderMaterial)
 
 DirectionalLightShaderMaterial::DirectionalLightShaderMaterial() : ShaderMaterial("LightShaderMaterial") {
-    if (IsFirstOfClass()) GetDescription()->AddEntry("Texture", "TextureBase<TextureImpl> *");
-    MarkNeeded(0);
+    MaterialTextureParameters::Declare(this, {{"Texture", 0}});
 }

@@ -1,11 +1,11 @@
 #include "effects/ShadowCasterShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 #include "effects/DirectionalLight.h"
 #include "effects/ShaderColor.h"
 #include "platform/gx/GX.h"
 
-VORTANE_AUTO_REGISTER(Shader, ShadowCasterShader)
+HALC_FAMILY_SHADER(ShadowCasterShader)
 
 void ShadowCasterShader::PreRender(const ShaderMaterial*) const {
     const DirectionalLight* light = DirectionalLight::Get();

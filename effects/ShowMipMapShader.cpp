@@ -1,10 +1,10 @@
 #include "effects/ShowMipMapShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 #include "effects/MaterialSlotBinding.h"
 #include "platform/gx/GX.h"
 
-VORTANE_AUTO_REGISTER(Shader, ShowMipMapShader)
+HALC_FAMILY_SHADER(ShowMipMapShader)
 
 namespace {
 bool ShowMipMapShowsSlot0(const ShaderMaterial* material) {

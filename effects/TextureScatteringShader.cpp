@@ -1,9 +1,9 @@
 #include "effects/TextureScatteringShader.h"
 
-#include "base/core/VortaneAutoRegister.h"
+#include "effects/FamilyShaderRegistration.h"
 #include "effects/MaterialSlotBinding.h"
 
-VORTANE_AUTO_REGISTER(Shader, TextureScatteringShader)
+HALC_FAMILY_SHADER(TextureScatteringShader)
 
 void TextureScatteringShader::PreRender(const ShaderMaterial* material) const {
     MaterialSlotBinding::Bind(material, 0, 0);
