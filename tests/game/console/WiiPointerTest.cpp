@@ -21,6 +21,8 @@
 #include "game/console/WiiPointer.h"
 #include "game/screen/ScreenUtils.h"
 #include "platform/gx/GXHost.h"
+#include "platform/wpad/KPAD.h"
+#include "platform/wpad/WPADHost.h"
 
 namespace {
 
@@ -125,6 +127,19 @@ TEST_F(WiiPointerUpdateTest, EachRemoteGetsItsOwnPositionsAndMovement) {
     EXPECT_FLOAT_EQ(0.125f, WiiPointer::aimDelta[0].x);
     EXPECT_FLOAT_EQ(-0.25f, WiiPointer::aimDelta[0].y);
     EXPECT_FLOAT_EQ(0.0f, WiiPointer::aimDelta[3].x);
+}
+
+TEST_F(WiiPointerUpdateTest, PointerSmoothingIsSetForEveryRemoteEachFrame) {
+    WPADHostReset();
+    for (int c = 0; c < 4; ++c) KPADSetPosParam(c, 0.5f, 0.5f);
+    WiiPointer::Update();
+    for (int c = 0; c < 4; ++c) {
+        float radius = 0.0f, sensitivity = 0.0f;
+        KPADGetPosParam(c, &radius, &sensitivity);
+        EXPECT_FLOAT_EQ(0.05f, radius) << c;
+        EXPECT_FLOAT_EQ(0.9f, sensitivity) << c;
+    }
+    WPADHostReset();
 }
 
 // A picture letterboxed to 0.75 of the height: the remote's 0.6 is 0.8 of the
