@@ -56,7 +56,8 @@ void ForceFeedback::Exit() {
 }
 
 void ForceFeedback::Update(float) {
-    if (!isInitialised) return;
+    // The lock only when there is something to end: most frames take none.
+    if (!isInitialised || !isDisabledUntilUpdate) return;
     InterruptsOff off;
     if (isDisabledUntilUpdate) {
         isDisabledUntilUpdate = false;
