@@ -207,8 +207,8 @@ TEST_F(WiiPointerUpdateTest, WithoutARenderViewTheBackBufferIsTheView) {
     EXPECT_FLOAT_EQ(360.0f, WiiPointer::aimPosition[0].y);
 }
 
-// The cursor on the 640 x 480 back buffer: a 32 x 32 picture, opaque white in
-// its top 16 rows and transparent (alpha 0, still white) below.
+// The cursor on the 640 x 480 back buffer: a 32 x 32 white picture, opaque
+// except its bottom-left 12 x 16 texels (alpha 0, still white).
 class WiiPointerRenderTest : public devicetest::OrthoScreenTest {
 protected:
     void SetUp() override {
@@ -220,7 +220,7 @@ protected:
             for (int x = 0; x < 32; ++x) {
                 u8* tile = tiles + ((y / 4) * 8 + x / 4) * 64;  // 16 AR pairs, then 16 GB pairs
                 const int i = (y % 4) * 4 + x % 4;
-                tile[i * 2] = y < 16 ? 255 : 0;
+                tile[i * 2] = y >= 16 && x < 12 ? 0 : 255;
                 tile[i * 2 + 1] = 255;
                 tile[32 + i * 2] = 255;
                 tile[32 + i * 2 + 1] = 255;
@@ -248,7 +248,8 @@ protected:
     TextureBase<TextureImpl>* cursor = nullptr;
 };
 
-// 32 / (854 / 640) = 23.98 wide: pixels 320..343 covered, 344 not; 32 high.
+// 32 / (854 / 640) = 23.98 wide: pixels 320..343 covered, 344 not; 32 high:
+// rows 240..271.
 TEST_F(WiiPointerRenderTest, CursorIsDrawnAtItsReferenceSizeWithAlphaTest) {
     const s32 depth = RenderStatesStack::GetDepth();
     GXHostStartRecording();
@@ -272,8 +273,10 @@ TEST_F(WiiPointerRenderTest, CursorIsDrawnAtItsReferenceSizeWithAlphaTest) {
     EXPECT_FALSE(Lit(344, 245)) << "not 32 pixels wide";
     EXPECT_FALSE(Lit(319, 245));
     EXPECT_FALSE(Lit(330, 239));
-    EXPECT_TRUE(Lit(330, 250)) << "opaque rows";
-    EXPECT_FALSE(Lit(330, 265)) << "transparent rows dropped by the alpha test";
+    EXPECT_TRUE(Lit(330, 271)) << "32 rows";
+    EXPECT_FALSE(Lit(330, 272));
+    EXPECT_TRUE(Lit(322, 250)) << "opaque texels";
+    EXPECT_FALSE(Lit(322, 265)) << "transparent texels dropped by the alpha test";
     EXPECT_FALSE(Lit(100, 100)) << "only controller 0's cursor";
 }
 
