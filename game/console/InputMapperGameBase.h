@@ -1,16 +1,13 @@
 #pragma once
-// The game's input ids (groups 0x4051..0x4061) answered from the remotes'
-// raw inputs.
-//
-// Lacks, until the input mapper work lands: every answer. Each id is not
-// handled here (InputMapper::notFound), so the input controller asks the next
-// mapper.
+// The screens' own ids that stand for a common one (start screen, workout
+// selection, workout, result: 0x4056..0x4059), asked again through the input
+// controller as the common id, with the same player.
 #include "base/input/InputMapper.h"
 
 class InputMapperGameBase : public InputMapper {
 public:
     float ReadInput(unsigned id, int player, int param) override;
-    bool StartInput(unsigned id) override;
-    bool StopInput(unsigned id) override;
-    void Update(float dt) override;
+    bool StartInput(unsigned id) override;  // false
+    bool StopInput(unsigned id) override;   // false
+    void Update(float dt) override;         // nothing
 };

@@ -102,6 +102,14 @@ void KPADDisableDPD(s32 chan) {
     }
 }
 
+void KPADGetPosParam(s32 chan, f32* playRadius, f32* sensitivity) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (!ValidKpadChannel(chan)) return;
+    if (playRadius != nullptr) *playRadius = state.channels[chan].playRadius;
+    if (sensitivity != nullptr) *sensitivity = state.channels[chan].sensitivity;
+}
+
 void KPADSetPosParam(s32 chan, f32 playRadius, f32 sensitivity) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);

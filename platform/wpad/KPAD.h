@@ -92,3 +92,5 @@ void KPADDisableDPD(s32 chan);
 
 // Pointer smoothing parameters; recorded (the host pointer is not smoothed).
 void KPADSetPosParam(s32 chan, f32 playRadius, f32 sensitivity);
+// The recorded parameters (0 and 1 until set); untouched for a bad channel.
+void KPADGetPosParam(s32 chan, f32* playRadius, f32* sensitivity);

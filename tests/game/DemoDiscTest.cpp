@@ -36,6 +36,7 @@
 #include "game/BringUpApplication.h"
 #include "game/DemoDisc.h"
 #include "game/GameEnvironment.h"
+#include "game/console/WiiPointer.h"
 #include "game/MasterSettings.h"
 #include "platform/dvd/DVD.h"
 #include "tools/demopicgen/DemoPictures.h"
@@ -242,6 +243,47 @@ TEST_F(DemoDiscFilesTest, LoadingIndicatorSheetLoadsThroughItsCommonName) {
     EXPECT_EQ(u32(4 * demopictures::kLoadingCell), sheet->GetImpl()->GetWidth());
     EXPECT_EQ(u32(3 * demopictures::kLoadingCell), sheet->GetImpl()->GetHeight());
     sheet->RemoveReference();
+}
+
+// The pointer cursor: where "[PP]/Common/Cursor/Cursor.tga" maps, the
+// platform folder's 32 x 32 texture file, loaded as the pointer loads it.
+TEST_F(DemoDiscFilesTest, PointerCursorLoadsThroughItsCommonName) {
+    EXPECT_STREQ("wii/Cursor/Cursor.q5",
+                 FileSystem::Instance()->DecodePath(environment.GetPlatformPathTex(String(WiiPointer::cursorPath))).c_str());
+    WiiPointer::Init();
+    TextureBase<TextureImpl>* cursor = WiiPointer::texturePointer;
+    ASSERT_NE(nullptr, cursor);
+    ASSERT_NE(TextureManager::Instance()->GetMissingTexture(), cursor);
+    EXPECT_EQ(TEXTURE_FORMAT_RGBA8, cursor->GetImpl()->GetFormat());
+    EXPECT_EQ(1u, cursor->GetImpl()->GetLevelCount());
+    EXPECT_EQ(demopictures::kCursorSide, WiiPointer::texturePointerWidth);
+    EXPECT_EQ(demopictures::kCursorSide, WiiPointer::texturePointerHeight);
+    const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+    EXPECT_EQ(int(back->GetWidth()), WiiPointer::backBufferWidth);
+    EXPECT_EQ(int(back->GetHeight()), WiiPointer::backBufferHeight);
+    cursor->AddReference();
+    WiiPointer::Exit();
+    EXPECT_EQ(nullptr, WiiPointer::texturePointer);
+    EXPECT_EQ(1, cursor->GetReferenceCount()) << "the pointer's reference released";
+    cursor->RemoveReference();
+}
+
+// An arrow with its tip at the top-left texel: a dark edge round a white
+// face, transparent elsewhere.
+TEST(CursorPictureTest, ArrowWithItsTipAtTheOrigin) {
+    std::unique_ptr<Image> cursor = demopictures::Make("cursor");
+    ASSERT_TRUE(cursor);
+    ASSERT_EQ(demopictures::kCursorSide, cursor->width);
+    ASSERT_EQ(demopictures::kCursorSide, cursor->height);
+    const demopictures::Rgb face = demopictures::kCursorFace, edge = demopictures::kCursorEdge;
+    const ColorRGBA faceColour(u8(face.r), u8(face.g), u8(face.b), 255), edgeColour(u8(edge.r), u8(edge.g), u8(edge.b), 255);
+    EXPECT_EQ(edgeColour, cursor->GetPixelRGBA(0, 0)) << "the tip";
+    EXPECT_EQ(edgeColour, cursor->GetPixelRGBA(0, 12)) << "the left side";
+    EXPECT_EQ(faceColour, cursor->GetPixelRGBA(3, 10));
+    EXPECT_EQ(faceColour, cursor->GetPixelRGBA(11, 22)) << "the tail";
+    for (const auto& [x, y] : {std::pair{31, 0}, std::pair{31, 31}, std::pair{0, 31}, std::pair{12, 2}, std::pair{20, 14}}) {
+        EXPECT_EQ(0u, cursor->GetPixelRGBA(x, y).value & 0xFFu) << x << "," << y;
+    }
 }
 
 // Cell n lights dot n of its ring (dot 0 at the top, clockwise) and carries

@@ -104,6 +104,36 @@ std::unique_ptr<Image> LoadingSheet() {
     return image;
 }
 
+// The arrow: a head (the triangle (0,0), (0,26), (13,13)) and a tail (a bar
+// of half-width 2.5 from (7,15) to (15,29)); texels of the shape next to one
+// outside it form the edge.
+bool InCursor(int x, int y) {
+    if (x < 0 || y < 0 || x >= kCursorSide || y >= kCursorSide) return false;
+    if (y >= x && x + y <= 26) return true;
+    const float px = float(x) + 0.5f, py = float(y) + 0.5f;
+    const float ax = 7.0f, ay = 15.0f, dx = 8.0f, dy = 14.0f;
+    float t = ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy);
+    t = std::fmax(0.0f, std::fmin(1.0f, t));
+    const float ex = px - (ax + t * dx), ey = py - (ay + t * dy);
+    return ex * ex + ey * ey <= 2.5f * 2.5f;
+}
+
+std::unique_ptr<Image> Cursor() {
+    auto image = std::make_unique<Image>(kCursorSide, kCursorSide, 32);
+    for (int y = 0; y < kCursorSide; ++y) {
+        for (int x = 0; x < kCursorSide; ++x) {
+            ColorRGBA c(0, 0, 0, 0);
+            if (InCursor(x, y)) {
+                const bool edge = !InCursor(x - 1, y) || !InCursor(x + 1, y) || !InCursor(x, y - 1) ||
+                                  !InCursor(x, y + 1);
+                c = Opaque(edge ? kCursorEdge : kCursorFace);
+            }
+            image->SetPixelRGBA(x, y, c);
+        }
+    }
+    return image;
+}
+
 // A save banner (192 x 64) or icon (48 x 48) for one region and language:
 // its own colour from the row's name, diagonal stripes, a frame.
 std::unique_ptr<Image> SavePicture(const std::string& row, int width, int height) {
@@ -215,6 +245,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "crate-loose") return Crate(kCrateLoose);
     if (kind == "arm") return Arm();
     if (kind == "loading-sheet") return LoadingSheet();
+    if (kind == "cursor") return Cursor();
     if (kind == "trainer-body") return TrainerMap(kTrainerBody);
     if (kind == "trainer-head") return TrainerMap(kTrainerHead);
     if (kind == "trainer-shoe") return TrainerMap(kTrainerShoe);

@@ -35,6 +35,13 @@ constexpr int kLoadingCell = 128;
 constexpr Rgb kLoadingLit{255, 255, 255};
 constexpr Rgb kLoadingDim{110, 110, 110};
 
+// The pointer cursor: kCursorSide square, an arrow with its tip at the top-left
+// texel (where the remote points), a white face in a dark edge; transparent
+// around it.
+constexpr int kCursorSide = 32;
+constexpr Rgb kCursorFace{255, 255, 255};
+constexpr Rgb kCursorEdge{20, 20, 30};
+
 // The save banner's rows of region and language ("EU_EN" and so on).
 constexpr const char* kSaveRows[] = {"JP_JP", "EU_EN", "US_EN", "EU_DE", "EU_FR", "US_FR", "EU_ES", "US_ES", "EU_IT"};
 
@@ -50,7 +57,7 @@ constexpr LevelSurface kLevelSurfaces[] = {
     {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}},
 };
 
-// "checker", "crate-archive", "crate-loose", "arm", "loading-sheet",
+// "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
 // "trainer-body", "trainer-head", "trainer-shoe", "light-ramp" (64 x 4),
 // "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48), "level-NAME"
 // for a level surface, "level-normal" (a rippled normal map), "level-fresnel"

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: demopicgen checker|crate-archive|crate-loose|arm|loading-sheet OUT.png\n");
+        std::fprintf(stderr, "usage: demopicgen checker|crate-archive|crate-loose|arm|loading-sheet|cursor|... OUT.png\n");
         return 2;
     }
     std::unique_ptr<Image> image = demopictures::Make(argv[1]);

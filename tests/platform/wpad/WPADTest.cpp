@@ -159,6 +159,25 @@ TEST_F(WPADTest, MotorCommandsAreRecorded) {
     EXPECT_EQ(0u, WPADHostGetMotorCommandCount(9));
 }
 
+TEST_F(WPADTest, PointerSmoothingIsRecordedPerChannel) {
+    float radius = -1.0f, sensitivity = -1.0f;
+    KPADGetPosParam(2, &radius, &sensitivity);
+    EXPECT_FLOAT_EQ(0.0f, radius);
+    EXPECT_FLOAT_EQ(1.0f, sensitivity);
+    KPADSetPosParam(2, 0.05f, 0.9f);
+    KPADSetPosParam(4, 0.5f, 0.5f);  // no such channel
+    KPADGetPosParam(2, &radius, &sensitivity);
+    EXPECT_FLOAT_EQ(0.05f, radius);
+    EXPECT_FLOAT_EQ(0.9f, sensitivity);
+    KPADGetPosParam(1, &radius, nullptr);
+    EXPECT_FLOAT_EQ(0.0f, radius) << "other channels keep theirs";
+    KPADGetPosParam(-1, &radius, &sensitivity);
+    EXPECT_FLOAT_EQ(0.0f, radius) << "untouched for a bad channel";
+    WPADHostReset();
+    KPADGetPosParam(2, &radius, &sensitivity);
+    EXPECT_FLOAT_EQ(0.0f, radius) << "reset";
+}
+
 TEST_F(WPADTest, BadArgumentsAndUninitialisedLibraryReadNothing) {
     KPADStatus s{};
     u32 type = 0;
