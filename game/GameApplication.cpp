@@ -416,6 +416,9 @@ void GameApplication::Exit() {
     pauseListener = nullptr;
     delete stateMachineScript;
     stateMachineScript = nullptr;
+    // Listeners dropped off the delivering thread wait for a delivery that
+    // no longer comes.
+    DeleteRetiredScriptListeners();
     ProfileCatalogue::Remove();
     WorkoutManager::Instance()->Exit();
     RenderEngine* engine = RenderEngine::Instance();

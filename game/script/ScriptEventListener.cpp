@@ -222,3 +222,8 @@ void DropScriptListeners(Script* script) {
     }
     g_ScriptListeners.erase(entry);
 }
+
+void DeleteRetiredScriptListeners() {
+    ScriptCallLock lock;
+    DeleteRetired();
+}

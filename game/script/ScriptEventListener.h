@@ -48,3 +48,6 @@ bool LuaUnRegisterEventListener(const char* eventName, const char* functionName)
 // Unregisters every listener of the script, deletes them (or retires them
 // while a delivery runs) and drops its entry.
 void DropScriptListeners(Script* script);
+// Deletes the listeners removed while a delivery could still reach them; for
+// the application's Exit, once no event is delivered any more.
+void DeleteRetiredScriptListeners();
