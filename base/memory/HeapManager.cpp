@@ -15,6 +15,7 @@
 HeapManager::HeapTypeData HeapManager::heapTypeData[HeapManager::kMaxHeapTypes];
 u32 HeapManager::numHeapTypes = 0;
 u32 HeapManager::tempHeapSize = 0;
+constinit thread_local HeapManager::UserHeaps* HeapManager::userHeaps = nullptr;
 
 namespace {
 
@@ -179,8 +180,9 @@ void* HeapManager::AllocateInHeap(Heap* heap, unsigned long size, unsigned align
     if (algorithm == AllocationFirstFit) return heap->AllocFirstFit(size, alignment);
     if (algorithm == AllocationLastFit) return heap->AllocLastFit(size, alignment);
     if (size <= 256 && heap->ArePoolsEnabled()) {
-        unsigned element = NextPowerOfTwo(size + 4);
-        if (element < alignment) element = alignment;
+        // An alignment that is not a power of two counts as the next one (as
+        // in the tree): the element size must stay a power of two.
+        unsigned element = NextPowerOfTwo(size + 4 < alignment ? alignment : size + 4);
         if (element <= 256) return heap == PoolThreadCache::GetHeap() ? PoolThreadCache::Alloc(element < 8 ? 8 : element) : heap->MemPoolAlloc(element);
     }
     return heap->TreeAllocAligned(size, alignment);
@@ -194,8 +196,8 @@ void* HeapManager::AllocateSmallDefault(unsigned long size, unsigned alignment) 
     if (UserHeaps* user = GetUserHeaps(); user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr)) {
         return nullptr;
     }
-    unsigned element = std::bit_ceil(static_cast<unsigned>(size) + 4);
-    if (element < alignment) element = alignment;
+    unsigned need = static_cast<unsigned>(size) + 4;
+    unsigned element = std::bit_ceil(need < alignment ? alignment : need);
     if (element < 8) element = 8;
     return PoolThreadCache::Alloc(element);
 }
@@ -293,14 +295,19 @@ void HeapManager::ReserveThreadStorage() {
     if (gUserHeapsOffset == 0xFFFFFFFFu) gUserHeapsOffset = ThreadLocalStorageBase::Reserve(sizeof(UserHeaps));
 }
 
-HeapManager::UserHeaps* HeapManager::GetUserHeaps() {
-    u8* block = ThreadLocalStorageBase::GetBlock();
-    if (block == nullptr || gUserHeapsOffset == 0xFFFFFFFFu) return nullptr;
-    return reinterpret_cast<UserHeaps*>(block + gUserHeapsOffset);
-}
-
+// The table's place is fixed while the thread's block is: the allocator
+// reads it on every request without asking for the block.
 void HeapManager::InitUserHeaps() {
-    if (UserHeaps* user = GetUserHeaps()) std::memset(static_cast<void*>(user), 0, sizeof(UserHeaps));
+    u8* block = ThreadLocalStorageBase::GetBlock();
+    if (block == nullptr || gUserHeapsOffset == 0xFFFFFFFFu) {
+        userHeaps = nullptr;
+        return;
+    }
+    userHeaps = reinterpret_cast<UserHeaps*>(block + gUserHeapsOffset);
+    std::memset(static_cast<void*>(userHeaps), 0, sizeof(UserHeaps));
 }
 
 void HeapManager::OnThreadStart() { InitUserHeaps(); }
+
+// The block goes next.
+void HeapManager::OnThreadTermination() { userHeaps = nullptr; }

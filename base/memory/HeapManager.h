@@ -5,9 +5,9 @@
 // 5 "Sonder". The table is written while a single thread runs (start-up, static
 // initialisation, exit) and read without a lock.
 #include "base/memory/AllocationAlgorithm.h"
+#include "base/memory/Heap.h"
+#include "base/memory/PoolThreadCache.h"
 #include "platform/os/OSTypes.h"
-
-class Heap;
 
 class HeapManager {
 public:
@@ -65,6 +65,10 @@ public:
     // overrides: a pool element from the thread's cache. Null when the request
     // is not such a case (or the pool cannot grow); the caller then routes it.
     static void* AllocateSmallDefault(unsigned long size, unsigned alignment);
+    // The heap that serves AllocateSmallDefault from the calling thread's
+    // cache without further routing: type 0's heap, pools on, no override of
+    // type 0; null when the request must be routed.
+    static Heap* GetSmallDefaultHeap();
     // Frees p in its owner; false when no heap owns it (p is then untouched).
     static bool Free(void* p);
     static bool DoFree(void* p, bool useOverrides);
@@ -74,11 +78,13 @@ public:
     static u32 GetTempHeapSize() { return tempHeapSize; }
     static Heap* GetTempHeap();
 
-    static UserHeaps* GetUserHeaps();
+    // The table in the calling thread's block, from its start (InitUserHeaps)
+    // to its end (OnThreadTermination); null for a thread without a block.
+    static UserHeaps* GetUserHeaps() { return userHeaps; }
     static void InitUserHeaps();
     static void ExitUserHeaps() {}
     static void OnThreadStart();
-    static void OnThreadTermination() {}
+    static void OnThreadTermination();
     // Reserves this class's slice of the per-thread block (memory start-up).
     static void ReserveThreadStorage();
 
@@ -86,6 +92,16 @@ private:
     static void* AllocateInHeap(Heap* heap, unsigned long size, unsigned alignment, AllocationAlgorithm algorithm);
 
     static HeapTypeData heapTypeData[kMaxHeapTypes];
+    static constinit thread_local UserHeaps* userHeaps;
     static u32 numHeapTypes;
     static u32 tempHeapSize;
 };
+
+inline Heap* HeapManager::GetSmallDefaultHeap() {
+    Heap* heap = PoolThreadCache::GetFastHeap();
+    if (heap == nullptr || heap != heapTypeData[0].heap || !heap->ArePoolsEnabled()) return nullptr;
+    if (UserHeaps* user = userHeaps; user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr)) {
+        return nullptr;
+    }
+    return heap;
+}

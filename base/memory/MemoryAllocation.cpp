@@ -18,6 +18,15 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
     (void)file;
     (void)line;
     (void)isArray;
+    return AllocInline(size, alignment);
+}
+
+void MemoryAllocation::Free(void* p, bool isArray) {
+    (void)isArray;
+    FreeInline(p);
+}
+
+void* MemoryAllocation::AllocRouted(unsigned long size, unsigned alignment) {
     unsigned heap = 0;
     AllocationAlgorithm algorithm = AllocationDefault;
     // Without a pushed hint the stacks hold their base entries: heap 0,
@@ -48,9 +57,8 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
     }
 }
 
-void MemoryAllocation::Free(void* p, bool isArray) {
-    (void)isArray;
-    if (p == nullptr || PoolThreadCache::Free(p)) return;
+void MemoryAllocation::FreeRouted(void* p, bool notCached) {
+    if (!notCached && PoolThreadCache::Free(p)) return;
     if (!HeapManager::Free(p)) {
         // Inside the arenas but owned by no heap: a second free or a pointer
         // into a block. Never the C library's; ignored like on the console.

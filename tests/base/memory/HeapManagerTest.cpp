@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -151,6 +152,43 @@ TEST(HeapManager, DefaultAlgorithmRoutesSmallRequestsToPowerOfTwoPools) {
         EXPECT_EQ(PoolElementOf(scoped.Get(), p), c.element) << "size " << c.size << " alignment " << c.alignment;
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.alignment, 0u) << "size " << c.size;
         EXPECT_TRUE(HeapManager::Free(p));
+    }
+    EXPECT_TRUE(scoped.Get().CheckIntegrity());
+}
+
+// An alignment that is not a power of two counts as the next power of two:
+// the element is never smaller than size + 4 (12 bytes at alignment 24 once
+// got an 8-byte element from the thread cache and overwrote its neighbour).
+TEST(HeapManager, AlignmentThatIsNotAPowerOfTwoGetsTheNextPowerOfTwoElement) {
+    MemoryStartup::Ensure();
+    ScopedHeapType scoped(6, 1 << 20, true);
+    Heap* def = HeapManager::GetHeap(0);
+    struct Case {
+        unsigned long size;
+        unsigned alignment;
+        unsigned element;
+    } cases[] = {{12, 24, 32}, {4, 48, 64}, {40, 96, 128}, {100, 160, 256}};
+    for (const Case& c : cases) {
+        void* scopedBlock = HeapManager::Allocate(c.size, c.alignment, 6, AllocationDefault);
+        ASSERT_NE(scopedBlock, nullptr);
+        EXPECT_EQ(PoolElementOf(scoped.Get(), scopedBlock), c.element) << "size " << c.size << " alignment " << c.alignment;
+        EXPECT_TRUE(HeapManager::Free(scopedBlock));
+        // The default route: neighbours handed out one after the other keep their bytes.
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 8; ++i) {
+            auto* p = static_cast<unsigned char*>(MemoryAllocation::Alloc(c.size, nullptr, 0, false, c.alignment));
+            ASSERT_NE(p, nullptr);
+            u32 tag = 0;
+            std::memcpy(&tag, p - 4, sizeof tag);
+            EXPECT_EQ(tag, def->GetPoolTag(c.element / 8 - 1)) << "size " << c.size << " alignment " << c.alignment;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.element, 0u);
+            std::memset(p, i + 1, c.size);
+            blocks.push_back(p);
+        }
+        for (int i = 0; i < 8; ++i) {
+            for (unsigned long j = 0; j < c.size; ++j) ASSERT_EQ(blocks[i][j], i + 1) << "block " << i << " byte " << j;
+        }
+        for (unsigned char* p : blocks) MemoryAllocation::Free(p, false);
     }
     EXPECT_TRUE(scoped.Get().CheckIntegrity());
 }
