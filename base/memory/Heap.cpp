@@ -646,20 +646,6 @@ void* Heap::MemPoolAlloc(unsigned size) {
 
 // ---------------------------------------------------------------- free
 
-bool Heap::Owns(const void* p) const {
-    const u8* b = static_cast<const u8*>(p);
-    // The smallest data address is origin + 36 (region header, sentinel, header).
-    if (origin == nullptr || b < origin + 36 || b >= origin + originSize) return false;
-    u32 word;
-    std::memcpy(&word, b - 4, sizeof word);
-    if (word == treeTag) {
-        if ((reinterpret_cast<std::uintptr_t>(b) & 3u) != 0) return false;
-        const BlockHeader* h = reinterpret_cast<const BlockHeader*>(b - kHeaderSize);
-        return (__atomic_load_n(&h->sizeAndFlags, __ATOMIC_RELAXED) & kInUse) != 0;
-    }
-    return (word & ~31u) == poolTagBase;
-}
-
 void Heap::TreeFree(void* p) {
     HeapLockScope scope(treeLock);
     u32 b = static_cast<u32>(static_cast<u8*>(p) - origin) - kHeaderSize;
@@ -672,6 +658,10 @@ void Heap::TreeFree(void* p) {
 
 void Heap::Free(void* p) {
     if (p == nullptr || !Owns(p)) return;
+    FreeOwned(p);
+}
+
+void Heap::FreeOwned(void* p) {
     u32 word;
     std::memcpy(&word, static_cast<u8*>(p) - 4, sizeof word);
     if (word == treeTag) {

@@ -15,6 +15,7 @@
 HeapManager::HeapTypeData HeapManager::heapTypeData[HeapManager::kMaxHeapTypes];
 u32 HeapManager::numHeapTypes = 0;
 u32 HeapManager::tempHeapSize = 0;
+u32 HeapManager::numCallbackTypes = 0;
 constinit thread_local HeapManager::UserHeaps* HeapManager::userHeaps = nullptr;
 
 namespace {
@@ -113,6 +114,7 @@ bool HeapManager::DoAddHeapType(unsigned type, Heap* heap, const HeapFunctions& 
     heapTypeData[index].heap = heap;
     heapTypeData[index].functions = functions;
     heapTypeData[index].state = 2;
+    CountCallbackTypes();
     return true;
 }
 
@@ -122,6 +124,16 @@ void HeapManager::RemoveHeapType(unsigned type) {
     heapTypeData[index].heap = nullptr;
     heapTypeData[index].functions = HeapFunctions{};
     heapTypeData[index].state = 2;
+    CountCallbackTypes();
+}
+
+void HeapManager::CountCallbackTypes() {
+    u32 n = 0;
+    for (u32 i = 0; i < numHeapTypes; ++i) {
+        const HeapFunctions& f = heapTypeData[i].functions;
+        if (heapTypeData[i].heap == nullptr && (f.contains != nullptr || f.queryBlock != nullptr)) ++n;
+    }
+    numCallbackTypes = n;
 }
 
 int HeapManager::GetHeapTypeIndex(unsigned type) {
@@ -188,18 +200,16 @@ void* HeapManager::AllocateInHeap(Heap* heap, unsigned long size, unsigned align
     return heap->TreeAllocAligned(size, alignment);
 }
 
-void* HeapManager::AllocateSmallDefault(unsigned long size, unsigned alignment) {
-    if (size > 252 || alignment > 256) return nullptr;
-    // The cache's heap is published after start-up has set the table up.
-    Heap* heap = PoolThreadCache::GetHeap();
-    if (heap == nullptr || heap != heapTypeData[0].heap || !heap->ArePoolsEnabled()) return nullptr;
-    if (UserHeaps* user = GetUserHeaps(); user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr)) {
-        return nullptr;
+void* HeapManager::AllocateDefault(unsigned long size, unsigned alignment) {
+    HeapTypeData& entry = heapTypeData[0];
+    UserHeaps* user = userHeaps;
+    // Type 0 is the first entry from start-up on; until then, or with an
+    // override of type 0, the request takes the full route.
+    if (numHeapTypes == 0 || entry.type != 0 || entry.heap == nullptr ||
+        (user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr))) {
+        return DoAllocate(size, alignment, 0, true, AllocationDefault);
     }
-    unsigned need = static_cast<unsigned>(size) + 4;
-    unsigned element = std::bit_ceil(need < alignment ? alignment : need);
-    if (element < 8) element = 8;
-    return PoolThreadCache::Alloc(element);
+    return AllocateInHeap(entry.heap, size, alignment, AllocationDefault);
 }
 
 void* HeapManager::Allocate(unsigned long size, unsigned alignment, unsigned type, AllocationAlgorithm algorithm) {
@@ -231,6 +241,7 @@ void* HeapManager::DoAllocate(unsigned long size, unsigned alignment, unsigned t
 
 Heap* HeapManager::FindHeapData(void* p, bool useOverrides, HeapFunctions*& functions) {
     functions = nullptr;
+    if (Heap* heap = FirstHeapOwning(p, useOverrides)) return heap;
     if (useOverrides) {
         if (UserHeaps* user = GetUserHeaps()) {
             for (u32 i = 0; i < user->count && i < kMaxHeapTypes; ++i) {
@@ -260,9 +271,13 @@ bool HeapManager::Free(void* p) { return DoFree(p, true); }
 
 bool HeapManager::DoFree(void* p, bool useOverrides) {
     if (p == nullptr) return true;
+    if (Heap* heap = FirstHeapOwning(p, useOverrides)) {
+        heap->FreeOwned(p);
+        return true;
+    }
     HeapFunctions* functions = nullptr;
     if (Heap* heap = FindHeapData(p, useOverrides, functions)) {
-        heap->Free(p);
+        heap->FreeOwned(p);
         return true;
     }
     if (functions != nullptr) {

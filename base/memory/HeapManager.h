@@ -61,18 +61,20 @@ public:
 
     static void* Allocate(unsigned long size, unsigned alignment, unsigned type, AllocationAlgorithm algorithm);
     static void* DoAllocate(unsigned long size, unsigned alignment, unsigned type, bool useOverrides, AllocationAlgorithm algorithm);
-    // The common case of DoAllocate for type 0 with the default algorithm and no
-    // overrides: a pool element from the thread's cache. Null when the request
-    // is not such a case (or the pool cannot grow); the caller then routes it.
-    static void* AllocateSmallDefault(unsigned long size, unsigned alignment);
-    // The heap that serves AllocateSmallDefault from the calling thread's
-    // cache without further routing: type 0's heap, pools on, no override of
-    // type 0; null when the request must be routed.
+    // Allocate(size, alignment, 0, AllocationDefault), without the table
+    // search in the common case.
+    static void* AllocateDefault(unsigned long size, unsigned alignment);
+    // The heap whose pool requests the calling thread's cache serves without
+    // further routing: type 0's heap, pools on, no override of type 0; null
+    // when the request must be routed.
     static Heap* GetSmallDefaultHeap();
     // Frees p in its owner; false when no heap owns it (p is then untouched).
     static bool Free(void* p);
     static bool DoFree(void* p, bool useOverrides);
     static Heap* FindHeapData(void* p, bool useOverrides, HeapFunctions*& functions);
+    // FindHeapData's answer when it is type 0's heap and nothing searched
+    // before it can claim p; null when the full search must decide.
+    static Heap* FirstHeapOwning(void* p, bool useOverrides);
 
     static void SetTempHeapMemory(void* mem, unsigned size);
     static u32 GetTempHeapSize() { return tempHeapSize; }
@@ -95,6 +97,9 @@ private:
     static constinit thread_local UserHeaps* userHeaps;
     static u32 numHeapTypes;
     static u32 tempHeapSize;
+    // Entries without a Heap whose callbacks can claim a pointer.
+    static u32 numCallbackTypes;
+    static void CountCallbackTypes();
 };
 
 inline Heap* HeapManager::GetSmallDefaultHeap() {
@@ -104,4 +109,14 @@ inline Heap* HeapManager::GetSmallDefaultHeap() {
         return nullptr;
     }
     return heap;
+}
+
+// Every heap's owner tags are its own, so without callbacks (which may claim
+// anything) at most one heap owns p and the order of the search cannot
+// matter: type 0's heap, the usual owner, goes first.
+inline Heap* HeapManager::FirstHeapOwning(void* p, bool useOverrides) {
+    if (numCallbackTypes != 0 || numHeapTypes == 0) return nullptr;
+    if (useOverrides && userHeaps != nullptr && userHeaps->count != 0) return nullptr;
+    Heap* first = heapTypeData[0].heap;
+    return first != nullptr && first->Owns(p) ? first : nullptr;
 }

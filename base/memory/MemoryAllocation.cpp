@@ -31,16 +31,15 @@ void* MemoryAllocation::AllocRouted(unsigned long size, unsigned alignment) {
     AllocationAlgorithm algorithm = AllocationDefault;
     // Without a pushed hint the stacks hold their base entries: heap 0,
     // fallback 0, the default algorithm; no need to read them.
-    if (MemoryHint::IsDefault()) {
-        if (void* p = HeapManager::AllocateSmallDefault(size, alignment)) return p;
-    } else {
+    if (!MemoryHint::IsDefault()) {
         heap = MemoryHint::GetCurrentHeap();
         algorithm = MemoryHint::GetAllocationAlgorithm();
     }
     bool lastTry = false;
     unsigned retries = 0;
     for (;;) {
-        void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
+        void* p = heap == 0 && algorithm == AllocationDefault ? HeapManager::AllocateDefault(size, alignment)
+                                                              : HeapManager::Allocate(size, alignment, heap, algorithm);
         if (p == nullptr) {
             unsigned fallback = MemoryHint::IsDefault() ? 0 : MemoryHint::GetFallbackHeap();
             if (fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
@@ -59,6 +58,10 @@ void* MemoryAllocation::AllocRouted(unsigned long size, unsigned alignment) {
 
 void MemoryAllocation::FreeRouted(void* p, bool notCached) {
     if (!notCached && PoolThreadCache::Free(p)) return;
+    if (Heap* heap = HeapManager::FirstHeapOwning(p, true)) {
+        heap->FreeOwned(p);
+        return;
+    }
     if (!HeapManager::Free(p)) {
         // Inside the arenas but owned by no heap: a second free or a pointer
         // into a block. Never the C library's; ignored like on the console.
