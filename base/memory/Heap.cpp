@@ -573,6 +573,12 @@ void* Heap::TreeAllocAligned(unsigned long size, unsigned alignment) {
     if (size > kMaxRequest || alignment > kMaxRequest) return nullptr;
     u32 need = RoundRequest(size);
     HeapLockScope scope(treeLock);
+    // The block freed or split last, already aligned: the common reuse, as
+    // TreeExtractAligned would take it, without a pad to place.
+    if (u32 last = lastFreeNode; last != 0 && Pad(last, alignment) == 0 && Size(last) >= need) {
+        lastFreeNode = 0;
+        return FinishAlloc(last, need);
+    }
     u32 b = TreeExtractAligned(need, alignment);
     if (b == 0) b = TreeGrow(static_cast<unsigned long long>(need) + alignment);
     if (b == 0) return nullptr;

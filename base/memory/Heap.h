@@ -173,7 +173,8 @@ private:
     // Block operations; callers hold treeLock.
     u32 SplitBlock(u32 block, u32 n);
     u32 ShiftBlock(u32 block, u32 pad);
-    u32 CoalesceBlock(u32 block);
+    // Inlined into their one hot caller each (TreeFree, the allocations).
+    [[gnu::always_inline]] inline u32 CoalesceBlock(u32 block);
     u32 TreeAddBlock();
     u32 TreeGrow(unsigned long long need);
     u32 TreeExtract(u32 need);
@@ -185,7 +186,7 @@ private:
     void TreeDetach(u32 block);
     void TreeFree(void* p);
     void TreePurge();
-    void* FinishAlloc(u32 block, u32 need);
+    [[gnu::always_inline]] inline void* FinishAlloc(u32 block, u32 need);
     void* AlignAndFinish(u32 block, u32 pad, u32 need);
     void AddUsedTree(u32 bytes);
     void SubUsedTree(u32 bytes);

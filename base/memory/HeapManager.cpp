@@ -36,9 +36,8 @@ Heap* Mem2Heap() { return BuiltInHeap<1>("MEM2"); }
 Heap* TempHeap() { return BuiltInHeap<2>("TEMP"); }
 
 unsigned NextPowerOfTwo(unsigned long n) {
-    unsigned long p = 1;
-    while (p < n) p <<= 1;
-    return p > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<unsigned>(p);
+    if (n > 0x80000000ul) return 0xFFFFFFFFu;
+    return std::bit_ceil(static_cast<unsigned>(n));
 }
 
 bool CallbacksOwn(const HeapManager::HeapFunctions& f, void* p) {

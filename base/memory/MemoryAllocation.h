@@ -32,9 +32,15 @@ public:
     [[noreturn]] static void Fatal(const char* message);
 
 private:
-    static void* AllocRouted(unsigned long size, unsigned alignment);
+    // Out of line, so that the inlined common case keeps its registers free.
+    [[gnu::noinline]] static void* AllocRouted(unsigned long size, unsigned alignment);
+    // The current heap, the fallback and the callback's rounds; the first
+    // round is skipped when the caller has just made it for heap 0.
+    [[gnu::noinline]] static void* AllocLoop(unsigned long size, unsigned alignment, bool firstRoundFailed);
     // notCached: the thread cache has already refused p.
-    static void FreeRouted(void* p, bool notCached);
+    [[gnu::noinline]] static void FreeRouted(void* p, bool notCached);
+    // The owner by the full search, else the C library's.
+    [[gnu::noinline]] static void FreeSearched(void* p);
 };
 
 inline void* MemoryAllocation::AllocInline(unsigned long size, unsigned alignment) {
