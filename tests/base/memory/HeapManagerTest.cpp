@@ -254,6 +254,58 @@ TEST(HeapManager, FreeFindsTheOwningHeapWhateverTheCurrentHint) {
     EXPECT_EQ(used, 0u);
 }
 
+// Callbacks are asked before the heaps registered earlier, and a thread's
+// overrides before everything: a callback that claims a block of "DEFAULT"
+// gets it, on every route a free can take.
+namespace {
+void* gClaimed = nullptr;
+int gClaimedReleases = 0;
+bool ClaimsOne(void* p) { return p == gClaimed; }
+void CountRelease(void*) { ++gClaimedReleases; }
+}  // namespace
+
+TEST(HeapManager, CallbacksThatClaimADefaultBlockGetItsFree) {
+    MemoryStartup::Ensure();
+    Heap* def = HeapManager::GetHeap(0);
+    HeapManager::HeapFunctions claim;
+    claim.contains = &ClaimsOne;
+    claim.release = &CountRelease;
+    // 0: a callback type in the table; 1: the same callbacks as an override.
+    for (int where = 0; where < 2; ++where) {
+        for (unsigned long size : {24ul, 1000ul}) {
+            void* p = MemoryAllocation::Alloc(size, nullptr, 0, false, 16);
+            ASSERT_TRUE(def->Owns(p));
+            gClaimed = p;
+            gClaimedReleases = 0;
+            HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
+            ASSERT_NE(user, nullptr);
+            if (where == 0) {
+                HeapManager::DoAddHeapType(7, nullptr, claim);
+            } else {
+                user->functions[0] = claim;
+                user->count = 1;
+            }
+            if (size > 252) {
+                MemoryAllocation::Free(p, false);
+            } else {
+                EXPECT_TRUE(HeapManager::Free(p));  // a pool element would stay in the thread's cache
+            }
+            EXPECT_EQ(gClaimedReleases, 1) << "size " << size << (where == 0 ? " (table)" : " (override)");
+            EXPECT_TRUE(def->Owns(p)) << "size " << size;
+            if (where == 0) {
+                HeapManager::RemoveHeapType(7);
+            } else {
+                user->functions[0] = HeapManager::HeapFunctions{};
+                user->count = 0;
+            }
+            gClaimed = nullptr;
+            MemoryAllocation::Free(p, false);
+            EXPECT_FALSE(def->Owns(p));
+        }
+    }
+    EXPECT_TRUE(def->CheckIntegrity());
+}
+
 TEST(HeapManager, MemoryThatNoHeapOwnsIsLeftToTheCLibrary) {
     int local = 0;
     EXPECT_FALSE(HeapManager::Free(&local));
