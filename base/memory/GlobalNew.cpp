@@ -37,7 +37,8 @@ void* NewImpl(std::size_t size, std::size_t alignment, bool isArray, bool nothro
         p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
     }
 #else
-    void* p = MemoryAllocation::Alloc(size, nullptr, 0, isArray, static_cast<unsigned>(alignment));
+    (void)isArray;
+    void* p = MemoryAllocation::AllocInline(size, static_cast<unsigned>(alignment));
 #endif
     if (p == nullptr && !nothrow) MemoryAllocation::OutOfMemory(size, MemoryHint::GetCurrentHeap());
     return p;
@@ -60,17 +61,17 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
 void* operator new(std::size_t size, const MemoryAlignment& a) { return NewImpl(size, a.alignment, false, false); }
 void* operator new[](std::size_t size, const MemoryAlignment& a) { return NewImpl(size, a.alignment, true, false); }
 
-void operator delete(void* p) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p) noexcept { MemoryAllocation::Free(p, true); }
-void operator delete(void* p, std::size_t) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p, std::size_t) noexcept { MemoryAllocation::Free(p, true); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryAllocation::Free(p, true); }
-void operator delete(void* p, std::align_val_t) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p, std::align_val_t) noexcept { MemoryAllocation::Free(p, true); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { MemoryAllocation::Free(p, true); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryAllocation::Free(p, true); }
-void operator delete(void* p, const MemoryAlignment&) noexcept { MemoryAllocation::Free(p, false); }
-void operator delete[](void* p, const MemoryAlignment&) noexcept { MemoryAllocation::Free(p, true); }
+void operator delete(void* p) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete(void* p, std::size_t) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p, std::size_t) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete(void* p, std::align_val_t) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete(void* p, const MemoryAlignment&) noexcept { MemoryAllocation::FreeInline(p); }
+void operator delete[](void* p, const MemoryAlignment&) noexcept { MemoryAllocation::FreeInline(p); }

@@ -573,6 +573,12 @@ void* Heap::TreeAllocAligned(unsigned long size, unsigned alignment) {
     if (size > kMaxRequest || alignment > kMaxRequest) return nullptr;
     u32 need = RoundRequest(size);
     HeapLockScope scope(treeLock);
+    // The block freed or split last, already aligned: the common reuse, as
+    // TreeExtractAligned would take it, without a pad to place.
+    if (u32 last = lastFreeNode; last != 0 && Pad(last, alignment) == 0 && Size(last) >= need) {
+        lastFreeNode = 0;
+        return FinishAlloc(last, need);
+    }
     u32 b = TreeExtractAligned(need, alignment);
     if (b == 0) b = TreeGrow(static_cast<unsigned long long>(need) + alignment);
     if (b == 0) return nullptr;
@@ -646,20 +652,6 @@ void* Heap::MemPoolAlloc(unsigned size) {
 
 // ---------------------------------------------------------------- free
 
-bool Heap::Owns(const void* p) const {
-    const u8* b = static_cast<const u8*>(p);
-    // The smallest data address is origin + 36 (region header, sentinel, header).
-    if (origin == nullptr || b < origin + 36 || b >= origin + originSize) return false;
-    u32 word;
-    std::memcpy(&word, b - 4, sizeof word);
-    if (word == treeTag) {
-        if ((reinterpret_cast<std::uintptr_t>(b) & 3u) != 0) return false;
-        const BlockHeader* h = reinterpret_cast<const BlockHeader*>(b - kHeaderSize);
-        return (__atomic_load_n(&h->sizeAndFlags, __ATOMIC_RELAXED) & kInUse) != 0;
-    }
-    return (word & ~31u) == poolTagBase;
-}
-
 void Heap::TreeFree(void* p) {
     HeapLockScope scope(treeLock);
     u32 b = static_cast<u32>(static_cast<u8*>(p) - origin) - kHeaderSize;
@@ -672,6 +664,10 @@ void Heap::TreeFree(void* p) {
 
 void Heap::Free(void* p) {
     if (p == nullptr || !Owns(p)) return;
+    FreeOwned(p);
+}
+
+void Heap::FreeOwned(void* p) {
     u32 word;
     std::memcpy(&word, static_cast<u8*>(p) - 4, sizeof word);
     if (word == treeTag) {

@@ -19,6 +19,8 @@
 // decided by the heap's address range first, then by that tag.
 // A heap block may be at most 4 GB - 64 bytes.
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 
 #include "base/memory/HeapLock.h"
 #include "base/memory/MemoryPool.h"
@@ -79,6 +81,8 @@ public:
     void* AllocLastFitAligned(unsigned long size, unsigned alignment);
     void* MemPoolAlloc(unsigned size);
     void Free(void* p);
+    // Free of a pointer that Owns has just accepted (no second test).
+    void FreeOwned(void* p);
     void Purge();
     void GetStatistics(unsigned& total, unsigned& used, unsigned& largestFree);
     unsigned GetAllocations(AllocationInfo* out, unsigned capacity, bool withPools);
@@ -86,7 +90,20 @@ public:
 
     // True when p is the data address of a live block of this heap or one of its
     // pools: p lies in the heap's block and the owner word names this heap.
-    bool Owns(const void* p) const;
+    bool Owns(const void* p) const {
+        const u8* b = static_cast<const u8*>(p);
+        // The smallest data address is origin + 36 (region header, sentinel, header).
+        if (origin == nullptr || b < origin + 36 || b >= origin + originSize) return false;
+        u32 word;
+        std::memcpy(&word, b - 4, sizeof word);
+        if (word == treeTag) {
+            if ((reinterpret_cast<std::uintptr_t>(b) & 3u) != 0) return false;
+            const BlockHeader* h = reinterpret_cast<const BlockHeader*>(b - kHeaderSize);
+            // The in-use bit; a block shift may write the word meanwhile.
+            return (__atomic_load_n(&h->sizeAndFlags, __ATOMIC_RELAXED) & 1u) != 0;
+        }
+        return (word & ~31u) == poolTagBase;
+    }
     // True when p lies inside the heap's memory block.
     bool ContainsAddress(const void* p) const {
         const u8* b = static_cast<const u8*>(p);
@@ -156,7 +173,8 @@ private:
     // Block operations; callers hold treeLock.
     u32 SplitBlock(u32 block, u32 n);
     u32 ShiftBlock(u32 block, u32 pad);
-    u32 CoalesceBlock(u32 block);
+    // Inlined into their one hot caller each (TreeFree, the allocations).
+    [[gnu::always_inline]] inline u32 CoalesceBlock(u32 block);
     u32 TreeAddBlock();
     u32 TreeGrow(unsigned long long need);
     u32 TreeExtract(u32 need);
@@ -168,7 +186,7 @@ private:
     void TreeDetach(u32 block);
     void TreeFree(void* p);
     void TreePurge();
-    void* FinishAlloc(u32 block, u32 need);
+    [[gnu::always_inline]] inline void* FinishAlloc(u32 block, u32 need);
     void* AlignAndFinish(u32 block, u32 pad, u32 need);
     void AddUsedTree(u32 bytes);
     void SubUsedTree(u32 bytes);

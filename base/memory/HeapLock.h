@@ -9,10 +9,16 @@
 class HeapLock {
 public:
     void Lock() {
+        if (!locked.exchange(true, std::memory_order_acquire)) return;
+        LockContended();
+    }
+    void Unlock() { locked.store(false, std::memory_order_release); }
+
+private:
+    // Out of line: the spinning and yielding would otherwise cost every
+    // caller's fast path its registers.
+    [[gnu::noinline, gnu::cold]] void LockContended() {
         for (;;) {
-            if (!locked.exchange(true, std::memory_order_acquire)) {
-                return;
-            }
             int spins = 0;
             while (locked.load(std::memory_order_relaxed)) {
                 if (++spins < 64) {
@@ -21,11 +27,10 @@ public:
                     std::this_thread::yield();
                 }
             }
+            if (!locked.exchange(true, std::memory_order_acquire)) return;
         }
     }
-    void Unlock() { locked.store(false, std::memory_order_release); }
 
-private:
     std::atomic<bool> locked{false};
 };
 

@@ -15,6 +15,8 @@
 HeapManager::HeapTypeData HeapManager::heapTypeData[HeapManager::kMaxHeapTypes];
 u32 HeapManager::numHeapTypes = 0;
 u32 HeapManager::tempHeapSize = 0;
+u32 HeapManager::numCallbackTypes = 0;
+constinit thread_local HeapManager::UserHeaps* HeapManager::userHeaps = nullptr;
 
 namespace {
 
@@ -34,9 +36,8 @@ Heap* Mem2Heap() { return BuiltInHeap<1>("MEM2"); }
 Heap* TempHeap() { return BuiltInHeap<2>("TEMP"); }
 
 unsigned NextPowerOfTwo(unsigned long n) {
-    unsigned long p = 1;
-    while (p < n) p <<= 1;
-    return p > 0xFFFFFFFFul ? 0xFFFFFFFFu : static_cast<unsigned>(p);
+    if (n > 0x80000000ul) return 0xFFFFFFFFu;
+    return std::bit_ceil(static_cast<unsigned>(n));
 }
 
 bool CallbacksOwn(const HeapManager::HeapFunctions& f, void* p) {
@@ -112,6 +113,7 @@ bool HeapManager::DoAddHeapType(unsigned type, Heap* heap, const HeapFunctions& 
     heapTypeData[index].heap = heap;
     heapTypeData[index].functions = functions;
     heapTypeData[index].state = 2;
+    CountCallbackTypes();
     return true;
 }
 
@@ -121,6 +123,16 @@ void HeapManager::RemoveHeapType(unsigned type) {
     heapTypeData[index].heap = nullptr;
     heapTypeData[index].functions = HeapFunctions{};
     heapTypeData[index].state = 2;
+    CountCallbackTypes();
+}
+
+void HeapManager::CountCallbackTypes() {
+    u32 n = 0;
+    for (u32 i = 0; i < numHeapTypes; ++i) {
+        const HeapFunctions& f = heapTypeData[i].functions;
+        if (heapTypeData[i].heap == nullptr && (f.contains != nullptr || f.queryBlock != nullptr)) ++n;
+    }
+    numCallbackTypes = n;
 }
 
 int HeapManager::GetHeapTypeIndex(unsigned type) {
@@ -179,25 +191,24 @@ void* HeapManager::AllocateInHeap(Heap* heap, unsigned long size, unsigned align
     if (algorithm == AllocationFirstFit) return heap->AllocFirstFit(size, alignment);
     if (algorithm == AllocationLastFit) return heap->AllocLastFit(size, alignment);
     if (size <= 256 && heap->ArePoolsEnabled()) {
-        unsigned element = NextPowerOfTwo(size + 4);
-        if (element < alignment) element = alignment;
+        // An alignment that is not a power of two counts as the next one (as
+        // in the tree): the element size must stay a power of two.
+        unsigned element = NextPowerOfTwo(size + 4 < alignment ? alignment : size + 4);
         if (element <= 256) return heap == PoolThreadCache::GetHeap() ? PoolThreadCache::Alloc(element < 8 ? 8 : element) : heap->MemPoolAlloc(element);
     }
     return heap->TreeAllocAligned(size, alignment);
 }
 
-void* HeapManager::AllocateSmallDefault(unsigned long size, unsigned alignment) {
-    if (size > 252 || alignment > 256) return nullptr;
-    // The cache's heap is published after start-up has set the table up.
-    Heap* heap = PoolThreadCache::GetHeap();
-    if (heap == nullptr || heap != heapTypeData[0].heap || !heap->ArePoolsEnabled()) return nullptr;
-    if (UserHeaps* user = GetUserHeaps(); user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr)) {
-        return nullptr;
+void* HeapManager::AllocateDefault(unsigned long size, unsigned alignment) {
+    HeapTypeData& entry = heapTypeData[0];
+    UserHeaps* user = userHeaps;
+    // Type 0 is the first entry from start-up on; until then, or with an
+    // override of type 0, the request takes the full route.
+    if (numHeapTypes == 0 || entry.type != 0 || entry.heap == nullptr ||
+        (user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr))) {
+        return DoAllocate(size, alignment, 0, true, AllocationDefault);
     }
-    unsigned element = std::bit_ceil(static_cast<unsigned>(size) + 4);
-    if (element < alignment) element = alignment;
-    if (element < 8) element = 8;
-    return PoolThreadCache::Alloc(element);
+    return AllocateInHeap(entry.heap, size, alignment, AllocationDefault);
 }
 
 void* HeapManager::Allocate(unsigned long size, unsigned alignment, unsigned type, AllocationAlgorithm algorithm) {
@@ -229,6 +240,7 @@ void* HeapManager::DoAllocate(unsigned long size, unsigned alignment, unsigned t
 
 Heap* HeapManager::FindHeapData(void* p, bool useOverrides, HeapFunctions*& functions) {
     functions = nullptr;
+    if (Heap* heap = FirstHeapOwning(p, useOverrides)) return heap;
     if (useOverrides) {
         if (UserHeaps* user = GetUserHeaps()) {
             for (u32 i = 0; i < user->count && i < kMaxHeapTypes; ++i) {
@@ -258,9 +270,13 @@ bool HeapManager::Free(void* p) { return DoFree(p, true); }
 
 bool HeapManager::DoFree(void* p, bool useOverrides) {
     if (p == nullptr) return true;
+    if (Heap* heap = FirstHeapOwning(p, useOverrides)) {
+        heap->FreeOwned(p);
+        return true;
+    }
     HeapFunctions* functions = nullptr;
     if (Heap* heap = FindHeapData(p, useOverrides, functions)) {
-        heap->Free(p);
+        heap->FreeOwned(p);
         return true;
     }
     if (functions != nullptr) {
@@ -293,14 +309,19 @@ void HeapManager::ReserveThreadStorage() {
     if (gUserHeapsOffset == 0xFFFFFFFFu) gUserHeapsOffset = ThreadLocalStorageBase::Reserve(sizeof(UserHeaps));
 }
 
-HeapManager::UserHeaps* HeapManager::GetUserHeaps() {
-    u8* block = ThreadLocalStorageBase::GetBlock();
-    if (block == nullptr || gUserHeapsOffset == 0xFFFFFFFFu) return nullptr;
-    return reinterpret_cast<UserHeaps*>(block + gUserHeapsOffset);
-}
-
+// The table's place is fixed while the thread's block is: the allocator
+// reads it on every request without asking for the block.
 void HeapManager::InitUserHeaps() {
-    if (UserHeaps* user = GetUserHeaps()) std::memset(static_cast<void*>(user), 0, sizeof(UserHeaps));
+    u8* block = ThreadLocalStorageBase::GetBlock();
+    if (block == nullptr || gUserHeapsOffset == 0xFFFFFFFFu) {
+        userHeaps = nullptr;
+        return;
+    }
+    userHeaps = reinterpret_cast<UserHeaps*>(block + gUserHeapsOffset);
+    std::memset(static_cast<void*>(userHeaps), 0, sizeof(UserHeaps));
 }
 
 void HeapManager::OnThreadStart() { InitUserHeaps(); }
+
+// The block goes next.
+void HeapManager::OnThreadTermination() { userHeaps = nullptr; }

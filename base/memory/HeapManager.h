@@ -5,9 +5,9 @@
 // 5 "Sonder". The table is written while a single thread runs (start-up, static
 // initialisation, exit) and read without a lock.
 #include "base/memory/AllocationAlgorithm.h"
+#include "base/memory/Heap.h"
+#include "base/memory/PoolThreadCache.h"
 #include "platform/os/OSTypes.h"
-
-class Heap;
 
 class HeapManager {
 public:
@@ -61,24 +61,32 @@ public:
 
     static void* Allocate(unsigned long size, unsigned alignment, unsigned type, AllocationAlgorithm algorithm);
     static void* DoAllocate(unsigned long size, unsigned alignment, unsigned type, bool useOverrides, AllocationAlgorithm algorithm);
-    // The common case of DoAllocate for type 0 with the default algorithm and no
-    // overrides: a pool element from the thread's cache. Null when the request
-    // is not such a case (or the pool cannot grow); the caller then routes it.
-    static void* AllocateSmallDefault(unsigned long size, unsigned alignment);
+    // Allocate(size, alignment, 0, AllocationDefault), without the table
+    // search in the common case.
+    static void* AllocateDefault(unsigned long size, unsigned alignment);
+    // The heap whose pool requests the calling thread's cache serves without
+    // further routing: type 0's heap, pools on, no override of type 0; null
+    // when the request must be routed.
+    static Heap* GetSmallDefaultHeap();
     // Frees p in its owner; false when no heap owns it (p is then untouched).
     static bool Free(void* p);
     static bool DoFree(void* p, bool useOverrides);
     static Heap* FindHeapData(void* p, bool useOverrides, HeapFunctions*& functions);
+    // FindHeapData's answer when it is type 0's heap and nothing searched
+    // before it can claim p; null when the full search must decide.
+    static Heap* FirstHeapOwning(void* p, bool useOverrides);
 
     static void SetTempHeapMemory(void* mem, unsigned size);
     static u32 GetTempHeapSize() { return tempHeapSize; }
     static Heap* GetTempHeap();
 
-    static UserHeaps* GetUserHeaps();
+    // The table in the calling thread's block, from its start (InitUserHeaps)
+    // to its end (OnThreadTermination); null for a thread without a block.
+    static UserHeaps* GetUserHeaps() { return userHeaps; }
     static void InitUserHeaps();
     static void ExitUserHeaps() {}
     static void OnThreadStart();
-    static void OnThreadTermination() {}
+    static void OnThreadTermination();
     // Reserves this class's slice of the per-thread block (memory start-up).
     static void ReserveThreadStorage();
 
@@ -86,6 +94,29 @@ private:
     static void* AllocateInHeap(Heap* heap, unsigned long size, unsigned alignment, AllocationAlgorithm algorithm);
 
     static HeapTypeData heapTypeData[kMaxHeapTypes];
+    static constinit thread_local UserHeaps* userHeaps;
     static u32 numHeapTypes;
     static u32 tempHeapSize;
+    // Entries without a Heap whose callbacks can claim a pointer.
+    static u32 numCallbackTypes;
+    static void CountCallbackTypes();
 };
+
+inline Heap* HeapManager::GetSmallDefaultHeap() {
+    Heap* heap = PoolThreadCache::GetFastHeap();
+    if (heap == nullptr || heap != heapTypeData[0].heap || !heap->ArePoolsEnabled()) return nullptr;
+    if (UserHeaps* user = userHeaps; user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr)) {
+        return nullptr;
+    }
+    return heap;
+}
+
+// Every heap's owner tags are its own, so without callbacks (which may claim
+// anything) at most one heap owns p and the order of the search cannot
+// matter: type 0's heap, the usual owner, goes first.
+inline Heap* HeapManager::FirstHeapOwning(void* p, bool useOverrides) {
+    if (numCallbackTypes != 0 || numHeapTypes == 0) return nullptr;
+    if (useOverrides && userHeaps != nullptr && userHeaps->count != 0) return nullptr;
+    Heap* first = heapTypeData[0].heap;
+    return first != nullptr && first->Owns(p) ? first : nullptr;
+}

@@ -18,23 +18,44 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
     (void)file;
     (void)line;
     (void)isArray;
+    return AllocInline(size, alignment);
+}
+
+void MemoryAllocation::Free(void* p, bool isArray) {
+    (void)isArray;
+    FreeInline(p);
+}
+
+void* MemoryAllocation::AllocRouted(unsigned long size, unsigned alignment) {
+    // Without a pushed hint the stacks hold their base entries: heap 0,
+    // fallback 0, the default algorithm; the loop's first round is this.
+    if (MemoryHint::IsDefault()) {
+        if (void* p = HeapManager::AllocateDefault(size, alignment)) return p;
+        return AllocLoop(size, alignment, true);
+    }
+    return AllocLoop(size, alignment, false);
+}
+
+void* MemoryAllocation::AllocLoop(unsigned long size, unsigned alignment, bool firstRoundFailed) {
     unsigned heap = 0;
     AllocationAlgorithm algorithm = AllocationDefault;
-    // Without a pushed hint the stacks hold their base entries: heap 0,
-    // fallback 0, the default algorithm; no need to read them.
-    if (MemoryHint::IsDefault()) {
-        if (void* p = HeapManager::AllocateSmallDefault(size, alignment)) return p;
-    } else {
+    if (!MemoryHint::IsDefault()) {
         heap = MemoryHint::GetCurrentHeap();
         algorithm = MemoryHint::GetAllocationAlgorithm();
     }
     bool lastTry = false;
     unsigned retries = 0;
     for (;;) {
-        void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
-        if (p == nullptr) {
-            unsigned fallback = MemoryHint::IsDefault() ? 0 : MemoryHint::GetFallbackHeap();
-            if (fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
+        void* p = nullptr;
+        if (firstRoundFailed) {
+            firstRoundFailed = false;
+        } else {
+            p = heap == 0 && algorithm == AllocationDefault ? HeapManager::AllocateDefault(size, alignment)
+                                                            : HeapManager::Allocate(size, alignment, heap, algorithm);
+            if (p == nullptr) {
+                unsigned fallback = MemoryHint::IsDefault() ? 0 : MemoryHint::GetFallbackHeap();
+                if (fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
+            }
         }
         if (p != nullptr || lastTry) return p;
         if (outOfMemCallback == nullptr) return nullptr;
@@ -48,9 +69,16 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
     }
 }
 
-void MemoryAllocation::Free(void* p, bool isArray) {
-    (void)isArray;
-    if (p == nullptr || PoolThreadCache::Free(p)) return;
+void MemoryAllocation::FreeRouted(void* p, bool notCached) {
+    if (!notCached && PoolThreadCache::Free(p)) return;
+    if (Heap* heap = HeapManager::FirstHeapOwning(p, true)) {
+        heap->FreeOwned(p);
+        return;
+    }
+    FreeSearched(p);
+}
+
+void MemoryAllocation::FreeSearched(void* p) {
     if (!HeapManager::Free(p)) {
         // Inside the arenas but owned by no heap: a second free or a pointer
         // into a block. Never the C library's; ignored like on the console.

@@ -13,30 +13,7 @@ namespace {
 
 std::atomic<Heap*> gHeap{nullptr};
 
-// Constant-initialised and trivially destructible: thread_local access needs
-// no guard.
-struct ThreadCacheData {
-    void* items[PoolThreadCache::kClasses][PoolThreadCache::kCapacity];
-    u32 count[PoolThreadCache::kClasses];
-    // Elements of each class handed out minus those taken back, not yet folded
-    // into the pools' counts. Written by the owner (or a flush) while busy is
-    // held; read by the statistics under gRegistryLock.
-    std::atomic<s32> used[PoolThreadCache::kClasses];
-    // Heap the items and counts belong to; read by the statistics.
-    std::atomic<Heap*> heap;
-    bool registered;  // the thread-exit flush is registered
-    bool finished;    // the thread is ending: no more caching
-    // Held by the owning thread while it uses its items, and by a flush from
-    // another thread while it empties them; the owner meets it taken only
-    // during a purge.
-    std::atomic<bool> busy;
-    // Raised by a flush from another thread before it waits for busy to clear
-    // (the process-barrier protocol, see OwnerHold).
-    std::atomic<bool> stop;
-    ThreadCacheData* previous;  // the registry's links, under gRegistryLock
-    ThreadCacheData* next;
-};
-thread_local ThreadCacheData tCache;
+using ThreadCacheData = PoolThreadCache::ThreadData;
 
 // Every thread's cache that holds or may hold elements.
 constinit std::mutex gRegistryLock;
@@ -112,11 +89,6 @@ private:
 
 unsigned PoolIndexOfClass(unsigned c) { return PoolThreadCache::PoolIndexOfClass(c); }
 
-// Only the owner changes its counts between flushes: no read-modify-write.
-void Count(std::atomic<s32>& used, s32 delta) {
-    used.store(used.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
-}
-
 // Returns every element of t to its pool and folds t's counts into the pools';
 // the caller holds gRegistryLock (so that the statistics never see a count in
 // both places) and t.busy.
@@ -135,37 +107,49 @@ void FlushHeld(ThreadCacheData& t) {
     t.heap.store(nullptr, std::memory_order_relaxed);
 }
 
-struct ThreadExitFlush {
-    ~ThreadExitFlush() {
-        ThreadCacheData& t = tCache;
-        std::lock_guard<std::mutex> registry(gRegistryLock);
-        {
-            OwnerHold hold(t);
-            FlushHeld(t);
-            t.finished = true;
-        }
-        if (t.previous != nullptr) t.previous->next = t.next;
-        if (t.next != nullptr) t.next->previous = t.previous;
-        if (gRegistry == &t) gRegistry = t.next;
-        t.previous = t.next = nullptr;
-    }
+}  // namespace
+
+constinit thread_local PoolThreadCache::ThreadData PoolThreadCache::tCache{};
+constinit std::atomic<Heap*> PoolThreadCache::fastHeap{nullptr};
+
+// The thread-exit flush of the calling thread's cache.
+struct PoolThreadCacheExit {
+    ~PoolThreadCacheExit() { PoolThreadCache::FinishThread(); }
 };
 
-void RegisterExitFlush() {
-    thread_local ThreadExitFlush flush;
+namespace {
+
+void RegisterExitFlush(ThreadCacheData& t) {
+    thread_local PoolThreadCacheExit flush;
     (void)flush;
-    ThreadCacheData& t = tCache;
     std::lock_guard<std::mutex> registry(gRegistryLock);
     t.next = gRegistry;
     t.previous = nullptr;
     if (gRegistry != nullptr) gRegistry->previous = &t;
     gRegistry = &t;
     t.registered = true;
+    t.ready = !t.finished;
 }
 
 }  // namespace
 
+void PoolThreadCache::FinishThread() {
+    ThreadCacheData& t = tCache;
+    std::lock_guard<std::mutex> registry(gRegistryLock);
+    {
+        OwnerHold hold(t);
+        FlushHeld(t);
+        t.finished = true;
+        t.ready = false;
+    }
+    if (t.previous != nullptr) t.previous->next = t.next;
+    if (t.next != nullptr) t.next->previous = t.previous;
+    if (gRegistry == &t) gRegistry = t.next;
+    t.previous = t.next = nullptr;
+}
+
 void PoolThreadCache::SetHeap(Heap* heap) {
+    fastHeap.store(nullptr, std::memory_order_release);
     FlushAll();
 #if !defined(__SANITIZE_THREAD__)
     if (heap != nullptr && !gAsymmetric.load(std::memory_order_relaxed) && gHeap.load() == nullptr &&
@@ -174,6 +158,7 @@ void PoolThreadCache::SetHeap(Heap* heap) {
     }
 #endif
     gHeap.store(heap, std::memory_order_release);
+    fastHeap.store(gAsymmetric.load(std::memory_order_relaxed) ? heap : nullptr, std::memory_order_release);
 }
 
 Heap* PoolThreadCache::GetHeap() { return gHeap.load(std::memory_order_acquire); }
@@ -183,7 +168,7 @@ void* PoolThreadCache::Alloc(unsigned elementSize) {
     if (heap == nullptr) return nullptr;
     ThreadCacheData& t = tCache;
     if (t.finished) return heap->MemPoolAlloc(elementSize);
-    if (!t.registered) RegisterExitFlush();
+    if (!t.registered) RegisterExitFlush(t);
     OwnerHold hold(t);
     Heap* owner = t.heap.load(std::memory_order_relaxed);
     if (owner != nullptr && owner != heap) return heap->MemPoolAlloc(elementSize);
@@ -212,7 +197,7 @@ bool PoolThreadCache::Free(void* p) {
     // Only the power-of-two pools (index 0, 1, 3, 7, 15, 31) are cached.
     if (index >= Heap::kNumPools || ((index + 1) & index) != 0) return false;
     unsigned c = static_cast<unsigned>(std::countr_zero(index + 1));
-    if (!t.registered) RegisterExitFlush();
+    if (!t.registered) RegisterExitFlush(t);
     OwnerHold hold(t);
     if (Heap* owner = t.heap.load(std::memory_order_relaxed); owner != heap) {
         if (owner != nullptr) return false;

@@ -73,6 +73,8 @@ void BM_PoolBatch_Glibc(benchmark::State& state) {
 BENCHMARK(BM_PoolBatch_Glibc)->Arg(28)->Arg(124);
 
 // Allocate, free, allocate again with live neighbours: the block freed last is reused.
+// Every block escapes: the compiler drops a malloc/free pair whose pointer
+// it can see unused, which left the reference one pair out of three.
 void BM_AllocFreeAlloc_Ours(benchmark::State& state) {
     MemoryStartup::Ensure();
     size_t size = static_cast<size_t>(state.range(0));
@@ -80,6 +82,8 @@ void BM_AllocFreeAlloc_Ours(benchmark::State& state) {
     for (auto _ : state) {
         void* a = OurAlloc(size);
         void* b = OurAlloc(size / 2);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
         OurFree(a);
         void* c = OurAlloc(size);
         benchmark::DoNotOptimize(c);
@@ -96,6 +100,8 @@ void BM_AllocFreeAlloc_Glibc(benchmark::State& state) {
     for (auto _ : state) {
         void* a = std::malloc(size);
         void* b = std::malloc(size / 2);
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(b);
         std::free(a);
         void* c = std::malloc(size);
         benchmark::DoNotOptimize(c);

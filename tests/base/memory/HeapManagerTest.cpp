@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -155,6 +156,43 @@ TEST(HeapManager, DefaultAlgorithmRoutesSmallRequestsToPowerOfTwoPools) {
     EXPECT_TRUE(scoped.Get().CheckIntegrity());
 }
 
+// An alignment that is not a power of two counts as the next power of two:
+// the element is never smaller than size + 4 (12 bytes at alignment 24 once
+// got an 8-byte element from the thread cache and overwrote its neighbour).
+TEST(HeapManager, AlignmentThatIsNotAPowerOfTwoGetsTheNextPowerOfTwoElement) {
+    MemoryStartup::Ensure();
+    ScopedHeapType scoped(6, 1 << 20, true);
+    Heap* def = HeapManager::GetHeap(0);
+    struct Case {
+        unsigned long size;
+        unsigned alignment;
+        unsigned element;
+    } cases[] = {{12, 24, 32}, {4, 48, 64}, {40, 96, 128}, {100, 160, 256}};
+    for (const Case& c : cases) {
+        void* scopedBlock = HeapManager::Allocate(c.size, c.alignment, 6, AllocationDefault);
+        ASSERT_NE(scopedBlock, nullptr);
+        EXPECT_EQ(PoolElementOf(scoped.Get(), scopedBlock), c.element) << "size " << c.size << " alignment " << c.alignment;
+        EXPECT_TRUE(HeapManager::Free(scopedBlock));
+        // The default route: neighbours handed out one after the other keep their bytes.
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < 8; ++i) {
+            auto* p = static_cast<unsigned char*>(MemoryAllocation::Alloc(c.size, nullptr, 0, false, c.alignment));
+            ASSERT_NE(p, nullptr);
+            u32 tag = 0;
+            std::memcpy(&tag, p - 4, sizeof tag);
+            EXPECT_EQ(tag, def->GetPoolTag(c.element / 8 - 1)) << "size " << c.size << " alignment " << c.alignment;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % c.element, 0u);
+            std::memset(p, i + 1, c.size);
+            blocks.push_back(p);
+        }
+        for (int i = 0; i < 8; ++i) {
+            for (unsigned long j = 0; j < c.size; ++j) ASSERT_EQ(blocks[i][j], i + 1) << "block " << i << " byte " << j;
+        }
+        for (unsigned char* p : blocks) MemoryAllocation::Free(p, false);
+    }
+    EXPECT_TRUE(scoped.Get().CheckIntegrity());
+}
+
 TEST(HeapManager, FirstAndLastFitNeverUseThePools) {
     ScopedHeapType scoped(6, 1 << 16, true);
     void* low = HeapManager::Allocate(8, 4, 6, AllocationFirstFit);
@@ -214,6 +252,58 @@ TEST(HeapManager, FreeFindsTheOwningHeapWhateverTheCurrentHint) {
     vesk.Get().Purge();
     vesk.Get().GetStatistics(total, used, largest);
     EXPECT_EQ(used, 0u);
+}
+
+// Callbacks are asked before the heaps registered earlier, and a thread's
+// overrides before everything: a callback that claims a block of "DEFAULT"
+// gets it, on every route a free can take.
+namespace {
+void* gClaimed = nullptr;
+int gClaimedReleases = 0;
+bool ClaimsOne(void* p) { return p == gClaimed; }
+void CountRelease(void*) { ++gClaimedReleases; }
+}  // namespace
+
+TEST(HeapManager, CallbacksThatClaimADefaultBlockGetItsFree) {
+    MemoryStartup::Ensure();
+    Heap* def = HeapManager::GetHeap(0);
+    HeapManager::HeapFunctions claim;
+    claim.contains = &ClaimsOne;
+    claim.release = &CountRelease;
+    // 0: a callback type in the table; 1: the same callbacks as an override.
+    for (int where = 0; where < 2; ++where) {
+        for (unsigned long size : {24ul, 1000ul}) {
+            void* p = MemoryAllocation::Alloc(size, nullptr, 0, false, 16);
+            ASSERT_TRUE(def->Owns(p));
+            gClaimed = p;
+            gClaimedReleases = 0;
+            HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
+            ASSERT_NE(user, nullptr);
+            if (where == 0) {
+                HeapManager::DoAddHeapType(7, nullptr, claim);
+            } else {
+                user->functions[0] = claim;
+                user->count = 1;
+            }
+            if (size > 252) {
+                MemoryAllocation::Free(p, false);
+            } else {
+                EXPECT_TRUE(HeapManager::Free(p));  // a pool element would stay in the thread's cache
+            }
+            EXPECT_EQ(gClaimedReleases, 1) << "size " << size << (where == 0 ? " (table)" : " (override)");
+            EXPECT_TRUE(def->Owns(p)) << "size " << size;
+            if (where == 0) {
+                HeapManager::RemoveHeapType(7);
+            } else {
+                user->functions[0] = HeapManager::HeapFunctions{};
+                user->count = 0;
+            }
+            gClaimed = nullptr;
+            MemoryAllocation::Free(p, false);
+            EXPECT_FALSE(def->Owns(p));
+        }
+    }
+    EXPECT_TRUE(def->CheckIntegrity());
 }
 
 TEST(HeapManager, MemoryThatNoHeapOwnsIsLeftToTheCLibrary) {

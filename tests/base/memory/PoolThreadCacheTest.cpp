@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "base/memory/Heap.h"
+#include "base/memory/HeapManager.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryStartup.h"
 #include "base/memory/PoolThreadCache.h"
 
@@ -200,4 +202,43 @@ TEST_F(CacheOnTestHeap, PurgesWhileAnotherThreadAllocates) {
     for (unsigned i = 0; i < Heap::kNumPools; ++i) chunks += heap.GetPool(i).GetNumChunks();
     EXPECT_EQ(chunks, 0u);  // every element came back
     EXPECT_TRUE(heap.CheckIntegrity());
+}
+
+// The allocator's inlined path on the DEFAULT heap while another thread
+// purges it (every purge takes back each thread's cached elements): no
+// element is handed out twice, none loses its bytes, and once the worker has
+// returned everything the pools' count is where it started.
+TEST(PoolThreadCacheFastPath, DefaultHeapPurgedWhileAnotherThreadAllocates) {
+    MemoryStartup::Ensure();
+    Heap* def = HeapManager::GetHeap(0);
+    ASSERT_NE(def, nullptr);
+    const u32 poolBytesBefore = def->GetUsedPoolBytes();
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::vector<unsigned char*> live;
+        std::set<unsigned char*> liveSet;
+        live.reserve(64);
+        for (int round = 0; round < 20000; ++round) {
+            const unsigned long size = (4ul << (round % 6)) + 1;  // 5 .. 129 bytes: classes 16 .. 256
+            auto* p = static_cast<unsigned char*>(MemoryAllocation::Alloc(size, nullptr, 0, false, 16));
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(liveSet.insert(p).second) << "handed out twice, round " << round;
+            std::memset(p, round & 0xFF, size);
+            live.push_back(p);
+            if (live.size() > 40) {
+                const auto at = live.begin() + static_cast<long>(live.size() / 3);
+                unsigned char* q = *at;
+                live.erase(at);
+                liveSet.erase(q);
+                for (unsigned i = 1; i < 5; ++i) ASSERT_EQ(q[i], q[0]);
+                MemoryAllocation::Free(q, false);
+            }
+        }
+        for (unsigned char* p : live) MemoryAllocation::Free(p, false);
+        done = true;
+    });
+    while (!done) def->Purge();
+    worker.join();
+    EXPECT_EQ(def->GetUsedPoolBytes(), poolBytesBefore);
+    EXPECT_TRUE(def->CheckIntegrity());
 }
