@@ -125,11 +125,15 @@ void LinearRow(const Ramp& ramp, uint8_t* buffer, uint32_t width, double step) {
             dv[k] = int64_t(std::llround(slope[k] * step * One));
         }
         for (; x < end; ++x) {
-            uint8_t* p = buffer + std::size_t(x) * 4;
-            p[R] = uint8_t(v[0] >> 32);
-            p[G] = uint8_t(v[1] >> 32);
-            p[B] = uint8_t(v[2] >> 32);
-            p[A] = uint8_t(v[3] >> 32);
+            // One pixel's bytes are gathered before the store: GCC 12's loop
+            // vectoriser at -O3 mixed up the channels of four separate byte
+            // stores through a permuted index.
+            uint8_t pixel[4];
+            pixel[R] = uint8_t(v[0] >> 32);
+            pixel[G] = uint8_t(v[1] >> 32);
+            pixel[B] = uint8_t(v[2] >> 32);
+            pixel[A] = uint8_t(v[3] >> 32);
+            std::memcpy(buffer + std::size_t(x) * 4, pixel, 4);
             for (int k = 0; k < 4; ++k) {
                 v[k] += dv[k];
             }
