@@ -1,23 +1,12 @@
 #include "effects/OneDecalShaderMaterial.h"
 
 #include "base/serialization/Serializer.h"
-#include "base/serialization/SerializerHintCombobox.h"
+#include "effects/DecalBlendModeHint.h"
 #include "effects/EngineShaderMarkers.h"
 #include "effects/MaterialTextureParameters.h"
 #include "effects/ShaderMaterialUtil.h"
 
 HALC_KEEP_ENGINE_SHADERS(OneDecalShaderMaterial)
-
-namespace {
-// Editor choices of a decal blend mode; what is stored stays the number.
-void HintDecalBlendModesOneDecalShaderMaterial(Serializer* serializer) {
-    SerializerHintCombobox choices(SerializerHint::SCOPE_DEFAULT);
-    choices.Add(String("Normal"), 0);
-    choices.Add(String("Multiply x2"), 1);
-    choices.Add(String("Multiply"), 2);
-    serializer->SetHint(choices);
-}
-}  // namespace
 
 OneDecalShaderMaterial::OneDecalShaderMaterial() : ShaderMaterial("OneDecalShaderMaterial") {
     MaterialTextureParameters::Declare(this, {{"Diffuse", 0}, {"Specular", 3}, {"Normal", 4}, {"Decal", 5}});
@@ -28,7 +17,7 @@ void OneDecalShaderMaterial::Serialize(Serializer* serializer) {
     serializer->Update("Specular power", &specularPower);
     serializer->Update("Specular intensity", &specularIntensity);
     serializer->Update("Render shadows?", &renderShadows);
-    HintDecalBlendModesOneDecalShaderMaterial(serializer);
+    HintDecalBlendModes(serializer);
     serializer->Update("Decal blend mode", &decalBlendMode);
     ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Use Alpha Test", MaterialUserFlags::ALPHA_TEST, userFlags);
     ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Double sided rendering", MaterialUserFlags::DOUBLE_SIDED,

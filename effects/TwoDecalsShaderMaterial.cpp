@@ -1,23 +1,12 @@
 #include "effects/TwoDecalsShaderMaterial.h"
 
 #include "base/serialization/Serializer.h"
-#include "base/serialization/SerializerHintCombobox.h"
+#include "effects/DecalBlendModeHint.h"
 #include "effects/EngineShaderMarkers.h"
 #include "effects/MaterialTextureParameters.h"
 #include "effects/ShaderMaterialUtil.h"
 
 HALC_KEEP_ENGINE_SHADERS(TwoDecalsShaderMaterial)
-
-namespace {
-// Editor choices of a decal blend mode; what is stored stays the number.
-void HintDecalBlendModesTwoDecalsShaderMaterial(Serializer* serializer) {
-    SerializerHintCombobox choices(SerializerHint::SCOPE_DEFAULT);
-    choices.Add(String("Normal"), 0);
-    choices.Add(String("Multiply x2"), 1);
-    choices.Add(String("Multiply"), 2);
-    serializer->SetHint(choices);
-}
-}  // namespace
 
 TwoDecalsShaderMaterial::TwoDecalsShaderMaterial() : ShaderMaterial("TwoDecalsShaderMaterial") {
     MaterialTextureParameters::Declare(
@@ -29,9 +18,9 @@ void TwoDecalsShaderMaterial::Serialize(Serializer* serializer) {
     serializer->Update("Specular power", &specularPower);
     serializer->Update("Specular intensity", &specularIntensity);
     serializer->Update("Render shadows?", &renderShadows);
-    HintDecalBlendModesTwoDecalsShaderMaterial(serializer);
+    HintDecalBlendModes(serializer);
     serializer->Update("Decal1 blend mode", &decal1BlendMode);
-    HintDecalBlendModesTwoDecalsShaderMaterial(serializer);
+    HintDecalBlendModes(serializer);
     serializer->Update("Decal2 blend mode", &decal2BlendMode);
     ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Use Alpha Test", MaterialUserFlags::ALPHA_TEST, userFlags);
     ShaderMaterialUtil::SetFlagIfEnabled(serializer, "Double sided rendering", MaterialUserFlags::DOUBLE_SIDED,
