@@ -485,12 +485,12 @@ TEST_F(MaterialLoaderTest, PlainShadersHandOutTheTextureShaderOnly) {
     MaterialLoader loader(cast, String("[TEXPATH]"), false);
     ShaderMaterial* material = nullptr;
     Shader* shader = nullptr;
-    MaterialShaderAssembly::AssembleFromDescription(Describe("Wtr_sea", {{"diffusemap0", "a.tga"}}), material, shader);
+    MaterialShaderAssembly::AssembleFromDescription(Describe("Gl_pane", {{"diffusemap0", "a.tga"}}), material, shader);
     EXPECT_EQ(Instance("TextureShader"), shader);
-    ShaderInfo* info = Entry("Wtr_sea");
+    ShaderInfo* info = Entry("Gl_pane");
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(6, info->shaderType);
-    EXPECT_EQ(Instance("WaterShader"), info->shader);
+    EXPECT_EQ(18, info->shaderType);
+    EXPECT_EQ(Instance("GlassShader"), info->shader);
     EXPECT_EQ(info->material, material);
     EXPECT_EQ(Loaded("a.tga"), material->GetTexture(0));
     material->RemoveReference();
