@@ -1,5 +1,7 @@
 #include "effects/AmbientSettingsWii.h"
 
+#include <cassert>
+
 #include "base/serialization/Serializer.h"
 #include "effects/DirectionalLight.h"
 
@@ -28,9 +30,15 @@ void AmbientSettingsWii::Serialize(Serializer* serializer) {
     }
 }
 
-const Color& AmbientSettingsWii::GetAmbientColor(unsigned i) const { return ambientColors[i < 3 ? i : 2]; }
+// Past the third light is a caller's fault: asserted in debug builds, and
+// the third is read rather than memory past the arrays.
+const Color& AmbientSettingsWii::GetAmbientColor(unsigned i) const {
+    assert(i < 3);
+    return ambientColors[i < 3 ? i : 2];
+}
 
 const Vector3& AmbientSettingsWii::GetAmbientLightDirection(unsigned i) {
+    assert(i < 3);
     const unsigned k = i < 3 ? i : 2;
     DirectionalLight::NormalizeDirection(-lightDirections[k], lightDirectionCache[k]);
     return lightDirectionCache[k];

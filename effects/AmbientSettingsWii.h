@@ -14,7 +14,7 @@ public:
     // "AmbientColor_1", "LightDirection_1", ... "_3".
     void Serialize(Serializer* serializer) override;
 
-    // i from 0 to 2 (larger indices read the last).
+    // i from 0 to 2 (asserted; in release builds larger indices read the last).
     const Color& GetAmbientColor(unsigned i) const;
     // The negated stored direction, normalised (the x axis when too short).
     const Vector3& GetAmbientLightDirection(unsigned i);

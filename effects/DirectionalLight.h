@@ -24,14 +24,20 @@ public:
     const Vector3& GetLightDirection() const { return useUserDirection ? normalizedUserDirection : normalizedDirection; }
     void SetDirection(const Vector3& d);
 
-    Vector3 direction{1, 0, 0};
-    Vector3 normalizedDirection{1, 0, 0};
-    Vector3 userDirection{1, 0, 0};
-    Vector3 normalizedUserDirection{1, 0, 0};
+    // The values of a light just made; readers with no light use them too.
+    static constexpr Vector3 DEFAULT_DIRECTION{1, 0, 0};
+    static constexpr Color DEFAULT_COLOR = Color::WHITE;
+    static constexpr Color DEFAULT_AMBIENT_COLOR = Color::BLACK;
+    static constexpr Color DEFAULT_SHADOW_COLOR{0.2f, 0.2f, 0.2f, 0.2f};
+
+    Vector3 direction = DEFAULT_DIRECTION;
+    Vector3 normalizedDirection = DEFAULT_DIRECTION;
+    Vector3 userDirection = DEFAULT_DIRECTION;
+    Vector3 normalizedUserDirection = DEFAULT_DIRECTION;
     bool useUserDirection = false;
-    Color color = Color::WHITE;
-    Color ambientColor = Color::BLACK;
-    Color shadowColor{0.2f, 0.2f, 0.2f, 0.2f};
+    Color color = DEFAULT_COLOR;
+    Color ambientColor = DEFAULT_AMBIENT_COLOR;
+    Color shadowColor = DEFAULT_SHADOW_COLOR;
 
 private:
     static DirectionalLight* current;

@@ -29,8 +29,10 @@ void FogParameters::Serialize(Serializer* serializer) {
 }
 
 int FogParameters::GetFogMode() const {
-    if (mode.Compare(String("FOGMODE_LINEAR")) == 0) return 2;
-    if (mode.Compare(String("FOGMODE_EXP")) == 0) return 4;
-    if (mode.Compare(String("FOGMODE_EXP_SQR")) == 0) return 5;
-    return 0;
+    switch (mode) {
+    case FOGMODE_LINEAR: return 2;   // perspective linear
+    case FOGMODE_EXP: return 4;      // perspective exponential
+    case FOGMODE_EXP_SQR: return 5;  // perspective exponential squared
+    default: return 0;               // no fog
+    }
 }

@@ -52,12 +52,15 @@
 #include "game/events/PauseEventListener.h"
 #include "game/events/SystemEventListener.h"
 #include "game/screen/ScreenUtils.h"
+#include "game/script/ApplicationNatives.h"
 #include "game/script/MenuNotifications.h"
 #include "game/script/ScriptEventListener.h"
+#include "game/script/ScriptFunctions.h"
 #include "game/states/WorkoutState.h"
 #include "game/video/VornVideo.h"
 #include "effects/ShadowCaster.h"
 #include "platform/os/OSCache.h"
+#include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "platform/sc/SC.h"
@@ -141,6 +144,7 @@ const char* GameApplication::GetSettings() const { return masterSettings; }
 
 void GameApplication::Init(const HalcyrumApplication*) {
     dimmingAllowed = false;
+    SetScriptMainThread();
     LCEnable();
     DvdStatusMonitor::Init();
     ResetHandling::SetResetCallback(Delegate<void>(this, &GameApplication::OnResetEvent));
@@ -270,6 +274,7 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     mutex.Lock();
     InitializeScripting();
     EProfile::CPlayerProfile::CreateInstance();
+    EProfile::CPlayerProfile::GetInstance()->RegisterOnSwitchOnlineState(&OnlineStatusChanged);
     CastManager::Instance()->Init();
     ForceFeedback::Instance()->Init();
     EventMgr* events = EventMgr::Instance();
@@ -315,15 +320,27 @@ void GameApplication::InitAsync(const String& first, const String& second) {
     EProfile::SOptions options = profile->GetOptions();
     CSound::Main::SetMusicVolume(options.musicVolume);
     CSound::Main::SetVoiceVolume(options.speechVolume);
-    CSound::Main::WorkoutSetVoiceDensity(static_cast<unsigned>(options.speechIntensity));
+    CSound::Main::WorkoutSetVoiceDensity(VoiceDensityFromOption(options.speechIntensity));
     CSound::Main::PlaylistSetByName(options.playlistName);
     GimgRenderQueue::Instance();
     mutex.Unlock();
 }
 
-// The Lua allocation hook joins with the script natives; the interpreter's
-// own allocator serves until then.
-void InitializeScripting() {}
+namespace {
+
+// Every Lua state's memory comes through the program's allocation operators,
+// so it lands in the heap the caller's memory hint selects.
+void* LuaAlloc(void* userData, void* block, unsigned long oldSize, unsigned long newSize) {
+    return LuaScript::LuaAlloc(userData, block, oldSize, newSize);
+}
+
+// An exit to the system menu or its screens was carried out: the console
+// would not come back, so the run ends.
+bool SystemExitRecorded() { return OSHostGetExit() != OSHostExit::None; }
+
+}  // namespace
+
+void InitializeScripting() { LuaScript::SetAllocationCallback(&LuaAlloc); }
 
 // "PrepareState": an empty parameter is no parameter (the script passes none
 // or ""), so the state gets no "param".
@@ -342,27 +359,18 @@ void GameApplication::RegisterCallbackFunctions() {
     stateMachineScript = ScriptManager::Instance()->LoadFile(path.c_str(), true);
     if (stateMachineScript == nullptr) return;
     CVesk::CMain::Instance()->SetScript(stateMachineScript);
-    stateMachineScript->AddNativeFunction("PrepareState", &LuaPrepareState);
-    stateMachineScript->AddNativeFunction("PopOldStates", &LuaPopOldStates);
-    stateMachineScript->AddNativeFunction("RegisterEventListener", &LuaRegisterEventListener);
-    if (auto* lua = dynamic_cast<LuaScript*>(stateMachineScript)) {
-        static const char* const kKeys[3] = {"Local", "DLC", "Extern"};
-        ScriptCallLock lock;
-        for (int i = 0; i < 3; ++i) {
-            ScriptParameter value;
-            value.Set(i);
-            lua->ExportTable("ContentType", kKeys[i], &value, true);
-        }
-    }
+    ExportContentType(stateMachineScript);
+    RegisterScriptNatives(stateMachineScript);
 }
 
 void GameApplication::CallScript(const char* function, const char* first, const char* second) {
     if (stateMachineScript == nullptr) return;
-    if (GameTrace::IsOpen()) {
-        std::string line = std::string("script ") + function;
-        if (first != nullptr) line += std::string(" \"") + first + "\"";
-        if (second != nullptr) line += std::string(" \"") + second + "\"";
-        GameTrace::Line(line);
+    if (second != nullptr) {
+        GameTrace::ScriptCall(function, first, second);
+    } else if (first != nullptr) {
+        GameTrace::ScriptCall(function, first);
+    } else {
+        GameTrace::ScriptCall(function);
     }
     // Script::Call takes the call lock and makes the script active.
     if (first != nullptr) {
@@ -450,6 +458,7 @@ void GameApplication::Exit() {
     delete homeButton;
     homeButton = nullptr;
     DvdStatusMonitor::Exit();
+    ClearScriptMainThread();
     LCDisable();
 }
 
@@ -472,6 +481,7 @@ void GameApplication::Update(float timeStep) {
 }
 
 bool GameApplication::UpdateOnce(float timeStep) {
+    RunQueuedScriptCalls();
     if (InputMapperGame* mapper = loaderMapper.exchange(nullptr)) {
         // Replaces the start-up's mapper in the table; that one stays ours.
         InputController::Instance()->RegisterInputMapper("game", mapper);
@@ -492,7 +502,7 @@ bool GameApplication::UpdateOnce(float timeStep) {
     } else {
         StrippedDownUpdate(timeStep);
     }
-    return true;
+    return !SystemExitRecorded();
 }
 
 bool GameApplication::ComputeDimmingAllowed() {
@@ -512,7 +522,7 @@ bool GameApplication::ComputeDimmingAllowed() {
 
 bool GameApplication::DiscErrorResolved() { return DvdStatusMonitor::Update(); }
 
-bool GameApplication::IsFinished() const { return finished || ResetHandling::HasExited(); }
+bool GameApplication::IsFinished() const { return finished || ResetHandling::HasExited() || SystemExitRecorded(); }
 
 void GameApplication::FullUpdate(float timeStep) {
     fpsDisplay.Update(timeStep);
@@ -524,6 +534,8 @@ void GameApplication::FullUpdate(float timeStep) {
     WiiPointer::Update();
     ForceFeedback::Instance()->Update(timeStep);
     CallScript("update");
+    // The script left the game (data management, settings): nothing after.
+    if (SystemExitRecorded()) return;
     UsbCamera::Instance()->Update(timeStep);
     EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
     stack.Update(timeStep);

@@ -44,8 +44,9 @@ public:
 
     void Init(const HalcyrumApplication* application) override;
     void Exit() override;
-    // A reset or power-off carried out during the update ends the run: the
-    // rest of that update is skipped and the frame loop stops after it.
+    // A reset, power-off or exit to the system menu carried out during the
+    // update ends the run: the rest of that update (after the script's
+    // "update" for the script's exits) is skipped and the frame loop stops.
     void Update(float timeStep) override;
     void Render() const override;
     void PrePresent() override;
@@ -61,7 +62,8 @@ public:
     // InitializeStartupData only, holding mutex throughout.
     void InitAsync(const String& first, const String& second);
     // Sets g_pGameStack, loads the state-machine script and hands it to the
-    // UI host; exports the ContentType table into it. Natives join later.
+    // UI host; exports the ContentType table and registers every native.
+    // Without the script nothing is registered.
     void RegisterCallbackFunctions();
 
     // One step of the start-up chain (stripped-down frame).
@@ -160,7 +162,8 @@ String GetSystemLanguage();
 void InitializeLocaDb();
 // The text of a localisation section; one shared empty text when there is none.
 const String& GetTextForLocaId(unsigned long id);
-// Prepares the script host before the first script is loaded.
+// Prepares the script host before the first script is loaded: every Lua state
+// made afterwards allocates through the program's operators.
 void InitializeScripting();
 // The natives "PrepareState" (marks the states on g_pGameStack and queues the
 // named one, frozen; a non-empty parameter becomes "param") and

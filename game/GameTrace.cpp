@@ -43,6 +43,16 @@ void GameTrace::Line(const std::string& text) {
     std::fflush(traceFile);
 }
 
+void GameTrace::AppendArgument(std::string& line, const char* text) {
+    line += " \"";
+    line += text != nullptr ? text : "";
+    line += "\"";
+}
+
+void GameTrace::AppendArgument(std::string& line, int value) { line += " " + std::to_string(value); }
+
+void GameTrace::AppendArgument(std::string& line, bool value) { line += value ? " true" : " false"; }
+
 void GameTrace::FramePresented() { ++framesPresented; }
 
 unsigned long GameTrace::Frame() { return framesPresented.load(); }

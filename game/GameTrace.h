@@ -5,6 +5,8 @@
 // costs one check. Any thread may write.
 #include <string>
 
+#include "base/core/String.h"
+
 class GameTrace {
 public:
     // False when the file cannot be created.
@@ -14,6 +16,20 @@ public:
 
     // One line with the current frame and the calling thread's name.
     static void Line(const std::string& text);
+
+    // "script FUNCTION ARG...": a call into a script with its arguments,
+    // texts quoted, ints decimal, bools true or false.
+    template <class... A>
+    static void ScriptCall(const char* function, const A&... arguments) {
+        if (!IsOpen()) return;
+        std::string line = std::string("script ") + function;
+        (AppendArgument(line, arguments), ...);
+        Line(line);
+    }
+    static void AppendArgument(std::string& line, const char* text);
+    static void AppendArgument(std::string& line, const String& text) { AppendArgument(line, text.c_str()); }
+    static void AppendArgument(std::string& line, int value);
+    static void AppendArgument(std::string& line, bool value);
 
     // Called by the frame after every presented frame.
     static void FramePresented();

@@ -1,6 +1,8 @@
 #include "ui/ScriptInterface.h"
 
 #include "ui/CMain.h"
+#include "ui/Evt_Vesk_ModalDialogClosed.h"
+#include "workout/events/EventMgr.h"
 
 namespace CVesk {
 
@@ -33,7 +35,11 @@ void ScriptInterface::BroadcastCommandMultiParams(const char* command, const std
 }
 
 void ScriptInterface::SendCommand(int, const char*, const char*) {}
-void ScriptInterface::CloseModalDialog(int, const std::vector<String>&) {}
+void ScriptInterface::CloseModalDialog(int panel, const std::vector<String>& results) {
+    // Nobody listening: the event stays ours.
+    const IEvent* event = new Evt_Vesk_ModalDialogClosed(panel, results);
+    if (!EventMgr::Instance()->QueueEvent(event)) delete event;
+}
 void ScriptInterface::SetBackground(int, const char*) {}
 void ScriptInterface::EnableBackgroundAnimation(int, bool) {}
 void ScriptInterface::ResetBackgroundUVs(int) {}

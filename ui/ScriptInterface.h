@@ -34,6 +34,7 @@ public:
     static void BroadcastCommand(const char* command, const char* parameter);
     static void BroadcastCommandMultiParams(const char* command, const std::vector<String>& parameters);
     static void SendCommand(int panel, const char* command, const char* parameter);
+    // Posts "ModalDialogClosed" with the panel id and the results.
     static void CloseModalDialog(int panel, const std::vector<String>& results);
     static void SetBackground(int panel, const char* texture);
     static void EnableBackgroundAnimation(int panel, bool enable);

@@ -71,6 +71,7 @@ int LuaProxyFunction(lua_State* L) {
     const int n = lua_gettop(L);
     const bool outer = script->nativeFailed;
     const size_t texts = script->nativeTexts.size();
+    const unsigned results = script->resultsSet;
     script->nativeFailed = false;
     info->proxy(info->script, L, n, info->function);
     const bool failed = script->nativeFailed;
@@ -80,6 +81,9 @@ int LuaProxyFunction(lua_State* L) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, script->errorRef);
         return lua_error(L);
     }
+    // Without a result the top of the stack is an argument (or below the
+    // call): a void native must hand Lua nil, not that value.
+    if (script->resultsSet == results) lua_pushnil(L);
     return 1;
 }
 
@@ -396,13 +400,13 @@ int LoadModule(LuaScript* script, lua_State* L) {
 // ---- LuaScript ----
 
 LuaScript::LuaScript()
-    : nativeFailed(false), errorRef(LUA_NOREF), state(nullptr), parameterCount(0),
+    : nativeFailed(false), errorRef(LUA_NOREF), resultsSet(0), state(nullptr), parameterCount(0),
       trampolineRef(LUA_NOREF) {
     SetUp();
 }
 
 LuaScript::LuaScript(const LuaScript& other)
-    : Script(other), nativeFailed(false), errorRef(LUA_NOREF), state(nullptr), parameterCount(0),
+    : Script(other), nativeFailed(false), errorRef(LUA_NOREF), resultsSet(0), state(nullptr), parameterCount(0),
       searchPath(other.searchPath), trampolineRef(LUA_NOREF) {
     SetUp();
 }
@@ -720,22 +724,26 @@ bool LuaScript::GetParameter(void* s, int, std::map<const char*, bool>& value) {
 // ---- native results ----
 
 bool LuaScript::SetReturnValue(void* s, int value) {
+    ++resultsSet;
     lua_pushinteger(static_cast<lua_State*>(s), value);
     return true;
 }
 
 bool LuaScript::SetReturnValue(void* s, float value) {
+    ++resultsSet;
     lua_pushnumber(static_cast<lua_State*>(s), value);
     return true;
 }
 
 bool LuaScript::SetReturnValue(void* s, const char* value) {
+    ++resultsSet;
     Operation op{&PushStringBody, 0, nullptr, nullptr, value, nullptr, 0};
     RunProtected(static_cast<lua_State*>(s), op, 0, 1);
     return true;
 }
 
 bool LuaScript::SetReturnValue(void* s, bool value) {
+    ++resultsSet;
     lua_pushboolean(static_cast<lua_State*>(s), value ? 1 : 0);
     return true;
 }
@@ -744,6 +752,7 @@ namespace {
 
 template <class T>
 bool PushResultTable(LuaScript* script, void* s, const T& value, int kind) {
+    ++script->resultsSet;
     Operation op{&PushTableBody, kind, nullptr, &value, nullptr, nullptr, 0};
     script->RunProtected(static_cast<lua_State*>(s), op, 0, 1);
     return true;

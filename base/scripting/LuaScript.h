@@ -116,6 +116,9 @@ public:
     void ReportError(lua_State* L);
     bool nativeFailed;  // a protected operation of the current native failed
     int errorRef;       // registry slot of the last error message
+    // Results the natives have set: LuaProxyFunction pushes nil for a native
+    // that set none (Lua takes one result from every native).
+    unsigned resultsSet;
     // Numbers read as text arguments are formatted into buffers that live
     // until the native returns (LuaProxyFunction releases them).
     std::vector<std::unique_ptr<char[]>> nativeTexts;

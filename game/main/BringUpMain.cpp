@@ -13,6 +13,5 @@ int main(int argc, char** argv) {
     frame->Run();
     delete frame;
     delete user;
-    HostFrontEndFinish();
-    return 0;
+    return HostFrontEndFinish();
 }

@@ -15,6 +15,7 @@
 #include "platform/audio/AudioHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
+#include "platform/os/OSReset.h"
 #include "platform/os/OSTime.h"
 
 namespace {
@@ -143,8 +144,15 @@ HalcyrumUserApplication* HostFrontEndWrap(HalcyrumUserApplication* user) {
     return new FrameLimit(user, HostGetOptions().frames);
 }
 
-void HostFrontEndFinish() {
+int HostFrontEndFinish() {
+    // The console's exits cannot be carried out here: the run ended in their
+    // place, and the status tells which one the game asked for.
+    const OSHostExit exit = OSHostGetExit();
+    const int status = OSHostExitStatus(exit);
+    const char* name = OSHostExitName(exit);
+    if (name != nullptr) GameTrace::Line(std::string("osexit ") + name);
     AudioHostFinish();
     HostWindowClose();
     GameTrace::Close();
+    return status;
 }

@@ -14,5 +14,7 @@ int HostFrontEndStart(int argc, char** argv, const char* program, std::initializ
 // The application the frame drives: user itself, or a wrapper ending the run
 // after --frames presented frames and counting frames for the trace.
 HalcyrumUserApplication* HostFrontEndWrap(HalcyrumUserApplication* user);
-// Closes the window and the trace.
-void HostFrontEndFinish();
+// Closes the window and the trace. Returns the run's exit status: 0, or for
+// an exit the game asked of the console (traced "osexit NAME"): restart 3,
+// shutdown 0, menu 4, datamanager 5, setting 6.
+int HostFrontEndFinish();

@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     const int status = HostFrontEndStart(argc, argv, "fitness", {"datafiles/definitions.dat"});
     if (status >= 0) return status;
     const int result = GameMain(argc, argv, &HostFrontEndWrap);
-    HostFrontEndFinish();
-    return result;
+    const int exitStatus = HostFrontEndFinish();
+    return result != 0 ? result : exitStatus;
 }

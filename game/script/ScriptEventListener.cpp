@@ -1,6 +1,7 @@
 #include "game/script/ScriptEventListener.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/scripting/Script.h"
@@ -10,7 +11,12 @@
 #include "game/events/EventMgr.h"
 #include "game/events/EventType.h"
 #include "game/events/Evt_GS_InitComplete.h"
+#include "ui/Evt_Vesk_BackgroundFadeInCompleted.h"
+#include "ui/Evt_Vesk_BackgroundFadeOutCompleted.h"
+#include "ui/Evt_Vesk_ModalDialogClosed.h"
+#include "ui/Evt_Vesk_PanelLoadCompleted.h"
 #include "workout/events/Evt_Workout_Finished.h"
+#include "workout/events/Evt_Workout_Paused.h"
 
 std::map<Script*, std::list<ScriptEventListener*>> g_ScriptListeners;
 
@@ -21,44 +27,150 @@ const bool scriptDestroyHookInstalled = [] {
     return true;
 }();
 
-// Calls function with texts under the call lock, the script active; the
-// trace shows the call as the game's own calls into the script do.
-void CallWithTexts(Script* script, const String& function, const std::vector<String>& texts) {
-    if (GameTrace::IsOpen()) {
-        std::string line = std::string("script ") + function.c_str();
-        for (const String& text : texts) line += std::string(" \"") + text.c_str() + "\"";
-        GameTrace::Line(line);
+// All of the following only under the script manager's call lock.
+//
+// Calls into scripts made by HandleEvent, nested ones included. A listener
+// removed while one runs may be the very listener whose HandleEvent is on the
+// stack, or one the event manager has read and is about to call: it waits in
+// retiredListeners until the outermost HandleEvent returns.
+int deliveryDepth = 0;
+std::vector<ScriptEventListener*> retiredListeners;
+// The thread that delivers events (the first to call HandleEvent). Elsewhere
+// the manager may sit between reading a listener and calling it, so removals
+// from other threads are retired too, never deleted on the spot.
+bool deliveryThreadKnown = false;
+std::thread::id deliveryThread;
+
+void DeleteRetired() {
+    std::vector<ScriptEventListener*> retired;
+    retired.swap(retiredListeners);
+    for (ScriptEventListener* listener : retired) delete listener;
+}
+
+// The listener is already unregistered from the event manager.
+void Retire(ScriptEventListener* listener) {
+    const bool onDeliveryThread = deliveryThreadKnown && deliveryThread == std::this_thread::get_id();
+    if (deliveryDepth == 0 && onDeliveryThread) {
+        delete listener;
+        DeleteRetired();
+    } else {
+        retiredListeners.push_back(listener);
     }
-    ScriptCallLock lock;
-    ScriptManager::Instance()->SetScriptAsActive(script);
-    if (!script->PreCallFunc(function.c_str())) return;
-    for (const String& text : texts) script->PushParameter(text.c_str());
-    script->CallFunc(true);
-    int ignored = 0;
-    script->PopReturnValue(&ignored);
-    script->PostCallFunc();
+}
+
+// One argument of a listener call. Texts point into the event, which the
+// event manager keeps until every listener has had it.
+struct Argument {
+    enum Kind { INT, BOOL, TEXT } kind;
+    int number;
+    const char* text;
+};
+
+// "script FUNCTION ARG...": texts quoted, ints decimal, bools as words, as the
+// game's own calls into the script are traced.
+void TraceCall(const String& function, const std::vector<Argument>& arguments) {
+    if (!GameTrace::IsOpen()) return;
+    std::string line = std::string("script ") + function.c_str();
+    for (const Argument& argument : arguments) {
+        switch (argument.kind) {
+        case Argument::INT: line += " " + std::to_string(argument.number); break;
+        case Argument::BOOL: line += argument.number != 0 ? " true" : " false"; break;
+        case Argument::TEXT: line += std::string(" \"") + argument.text + "\""; break;
+        }
+    }
+    GameTrace::Line(line);
+}
+
+void TraceEvent(const EventType& type) {
+    if (GameTrace::IsOpen()) GameTrace::Line(std::string("event ") + type.GetName().c_str());
+}
+
+// The panel id of the UI events that carry nothing else; false for others.
+bool PanelOf(const IEvent& event, int& panel) {
+    const EventType& type = event.GetType();
+    if (type == CVesk::Evt_Vesk_PanelLoadCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_PanelLoadCompleted&>(event).GetPanelID();
+    } else if (type == CVesk::Evt_Vesk_BackgroundFadeInCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeInCompleted&>(event).GetPanelID();
+    } else if (type == CVesk::Evt_Vesk_BackgroundFadeOutCompleted::ms_Type) {
+        panel = static_cast<const CVesk::Evt_Vesk_BackgroundFadeOutCompleted&>(event).GetPanelID();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The arguments of the known events; false for any other event.
+bool ArgumentsOf(const IEvent& event, std::vector<Argument>& arguments) {
+    const EventType& type = event.GetType();
+    if (type == Evt_GS_InitComplete::ms_Type) {
+        // The stack's own listener traces this event.
+        const GameStateParameters* parameters = static_cast<const Evt_GS_InitComplete&>(event).GetParameters();
+        if (parameters != nullptr) {
+            arguments.push_back({Argument::TEXT, 0, parameters->GetName().c_str()});
+            // The map keeps its keys in ascending order.
+            for (const auto& entry : parameters->GetParameters()) {
+                arguments.push_back({Argument::TEXT, 0, entry.second.c_str()});
+            }
+        }
+        return true;
+    }
+    int panel = 0;
+    if (type == Evt_Workout_Finished::ms_Type) {
+        // no arguments
+    } else if (type == Evt_Workout_Paused::ms_Type) {
+        const bool paused = static_cast<const Evt_Workout_Paused&>(event).IsPaused();
+        arguments.push_back({Argument::BOOL, paused ? 1 : 0, nullptr});
+    } else if (type == CVesk::Evt_Vesk_ModalDialogClosed::ms_Type) {
+        const auto& closed = static_cast<const CVesk::Evt_Vesk_ModalDialogClosed&>(event);
+        arguments.push_back({Argument::INT, closed.GetPanelID(), nullptr});
+        for (const String& result : closed.GetResults()) arguments.push_back({Argument::TEXT, 0, result.c_str()});
+    } else if (PanelOf(event, panel)) {
+        arguments.push_back({Argument::INT, panel, nullptr});
+    } else {
+        return false;
+    }
+    TraceEvent(type);
+    return true;
 }
 
 }  // namespace
 
 bool ScriptEventListener::HandleEvent(const IEvent& event) {
-    const EventType& type = event.GetType();
-    std::vector<String> texts;
-    if (type == Evt_GS_InitComplete::ms_Type) {
-        // The stack's own listener traces this event.
-        const auto& initComplete = static_cast<const Evt_GS_InitComplete&>(event);
-        const GameStateParameters* parameters = initComplete.GetParameters();
-        if (parameters != nullptr) {
-            texts.push_back(parameters->GetName());
-            // The map keeps its keys in ascending order.
-            for (const auto& entry : parameters->GetParameters()) texts.push_back(entry.second);
-        }
-    } else if (type == Evt_Workout_Finished::ms_Type) {
-        GameTrace::Line(std::string("event ") + type.GetName().c_str());
-    } else {
-        return false;
+    // A call may remove this listener (it is then retired, not deleted, but
+    // nothing below reads it after the call).
+    Script* const target = script;
+    const String name = function;
+    std::vector<Argument> arguments;
+    arguments.reserve(8);
+    if (!ArgumentsOf(event, arguments)) return false;
+    TraceCall(name, arguments);
+
+    ScriptCallLock lock;
+    if (!deliveryThreadKnown) {
+        deliveryThreadKnown = true;
+        deliveryThread = std::this_thread::get_id();
     }
-    CallWithTexts(script, function, texts);
+    ++deliveryDepth;
+    ScriptManager::Instance()->SetScriptAsActive(target);
+    // A missing function or a script error ends this call only.
+    if (target->PreCallFunc(name.c_str())) {
+        for (const Argument& argument : arguments) {
+            switch (argument.kind) {
+            case Argument::INT: target->PushParameter(argument.number); break;
+            case Argument::BOOL: target->PushParameter(argument.number != 0); break;
+            case Argument::TEXT: target->PushParameter(argument.text); break;
+            }
+        }
+        target->CallFunc(true);
+        int ignored = 0;
+        target->PopReturnValue(&ignored);
+        target->PostCallFunc();
+    }
+    --deliveryDepth;
+    if (deliveryDepth == 0 && !retiredListeners.empty() && std::this_thread::get_id() == deliveryThread) {
+        DeleteRetired();
+    }
     return false;
 }
 
@@ -77,14 +189,16 @@ bool LuaUnRegisterEventListener(const char* eventName, const char* functionName)
     Script* script = ScriptManager::Instance()->GetActiveScript();
     auto entry = g_ScriptListeners.find(script);
     if (entry == g_ScriptListeners.end()) return false;
+    const String wanted(functionName);
     bool removed = false;
     std::list<ScriptEventListener*>& listeners = entry->second;
     for (auto it = listeners.begin(); it != listeners.end();) {
         ScriptEventListener* listener = *it;
-        if (listener->GetScript() == script && listener->GetFunction() == String(functionName)) {
+        // Listeners keep no event name: every event of the function goes.
+        if (listener->GetScript() == script && listener->GetFunction() == wanted) {
             EventMgr::Instance()->UnRegisterListener(listener, EventType(eventName));
             it = listeners.erase(it);
-            delete listener;
+            Retire(listener);
             removed = true;
         } else {
             ++it;
@@ -101,9 +215,10 @@ void DropScriptListeners(Script* script) {
     if (entry == g_ScriptListeners.end()) return;
     EventMgr* events = EventMgr::instance.load();
     for (ScriptEventListener* listener : entry->second) {
-        // Removal takes the listener out of every type's list.
+        // Removal takes the listener out of every event's list, whatever the
+        // type passed.
         if (events != nullptr) events->UnRegisterListener(listener, Evt_Workout_Finished::ms_Type);
-        delete listener;
+        Retire(listener);
     }
     g_ScriptListeners.erase(entry);
 }

@@ -34,6 +34,8 @@ void ResetHandling::SetResetCallback(const Delegate<void>& callback) { StoredCal
 
 void ResetHandling::EnableDelay(bool delay) { gDelayActive = delay; }
 
+bool ResetHandling::IsDelayActive() { return gDelayActive; }
+
 bool ResetHandling::IsResetRequested() { return gResetCalled; }
 
 bool ResetHandling::IsPowerDownRequested() { return gPowerCalled; }

@@ -12,6 +12,8 @@ public:
     static void Init();
     static void SetResetCallback(const Delegate<void>& callback);
     static void EnableDelay(bool delay);
+    // True while a flash write asks the exits to wait.
+    static bool IsDelayActive();
     static bool IsResetRequested();
     static bool IsPowerDownRequested();
     // A pending reset wins over a pending power-off; nothing while delayed.

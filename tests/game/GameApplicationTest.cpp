@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/core/Environment.h"
+#include "base/scripting/LuaScript.h"
+#include "base/scripting/ScriptManager.h"
 #include "base/threads/CriticalSection.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/HalcyrumApplication.h"
@@ -20,6 +22,7 @@
 #include "game/services/Global.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
@@ -112,6 +115,43 @@ TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
         int updates = 0;
         while (std::getline(in, line)) updates += line.find(" script update") != std::string::npos ? 1 : 0;
         EXPECT_EQ(row.passes, updates) << row.errors << " errors";
+    }
+}
+
+// The script's exits to the system menu's screens end the update right after
+// the script's "update": the stack does not take the switch it asked for.
+TEST_F(GameApplicationTest, AScriptExitEndsTheUpdateAfterTheScriptsUpdate) {
+    for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
+        Frame();
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    for (int i = 0; i < 3; ++i) Frame();
+    ASSERT_EQ(0u, g_pGameApp->GetStack().GetTaskCount());
+    EXPECT_FALSE(g_pGameApp->IsFinished());
+    struct Row {
+        const char* native;
+        OSHostExit exit;
+        int status;
+    };
+    for (const Row& row : {Row{"LotGotoDataManagement", OSHostExit::ReturnToDataManager, 5},
+                           Row{"GotoCalendar", OSHostExit::ReturnToSetting, 6}}) {
+        auto* script = dynamic_cast<LuaScript*>(g_pGameApp->GetStateMachineScript());
+        ASSERT_NE(nullptr, script);
+        const std::string text =
+            std::string("function update() PrepareState(\"MainMenuState\", \"\") ") + row.native + "() end";
+        {
+            ScriptCallLock lock;
+            script->Load(reinterpret_cast<const unsigned char*>(text.c_str()), unsigned(text.size()));
+        }
+        const size_t tasks = g_pGameApp->GetStack().GetTaskCount();
+        Frame();
+        EXPECT_EQ(row.exit, OSHostGetExit()) << row.native;
+        EXPECT_EQ(row.status, OSHostExitStatus(OSHostGetExit()));
+        EXPECT_TRUE(g_pGameApp->IsFinished()) << row.native;
+        // PrepareState's mark and push are still queued.
+        EXPECT_EQ(tasks + 2, g_pGameApp->GetStack().GetTaskCount()) << "the stack ran after the exit";
+        OSHostClearExit();
     }
 }
 

@@ -40,7 +40,34 @@ TEST(OSResetTest, ExitsAreRecordedNotPerformed) {
     EXPECT_EQ(OSHostExit::Shutdown, OSHostGetExit());
     OSReturnToMenu();
     EXPECT_EQ(OSHostExit::ReturnToMenu, OSHostGetExit());
+    OSReturnToDataManager();
+    EXPECT_EQ(OSHostExit::ReturnToDataManager, OSHostGetExit());
+    OSReturnToSetting(1);
+    EXPECT_EQ(OSHostExit::ReturnToSetting, OSHostGetExit());
     OSHostClearExit();
+}
+
+TEST(OSResetTest, EachExitHasItsStatusAndTraceWord) {
+    const struct {
+        OSHostExit exit;
+        int status;
+        const char* name;
+    } cases[] = {
+        {OSHostExit::None, 0, nullptr},
+        {OSHostExit::Restart, 3, "restart"},
+        {OSHostExit::Shutdown, 0, "shutdown"},
+        {OSHostExit::ReturnToMenu, 4, "menu"},
+        {OSHostExit::ReturnToDataManager, 5, "datamanager"},
+        {OSHostExit::ReturnToSetting, 6, "setting"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.status, OSHostExitStatus(c.exit)) << int(c.exit);
+        if (c.name == nullptr) {
+            EXPECT_EQ(nullptr, OSHostExitName(c.exit));
+        } else {
+            EXPECT_STREQ(c.name, OSHostExitName(c.exit));
+        }
+    }
 }
 
 TEST(OSResetTest, LockedCacheSwitch) {

@@ -1,0 +1,20 @@
+#pragma once
+// "BackgroundFadeOutCompleted": a panel's background fade-out has ended. Carries the panel id;
+// the script's event listeners hear it.
+#include "workout/events/IEvent.h"
+
+namespace CVesk {
+
+class Evt_Vesk_BackgroundFadeOutCompleted : public IEvent {
+public:
+    explicit Evt_Vesk_BackgroundFadeOutCompleted(int panel) : panel(panel) {}
+    const EventType& GetType() const override { return ms_Type; }
+    int GetPanelID() const { return panel; }
+
+    static const EventType ms_Type;
+
+private:
+    int panel;
+};
+
+}  // namespace CVesk
