@@ -1,66 +1,180 @@
 #include "effects/MaterialLoader.h"
 
-#include <cstring>
+#include <cstdio>
 
-#include "engine/shaders/ColorShaderMaterial.h"
+#include "base/serialization/Cast.h"
+#include "base/serialization/CastTree.h"
+#include "effects/ShaderInfo.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderManager.h"
-#include "engine/shaders/TextureShaderMaterial.h"
+#include "engine/textures/TextureImpl.h"
 #include "engine/textures/TextureManager.h"
+
+std::atomic<bool> MaterialLoader::plainShaders{false};
 
 namespace {
 
-// The channels that name a diffuse texture, in order of preference.
-constexpr const char* kDiffuseChannels[] = {"diffusemap0", "diffusemap", "color", "diffuse color"};
+struct PrefixShader {
+    const char* prefix;
+    const char* shader;
+};
 
-const MaterialShaderAssembly::DescriptionEntry* FindDiffuse(const MaterialShaderAssembly::Description& d) {
-    for (const char* channel : kDiffuseChannels) {
-        for (const MaterialShaderAssembly::DescriptionEntry& e : d.entries) {
-            if (std::strcmp(e.key.c_str(), "Texture") == 0 && std::strcmp(e.name.c_str(), channel) == 0) return &e;
-        }
+// Tested in this order.
+constexpr PrefixShader kPrefixShaders[] = {
+    {"s1", "SimpleShader1"}, {"s2", "SimpleShader2"},    {"s3", "SimpleShader3"}, {"Rml", "RimLightShader"},
+    {"Skn", "SkinShader"},   {"Wtr", "WaterShader"},     {"Tr", "TerrainMixShader"}, {"cs", "CausticShader"},
+    {"Gl", "GlassShader"},   {"Me", "MetalShader"},      {"Hr", "HairShader"},    {"Tx", "TextureShader"},
+    {"Wf", "WaterfallShader"}, {"eye", "EyeShader"},
+};
+
+constexpr int kNoEntry = -1;
+constexpr ShaderMaterial::TextureType kSpecularSlot = 3;
+constexpr ShaderMaterial::TextureType kLightMapSlot = 5;
+constexpr ShaderMaterial::TextureType kCubeMapSlot = 6;
+
+// The slot a texture entry's role fills, or -1.
+int SlotOfTexture(const String& role, bool useSpecularMaps) {
+    if (role == String("diffusemap0") || role == String("diffusemap") || role == String("color") ||
+        role.CompareNoCase(String("diffuse color")) == 0) {
+        return 0;
     }
-    return nullptr;
+    if (role == String("diffusemap1")) return 1;
+    if (role == String("diffusemap2")) return 2;
+    if (role == String("specularmap")) return useSpecularMaps ? int(kSpecularSlot) : -1;
+    if (role == String("lightmap")) return int(kLightMapSlot);
+    if (role == String("cubemap0")) return int(kCubeMapSlot);
+    return -1;
+}
+
+void HandOut(ShaderInfo* info, ShaderMaterial*& material, Shader*& shader) {
+    material = info->material;
+    if (material != nullptr) material->AddReference();
+    if (MaterialLoader::UsesPlainShaders()) {
+        shader = ShaderManager::Instance()->CreateShader(String("TextureShader"));
+    } else {
+        shader = info->shader;
+        if (shader != nullptr) shader->AddReference();
+    }
 }
 
 }  // namespace
 
-MaterialLoader::MaterialLoader(Cast* cast, const String& textureFolder, bool specularMaps)
-    : materialCast(cast), useSpecularMaps(specularMaps), folder(textureFolder), callback(this, &MaterialLoader::AssembleMaterialShader) {
-    MaterialShaderAssembly::AddAssemblyCallback(&callback);
+MaterialLoader::MaterialLoader(Cast* cast, const String& folder, bool specularMaps)
+    : materialCast(cast),
+      textureFolder(folder),
+      assemblyCallback(this, &MaterialLoader::AssembleMaterialShader),
+      useSpecularMaps(specularMaps) {
+    MaterialShaderAssembly::AddAssemblyCallback(&assemblyCallback);
 }
 
-MaterialLoader::~MaterialLoader() {
-    MaterialShaderAssembly::RemoveAssemblyCallback(&callback);
-    for (auto& [key, pair] : cache) {
-        pair.shader->RemoveReference();
-        pair.material->RemoveReference();
+MaterialLoader::~MaterialLoader() { MaterialShaderAssembly::RemoveAssemblyCallback(&assemblyCallback); }
+
+String MaterialLoader::GetPrefix(const String& name) {
+    const int underscore = name.Find(unsigned('_'));
+    return underscore < 0 ? String() : name.SubString(0, underscore);
+}
+
+String MaterialLoader::GetShaderForPrefix(const String& prefix) {
+    for (const PrefixShader& row : kPrefixShaders) {
+        if (prefix.CompareNoCase(String(row.prefix)) == 0) return String(row.shader);
     }
+    return String();
 }
 
-bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Description& description,
+String MaterialLoader::GetShaderFromPrefix(const String& name) { return GetShaderForPrefix(GetPrefix(name)); }
+
+bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Description& desc,
                                             ShaderMaterial*& material, Shader*& shader) {
-    std::lock_guard<std::mutex> guard(lock);
-    const Key key{description.modelName.c_str(), description.meshName.c_str(), description.materialName.c_str()};
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        Pair pair;
-        if (const MaterialShaderAssembly::DescriptionEntry* diffuse = FindDiffuse(description)) {
-            const String path = folder + String("/") + diffuse->value.Get<String>();
-            pair.material = new TextureShaderMaterial();
-            TextureBase<TextureImpl>* texture =
-                TextureManager::Instance()->LoadTexture(path, TextureManager::MIPMAP_BUILD);
-            pair.material->SetTexture(texture, 0);
-            texture->RemoveReference();
-            pair.shader = ShaderManager::Instance()->CreateShader("TextureShader");
-        } else {
-            pair.material = new ColorShaderMaterial();
-            pair.shader = ShaderManager::Instance()->CreateShader("ColorShader");
+    int slotEntry[ShaderMaterial::kTextureSlots];
+    for (int& index : slotEntry) index = kNoEntry;
+    String shaderName = GetShaderFromPrefix(desc.materialName);
+    for (size_t i = 0; i < desc.entries.size(); ++i) {
+        const MaterialShaderAssembly::DescriptionEntry& entry = desc.entries[i];
+        if (entry.key == String("Texture")) {
+            // Only entries whose value is a file name can fill a slot.
+            const int slot = entry.value.Is<String>() ? SlotOfTexture(entry.name, useSpecularMaps) : -1;
+            if (slot >= 0) slotEntry[slot] = int(i);  // the last one wins
+        } else if (entry.key == String("HardwareShader") && shaderName.Length() == 0) {
+            shaderName = GetShaderFromPrefix(entry.name);
         }
-        it = cache.emplace(key, pair).first;
     }
-    material = it->second.material;
-    shader = it->second.shader;
-    material->AddReference();
-    shader->AddReference();
+
+    const String memberName =
+        desc.modelName + String("|") + desc.meshName + String("|") + desc.materialName + String(" ShaderInfo");
+    if (materialCast == nullptr) {
+        // Nothing keeps the entry: the mesh's references are all that remain.
+        ShaderInfo* info = new ShaderInfo(shaderName);
+        info->SetName(memberName);
+        info->used = true;
+        HandOut(info, material, shader);
+        delete info;
+    } else {
+        CastTree* tree = materialCast->GetTree();
+        // The tree's lock covers the look-up and the creation: a loader thread
+        // may assemble while the main thread reads other casts.
+        CriticalSection& lock = tree->GetLock();
+        lock.Lock();
+        String subCastPath;
+        materialCast->GetFullName(subCastPath);
+        subCastPath = subCastPath + String("/") + desc.modelName + String("/") + desc.meshName + String("/") +
+                      desc.materialName + String("/");
+        Cast* subCast = tree->GetCast(subCastPath);
+        if (subCast == nullptr) {
+            subCast = tree->CreateCast(subCastPath, CAST_TYPE_OWNED);
+            ShaderInfo* info = new ShaderInfo(shaderName);
+            info->SetName(memberName);
+            subCast->AddMember(info, CAST_TYPE_OWNED);
+        }
+        CastMember* member = subCast->FindMember(memberName);
+        ShaderInfo* info = member != nullptr ? dynamic_cast<ShaderInfo*>(member->object) : nullptr;
+        if (info == nullptr) {
+            // A hand-edited cast file with the sub-cast but not this entry.
+            std::fprintf(stderr, "MaterialLoader: \"%s\" has no ShaderInfo \"%s\"; using the default\n",
+                         subCastPath.c_str(), memberName.c_str());
+            info = new ShaderInfo(String());
+            info->SetName(memberName);
+            subCast->AddMember(info, CAST_TYPE_OWNED);
+        }
+        info->used = true;
+        HandOut(info, material, shader);
+        lock.Unlock();
+    }
+    if (material == nullptr) return true;
+
+    TryToAssignTexture(textureFolder, material, 0, desc, slotEntry[0]);
+    TryToAssignTexture(textureFolder, material, 1, desc, slotEntry[1]);
+    TryToAssignTexture(textureFolder, material, 2, desc, slotEntry[2]);
+    if (useSpecularMaps) TryToAssignTexture(textureFolder, material, kSpecularSlot, desc, slotEntry[kSpecularSlot]);
+    TryToAssignTexture(textureFolder, material, kLightMapSlot, desc, slotEntry[kLightMapSlot]);
+    TryToAssignTexture(textureFolder, material, kCubeMapSlot, desc, slotEntry[kCubeMapSlot]);
     return true;
+}
+
+void MaterialLoader::TryToAssignTexture(const String& folder, ShaderMaterial* material,
+                                        ShaderMaterial::TextureType slot,
+                                        const MaterialShaderAssembly::Description& desc, int entryIndex) {
+    if (!material->NeedsTexture(slot)) return;
+    TextureManager* textures = TextureManager::Instance();
+    TextureBase<TextureImpl>* texture = nullptr;
+    if (entryIndex >= 0 && size_t(entryIndex) < desc.entries.size()) {
+        const String path =
+            String::Create("%s/%s", folder.c_str(), desc.entries[size_t(entryIndex)].value.Get<String>().c_str());
+        texture = textures->LoadTexture(path, TextureManager::MIPMAP_BUILD);
+        if (slot <= 1 && texture != nullptr && texture->GetImpl() != nullptr) {
+            texture->GetImpl()->SetFilterType(1, TextureFilterType(3));  // trilinear minification
+            texture->GetImpl()->SetAnisotropicFilterType(2);
+        }
+    } else if (slot == kLightMapSlot) {
+        texture = textures->LoadTexture(String::Create("%s/default_litem.tga", folder.c_str()),
+                                        TextureManager::MIPMAP_BUILD);
+    } else if (slot == kCubeMapSlot) {
+        texture = textures->LoadTexture(String::Create("%s/default_cubemap.tga", folder.c_str()),
+                                        TextureManager::MIPMAP_BUILD);
+    } else {
+        texture = textures->GetMissingTexture();
+        if (texture != nullptr) texture->AddReference();
+    }
+    if (texture == nullptr) return;
+    material->SetTexture(texture, slot);
+    texture->RemoveReference();
 }

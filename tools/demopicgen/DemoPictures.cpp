@@ -232,6 +232,24 @@ std::unique_ptr<Image> LightRamp() {
     return image;
 }
 
+// The level's default light and environment maps.
+std::unique_ptr<Image> LevelLightMap() {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    const u8 g = u8(kLevelLightMapGrey);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) image->SetPixelRGBA(x, y, ColorRGBA(g, g, g, 255));
+    }
+    return image;
+}
+
+std::unique_ptr<Image> LevelCubeMap() {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) image->SetPixelRGBA(x, y, ColorRGBA(u8(x * 4), 128, u8(y * 4), 255));
+    }
+    return image;
+}
+
 std::unique_ptr<Image> Make(const std::string& kind) {
     const std::string banner = "save-banner-", icon = "save-icon-";
     if (kind.rfind(banner, 0) == 0 && IsSaveRow(kind.substr(banner.size()))) {
@@ -251,6 +269,8 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "trainer-shoe") return TrainerMap(kTrainerShoe);
     if (kind == "light-ramp" || kind == "level-fresnel") return LightRamp();
     if (kind == "level-normal") return LevelNormal();
+    if (kind == "level-litem") return LevelLightMap();
+    if (kind == "level-cubemap") return LevelCubeMap();
     const std::string caustic = "level-caustic-";
     if (kind.rfind(caustic, 0) == 0 && kind.size() == caustic.size() + 2 &&
         std::isdigit(u8(kind[caustic.size()])) && std::isdigit(u8(kind[caustic.size() + 1]))) {

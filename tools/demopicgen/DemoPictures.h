@@ -54,15 +54,18 @@ struct LevelSurface {
 constexpr LevelSurface kLevelSurfaces[] = {
     {"ground", {96, 150, 70}}, {"sky", {120, 170, 235}}, {"cloud", {250, 250, 250}}, {"glass", {170, 210, 230}},
     {"pool", {210, 210, 200}}, {"water", {40, 110, 190}}, {"leaves", {50, 120, 50}},  {"grass", {120, 190, 60}},
-    {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}},
+    {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}}, {"hedge", {70, 140, 60}},
 };
+// The level's default light map (default_litem.tga): grey 128 everywhere.
+constexpr int kLevelLightMapGrey = 128;
 
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
 // "trainer-body", "trainer-head", "trainer-shoe", "light-ramp" (64 x 4),
 // "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48), "level-NAME"
 // for a level surface, "level-normal" (a rippled normal map), "level-fresnel"
-// (64 x 4 ramp), "level-caustic-N" (frame N of the caustics); null for
-// another name.
+// (64 x 4 ramp), "level-caustic-N" (frame N of the caustics), "level-litem"
+// (the default light map), "level-cubemap" (the default environment picture:
+// red rising to the right, blue downwards); null for another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 
 }  // namespace demopictures

@@ -1,17 +1,20 @@
-// demopicgen KIND OUT.png: writes one of the demo disc's pictures (see
-// DemoPictures.h). Run by the build, one output per rule.
+// demopicgen KIND OUT.png|OUT.tga: writes one of the demo disc's pictures
+// (see DemoPictures.h) in the format of the output's extension. Run by the
+// build, one output per rule.
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/files/MemoryFile.h"
 #include "base/image/Image.h"
 #include "base/image/PngWriter.h"
+#include "base/image/TgaWriter.h"
 #include "tools/demopicgen/DemoPictures.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: demopicgen checker|crate-archive|crate-loose|arm|loading-sheet|cursor|... OUT.png\n");
+        std::fprintf(stderr, "usage: demopicgen KIND OUT.png|OUT.tga\n");
         return 2;
     }
     std::unique_ptr<Image> image = demopictures::Make(argv[1]);
@@ -21,7 +24,11 @@ int main(int argc, char** argv) {
     }
     std::vector<unsigned char> buffer(size_t(image->width) * size_t(image->height) * 8 + 4096);
     MemoryFile memory(buffer.data(), u32(buffer.size()), false);
-    PngWriter writer;
+    const std::string out = argv[2];
+    const bool tga = out.size() >= 4 && out.compare(out.size() - 4, 4, ".tga") == 0;
+    PngWriter png;
+    TgaWriter targa;
+    ImageWriter& writer = tga ? static_cast<ImageWriter&>(targa) : static_cast<ImageWriter&>(png);
     if (!writer.Write(image.get(), &memory)) {
         std::fprintf(stderr, "demopicgen: cannot encode '%s'\n", argv[1]);
         return 1;

@@ -236,8 +236,8 @@ void TestLevel::Init(const String& name) {
         materialCastName = castUtil.GetCastName();
         if (CastTree* tree = LevelCasts()) {
             if (Cast* cast = tree->GetCast(String(kLevelCast))) {
-                cast->SetFilename(String::Create("%s/level_%s", castUtil.GetFolder().c_str(),
-                                                 castUtil.GetBaseName().c_str()));
+                cast->SetFilename(String::Create("%slevel_%s", castUtil.GetCastFolder().c_str(),
+                                                 castUtil.GetModelName().c_str()));
                 tree->Load(String(kLevelCast));
             }
         }

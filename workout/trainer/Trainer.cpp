@@ -204,7 +204,8 @@ AnimatedModel* Trainer::LoadAnimatedModel(const String& skeletonFile, const Stri
     if (CastTree* tree = Casts()) {
         if (Cast* trainerCast = tree->GetCast(String(kTrainerCast))) {
             trainerCast->SetFilename(
-                String::Create("%s/trainer_%s", materialCast.GetFolder().c_str(), materialCast.GetBaseName().c_str()));
+                String::Create("%strainer_%s", materialCast.GetCastFolder().c_str(),
+                               materialCast.GetModelName().c_str()));
             tree->Load(String(kTrainerCast));
         }
     }

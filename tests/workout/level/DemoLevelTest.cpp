@@ -11,6 +11,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/GameShortcuts.h"
 #include "base/files/PathUtil.h"
+#include "base/image/Image.h"
 #include "base/files/PlatformPath.h"
 #include "base/math/Matrix4Util.h"
 #include "base/serialization/Cast.h"
@@ -20,11 +21,15 @@
 #include "effects/CloudSettings.h"
 #include "effects/DirectionalLight.h"
 #include "effects/FogParameters.h"
+#include "effects/ShaderInfo.h"
 #include "engine/camera/FreeFlyController.h"
+#include "engine/models/GimgMesh.h"
 #include "engine/models/GimgModel.h"
 #include "engine/models/GimgModelGroup.h"
 #include "engine/models/GimgRenderQueue.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "tests/workout/trainer/TrainerTestSupport.h"
@@ -58,10 +63,10 @@ TEST(DemoLevelTest, TheDiscsLevelLoadsEveryPart) {
         const auto& groups = level.GetModelStore().GetModelGroups();
         ASSERT_EQ(groups.size(), 1u);
         ASSERT_EQ(groups[0]->models.size(), 1u);
-        EXPECT_EQ(groups[0]->models[0]->meshes.size(), 16u);
+        EXPECT_EQ(groups[0]->models[0]->meshes.size(), 17u);
         GimgRenderQueue* queue = GimgRenderQueue::Instance();
         // Handler index and the meshes the disc gives it.
-        const std::pair<unsigned, size_t> filed[] = {{0, 2}, {3, 1}, {4, 4}, {5, 4}, {6, 1}, {7, 1}, {8, 1}, {9, 2}};
+        const std::pair<unsigned, size_t> filed[] = {{0, 3}, {3, 1}, {4, 4}, {5, 4}, {6, 1}, {7, 1}, {8, 1}, {9, 2}};
         for (const auto& [index, count] : filed) {
             EXPECT_EQ(queue->GetEntries(level.GetTypeHandler(index))->size(), count) << index;
         }
@@ -70,6 +75,42 @@ TEST(DemoLevelTest, TheDiscsLevelLoadsEveryPart) {
         auto* animate = static_cast<AnimateTypeHandler*>(level.GetTypeHandler(9));
         EXPECT_EQ(animate->GetEntries().size(), 2u);
         EXPECT_TRUE(animate->usesPerMesh);
+
+        // The level's material cast lights the hedge; the other materials keep
+        // the shader their names choose.
+        ShaderManager* shaders = ShaderManager::Instance();
+        for (const GimgMesh* mesh : groups[0]->models[0]->meshes) {
+            const char* name = std::string(mesh->name.c_str()) == "hedge" ? "DirectionalLightShader" : "TextureShader";
+            Shader* expected = shaders->CreateShader(String(name));
+            ASSERT_EQ(mesh->batches.size(), 1u) << mesh->name.c_str();
+            EXPECT_EQ(mesh->batches[0].shader, expected) << mesh->name.c_str();
+            expected->RemoveReference();
+        }
+        Cast* hedge = CastManager::Instance()->GetCastTree()->GetCast(
+            String("Material_demo_level/DemoLevel/hedge/Hedge"));
+        ASSERT_NE(hedge, nullptr);
+        ASSERT_EQ(hedge->GetNumMembers(), 1u);
+        EXPECT_EQ(static_cast<ShaderInfo*>(hedge->GetMember(0)->object)->shaderType, 8);
+        // The defaults of materials without light or cube maps are in the
+        // level's archive: the light map grey 128, the environment a gradient.
+        {
+            const char* archive = "[PP]/datafiles/demo_level.dat";
+            DataFileSystem::Instance()->Open(archive, DataFileSystem::OPEN_MODE_FILE, 0, 0);
+            const char* names[] = {"default_litem.tga", "default_cubemap.tga"};
+            ColorRGBA corners[2][2];
+            for (int i = 0; i < 2; ++i) {
+                TextureBase<TextureImpl>* t = manager->LoadTexture(
+                    String("[WO_ENV]/demo_level/Textures/") + String(names[i]), TextureManager::MIPMAP_NONE);
+                ASSERT_NE(t, manager->GetMissingTexture()) << names[i];
+                std::unique_ptr<Image> image(t->ToImage(0));
+                corners[i][0] = image->GetPixelRGBA(0, 0);
+                corners[i][1] = image->GetPixelRGBA(image->width - 1, image->height - 1);
+                t->RemoveReference();
+            }
+            DataFileSystem::Instance()->Close(archive, false);
+            for (const ColorRGBA& c : corners[0]) EXPECT_EQ(c.value, 0x808080FFu);
+            EXPECT_NE(corners[1][0].value, corners[1][1].value);
+        }
 
         // The level file's settings over the defaults.
         EXPECT_FLOAT_EQ(FogParameters::Get()->start, 2000.0f);

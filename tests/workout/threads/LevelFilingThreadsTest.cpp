@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,7 +73,9 @@ TEST(LevelFilingThreadsTest, TheLoaderFilesWhileTheMainThreadDraws) {
     DefaultGimgBatchTypeHandler* fallback = queue->GetDefaultTypeHandler();
     queue->Queue(fallback);  // the drawing thread is the main one
 
-    TestLevel level;
+    // Its materials hold textures: gone before the texture manager.
+    auto owned = std::make_unique<TestLevel>();
+    TestLevel& level = *owned;
     std::atomic<bool> loaded{false};
     std::thread loader([&] {
         level.Init(String("lv_threads"));
@@ -92,14 +95,15 @@ TEST(LevelFilingThreadsTest, TheLoaderFilesWhileTheMainThreadDraws) {
     // water left out without a controller (5 of 40).
     EXPECT_EQ(counter.draws, 4 * 35);
     level.Exit();
+    owned.reset();
 
     Renderer::activeRenderer = previous;
     GimgRenderQueue::AtExit();
     engine->PopProjectionMatrix();
     engine->PopViewMatrix();
     engine->Exit();
+    CastManager::Instance()->Exit();  // the material casts' entries hold textures too
     TextureManager::Instance()->Exit();
-    CastManager::Instance()->Exit();
     files->RemoveShortcut("[WO_ENV]");
     files->Exit();
     std::filesystem::remove_all(disc);

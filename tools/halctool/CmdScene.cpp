@@ -1,0 +1,248 @@
+// halctool scene DIR --workout ID --time T --picture OUT.png [--plain]: the
+// game brought up headless on the disc root DIR, the workout ID run for
+// round(T x 60) frames of 1/60 s from its first update, the last frame
+// written. Prints the shader chosen for every material the loads assembled,
+// the light in use and the frame count. --plain draws every material with the
+// texture shader (the choice printed stays the loader's).
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/core/Random.h"
+#include "base/files/MemoryFile.h"
+#include "base/image/Image.h"
+#include "base/image/PngWriter.h"
+#include "base/serialization/Cast.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "effects/DirectionalLight.h"
+#include "effects/MaterialLoader.h"
+#include "effects/ShaderInfo.h"
+#include "engine/frame/HalcyrumApplication.h"
+#include "engine/frame/HalcyrumUserApplication.h"
+#include "game/GameApplication.h"
+#include "game/GameState.h"
+#include "game/GameStateStack.h"
+#include "game/states/WorkoutState.h"
+#include "platform/gx/GX.h"
+#include "platform/gx/GXHost.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSTime.h"
+#include "tools/halctool/HalcTool.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/WorkoutMetaInfo.h"
+#include "workout/level/TestLevel.h"
+#include "workout/scene/Kelvaro.h"
+
+namespace {
+
+// Frames the game may take to start and to bring the workout in.
+constexpr int kStartLimit = 6000;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+struct Options {
+    const char* root = nullptr;
+    const char* workout = nullptr;
+    const char* picture = nullptr;
+    float time = 0.0f;
+    bool plain = false;
+};
+
+// Every used entry of the material casts ("Material_*" and their sub-casts),
+// in the tree's order: "MODEL|MESH|MATERIAL SHADER".
+std::vector<std::string> MaterialLines() {
+    std::vector<std::string> lines;
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    if (tree == nullptr) return lines;
+    CriticalSection& lock = tree->GetLock();
+    lock.Lock();
+    const std::string suffix = " ShaderInfo";
+    // Pre-order from the root; past the last cast the iterator reaches the
+    // tree's end (no cast) or null.
+    for (tree_iterator<Cast*> it = tree->GetRoot()->GetIterator(); it.node != nullptr && *it != nullptr; ++it) {
+        Cast* cast = *it;
+        String fullName;
+        cast->GetFullName(fullName);
+        if (std::strncmp(fullName.c_str(), "Material_", 9) != 0) continue;
+        for (unsigned i = 0; i < cast->GetNumMembers(); ++i) {
+            const ShaderInfo* info = dynamic_cast<const ShaderInfo*>(cast->GetMember(i)->object);
+            if (info == nullptr || !info->used) continue;
+            std::string name = info->GetName().c_str();
+            if (name.size() >= suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                name.resize(name.size() - suffix.size());
+            }
+            const int type = info->shaderType;
+            const bool known = type >= 0 && type < ShaderInfo::kShaderTypes;
+            lines.push_back(name + " " + (known ? ShaderInfo::SHADER_NAME_LUT[type] : "?"));
+        }
+    }
+    lock.Unlock();
+    return lines;
+}
+
+bool WritePicture(const char* path) {
+    GXDrawDone();
+    Image image(kWidth, kHeight, 32);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const GXColor c = GXHostReadEfbColor(u32(x), u32(y));
+            image.SetPixelRGBA(x, y, ColorRGBA(c.r, c.g, c.b, 255));
+        }
+    }
+    std::vector<unsigned char> buffer(size_t(kWidth) * size_t(kHeight) * 8 + 4096);
+    MemoryFile memory(buffer.data(), u32(buffer.size()), false);
+    PngWriter writer;
+    if (!writer.Write(&image, &memory)) return false;
+    return halctool::WriteHostFile(path, buffer.data(), memory.Tell());
+}
+
+// Drives the game into the workout, then counts its frames; the picture and
+// the report are taken after the last frame is drawn, before it is shown.
+class SceneRun : public HalcyrumUserApplication {
+public:
+    SceneRun(GameApplication* game, const Options& options, int frames)
+        : game(game), options(options), frames(frames) {}
+    void Init(const HalcyrumApplication* application) override { game->Init(application); }
+    void Exit() override { game->Exit(); }
+    void Update(float timeStep) override {
+        game->Update(timeStep);
+        if (running) ++framesDone;
+    }
+    void Render() const override { game->Render(); }
+    void PrePresent() override { game->PrePresent(); }
+    bool IsFinished() const override {
+        if (status >= 0) return true;
+        if (!running) {
+            if (++waited > kStartLimit) return Finish(halctool::Fail("workout '%s' never started", options.workout));
+            if (!game->IsStartupComplete()) return false;
+            GameStateStack& stack = game->GetStack();
+            if (!asked) {
+                CData::WorkoutMetaInfo info;
+                if (!WorkoutManager::Instance()->GetWorkoutById(String(options.workout), info)) {
+                    return Finish(halctool::Fail("no workout '%s'", options.workout));
+                }
+                Random::SetSeed(1);
+                stack.LuaPrepareState(String("WorkoutState"), options.workout);
+                asked = true;
+                return false;
+            }
+            const GameState* top = stack.GetTop();
+            if (top == nullptr || std::strcmp(top->GetName(), "WorkoutState") != 0) return false;
+            if (top->IsFrozen()) {
+                stack.LuaDoPopMarkedStates();
+                return false;
+            }
+            const WorkoutState* state = static_cast<const WorkoutState*>(top);
+            if (state->GetWorkoutInfo() == nullptr) return Finish(halctool::Fail("no workout '%s'", options.workout));
+            const TestLevel* level = state->GetKelvaro() != nullptr ? state->GetKelvaro()->GetLevel() : nullptr;
+            if (level == nullptr || level->GetModelStore().GetModelGroups().empty()) {
+                return Finish(halctool::Fail("workout '%s' has no level", options.workout));
+            }
+            running = true;
+        }
+        if (framesDone < frames) return false;
+        for (const std::string& line : MaterialLines()) std::printf("material %s\n", line.c_str());
+        if (const DirectionalLight* light = DirectionalLight::Get()) {
+            const Vector3& d = light->GetLightDirection();
+            std::printf("light %.6f %.6f %.6f\n", double(d.x), double(d.y), double(d.z));
+        }
+        std::printf("frames %d\n", framesDone);
+        if (!WritePicture(options.picture)) return Finish(halctool::Fail("cannot write %s", options.picture));
+        return Finish(0);
+    }
+    const char* GetProjectPath() const override { return game->GetProjectPath(); }
+    const char* GetShaderPath() const override { return game->GetShaderPath(); }
+    const char* GetSettings() const override { return game->GetSettings(); }
+    void SetFinished() override {}
+
+    int GetStatus() const { return status < 0 ? 1 : status; }
+
+private:
+    bool Finish(int result) const {
+        status = result;
+        return true;
+    }
+
+    GameApplication* game;
+    const Options& options;
+    int frames;
+    int framesDone = 0;
+    mutable int waited = 0;
+    mutable bool asked = false;
+    mutable bool running = false;
+    mutable int status = -1;
+};
+
+int Run(const Options& o) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(o.root, error)) return halctool::Fail("'%s' is no folder", o.root);
+    const std::string root = std::filesystem::absolute(o.root, error).string();
+    const char* args[] = {"halctool", "--headless", "--data", root.c_str()};
+    std::string problem;
+    if (!HostParseOptions(4, args, problem)) return halctool::Fail("%s", problem.c_str());
+    OSSetVirtualTime(true);
+    MaterialLoader::SetPlainShaders(o.plain);
+    const int frames = int(std::lround(double(o.time) * 60.0));
+    g_pGameApp = new GameApplication();
+    int status = 1;
+    {
+        SceneRun run(g_pGameApp, o, frames);
+        const char* frameArgs[] = {"halctool"};
+        HalcyrumApplication frame(1, frameArgs, &run);
+        frame.Run();
+        status = run.GetStatus();
+    }
+    delete g_pGameApp;
+    g_pGameApp = nullptr;
+    MaterialLoader::SetPlainShaders(false);
+    return status;
+}
+
+int SceneCommand(int argc, char** argv) {
+    if (argc < 1) return halctool::Usage("scene");
+    Options o;
+    o.root = argv[0];
+    const char* timeText = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--plain") == 0) {
+            o.plain = true;
+            continue;
+        }
+        if (i + 1 >= argc) return halctool::Usage("scene");
+        if (std::strcmp(argv[i], "--workout") == 0) {
+            o.workout = argv[++i];
+        } else if (std::strcmp(argv[i], "--time") == 0) {
+            timeText = argv[++i];
+        } else if (std::strcmp(argv[i], "--picture") == 0) {
+            o.picture = argv[++i];
+        } else {
+            return halctool::Usage("scene");
+        }
+    }
+    if (o.workout == nullptr || timeText == nullptr || o.picture == nullptr) return halctool::Usage("scene");
+    char* end = nullptr;
+    errno = 0;
+    o.time = std::strtof(timeText, &end);
+    if (errno != 0 || end == timeText || *end != '\0' || !std::isfinite(o.time) || o.time < 0.0f ||
+        o.time > 3600.0f) {
+        return halctool::Fail("'%s' is not a time in seconds (0 to 3600)", timeText);
+    }
+    return Run(o);
+}
+
+}  // namespace
+
+HALCTOOL_COMMAND("scene",
+                 "  scene DIR --workout ID --time T --picture OUT.png [--plain]\n"
+                 "                    the workout's scene after round(T x 60) frames, drawn headless at\n"
+                 "                    640 x 480: 'material MODEL|MESH|MATERIAL SHADER' per material,\n"
+                 "                    'light X Y Z' (the light in use), 'frames N'; --plain draws every\n"
+                 "                    material with the texture shader",
+                 SceneCommand);
