@@ -85,6 +85,11 @@ void CProfileData::FlushPendingSave() {
     fileName = current;
 }
 
+void CProfileData::DropPendingSave() {
+    Lock lock(*this);
+    savePending = false;
+}
+
 void CProfileData::InitAndSync() {
     FlushPendingSave();
     Reset();

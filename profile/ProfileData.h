@@ -79,6 +79,10 @@ public:
     // Writes a pending save to the file it belongs to and waits until the
     // storage has finished with the block buffer.
     void FlushPendingSave();
+    // Forgets a save requested but not yet handed to the storage (the game
+    // leaves for a system menu and never gets to write it); one the storage
+    // is writing goes on.
+    void DropPendingSave();
     void Update();
     // SaveToDisc is the player's (it numbers saves across slots).
     void SaveNewProfileToDisc();

@@ -152,6 +152,8 @@ void WaitForFlashWritesToEnd() {
 
 void LeaveForSystemMenu(void (*osExit)()) {
     WaitForFlashWritesToEnd();
+    // The console never comes back to write it.
+    if (EProfile::CPlayerProfile* player = NativesPlayer()) player->DropPendingSave();
     CSound::Main::SetMasterVolume(0.0f);
     CSound::Main::Shutdown();
     VISetBlack(true);

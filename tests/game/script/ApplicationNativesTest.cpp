@@ -320,6 +320,19 @@ TEST_F(ProfileNativesTest, SaveAndDelete) {
     EXPECT_STRNE("Kim", player.name.c_str());
 }
 
+// Leaving for a system menu: a save still waiting for the storage is never
+// written, so the host's exit does not write it either.
+TEST_F(ProfileNativesTest, LeavingForASystemMenuDropsASaveNotYetStarted) {
+    for (void (*leave)() : {&LuaLotGotoDataManagement, &LuaGotoCalendar}) {
+        ResetHandling::HostReset();
+        LuaSaveProfile();
+        ASSERT_TRUE(Player()->IsSavePending());
+        leave();
+        EXPECT_FALSE(Player()->IsSavePending());
+    }
+    ResetHandling::HostReset();
+}
+
 class ExitNativesTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetHandling::HostReset(); }
