@@ -146,5 +146,6 @@ std::string HostUsageText(const char* program) {
            "  --trace FILE         write the start-up and state steps, one line per step, into FILE\n"
            "Exit status: 0 on a normal end, 1 when --trace or --dump-audio cannot be written, 2 for a bad\n"
            "command line (an unknown option, a --data folder that is no disc, a --nand folder that cannot be\n"
-           "written), 226 on a fatal error.\n";
+           "written), 3 after a console reset, 4, 5 or 6 when the game left for the system menu, its data\n"
+           "management or its settings, 226 on a fatal error.\n";
 }

@@ -184,9 +184,19 @@ int Run(const Options& o) {
     std::error_code error;
     if (!std::filesystem::is_directory(o.root, error)) return halctool::Fail("'%s' is no folder", o.root);
     const std::string root = std::filesystem::absolute(o.root, error).string();
-    const char* args[] = {"halctool", "--headless", "--data", root.c_str()};
+    // A flash folder of its own: a picture never touches the player's saves.
+    std::string nandTemplate = (std::filesystem::temp_directory_path(error) / "halctool-scene-XXXXXX").string();
+    if (mkdtemp(nandTemplate.data()) == nullptr) return halctool::Fail("cannot make a flash folder");
+    struct RemoveFolder {
+        std::string path;
+        ~RemoveFolder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } nand{nandTemplate};
+    const char* args[] = {"halctool", "--headless", "--data", root.c_str(), "--nand", nand.path.c_str()};
     std::string problem;
-    if (!HostParseOptions(4, args, problem)) return halctool::Fail("%s", problem.c_str());
+    if (!HostParseOptions(6, args, problem)) return halctool::Fail("%s", problem.c_str());
     OSSetVirtualTime(true);
     MaterialLoader::SetPlainShaders(o.plain);
     const int frames = int(std::lround(double(o.time) * 60.0));
