@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -44,6 +45,10 @@ TEST_F(MixingThreadTest, WorkerCallsRaceTheMixingThreadSafely) {
         while (!stop.load(std::memory_order_acquire)) {
             SDR_mix(Driver, out.data(), 512);
             passes.fetch_add(1, std::memory_order_relaxed);
+            // A device asks at its own pace. A loop retaking the runtime lock
+            // at once made every worker call wait out whole mixing passes
+            // (one to six minutes under ThreadSanitizer).
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
 
