@@ -66,16 +66,15 @@ struct Argument {
     const char* text;
 };
 
-// "script FUNCTION ARG...": texts quoted, ints decimal, bools as words, as the
-// game's own calls into the script are traced.
+// "script FUNCTION ARG...", formatted as the game's own calls into the script.
 void TraceCall(const String& function, const std::vector<Argument>& arguments) {
     if (!GameTrace::IsOpen()) return;
     std::string line = std::string("script ") + function.c_str();
     for (const Argument& argument : arguments) {
         switch (argument.kind) {
-        case Argument::INT: line += " " + std::to_string(argument.number); break;
-        case Argument::BOOL: line += argument.number != 0 ? " true" : " false"; break;
-        case Argument::TEXT: line += std::string(" \"") + argument.text + "\""; break;
+        case Argument::INT: GameTrace::AppendArgument(line, argument.number); break;
+        case Argument::BOOL: GameTrace::AppendArgument(line, argument.number != 0); break;
+        case Argument::TEXT: GameTrace::AppendArgument(line, argument.text); break;
         }
     }
     GameTrace::Line(line);
