@@ -213,6 +213,7 @@ public:
         s32 e = error_.load();
         if (e != DVD_STATE_END) return e;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (spinning_) return DVD_STATE_BUSY;
         return (queue_.empty() && current_ == nullptr) ? DVD_STATE_END : DVD_STATE_BUSY;
     }
 
@@ -223,12 +224,19 @@ public:
         idle_.notify_all();
     }
 
+    void SpinUp(bool on) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spinning_ = on;
+        wake_.NotifyAll();
+        idle_.notify_all();
+    }
+
     void WaitIdle() {
         std::unique_lock<std::mutex> lock(mutex_);
         idle_.wait(lock, [&] {
             if (current_ != nullptr) return false;
             if (queue_.empty()) return true;
-            return error_.load() != DVD_STATE_END && !HasCheckLocked();
+            return (error_.load() != DVD_STATE_END || spinning_) && !HasCheckLocked();
         });
     }
 
@@ -387,10 +395,10 @@ private:
             wake_.Wait(lock, [&] {
                 if (stop_) return true;
                 runnable = queue_.end();
-                bool error = error_.load() != DVD_STATE_END;
+                bool held = error_.load() != DVD_STATE_END || spinning_;
                 for (auto it = queue_.begin(); it != queue_.end(); ++it) {
-                    // While the disc is in trouble only checks go through.
-                    if (!error || it->kind == Kind::Check) {
+                    // While the disc is in trouble or spinning up only checks go through.
+                    if (!held || it->kind == Kind::Check) {
                         runnable = it;
                         return true;
                     }
@@ -452,6 +460,7 @@ private:
     std::multiset<Command> queue_;
     DVDFileInfo* current_ = nullptr;
     bool stop_ = false;
+    bool spinning_ = false;  // guarded by mutex_
     u64 sequence_ = 0;
     std::atomic<s32> error_{DVD_STATE_END};
     std::thread* worker_ = nullptr;
@@ -619,5 +628,6 @@ BOOL DVDGetCurrentDir(char* path, u32 maxlen) {
 BOOL DVDChangeDir(const char* dirName) { return TheDrive().ChangeDir(dirName) ? 1 : 0; }
 
 void DVDInjectError(s32 state) { TheDrive().Inject(state); }
+void DVDInjectSpinUp(BOOL spinning) { TheDrive().SpinUp(spinning != 0); }
 
 void DVDWaitIdle() { TheDrive().WaitIdle(); }

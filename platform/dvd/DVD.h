@@ -115,6 +115,10 @@ BOOL DVDChangeDir(const char* dirName);
 // _FATAL_ERROR) is injected, queued reads stay pending and report it, the
 // drive status reports it and disc checks answer 0. DVD_STATE_END clears it.
 void DVDInjectError(s32 state);
+// Test hook: a re-inserted disc spinning up. No error is reported and files
+// open, but queued reads stay pending (the drive status reads busy) until the
+// hold is released.
+void DVDInjectSpinUp(BOOL spinning);
 // Blocks until every queued read has completed (or the drive is stuck on an
 // injected error and nothing can complete).
 void DVDWaitIdle();

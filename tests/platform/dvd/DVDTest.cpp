@@ -30,6 +30,7 @@ protected:
     }
     void TearDown() override {
         DVDInjectError(DVD_STATE_END);
+        DVDInjectSpinUp(0);
         fs::remove_all(root);
     }
 
@@ -200,6 +201,25 @@ TEST_F(DVDTest, InjectedErrorsKeepReadsPendingUntilCleared) {
     ASSERT_TRUE(DVDCheckDiskAsync(&check, [](s32 result, DVDCommandBlock*) { checkResult = result; }));
     for (int i = 0; i < 2000 && checkResult == -5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(1, checkResult.load());
+    DVDClose(&info);
+}
+
+TEST_F(DVDTest, ASpinningDiscOpensFilesButHoldsReadsWithoutAnError) {
+    Write("top.txt", Bytes(5));
+    DVDInjectSpinUp(1);
+    DVDFileInfo info{};
+    ASSERT_TRUE(DVDOpen("top.txt", &info));
+    EXPECT_EQ(DVD_STATE_BUSY, DVDGetDriveStatus());
+    alignas(32) unsigned char buffer[32];
+    ASSERT_TRUE(DVDReadAsyncPrio(&info, buffer, 32, 0, nullptr, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(DVD_STATE_BUSY, DVDGetCommandBlockStatus(&info.cb));
+    DVDWaitIdle();  // returns: the held read cannot complete
+
+    DVDInjectSpinUp(0);
+    EXPECT_EQ(DVD_STATE_END, WaitDone(info));
+    EXPECT_EQ(5u, info.cb.transferredSize.load());
+    EXPECT_EQ(DVD_STATE_END, DVDGetDriveStatus());
     DVDClose(&info);
 }
 
