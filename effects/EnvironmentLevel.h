@@ -5,8 +5,10 @@
 
 #include "base/core/String.h"
 
+class AnimatedModel;
 class GimgBatchTypeHandler;
 class Matrix4;
+class Model;
 
 // Which water the level's meshes need.
 enum WaterRequirement : int { WATER_REQUIREMENT_NONE = 0, WATER_REQUIREMENT_OCEAN = 1, WATER_REQUIREMENT_WATER = 2 };
@@ -24,4 +26,9 @@ public:
     virtual void AddCloudMatrix(Matrix4* matrix) = 0;
     // Null for an index out of range or a handler the level does not hold.
     virtual GimgBatchTypeHandler* GetTypeHandler(unsigned index) const = 0;
+    // The drawable the store keeps for one model of an animation file (it owns
+    // both). The workout level wraps it in its environment model, which sorts
+    // the batches by their materials' render states; by default the model
+    // draws itself as it is.
+    virtual Model* CreateEnvironmentModel(AnimatedModel* model);
 };

@@ -3,11 +3,14 @@
 // the handlers each pass queues, and the groups it takes along when it dies.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/core/Random.h"
 #include "base/files/FileSystem.h"
 #include "base/math/Matrix4Util.h"
 #include "base/serialization/CastManager.h"
@@ -20,9 +23,13 @@
 #include "engine/models/GimgMesh.h"
 #include "engine/models/GimgModelGroup.h"
 #include "engine/models/GimgRenderQueue.h"
+#include "engine/models/Model.h"
+#include "engine/device/RenderStatesCacheBase.h"
+#include "engine/device/RenderStatesStack.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
 #include "platform/dvd/DVD.h"
+#include "tests/effects/EffectsMarrowFiles.h"
 #include "tests/engine/device/QuietRenderer.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
@@ -179,6 +186,157 @@ TEST_F(EnvironmentModelProxyTest, ItsGroupsLeaveTheQueueWithIt) {
     EXPECT_EQ(queue->GetEntries(queue->GetDefaultTypeHandler())->size(), 0u);
     queue->Queue(queue->GetDefaultTypeHandler());
     EXPECT_TRUE(recorder.passes.empty());
+}
+
+}  // namespace
+
+// ---- Animation files: the store's own models -------------------------------
+
+namespace {
+
+// Each model over a one-bone skeleton of its own, with one triangle of the
+// given material; `extraBone` adds a second bone to the first skeleton.
+std::string ModelsXml(const std::vector<std::pair<std::string, std::string>>& models, const std::string& extraBone = "") {
+    std::string xml = "<marrow>";
+    for (const auto& [name, material] : models) xml += "<material name=\"" + material + "\"/>";
+    for (size_t i = 0; i < models.size(); ++i) {
+        const std::string s = "S" + std::to_string(i), m = "Mesh" + std::to_string(i);
+        xml += "<skeleton name=\"" + s + "\"><bone name=\"root\" position=\"0 0 0\"/>";
+        if (i == 0) xml += extraBone;
+        xml += "</skeleton>" + effectstest::TriangleMesh(m, "root", models[i].second);
+        xml += "<model name=\"" + models[i].first + "\" skeleton=\"" + s + "\"><mesh name=\"" + m + "\"/></model>";
+    }
+    return xml + "</marrow>";
+}
+
+class OwnModelsTest : public EnvironmentModelProxyTest {
+protected:
+    void SetUp() override {
+        EnvironmentModelProxyTest::SetUp();
+        runtime = std::make_unique<effectstest::MarrowRuntime>();
+        before = Random::generator;
+    }
+    void TearDown() override {
+        Random::generator = before;
+        runtime.reset();
+        EnvironmentModelProxyTest::TearDown();
+    }
+    bool Add(EnvironmentModelProxy& store, const std::string& xml, DirectionalLight* light = nullptr) {
+        effectstest::WriteMarrow(disc / "lv/scene.mrw", xml);
+        store.Init(light, &level);
+        MaterialCastUtil cast(String("lv/scene.gimg"));
+        return store.AddModel(String("lv/scene.gimg"), cast);
+    }
+    std::unique_ptr<effectstest::MarrowRuntime> runtime;
+    RandomGenerator* before = nullptr;
+};
+
+std::vector<std::string> Names(const std::vector<Model*>& models) {
+    std::vector<std::string> names;
+    for (const Model* m : models) names.push_back(m->GetName().c_str());
+    return names;
+}
+
+TEST_F(OwnModelsTest, ModelsJoinTheListTheirNamesPickAndAskForWater) {
+    EnvironmentModelProxy store;
+    ASSERT_TRUE(Add(store, ModelsXml({{"WaterfallAnimate", "Tx_a"}, {"OceanSky", "Tx_b"}, {"SkyGlass", "Tx_c"},
+                                      {"Rock", "Wtr_d"}, {"CloudBank", "Tx_e"}, {"PoolEdge", "Tx_f"},
+                                      {"glassPane", "Tx_g"}, {"Tree", "Tx_h"}})));
+    EXPECT_TRUE(store.HoldsAnimatedModels());
+    EXPECT_EQ(Names(store.GetAnimatedModels()), (std::vector<std::string>{"WaterfallAnimate"}));
+    // The names ask before the shaders; a water shader alone asks for water.
+    EXPECT_EQ(Names(store.GetWaterModels()), (std::vector<std::string>{"OceanSky", "Rock"}));
+    EXPECT_EQ(level.water, (std::vector<WaterRequirement>{WATER_REQUIREMENT_OCEAN, WATER_REQUIREMENT_WATER}));
+    EXPECT_EQ(Names(store.GetSkyModels()), (std::vector<std::string>{"SkyGlass"}));
+    EXPECT_EQ(Names(store.GetCloudModels()), (std::vector<std::string>{"CloudBank"}));
+    EXPECT_EQ(Names(store.GetPoolModels()), (std::vector<std::string>{"PoolEdge"}));
+    EXPECT_EQ(Names(store.GetGlassModels()), (std::vector<std::string>{"glassPane"}));
+    EXPECT_EQ(Names(store.GetGeneralModels()), (std::vector<std::string>{"Tree"}));
+}
+
+TEST_F(OwnModelsTest, ABrokenOrMissingAnimationFileLoadsNothing) {
+    EnvironmentModelProxy store;
+    store.Init(nullptr, &level);
+    MaterialCastUtil cast(String("lv/none.gimg"));
+    EXPECT_FALSE(store.AddModel(String("lv/none.gimg"), cast));
+    std::filesystem::create_directories(disc / "lv");
+    tooltest::Spit(disc / "lv/bad.mrw", "not an animation file");
+    EXPECT_FALSE(store.AddModel(String("lv/bad.gimg"), cast));
+    EXPECT_FALSE(store.HoldsAnimatedModels());
+}
+
+TEST_F(OwnModelsTest, ALightDirectionBoneSetsTheLight) {
+    // The bone's local Z turned a quarter about X points down the world's -Y.
+    DirectionalLight light;
+    EnvironmentModelProxy store;
+    ASSERT_TRUE(Add(store,
+                    ModelsXml({{"Tree", "Tx_a"}},
+                              "<bone name=\"sun_lightdirection\" parent=\"root\" position=\"0 50 0\" "
+                              "orientation=\"0.7071068 0 0 0.7071068\"/>"),
+                    &light));
+    EXPECT_NEAR(light.direction.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(light.direction.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(light.direction.z, 0.0f, 1e-5f);
+    EXPECT_NEAR(light.normalizedDirection.y, -1.0f, 1e-5f);
+}
+
+// What each own model was queued under: its name, the blend mode, fog, and
+// the world matrix's (0, 1) element.
+class StateRecorder : public QuietRenderer {
+public:
+    using QuietRenderer::RenderPrimitives;
+    void Queue(RenderObject* object) override {
+        if (dynamic_cast<Model*>(object) == nullptr) return;  // the handlers' batches
+        const auto& states = RenderStatesCacheBase::states;
+        seen.push_back(std::string(object->GetName().c_str()) + " blend " +
+                       std::to_string(states[s32(RenderState::BlendMode)].value) + " fog " +
+                       std::to_string(states[s32(RenderState::Fog)].value));
+        shear.push_back(RenderEngine::Instance()->GetWorldMatrix()(0, 1));
+    }
+    std::vector<std::string> seen;
+    std::vector<float> shear;
+};
+
+TEST_F(OwnModelsTest, EachPassQueuesItsOwnModelsUnderItsStatesAndRestoresThem) {
+    EnvironmentModelProxy store;
+    ASSERT_TRUE(Add(store, ModelsXml({{"GrassAnimate", "Tx_a"}, {"Sky", "Tx_b"}, {"Cloud", "Tx_c"},
+                                      {"Lake_water", "Tx_d"}, {"Glass", "Tx_e"}, {"Pool", "Tx_f"}, {"Rock", "Tx_g"}})));
+    StateRecorder states;
+    Renderer::activeRenderer = &states;
+    effectstest::FixedRandom fixed({0.5f});
+    Random::generator = &fixed;
+    const s32 depth = RenderStatesStack::GetDepth();
+    const std::pair<int, std::vector<std::string>> passes[] = {
+        {0, {"GrassAnimate blend 0 fog 0", "Rock blend 0 fog 0"}},
+        {1, {"Sky blend 1 fog 0", "Cloud blend 1 fog 0"}},
+        {2, {"Lake_water blend 0 fog 0"}},
+        {3, {"Glass blend 1 fog 0"}},
+        {4, {"Pool blend 0 fog 0"}},
+        {5, {}},
+        {6, {}}};
+    for (const auto& [pass, expected] : passes) {
+        states.seen.clear();
+        store.Queue(pass);
+        EXPECT_EQ(states.seen, expected) << pass;
+        EXPECT_EQ(RenderStatesStack::GetDepth(), depth) << pass;
+    }
+    // The sway: 0.025 x sin(0.025 x 0.5 + phase 0) in (0, 1) of the animated model's matrix only.
+    ASSERT_GE(states.shear.size(), 2u);
+    EXPECT_NEAR(states.shear[0], 0.025f * std::sin(0.0125f), 1e-7f);
+    EXPECT_EQ(states.shear[1], 0.0f);
+    EXPECT_EQ(RenderEngine::Instance()->GetWorldMatrix(), Matrix4::IDENTITY);
+}
+
+TEST_F(OwnModelsTest, ModelImagesQueueNoOwnModels) {
+    Write("lv/scene.gimg", Gimg("A", {"m0"}, ""));
+    EnvironmentModelProxy store;
+    store.Init(nullptr, &level);
+    MaterialCastUtil cast(String("lv/scene.gimg"));
+    ASSERT_TRUE(store.AddModel(String("lv/scene.gimg"), cast));
+    StateRecorder states;
+    Renderer::activeRenderer = &states;
+    for (int pass = 0; pass <= 5; ++pass) store.Queue(pass);
+    EXPECT_TRUE(states.seen.empty());
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ struct LevelSurface {
 constexpr LevelSurface kLevelSurfaces[] = {
     {"ground", {96, 150, 70}}, {"sky", {120, 170, 235}}, {"cloud", {250, 250, 250}}, {"glass", {170, 210, 230}},
     {"pool", {210, 210, 200}}, {"water", {40, 110, 190}}, {"leaves", {50, 120, 50}},  {"grass", {120, 190, 60}},
-    {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}}, {"hedge", {70, 140, 60}},
+    {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}}, {"hedge", {70, 140, 60}},   {"bird", {60, 55, 70}},
 };
 // The level's default light map (default_litem.tga): grey 128 everywhere.
 constexpr int kLevelLightMapGrey = 128;

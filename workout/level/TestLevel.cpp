@@ -45,6 +45,7 @@
 #include "workout/level/TransparentTypeHandler.h"
 #include "workout/level/WaterTypeHandler.h"
 #include "workout/scene/GeneralGameElement.h"
+#include "workout/trainer/EnvironmentModel.h"
 
 TestLevel* TestLevel::liveLevel = nullptr;
 bool TestLevel::targetsInitialised = false;
@@ -303,6 +304,12 @@ void TestLevel::InitVegetationCount(const std::vector<String>& names) {
 
 GimgBatchTypeHandler* TestLevel::GetTypeHandler(unsigned index) const {
     return index < kTypeHandlerCount ? typeHandlers[index] : nullptr;
+}
+
+Model* TestLevel::CreateEnvironmentModel(AnimatedModel* model) {
+    auto* environmentModel = new EnvironmentModel(model);
+    environmentModel->Init();
+    return environmentModel;
 }
 
 AnimateTypeHandler* TestLevel::Animate() const { return static_cast<AnimateTypeHandler*>(typeHandlers[kAnimateHandler]); }

@@ -61,6 +61,8 @@ public:
     void AddCloudMatrix(Matrix4* matrix) override { cloudMatrices.push_back(matrix); }
     void InitVegetationCount(const std::vector<String>& names) override;
     GimgBatchTypeHandler* GetTypeHandler(unsigned index) const override;
+    // The trainer's environment model over the animated model, its batches sorted.
+    Model* CreateEnvironmentModel(AnimatedModel* model) override;
 
     // "Level Name".
     void Serialize(Serializer* serializer) override;

@@ -1,0 +1,277 @@
+#include "effects/BoidGroup.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "base/core/Random.h"
+#include "base/core/VortaneAutoRegister.h"
+#include "base/files/PathUtil.h"
+#include "base/math/Matrix3.h"
+#include "base/math/Quaternion.h"
+#include "base/serialization/Serializer.h"
+#include "effects/Boid.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/animation/MarrowFile.h"
+#include "engine/animation/MarrowResourceManager.h"
+#include "engine/animation/ModelData.h"
+#include "engine/device/RenderStatesBuffer.h"
+#include "engine/elements/GameElementBin.h"
+#include "engine/render/Renderer.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/TextureShaderMaterial.h"
+#include "engine/textures/TextureImpl.h"
+#include "engine/textures/TextureManager.h"
+
+VORTANE_AUTO_REGISTER(Object, BoidGroup)
+VORTANE_AUTO_REGISTER(GameElement, BoidGroup)
+GAME_ELEMENT_BIN_REGISTER(BoidGroup)
+
+namespace {
+
+Vector3 ThirdColumn(const Matrix3& m) { return Vector3(m(0, 2), m(1, 2), m(2, 2)); }
+
+bool IsDiffuseRole(const String& name) {
+    return name == String("diffusemap0") || name == String("diffusemap") || name == String("color") ||
+           name.CompareNoCase(String("diffuse color")) == 0;
+}
+
+}  // namespace
+
+BoidGroup::BoidGroup() : assemblyCallback(this, &BoidGroup::AssembleMaterialShader) {
+    SetName(String("BoidGroup"));
+    Reset();
+}
+
+BoidGroup::BoidGroup(const BoidGroup& other)
+    : GameElement(other),
+      radius(other.radius),
+      count(other.count),
+      fromColor(other.fromColor),
+      toColor(other.toColor),
+      birdSize(other.birdSize),
+      maxAnims(other.maxAnims),
+      periodFactor(other.periodFactor),
+      amplitudeFactor(other.amplitudeFactor),
+      maxYVelocity(other.maxYVelocity),
+      maxSpeed(other.maxSpeed),
+      swarmRadius(other.swarmRadius),
+      collisionRadius(other.collisionRadius),
+      avoidanceFactor(other.avoidanceFactor),
+      groupTargetFactor(other.groupTargetFactor),
+      swarmTargetFactor(other.swarmTargetFactor),
+      swarmDirectionFactor(other.swarmDirectionFactor),
+      boidFile(other.boidFile),
+      position(other.position),
+      assemblyCallback(this, &BoidGroup::AssembleMaterialShader) {
+    // The source keeps its birds and table: the copy makes its own.
+    Reset();
+}
+
+BoidGroup::~BoidGroup() { DeleteBirds(); }
+
+void BoidGroup::DeleteBirds() {
+    for (Boid* boid : boids) delete boid;
+    boids.clear();
+}
+
+void BoidGroup::Serialize(Serializer* serializer) {
+    serializer->SectionBegin("BoidGroup");
+    serializer->SectionBegin("Boid File");
+    boidFile.Serialize(serializer);
+    serializer->SectionEnd();
+    serializer->Update("Count", &count);
+    serializer->Update("BirdSize", &birdSize);
+    serializer->Update("Position", &position);
+    serializer->Update("FromColor", &fromColor);
+    serializer->Update("ToColor", &toColor);
+    serializer->Update("Radius", &radius);
+    serializer->Update("MAX_SPEED", &maxSpeed);
+    serializer->Update("SWARM_RADIUS", &swarmRadius);
+    serializer->Update("GROUP_TARGET_FACTOR", &groupTargetFactor);
+    serializer->Update("SWARM_TARGET_FACTOR", &swarmTargetFactor);
+    serializer->Update("SWARM_DIRECTION_FACTOR", &swarmDirectionFactor);
+    serializer->Update("COLLISION_RADIUS", &collisionRadius);
+    serializer->Update("AVOIDANCE_FACTOR", &avoidanceFactor);
+    serializer->Update("MAX_Y_VELOCITY", &maxYVelocity);
+    serializer->Update("MAX_ANIMS", &maxAnims);
+    serializer->Update("PERIOD_FACTOR", &periodFactor);
+    serializer->Update("AMPLITUDE_FACTOR", &amplitudeFactor);
+    serializer->SectionEnd();
+    if (serializer->IsReading()) Reset();
+}
+
+void BoidGroup::Reset() {
+    distances.reset();
+    DeleteBirds();
+    time = 0.0f;
+    if (count < 0 || count > kMaxCount) {
+        // A table of count x count floats: a damaged count must not size it.
+        std::fprintf(stderr, "BoidGroup: \"Count\" %d is outside 0 to %d; no birds\n", count, kMaxCount);
+        return;
+    }
+    distances.reset(new float[size_t(count) * size_t(count)]);
+    CreateBirds();
+}
+
+void BoidGroup::CreateBirds() {
+    const String file = boidFile.GetString();
+    if (file.Length() == 0) return;
+    textureFolder = PathUtil::GetParentPath(PathUtil::GetPath(file)) + String("Textures");
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    MarrowFile* marrow = manager->CreateFileStub(file);
+    if (marrow == nullptr) return;
+    manager->LoadFileStub(marrow);
+    if (!marrow->IsLoaded() || marrow->GetModelDataCount() == 0 || marrow->GetAnimationDataCount() == 0) {
+        marrow->RemoveReference();
+        return;
+    }
+    const ModelData modelData = marrow->GetModelData(0);
+    const AnimationData flap = marrow->GetAnimationData(0);
+    MaterialShaderAssembly::AddAssemblyCallback(&assemblyCallback);
+    const float r = float(radius);
+    for (int i = 0; i < count; ++i) {
+        AnimatedModel* model = modelData.CreateAnimatedModel(nullptr, nullptr);
+        if (model == nullptr) break;
+        Boid* boid = new Boid(model, flap);
+        // One draw per use, in this order.
+        const float px = 2.0f * r * Random::Float() - r;
+        const float py = (2.0f * r * Random::Float() - r) * 0.25f;
+        const float pz = 2.0f * r * Random::Float() - r;
+        boid->SetPosition(position + Vector3(px, py, pz));
+        const float a = Random::Float();
+        const float b = Random::Float();
+        const float c = Random::Float();
+        // The unit-quaternion formula on a quaternion that is not normalised.
+        Matrix3 rotation;
+        Quaternion(1.0f, std::numbers::pi_v<float> * c, b - 0.5f, std::numbers::pi_v<float> * a)
+            .ToRotationMatrix(rotation);
+        boid->SetRotation(rotation);
+        boid->velocity = ThirdColumn(rotation);
+        boids.push_back(boid);
+    }
+    MaterialShaderAssembly::RemoveAssemblyCallback(&assemblyCallback);
+    marrow->RemoveReference();
+}
+
+float BoidGroup::GetDistance(int a, int b) const {
+    const int n = int(boids.size());
+    return distances[size_t(b) * size_t(n) + size_t(a)];
+}
+
+void BoidGroup::Update(float dt) {
+    time += dt;
+    const int n = int(boids.size());
+    for (int i = 0; i < n; ++i) {
+        distances[size_t(i) * size_t(n) + size_t(i)] = 0.0f;
+        const Vector3 pi = boids[size_t(i)]->GetPosition();
+        for (int j = i + 1; j < n; ++j) {
+            const float d = (boids[size_t(j)]->GetPosition() - pi).Length();
+            distances[size_t(i) * size_t(n) + size_t(j)] = d;
+            distances[size_t(j) * size_t(n) + size_t(i)] = d;
+        }
+    }
+
+    int flapping = 0;
+    for (int i = 0; i < n; ++i) {
+        Boid* bird = boids[size_t(i)];
+        if (bird->IsAnimating()) ++flapping;
+        const Vector3 p = bird->GetPosition();
+        Vector3 centre(0.0f, 0.0f, 0.0f);
+        Vector3 heading(0.0f, 0.0f, 0.0f);
+        Vector3 avoid(0.0f, 0.0f, 0.0f);
+        int k = 0;
+        for (int j = 0; j < n; ++j) {
+            const float d = GetDistance(i, j);
+            if (d >= swarmRadius) continue;
+            ++k;
+            const Boid* other = boids[size_t(j)];
+            centre = centre + other->GetPosition();
+            Vector3 forward = ThirdColumn(other->GetRotation());
+            forward.Normalize();
+            heading = heading + forward;
+            if (d < collisionRadius && d > 0.1f) {
+                const Vector3 toward = other->GetPosition() - p;
+                if (toward.Dot(heading) > 0.1f) {
+                    avoid = toward - heading * (heading.Dot(toward) / heading.Dot(heading));
+                }
+            }
+        }
+        Vector3 cohesion(0.0f, 0.0f, 0.0f);
+        if (k > 0) {
+            // Without a neighbour (not even itself) there is no centre to seek.
+            centre = centre / float(k);
+            heading = heading / float(k);
+            cohesion = (centre - p) * swarmTargetFactor;
+        }
+        const float wave = amplitudeFactor * std::sin(periodFactor * (float(i) + time)) + 1.0f;
+        const Vector3 anchor = (position - p) * (groupTargetFactor * wave);
+        Vector3 v = bird->velocity +
+                    ((-avoid) * avoidanceFactor + cohesion + anchor + heading * swarmDirectionFactor) * dt;
+        v.y = std::clamp(v.y, -maxYVelocity, maxYVelocity);
+        const float s = v.Length();
+        if (s > 0.0f) v = v / s;
+        const Vector3 forward = -v;
+        v = v * std::min(s, maxSpeed);
+        bird->velocity = v;
+        const Vector3 side = forward.Cross(Vector3(0.0f, -1.0f, 0.0f));
+        const Vector3 up = forward.Cross(side);
+        const Matrix3 rotation(side.x, up.x, forward.x, side.y, up.y, forward.y, side.z, up.z, forward.z);
+        bird->SetRotation(rotation);
+        bird->SetScale(birdSize);
+        bird->SetPosition(p + v * dt);
+    }
+
+    for (Boid* bird : boids) bird->Update(dt);
+
+    if (n > 0) {
+        while (flapping < maxAnims) {
+            Boid* bird = boids[size_t(Random::Int(n))];
+            if (!bird->IsAnimating()) bird->StartAnimation(true);
+            ++flapping;  // an attempt on a flapping bird is used up too
+        }
+    }
+}
+
+void BoidGroup::Render(RendererInterface*) const {
+    RenderStatesBuffer states;
+    states.Set(RenderState::AlphaTest, s32(1));
+    states.Set(RenderState::AlphaRef, s32(128));
+    states.Set(RenderState::AlphaFunc, s32(6));
+    states.Set(RenderState::BlendMode, s32(0));
+    for (Boid* bird : boids) bird->Render();
+    states.Reset();
+}
+
+void BoidGroup::Queue() {
+    if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
+}
+
+bool BoidGroup::AssembleMaterialShader(const MaterialShaderAssembly::Description& description,
+                                       ShaderMaterial*& material, Shader*& shader) {
+    const MaterialShaderAssembly::DescriptionEntry* diffuse = nullptr;
+    for (const MaterialShaderAssembly::DescriptionEntry& entry : description.entries) {
+        if (entry.key == String("Texture") && IsDiffuseRole(entry.name) && entry.value.Is<String>()) diffuse = &entry;
+    }
+    material = new TextureShaderMaterial();
+    material->MarkNeeded(0);
+    TextureManager* textures = TextureManager::Instance();
+    TextureBase<TextureImpl>* texture = nullptr;
+    if (diffuse != nullptr) {
+        texture = textures->LoadTexture(
+            String::Create("%s/%s", textureFolder.c_str(), diffuse->value.Get<String>().c_str()),
+            TextureManager::MIPMAP_BUILD);
+    } else {
+        // The texture file is required; the missing texture shows the fault.
+        texture = textures->GetMissingTexture();
+        if (texture != nullptr) texture->AddReference();
+    }
+    if (texture != nullptr) {
+        material->SetTexture(texture, 0);
+        texture->RemoveReference();
+    }
+    shader = ShaderManager::Instance()->CreateShader(String("TextureShader"));
+    return true;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// A flock of birds circling its anchor: made by name from a level's cast
+// ("BoidGroup"), its settings serialised by name, updated, queued and drawn
+// by its element bin. Each update steers every bird by cohesion, alignment,
+// avoidance and a pull toward the anchor that swells and fades over time,
+// and keeps about MAX_ANIMS birds flapping.
+#include <memory>
+#include <vector>
+
+#include "base/core/String.h"
+#include "base/files/Filename.h"
+#include "base/math/Color.h"
+#include "base/math/Vector3.h"
+#include "engine/elements/GameElement.h"
+#include "engine/shaders/MaterialShaderAssembly.h"
+
+class Boid;
+
+class BoidGroup : public GameElement {
+public:
+    // The defaults, then Reset (no birds while the file is empty).
+    BoidGroup();
+    // Copies the settings and builds birds of its own.
+    BoidGroup(const BoidGroup& other);
+    BoidGroup& operator=(const BoidGroup&) = delete;
+    ~BoidGroup() override;
+
+    // Section "BoidGroup": section "Boid File", then the settings by name;
+    // reading ends in Reset.
+    void Serialize(Serializer* serializer) override;
+    // Alpha-tested (>= 128), unblended, every bird in order.
+    void Render(RendererInterface* renderer) const override;
+    void Queue() override;
+    void Update(float dt) override;
+    // A new distance table, the birds made again from the file, time 0.
+    virtual void Reset();
+
+    // Distance between birds a and b as of the last update's start.
+    float GetDistance(int a, int b) const;
+    // The birds' materials: a TextureShaderMaterial with the diffuse texture
+    // from the texture folder, drawn by a new "TextureShader".
+    bool AssembleMaterialShader(const MaterialShaderAssembly::Description& description, ShaderMaterial*& material,
+                                Shader*& shader);
+
+    const std::vector<Boid*>& GetBoids() const { return boids; }
+    const String& GetTextureFolder() const { return textureFolder; }
+
+    // Birds outside this count are refused (no birds, a log line).
+    static constexpr int kMaxCount = 1024;
+
+    float time = 0.0f;
+    int radius = 500;
+    int count = 10;
+    Color fromColor{0.0f, 0.0f, 0.0f, 1.0f};  // serialised and copied; nothing draws with them
+    Color toColor{1.0f, 1.0f, 1.0f, 1.0f};
+    float birdSize = 100.0f;
+    int maxAnims = 2;
+    float periodFactor = 0.5f;
+    float amplitudeFactor = 0.25f;
+    float maxYVelocity = 1.0f;
+    float maxSpeed = 500.0f;
+    float swarmRadius = 7.0f;
+    float collisionRadius = 3.0f;
+    float avoidanceFactor = 1.0f;
+    float groupTargetFactor = 0.07f;
+    float swarmTargetFactor = 0.2f;
+    float swarmDirectionFactor = 0.3f;
+    Filename boidFile;
+    Vector3 position{0.0f, 0.0f, 0.0f};  // the flock's anchor
+
+private:
+    void CreateBirds();
+    void DeleteBirds();
+
+    std::vector<Boid*> boids;
+    std::unique_ptr<float[]> distances;  // count x count, rebuilt every update
+    String textureFolder;
+    MaterialShaderAssembly::Callback assemblyCallback;
+};

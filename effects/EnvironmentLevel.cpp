@@ -1,0 +1,5 @@
+#include "effects/EnvironmentLevel.h"
+
+#include "engine/animation/AnimatedModel.h"
+
+Model* EnvironmentLevel::CreateEnvironmentModel(AnimatedModel* model) { return model; }

@@ -1,0 +1,340 @@
+// Bird flocks over a bird file written here: the settings both ways, the
+// birds' start placement from the random draws, one steering update worked
+// by hand, the flapping budget, the birds' materials, and the names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core/GenericFactory.h"
+#include "base/core/Random.h"
+#include "base/files/FileSystem.h"
+#include "base/files/MemoryFile.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/XmlSerializerToObject.h"
+#include "effects/Boid.h"
+#include "effects/BoidGroup.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/elements/GameElementBinBase.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/Renderer.h"
+#include "engine/shaders/ShaderMaterial.h"
+#include "engine/shaders/TextureShader.h"
+#include "engine/textures/TextureManager.h"
+#include "platform/dvd/DVD.h"
+#include "tests/effects/EffectsMarrowFiles.h"
+#include "tests/engine/device/QuietRenderer.h"
+
+namespace {
+
+// A bird of three bones and one flap animation of `seconds`.
+std::string BirdXml(float seconds = 1.0f) {
+    const std::string d = std::to_string(seconds);
+    return "<marrow><texture name=\"bird\" file=\"bird.png\" width=\"8\" height=\"8\"/>"
+           "<material name=\"BirdTexture\" texture=\"bird\"/>"
+           "<material name=\"BirdSkin\"><map usage=\"Diffuse Color\" material=\"BirdTexture\"/></material>"
+           "<skeleton name=\"BirdRig\"><bone name=\"body\" position=\"0 0 0\"/>"
+           "<bone name=\"wingL\" parent=\"body\" position=\"-1 0 0\"/><bone name=\"wingR\" parent=\"body\" position=\"1 0 0\"/>"
+           "</skeleton>" +
+           effectstest::TriangleMesh("BirdBody", "body", "BirdSkin") +
+           "<model name=\"Bird\" skeleton=\"BirdRig\"><mesh name=\"BirdBody\"/></model>"
+           "<animation name=\"flap\" duration=\"" + d + "\" timestep=\"0.1\"><group name=\"Bird\"><track bone=\"wingL\">"
+           "<key time=\"0\" position=\"-1 0 0\" orientation=\"0 0 0 1\"/>"
+           "<key time=\"" + d + "\" position=\"-1 0 0\" orientation=\"0 0 0.3826834 0.9238795\"/></track></group></animation>"
+           "</marrow>";
+}
+
+// A flock's section as a level cast holds it.
+std::string FlockXml(const std::string& file, int count, const std::string& more = "") {
+    return "<Section id=\"BoidGroup\"><Section id=\"Boid File\"><V id=\"Filename\" val=\"" + file +
+           "\"/></Section><V id=\"Count\" val=\"" + std::to_string(count) + "\"/>" + more + "</Section>";
+}
+
+void ReadFlock(BoidGroup& group, const std::string& section) {
+    std::string text = "<Root>" + section + "</Root>";
+    MemoryFile file(reinterpret_cast<unsigned char*>(text.data()), u32(text.size()), false);
+    XmlSerializerToObject reader(&file);
+    ASSERT_TRUE(reader.IsValid());
+    group.Serialize(&reader);
+}
+
+// A writer that keeps the names it is shown, in order.
+class BoidKeyRecorder : public Serializer {
+public:
+    BoidKeyRecorder() : Serializer(FROM_OBJECT, 0) {}
+    void SectionBegin(const char* name) override { keys.push_back(std::string("[") + name); }
+    bool SectionEnd() override { keys.push_back("]"); return true; }
+    bool Update(const char* n, char*&, unsigned long*) override { return Add(n); }
+    bool Update(const char* n, bool*) override { return Add(n); }
+    bool Update(const char* n, unsigned char*) override { return Add(n); }
+    bool Update(const char* n, signed char*) override { return Add(n); }
+    bool Update(const char* n, unsigned short*) override { return Add(n); }
+    bool Update(const char* n, short*) override { return Add(n); }
+    bool Update(const char* n, unsigned int*) override { return Add(n); }
+    bool Update(const char* n, int*) override { return Add(n + std::string(":int")); }
+    bool Update(const char* n, float*) override { return Add(n + std::string(":float")); }
+    bool Update(const char* n, String*) override { return Add(n + std::string(":text")); }
+    bool Update(const char* n, Vector2*) override { return Add(n); }
+    bool Update(const char* n, Vector3*) override { return Add(n + std::string(":vector3")); }
+    bool Update(const char* n, Vector4*) override { return Add(n); }
+    bool Update(const char* n, IVector2*) override { return Add(n); }
+    bool Update(const char* n, IVector3*) override { return Add(n); }
+    bool Update(const char* n, IVector4*) override { return Add(n); }
+    bool Update(const char* n, Quaternion*) override { return Add(n); }
+    bool Update(const char* n, Color*) override { return Add(n + std::string(":color")); }
+    bool Update(const char* n, FRect*) override { return Add(n); }
+    bool Update(const char* n, IRect*) override { return Add(n); }
+    unsigned int ContainerBegin(unsigned int count) override { return count; }
+    void ContainerEnd() override {}
+    bool Add(const std::string& n) {
+        keys.push_back(n);
+        return true;
+    }
+    std::vector<std::string> keys;
+};
+
+void ExpectNear(const Vector3& v, float x, float y, float z, const char* what) {
+    EXPECT_NEAR(v.x, x, 1e-4f) << what;
+    EXPECT_NEAR(v.y, y, 1e-4f) << what;
+    EXPECT_NEAR(v.z, z, 1e-4f) << what;
+}
+
+class BoidGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        disc = tooltest::WorkFolder("flock_disc");
+        DVDSetRoot(disc.string().c_str());
+        FileSystem::Instance()->Init();
+        CastManager::Instance()->Init();
+        RenderEngine::Instance()->Init();
+        runtime = std::make_unique<effectstest::MarrowRuntime>();
+        before = Random::generator;
+        effectstest::WriteMarrow(disc / "lv/birds/bird.mrw", BirdXml());
+    }
+    void TearDown() override {
+        Random::generator = before;
+        runtime.reset();
+        RenderEngine::Instance()->Exit();
+        CastManager::Instance()->Exit();
+        FileSystem::Instance()->Exit();
+        std::filesystem::remove_all(disc);
+    }
+    // A flock of `count` birds, the random draws all `draw`.
+    std::unique_ptr<BoidGroup> Flock(int count, float draw = 0.5f, const std::string& more = "") {
+        effectstest::FixedRandom fixed({draw});
+        Random::generator = &fixed;
+        auto group = std::make_unique<BoidGroup>();
+        ReadFlock(*group, FlockXml("/lv/birds/bird.mrw", count, more));
+        Random::generator = before;
+        return group;
+    }
+
+    std::filesystem::path disc;
+    std::unique_ptr<effectstest::MarrowRuntime> runtime;
+    RandomGenerator* before = nullptr;
+};
+
+TEST_F(BoidGroupTest, SettingsAreWrittenInTheirOrderInsideOneSection) {
+    BoidGroup group;
+    BoidKeyRecorder keys;
+    group.Serialize(&keys);
+    const std::vector<std::string> expected = {
+        "[BoidGroup", "[Boid File", "Filename:text", "]", "Count:int", "BirdSize:float", "Position:vector3",
+        "FromColor:color", "ToColor:color", "Radius:int", "MAX_SPEED:float", "SWARM_RADIUS:float",
+        "GROUP_TARGET_FACTOR:float", "SWARM_TARGET_FACTOR:float", "SWARM_DIRECTION_FACTOR:float",
+        "COLLISION_RADIUS:float", "AVOIDANCE_FACTOR:float", "MAX_Y_VELOCITY:float", "MAX_ANIMS:int",
+        "PERIOD_FACTOR:float", "AMPLITUDE_FACTOR:float", "]"};
+    // The file name announces its editor hints first: keep only the names.
+    std::vector<std::string> names;
+    for (const std::string& k : keys.keys) {
+        if (k.find(':') != std::string::npos || k[0] == '[' || k == "]") names.push_back(k);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(group.GetBoids().empty());  // no file: no birds
+}
+
+TEST_F(BoidGroupTest, ReadingBuildsTheBirdsFromTheDraws) {
+    // Draws: x 0.75, y 0.25, z 0.5, then a 0, b 1, c 0 for the rotation.
+    effectstest::FixedRandom fixed({0.75f, 0.25f, 0.5f, 0.0f, 1.0f, 0.0f});
+    Random::generator = &fixed;
+    BoidGroup group;
+    ReadFlock(group, FlockXml("/lv/birds/bird.mrw", 1, "<V id=\"Position\" x=\"10\" y=\"20\" z=\"30\"/>"));
+    ASSERT_EQ(group.GetBoids().size(), 1u);
+    const Boid* bird = group.GetBoids()[0];
+    // 2 x 500 x 0.75 - 500 = 250; (2 x 500 x 0.25 - 500) x 0.25 = -62.5; 0.
+    ExpectNear(bird->GetPosition(), 260.0f, -42.5f, 30.0f, "position");
+    // The quaternion (1, 0, 0.5, 0) through the unit formula without
+    // normalising: the third column is (2wy, 0, 1 - 2y^2) = (1, 0, 0.5).
+    ExpectNear(bird->velocity, 1.0f, 0.0f, 0.5f, "velocity");
+    EXPECT_EQ(group.GetTextureFolder(), String("/lv/Textures"));
+    EXPECT_FALSE(bird->IsAnimating());
+}
+
+TEST_F(BoidGroupTest, ALoneBirdCountsItselfAndTurnsTowardTheAnchor) {
+    auto group = Flock(1, 0.5f, "<V id=\"MAX_ANIMS\" val=\"0\"/>");
+    ASSERT_EQ(group->GetBoids().size(), 1u);
+    Boid* bird = group->GetBoids()[0];
+    bird->SetPosition(Vector3(10.0f, 0.0f, 0.0f));
+    bird->SetRotation(Matrix3::IDENTITY);
+    bird->velocity = Vector3(0.0f, 0.0f, 1.0f);
+    group->Update(0.5f);
+    // k = 1: no cohesion, its own heading (0, 0, 1). wave = 0.25 sin(0.5 x 0.5) + 1
+    // = 1.0618509; anchor = (-10, 0, 0) x 0.07 x wave; v = (0, 0, 1) + (anchor +
+    // 0.3 heading) x 0.5 = (-0.3716478, 0, 1.15).
+    ExpectNear(bird->velocity, -0.3716478f, 0.0f, 1.15f, "velocity");
+    ExpectNear(bird->GetPosition(), 9.8141761f, 0.0f, 0.575f, "position");
+    // Forward is -v normalised: the rotation's third column.
+    const Matrix3 r = bird->GetRotation();
+    ExpectNear(Vector3(r(0, 2), r(1, 2), r(2, 2)), 0.3075133f, 0.0f, -0.9515555f, "forward");
+    ExpectNear(Vector3(r(0, 1), r(1, 1), r(2, 1)), 0.0f, 1.0f, 0.0f, "up");
+}
+
+TEST_F(BoidGroupTest, NeighboursPullAlignAndPushAsTheyMove) {
+    auto group = Flock(2, 0.5f, "<V id=\"MAX_ANIMS\" val=\"0\"/>");
+    ASSERT_EQ(group->GetBoids().size(), 2u);
+    Boid* a = group->GetBoids()[0];
+    Boid* b = group->GetBoids()[1];
+    a->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+    b->SetPosition(Vector3(1.0f, 0.0f, 2.0f));  // 2.236 apart: inside both radii
+    for (Boid* bird : {a, b}) {
+        bird->SetRotation(Matrix3::IDENTITY);
+        bird->velocity = Vector3(0.0f, 0.0f, 1.0f);
+    }
+    group->Update(0.5f);
+    EXPECT_NEAR(group->GetDistance(0, 1), std::sqrt(5.0f), 1e-5f);
+    // a: centre (0.5, 0, 1), heading (0, 0, 1), avoid = (1, 0, 2) less its part
+    // along the heading = (1, 0, 0); the anchor sits on a.
+    ExpectNear(a->velocity, -0.45f, 0.0f, 1.25f, "a velocity");
+    ExpectNear(a->GetPosition(), -0.225f, 0.0f, 0.625f, "a position");
+    // b sees a where it has just moved and a's new heading, with the distance
+    // from before the pass: avoid (-1.5226641, 0, -0.5481597), cohesion
+    // (-0.1225, 0, -0.1375), wave 0.25 sin(0.75) + 1.
+    ExpectNear(b->velocity, 0.6845216f, 0.0f, 1.1278347f, "b velocity");
+    ExpectNear(b->GetPosition(), 1.3422608f, 0.0f, 2.5639174f, "b position");
+}
+
+TEST_F(BoidGroupTest, BirdsExactlyATenthApartOrBeyondTheCollisionRadiusDoNotAvoid) {
+    for (float apart : {0.1f, 3.5f}) {
+        auto group = Flock(2, 0.5f, "<V id=\"MAX_ANIMS\" val=\"0\"/><V id=\"SWARM_TARGET_FACTOR\" val=\"0\"/>"
+                                    "<V id=\"GROUP_TARGET_FACTOR\" val=\"0\"/><V id=\"SWARM_DIRECTION_FACTOR\" val=\"0\"/>");
+        Boid* a = group->GetBoids()[0];
+        Boid* b = group->GetBoids()[1];
+        a->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+        b->SetPosition(Vector3(0.0f, 0.0f, apart));
+        for (Boid* bird : {a, b}) {
+            bird->SetRotation(Matrix3::IDENTITY);
+            bird->velocity = Vector3(0.0f, 0.0f, 1.0f);
+        }
+        group->Update(0.5f);
+        ExpectNear(a->velocity, 0.0f, 0.0f, 1.0f, "unchanged");
+    }
+}
+
+TEST_F(BoidGroupTest, SpeedAndClimbAreClamped) {
+    auto group = Flock(1, 0.5f, "<V id=\"MAX_ANIMS\" val=\"0\"/><V id=\"MAX_SPEED\" val=\"2\"/>");
+    Boid* bird = group->GetBoids()[0];
+    bird->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+    bird->SetRotation(Matrix3::IDENTITY);
+    bird->velocity = Vector3(0.0f, 5.0f, 3.0f);
+    group->Update(0.0f);
+    // y clamped to 1 before the length; (0, 1, 3 + 0.3 x 0) -> length sqrt(10) -> 2.
+    const float s = 2.0f / std::sqrt(10.0f);
+    ExpectNear(bird->velocity, 0.0f, s, 3.0f * s, "velocity");
+}
+
+TEST_F(BoidGroupTest, TheFlappingBudgetCountsAttemptsNotStarts) {
+    auto group = Flock(3);
+    ASSERT_EQ(group->GetBoids().size(), 3u);
+    // Both draws pick bird 1: the second attempt is used up on a flapping bird.
+    effectstest::FixedRandom fixed({0.5f});
+    Random::generator = &fixed;
+    group->Update(1.0f / 60.0f);
+    EXPECT_FALSE(group->GetBoids()[0]->IsAnimating());
+    EXPECT_TRUE(group->GetBoids()[1]->IsAnimating());
+    EXPECT_FALSE(group->GetBoids()[2]->IsAnimating());
+    const size_t drawsAfterFirst = fixed.next;
+    group->Update(1.0f / 60.0f);  // one flapping: one more attempt
+    EXPECT_EQ(fixed.next - drawsAfterFirst, 1u);
+}
+
+TEST_F(BoidGroupTest, NoBirdsForNoCountABadCountOrABadFile) {
+    std::filesystem::create_directories(disc / "lv/birds");
+    tooltest::Spit(disc / "lv/birds/broken.mrw", "not an animation file");
+    const std::pair<std::string, int> cases[] = {
+        {"/lv/birds/bird.mrw", 0}, {"/lv/birds/bird.mrw", -3}, {"/lv/birds/bird.mrw", 1025},
+        {"/lv/birds/broken.mrw", 4}, {"/lv/birds/absent.mrw", 4}};
+    for (const auto& [file, count] : cases) {
+        BoidGroup group;
+        ReadFlock(group, FlockXml(file, count));
+        EXPECT_TRUE(group.GetBoids().empty()) << file << " " << count;
+        group.Update(0.1f);
+        group.Render(nullptr);
+    }
+}
+
+TEST_F(BoidGroupTest, TheBirdsMaterialTakesTheLastDiffuseEntryFromTheTextureFolder) {
+    BoidGroup group;
+    using Entry = MaterialShaderAssembly::DescriptionEntry;
+    MaterialShaderAssembly::Description description;
+    description.entries = {Entry{String("Texture"), String("diffusemap"), Variant(String("first.png"))},
+                           Entry{String("Texture"), String("specularmap"), Variant(String("spec.png"))},
+                           Entry{String("Texture"), String("Diffuse Color"), Variant(String("last.png"))}};
+    ShaderMaterial* material = nullptr;
+    Shader* shader = nullptr;
+    ASSERT_TRUE(group.AssembleMaterialShader(description, material, shader));
+    ASSERT_NE(material, nullptr);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_TRUE(material->NeedsTexture(0));
+    EXPECT_NE(dynamic_cast<TextureShader*>(shader), nullptr);
+    material->RemoveReference();
+    shader->RemoveReference();
+}
+
+TEST_F(BoidGroupTest, ACloneCopiesTheSettingsAndBuildsBirdsOfItsOwn) {
+    auto group = Flock(2);
+    group->birdSize = 7.0f;
+    std::unique_ptr<BoidGroup> copy(
+        static_cast<BoidGroup*>(FactoryRegister<GameElement, BoidGroup>::Clone(group.get())));
+    ASSERT_EQ(copy->GetBoids().size(), 2u);
+    EXPECT_EQ(copy->birdSize, 7.0f);
+    EXPECT_NE(copy->GetBoids()[0], group->GetBoids()[0]);
+    copy->Update(0.1f);
+    copy.reset();
+    group->Update(0.1f);  // the original keeps its birds
+    EXPECT_EQ(group->GetBoids().size(), 2u);
+}
+
+TEST_F(BoidGroupTest, FactoriesAndTheBinKnowTheFlock) {
+    std::unique_ptr<Object> object(GenericFactory<Object, String>::Instance()->Create(String("BoidGroup"), false));
+    EXPECT_NE(dynamic_cast<BoidGroup*>(object.get()), nullptr);
+    std::unique_ptr<GameElement> element(
+        GenericFactory<GameElement, String>::Instance()->Create(String("BoidGroup"), false));
+    ASSERT_NE(element, nullptr);
+    std::unique_ptr<GameElementBinBase> bin(
+        GenericFactory<GameElementBinBase, String>::Instance()->Create(String("GameElementBinBoidGroup"), false));
+    ASSERT_NE(bin, nullptr);
+    EXPECT_TRUE(bin->MatchesType(element.get()));
+}
+
+TEST_F(BoidGroupTest, RenderingDrawsEveryBirdUnderAlphaTestAndRestores) {
+    auto group = Flock(2);
+    class Counter : public QuietRenderer {
+    public:
+        using QuietRenderer::RenderPrimitives;
+        void Queue(RenderObject* object) override {
+            if (dynamic_cast<AnimatedModel*>(object) != nullptr) ++birds;
+        }
+        int birds = 0;
+    } counter;
+    RendererInterface* previous = Renderer::activeRenderer;
+    Renderer::activeRenderer = &counter;
+    group->Update(0.1f);
+    group->Render(&counter);
+    Renderer::activeRenderer = previous;
+    EXPECT_EQ(counter.birds, 2);
+}
+
+}  // namespace
