@@ -116,9 +116,9 @@ protected:
     }
     void TearDown() override {
         Random::generator = before;
-        runtime.reset();
         RenderEngine::Instance()->Exit();
         CastManager::Instance()->Exit();
+        runtime.reset();
         FileSystem::Instance()->Exit();
         std::filesystem::remove_all(disc);
     }

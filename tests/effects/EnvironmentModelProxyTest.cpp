@@ -218,8 +218,9 @@ protected:
     }
     void TearDown() override {
         Random::generator = before;
-        runtime.reset();
+        // The casts hold the materials' shader entries: they go first.
         EnvironmentModelProxyTest::TearDown();
+        runtime.reset();
     }
     bool Add(EnvironmentModelProxy& store, const std::string& xml, DirectionalLight* light = nullptr) {
         effectstest::WriteMarrow(disc / "lv/scene.mrw", xml);
