@@ -29,16 +29,16 @@ TEST_F(ReflectiveShadersTest, SphereMapReadsTheViewSpaceNormal) {
         Vector3 normal;
         int r, g;
     } cases[] = {
-        // (0.5, 0.5): texel (32, 32).
-        {"to the viewer", {0, 0, -1}, 128, 128},
-        {"to the viewer, not unit", {0, 0, -3}, 128, 128},
-        // (0.98, 0.5): texel 62.72 -> 62.
-        {"to the right", {1, 0, 0}, 248, 128},
-        {"to the right, not unit", {2, 0, 0}, 248, 128},
-        // (0.5, 0.02): texel (32, 1.28).
-        {"up", {0, 1, 0}, 128, 4},
-        // (0.6, 0, -0.8): s = 0.788, texel 50.4.
-        {"slanted", {0.6f, 0, -0.8f}, 200, 128},
+        // (0.5, 0.5): texel coordinate (32, 32), read 4 x 31.5.
+        {"to the viewer", {0, 0, -1}, 126, 126},
+        {"to the viewer, not unit", {0, 0, -3}, 126, 126},
+        // (0.98, 0.5): 62.72, read 4 x 62.22.
+        {"to the right", {1, 0, 0}, 249, 126},
+        {"to the right, not unit", {2, 0, 0}, 249, 126},
+        // (0.5, 0.02): t at 1.28, read 4 x 0.78.
+        {"up", {0, 1, 0}, 126, 3},
+        // (0.6, 0, -0.8): s = 0.788, 50.43, read 4 x 49.93.
+        {"slanted", {0.6f, 0, -0.8f}, 200, 126},
     };
     for (const auto& c : cases) {
         SetVertices(c.normal, 0xFFFFFFFFu);

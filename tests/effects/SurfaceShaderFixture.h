@@ -1,9 +1,10 @@
 #pragma once
-// An 8 x 8 quad drawn through a game shader on a 640 x 480 screen with an
-// orthographic camera: pixels (100..108, 100..108), probed at (104, 104).
+// An 8 x 8 quad drawn through a game shader on the device's 640 x 456 screen
+// with an orthographic camera: pixels (100..108, 100..108), probed at (104, 104).
 // Every vertex has the same normal, colour and alpha; texture-coordinate sets
 // 0-2 run 0..1 across the quad. Textures are 4 x 4 of one colour, or a 64 x 64
-// ramp whose texel (x, y) reads (4x, 4y, 0) (nearest filtering), made here.
+// ramp whose texel (x, y) reads (4x, 4y, 0), made here (filtered: texel
+// coordinate u between centres reads 4 (u - 0.5)).
 // Units 3-7 hold uniform textures of their own, as the trainer and scene
 // passes would leave them.
 #include <gtest/gtest.h>
@@ -30,10 +31,6 @@ constexpr u32 kProbeY = 104;
 
 class SurfaceShaderTest : public devicetest::DeviceTest {
 protected:
-    void Configure() override {
-        description.width = 640;
-        description.height = 480;
-    }
     void SetUp() override {
         DeviceTest::SetUp();
         ShaderManager::Instance()->Init();
@@ -102,12 +99,9 @@ protected:
     Texture* Uniform(u8 r, u8 g, u8 b, u8 a = 255) {
         return Make(4, 4, [=](u32, u32) { return Texel{r, g, b, a}; });
     }
-    // 64 x 64, texel (x, y) = (4x, 4y, 0, 255), nearest filtering.
+    // 64 x 64, texel (x, y) = (4x, 4y, 0, 255).
     Texture* Ramp() {
-        Texture* t = Make(64, 64, [](u32 x, u32 y) { return Texel{u8(4 * x), u8(4 * y), 0, 255}; });
-        t->GetImpl()->magFilter = TEXTURE_FILTER_POINT;
-        t->GetImpl()->minFilter = TEXTURE_FILTER_POINT;
-        return t;
+        return Make(64, 64, [](u32 x, u32 y) { return Texel{u8(4 * x), u8(4 * y), 0, 255}; });
     }
     struct Texel {
         u8 r, g, b, a;
