@@ -8,7 +8,7 @@
 #include "effects/CausticShaderMaterial.h"
 #include "effects/FamilyShaderRegistration.h"
 #include "effects/MaterialSlotBinding.h"
-#include "effects/ShaderColor.h"
+#include "effects/WaterSurfaceTint.h"
 #include "effects/ShaderUtil.h"
 #include "effects/SharedTextureBinding.h"
 #include "effects/TevStageSetUp.h"
@@ -32,21 +32,23 @@ unsigned CausticShader::FrameAt(float speed, float t) {
 }
 
 void CausticShader::PreRender(const ShaderMaterial* material) const {
-    const CausticShaderMaterial defaults;
-    const auto* caustic = material != nullptr ? static_cast<const CausticShaderMaterial*>(material) : &defaults;
+    // Another class of material (or none) is drawn with the defaults.
+    const auto* caustic = dynamic_cast<const CausticShaderMaterial*>(material);
+    const WaterSurfaceTint tint = caustic != nullptr ? WaterSurfaceTint::Of(*caustic) : WaterSurfaceTint();
     const TimeInfo* time = TimeInfo::Instance();
-    boundFrame = causticTextures[FrameAt(caustic->causticSpeed, time->runningTime)];
+    boundFrame = causticTextures[FrameAt(caustic != nullptr ? caustic->causticSpeed : 0.5f, time->runningTime)];
     MaterialSlotBinding::Bind(material, 0, 0);
     MaterialSlotBinding::Bind(material, 5, 1);
     SharedTextureBinding::Bind(2, boundFrame);
     SharedTextureBinding::Bind(3, normal);
 
     // The projector looks down from "Projector position".
-    const Vector3& p = caustic->projectorPosition;
+    const Vector3 p = caustic != nullptr ? caustic->projectorPosition : Vector3(0.0f, 0.0f, 0.0f);
+    const float fieldOfView = caustic != nullptr ? caustic->projectorFieldOfView : 30.0f;
     const Matrix4 look = Matrix4Util::CreateLookAt(p, Vector3(p.x, p.y - 100.0f, p.z - 0.1f), Vector3::Y_AXIS);
     const Matrix4 lens =
-        Matrix4Util::CreatePerspectiveProjection(caustic->projectorFieldOfView * Math::PI / 180.0f, 1.0f, 1.0f, 1000.0f);
-    const float g = caustic->globalCausticScale;
+        Matrix4Util::CreatePerspectiveProjection(fieldOfView * Math::PI / 180.0f, 1.0f, 1.0f, 1000.0f);
+    const float g = caustic != nullptr ? caustic->globalCausticScale : 1.0f;
     const Matrix4 projector = Matrix4Util::CreateTranslation(Vector3(0.5f, 0.5f, 0.0f)) *
                               Matrix4Util::CreateScale(Vector3(0.5f, -0.5f, 1.0f)) *
                               Matrix4Util::CreateScale(Vector3(g, g, g)) * lens * look *
@@ -54,8 +56,8 @@ void CausticShader::PreRender(const ShaderMaterial* material) const {
     ShaderUtil::SetupProjectiveTextureMatrix(projector, GX_TEXMTX0);
 
     motion.Update(time->timeStep);
-    const float u = caustic->uvScale;
-    const float w = caustic->waveSpeeds.x;
+    const float u = tint.uvScale;
+    const float w = tint.waveSpeed;
     const Vector3& wave = motion.GetWave();
     const Matrix4 scroll(u, 0.0f, 0.0f, w * wave.x, 0.0f, u, 0.0f, w * wave.y, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
                          0.0f, 1.0f);
@@ -70,14 +72,12 @@ void CausticShader::PreRender(const ShaderMaterial* material) const {
     GXSetNumChans(1);
     GXSetChanCtrl(GX_COLOR0A0, GX_FALSE, GX_SRC_REG, GX_SRC_VTX, GX_LIGHT_NULL, GX_DF_NONE, GX_AF_NONE);
 
-    GXColor tint = ShaderColor::ToGX(caustic->waterColor);
-    tint.a = ShaderColor::ToByte(caustic->waterColorBlendFactor);
-    GXSetTevColor(GX_TEVREG1, tint);
+    GXSetTevColor(GX_TEVREG1, tint.Register());
 
     GXSetNumIndStages(1);
     GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD3, GX_TEXMAP3);
     GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
-    const f32 offsets[2][3] = {{caustic->refractionScale, 0.0f, 0.0f}, {0.0f, caustic->refractionScale, 0.0f}};
+    const f32 offsets[2][3] = {{tint.refraction, 0.0f, 0.0f}, {0.0f, tint.refraction, 0.0f}};
     GXSetIndTexMtx(GX_ITM_0, offsets, 1);
 
     GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,

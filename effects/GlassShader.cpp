@@ -15,7 +15,7 @@ void GlassShader::PreRender(const ShaderMaterial* material) const {
     MaterialSlotBinding::Bind(material, 0, 0);
     MaterialSlotBinding::Bind(material, 6, 1);
     SharedTextureBinding::Bind(2, fresnel);
-    const auto* glass = static_cast<const GlassShaderMaterial*>(material);
+    const auto* glass = dynamic_cast<const GlassShaderMaterial*>(material);
     const float transparency = glass != nullptr ? glass->transparency : 1.0f;
 
     SphereMapCoordinates::LoadMatrices(GX_TEXMTX0);

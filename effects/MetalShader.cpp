@@ -16,7 +16,7 @@ void MetalShader::PreRender(const ShaderMaterial* material) const {
     MaterialSlotBinding::Bind(material, 0, 0);
     MaterialSlotBinding::Bind(material, 5, 1);
     MaterialSlotBinding::Bind(material, 6, 2);
-    const auto* metal = static_cast<const MetalShaderMaterial*>(material);
+    const auto* metal = dynamic_cast<const MetalShaderMaterial*>(material);
     const bool shadows = metal != nullptr && metal->renderShadows;
     const float reflection = metal != nullptr ? metal->reflectionIntensity : 0.25f;
 

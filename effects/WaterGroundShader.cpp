@@ -2,11 +2,11 @@
 
 #include "effects/FamilyShaderRegistration.h"
 #include "effects/MaterialSlotBinding.h"
-#include "effects/ShaderColor.h"
 #include "effects/SharedTextureBinding.h"
 #include "effects/TevStageSetUp.h"
 #include "effects/TextureMatrixLoad.h"
 #include "effects/WaterGroundShaderMaterial.h"
+#include "effects/WaterSurfaceTint.h"
 #include "engine/frame/TimeInfo.h"
 #include "platform/gx/GX.h"
 
@@ -20,11 +20,11 @@ void WaterGroundShader::PreRender(const ShaderMaterial* material) const {
     SharedTextureBinding::Bind(2, normal);
     motion.Update(TimeInfo::Instance()->timeStep);
 
-    const WaterGroundShaderMaterial defaults;
-    const auto* ground =
-        material != nullptr ? static_cast<const WaterGroundShaderMaterial*>(material) : &defaults;
-    const float u = ground->uvScale;
-    const float w = ground->waveSpeeds.x;
+    // Another class of material (or none) is drawn with the defaults.
+    const auto* found = dynamic_cast<const WaterGroundShaderMaterial*>(material);
+    const WaterSurfaceTint tint = found != nullptr ? WaterSurfaceTint::Of(*found) : WaterSurfaceTint();
+    const float u = tint.uvScale;
+    const float w = tint.waveSpeed;
     const Vector3& wave = motion.GetWave();
     const Matrix4 scroll(u, 0.0f, 0.0f, w * wave.x, 0.0f, u, 0.0f, w * wave.y, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
                          0.0f, 1.0f);
@@ -35,14 +35,12 @@ void WaterGroundShader::PreRender(const ShaderMaterial* material) const {
     GXSetNumTexGens(3);
     GXSetNumChans(0);
 
-    GXColor tint = ShaderColor::ToGX(ground->waterColor);
-    tint.a = ShaderColor::ToByte(ground->waterColorBlendFactor);
-    GXSetTevColor(GX_TEVREG0, tint);
+    GXSetTevColor(GX_TEVREG0, tint.Register());
 
     GXSetNumIndStages(1);
     GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD2, GX_TEXMAP2);
     GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
-    const f32 offsets[2][3] = {{ground->refractionScale, 0.0f, 0.0f}, {0.0f, ground->refractionScale, 0.0f}};
+    const f32 offsets[2][3] = {{tint.refraction, 0.0f, 0.0f}, {0.0f, tint.refraction, 0.0f}};
     GXSetIndTexMtx(GX_ITM_0, offsets, 1);
 
     GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,

@@ -38,8 +38,8 @@ void WaterShader::PreRender(const ShaderMaterial* material) const {
         aspect = camera->aspectRatio;
     }
 
-    const WaterShaderMaterial defaults;
-    const auto* water = material != nullptr ? static_cast<const WaterShaderMaterial*>(material) : &defaults;
+    // Another class of material (or none) is drawn with the defaults.
+    const auto* water = dynamic_cast<const WaterShaderMaterial*>(material);
     const Matrix4& composite = RenderEngine::Instance()->GetCompositeMatrix();
     const Matrix4 bias = Matrix4Util::CreateTranslation(Vector3(0.5f, 0.5f, 0.0f)) *
                          Matrix4Util::CreateScale(Vector3(0.5f, -0.5f, 1.0f));
@@ -48,8 +48,8 @@ void WaterShader::PreRender(const ShaderMaterial* material) const {
                                Matrix4Util::CreateTranslation(Vector3(0.0f, 3.0f * z, 0.0f)) *
                                Matrix4Util::CreateScale(Vector3(0.5f * aspect, z + 0.5f, 1.0f)) * composite;
     ShaderUtil::SetupProjectiveTextureMatrix(reflection, GX_TEXMTX1);
-    const float u = water->uvScale.x;
-    const float w = water->waveSpeeds.x;
+    const float u = water != nullptr ? water->uvScale.x : 1.0f;
+    const float w = water != nullptr ? water->waveSpeeds.x : 0.075f;
     const Vector3& wave2 = motion.GetWave(2);
     const Matrix4 scroll(u, 0.0f, 0.0f, w * wave2.x, 0.0f, u, 0.0f, w * wave2.y, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
                          0.0f, 1.0f);
@@ -62,7 +62,7 @@ void WaterShader::PreRender(const ShaderMaterial* material) const {
 
     const u8 k = ShaderColor::ToByte(z);
     GXSetTevKColor(GX_KCOLOR0, GXColor{k, k, k, k});
-    WaterSurfaceStages::Program(water->refractionScale.x);
+    WaterSurfaceStages::Program(water != nullptr ? water->refractionScale.x : 0.155f);
 }
 
 void WaterShader::PostRender(const ShaderMaterial*) const {

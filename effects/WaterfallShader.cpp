@@ -18,12 +18,12 @@ void WaterfallShader::PreRender(const ShaderMaterial* material) const {
     renderStates.Set(RenderState::BlendSrc, 4);
     renderStates.Set(RenderState::BlendDst, 5);
 
-    const WaterfallShaderMaterial defaults;
-    const auto* fall = material != nullptr ? static_cast<const WaterfallShaderMaterial*>(material) : &defaults;
+    // Another class of material (or none) scrolls at the default speeds.
+    const auto* fall = dynamic_cast<const WaterfallShaderMaterial*>(material);
     const float dt = TimeInfo::Instance()->timeStep;
-    uvTranslation[0] += fall->uvTranslation0 * dt;
-    uvTranslation[1] += fall->uvTranslation1 * dt;
-    uvTranslation[2] += fall->uvTranslation2 * dt;
+    uvTranslation[0] += (fall != nullptr ? fall->uvTranslation0 : Vector2(0.0f, -0.25f)) * dt;
+    uvTranslation[1] += (fall != nullptr ? fall->uvTranslation1 : Vector2(0.0f, -0.55f)) * dt;
+    uvTranslation[2] += (fall != nullptr ? fall->uvTranslation2 : Vector2(0.0f, -0.5f)) * dt;
     const u32 matrices[3] = {GX_TEXMTX0, GX_TEXMTX1, GX_TEXMTX2};
     for (unsigned i = 0; i < 3; ++i)
         TextureMatrixLoad::LoadTranslation2x4(uvTranslation[i].x, uvTranslation[i].y, matrices[i]);

@@ -7,13 +7,13 @@
 #include "effects/MetalShaderMaterial.h"
 #include "effects/ReflectionShaderMaterial.h"
 #include "platform/gx/GXGlobal.h"
-#include "tests/effects/SurfaceShaderFixture.h"
+#include "tests/effects/WaterSurfaceFixture.h"
 
 namespace {
 
-using namespace surfacetest;
+using namespace watertest;
 
-class ReflectiveShadersTest : public SurfaceShaderTest {};
+class ReflectiveShadersTest : public WaterSurfaceTest {};
 
 // Metal with "Reflection intensity" 1 shows only the sphere map: the ramp's
 // texel tells the coordinate (0.5 + 0.48 nx, 0.5 - 0.48 ny) of the view-space
@@ -42,7 +42,7 @@ TEST_F(ReflectiveShadersTest, SphereMapReadsTheViewSpaceNormal) {
     };
     for (const auto& c : cases) {
         SetVertices(c.normal, 0xFFFFFFFFu);
-        ExpectRgb(c.r, c.g, 0, Draw("MetalShader", metal), c.what);
+        ExpectWaterRgb(c.r, c.g, 0, Draw("MetalShader", metal), c.what);
     }
     metal->RemoveReference();
     EXPECT_EQ(0u, GXHostGetError()) << GXHostGetErrorText();
@@ -72,7 +72,7 @@ TEST_F(ReflectiveShadersTest, MetalBlendsDiffuseLightAndReflection) {
         metal->SetTexture(Uniform(64, 64, 64), 5);
         metal->SetTexture(Uniform(30, 60, 90), 6);
         TextureUnit::Bind(7, shadow->GetImpl()->GetTexObj(), shadow->GetImpl());
-        ExpectRgb(c.r, c.g, c.b, Draw("MetalShader", metal), c.what);
+        ExpectWaterRgb(c.r, c.g, c.b, Draw("MetalShader", metal), c.what);
         // Four stages either way; the pass-through stage 2 reads no texture.
         EXPECT_EQ(4, gxi::Ctx().rs.numStages) << c.what;
         EXPECT_EQ(TextureUnit::GetEmptyTexture(), TextureUnit::GetBound(0)) << c.what;
@@ -104,8 +104,8 @@ TEST_F(ReflectiveShadersTest, GlassBlendsByTheFresnelRamp) {
     for (const auto& c : cases) {
         GlassShader::SetFresnel(c.fresnel);
         glass->transparency = c.transparency;
-        ExpectRgb(c.r, c.g, c.b, Draw("GlassShader", glass), c.what);
-        ExpectRgb(c.r * c.a / 255, c.g * c.a / 255, c.b * c.a / 255, DrawAlphaBlended("GlassShader", glass),
+        ExpectWaterRgb(c.r, c.g, c.b, Draw("GlassShader", glass), c.what);
+        ExpectWaterRgb(c.r * c.a / 255, c.g * c.a / 255, c.b * c.a / 255, DrawAlphaBlended("GlassShader", glass),
                   std::string(c.what) + ", alpha");
         EXPECT_EQ(TextureUnit::GetEmptyTexture(), TextureUnit::GetBound(2)) << c.what;
     }

@@ -14,19 +14,19 @@
 #include "effects/WaterfallShaderMaterial.h"
 #include "engine/device/RenderStatesStack.h"
 #include "engine/shaders/TextureShaderMaterial.h"
-#include "tests/effects/SurfaceShaderFixture.h"
+#include "tests/effects/WaterSurfaceFixture.h"
 
 namespace {
 
-using namespace surfacetest;
+using namespace watertest;
 
-class UnderwaterShadersTest : public SurfaceShaderTest {
+class UnderwaterShadersTest : public WaterSurfaceTest {
 protected:
     void TearDown() override {
         WaterGroundShader::SetNormal(nullptr);
         CausticShader::SetNormal(nullptr);
         CausticShader::ClearCausticTextures();
-        SurfaceShaderTest::TearDown();
+        WaterSurfaceTest::TearDown();
     }
     // Offsets alpha (s) and blue (t) through the normal map; 128 for none.
     Texture* NormalMap(u8 s, u8 t) { return Uniform(0, 128, t, s); }
@@ -50,7 +50,7 @@ TEST_F(UnderwaterShadersTest, WaterGroundTintsByTheBlendFactor) {
     };
     for (const auto& c : cases) {
         ground->waterColorBlendFactor = c.blend;
-        ExpectRgb(c.r, c.g, c.b, Draw("WaterGroundShader", ground), c.what);
+        ExpectWaterRgb(c.r, c.g, c.b, Draw("WaterGroundShader", ground), c.what);
     }
     ground->RemoveReference();
 }
@@ -88,7 +88,7 @@ TEST_F(UnderwaterShadersTest, NormalMapRefractsTheDiffuse) {
             m->SetTexture(ramp, 0);
             m->SetTexture(light, 5);
         }
-        ExpectRgb(c.r, c.g, 0, Draw(c.shader, ground), c.what);
+        ExpectWaterRgb(c.r, c.g, 0, Draw(c.shader, ground), c.what);
         // The caustic's lit diffuse (at vertex alpha 0) moves by the same
         // 20 texels (4 x 20 = 80 levels). Its reading sits a few levels
         // above the ground's here (146 for 143, and the shift 84 for 80, not
@@ -130,9 +130,9 @@ TEST_F(UnderwaterShadersTest, CausticWeightedByTheVertexAlpha) {
         for (unsigned i = 0; i < CausticShader::kCausticFrames; ++i) CausticShader::SetCausticTexture(i, frame);
         SetVertices(Vector3(0, 0, -1), 0xFFFFFF00u | c.vertexAlpha);
 
-        ExpectRgb(c.r, c.g, c.b, Draw("CausticShader", caustic), c.what);
+        ExpectWaterRgb(c.r, c.g, c.b, Draw("CausticShader", caustic), c.what);
         // The drawn alpha is 0: blended over black nothing shows.
-        ExpectRgb(0, 0, 0, DrawAlphaBlended("CausticShader", caustic), std::string(c.what) + ", alpha");
+        ExpectWaterRgb(0, 0, 0, DrawAlphaBlended("CausticShader", caustic), std::string(c.what) + ", alpha");
         for (unsigned unit : {2u, 3u}) EXPECT_EQ(TextureUnit::GetEmptyTexture(), TextureUnit::GetBound(unit));
     }
     caustic->RemoveReference();
@@ -175,7 +175,7 @@ TEST_F(UnderwaterShadersTest, CausticShowsTheFrameOfTheTime) {
     for (const auto& c : cases) {
         TimeInfo::Instance()->runningTime = c.t;
         const GXColor got = Draw("CausticShader", caustic);
-        ExpectRgb(c.grey, c.grey, c.grey, got, "time " + std::to_string(c.t));
+        ExpectWaterRgb(c.grey, c.grey, c.grey, got, "time " + std::to_string(c.t));
     }
     caustic->RemoveReference();
 }
@@ -245,7 +245,7 @@ TEST_F(UnderwaterShadersTest, WaterfallLayersAndClampedAlpha) {
     for (const auto& c : cases) {
         fall->SetTexture(Uniform(0, 200, 0, c.alpha1), 0);
         fall->SetTexture(Uniform(200, 0, 0, c.alpha2), 1);
-        ExpectRgb(c.r, c.g, 0, Draw("WaterfallShader", fall), c.what);
+        ExpectWaterRgb(c.r, c.g, 0, Draw("WaterfallShader", fall), c.what);
     }
     fall->RemoveReference();
 }
@@ -261,7 +261,7 @@ TEST_F(UnderwaterShadersTest, WaterfallRestoresTheBlendStates) {
     EXPECT_EQ(depth, RenderStatesStack::GetDepth());
     TextureShaderMaterial* plain = new TextureShaderMaterial();
     plain->SetTexture(Uniform(50, 60, 70, 0), 0);
-    ExpectRgb(50, 60, 70, Draw("TextureShader", plain), "opaque after the waterfall");
+    ExpectWaterRgb(50, 60, 70, Draw("TextureShader", plain), "opaque after the waterfall");
     plain->RemoveReference();
     fall->RemoveReference();
 }

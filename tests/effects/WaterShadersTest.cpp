@@ -11,11 +11,11 @@
 #include "effects/WaterShaderMaterial.h"
 #include "engine/render/PerspectiveCamera.h"
 #include "platform/gx/GXGlobal.h"
-#include "tests/effects/SurfaceShaderFixture.h"
+#include "tests/effects/WaterSurfaceFixture.h"
 
 namespace {
 
-using namespace surfacetest;
+using namespace watertest;
 
 // A camera looking level along (cos h, 0, sin h): its heading is h.
 Matrix4 WaterLevelLook(float h) {
@@ -38,10 +38,10 @@ float WaterTurnBetween(float from, float to) {
     return d;
 }
 
-class WaterShadersTest : public SurfaceShaderTest {
+class WaterShadersTest : public WaterSurfaceTest {
 protected:
     void SetUp() override {
-        SurfaceShaderTest::SetUp();
+        WaterSurfaceTest::SetUp();
         camera3d.aspectRatio = 4.0f / 3.0f;
         camera3d.GetTransformation().SetMatrix(WaterLevelLook(0.0f));
         WaterShader::SetPerspectiveCamera(&camera3d);
@@ -62,7 +62,7 @@ protected:
         WaterShader::SetPerspectiveCamera(nullptr);
         OceanShader::SetPerspectiveCamera(nullptr);
         material->RemoveReference();
-        SurfaceShaderTest::TearDown();
+        WaterSurfaceTest::TearDown();
     }
     // One batch's set-up and clean-up without drawing.
     void Batch(const char* name) {
@@ -106,12 +106,12 @@ TEST_F(WaterShadersTest, FresnelAlphaFollowsThePitch) {
     };
     for (const auto& c : cases) {
         camera3d.GetTransformation().SetMatrix(c.look);
-        ExpectRgb(c.alpha, c.alpha, c.alpha, DrawAlphaBlended("WaterShader", material), c.what);
+        ExpectWaterRgb(c.alpha, c.alpha, c.alpha, DrawAlphaBlended("WaterShader", material), c.what);
     }
     // Without a camera: Z = 1, the rotation stays.
     WaterShader::SetPerspectiveCamera(nullptr);
     const float rotation = WaterShader::GetMotion().GetZAxisRotation();
-    ExpectRgb(200, 200, 200, DrawAlphaBlended("WaterShader", material), "no camera");
+    ExpectWaterRgb(200, 200, 200, DrawAlphaBlended("WaterShader", material), "no camera");
     EXPECT_EQ(rotation, WaterShader::GetMotion().GetZAxisRotation());
 }
 
@@ -144,7 +144,7 @@ TEST_F(WaterShadersTest, NormalMapShiftsTheReflectionSample) {
     for (const auto& c : cases) {
         material->refractionScale.x = c.refraction;
         WaterShader::SetNormal(Uniform(0, 128, c.t, c.s));
-        ExpectRgb(c.r, c.g, 0, Draw("WaterShader", material), c.what);
+        ExpectWaterRgb(c.r, c.g, 0, Draw("WaterShader", material), c.what);
     }
 }
 
@@ -235,7 +235,7 @@ TEST_F(WaterShadersTest, OceanReadsTheConstantAnEarlierBatchLeft) {
         camera3d.GetTransformation().SetMatrix(c.waterLook);
         Batch("WaterShader");
         camera3d.GetTransformation().SetMatrix(WaterLevelLook(1.0f));
-        ExpectRgb(c.alpha, c.alpha, c.alpha, DrawAlphaBlended("OceanShader", material), c.what);
+        ExpectWaterRgb(c.alpha, c.alpha, c.alpha, DrawAlphaBlended("OceanShader", material), c.what);
     }
 }
 

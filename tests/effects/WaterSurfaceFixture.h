@@ -19,18 +19,18 @@
 #include "engine/textures/TextureBase.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
-namespace surfacetest {
+namespace watertest {
 
-using Texture = TextureBase<TextureImpl>;
-
-constexpr float kQuadLeft = 100.0f;
-constexpr float kQuadTop = 100.0f;
-constexpr float kQuadSize = 8.0f;
-constexpr u32 kProbeX = 104;
-constexpr u32 kProbeY = 104;
-
-class SurfaceShaderTest : public devicetest::DeviceTest {
+class WaterSurfaceTest : public devicetest::DeviceTest {
 protected:
+    using Texture = TextureBase<TextureImpl>;
+
+    static constexpr float kQuadLeft = 100.0f;
+    static constexpr float kQuadTop = 100.0f;
+    static constexpr float kQuadSize = 8.0f;
+    static constexpr u32 kProbeX = 104;
+    static constexpr u32 kProbeY = 104;
+
     void SetUp() override {
         DeviceTest::SetUp();
         ShaderManager::Instance()->Init();
@@ -162,10 +162,10 @@ protected:
     std::vector<Texture*> textures;
 };
 
-inline void ExpectRgb(int r, int g, int b, const GXColor& got, const std::string& what) {
+inline void ExpectWaterRgb(int r, int g, int b, const GXColor& got, const std::string& what) {
     EXPECT_NEAR(r, got.r, 2) << what;
     EXPECT_NEAR(g, got.g, 2) << what;
     EXPECT_NEAR(b, got.b, 2) << what;
 }
 
-}  // namespace surfacetest
+}  // namespace watertest
