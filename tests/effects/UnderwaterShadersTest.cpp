@@ -8,6 +8,10 @@
 
 #include "effects/CausticShader.h"
 #include "effects/CausticShaderMaterial.h"
+#include "effects/GlassShaderMaterial.h"
+#include "effects/MetalShaderMaterial.h"
+#include "effects/ReflectionShaderMaterial.h"
+#include "effects/WaterShaderMaterial.h"
 #include "effects/WaterGroundShader.h"
 #include "effects/WaterGroundShaderMaterial.h"
 #include "effects/WaterfallShader.h"
@@ -264,6 +268,50 @@ TEST_F(UnderwaterShadersTest, WaterfallRestoresTheBlendStates) {
     ExpectWaterRgb(50, 60, 70, Draw("TextureShader", plain), "opaque after the waterfall");
     plain->RemoveReference();
     fall->RemoveReference();
+}
+
+}  // namespace
+
+namespace {
+
+// An empty slot is neither bound nor unbound; the class-wide maps always are
+// (the empty texture without one).
+TEST_F(UnderwaterShadersTest, EmptySlotsAreLeftAloneAndSharedMapsAlwaysBound) {
+    Texture* sentinel = Uniform(7, 7, 7);
+    const struct {
+        const char* shader;
+        ShaderMaterial* material;
+        unsigned sharedUnits;  // bit mask of units bound whatever the material
+    } cases[] = {
+        {"MetalShader", new MetalShaderMaterial(), 0},
+        {"WaterfallShader", new WaterfallShaderMaterial(), 0},
+        {"ReflectionShader", new ReflectionShaderMaterial(), 0},
+        {"GlassShader", new GlassShaderMaterial(), 1u << 2},
+        {"WaterGroundShader", new WaterGroundShaderMaterial(), 1u << 2},
+        {"CausticShader", new CausticShaderMaterial(), 1u << 2 | 1u << 3},
+        {"WaterShader", new WaterShaderMaterial(), 7u},
+    };
+    for (const auto& c : cases) {
+        Shader* shader = ShaderManager::Instance()->CreateShader(c.shader);
+        for (unsigned unit = 0; unit < 8; ++unit)
+            TextureUnit::Bind(unit, sentinel->GetImpl()->GetTexObj(), sentinel->GetImpl());
+        shader->PreRender(c.material);
+        for (unsigned unit = 0; unit < 8; ++unit) {
+            const bool shared = (c.sharedUnits >> unit) & 1u;
+            EXPECT_EQ(shared ? TextureUnit::GetEmptyTexture() : sentinel->GetImpl()->GetTexObj(),
+                      TextureUnit::GetBound(unit))
+                << c.shader << " unit " << unit;
+        }
+        shader->PostRender(c.material);
+        for (unsigned unit = 0; unit < 8; ++unit) {
+            const bool shared = (c.sharedUnits >> unit) & 1u;
+            EXPECT_EQ(shared ? TextureUnit::GetEmptyTexture() : sentinel->GetImpl()->GetTexObj(),
+                      TextureUnit::GetBound(unit))
+                << c.shader << " unit " << unit << " after";
+        }
+        shader->RemoveReference();
+        c.material->RemoveReference();
+    }
 }
 
 }  // namespace
