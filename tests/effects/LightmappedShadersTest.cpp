@@ -105,6 +105,32 @@ TEST_F(LightmappedShadersTest, LightAndDecalMapsTimesTwoAndTheShadowOverAll) {
     EXPECT_EQ(0u, GXHostGetError()) << GXHostGetErrorText();
 }
 
+// The picture's alpha is the diffuse texture's through every stage (alpha
+// test and blending read it), whatever the maps' and the shadow's alphas:
+// blended over black, the colour shows at half.
+TEST_F(LightmappedShadersTest, AlphaIsTheDiffuseTexturesAlpha) {
+    Texture* diffuse = Uniform(200, 100, 40, 128);
+    Texture* light = Uniform(128, 128, 128, 9);
+    Texture* decal = Uniform(128, 128, 128, 30);
+    BindUnit(7, Uniform(255, 255, 255, 0));
+    const struct {
+        const char* shader;
+        ShaderMaterial* material;
+        surfacetest::Rgb expected;
+    } cases[] = {
+        {"SimpleShader1", Material<SimpleShader1Material>(diffuse, light, decal, true), {100, 50, 20}},
+        {"SimpleShader2", Material<SimpleShader2Material>(diffuse, light, decal, true), {100, 50, 20}},
+        {"OneDecalShader", Material<OneDecalShaderMaterial>(diffuse, light, decal, true), {100, 50, 20}},
+        {"SimpleShader3", Material<SimpleShader3Material>(diffuse, light, decal, true), {100, 50, 20}},
+        {"TwoDecalsShader", Material<TwoDecalsShaderMaterial>(diffuse, light, decal, true), {100, 50, 20}},
+        {"SimplifyShader", Material<SimpleShader3Material>(diffuse, light, decal, false), {100, 50, 20}},
+        // "Diffuse1" in slot 0 at vertex alpha 0; its alpha, not "Diffuse2"'s.
+        {"TerrainMixShader", Material<TerrainMixShaderMaterial>(diffuse, light, decal, false), {100, 50, 20}},
+    };
+    SetVertices(0xFFFFFF00u, Vector3(0, 0, -1));
+    for (const auto& c : cases) ExpectSurfaceColor(c.expected, DrawBlended(c.shader, c.material), c.shader);
+}
+
 // The decal (set 2, unit 2) comes before the light map (set 1, unit 1): a
 // white decal saturates red first, and the light map halves what is left.
 // Without a decal texture the stage still runs on whatever unit 2 holds.
