@@ -240,6 +240,17 @@ TEST_F(DynamicLightmapTest, LightsWithoutARampSkipUntilOneComesThenReuseIt) {
     ExpectTexel(*picture, 32, 32, {130, 130, 130, 255}, 3, "two drawn");
 }
 
+// The quad winds counter-clockwise under the lightmap's y-up camera: the
+// lightmap draws whatever culling the frame has set.
+TEST_F(DynamicLightmapTest, DrawsUnderBackFaceCulling) {
+    Light(0, Vector3(0, 0, 1), "/flat.tga");
+    RenderStatesBuffer culling;
+    culling.Set(RenderState::CullMode, s32(GX_CULL_BACK));
+    std::unique_ptr<Image> picture = Render();
+    culling.Reset();
+    ExpectTexel(*picture, 32, 32, {65, 65, 65, 255}, 2, "culling back faces");
+}
+
 // The render leaves the frame buffer in RGB8 and the combiner direct.
 TEST_F(DynamicLightmapTest, RenderRestoresThePixelFormatAndStates) {
     Light(0, Vector3(0, 0, 1), "/flat.tga");
