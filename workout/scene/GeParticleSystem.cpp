@@ -21,8 +21,7 @@ GeParticleSystem::GeParticleSystem(const GeParticleSystem& other)
       rotateWithGameElement(other.rotateWithGameElement),
       bounds(other.bounds),
       particleSystem(new FastParticleSystem(*other.particleSystem)) {
-    // The settings are copied; the material reference and the owner are not.
-    particleSystem->material = nullptr;
+    // The settings are copied into a system of its own; the owner is not.
     particleSystem->owner = other.particleSystem->owner == &other ? this : nullptr;
     FxManager::Instance()->AddParticleSystem(this);
 }
