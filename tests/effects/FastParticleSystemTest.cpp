@@ -135,6 +135,18 @@ TEST(FastParticleSystemUpdate, NoLifeNoParticleAndAFullPoolDropsTheRest) {
     VectorEmitterFactory::Delete(source);
 }
 
+TEST(FastParticleSystemUpdate, NegativeOrHugeRatesStayWithinThePool) {
+    // A negative count once became a huge unsigned one.
+    FastParticleSystem backwards;
+    PsPool(backwards, 8, 1.0f, -100.0f);
+    backwards.Update(0.1f);
+    EXPECT_EQ(backwards.liveCount, 0u);
+    FastParticleSystem flood;
+    PsPool(flood, 8, 1.0f, 1.0e30f);
+    flood.Update(0.1f);
+    EXPECT_EQ(flood.liveCount, 8u);
+}
+
 TEST(FastParticleSystemUpdate, AnglesWrapOnceWhenMovedAndRepeatedlyWhenEmitted) {
     FastParticleSystem system;
     PsPool(system, 2, 10.0f);
