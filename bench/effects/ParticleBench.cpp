@@ -89,7 +89,8 @@ void BM_ParticleUpdate2000(benchmark::State& state) {
     FastParticleSystem& system = TheParticleScene().system;
     for (auto _ : state) {
         system.Update(kStep);
-        benchmark::DoNotOptimize(system.liveCount);
+        unsigned live = system.liveCount;
+        benchmark::DoNotOptimize(live);
     }
     state.SetItemsProcessed(s64(state.iterations()) * kParticles);
 }
