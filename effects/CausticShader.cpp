@@ -12,7 +12,6 @@
 #include "effects/ShaderUtil.h"
 #include "effects/SharedTextureBinding.h"
 #include "effects/TevStageSetUp.h"
-#include "effects/TextureMatrixLoad.h"
 #include "engine/frame/TimeInfo.h"
 #include "engine/render/RenderEngine.h"
 #include "platform/gx/GX.h"
@@ -56,12 +55,7 @@ void CausticShader::PreRender(const ShaderMaterial* material) const {
     ShaderUtil::SetupProjectiveTextureMatrix(projector, GX_TEXMTX0);
 
     motion.Update(time->timeStep);
-    const float u = tint.uvScale;
-    const float w = tint.waveSpeed;
-    const Vector3& wave = motion.GetWave();
-    const Matrix4 scroll(u, 0.0f, 0.0f, w * wave.x, 0.0f, u, 0.0f, w * wave.y, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
-                         0.0f, 1.0f);
-    TextureMatrixLoad::Load2x4(scroll, GX_TEXMTX1);
+    motion.LoadScroll(tint.uvScale, tint.waveSpeed, GX_TEXMTX1);
 
     GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
     GXSetTexCoordGen2(GX_TEXCOORD1, GX_TG_MTX2x4, GX_TG_TEX1, GX_IDENTITY, GX_FALSE, GX_PTIDENTITY);
@@ -74,14 +68,8 @@ void CausticShader::PreRender(const ShaderMaterial* material) const {
 
     GXSetTevColor(GX_TEVREG1, tint.Register());
 
-    GXSetNumIndStages(1);
-    GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD3, GX_TEXMAP3);
-    GXSetIndTexCoordScale(GX_INDTEXSTAGE0, GX_ITS_1, GX_ITS_1);
-    const f32 offsets[2][3] = {{tint.refraction, 0.0f, 0.0f}, {0.0f, tint.refraction, 0.0f}};
-    GXSetIndTexMtx(GX_ITM_0, offsets, 1);
+    GroundWaveMotion::SetRefraction(GX_TEXCOORD3, GX_TEXMAP3, tint.refraction);
 
-    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, GX_FALSE,
-                     GX_FALSE, GX_ITBA_OFF);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
     TevStageSetUp::Color(0, GX_CC_TEXC, GX_CC_C1, GX_CC_A1, GX_CC_ZERO);
     TevStageSetUp::Alpha(0, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_TEXA);
