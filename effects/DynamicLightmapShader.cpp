@@ -8,6 +8,7 @@
 #include "effects/DynamicLightmapLight.h"
 #include "effects/DynamicLightmapShaderMaterial.h"
 #include "effects/FamilyShaderRegistration.h"
+#include "effects/TevStageSetUp.h"
 #include "effects/ShaderColor.h"
 #include "engine/shaders/TextureUnit.h"
 #include "engine/textures/TextureBase.h"
@@ -100,19 +101,15 @@ void DynamicLightmapShader::CachedPreRender() const {
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD1, GX_TEXMAP0, GX_COLOR_NULL);
     GXSetTevKColorSel(GX_TEVSTAGE0, GX_TEV_KCSEL_K0);
     GXSetTevKAlphaSel(GX_TEVSTAGE0, GX_TEV_KASEL_K0_A);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
-    GXSetTevAlphaIn(GX_TEVSTAGE0, GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_ZERO);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    TevStageSetUp::Color(0, GX_CC_ZERO, GX_CC_KONST, GX_CC_TEXC, GX_CC_ZERO);
+    TevStageSetUp::Alpha(0, GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_ZERO);
 
     GXSetTevDirect(kLightmapStage1);
     GXSetTevOrder(kLightmapStage1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
     GXSetTevKColorSel(kLightmapStage1, GX_TEV_KCSEL_K1);
     GXSetTevKAlphaSel(kLightmapStage1, GX_TEV_KASEL_K1_A);
-    GXSetTevColorIn(kLightmapStage1, GX_CC_ZERO, GX_CC_KONST, GX_CC_CPREV, GX_CC_ZERO);
-    GXSetTevAlphaIn(kLightmapStage1, GX_CA_ZERO, GX_CA_KONST, GX_CA_APREV, GX_CA_ZERO);
-    GXSetTevColorOp(kLightmapStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXSetTevAlphaOp(kLightmapStage1, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
+    TevStageSetUp::Color(kLightmapStage1, GX_CC_ZERO, GX_CC_KONST, GX_CC_CPREV, GX_CC_ZERO);
+    TevStageSetUp::Alpha(kLightmapStage1, GX_CA_ZERO, GX_CA_KONST, GX_CA_APREV, GX_CA_ZERO);
 }
 
 void DynamicLightmapShader::PreRender(const ShaderMaterial* shaderMaterial) const {
