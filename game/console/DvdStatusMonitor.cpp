@@ -351,7 +351,13 @@ void DvdStatusMonitor::ResolveError() {
         }
     }
     delete file;
-    if (probed) GameTrace::Line("dvd-resolved");
+    if (!probed) {
+        // Reset or power: the program ends as after its last frame, with the
+        // sound already shut down by the reset service; nothing resumes.
+        WiiPointer::isEnabled = pointerWasEnabled;
+        return;
+    }
+    GameTrace::Line("dvd-resolved");
 
     VornVideo::MuteAllAudio(false);
     CSound::Main::SetMasterVolume(1.0f);
