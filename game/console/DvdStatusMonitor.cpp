@@ -198,7 +198,13 @@ void DvdErrorFrame(unsigned frame) {
     lock.Unlock();
     OSSleepTicks(OSMillisecondsToTicks(15));
     gDvdFrameTime = float(OSTicksToMilliseconds(OSGetTime() - start)) / 1000.0f;
+}
+
+// Another frame is needed: the probe is still pending after everything
+// scheduled so far took effect.
+void DvdNextErrorFrame(unsigned& frame) {
     DvdCheckScheduleAhead();
+    DvdErrorFrame(frame++);
 }
 
 void DvdDrawText(const char* text, unsigned width, unsigned height) {
@@ -338,12 +344,12 @@ void DvdStatusMonitor::ResolveError() {
         if (file->Open(DUMMY_FILE, File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY)) {
             // 0: the direct read is on its way; a refused read is over at once.
             if (file->ReadAsync(DvdProbeBuffer(), kDvdProbeBytes) == 0) {
-                while (file->GetAsyncStatus() == 0 && !DvdLeaving()) DvdErrorFrame(frame++);
+                while (file->GetAsyncStatus() == 0 && !DvdLeaving()) DvdNextErrorFrame(frame);
             }
             file->Close();
             probed = !DvdLeaving();
         } else {
-            DvdErrorFrame(frame++);
+            DvdNextErrorFrame(frame);
             if (!DvdLeaving() && !CheckDvdError()) {
                 FatalError("Disc probe file \"%s\" does not open", DUMMY_FILE);
                 break;
