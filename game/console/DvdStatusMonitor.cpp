@@ -300,7 +300,10 @@ void DvdStatusMonitor::CheckErrorWithDummyIO() {
     DVDFileInfo file{};
     if (!DVDOpen(DUMMY_FILE, &file)) {
         // The probe file is part of the disc: without a drive error it is missing.
-        if (!CheckDvdError()) FatalError("Disc probe file \"%s\" does not open", DUMMY_FILE);
+        if (!CheckDvdError()) {
+            FatalError("Disc probe file \"%s\" does not open", DUMMY_FILE);
+            return;
+        }
         ResolveError();
         return;
     }
@@ -344,7 +347,13 @@ void DvdStatusMonitor::ResolveError() {
         if (file->Open(DUMMY_FILE, File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY)) {
             // 0: the direct read is on its way; a refused read is over at once.
             if (file->ReadAsync(DvdProbeBuffer(), kDvdProbeBytes) == 0) {
-                while (file->GetAsyncStatus() == 0 && !DvdLeaving()) DvdNextErrorFrame(frame);
+                // The drive's thread serves the read: a healthy disc has it
+                // done before anything shows.
+                DVDWaitIdle();
+                while (file->GetAsyncStatus() == 0 && !DvdLeaving()) {
+                    DvdNextErrorFrame(frame);
+                    DVDWaitIdle();
+                }
             }
             file->Close();
             probed = !DvdLeaving();

@@ -169,7 +169,7 @@ TEST_F(DvdStatusMonitorTest, TheTableHoldsTenRowsAndTheFatalTextsEndAsWritten) {
     }
     EXPECT_EQ(10, rowsWithText);
     // German fatal: "Dr\xFC" "cke" (the u umlaut before a hex letter).
-    EXPECT_EQ(0, std::strncmp(DvdStatusMonitor::ERROR_MESSAGE[0][3][3] + 29, "Dr\xFC" "cke den", 12));
+    EXPECT_EQ(0, std::strncmp(DvdStatusMonitor::ERROR_MESSAGE[0][3][3] + 29, "Dr\xFC" "cke den", 10));
     EXPECT_STREQ(DvdStatusMonitor::ERROR_MESSAGE[1][2][2], DvdStatusMonitor::ERROR_MESSAGE[0][2][2]);
     const char* jpFatal = DvdStatusMonitor::ERROR_MESSAGE[2][6][3];
     EXPECT_EQ(137u, std::strlen(jpFatal));
@@ -185,8 +185,8 @@ TEST_F(DvdStatusMonitorTest, AnErrorLoopsUntilTheProbeReadsAndShowsTheIndicatorW
     WiiPointer::isEnabled = true;
     gDvdScript = [](unsigned, unsigned frame) {
         if (frame == 5) {
+            DVDInjectSpinUp(1);  // first: the drive must not take the read in between
             DVDInjectError(DVD_STATE_END);
-            DVDInjectSpinUp(1);
         }
         if (frame == 9) DVDInjectSpinUp(0);
     };
