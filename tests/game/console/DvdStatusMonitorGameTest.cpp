@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
+#include "game/GameTrace.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "game/console/ResetHandling.h"
 #include "game/console/WiiPointer.h"
@@ -133,9 +135,20 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTw
         CVesk::CMain::Instance()->ClearBroadcasts();
         gDvdGameUpdates = 0;
         gDvdGameFailing = row.failing;
+        const std::string path = folder.Path("trace.txt");
+        ASSERT_TRUE(GameTrace::Open(path.c_str()));
         g_pGameApp->Update(1.0f / 60.0f);
+        GameTrace::Close();
+        std::ifstream in(path);
+        std::string line, traced;
+        int errors = 0;
+        while (std::getline(in, line)) {
+            traced += line + "\n";
+            errors += line.find(" dvd-error 1") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(row.failing, errors) << traced;
         EXPECT_EQ(row.updates, gDvdGameUpdates) << row.failing;
-        EXPECT_EQ(row.notices, RecoveredNotices()) << row.failing;
+        EXPECT_EQ(row.notices, RecoveredNotices()) << row.failing << "\n" << traced;
         EXPECT_TRUE(WiiPointer::isEnabled);
         EXPECT_FLOAT_EQ(1.0f, CSound::Main::GetMasterVolume());
         EXPECT_FALSE(g_pGameApp->IsFinished());
