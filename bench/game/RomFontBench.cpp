@@ -51,13 +51,14 @@ struct RomFontBenchScreen {
             ShaderManager::Instance()->Init();
             Render3D::Init();
         }
-        camera.Update(0.0f);
+        camera = new OrthogonalCamera();
+        camera->Update(0.0f);
         font = new RomFont();
         font->wrapWidth = 400;
         text = RomFontBenchLongestMessage();
     }
-    OrthogonalCamera camera;
-    RomFont* font = nullptr;  // lives as long as the run
+    OrthogonalCamera* camera = nullptr;  // made once the device is up; lives as long as the run
+    RomFont* font = nullptr;
     const char* text = "";
 };
 
@@ -70,7 +71,7 @@ void BM_RomFontRenderTextLongestMessage(benchmark::State& state) {
     RomFontBenchScreen& screen = RomFontBenchTheScreen();
     unsigned width = 0, height = 0;
     screen.font->CalcTextArea(screen.text, false, width, height);
-    RenderEngine::Instance()->PushCamera(&screen.camera);
+    RenderEngine::Instance()->PushCamera(screen.camera);
     for (auto _ : state) {
         RenderDevice::Instance()->GetBackBuffer()->BeginRender();
         screen.font->RenderText((640 - int(width)) / 2, (480 - int(height)) / 2, screen.text);
