@@ -50,6 +50,11 @@ struct RomFontBenchScreen {
             RenderDevice::Instance()->GetCriticalSection().Lock();
             ShaderManager::Instance()->Init();
             Render3D::Init();
+        } else {
+            // The letterbox benchmark's drawing leaves the GPU with labels
+            // that never pass, and each glyph waits on one: run alone.
+            shared = true;
+            return;
         }
         camera = new OrthogonalCamera();
         camera->Update(0.0f);
@@ -57,6 +62,7 @@ struct RomFontBenchScreen {
         font->wrapWidth = 400;
         text = RomFontBenchLongestMessage();
     }
+    bool shared = false;
     OrthogonalCamera* camera = nullptr;  // made once the device is up; lives as long as the run
     RomFont* font = nullptr;
     const char* text = "";
@@ -69,6 +75,10 @@ RomFontBenchScreen& RomFontBenchTheScreen() {
 
 void BM_RomFontRenderTextLongestMessage(benchmark::State& state) {
     RomFontBenchScreen& screen = RomFontBenchTheScreen();
+    if (screen.shared) {
+        state.SkipWithError("another benchmark's device: run with --benchmark_filter=RomFont");
+        return;
+    }
     unsigned width = 0, height = 0;
     screen.font->CalcTextArea(screen.text, false, width, height);
     RenderEngine::Instance()->PushCamera(screen.camera);
@@ -88,6 +98,10 @@ BENCHMARK(BM_RomFontRenderTextLongestMessage)->Unit(benchmark::kMillisecond);
 // Reference: measuring the same text.
 void BM_RomFontCalcTextAreaLongestMessage(benchmark::State& state) {
     RomFontBenchScreen& screen = RomFontBenchTheScreen();
+    if (screen.shared) {
+        state.SkipWithError("another benchmark's device: run with --benchmark_filter=RomFont");
+        return;
+    }
     for (auto _ : state) {
         unsigned width = 0, height = 0;
         screen.font->CalcTextArea(screen.text, false, width, height);
