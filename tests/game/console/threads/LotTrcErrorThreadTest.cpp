@@ -18,7 +18,7 @@ TEST(LotTrcErrorThreadTest, ALoaderSettingWhileTheMainThreadReadsAndClearsIsSafe
         std::string code = "nand_07";
         while (!stop.load()) {
             LotTrcError::SetErrorCode(code.c_str());
-            code[5] = code[5] == '7' ? '2' : '7';  // the caller's text changes after the call
+            code[6] = code[6] == '7' ? '2' : '7';  // the caller's text changes after the call
         }
     });
     int seen = 0;
