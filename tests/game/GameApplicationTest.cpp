@@ -103,11 +103,11 @@ TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
         int errors;
         int passes;
     };
-    // 1: one pass finds it, two more follow. 3: each of the first three
-    // passes finds one and adds two: 1 + 2 + 2 + 2.
-    for (const Row& row : {Row{0, 1}, Row{1, 3}, Row{3, 7}}) {
+    // 1: one pass finds a stream error of the sound system, two more follow.
+    // (Errors found by several passes in a row: DvdStatusMonitorGameTest.)
+    for (const Row& row : {Row{0, 1}, Row{1, 3}}) {
         ASSERT_TRUE(GameTrace::Open(path.c_str()));
-        DvdStatusMonitor::HostReportResolvedErrors(row.errors);
+        if (row.errors > 0) DvdStatusMonitor::OnSoundStreamError();
         g_pGameApp->Update(1.0f / 60.0f);
         GameTrace::Close();
         std::ifstream in(path);

@@ -74,10 +74,10 @@ TEST_F(HomeButtonTest, ADataFileThatDoesNotOpenIsFatalAndNamesIt) {
     const auto previous = FatalError::SetFatalErrorHandler(&KeepFatal);
     HomeButton button;
     unsigned size = 99;
-    EXPECT_EQ(nullptr, button.ReadDvdFile("wii/Startup/Homebutton/HomeButton2/home.csv", size));
+    EXPECT_EQ(nullptr, button.ReadDvdFile("wii/Startup/Homebutton/HomeButton2/missing.csv", size));
     FatalError::SetFatalErrorHandler(previous);
     EXPECT_EQ(0u, size);
-    EXPECT_EQ("HOME Menu data file \"wii/Startup/Homebutton/HomeButton2/home.csv\" does not open", gFatal);
+    EXPECT_EQ("HOME Menu data file \"wii/Startup/Homebutton/HomeButton2/missing.csv\" does not open", gFatal);
 }
 
 TEST_F(HomeButtonTest, ADataFileIsReadWholeIntoARoundedAlignedBuffer) {
