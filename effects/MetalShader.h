@@ -1,11 +1,12 @@
 #pragma once
-// Metal surfaces: diffuse, light map and a sphere-mapped reflection.
+// Metal surfaces: diffuse x light map x 2 (x the shadow with "Render
+// shadows?"), blended toward a sphere-mapped reflection ("Cubemap") by
+// "Reflection intensity". Four coordinates and four stages in either case.
 #include "engine/shaders/Shader.h"
 
 class MetalShader : public Shader {
 public:
-    // Interim set-up (slot 0 as the engine's texture shader draws it): the
-    // full pipeline set-up comes later.
+    // Slot 0 on unit 0, slot 5 on unit 1, slot 6 on unit 2 (each when present).
     void PreRender(const ShaderMaterial* material) const override;
     void PostRender(const ShaderMaterial* material) const override;
 };

@@ -5,7 +5,7 @@
 // takes no reference.
 #include "engine/textures/TextureBase.h"
 
-class Camera;
+class PerspectiveCamera;
 
 template <class SurfaceShader>
 class ReflectiveSurfaceMaps {
@@ -18,13 +18,14 @@ public:
     static Texture* GetNormal() { return normal; }
     static void SetFresnel(Texture* texture) { fresnel = texture; }
     static Texture* GetFresnel() { return fresnel; }
-    // The camera whose view projects the reflection; not owned.
-    static void SetPerspectiveCamera(const Camera* camera_) { camera = camera_; }
-    static const Camera* GetPerspectiveCamera() { return camera; }
+    // The scene camera whose heading, pitch and aspect place the reflection;
+    // not owned.
+    static void SetPerspectiveCamera(const PerspectiveCamera* camera_) { camera = camera_; }
+    static const PerspectiveCamera* GetPerspectiveCamera() { return camera; }
 
 private:
     static inline Texture* reflection = nullptr;
     static inline Texture* normal = nullptr;
     static inline Texture* fresnel = nullptr;
-    static inline const Camera* camera = nullptr;
+    static inline const PerspectiveCamera* camera = nullptr;
 };

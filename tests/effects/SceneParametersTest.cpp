@@ -265,7 +265,7 @@ TEST(SceneParametersTest, ShadersKeepTheMapsTheyAreGiven) {
     auto* a = reinterpret_cast<CausticShader::Texture*>(0x1000);
     auto* b = reinterpret_cast<CausticShader::Texture*>(0x2000);
     CausticShader::SetCausticTexture(31, a);
-    CausticShader::SetCausticTexture(32, b);  // past the frames: ignored
+    EXPECT_DEBUG_DEATH(CausticShader::SetCausticTexture(32, b), "");  // past the frames: refused
     EXPECT_EQ(CausticShader::GetCausticTexture(31), a);
     EXPECT_EQ(CausticShader::GetCausticTexture(32), nullptr);
     CausticShader::ClearCausticTextures();

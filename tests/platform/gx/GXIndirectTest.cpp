@@ -91,6 +91,7 @@ struct IndSetUp {
     GXIndTexBiasSel bias = GX_ITB_STU;
     GXIndTexScale scaleS = GX_ITS_1;
     GXIndTexWrap wrapS = GX_ITW_OFF;
+    GXIndTexWrap wrapT = GX_ITW_OFF;
 };
 
 // A 64 x 64 quad at the origin sampling the ramp at its own pixel (texel (x, y)
@@ -115,7 +116,7 @@ void DrawIndirect(const IndSetUp& in, bool twoStages = false) {
     GXSetIndTexMtx(GX_ITM_0, in.mtx, in.exp);
     GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
     GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
-    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, in.bias, GX_ITM_0, in.wrapS, GX_ITW_OFF, GX_FALSE,
+    GXSetTevIndirect(GX_TEVSTAGE0, GX_INDTEXSTAGE0, GX_ITF_8, in.bias, GX_ITM_0, in.wrapS, in.wrapT, GX_FALSE,
                      GX_FALSE, GX_ITBA_OFF);
     if (twoStages) {
         // Stage 0 keeps its result in register 0; stage 1 adds its own offset
@@ -243,4 +244,74 @@ TEST(GXIndirectTest, OffsetLanesMatchTheOffsetAtTheEdges) {
         }
     }
     EXPECT_GT(checked, 100000u);
+}
+
+// The replacing warp drops the stage's own coordinate: the lookup lands on
+// the offset alone (s: 4 texels at indirect texel 0, 12 at texel 2; t: -4,
+// clamped to row 0).
+TEST(GXIndirectTest, ReplacingWarpLooksUpTheOffsetAlone) {
+    IndSetUp replaceS;
+    replaceS.wrapS = GX_ITW_0;
+    IndSetUp replaceT;
+    replaceT.wrapT = GX_ITW_0;
+    const struct {
+        const char* what;
+        IndSetUp in;
+        u32 x, y;
+        u8 r, g;
+    } cases[] = {
+        // s: 0 + 4 -> texel 4; t: 20.5 - 4 -> 16.
+        {"s replaced", replaceS, 10, 20, 16, 64},
+        // Indirect texel 2 at pixel 40: s = 0 + 12.
+        {"s replaced, further right", replaceS, 40, 20, 48, 64},
+        // s: 10.5 + 4 -> 14; t: 0 - 4 clamps to 0.
+        {"t replaced", replaceT, 10, 20, 56, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawIndirect(c.in);
+        EXPECT_RGB(GXHostReadEfbColor(c.x, c.y), c.r, c.g, 0);
+    }
+}
+
+// A 3 x 4 texture matrix on positions gives each pixel its own q: with the
+// rows (1/64, 0, 0, 0), (0, 1/64, 0, 0), (1/64, 0, 0, 1) the coordinate is
+// (x, y) / (64 + x), divided per pixel (interpolating the divided values
+// between vertices would read texel 16 at pixel (32, 16), not 21).
+TEST(GXTexGenTest, ProjectedPositionsDivideAtEachPixel) {
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 0});
+    LoadNearest(Ramp(), 64, 64, GX_TEXMAP0);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetNumChans(0);
+    GXSetNumTexGens(1);
+    GXSetNumIndStages(0);
+    GXSetTevDirect(GX_TEVSTAGE0);
+    Mtx m = {{1.0f / 64, 0, 0, 0}, {0, 1.0f / 64, 0, 0}, {1.0f / 64, 0, 0, 1}};
+    GXLoadTexMtxImm(m, GX_TEXMTX0, GX_MTX3x4);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX3x4, GX_TG_POS, GX_TEXMTX0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 p[4][2] = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+    for (auto& v : p) GXPosition3f32(v[0], v[1], -0.5f);
+    GXEnd();
+    const struct {
+        u32 x, y;
+        u8 r, g;
+    } cases[] = {
+        // (32.5, 16.5) / 96.5 = (0.3368, 0.1710): texel (21.55, 10.94).
+        {32, 16, 84, 40},
+        // (63.5, 63.5) / 127.5 = 0.498: texel 31.87.
+        {63, 63, 124, 124},
+        // (0.5, 40.5) / 64.5: texel (0.50, 40.19).
+        {0, 40, 0, 160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixel " << c.x << ", " << c.y);
+        EXPECT_RGB(GXHostReadEfbColor(c.x, c.y), c.r, c.g, 0);
+    }
+    EXPECT_EQ(0u, GXHostGetError()) << GXHostGetErrorText();
 }
