@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "engine/render/RenderEngine.h"
 #include "platform/os/OSCache.h"
 #include "platform/vorn/VornJpeg.h"
 
 namespace {
+
+// Halfway into the 2D camera's depth range (0 to 1), clear of its near plane.
+constexpr float kVornQuadZ = 0.5f;
 
 u32 VornTexelBytes(u32 w, u32 h) { return ((w + 3) / 4) * ((h + 3) / 4) * 64; }
 
@@ -107,15 +111,18 @@ void Draw_Vorn_textures(VornTextures* t, const Shader*, const VertexDeclaration*
     GXSetZMode(GX_FALSE, GX_ALWAYS, GX_FALSE);
     GXSetCullMode(GX_CULL_NONE);
     GXLoadTexObj(&t->texture, GX_TEXMAP0);
+    // The quad stands in the current camera's space, as the immediate renderer's do.
+    RenderEngine::Instance()->ApplyMatrices();
+    GXSetCurrentMtx(GX_PNMTX0);
     const float w = float(width) * xScale, h = float(height) * yScale;
     GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    GXPosition3f32(x, y, 0.0f);
+    GXPosition3f32(x, y, kVornQuadZ);
     GXTexCoord2f32(0.0f, 0.0f);
-    GXPosition3f32(x + w, y, 0.0f);
+    GXPosition3f32(x + w, y, kVornQuadZ);
     GXTexCoord2f32(1.0f, 0.0f);
-    GXPosition3f32(x + w, y + h, 0.0f);
+    GXPosition3f32(x + w, y + h, kVornQuadZ);
     GXTexCoord2f32(1.0f, 1.0f);
-    GXPosition3f32(x, y + h, 0.0f);
+    GXPosition3f32(x, y + h, kVornQuadZ);
     GXTexCoord2f32(0.0f, 1.0f);
     GXEnd();
 }
