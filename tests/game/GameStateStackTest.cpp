@@ -373,7 +373,8 @@ TEST_F(GameStateStackTest, ApplicationLoaderIsFinishedOnlyAfterPostInit) {
 }
 
 // Every registered name creates a state reporting that name; the stand-ins
-// finish at their first update except the main menu. The workout state is a
+// finish at their first update except the main menu; the credits run until
+// the script removes them. The workout state is a
 // real one: it runs only on a stack (its tests are its own).
 TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
     const char* names[] = {"ApplicationLoaderState", "StartupState", "InstallerState", "MainMenuState",
@@ -387,7 +388,8 @@ TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
         EXPECT_EQ(nullptr, state->GetCamera3d());
         if (std::string(name) != "ApplicationLoaderState" && std::string(name) != "WorkoutState") {
             state->Update(0.016f);
-            EXPECT_EQ(std::string(name) != "MainMenuState", state->IsFinished()) << name;
+            const bool runsOn = std::string(name) == "MainMenuState" || std::string(name) == "CreditsState";
+            EXPECT_EQ(!runsOn, state->IsFinished()) << name;
         }
         delete state;
     }
