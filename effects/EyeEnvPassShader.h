@@ -4,8 +4,8 @@
 
 class EyeEnvPassShader : public Shader {
 public:
-    // Interim set-up (slot 0 as the engine's texture shader draws it): the
-    // full pipeline set-up comes later.
+    // Binds slot 0 to unit 0, slot 4 to unit 1 and slot 1 to unit 2 (present
+    // slots only); programs nothing.
     void PreRender(const ShaderMaterial* material) const override;
     void PostRender(const ShaderMaterial* material) const override;
 };

@@ -1,10 +1,20 @@
 #include "effects/EyeLightPassShader.h"
 
 #include "effects/FamilyShaderRegistration.h"
-#include "effects/InterimShaderSetUp.h"
+#include "effects/SurfaceSetUp.h"
 
 HALC_FAMILY_SHADER(EyeLightPassShader)
 
-void EyeLightPassShader::PreRender(const ShaderMaterial* material) const { InterimShaderSetUp::PreRender(material); }
+namespace {
+// The eye textures only: the batch draws with the stages the previous batch left.
+constexpr SurfaceSlotUnit kEyeLightPassShaderBinds[] = {{0, 0}, {4, 1}, {1, 2}};
+constexpr SurfaceSetUp kEyeLightPassShader{kEyeLightPassShaderBinds, 3, 0, nullptr, 0};
+}  // namespace
 
-void EyeLightPassShader::PostRender(const ShaderMaterial* material) const { InterimShaderSetUp::PostRender(material); }
+void EyeLightPassShader::PreRender(const ShaderMaterial* material) const {
+    SurfaceSetUpTable::Bind(material, kEyeLightPassShader);
+}
+
+void EyeLightPassShader::PostRender(const ShaderMaterial* material) const {
+    SurfaceSetUpTable::Unbind(material, kEyeLightPassShader);
+}

@@ -6,8 +6,7 @@ class SimpleShader3 : public Shader {
 public:
     // Nothing per material.
     void PreRenderFlags(const ShaderMaterial* material) override;
-    // Interim set-up (slot 0 as the engine's texture shader draws it): the
-    // full pipeline set-up comes later.
+    // Binds the material's textures (present slots only) and programs the stages.
     void PreRender(const ShaderMaterial* material) const override;
     void PostRender(const ShaderMaterial* material) const override;
 };

@@ -7,8 +7,7 @@ public:
     SimplifyShader() = default;
     // Records whether the material has a light map (slot 5) for the next set-up.
     void PreRenderFlags(const ShaderMaterial* material) override;
-    // Interim set-up (slot 0 as the engine's texture shader draws it): the
-    // full pipeline set-up comes later.
+    // Binds slot 0 to unit 0, and slot 5 to unit 1 when the flag is set.
     void PreRender(const ShaderMaterial* material) const override;
     void PostRender(const ShaderMaterial* material) const override;
 

@@ -4,8 +4,7 @@
 
 class TwoDecalsShader : public Shader {
 public:
-    // Interim set-up (slot 0 as the engine's texture shader draws it): the
-    // full pipeline set-up comes later.
+    // Binds the material's textures (present slots only) and programs the stages.
     void PreRender(const ShaderMaterial* material) const override;
     void PostRender(const ShaderMaterial* material) const override;
 };

@@ -95,6 +95,16 @@ protected:
     Texture* sentinel = nullptr;
 };
 
+// Shaders with their own set-ups: their slots and units are pinned in
+// LightmappedShadersTest.
+bool HasOwnSetUp(const std::string& name) {
+    for (const char* own : {"SimpleShader1", "SimpleShader2", "SimpleShader3", "OneDecalShader", "TwoDecalsShader",
+                            "TerrainMixShader", "SimplifyShader", "SkinShader", "SkinShaderWii", "RimLightShader",
+                            "RimLightShaderWii", "HairShader", "EyeShader", "EyeEnvPassShader", "EyeLightPassShader"})
+        if (name == own) return true;
+    return false;
+}
+
 TEST_F(GameShaderTest, PostRenderUnbindsExactlyWhatPreRenderBound) {
     // Every slot but 0 holds a texture in the second material.
     SimpleShader3Material withDiffuse;
@@ -103,6 +113,7 @@ TEST_F(GameShaderTest, PostRenderUnbindsExactlyWhatPreRenderBound) {
     for (unsigned slot = 1; slot < ShaderMaterial::kTextureSlots; ++slot) withoutDiffuse.SetTexture(other, slot);
 
     for (const char* name : kFamily) {
+        if (HasOwnSetUp(name)) continue;
         Shader* shader = Make(name);
         ASSERT_NE(nullptr, shader) << name;
         if (BindsItsOwnUnits(name)) {
