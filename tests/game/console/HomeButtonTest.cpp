@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -75,9 +77,12 @@ protected:
     static int LoadFully(HomeButton& button) {
         button.LoadData(kFolder);
         int updates = 0;
-        while (button.state == HomeButton::STATE_LOADING && updates < 100000) {
+        // The drive's worker thread reads; a busy host may keep it waiting.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (button.state == HomeButton::STATE_LOADING && std::chrono::steady_clock::now() < deadline) {
             button.Update(kFrame);
             ++updates;
+            std::this_thread::yield();
         }
         return updates;
     }
@@ -160,7 +165,11 @@ TEST_F(HomeButtonTest, ADataFileThatDoesNotOpenIsFatalAndNamesIt) {
         EXPECT_EQ("HOME Menu data file \"wii/Startup/Homebutton/HomeButton2/home.csv\" does not open", gHomeFatal);
         gHomeFatal.clear();
         button.LoadData(kFolder);
-        for (int i = 0; i < 2000 && gHomeFatal.empty(); ++i) button.Update(kFrame);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (gHomeFatal.empty() && std::chrono::steady_clock::now() < deadline) {
+            button.Update(kFrame);
+            std::this_thread::yield();
+        }
         EXPECT_EQ(HomeButton::STATE_LOADING, button.state);
     }
     FatalError::SetFatalErrorHandler(previous);
