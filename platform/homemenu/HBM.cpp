@@ -25,7 +25,8 @@ constexpr u32 kCursorColours[4] = {0xFFFFFFFFu, 0xF04040FFu, 0x40D040FFu, 0xF0D0
 struct HbmState {
     bool created = false;
     bool soundCreated = false;
-    HBMDataInfo info{};
+    // The caller's record, read live: it changes fields between frames.
+    const HBMDataInfo* info = nullptr;
     BOOL wide = 0;
     s32 selected = HBM_SELECT_NONE;
     s32 forced = HBM_SELECT_NONE;
@@ -76,7 +77,7 @@ void Quad(f32 left, f32 bottom, f32 right, f32 top, u32 rgba) {
 void HBMCreate(const HBMDataInfo* info) {
     Rec("HBMCreate");
     if (info == nullptr) return;
-    S().info = *info;
+    S().info = info;
     S().created = true;
     S().selected = HBM_SELECT_NONE;
 }
@@ -84,6 +85,7 @@ void HBMCreate(const HBMDataInfo* info) {
 void HBMDelete() {
     Rec("HBMDelete");
     S().created = false;
+    S().info = nullptr;
 }
 
 void HBMCreateSound(void*, void*, u32) {
@@ -180,7 +182,7 @@ void HBMDraw() {
 
     // Beyond the layout on every side: the projection may show a margin.
     const f32 w = HalfWidth() * 1.5f, h = kHalfHeight * 1.5f;
-    if (s.info.backgroundFlag == 1) Quad(-w, -h, w, h, kBackdrop);
+    if (s.info->backgroundFlag == 1) Quad(-w, -h, w, h, kBackdrop);
     for (s32 i = 0; i < 3; ++i) {
         bool hovered = false;
         for (int c = 0; c < 4; ++c) hovered = hovered || (s.present[c] && BoxAt(ToLayout(s.cursor[c])) == i);
@@ -218,7 +220,7 @@ bool HBMHostIsCreated() { return S().created; }
 
 bool HBMHostIsSoundCreated() { return S().soundCreated; }
 
-HBMDataInfo HBMHostGetDataInfo() { return S().info; }
+HBMDataInfo HBMHostGetDataInfo() { return S().info != nullptr ? *S().info : HBMDataInfo{}; }
 
 BOOL HBMHostGetAdjustFlag() { return S().wide; }
 

@@ -55,6 +55,7 @@ struct HBMControllerData {
     HBMController controllers[4];
 };
 
+// The record stays the caller's until HBMDelete and is read as it changes.
 void HBMCreate(const HBMDataInfo* info);
 void HBMDelete();
 void HBMCreateSound(void* soundData, void* workMemory, u32 workMemorySize);

@@ -15,7 +15,7 @@ std::vector<std::string> HBMHostTakeRecording();
 
 bool HBMHostIsCreated();
 bool HBMHostIsSoundCreated();
-// A copy of the record HBMCreate was given (zeros before).
+// A copy of the record HBMCreate was given, as it is now (zeros when none).
 HBMDataInfo HBMHostGetDataInfo();
 BOOL HBMHostGetAdjustFlag();
 // 0 .. 255 once HBMStartBlackOut ran, else 0.

@@ -165,6 +165,19 @@ TEST_F(HBMDrawTest, BackdropOnlyWithTheBackgroundFlag) {
     EXPECT_EQ(0x1C2430u, Pixel(-100, 0));  // the gap between boxes
 }
 
+// The game sets the flag on its record every frame after creating the menu.
+TEST_F(HBMDrawTest, TheRecordIsReadAsItIsNow) {
+    HBMCreate(&info);
+    info.backgroundFlag = 1;
+    HBMDraw();
+    GXDrawDone();
+    EXPECT_EQ(0x1C2430u, Pixel(-300, 200));
+    info.language = 5;
+    EXPECT_EQ(5, HBMHostGetDataInfo().language);
+    HBMDelete();
+    EXPECT_EQ(0, HBMHostGetDataInfo().language);
+}
+
 TEST_F(HBMDrawTest, ThreeBoxesTheOneUnderACursorLighterAndTheCursorOnTop) {
     Pad(0, 0, 210.0f / 304.0f, -30.0f / 228.0f);  // over box 2, at layout (210, 30)
     Draw(1);
