@@ -265,8 +265,10 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
     EXPECT_EQ(0.0f, CSound::Main::GetMasterVolume());
     EXPECT_TRUE(CSound::Main::IsMuted());
     const Lines opening = StopRecording();
-    // The last update delivered the test event; the pause request was gone.
-    EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}), opening);
+    // The menu's trace line, then the last update delivered the test event;
+    // the pause request was gone.
+    EXPECT_EQ((Lines{"hbm open", "script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}),
+              opening);
     EXPECT_FALSE(g_pGameApp->IsGamePaused());
 
     QueueTestEvent();
