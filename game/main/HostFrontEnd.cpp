@@ -34,7 +34,6 @@ long gFrameLimit = -1;
 // Inside the application's Init or Update: a frame presented there comes from
 // a modal screen (the disc-error loop, the fatal screen), not the frame loop.
 int gInUserCall = 0;
-bool gPowerPressed = false;
 volatile std::sig_atomic_t gTerminate = 0;
 
 void OnTerminateSignal(int) { gTerminate = 1; }
@@ -51,11 +50,9 @@ s32 DiscState(HostConsoleAction::Disc disc) {
     return DVD_STATE_END;
 }
 
-void PressPower() {
-    if (gPowerPressed) return;
-    gPowerPressed = true;
-    OSHostPressPower();
-}
+// Pressed again at every frame while its reason holds: a press before the
+// reset service listens is lost, and a second press changes nothing.
+void PressPower() { OSHostPressPower(); }
 
 // The console's events due at the presented frame.
 void RunConsoleActions(long frame) {
@@ -65,14 +62,14 @@ void RunConsoleActions(long frame) {
             case HostConsoleAction::Kind::Reset: OSHostPressReset(); break;
             case HostConsoleAction::Kind::Power: PressPower(); break;
             case HostConsoleAction::Kind::DiscError:
-                DVDInjectSpinUp(FALSE);
+                DVDInjectSpinUp(0);
                 DVDInjectError(DiscState(action.disc));
                 break;
             case HostConsoleAction::Kind::DiscSpinUp:
                 DVDInjectError(DVD_STATE_END);
-                DVDInjectSpinUp(TRUE);
+                DVDInjectSpinUp(1);
                 break;
-            case HostConsoleAction::Kind::DiscHealthy: DVDInjectSpinUp(FALSE); break;
+            case HostConsoleAction::Kind::DiscHealthy: DVDInjectSpinUp(0); break;
         }
     }
 }

@@ -68,6 +68,11 @@ void StrapQuad(const Vector3* corners, unsigned colour, const Vector2* uv, const
 
 StrapReminder::StrapReminder(TextureBase<TextureImpl>* page0, TextureBase<TextureImpl>* page1)
     : pages{page0, page1} {
+    static_assert(sizeof kStrapButtons / sizeof kStrapButtons[0] == sizeof buttonIds / sizeof buttonIds[0]);
+    InputController* input = InputController::Instance();
+    for (size_t i = 0; i < sizeof kStrapButtons / sizeof kStrapButtons[0]; ++i) {
+        if (!input->FindInputId(kStrapButtons[i], buttonIds[i])) buttonIds[i] = 0;
+    }
     for (TextureBase<TextureImpl>* page : pages) {
         if (page != nullptr) page->AddReference();
     }
@@ -83,8 +88,7 @@ bool StrapReminder::IsPressed(int channel) const {
     InputController* input = InputController::Instance();
     const int count = int(sizeof kStrapButtons / sizeof kStrapButtons[0]) - (nunchukEnabled ? 0 : kStrapNunchukButtons);
     for (int i = 0; i < count; ++i) {
-        unsigned id = 0;
-        if (input->FindInputId(kStrapButtons[i], id) && input->ReadInput(id, channel, 0) != 0.0f) return true;
+        if (buttonIds[i] != 0 && input->ReadInput(buttonIds[i], channel, 0) != 0.0f) return true;
     }
     return false;
 }

@@ -49,4 +49,6 @@ private:
     float elapsed = 0.0f;
     float crossFadeTimer = 0.0f;
     bool nunchukEnabled = true;
+    // The dismissing buttons' input ids, looked up once (0: not registered).
+    unsigned buttonIds[12] = {};
 };

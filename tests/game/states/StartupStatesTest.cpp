@@ -14,6 +14,7 @@
 #include "base/files/Filename.h"
 #include "base/input/InputController.h"
 #include "base/input/InputMapper.h"
+#include "base/threads/ThreadArgument.h"
 #include "game/screen/StrapReminder.h"
 #include "game/states/LogoAndStartupState.h"
 #include "game/states/LogoState.h"
@@ -301,6 +302,42 @@ TEST_F(StartupStatesTest, LogoVideoPerTvFormat) {
     EXPECT_EQ("[PFP]/Startup/Disclaimer_RAVO_EN.tga", std::string(LogoAndStartupState::GetDisclaimerPath(1).c_str()));
     EXPECT_EQ("[PFP]/Startup/Disclaimer_DAZO_EN.tga", std::string(LogoAndStartupState::GetDisclaimerPath(0).c_str()));
     EXPECT_EQ("[PFP]/Startup/Disclaimer_DAZO_EN.tga", std::string(LogoAndStartupState::GetDisclaimerPath(2).c_str()));
+}
+
+// The worker's body run in place, its loading replaced.
+struct StartupTestLogoAndStartup : LogoAndStartupState {
+    void LoadStartupData() override { ++loads; }
+    void FinishLoading() { ThreadProc(ThreadArgument{nullptr, nullptr}); }
+    int loads = 0;
+};
+
+TEST_F(StartupStatesTest, LogoAndStartupFinishesOnlyWithItsPicturesAndTheLoadingDone) {
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "loading done during the disclaimer" : "loading slower than the pictures");
+        StartupTestLogoAndStartup state;
+        if (early) state.FinishLoading();
+        int picturesDone = -1;
+        for (int frame = 1; frame <= 600 && picturesDone < 0; ++frame) {
+            Release();
+            state.Update(kStartupDt);
+            if (state.GetPhase() == LogoAndStartupState::DONE) picturesDone = frame;
+        }
+        ASSERT_GT(picturesDone, 0);
+        EXPECT_EQ(1, state.GetSplashIndex());
+        EXPECT_EQ(early, state.IsFinished());
+        for (int frame = 0; frame < 30; ++frame) state.Update(kStartupDt);
+        EXPECT_EQ(early, state.IsFinished()) << "black until the loading is done";
+        EXPECT_EQ(LogoAndStartupState::DONE, state.GetPhase());
+        if (!early) {
+            state.FinishLoading();
+            EXPECT_TRUE(state.IsFinished());
+        }
+        EXPECT_EQ(1, state.loads);
+        // Skip presses once done change nothing.
+        PressSkip();
+        state.Update(kStartupDt);
+        EXPECT_EQ(LogoAndStartupState::DONE, state.GetPhase());
+    }
 }
 
 TEST_F(StartupStatesTest, MainMenuReenablesHomeTwoSecondsAfterAWorkoutOnly) {
