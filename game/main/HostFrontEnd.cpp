@@ -52,7 +52,7 @@ s32 DiscState(HostConsoleAction::Disc disc) {
 
 // Pressed again at every frame while its reason holds: a press before the
 // reset service listens is lost, and a second press changes nothing.
-void PressPower() { OSHostPressPower(); }
+void PressPower() { HostPressPower(); }
 
 // The console's events due at the presented frame.
 void RunConsoleActions(long frame) {

@@ -102,8 +102,12 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     for (size_t i = firstUpdate + 1; i <= firstUpdate + 5; ++i) {
         EXPECT_EQ("event GameStateInitComplete", lines[i].text);
     }
+    // No other event until the taps move the menu on to another state.
     size_t events = 0;
-    for (const TraceLine& l : lines) events += l.text.rfind("event ", 0) == 0 ? 1 : 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > complete && lines[i].text.rfind("create ", 0) == 0) break;
+        events += lines[i].text.rfind("event ", 0) == 0 ? 1 : 0;
+    }
     EXPECT_EQ(5u, events);
     size_t initCount = 0;
     for (const TraceLine& l : lines) initCount += l.text.rfind("script initStateMachine", 0) == 0 ? 1 : 0;
