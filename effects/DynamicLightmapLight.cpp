@@ -17,6 +17,10 @@ void DynamicLightmapLight::Serialize(Serializer* serializer) {
 void DynamicLightmapLight::LoadLightRamp(const String& file) {
     UnloadLightRamp();
     lightRamp = TextureManager::Instance()->LoadTexture(file, TextureManager::MIPMAP_NONE);
+    if (lightRamp != nullptr && lightRamp->GetImpl() != nullptr) {
+        lightRamp->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_S, TEXTURE_ADDRESS_CLAMP);
+        lightRamp->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_T, TEXTURE_ADDRESS_CLAMP);
+    }
 }
 
 void DynamicLightmapLight::UnloadLightRamp() {

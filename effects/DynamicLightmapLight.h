@@ -21,7 +21,8 @@ public:
     void Serialize(Serializer* serializer) override;
 
     // Releases the current ramp, then holds one reference on the texture
-    // manager's texture of `file` (its missing texture when absent).
+    // manager's texture of `file` (its missing texture when absent), without
+    // mip levels and clamped in both directions.
     void LoadLightRamp(const String& file);
     void UnloadLightRamp();
     TextureBase<TextureImpl>* GetLightRamp() const { return lightRamp; }

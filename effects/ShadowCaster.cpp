@@ -1,5 +1,7 @@
 #include "effects/ShadowCaster.h"
 
+#include <cstdio>
+
 #include "base/math/ColorRGBA.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/device/ImmediateRenderer.h"
@@ -35,11 +37,23 @@ void ShadowCaster::ExitRenderTargets() {
 
 void ShadowCaster::Update(float) {}
 
+// Without the shared target there is nothing to draw into: both halves of
+// the pass do nothing, and the first such call says so.
+bool ShadowCaster::HasTarget() {
+    if (shadowRenderTarget != nullptr) return true;
+    if (!reportedMissingTarget) {
+        std::fprintf(stderr, "ShadowCaster: rendering without InitRenderTargets; no shadow drawn\n");
+        reportedMissingTarget = true;
+    }
+    return false;
+}
+
 void ShadowCaster::BeginRender() {
+    if (!HasTarget()) return;
     states.Set(RenderState::DepthTest, s32(0));
     states.Set(RenderState::DepthWrite, s32(0));
     RenderDevice* device = RenderDevice::Instance();
-    if (shadowRenderTarget != nullptr) shadowRenderTarget->BeginRender(0);
+    shadowRenderTarget->BeginRender(0);
     device->BeginRender();
     // White: no shadow wherever the trainer is not drawn.
     device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(255, 255, 255, 255), 1.0f, 0);
@@ -47,6 +61,7 @@ void ShadowCaster::BeginRender() {
 }
 
 void ShadowCaster::EndRender() {
+    if (!HasTarget()) return;
     const RenderEngine* engine = RenderEngine::Instance();
     Matrix4 scale;
     scale.m[0] = 0.5f;
@@ -57,7 +72,7 @@ void ShadowCaster::EndRender() {
     projectiveMatrix = bias * scale * engine->GetProjectionMatrix() * engine->GetViewMatrix();
     ImmediateRenderer::UnlockShader();
     RenderDevice::Instance()->EndRender();
-    if (shadowRenderTarget != nullptr) shadowRenderTarget->EndRender();
+    shadowRenderTarget->EndRender();
     states.Reset();
 }
 

@@ -6,7 +6,7 @@
 // the shadow receivers use in the same frame.
 //
 // The target is shared by all casters and lives from InitRenderTargets to
-// ExitRenderTargets; Begin/EndRender without it only manage the states.
+// ExitRenderTargets; Begin/EndRender without it do nothing (reported once).
 #include "base/math/Matrix4.h"
 #include "engine/device/RenderStatesBuffer.h"
 
@@ -43,4 +43,7 @@ private:
 
     static inline RenderTarget* shadowRenderTarget = nullptr;
     static inline Matrix4 projectiveMatrix;
+    static inline bool reportedMissingTarget = false;
+
+    static bool HasTarget();
 };

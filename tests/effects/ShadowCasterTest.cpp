@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "base/math/Vector4.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/shaders/Shader.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/textures/TextureBase.h"
 #include "engine/device/ImmediateRenderer.h"
 #include "engine/device/RenderStatesStack.h"
 #include "engine/device/RenderTarget.h"
@@ -78,6 +82,62 @@ TEST_F(ShadowCasterTest, ProjectiveMatrixMapsTheLightViewOntoTheTexture) {
         EXPECT_NEAR(row.U, p.x / p.w, 1e-5f) << row.X << "," << row.Y;
         EXPECT_NEAR(row.V, p.y / p.w, 1e-5f) << row.X << "," << row.Y;
     }
+}
+
+// Counts its set-ups: a draw that reached it was not replaced by the lock.
+class CountingShadowTestShader : public Shader {
+public:
+    void PreRender(const ShaderMaterial*) const override { ++preRenders; }
+    mutable int preRenders = 0;
+};
+
+// Nothing drawn between Begin and End: the target is all white (no shadow),
+// whatever the frame buffer held; a draw in between runs the shadow shader
+// instead of its own, and its own again after End.
+TEST_F(ShadowCasterTest, EmptyPassLeavesTheTargetWhiteAndDrawsBetweenUseTheShadowShader) {
+    ShadowCaster::InitRenderTargets();
+    ShadowCaster caster;
+    RenderDevice* device = RenderDevice::Instance();
+    device->GetBackBuffer()->BeginRender();
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 255), 1.0f, 0);
+    device->GetBackBuffer()->EndRender();
+    CountingShadowTestShader own;
+    ImmediateRenderer renderer;
+    caster.BeginRender();
+    renderer.RenderPrimitives(&own, nullptr, DrawCall{});
+    caster.EndRender();
+    EXPECT_EQ(0, own.preRenders);
+    renderer.RenderPrimitives(&own, nullptr, DrawCall{});
+    EXPECT_EQ(1, own.preRenders);
+
+    TextureImpl* impl = caster.GetShadowTexture()->GetImpl();
+    ASSERT_NE(nullptr, impl);
+    for (const u32 xy : {0u, 128u, 255u}) {
+        const GXColor c = GXHostDecodeTexel(impl->GetStorage(), 256, 256, GX_TF_I4, xy, 255 - xy);
+        EXPECT_EQ(255, c.r) << xy;
+    }
+}
+
+// Without InitRenderTargets the pass does nothing: no lock, no state pushed,
+// the projective matrix kept.
+TEST_F(ShadowCasterTest, WithoutTheTargetBeginAndEndDoNothing) {
+    ShadowCaster caster;
+    const Matrix4 before = ShadowCaster::GetProjectiveMatrix();
+    OrthogonalCamera light;
+    light.left = -3.0f;
+    light.right = 5.0f;
+    light.Update(0.0f);
+    RenderEngine::Instance()->PushCamera(&light);
+    const size_t locked = ImmediateRenderer::GetLockedCount();
+    const s32 depth = RenderStatesStack::GetDepth();
+    caster.BeginRender();
+    EXPECT_EQ(locked, ImmediateRenderer::GetLockedCount());
+    EXPECT_EQ(depth, RenderStatesStack::GetDepth());
+    caster.EndRender();
+    RenderEngine::Instance()->PopCamera();
+    EXPECT_EQ(locked, ImmediateRenderer::GetLockedCount());
+    EXPECT_EQ(before, ShadowCaster::GetProjectiveMatrix());
+    EXPECT_EQ(nullptr, caster.GetShadowTexture());
 }
 
 }  // namespace

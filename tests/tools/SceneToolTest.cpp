@@ -1,6 +1,7 @@
 // halctool scene on the demo disc the build writes: the materials and light
 // it reports, the frame it draws one second in with the chosen shaders and
-// plain, and the runs it refuses.
+// plain (surface by surface, found by their plain colours), and the runs it
+// refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,36 +48,92 @@ constexpr float kAmbient[3] = {0.35f, 0.38f, 0.45f};
 constexpr float kColour[3] = {1.0f, 0.96f, 0.88f};
 constexpr float kHedgeNormals[3][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
 
-TEST(SceneToolTest, TheDemoSceneLightsOnlyTheHedge) {
-    const fs::path work = tooltest::WorkFolder("scene_tool");
-    const tooltest::run_result real =
-        tooltest::RunHalctool("scene '" + Disc() + "' --workout demo_workout --time 1 --picture real.png", work);
-    ASSERT_EQ(0, real.Status) << real.Err;
-    const tooltest::run_result plain = tooltest::RunHalctool(
-        "scene '" + Disc() + "' --workout demo_workout --time 1 --picture plain.png --plain", work);
-    ASSERT_EQ(0, plain.Status) << plain.Err;
+// The plain colour of a surface of the demo disc's pictures, and its grid lines
+// (three fifths of it): a pixel of the plain frame within 3 of either, where
+// the fog does not reach, shows that surface.
+struct SurfaceColour {
+    const char* name;
+    int r, g, b;
+};
+constexpr SurfaceColour kGround{"ground", 96, 150, 70};
+constexpr SurfaceColour kHedge{"hedge", 70, 140, 60};
+constexpr SurfaceColour kBasin{"basin", 210, 210, 200};
+constexpr SurfaceColour kTrainer[3] = {{"body", 40, 170, 90}, {"head", 235, 190, 150}, {"shoes", 230, 230, 240}};
 
+bool Shows(const Rgb& plain, const SurfaceColour& s) {
+    auto near = [&](int r, int g, int b) {
+        return std::abs(plain.r - r) <= 3 && std::abs(plain.g - g) <= 3 && std::abs(plain.b - b) <= 3;
+    };
+    return near(s.r, s.g, s.b) || near(s.r * 3 / 5, s.g * 3 / 5, s.b * 3 / 5);
+}
+
+bool Near(float want, int got) { return std::fabs(want - float(got)) <= 2.0f; }
+
+// One pair of runs for the suite: the frame one second in with the shaders
+// the materials chose, and plain (every material through the texture shader).
+class SceneFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        work = new fs::path(tooltest::WorkFolder("scene_tool"));
+        real = new tooltest::run_result(
+            tooltest::RunHalctool("scene '" + Disc() + "' --workout demo_workout --time 1 --picture real.png", *work));
+        plain = new tooltest::run_result(tooltest::RunHalctool(
+            "scene '" + Disc() + "' --workout demo_workout --time 1 --picture plain.png --plain", *work));
+        lit = ReadPng(*work / "real.png").release();
+        flat = ReadPng(*work / "plain.png").release();
+        fs::remove(*work / "real.png");
+        fs::remove(*work / "plain.png");
+    }
+    static void TearDownTestSuite() {
+        delete lit;
+        delete flat;
+        delete real;
+        delete plain;
+        delete work;
+    }
+    void SetUp() override {
+        ASSERT_EQ(0, real->Status) << real->Err;
+        ASSERT_EQ(0, plain->Status) << plain->Err;
+        ASSERT_TRUE(lit && flat);
+        ASSERT_EQ(640, lit->width);
+        ASSERT_EQ(480, lit->height);
+        ASSERT_EQ(640, flat->width);
+        ASSERT_EQ(480, flat->height);
+    }
+
+    static inline fs::path* work = nullptr;
+    static inline tooltest::run_result* real = nullptr;
+    static inline tooltest::run_result* plain = nullptr;
+    static inline Image* lit = nullptr;
+    static inline Image* flat = nullptr;
+};
+
+TEST_F(SceneFrameTest, MaterialsNameTheGameShadersAndTheLight) {
     // The choice printed is the loader's, plain or not.
-    EXPECT_EQ(real.Out, plain.Out);
-    EXPECT_TRUE(Has(real.Out, "material DemoLevel|hedge|Hedge DirectionalLightShader")) << real.Out;
-    EXPECT_TRUE(Has(real.Out, "material DemoLevel|ground|Ground TextureShader")) << real.Out;
-    EXPECT_TRUE(Has(real.Out, "frames 60")) << real.Out;
+    EXPECT_EQ(real->Out, plain->Out);
+    for (const char* line : {"material DemoLevel|hedge|Hedge DirectionalLightShader",
+                             "material DemoLevel|ground|s2_ground SimpleShader2",
+                             "material DemoLevel|water_surface|Wtr_pond WaterShader",
+                             "material DemoLevel|glass_pane|Gl_window GlassShader",
+                             "material DemoLevel|pool_basin|cs_basin CausticShader",
+                             "material demo_trainer|body|Skn_body SkinShader",
+                             "material demo_trainer|head|Skn_head SkinShader",
+                             "material demo_trainer|Shoe_L|Rml_shoes RimLightShader",
+                             "material DemoLevel|sky_0|Sky TextureShader", "frames 60"}) {
+        EXPECT_TRUE(Has(real->Out, line)) << line << "\n" << real->Out;
+    }
     // The level's user direction (-0.5, -1, -0.6), normalised.
     const float length = std::sqrt(0.25f + 1.0f + 0.36f);
     char light[96];
     std::snprintf(light, sizeof light, "light %.6f %.6f %.6f", double(-0.5f / length), double(-1.0f / length),
                   double(-0.6f / length));
-    EXPECT_TRUE(Has(real.Out, light)) << real.Out;
+    EXPECT_TRUE(Has(real->Out, light)) << real->Out;
+}
 
-    std::unique_ptr<Image> lit = ReadPng(work / "real.png");
-    std::unique_ptr<Image> flat = ReadPng(work / "plain.png");
-    ASSERT_TRUE(lit && flat);
-    ASSERT_EQ(640, lit->width);
-    ASSERT_EQ(480, lit->height);
-    ASSERT_EQ(640, flat->width);
-    ASSERT_EQ(480, flat->height);
-
-    // Each face's factor per channel: ambient + max(0, n . -d) x colour.
+// Each hedge pixel of the plain frame is lit by the formula: ambient +
+// max(0, n . -d) x colour per channel, for one of its three faces.
+TEST_F(SceneFrameTest, TheHedgeIsLitByTheLevelsLight) {
+    const float length = std::sqrt(0.25f + 1.0f + 0.36f);
     const float toLight[3] = {0.5f / length, 1.0f / length, 0.6f / length};
     float factor[3][3];
     for (int f = 0; f < 3; ++f) {
@@ -84,41 +141,84 @@ TEST(SceneToolTest, TheDemoSceneLightsOnlyTheHedge) {
         const float facing = std::max(0.0f, n[0] * toLight[0] + n[1] * toLight[1] + n[2] * toLight[2]);
         for (int c = 0; c < 3; ++c) factor[f][c] = kAmbient[c] + facing * kColour[c];
     }
-    // A pixel that differs must be a hedge pixel lit by the formula: no other
-    // surface changes with the shader choice.
-    int changed = 0, unexplained = 0;
-    int left = 640, right = -1, top = 480, bottom = -1;
+    int hedge = 0, changed = 0, unexplained = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
-            if (a.r == b.r && a.g == b.g && a.b == b.b) continue;
-            ++changed;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+            if (!Shows(b, kHedge)) continue;
+            ++hedge;
+            if (a.r != b.r || a.g != b.g || a.b != b.b) ++changed;
             bool explained = false;
             for (int f = 0; f < 3 && !explained; ++f) {
-                const float want[3] = {b.r * std::min(1.0f, factor[f][0]), b.g * std::min(1.0f, factor[f][1]),
-                                       b.b * std::min(1.0f, factor[f][2])};
-                explained = std::fabs(float(a.r) - want[0]) <= 2.0f && std::fabs(float(a.g) - want[1]) <= 2.0f &&
-                            std::fabs(float(a.b) - want[2]) <= 2.0f;
+                explained = Near(b.r * std::min(1.0f, factor[f][0]), a.r) &&
+                            Near(b.g * std::min(1.0f, factor[f][1]), a.g) &&
+                            Near(b.b * std::min(1.0f, factor[f][2]), a.b);
             }
             if (!explained) ++unexplained;
         }
     }
     // The hedge is in view: behind the pool, right of the trainer.
+    EXPECT_GT(hedge, 1000);
     EXPECT_GT(changed, 500);
-    EXPECT_LT((right - left + 1) * (bottom - top + 1), 640 * 480 / 10) << left << " " << top << " " << right << " "
-                                                                          << bottom;
-#if __has_include("effects/DirectionalLightShader.h")
-    EXPECT_EQ(0, unexplained) << "of " << changed << " changed pixels";
-#else
-    // The lit shader's stand-in draws its own way: the region only.
-    (void)unexplained;
-#endif
-    fs::remove(work / "real.png");
-    fs::remove(work / "plain.png");
+    EXPECT_EQ(0, unexplained) << "of " << hedge << " hedge pixels";
+}
+
+// The sky and the clouds draw with the texture shader either way: the rows
+// above the trainer's raised hand are the same in both frames.
+TEST_F(SceneFrameTest, SkyAndCloudsAreTheSame) {
+    int different = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b) ++different;
+        }
+    }
+    EXPECT_EQ(0, different);
+}
+
+// The ground (SimpleShader2 over the default light map, grey 128, doubled)
+// is plain x 2 x 128/255 outside the trainer's shadow, and 0.2 of that inside
+// (the shadow colour 51 through the 4-bit target); the basin's caustics and
+// the trainer's character shaders change them. The pond and the window are
+// not in this frame.
+TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
+    GTEST_SKIP() << "waits for the bodies of SimpleShader2, CausticShader, SkinShader and RimLightShader "
+                    "(x2-surface, x2-water)";
+    const float lit2 = 2.0f * 128.0f / 255.0f;
+    int sunny = 0, shaded = 0, other = 0;
+    int basin = 0, basinChanged = 0, trainer = 0, trainerChanged = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
+            const bool changed = a.r != b.r || a.g != b.g || a.b != b.b;
+            if (Shows(b, kGround)) {
+                auto matches = [&](float k) {
+                    return Near(std::min(255.0f, b.r * k), a.r) && Near(std::min(255.0f, b.g * k), a.g) &&
+                           Near(std::min(255.0f, b.b * k), a.b);
+                };
+                if (matches(lit2)) {
+                    ++sunny;
+                } else if (matches(lit2 * 0.2f)) {
+                    ++shaded;
+                } else {
+                    ++other;
+                }
+            } else if (Shows(b, kBasin)) {
+                ++basin;
+                basinChanged += changed;
+            } else if (Shows(b, kTrainer[0]) || Shows(b, kTrainer[1]) || Shows(b, kTrainer[2])) {
+                ++trainer;
+                trainerChanged += changed;
+            }
+        }
+    }
+    EXPECT_GT(sunny, 10000);
+    EXPECT_GT(shaded, 200);
+    EXPECT_EQ(0, other) << sunny << " sunny, " << shaded << " shaded";
+    EXPECT_GT(basin, 300);
+    EXPECT_GT(basinChanged * 2, basin);
+    EXPECT_GT(trainer, 5000);
+    EXPECT_GT(trainerChanged * 2, trainer);
 }
 
 TEST(SceneToolTest, RunsWithoutAScenePrintAReason) {

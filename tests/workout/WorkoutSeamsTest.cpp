@@ -5,6 +5,7 @@
 #include "base/core/GenericFactory.h"
 #include "base/core/String.h"
 #include "engine/shaders/Shader.h"
+#include "tests/engine/device/DeviceTestSupport.h"
 #include "workout/camera/UsbCamera.h"
 #include "workout/level/TestLevel.h"
 #include "workout/trainer/Trainer.h"
@@ -21,7 +22,10 @@ TEST(UsbCameraTest, NeverFoundSoEnablingIsNotRemembered) {
     camera->Exit();
 }
 
-TEST(WorkoutRenderTargetsTest, InitAndExitAreNoted) {
+// The trainer's lightmaps make cameras and targets: the device must be up.
+class WorkoutRenderTargetsTest : public devicetest::DeviceTest {};
+
+TEST_F(WorkoutRenderTargetsTest, InitAndExitAreNoted) {
     Trainer::InitRenderTargets();
     TestLevel::InitRenderTargets();
     EXPECT_TRUE(Trainer::AreRenderTargetsInitialised());

@@ -285,6 +285,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "trainer-body") return TrainerMap(kTrainerBody);
     if (kind == "trainer-head") return TrainerMap(kTrainerHead);
     if (kind == "trainer-shoe") return TrainerMap(kTrainerShoe);
+    if (kind == "trainer-specular") return TrainerMap(kTrainerSpecular);
     if (kind == "light-ramp" || kind == "level-fresnel") return LightRamp();
     if (kind == "level-normal") return LevelNormal();
     if (kind == "level-litem") return LevelLightMap();

@@ -27,6 +27,8 @@ constexpr Rgb kArmBand{90, 40, 110};
 constexpr Rgb kTrainerBody{40, 170, 90};
 constexpr Rgb kTrainerHead{235, 190, 150};
 constexpr Rgb kTrainerShoe{230, 230, 240};
+// The trainer's specular map: dark, so highlights stay faint.
+constexpr Rgb kTrainerSpecular{24, 24, 24};
 
 // The loading indicator's sheet: 4 x 3 cells of kLoadingCell pixels; cell n
 // (n = 0..10, column n mod 4, row n div 4) shows a ring of 11 dots with dot n
@@ -76,7 +78,8 @@ constexpr Rgb kSplashOndravel{120, 30, 140};
 constexpr Rgb kSplashVortane{20, 110, 110};
 
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
-// "trainer-body", "trainer-head", "trainer-shoe", "light-ramp" (64 x 4),
+// "trainer-body", "trainer-head", "trainer-shoe", "trainer-specular",
+// "light-ramp" (64 x 4),
 // "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48), "level-NAME"
 // for a level surface, "level-normal" (a rippled normal map), "level-fresnel"
 // (64 x 4 ramp), "level-caustic-N" (frame N of the caustics), "level-litem"

@@ -77,7 +77,7 @@ struct MeshDef {
 
 std::vector<MeshDef> Meshes(float unit) {
     std::vector<MeshDef> meshes;
-    MeshDef body{"body", "Body", {}};
+    MeshDef body{"body", "Skn_body", {}};
     body.boxes = {
         {"hips", -0.15f, 0.9f, -0.1f, 0.15f, 1.1f, 0.1f},
         {"spine", -0.14f, 1.1f, -0.09f, 0.14f, 1.32f, 0.09f},
@@ -95,9 +95,9 @@ std::vector<MeshDef> Meshes(float unit) {
         {"shin_R", -0.16f, 0.11f, -0.06f, -0.04f, 0.53f, 0.06f},
     };
     meshes.push_back(body);
-    meshes.push_back({"head", "Head", {{"head", -0.1f, 1.66f, -0.1f, 0.1f, 1.92f, 0.12f}}});
-    meshes.push_back({"Shoe_L", "Shoe", {{"foot_L", 0.04f, 0.0f, -0.06f, 0.16f, 0.11f, 0.16f}}});
-    meshes.push_back({"Shoe_R", "Shoe", {{"foot_R", -0.16f, 0.0f, -0.06f, -0.04f, 0.11f, 0.16f}}});
+    meshes.push_back({"head", "Skn_head", {{"head", -0.1f, 1.66f, -0.1f, 0.1f, 1.92f, 0.12f}}});
+    meshes.push_back({"Shoe_L", "Rml_shoes", {{"foot_L", 0.04f, 0.0f, -0.06f, 0.16f, 0.11f, 0.16f}}});
+    meshes.push_back({"Shoe_R", "Rml_shoes", {{"foot_R", -0.16f, 0.0f, -0.06f, -0.04f, 0.11f, 0.16f}}});
     for (MeshDef& m : meshes) {
         for (Box& b : m.boxes) {
             for (float* v : {&b.x0, &b.y0, &b.z0, &b.x1, &b.y1, &b.z1}) *v *= unit;
@@ -175,19 +175,20 @@ std::string BodyMeshXml(const Options& options) {
     std::ostringstream out;
     out << "<marrow>\n";
     if (options.textured) {
-        for (const char* t : {"body", "head", "shoe"}) {
+        for (const char* t : {"body", "head", "shoe", "specular"}) {
             out << "  <texture name=\"" << t << "\" file=\"" << t << ".png\" width=\"64\" height=\"64\"/>\n";
         }
+        out << "  <material name=\"SpecularTexture\" texture=\"specular\"/>\n";
     }
-    for (const char* m : {"Body", "Head", "Shoe"}) {
+    // The prefixes choose the game's character shaders (skin, rim light).
+    const char* const materials[3][2] = {{"Skn_body", "body"}, {"Skn_head", "head"}, {"Rml_shoes", "shoe"}};
+    for (const auto& m : materials) {
         if (options.textured) {
-            std::string lower = m;
-            lower[0] = char(lower[0] - 'A' + 'a');
-            out << "  <material name=\"" << m << "Texture\" texture=\"" << lower << "\"/>\n";
-            out << "  <material name=\"" << m << "\"><map usage=\"Diffuse Color\" material=\"" << m
-                << "Texture\"/></material>\n";
+            out << "  <material name=\"" << m[0] << "Texture\" texture=\"" << m[1] << "\"/>\n";
+            out << "  <material name=\"" << m[0] << "\"><map usage=\"Diffuse Color\" material=\"" << m[0]
+                << "Texture\"/><map usage=\"specularmap\" material=\"SpecularTexture\"/></material>\n";
         } else {
-            out << "  <material name=\"" << m << "\"/>\n";
+            out << "  <material name=\"" << m[0] << "\"/>\n";
         }
     }
     WriteSkeleton(out, options);

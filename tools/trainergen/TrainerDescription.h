@@ -15,7 +15,7 @@ struct Options {
     std::string name = "demo_trainer";  // the model's name; animation groups use it
     int extraBones = 0;                 // chained above the head ("extra_0", ...)
     int segments = 1;                   // quads along each side of a box face
-    bool textured = true;               // materials with diffuse textures body.png, head.png, shoe.png
+    bool textured = true;               // diffuse textures body.png, head.png, shoe.png; specular.png
     float unit = 1.0f;                  // world units to the metre: every length and translation (not rotations)
 };
 

@@ -2,6 +2,8 @@
 // loaded with the game's shortcuts and path callbacks.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <memory>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "effects/DirectionalLight.h"
 #include "effects/FogParameters.h"
 #include "effects/ShaderInfo.h"
+#include "effects/SimpleShader2Material.h"
 #include "engine/camera/FreeFlyController.h"
 #include "engine/models/GimgMesh.h"
 #include "engine/models/GimgModel.h"
@@ -77,10 +80,16 @@ TEST(DemoLevelTest, TheDiscsLevelLoadsEveryPart) {
         EXPECT_TRUE(animate->usesPerMesh);
 
         // The level's material cast lights the hedge; the other materials keep
-        // the shader their names choose.
+        // the shader their names' prefixes choose (the texture shader without one).
         ShaderManager* shaders = ShaderManager::Instance();
+        const std::map<std::string, const char*> chosen = {{"hedge", "DirectionalLightShader"},
+                                                           {"ground", "SimpleShader2"},
+                                                           {"water_surface", "WaterShader"},
+                                                           {"glass_pane", "GlassShader"},
+                                                           {"pool_basin", "CausticShader"}};
         for (const GimgMesh* mesh : groups[0]->models[0]->meshes) {
-            const char* name = std::string(mesh->name.c_str()) == "hedge" ? "DirectionalLightShader" : "TextureShader";
+            const auto it = chosen.find(mesh->name.c_str());
+            const char* name = it != chosen.end() ? it->second : "TextureShader";
             Shader* expected = shaders->CreateShader(String(name));
             ASSERT_EQ(mesh->batches.size(), 1u) << mesh->name.c_str();
             EXPECT_EQ(mesh->batches[0].shader, expected) << mesh->name.c_str();
@@ -91,6 +100,16 @@ TEST(DemoLevelTest, TheDiscsLevelLoadsEveryPart) {
         ASSERT_NE(hedge, nullptr);
         ASSERT_EQ(hedge->GetNumMembers(), 1u);
         EXPECT_EQ(static_cast<ShaderInfo*>(hedge->GetMember(0)->object)->shaderType, 8);
+        // The ground's entry receives the trainer's shadow.
+        Cast* ground = CastManager::Instance()->GetCastTree()->GetCast(
+            String("Material_demo_level/DemoLevel/ground/s2_ground"));
+        ASSERT_NE(ground, nullptr);
+        ASSERT_EQ(ground->GetNumMembers(), 1u);
+        const ShaderInfo* groundInfo = static_cast<ShaderInfo*>(ground->GetMember(0)->object);
+        EXPECT_EQ(groundInfo->shaderType, 1);
+        const auto* groundMaterial = dynamic_cast<const SimpleShader2Material*>(groundInfo->material);
+        ASSERT_NE(groundMaterial, nullptr);
+        EXPECT_TRUE(groundMaterial->renderShadows);
         // The defaults of materials without light or cube maps are in the
         // level's archive: the light map grey 128, the environment a gradient.
         {

@@ -15,6 +15,7 @@
 #include "engine/models/Mesh.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
+#include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/workout/trainer/TrainerTestSupport.h"
 #include "workout/data/ClassInfo.h"
 #include "workout/running/ExerciseStep.h"
@@ -137,7 +138,25 @@ TEST_F(TrainerTest, BlendTimeComesFromTheSettingsFile) {
     EXPECT_FLOAT_EQ(0.25f, trainer.GetSettings().animationBlendTime);
 }
 
-TEST_F(TrainerTest, InitializeSetsUpTheSharedLightmaps) {
+// The lightmaps' cameras and targets need a started render device.
+class TrainerLightmapTest : public TrainerTest {
+protected:
+    void SetUp() override {
+        TrainerTest::SetUp();
+        device.SetUp();
+    }
+    void TearDown() override {
+        device.TearDown();
+        TrainerTest::TearDown();
+    }
+    struct Device : devicetest::DeviceTest {
+        void TestBody() override {}
+        using DeviceTest::SetUp;
+        using DeviceTest::TearDown;
+    } device;
+};
+
+TEST_F(TrainerLightmapTest, InitializeSetsUpTheSharedLightmaps) {
     trainertest::WriteTrainer(disc, options);
     TextureManager::Instance()->Init();
     Trainer::InitRenderTargets();
