@@ -1,16 +1,28 @@
 #pragma once
-// The game's particle system as its owners see it: settings, flags, emitter
-// position and the fields its scene element reads and writes. The pool of
-// particle records, emission and drawing are not built yet: a system never
-// has records or live particles, so it updates and draws nothing.
+// The game's particle engine: a fixed pool of records allocated by Create, a
+// last-in first-out free list threaded through an index array, emission at a
+// rate with the fraction carried between frames, motion under a constant
+// gravity, a colour ramp baked into a small table, and quads written straight
+// into the graphics FIFO. Nothing is allocated after Create.
+#include <memory>
+
 #include "base/core/String.h"
+#include "base/files/Filename.h"
 #include "base/math/Color.h"
+#include "base/math/Matrix3.h"
 #include "base/math/Sphere.h"
 #include "base/math/Vector3.h"
+#include "effects/GenericFloatEmitter.h"
+#include "effects/GenericVectorEmitter.h"
 #include "engine/render/RenderObject.h"
 
 class Matrix4;
+class Shader;
 class ShaderMaterial;
+class TextureImpl;
+class VertexDeclaration;
+template <class Impl>
+class TextureBase;
 
 class FastParticleSystem : public RenderObject {
 public:
@@ -22,46 +34,126 @@ public:
         FLAG_ROTATE_POSITION_WITH_OWNER = 8,
         FLAG_ROTATE_VELOCITY_WITH_OWNER = 16,
     };
+    // Quad orientations.
+    enum Orientation : unsigned {
+        ORIENT_CAMERA = 0,
+        ORIENT_X_AXIS = 1,
+        ORIENT_Y_AXIS = 2,
+        ORIENT_Z_AXIS = 3,
+        ORIENT_PARENT = 4,
+        ORIENT_VELOCITY = 5,
+    };
+    // A pool larger than this is refused when read: four vertices a particle
+    // must fit one immediate draw of at most 65,535.
+    static constexpr unsigned kMaxParticles = 16383;
+    static constexpr unsigned kMaxColorTableSize = 96;
 
-    FastParticleSystem() = default;
-    ~FastParticleSystem() override = default;
+    struct Particle {
+        float life;  // seconds left
+        Vector3 position;
+        Vector3 velocity;
+        float invLifeTime;  // 1 / the life it was born with
+        float angle;
+        float deltaAngle;
+        float size;  // half-diagonal of the quad
+        float deltaSize;
+    };
 
-    // The settings below, in their stored order ("autoGenerateParticles",
-    // "Base value for emitter fade", "numParticles", "emitter",
-    // "PositionEmitter LifeTime", "Particle orientation", "gravity",
-    // "fadeInTimeFactor", "fadeOutTimeFactor", "Color 1" to "Color 4",
-    // section "Billboard": section "texture", "Blend Src", "Blend Dest",
-    // "Z Write", "Z Test"). A blend factor read outside 0 to 7 becomes 1.
-    void Serialize(Serializer* serializer) override;
-    // Draws the live particles; none without records.
-    void Render(RendererInterface* renderer) const override;
-    void Queue() override;
-    virtual void Update(float dt);
-    virtual void DoRender(RendererInterface* renderer, const Matrix4& view) const;
+    FastParticleSystem();
+    // The settings and emitters of other; the copy is built (Create) when
+    // other was, with an empty pool, and has no owner.
+    FastParticleSystem(const FastParticleSystem& other);
+    FastParticleSystem& operator=(const FastParticleSystem&) = delete;
+    ~FastParticleSystem() override;
+
+    // Material, shader, vertex declaration and pool; the texture when the
+    // name is not empty; then the colour table.
+    void Create(const String& textureName, Color* rampColors, float fadeIn, float fadeOut);
+    // Frees the arrays and releases texture, material and shader.
+    void Destroy();
+    // Allocates the pool when numParticles is not 0, then clears it.
+    void CreateParticles();
+    // Every record free and zero; liveCount is left alone.
+    void ClearParticles();
+    // 16 entries per second of the longest life, 2 to 96, from colour 1 at
+    // birth to colour 4 at death.
+    void CreateColorTable(Color* rampColors, float fadeIn, float fadeOut);
 
     void SetPosition(const Vector3& p) { position = p; }
     const Vector3& GetPosition() const { return position; }
+    // Emits (when autoGenerateParticles is on), then ages and moves every
+    // live particle, those just emitted included.
+    virtual void Update(float dt);
+    // Emits up to count particles (a full pool drops the rest); positions
+    // from positionSource when given. The last record emitted, or null.
+    Particle* EmitParticles(unsigned count, VectorEmitter* positionSource);
     void Reset() {}
 
-    bool HasRecords() const { return false; }
+    // Stored settings in order (see the .cpp); reading rebuilds the system
+    // with an empty pool.
+    void Serialize(Serializer* serializer) override;
+    // Draws when there are records, a texture and a live particle.
+    void Render(RendererInterface* renderer) const override;
+    void Queue() override;
+    virtual void DoRender(RendererInterface* renderer, const Matrix4& view) const;
+
+    // The quad basis (rows B0, B1, B2) of every orientation but "Velocity",
+    // for the given view matrix.
+    Matrix3 GetBasis(const Matrix4& view) const;
+    // The basis of a "Velocity" quad; null vectors for a particle at rest
+    // (its quad collapses to its position).
+    static Matrix3 GetVelocityBasis(const Vector3& velocity);
+    // The four corners of a particle's quad over basis rows b0 and b1, with
+    // texture coordinates (0, 0), (1, 0), (1, 1), (0, 1).
+    static void GetQuadCorners(const Particle& particle, const Vector3& b0, const Vector3& b1, Vector3 corners[4]);
+    // The colour of a particle: entry (size - 1) x life / birth life.
+    u32 GetParticleColor(const Particle& particle) const;
+
+    bool HasRecords() const { return particles != nullptr; }
+    const Particle* GetParticles() const { return particles.get(); }
+    const int* GetParticleLinks() const { return particleLinks.get(); }
+    int GetFreeHead() const { return freeHead; }
+    const u32* GetColorTable() const { return colorTable.get(); }
+    TextureBase<TextureImpl>* GetTexture() const { return texture; }
+    Shader* GetShader() const { return shader; }
 
     unsigned short flags = FLAG_Z_TEST | FLAG_AUTO_GENERATE;
-    ShaderMaterial* material = nullptr;
-    unsigned liveCount = 0;
-    Sphere boundingSphere{Vector3(0.0f, 0.0f, 0.0f), 0.01f};
-    const RenderObject* owner = nullptr;  // not owned
-
+    ShaderMaterial* material = nullptr;  // one reference
+    Shader* shader = nullptr;            // one reference
+    VertexDeclaration* vertexDeclaration = nullptr;
     Vector3 position{0.0f, 0.0f, 0.0f};
     Vector3 gravity{0.0f, -9.81f, 0.0f};
-    unsigned orientation = 0;
-    unsigned numParticles = 0;
-    float emitter = 100.0f;
-    float positionEmitterLifeTime = 0.0f;
-    String textureFilename;
-    int blendSrc = 4;
-    int blendDest = 5;
+    unsigned numParticles : 29 = 0;
+    unsigned orientation : 3 = 0;
+    unsigned colorTableSize : 7 = 0;
+    unsigned liveCount : 25 = 0;
+    Sphere boundingSphere{Vector3(0.0f, 0.0f, 0.0f), 0.01f};  // set by the owner; not read here
+    // The owning scene element (not owned): its translation replaces
+    // position, its rotation serves the rotate flags and "Parent" quads.
+    const RenderObject* owner = nullptr;
+    float emitAccumulator = 0.0f;
+    float emitter = 100.0f;  // particles per second
+    float positionEmitterLifeTime = 0.0f;  // 0: for ever
+    GenericVectorEmitter positionEmitter;
+    GenericVectorEmitter velocityEmitter;
+    GenericFloatEmitter angle;
+    GenericFloatEmitter deltaAngle;
+    GenericFloatEmitter size;
+    GenericFloatEmitter deltaSize;
+    GenericFloatEmitter lifeTime;
+    TextureBase<TextureImpl>* texture = nullptr;  // one reference
+    Filename textureFilename;
+    int blendSrc = 4;   // "Source Alpha"
+    int blendDest = 5;  // "Inv Source Alpha"
     Color colors[4] = {Color(0, 0, 0, 1), Color(0, 0, 0, 1), Color(0, 0, 0, 1), Color(0, 0, 0, 1)};
     float fadeInTimeFactor = 0.0f;
     float fadeOutTimeFactor = 0.0f;
     float baseValueForEmitterFade = 0.0f;
+
+private:
+    std::unique_ptr<int[]> particleLinks;  // -1 live; else the next free index
+    std::unique_ptr<Particle[]> particles;
+    int freeHead = 0;
+    std::unique_ptr<u32[]> colorTable;
+    bool buildOnRead = true;  // off while a copy takes an unbuilt source's settings
 };

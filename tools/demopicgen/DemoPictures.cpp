@@ -263,6 +263,21 @@ std::unique_ptr<Image> StartupPicture(Rgb colour) {
     return image;
 }
 
+// The particle dot: alpha falls from 255 at the centre to 0 at the rim.
+std::unique_ptr<Image> ParticleDot() {
+    auto image = std::make_unique<Image>(kParticleDotSide, kParticleDotSide, 32);
+    const float half = 0.5f * float(kParticleDotSide);
+    for (int y = 0; y < kParticleDotSide; ++y) {
+        for (int x = 0; x < kParticleDotSide; ++x) {
+            const float dx = float(x) + 0.5f - half, dy = float(y) + 0.5f - half;
+            const float d = std::sqrt(dx * dx + dy * dy) / half;
+            const float alpha = d >= 1.0f ? 0.0f : 1.0f - d * d;
+            image->SetPixelRGBA(x, y, ColorRGBA(255, 255, 255, u8(alpha * 255.0f)));
+        }
+    }
+    return image;
+}
+
 std::unique_ptr<Image> Make(const std::string& kind) {
     for (const StrapLanguage& language : kStrapLanguages) {
         if (kind == std::string("strap-") + language.name) return StartupPicture(language.colour);
@@ -290,6 +305,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "level-normal") return LevelNormal();
     if (kind == "level-litem") return LevelLightMap();
     if (kind == "level-cubemap") return LevelCubeMap();
+    if (kind == "particle-dot") return ParticleDot();
     const std::string caustic = "level-caustic-";
     if (kind.rfind(caustic, 0) == 0 && kind.size() == caustic.size() + 2 &&
         std::isdigit(u8(kind[caustic.size()])) && std::isdigit(u8(kind[caustic.size() + 1]))) {

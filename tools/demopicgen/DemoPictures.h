@@ -58,6 +58,10 @@ constexpr LevelSurface kLevelSurfaces[] = {
     {"pool", {210, 210, 200}}, {"water", {40, 110, 190}}, {"leaves", {50, 120, 50}},  {"grass", {120, 190, 60}},
     {"flag", {220, 60, 50}},   {"wall", {200, 180, 150}}, {"hedge", {70, 140, 60}},   {"bird", {60, 55, 70}},
 };
+// The workout's particle dot: kParticleDotSide square, white, opaque in the
+// middle and fading to transparent at the rim.
+constexpr int kParticleDotSide = 32;
+
 // The level's default light map (default_litem.tga): grey 128 everywhere.
 constexpr int kLevelLightMapGrey = 128;
 

@@ -5,6 +5,22 @@
 #include "engine/device/RendererInterface.h"
 #include "engine/render/Renderer.h"
 #include "workout/scene/GeParticleSystem.h"
+#include "workout/scene/StageFx.h"
+
+namespace {
+
+void FxRenderEffects(const std::vector<StageFx*>& effects, bool glow, bool transparent, RendererInterface* renderer) {
+    for (const StageFx* effect : effects) {
+        if (effect->IsGlowSource() != glow) continue;
+        if (transparent) {
+            effect->RenderTransparent(renderer);
+        } else {
+            effect->Render(renderer);
+        }
+    }
+}
+
+}  // namespace
 
 void FxManager::AddParticleSystem(GeParticleSystem* system) {
     std::lock_guard<std::mutex> guard(lock);
@@ -28,10 +44,33 @@ std::vector<GeParticleSystem*> FxManager::GetParticleSystems() const {
     return particleSystems;
 }
 
-void FxManager::Render(RendererInterface* renderer) const {
-    if (renderPass != 0) return;
+void FxManager::AddStageEffect(StageFx* effect, bool late) {
     std::lock_guard<std::mutex> guard(lock);
-    for (const GeParticleSystem* system : particleSystems) system->Render(renderer);
+    if (effect == nullptr) return;
+    std::vector<StageFx*>& list = late ? lateStageEffects : stageEffects;
+    if (std::find(list.begin(), list.end(), effect) == list.end()) list.push_back(effect);
+}
+
+void FxManager::RemoveStageEffect(StageFx* effect) {
+    std::lock_guard<std::mutex> guard(lock);
+    std::erase(stageEffects, effect);
+    std::erase(lateStageEffects, effect);
+}
+
+void FxManager::Render(RendererInterface* renderer) const {
+    std::lock_guard<std::mutex> guard(lock);
+    if (renderPass == 0) {
+        FxRenderEffects(stageEffects, false, false, renderer);
+        FxRenderEffects(lateStageEffects, false, false, renderer);
+        for (const GeParticleSystem* system : particleSystems) system->Render(renderer);
+        FxRenderEffects(stageEffects, false, true, renderer);
+        FxRenderEffects(lateStageEffects, false, true, renderer);
+    } else if (renderPass == 1) {
+        FxRenderEffects(stageEffects, true, false, renderer);
+        FxRenderEffects(lateStageEffects, true, false, renderer);
+        FxRenderEffects(stageEffects, true, true, renderer);
+        FxRenderEffects(lateStageEffects, true, true, renderer);
+    }
 }
 
 void FxManager::Queue() {

@@ -1,8 +1,12 @@
 #pragma once
 // Knows every particle-system element of the scene (in the order they were
-// made) and draws them in its normal pass. Elements are made by name on the
-// loader thread while the main thread may walk the list, so the list is
-// locked. Stage effects (derived from KvnGameElement) are not built yet.
+// made) and the stage effects handed to it, and draws them together: pass 0
+// the opaque parts of the normal effects, the particle elements, then the
+// transparent parts; pass 1 the glow sources. Particle elements are made and
+// destroyed on the loader thread while the main thread draws: one lock guards
+// the three lists and Render holds it for its whole walk, so a removal waits
+// for the walk to end. Nothing in the game adds stage effects or queues the
+// manager yet.
 #include <mutex>
 #include <vector>
 
@@ -10,6 +14,7 @@
 #include "engine/render/RenderObject.h"
 
 class GeParticleSystem;
+class StageFx;
 
 class FxManager : public Singleton<FxManager, 4>, public RenderObject {
 public:
@@ -20,13 +25,23 @@ public:
     bool Contains(const GeParticleSystem* system) const;
     std::vector<GeParticleSystem*> GetParticleSystems() const;
 
-    // Pass 0 draws every particle element; other passes draw nothing.
+    // Stage effects, drawn before (stageEffects) or after (late) the others
+    // of their pass; not owned. Appends once.
+    void AddStageEffect(StageFx* effect, bool late);
+    void RemoveStageEffect(StageFx* effect);
+
+    // The lists' lock, held by an element while its system is rebuilt off
+    // the main thread, so that no walk sees a system half made.
+    std::unique_lock<std::mutex> LockLists() const { return std::unique_lock<std::mutex>(lock); }
+
     void Render(RendererInterface* renderer) const override;
     void Queue() override;
 
-    int renderPass = 0;  // 0 normal, 1 glow
+    int renderPass = 0;  // 0 normal, 1 glow; others draw nothing
 
 private:
+    std::vector<StageFx*> stageEffects;
+    std::vector<StageFx*> lateStageEffects;
     std::vector<GeParticleSystem*> particleSystems;
     mutable std::mutex lock;
 };

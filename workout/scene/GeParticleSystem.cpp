@@ -21,8 +21,7 @@ GeParticleSystem::GeParticleSystem(const GeParticleSystem& other)
       rotateWithGameElement(other.rotateWithGameElement),
       bounds(other.bounds),
       particleSystem(new FastParticleSystem(*other.particleSystem)) {
-    // The settings are copied; the material reference and the owner are not.
-    particleSystem->material = nullptr;
+    // The settings are copied into a system of its own; the owner is not.
     particleSystem->owner = other.particleSystem->owner == &other ? this : nullptr;
     FxManager::Instance()->AddParticleSystem(this);
 }
@@ -33,10 +32,14 @@ GeParticleSystem::~GeParticleSystem() {
 }
 
 void GeParticleSystem::Serialize(Serializer* serializer) {
+    const bool reading = serializer->IsReading();
+    // Casts are read on the loader thread while the manager's walk may draw
+    // this element: reading rebuilds the system, so it happens under the walk's lock.
+    std::unique_lock<std::mutex> guard;
+    if (reading) guard = FxManager::Instance()->LockLists();
     serializer->SectionBegin("particle system");
     particleSystem->Serialize(serializer);
     serializer->SectionEnd();
-    const bool reading = serializer->IsReading();
     if (reading) particleSystem->Reset();
     serializer->Update("rotate with gameelement", &rotateWithGameElement);
     Vector3 position = transformation.GetTranslation();

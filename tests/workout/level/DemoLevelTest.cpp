@@ -179,6 +179,7 @@ TEST(DemoDiscElementsTest, TheWorkoutStatesFileMakesOneParticleElement) {
     files->Init();
     GameShortcuts::SetAll(files);
     CastManager::Instance()->Init();
+    TextureManager::Instance()->Init();  // the system loads its dot
     FxManager* fx = FxManager::Instance();
     const size_t before = fx->GetParticleSystems().size();
     CastTree* tree = CastManager::Instance()->GetCastTree();
@@ -190,12 +191,18 @@ TEST(DemoDiscElementsTest, TheWorkoutStatesFileMakesOneParticleElement) {
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->GetName(), String("Sparkles"));
     EXPECT_EQ(element->transformation.GetTranslation(), Vector3(150.0f, 20.0f, -100.0f));
-    EXPECT_EQ(element->GetParticleSystem()->numParticles, 64u);
-    EXPECT_EQ(element->GetParticleSystem()->owner, element);
+    const FastParticleSystem* system = element->GetParticleSystem();
+    EXPECT_EQ(system->numParticles, 200u);
+    EXPECT_EQ(system->owner, element);
+    EXPECT_TRUE(system->HasRecords());
+    EXPECT_EQ(VectorEmitter::GetEmitterType(system->positionEmitter.Get()), VectorEmitter::TYPE_CIRCLE);
+    ASSERT_NE(system->GetTexture(), nullptr);
+    EXPECT_NE(system->GetTexture(), TextureManager::Instance()->GetMissingTexture());
     EXPECT_EQ(fx->GetParticleSystems().size(), before + 1);
     tree->DestroyCast(cast);  // the cast owns the element
     EXPECT_EQ(fx->GetParticleSystems().size(), before);
     CastManager::Instance()->Exit();
+    TextureManager::Instance()->Exit();
     files->Exit();
 }
 
