@@ -13,6 +13,7 @@
 #include "base/core/FatalError.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "game/GameTrace.h"
+#include "game/console/DvdStatusMonitor.h"
 #include "platform/audio/AudioHost.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostInputScript.h"
@@ -66,13 +67,18 @@ void RunConsoleActions(long frame) {
                 DVDInjectError(DiscState(action.disc));
                 break;
             case HostConsoleAction::Kind::DiscSpinUp:
-                DVDInjectError(DVD_STATE_END);
+                // Held first: between the two a pending read could complete.
                 DVDInjectSpinUp(1);
+                DVDInjectError(DVD_STATE_END);
                 break;
             case HostConsoleAction::Kind::DiscHealthy: DVDInjectSpinUp(0); break;
         }
     }
 }
+
+// Whether anything could still end a disc-error loop: a console line to
+// come, the frame limit (it presses power), or a termination signal.
+bool ScheduleAhead() { return gInputNext < gInputScript.actions.size() || gFrameLimit >= 0 || gTerminate != 0; }
 
 // Every presented frame, whoever presents it: the trace's and the timeline's
 // clock, the console's events, and the ends of a headless run that the frame
@@ -203,6 +209,7 @@ int HostFrontEndStart(int argc, char** argv, const char* program, std::initializ
     // One clock for the trace, the remotes and the console's events: frames as
     // presented, whoever presents them.
     gFrameLimit = options.frames;
+    if (options.headless) DvdStatusMonitor::HostSetScheduleAhead(&ScheduleAhead);
     VIHostSetPresentHook(&OnFramePresented);
     WPADHostSetFrameSource(&PresentedFrameSource);
     if (options.headless) {
