@@ -4,6 +4,8 @@
 // and after. The trace tells when those moments are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,10 +64,13 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string trace = (dir / "t.txt").string();
-    const int frames = 40;
+    // The start-up screens skipped at their first button; the main menu
+    // arrives near frame 394.
+    const int frames = 450;
     const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
                                 std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames " +
-                                std::to_string(frames) + " --trace " + trace + " --dump-frames " +
+                                std::to_string(frames) + " --input " + std::string(HALC_SOURCE_DIR) +
+                                "/tests/data/game/skip-startup.txt --trace " + trace + " --dump-frames " +
                                 (dir / "D").string() + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
     const std::string text = tooltest::Slurp(trace);
@@ -77,7 +82,9 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
     ASSERT_GT(on, 0);
     ASSERT_GT(off, on);
     ASSERT_LT(off, frames);
-    for (long k = 0; k <= frames; ++k) {
+    // The strap reminder and the logos draw pictures before: from the pop of
+    // the logos on, the indicator, then black.
+    for (long k = on; k < std::min<long>(frames, off + 4); ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05ld.png", k);
         unsigned width = 0, height = 0;
@@ -86,7 +93,7 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
         ASSERT_EQ(640u, width);
         ASSERT_EQ(456u, height);  // NTSC
         const Lit lit = FindLit(rgb, width, height);
-        if (k < on || k > off) {
+        if (k > off) {
             EXPECT_EQ(0, lit.count) << name << " should be black";
             continue;
         }

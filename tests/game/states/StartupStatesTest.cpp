@@ -64,6 +64,7 @@ protected:
         InputController::Instance()->RegisterInputMapper("startup_test", mapper);
     }
     void TearDown() override {
+        InputController::Instance()->UnregisterInputMapper("startup_test");  // deletes it
         InputController::AtExit();
         HostGetOptions().language = -1;
         BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
