@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/files/FileSystem.h"
 #include "engine/device/RenderStatesCacheBase.h"
+#include "game/console/DvdStatusMonitor.h"
 #include "game/video/VornTextures.h"
 #include "platform/audio/AudioHost.h"
 #include "platform/audio/AudioWav.h"
@@ -27,6 +29,12 @@
 namespace {
 
 constexpr OSTime kVideoTestFrame = OS_TIMER_CLOCK / 60;
+
+// The disc-error screen a failed reopen enters: the disc comes back at its
+// first frame, so the screen's probe read completes and it returns.
+void VornTestDiscBackAtOnce(unsigned, unsigned frame) {
+    if (frame == 0) DVDInjectError(DVD_STATE_END);
+}
 constexpr s16 kVideoTestSample = 16000;
 
 // frames flat pictures of side x side (frame i's red is 255 - 4i), a key
@@ -56,6 +64,9 @@ protected:
     void SetUp() override {
         OrthoScreenTest::SetUp();
         previousRoot = DVDGetRoot();
+        const std::filesystem::path probe = folder.Path(DvdStatusMonitor::DUMMY_FILE);
+        std::filesystem::create_directories(probe.parent_path());
+        std::ofstream(probe, std::ios::binary) << std::string(64, 'p');
         DVDSetRoot(folder.Root().c_str());
         VornVideo::Initialize();
         ASSERT_EQ(1, VornVideo::UseDefaultSound(0));
@@ -136,9 +147,12 @@ TEST_F(VornVideoTest, AReadErrorAtFrame25WithKeysEvery10ResumesAt20) {
     EXPECT_EQ(nullptr, video.GetHandle());
     EXPECT_FALSE(video.IsFinished());
     EXPECT_EQ(0.0f, video.GetVolume());
-    // Still no disc: every update tries again and stays broken.
+    // Still no disc: every update tries again and stays broken. The failed
+    // reopen enters the disc-error screen (its probe file is on the test's disc).
+    DvdStatusMonitor::HostSetFrameHook(&VornTestDiscBackAtOnce);
     testing::internal::CaptureStdout();
     Step(video);
+    DvdStatusMonitor::HostSetFrameHook(nullptr);
     EXPECT_TRUE(video.IsInErrorState());
     DVDInjectError(DVD_STATE_END);
     VornVideo::MuteAllAudio(true);  // the reopened video comes back at full volume all the same
