@@ -76,15 +76,17 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
     const std::string text = tooltest::Slurp(trace);
     // The pop of the logos is queued, with the indicator switched on, in the
     // frame before the one the trace names; the main menu's arrival switches
-    // it off before that frame is drawn. Picture 0 is the black start-up frame.
+    // it off before that frame is drawn. Picture k is the frame the trace
+    // numbers k (picture 0 is the black start-up frame).
     const long on = TraceFrame(text, "pop LogoState");
     const long off = TraceFrame(text, "startup-complete");
     ASSERT_GT(on, 0);
     ASSERT_GT(off, on);
     ASSERT_LT(off, frames);
-    // The strap reminder and the logos draw pictures before: from the pop of
-    // the logos on, the indicator, then black.
-    for (long k = on; k < std::min<long>(frames, off + 4); ++k) {
+    // The strap reminder and the logos draw pictures before, the main menu its
+    // pointer soon after: the indicator from the frame that queued the pop of
+    // the logos, then black until the pointer shows.
+    for (long k = on - 1; k < std::min<long>(frames, off + 2); ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05ld.png", k);
         unsigned width = 0, height = 0;
@@ -93,7 +95,7 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
         ASSERT_EQ(640u, width);
         ASSERT_EQ(456u, height);  // NTSC
         const Lit lit = FindLit(rgb, width, height);
-        if (k > off) {
+        if (k >= off) {
             EXPECT_EQ(0, lit.count) << name << " should be black";
             continue;
         }
