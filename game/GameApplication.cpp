@@ -1,5 +1,7 @@
 #include "game/GameApplication.h"
 
+#include "base/core/HangGuard.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -155,7 +157,9 @@ void GameApplication::Init(const HalcyrumApplication*) {
     homeButton->SetEventCallback(Delegate<void, HomeButton::Event>(this, &GameApplication::OnHomeButtonEvent));
     homeButton->SetTranslucent(false);
     homeButton->LoadData(String("wii/Startup/Homebutton/HomeButton2"));
+    const HangGuard homeGuard("the HOME button menu's data");
     while (homeButton->state != HomeButton::STATE_READY) {
+        homeGuard.Check();
         homeButton->Update(kRetrace);
         DvdStatusMonitor::Update();
     }
@@ -168,7 +172,9 @@ void GameApplication::Init(const HalcyrumApplication*) {
         WorkerThread startup(kStartupPriority, kStartupStackSize, 0, "Startup");
         Delegate<void, void*> job(this, &GameApplication::StartupAsync);
         startup.StartWork(&job, nullptr);
+        const HangGuard startupGuard("the start-up worker");
         while (!startup.IsWorkDone()) {
+            startupGuard.Check();
             OSSleepTicks(OSMillisecondsToTicks(1));
             homeButton->Update(kRetrace);
             DvdStatusMonitor::Update();

@@ -106,6 +106,7 @@ public:
     void SetShowDateLotMessage(bool on) { showDateLotMessage = on; }
     bool IsStartupComplete() const { return startupComplete; }
     const LoadingScreen& GetLoadingScreen() const { return loadingScreen; }
+    LoadingScreen& GetLoadingScreen() { return loadingScreen; }
     HomeButton* GetHomeButton() const { return homeButton; }
     GameStateStack& GetStack() { return stack; }
     Script* GetStateMachineScript() const { return stateMachineScript; }

@@ -1,4 +1,6 @@
 #include "base/files/StdFileImpl.h"
+
+#include "base/core/HangGuard.h"
 #include "base/files/FileAlignment.h"
 
 #include <algorithm>
@@ -153,9 +155,12 @@ u32 StdFileImpl::ReadSync(void* buffer, u32 size) {
                 break;
             }
             s32 s;
+            // Headless nobody can end a read the drive holds for ever.
+            const HangGuard guard(HangGuard::Applies() ? ("the read of " + path.GetString()).c_str() : "");
             for (;;) {
                 s = DVDGetCommandBlockStatus(&fileInfo.cb);
                 if (s == DVD_STATE_BUSY || s == DVD_STATE_WAITING || HandleDvdError(s)) {
+                    guard.Check();
                     OSYieldThread();
                     continue;
                 }

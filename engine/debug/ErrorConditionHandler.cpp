@@ -63,7 +63,14 @@ void ErrorConditionHandler::HandleInput(const char* text) {
         }
         // A timeline that has ended can press nothing any more.
         if (WPADHostScriptEnded()) return;
-        if (HostWindowIsOpen()) VIWaitForRetrace();  // one poll a field, as on the console
+        // One poll a field, as on the console, the shown picture presented
+        // again each field: the host's clock is the count of presented
+        // frames, and the scripted remotes follow it.
+        if (void* shown = VIGetCurrentFrameBuffer()) {
+            VISetNextFrameBuffer(shown);
+            VIFlush();
+        }
+        if (HostWindowIsOpen()) VIWaitForRetrace();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "game/main/HostFrontEnd.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,24 +13,101 @@
 #include "base/core/FatalError.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "game/GameTrace.h"
+#include "game/console/DvdStatusMonitor.h"
 #include "platform/audio/AudioHost.h"
+#include "platform/dvd/DVD.h"
+#include "platform/host/HostInputScript.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/HostWindow.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSTime.h"
+#include "platform/vi/VI.h"
+#include "platform/wpad/WPADHost.h"
 
 namespace {
 
 const char* const kVersion = "0.1.0";
 
-// Forwards every call; counts presented frames (each PrePresent is followed by
-// the present) and, once the limit is reached, calls SetFinished.
+// The console's events of --input, in frame order, and the next one due.
+HostInputScript gInputScript;
+size_t gInputNext = 0;
+long gFrameLimit = -1;
+// Inside the application's Init or Update: a frame presented there comes from
+// a modal screen (the disc-error loop, the fatal screen), not the frame loop.
+int gInUserCall = 0;
+volatile std::sig_atomic_t gTerminate = 0;
+
+void OnTerminateSignal(int) { gTerminate = 1; }
+
+s64 PresentedFrameSource() { return s64(VIHostPresentedFrames()); }
+
+s32 DiscState(HostConsoleAction::Disc disc) {
+    switch (disc) {
+        case HostConsoleAction::Disc::NoDisk: return DVD_STATE_NO_DISK;
+        case HostConsoleAction::Disc::Wrong: return DVD_STATE_WRONG_DISK;
+        case HostConsoleAction::Disc::Retry: return DVD_STATE_RETRY;
+        case HostConsoleAction::Disc::Fatal: return DVD_STATE_FATAL_ERROR;
+    }
+    return DVD_STATE_END;
+}
+
+// Pressed again at every frame while its reason holds: a press before the
+// reset service listens is lost, and a second press changes nothing.
+void PressPower() { HostPressPower(); }
+
+// The console's events due at the presented frame.
+void RunConsoleActions(long frame) {
+    while (gInputNext < gInputScript.actions.size() && gInputScript.actions[gInputNext].frame <= frame) {
+        const HostConsoleAction& action = gInputScript.actions[gInputNext++];
+        switch (action.kind) {
+            case HostConsoleAction::Kind::Reset: OSHostPressReset(); break;
+            case HostConsoleAction::Kind::Power: PressPower(); break;
+            case HostConsoleAction::Kind::DiscError:
+                DVDInjectSpinUp(0);
+                DVDInjectError(DiscState(action.disc));
+                break;
+            case HostConsoleAction::Kind::DiscSpinUp:
+                // Held first: between the two a pending read could complete.
+                DVDInjectSpinUp(1);
+                DVDInjectError(DVD_STATE_END);
+                break;
+            case HostConsoleAction::Kind::DiscHealthy: DVDInjectSpinUp(0); break;
+        }
+    }
+}
+
+// Whether anything could still end a disc-error loop: a console line to
+// come, the frame limit (it presses power), or a termination signal.
+bool ScheduleAhead() { return gInputNext < gInputScript.actions.size() || gFrameLimit >= 0 || gTerminate != 0; }
+
+// Every presented frame, whoever presents it: the trace's and the timeline's
+// clock, the console's events, and the ends of a headless run that the frame
+// loop cannot see (a modal screen never returns to it; a signal).
+void OnFramePresented(u32 presented) {
+    GameTrace::FramePresented();
+    const bool headless = HostGetOptions().headless;
+    if (headless) AudioHostFramePresented();
+    RunConsoleActions(long(presented));
+    if (!headless) return;
+    if (gTerminate != 0) PressPower();
+    if (gFrameLimit >= 0 && long(presented) >= gFrameLimit && gInUserCall > 0) PressPower();
+}
+
+struct UserCallScope {
+    UserCallScope() { ++gInUserCall; }
+    ~UserCallScope() { --gInUserCall; }
+};
+
+// Forwards every call; once --frames frames were presented, calls SetFinished.
 class FrameLimit : public HalcyrumUserApplication {
 public:
     FrameLimit(HalcyrumUserApplication* user_, long limit_) : user(user_), limit(limit_) {}
 
     void Init(const HalcyrumApplication* application) override {
-        user->Init(application);
+        {
+            UserCallScope scope;
+            user->Init(application);
+        }
         // Test hook: proves that a fatal error reaches the engine's handler
         // (its screen in a window, its message and call stack headless) and
         // status 226.
@@ -39,20 +117,14 @@ public:
         }
     }
     void Exit() override { user->Exit(); }
-    void Update(float timeStep) override { user->Update(timeStep); }
-    void Render() const override { user->Render(); }
-    void PrePresent() override {
-        user->PrePresent();
-        presentPending = true;
+    void Update(float timeStep) override {
+        UserCallScope scope;
+        user->Update(timeStep);
     }
+    void Render() const override { user->Render(); }
+    void PrePresent() override { user->PrePresent(); }
     bool IsFinished() const override {
-        if (presentPending) {
-            presentPending = false;
-            ++presented;
-            GameTrace::FramePresented();
-            if (HostGetOptions().headless) AudioHostFramePresented();
-        }
-        if (limit >= 0 && presented >= limit && !user->IsFinished()) user->SetFinished();
+        if (limit >= 0 && long(VIHostPresentedFrames()) >= limit && !user->IsFinished()) user->SetFinished();
         return user->IsFinished();
     }
     const char* GetProjectPath() const override { return user->GetProjectPath(); }
@@ -63,8 +135,6 @@ public:
 private:
     HalcyrumUserApplication* user;
     long limit;
-    mutable long presented = 0;
-    mutable bool presentPending = false;
 };
 
 // Empty when root is a readable folder holding every one of files; else what
@@ -114,6 +184,16 @@ int HostFrontEndStart(int argc, char** argv, const char* program, std::initializ
         std::printf("%s %s\n", program, kVersion);
         return 0;
     }
+    // The input file before anything is made: a bad line leaves no file behind.
+    if (!options.inputFile.empty()) {
+        std::string why;
+        if (!HostLoadInputScript(options.inputFile, gInputScript, why) ||
+            !WPADHostLoadScriptText(gInputScript.remoteText, &why)) {
+            std::fprintf(stderr, "%s: --input %s: %s\n", program, options.inputFile.c_str(), why.c_str());
+            return 2;
+        }
+        gInputNext = 0;
+    }
     // The folders first, the disc before the flash folder is made: a usage
     // error must leave no file behind.
     std::string problem = DiscProblem(options.dataDir, discFiles);
@@ -126,9 +206,17 @@ int HostFrontEndStart(int argc, char** argv, const char* program, std::initializ
         std::fprintf(stderr, "%s: --trace: cannot create %s\n", program, options.traceFile.c_str());
         return 1;
     }
+    // One clock for the trace, the remotes and the console's events: frames as
+    // presented, whoever presents them.
+    gFrameLimit = options.frames;
+    if (options.headless) DvdStatusMonitor::HostSetScheduleAhead(&ScheduleAhead);
+    VIHostSetPresentHook(&OnFramePresented);
+    WPADHostSetFrameSource(&PresentedFrameSource);
     if (options.headless) {
         // A frame lasts exactly one retrace: runs are deterministic.
         OSSetVirtualTime(true);
+        // Ended from outside: the console is switched off, as by its button.
+        std::signal(SIGTERM, &OnTerminateSignal);
     } else {
         HostWindowOpen(640, 480, program);  // no display: runs like headless
     }

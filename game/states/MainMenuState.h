@@ -1,7 +1,7 @@
 #pragma once
-// Stand-in for the main menu, the bottom screen for the rest of the run: it
-// never finishes and draws nothing until the menus land.
-#include "game/states/StandInState.h"
+// The bottom screen for the rest of the run: it hosts the UI menus, which the
+// state-machine script pushes other states over. Never finishes.
+#include "game/GameState.h"
 
 // A return from a workout re-enables the HOME button menu after a delay; while
 // BANANA_HBM_FIX is set the stack leaves the HOME button menu alone.
@@ -9,8 +9,19 @@ extern bool BANANA_IN_WORKOUT_STATE;
 extern bool BANANA_HBM_FIX;
 extern float BANANA_TIME;
 
-class MainMenuState : public StandInState {
+class MainMenuState : public GameState {
 public:
+    // Seconds of main-menu updates after a workout before the HOME button
+    // menu is enabled again.
+    static constexpr float kHbmDelay = 2.0f;
+
     const char* GetName() const override { return "MainMenuState"; }
-    void Update(float timeStep) override { GameState::Update(timeStep); }
+    // After a workout: arms the HOME button menu's delay.
+    void Init(GameStateParameters* parameters) override;
+    void InitAsync(GameStateParameters*) override {}
+    void PostInit(GameStateParameters*) override {}
+    void Exit() override {}
+    void Update(float timeStep) override;
+    void Render() const override;
+    bool OnMessage(unsigned int message, const Variant& value) override;
 };

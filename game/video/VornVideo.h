@@ -1,37 +1,69 @@
 #pragma once
-// One video file played through the Vorn player, with its sound.
+// One video file played through the Vorn player, with its sound: decoded in
+// step with the frame time, drawn as a scaled quad, and carried through disc
+// read errors (closed at once, reopened by a later update, continued from
+// the key frame before the failed one).
 //
-// Lacks, until the video work lands: the player itself (there is none on the
-// host yet), so Open never succeeds and nothing is decoded or drawn; no
-// disc-error recovery. The statics keep the list of open videos empty.
+// Every open video is in one list (open order, no duplicates) guarded by a
+// lock, so MuteAllAudio on the main thread can walk it while a "Loader"
+// thread opens another; the frame textures are made under the render
+// device's lock. Update, Render, Close and the error handling run on the
+// main thread.
+#include <vector>
+
 #include "base/core/String.h"
 #include "base/math/IVector2.h"
+#include "game/video/VornTextures.h"
+#include "platform/vorn/Vorn.h"
 
 class VornVideo {
 public:
+    // The player's memory hooks (heap 1, 32-byte aligned).
     static void Initialize();
-    static int UseDefaultSound(int);
+    // The player's sound output; its result (0: none, the error then read).
+    static int UseDefaultSound(int unused);
+    // Volume 0 (mute) or 1 of every open video.
     static void MuteAllAudio(bool mute);
 
     VornVideo();
     ~VornVideo();
 
     bool Open(const char* path, bool withSound);
+    // False for a missing file, after six failed opens (retry: with a small
+    // read between them) and the modal disc-error handling, or when the
+    // frame textures cannot be made.
     bool Open(const char* path, bool retry, bool withSound);
     void Close();
     void Restart();
     IVector2 GetVideoSize() const;  // (0, 0) without a video
     int GetFps() const;             // 0 without a video
     void SetSoundEnabled(bool on);
+    // Limited to 0..1; only with a video that has its sound.
     void SetVolume(float volume);
     bool IsFinished() const;
     bool IsInErrorState() const;
     void Update(float dt);
     void Render(float x, float y, float scaleX, float scaleY);
 
+    // The player's handle: null when closed or broken.
+    HVORN GetHandle() const { return handle; }
+    float GetVolume() const { return volume; }
+
 private:
+    bool HandleVornDvdErrors();
+    void OnError();
+    bool RecoverFromError();
+    void Forget();  // leaves the list of open videos
+
+    HVORN handle = nullptr;
+    VornTextures textures;
     bool sound = false;
-    [[maybe_unused]] float volume = 1.0f;  // kept for the player; SetVolume is a no-op until it lands
+    float volume = 1.0f;
     String fileName;
     bool error = false;
+    int errorFrame = 0;
 };
+
+// The player's memory: heap 1 (the second memory bank), 32-byte aligned.
+void* VornAlloc(u32 bytes);
+void VornFree(void* block);

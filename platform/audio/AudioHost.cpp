@@ -27,6 +27,9 @@ struct Output {
     std::mutex pullLock;
     AudioHostMix mix = nullptr;
     void* user = nullptr;
+    AudioHostMix second = nullptr;
+    void* secondUser = nullptr;
+    std::vector<s16> secondFrames;  // grows to the largest pull, then stays
     AudioWavFile* dump = nullptr;
     AudioSdlDevice* device = nullptr;
     bool deviceTried = false;  // opened once per run: a failure stays silence
@@ -55,6 +58,14 @@ void PullLocked(Output& o, s16* out, u32 count) {
         o.mix(out, count, o.user);
     } else {
         std::memset(out, 0, size_t(count) * 4);
+    }
+    if (o.second) {
+        if (o.secondFrames.size() < size_t(count) * 2) o.secondFrames.resize(size_t(count) * 2);
+        o.second(o.secondFrames.data(), count, o.secondUser);
+        for (size_t i = 0; i < size_t(count) * 2; ++i) {
+            const s32 sum = s32(out[i]) + s32(o.secondFrames[i]);
+            out[i] = s16(sum < -32768 ? -32768 : sum > 32767 ? 32767 : sum);
+        }
     }
     if (o.dump) o.dump->Write(out, count);
 }
@@ -93,6 +104,13 @@ void AudioHostSetMix(AudioHostMix mix, void* user) {
     const std::lock_guard<std::mutex> lock(o.pullLock);
     o.mix = mix;
     o.user = mix ? user : nullptr;
+}
+
+void AudioHostSetSecondMix(AudioHostMix mix, void* user) {
+    Output& o = State();
+    const std::lock_guard<std::mutex> lock(o.pullLock);
+    o.second = mix;
+    o.secondUser = mix ? user : nullptr;
 }
 
 bool AudioHostStepped() { return HostGetOptions().headless; }
@@ -218,6 +236,8 @@ void AudioHostReset() {
     const std::lock_guard<std::mutex> lock(o.pullLock);
     o.mix = nullptr;
     o.user = nullptr;
+    o.second = nullptr;
+    o.secondUser = nullptr;
     o.framesMixed = 0;
     o.presented = 0;
     o.deviceTried = false;

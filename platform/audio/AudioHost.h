@@ -25,6 +25,9 @@ using AudioHostMix = void (*)(s16* frames, u32 count, void* user);
 // Sets what the output pulls; null: silence. Returns once a pull in
 // progress has finished, so the previous mix is no longer called.
 void AudioHostSetMix(AudioHostMix mix, void* user);
+// A second source (the video player's sound), added to the first with
+// saturation; the same contract as AudioHostSetMix.
+void AudioHostSetSecondMix(AudioHostMix mix, void* user);
 
 // True when the output is stepped (headless runs).
 bool AudioHostStepped();

@@ -72,12 +72,12 @@ bool HostParseOptions(int argc, const char* const* argv, std::string& error) {
             }
             parsed.frames = frames;
         } else if (option == "--dump-frames" || option == "--data" || option == "--nand" || option == "--trace" ||
-                   option == "--dump-audio") {
+                   option == "--dump-audio" || option == "--input") {
             if (!value(text)) {
                 return false;
             }
             if (text[0] == '\0') {
-                const bool file = option == "--trace" || option == "--dump-audio";
+                const bool file = option == "--trace" || option == "--dump-audio" || option == "--input";
                 error = std::string(option) + (file ? ": empty file name" : ": empty folder name");
                 return false;
             }
@@ -85,6 +85,7 @@ bool HostParseOptions(int argc, const char* const* argv, std::string& error) {
                                   : option == "--data"      ? parsed.dataDir
                                   : option == "--trace"     ? parsed.traceFile
                                   : option == "--dump-audio" ? parsed.dumpAudioFile
+                                  : option == "--input"     ? parsed.inputFile
                                                             : parsed.nandDir;
             target = text;
         } else if (option == "--language") {
@@ -136,7 +137,15 @@ std::string HostUsageText(const char* program) {
            "  --help               show this text\n"
            "  --version            show the version\n"
            "  --headless           no window, no sound device, fixed time step of 1/60 s\n"
-           "  --frames N           stop after N frames\n"
+           "  --frames N           stop after N presented frames (headless, met inside a modal screen:\n"
+           "                       the POWER button is pressed)\n"
+           "  --input FILE         script the remotes and the console from FILE, one line per event, on the\n"
+           "                       clock of presented frames from 0 ('#' starts a comment):\n"
+           "                         FRAME CHANNEL BUTTONS [X Y] [KEY=VALUE...]  a remote (held from that\n"
+           "                                              frame's first poll)\n"
+           "                         FRAME reset | FRAME power                   press RESET or POWER\n"
+           "                         FRAME disc nodisk|wrong|retry|fatal N [SPIN]  N frames of that drive\n"
+           "                                              error, then SPIN (30) frames spinning up\n"
            "  --dump-frames DIR    write every presented frame as PNG into DIR\n"
            "  --data DIR           disc root (default: the bundled demo disc)\n"
            "  --nand DIR           flash-memory folder (default under $XDG_DATA_HOME)\n"
@@ -144,8 +153,9 @@ std::string HostUsageText(const char* program) {
            "  --tv ntsc|pal|eurgb60  TV format\n"
            "  --dump-audio FILE    write the sound output as a 32,028 Hz 16-bit stereo WAV into FILE\n"
            "  --trace FILE         write the start-up and state steps, one line per step, into FILE\n"
-           "Exit status: 0 on a normal end, 1 when --trace or --dump-audio cannot be written, 2 for a bad\n"
-           "command line (an unknown option, a --data folder that is no disc, a --nand folder that cannot be\n"
-           "written), 3 after a console reset, 4, 5 or 6 when the game left for the system menu, its data\n"
-           "management or its settings, 226 on a fatal error.\n";
+           "Exit status: 0 on a normal end (also after POWER), 1 when --trace or --dump-audio cannot be\n"
+           "written, 2 for a bad command line (an unknown option, a --data folder that is no disc, a --nand\n"
+           "folder that cannot be written, an --input file that cannot be read or has a bad line), 3 after a\n"
+           "console reset, 4, 5 or 6 when the game left for the system menu, its data management or its\n"
+           "settings, 226 on a fatal error. Headless, SIGTERM presses POWER.\n";
 }

@@ -14,6 +14,7 @@ struct HostOptions {
     std::string dataDir;        // disc root (host path)
     std::string nandDir;        // flash folder (host path)
     std::string traceFile;      // the run's trace "FRAME THREAD TEXT" (host path); empty = off
+    std::string inputFile;      // scripted remotes and console events (HostInputScript.h); empty = off
     std::string dumpAudioFile;  // the sound output as a 32,028 Hz 16-bit stereo WAV (host path); empty = off
     int language = -1;          // system language code; -1 = console default
     HostTvFormat tv = HostTvFormat::Ntsc;

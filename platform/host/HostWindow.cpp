@@ -367,6 +367,11 @@ bool HostIsKeyDown(int sdlScancode) {
     return keys != nullptr && sdlScancode < count && keys[sdlScancode] != 0;
 }
 
+void HostPressPower() {
+    gPowerOffRequest = true;
+    OSHostPressPower();
+}
+
 bool HostTakePowerOffRequest() { return gPowerOffRequest.exchange(false); }
 
 bool HostTakeResetRequest() { return gResetRequest.exchange(false); }

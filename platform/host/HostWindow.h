@@ -39,4 +39,8 @@ bool HostIsKeyDown(int sdlScancode);
 
 // Set by host events, cleared by the reader.
 bool HostTakePowerOffRequest();
+// POWER pressed by the host (the window closed, an --input line, a limit met
+// inside a modal screen, SIGTERM): the request above for modal screens, and
+// the console's power callback.
+void HostPressPower();
 bool HostTakeResetRequest();

@@ -36,6 +36,7 @@ struct VIState {
     OSTime lastRetrace = 0;  // headless: the virtual time of the last retrace
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     u32 presented = 0;
+    VIHostPresentHook presentHook = nullptr;
     bool windowTried = false;
     std::chrono::steady_clock::time_point lastShown = std::chrono::steady_clock::now();
     VIRetraceCallback pre = nullptr, post = nullptr;
@@ -348,8 +349,22 @@ void VIFlush() {
     if (!s.nextPending) return;
     s.nextPending = false;
     s.current = s.next;
+    const u32 before = s.presented;
     Present(s);
     if (Headless()) VirtualRetrace(s, g);
+    const u32 presented = s.presented;
+    const VIHostPresentHook hook = s.presentHook;
+    g.unlock();
+    // Outside the lock: the hook may ask VI again.
+    if (hook != nullptr && presented != before) hook(presented);
+}
+
+VIHostPresentHook VIHostSetPresentHook(VIHostPresentHook hook) {
+    VIState& s = State();
+    std::lock_guard<std::mutex> g(s.lock);
+    const VIHostPresentHook old = s.presentHook;
+    s.presentHook = hook;
+    return old;
 }
 
 void* VIGetNextFrameBuffer() {

@@ -64,8 +64,14 @@ void VIHostXfbToXRGB(const u8* xfb, u32 width, u32 height, u32* out, u32 pitch);
 // presents). Not counted as a presented frame, never dumped. VIInit installs
 // it as the host window's refresh hook, so pumping the window runs it.
 void VIHostRefreshWindow();
-// Number of frames presented since VIInit (written as PNG when dumping).
+// Number of frames presented since VIInit (written as PNG when dumping): the
+// host's clock of frames, the same whoever presents (the frame loop or a
+// modal screen).
 u32 VIHostPresentedFrames();
+// Called on the presenting thread after each presented frame with the new
+// count (VIFlush's lock released). Returns the previous hook; null removes it.
+using VIHostPresentHook = void (*)(u32 presented);
+VIHostPresentHook VIHostSetPresentHook(VIHostPresentHook hook);
 // Test overrides (-1 = back to the default): the TV format (default from
 // --tv) and the digital-TV cable status (default 1, connected).
 void VIHostSetTvFormat(s32 format);

@@ -29,19 +29,8 @@ u8 DataFormat(u32 devType) {
 
 void KPADInit() {
     State& state = GetState();
-    bool tryEnv = false;
-    {
-        std::lock_guard<std::mutex> guard(state.lock);
-        state.initialised = true;
-        tryEnv = !state.envScriptTried && !state.hasScript;
-        state.envScriptTried = true;
-    }
-    if (tryEnv) {
-        const char* path = std::getenv("HALC_WPAD_SCRIPT");
-        if (path != nullptr && path[0] != '\0') {
-            WPADHostLoadScript(path);
-        }
-    }
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.initialised = true;
 }
 
 s32 KPADRead(s32 chan, KPADStatus* samples, u32 length) {

@@ -76,7 +76,9 @@ void InstallScript(State& state, std::vector<ScriptEvent>&& events) {
 }
 
 void NotePoll(State& state, s32 chan, bool isRead) {
-    if (chan == 0) {
+    if (state.frameSource != nullptr) {
+        state.frame = state.frameSource();
+    } else if (chan == 0) {
         if (state.frame < 0 || state.lastChannel0WasRead) {
             ++state.frame;
         }
@@ -186,6 +188,12 @@ s64 WPADHostGetFrame() {
     return state.frame;
 }
 
+void WPADHostSetFrameSource(s64 (*source)()) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    state.frameSource = source;
+}
+
 void WPADHostSetPointerArea(int width, int height) {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
@@ -227,7 +235,7 @@ void WPADHostReset() {
     State& state = GetState();
     std::lock_guard<std::mutex> guard(state.lock);
     state.initialised = false;
-    state.envScriptTried = false;
+    state.frameSource = nullptr;
     state.alloc = nullptr;
     state.free = nullptr;
     for (ChannelState& channel : state.channels) {

@@ -2,9 +2,9 @@
 // Where the remote controllers' readings come from on the host.
 //
 // Sources, first match wins:
-//  1. A scripted input timeline, when one is loaded (WPADHostLoadScript, or the
-//     file named by the environment variable HALC_WPAD_SCRIPT, read by KPADInit
-//     when no timeline is loaded yet). Used by headless runs and tests.
+//  1. A scripted input timeline, when one is loaded (WPADHostLoadScript; the
+//     programs' --input FILE hands its remote lines to WPADHostLoadScriptText).
+//     Used by headless runs and tests.
 //  2. The host window's mouse and keyboard, while the window is open, as
 //     remote 0: pointer = mouse position over the picture; left button = A,
 //     right button = B; arrow keys = +Control Pad; Return or Space = A;
@@ -38,7 +38,10 @@
 //     32 0 none                # release A, pointer stays
 //     40 1 b+home 0 0 dev=1 stick=0,1
 //
-// Frames: the timeline advances by one frame per poll cycle. A cycle begins
+// Frames: with a frame source (WPADHostSetFrameSource; the programs use the
+// count of presented frames) a poll is at the source's frame, so a line holds
+// from the first poll of its frame. Without one the timeline advances by one
+// frame per poll cycle. A cycle begins
 // with a call on channel 0 (WPADProbe or KPADRead) that follows a KPADRead of
 // channel 0; the very first call is frame 0. So each GamepadInputWii::Update
 // (probe then read, channels 0..3) and each FailSafeInput::Update (one read)
@@ -61,6 +64,9 @@ bool WPADHostHasScript();
 // True once every line of the loaded timeline has taken effect: from then on
 // the readings never change again (false without a timeline).
 bool WPADHostScriptEnded();
+
+// The clock of the timeline (null: poll cycles, below). Cleared by WPADHostReset.
+void WPADHostSetFrameSource(s64 (*source)());
 
 // The current timeline frame (-1 before the first poll).
 s64 WPADHostGetFrame();

@@ -65,7 +65,6 @@ struct ChannelState {
 struct State {
     std::mutex lock;
     bool initialised = false;
-    bool envScriptTried = false;
     WPADAlloc alloc = nullptr;
     WPADFree free = nullptr;
     ChannelState channels[WPAD_MAX_CONTROLLERS];
@@ -74,6 +73,7 @@ struct State {
     std::vector<ScriptEvent> events;
     size_t applied = 0;  // events[0, applied) are in the channels' script state
     s64 frame = -1;
+    s64 (*frameSource)() = nullptr;  // the host's clock; null: poll cycles
     bool lastChannel0WasRead = false;
     int pointerWidth = 640;
     int pointerHeight = 480;

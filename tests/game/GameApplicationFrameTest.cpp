@@ -123,11 +123,23 @@ protected:
         g_pGameApp->Render();
         lock.Unlock();
     }
+    // Without a timeline of the test's own, A is tapped every 30 frames so
+    // that the strap reminder and the logos go as soon as they take a button;
+    // the taps end with the start-up.
     void RunStartup() {
+        const bool skipping = !WPADHostHasScript();
+        if (skipping) {
+            std::string taps;
+            for (int frame = 30; frame < 2000; frame += 30) {
+                taps += std::to_string(frame) + " 0 a\n" + std::to_string(frame + 1) + " 0 none\n";
+            }
+            ASSERT_TRUE(WPADHostLoadScriptText(taps, nullptr));
+        }
         for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
             Frame();
             OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
         }
+        if (skipping) WPADHostUnloadScript();
         ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     }
     // Pushes the recording state and runs frames until it is on top.
@@ -265,8 +277,10 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
     EXPECT_EQ(0.0f, CSound::Main::GetMasterVolume());
     EXPECT_TRUE(CSound::Main::IsMuted());
     const Lines opening = StopRecording();
-    // The last update delivered the test event; the pause request was gone.
-    EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}), opening);
+    // The menu's trace line, then the last update delivered the test event;
+    // the pause request was gone.
+    EXPECT_EQ((Lines{"hbm open", "script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}),
+              opening);
     EXPECT_FALSE(g_pGameApp->IsGamePaused());
 
     QueueTestEvent();

@@ -13,6 +13,8 @@
 #include "base/threads/CriticalSection.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/frame/HalcyrumApplication.h"
+#include "base/input/GamepadInputWii.h"
+#include "platform/wpad/WPADHost.h"
 #include "game/GameApplication.h"
 #include "base/files/FileSystem.h"
 #include "platform/dvd/DVD.h"
@@ -59,6 +61,30 @@ protected:
         g_pGameApp->Render();
         lock.Unlock();
     }
+    // Taps A every 30 frames from now on, read like the engine frame reads
+    // the remotes, so that the strap reminder and the logos go at their first
+    // button; StopTaps forgets the timeline again.
+    void StartTaps() {
+        std::string taps;
+        for (int frame = 30; frame < 2000; frame += 30) {
+            taps += std::to_string(frame) + " 0 a\n" + std::to_string(frame + 1) + " 0 none\n";
+        }
+        ASSERT_TRUE(WPADHostLoadScriptText(taps, nullptr));
+        GamepadInputWii::Instance()->Init();
+    }
+    void TapFrame() {
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        Frame();
+    }
+    void StopTaps() { WPADHostUnloadScript(); }
+    void RunStartup() {
+        StartTaps();
+        for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
+            TapFrame();
+            OSSleepTicks(OSMillisecondsToTicks(1));
+        }
+        StopTaps();
+    }
     std::string TopName() const {
         const GameState* top = g_pGameApp->GetStack().GetTop();
         return top != nullptr ? top->GetName() : "";
@@ -71,13 +97,15 @@ TEST_F(GameApplicationTest, StartUpChainReachesTheMainMenuThenRunsTheFullFrame) 
     EXPECT_EQ("", TopName());  // the first state is queued, created at the first update
     std::vector<std::string> tops;
     int frames = 0;
+    StartTaps();
     while (!g_pGameApp->IsStartupComplete() && frames < 2000) {
-        Frame();
+        TapFrame();
         ++frames;
         const std::string top = TopName();
         if (!top.empty() && (tops.empty() || tops.back() != top)) tops.push_back(top);
         if (top.empty()) OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
     }
+    StopTaps();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     EXPECT_EQ((std::vector<std::string>{"StartupState", "InstallerState", "LogoState", "ApplicationLoaderState",
                                         "MainMenuState"}),
@@ -92,10 +120,7 @@ TEST_F(GameApplicationTest, StartUpChainReachesTheMainMenuThenRunsTheFullFrame) 
 
 // Passes of the full frame counted by the script calls in the trace.
 TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
-    for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
-        Frame();
-        OSSleepTicks(OSMillisecondsToTicks(1));
-    }
+    RunStartup();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     const TestFolder folder("game_application_trace");
     const std::string path = folder.Path("trace.txt");
@@ -103,11 +128,11 @@ TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
         int errors;
         int passes;
     };
-    // 1: one pass finds it, two more follow. 3: each of the first three
-    // passes finds one and adds two: 1 + 2 + 2 + 2.
-    for (const Row& row : {Row{0, 1}, Row{1, 3}, Row{3, 7}}) {
+    // 1: one pass finds a stream error of the sound system, two more follow.
+    // (Errors found by several passes in a row: DvdStatusMonitorGameTest.)
+    for (const Row& row : {Row{0, 1}, Row{1, 3}}) {
         ASSERT_TRUE(GameTrace::Open(path.c_str()));
-        DvdStatusMonitor::HostReportResolvedErrors(row.errors);
+        if (row.errors > 0) DvdStatusMonitor::OnSoundStreamError();
         g_pGameApp->Update(1.0f / 60.0f);
         GameTrace::Close();
         std::ifstream in(path);
@@ -121,10 +146,7 @@ TEST_F(GameApplicationTest, ResolvedDiscErrorsAddTwoUpdatesEachWithoutNesting) {
 // The script's exits to the system menu's screens end the update right after
 // the script's "update": the stack does not take the switch it asked for.
 TEST_F(GameApplicationTest, AScriptExitEndsTheUpdateAfterTheScriptsUpdate) {
-    for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
-        Frame();
-        OSSleepTicks(OSMillisecondsToTicks(1));
-    }
+    RunStartup();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     for (int i = 0; i < 3; ++i) Frame();
     ASSERT_EQ(0u, g_pGameApp->GetStack().GetTaskCount());

@@ -373,8 +373,10 @@ TEST_F(GameStateStackTest, ApplicationLoaderIsFinishedOnlyAfterPostInit) {
 }
 
 // Every registered name creates a state reporting that name; the stand-ins
-// finish at their first update except the main menu. The workout state is a
-// real one: it runs only on a stack (its tests are its own).
+// and a start-up state without its reminder finish at their first update,
+// the main menu never, the credits run until the script removes them, the
+// logo screens only after their pictures. The workout state runs only on a
+// stack (its tests are its own).
 TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
     const char* names[] = {"ApplicationLoaderState", "StartupState", "InstallerState", "MainMenuState",
                            "LogoState", "LogoAndStartupState", "WorkoutState", "CreditsState", "TestState",
@@ -387,7 +389,10 @@ TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
         EXPECT_EQ(nullptr, state->GetCamera3d());
         if (std::string(name) != "ApplicationLoaderState" && std::string(name) != "WorkoutState") {
             state->Update(0.016f);
-            EXPECT_EQ(std::string(name) != "MainMenuState", state->IsFinished()) << name;
+            const std::string n = name;
+            const bool runsOn = n == "MainMenuState" || n == "CreditsState" || n == "LogoState" ||
+                                n == "LogoAndStartupState";
+            EXPECT_EQ(!runsOn, state->IsFinished()) << name;
         }
         delete state;
     }

@@ -1,5 +1,6 @@
-// bin/bringup --dump-frames writes one PNG per presented frame: the black
-// start-up frame, then one per frame of the loop (the first of them shows what
+// bin/bringup --dump-frames writes one PNG per presented frame (--frames N
+// ends after N of them): the black start-up frame, then one per frame of the
+// loop (the first of them shows what
 // was drawn before any frame ran: nothing), then the bring-up scene on the
 // demo disc the build writes.
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST(DumpFramesTest, PicturesHaveTheTvFormatsSize) {
         const std::filesystem::path dir = tooltest::WorkFolder(std::string("fitness_dump_size_") + c.tv);
         std::filesystem::remove_all(dir);
         const std::string cmd = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
-                                "/bin/bringup --headless --frames 5 --tv " + c.tv + " --dump-frames " + dir.string() +
+                                "/bin/bringup --headless --frames 6 --tv " + c.tv + " --dump-frames " + dir.string() +
                                 " >/dev/null 2>&1";
         ASSERT_EQ(0, std::system(cmd.c_str())) << c.tv;
         for (int i = 0; i <= 5; ++i) {
@@ -111,7 +112,7 @@ TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string cmd = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
-                            "/bin/bringup --headless --frames 3 --dump-frames " + dir.string() + " >/dev/null 2>&1";
+                            "/bin/bringup --headless --frames 4 --dump-frames " + dir.string() + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(cmd.c_str()));
     for (const char* name : {"frame_00002.png", "frame_00003.png"}) {
         const std::filesystem::path p = dir / name;
@@ -139,7 +140,7 @@ TEST(DumpFramesTest, HeadlessRunWritesOnePicturePerPresent) {
 TEST(DumpFramesTest, FloorShowsTheCheckerAndTheCrateTheArchivesPicture) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_floor");
     std::filesystem::remove_all(dir);
-    ASSERT_EQ(0, std::system(Fitness("--headless --frames 40 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
+    ASSERT_EQ(0, std::system(Fitness("--headless --frames 41 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
     for (const char* name : {"frame_00003.png", "frame_00040.png"}) {
         unsigned width = 0, height = 0;
         const std::vector<unsigned char> rgb = ReadRgb(dir / name, width, height);
@@ -162,7 +163,7 @@ TEST(DumpFramesTest, FloorShowsTheCheckerAndTheCrateTheArchivesPicture) {
 TEST(DumpFramesTest, ArmMovesWhileTheFloorStaysStill) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_dump_arm");
     std::filesystem::remove_all(dir);
-    ASSERT_EQ(0, std::system(Fitness("--headless --frames 40 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
+    ASSERT_EQ(0, std::system(Fitness("--headless --frames 41 --dump-frames " + dir.string() + " >/dev/null 2>&1").c_str()));
     unsigned width = 0, height = 0;
     const std::vector<unsigned char> early = ReadRgb(dir / "frame_00010.png", width, height);
     const std::vector<unsigned char> late = ReadRgb(dir / "frame_00040.png", width, height);
@@ -194,7 +195,7 @@ TEST(DumpFramesTest, TwoHeadlessRunsGiveTheSamePictures) {
     for (const char* run : {"a", "b"}) {
         dirs.push_back(tooltest::WorkFolder(std::string("fitness_dump_same_") + run));
         std::filesystem::remove_all(dirs.back());
-        ASSERT_EQ(0, std::system(Fitness("--headless --frames 8 --dump-frames " + dirs.back().string() +
+        ASSERT_EQ(0, std::system(Fitness("--headless --frames 9 --dump-frames " + dirs.back().string() +
                                          " >/dev/null 2>&1").c_str()));
     }
     for (int i = 0; i <= 8; ++i) {

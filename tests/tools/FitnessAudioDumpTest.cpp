@@ -33,15 +33,18 @@ unsigned Le32(const std::vector<unsigned char>& b, size_t at) {
 
 }  // namespace
 
-// 600 frames of 1/60 s: 10 s, 320,280 frames of 4 bytes.
+// 1,020 frames of 1/60 s: 17 s, 544,476 frames of 4 bytes. The start-up
+// screens are skipped at their first button; the main menu comes near frame
+// 394 (6.6 s) with the chime.
 TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
     const std::string wav = (tooltest::WorkFolder("fitness_audio_dump") / "fitness_dump.wav").string();
-    const std::vector<unsigned char> a = RunAndRead("--headless --frames 600", wav);
-    ASSERT_EQ(a.size(), 44u + 320280u * 4);
+    const std::vector<unsigned char> a = RunAndRead(
+        "--headless --frames 1020 --input " + std::string(HALC_SOURCE_DIR) + "/tests/data/game/skip-startup.txt", wav);
+    ASSERT_EQ(a.size(), 44u + 544476u * 4);
     EXPECT_EQ(std::string(a.begin(), a.begin() + 4), "RIFF");
-    EXPECT_EQ(Le32(a, 4), 320280u * 4 + 36);
+    EXPECT_EQ(Le32(a, 4), 544476u * 4 + 36);
     EXPECT_EQ(Le32(a, 24), 32028u);
-    EXPECT_EQ(Le32(a, 40), 320280u * 4);
+    EXPECT_EQ(Le32(a, 40), 544476u * 4);
     // The chime first, then the menu music to the end: a song of the demo
     // disc, whose bar clicks (loudest frames after the chime) come every 2 s.
     const size_t frameCount = (a.size() - 44) / 4;
@@ -54,7 +57,8 @@ TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
         last = f;
         if (f < first + 32028) loud = std::max(loud, std::abs(left(f)));
     }
-    ASSERT_LT(first, 2u * 32028);
+    ASSERT_GT(first, 6u * 32028);
+    ASSERT_LT(first, 8u * 32028);
     EXPECT_GT(loud, 10000);
     EXPECT_GT(last, frameCount - 3203);
     std::vector<size_t> clicks;

@@ -4,6 +4,8 @@
 // and after. The trace tells when those moments are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -62,22 +64,29 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string trace = (dir / "t.txt").string();
-    const int frames = 40;
+    // The start-up screens skipped at their first button; the main menu
+    // arrives near frame 394.
+    const int frames = 450;
     const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
                                 std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames " +
-                                std::to_string(frames) + " --trace " + trace + " --dump-frames " +
+                                std::to_string(frames) + " --input " + std::string(HALC_SOURCE_DIR) +
+                                "/tests/data/game/skip-startup.txt --trace " + trace + " --dump-frames " +
                                 (dir / "D").string() + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
     const std::string text = tooltest::Slurp(trace);
     // The pop of the logos is queued, with the indicator switched on, in the
     // frame before the one the trace names; the main menu's arrival switches
-    // it off before that frame is drawn. Picture 0 is the black start-up frame.
+    // it off before that frame is drawn. Picture k is the frame the trace
+    // numbers k (picture 0 is the black start-up frame).
     const long on = TraceFrame(text, "pop LogoState");
     const long off = TraceFrame(text, "startup-complete");
     ASSERT_GT(on, 0);
     ASSERT_GT(off, on);
     ASSERT_LT(off, frames);
-    for (long k = 0; k <= frames; ++k) {
+    // The strap reminder and the logos draw pictures before, the main menu its
+    // pointer soon after: the indicator from the frame that queued the pop of
+    // the logos, then black until the pointer shows.
+    for (long k = on - 1; k < std::min<long>(frames, off + 2); ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%05ld.png", k);
         unsigned width = 0, height = 0;
@@ -86,7 +95,7 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
         ASSERT_EQ(640u, width);
         ASSERT_EQ(456u, height);  // NTSC
         const Lit lit = FindLit(rgb, width, height);
-        if (k < on || k > off) {
+        if (k >= off) {
             EXPECT_EQ(0, lit.count) << name << " should be black";
             continue;
         }

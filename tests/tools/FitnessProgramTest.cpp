@@ -91,7 +91,7 @@ TEST(FitnessProgramTest, InAWindowTheFatalErrorScreenWaitsForHomeBA) {
     ASSERT_NE(nullptr, file);
     std::fputs("0 0 a\n10 0 home+b\n20 0 home+b+a\n", file);
     std::fclose(file);
-    Result r = RunFitness("--frames 3", NoDisplay() + " HALC_FORCE_FATAL=1 HALC_WPAD_SCRIPT=" + script);
+    Result r = RunFitness("--frames 3 --input " + script, NoDisplay() + " HALC_FORCE_FATAL=1");
     std::remove(script.c_str());
     EXPECT_EQ(226, r.status) << r.output;
     EXPECT_EQ(std::string::npos, r.output.find("CallStack_s")) << r.output;

@@ -1,6 +1,7 @@
 // The headless game run as a person starts it, read back through its trace:
-// the start-up chain, the loader's work on its own thread, then the script's
-// update in every frame after start-up.
+// the start-up chain (its screens skipped with A as soon as they take it),
+// the loader's work on its own thread, then the script's update in every
+// frame after start-up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,8 +47,8 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_trace");
     const std::string trace = (dir / "t.txt").string();
     const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
-                                std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 300 --trace " +
-                                trace + " >/dev/null 2>&1";
+                                std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 1800 --input " + std::string(HALC_SOURCE_DIR) +
+                                "/tests/data/game/skip.txt --trace " + trace + " >/dev/null 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
     const std::vector<TraceLine> lines = ReadTrace(tooltest::Slurp(trace));
     ASSERT_FALSE(lines.empty());
@@ -83,14 +84,14 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     ASSERT_EQ(ready + 1, complete);
     const size_t exit = Find(lines, complete, "exit", "main");
     ASSERT_LT(exit, lines.size());
-    EXPECT_EQ(300u, lines[exit].frame);
+    EXPECT_EQ(1800u, lines[exit].frame);
 
     // One "script update" per frame from the one after start-up to the last.
     std::map<unsigned long, int> updates;
     for (size_t i = complete; i < exit; ++i) {
         if (lines[i].text == "script update") ++updates[lines[i].frame];
     }
-    for (unsigned long frame = lines[complete].frame + 1; frame < 300; ++frame) {
+    for (unsigned long frame = lines[complete].frame + 1; frame < 1800; ++frame) {
         EXPECT_EQ(1, updates[frame]) << "frame " << frame;
     }
     EXPECT_EQ(size_t(lines[exit].frame - lines[complete].frame - 1), updates.size());
@@ -101,8 +102,12 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     for (size_t i = firstUpdate + 1; i <= firstUpdate + 5; ++i) {
         EXPECT_EQ("event GameStateInitComplete", lines[i].text);
     }
+    // No other event until the taps move the menu on to another state.
     size_t events = 0;
-    for (const TraceLine& l : lines) events += l.text.rfind("event ", 0) == 0 ? 1 : 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > complete && lines[i].text.rfind("create ", 0) == 0) break;
+        events += lines[i].text.rfind("event ", 0) == 0 ? 1 : 0;
+    }
     EXPECT_EQ(5u, events);
     size_t initCount = 0;
     for (const TraceLine& l : lines) initCount += l.text.rfind("script initStateMachine", 0) == 0 ? 1 : 0;

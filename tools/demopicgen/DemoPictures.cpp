@@ -250,6 +250,19 @@ std::unique_ptr<Image> LevelCubeMap() {
     return image;
 }
 
+std::unique_ptr<Image> StartupPicture(Rgb colour) {
+    auto image = std::make_unique<Image>(kStartupWidth, kStartupHeight, 32);
+    for (int y = 0; y < kStartupHeight; ++y) {
+        for (int x = 0; x < kStartupWidth; ++x) {
+            const bool frame = x < 4 || y < 4 || x >= kStartupWidth - 4 || y >= kStartupHeight - 4;
+            const bool band = y >= kStartupHeight * 3 / 8 && y < kStartupHeight * 5 / 8 && x >= kStartupWidth / 8 &&
+                              x < kStartupWidth * 7 / 8;
+            image->SetPixelRGBA(x, y, Opaque(frame || band ? kLoadingLit : colour));
+        }
+    }
+    return image;
+}
+
 // The particle dot: alpha falls from 255 at the centre to 0 at the rim.
 std::unique_ptr<Image> ParticleDot() {
     auto image = std::make_unique<Image>(kParticleDotSide, kParticleDotSide, 32);
@@ -266,6 +279,11 @@ std::unique_ptr<Image> ParticleDot() {
 }
 
 std::unique_ptr<Image> Make(const std::string& kind) {
+    for (const StrapLanguage& language : kStrapLanguages) {
+        if (kind == std::string("strap-") + language.name) return StartupPicture(language.colour);
+    }
+    if (kind == "splash-ondravel") return StartupPicture(kSplashOndravel);
+    if (kind == "splash-vortane") return StartupPicture(kSplashVortane);
     const std::string banner = "save-banner-", icon = "save-icon-";
     if (kind.rfind(banner, 0) == 0 && IsSaveRow(kind.substr(banner.size()))) {
         return SavePicture(kind.substr(banner.size()), 192, 64);

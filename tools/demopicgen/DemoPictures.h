@@ -65,6 +65,22 @@ constexpr int kParticleDotSide = 32;
 // The level's default light map (default_litem.tga): grey 128 everywhere.
 constexpr int kLevelLightMapGrey = 128;
 
+// The strap reminder's page pictures (kStartupWidth x kStartupHeight) of the
+// six European languages, and the two splash pictures of the logo screen:
+// a flat colour each, a white band across the middle, a white frame.
+constexpr int kStartupWidth = 256;
+constexpr int kStartupHeight = 192;
+struct StrapLanguage {
+    const char* name;
+    Rgb colour;
+};
+constexpr StrapLanguage kStrapLanguages[] = {
+    {"English", {40, 60, 150}}, {"German", {150, 40, 40}},  {"French", {40, 120, 150}},
+    {"Spanish", {170, 120, 30}}, {"Italian", {40, 130, 60}}, {"Dutch", {200, 100, 20}},
+};
+constexpr Rgb kSplashOndravel{120, 30, 140};
+constexpr Rgb kSplashVortane{20, 110, 110};
+
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
 // "trainer-body", "trainer-head", "trainer-shoe", "trainer-specular",
 // "light-ramp" (64 x 4),
@@ -72,7 +88,8 @@ constexpr int kLevelLightMapGrey = 128;
 // for a level surface, "level-normal" (a rippled normal map), "level-fresnel"
 // (64 x 4 ramp), "level-caustic-N" (frame N of the caustics), "level-litem"
 // (the default light map), "level-cubemap" (the default environment picture:
-// red rising to the right, blue downwards); null for another name.
+// red rising to the right, blue downwards), "strap-LANGUAGE" (a name of
+// kStrapLanguages), "splash-ondravel", "splash-vortane"; null for another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 
 }  // namespace demopictures

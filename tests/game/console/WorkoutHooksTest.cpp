@@ -1,7 +1,10 @@
 // The program links the workout's upward calls to the UI and the disc monitor.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "game/console/DvdStatusMonitor.h"
+#include "platform/dvd/DVD.h"
 #include "ui/CMain.h"
 #include "ui/DataProviderMgr.h"
 #include "ui/ScriptInterface.h"
@@ -20,7 +23,11 @@ TEST(WorkoutHooksTest, GameAndUiInstallTheirCalls) {
     ASSERT_EQ(1u, broadcasts[0].parameters.size());
     EXPECT_STREQ("msg_new_beat", broadcasts[0].parameters[0].c_str());
     CVesk::CMain::Instance()->ClearBroadcasts();
-    WorkoutHooks::CheckErrorWithDummyIO();  // returns
+    // The probe reads the demo disc's file and returns: the disc answers.
+    const std::string previousRoot = DVDGetRoot();
+    DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
+    WorkoutHooks::CheckErrorWithDummyIO();
+    DVDSetRoot(previousRoot.c_str());
 }
 
 }  // namespace

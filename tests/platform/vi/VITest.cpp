@@ -336,3 +336,31 @@ TEST(VIClockTest, PollingTheRetraceCountSleepsOncePerRetrace) {
     EXPECT_GE(took, std::chrono::microseconds((kRetraces - 1) * 1000000 / 60));
     EXPECT_LE(sleeps() - sleeps0, long(kRetraces) * 3);  // polling every 250 us sleeps about 800 times
 }
+
+namespace {
+std::vector<u32> gViTestHookCalls;
+void ViTestHook(u32 presented) {
+    // The hook may ask VI again: the flush's lock is released by now.
+    EXPECT_EQ(presented, VIHostPresentedFrames());
+    gViTestHookCalls.push_back(presented);
+}
+}  // namespace
+
+TEST_F(VITest, PresentHookSeesEveryPresentedFrameOnce) {
+    const GXRenderModeObj m = Mode(VI_TVMODE(VI_NTSC, VI_PROGRESSIVE), 32, 8);
+    VIConfigure(&m);
+    std::vector<u8> a = SolidXfb(32, 8, 16, 128, 128);
+    gViTestHookCalls.clear();
+    EXPECT_EQ(nullptr, VIHostSetPresentHook(&ViTestHook));
+    VISetNextFrameBuffer(a.data());
+    VIFlush();
+    VIFlush();  // nothing new: not a present
+    VIWaitForRetrace();
+    VISetNextFrameBuffer(a.data());  // the same buffer shown again is a present
+    VIFlush();
+    EXPECT_EQ(&ViTestHook, VIHostSetPresentHook(nullptr));
+    VISetNextFrameBuffer(a.data());
+    VIFlush();
+    EXPECT_EQ((std::vector<u32>{1, 2}), gViTestHookCalls);
+    EXPECT_EQ(3u, VIHostPresentedFrames());
+}

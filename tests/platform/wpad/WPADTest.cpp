@@ -15,7 +15,6 @@ namespace {
 class WPADTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        unsetenv("HALC_WPAD_SCRIPT");
         WPADHostReset();
         KPADInit();
     }
@@ -235,7 +234,7 @@ TEST_F(WPADTest, ButtonNamesNumbersAndOrderOfLines) {
               f2.sample[0].hold);
 }
 
-TEST_F(WPADTest, LoadsFileByPathAndFromEnvironment) {
+TEST_F(WPADTest, LoadsFileByPath) {
     const TestFolder folder("wpad_timeline");
     std::string path = folder.Path("wpad_timeline.txt");
     {
@@ -244,17 +243,49 @@ TEST_F(WPADTest, LoadsFileByPathAndFromEnvironment) {
     }
     EXPECT_FALSE(WPADHostLoadScript((path + ".missing").c_str()));
     ASSERT_TRUE(WPADHostLoadScript(path.c_str()));
-    EXPECT_EQ(KPAD_BUTTON_A, Poll().sample[2].hold);
-
-    WPADHostReset();
-    setenv("HALC_WPAD_SCRIPT", path.c_str(), 1);
-    KPADInit();
-    unsetenv("HALC_WPAD_SCRIPT");
-    EXPECT_TRUE(WPADHostHasScript());
     Frame f = Poll();
     EXPECT_EQ(KPAD_BUTTON_A, f.sample[2].hold);
     EXPECT_FLOAT_EQ(-1.0f, f.sample[2].pos.x);
     std::remove(path.c_str());
+}
+
+// The programs' clock: a line holds from the first poll of its frame, however
+// many polls a frame has (none, one, several).
+s64 gWpadTestClock = 0;
+s64 WpadTestClock() { return gWpadTestClock; }
+
+TEST_F(WPADTest, WithAFrameSourceLinesHoldFromTheirFramesFirstPoll) {
+    Load("0 0 none\n"
+         "2 0 a\n"
+         "3 0 none\n"
+         "5 0 b\n");
+    WPADHostSetFrameSource(&WpadTestClock);
+    struct Step {
+        s64 clock;
+        int polls;
+        u32 hold;
+    };
+    const Step steps[] = {
+        {0, 3, 0},              // several polls in one frame
+        {2, 1, KPAD_BUTTON_A},  // frame 1 never polled: 2 applies at once
+        {2, 2, KPAD_BUTTON_A},
+        {4, 1, 0},              // 3 passed without a poll; its line still applied in order
+        {5, 1, KPAD_BUTTON_B},
+    };
+    for (const Step& step : steps) {
+        gWpadTestClock = step.clock;
+        for (int i = 0; i < step.polls; ++i) {
+            Frame f = Poll();
+            EXPECT_EQ(step.hold, f.sample[0].hold) << "frame " << step.clock << " poll " << i;
+            EXPECT_EQ(step.clock, WPADHostGetFrame());
+        }
+    }
+    WPADHostReset();  // forgets the source: poll cycles again
+    KPADInit();
+    Load("0 0 none\n1 0 a\n");
+    gWpadTestClock = 100;
+    Poll();
+    EXPECT_EQ(KPAD_BUTTON_A, Poll().sample[0].hold);
 }
 
 }  // namespace

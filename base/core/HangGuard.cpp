@@ -1,0 +1,16 @@
+#include "base/core/HangGuard.h"
+
+#include "base/core/FatalError.h"
+#include "platform/host/HostOptions.h"
+#include "platform/os/OSHost.h"
+
+HangGuard::HangGuard(const char* what_, std::chrono::milliseconds limit_)
+    : what(what_ != nullptr ? what_ : ""), limit(limit_), start(std::chrono::steady_clock::now()) {}
+
+bool HangGuard::Applies() { return HostGetOptions().headless && OSHostIsMainThread(); }
+
+void HangGuard::Check() const {
+    if (std::chrono::steady_clock::now() - start <= limit || !Applies()) return;
+    const double seconds = double(limit.count()) / 1000.0;
+    FatalError("Headless run stuck: waited over %g s for %s", seconds, what.c_str());
+}

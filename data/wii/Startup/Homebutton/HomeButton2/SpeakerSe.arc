@@ -1,0 +1,1 @@
+HOME Menu remote speaker sounds. Not parsed by the stand-in.

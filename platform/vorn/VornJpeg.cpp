@@ -1,0 +1,104 @@
+#include "platform/vorn/VornJpeg.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct VornJpegError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void VornJpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<VornJpegError*>(info->err)->jump, 1); }
+void VornJpegQuiet(j_common_ptr) {}
+
+// 16.16 fixed point, rounded to nearest.
+constexpr s32 kCrToR = 91881, kCbToG = 22554, kCrToG = 46802, kCbToB = 116130;
+
+u8 VornClamp(s32 v) { return u8(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+}  // namespace
+
+bool VornJpegEncode(const u8* rgb, u32 width, u32 height, int quality, std::vector<u8>& out) {
+    jpeg_compress_struct info;
+    VornJpegError error;
+    info.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = VornJpegErrorExit;
+    error.pub.output_message = VornJpegQuiet;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(error.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<u8*>(rgb) + size_t(info.next_scanline) * width * 3;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out.assign(buffer, buffer + size);
+    std::free(buffer);
+    return true;
+}
+
+bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* cb, u8* cr, u32 pitch) {
+    jpeg_decompress_struct info;
+    VornJpegError error;
+    info.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = VornJpegErrorExit;
+    error.pub.output_message = VornJpegQuiet;
+    // One interleaved row, 3 bytes a pixel; the widest picture is 1024.
+    static thread_local u8 row[1024 * 3];
+    if (setjmp(error.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg, size);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width != width ||
+        info.image_height != height || width > 1024 || info.num_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_YCbCr;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height) {
+        const u32 line = info.output_scanline;
+        JSAMPROW rows[1] = {row};
+        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
+        u8* py = y + size_t(line) * pitch;
+        u8* pb = cb + size_t(line) * pitch;
+        u8* pr = cr + size_t(line) * pitch;
+        for (u32 x = 0; x < width; ++x) {
+            py[x] = row[3 * x];
+            pb[x] = row[3 * x + 1];
+            pr[x] = row[3 * x + 2];
+        }
+    }
+    const bool whole = info.output_scanline == info.output_height;
+    if (whole) jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return whole;
+}
+
+VornRGB VornYCbCrToRGB(u8 y, u8 cb, u8 cr) {
+    const s32 b = s32(cb) - 128, r = s32(cr) - 128;
+    return VornRGB{VornClamp(y + ((kCrToR * r + 32768) >> 16)),
+                   VornClamp(y + ((-kCbToG * b - kCrToG * r + 32768) >> 16)),
+                   VornClamp(y + ((kCbToB * b + 32768) >> 16))};
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The pictures of a video: JPEG through libjpeg, decoded into three
+// full-size planes (Y, Cb, Cr) as the frame buffers hold them, and the
+// planes' colour (BT.601, full range).
+#include <vector>
+
+#include "platform/os/OSTypes.h"
+
+// Baseline JPEG of rgb (3 bytes a pixel, rows not padded) at quality 1-100.
+bool VornJpegEncode(const u8* rgb, u32 width, u32 height, int quality, std::vector<u8>& out);
+
+// Decodes a picture of exactly width x height into the planes (each with
+// the given pitch); false for a damaged picture or one of another size
+// (planes then partly written or untouched).
+bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* cb, u8* cr, u32 pitch);
+
+// One pixel's colour: R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128)
+// - 0.714136 (Cr - 128), B = Y + 1.772 (Cb - 128), rounded, limited to 0-255.
+struct VornRGB {
+    u8 r, g, b;
+};
+VornRGB VornYCbCrToRGB(u8 y, u8 cb, u8 cr);

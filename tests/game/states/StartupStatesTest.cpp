@@ -1,0 +1,366 @@
+// The start-up screens at 1/60 s: the strap reminder's fades, page changes and
+// dismissal (which buttons, from when), its pictures per region and language;
+// the logo screen's splash pictures and skip; the logo video per TV format;
+// the main menu's HOME delay after a workout; the start-up screen finishing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/files/Filename.h"
+#include "base/input/InputController.h"
+#include "base/input/InputMapper.h"
+#include "base/threads/ThreadArgument.h"
+#include "game/screen/StrapReminder.h"
+#include "game/states/LogoAndStartupState.h"
+#include "game/states/LogoState.h"
+#include "game/states/MainMenuState.h"
+#include "game/states/StartupState.h"
+#include "platform/host/HostOptions.h"
+#include "platform/sc/SC.h"
+#include "platform/vi/VI.h"
+
+namespace {
+
+constexpr float kStartupDt = 1.0f / 60.0f;
+
+// Answers 1.0 for the (id, player) pairs pressed this frame, else 0.0 for the
+// ids it was told about; a player of -1 is any.
+class StartupTestMapper : public InputMapper {
+public:
+    float ReadInput(unsigned id, int player, int) override {
+        if (known.count(id) == 0) return NOT_HANDLED;
+        for (const auto& [pressedId, pressedPlayer] : pressed) {
+            if (pressedId == id && (player == -1 || pressedPlayer == player)) return 1.0f;
+        }
+        return 0.0f;
+    }
+    std::set<unsigned> known;
+    std::vector<std::pair<unsigned, int>> pressed;
+};
+
+// Button names at the default mapper's ids; the skip at the game mapper's.
+const char* const kStartupButtonNames[] = {"a", "b", "up", "down", "left", "right", "1", "2",
+                                           "plus", "minus", "c", "z", "home"};
+constexpr unsigned kStartupSkipId = 0x40614000;
+
+class StartupStatesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InputController::AtExit();
+        mapper = new StartupTestMapper();
+        unsigned id = 0x40034120;
+        for (const char* name : kStartupButtonNames) {
+            const std::string full = std::string("gamepad/event down ") + name;
+            InputController::Instance()->SetInputId(full.c_str(), id);
+            ids[name] = id;
+            mapper->known.insert(id++);
+        }
+        mapper->known.insert(kStartupSkipId);
+        InputController::Instance()->RegisterInputMapper("startup_test", mapper);
+    }
+    void TearDown() override {
+        InputController::Instance()->UnregisterInputMapper("startup_test");  // deletes it
+        InputController::AtExit();
+        HostGetOptions().language = -1;
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
+    }
+    void Press(const char* name, int channel) { mapper->pressed = {{ids[name], channel}}; }
+    void PressSkip() { mapper->pressed = {{kStartupSkipId, -1}}; }
+    void Release() { mapper->pressed.clear(); }
+
+    StartupTestMapper* mapper = nullptr;
+    std::map<std::string, unsigned> ids;
+};
+
+struct StrapRun {
+    int fadeOutFrame = -1;  // first frame after which the state is 2
+    int doneFrame = -1;
+    std::vector<int> crossFadeStarts;
+    std::vector<int> pageFlips;
+};
+
+// Runs a reminder to its end; press(frame) sets the input of that frame.
+template <class PressAt>
+StrapRun RunStrap(StrapReminder& strap, PressAt press) {
+    StrapRun run;
+    float lastTimer = 0.0f;
+    int lastPage = strap.GetShownPage();
+    for (int frame = 1; frame <= 3000 && strap.GetState() != StrapReminder::DONE; ++frame) {
+        press(frame);
+        strap.Update(kStartupDt);
+        if (strap.GetState() == StrapReminder::FADING_OUT && run.fadeOutFrame < 0) run.fadeOutFrame = frame;
+        if (strap.GetState() == StrapReminder::DONE) run.doneFrame = frame;
+        if (strap.GetCrossFadeTimer() > lastTimer) run.crossFadeStarts.push_back(frame);
+        if (strap.GetShownPage() != lastPage) run.pageFlips.push_back(frame);
+        lastTimer = strap.GetCrossFadeTimer();
+        lastPage = strap.GetShownPage();
+    }
+    return run;
+}
+
+// Frames are counted from 1: the update of frame n ends at n / 60 s. A time
+// met exactly may fall one frame later through float sums.
+void ExpectAtSecond(float seconds, int frame, const char* what) {
+    EXPECT_NEAR(seconds * 60.0f, float(frame), 1.01f) << what;
+}
+
+TEST_F(StartupStatesTest, StrapAloneChangesPagesThenFadesOutAt20_5AndIsDoneAt21) {
+    StrapReminder strap(nullptr, nullptr);
+    const StrapRun run = RunStrap(strap, [&](int) { Release(); });
+    ExpectAtSecond(20.5f, run.fadeOutFrame, "fade-out");
+    ExpectAtSecond(21.0f, run.doneFrame, "done");
+    ASSERT_EQ(3u, run.crossFadeStarts.size()) << "none after 18.5 s";
+    ExpectAtSecond(5.5f, run.crossFadeStarts[0], "first cross-fade");
+    ExpectAtSecond(10.5f, run.crossFadeStarts[1], "second cross-fade");
+    ExpectAtSecond(15.5f, run.crossFadeStarts[2], "third cross-fade");
+    ASSERT_EQ(3u, run.pageFlips.size());
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(15.0f, float(run.pageFlips[i] - run.crossFadeStarts[i]), 1.01f);
+    EXPECT_EQ(1, strap.GetShownPage());
+    EXPECT_FLOAT_EQ(0.0f, strap.GetAlpha());
+}
+
+TEST_F(StartupStatesTest, StrapTakesAButtonOnlyAfterOneAndAHalfSeconds) {
+    struct Row {
+        const char* button;
+        int channel;
+        int pressFrame;
+        bool dismisses;
+    };
+    const Row rows[] = {
+        {"a", 0, 60, false},     // 1.0 s: too early
+        {"a", 0, 96, true},      // 1.6 s
+        {"minus", 3, 96, true},  // any of the four channels
+        {"2", 1, 300, true},
+        {"home", 0, 96, false},  // never HOME
+        {"c", 0, 96, false},     // the Nunchuk is off
+        {"z", 2, 96, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.button) + " at frame " + std::to_string(row.pressFrame));
+        StrapReminder strap(nullptr, nullptr);
+        strap.SetNunchuckEnabled(false);
+        const StrapRun run = RunStrap(strap, [&](int frame) {
+            if (frame == row.pressFrame) Press(row.button, row.channel); else Release();
+        });
+        if (row.dismisses) {
+            EXPECT_EQ(row.pressFrame, run.fadeOutFrame);
+            EXPECT_NEAR(30.0f, float(run.doneFrame - run.fadeOutFrame), 1.01f) << "0.5 s of fading out";
+        } else {
+            ExpectAtSecond(20.5f, run.fadeOutFrame, "by itself");
+        }
+    }
+    // With the Nunchuk on, its buttons count.
+    StrapReminder strap(nullptr, nullptr);
+    const StrapRun run = RunStrap(strap, [&](int frame) {
+        if (frame == 120) Press("z", 0); else Release();
+    });
+    EXPECT_EQ(120, run.fadeOutFrame);
+}
+
+TEST_F(StartupStatesTest, StrapCrossFadeRunningAtTheFadeOutKeepsItsPhase) {
+    StrapReminder strap(nullptr, nullptr);
+    // 5.5 s starts a cross-fade of 0.25 s; 5.6 s dismisses during it.
+    const int press = 336;
+    float timerAtPress = -1.0f;
+    int pageAtPress = -1;
+    const StrapRun run = RunStrap(strap, [&](int frame) {
+        if (frame == press) Press("b", 0); else Release();
+        if (frame == press + 1) {
+            timerAtPress = strap.GetCrossFadeTimer();
+            pageAtPress = strap.GetShownPage();
+        }
+    });
+    EXPECT_EQ(press, run.fadeOutFrame);
+    EXPECT_GT(timerAtPress, 0.0f);
+    EXPECT_FLOAT_EQ(timerAtPress, strap.GetCrossFadeTimer()) << "frozen until done";
+    EXPECT_EQ(pageAtPress, strap.GetShownPage());
+}
+
+TEST_F(StartupStatesTest, StrapPicturesPerRegionAndLanguage) {
+    struct Row {
+        int region;
+        int language;
+        const char* a;
+        const char* b;
+    };
+    const Row rows[] = {
+        {0, SC_LANG_GERMAN, "wii/S/EU/strapA_German.tga", "wii/S/EU/strapB_German.tga"},
+        {0, SC_LANG_FRENCH, "wii/S/EU/strapA_French.tga", "wii/S/EU/strapB_French.tga"},
+        {0, SC_LANG_SPANISH, "wii/S/EU/strapA_Spanish.tga", "wii/S/EU/strapB_Spanish.tga"},
+        {0, SC_LANG_ITALIAN, "wii/S/EU/strapA_Italian.tga", "wii/S/EU/strapB_Italian.tga"},
+        {0, SC_LANG_DUTCH, "wii/S/EU/strapA_Dutch.tga", "wii/S/EU/strapB_Dutch.tga"},
+        {0, SC_LANG_JAPANESE, "wii/S/EU/strapA_English.tga", "wii/S/EU/strapB_English.tga"},
+        {0, SC_LANG_ENGLISH, "wii/S/EU/strapA_English.tga", "wii/S/EU/strapB_English.tga"},
+        {1, SC_LANG_FRENCH, "wii/S/US/strapA_French.tga", "wii/S/US/strapB_French.tga"},
+        {1, SC_LANG_SPANISH, "wii/S/US/strapA_Spanish.tga", "wii/S/US/strapB_Spanish.tga"},
+        {1, SC_LANG_ITALIAN, "wii/S/US/strapA_English.tga", "wii/S/US/strapB_English.tga"},
+        {2, SC_LANG_GERMAN, "wii/S/JP/strapA_jp.tga", "wii/S/JP/strapB_jp.tga"},
+        {3, SC_LANG_KOREAN, "wii/S/KR/strapA_Korean_20081008.tga", "wii/S/KR/strapB_Korean_20081008.tga"},
+        {4, SC_LANG_ENGLISH, "wii/S/TW/strapA_Taiwanese.tga", "wii/S/TW/strapB_Taiwanese.tga"},
+        {5, SC_LANG_ENGLISH, "wii/S/CN/strapA_Chinese.tga", "wii/S/CN/strapB_Chinese.tga"},
+        {6, SC_LANG_ENGLISH, "old a", "old b"},  // unknown region: both unchanged
+        {-1, SC_LANG_ENGLISH, "old a", "old b"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.region) + "/" + std::to_string(row.language));
+        HostGetOptions().language = row.language;
+        SCHostSetBusyCalls(2);  // waits while the settings are busy
+        Filename a;
+        Filename b;
+        a.Set(String("old a"));
+        b.Set(String("old b"));
+        StrapReminder::GetTexturePaths(StrapReminder::Region(row.region), String("wii/S"), a, b);
+        EXPECT_STREQ(row.a, a.GetString().c_str());
+        EXPECT_STREQ(row.b, b.GetString().c_str());
+        SCHostSetBusyCalls(0);
+    }
+    const std::pair<int, int> regions[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {-1, 0}};
+    for (const auto& [game, strap] : regions) EXPECT_EQ(strap, StartupState::RegionForGame(game)) << game;
+}
+
+TEST_F(StartupStatesTest, AlphaBytesTruncateAndClamp) {
+    const std::pair<float, unsigned> rows[] = {{0.0f, 0},   {1.0f, 255},  {0.999f, 254}, {0.5f, 127},
+                                               {-0.2f, 0},  {1.7f, 255},  {NAN, 0}};
+    for (const auto& [alpha, byte] : rows) EXPECT_EQ(byte, StrapReminder::AlphaByte(alpha)) << alpha;
+}
+
+TEST_F(StartupStatesTest, StartupStateWithoutAReminderFinishesAtItsFirstUpdate) {
+    StartupState state;
+    EXPECT_FALSE(state.IsFinished());
+    state.Update(kStartupDt);
+    EXPECT_TRUE(state.IsFinished());
+}
+
+struct LogoRun {
+    std::vector<int> fadeOutStarts;  // frames where phase turns 2
+    std::vector<int> pictureChanges;
+    int finishedFrame = -1;
+};
+
+template <class PressAt>
+LogoRun RunLogo(LogoState& state, PressAt press) {
+    LogoRun run;
+    int lastPhase = state.GetPhase();
+    int lastSplash = state.GetSplashIndex();
+    for (int frame = 1; frame <= 3000 && !state.IsFinished(); ++frame) {
+        press(frame);
+        state.Update(kStartupDt);
+        if (state.GetPhase() == 2 && lastPhase != 2) run.fadeOutStarts.push_back(frame);
+        if (state.GetSplashIndex() != lastSplash) run.pictureChanges.push_back(frame);
+        if (state.IsFinished()) run.finishedFrame = frame;
+        lastPhase = state.GetPhase();
+        lastSplash = state.GetSplashIndex();
+    }
+    return run;
+}
+
+TEST_F(StartupStatesTest, LogosWithoutVideoTakeElevenSeconds) {
+    LogoState state;
+    const LogoRun run = RunLogo(state, [&](int) { Release(); });
+    ASSERT_EQ(2u, run.fadeOutStarts.size());
+    ExpectAtSecond(5.0f, run.fadeOutStarts[0], "first picture fades out after its hold");
+    ExpectAtSecond(5.5f, run.pictureChanges.at(0), "second picture");
+    ExpectAtSecond(10.5f, run.fadeOutStarts[1], "second fade-out");
+    ExpectAtSecond(11.0f, run.finishedFrame, "finished");
+    EXPECT_EQ(1, state.GetSplashIndex()) << "the index goes back to the last picture";
+    EXPECT_EQ(1, state.GetVideoIndex());
+}
+
+TEST_F(StartupStatesTest, LogoSkipCountsOnlyAfterThePicturesFirstSecond) {
+    struct Row {
+        int pressFrame;
+        int fadeOutFrame;  // of the first picture
+    };
+    const Row rows[] = {
+        {48, 300},  // 0.8 s: ignored, the hold runs out at 5 s
+        {72, 72},   // 1.2 s: fades out at once
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pressFrame);
+        LogoState state;
+        const LogoRun run = RunLogo(state, [&](int frame) {
+            if (frame == row.pressFrame) PressSkip(); else Release();
+        });
+        ASSERT_FALSE(run.fadeOutStarts.empty());
+        EXPECT_NEAR(float(row.fadeOutFrame), float(run.fadeOutStarts[0]), 1.01f);
+        EXPECT_NEAR(30.0f, float(run.pictureChanges.at(0) - run.fadeOutStarts[0]), 1.01f) << "0.5 s fade";
+    }
+}
+
+TEST_F(StartupStatesTest, LogoVideoPerTvFormat) {
+    const std::pair<u32, const char*> rows[] = {
+        {VI_NTSC, "[PFP]/Videos/Logo_Mendrel_NTSC_SD.vrn"},  {VI_EURGB60, "[PFP]/Videos/Logo_Mendrel_NTSC_SD.vrn"},
+        {VI_PAL, "[PFP]/Videos/Logo_Mendrel_PAL_SD.vrn"},    {VI_MPAL, "[PFP]/Videos/Logo_Mendrel_PAL_SD.vrn"},
+        {VI_DEBUG_PAL, "[PFP]/Videos/Logo_Mendrel_PAL_SD.vrn"},
+    };
+    for (const auto& [format, path] : rows) EXPECT_STREQ(path, LogoState::GetLogoVideoPath(format)) << format;
+    EXPECT_EQ("[PFP]/Startup/Disclaimer_RAVO_EN.tga", std::string(LogoAndStartupState::GetDisclaimerPath(1).c_str()));
+    EXPECT_EQ("[PFP]/Startup/Disclaimer_DAZO_EN.tga", std::string(LogoAndStartupState::GetDisclaimerPath(0).c_str()));
+    EXPECT_EQ("[PFP]/Startup/Disclaimer_DAZO_EN.tga", std::string(LogoAndStartupState::GetDisclaimerPath(2).c_str()));
+}
+
+// The worker's body run in place, its loading replaced.
+struct StartupTestLogoAndStartup : LogoAndStartupState {
+    void LoadStartupData() override { ++loads; }
+    void FinishLoading() { ThreadProc(ThreadArgument{nullptr, nullptr}); }
+    int loads = 0;
+};
+
+TEST_F(StartupStatesTest, LogoAndStartupFinishesOnlyWithItsPicturesAndTheLoadingDone) {
+    for (const bool early : {true, false}) {
+        SCOPED_TRACE(early ? "loading done during the disclaimer" : "loading slower than the pictures");
+        StartupTestLogoAndStartup state;
+        if (early) state.FinishLoading();
+        int picturesDone = -1;
+        for (int frame = 1; frame <= 600 && picturesDone < 0; ++frame) {
+            Release();
+            state.Update(kStartupDt);
+            if (state.GetPhase() == LogoAndStartupState::DONE) picturesDone = frame;
+        }
+        ASSERT_GT(picturesDone, 0);
+        EXPECT_EQ(1, state.GetSplashIndex());
+        EXPECT_EQ(early, state.IsFinished());
+        for (int frame = 0; frame < 30; ++frame) state.Update(kStartupDt);
+        EXPECT_EQ(early, state.IsFinished()) << "black until the loading is done";
+        EXPECT_EQ(LogoAndStartupState::DONE, state.GetPhase());
+        if (!early) {
+            state.FinishLoading();
+            EXPECT_TRUE(state.IsFinished());
+        }
+        EXPECT_EQ(1, state.loads);
+        // Skip presses once done change nothing.
+        PressSkip();
+        state.Update(kStartupDt);
+        EXPECT_EQ(LogoAndStartupState::DONE, state.GetPhase());
+    }
+}
+
+TEST_F(StartupStatesTest, MainMenuReenablesHomeTwoSecondsAfterAWorkoutOnly) {
+    MainMenuState menu;
+    BANANA_IN_WORKOUT_STATE = true;
+    BANANA_TIME = 50.0f;
+    menu.Init(nullptr);
+    EXPECT_TRUE(BANANA_HBM_FIX);
+    EXPECT_FLOAT_EQ(0.0f, BANANA_TIME);
+    int cleared = -1;
+    for (int frame = 1; frame <= 240 && cleared < 0; ++frame) {
+        menu.Update(kStartupDt);
+        if (!BANANA_HBM_FIX) cleared = frame;
+    }
+    EXPECT_NEAR(121.0f, float(cleared), 1.01f) << "the first update past 2.0 s";
+    EXPECT_FALSE(BANANA_IN_WORKOUT_STATE);
+
+    // A second visit without a workout in between arms nothing.
+    MainMenuState again;
+    again.Init(nullptr);
+    EXPECT_FALSE(BANANA_HBM_FIX);
+    EXPECT_FALSE(again.IsFinished());
+}
+
+}  // namespace
