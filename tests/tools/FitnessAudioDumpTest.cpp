@@ -34,8 +34,8 @@ unsigned Le32(const std::vector<unsigned char>& b, size_t at) {
 }  // namespace
 
 // 1,020 frames of 1/60 s: 17 s, 544,476 frames of 4 bytes. The start-up
-// screens are skipped at their first button; the main menu comes near frame
-// 394 (6.6 s) with the chime.
+// screens are skipped at their first button (the logo's video plays its two
+// seconds); the main menu comes near frame 514 (8.6 s) with the chime.
 TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
     const std::string wav = (tooltest::WorkFolder("fitness_audio_dump") / "fitness_dump.wav").string();
     const std::vector<unsigned char> a = RunAndRead(
@@ -49,16 +49,27 @@ TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
     // disc, whose bar clicks (loudest frames after the chime) come every 2 s.
     const size_t frameCount = (a.size() - 44) / 4;
     auto left = [&](size_t f) { return int(int16_t(a[44 + 4 * f] | a[45 + 4 * f] << 8)); };
+    // Before them, the logo video's two-second tone from its first frame
+    // (frame 154, 2.6 s), then silence.
+    size_t tone = frameCount, toneEnd = 0;
+    for (size_t f = 0; f < 5u * 32028; ++f) {
+        if (left(f) == 0) continue;
+        if (tone == frameCount) tone = f;
+        toneEnd = f;
+    }
+    ASSERT_GT(tone, 2u * 32028);
+    ASSERT_LT(tone, 3u * 32028);
+    EXPECT_NEAR(double(toneEnd - tone), 2.0 * 32028, 0.1 * 32028);
     size_t first = frameCount, last = 0;
     int loud = 0;
-    for (size_t f = 0; f < frameCount; ++f) {
+    for (size_t f = 5u * 32028; f < frameCount; ++f) {
         if (left(f) == 0) continue;
         if (first == frameCount) first = f;
         last = f;
         if (f < first + 32028) loud = std::max(loud, std::abs(left(f)));
     }
-    ASSERT_GT(first, 6u * 32028);
-    ASSERT_LT(first, 8u * 32028);
+    ASSERT_GT(first, 8u * 32028);
+    ASSERT_LT(first, 10u * 32028);
     EXPECT_GT(loud, 10000);
     EXPECT_GT(last, frameCount - 3203);
     std::vector<size_t> clicks;

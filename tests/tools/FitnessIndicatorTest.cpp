@@ -65,8 +65,8 @@ TEST(FitnessIndicatorTest, IndicatorIsCentredWhileTheLoaderAndMainMenuLoadAndThe
     std::filesystem::create_directories(dir);
     const std::string trace = (dir / "t.txt").string();
     // The start-up screens skipped at their first button; the main menu
-    // arrives near frame 394.
-    const int frames = 450;
+    // arrives near frame 514.
+    const int frames = 570;
     const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
                                 std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames " +
                                 std::to_string(frames) + " --input " + std::string(HALC_SOURCE_DIR) +

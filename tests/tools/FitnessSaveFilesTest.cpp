@@ -11,7 +11,7 @@ namespace {
 
 int RunFitness(const std::string& args) {
     const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(HALC_BINARY_DIR) +
-                                "/bin/fitness --headless --frames 450 --input " + std::string(HALC_SOURCE_DIR) +
+                                "/bin/fitness --headless --frames 600 --input " + std::string(HALC_SOURCE_DIR) +
                                 "/tests/data/game/skip-startup.txt " + args + " >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

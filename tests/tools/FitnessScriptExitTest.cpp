@@ -74,7 +74,7 @@ TEST(FitnessScriptExitTest, DataManagementAndSettingsEndTheRunWithTheirStatus) {
         const fs::path disc = DiscWithScript(std::string("script_exit_") + c.native, script);
         const fs::path trace = disc.parent_path() / "t.txt";
         const std::string command = "SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
-                                    std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 600 --input " +
+                                    std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 720 --input " +
                                     std::string(HALC_SOURCE_DIR) + "/tests/data/game/skip-startup.txt --data " +
                                     disc.string() + " --trace " + trace.string() + " >/dev/null 2>&1";
         const int raw = std::system(command.c_str());

@@ -66,8 +66,9 @@ size_t FindLine(const std::vector<StartupTraceLine>& trace, size_t from, const s
 }
 
 TEST(FitnessStartupTest, SkippedWithAEveryThirtyFramesTheChainRunsInOrder) {
-    // The chain ends near frame 400; the trace test runs the same file to 1800.
-    const StartupRun run = RunStartup("--frames 450 --input " + StartupInput("skip.txt"));
+    // The chain ends near frame 515 (the logo's video plays its two seconds);
+    // the trace test runs the same file to 1800.
+    const StartupRun run = RunStartup("--frames 600 --input " + StartupInput("skip.txt"));
     ASSERT_EQ(0, run.status) << run.output;
     size_t at = 0;
     for (const char* state : {"StartupState", "InstallerState", "LogoState", "ApplicationLoaderState"}) {
@@ -93,7 +94,7 @@ TEST(FitnessStartupTest, SkippedWithAEveryThirtyFramesTheChainRunsInOrder) {
     // A at 90 is before 1.5 s of the reminder, A at 120 after: half a second
     // of fading out.
     EXPECT_NEAR(151.0, double(run.trace[strapGone].frame), 2.0);
-    EXPECT_LT(run.trace[complete].frame, 450u);
+    EXPECT_LT(run.trace[complete].frame, 600u);
 }
 
 TEST(FitnessStartupTest, UntouchedTheStrapReminderStaysTwentyOneSeconds) {

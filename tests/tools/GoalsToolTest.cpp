@@ -16,7 +16,7 @@ std::string Disc() { return "'" + std::string(HALC_BINARY_DIR) + "/disc'"; }
 std::string ProfileTraceLine(const std::filesystem::path& work) {
     const std::filesystem::path trace = work / "t.txt";
     const std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + std::string(HALC_BINARY_DIR) +
-                                "/bin/fitness --headless --frames 450 --input " + std::string(HALC_SOURCE_DIR) +
+                                "/bin/fitness --headless --frames 600 --input " + std::string(HALC_SOURCE_DIR) +
                                 "/tests/data/game/skip-startup.txt --nand '" + (work / "nand").string() +
                                 "' --trace '" + trace.string() + "' >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
