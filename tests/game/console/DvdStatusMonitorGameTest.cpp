@@ -95,15 +95,16 @@ protected:
         lock.Unlock();
     }
     void RunStartupAndPushTheWorkout() {
-        for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
+        // Untouched, the reminder's 21 s and the logos' 13 s: about 2,050 frames.
+        for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 3000; ++frames) {
             Frame();
-            OSSleepTicks(OSMillisecondsToTicks(1));
+            OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);  // a field, as the host's retrace
         }
         ASSERT_TRUE(g_pGameApp->IsStartupComplete());
         g_pGameApp->GetStack().Push(new GameStateParameters("DvdGameWorkoutState"));
         for (int frames = 0; frames < 500 && !g_pGameApp->IsInWorkoutState(); ++frames) {
             Frame();
-            OSSleepTicks(OSMillisecondsToTicks(1));
+            OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);  // a field, as the host's retrace
         }
         ASSERT_TRUE(g_pGameApp->IsInWorkoutState());
         Frame();
@@ -122,7 +123,7 @@ protected:
 };
 
 TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTwoUpdates) {
-    RunStartupAndPushTheWorkout();
+    ASSERT_NO_FATAL_FAILURE(RunStartupAndPushTheWorkout());
     WiiPointer::isEnabled = true;
     struct Row {
         int failing;  // passes that find the disc gone

@@ -97,7 +97,9 @@ TEST_F(HomeButtonStartupTest, HomeAnswersPerStartUpState) {
                                                     : HomeReaction::Nothing;
             home->iconTimer = 0.0f;  // ready for the next state
         }
-        if (top.empty()) OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
+        // A field passes, as the host's retrace does: the Loader works and the
+        // logo's video, timed on the clock, plays.
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
     }
     const std::map<std::string, HomeReaction> expected = {
         {"StartupState", HomeReaction::Nothing},
