@@ -44,6 +44,7 @@ struct State {
     std::mutex lock;
     std::string root;  // set by tests; empty: the program's option
     bool tidied = false;
+    std::string tidiedRoot;  // the folder the last tidy made: another one is tidied again
     u32 blockLimit = std::numeric_limits<u32>::max();
     u32 entryLimit = std::numeric_limits<u32>::max();
     bool fsyncOn = true;
@@ -99,14 +100,16 @@ u64 Blocks(u64 bytes) { return (bytes + NAND_BLOCK_SIZE - 1) / NAND_BLOCK_SIZE; 
 
 // First use after a start: make the folder and drop copies a cut left.
 bool Tidy(State& s) {
-    if (s.tidied) return true;
+    const std::string root = Root(s);
+    if (s.tidied && s.tidiedRoot == root) return true;
     std::error_code error;
-    fs::create_directories(Root(s), error);
-    if (!fs::is_directory(Root(s), error)) return false;
-    for (const auto& entry : fs::directory_iterator(Root(s), error)) {
+    fs::create_directories(root, error);
+    if (!fs::is_directory(root, error)) return false;
+    for (const auto& entry : fs::directory_iterator(root, error)) {
         if (EndsWith(entry.path().filename().string(), kCopySuffix)) fs::remove(entry.path(), error);
     }
     s.tidied = true;
+    s.tidiedRoot = root;
     return true;
 }
 

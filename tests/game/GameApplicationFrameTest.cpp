@@ -137,7 +137,7 @@ protected:
         }
         for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
             Frame();
-            OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
+            OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);  // a field: the Loader works, the logo video plays
         }
         if (skipping) WPADHostUnloadScript();
         ASSERT_TRUE(g_pGameApp->IsStartupComplete());
@@ -147,7 +147,7 @@ protected:
         g_pGameApp->GetStack().Push(new GameStateParameters("FrameRecState"));
         for (int frames = 0; frames < 500 && TopName() != "FrameRecState"; ++frames) {
             Frame();
-            OSSleepTicks(OSMillisecondsToTicks(1));
+            OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
         }
         ASSERT_EQ("FrameRecState", TopName());
         Frame();  // the event of its push is delivered
@@ -201,7 +201,7 @@ TEST_F(GameApplicationFrameTest, StrippedDownFrameRunsTheStatesOnlyAndDeliversNo
     g_pGameApp->GetStack().Push(new GameStateParameters("FrameRecState"));
     for (int frames = 0; frames < 2000 && TopName() != "FrameRecState"; ++frames) {
         Frame();
-        OSSleepTicks(OSMillisecondsToTicks(1));
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
     }
     ASSERT_EQ("FrameRecState", TopName());
     QueueTestEvent();
@@ -227,8 +227,8 @@ TEST_F(GameApplicationFrameTest, StrippedDownFrameRunsTheStatesOnlyAndDeliversNo
 // the picture; the system message set during the update lives until the
 // picture is drawn.
 TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClearsTheMessageAfterRendering) {
-    RunStartup();
-    PushRecordingState();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    ASSERT_NO_FATAL_FAILURE(PushRecordingState());
     QueueTestEvent();
     g_pGameApp->SetShowDateLotMessage(true);
     ForceFeedback::Instance()->DisableUntilUpdate();
@@ -262,8 +262,8 @@ TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClear
 // states' layers are drawn in the first presented frame only. Closing: one
 // update of 1/60 s, the menus are told, the frame runs again.
 TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsFirstFrame) {
-    RunStartup();
-    PushRecordingState();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    ASSERT_NO_FATAL_FAILURE(PushRecordingState());
     HomeButton* home = g_pGameApp->GetHomeButton();
     ASSERT_TRUE(home->isEnabled);  // the main menu enabled it
     // A pause asked for before the menu opened must not act afterwards.
@@ -317,7 +317,7 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
 
 // Sound already muted when the menu opened: closing resumes the voice only.
 TEST_F(GameApplicationFrameTest, HomeMenuKeepsTheSoundMutedWhenItWasMutedBefore) {
-    RunStartup();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
     CSound::Main::PauseAll();
     g_pGameApp->GetHomeButton()->Show();
     g_pGameApp->GetHomeButton()->state = HomeButton::STATE_READY;
@@ -329,7 +329,7 @@ TEST_F(GameApplicationFrameTest, HomeMenuKeepsTheSoundMutedWhenItWasMutedBefore)
 // In the menus only remote 0 plays; with no remote at all the player is
 // asked for one, every frame until one connects.
 TEST_F(GameApplicationFrameTest, OutsideExerciseASecondRemoteIsDisconnectedAndAMissingOneIsReported) {
-    RunStartup();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
     const u32 before = WPADHostGetDisconnectCount(1);
     ASSERT_TRUE(WPADHostLoadScriptText("0 1 none 0 0\n", nullptr));
     Frame();
@@ -354,7 +354,7 @@ TEST_F(GameApplicationFrameTest, OutsideExerciseASecondRemoteIsDisconnectedAndAM
 // The screen may dim, and the remotes point, except during a running
 // workout and the credits; a system message always allows it.
 TEST_F(GameApplicationFrameTest, DimmingFollowsTheTopStateTheScriptAndSystemMessages) {
-    RunStartup();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
     Script* script = g_pGameApp->GetStateMachineScript();
     ASSERT_NE(nullptr, script);
     const char running[] = "workoutRunning = false function isWorkoutRunning() return workoutRunning end";
@@ -382,7 +382,7 @@ TEST_F(GameApplicationFrameTest, DimmingFollowsTheTopStateTheScriptAndSystemMess
             g_pGameApp->GetStack().Push(new GameStateParameters(row.state));
             for (int frames = 0; frames < 500 && TopName() != row.state; ++frames) {
                 Frame();
-                OSSleepTicks(OSMillisecondsToTicks(1));
+                OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
             }
             ASSERT_EQ(row.state, TopName());
         }
@@ -403,7 +403,7 @@ TEST_F(GameApplicationFrameTest, AsynchronousStartUpHandsTheScriptOnAndInstallsL
     InputController* input = InputController::Instance();
     InputMapper* startupMapper = input->FindInputMapper("game");
     ASSERT_NE(nullptr, startupMapper);  // registered by the start-up worker
-    RunStartup();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
     Script* script = g_pGameApp->GetStateMachineScript();
     ASSERT_NE(nullptr, script);
     EXPECT_EQ(script, CVesk::CMain::Instance()->GetScript());
@@ -458,7 +458,7 @@ TEST_F(GameApplicationFrameTest, ExitBeforeTheLoaderRanDeletesTheStartUpMapperOn
 // A reset or power-off ends the frame loop as the last of --frames would:
 // nothing of the game runs after the exit, and Exit still runs.
 void GameApplicationFrameTest::ExpectPressEndsTheRun(void (*press)(), OSHostExit expected) {
-    RunStartup();
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
     press();
     StartRecording();
     EXPECT_FALSE(g_pGameApp->IsFinished());

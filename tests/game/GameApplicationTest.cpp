@@ -81,7 +81,7 @@ protected:
         StartTaps();
         for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 2000; ++frames) {
             TapFrame();
-            OSSleepTicks(OSMillisecondsToTicks(1));
+            OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
         }
         StopTaps();
     }
@@ -103,7 +103,7 @@ TEST_F(GameApplicationTest, StartUpChainReachesTheMainMenuThenRunsTheFullFrame) 
         ++frames;
         const std::string top = TopName();
         if (!top.empty() && (tops.empty() || tops.back() != top)) tops.push_back(top);
-        if (top.empty()) OSSleepTicks(OSMillisecondsToTicks(1));  // let the Loader work
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);  // a field: the Loader works, the logo video plays
     }
     StopTaps();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/HostOptions.h"
 #include "platform/nand/NAND.h"
 
 namespace fs = std::filesystem;
@@ -78,6 +79,22 @@ TEST_F(NANDTest, FolderIsMadeAtFirstUseAndFilesRoundTrip) {
     EXPECT_EQ(0, NANDDelete("PROFILE0"));
     EXPECT_EQ(NAND_RESULT_NOEXISTS, NANDDelete("PROFILE0"));
     EXPECT_EQ(NAND_RESULT_NOEXISTS, NANDOpen("PROFILE0", &info, NAND_ACCESS_READ));
+}
+
+// One process may run the program more than once on different flash folders
+// (the program's option changes between runs): each folder is made at its
+// own first use. The second folder's create used to fail (it was never made).
+TEST_F(NANDTest, AnotherFolderFromTheOptionIsMadeAtItsFirstUse) {
+    NANDHostSetRoot(nullptr);
+    const std::string saved = HostGetOptions().nandDir;
+    HostGetOptions().nandDir = (root / "first").string();
+    EXPECT_EQ(0, NANDCreate("PROFILE0", 0x30, 0));
+    HostGetOptions().nandDir = (root / "second").string();
+    EXPECT_EQ(NAND_RESULT_NOEXISTS, NANDGetStatus("PROFILE0", nullptr));
+    EXPECT_EQ(0, NANDCreate("PROFILE0", 0x30, 0));
+    EXPECT_TRUE(fs::exists(root / "first" / "PROFILE0"));
+    EXPECT_TRUE(fs::exists(root / "second" / "PROFILE0"));
+    HostGetOptions().nandDir = saved;
 }
 
 TEST_F(NANDTest, NamesThatCouldLeaveTheFolderAreRefused) {
