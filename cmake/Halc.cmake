@@ -54,12 +54,14 @@ endfunction()
 # entry per case (ctest -R Suite.Case) configures with HALC_CTEST_PER_CASE=ON.
 option(HALC_CTEST_PER_CASE "Register every GoogleTest case with ctest, one process each" OFF)
 
-# halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [LABELS ...] DEPS ...):
+# halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [SHARDS N] [LABELS ...] DEPS ...):
 # one GoogleTest executable test_NAME from every .cpp below tests/<dir>,
-# registered with ctest. Each label L also gets a target tests_L that builds
-# every executable carrying it, so a sanitizer run builds only what it runs.
+# registered with ctest (with SHARDS, as N processes test_NAME_0.. that share
+# its cases out, so that a long executable does not hold up the end of a
+# parallel run). Each label L also gets a target tests_L that builds every
+# executable carrying it, so a sanitizer run builds only what it runs.
 function(halc_test name)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR;EXCLUDE;SHARDS" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   if(A_EXCLUDE AND srcs)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
@@ -109,10 +111,22 @@ function(halc_test name)
   else()
     # The whole binary in one process: state one test leaves behind fails the
     # run, and the sanitised start-up is paid once, not once per case.
-    add_test(NAME test_${name} COMMAND test_${name} --gtest_brief=1
-      WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
     list(TRANSFORM props REPLACE "^600$" "1800")
-    set_tests_properties(test_${name} PROPERTIES ${props})
+    if(A_SHARDS AND A_SHARDS GREATER 1)
+      math(EXPR last "${A_SHARDS} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME test_${name}_${i}
+          COMMAND ${CMAKE_COMMAND} -E env GTEST_TOTAL_SHARDS=${A_SHARDS} GTEST_SHARD_INDEX=${i}
+                  $<TARGET_FILE:test_${name}> --gtest_brief=1
+          WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+        # Started first by a fresh ctest (no timings yet): these are the long ones.
+        set_tests_properties(test_${name}_${i} PROPERTIES ${props} COST 1000)
+      endforeach()
+    else()
+      add_test(NAME test_${name} COMMAND test_${name} --gtest_brief=1
+        WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+      set_tests_properties(test_${name} PROPERTIES ${props})
+    endif()
   endif()
 endfunction()
 

@@ -29,6 +29,7 @@
 #include "engine/input/InputMapperHalcyrum.h"
 #include "engine/input/MouseCursor.h"
 #include "engine/render/OrthogonalCamera.h"
+#include "platform/os/OSReset.h"
 #include "engine/device/RenderImmediate.h"
 #include "engine/render/Render2D.h"
 #include "engine/render/Render3D.h"
@@ -124,6 +125,9 @@ void HalcyrumApplication::Run() {
         UpdateOrthographicCamera(timeStep);
         UpdateInput(timeStep);
         userApplication->Update(timeStep);
+        // The console's exits (reset, power, a system menu) never return: the
+        // frame that took one is the last, and nothing more is presented.
+        if (OSHostGetExit() != OSHostExit::None) break;
         UpdateMouseCursor(timeStep);
 
         OSTime updateStart = OSGetTime();

@@ -120,6 +120,27 @@ TEST_F(HalcyrumApplicationTest, HooksRunInFrameOrder) {
     EXPECT_EQ(expected, user.log);
 }
 
+// The console's exits never return: the update that takes one is the frame's
+// last step, nothing more is presented (the trace would name one frame more).
+TEST_F(HalcyrumApplicationTest, AnExitTakenInAnUpdateEndsTheRunBeforeThePresent) {
+    struct Exiting : RecordingApplication {
+        Exiting() : RecordingApplication(5) {}
+        void Update(float timeStep) override {
+            RecordingApplication::Update(timeStep);
+            if (steps.size() == 2) OSRestart(0);
+        }
+    } user;
+    {
+        HalcyrumApplication frame(2, kArgs, &user);
+        frame.Run();
+        EXPECT_EQ(OSHostExit::Restart, OSHostGetExit());
+    }
+    OSHostClearExit();
+    const std::vector<std::string> expected = {"Init",       "IsFinished", "Update", "PrePresent", "Render0",
+                                               "IsFinished", "Update",     "Exit"};
+    EXPECT_EQ(expected, user.log);
+}
+
 TEST_F(HalcyrumApplicationTest, FirstStepIsOneSixtiethAndSlowFramesAreCapped) {
     TimeInfo* time = TimeInfo::Instance();
     RecordingApplication user(3, {0.25f, 0.05f, 0.0f});
