@@ -4,8 +4,22 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSHost.h"
 
+namespace {
+
+// Sanitised builds run several times slower, and the test suite runs many of
+// them side by side: the default limit is meant for a hang, not a slow host.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kHangGuardSlowdown = 6;
+#else
+constexpr int kHangGuardSlowdown = 1;
+#endif
+
+}  // namespace
+
 HangGuard::HangGuard(const char* what_, std::chrono::milliseconds limit_)
-    : what(what_ != nullptr ? what_ : ""), limit(limit_), start(std::chrono::steady_clock::now()) {}
+    : what(what_ != nullptr ? what_ : ""),
+      limit(limit_ == kLimit ? limit_ * kHangGuardSlowdown : limit_),
+      start(std::chrono::steady_clock::now()) {}
 
 bool HangGuard::Applies() { return HostGetOptions().headless && OSHostIsMainThread(); }
 

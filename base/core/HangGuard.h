@@ -9,6 +9,7 @@
 
 class HangGuard {
 public:
+    // The default limit: 10 s (six times that in sanitised builds).
     static constexpr std::chrono::milliseconds kLimit{10000};
 
     // Starts timing the wait for `what` (copied).
