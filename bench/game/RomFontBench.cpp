@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/device/BackBuffer.h"
+#include "engine/device/BroadwayHollywoodSync.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/Render3D.h"
@@ -34,7 +35,7 @@ const char* RomFontBenchLongestMessage() {
 }
 
 // The device of the other game benchmarks when they already made it, else a
-// progressive 640 x 480 one like theirs; its lock held, a 2D camera pushed.
+// progressive 640 x 480 one like theirs; its lock held; a 2D camera.
 struct RomFontBenchScreen {
     RomFontBenchScreen() {
         if (RenderDevice::Instance()->GetBackBuffer() == nullptr) {
@@ -50,11 +51,6 @@ struct RomFontBenchScreen {
             RenderDevice::Instance()->GetCriticalSection().Lock();
             ShaderManager::Instance()->Init();
             Render3D::Init();
-        } else {
-            // The letterbox benchmark's drawing leaves the GPU with labels
-            // that never pass, and each glyph waits on one: run alone.
-            shared = true;
-            return;
         }
         camera = new OrthogonalCamera();
         camera->Update(0.0f);
@@ -62,7 +58,6 @@ struct RomFontBenchScreen {
         font->wrapWidth = 400;
         text = RomFontBenchLongestMessage();
     }
-    bool shared = false;
     OrthogonalCamera* camera = nullptr;  // made once the device is up; lives as long as the run
     RomFont* font = nullptr;
     const char* text = "";
@@ -75,18 +70,18 @@ RomFontBenchScreen& RomFontBenchTheScreen() {
 
 void BM_RomFontRenderTextLongestMessage(benchmark::State& state) {
     RomFontBenchScreen& screen = RomFontBenchTheScreen();
-    if (screen.shared) {
-        state.SkipWithError("another benchmark's device: run with --benchmark_filter=RomFont");
-        return;
-    }
     unsigned width = 0, height = 0;
     screen.font->CalcTextArea(screen.text, false, width, height);
+    BroadwayHollywoodSync::OnFrameFinished();  // after another benchmark's drawing on the same device
     RenderEngine::Instance()->PushCamera(screen.camera);
     for (auto _ : state) {
         RenderDevice::Instance()->GetBackBuffer()->BeginRender();
         screen.font->RenderText((640 - int(width)) / 2, (480 - int(height)) / 2, screen.text);
         RenderDevice::Instance()->GetBackBuffer()->EndRender();
         GXDrawDone();
+        // Each drawing is a frame: its end starts the labels afresh, as the
+        // present does (their 16-bit tokens must not wrap within a frame).
+        BroadwayHollywoodSync::OnFrameFinished();
     }
     RenderEngine::Instance()->PopCamera();
     state.SetItemsProcessed(state.iterations() * std::strlen(screen.text));
@@ -98,10 +93,6 @@ BENCHMARK(BM_RomFontRenderTextLongestMessage)->Unit(benchmark::kMillisecond);
 // Reference: measuring the same text.
 void BM_RomFontCalcTextAreaLongestMessage(benchmark::State& state) {
     RomFontBenchScreen& screen = RomFontBenchTheScreen();
-    if (screen.shared) {
-        state.SkipWithError("another benchmark's device: run with --benchmark_filter=RomFont");
-        return;
-    }
     for (auto _ : state) {
         unsigned width = 0, height = 0;
         screen.font->CalcTextArea(screen.text, false, width, height);
