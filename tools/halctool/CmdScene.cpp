@@ -1,9 +1,11 @@
-// halctool scene DIR --workout ID --time T --picture OUT.png [--plain]: the
-// game brought up headless on the disc root DIR, the workout ID run for
-// round(T x 60) frames of 1/60 s from its first update, the last frame
+// halctool scene DIR --workout ID --time T --picture OUT.png [--plain]
+// [--boxes]: the game brought up headless on the disc root DIR, the workout ID
+// run for round(T x 60) frames of 1/60 s from its first update, the last frame
 // written. Prints the shader chosen for every material the loads assembled,
 // the light in use and the frame count. --plain draws every material with the
-// texture shader (the choice printed stays the loader's).
+// texture shader (the choice printed stays the loader's). --boxes also prints
+// the pixels every live particle and every bird of the frame can touch, so
+// that a check can tell what they drew from what the rest of the scene drew.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,11 +22,16 @@
 #include "base/serialization/Cast.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
+#include "effects/BoidGroup.h"
+#include "effects/Boid.h"
 #include "effects/DirectionalLight.h"
+#include "effects/FastParticleSystem.h"
 #include "effects/MaterialLoader.h"
 #include "effects/ShaderInfo.h"
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/render/PerspectiveCamera.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateStack.h"
@@ -34,9 +41,12 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/SceneScreenBox.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/WorkoutMetaInfo.h"
 #include "workout/level/TestLevel.h"
+#include "workout/scene/FxManager.h"
+#include "workout/scene/GeParticleSystem.h"
 #include "workout/scene/Kelvaro.h"
 
 namespace {
@@ -52,6 +62,7 @@ struct Options {
     const char* picture = nullptr;
     float time = 0.0f;
     bool plain = false;
+    bool boxes = false;
 };
 
 // Every used entry of the material casts ("Material_*" and their sub-casts),
@@ -85,6 +96,72 @@ std::vector<std::string> MaterialLines() {
     }
     lock.Unlock();
     return lines;
+}
+
+void PrintBox(const char* what, const SceneScreenBox& box) {
+    if (box.IsEmpty()) return;
+    std::printf("%s %d %d %d %d\n", what, box.left, box.top, box.right, box.bottom);
+}
+
+// "particle LEFT TOP RIGHT BOTTOM" for every live record of every particle
+// element, in the effects manager's order: the quad the record draws,
+// whether or not its system has a texture to draw it with.
+void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection) {
+    for (const GeParticleSystem* element : FxManager::Instance()->GetParticleSystems()) {
+        const FastParticleSystem* system = element->GetParticleSystem();
+        if (system == nullptr || !system->HasRecords()) continue;
+        const bool byVelocity = system->orientation == FastParticleSystem::ORIENT_VELOCITY;
+        const Matrix3 basis = system->GetBasis(view);
+        const FastParticleSystem::Particle* particles = system->GetParticles();
+        const int* links = system->GetParticleLinks();
+        for (unsigned i = 0; i < system->numParticles; ++i) {
+            if (links[i] >= 0) continue;
+            const Matrix3 own = byVelocity ? FastParticleSystem::GetVelocityBasis(particles[i].velocity) : basis;
+            const Vector3 b0(own.m[0], own.m[1], own.m[2]), b1(own.m[3], own.m[4], own.m[5]);
+            Vector3 corners[4];
+            FastParticleSystem::GetQuadCorners(particles[i], b0, b1, corners);
+            PrintBox("particle", SceneScreenBox::Project(viewProjection, corners, 4, kWidth, kHeight));
+        }
+    }
+}
+
+// "bird LEFT TOP RIGHT BOTTOM" for every bird of every flock in the casts: the
+// ball round the bird's place through the farthest corner of its model's box
+// at rest, scaled as the bird is. A flap that carries a wing beyond that ball
+// is not covered.
+void PrintBirdBoxes(const Matrix4& viewProjection) {
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    if (tree == nullptr) return;
+    CriticalSection& lock = tree->GetLock();
+    lock.Lock();
+    for (tree_iterator<Cast*> it = tree->GetRoot()->GetIterator(); it.node != nullptr && *it != nullptr; ++it) {
+        Cast* cast = *it;
+        for (unsigned m = 0; m < cast->GetNumMembers(); ++m) {
+            const BoidGroup* flock = dynamic_cast<const BoidGroup*>(cast->GetMember(m)->object);
+            if (flock == nullptr) continue;
+            for (const Boid* bird : flock->GetBoids()) {
+                const AnimatedModel* model = bird->GetModel();
+                if (model == nullptr) continue;
+                const AxisAlignedBox& box = model->boundingBox;
+                if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z)) {
+                    // No extent known: the bird may be anywhere on screen.
+                    PrintBox("bird", SceneScreenBox{0, 0, kWidth - 1, kHeight - 1});
+                    continue;
+                }
+                float reach = 0.0f;
+                for (int c = 0; c < 8; ++c) {
+                    const Vector3 corner((c & 1) != 0 ? box.max.x : box.min.x, (c & 2) != 0 ? box.max.y : box.min.y,
+                                         (c & 4) != 0 ? box.max.z : box.min.z);
+                    reach = std::max(reach, corner.Length());
+                }
+                const Vector3& scale = model->transformation.GetScale();
+                reach *= std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+                PrintBox("bird", SceneScreenBox::ProjectBall(viewProjection, bird->GetPosition(), reach, kWidth,
+                                                             kHeight));
+            }
+        }
+    }
+    lock.Unlock();
 }
 
 bool WritePicture(const char* path) {
@@ -154,6 +231,16 @@ public:
             std::printf("light %.6f %.6f %.6f\n", double(d.x), double(d.y), double(d.z));
         }
         std::printf("frames %d\n", framesDone);
+        if (options.boxes) {
+            // The camera the last frame was drawn with: nothing has moved it since.
+            const GameState* top = game->GetStack().GetTop();
+            const PerspectiveCamera* camera = top != nullptr ? top->GetCamera3d() : nullptr;
+            if (camera == nullptr) return Finish(halctool::Fail("no camera to place the boxes with"));
+            const Matrix4 view = camera->GetTransformation().GetMatrix().Inverse();
+            const Matrix4 viewProjection = camera->GetProjection() * view;
+            PrintParticleBoxes(view, viewProjection);
+            PrintBirdBoxes(viewProjection);
+        }
         if (!WritePicture(options.picture)) return Finish(halctool::Fail("cannot write %s", options.picture));
         return Finish(0);
     }
@@ -225,6 +312,10 @@ int SceneCommand(int argc, char** argv) {
             o.plain = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--boxes") == 0) {
+            o.boxes = true;
+            continue;
+        }
         if (i + 1 >= argc) return halctool::Usage("scene");
         if (std::strcmp(argv[i], "--workout") == 0) {
             o.workout = argv[++i];
@@ -250,9 +341,11 @@ int SceneCommand(int argc, char** argv) {
 }  // namespace
 
 HALCTOOL_COMMAND("scene",
-                 "  scene DIR --workout ID --time T --picture OUT.png [--plain]\n"
+                 "  scene DIR --workout ID --time T --picture OUT.png [--plain] [--boxes]\n"
                  "                    the workout's scene after round(T x 60) frames, drawn headless at\n"
                  "                    640 x 480: 'material MODEL|MESH|MATERIAL SHADER' per material,\n"
                  "                    'light X Y Z' (the light in use), 'frames N'; --plain draws every\n"
-                 "                    material with the texture shader",
+                 "                    material with the texture shader; --boxes adds 'particle L T R B'\n"
+                 "                    per live particle and 'bird L T R B' per bird: the inclusive pixel\n"
+                 "                    box each can touch in the frame (none when wholly off screen)",
                  SceneCommand);
