@@ -180,10 +180,10 @@ TEST(SceneFlockToolTest, TheSparklesAndTheBirdsDrawOnlyInsideTheirBoxes) {
             if (particle && !bird) ++byParticles;
             if (bird && !particle) ++byBirds;
             if (particle || bird) continue;
-            if (outside++ == 0) firstOutside = std::to_string(x) + "," + std::to_string(y);
+            if (outside++ < 40) firstOutside += " " + std::to_string(x) + "," + std::to_string(y);
         }
     }
-    EXPECT_EQ(0, outside) << "first changed pixel outside every box at " << firstOutside;
+    EXPECT_EQ(0, outside) << "changed pixels outside every box:" << firstOutside;
     // Both kinds drew something of their own, and the boxes leave most of the frame to the check.
     EXPECT_GT(byParticles, 200);
     EXPECT_GT(byBirds, 20);

@@ -1,7 +1,7 @@
 // The pixel boxes halctool scene --boxes reports, worked out by hand for a
 // camera at the origin looking along +z with a 90 degree vertical field of
-// view on a 640 x 480 frame: x = 320 + 240 X / Z, y = 240 - 240 Y / Z, then
-// one pixel more on every side.
+// view on a 640 x 480 viewport: x = 320 + 240 X / Z, y = 240 - 240 Y / Z,
+// then one pixel more on every side.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -41,7 +41,7 @@ TEST(SceneScreenBoxTest, ProjectsPointsToTheWidenedPixelBox) {
     };
     for (const ScreenBoxCase& c : cases) {
         const SceneScreenBox box =
-            SceneScreenBox::Project(kScreenBoxProjection, c.points.data(), int(c.points.size()), 640, 480);
+            SceneScreenBox::Project(kScreenBoxProjection, c.points.data(), int(c.points.size()), 0, 0, 640, 480);
         EXPECT_EQ(c.left, box.left) << c.name;
         EXPECT_EQ(c.top, box.top) << c.name;
         EXPECT_EQ(c.right, box.right) << c.name;
@@ -50,20 +50,45 @@ TEST(SceneScreenBoxTest, ProjectsPointsToTheWidenedPixelBox) {
     }
 }
 
-TEST(SceneScreenBoxTest, ABallIsBoxedByItsNearFace) {
-    // Radius 10 round (0, 0, 100): the face at z = 90 reaches 320 +- 26.67, 240 +- 26.67.
-    const SceneScreenBox box = SceneScreenBox::ProjectBall(kScreenBoxProjection, Vector3(0, 0, 100), 10.0f, 640, 480);
-    EXPECT_EQ(292, box.left);
-    EXPECT_EQ(212, box.top);
-    EXPECT_EQ(348, box.right);
-    EXPECT_EQ(268, box.bottom);
-    // Moved by the view: the camera at (50, 0, 0) sees (50, 0, 100) where it saw the origin's ball.
+TEST(SceneScreenBoxTest, TheViewAndTheViewportPlaceThePoints) {
+    // Seen from (50, 0, 0), (60, 10, 90) is where (10, 10, 90) is seen from the origin: x 346.67.
     Matrix4 view;
     view.SetTranslation(Vector3(-50, 0, 0));
-    const SceneScreenBox moved =
-        SceneScreenBox::ProjectBall(kScreenBoxProjection * view, Vector3(50, 0, 100), 10.0f, 640, 480);
-    EXPECT_EQ(box.left, moved.left);
-    EXPECT_EQ(box.right, moved.right);
+    const Matrix4 viewProjection = kScreenBoxProjection * view;
+    const Vector3 point(60, 10, 90);
+    struct ViewportCase {
+        const char* name;
+        int x, y, width, height;
+        int left, top, right, bottom;
+    } const cases[] = {
+        // y 240 - 26.67
+        {"full frame", 0, 0, 640, 480, 345, 212, 348, 215},
+        // the interlaced frame's 456 lines: y 228 - 25.33
+        {"456 lines", 0, 0, 640, 456, 345, 201, 348, 204},
+        // moved by (10, 20)
+        {"moved viewport", 10, 20, 640, 456, 355, 221, 358, 224},
+    };
+    for (const ViewportCase& c : cases) {
+        const SceneScreenBox box = SceneScreenBox::Project(viewProjection, &point, 1, c.x, c.y, c.width, c.height);
+        EXPECT_EQ(c.left, box.left) << c.name;
+        EXPECT_EQ(c.top, box.top) << c.name;
+        EXPECT_EQ(c.right, box.right) << c.name;
+        EXPECT_EQ(c.bottom, box.bottom) << c.name;
+    }
+    // Only the viewport is drawn: x -203.33 to 63.33 stops at its first column; y 248.
+    const Vector3 over[] = {{-200, 0, 90}, {-100, 0, 90}};
+    const SceneScreenBox clamped = SceneScreenBox::Project(kScreenBoxProjection, over, 2, 10, 20, 640, 456);
+    EXPECT_EQ(10, clamped.left);
+    EXPECT_EQ(247, clamped.top);
+    EXPECT_EQ(65, clamped.right);
+    EXPECT_EQ(249, clamped.bottom);
+    // Partly behind the camera: the whole viewport, not the frame.
+    const Vector3 straddling[] = {{0, 0, 100}, {0, 0, -100}};
+    const SceneScreenBox whole = SceneScreenBox::Project(kScreenBoxProjection, straddling, 2, 10, 20, 640, 456);
+    EXPECT_EQ(10, whole.left);
+    EXPECT_EQ(20, whole.top);
+    EXPECT_EQ(649, whole.right);
+    EXPECT_EQ(475, whole.bottom);
 }
 
 }  // namespace

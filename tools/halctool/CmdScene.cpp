@@ -31,6 +31,12 @@
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/device/AttributeDescription.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/device/ViewPort.h"
+#include "engine/models/Mesh.h"
 #include "engine/render/PerspectiveCamera.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
@@ -106,7 +112,7 @@ void PrintBox(const char* what, const SceneScreenBox& box) {
 // "particle LEFT TOP RIGHT BOTTOM" for every live record of every particle
 // element, in the effects manager's order: the quad the record draws,
 // whether or not its system has a texture to draw it with.
-void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection) {
+void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection, const ViewPort& port) {
     for (const GeParticleSystem* element : FxManager::Instance()->GetParticleSystems()) {
         const FastParticleSystem* system = element->GetParticleSystem();
         if (system == nullptr || !system->HasRecords()) continue;
@@ -120,18 +126,45 @@ void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection) {
             const Vector3 b0(own.m[0], own.m[1], own.m[2]), b1(own.m[3], own.m[4], own.m[5]);
             Vector3 corners[4];
             FastParticleSystem::GetQuadCorners(particles[i], b0, b1, corners);
-            PrintBox("particle", SceneScreenBox::Project(viewProjection, corners, 4, kWidth, kHeight));
+            PrintBox("particle", SceneScreenBox::Project(viewProjection, corners, 4, int(port.x), int(port.y),
+                                                         int(port.width), int(port.height)));
         }
     }
 }
 
+// Every vertex of the model as last drawn, through the model's and the mesh's
+// placement: skinned meshes are deformed into the storage they are drawn
+// from, rigid ones follow their bone through the mesh's matrix. False when a
+// mesh keeps its positions in a form this does not read.
+bool BirdVertices(const AnimatedModel& model, std::vector<Vector3>& points) {
+    points.clear();
+    const Matrix4& placement = model.transformation.GetMatrix();
+    for (const Mesh* mesh : model.meshes) {
+        VertexBuffer* buffer = mesh != nullptr ? mesh->vertexBuffer : nullptr;
+        if (buffer == nullptr || !buffer->IsValid() || buffer->GetVertexCount() == 0) continue;
+        const AttributeDescription position =
+            buffer->GetDescription().GetAttributeDescription(AttributeDescription::USAGE_POSITION, 0);
+        if (!buffer->GetDescription().HasAttribute(AttributeDescription::USAGE_POSITION) ||
+            position.type != AttributeDescription::TYPE_FLOAT32 || position.count < 3) {
+            return false;
+        }
+        if (!buffer->Lock(0, 0, VERTEX_BUFFER_LOCK_READ)) return false;
+        const Matrix4 world = placement * mesh->matrix;
+        const AttributeStream<Vector3> stream =
+            buffer->GetAttributeStream<Vector3>(AttributeDescription::USAGE_POSITION, 0);
+        for (unsigned i = 0; i < buffer->GetLockedCount(); ++i) points.push_back(world * stream.Get(i));
+        buffer->Unlock();
+    }
+    return true;
+}
+
 // "bird LEFT TOP RIGHT BOTTOM" for every bird of every flock in the casts: the
-// ball round the bird's place through the farthest corner of its model's box
-// at rest, scaled as the bird is. A flap that carries a wing beyond that ball
-// is not covered.
-void PrintBirdBoxes(const Matrix4& viewProjection) {
+// box of its model's vertices as the frame drew them; the whole frame when
+// they cannot be read.
+void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
     CastTree* tree = CastManager::Instance()->GetCastTree();
     if (tree == nullptr) return;
+    std::vector<Vector3> points;
     CriticalSection& lock = tree->GetLock();
     lock.Lock();
     for (tree_iterator<Cast*> it = tree->GetRoot()->GetIterator(); it.node != nullptr && *it != nullptr; ++it) {
@@ -142,22 +175,13 @@ void PrintBirdBoxes(const Matrix4& viewProjection) {
             for (const Boid* bird : flock->GetBoids()) {
                 const AnimatedModel* model = bird->GetModel();
                 if (model == nullptr) continue;
-                const AxisAlignedBox& box = model->boundingBox;
-                if (!(box.min.x <= box.max.x && box.min.y <= box.max.y && box.min.z <= box.max.z)) {
-                    // No extent known: the bird may be anywhere on screen.
-                    PrintBox("bird", SceneScreenBox{0, 0, kWidth - 1, kHeight - 1});
+                if (!BirdVertices(*model, points)) {
+                    PrintBox("bird", SceneScreenBox{int(port.x), int(port.y), int(port.x + port.width) - 1,
+                                                    int(port.y + port.height) - 1});
                     continue;
                 }
-                float reach = 0.0f;
-                for (int c = 0; c < 8; ++c) {
-                    const Vector3 corner((c & 1) != 0 ? box.max.x : box.min.x, (c & 2) != 0 ? box.max.y : box.min.y,
-                                         (c & 4) != 0 ? box.max.z : box.min.z);
-                    reach = std::max(reach, corner.Length());
-                }
-                const Vector3& scale = model->transformation.GetScale();
-                reach *= std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
-                PrintBox("bird", SceneScreenBox::ProjectBall(viewProjection, bird->GetPosition(), reach, kWidth,
-                                                             kHeight));
+                PrintBox("bird", SceneScreenBox::Project(viewProjection, points.data(), int(points.size()),
+                                                         int(port.x), int(port.y), int(port.width), int(port.height)));
             }
         }
     }
@@ -235,11 +259,13 @@ public:
             // The camera the last frame was drawn with: nothing has moved it since.
             const GameState* top = game->GetStack().GetTop();
             const PerspectiveCamera* camera = top != nullptr ? top->GetCamera3d() : nullptr;
-            if (camera == nullptr) return Finish(halctool::Fail("no camera to place the boxes with"));
+            const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+            const ViewPort* port = back != nullptr ? back->GetViewPort() : nullptr;
+            if (camera == nullptr || port == nullptr) return Finish(halctool::Fail("no camera to place the boxes with"));
             const Matrix4 view = camera->GetTransformation().GetMatrix().Inverse();
             const Matrix4 viewProjection = camera->GetProjection() * view;
-            PrintParticleBoxes(view, viewProjection);
-            PrintBirdBoxes(viewProjection);
+            PrintParticleBoxes(view, viewProjection, *port);
+            PrintBirdBoxes(viewProjection, *port);
         }
         if (!WritePicture(options.picture)) return Finish(halctool::Fail("cannot write %s", options.picture));
         return Finish(0);

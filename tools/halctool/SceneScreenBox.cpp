@@ -5,10 +5,11 @@
 
 #include "base/math/Vector4.h"
 
-SceneScreenBox SceneScreenBox::Project(const Matrix4& viewProjection, const Vector3* points, int count, int width,
-                                       int height) {
+SceneScreenBox SceneScreenBox::Project(const Matrix4& viewProjection, const Vector3* points, int count, int x, int y,
+                                       int width, int height) {
     SceneScreenBox box;
     if (count <= 0 || width <= 0 || height <= 0) return box;
+    const float originX = float(x), originY = float(y), w = float(width), h = float(height);
     float minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     int behind = 0;
     for (int i = 0; i < count; ++i) {
@@ -17,37 +18,26 @@ SceneScreenBox SceneScreenBox::Project(const Matrix4& viewProjection, const Vect
             ++behind;
             continue;
         }
-        const float x = (clip.x / clip.w + 1.0f) * 0.5f * float(width);
-        const float y = (1.0f - clip.y / clip.w) * 0.5f * float(height);
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
+        const float px = originX + (clip.x / clip.w + 1.0f) * 0.5f * w;
+        const float py = originY + (1.0f - clip.y / clip.w) * 0.5f * h;
+        minX = std::min(minX, px);
+        maxX = std::max(maxX, px);
+        minY = std::min(minY, py);
+        maxY = std::max(maxY, py);
     }
     if (behind == count) return box;
+    const float lastX = originX + w - 1.0f, lastY = originY + h - 1.0f;
     if (behind > 0 || !std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) {
-        box.left = 0, box.top = 0, box.right = width - 1, box.bottom = height - 1;
+        box.left = x, box.top = y, box.right = int(lastX), box.bottom = int(lastY);
         return box;
     }
     // Pixel i covers [i, i + 1); clamp in float so that far-off points cannot overflow an int.
-    const float w = float(width), h = float(height);
     const float left = std::floor(minX) - 1.0f, right = std::ceil(maxX) + 1.0f;
     const float top = std::floor(minY) - 1.0f, bottom = std::ceil(maxY) + 1.0f;
-    if (right < 0.0f || left > w - 1.0f || bottom < 0.0f || top > h - 1.0f) return box;
-    box.left = int(std::max(left, 0.0f));
-    box.right = int(std::min(right, w - 1.0f));
-    box.top = int(std::max(top, 0.0f));
-    box.bottom = int(std::min(bottom, h - 1.0f));
+    if (right < originX || left > lastX || bottom < originY || top > lastY) return box;
+    box.left = int(std::max(left, originX));
+    box.right = int(std::min(right, lastX));
+    box.top = int(std::max(top, originY));
+    box.bottom = int(std::min(bottom, lastY));
     return box;
-}
-
-SceneScreenBox SceneScreenBox::ProjectBall(const Matrix4& viewProjection, const Vector3& centre, float radius,
-                                           int width, int height) {
-    const float r = std::fabs(radius);
-    Vector3 corners[8];
-    for (int i = 0; i < 8; ++i) {
-        corners[i] = Vector3(centre.x + ((i & 1) != 0 ? r : -r), centre.y + ((i & 2) != 0 ? r : -r),
-                             centre.z + ((i & 4) != 0 ? r : -r));
-    }
-    return Project(viewProjection, corners, 8, width, height);
 }
