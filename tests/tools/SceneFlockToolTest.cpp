@@ -184,10 +184,11 @@ TEST(SceneFlockToolTest, TheSparklesAndTheBirdsDrawOnlyInsideTheirBoxes) {
         }
     }
     EXPECT_EQ(0, outside) << "changed pixels outside every box:" << firstOutside;
-    // Both kinds drew something of their own, and the boxes leave most of the frame to the check.
-    EXPECT_GT(byParticles, 200);
-    EXPECT_GT(byBirds, 20);
-    EXPECT_LT(covered, a->width * a->height / 3);
+    // Both kinds drew something of their own (some 3,600 and 280 pixels), and
+    // the boxes (some 11,000 pixels) leave most of the frame to the check.
+    EXPECT_GT(byParticles, 1000);
+    EXPECT_GT(byBirds, 50);
+    EXPECT_LT(covered, a->width * a->height / 10);
     fs::remove_all(work);
 }
 

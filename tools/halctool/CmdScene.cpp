@@ -159,7 +159,7 @@ bool BirdVertices(const AnimatedModel& model, std::vector<Vector3>& points) {
 }
 
 // "bird LEFT TOP RIGHT BOTTOM" for every bird of every flock in the casts: the
-// box of its model's vertices as the frame drew them; the whole frame when
+// box of its model's vertices as the frame drew them; the whole viewport when
 // they cannot be read.
 void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
     CastTree* tree = CastManager::Instance()->GetCastTree();
