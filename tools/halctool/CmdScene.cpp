@@ -1,9 +1,11 @@
-// halctool scene DIR --workout ID --time T --picture OUT.png [--plain]: the
-// game brought up headless on the disc root DIR, the workout ID run for
-// round(T x 60) frames of 1/60 s from its first update, the last frame
+// halctool scene DIR --workout ID --time T --picture OUT.png [--plain]
+// [--boxes]: the game brought up headless on the disc root DIR, the workout ID
+// run for round(T x 60) frames of 1/60 s from its first update, the last frame
 // written. Prints the shader chosen for every material the loads assembled,
 // the light in use and the frame count. --plain draws every material with the
-// texture shader (the choice printed stays the loader's).
+// texture shader (the choice printed stays the loader's). --boxes also prints
+// the pixels every live particle and every bird of the frame can touch, so
+// that a check can tell what they drew from what the rest of the scene drew.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,11 +22,22 @@
 #include "base/serialization/Cast.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
+#include "effects/BoidGroup.h"
+#include "effects/Boid.h"
 #include "effects/DirectionalLight.h"
+#include "effects/FastParticleSystem.h"
 #include "effects/MaterialLoader.h"
 #include "effects/ShaderInfo.h"
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
+#include "engine/animation/AnimatedModel.h"
+#include "engine/device/AttributeDescription.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/device/VertexBuffer.h"
+#include "engine/device/ViewPort.h"
+#include "engine/models/Mesh.h"
+#include "engine/render/PerspectiveCamera.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateStack.h"
@@ -34,9 +47,12 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/SceneScreenBox.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/WorkoutMetaInfo.h"
 #include "workout/level/TestLevel.h"
+#include "workout/scene/FxManager.h"
+#include "workout/scene/GeParticleSystem.h"
 #include "workout/scene/Kelvaro.h"
 
 namespace {
@@ -52,6 +68,7 @@ struct Options {
     const char* picture = nullptr;
     float time = 0.0f;
     bool plain = false;
+    bool boxes = false;
 };
 
 // Every used entry of the material casts ("Material_*" and their sub-casts),
@@ -85,6 +102,90 @@ std::vector<std::string> MaterialLines() {
     }
     lock.Unlock();
     return lines;
+}
+
+void PrintBox(const char* what, const SceneScreenBox& box) {
+    if (box.IsEmpty()) return;
+    std::printf("%s %d %d %d %d\n", what, box.left, box.top, box.right, box.bottom);
+}
+
+// "particle LEFT TOP RIGHT BOTTOM" for every live record of every particle
+// element, in the effects manager's order: the quad the record draws,
+// whether or not its system has a texture to draw it with.
+void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection, const ViewPort& port) {
+    for (const GeParticleSystem* element : FxManager::Instance()->GetParticleSystems()) {
+        const FastParticleSystem* system = element->GetParticleSystem();
+        if (system == nullptr || !system->HasRecords()) continue;
+        const bool byVelocity = system->orientation == FastParticleSystem::ORIENT_VELOCITY;
+        const Matrix3 basis = system->GetBasis(view);
+        const FastParticleSystem::Particle* particles = system->GetParticles();
+        const int* links = system->GetParticleLinks();
+        for (unsigned i = 0; i < system->numParticles; ++i) {
+            if (links[i] >= 0) continue;
+            const Matrix3 own = byVelocity ? FastParticleSystem::GetVelocityBasis(particles[i].velocity) : basis;
+            const Vector3 b0(own.m[0], own.m[1], own.m[2]), b1(own.m[3], own.m[4], own.m[5]);
+            Vector3 corners[4];
+            FastParticleSystem::GetQuadCorners(particles[i], b0, b1, corners);
+            PrintBox("particle", SceneScreenBox::Project(viewProjection, corners, 4, int(port.x), int(port.y),
+                                                         int(port.width), int(port.height)));
+        }
+    }
+}
+
+// Every vertex of the model as last drawn, through the model's and the mesh's
+// placement: skinned meshes are deformed into the storage they are drawn
+// from, rigid ones follow their bone through the mesh's matrix. False when a
+// mesh keeps its positions in a form this does not read.
+bool BirdVertices(const AnimatedModel& model, std::vector<Vector3>& points) {
+    points.clear();
+    const Matrix4& placement = model.transformation.GetMatrix();
+    for (const Mesh* mesh : model.meshes) {
+        VertexBuffer* buffer = mesh != nullptr ? mesh->vertexBuffer : nullptr;
+        if (buffer == nullptr || !buffer->IsValid() || buffer->GetVertexCount() == 0) continue;
+        const AttributeDescription position =
+            buffer->GetDescription().GetAttributeDescription(AttributeDescription::USAGE_POSITION, 0);
+        if (!buffer->GetDescription().HasAttribute(AttributeDescription::USAGE_POSITION) ||
+            position.type != AttributeDescription::TYPE_FLOAT32 || position.count < 3) {
+            return false;
+        }
+        if (!buffer->Lock(0, 0, VERTEX_BUFFER_LOCK_READ)) return false;
+        const Matrix4 world = placement * mesh->matrix;
+        const AttributeStream<Vector3> stream =
+            buffer->GetAttributeStream<Vector3>(AttributeDescription::USAGE_POSITION, 0);
+        for (unsigned i = 0; i < buffer->GetLockedCount(); ++i) points.push_back(world * stream.Get(i));
+        buffer->Unlock();
+    }
+    return true;
+}
+
+// "bird LEFT TOP RIGHT BOTTOM" for every bird of every flock in the casts: the
+// box of its model's vertices as the frame drew them; the whole viewport when
+// they cannot be read.
+void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    if (tree == nullptr) return;
+    std::vector<Vector3> points;
+    CriticalSection& lock = tree->GetLock();
+    lock.Lock();
+    for (tree_iterator<Cast*> it = tree->GetRoot()->GetIterator(); it.node != nullptr && *it != nullptr; ++it) {
+        Cast* cast = *it;
+        for (unsigned m = 0; m < cast->GetNumMembers(); ++m) {
+            const BoidGroup* flock = dynamic_cast<const BoidGroup*>(cast->GetMember(m)->object);
+            if (flock == nullptr) continue;
+            for (const Boid* bird : flock->GetBoids()) {
+                const AnimatedModel* model = bird->GetModel();
+                if (model == nullptr) continue;
+                if (!BirdVertices(*model, points)) {
+                    PrintBox("bird", SceneScreenBox{int(port.x), int(port.y), int(port.x + port.width) - 1,
+                                                    int(port.y + port.height) - 1});
+                    continue;
+                }
+                PrintBox("bird", SceneScreenBox::Project(viewProjection, points.data(), int(points.size()),
+                                                         int(port.x), int(port.y), int(port.width), int(port.height)));
+            }
+        }
+    }
+    lock.Unlock();
 }
 
 bool WritePicture(const char* path) {
@@ -154,6 +255,18 @@ public:
             std::printf("light %.6f %.6f %.6f\n", double(d.x), double(d.y), double(d.z));
         }
         std::printf("frames %d\n", framesDone);
+        if (options.boxes) {
+            // The camera the last frame was drawn with: nothing has moved it since.
+            const GameState* top = game->GetStack().GetTop();
+            const PerspectiveCamera* camera = top != nullptr ? top->GetCamera3d() : nullptr;
+            const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+            const ViewPort* port = back != nullptr ? back->GetViewPort() : nullptr;
+            if (camera == nullptr || port == nullptr) return Finish(halctool::Fail("no camera to place the boxes with"));
+            const Matrix4 view = camera->GetTransformation().GetMatrix().Inverse();
+            const Matrix4 viewProjection = camera->GetProjection() * view;
+            PrintParticleBoxes(view, viewProjection, *port);
+            PrintBirdBoxes(viewProjection, *port);
+        }
         if (!WritePicture(options.picture)) return Finish(halctool::Fail("cannot write %s", options.picture));
         return Finish(0);
     }
@@ -225,6 +338,10 @@ int SceneCommand(int argc, char** argv) {
             o.plain = true;
             continue;
         }
+        if (std::strcmp(argv[i], "--boxes") == 0) {
+            o.boxes = true;
+            continue;
+        }
         if (i + 1 >= argc) return halctool::Usage("scene");
         if (std::strcmp(argv[i], "--workout") == 0) {
             o.workout = argv[++i];
@@ -250,9 +367,11 @@ int SceneCommand(int argc, char** argv) {
 }  // namespace
 
 HALCTOOL_COMMAND("scene",
-                 "  scene DIR --workout ID --time T --picture OUT.png [--plain]\n"
+                 "  scene DIR --workout ID --time T --picture OUT.png [--plain] [--boxes]\n"
                  "                    the workout's scene after round(T x 60) frames, drawn headless at\n"
                  "                    640 x 480: 'material MODEL|MESH|MATERIAL SHADER' per material,\n"
                  "                    'light X Y Z' (the light in use), 'frames N'; --plain draws every\n"
-                 "                    material with the texture shader",
+                 "                    material with the texture shader; --boxes adds 'particle L T R B'\n"
+                 "                    per live particle and 'bird L T R B' per bird: the inclusive pixel\n"
+                 "                    box each can touch in the frame (none when wholly off screen)",
                  SceneCommand);
