@@ -180,9 +180,11 @@ TEST_F(SceneFrameTest, SkyAndCloudsAreTheSame) {
 // water and caustic shaders draw their wave directions from the engine's
 // random generator on first use, which the plain run never does, so the
 // particle emitter (the same generator) places its dots elsewhere. Their cores
-// are the only pale yellow in either frame: (r, g) at least 200, blue 30 below
-// both. The box around the cores of both frames, with room for the dots'
-// faded rims, is left out of the surface checks.
+// are the only pale yellow in either frame away from the trainer (whose lit
+// head and its filtered rim come close): (r, g) at least 200, blue 30 below
+// both, more than 4 pixels from where the plain frame shows the trainer. The box
+// around the cores of both frames, with room for the dots' faded rims, is
+// left out of the surface checks.
 struct SparkleBox {
     int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
     bool Holds(int x, int y) const {
@@ -191,13 +193,26 @@ struct SparkleBox {
     }
 };
 
+// a is the frame with the chosen shaders, b the plain one.
 SparkleBox FindSparkles(const Image& a, const Image& b) {
+    constexpr int kReach = 4;
+    std::vector<bool> nearTrainer(640 * 480, false);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb plain = Pixel(b, x, y);
+            if (!Shows(plain, kTrainer[0]) && !Shows(plain, kTrainer[1]) && !Shows(plain, kTrainer[2])) continue;
+            for (int v = std::max(0, y - kReach); v <= std::min(479, y + kReach); ++v) {
+                for (int u = std::max(0, x - kReach); u <= std::min(639, x + kReach); ++u) nearTrainer[v * 640 + u] = true;
+            }
+        }
+    }
     SparkleBox box;
     for (const Image* image : {&a, &b}) {
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {
                 const Rgb p = Pixel(*image, x, y);
                 if (p.r < 200 || p.g < 200 || p.b > std::min(p.r, p.g) - 30) continue;
+                if (nearTrainer[y * 640 + x]) continue;
                 box.x0 = std::min(box.x0, x);
                 box.y0 = std::min(box.y0, y);
                 box.x1 = std::max(box.x1, x);
@@ -261,6 +276,36 @@ TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
     EXPECT_GT(basinChanged * 2, basin);
     EXPECT_GT(trainer, 5000);
     EXPECT_GT(trainerChanged * 2, trainer);
+}
+
+// The trainer's lightmaps are its grey light ramps lit by the level's
+// near-white light over a pale blue ambient, so the skin and rim-light
+// shaders (diffuse x lightmap + rim + specular) keep the order of a surface's
+// colour channels: the body stays greenest, the head reddest, the shoes
+// bluest (up to the two levels of rounding). A lightmap drawn through the
+// missing-texture picture (magenta) turns the body purple.
+TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
+    int trainer = 0, reordered = 0;
+    for (const SurfaceColour& part : kTrainer) {
+        const int want[3] = {part.r, part.g, part.b};
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (!Shows(Pixel(*flat, x, y), part)) continue;
+                const Rgb a = Pixel(*lit, x, y);
+                const int got[3] = {a.r, a.g, a.b};
+                ++trainer;
+                bool kept = true;
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) {
+                        if (want[i] > want[j] + 5 && got[i] + 2 < got[j]) kept = false;
+                    }
+                }
+                if (!kept) ++reordered;
+            }
+        }
+    }
+    EXPECT_GT(trainer, 5000);
+    EXPECT_EQ(0, reordered) << "of " << trainer << " trainer pixels";
 }
 
 // The pond lies over the basin, right of the trainer. Drawn plain it is a
