@@ -202,7 +202,9 @@ SparkleBox FindSparkles(const Image& a, const Image& b) {
             const Rgb plain = Pixel(b, x, y);
             if (!Shows(plain, kTrainer[0]) && !Shows(plain, kTrainer[1]) && !Shows(plain, kTrainer[2])) continue;
             for (int v = std::max(0, y - kReach); v <= std::min(479, y + kReach); ++v) {
-                for (int u = std::max(0, x - kReach); u <= std::min(639, x + kReach); ++u) nearTrainer[v * 640 + u] = true;
+                for (int u = std::max(0, x - kReach); u <= std::min(639, x + kReach); ++u) {
+                    nearTrainer[v * 640 + u] = true;
+                }
             }
         }
     }
@@ -286,11 +288,11 @@ TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
 // missing-texture picture (magenta) turns the body purple.
 TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
     int trainer = 0, reordered = 0;
-    for (const SurfaceColour& part : kTrainer) {
-        const int want[3] = {part.r, part.g, part.b};
+    for (const SurfaceColour& surface : kTrainer) {
+        const int want[3] = {surface.r, surface.g, surface.b};
         for (int y = 0; y < 480; ++y) {
             for (int x = 0; x < 640; ++x) {
-                if (!Shows(Pixel(*flat, x, y), part)) continue;
+                if (!Shows(Pixel(*flat, x, y), surface)) continue;
                 const Rgb a = Pixel(*lit, x, y);
                 const int got[3] = {a.r, a.g, a.b};
                 ++trainer;
@@ -308,7 +310,7 @@ TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
     EXPECT_EQ(0, reordered) << "of " << trainer << " trainer pixels";
 }
 
-// The pond lies over the basin, right of the trainer. Drawn plain it is a
+// The pond lies over the basin, behind the trainer. Drawn plain it is a
 // pale grey veil over the basin (r = g, blue a little lower); with the water
 // shader it shows the reflection picture, the sky's blue, blended over the
 // basin by the fresnel alpha: blue rises against red wherever the pond is.
