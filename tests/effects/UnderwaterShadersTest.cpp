@@ -92,17 +92,21 @@ TEST_F(UnderwaterShadersTest, NormalMapRefractsTheDiffuse) {
             m->SetTexture(ramp, 0);
             m->SetTexture(light, 5);
         }
-        ExpectWaterRgb(c.r, c.g, 0, Draw(c.shader, ground), c.what);
-        // The caustic's lit diffuse (at vertex alpha 0) moves by the same
-        // 20 texels (4 x 20 = 80 levels). Its reading sits a few levels
-        // above the ground's here (146 for 143, and the shift 84 for 80, not
-        // yet explained): compared with its own unshifted reading, +-5.
+        const GXColor lit = Draw(c.shader, ground);
+        ExpectWaterRgb(c.r, c.g, 0, lit, c.what);
+        // The caustic's lit diffuse (at vertex alpha 0) moves by the same 20
+        // texels. Stage 2 leaves the half as 128, which stage 3 reads as a
+        // factor of 129 / 256 and doubles: the ground's reading x 1.008,
+        // (v x 129 + 128) >> 8, x 2. So 144 reads 146, 224 reads 226 and 62
+        // stays 62: a few levels above the ground's, never a lost shift.
         caustic->refractionScale = 0.0f;
         const GXColor still = Draw("CausticShader", caustic);
         caustic->refractionScale = c.refraction;
         const GXColor moved = Draw("CausticShader", caustic);
-        EXPECT_NEAR(c.r - 143, int(moved.r) - int(still.r), 5) << c.what << ", caustic";
-        EXPECT_NEAR(c.g - 143, int(moved.g) - int(still.g), 5) << c.what << ", caustic";
+        auto halfDoubled = [](int v) { return ((v * 129 + 128) >> 8) * 2; };
+        EXPECT_EQ(halfDoubled(lit.r), int(moved.r)) << c.what << ", caustic";
+        EXPECT_EQ(halfDoubled(lit.g), int(moved.g)) << c.what << ", caustic";
+        EXPECT_EQ(146, int(still.r)) << c.what << ", caustic without refraction";
         ground->RemoveReference();
         caustic->RemoveReference();
     }

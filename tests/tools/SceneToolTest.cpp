@@ -176,22 +176,75 @@ TEST_F(SceneFrameTest, SkyAndCloudsAreTheSame) {
     EXPECT_EQ(0, different);
 }
 
+// The sparkles beside the trainer are not the same in the two runs: the
+// water and caustic shaders draw their wave directions from the engine's
+// random generator on first use, which the plain run never does, so the
+// particle emitter (the same generator) places its dots elsewhere. Their cores
+// are the only pale yellow in either frame away from the trainer (whose lit
+// head and its filtered rim come close): (r, g) at least 200, blue 30 below
+// both, more than 4 pixels from where the plain frame shows the trainer. The box
+// around the cores of both frames, with room for the dots' faded rims, is
+// left out of the surface checks.
+struct SparkleBox {
+    int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+    bool Holds(int x, int y) const {
+        constexpr int kRim = 12;
+        return x >= x0 - kRim && x <= x1 + kRim && y >= y0 - kRim && y <= y1 + kRim;
+    }
+};
+
+// a is the frame with the chosen shaders, b the plain one.
+SparkleBox FindSparkles(const Image& a, const Image& b) {
+    constexpr int kReach = 4;
+    std::vector<bool> nearTrainer(640 * 480, false);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb plain = Pixel(b, x, y);
+            if (!Shows(plain, kTrainer[0]) && !Shows(plain, kTrainer[1]) && !Shows(plain, kTrainer[2])) continue;
+            for (int v = std::max(0, y - kReach); v <= std::min(479, y + kReach); ++v) {
+                for (int u = std::max(0, x - kReach); u <= std::min(639, x + kReach); ++u) {
+                    nearTrainer[v * 640 + u] = true;
+                }
+            }
+        }
+    }
+    SparkleBox box;
+    for (const Image* image : {&a, &b}) {
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const Rgb p = Pixel(*image, x, y);
+                if (p.r < 200 || p.g < 200 || p.b > std::min(p.r, p.g) - 30) continue;
+                if (nearTrainer[y * 640 + x]) continue;
+                box.x0 = std::min(box.x0, x);
+                box.y0 = std::min(box.y0, y);
+                box.x1 = std::max(box.x1, x);
+                box.y1 = std::max(box.y1, y);
+            }
+        }
+    }
+    return box;
+}
+
 // The ground (SimpleShader2 over the default light map, grey 128, doubled)
-// is plain x 2 x 128/255 outside the trainer's shadow, and 0.2 of that inside
-// (the shadow colour 51 through the 4-bit target); the basin's caustics and
-// the trainer's character shaders change them. The pond and the window are
-// not in this frame.
+// is plain x 2 x 128/255 outside the trainer's shadow and 0.2 of that inside
+// (the shadow colour 51 through the 4-bit target). The shadow map is filtered,
+// so along the shadow's edge the factor takes the values between (one factor
+// for all three channels). The basin's caustics and the trainer's character
+// shaders change them.
 TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
-    GTEST_SKIP() << "waits for the bodies of SimpleShader2, CausticShader, SkinShader and RimLightShader "
-                    "(x2-surface, x2-water)";
     const float lit2 = 2.0f * 128.0f / 255.0f;
-    int sunny = 0, shaded = 0, other = 0;
+    const SparkleBox sparkles = FindSparkles(*lit, *flat);
+    // The dots are in view beside the trainer: the box is found, and small.
+    ASSERT_LE(sparkles.x0, sparkles.x1);
+    EXPECT_LT((sparkles.x1 - sparkles.x0) * (sparkles.y1 - sparkles.y0), 640 * 480 / 20);
+    int sunny = 0, shaded = 0, edge = 0, other = 0;
     int basin = 0, basinChanged = 0, trainer = 0, trainerChanged = 0;
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
             const bool changed = a.r != b.r || a.g != b.g || a.b != b.b;
             if (Shows(b, kGround)) {
+                if (sparkles.Holds(x, y)) continue;
                 auto matches = [&](float k) {
                     return Near(std::min(255.0f, b.r * k), a.r) && Near(std::min(255.0f, b.g * k), a.g) &&
                            Near(std::min(255.0f, b.b * k), a.b);
@@ -201,7 +254,10 @@ TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
                 } else if (matches(lit2 * 0.2f)) {
                     ++shaded;
                 } else {
-                    ++other;
+                    // A filtered shadow texel between the shadow colour and white.
+                    bool between = false;
+                    for (int texel = 52; texel < 255 && !between; ++texel) between = matches(lit2 * texel / 255.0f);
+                    ++(between ? edge : other);
                 }
             } else if (Shows(b, kBasin)) {
                 ++basin;
@@ -214,11 +270,66 @@ TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
     }
     EXPECT_GT(sunny, 10000);
     EXPECT_GT(shaded, 200);
-    EXPECT_EQ(0, other) << sunny << " sunny, " << shaded << " shaded";
+    // The edge is a thin line around the shadow.
+    EXPECT_GT(edge, 0);
+    EXPECT_LT(edge, shaded);
+    EXPECT_EQ(0, other) << sunny << " sunny, " << shaded << " shaded, " << edge << " on the shadow's edge";
     EXPECT_GT(basin, 300);
     EXPECT_GT(basinChanged * 2, basin);
     EXPECT_GT(trainer, 5000);
     EXPECT_GT(trainerChanged * 2, trainer);
+}
+
+// The trainer's lightmaps are its grey light ramps lit by the level's
+// near-white light over a pale blue ambient, so the skin and rim-light
+// shaders (diffuse x lightmap + rim + specular) keep the order of a surface's
+// colour channels: the body stays greenest, the head reddest, the shoes
+// bluest (up to the two levels of rounding). A lightmap drawn through the
+// missing-texture picture (magenta) turns the body purple.
+TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
+    int trainer = 0, reordered = 0;
+    for (const SurfaceColour& surface : kTrainer) {
+        const int want[3] = {surface.r, surface.g, surface.b};
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                if (!Shows(Pixel(*flat, x, y), surface)) continue;
+                const Rgb a = Pixel(*lit, x, y);
+                const int got[3] = {a.r, a.g, a.b};
+                ++trainer;
+                bool kept = true;
+                for (int i = 0; i < 3; ++i) {
+                    for (int j = 0; j < 3; ++j) {
+                        if (want[i] > want[j] + 5 && got[i] + 2 < got[j]) kept = false;
+                    }
+                }
+                if (!kept) ++reordered;
+            }
+        }
+    }
+    EXPECT_GT(trainer, 5000);
+    EXPECT_EQ(0, reordered) << "of " << trainer << " trainer pixels";
+}
+
+// The pond lies over the basin, behind the trainer. Drawn plain it is a
+// pale grey veil over the basin (r = g, blue a little lower); with the water
+// shader it shows the reflection picture, the sky's blue, blended over the
+// basin by the fresnel alpha: blue rises against red wherever the pond is.
+TEST_F(SceneFrameTest, ThePondReflectsTheSky) {
+    const SparkleBox sparkles = FindSparkles(*lit, *flat);
+    int pond = 0, reflecting = 0;
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const Rgb b = Pixel(*flat, x, y);
+            const bool veil = std::abs(b.r - b.g) <= 3 && b.r - b.b >= 0 && b.r - b.b <= 8 && b.r >= 150 && b.r <= 205;
+            if (!veil || sparkles.Holds(x, y)) continue;
+            const Rgb a = Pixel(*lit, x, y);
+            ++pond;
+            if ((a.b - a.r) - (b.b - b.r) > 20) ++reflecting;
+        }
+    }
+    EXPECT_GT(pond, 1000);
+    // All but the rim, where the plain veil and the basin's edge mix.
+    EXPECT_GT(reflecting * 10, pond * 9) << reflecting << " of " << pond << " pond pixels";
 }
 
 TEST(SceneToolTest, RunsWithoutAScenePrintAReason) {
