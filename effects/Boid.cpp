@@ -27,7 +27,12 @@ void Boid::Update(float dt) {
         control = nullptr;
     }
     model->clock += dt;
-    model->SampleAnimations(*model->GetLocalPose(), *model->GetWorldPose());
+    // With no animation playing a sample gives the rest pose whatever the
+    // clock, so once the poses hold it, sampling again changes nothing.
+    if (model->GetFirstControl() != nullptr || !restPoseSampled) {
+        model->SampleAnimations(*model->GetLocalPose(), *model->GetWorldPose());
+        restPoseSampled = model->GetFirstControl() == nullptr;
+    }
     model->Model::Update(dt);
 }
 
@@ -54,5 +59,12 @@ Matrix3 Boid::GetRotation() const {
 
 void Boid::SetScale(float scale) {
     transformation.SetScale(Vector3(scale, scale, scale));
+    model->transformation = transformation;
+}
+
+void Boid::SetPlacement(const Vector3& position, const Matrix3& rotation, float scale) {
+    transformation.SetRotation(Quaternion(rotation));
+    transformation.SetScale(Vector3(scale, scale, scale));
+    transformation.SetTranslation(position);
     model->transformation = transformation;
 }

@@ -34,6 +34,8 @@ public:
     void SetRotation(const Matrix3& rotation);
     Matrix3 GetRotation() const;
     void SetScale(float scale);
+    // The three setters above at once, copied to the model once.
+    void SetPlacement(const Vector3& position, const Matrix3& rotation, float scale);
 
     AnimatedModel* GetModel() const { return model; }
 
@@ -44,4 +46,5 @@ private:
     AnimatedModel* model;
     AnimationControl* control = nullptr;
     AnimationData animation;
+    bool restPoseSampled = false;  // the poses hold the rest pose of an idle sample
 };

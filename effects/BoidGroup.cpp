@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/core/Random.h"
 #include "base/core/VortaneAutoRegister.h"
 #include "base/files/PathUtil.h"
@@ -36,6 +40,57 @@ Vector3 ThirdColumn(const Matrix3& m) { return Vector3(m(0, 2), m(1, 2), m(2, 2)
 bool IsDiffuseRole(const String& name) {
     return name == String("diffusemap0") || name == String("diffusemap") || name == String("color") ||
            name.CompareNoCase(String("diffuse color")) == 0;
+}
+
+// Row i of the distance table: |p_j - p_i| for every j, the diagonal 0. The
+// lower half equals the mirrored upper half bit for bit (p_i - p_j is
+// p_j - p_i negated exactly), so each row is computed on its own.
+void BoidRowDistances(const float* xs, const float* ys, const float* zs, size_t n, size_t i, float* row) {
+    const float xi = xs[i], yi = ys[i], zi = zs[i];
+    size_t j = 0;
+#if defined(__SSE2__)
+    // Four at a time; sqrtps rounds as sqrtss does, so the values are the same.
+    const __m128 vx = _mm_set1_ps(xi), vy = _mm_set1_ps(yi), vz = _mm_set1_ps(zi);
+    for (; j + 4 <= n; j += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + j), vx);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + j), vy);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + j), vz);
+        const __m128 sq = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        _mm_storeu_ps(row + j, _mm_sqrt_ps(sq));
+    }
+#endif
+    for (; j < n; ++j) row[j] = Vector3(xs[j] - xi, ys[j] - yi, zs[j] - zi).Length();
+    row[i] = 0.0f;
+}
+
+// The indices j whose distance fails ">= radius" (a NaN counts), in order;
+// returns their count. No branch per pair: the test is rarely predictable.
+// out holds n + 3 slots.
+int BoidGatherNeighbours(const float* row, size_t n, float radius, int* out) {
+    int k = 0;
+    size_t j = 0;
+#if defined(__SSE2__)
+    // For each mask of four lanes, the lanes set, packed to the front.
+    alignas(16) static constexpr int kPacked[16][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}, {2, 0, 0, 0}, {0, 2, 0, 0},
+        {1, 2, 0, 0}, {0, 1, 2, 0}, {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+        {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+    static constexpr int kSetLanes[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    const __m128 r = _mm_set1_ps(radius);
+    for (; j + 4 <= n; j += 4) {
+        const int bits = ~_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(row + j), r)) & 0xF;
+        // Writes four slots from k: the list has three spare at its end.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
+                         _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(kPacked[bits])),
+                                       _mm_set1_epi32(int(j))));
+        k += kSetLanes[bits];
+    }
+#endif
+    for (; j < n; ++j) {
+        out[k] = int(j);
+        k += !(row[j] >= radius);
+    }
+    return k;
 }
 
 }  // namespace
@@ -164,36 +219,48 @@ float BoidGroup::GetDistance(int a, int b) const {
 void BoidGroup::Update(float dt) {
     time += dt;
     const int n = int(boids.size());
-    for (int i = 0; i < n; ++i) {
-        distances[size_t(i) * size_t(n) + size_t(i)] = 0.0f;
-        const Vector3 pi = boids[size_t(i)]->GetPosition();
-        for (int j = i + 1; j < n; ++j) {
-            const float d = (boids[size_t(j)]->GetPosition() - pi).Length();
-            distances[size_t(i) * size_t(n) + size_t(j)] = d;
-            distances[size_t(j) * size_t(n) + size_t(i)] = d;
-        }
+    const size_t un = size_t(n);
+    // Positions and headings are read for every neighbour pair: take them out
+    // of the birds once. Each bird's entry is refreshed as soon as it moves,
+    // so later birds see it where it now is, as they did through the bird.
+    // The distances stay those of the update's start (xs, ys, zs).
+    scratchPositions.resize(un);
+    scratchForwards.resize(un);
+    scratchNeighbours.resize(un + 3);
+    scratchXs.resize(un);
+    scratchYs.resize(un);
+    scratchZs.resize(un);
+    Vector3* positions = scratchPositions.data();
+    Vector3* forwards = scratchForwards.data();
+    int* neighbours = scratchNeighbours.data();
+    for (size_t i = 0; i < un; ++i) {
+        positions[i] = boids[i]->GetPosition();
+        scratchXs[i] = positions[i].x;
+        scratchYs[i] = positions[i].y;
+        scratchZs[i] = positions[i].z;
+        forwards[i] = ThirdColumn(boids[i]->GetRotation());
+        forwards[i].Normalize();
     }
+    float* table = distances.get();
 
     int flapping = 0;
     for (int i = 0; i < n; ++i) {
         Boid* bird = boids[size_t(i)];
         if (bird->IsAnimating()) ++flapping;
-        const Vector3 p = bird->GetPosition();
+        const Vector3 p = positions[i];
+        float* row = table + size_t(i) * un;
+        BoidRowDistances(scratchXs.data(), scratchYs.data(), scratchZs.data(), un, size_t(i), row);
+        const int k = BoidGatherNeighbours(row, un, swarmRadius, neighbours);
         Vector3 centre(0.0f, 0.0f, 0.0f);
         Vector3 heading(0.0f, 0.0f, 0.0f);
         Vector3 avoid(0.0f, 0.0f, 0.0f);
-        int k = 0;
-        for (int j = 0; j < n; ++j) {
-            const float d = GetDistance(i, j);
-            if (d >= swarmRadius) continue;
-            ++k;
-            const Boid* other = boids[size_t(j)];
-            centre = centre + other->GetPosition();
-            Vector3 forward = ThirdColumn(other->GetRotation());
-            forward.Normalize();
-            heading = heading + forward;
+        for (int m = 0; m < k; ++m) {
+            const int j = neighbours[m];
+            const float d = row[j];
+            centre = centre + positions[j];
+            heading = heading + forwards[j];
             if (d < collisionRadius && d > 0.1f) {
-                const Vector3 toward = other->GetPosition() - p;
+                const Vector3 toward = positions[j] - p;
                 if (toward.Dot(heading) > 0.1f) {
                     avoid = toward - heading * (heading.Dot(toward) / heading.Dot(heading));
                 }
@@ -219,9 +286,11 @@ void BoidGroup::Update(float dt) {
         const Vector3 side = forward.Cross(Vector3(0.0f, -1.0f, 0.0f));
         const Vector3 up = forward.Cross(side);
         const Matrix3 rotation(side.x, up.x, forward.x, side.y, up.y, forward.y, side.z, up.z, forward.z);
-        bird->SetRotation(rotation);
-        bird->SetScale(birdSize);
-        bird->SetPosition(p + v * dt);
+        bird->SetPlacement(p + v * dt, rotation, birdSize);
+        // As stored: the heading comes back through the bird's quaternion.
+        positions[i] = bird->GetPosition();
+        forwards[i] = ThirdColumn(bird->GetRotation());
+        forwards[i].Normalize();
     }
 
     for (Boid* bird : boids) bird->Update(dt);

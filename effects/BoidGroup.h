@@ -74,6 +74,11 @@ private:
 
     std::vector<Boid*> boids;
     std::unique_ptr<float[]> distances;  // count x count, rebuilt every update
+    // Per-update working copies, kept to spare an allocation every frame.
+    std::vector<Vector3> scratchPositions;
+    std::vector<Vector3> scratchForwards;
+    std::vector<int> scratchNeighbours;
+    std::vector<float> scratchXs, scratchYs, scratchZs;  // positions at the update's start
     String textureFolder;
     MaterialShaderAssembly::Callback assemblyCallback;
 };

@@ -13,11 +13,14 @@
 #include "base/core/Random.h"
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryFile.h"
+#include "base/math/Matrix4.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/XmlSerializerToObject.h"
 #include "effects/Boid.h"
 #include "effects/BoidGroup.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationControl.h"
+#include "engine/animation/WorldPose.h"
 #include "engine/elements/GameElementBinBase.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
@@ -338,3 +341,61 @@ TEST_F(BoidGroupTest, RenderingDrawsEveryBirdUnderAlphaTestAndRestores) {
 }
 
 }  // namespace
+
+TEST_F(BoidGroupTest, EveryRowFindsItsOwnNeighboursInAFlockOfSeven) {
+    // Seven birds on the x axis (0 1 2 10 20 21 30), swarm radius 1.5: the
+    // groups {0 1 2}, {3}, {4 5}, {6} straddle four-bird blocks and the tail.
+    // Only cohesion steers (factor 1, dt 1), so v = (0, 0, 1) + centre - p.
+    auto group = Flock(7, 0.5f,
+                       "<V id=\"MAX_ANIMS\" val=\"0\"/><V id=\"SWARM_RADIUS\" val=\"1.5\"/>"
+                       "<V id=\"SWARM_TARGET_FACTOR\" val=\"1\"/><V id=\"GROUP_TARGET_FACTOR\" val=\"0\"/>"
+                       "<V id=\"SWARM_DIRECTION_FACTOR\" val=\"0\"/><V id=\"AVOIDANCE_FACTOR\" val=\"0\"/>");
+    ASSERT_EQ(group->GetBoids().size(), 7u);
+    const float xs[7] = {0.0f, 1.0f, 2.0f, 10.0f, 20.0f, 21.0f, 30.0f};
+    for (size_t i = 0; i < 7; ++i) {
+        Boid* bird = group->GetBoids()[i];
+        bird->SetPosition(Vector3(xs[i], 0.0f, 0.0f));
+        bird->SetRotation(Matrix3::IDENTITY);
+        bird->velocity = Vector3(0.0f, 0.0f, 1.0f);
+    }
+    group->Update(1.0f);
+    for (int a = 0; a < 7; ++a) {
+        for (int b = 0; b < 7; ++b) {
+            EXPECT_EQ(group->GetDistance(a, b), std::fabs(xs[a] - xs[b])) << a << " " << b;
+        }
+    }
+    const std::vector<Boid*>& birds = group->GetBoids();
+    // 0 sees 0 and 1 unmoved: centre (0.5, 0, 0).
+    ExpectNear(birds[0]->velocity, 0.5f, 0.0f, 1.0f, "0");
+    ExpectNear(birds[3]->velocity, 0.0f, 0.0f, 1.0f, "3 alone");
+    ExpectNear(birds[4]->velocity, 0.5f, 0.0f, 1.0f, "4");
+    // 5 sees 4 where it has just moved, (20.5, 0, 1): centre (20.75, 0, 0.5).
+    ExpectNear(birds[5]->velocity, -0.25f, 0.0f, 1.5f, "5");
+    ExpectNear(birds[6]->velocity, 0.0f, 0.0f, 1.0f, "6 alone");
+}
+
+TEST_F(BoidGroupTest, ABirdWhoseFlapEndsReturnsToItsRestPose) {
+    auto group = Flock(1, 0.5f, "<V id=\"MAX_ANIMS\" val=\"0\"/>");
+    ASSERT_EQ(group->GetBoids().size(), 1u);
+    Boid* bird = group->GetBoids()[0];
+    AnimatedModel* model = bird->GetModel();
+    const auto wing = [&] {
+        Matrix4 m;
+        model->GetWorldPose()->GetBoneMatrix(1, m);
+        return m;
+    };
+    group->Update(0.1f);
+    const Matrix4 rest = wing();
+    bird->StartAnimation(false);
+    group->Update(0.5f);
+    ASSERT_TRUE(bird->IsAnimating());
+    EXPECT_NE(wing(), rest) << "the flap moves the wing";
+    AnimationControl* control = model->GetFirstControl();
+    ASSERT_NE(control, nullptr);
+    control->SetLocalClock(control->GetLocalDuration());
+    group->Update(0.1f);
+    EXPECT_FALSE(bird->IsAnimating());
+    EXPECT_EQ(wing(), rest);
+    group->Update(0.1f);
+    EXPECT_EQ(wing(), rest);
+}
