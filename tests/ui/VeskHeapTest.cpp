@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "base/memory/Heap.h"
@@ -126,4 +127,28 @@ TEST(VeskHeapTest, PageStackRefusesForeignPagesAndSecondFrees) {
     EXPECT_EQ(a, heap.Alloc());
     EXPECT_NE(a, heap.Alloc());
     EXPECT_EQ(3u, heap.GetPeakPagesInUse());
+}
+
+TEST(VeskHeapTest, FreedBlocksAreHandedOutOnceAndGoBackWhenTheirThreadEnds) {
+    Heap* heap = veskHeap().GetHeap();
+    const std::uint32_t before = heap->GetUsedPoolBytes();
+    std::thread worker([heap] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 100; ++i) blocks.push_back(VeskAlloc(12, 8));
+        for (void* b : blocks) VeskExternMemFree(b);  // more than a thread keeps
+        void* p = VeskAlloc(12, 8);
+        VeskExternMemFree(p);
+        VeskExternMemFree(p);  // a second free is ignored
+        void* q = VeskAlloc(9, 8);
+        void* r = VeskAlloc(10, 8);
+        EXPECT_EQ(p, q);
+        EXPECT_NE(q, r);
+        EXPECT_EQ(16u, VeskPoolElementOf(q));
+        EXPECT_TRUE(heap->Owns(q));
+        VeskExternMemFree(q);
+        VeskExternMemFree(r);
+        EXPECT_FALSE(heap->Owns(q));
+    });
+    worker.join();
+    EXPECT_EQ(before, heap->GetUsedPoolBytes());
 }
