@@ -20,7 +20,7 @@ void* PageHeap::Alloc() {
     freePages.pop_back();
     isFree[std::size_t((static_cast<std::uint8_t*>(page) - block) / pageSize)] = false;
     const std::uint32_t inUse = pageCount - std::uint32_t(freePages.size());
-    if (inUse > peakInUse) peakInUse = inUse;
+    if (inUse > peakInUse.load(std::memory_order_relaxed)) peakInUse.store(inUse, std::memory_order_relaxed);
     return page;
 }
 

@@ -2,6 +2,7 @@
 // A block of equal pages handed out from a stack: the middleware's page
 // allocator. Constant time both ways; the last page returned is the next one
 // handed out. Not locked: the hooks take veskPageMutex around it.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,8 +27,8 @@ public:
     std::uint32_t GetPageCount() const { return pageCount; }
     std::uint32_t GetPageSize() const { return pageSize; }
     std::uint32_t GetFreeCount() const { return std::uint32_t(freePages.size()); }
-    // Most pages out at once since the start.
-    std::uint32_t GetPeakPagesInUse() const { return peakInUse; }
+    // Most pages out at once since the start; read without the page lock.
+    std::uint32_t GetPeakPagesInUse() const { return peakInUse.load(std::memory_order_relaxed); }
 
 private:
     std::uint8_t* block = nullptr;
@@ -35,7 +36,7 @@ private:
     std::vector<bool> isFree;      // by page index
     std::uint32_t pageCount = 0;
     std::uint32_t pageSize = 0;
-    std::uint32_t peakInUse = 0;
+    std::atomic<std::uint32_t> peakInUse{0};
 };
 
 }  // namespace CVesk::ExtFunc
