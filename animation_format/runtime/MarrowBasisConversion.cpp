@@ -2,6 +2,8 @@
 // animation is brought into the game's axes when it is loaded).
 #include <cmath>
 
+#include "animation_format/MarrowCurve.h"
+
 #include "animation_format/runtime/MarrowRuntime.h"
 
 namespace {
@@ -47,6 +49,151 @@ void BasisRows(const f32* right, const f32* up, const f32* back, f32* m) {
     }
 }
 
+// p x Linear (+ Affine when given), in place.
+void BasisMovePoint(f32* p, const f32* linear, const f32* affine) {
+    f32 r[3];
+    for (int j = 0; j < 3; ++j) {
+        r[j] = p[0] * linear[j] + p[1] * linear[3 + j] + p[2] * linear[6 + j] + (affine != nullptr ? affine[j] : 0.0f);
+    }
+    for (int j = 0; j < 3; ++j) p[j] = r[j];
+}
+
+// m := Inverse x m x Linear: the same map seen in the converted basis.
+void BasisSimilar(f32* m, const f32* linear, const f32* inverse) {
+    BasisMultiply3x3(inverse, m, m);
+    BasisMultiply3x3(m, linear, m);
+}
+
+// Quaternion (x, y, z, w) to its rotation matrix and back.
+void BasisQuaternionToMatrix(const f32* q, f32* m) {
+    const f32 x = q[0], y = q[1], z = q[2], w = q[3];
+    m[0] = 1 - 2 * (y * y + z * z);
+    m[1] = 2 * (x * y - z * w);
+    m[2] = 2 * (x * z + y * w);
+    m[3] = 2 * (x * y + z * w);
+    m[4] = 1 - 2 * (x * x + z * z);
+    m[5] = 2 * (y * z - x * w);
+    m[6] = 2 * (x * z - y * w);
+    m[7] = 2 * (y * z + x * w);
+    m[8] = 1 - 2 * (x * x + y * y);
+}
+
+void BasisMatrixToQuaternion(const f32* m, f32* q) {
+    const f32 trace = m[0] + m[4] + m[8];
+    if (trace > 0.0f) {
+        const f32 s = std::sqrt(trace + 1.0f) * 2.0f;
+        q[3] = 0.25f * s;
+        q[0] = (m[7] - m[5]) / s;
+        q[1] = (m[2] - m[6]) / s;
+        q[2] = (m[3] - m[1]) / s;
+    } else if (m[0] > m[4] && m[0] > m[8]) {
+        const f32 s = std::sqrt(1.0f + m[0] - m[4] - m[8]) * 2.0f;
+        q[3] = (m[7] - m[5]) / s;
+        q[0] = 0.25f * s;
+        q[1] = (m[1] + m[3]) / s;
+        q[2] = (m[2] + m[6]) / s;
+    } else if (m[4] > m[8]) {
+        const f32 s = std::sqrt(1.0f + m[4] - m[0] - m[8]) * 2.0f;
+        q[3] = (m[2] - m[6]) / s;
+        q[0] = (m[1] + m[3]) / s;
+        q[1] = 0.25f * s;
+        q[2] = (m[5] + m[7]) / s;
+    } else {
+        const f32 s = std::sqrt(1.0f + m[8] - m[0] - m[4]) * 2.0f;
+        q[3] = (m[3] - m[1]) / s;
+        q[0] = (m[2] + m[6]) / s;
+        q[1] = (m[5] + m[7]) / s;
+        q[2] = 0.25f * s;
+    }
+}
+
+// The rotation seen in the converted basis; the scale of Linear cancels.
+void BasisMoveOrientation(f32* q, const f32* linear, const f32* inverse) {
+    const f32 length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (!(length > 0.0f)) return;
+    f32 unit[4] = {q[0] / length, q[1] / length, q[2] / length, q[3] / length};
+    f32 m[9];
+    BasisQuaternionToMatrix(unit, m);
+    BasisSimilar(m, linear, inverse);
+    f32 r[4];
+    BasisMatrixToQuaternion(m, r);
+    // Keep the sign of w: a curve's neighbouring keys stay on one side.
+    const f32 sign = (r[0] * unit[0] + r[1] * unit[1] + r[2] * unit[2] + r[3] * unit[3]) < 0.0f ? -1.0f : 1.0f;
+    for (int i = 0; i < 4; ++i) q[i] = r[i] * sign * length;
+}
+
+enum BasisCurveRole { BasisOrientation, BasisPosition, BasisScaleShear };
+
+void BasisMoveValue(f32* v, BasisCurveRole role, const f32* linear, const f32* inverse) {
+    if (role == BasisPosition) {
+        BasisMovePoint(v, linear, nullptr);
+    } else if (role == BasisOrientation) {
+        BasisMoveOrientation(v, linear, inverse);
+    } else {
+        BasisSimilar(v, linear, inverse);
+    }
+}
+
+// The float-stored formats are converted value by value; quantised formats
+// store per-component scales that a general basis change mixes, and are left
+// as stored.
+void BasisMoveCurve(marrow::curve2& curve, BasisCurveRole role, const f32* linear, const f32* inverse) {
+    void* object = curve.CurveData.Object;
+    if (object == nullptr) return;
+    const s32 dimension = role == BasisOrientation ? 4 : role == BasisPosition ? 3 : 9;
+    f32* values = nullptr;
+    s32 count = 0;
+    switch (static_cast<const marrow::curve_data_header*>(object)->Format) {
+        case marrow::CurveFormatDaKeyframes32f: {
+            auto* data = static_cast<marrow::curve_data_da_keyframes32f*>(object);
+            if (data->Dimension == dimension) {
+                values = data->Controls;
+                count = data->ControlCount;
+            }
+            break;
+        }
+        case marrow::CurveFormatDaK32fC32f: {
+            auto* data = static_cast<marrow::curve_data_da_k32f_c32f*>(object);
+            if (data->KnotCount > 0 && s64(data->ControlCount) == s64(data->KnotCount) * dimension) {
+                values = data->Controls;
+                count = data->ControlCount;
+            }
+            break;
+        }
+        case marrow::CurveFormatDaConstant32f: {
+            auto* data = static_cast<marrow::curve_data_da_constant32f*>(object);
+            if (data->ControlCount == dimension) {
+                values = data->Controls;
+                count = data->ControlCount;
+            }
+            break;
+        }
+        case marrow::CurveFormatD3Constant32f:
+            if (dimension == 3) {
+                values = static_cast<marrow::curve_data_d3_constant32f*>(object)->Controls;
+                count = 3;
+            }
+            break;
+        case marrow::CurveFormatD4Constant32f:
+            if (dimension == 4) {
+                values = static_cast<marrow::curve_data_d4_constant32f*>(object)->Controls;
+                count = 4;
+            }
+            break;
+        default:
+            break;
+    }
+    if (values == nullptr || count < 0) return;
+    for (s32 i = 0; i + dimension <= count; i += dimension) BasisMoveValue(values + i, role, linear, inverse);
+}
+
+bool BasisNear(const f32* a, const f32* b, int n, f32 tolerance) {
+    for (int i = 0; i < n; ++i) {
+        if (std::fabs(a[i] - b[i]) > tolerance) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool MarrowComputeBasisConversion(const marrow_file_info* FileInfo, f32 DesiredUnitsPerMeter,
@@ -85,10 +232,33 @@ bool MarrowComputeBasisConversion(const marrow_file_info* FileInfo, f32 DesiredU
 
 void MarrowTransformAnimation(marrow_animation* Animation, const f32* Affine3, const f32* Linear3x3,
                               const f32* InverseLinear3x3, f32 AffineTolerance, f32 LinearTolerance) {
-    (void)Animation;
-    (void)Affine3;
-    (void)Linear3x3;
-    (void)InverseLinear3x3;
-    (void)AffineTolerance;
-    (void)LinearTolerance;
+    if (Animation == nullptr || Affine3 == nullptr || Linear3x3 == nullptr || InverseLinear3x3 == nullptr) return;
+    static const f32 zero[3] = {0.0f, 0.0f, 0.0f};
+    f32 identity[9];
+    BasisIdentity3x3(identity);
+    const bool linearIsIdentity = BasisNear(Linear3x3, identity, 9, LinearTolerance);
+    const bool affineIsZero = BasisNear(Affine3, zero, 3, AffineTolerance);
+    if (linearIsIdentity && affineIsZero) return;
+    for (s32 g = 0; g < Animation->TrackGroupCount; ++g) {
+        marrow::track_group* group = Animation->TrackGroups != nullptr ? Animation->TrackGroups[g].Object : nullptr;
+        if (group == nullptr) continue;
+        // The group's placement takes the whole map; bone tracks are relative
+        // to their parents and take the linear part only.
+        marrow::transform& placement = group->InitialPlacement;
+        BasisMovePoint(placement.Position, Linear3x3, Affine3);
+        if (!linearIsIdentity) {
+            BasisMoveOrientation(placement.Orientation, Linear3x3, InverseLinear3x3);
+            BasisSimilar(&placement.ScaleShear[0][0], Linear3x3, InverseLinear3x3);
+        }
+        if (!affineIsZero) placement.Flags |= marrow::HasPosition;
+        if (linearIsIdentity) continue;
+        BasisMovePoint(group->LoopTranslation, Linear3x3, nullptr);
+        if (group->TransformTracks == nullptr) continue;
+        for (s32 t = 0; t < group->TransformTrackCount; ++t) {
+            marrow::transform_track& track = group->TransformTracks[t];
+            BasisMoveCurve(track.OrientationCurve, BasisOrientation, Linear3x3, InverseLinear3x3);
+            BasisMoveCurve(track.PositionCurve, BasisPosition, Linear3x3, InverseLinear3x3);
+            BasisMoveCurve(track.ScaleShearCurve, BasisScaleShear, Linear3x3, InverseLinear3x3);
+        }
+    }
 }
