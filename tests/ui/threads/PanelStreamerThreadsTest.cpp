@@ -108,7 +108,7 @@ TEST_F(UiHostTest, ALoadingMovieCallingALockingNativeWhilePanelsUpdate) {
         Host()->Update(1.0f / 60.0f);
         ASSERT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(id)));
     }
-    EXPECT_EQ(std::to_string(kRounds), Global("loading"));
+    EXPECT_EQ(std::to_string(kRounds + 1), Global("loading"));  // and the steady panel
     g_bridgeScript = nullptr;
 }
 
