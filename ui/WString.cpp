@@ -1,5 +1,7 @@
 #include "ui/WString.h"
 
+#include <cstddef>
+
 namespace CVesk {
 
 namespace {

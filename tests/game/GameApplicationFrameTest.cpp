@@ -469,8 +469,11 @@ void GameApplicationFrameTest::ExpectPressEndsTheRun(void (*press)(), OSHostExit
     delete frame;
     frame = nullptr;
     const Lines lines = StopRecording();
-    // The exit's frame ran no script; the frame's end ran Exit.
-    EXPECT_EQ((Lines{"exit", "pop MainMenuState"}), lines);
+    // The exit's frame ran no script; the frame's end ran Exit, which ends
+    // with the UI's memory peaks.
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ((Lines{"exit", "pop MainMenuState"}), Lines(lines.begin(), lines.begin() + 2));
+    EXPECT_EQ(0u, lines[2].rfind("ui memory ", 0)) << lines[2];
 }
 
 TEST_F(GameApplicationFrameTest, ResetEndsTheRunAndExitStillRuns) {
