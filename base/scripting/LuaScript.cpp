@@ -128,10 +128,27 @@ int SetUpBody(lua_State* L) {
     return 0;
 }
 
+// lua_getglobal, keeping the interned name in the registry slot op->target
+// names (made on first use) for later calls' unprotected raw lookup.
 int GetGlobalBody(lua_State* L, Operation* op) {
     lua_checkstack(L, 24);  // room for the caller's arguments
-    lua_getglobal(L, op->text);
+    lua_pushstring(L, op->text);
+    lua_pushvalue(L, -1);
+    int& ref = *static_cast<int*>(op->target);
+    if (ref == LUA_NOREF) {
+        ref = luaL_ref(L, LUA_REGISTRYINDEX);
+    } else {
+        lua_rawseti(L, LUA_REGISTRYINDEX, ref);
+    }
+    lua_gettable(L, LUA_GLOBALSINDEX);
     return 1;
+}
+
+// Spots of the names cache; any mix of bits will do.
+unsigned NameSlot(const char* name, size_t length) {
+    unsigned h = 2166136261u;
+    for (size_t i = 0; i < length; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return h;
 }
 
 int PushStringBody(lua_State* L, Operation* op) {
@@ -417,6 +434,7 @@ LuaScript::~LuaScript() {
 }
 
 void LuaScript::SetUp() {
+    for (int& ref : nameRefs) ref = LUA_NOREF;
     state = lua_newstate(allocationFunction != nullptr ? allocationFunction : &LuaScript::LuaAlloc, nullptr);
     if (state == nullptr) return;
     lua_atpanic(state, &LuaPanic);
@@ -496,11 +514,36 @@ bool LuaScript::DoAddNativeFunction(const char* nativeName, NativeProxy proxy, v
     return RunProtected(state, op, 0, 0);
 }
 
+bool LuaScript::TryRawGlobal(const char* function, size_t length, int ref) {
+    // Only from the host, with few values on the stack: the stack's smallest
+    // size then leaves room for the name and every argument without growing
+    // it (growing may raise).
+    lua_Debug frame;
+    if (ref == LUA_NOREF || lua_gettop(state) > kRawLookupMaxTop || lua_getstack(state, 0, &frame) != 0) {
+        return false;
+    }
+    // None of these allocates or runs a metamethod, so none can raise.
+    lua_rawgeti(state, LUA_REGISTRYINDEX, ref);
+    size_t cachedLength = 0;
+    const char* cached = lua_type(state, -1) == LUA_TSTRING ? lua_tolstring(state, -1, &cachedLength) : nullptr;
+    if (cached != nullptr && cachedLength == length && std::memcmp(cached, function, length) == 0) {
+        lua_rawget(state, LUA_GLOBALSINDEX);
+        // A nil global may come from __index: only the full lookup says.
+        if (!lua_isnil(state, -1)) return true;
+    }
+    lua_pop(state, 1);
+    return false;
+}
+
 bool LuaScript::PreCallFunc(const char* function) {
     savedTops.push_back(lua_gettop(state));
-    Operation op{&GetGlobalBody, 0, nullptr, nullptr, function != nullptr ? function : "", nullptr, 0};
-    RunProtected(state, op, 0, 1);
+    const char* name = function != nullptr ? function : "";
+    const size_t length = std::strlen(name);
+    int& ref = nameRefs[NameSlot(name, length) % kNameSlots];
     parameterCount = 0;
+    if (TryRawGlobal(name, length, ref)) return true;
+    Operation op{&GetGlobalBody, 0, &ref, nullptr, name, nullptr, 0};
+    RunProtected(state, op, 0, 1);
     return true;
 }
 

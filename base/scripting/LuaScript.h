@@ -131,7 +131,18 @@ private:
     void PushTable(Operation& op);
     bool ReadTable(lua_State* L, Operation& op);
 
+    // A call's function by a raw lookup of its interned name: true with the
+    // function on top, false (stack unchanged) when only the protected
+    // lookup can tell.
+    bool TryRawGlobal(const char* function, size_t length, int ref);
+
     lua_State* state;
+    // Registry slots of the names called lately, by a hash of the name (a
+    // slot's name is checked before use): a call then looks its function up
+    // without a protected step. Names only, so a changed global is seen.
+    static constexpr int kNameSlots = 16;
+    static constexpr int kRawLookupMaxTop = 8;
+    int nameRefs[kNameSlots];
     // Stack heights recorded by PreCallFunc; a stack because a native may
     // call into its own script while the outer call is still open.
     std::vector<int> savedTops;

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include <rapidxml.hpp>
+
 #include "base/core/VortaneAutoRegister.h"
 #include "base/xml/XmlElement.h"
 #include "workout/data/LanguageInfo.h"
@@ -17,9 +19,44 @@ std::atomic<unsigned> s_PseudoRnd{0};
 
 namespace {
 
-bool Named(const XmlElement* element, const char* name) {
-    return element != nullptr && std::strcmp(element->GetName(), name) == 0;
-}
+// The wrapped tree and the in-place reader's own: children in order (every
+// node), names ("" for a nameless node), the first attribute of a name.
+struct LocaDomTree {
+    using Node = XmlElement*;
+    template <class F>
+    static void ForEachChild(Node node, F f) {
+        const u32 count = node->GetNumChildren();
+        for (u32 i = 0; i < count; ++i) f(node->GetChild(i));
+    }
+    static bool Named(Node node, const char* name) {
+        return node != nullptr && std::strcmp(node->GetName(), name) == 0;
+    }
+    static const char* Attribute(Node node, const char* name) { return node->GetAttributeValue(name); }
+    static void LoadLine(SectionInfo& line, Node node) { line.Load(node); }
+    static void LoadLanguage(LanguageInfo& language, Node node) { language.Load(node); }
+};
+
+struct LocaRapidTree {
+    using Node = const rapidxml::xml_node<char>*;
+    template <class F>
+    static void ForEachChild(Node node, F f) {
+        for (Node child = node->first_node(); child != nullptr; child = child->next_sibling()) f(child);
+    }
+    static bool Named(Node node, const char* name) {
+        const std::size_t size = std::strlen(name);
+        return node->name_size() == size && std::memcmp(node->name(), name, size) == 0;
+    }
+    static const char* Attribute(Node node, const char* name) {
+        const rapidxml::xml_attribute<char>* a = node->first_attribute(name, std::strlen(name), true);
+        return a != nullptr ? a->value() : "";
+    }
+    static void LoadLine(SectionInfo& line, Node node) { line.Load(node); }
+    // Few: through the wrapper, as the other tree.
+    static void LoadLanguage(LanguageInfo& language, Node node) {
+        XmlElement element(const_cast<rapidxml::xml_node<char>*>(node));
+        language.Load(&element);
+    }
+};
 
 // Keys order as String::Compare does: strcmp.
 bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) { return std::strcmp(a.key, b.key) < 0; }
@@ -51,31 +88,33 @@ LocaInfo::~LocaInfo() {
     for (LanguageInfo* language : languages) delete language;
 }
 
-bool LocaInfo::Load(XmlElement* root) {
+bool LocaInfo::Load(XmlElement* root) { return LoadFrom<LocaDomTree>(root); }
+
+bool LocaInfo::Load(const rapidxml::xml_node<char>* root) { return LoadFrom<LocaRapidTree>(root); }
+
+template <class Tree>
+bool LocaInfo::LoadFrom(typename Tree::Node root) {
     if (root == nullptr) return true;
-    const u32 count = root->GetNumChildren();
-    for (u32 i = 0; i < count; ++i) {
-        XmlElement* child = root->GetChild(i);
-        if (Named(child, "languages")) {
-            ParseLanguage(child);
-        } else if (Named(child, "sections")) {
-            ParseSections(child);
-        } else if (Named(child, "translations")) {
-            ParseTranslations(child);
+    Tree::ForEachChild(root, [&](typename Tree::Node child) {
+        if (Tree::Named(child, "languages")) {
+            ParseLanguage<Tree>(child);
+        } else if (Tree::Named(child, "sections")) {
+            ParseSections<Tree>(child);
+        } else if (Tree::Named(child, "translations")) {
+            ParseTranslations<Tree>(child);
         }
-    }
+    });
     return true;
 }
 
-void LocaInfo::ParseLanguage(XmlElement* element) {
-    const u32 count = element->GetNumChildren();
-    for (u32 i = 0; i < count; ++i) {
-        XmlElement* child = element->GetChild(i);
-        if (!Named(child, "l")) continue;
+template <class Tree>
+void LocaInfo::ParseLanguage(typename Tree::Node element) {
+    Tree::ForEachChild(element, [&](typename Tree::Node child) {
+        if (!Tree::Named(child, "l")) return;
         LanguageInfo* language = new LanguageInfo();
-        language->Load(child);
+        Tree::LoadLanguage(*language, child);
         languages.push_back(language);
-    }
+    });
     if (usedLanguage == nullptr && !languages.empty()) usedLanguage = languages.front();
 }
 
@@ -98,29 +137,27 @@ SectionInfo* LocaInfo::LineAt(unsigned id) const {
     return id <= maxLineId && id < linesById.size() ? linesById[id] : nullptr;
 }
 
-void LocaInfo::ParseSections(XmlElement* element) {
+template <class Tree>
+void LocaInfo::ParseSections(typename Tree::Node element) {
     unsigned newMax = 0;
     const size_t known = sections.size();
-    const u32 count = element->GetNumChildren();
-    for (u32 i = 0; i < count; ++i) {
-        XmlElement* section = element->GetChild(i);
-        if (!Named(section, "s")) continue;
-        const String sectionName(section->GetAttributeValue("name"));
-        const u32 children = section->GetNumChildren();
-        for (u32 k = 0; k < children; ++k) {
-            XmlElement* child = section->GetChild(k);
-            if (!Named(child, "line")) continue;
+    Tree::ForEachChild(element, [&](typename Tree::Node section) {
+        if (!Tree::Named(section, "s")) return;
+        // Lives as long as the tree: the keys are copied.
+        const char* sectionName = Tree::Attribute(section, "name");
+        Tree::ForEachChild(section, [&](typename Tree::Node child) {
+            if (!Tree::Named(child, "line")) return;
             SectionInfo& line = lines.emplace_back();
-            line.Load(child);
+            Tree::LoadLine(line, child);
             if (SectionInfo* existing = LineAt(line.id)) {
                 *existing = std::move(line);  // replaces every field; the line keeps its key
                 lines.pop_back();
-                continue;
+                return;
             }
-            sections.push_back(Entry{KeepKey(sectionName.c_str(), line.name.c_str()), &line});
+            sections.push_back(Entry{KeepKey(sectionName, line.name.c_str()), &line});
             if (line.id <= kMaxLineId) newMax = std::max(newMax, line.id);
-        }
-    }
+        });
+    });
     const bool added = sections.size() > known;
     if (added) {
         // The new keys sorted (equal ones keep file order), then placed after
@@ -140,20 +177,19 @@ void LocaInfo::ParseSections(XmlElement* element) {
     }
 }
 
-void LocaInfo::ParseTranslations(XmlElement* element) {
-    const u32 count = element->GetNumChildren();
-    for (u32 i = 0; i < count; ++i) {
-        XmlElement* child = element->GetChild(i);
-        if (!Named(child, "t")) continue;
+template <class Tree>
+void LocaInfo::ParseTranslations(typename Tree::Node element) {
+    Tree::ForEachChild(element, [&](typename Tree::Node child) {
+        if (!Tree::Named(child, "t")) return;
         SectionInfo replacement;
-        replacement.Load(child);
+        Tree::LoadLine(replacement, child);
         SectionInfo* line = LineAt(replacement.id);
-        if (line == nullptr) continue;
+        if (line == nullptr) return;
         // The voice file, binding, priority and body part stay.
         line->text = replacement.text;
         line->wavLen = replacement.wavLen;
         line->offsetMs = replacement.offsetMs;
-    }
+    });
 }
 
 void LocaInfo::GetLanguages(std::vector<String>& out) const {

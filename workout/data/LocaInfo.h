@@ -11,6 +11,10 @@
 #include "workout/data/SectionInfo.h"
 
 class XmlElement;
+namespace rapidxml {
+template <class Ch>
+class xml_node;
+}
 
 namespace CData {
 
@@ -42,6 +46,8 @@ public:
     // Reads "languages", "sections" and "translations" children in order;
     // always true.
     bool Load(XmlElement* root);
+    // The same from the root node of the in-place reader's tree.
+    bool Load(const rapidxml::xml_node<char>* root);
     // Appends the names of the languages that are not master, in file order.
     void GetLanguages(std::vector<String>& out) const;
     // The first language of exactly that name; unchanged when none.
@@ -61,9 +67,15 @@ public:
     size_t GetNumIdSlots() const { return linesById.size(); }
 
 private:
-    void ParseLanguage(XmlElement* element);
-    void ParseSections(XmlElement* element);
-    void ParseTranslations(XmlElement* element);
+    // Over either tree (see the Tree policies in LocaInfo.cpp).
+    template <class Tree>
+    bool LoadFrom(typename Tree::Node root);
+    template <class Tree>
+    void ParseLanguage(typename Tree::Node element);
+    template <class Tree>
+    void ParseSections(typename Tree::Node element);
+    template <class Tree>
+    void ParseTranslations(typename Tree::Node element);
     // The line at an id that has a slot; null otherwise.
     SectionInfo* LineAt(unsigned id) const;
     // A lasting copy of first + second (NUL-terminated) in the key blocks.

@@ -5,6 +5,10 @@
 #include "base/core/String.h"
 
 class XmlElement;
+namespace rapidxml {
+template <class Ch>
+class xml_node;
+}
 
 namespace CData {
 
@@ -12,6 +16,9 @@ class SectionInfo : public Object {
 public:
     // Reads the attributes (integers by atoi, absent ones 0); always true.
     bool Load(XmlElement* element);
+    // The same from a node of the in-place reader, in one pass over its
+    // attributes (the first of equal names counts, as above).
+    bool Load(const rapidxml::xml_node<char>* node);
 
     String name;
     String text;

@@ -1,11 +1,12 @@
 #include "workout/loca/LocaDB.h"
 
+#include <rapidxml.hpp>
+
 #include <memory>
 
+#include "base/files/FileBuffer.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
-#include "base/xml/XmlDocument.h"
-#include "base/xml/XmlReader.h"
 #include "workout/data/LocaInfo.h"
 
 LocaDB::~LocaDB() { Exit(); }
@@ -25,10 +26,25 @@ void LocaDB::LoadLocaFile(const String& path) {
     if (locaInfo == nullptr) return;
     StdFile file;
     if (!file.Open(path.c_str(), File::FILE_ACCESS_READ)) return;
-    XmlReader reader;
-    std::unique_ptr<XmlDocument> document(reader.Read(&file, true));
+    // As the fast XmlReader reads (whole 32-byte blocks, parsed in place),
+    // but walked as parsed: the tables are large and need no wrapper tree.
+    const u32 length = file.Length();
+    const u64 aligned = (u64(length) + 31u) & ~u64(31);
+    std::unique_ptr<char, void (*)(void*)> buffer(
+        aligned + 1 <= 0xFFFFFFFFull ? reinterpret_cast<char*>(AllocFileBuffer(u32(aligned + 1))) : nullptr,
+        &FreeFileBuffer);
+    if (buffer == nullptr) return;
+    const u32 got = length > 0 ? file.Read(buffer.get(), u32(aligned)) : 0;
     file.Close();
-    locaInfo->Load(document->GetRootElement());
+    buffer.get()[got < length ? got : length] = 0;
+    // On the heap: the document holds a large first pool.
+    auto document = std::make_unique<rapidxml::xml_document<char>>();
+    try {
+        document->parse<0>(buffer.get());
+    } catch (const rapidxml::parse_error&) {
+        return;  // stops at the first error: nothing of the file is trusted
+    }
+    if (const rapidxml::xml_node<char>* root = document->first_node()) locaInfo->Load(root);
 }
 
 void LocaDB::SetLanguageToUse(const String& language) {

@@ -462,3 +462,80 @@ TEST(LuaScript, NativesMayCallBackIntoTheirScript) {
     EXPECT_EQ(lua_gettop(script.GetState()), 0);
     nestedScript = nullptr;
 }
+
+// A call finds the function its name holds at the time of the call, however
+// often the name was called before: redefined, removed, replaced by
+// __index, among many names, from inside a native, with the registry's
+// entries overwritten by the script.
+namespace {
+LuaScript* luaCacheNestedScript = nullptr;
+int LuaCacheCallAgain(int v) {
+    int result = 0;
+    luaCacheNestedScript->Call("inner", &result, v);
+    return result;
+}
+}  // namespace
+
+TEST(LuaScript, RepeatedCallsSeeTheCurrentGlobal) {
+    ErrorCapture errors;
+    LuaScript script;
+    RunText(script, "function f() return 1 end");
+    int result = 0;
+    EXPECT_TRUE(script.Call("f", &result));
+    EXPECT_EQ(result, 1);
+    RunText(script, "function f() return 2 end");
+    EXPECT_TRUE(script.Call("f", &result));
+    EXPECT_EQ(result, 2);
+
+    // Removed, then given back by __index only.
+    RunText(script, "f = nil");
+    EXPECT_FALSE(script.Call("f", &result));
+    ASSERT_EQ(script_test::Errors().size(), 1u);
+    EXPECT_NE(script_test::Errors()[0].find("attempt to call a nil value"), std::string::npos);
+    script_test::Errors().clear();
+    RunText(script, "setmetatable(_G, {__index = function(t, k) return function() return 3 end end})");
+    EXPECT_TRUE(script.Call("f", &result));
+    EXPECT_EQ(result, 3);
+    RunText(script, "setmetatable(_G, nil)");
+
+    // More names than the cache has spots, each called twice in turn.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "function n" + std::to_string(i) + "() return " + std::to_string(i) + " end\n";
+    RunText(script, text.c_str());
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "n" + std::to_string(i);
+            EXPECT_TRUE(script.Call(name.c_str(), &result));
+            EXPECT_EQ(result, i) << name;
+        }
+    }
+    // Names that share a prefix or differ in length only.
+    RunText(script, "function g() return 10 end function gg() return 20 end");
+    EXPECT_TRUE(script.Call("g", &result));
+    EXPECT_TRUE(script.Call("gg", &result));
+    EXPECT_EQ(result, 20);
+    EXPECT_TRUE(script.Call("g", &result));
+    EXPECT_EQ(result, 10);
+
+    // Every registry entry overwritten with a number: the calls still find
+    // their functions (and nothing is converted in place).
+    RunText(script, "local r = debug.getregistry() for k, v in pairs(r) do if type(v) == 'string' then r[k] = 5 end end");
+    EXPECT_TRUE(script.Call("g", &result));
+    EXPECT_EQ(result, 10);
+    EXPECT_TRUE(script.Call("n7", &result));
+    EXPECT_EQ(result, 7);
+
+    // From inside a native of the same script, with the outer call open.
+    RunText(script, "function inner(v) return v + 100 end function outer(v) return again(v) + 1 end");
+    luaCacheNestedScript = &script;
+    script.AddNativeFunction("again", &LuaCacheCallAgain);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(script.Call("outer", &result, i));
+        EXPECT_EQ(result, i + 101);
+        EXPECT_TRUE(script.Call("inner", &result, i));
+        EXPECT_EQ(result, i + 100);
+    }
+    luaCacheNestedScript = nullptr;
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    EXPECT_TRUE(script_test::Errors().empty());
+}

@@ -13,6 +13,8 @@
 #include "workout/data/SectionInfo.h"
 #include "workout/loca/LocaDB.h"
 
+#include <rapidxml.hpp>
+
 using CData::LocaInfo;
 using CData::SectionInfo;
 
@@ -247,3 +249,69 @@ TEST(LocaInfoTest, EqualKeysFromALaterBlockFollowTheEarlierOnes) {
 }
 
 }  // namespace
+
+// The database reads its files from the in-place parser's own tree; every
+// other reader goes through the wrapper. Both must file the same data: each
+// text is loaded both ways and every field compared.
+namespace {
+
+std::string LocaDump(const LocaInfo& info) {
+    std::string out = "used=" + std::string(info.GetUsedLanguage().c_str()) + "\n";
+    for (const CData::LanguageInfo* language : info.GetLanguageList()) {
+        out += "lang " + std::string(language->name.c_str()) + (language->master ? " master\n" : "\n");
+    }
+    for (const LocaInfo::Entry& entry : info.GetSections()) {
+        const SectionInfo& l = *entry.line;
+        out += std::string(entry.key) + "|" + std::to_string(l.id) + "|" + l.name.c_str() + "|" + l.text.c_str() +
+               "|" + l.wav.c_str() + "|" + std::to_string(l.wavLen) + "|" + std::to_string(l.offsetMs) + "|" +
+               std::to_string(l.boundToNext) + "|" + std::to_string(l.priority) + "|" +
+               std::to_string(l.bodypartHash) + "\n";
+    }
+    out += "max=" + std::to_string(info.GetMaxLineId()) + " slots=" + std::to_string(info.GetNumIdSlots()) + "\n";
+    for (size_t id = 0; id < info.GetNumIdSlots(); ++id) {
+        const SectionInfo* line = info.TryGetSectionInfoById(id);
+        if (line != nullptr) out += std::to_string(id) + "->" + line->text.c_str() + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(LocaInfoTest, TheInPlaceTreeFilesWhatTheWrapperFiles) {
+    const char* texts[] = {
+        kGlobal,
+        // Repeated attributes (the first counts), prefixes of the names read,
+        // an empty BoundToNext, text and comments between the elements.
+        "<loca><languages>x<l name=\"A\" name=\"B\" master=\"true\" master=\"false\"/><l names=\"C\"/></languages>"
+        "<sections>text<s name=\"s\" name=\"t\"><!-- c --><line id=\"1\" id=\"2\" idx=\"9\" name=\"n\" nam=\"m\" "
+        "text=\"first\" text=\"second\" BoundToNext=\"\" Priority=\"4\" priority=\"5\" wavLen=\"12abc\"/>"
+        "<line id=\"3\" Name=\"N\" text=\"&lt;esc&gt;\"/>more<other id=\"4\"/></s></sections>"
+        "<translations><t id=\"1\" id=\"3\" text=\"T1\" wav=\"kept\" OffsetMs=\"-7\"/><x id=\"3\"/></translations></loca>",
+        // Lines with no attributes at all, and a later block replacing one.
+        "<loca><sections><s><line/><line id=\"2\"/></s></sections>"
+        "<sections><s name=\"b\"><line id=\"2\" name=\"again\" text=\"2nd\" BodypartHash=\"77\"/></s></sections></loca>",
+    };
+    for (const char* text : texts) {
+        auto document = workout_test::ParseXmlInPlace(text);
+        LocaInfo wrapped;
+        wrapped.Load(document->GetRootElement());
+
+        std::string copy(text);
+        rapidxml::xml_document<char> tree;
+        tree.parse<0>(copy.data());
+        LocaInfo direct;
+        direct.Load(tree.first_node());
+        EXPECT_EQ(LocaDump(wrapped), LocaDump(direct)) << text;
+    }
+    // One known answer of the second text, so that both ways cannot agree on a wrong reading.
+    std::string copy(texts[1]);
+    rapidxml::xml_document<char> tree;
+    tree.parse<0>(copy.data());
+    LocaInfo direct;
+    direct.Load(tree.first_node());
+    EXPECT_EQ("used=A\nlang A master\nlang \n"
+              "s|3||<esc>||0|0|0|0|0\n"
+              "sn|1|n|T1||0|-7|1|4|0\n"
+              "max=3 slots=4\n1->T1\n3-><esc>\n",
+              LocaDump(direct));
+}
