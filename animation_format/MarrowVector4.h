@@ -33,6 +33,17 @@ inline void Store3(f32* At, vector4 Value) { std::memcpy(At, &Value, 3 * sizeof(
 
 inline vector4 Splat4(f32 Value) { return vector4{Value, Value, Value, Value}; }
 
+// Lanes of A where Mask is set, of B elsewhere (bit for bit).
+inline vector4 SelectLanes(vector4_bits Mask, vector4 A, vector4 B) {
+    vector4_bits a, b;
+    std::memcpy(&a, &A, sizeof a);
+    std::memcpy(&b, &B, sizeof b);
+    const vector4_bits bits = (a & Mask) | (b & ~Mask);
+    vector4 result;
+    std::memcpy(&result, &bits, sizeof result);
+    return result;
+}
+
 // Lanes 0-2 as big-endian floats (12 bytes), for the graphics processor.
 inline void StoreBigEndian3(u8* At, vector4 Value) {
     vector4_bits bits;
