@@ -84,26 +84,22 @@ void SampleComponent(const sample_context& Context, u8 Kind, const curve2& Curve
 template <s32 Dimension, bool Normalize>
 void EvaluateWindowed(const sample_context& Context, const curve2& Curve, curve_window& Window, f32* Result,
                       const f32* Identity) {
-    const s32 degree = CurveGetDegree(Curve);
-    if (degree > MaximumBSplineDegree) {
-        CopyIdentity(Dimension, Identity, Result);
-        return;
-    }
     const s32 knot = CurveFindKnot(Curve, Context.LocalClock);
     if (knot != Window.Knot || Context.LocalDuration != Window.Duration ||
         Context.WrapsAtStart != Window.WrapsAtStart || Context.WrapsAtEnd != Window.WrapsAtEnd) {
-        const bool filled = ConstructBSplineBuffers(
-            Dimension, Context.WrapsAtStart ? &Curve : nullptr, Curve, Context.WrapsAtEnd ? &Curve : nullptr,
-            Context.LocalDuration, Context.LocalDuration, Context.LocalDuration, knot, Window.Knots, Window.Controls,
-            &Window.ti, &Window.pi, Identity);
-        if (filled && Normalize && Dimension == 4) {
-            MakeQuaternionsContinuous(degree + 1, Window.Controls);
+        Window.Knot = -1;
+        if (!BuildCurveWindow(Curve, Dimension, Normalize, Context.WrapsAtStart, Context.WrapsAtEnd,
+                              Context.LocalDuration, knot, Window.Knots, Window.Controls, &Window.ti, &Window.pi,
+                              Identity)) {
+            CopyIdentity(Dimension, Identity, Result);
+            return;
         }
         Window.Knot = knot;
         Window.Duration = Context.LocalDuration;
         Window.WrapsAtStart = Context.WrapsAtStart;
         Window.WrapsAtEnd = Context.WrapsAtEnd;
     }
+    const s32 degree = CurveGetDegree(Curve);
     if constexpr (Normalize) {
         NormalizedEvaluators[degree][Dimension](Window.ti, Window.pi, Context.LocalClock, Result);
     } else {
@@ -324,14 +320,6 @@ void SampleTrackUUULocal(const sample_context& Context, const transform_track& T
     Result->Flags |= (position != CurveKindIdentity ? HasPosition : 0u) |
                      (orientation != CurveKindIdentity ? HasOrientation : 0u) |
                      (scaleShear != CurveKindIdentity ? HasScaleShear : 0u);
-}
-
-s32 WindowControlCount(const curve2& Curve, s32 Dimension) {
-    const s32 degree = CurveGetDegree(Curve);
-    if (degree > MaximumBSplineDegree || Dimension <= 0 || Dimension > MaximumWindowDimension) {
-        return 0;
-    }
-    return std::max(2 * degree, 1) * Dimension;
 }
 
 void InitCurveWindow(curve_window* Window, f32* Controls) {

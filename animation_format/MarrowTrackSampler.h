@@ -62,7 +62,8 @@ void SampleTrackPOLocal(const sample_context& Context, const transform_track& Tr
 // samples the same track at clock after clock (the runtime's controls): it
 // is gathered again only when the clock's knot or the wrapping changes, so
 // the results are those of sampling afresh. Controls is the caller's buffer
-// of WindowControlCount floats; the window never outlives the curve's data.
+// of WindowControlCount floats; the window assumes the curve's data does not
+// change while it is kept.
 struct curve_window {
     s32 Knot;  // -1 until first gathered
     f32 Duration;
@@ -74,9 +75,6 @@ struct curve_window {
     f32* Controls;
 };
 
-// Floats a window of the curve holds at this dimension; 0 for a curve the
-// B-spline evaluators cannot take (degree above 3, dimension above 9).
-s32 WindowControlCount(const curve2& Curve, s32 Dimension);
 // An empty window over the caller's control buffer.
 void InitCurveWindow(curve_window* Window, f32* Controls);
 

@@ -52,10 +52,4 @@ inline transform_lanes CompleteTransformLanes(const transform& T) {
     return lanes;
 }
 
-// ((a0 b0 + a1 b1) + a2 b2) + a3 b3, as the scalar sum.
-inline f32 Dot4InOrder(vector4 A, vector4 B) {
-    const vector4 p = A * B;
-    return p[0] + p[1] + p[2] + p[3];
-}
-
 }  // namespace marrow

@@ -44,6 +44,20 @@ inline vector4 SelectLanes(vector4_bits Mask, vector4 A, vector4 B) {
     return result;
 }
 
+// All ones in the lanes that are not zero (NaN included), as V != 0 would be.
+inline vector4_bits NonZeroLanes(vector4 V) {
+    const auto unequal = V != Splat4(0.0f);
+    vector4_bits mask;
+    std::memcpy(&mask, &unequal, sizeof mask);
+    return mask;
+}
+
+// ((a0 b0 + a1 b1) + a2 b2) + a3 b3, as the scalar sum.
+inline f32 Dot4InOrder(vector4 A, vector4 B) {
+    const vector4 p = A * B;
+    return p[0] + p[1] + p[2] + p[3];
+}
+
 // Lanes 0-2 as big-endian floats (12 bytes), for the graphics processor.
 inline void StoreBigEndian3(u8* At, vector4 Value) {
     vector4_bits bits;
