@@ -32,11 +32,14 @@ inline void QuadraticBasis(const f32* ti, f32 Time, f32* Coefficients) {
 }
 
 inline void CubicBasis(const f32* ti, f32 Time, f32* Coefficients) {
-    // The six quotients (zero over a zero span), four and two at a time in vector lanes.
-    const vector4 from = {ti[-1], ti[-2], ti[-1], ti[-2]};
-    const vector4 to = {ti[0], ti[0], ti[1], ti[1]};
-    const vector4 fromEF = {ti[-1], ti[-3], 0.0f, 0.0f};
-    const vector4 toEF = {ti[2], ti[0], 1.0f, 1.0f};
+    // The six quotients (zero over a zero span), four and two at a time in
+    // vector lanes. The knots are read one by one (see LoadControl).
+    f32 t3 = ti[-3], t2 = ti[-2], t1 = ti[-1], t0 = ti[0], u1 = ti[1], u2 = ti[2];
+    asm("" : "+x"(t3), "+x"(t2), "+x"(t1), "+x"(t0), "+x"(u1), "+x"(u2));
+    const vector4 from = {t1, t2, t1, t2};
+    const vector4 to = {t0, t0, u1, u1};
+    const vector4 fromEF = {t1, t3, 0.0f, 0.0f};
+    const vector4 toEF = {u2, t0, 1.0f, 1.0f};
     const vector4 time = Splat4(Time);
     const vector4 spans = to - from;
     const vector4 spansEF = toEF - fromEF;
@@ -128,13 +131,15 @@ inline void Coefficients(const f32* ti, f32 Time, f32* c) {
     }
 }
 
+// A control point read float by float: windows are written so by the
+// extractors just before, and a wider load would wait for those stores to
+// retire instead of taking their values. (The empty asm statements keep the
+// compiler from merging the reads into one.)
 template <s32 Dimension>
 inline vector4 LoadControl(const f32* At) {
-    if constexpr (Dimension == 4) {
-        return Load4(At);
-    } else {
-        return Load3(At);
-    }
+    f32 x = At[0], y = At[1], z = At[2], w = Dimension == 4 ? At[3] : 0.0f;
+    asm("" : "+x"(x), "+x"(y), "+x"(z), "+x"(w));
+    return vector4{x, y, z, w};
 }
 
 template <s32 Degree, s32 Dimension, bool Normalize>
