@@ -4,37 +4,48 @@
 #include <cmath>
 #include <cstring>
 
+#include "animation_format/MarrowVector4.h"
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow {
 
-f32 FastDivGreater0(f32 A, f32 B) { return B != 0.0f ? A / B : 0.0f; }
+namespace {
 
-f32 LinearCoefficient(const f32* ti, f32 Time) { return FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]); }
+// The basis coefficients, inlined into the evaluators; the exported
+// functions below wrap them.
+inline f32 DivideOrZero(f32 A, f32 B) { return B != 0.0f ? A / B : 0.0f; }
 
-void LinearCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
-    f32 u = LinearCoefficient(ti, Time);
+inline void LinearBasis(const f32* ti, f32 Time, f32* Coefficients) {
+    const f32 u = DivideOrZero(Time - ti[-1], ti[0] - ti[-1]);
     Coefficients[0] = 1.0f - u;
     Coefficients[1] = u;
 }
 
-void QuadraticCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
-    f32 u = FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]);
-    f32 v = FastDivGreater0(Time - ti[-2], ti[0] - ti[-2]);
-    f32 w = FastDivGreater0(Time - ti[-1], ti[1] - ti[-1]);
+inline void QuadraticBasis(const f32* ti, f32 Time, f32* Coefficients) {
+    f32 u = DivideOrZero(Time - ti[-1], ti[0] - ti[-1]);
+    f32 v = DivideOrZero(Time - ti[-2], ti[0] - ti[-2]);
+    f32 w = DivideOrZero(Time - ti[-1], ti[1] - ti[-1]);
     f32 c2 = u * w;
     Coefficients[0] = (1.0f - u) * (1.0f - v);
     Coefficients[1] = u + v - u * v - c2;
     Coefficients[2] = c2;
 }
 
-void CubicCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
-    f32 a = FastDivGreater0(Time - ti[-1], ti[0] - ti[-1]);
-    f32 b = FastDivGreater0(Time - ti[-2], ti[0] - ti[-2]);
-    f32 c = FastDivGreater0(Time - ti[-1], ti[1] - ti[-1]);
-    f32 d = FastDivGreater0(Time - ti[-2], ti[1] - ti[-2]);
-    f32 e = FastDivGreater0(Time - ti[-1], ti[2] - ti[-1]);
-    f32 f = FastDivGreater0(Time - ti[-3], ti[0] - ti[-3]);
+inline void CubicBasis(const f32* ti, f32 Time, f32* Coefficients) {
+    // The six quotients (zero over a zero span), four and two at a time in
+    // vector lanes. The knots are read one by one (see LoadControl).
+    f32 t3 = ti[-3], t2 = ti[-2], t1 = ti[-1], t0 = ti[0], u1 = ti[1], u2 = ti[2];
+    asm("" : "+x"(t3), "+x"(t2), "+x"(t1), "+x"(t0), "+x"(u1), "+x"(u2));
+    const vector4 from = {t1, t2, t1, t2};
+    const vector4 to = {t0, t0, u1, u1};
+    const vector4 fromEF = {t1, t3, 0.0f, 0.0f};
+    const vector4 toEF = {u2, t0, 1.0f, 1.0f};
+    const vector4 time = Splat4(Time);
+    const vector4 spans = to - from;
+    const vector4 spansEF = toEF - fromEF;
+    const vector4 abcd = SelectLanes(NonZeroLanes(spans), (time - from) / spans, Splat4(0.0f));
+    const vector4 ef = SelectLanes(NonZeroLanes(spansEF), (time - fromEF) / spansEF, Splat4(0.0f));
+    const f32 a = abcd[0], b = abcd[1], c = abcd[2], d = abcd[3], e = ef[0], f = ef[1];
     f32 na = 1.0f - a;
     f32 nab = na * b;
     f32 nanb = na * (1.0f - b);
@@ -45,6 +56,18 @@ void CubicCoefficients(const f32* ti, f32 Time, f32* Coefficients) {
     Coefficients[2] = nab * d + anc * d + ac * (1.0f - e);
     Coefficients[3] = ac * e;
 }
+
+}  // namespace
+
+f32 FastDivGreater0(f32 A, f32 B) { return DivideOrZero(A, B); }
+
+f32 LinearCoefficient(const f32* ti, f32 Time) { return DivideOrZero(Time - ti[-1], ti[0] - ti[-1]); }
+
+void LinearCoefficients(const f32* ti, f32 Time, f32* Coefficients) { LinearBasis(ti, Time, Coefficients); }
+
+void QuadraticCoefficients(const f32* ti, f32 Time, f32* Coefficients) { QuadraticBasis(ti, Time, Coefficients); }
+
+void CubicCoefficients(const f32* ti, f32 Time, f32* Coefficients) { CubicBasis(ti, Time, Coefficients); }
 
 f32 VectorLengthSquaredN(s32 Dimension, const f32* Vector) {
     f32 sum = 0.0f;
@@ -100,18 +123,51 @@ namespace {
 template <s32 Degree>
 inline void Coefficients(const f32* ti, f32 Time, f32* c) {
     if constexpr (Degree == 1) {
-        LinearCoefficients(ti, Time, c);
+        LinearBasis(ti, Time, c);
     } else if constexpr (Degree == 2) {
-        QuadraticCoefficients(ti, Time, c);
+        QuadraticBasis(ti, Time, c);
     } else if constexpr (Degree == 3) {
-        CubicCoefficients(ti, Time, c);
+        CubicBasis(ti, Time, c);
     }
+}
+
+// A control point read float by float: windows are written so by the
+// extractors just before, and a wider load would wait for those stores to
+// retire instead of taking their values. (The empty asm statements keep the
+// compiler from merging the reads into one.)
+template <s32 Dimension>
+inline vector4 LoadControl(const f32* At) {
+    f32 x = At[0], y = At[1], z = At[2], w = Dimension == 4 ? At[3] : 0.0f;
+    asm("" : "+x"(x), "+x"(y), "+x"(z), "+x"(w));
+    return vector4{x, y, z, w};
 }
 
 template <s32 Degree, s32 Dimension, bool Normalize>
 void Evaluate(const f32* ti, const f32* pi, f32 Time, f32* Result) {
     if constexpr (Degree == 0) {
         std::memcpy(Result, pi, sizeof(f32) * Dimension);
+    } else if constexpr (Dimension == 3 || Dimension == 4) {
+        // One control per register: each lane sums c0 p0 + c1 p1 + ... in
+        // order, and the normalisation keeps the scalar steps.
+        f32 c[Degree + 1];
+        Coefficients<Degree>(ti, Time, c);
+        const f32* p = pi - Degree * Dimension;
+        vector4 sum = Splat4(c[0]) * LoadControl<Dimension>(p);
+        for (s32 k = 1; k <= Degree; ++k) {
+            sum += Splat4(c[k]) * LoadControl<Dimension>(p + k * Dimension);
+        }
+        if constexpr (Normalize && Dimension == 3) {
+            const f32 squared = sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2];
+            sum *= Splat4(0.5f * (3.0f - squared));
+        } else if constexpr (Normalize && Dimension == 4) {
+            const f32 squared = Dot4InOrder(sum, sum);
+            sum *= Splat4(squared > 0.0f ? 1.0f / std::sqrt(squared) : 1.0f);
+        }
+        if constexpr (Dimension == 4) {
+            Store4(Result, sum);
+        } else {
+            Store3(Result, sum);
+        }
     } else {
         f32 c[Degree + 1];
         Coefficients<Degree>(ti, Time, c);
@@ -272,10 +328,14 @@ bool UsableNeighbour(const curve2* Curve, s32 Dimension) {
 
 }  // namespace
 
-bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve, const curve2* FollowingCurve,
-                             f32 PriorDuration, f32 CurveDuration, f32 FollowingDuration, s32 KnotIndex,
-                             f32* KnotBuffer, f32* ControlBuffer, const f32** ti, const f32** pi,
-                             const f32* IdentityVector) {
+namespace {
+
+// ConstructBSplineBuffers; with AllControls false, a window inside the curve
+// gets only the controls an evaluator reads (pi[-d] .. pi[0]), the rest of
+// its control buffer left alone.
+bool ConstructWindow(s32 Dimension, const curve2* PriorCurve, const curve2& Curve, const curve2* FollowingCurve,
+                     f32 PriorDuration, f32 CurveDuration, f32 FollowingDuration, s32 KnotIndex, f32* KnotBuffer,
+                     f32* ControlBuffer, const f32** ti, const f32** pi, const f32* IdentityVector, bool AllControls) {
     const s32 d = CurveGetDegree(Curve);
     const s32 slots = std::max(2 * d, 1);
     *ti = KnotBuffer + d;
@@ -308,7 +368,14 @@ bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curv
             *pi = raw->Controls + s64(i) * Dimension;
             return false;
         }
-        CurveExtractKnotValues(Curve, start, 2 * d, KnotBuffer, ControlBuffer, IdentityVector);
+        if (AllControls) {
+            CurveExtractKnotValues(Curve, start, 2 * d, KnotBuffer, ControlBuffer, IdentityVector);
+        } else {
+            CurveExtractKnotValues(Curve, start, d + 1, KnotBuffer, ControlBuffer, IdentityVector);
+            if (d > 1) {
+                CurveExtractKnotValues(Curve, start + d + 1, d - 1, KnotBuffer + d + 1, nullptr, IdentityVector);
+            }
+        }
         return false;
     }
 
@@ -379,17 +446,34 @@ bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curv
     return true;
 }
 
+}  // namespace
+
+bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curve2& Curve, const curve2* FollowingCurve,
+                             f32 PriorDuration, f32 CurveDuration, f32 FollowingDuration, s32 KnotIndex,
+                             f32* KnotBuffer, f32* ControlBuffer, const f32** ti, const f32** pi,
+                             const f32* IdentityVector) {
+    return ConstructWindow(Dimension, PriorCurve, Curve, FollowingCurve, PriorDuration, CurveDuration,
+                           FollowingDuration, KnotIndex, KnotBuffer, ControlBuffer, ti, pi, IdentityVector, true);
+}
+
+s32 WindowControlCount(const curve2& Curve, s32 Dimension) {
+    const s32 degree = CurveGetDegree(Curve);
+    if (degree > MaximumBSplineDegree || Dimension <= 0 || Dimension > MaximumWindowDimension) {
+        return 0;
+    }
+    return std::max(2 * degree, 1) * Dimension;
+}
+
 bool BuildCurveWindow(const curve2& Curve, s32 Dimension, bool Normalize, bool WrapsAtStart, bool WrapsAtEnd,
-                      f32 CurveDuration, s32 KnotIndex, f32 (&KnotBuffer)[WindowKnotCapacity],
-                      f32 (&ControlBuffer)[WindowControlCapacity], const f32** ti, const f32** pi,
-                      const f32* IdentityVector) {
+                      f32 CurveDuration, s32 KnotIndex, f32* KnotBuffer, f32* ControlBuffer, const f32** ti,
+                      const f32** pi, const f32* IdentityVector) {
     const s32 degree = CurveGetDegree(Curve);
     if (degree > MaximumBSplineDegree || Dimension <= 0 || Dimension > MaximumWindowDimension) {
         return false;
     }
-    bool filled = ConstructBSplineBuffers(Dimension, WrapsAtStart ? &Curve : nullptr, Curve,
-                                          WrapsAtEnd ? &Curve : nullptr, CurveDuration, CurveDuration, CurveDuration,
-                                          KnotIndex, KnotBuffer, ControlBuffer, ti, pi, IdentityVector);
+    bool filled = ConstructWindow(Dimension, WrapsAtStart ? &Curve : nullptr, Curve, WrapsAtEnd ? &Curve : nullptr,
+                                  CurveDuration, CurveDuration, CurveDuration, KnotIndex, KnotBuffer, ControlBuffer,
+                                  ti, pi, IdentityVector, false);
     if (filled && Normalize && Dimension == 4) {
         MakeQuaternionsContinuous(degree + 1, ControlBuffer);
     }

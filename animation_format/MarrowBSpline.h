@@ -71,13 +71,19 @@ bool ConstructBSplineBuffers(s32 Dimension, const curve2* PriorCurve, const curv
 // (already adjusted) one is negative.
 void MakeQuaternionsContinuous(s32 Count, f32* Quaternions);
 
-// The window of one curve in the fixed buffers, ready for an evaluator:
-// false when the curve cannot be evaluated that way (degree above 3,
-// dimension above the buffers' capacity or not the curve's).
+// Floats a window's control buffer needs for the curve at this dimension:
+// 0 for a curve the evaluators cannot take (degree above 3, dimension
+// outside 1 .. the buffers' capacity).
+s32 WindowControlCount(const curve2& Curve, s32 Dimension);
+
+// The window of one curve, ready for an evaluator, in a knot buffer of
+// WindowKnotCapacity floats and a control buffer of WindowControlCount
+// floats: false when the curve cannot be evaluated that way (degree above
+// 3, dimension above the buffers' capacity). Only the controls an evaluator
+// reads are gathered.
 bool BuildCurveWindow(const curve2& Curve, s32 Dimension, bool Normalize, bool WrapsAtStart, bool WrapsAtEnd,
-                      f32 CurveDuration, s32 KnotIndex, f32 (&KnotBuffer)[WindowKnotCapacity],
-                      f32 (&ControlBuffer)[WindowControlCapacity], const f32** ti, const f32** pi,
-                      const f32* IdentityVector);
+                      f32 CurveDuration, s32 KnotIndex, f32* KnotBuffer, f32* ControlBuffer, const f32** ti,
+                      const f32** pi, const f32* IdentityVector);
 
 // Evaluate one curve. Identity curves copy the identity vector, constant
 // ones their control point; a curve that cannot be evaluated is logged and

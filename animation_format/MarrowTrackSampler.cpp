@@ -79,6 +79,44 @@ void SampleComponent(const sample_context& Context, u8 Kind, const curve2& Curve
     }
 }
 
+// EvaluateBSpline over a kept window: the window is gathered only when
+// the knot or the context's wrapping differs from the last time.
+template <s32 Dimension, bool Normalize>
+void EvaluateWindowed(const sample_context& Context, const curve2& Curve, curve_window& Window, f32* Result,
+                      const f32* Identity) {
+    const s32 knot = CurveFindKnot(Curve, Context.LocalClock);
+    if (knot != Window.Knot || Context.LocalDuration != Window.Duration ||
+        Context.WrapsAtStart != Window.WrapsAtStart || Context.WrapsAtEnd != Window.WrapsAtEnd) {
+        Window.Knot = -1;
+        if (!BuildCurveWindow(Curve, Dimension, Normalize, Context.WrapsAtStart, Context.WrapsAtEnd,
+                              Context.LocalDuration, knot, Window.Knots, Window.Controls, &Window.ti, &Window.pi,
+                              Identity)) {
+            CopyIdentity(Dimension, Identity, Result);
+            return;
+        }
+        Window.Knot = knot;
+        Window.Duration = Context.LocalDuration;
+        Window.WrapsAtStart = Context.WrapsAtStart;
+        Window.WrapsAtEnd = Context.WrapsAtEnd;
+    }
+    const s32 degree = CurveGetDegree(Curve);
+    if constexpr (Normalize) {
+        NormalizedEvaluators[degree][Dimension](Window.ti, Window.pi, Context.LocalClock, Result);
+    } else {
+        Evaluators[degree][Dimension](Window.ti, Window.pi, Context.LocalClock, Result);
+    }
+}
+
+template <s32 Dimension, bool Normalize>
+void SampleComponentWindowed(const sample_context& Context, u8 Kind, const curve2& Curve, const f32* Constant,
+                             curve_window* Window, f32* Result, const f32* Identity) {
+    if (Kind == CurveKindBSpline && Window) {
+        EvaluateWindowed<Dimension, Normalize>(Context, Curve, *Window, Result, Identity);
+    } else {
+        SampleComponent<Dimension, Normalize>(Context, Kind, Curve, Constant, Result, Identity);
+    }
+}
+
 void SampleTrackIII(const sample_context&, const transform_track&, const bound_transform_track&, const transform&,
                     const f32* Parent, f32* Result) {
     BuildIdentityWorldPoseOnly(Parent, Result);
@@ -279,6 +317,31 @@ void SampleTrackUUULocal(const sample_context& Context, const transform_track& T
                              CurveIdentityOrientation);
     SampleComponent<9, false>(Context, scaleShear, Track.ScaleShearCurve, &constant.ScaleShear[0][0],
                               &Result->ScaleShear[0][0], CurveIdentityScaleShear);
+    Result->Flags |= (position != CurveKindIdentity ? HasPosition : 0u) |
+                     (orientation != CurveKindIdentity ? HasOrientation : 0u) |
+                     (scaleShear != CurveKindIdentity ? HasScaleShear : 0u);
+}
+
+void InitCurveWindow(curve_window* Window, f32* Controls) {
+    *Window = curve_window{};
+    Window->Knot = -1;
+    Window->Controls = Controls;
+}
+
+void SampleTrackUUULocalWindowed(const sample_context& Context, const transform_track& Track,
+                                 const bound_transform_track& Binding, curve_window* const Windows[3],
+                                 transform* Result) {
+    const u8 kinds = Binding.CurveKinds;
+    const transform& constant = Binding.ConstantTransform;
+    const u8 position = GetCurveKind(kinds, PositionCurveKindShift);
+    const u8 orientation = GetCurveKind(kinds, OrientationCurveKindShift);
+    const u8 scaleShear = GetCurveKind(kinds, ScaleShearCurveKindShift);
+    SampleComponentWindowed<3, false>(Context, position, Track.PositionCurve, constant.Position, Windows[0],
+                                      Result->Position, CurveIdentityPosition);
+    SampleComponentWindowed<4, true>(Context, orientation, Track.OrientationCurve, constant.Orientation, Windows[1],
+                                     Result->Orientation, CurveIdentityOrientation);
+    SampleComponentWindowed<9, false>(Context, scaleShear, Track.ScaleShearCurve, &constant.ScaleShear[0][0],
+                                      Windows[2], &Result->ScaleShear[0][0], CurveIdentityScaleShear);
     Result->Flags |= (position != CurveKindIdentity ? HasPosition : 0u) |
                      (orientation != CurveKindIdentity ? HasOrientation : 0u) |
                      (scaleShear != CurveKindIdentity ? HasScaleShear : 0u);

@@ -58,6 +58,33 @@ void SampleTrackUUULocalAtTime0(const transform_track& Track, transform* Result)
 void SampleTrackPOLocal(const sample_context& Context, const transform_track& Track,
                         const bound_transform_track& Binding, f32* Position, f32* Orientation);
 
+// The window of one B-spline curve as last gathered, for a caller that
+// samples the same track at clock after clock (the runtime's controls): it
+// is gathered again only when the clock's knot or the wrapping changes, so
+// the results are those of sampling afresh. Controls is the caller's buffer
+// of WindowControlCount floats; the window assumes the curve's data does not
+// change while it is kept.
+struct curve_window {
+    s32 Knot;  // -1 until first gathered
+    f32 Duration;
+    u8 WrapsAtStart;
+    u8 WrapsAtEnd;
+    const f32* ti;
+    const f32* pi;
+    f32 Knots[WindowKnotCapacity];
+    f32* Controls;
+};
+
+// An empty window over the caller's control buffer.
+void InitCurveWindow(curve_window* Window, f32* Controls);
+
+// SampleTrackUUULocal with a window per component (position, orientation,
+// scale/shear); a null window, or any curve kind but B-spline, samples as
+// SampleTrackUUULocal does.
+void SampleTrackUUULocalWindowed(const sample_context& Context, const transform_track& Track,
+                                 const bound_transform_track& Binding, curve_window* const Windows[3],
+                                 transform* Result);
+
 // World matrices.
 void SampleTrackUUUAtTime0(const sample_context& Context, const transform_track& Track,
                            const bound_transform_track& Binding, const transform& RestTransform,

@@ -2,35 +2,40 @@
 
 #include <cmath>
 
+#include "animation_format/MarrowTransformLanes.h"
+
 namespace marrow {
 
-void LinearBlendTransform(transform* Result, const transform& A, f32 Weight, const transform& B) {
+namespace {
+
+void BlendLanes(transform* Result, u32 Flags, const transform_lanes& A, f32 Weight, const transform_lanes& B) {
     const f32 keep = 1.0f - Weight;
-    transform out;
-    out.Flags = A.Flags | B.Flags;
-    for (s32 i = 0; i < 3; ++i) {
-        out.Position[i] = keep * A.Position[i] + Weight * B.Position[i];
-    }
-    const f32 dot = A.Orientation[0] * B.Orientation[0] + A.Orientation[1] * B.Orientation[1] +
-                    A.Orientation[2] * B.Orientation[2] + A.Orientation[3] * B.Orientation[3];
-    const f32 toward = dot < 0.0f ? -Weight : Weight;
-    f32 squared = 0.0f;
-    for (s32 i = 0; i < 4; ++i) {
-        out.Orientation[i] = keep * A.Orientation[i] + toward * B.Orientation[i];
-        squared += out.Orientation[i] * out.Orientation[i];
-    }
+    const f32 toward = Dot4InOrder(A.Orientation, B.Orientation) < 0.0f ? -Weight : Weight;
+    const vector4 k = Splat4(keep);
+    const vector4 w = Splat4(Weight);
+    transform_lanes out;
+    out.Position = k * A.Position + w * B.Position;
+    out.Orientation = k * A.Orientation + Splat4(toward) * B.Orientation;
+    out.ScaleShear[0] = k * A.ScaleShear[0] + w * B.ScaleShear[0];
+    out.ScaleShear[1] = k * A.ScaleShear[1] + w * B.ScaleShear[1];
+    out.ScaleShear8 = keep * A.ScaleShear8 + Weight * B.ScaleShear8;
+    const f32 squared = Dot4InOrder(out.Orientation, out.Orientation);
     if (squared > 0.0f) {
-        const f32 scale = 1.0f / std::sqrt(squared);
-        for (f32& component : out.Orientation) {
-            component *= scale;
-        }
+        out.Orientation *= Splat4(1.0f / std::sqrt(squared));
     }
-    for (s32 r = 0; r < 3; ++r) {
-        for (s32 c = 0; c < 3; ++c) {
-            out.ScaleShear[r][c] = keep * A.ScaleShear[r][c] + Weight * B.ScaleShear[r][c];
-        }
-    }
-    *Result = out;
+    Result->Flags = Flags;
+    StoreTransformLanes(*Result, out);
+}
+
+}  // namespace
+
+void LinearBlendTransform(transform* Result, const transform& A, f32 Weight, const transform& B) {
+    BlendLanes(Result, A.Flags | B.Flags, LoadTransformLanes(A), Weight, LoadTransformLanes(B));
+}
+
+void LinearBlendCompletedTransforms(transform* Result, const transform& A, f32 Weight, const transform& B) {
+    constexpr u32 parts = HasPosition | HasOrientation | HasScaleShear;
+    BlendLanes(Result, (A.Flags | B.Flags) & parts, CompleteTransformLanes(A), Weight, CompleteTransformLanes(B));
 }
 
 }  // namespace marrow

@@ -10,5 +10,8 @@ namespace marrow {
 // neighbourhood of A (the shorter way) and are renormalised. Result may be A
 // or B. The flags are those of both.
 void LinearBlendTransform(transform* Result, const transform& A, f32 Weight, const transform& B);
+// The same blend of CompleteTransform(A) and CompleteTransform(B): parts a
+// transform's flags leave out blend as the identity.
+void LinearBlendCompletedTransforms(transform* Result, const transform& A, f32 Weight, const transform& B);
 
 }  // namespace marrow

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "animation_format/MarrowTransformLanes.h"
+
 namespace marrow {
 
 namespace {
@@ -17,22 +19,20 @@ void QuaternionRows(const f32* q, f32 (&r)[3][3]) {
     r[2][0] = 2 * (xz + wy), r[2][1] = 2 * (yz - wx), r[2][2] = 1 - 2 * (xx + yy);
 }
 
-// Result = [Linear | Position] x Parent, Linear given as three rows.
+// Result = [Linear | Position] x Parent, Linear given as three rows. Row by
+// row in vector lanes, each lane summing as the scalar product would; the
+// parent is read whole before the result is written, so they may alias.
 void Compose(const f32 (&Linear)[3][3], const f32* Position, const f32* Parent, f32* Result) {
-    f32 out[16];
+    constexpr vector4_bits axisLanes = {~0u, ~0u, ~0u, 0u};
+    const vector4 p0 = Load4(Parent), p1 = Load4(Parent + 4), p2 = Load4(Parent + 8), p3 = Load4(Parent + 12);
+    vector4 rows[4];
     for (s32 row = 0; row < 3; ++row) {
-        for (s32 col = 0; col < 3; ++col) {
-            out[row * 4 + col] =
-                Linear[row][0] * Parent[col] + Linear[row][1] * Parent[4 + col] + Linear[row][2] * Parent[8 + col];
-        }
-        out[row * 4 + 3] = 0.0f;
+        const vector4 r = Splat4(Linear[row][0]) * p0 + Splat4(Linear[row][1]) * p1 + Splat4(Linear[row][2]) * p2;
+        rows[row] = SelectLanes(axisLanes, r, Splat4(0.0f));
     }
-    for (s32 col = 0; col < 3; ++col) {
-        out[12 + col] = Position[0] * Parent[col] + Position[1] * Parent[4 + col] + Position[2] * Parent[8 + col] +
-                        Parent[12 + col];
-    }
-    out[15] = 1.0f;
-    std::memcpy(Result, out, sizeof out);
+    const vector4 t = Splat4(Position[0]) * p0 + Splat4(Position[1]) * p1 + Splat4(Position[2]) * p2 + p3;
+    rows[3] = SelectLanes(axisLanes, t, Splat4(1.0f));
+    std::memcpy(Result, rows, sizeof rows);
 }
 
 // Scale/shear applies first, then the rotation: rows of S x R.
@@ -40,11 +40,10 @@ void ScaleShearRotationRows(const transform& Transform, f32 (&Rows)[3][3]) {
     f32 r[3][3];
     QuaternionRows(Transform.Orientation, r);
     // The stored matrix acts on column vectors; in row form it is transposed.
+    const vector4 r0 = Load3(r[0]), r1 = Load3(r[1]), r2 = Load3(r[2]);
     for (s32 i = 0; i < 3; ++i) {
-        for (s32 j = 0; j < 3; ++j) {
-            Rows[i][j] = Transform.ScaleShear[0][i] * r[0][j] + Transform.ScaleShear[1][i] * r[1][j] +
-                         Transform.ScaleShear[2][i] * r[2][j];
-        }
+        Store3(Rows[i], Splat4(Transform.ScaleShear[0][i]) * r0 + Splat4(Transform.ScaleShear[1][i]) * r1 +
+                            Splat4(Transform.ScaleShear[2][i]) * r2);
     }
 }
 

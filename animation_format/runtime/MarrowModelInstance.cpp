@@ -8,6 +8,7 @@
 
 #include "animation_format/MarrowBSpline.h"
 #include "animation_format/MarrowTrackSampler.h"
+#include "animation_format/MarrowTransformLanes.h"
 #include "animation_format/runtime/MarrowRuntimeState.h"
 
 namespace marrow {
@@ -50,6 +51,49 @@ void Wrap(marrow_control& C) {
     }
 }
 
+// A kept window for every B-spline curve of the bound tracks, in two stores
+// sized here once (the windows point into them).
+void BindWindows(marrow_control& C) {
+    const std::size_t count = C.Tracks.size();
+    const s32 dimensions[3] = {3, 4, 9};
+    const curve_kind_shift shifts[3] = {PositionCurveKindShift, OrientationCurveKindShift, ScaleShearCurveKindShift};
+    auto curveOf = [](const transform_track& Track, s32 Component) -> const curve2& {
+        return Component == 0 ? Track.PositionCurve : Component == 1 ? Track.OrientationCurve : Track.ScaleShearCurve;
+    };
+    std::size_t windows = 0;
+    std::size_t floats = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        for (s32 k = 0; C.HasTrack[b] && k < 3; ++k) {
+            const bound_transform_track& t = C.Tracks[b];
+            if (GetCurveKind(t.CurveKinds, shifts[k]) == CurveKindBSpline) {
+                const s32 n = WindowControlCount(curveOf(*t.SourceTrack, k), dimensions[k]);
+                windows += n > 0 ? 1 : 0;
+                floats += std::size_t(n);
+            }
+        }
+    }
+    C.Windows.assign(count, {nullptr, nullptr, nullptr});
+    C.WindowStore.assign(windows, curve_window{});
+    C.WindowControls.assign(floats, 0.0f);
+    std::size_t window = 0;
+    std::size_t at = 0;
+    for (std::size_t b = 0; b < count; ++b) {
+        for (s32 k = 0; C.HasTrack[b] && k < 3; ++k) {
+            const bound_transform_track& t = C.Tracks[b];
+            if (GetCurveKind(t.CurveKinds, shifts[k]) != CurveKindBSpline) {
+                continue;
+            }
+            const s32 n = WindowControlCount(curveOf(*t.SourceTrack, k), dimensions[k]);
+            if (n > 0) {
+                InitCurveWindow(&C.WindowStore[window], C.WindowControls.data() + at);
+                C.Windows[b][std::size_t(k)] = &C.WindowStore[window];
+                ++window;
+                at += std::size_t(n);
+            }
+        }
+    }
+}
+
 void BindTracks(marrow_control& C, const marrow_model& Model) {
     const skeleton& bones = *Model.Skeleton;
     const s32 count = bones.Bones ? std::max(bones.BoneCount, 0) : 0;
@@ -73,58 +117,46 @@ void BindTracks(marrow_control& C, const marrow_model& Model) {
             break;
         }
     }
+    BindWindows(C);
 }
 
+// The weighted sum of a bone's contributions, in transform lanes.
 struct blend_sum {
     f32 Weight = 0.0f;
     u32 Flags = 0;
-    f32 Position[3] = {};
-    f32 Orientation[4] = {};
-    f32 ScaleShear[3][3] = {};
+    transform_lanes Sum = {};
 
     void Add(const transform& T, f32 W) {
+        const transform_lanes t = LoadTransformLanes(T);
         Weight += W;
         Flags |= T.Flags;
-        for (s32 i = 0; i < 3; ++i) {
-            Position[i] += W * T.Position[i];
-        }
         // One hemisphere: the first contribution sets it.
-        const f32 dot = Orientation[0] * T.Orientation[0] + Orientation[1] * T.Orientation[1] +
-                        Orientation[2] * T.Orientation[2] + Orientation[3] * T.Orientation[3];
-        const f32 w = dot < 0.0f ? -W : W;
-        for (s32 i = 0; i < 4; ++i) {
-            Orientation[i] += w * T.Orientation[i];
-        }
-        for (s32 r = 0; r < 3; ++r) {
-            for (s32 c = 0; c < 3; ++c) {
-                ScaleShear[r][c] += W * T.ScaleShear[r][c];
-            }
-        }
+        const f32 w = Dot4InOrder(Sum.Orientation, t.Orientation) < 0.0f ? -W : W;
+        const vector4 all = Splat4(W);
+        Sum.Position += all * t.Position;
+        Sum.Orientation += Splat4(w) * t.Orientation;
+        Sum.ScaleShear[0] += all * t.ScaleShear[0];
+        Sum.ScaleShear[1] += all * t.ScaleShear[1];
+        Sum.ScaleShear8 += W * t.ScaleShear8;
     }
 
-    transform Result() const {
-        transform t = IdentityTransform();
+    // Positions and scale/shear divided by the weight, the orientation by its length.
+    void Result(transform* Out) const {
         if (Weight <= 0.0f) {
-            return t;
+            *Out = IdentityTransform();
+            return;
         }
-        t.Flags = Flags;
+        Out->Flags = Flags;
         const f32 inverse = 1.0f / Weight;
-        for (s32 i = 0; i < 3; ++i) {
-            t.Position[i] = Position[i] * inverse;
-        }
-        const f32 length = std::sqrt(Orientation[0] * Orientation[0] + Orientation[1] * Orientation[1] +
-                                     Orientation[2] * Orientation[2] + Orientation[3] * Orientation[3]);
-        if (length > 0.0f) {
-            for (s32 i = 0; i < 4; ++i) {
-                t.Orientation[i] = Orientation[i] / length;
-            }
-        }
-        for (s32 r = 0; r < 3; ++r) {
-            for (s32 c = 0; c < 3; ++c) {
-                t.ScaleShear[r][c] = ScaleShear[r][c] * inverse;
-            }
-        }
-        return t;
+        const vector4 inverses = Splat4(inverse);
+        const f32 length = std::sqrt(Dot4InOrder(Sum.Orientation, Sum.Orientation));
+        transform_lanes out;
+        out.Position = Sum.Position * inverses;
+        out.Orientation = length > 0.0f ? Sum.Orientation / Splat4(length) : vector4{0.0f, 0.0f, 0.0f, 1.0f};
+        out.ScaleShear[0] = Sum.ScaleShear[0] * inverses;
+        out.ScaleShear[1] = Sum.ScaleShear[1] * inverses;
+        out.ScaleShear8 = Sum.ScaleShear8 * inverse;
+        StoreTransformLanes(*Out, out);
     }
 };
 
@@ -182,13 +214,13 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
     const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->Transforms.size())}));
     // Each control's context once per sample.
     struct active {
-        const marrow_control* Control;
+        marrow_control* Control;
         sample_context Context;
     };
     active actives[32];
     std::vector<active> more;
     s32 activeCount = 0;
-    for (const marrow_control* c : Instance->Controls) {
+    for (marrow_control* c : Instance->Controls) {
         if (!(c->Weight > MarrowBlendWeightEpsilon) || !c->Group) {
             continue;
         }
@@ -206,7 +238,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
     for (s32 b = FirstBone; b < end; ++b) {
         blend_sum sum;
         auto contribute = [&](const active& a) {
-            const marrow_control& c = *a.Control;
+            marrow_control& c = *a.Control;
             if (std::size_t(b) >= c.HasTrack.size() || !c.HasTrack[std::size_t(b)]) {
                 return;
             }
@@ -218,8 +250,10 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
                 return;
             }
             const bound_transform_track& binding = c.Tracks[std::size_t(b)];
-            transform t = IdentityTransform();
-            SampleTrackUUULocal(a.Context, *binding.SourceTrack, binding, &t);
+            // Every component is written; only the flags start empty.
+            transform t;
+            t.Flags = 0;
+            SampleTrackUUULocalWindowed(a.Context, *binding.SourceTrack, binding, c.Windows[std::size_t(b)].data(), &t);
             if (c.AccumulationMode == 2 && b == 0) {
                 t.Position[0] = t.Position[1] = t.Position[2] = 0.0f;
                 t.Orientation[0] = t.Orientation[1] = t.Orientation[2] = 0.0f;
@@ -236,7 +270,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         if (sum.Weight < MarrowPoseFillThreshold) {
             sum.Add(CompleteTransform(bones.Bones[b].Transform), MarrowPoseFillThreshold - sum.Weight);
         }
-        Result->Transforms[std::size_t(b)] = sum.Result();
+        sum.Result(&Result->Transforms[std::size_t(b)]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "animation_format/MarrowTransformBlend.h"
+#include "animation_format/MarrowVector4.h"
 #include "animation_format/MarrowWorldPose.h"
 #include "animation_format/runtime/MarrowRuntimeState.h"
 
@@ -15,13 +16,13 @@ namespace {
 
 constexpr f32 Identity4x4[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// Result = A x B (row vectors); Result may not alias either.
+// Result = A x B (row vectors); Result may not alias either. By rows of B in
+// vector lanes, each lane summing as the scalar product would.
 void Multiply4x4(const f32* A, const f32* B, f32* Result) {
+    const vector4 b0 = Load4(B), b1 = Load4(B + 4), b2 = Load4(B + 8), b3 = Load4(B + 12);
     for (s32 r = 0; r < 4; ++r) {
-        for (s32 c = 0; c < 4; ++c) {
-            Result[r * 4 + c] = A[r * 4] * B[c] + A[r * 4 + 1] * B[4 + c] + A[r * 4 + 2] * B[8 + c] +
-                                A[r * 4 + 3] * B[12 + c];
-        }
+        const f32* a = A + r * 4;
+        Store4(Result + r * 4, Splat4(a[0]) * b0 + Splat4(a[1]) * b1 + Splat4(a[2]) * b2 + Splat4(a[3]) * b3);
     }
 }
 
@@ -81,9 +82,7 @@ void MarrowModulationCompositeLocalPose(marrow_local_pose* Base, f32 WeightNone,
             continue;
         }
         // Parts a transform lacks blend as the identity.
-        const transform a = CompleteTransform(Base->Transforms[b]);
-        const transform other = CompleteTransform(Composite->Transforms[b]);
-        LinearBlendTransform(&Base->Transforms[b], a, w, other);
+        LinearBlendCompletedTransforms(&Base->Transforms[b], Base->Transforms[b], w, Composite->Transforms[b]);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // The runtime's own records behind the opaque handles of MarrowRuntime.h.
+#include <array>
 #include <vector>
 
 #include "animation_format/MarrowBoundTransformTrack.h"
+#include "animation_format/MarrowTrackSampler.h"
 #include "animation_format/runtime/MarrowRuntime.h"
 
 namespace marrow {
@@ -35,6 +37,12 @@ struct marrow_control {
     // Per bone of the instance's skeleton: the bound track, or no track.
     std::vector<marrow::bound_transform_track> Tracks;
     std::vector<bool> HasTrack;
+    // Per bone, the kept windows of its track's B-spline curves (position,
+    // orientation, scale/shear; null for other curves), into the two stores
+    // below, which are sized once when the tracks are bound.
+    std::vector<std::array<marrow::curve_window*, 3>> Windows;
+    std::vector<marrow::curve_window> WindowStore;
+    std::vector<f32> WindowControls;
     f32 Clock = 0.0f;
     f32 LocalClock = 0.0f;
     f32 Speed = 1.0f;

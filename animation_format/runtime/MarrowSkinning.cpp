@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "animation_format/MarrowVector4.h"
 #include "animation_format/runtime/MarrowRuntimeState.h"
 
 using namespace marrow;
@@ -140,14 +141,23 @@ bool IsFourByteInfluences(const marrow_mesh_deformer& D) {
 template <bool WithNormal>
 void DeformFourByteInfluences(const marrow_mesh_deformer& D, const s32* BoneIndices, s32 Slots, const f32* Composites,
                               s32 Bones, s32 VertexCount, const u8* Source, u8* Target) {
+    // Offsets in locals: the byte stores below may alias anything, so fields
+    // read through D would be loaded again for every vertex.
     const std::size_t sourceStride = std::size_t(D.SourceStride);
     const std::size_t targetStride = std::size_t(D.TargetStride);
+    const s32 indicesAt = D.SourceIndices.Offset;
+    const s32 weightsAt = D.SourceWeights.Offset;
+    const s32 positionAt = D.SourcePosition.Offset;
+    const s32 normalAt = D.SourceNormal.Offset;
+    const s32 targetPositionAt = D.TargetPosition.Offset;
+    const s32 targetNormalAt = D.TargetNormal.Offset;
     for (s32 v = 0; v < VertexCount; ++v) {
         const u8* in = Source + std::size_t(v) * sourceStride;
         u8* out = Target + std::size_t(v) * targetStride;
-        const u8* indices = in + D.SourceIndices.Offset;
-        const u8* weightBytes = in + D.SourceWeights.Offset;
-        f32 m[16] = {};
+        const u8* indices = in + indicesAt;
+        const u8* weightBytes = in + weightsAt;
+        // The blended matrix by rows: each lane sums its element as m[k] += w c[k] would.
+        vector4 m0 = {}, m1 = {}, m2 = {}, m3 = {};
         for (s32 i = 0; i < 4; ++i) {
             const f32 weight = ByteWeights.Value[weightBytes[i]];
             const s32 slot = indices[i];
@@ -159,22 +169,19 @@ void DeformFourByteInfluences(const marrow_mesh_deformer& D, const s32* BoneIndi
                 continue;
             }
             const f32* c = Composites + bone * 16;
-            for (s32 k = 0; k < 16; ++k) {
-                m[k] += weight * c[k];
-            }
+            const vector4 w = Splat4(weight);
+            m0 += w * Load4(c);
+            m1 += w * Load4(c + 4);
+            m2 += w * Load4(c + 8);
+            m3 += w * Load4(c + 12);
         }
         f32 p[3];
-        ReadVector3(in, D.SourcePosition, p);
-        const f32 position[3] = {p[0] * m[0] + p[1] * m[4] + p[2] * m[8] + m[12],
-                                 p[0] * m[1] + p[1] * m[5] + p[2] * m[9] + m[13],
-                                 p[0] * m[2] + p[1] * m[6] + p[2] * m[10] + m[14]};
-        WriteBigEndian3(out, D.TargetPosition, position);
+        std::memcpy(p, in + positionAt, sizeof p);
+        StoreBigEndian3(out + targetPositionAt, Splat4(p[0]) * m0 + Splat4(p[1]) * m1 + Splat4(p[2]) * m2 + m3);
         if constexpr (WithNormal) {
             f32 n[3];
-            ReadVector3(in, D.SourceNormal, n);
-            const f32 moved[3] = {n[0] * m[0] + n[1] * m[4] + n[2] * m[8], n[0] * m[1] + n[1] * m[5] + n[2] * m[9],
-                                  n[0] * m[2] + n[1] * m[6] + n[2] * m[10]};
-            WriteBigEndian3(out, D.TargetNormal, moved);
+            std::memcpy(n, in + normalAt, sizeof n);
+            StoreBigEndian3(out + targetNormalAt, Splat4(n[0]) * m0 + Splat4(n[1]) * m1 + Splat4(n[2]) * m2);
         }
     }
 }

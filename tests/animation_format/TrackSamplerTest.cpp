@@ -2,6 +2,7 @@
 // samplers against the general one, and the track queries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -345,6 +346,124 @@ TEST(MarrowTrackSampler, ScaleShearOnlyAndRestSamplers) {
     GetTrackSamplerSSS()(context, track, binding, rest, IdentityMatrix, world);
     EXPECT_EQ(world[13], 5.0f);
     EXPECT_EQ(world[0], 1.0f);
+}
+
+// A curve of 12 knots over Duration in Format: unit quaternions for four
+// components, near-unit diagonals for nine, anything for three.
+curve2 LongCurve(curve_builder& Builder, std::mt19937& Random, s32 Format, s32 Degree, s32 Dimension, f32 Duration) {
+    std::uniform_real_distribution<f32> unit(-1.0f, 1.0f);
+    curve_keys keys;
+    keys.Degree = Degree;
+    keys.Dimension = Dimension;
+    for (s32 k = 0; k < 12; ++k) {
+        keys.Knots.push_back(Duration * f32(k) / 11.0f);
+        f32 value[9];
+        f32 squared = 0.0f;
+        for (s32 j = 0; j < Dimension; ++j) {
+            value[j] = Dimension == 9 ? (j % 4 == 0 ? 1.0f + 0.5f * unit(Random) : 0.0f) : unit(Random);
+            squared += value[j] * value[j];
+        }
+        for (s32 j = 0; j < Dimension; ++j) {
+            keys.Controls.push_back(Dimension == 4 ? value[j] / std::sqrt(squared) : value[j]);
+        }
+    }
+    curve2 curve{};
+    EXPECT_TRUE(Builder.Build(Format, keys, &curve)) << Format;
+    return curve;
+}
+
+struct window_format {
+    s32 Format;
+    s32 Dimension;
+};
+const window_format WindowFormats[] = {
+    {CurveFormatDaK32fC32f, 3},  {CurveFormatDaK16uC16u, 3},   {CurveFormatDaK8uC8u, 3},
+    {CurveFormatD3K16uC16u, 3},  {CurveFormatD3K8uC8u, 3},     {CurveFormatD4nK16uC15u, 4},
+    {CurveFormatD4nK8uC7u, 4},   {CurveFormatDaK32fC32f, 4},   {CurveFormatD9I3K16uC16u, 9},
+    {CurveFormatD9I3K8uC8u, 9},  {CurveFormatDaK32fC32f, 9},
+};
+
+// The samplers' windows gather only the controls an evaluator reads: the
+// rest of the buffer is left as it was (NaN here, which would show in the
+// result), and every window evaluates exactly as the full one.
+TEST(MarrowTrackSampler, WindowsGatherWhatTheEvaluatorReads) {
+    std::mt19937 random(7);
+    tree_builder tree;
+    curve_builder builder(tree);
+    for (const window_format& f : WindowFormats) {
+        for (s32 degree = 0; degree <= 3; ++degree) {
+            const curve2 curve = LongCurve(builder, random, f.Format, degree, f.Dimension, 2.0f);
+            const bool normalize = f.Dimension == 4;
+            const f32* identity = f.Dimension == 3   ? CurveIdentityPosition
+                                  : f.Dimension == 4 ? CurveIdentityOrientation
+                                                     : CurveIdentityScaleShear;
+            for (s32 step = 0; step <= 40; ++step) {
+                const f32 time = 2.0f * f32(step) / 40.0f;
+                const s32 knot = CurveFindKnot(curve, time);
+                for (const bool wraps : {false, true}) {
+                    f32 knots[WindowKnotCapacity], controls[WindowControlCapacity];
+                    f32 fullKnots[WindowKnotCapacity], fullControls[WindowControlCapacity];
+                    std::fill(std::begin(controls), std::end(controls), std::nanf(""));
+                    const f32 *ti, *pi, *fullTi, *fullPi;
+                    ASSERT_TRUE(BuildCurveWindow(curve, f.Dimension, normalize, wraps, wraps, 2.0f, knot, knots,
+                                                 controls, &ti, &pi, identity));
+                    const bool filled =
+                        ConstructBSplineBuffers(f.Dimension, wraps ? &curve : nullptr, curve, wraps ? &curve : nullptr,
+                                                2.0f, 2.0f, 2.0f, knot, fullKnots, fullControls, &fullTi, &fullPi,
+                                                identity);
+                    if (filled && normalize) {
+                        MakeQuaternionsContinuous(degree + 1, fullControls);
+                    }
+                    f32 windowed[9], full[9];
+                    SampleBSpline(degree, f.Dimension, normalize, ti, pi, time, windowed);
+                    SampleBSpline(degree, f.Dimension, normalize, fullTi, fullPi, time, full);
+                    ASSERT_EQ(std::memcmp(windowed, full, sizeof(f32) * f.Dimension), 0)
+                        << "format " << f.Format << " degree " << degree << " time " << time << " wraps " << wraps;
+                }
+            }
+        }
+    }
+}
+
+// A window kept from one sample to the next is gathered again whenever the
+// knot, the duration or the wrapping changes: bit for bit what sampling
+// afresh gives, across steps forward, jumps back and changed contexts.
+TEST(MarrowTrackSampler, KeptWindowsSampleAsFreshOnes) {
+    std::mt19937 random(11);
+    tree_builder tree;
+    curve_builder builder(tree);
+    for (s32 round = 0; round < 40; ++round) {
+        const window_format& p = WindowFormats[random() % 5];
+        const window_format& o = WindowFormats[5 + random() % 3];
+        const window_format& s = WindowFormats[8 + random() % 3];
+        transform_track track{};
+        track.PositionCurve = LongCurve(builder, random, p.Format, s32(random() % 4), 3, 2.0f);
+        track.OrientationCurve = LongCurve(builder, random, o.Format, s32(random() % 4), 4, 2.0f);
+        track.ScaleShearCurve = round % 3 == 0 ? LongCurve(builder, random, s.Format, s32(random() % 4), 9, 2.0f)
+                                               : builder.Identity(9);
+        bound_transform_track binding{};
+        BindTransformTrack(track, &binding);
+        const curve2* curves[3] = {&track.PositionCurve, &track.OrientationCurve, &track.ScaleShearCurve};
+        const s32 dimensions[3] = {3, 4, 9};
+        curve_window windows[3];
+        curve_window* kept[3] = {};
+        std::vector<f32> stores[3];
+        for (s32 k = 0; k < 3; ++k) {
+            stores[k].assign(std::size_t(WindowControlCount(*curves[k], dimensions[k])), 0.0f);
+            InitCurveWindow(&windows[k], stores[k].data());
+            kept[k] = &windows[k];
+        }
+        f32 clock = 0.0f;
+        for (s32 step = 0; step < 120; ++step) {
+            clock = step % 29 == 28 ? clock * 0.3f : std::fmod(clock + 1.0f / 60.0f, 2.0f);
+            sample_context context = Context(clock, step > 80 ? 1.5f : 2.0f, step % 13 > 9);
+            SetContextFrameIndex(&context, clock, context.LocalDuration, 1.0f / 30.0f);
+            transform fromKept{}, fresh{};
+            SampleTrackUUULocalWindowed(context, track, binding, kept, &fromKept);
+            SampleTrackUUULocal(context, track, binding, &fresh);
+            ASSERT_EQ(std::memcmp(&fromKept, &fresh, sizeof fresh), 0) << "round " << round << " step " << step;
+        }
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/runtime/MarrowRuntime.h"
 #include "animation_format/MarrowFile.h"
+#include "animation_format/writer/MarrowAnimationSamples.h"
 #include "animation_format/writer/MarrowDescription.h"
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
@@ -478,6 +479,65 @@ TEST(MarrowMeshExportsTest, MeshQueriesOfADescribedMesh) {
     EXPECT_EQ(MarrowGetMeshVertices(empty), nullptr);
     EXPECT_EQ(MarrowGetMeshBytesPerIndex(empty), 0);
     EXPECT_EQ(MarrowGetMeshTriangleGroupCount(nullptr), 0);
+}
+
+// Controls keep their curves' windows from one sample to the next: sampled
+// clock after clock (steps, jumps back, wraps), the trainer's pose is bit
+// for bit the one fresh controls give at the same local clocks.
+TEST(MarrowRuntimeWindowsTest, ClockAfterClockSamplesAsFreshControls) {
+    sample_tree tree;
+    BuildTrainerSample(tree);
+    std::string error;
+    std::vector<u8> bytes;
+    ASSERT_TRUE(WriteMarrowFile(tree.Root, file_writer_options{}, &bytes, &error)) << error;
+    file* loaded = ReadEntireFileFromMemory(s32(bytes.size()), bytes.data());
+    ASSERT_NE(loaded, nullptr);
+    const marrow_file_info* info = GetFileInfo(loaded);
+    const marrow_model* model = info->Models[0];
+    const s32 bones = model->Skeleton->BoneCount;
+    auto play = [&](marrow_model_instance* Instance, s32 Animation, f32 Weight) {
+        const marrow_animation* animation = info->Animations[Animation];
+        s32 group = -1;
+        EXPECT_TRUE(MarrowFindTrackGroupForModel(animation, model->Name, &group));
+        marrow_controlled_animation_builder* b = MarrowBeginControlledAnimation(0.0f, animation);
+        MarrowSetTrackGroupTarget(b, group, Instance);
+        marrow_control* c = MarrowEndControlledAnimation(b);
+        MarrowSetControlLoopCount(c, 0);
+        MarrowSetControlWeight(c, Weight);
+        return c;
+    };
+    marrow_model_instance* kept = MarrowInstantiateModel(model);
+    marrow_control* keptControls[2] = {play(kept, 0, 0.7f), play(kept, 1, 0.3f)};
+    MarrowSetControlSpeed(keptControls[1], 1.3f);
+    marrow_local_pose* keptPose = MarrowNewLocalPose(bones);
+    marrow_local_pose* freshPose = MarrowNewLocalPose(bones);
+    f32 clock = 0.0f;
+    for (s32 step = 0; step < 200; ++step) {
+        clock += step % 37 == 36 ? -0.75f : step % 53 == 52 ? 3.1f : 1.0f / 60.0f;
+        MarrowSetModelClock(kept, clock);
+        MarrowSampleModelAnimations(kept, 0, bones, keptPose);
+        marrow_model_instance* fresh = MarrowInstantiateModel(model);
+        marrow_control* freshControls[2] = {play(fresh, 0, 0.7f), play(fresh, 1, 0.3f)};
+        for (s32 c = 0; c < 2; ++c) {
+            MarrowSetControlRawLocalClock(freshControls[c], MarrowGetControlRawLocalClock(keptControls[c]));
+        }
+        MarrowSampleModelAnimations(fresh, 0, bones, freshPose);
+        for (s32 b = 0; b < bones; ++b) {
+            ASSERT_EQ(std::memcmp(MarrowGetLocalPoseTransform(keptPose, b), MarrowGetLocalPoseTransform(freshPose, b),
+                                  sizeof(transform)),
+                      0)
+                << "step " << step << " bone " << b;
+        }
+        MarrowFreeControl(freshControls[0]);
+        MarrowFreeControl(freshControls[1]);
+        MarrowFreeModelInstance(fresh);
+    }
+    MarrowFreeLocalPose(keptPose);
+    MarrowFreeLocalPose(freshPose);
+    MarrowFreeControl(keptControls[0]);
+    MarrowFreeControl(keptControls[1]);
+    MarrowFreeModelInstance(kept);
+    FreeFile(loaded);
 }
 
 }  // namespace
