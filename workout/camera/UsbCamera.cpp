@@ -203,9 +203,6 @@ unsigned UsbCamera::SearchForCamera(const ThreadArgument& argument) {
                 description.productId == CAM_SUPPORTED_PRODUCT) {
                 port.store(p, std::memory_order_relaxed);
                 isFound.store(true, std::memory_order_release);
-                char line[32];
-                std::snprintf(line, sizeof(line), "camera found %d", p);
-                UsbCameraHooks::Trace(line);
                 return 0;
             }
         }
@@ -238,6 +235,13 @@ void UsbCamera::Lose() {
 void UsbCamera::Update(float dt) {
     if (!isInitialized || !IsFound()) return;
     const int p = port.load(std::memory_order_relaxed);
+    if (!foundTraced) {
+        // Traced from the main thread: the trace names the calling thread in one word.
+        foundTraced = true;
+        char line[32];
+        std::snprintf(line, sizeof(line), "camera found %d", p);
+        UsbCameraHooks::Trace(line);
+    }
     CAMDeviceDescription description{};
     if (CAMProbe(p, &description) != CAM_ERR_NONE) {
         Lose();

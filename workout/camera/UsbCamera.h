@@ -81,4 +81,5 @@ private:
     ShaderMaterial* material = nullptr;
     VertexDeclaration* vertexDeclaration = nullptr;
     int deviceHandle = -1;
+    bool foundTraced = false;  // "camera found" written (at the first Update that sees it)
 };
