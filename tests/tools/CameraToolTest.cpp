@@ -42,8 +42,9 @@ TEST(CameraToolTest, PortsAndRefusals) {
     EXPECT_EQ(0, r.Status) << r.Err;
     EXPECT_EQ("found none\n", r.Out);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.png"));
-    r = tooltest::RunHalctool("camera one.png --port 1 --frames 3", dir);
+    r = tooltest::RunHalctool("camera one.png --port 1 --frames 5", dir);
     EXPECT_EQ(0, r.Status) << r.Err;
+    // Updates 1/60 s apart, frames due 1/30 s apart: frames 0, 1, 2.
     EXPECT_EQ("found 1\nread 3\n", r.Out);
     std::filesystem::remove(dir / "one.png");
     for (const char* bad : {"camera", "camera c.png --port 2", "camera c.png --frames 0", "camera c.png --frames",
