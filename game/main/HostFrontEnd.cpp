@@ -21,6 +21,7 @@
 #include "platform/host/HostWindow.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSTime.h"
+#include "platform/usbcam/CAM.h"
 #include "platform/vi/VI.h"
 #include "platform/wpad/WPADHost.h"
 
@@ -72,6 +73,8 @@ void RunConsoleActions(long frame) {
                 DVDInjectError(DVD_STATE_END);
                 break;
             case HostConsoleAction::Kind::DiscHealthy: DVDInjectSpinUp(0); break;
+            case HostConsoleAction::Kind::CameraAttach: CAMHostAttach(action.port); break;
+            case HostConsoleAction::Kind::CameraUnplug: CAMHostUnplug(action.port); break;
         }
     }
 }
@@ -193,6 +196,19 @@ int HostFrontEndStart(int argc, char** argv, const char* program, std::initializ
             return 2;
         }
         gInputNext = 0;
+        // A camera plugged in at frame 0 is there before start-up, when the
+        // game's search begins.
+        std::erase_if(gInputScript.actions, [](const HostConsoleAction& a) {
+            const bool camera = a.kind == HostConsoleAction::Kind::CameraAttach ||
+                                a.kind == HostConsoleAction::Kind::CameraUnplug;
+            if (!camera || a.frame != 0) return false;
+            if (a.kind == HostConsoleAction::Kind::CameraAttach) {
+                CAMHostAttach(a.port);
+            } else {
+                CAMHostUnplug(a.port);
+            }
+            return true;
+        });
     }
     // The folders first, the disc before the flash folder is made: a usage
     // error must leave no file behind.

@@ -92,6 +92,23 @@ bool InputParseDisc(const InputWords& words, long frame, std::vector<HostConsole
     return true;
 }
 
+bool InputParseCamera(const InputWords& words, long frame, std::vector<HostConsoleAction>& out, std::string& why) {
+    if (words.size() != 4 || (words[2] != "attach" && words[2] != "unplug")) {
+        why = "expected FRAME camera attach|unplug PORT";
+        return false;
+    }
+    if (words[3] != "0" && words[3] != "1") {
+        why = "bad camera port '" + words[3] + "' (0 or 1)";
+        return false;
+    }
+    HostConsoleAction action;
+    action.frame = frame;
+    action.kind = words[2] == "attach" ? HostConsoleAction::Kind::CameraAttach : HostConsoleAction::Kind::CameraUnplug;
+    action.port = words[3] == "1" ? 1 : 0;
+    out.push_back(action);
+    return true;
+}
+
 // The console's words; a new kind of console line is one more row.
 struct InputConsoleWord {
     const char* word;
@@ -102,6 +119,7 @@ constexpr InputConsoleWord kInputConsoleWords[] = {
     {"reset", &InputParseReset},
     {"power", &InputParsePower},
     {"disc", &InputParseDisc},
+    {"camera", &InputParseCamera},
 };
 
 }  // namespace

@@ -7,6 +7,9 @@
 //     FRAME disc nodisk|wrong|retry|fatal N [SPIN]  N frames of that drive
 //                                                   error, then SPIN (30)
 //                                                   frames spinning up
+//     FRAME camera attach|unplug PORT               the synthetic USB camera
+//                                                   plugged into or out of
+//                                                   PORT (0 or 1)
 // A line whose second word names a console event is the console's; every
 // other line is handed to the remotes' timeline unchanged, at its own line
 // number, so both report errors by the file's line.
@@ -21,12 +24,15 @@ struct HostConsoleAction {
         DiscError,    // the drive reports `disc` from now on
         DiscSpinUp,   // the error is gone; the disc spins up
         DiscHealthy,  // spun up: healthy
+        CameraAttach, // the synthetic camera plugged into `port`
+        CameraUnplug, // whatever is on `port` unplugged
     };
     enum class Disc { NoDisk, Wrong, Retry, Fatal };
 
     long frame = 0;
     Kind kind = Kind::Reset;
     Disc disc = Disc::NoDisk;
+    int port = 0;  // of a camera line
     int line = 0;  // of the file, for messages
 };
 

@@ -141,3 +141,39 @@ TEST(HostInputScriptTest, LoadsAFileAndNamesItInErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostInputScriptCameraTest, CameraLinesAndTheirRefusals) {
+    HostInputScript script;
+    std::string error;
+    ASSERT_TRUE(HostParseInputScript("2000 camera unplug 0\n0 camera attach 1\n", script, error)) << error;
+    ASSERT_EQ(2u, script.actions.size());
+    EXPECT_EQ(0, script.actions[0].frame);
+    EXPECT_EQ(Kind::CameraAttach, script.actions[0].kind);
+    EXPECT_EQ(1, script.actions[0].port);
+    EXPECT_EQ(2, script.actions[0].line);
+    EXPECT_EQ(2000, script.actions[1].frame);
+    EXPECT_EQ(Kind::CameraUnplug, script.actions[1].kind);
+    EXPECT_EQ(0, script.actions[1].port);
+    EXPECT_EQ("\n\n", script.remoteText);
+
+    struct Row {
+        const char* text;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"5 camera attach\n", "line 1: expected FRAME camera attach|unplug PORT"},
+        {"5 camera plug 0\n", "line 1: expected FRAME camera attach|unplug PORT"},
+        {"5 camera attach 0 1\n", "line 1: expected FRAME camera attach|unplug PORT"},
+        {"5 camera attach 2\n", "line 1: bad camera port '2' (0 or 1)"},
+        {"5 camera unplug -1\n", "line 1: bad camera port '-1' (0 or 1)"},
+        {"x camera attach 0\n", "line 1: bad frame 'x'"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_FALSE(HostParseInputScript(row.text, script, error)) << row.text;
+        EXPECT_EQ(row.message, error) << row.text;
+    }
+}
+
+}  // namespace
