@@ -16,9 +16,15 @@
 #include "base/serialization/CastTree.h"
 #include "effects/DirectionalLight.h"
 #include "engine/animation/Marrow.h"
+#include "engine/animation/MarrowUtil.h"
+#include "engine/device/ImmediateRenderer.h"
 #include "engine/device/RenderTarget.h"
+#include "engine/device/ViewPort.h"
+#include "engine/render/OrthogonalCamera.h"
+#include "engine/render/PerspectiveCamera.h"
 #include "engine/render/Render2D.h"
 #include "engine/render/Render3D.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/RenderView.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
@@ -34,6 +40,7 @@
 #include "game/states/TestState.h"
 #include "game/states/UsbCameraTestState.h"
 #include "platform/dvd/DVD.h"
+#include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/nand/NAND.h"
 #include "profile/DlcManager.h"
@@ -67,6 +74,7 @@ protected:
         ShaderManager::Instance()->Init();
         MaterialShaderAssembly::Init();
         Marrow::Init();
+        MarrowUtil::Init();
         Render2D::Init();
         Render3D::Init();
         RenderEngine::Instance()->renderViews.push_back(&view);
@@ -81,6 +89,7 @@ protected:
         RenderEngine::Instance()->renderViews.clear();
         Render3D::Exit();
         Render2D::Exit();
+        MarrowUtil::Exit();
         Marrow::Exit();
         MaterialShaderAssembly::Exit();
         ShaderManager::Instance()->Exit();
@@ -217,25 +226,42 @@ TEST_F(DeveloperStatesTest, IndexScreenLoadsTheDiscTestFolderAndWritesTheIndex) 
     EXPECT_TRUE(std::filesystem::exists(folder.Root() / "nand" / "DLCINDEX"));
 }
 
-TEST_F(DeveloperStatesTest, CameraScreenShowsTheFrameQuadAtFiftyTen) {
-    ASSERT_NE(nullptr, Push("UsbCameraTestState"));
+TEST_F(DeveloperStatesTest, CameraScreenDrawsTheFrameQuadAtFiftyTenUnmirrored) {
+    auto* state = dynamic_cast<UsbCameraTestState*>(Push("UsbCameraTestState"));
+    ASSERT_NE(nullptr, state);
     Frame();
-    Frame();
-    // Inside the 320 x 240 quad at (50, 10) the frame texture (here the
-    // empty texture: no camera) is drawn; around it the black clear.
+    // The quad alone on a 640 x 480 view of black, its stage replacing
+    // each pixel by the frame texture (here the empty texture: no camera).
+    RenderDevice* device = RenderDevice::Instance();
+    ViewPort(0, 0, 640, 480, 0.0f, 1.0f).Bind();
+    device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 255), 1.0f, 0);
+    OrthogonalCamera* camera = state->GetCamera2d();
+    camera->left = 0.0f;
+    camera->right = 640.0f;
+    camera->top = 0.0f;
+    camera->bottom = 480.0f;
+    camera->Update(0.0f);
+    GXSetNumChans(0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXSetNumIndStages(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    state->DrawFrame(nullptr, nullptr);
     struct Row {
         u32 x, y;
         bool inside;
     };
-    const Row rows[] = {{52, 12, true},  {367, 12, true},  {52, 247, true}, {367, 247, true}, {200, 120, true},
-                        {47, 120, false}, {372, 120, false}, {200, 7, false}, {200, 252, false}};
+    const Row rows[] = {{51, 11, true},  {368, 11, true},  {51, 248, true}, {368, 248, true}, {200, 120, true},
+                        {48, 120, false}, {371, 120, false}, {200, 8, false}, {200, 251, false}};
     for (const Row& row : rows) {
         const GXColor c = Pixel(row.x, row.y);
         const bool black = c.r == 0 && c.g == 0 && c.b == 0;
         EXPECT_EQ(row.inside, !black) << row.x << "," << row.y;
     }
-    // Without a camera the picture cannot be turned on, and leaving keeps
-    // the camera as it was.
+    // Without a camera the picture cannot be turned on; leaving the screen
+    // keeps the camera as it was.
     EXPECT_FALSE(UsbCamera::Instance()->IsEnabled());
     stack.Clear();
     EXPECT_FALSE(UsbCamera::Instance()->IsEnabled());
@@ -244,7 +270,19 @@ TEST_F(DeveloperStatesTest, CameraScreenShowsTheFrameQuadAtFiftyTen) {
 // The demo disc: the screens' files where their shortcuts put them.
 class DeveloperStatesDemoDiscTest : public DeveloperStatesTest {
 protected:
+    void SetUp() override {
+        DeveloperStatesTest::SetUp();
+        previousRenderer = Renderer::activeRenderer;
+        Renderer::activeRenderer = &renderer;
+    }
+    void TearDown() override {
+        Renderer::activeRenderer = previousRenderer;
+        DeveloperStatesTest::TearDown();
+    }
     std::string DiscRoot() const override { return std::string(HALC_BINARY_DIR) + "/disc"; }
+
+    ImmediateRenderer renderer;
+    RendererInterface* previousRenderer = nullptr;
 };
 
 TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
@@ -263,16 +301,32 @@ TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
     Frame();
     GXHostStopRecording();
     const std::vector<std::string> calls = GXHostTakeRecording();
+    // The state's clears in order (the targets' own copies clear to zero):
+    // grey at depth 0 for the reflection and the refraction, olive at the far
+    // plane for the screen, then the letterbox's black.
     std::vector<std::string> clears;
-    for (const std::string& call : calls) {
-        if (call.rfind("GXSetCopyClear(", 0) == 0) clears.push_back(call);
+    size_t screenClear = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        const std::string& call = calls[i];
+        if (call.rfind("GXSetCopyClear(", 0) != 0 || call == "GXSetCopyClear({0 0 0 0}, 16777215)") continue;
+        if (call == "GXSetCopyClear({128 128 0 255}, 16777215)") screenClear = i;
+        clears.push_back(call);
     }
-    // Grey at depth 0 for the two water targets, olive at the far plane for
-    // the screen.
-    std::string all;
-    for (const std::string& clear : clears) all += clear + "\n";
-    EXPECT_GE(std::count(calls.begin(), calls.end(), "GXSetZMode(1, 4, 1)"), 1) << all;
-    const GXColor pixel = Pixel(2, 2);
+    const std::vector<std::string> expected = {
+        "GXSetCopyClear({128 128 128 255}, 0)", "GXSetCopyClear({128 128 128 255}, 0)",
+        "GXSetCopyClear({128 128 0 255}, 16777215)", "GXSetCopyClear({0 0 0 255}, 16777215)"};
+    EXPECT_EQ(expected, clears);
+    // Greater-than depth and front-face culling in the water passes only.
+    const auto greater = std::find(calls.begin(), calls.end(), "GXSetZMode(1, 4, 1)");
+    ASSERT_NE(calls.end(), greater);
+    EXPECT_LT(size_t(greater - calls.begin()), screenClear);
+    EXPECT_EQ(calls.end(), std::find(calls.begin() + std::ptrdiff_t(std::min(screenClear, calls.size())), calls.end(),
+                                     "GXSetZMode(1, 4, 1)"));
+    const auto front = std::find(calls.begin(), calls.end(), "GXSetCullMode(1)");
+    ASSERT_NE(calls.end(), front);
+    EXPECT_LT(size_t(front - calls.begin()), screenClear);
+    const IRect box = state->GetLetterboxRect();
+    const GXColor pixel = Pixel(u32(box.x) + 2, u32(box.y) + 2);
     EXPECT_EQ(128, pixel.r);
     EXPECT_EQ(128, pixel.g);
     EXPECT_EQ(0, pixel.b);
