@@ -374,8 +374,8 @@ TEST_F(GameStateStackTest, ApplicationLoaderIsFinishedOnlyAfterPostInit) {
 
 // Every registered name creates a state reporting that name; the stand-ins
 // and a start-up state without its reminder finish at their first update,
-// the main menu never, the credits run until the script removes them, the
-// logo screens only after their pictures. The workout state runs only on a
+// the main menu and the developer screens never, the credits run until the
+// script removes them, the logo screens only after their pictures. The workout state runs only on a
 // stack (its tests are its own).
 TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
     const char* names[] = {"ApplicationLoaderState", "StartupState", "InstallerState", "MainMenuState",
@@ -391,7 +391,8 @@ TEST_F(GameStateStackTest, FactoryKnowsTheThirteenNames) {
             state->Update(0.016f);
             const std::string n = name;
             const bool runsOn = n == "MainMenuState" || n == "CreditsState" || n == "LogoState" ||
-                                n == "LogoAndStartupState";
+                                n == "LogoAndStartupState" || n == "TestState" || n == "DlcTestState" ||
+                                n == "GuiTestState" || n == "ShaderTestState" || n == "UsbCameraTestState";
             EXPECT_EQ(!runsOn, state->IsFinished()) << name;
         }
         delete state;

@@ -278,6 +278,19 @@ std::unique_ptr<Image> ParticleDot() {
     return image;
 }
 
+// A UI mock-up: a header band over a pale page holding three buttons.
+std::unique_ptr<Image> MenuMockup() {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool header = y < 12;
+            const bool button = x >= 16 && x < 48 && y >= 20 && (y - 20) % 14 < 10;
+            image->SetPixelRGBA(x, y, Opaque(header ? kMockupHeader : button ? kMockupButton : kMockupPage));
+        }
+    }
+    return image;
+}
+
 std::unique_ptr<Image> Make(const std::string& kind) {
     for (const StrapLanguage& language : kStrapLanguages) {
         if (kind == std::string("strap-") + language.name) return StartupPicture(language.colour);
@@ -306,6 +319,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "level-litem") return LevelLightMap();
     if (kind == "level-cubemap") return LevelCubeMap();
     if (kind == "particle-dot") return ParticleDot();
+    if (kind == "menu-mockup") return MenuMockup();
     const std::string caustic = "level-caustic-";
     if (kind.rfind(caustic, 0) == 0 && kind.size() == caustic.size() + 2 &&
         std::isdigit(u8(kind[caustic.size()])) && std::isdigit(u8(kind[caustic.size() + 1]))) {

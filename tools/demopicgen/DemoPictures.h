@@ -80,6 +80,10 @@ constexpr StrapLanguage kStrapLanguages[] = {
 };
 constexpr Rgb kSplashOndravel{120, 30, 140};
 constexpr Rgb kSplashVortane{20, 110, 110};
+// The UI mock-up picture ("menu-mockup").
+constexpr Rgb kMockupHeader{30, 60, 150};
+constexpr Rgb kMockupPage{230, 230, 220};
+constexpr Rgb kMockupButton{240, 150, 30};
 
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
 // "trainer-body", "trainer-head", "trainer-shoe", "trainer-specular",
@@ -89,7 +93,8 @@ constexpr Rgb kSplashVortane{20, 110, 110};
 // (64 x 4 ramp), "level-caustic-N" (frame N of the caustics), "level-litem"
 // (the default light map), "level-cubemap" (the default environment picture:
 // red rising to the right, blue downwards), "strap-LANGUAGE" (a name of
-// kStrapLanguages), "splash-ondravel", "splash-vortane"; null for another name.
+// kStrapLanguages), "splash-ondravel", "splash-vortane", "menu-mockup" (a
+// header band, three buttons on a pale page); null for another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 
 }  // namespace demopictures
