@@ -106,8 +106,18 @@ function onStateReady(state, parameter)
 end
 
 function onPanelLoaded(id)
-    if id == mainPanel or id == workoutsPanel or id == resultsPanel then
+    if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel then
+        return 0
+    end
+    if PanelReady(id) then
         show(id)
+    elseif id == workoutsPanel then
+        -- A list that cannot be loaded leaves the main menu as it was.
+        workoutsPanel = nil
+    elseif id == resultsPanel then
+        -- Results that cannot be shown give way to the main menu.
+        resultsPanel = nil
+        mainPanel = loadMenu("main.zwk")
     end
     return 0
 end
