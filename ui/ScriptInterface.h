@@ -1,9 +1,7 @@
 #pragma once
-// The UI's functions behind the script natives.
-//
-// Lacks, until the UI integration lands: panels. No panel is ever made or
-// loaded (ids are -1, PanelReady is false); the broadcast commands are kept
-// in CMain's list.
+// The UI's functions behind the script natives: thin wrappers over the UI
+// host and its panels. Ids that name no panel do nothing (PanelReady false,
+// GetPanelID -1).
 #include <vector>
 
 #include "base/core/String.h"

@@ -147,3 +147,17 @@ s32 MarrowIsDeformerAccelerated(const marrow_mesh_deformer* Deformer);
 // skipped.
 void MarrowDeformVertices(const marrow_mesh_deformer* Deformer, const s32* BoneIndices, const f32* Composites,
                           s32 VertexCount, const void* SourceVertices, void* TargetVertices);
+
+// Basis conversion: from the axis system a file was made in (its art tool
+// info: units per metre, origin, right, up and back axes) to a wanted one.
+// Points map as p' = p x Linear + Affine (row vectors, as the world poses);
+// Linear3x3 and InverseLinear3x3 are row-major. False (outputs: the identity)
+// without art tool info or with a degenerate axis set or unit.
+bool MarrowComputeBasisConversion(const marrow_file_info* FileInfo, f32 DesiredUnitsPerMeter,
+                                  const f32* DesiredOrigin3, const f32* DesiredRight3, const f32* DesiredUp3,
+                                  const f32* DesiredBack3, f32* Affine3, f32* Linear3x3, f32* InverseLinear3x3);
+// Brings an animation into the converted basis in place. A conversion within
+// the tolerances of the identity (AffineTolerance for the offset,
+// LinearTolerance for the matrix) changes nothing.
+void MarrowTransformAnimation(marrow_animation* Animation, const f32* Affine3, const f32* Linear3x3,
+                              const f32* InverseLinear3x3, f32 AffineTolerance, f32 LinearTolerance);

@@ -1,0 +1,235 @@
+// The UI host's registry, per-frame walk, broadcasts, render queue and script
+// lock, over stand-in panels.
+#include <algorithm>
+
+#include "tests/ui/UiHostFixture.h"
+#include "ui/ScriptInterface.h"
+
+namespace ui_test {
+namespace {
+
+using SI = CVesk::ScriptInterface;
+
+const char* kRecordingScript =
+    "calls = ''\n"
+    "function init() calls = calls .. 'init;' return true end\n"
+    "function exit() calls = calls .. 'exit;' return true end\n"
+    "function removePanelCallback(id) calls = calls .. 'remove' .. id .. ';' return 0 end\n";
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(UiHostTest, KeysJoinFolderAndMovieWithOneSlash) {
+    const int plain = SI::Create2DFlashPanel("menus", "main.zwk");
+    EXPECT_GE(plain, 1);
+    EXPECT_EQ(plain, SI::Create2DFlashPanel("menus/", "main.zwk"));
+    const int backslash = SI::Create2DFlashPanel("menus\\", "main.zwk");
+    EXPECT_EQ(plain + 1, backslash);
+    EXPECT_EQ(plain, SI::GetPanelID("menus/main.zwk"));
+    EXPECT_EQ(backslash, SI::GetPanelID("menus\\main.zwk"));
+    EXPECT_EQ(-1, SI::GetPanelID("menus//main.zwk"));
+    EXPECT_EQ(-1, SI::GetPanelID("Menus/main.zwk"));
+    EXPECT_TRUE(Contains(Log().Trace(), "panel create " + std::to_string(plain) + " 0 \"menus/main.zwk\""));
+}
+
+TEST_F(UiHostTest, IdsAreNeverReusedAndADeleteUndoneInTheSameFrameKeepsThePanel) {
+    LoadScript(kRecordingScript);
+    const int first = SI::Create2DFlashPanel("menus", "a.zwk");
+    SI::InitFlashPanelSync(first);
+    SI::DeleteFlashPanel(first);
+    EXPECT_EQ(first, SI::Create2DFlashPanel("menus", "a.zwk"));  // revived
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("init;", Global("calls"));
+    EXPECT_TRUE(SI::PanelReady(first));
+
+    SI::DeleteFlashPanel(first);
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("init;remove" + std::to_string(first) + ";", Global("calls"));
+    EXPECT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(first)));
+    EXPECT_EQ(-1, SI::GetPanelID("menus/a.zwk"));
+    EXPECT_EQ(first + 1, SI::Create2DFlashPanel("menus", "a.zwk"));  // the old id stays gone
+    EXPECT_TRUE(Contains(Log().Trace(), "panel remove " + std::to_string(first)));
+}
+
+TEST_F(UiHostTest, ADeleteWhileLoadingWaitsForTheLoad) {
+    LoadScript(kRecordingScript);
+    const int id = SI::Create2DFlashPanel("menus", "slow.zwk");
+    Settings().initDelayMs = 50;
+    SI::InitFlashPanelAsync(id);
+    SI::DeleteFlashPanel(id);
+    Host()->Update(0.0f);
+    EXPECT_NE(nullptr, Host()->GetPanelByID(std::uint32_t(id)));
+    EXPECT_EQ("init;", Global("calls"));
+    for (int frame = 0; frame < 500 && Host()->GetPanelByID(std::uint32_t(id)) != nullptr; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Host()->Update(0.0f);
+    }
+    EXPECT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(id)));
+    EXPECT_EQ("init;remove" + std::to_string(id) + ";", Global("calls"));
+    // It was updated once, in the frame that deleted it.
+    EXPECT_EQ(1, std::count(Log().updates.begin(), Log().updates.end(), std::uint32_t(id)));
+}
+
+TEST_F(UiHostTest, ARepeatedLoadIsIgnored) {
+    const int id = SI::Create2DFlashPanel("menus", "a.zwk");
+    SI::InitFlashPanelSync(id);
+    SI::InitFlashPanelSync(id);
+    SI::InitFlashPanelAsync(id);
+    Host()->Update(0.0f);
+    EXPECT_EQ(1, Panel(id)->initCalls.load());
+    const auto trace = Log().Trace();
+    EXPECT_EQ(1, std::count(trace.begin(), trace.end(), "panel load " + std::to_string(id) + " sync"));
+    EXPECT_EQ(0, std::count(trace.begin(), trace.end(), "panel load " + std::to_string(id) + " async"));
+}
+
+TEST_F(UiHostTest, BroadcastsReachLoadedPanelsThatListenAndThoseQueuedDuringDeliveryGoTheSameUpdate) {
+    Settings().realPlayer = true;  // a player without a movie: sends show in the trace
+    const int listening = SI::Create2DFlashPanel("menus", "a.zwk");
+    const int deaf = SI::Create2DFlashPanel("menus", "b.zwk");
+    const int unloaded = SI::Create2DFlashPanel("menus", "c.zwk");
+    SI::InitFlashPanelSync(listening);
+    SI::InitFlashPanelSync(deaf);
+    Host()->RegisterEvent(std::uint32_t(listening), "notify");
+    Host()->RegisterEvent(std::uint32_t(unloaded), "notify");
+    // The first delivery makes a movie's script broadcast again.
+    static bool again;
+    again = true;
+    UiHooks::traceLine = [](const std::string& line) {
+        CaptureTrace(line);
+        if (again && line.rfind("panel send", 0) == 0) {
+            again = false;
+            SI::BroadcastCommand("notify", "second");
+        }
+    };
+    SI::BroadcastCommand("notify", "first");
+    Host()->Update(0.0f);
+    const auto trace = Log().Trace();
+    std::vector<std::string> sends;
+    for (const std::string& line : trace) {
+        if (line.rfind("panel send", 0) == 0) sends.push_back(line.substr(0, line.find(" ->")));
+    }
+    const std::string to = "panel send " + std::to_string(listening) + " \"notify\" ";
+    EXPECT_EQ((std::vector<std::string>{to + "\"first\"", to + "\"second\""}), sends);
+    (void)deaf;
+    // A panel made after the broadcast never sees it.
+    const int late = SI::Create2DFlashPanel("menus", "d.zwk");
+    SI::InitFlashPanelSync(late);
+    Host()->RegisterEvent(std::uint32_t(late), "notify");
+    Host()->Update(0.0f);
+    EXPECT_EQ(sends.size() + 0, [&] {
+        size_t n = 0;
+        for (const std::string& line : Log().Trace()) n += line.rfind("panel send", 0) == 0;
+        return n;
+    }());
+}
+
+TEST_F(UiHostTest, Render2DDrawsTheQueueInOrderUnderBlendingStatesAndPopsThem) {
+    const int a = SI::Create2DFlashPanel("menus", "a.zwk");
+    const int b = SI::Create2DFlashPanel("menus", "b.zwk");
+    const int d3 = SI::Create3DFlashPanel("menus", "c.zwk", nullptr, nullptr);
+    const int notLoaded = SI::Create2DFlashPanel("menus", "e.zwk");
+    SI::InitFlashPanelSync(a);
+    SI::InitFlashPanelSync(b);
+    SI::InitFlashPanelSync(d3);
+    Host()->Render2D(nullptr);
+    EXPECT_TRUE(Log().draws.empty());  // loaded, but not queued
+    SI::AddPanelToRenderQueue(b);
+    SI::AddPanelToRenderQueue(a);
+    SI::AddPanelToRenderQueue(d3);
+    SI::AddPanelToRenderQueue(notLoaded);
+    SI::AddPanelToRenderQueue(b);
+    Log().baseDepth = RenderStatesStack::GetDepth();
+    Host()->Render2D(nullptr);
+    EXPECT_EQ(Log().baseDepth, RenderStatesStack::GetDepth());
+    ASSERT_EQ(3u, Log().draws.size());
+    EXPECT_EQ(std::uint32_t(b), Log().draws[0].panel);
+    EXPECT_EQ(std::uint32_t(a), Log().draws[1].panel);
+    EXPECT_EQ(std::uint32_t(b), Log().draws[2].panel);
+    EXPECT_EQ(5, Log().draws[0].depthAdded);
+    // blend 1, source 4, destination 5, cull 0, depth test 0, in push order
+    const std::vector<int> expected{int(RenderState::BlendMode), 1, int(RenderState::BlendSrc), 4,
+                                    int(RenderState::BlendDst),  5, int(RenderState::CullMode), 0,
+                                    int(RenderState::DepthTest), 0};
+    EXPECT_EQ(expected, Log().draws[0].states);
+
+    Log().draws.clear();
+    Host()->Render3D(nullptr);
+    ASSERT_EQ(1u, Log().draws.size());
+    EXPECT_EQ(std::uint32_t(d3), Log().draws[0].panel);
+    EXPECT_EQ(0, Log().draws[0].depthAdded);
+
+    // A panel queued twice: both entries go with it.
+    SI::DeleteFlashPanel(b);
+    Host()->Update(0.0f);
+    Log().draws.clear();
+    Host()->Render2D(nullptr);
+    ASSERT_EQ(1u, Log().draws.size());
+    EXPECT_EQ(std::uint32_t(a), Log().draws[0].panel);
+    SI::ClearPanelRenderQueue();
+    Log().draws.clear();
+    Host()->Render2D(nullptr);
+    EXPECT_TRUE(Log().draws.empty());
+}
+
+TEST_F(UiHostTest, MissingScriptFunctionsAreQuiet) {
+    std::vector<std::string> errors;
+    static std::vector<std::string>* sink;
+    sink = &errors;
+    ScriptManager::Instance()->SetErrorHandler(
+        ScriptManager::ErrorHandler([](const char* message) { sink->push_back(message); }));
+    LoadScript("x = 1\n");
+    const int id = SI::Create2DFlashPanel("menus", "a.zwk");
+    SI::InitFlashPanelSync(id);
+    SI::DeleteFlashPanel(id);
+    Host()->Update(0.0f);
+    EXPECT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(id)));
+    Host()->Exit();
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    ScriptManager::Instance()->SetErrorHandler(ScriptManager::ErrorHandler());
+    Host()->Init(*reinterpret_cast<const CData::LocaInfo*>(&locaStandIn));
+}
+
+TEST_F(UiHostTest, ExitCallsTheScriptsExit) {
+    LoadScript(kRecordingScript);
+    Host()->Exit();
+    EXPECT_EQ("init;exit;", Global("calls"));
+    Host()->Init(*reinterpret_cast<const CData::LocaInfo*>(&locaStandIn));
+}
+
+TEST_F(UiHostTest, ANestedAcquireLockIsRefused) {
+    CriticalSection& lock = ScriptManager::Instance()->GetScriptCallLock();
+    SI::AcquireLock();
+    SI::AcquireLock();
+    EXPECT_TRUE(lock.IsHeldByCurrentThread());
+    SI::ReleaseLock();
+    EXPECT_FALSE(lock.IsHeldByCurrentThread());  // one release frees it
+    SI::ReleaseLock();                           // unpaired: nothing
+    EXPECT_FALSE(lock.IsHeldByCurrentThread());
+}
+
+TEST_F(UiHostTest, UpdateWithoutPanelsSetsInputAgain) {
+    Host()->inputEnabled = false;
+    Host()->Update(0.0f);
+    EXPECT_TRUE(Host()->inputEnabled);
+}
+
+TEST(UiHostWithoutInit, MakesNoPanel) {
+    EXPECT_EQ(-1, SI::Create2DFlashPanel("menus", "main.zwk"));
+    EXPECT_EQ(-1, SI::GetPanelID("menus/main.zwk"));
+    EXPECT_FALSE(SI::PanelReady(1));
+    SI::InitFlashPanelSync(1);  // nothing to load, nothing to crash
+    CVesk::CMain::Instance()->Update(0.0f);
+}
+
+TEST_F(UiHostTest, OffsetAndRotationTouchOnly3DPanels) {
+    const int flat = SI::Create2DFlashPanel("menus", "a.zwk");
+    SI::SetFlashPanelRotation(flat, 90.0f);  // no such field: nothing happens
+    SI::SetFlashPanelOffset(flat, 1.0f, 2.0f, 3.0f);
+    // A key already naming a 2D panel keeps it.
+    EXPECT_EQ(flat, SI::Create3DFlashPanel("menus", "a.zwk", "m.mrw", "a.mrw"));
+    EXPECT_EQ(CVesk::Types::PANEL_TYPE_2D, Host()->GetPanelByID(std::uint32_t(flat))->GetType());
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,113 @@
+// Panel loads on the streamer's worker, reported on the main thread.
+#include "ui/CVeskPanelStreamer.h"
+
+#include "tests/ui/UiHostFixture.h"
+#include "ui/Evt_Vesk_PanelLoadCompleted.h"
+#include "ui/ScriptInterface.h"
+#include "workout/events/IEventListener.h"
+
+namespace ui_test {
+namespace {
+
+using SI = CVesk::ScriptInterface;
+
+bool StreamerContains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class LoadListener : public IEventListener {
+public:
+    bool HandleEvent(const IEvent& event) override {
+        ids.push_back(static_cast<const CVesk::Evt_Vesk_PanelLoadCompleted&>(event).GetPanelID());
+        return false;
+    }
+    std::vector<int> ids;
+};
+
+class StreamerTest : public UiHostTest {
+protected:
+    void SetUp() override {
+        UiHostTest::SetUp();
+        EventMgr::Instance()->RegisterListener(&listener, CVesk::Evt_Vesk_PanelLoadCompleted::ms_Type);
+    }
+    void TearDown() override {
+        EventMgr::Instance()->UnRegisterListener(&listener, CVesk::Evt_Vesk_PanelLoadCompleted::ms_Type);
+        UiHostTest::TearDown();
+    }
+    // Ticks until nothing is in flight, then delivers the events.
+    void Settle() {
+        for (int i = 0; i < 1000 && CVesk::CVeskPanelStreamer::Instance()->IsBusy(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        Host()->Update(0.0f);
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+    }
+    LoadListener listener;
+};
+
+TEST_F(StreamerTest, TwoPanelsQueuedInOneFrameTakeOneJobAndReportInOrder) {
+    Settings().initDelayMs = 20;
+    const unsigned before = CVesk::CVeskPanelStreamer::Instance()->GetStartCount();
+    const int a = SI::Create2DFlashPanel("menus", "a.zwk");
+    const int b = SI::Create2DFlashPanel("menus", "b.zwk");
+    SI::InitFlashPanelAsync(a);
+    SI::InitFlashPanelAsync(b);
+    Settle();
+    EXPECT_EQ(before + 1, CVesk::CVeskPanelStreamer::Instance()->GetStartCount());
+    EXPECT_EQ((std::vector<int>{a, b}), listener.ids);
+    EXPECT_TRUE(SI::PanelReady(a));
+    EXPECT_TRUE(SI::PanelReady(b));
+    EXPECT_TRUE(StreamerContains(Log().Trace(), "panel load " + std::to_string(a) + " async"));
+    EXPECT_TRUE(StreamerContains(Log().Trace(), "panel loaded " + std::to_string(b) + " 1"));
+}
+
+TEST_F(StreamerTest, ALoadDoneInInitIsReportedWithoutAPlayerTick) {
+    Settings().initStatus = 0;
+    const int a = SI::Create2DFlashPanel("menus", "a.zwk");
+    SI::InitFlashPanelAsync(a);
+    for (int i = 0; i < 1000 && CVesk::CVeskPanelStreamer::Instance()->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // No player at all: a tick would have failed the load.
+    CVesk::CVeskPanelStreamer::Instance()->Tick(0);
+    EXPECT_TRUE(SI::PanelReady(a));
+    EXPECT_EQ(nullptr, Panel(a)->GetPlayer());
+}
+
+TEST_F(StreamerTest, AFailedLoadIsReportedNotLoadedAndMarkedForDeletion) {
+    Settings().initStatus = -5;
+    const int a = SI::Create2DFlashPanel("menus", "missing.zwk");
+    SI::InitFlashPanelAsync(a);
+    Settle();
+    EXPECT_EQ(std::vector<int>{a}, listener.ids);
+    EXPECT_FALSE(SI::PanelReady(a));
+    EXPECT_TRUE(Panel(a)->IsMarkedForDeletion());
+    EXPECT_NE(nullptr, Panel(a));  // stays registered until created again or the host exits
+    EXPECT_TRUE(StreamerContains(Log().Trace(), "panel loaded " + std::to_string(a) + " 0"));
+}
+
+TEST_F(StreamerTest, RequestsKeepTheirOwnNames) {
+    Settings().initDelayMs = 20;
+    static std::string seenMovie;
+    struct Recorder : StandInPanel {
+        using StandInPanel::StandInPanel;
+        int Init(const char* folder, const char* movie, Script* script) override {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            seenMovie = movie;
+            return StandInPanel::Init(folder, movie, script);
+        }
+    };
+    char movie[] = "b.zwk";
+    Recorder panel(CVesk::Types::PANEL_TYPE_2D, 99, nullptr, nullptr);
+    CVesk::CVeskPanelStreamer::Instance()->InitPanel("menus", movie, nullptr, &panel);
+    std::strcpy(movie, "XXXXX");  // the caller's text changes while the load waits
+    for (int i = 0; i < 1000 && CVesk::CVeskPanelStreamer::Instance()->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    CVesk::CVeskPanelStreamer::Instance()->Tick(0);
+    EXPECT_EQ("b.zwk", seenMovie);
+    EXPECT_TRUE(panel.IsLoaded());
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,116 @@
+// The panel streamer and the host lock on real threads (also run under
+// ThreadSanitizer): requests racing the end of the worker's job, and movies
+// whose scripts lock the host while they load and while panels update.
+#include <map>
+#include <memory>
+
+#include "tests/ui/UiHostFixture.h"
+#include "ui/CVeskActionScriptBridge.h"
+#include "ui/CVeskPanelStreamer.h"
+#include "ui/ScriptInterface.h"
+
+namespace ui_test {
+namespace {
+
+using SI = CVesk::ScriptInterface;
+
+bool WaitIdle() {
+    for (int i = 0; i < 20000; ++i) {
+        if (!CVesk::CVeskPanelStreamer::Instance()->IsBusy()) return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return false;
+}
+
+TEST_F(UiHostTest, RequestsRacingTheEndOfTheJobAreEachReportedOnce) {
+    constexpr int kPanels = 10000;
+    std::vector<std::unique_ptr<StandInPanel>> panels;
+    panels.reserve(kPanels);
+    CVesk::CVeskPanelStreamer* streamer = CVesk::CVeskPanelStreamer::Instance();
+    for (int i = 0; i < kPanels; ++i) {
+        panels.push_back(std::make_unique<StandInPanel>(CVesk::Types::PANEL_TYPE_2D, std::uint32_t(100000 + i),
+                                                        nullptr, nullptr));
+        streamer->InitPanel("menus", "a.zwk", nullptr, panels.back().get());
+        // Spin a varying while, so that requests land just before, during and
+        // just after the worker finds its list empty.
+        std::atomic<int> spin{0};
+        while (spin.fetch_add(1, std::memory_order_relaxed) < (i * 7) % 400) {
+        }
+        if (i % 16 == 0) streamer->Tick(0);
+    }
+    ASSERT_TRUE(WaitIdle()) << "a request was left waiting";
+    streamer->Tick(0);
+    std::map<std::string, int> reports;
+    for (const std::string& line : Log().Trace()) {
+        if (line.rfind("panel loaded ", 0) == 0) ++reports[line];
+    }
+    EXPECT_EQ(size_t(kPanels), reports.size());
+    for (const auto& [line, count] : reports) EXPECT_EQ(1, count) << line;
+    for (const auto& panel : panels) {
+        EXPECT_TRUE(panel->IsLoaded());
+        EXPECT_EQ(1, panel->initCalls.load());
+    }
+}
+
+// A loading movie's script call: the bridge calls Lua on the worker, and Lua
+// calls a native that takes the host lock; meanwhile the main thread walks
+// the panels, whose updates call Lua too.
+class BridgePanel : public StandInPanel {
+public:
+    using StandInPanel::StandInPanel;
+    int Init(const char* folder, const char* movie, Script* script) override {
+        CVesk::CVeskActionScriptBridge bridge(GetID(), script);
+        const char16_t* argv[] = {u"onLoading", u"1"};
+        bridge.ReceiveEvent(nullptr, 2, argv, vesk::ActionScriptBridge::EventInfo());
+        return StandInPanel::Init(folder, movie, script);
+    }
+    void Update(float dt) override {
+        CVesk::CVeskActionScriptBridge bridge(GetID(), script);
+        const char16_t* argv[] = {u"onUpdate", u"2"};
+        bridge.ReceiveEvent(nullptr, 2, argv, vesk::ActionScriptBridge::EventInfo());
+        StandInPanel::Update(dt);
+    }
+    Script* script = nullptr;
+};
+
+Script* g_bridgeScript = nullptr;
+
+CVesk::IVeskPanel* MakeBridgePanel(CVesk::Types::EPanelType type, std::uint32_t id, const CData::LocaInfo* loca,
+                                   CVesk::CBackBufferDuplicator* duplicator, CVesk::CBackBufferBlur*) {
+    auto* panel = new BridgePanel(type, id, loca, duplicator);
+    panel->script = g_bridgeScript;
+    return panel;
+}
+
+TEST_F(UiHostTest, ALoadingMovieCallingALockingNativeWhilePanelsUpdate) {
+    LoadScript(
+        "loading = 0 updates = 0\n"
+        "function onLoading(id, n) loading = loading + n; GetPanelID('menus/x.zwk') end\n"
+        "function onUpdate(id, n) updates = updates + 1; PanelReady(id) end\n");
+    script->AddNativeFunction("GetPanelID", &SI::GetPanelID);
+    script->AddNativeFunction("PanelReady", &SI::PanelReady);
+    g_bridgeScript = script;
+    CVesk::CMain::panelMaker = &MakeBridgePanel;
+    const int steady = SI::Create2DFlashPanel("menus", "steady.zwk");
+    SI::InitFlashPanelSync(steady);
+    constexpr int kRounds = 1000;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string movie = "m" + std::to_string(round) + ".zwk";
+        const int id = SI::Create2DFlashPanel("menus", movie.c_str());
+        SI::InitFlashPanelAsync(id);
+        int frames = 0;
+        while (!SI::PanelReady(id) && frames < 100000) {
+            Host()->Update(1.0f / 60.0f);
+            ++frames;
+        }
+        ASSERT_TRUE(SI::PanelReady(id)) << "round " << round;
+        SI::DeleteFlashPanel(id);
+        Host()->Update(1.0f / 60.0f);
+        ASSERT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(id)));
+    }
+    EXPECT_EQ(std::to_string(kRounds), Global("loading"));
+    g_bridgeScript = nullptr;
+}
+
+}  // namespace
+}  // namespace ui_test

@@ -1,0 +1,10 @@
+#include "ui/CBackBufferDuplicator.h"
+
+namespace CVesk {
+
+TextureBase<TextureImpl>* CBackBufferDuplicator::CopyTextureObj(IRenderTarget*, const ViewPort*) {
+    copyMadeThisFrame = true;
+    return nullptr;
+}
+
+}  // namespace CVesk
