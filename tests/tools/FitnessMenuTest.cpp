@@ -59,8 +59,6 @@ TEST(FitnessMenuTest, TheRemoteWalksTheMenusIntoTheWorkoutAndBackThroughItsResul
         "bridge 1 send onMainMenuSelect \"workouts\"",
         "panel create 3 0 \"[ZKVesk]/menus/workouts.zwk\"",
         "bridge 3 send onWorkoutChosen \"demo_workout\"",
-        "panel remove 1",
-        "panel remove 3",
         "ready WorkoutState",
         "ready MainMenuState",
         "panel create 4 0 \"[ZKVesk]/menus/results.zwk\"",
@@ -69,11 +67,21 @@ TEST(FitnessMenuTest, TheRemoteWalksTheMenusIntoTheWorkoutAndBackThroughItsResul
         "panel create 5 0 \"[ZKVesk]/menus/main.zwk\"",
         "exit",
     };
+    std::vector<size_t> found;
     size_t at = 0;
     for (const std::string& step : road) {
         while (at < texts.size() && texts[at].rfind(step, 0) != 0) ++at;
         ASSERT_LT(at, texts.size()) << "no \"" << step << "\" in order";
-        ++at;
+        found.push_back(at++);
+    }
+    // The choice removes the main menu and the list (in the order the panel
+    // walk meets them) before the workout is ready.
+    const size_t chosen = found[11];
+    const size_t workoutReady = found[12];
+    for (const char* removal : {"panel remove 1", "panel remove 3"}) {
+        size_t i = chosen;
+        while (i < workoutReady && texts[i] != removal) ++i;
+        EXPECT_LT(i, workoutReady) << removal;
     }
     // Nothing is pressed on the second main menu: no sixth panel.
     for (const std::string& text : texts) EXPECT_NE(0u, text.rfind("panel create 6 ", 0)) << text;
