@@ -96,17 +96,23 @@ TEST(FitnessTraceTest, HeadlessRunShowsTheStartUpChainThenTheScriptEveryFrame) {
     }
     EXPECT_EQ(size_t(lines[exit].frame - lines[complete].frame - 1), updates.size());
     // The five pushes of the start-up chain are heard at the first event tick,
-    // right after the first script update.
+    // right after the first script update, each by the script's listener
+    // (whose calls and what they do follow its event).
     const size_t firstUpdate = Find(lines, complete, "script update");
-    ASSERT_LT(firstUpdate + 5, lines.size());
-    for (size_t i = firstUpdate + 1; i <= firstUpdate + 5; ++i) {
-        EXPECT_EQ("event GameStateInitComplete", lines[i].text);
+    const size_t secondUpdate = Find(lines, firstUpdate + 1, "script update");
+    ASSERT_LT(secondUpdate, lines.size());
+    std::vector<std::string> heard;
+    for (size_t i = firstUpdate + 1; i < secondUpdate; ++i) {
+        if (lines[i].text.rfind("event ", 0) == 0) heard.push_back(lines[i].text);
     }
-    // No other event until the taps move the menu on to another state.
+    EXPECT_EQ(std::vector<std::string>(5, "event GameStateInitComplete"), heard);
+    EXPECT_EQ("event GameStateInitComplete", lines[firstUpdate + 1].text);
+    // The taps, at the centre of the main menu where it has no button, move it
+    // on to no other state: no other event than the menu's load report.
     size_t events = 0;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (i > complete && lines[i].text.rfind("create ", 0) == 0) break;
-        events += lines[i].text.rfind("event ", 0) == 0 ? 1 : 0;
+        EXPECT_FALSE(i > complete && lines[i].text.rfind("create ", 0) == 0) << lines[i].text;
+        events += lines[i].text.rfind("event ", 0) == 0 && lines[i].text != "event PanelLoadCompleted" ? 1 : 0;
     }
     EXPECT_EQ(5u, events);
     size_t initCount = 0;

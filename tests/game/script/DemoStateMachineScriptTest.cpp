@@ -1,10 +1,14 @@
 // The demo disc's state-machine script on recording natives: what it asks for
-// at start-up, after 600 updates, 300 and 360 updates into the workout, when
-// states become ready and when the workout ends.
+// at start-up, on the way through the menus (main menu, dialog, workout list,
+// the workout, results, main menu again), 300 and 360 updates into the
+// workout, when states become ready and when the workout ends. The panel
+// natives hand out ids as the UI host does: one per new key, never reused.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@ std::vector<std::string> g_demoCalls;
 int g_demoUpdate = 0;  // the update running, 0 outside update
 bool g_demoWorkoutFinished = false;
 int g_demoPointerOn = 0;
+std::map<std::string, int> g_demoPanelKeys;  // live panels by key
+int g_demoNextPanel = 1;
+std::set<int> g_demoFailedPanels;  // panels whose load fails
 
 std::string At() { return g_demoUpdate > 0 ? "@" + std::to_string(g_demoUpdate) + " " : ""; }
 void DemoRegister(const char* event, const char* function) {
@@ -29,8 +36,42 @@ void DemoPop() { g_demoCalls.push_back(At() + "pop"); }
 void DemoRumble() { g_demoCalls.push_back(At() + "rumble"); }
 void DemoPause(bool pause) { g_demoCalls.push_back(At() + (pause ? "pause true" : "pause false")); }
 void DemoPointer(bool on) { g_demoPointerOn += on ? 1 : 0; }
-std::vector<String> DemoWorkoutIds() { return {String("first_workout"), String("second_workout")}; }
 bool DemoIsWorkoutFinished() { return g_demoWorkoutFinished; }
+
+int DemoCreate(const char* kind, const char* folder, const char* movie) {
+    const std::string key = std::string(folder) + movie;
+    auto it = g_demoPanelKeys.find(key);
+    const int id = it != g_demoPanelKeys.end() ? it->second : (g_demoPanelKeys[key] = g_demoNextPanel++);
+    g_demoCalls.push_back(std::string(kind) + " " + key + " -> " + std::to_string(id));
+    return id;
+}
+int DemoCreate2D(const char* folder, const char* movie) { return DemoCreate("create", folder, movie); }
+int DemoCreateModal(const char* folder, const char* movie) { return DemoCreate("modal", folder, movie); }
+void DemoAsync(int id) { g_demoCalls.push_back("async " + std::to_string(id)); }
+void DemoSync(int id) { g_demoCalls.push_back("sync " + std::to_string(id)); }
+void DemoDestroy(int id) {
+    for (auto it = g_demoPanelKeys.begin(); it != g_demoPanelKeys.end(); ++it) {
+        if (it->second == id) {
+            g_demoPanelKeys.erase(it);
+            break;
+        }
+    }
+    g_demoCalls.push_back("destroy " + std::to_string(id));
+}
+bool DemoReady(int id) { return g_demoFailedPanels.count(id) == 0; }
+void DemoClear() { g_demoCalls.push_back("clear"); }
+void DemoAdd(int id) { g_demoCalls.push_back("draw " + std::to_string(id)); }
+void DemoListen(int id, bool on) { g_demoCalls.push_back("listen " + std::to_string(id) + (on ? " on" : " off")); }
+void DemoListenAll(bool on) { g_demoCalls.push_back(std::string("listen all") + (on ? " on" : " off")); }
+void DemoFadeIn(int id) { g_demoCalls.push_back("fade in " + std::to_string(id)); }
+void DemoFadeOut(int id) { g_demoCalls.push_back("fade out " + std::to_string(id)); }
+void DemoClose(int id, const std::vector<String>& results) {
+    std::string line = "close " + std::to_string(id);
+    for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";
+    g_demoCalls.push_back(line);
+}
+
+const std::vector<std::string> kShowMain = {"clear", "draw 1", "listen all off", "listen 1 on"};
 
 class DemoStateMachineScriptTest : public testing::Test {
 protected:
@@ -39,6 +80,9 @@ protected:
         g_demoUpdate = 0;
         g_demoWorkoutFinished = false;
         g_demoPointerOn = 0;
+        g_demoPanelKeys.clear();
+        g_demoNextPanel = 1;
+        g_demoFailedPanels.clear();
         ScriptManager::Instance()->Init();
         std::ifstream in(std::string(HALC_SOURCE_DIR) + "/data/archives/definitions/wii/Scripts/stateMachine.lua",
                          std::ios::binary);
@@ -51,9 +95,23 @@ protected:
         script.AddNativeFunction("PlayRumble", &DemoRumble);
         script.AddNativeFunction("PauseWorkout", &DemoPause);
         script.AddNativeFunction("EnablePointer", &DemoPointer);
-        script.AddNativeFunction("GetAllWorkoutIDs", &DemoWorkoutIds);
         script.AddNativeFunction("IsWorkoutFinished", &DemoIsWorkoutFinished);
+        script.AddNativeFunction("Create2DFlashPanel", &DemoCreate2D);
+        script.AddNativeFunction("Create2DFlashPanelModal", &DemoCreateModal);
+        script.AddNativeFunction("InitFlashPanelAsync", &DemoAsync);
+        script.AddNativeFunction("InitFlashPanelSync", &DemoSync);
+        script.AddNativeFunction("DestroyFlashPanel", &DemoDestroy);
+        script.AddNativeFunction("PanelReady", &DemoReady);
+        script.AddNativeFunction("ClearRenderQueue", &DemoClear);
+        script.AddNativeFunction("AddToRenderQueue", &DemoAdd);
+        script.AddNativeFunction("ListenToEvents", &DemoListen);
+        script.AddNativeFunction("ListenToEventsAllPanels", &DemoListenAll);
+        script.AddNativeFunction("StartFadeInEffect", &DemoFadeIn);
+        script.AddNativeFunction("StartFadeOutEffect", &DemoFadeOut);
+        script.AddNativeFunction("CloseModalDialog", &DemoClose);
         ASSERT_TRUE(script.CallVoid("init"));
+        int ignored = 0;
+        ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
     }
     void TearDown() override { ScriptManager::Instance()->Exit(); }
     // Runs updates until the script has had `last` of them.
@@ -64,9 +122,25 @@ protected:
         }
         g_demoUpdate = 0;
     }
-    void Ready(const char* state, const char* parameter) {
+    void Ready(const char* state, const char* parameter = "") {
         int ignored = 0;
         ASSERT_TRUE(script.Call("onStateReady", &ignored, state, parameter));
+    }
+    // A listener's or a movie's call: the panel id, then its argument.
+    void Event(const char* function, int panel = -1, const char* argument = nullptr) {
+        int ignored = 0;
+        if (panel < 0) {
+            ASSERT_TRUE(script.Call(function, &ignored));
+        } else if (argument == nullptr) {
+            ASSERT_TRUE(script.Call(function, &ignored, panel));
+        } else {
+            ASSERT_TRUE(script.Call(function, &ignored, panel, argument));
+        }
+    }
+    std::string Variable(const char* name) {
+        String value;
+        script.Call("getVariable", &value, name);
+        return value.c_str() != nullptr ? value.c_str() : "";
     }
     // Takes the calls recorded so far.
     static std::vector<std::string> Calls() {
@@ -74,51 +148,162 @@ protected:
         calls.swap(g_demoCalls);
         return calls;
     }
+    // The main menu loaded and shown as panel 1.
+    void MainMenuShown() {
+        Calls();
+        Ready("MainMenuState");
+        ASSERT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 1", "async 1"}), Calls());
+        Event("onPanelLoaded", 1);
+        ASSERT_EQ(kShowMain, Calls());
+    }
 
     LuaScript script;
     int updates = 0;
 };
 
-TEST_F(DemoStateMachineScriptTest, RunsTheFirstWorkoutOnceWithAPauseAndReturnsToTheMenu) {
-    int ignored = 0;
-    ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
-    // Start-up: listeners only, no state switch.
+TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThroughItsResults) {
+    // Start-up: listeners only, no state switch, no panel.
     EXPECT_EQ((std::vector<std::string>{"register WorkoutFinished onWorkoutFinished",
-                                        "register WorkoutPaused onWorkoutPaused"}),
+                                        "register WorkoutPaused onWorkoutPaused",
+                                        "register GameStateInitComplete onStateReady",
+                                        "register PanelLoadCompleted onPanelLoaded",
+                                        "register ModalDialogClosed onDialogClosed"}),
               Calls());
+    // The start-up chain's other states ask for nothing.
+    for (const char* state : {"StartupState", "InstallerState", "LogoState", "ApplicationLoaderState"}) Ready(state);
+    EXPECT_TRUE(Calls().empty());
+    MainMenuShown();
 
-    UpdateUntil(600);
-    EXPECT_EQ(600, g_demoPointerOn);
-    EXPECT_EQ((std::vector<std::string>{"@600 register GameStateInitComplete onStateReady",
-                                        "@600 prepare WorkoutState \"first_workout\""}),
+    // Options: the modal dialog, loaded at once, fading in over the menu,
+    // which stops listening; its OK closes it.
+    Event("onMainMenuSelect", 1, "options");
+    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "draw 2",
+                                        "listen all off", "listen 2 on"}),
               Calls());
+    Event("onPanelLoaded", 2);  // the sync load's report changes nothing
+    EXPECT_TRUE(Calls().empty());
+    Event("onDialogClose", 2, "ok");
+    EXPECT_EQ((std::vector<std::string>{"close 2 \"ok\""}), Calls());
+    Event("onDialogClosed", 2, "ok");
+    std::vector<std::string> closed = {"fade out 2", "destroy 2"};
+    closed.insert(closed.end(), kShowMain.begin(), kShowMain.end());
+    EXPECT_EQ(closed, Calls());
+
+    // Workouts: the list on the streamer, shown alone once loaded.
+    Event("onMainMenuSelect", 1, "workouts");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 3", "async 3"}), Calls());
+    Event("onPanelLoaded", 3);
+    EXPECT_EQ((std::vector<std::string>{"clear", "draw 3", "listen all off", "listen 3 on"}), Calls());
+    Event("onWorkoutChosen", 3, "demo_workout");
+    EXPECT_EQ((std::vector<std::string>{"destroy 3", "destroy 1", "clear", "prepare WorkoutState \"demo_workout\""}),
+              Calls());
+    EXPECT_EQ("demo_workout", Variable("currentWorkout"));
+
+    // No timed jump: thousands of menu updates switch nothing.
+    UpdateUntil(3000);
+    EXPECT_EQ(3000, g_demoPointerOn);
+    EXPECT_TRUE(Calls().empty());
+    updates = 0;
 
     // Only the state it prepared pops the old ones.
-    Ready("MainMenuState", "");
-    EXPECT_TRUE(Calls().empty());
-    Ready("WorkoutState", "first_workout");
+    Ready("WorkoutState", "demo_workout");
     EXPECT_EQ((std::vector<std::string>{"pop", "rumble"}), Calls());
-    Ready("WorkoutState", "first_workout");  // already popped for
+    Ready("WorkoutState", "demo_workout");  // already popped for
     EXPECT_TRUE(Calls().empty());
+    UpdateUntil(600);
+    EXPECT_EQ((std::vector<std::string>{"@300 pause true", "@360 pause false"}), Calls());
 
-    UpdateUntil(1200);
-    EXPECT_EQ((std::vector<std::string>{"@900 pause true", "@960 pause false"}), Calls());
-
-    ASSERT_TRUE(script.Call("onWorkoutFinished", &ignored));
+    // The end of the workout: the main menu state again, with the results.
+    Event("onWorkoutFinished");
     EXPECT_EQ((std::vector<std::string>{"prepare MainMenuState \"\""}), Calls());
-    Ready("MainMenuState", "");
-    EXPECT_EQ((std::vector<std::string>{"pop"}), Calls());
-
-    // Once: no second workout, no more pauses.
-    UpdateUntil(3000);
+    Ready("MainMenuState");
+    EXPECT_EQ((std::vector<std::string>{"pop", "create [ZKVesk]/menus/results.zwk -> 4", "async 4"}), Calls());
+    Event("onPanelLoaded", 4);
+    EXPECT_EQ((std::vector<std::string>{"clear", "draw 4", "listen all off", "listen 4 on"}), Calls());
+    EXPECT_EQ("demo_workout", Variable("currentWorkout"));
+    Event("onResultsDone", 4, "done");
+    // The main menu's first panel is gone: its movie comes back under a new id.
+    EXPECT_EQ((std::vector<std::string>{"destroy 4", "clear", "create [ZKVesk]/menus/main.zwk -> 5", "async 5"}),
+              Calls());
+    UpdateUntil(1200);
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(DemoStateMachineScriptTest, AWorkoutItDidNotStartChangesNothing) {
-    int ignored = 0;
-    ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
+TEST_F(DemoStateMachineScriptTest, ProfileOpensTheDialogAndBackLeavesTheWorkoutList) {
+    MainMenuShown();
+    Event("onMainMenuSelect", 1, "profile");
+    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "draw 2",
+                                        "listen all off", "listen 2 on"}),
+              Calls());
+    Event("onDialogClose", 2, "ok");
+    Event("onDialogClosed", 2, "ok");
     Calls();
-    ASSERT_TRUE(script.Call("onWorkoutFinished", &ignored));
+    Event("onMainMenuSelect", 1, "workouts");
+    Event("onPanelLoaded", 3);
+    Calls();
+    Event("onBack", 3, "main");
+    std::vector<std::string> back = {"destroy 3"};
+    back.insert(back.end(), kShowMain.begin(), kShowMain.end());
+    EXPECT_EQ(back, Calls());
+    EXPECT_EQ("", Variable("currentWorkout"));  // nothing chosen yet
+}
+
+TEST_F(DemoStateMachineScriptTest, CallsFromPanelsThatAreNotOnTopChangeNothing) {
+    MainMenuShown();
+    Event("onMainMenuSelect", 1, "options");
+    Calls();
+    // The menu behind the dialog, a second OK after the close, unknown choices.
+    const struct {
+        const char* function;
+        int panel;
+        const char* argument;
+    } stale[] = {
+        {"onMainMenuSelect", 1, "workouts"}, {"onMainMenuSelect", 2, "options"}, {"onWorkoutChosen", 1, "demo_workout"},
+        {"onResultsDone", 1, "done"},        {"onBack", 2, "main"},             {"onDialogClose", 1, "ok"},
+        {"onDialogClosed", 1, "ok"},         {"onPanelLoaded", 7, nullptr},
+    };
+    for (const auto& c : stale) {
+        Event(c.function, c.panel, c.argument);
+        EXPECT_TRUE(Calls().empty()) << c.function << " " << c.panel;
+    }
+    Event("onDialogClose", 2, "ok");
+    Event("onDialogClosed", 2, "ok");
+    Calls();
+    Event("onDialogClosed", 2, "ok");
+    Event("onMainMenuSelect", 1, "calendar");
+    Event("onWorkoutChosen", 1, "demo_workout");
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ("", Variable("somethingElse"));
+}
+
+TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) {
+    MainMenuShown();
+    g_demoFailedPanels = {2, 3};
+    Event("onMainMenuSelect", 1, "workouts");
+    Calls();
+    Event("onPanelLoaded", 2);
+    EXPECT_TRUE(Calls().empty());  // the main menu stays as it was
+    // Chosen again, the same panel loads again, this time with success.
+    g_demoFailedPanels.erase(2);
+    Event("onMainMenuSelect", 1, "workouts");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 2", "async 2"}), Calls());
+
+    // Results that cannot be shown: the main menu instead.
+    Event("onPanelLoaded", 2);
+    Calls();
+    Event("onWorkoutChosen", 2, "demo_workout");
+    Ready("WorkoutState", "demo_workout");
+    Event("onWorkoutFinished");
+    Ready("MainMenuState");
+    Calls();
+    Event("onPanelLoaded", 3);
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 4", "async 4"}), Calls());
+}
+
+TEST_F(DemoStateMachineScriptTest, AWorkoutItDidNotStartChangesNothing) {
+    Calls();
+    Event("onWorkoutFinished");
+    int ignored = 0;
     ASSERT_TRUE(script.Call("onWorkoutPaused", &ignored, true));
     EXPECT_TRUE(Calls().empty());
 }

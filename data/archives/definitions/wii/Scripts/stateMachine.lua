@@ -1,24 +1,42 @@
 -- The state machine of the demo disc: the game calls init (from the UI host),
 -- initStateMachine once the game data is loaded, update every frame after
--- start-up, and isWorkoutRunning. Ten seconds (600 updates) into the main
--- menu it runs the first workout of the catalogue once, pauses it for a
--- second five seconds in, and returns to the main menu when the workout has
--- finished.
+-- start-up, and isWorkoutRunning; the menu movies call the functions named by
+-- their events with the panel id first, and getVariable / setVariable.
+--
+-- The road: the main menu (main.zwk) is loaded when "MainMenuState" is ready
+-- and drawn once it has loaded. "options" and "profile" open dialog.zwk over
+-- it, modal; its "ok" closes it. "workouts" shows workouts.zwk; choosing a
+-- workout there runs it in "WorkoutState". When the workout has finished the
+-- main menu state comes back with results.zwk, whose "done" leads to the main
+-- menu again. Five seconds into a workout it pauses it for a second.
+
+local MENUS = "[ZKVesk]/menus/"
 
 firstState = nil
 firstParameter = nil
-frames = 0
 preparedState = nil
 -- Updates since the workout became the current state; nil outside it.
 workoutFrames = nil
 
--- Frames of the main menu before the workout starts.
-local WORKOUT_AFTER = 600
+-- Panel ids of the menus on screen; nil when the menu is not there.
+mainPanel = nil
+dialogPanel = nil
+workoutsPanel = nil
+resultsPanel = nil
+-- The workout chosen last; the results screen reads it.
+currentWorkout = nil
+-- Whether the next main menu shows the results of that workout first.
+resultsPending = false
+
 -- Frames into the workout before it pauses, and how long the pause lasts.
 local PAUSE_AFTER = 300
 local PAUSE_FRAMES = 60
 
 function init()
+end
+
+function exit()
+    return true
 end
 
 -- The state the start-up chain ends in and its parameter, kept for later.
@@ -28,6 +46,9 @@ function initStateMachine(state, parameter)
     firstParameter = parameter
     RegisterEventListener("WorkoutFinished", "onWorkoutFinished")
     RegisterEventListener("WorkoutPaused", "onWorkoutPaused")
+    RegisterEventListener("GameStateInitComplete", "onStateReady")
+    RegisterEventListener("PanelLoadCompleted", "onPanelLoaded")
+    RegisterEventListener("ModalDialogClosed", "onDialogClosed")
     return 0
 end
 
@@ -37,14 +58,23 @@ local function switchTo(state, parameter)
     PrepareState(state, parameter)
 end
 
+-- Loads a menu movie on the streamer; onPanelLoaded shows it.
+local function loadMenu(movie)
+    local id = Create2DFlashPanel(MENUS, movie)
+    InitFlashPanelAsync(id)
+    return id
+end
+
+-- Draws only this panel and gives it the remote.
+local function show(id)
+    ClearRenderQueue()
+    AddToRenderQueue(id)
+    ListenToEventsAllPanels(false)
+    ListenToEvents(id, true)
+end
+
 function update()
     EnablePointer(true)
-    frames = frames + 1
-    if frames == WORKOUT_AFTER then
-        RegisterEventListener("GameStateInitComplete", "onStateReady")
-        local workouts = GetAllWorkoutIDs()
-        switchTo("WorkoutState", workouts[1])
-    end
     if workoutFrames ~= nil then
         workoutFrames = workoutFrames + 1
         if workoutFrames == PAUSE_AFTER then
@@ -64,6 +94,127 @@ function onStateReady(state, parameter)
             PlayRumble()
         end
     end
+    if state == "MainMenuState" then
+        if resultsPending then
+            resultsPending = false
+            resultsPanel = loadMenu("results.zwk")
+        else
+            mainPanel = loadMenu("main.zwk")
+        end
+    end
+    return 0
+end
+
+function onPanelLoaded(id)
+    if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel then
+        return 0
+    end
+    if PanelReady(id) then
+        show(id)
+    elseif id == workoutsPanel then
+        -- A list that cannot be loaded leaves the main menu as it was.
+        workoutsPanel = nil
+    elseif id == resultsPanel then
+        -- Results that cannot be shown give way to the main menu.
+        resultsPanel = nil
+        mainPanel = loadMenu("main.zwk")
+    end
+    return 0
+end
+
+-- The main menu's buttons: "workouts", "profile" or "options".
+function onMainMenuSelect(id, choice)
+    if id ~= mainPanel or dialogPanel ~= nil or workoutsPanel ~= nil then
+        return 0
+    end
+    if choice == "workouts" then
+        workoutsPanel = loadMenu("workouts.zwk")
+    elseif choice == "options" or choice == "profile" then
+        -- Neither has a screen of its own yet: a dialog says so.
+        dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
+        InitFlashPanelSync(dialogPanel)
+        StartFadeInEffect(dialogPanel)
+        AddToRenderQueue(dialogPanel)
+        ListenToEventsAllPanels(false)
+        ListenToEvents(dialogPanel, true)
+    end
+    return 0
+end
+
+function onDialogClose(id, result)
+    if id == dialogPanel then
+        CloseModalDialog(id, {result})
+    end
+    return 0
+end
+
+function onDialogClosed(id, result)
+    if id ~= dialogPanel then
+        return 0
+    end
+    StartFadeOutEffect(id)
+    DestroyFlashPanel(id)
+    dialogPanel = nil
+    if mainPanel ~= nil then
+        show(mainPanel)
+    end
+    return 0
+end
+
+-- A row of the workout list: its workout id.
+function onWorkoutChosen(id, workout)
+    if id ~= workoutsPanel or workout == nil or workout == "" then
+        return 0
+    end
+    currentWorkout = workout
+    DestroyFlashPanel(workoutsPanel)
+    workoutsPanel = nil
+    if mainPanel ~= nil then
+        DestroyFlashPanel(mainPanel)
+        mainPanel = nil
+    end
+    ClearRenderQueue()
+    switchTo("WorkoutState", getVariable("currentWorkout"))
+    return 0
+end
+
+-- Back from the workout list to the main menu.
+function onBack(id, where)
+    if id ~= workoutsPanel then
+        return 0
+    end
+    DestroyFlashPanel(id)
+    workoutsPanel = nil
+    if mainPanel ~= nil then
+        show(mainPanel)
+    end
+    return 0
+end
+
+function onResultsDone(id, choice)
+    if id ~= resultsPanel then
+        return 0
+    end
+    DestroyFlashPanel(id)
+    resultsPanel = nil
+    ClearRenderQueue()
+    mainPanel = loadMenu("main.zwk")
+    return 0
+end
+
+function removePanelCallback(id)
+    return 0
+end
+
+-- What the movies read with "get"; nil (an empty text) for other names.
+function getVariable(name)
+    if name == "currentWorkout" then
+        return currentWorkout
+    end
+    return nil
+end
+
+function setVariable(name, value)
     return 0
 end
 
@@ -77,6 +228,7 @@ function onWorkoutFinished()
         return 0
     end
     workoutFrames = nil
+    resultsPending = true
     switchTo("MainMenuState", "")
     return 0
 end
