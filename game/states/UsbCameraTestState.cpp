@@ -85,9 +85,9 @@ void UsbCameraTestState::Render() const {
     if (back != nullptr) back->BeginRender();
     device->BeginRender();
     device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 255), 1.0f, 0);
-    // The camera's interface hands out no frame or mask texture yet: the quad
-    // shows the material's empty slot.
-    DrawFrame(nullptr, nullptr);
+    // Shown as the camera sees it (not mirrored): the frame's current content,
+    // whether or not a camera was found.
+    DrawFrame(camera->GetFrameTexture(), camera->GetMaskTexture());
     device->EndRender();
     if (back != nullptr) back->EndRender();
     EndRender();

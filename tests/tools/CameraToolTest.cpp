@@ -77,6 +77,9 @@ TEST(CameraRunTest, PluggedBeforeStartUpAndPulledOutInTheWorkout) {
     }
     ASSERT_FALSE(camera.empty());
     EXPECT_EQ("camera found 0", camera.front());
+    // The state machine turns the picture on when its workout is ready.
+    ASSERT_GE(camera.size(), 3u);
+    EXPECT_EQ("camera open", camera[1]);
     EXPECT_EQ("2000 camera lost", camera.back());
     EXPECT_GT(workoutAt, 0u) << "the state machine's workout started";
     EXPECT_LT(workoutAt, 2000u);

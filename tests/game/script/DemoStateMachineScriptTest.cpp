@@ -34,6 +34,7 @@ void DemoPrepare(const char* state, const char* parameter) {
 }
 void DemoPop() { g_demoCalls.push_back(At() + "pop"); }
 void DemoRumble() { g_demoCalls.push_back(At() + "rumble"); }
+void DemoCamera(bool on) { g_demoCalls.push_back(At() + (on ? "camera on" : "camera off")); }
 void DemoPause(bool pause) { g_demoCalls.push_back(At() + (pause ? "pause true" : "pause false")); }
 void DemoPointer(bool on) { g_demoPointerOn += on ? 1 : 0; }
 bool DemoIsWorkoutFinished() { return g_demoWorkoutFinished; }
@@ -93,6 +94,7 @@ protected:
         script.AddNativeFunction("PrepareState", &DemoPrepare);
         script.AddNativeFunction("PopOldStates", &DemoPop);
         script.AddNativeFunction("PlayRumble", &DemoRumble);
+        script.AddNativeFunction("EnableCamera", &DemoCamera);
         script.AddNativeFunction("PauseWorkout", &DemoPause);
         script.AddNativeFunction("EnablePointer", &DemoPointer);
         script.AddNativeFunction("IsWorkoutFinished", &DemoIsWorkoutFinished);
@@ -207,7 +209,7 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
 
     // Only the state it prepared pops the old ones.
     Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"pop", "rumble"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"pop", "rumble", "camera on"}), Calls());
     Ready("WorkoutState", "demo_workout");  // already popped for
     EXPECT_TRUE(Calls().empty());
     UpdateUntil(600);
@@ -215,7 +217,7 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
 
     // The end of the workout: the main menu state again, with the results.
     Event("onWorkoutFinished");
-    EXPECT_EQ((std::vector<std::string>{"prepare MainMenuState \"\""}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"camera off", "prepare MainMenuState \"\""}), Calls());
     Ready("MainMenuState");
     EXPECT_EQ((std::vector<std::string>{"pop", "create [ZKVesk]/menus/results.zwk -> 4", "async 4"}), Calls());
     Event("onPanelLoaded", 4);

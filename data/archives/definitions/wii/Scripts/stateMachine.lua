@@ -8,7 +8,8 @@
 -- it, modal; its "ok" closes it. "workouts" shows workouts.zwk; choosing a
 -- workout there runs it in "WorkoutState". When the workout has finished the
 -- main menu state comes back with results.zwk, whose "done" leads to the main
--- menu again. Five seconds into a workout it pauses it for a second.
+-- menu again. Five seconds into a workout it pauses it for a second. The
+-- camera's picture is on for the workout only.
 
 local MENUS = "[ZKVesk]/menus/"
 
@@ -92,6 +93,7 @@ function onStateReady(state, parameter)
         if state == "WorkoutState" then
             workoutFrames = 0
             PlayRumble()
+            EnableCamera(true)
         end
     end
     if state == "MainMenuState" then
@@ -228,6 +230,7 @@ function onWorkoutFinished()
         return 0
     end
     workoutFrames = nil
+    EnableCamera(false)
     resultsPending = true
     switchTo("MainMenuState", "")
     return 0
