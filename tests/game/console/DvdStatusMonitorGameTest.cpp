@@ -52,9 +52,14 @@ public:
     void Render() const override {}
 };
 
-// The disc comes back at the loop's third frame.
+// The disc comes back at the loop's third frame, and the file system's check
+// of it has answered: that answer comes from the drive's thread, on the wall
+// clock here (no frame settles the threads inside one update), so left to it
+// the next pass might still find the old status on some runs.
 void DvdGameClearAtFrame2(unsigned, unsigned frame) {
-    if (frame == 2) DVDInjectError(DVD_STATE_END);
+    if (frame != 2) return;
+    DVDInjectError(DVD_STATE_END);
+    FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
 }
 
 class DvdStatusMonitorGameTest : public ::testing::Test {
