@@ -91,6 +91,9 @@ TEST_F(UiHostTest, ALoadingMovieCallingALockingNativeWhilePanelsUpdate) {
     script->AddNativeFunction("PanelReady", &SI::PanelReady);
     g_bridgeScript = script;
     CVesk::CMain::panelMaker = &MakeBridgePanel;
+    // Nothing here reads the trace or the update log, and a slow build runs
+    // many thousands of frames: kept, they would fill the program's heap.
+    UiHooks::traceLine = nullptr;
     const int steady = SI::Create2DFlashPanel("menus", "steady.zwk");
     SI::InitFlashPanelSync(steady);
     constexpr int kRounds = 1000;
@@ -106,6 +109,10 @@ TEST_F(UiHostTest, ALoadingMovieCallingALockingNativeWhilePanelsUpdate) {
         ASSERT_TRUE(SI::PanelReady(id)) << "round " << round;
         SI::DeleteFlashPanel(id);
         Host()->Update(1.0f / 60.0f);
+        {
+            std::lock_guard<std::mutex> guard(Log().lock);
+            Log().updates.clear();
+        }
         ASSERT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(id)));
     }
     EXPECT_EQ(std::to_string(kRounds + 1), Global("loading"));  // and the steady panel
