@@ -6,6 +6,16 @@ namespace vesk {
 
 NullRenderer NullRenderer::ms_instance;
 
+unsigned Renderer::VertexSize(VertexFormat format) {
+    switch (format) {
+        case VERTEX_XY32: return sizeof(VertexXY32);
+        case VERTEX_XY32UV32: return sizeof(VertexXY32UV32);
+        case VERTEX_XY32C32: return sizeof(VertexXY32C32);
+        case VERTEX_XY32UV32C32: return sizeof(VertexXY32UV32C32);
+    }
+    return 0;
+}
+
 int Renderer::BeginRendering(Player*) { return 0; }
 int Renderer::EndRendering() { return 0; }
 void* Renderer::CreateVertexCache(unsigned long, VertexFormat, unsigned long&) { return nullptr; }
