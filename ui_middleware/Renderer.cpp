@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "ui_middleware/RendererPrivate.h"
+
 namespace vesk {
 
 NullRenderer NullRenderer::ms_instance;
@@ -50,12 +52,20 @@ bool Renderer::IsVertexFormatSupported(VertexFormat format) { return format == V
 unsigned Renderer::GetXYVertexFormatThreshold() { return 8; }
 
 namespace {
-void Identity(Renderer::Matrix& out) {
-    for (int i = 0; i < 16; ++i) out.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+// Element 4 i + j holds stack row j, column i.
+void RendererTranspose(const MatrixStack::Matrix& in, Renderer::Matrix& out) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.m[4 * i + j] = in.m[j][i];
 }
 }  // namespace
 
-void Renderer::GetWorldMatrix(Matrix& out) const { Identity(out); }
-void Renderer::GetTextureMatrix(Matrix& out) const { Identity(out); }
+void Renderer::GetWorldMatrix(Matrix& out) const {
+    RendererTranspose(m_private != nullptr ? m_private->GetWorldStack().Top() : MatrixStack::Matrix::Identity(), out);
+}
+
+void Renderer::GetTextureMatrix(Matrix& out) const {
+    RendererTranspose(m_private != nullptr ? m_private->GetTextureStack().Top() : MatrixStack::Matrix::Identity(),
+                      out);
+}
 
 }  // namespace vesk
