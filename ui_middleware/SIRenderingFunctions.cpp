@@ -7,6 +7,7 @@
 
 #include "ui_middleware/Engine.h"
 #include "ui_middleware/Factory.h"
+#include "ui_middleware/FontDescriptor.h"
 #include "ui_middleware/MemAllocStub.h"
 #include "ui_middleware/Movie.h"
 #include "ui_middleware/PlayerPrivate.h"
@@ -14,6 +15,8 @@
 #include "ui_middleware/RendererPrivate.h"
 #include "ui_middleware/SIHelper.h"
 #include "ui_middleware/SharedGradient.h"
+#include "ui_middleware/Text.h"
+#include "ui_middleware/TextBuffer.h"
 #include "ui_middleware/Texture.h"
 
 namespace vesk {
@@ -422,10 +425,18 @@ void SIRenderingFunctions::SI_FlushBitmapList(PC_Object* handle) {
     if (c) c.rp->FlushBitmapList(*c.renderer);
 }
 
-void* SIRenderingFunctions::SI_CreateGradient(PC_Object*, const FI_GradientDescriptor&, uint32_t& bytes,
-                                              ScriptThread*) {
+void* SIRenderingFunctions::SI_CreateGradient(PC_Object* handle, const FI_GradientDescriptor& descriptor,
+                                              uint32_t& bytes, ScriptThread* clip) {
     bytes = 0;
-    return nullptr;
+    SIRContext c(handle);
+    if (!c) return nullptr;
+    GradientInfo info;
+    SIHelper::ConvertFI_GradientDescriptorToVeskGradientInfo(descriptor, info);
+    VeskGear::RefCountedPtr<SharedGradient> gradient =
+        c.state->resourceManager.GetSharedResource<SharedGradient>(info, clip);
+    if (gradient.GetPtr() == nullptr) return nullptr;
+    gradient->AddRef();  // the core's, given back through SI_DeleteGradient
+    return gradient.GetPtr();
 }
 
 void SIRenderingFunctions::SI_DeleteGradient(PC_Object* handle, void* gradient) {
@@ -446,22 +457,42 @@ void SIRenderingFunctions::SI_ApplyGradient(PC_Object* handle, void* gradient) {
     c.renderer->ApplyGradient(applied);
 }
 
-void* SIRenderingFunctions::SI_CreateText(PC_Object*) { return nullptr; }
-
-void* SIRenderingFunctions::SI_CreateTextBuffer(PC_Object*, void*, void*, uint16_t, uint8_t, uint8_t, uint8_t, uint8_t,
-                                                uint32_t) {
-    return nullptr;
-}
-
-void SIRenderingFunctions::SI_FeedCharacter(PC_Object*, void*, uint16_t, int32_t, int32_t) {}
-void SIRenderingFunctions::SI_EndCharacterFeed(PC_Object*, void*, int32_t, int32_t, bool) {}
-
-void SIRenderingFunctions::SI_DrawText(PC_Object* handle, void*) {
+void* SIRenderingFunctions::SI_CreateText(PC_Object* handle) {
     SIRContext c(handle);
-    if (c) c.rp->FlushBitmapList(*c.renderer);
+    if (!c) return nullptr;
+    void* block = MemAllocStub::AllocAligned(sizeof(Text), 8, c.state->owner, __FILE__, __LINE__);
+    return block != nullptr ? new (block) Text(c.state) : nullptr;
 }
 
-void SIRenderingFunctions::SI_DeleteText(PC_Object*, void*) {}
+void* SIRenderingFunctions::SI_CreateTextBuffer(PC_Object* handle, void* text, void* font, uint16_t height,
+                                                uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha,
+                                                uint32_t count) {
+    SIRContext c(handle);
+    if (!c || text == nullptr || font == nullptr) return nullptr;
+    return static_cast<Text*>(text)->CreateBuffer(c.renderer, static_cast<const FontDescriptor*>(font), height,
+                                                  Color{alpha, blue, green, red}, count);
+}
+
+void SIRenderingFunctions::SI_FeedCharacter(PC_Object*, void* buffer, uint16_t character, int32_t x, int32_t y) {
+    if (buffer != nullptr) static_cast<TextBuffer*>(buffer)->FeedCharacter(character, x, y);
+}
+
+void SIRenderingFunctions::SI_EndCharacterFeed(PC_Object*, void* buffer, int32_t left, int32_t right, bool clip) {
+    if (buffer != nullptr) static_cast<TextBuffer*>(buffer)->EndFeed(left, right, clip);
+}
+
+void SIRenderingFunctions::SI_DrawText(PC_Object* handle, void* text) {
+    SIRContext c(handle);
+    if (!c) return;
+    c.rp->FlushBitmapList(*c.renderer);
+    if (text != nullptr) static_cast<Text*>(text)->Render(handle);
+}
+
+void SIRenderingFunctions::SI_DeleteText(PC_Object*, void* text) {
+    if (text == nullptr) return;
+    static_cast<Text*>(text)->~Text();
+    MemAllocStub::Free(text);
+}
 
 void SIRenderingFunctions::SI_MaskDrawStart(PC_Object* handle) {
     SIRContext c(handle);

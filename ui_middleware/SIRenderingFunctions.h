@@ -2,8 +2,6 @@
 // The core's rendering rows: they keep the movie's renderer state (matrix
 // stacks, colour, bitmap list), decide how vertex caches are stored and
 // batched, and call the player's renderer. Every row ignores a null movie.
-// Lacks (until the text buffers land): text rows answer null and draw
-// nothing; gradient creation answers null.
 #include <cstdint>
 
 #include "platform/swf/SICallouts.h"
