@@ -15,6 +15,7 @@
 #include "ui_middleware/RendererPrivate.h"
 #include "ui_middleware/SIHelper.h"
 #include "ui_middleware/SharedGradient.h"
+#include "ui_middleware/SharedTexture.h"
 #include "ui_middleware/Text.h"
 #include "ui_middleware/TextBuffer.h"
 #include "ui_middleware/Texture.h"
@@ -381,12 +382,16 @@ void* SIRenderingFunctions::SI_CreateSwfTexture(PC_Object*, uint32_t width, uint
     return texture;
 }
 
-void SIRenderingFunctions::SI_ApplyTexture(PC_Object* handle, void* texture, bool smoothing, bool) {
+void SIRenderingFunctions::SI_ApplyTexture(PC_Object* handle, void* texture, bool smoothing, bool coreBitmap) {
     SIRContext c(handle);
     if (!c) return;
-    // Our core's bitmaps hand over the middleware texture they wrap, so the
-    // handle is the texture with or without the bitmap flag.
-    auto* applied = static_cast<Texture*>(texture);
+    // A core bitmap is the shared texture the core acquired; otherwise the
+    // handle is the game's texture itself (text pages, movie textures).
+    Texture* applied = static_cast<Texture*>(texture);
+    if (coreBitmap) {
+        auto* shared = static_cast<SharedTexture*>(static_cast<SharedResource*>(texture));
+        applied = shared != nullptr ? shared->GetTexture() : nullptr;
+    }
     RendererPrivate::DrawState& d = c.rp->drawState;
     if (!d.known || d.texture != applied || d.smoothing != smoothing || d.gradient != nullptr) {
         c.rp->FlushBitmapList(*c.renderer);
@@ -469,7 +474,9 @@ void* SIRenderingFunctions::SI_CreateTextBuffer(PC_Object* handle, void* text, v
                                                 uint32_t count) {
     SIRContext c(handle);
     if (!c || text == nullptr || font == nullptr) return nullptr;
-    return static_cast<Text*>(text)->CreateBuffer(c.renderer, static_cast<const FontDescriptor*>(font), height,
+    // Font handles are the shared resources the core acquired.
+    const auto* descriptor = static_cast<const FontDescriptor*>(static_cast<SharedResource*>(font));
+    return static_cast<Text*>(text)->CreateBuffer(c.renderer, descriptor, height,
                                                   Color{alpha, blue, green, red}, count);
 }
 
