@@ -9,6 +9,7 @@
 #include "tests/ui_middleware/PlayerFixture.h"
 #include "ui_middleware/Renderer.h"
 #include "ui_middleware/RendererPrivate.h"
+#include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/SIHelper.h"
 #include "ui_middleware/SIRenderingFunctions.h"
 
@@ -643,6 +644,47 @@ TEST_F(RfRenderingRows, SwfTextureRefusedGoesBackToTheFactory) {
     EXPECT_EQ(RfRows::SI_CreateSwfTexture(Core(), 8, 8, bytes), nullptr);  // the double refuses CreateForSwf
     EXPECT_EQ(bytes, 0u);
     EXPECT_EQ(factory.TexturesMade(), 1u);
+}
+
+// A core bitmap's handle is the shared texture it acquired: the renderer
+// gets the game's texture inside it, never the handle itself.
+TEST_F(RfRenderingRows, ACoreBitmapAppliesTheTextureItWraps) {
+    void* bitmap = vesk::SIFunctions::SI_AcquireTexture(Core(), "a.png", nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(factory.TexturesMade(), 1u);
+    RfRows::SI_ApplyTexture(Core(), bitmap, true, true);
+    RfRows::SI_ApplyTexture(Core(), &texture, true, false);
+    ASSERT_EQ(renderer.textures.size(), 2u);
+    EXPECT_EQ(renderer.textures[0], static_cast<vesk::Texture*>(factory.textures[0]));
+    EXPECT_EQ(renderer.textures[1], &texture);
+    EXPECT_TRUE(Rp().textureApplied);
+    RfRows::SI_ApplyTexture(Core(), nullptr, true, true);
+    EXPECT_EQ(renderer.textures.back(), nullptr);
+    EXPECT_FALSE(Rp().textureApplied);
+    vesk::SIFunctions::SI_ReleaseTexture(Core(), bitmap);
+    vesk::Movie::SafeToReleaseResourceGuard release(*MovieOf(player));
+}
+
+TEST_F(RfRenderingRows, GradientsAreSharedPerDescriptionAndApplyTheirGame) {
+    FI_GradientDescriptor descriptor{};
+    descriptor.count = 2;
+    descriptor.ratios[1] = 255;
+    descriptor.colors[1][0] = 255;
+    std::uint32_t bytes = 9;
+    void* a = RfRows::SI_CreateGradient(Core(), descriptor, bytes, nullptr);
+    EXPECT_EQ(bytes, 0u);
+    void* b = RfRows::SI_CreateGradient(Core(), descriptor, bytes, nullptr);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(factory.gradients.size(), 1u);
+    RfRows::SI_ApplyGradient(Core(), a);
+    EXPECT_TRUE(Rp().gradientApplied);
+    RfRows::SI_ApplyGradient(Core(), nullptr);
+    EXPECT_FALSE(Rp().gradientApplied);
+    EXPECT_EQ(renderer.Take(), (std::vector<std::string>{"gradient", "no gradient"}));
+    RfRows::SI_DeleteGradient(Core(), a);
+    RfRows::SI_DeleteGradient(Core(), b);
+    vesk::Movie::SafeToReleaseResourceGuard release(*MovieOf(player));
 }
 
 TEST(SIHelperAddressing, CoreModesMap) {
