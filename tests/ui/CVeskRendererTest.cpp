@@ -16,6 +16,7 @@ class CVeskRendererTest : public uidraw::UiDrawTest {
 protected:
     // Grey 100 under the test quad (drawn adding onto black).
     void GreyBackground() {
+        RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
         renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
         Draw(QuadXYC(0, 0, 640, 480, {255, 100, 100, 100}), R::VERTEX_XY32C32);
     }
@@ -122,7 +123,7 @@ TEST_P(CVeskRendererTest, PrimitiveKindsAndCounts) {
     EXPECT_EQ("GXBegin(144, 0, 6)", begins[1]);
     EXPECT_EQ("GXBegin(144, 0, 6)", begins[2]);
     // Formats without colour draw opaque white.
-    ExpectColor(255, 255, 255, GXHostReadEfbColor(150, 220));
+    ExpectColor(255, 255, 255, GXHostReadEfbColor(120, 230));
     ExpectColor(255, 255, 255, GXHostReadEfbColor(350, 140));
 }
 

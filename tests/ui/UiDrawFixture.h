@@ -12,6 +12,9 @@
 
 #include "base/math/Matrix4Util.h"
 #include "engine/device/IRenderTarget.h"
+#include "engine/device/RenderStatesCacheBase.h"
+#include "engine/device/VertexDeclaration.h"
+#include "engine/shaders/TextureUnit.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/textures/TextureBase.h"
 #include "engine/textures/TextureManager.h"
@@ -109,6 +112,10 @@ protected:
         DeviceTest::SetUp();
         GXHostSetWorkerCount(GetParam());
         GXHostSetDeferred(GetParam() > 1);
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
         ShaderManager::Instance()->Init();
         TextureManager::Instance()->Init();
         states.Set(RenderState::CullMode, 0);
