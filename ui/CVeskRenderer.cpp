@@ -242,15 +242,15 @@ int CVeskRenderer::SetColor(const vesk::Color& c) {
 }
 
 int CVeskRenderer::ApplyTexture(vesk::Texture* texture, bool) {
-    auto* veskTexture = dynamic_cast<CVeskTexture*>(texture);
-    TextureBase<TextureImpl>* engineTexture = veskTexture != nullptr ? veskTexture->GetTexture() : nullptr;
     if (texture == nullptr) {
         material->SetTexture(nullptr);
         textured = false;
         return 0;
     }
-    // Lacks: CVeskTexture does not yet say whether it holds the camera picture.
-    const bool camera = false;
+    auto* veskTexture = dynamic_cast<CVeskTexture*>(texture);
+    TextureBase<TextureImpl>* engineTexture = veskTexture != nullptr ? veskTexture->GetTexture() : nullptr;
+    // The camera's picture is shown texel for texel.
+    const bool camera = veskTexture != nullptr && veskTexture->IsCameraPicture();
     if (engineTexture != nullptr && engineTexture->GetImpl() != nullptr) {
         TextureImpl* impl = engineTexture->GetImpl();
         const TextureFilterType kind = camera ? TEXTURE_FILTER_POINT : TEXTURE_FILTER_LINEAR;
@@ -282,13 +282,10 @@ int CVeskRenderer::SetPixelHandling(const vesk::ColorTransform& t, BlendingMode 
 }
 
 int CVeskRenderer::ApplyGradient(vesk::Gradient* gradient) {
-    // Lacks: CVeskGradient does not yet hand out its texture, so a gradient
-    // draws untextured.
-    TextureBase<TextureImpl>* engineTexture = nullptr;
-    (void)gradient;
-    material->SetTexture(engineTexture);
+    auto* veskGradient = dynamic_cast<CVeskGradient*>(gradient);
+    material->SetTexture(veskGradient != nullptr ? veskGradient->GetTexture() : nullptr);
     material->cameraPicture = false;
-    textured = engineTexture != nullptr;
+    textured = gradient != nullptr;
     return 0;
 }
 

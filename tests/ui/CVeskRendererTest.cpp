@@ -200,7 +200,7 @@ TEST_P(CVeskRendererTest, BitmapListDrawsInsideAMask) {
                                {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
                                {255, 255, 255, 255}};
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(white);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/white.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     ASSERT_EQ(0, renderer->ApplyTexture(wrapped, true));
     renderer->StartMask();
     Draw(QuadXY(100, 100, 300, 180), R::VERTEX_XY32);
@@ -234,7 +234,7 @@ TEST_P(CVeskRendererTest, TexturesClampWhateverTheAddressingMode) {
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(texels);
     texture->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_S, TEXTURE_ADDRESS_REPEAT);
     texture->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_T, TEXTURE_ADDRESS_REPEAT);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/halves.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
     EXPECT_EQ(0, renderer->SetAddressingMode(R::kAddress1, R::kAddress1));
     EXPECT_EQ(1, renderer->GetAddressingU());
@@ -258,7 +258,7 @@ TEST_P(CVeskRendererTest, CoordinatesFromPositionWithoutUV) {
     GXColor texels[16];
     for (int i = 0; i < 16; ++i) texels[i] = (i % 4) < 2 ? GXColor{255, 0, 0, 255} : GXColor{0, 0, 255, 255};
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(texels);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/halves2.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
     renderer->ApplyTexture(wrapped, true);
     Draw(QuadXY(100, 100, 300, 180), R::VERTEX_XY32);
@@ -295,6 +295,47 @@ TEST_P(CVeskRendererTest, BadInputDrawsNothing) {
     EXPECT_EQ(0u, GXHostGetError());
     ExpectColor(0, 0, 0, GXHostReadEfbColor(150, 140));
     EXPECT_EQ(stackDepth, RenderStatesStack::GetDepth());
+}
+
+}  // namespace
+
+namespace {
+
+TextureBase<TextureImpl>* gRdrCameraPicture = nullptr;
+
+// Columns of texels alternate black and white; the quad spreads each over 100 pixels.
+TEST_P(CVeskRendererTest, CameraPictureDrawsTexelForTexel) {
+    GXColor texels[16];
+    for (int i = 0; i < 16; ++i) texels[i] = (i % 2) ? GXColor{255, 255, 255, 255} : GXColor{0, 0, 0, 255};
+    gRdrCameraPicture = uidraw::MakeTexture4x4(texels);
+    CVesk::CVeskTexture::cameraPictureSource = [] { return gRdrCameraPicture; };
+    auto* camera = new CVesk::CVeskTexture();
+    camera->Load("camera_image.PNG");
+    ASSERT_TRUE(camera->IsCameraPicture());
+    renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
+    ASSERT_EQ(0, renderer->ApplyTexture(camera, true));
+    EXPECT_TRUE(renderer->GetMaterial()->cameraPicture);
+    Draw(QuadXYUV(100, 100, 500, 180, 0, 0, 1, 1), R::VERTEX_XY32UV32);
+    // Just left of the first texel boundary.
+    ExpectColor(0, 0, 0, GXHostReadEfbColor(199, 140));
+    // Any other texture is filtered: there the two neighbours blend.
+    CVesk::CVeskTexture* plain = Wrap(gRdrCameraPicture);
+    renderer->ApplyTexture(plain, true);
+    EXPECT_FALSE(renderer->GetMaterial()->cameraPicture);
+    RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
+    Draw(QuadXYUV(100, 100, 500, 180, 0, 0, 1, 1), R::VERTEX_XY32UV32);
+    ExpectColor(126, 126, 126, GXHostReadEfbColor(199, 140), 8);
+    renderer->ApplyTexture(nullptr, false);
+    CVesk::CVeskTexture::cameraPictureSource = nullptr;
+    delete camera;
+    delete plain;
+    gRdrCameraPicture->RemoveReference();
+}
+
+TEST_P(CVeskRendererTest, GradientTogglesTexturing) {
+    EXPECT_EQ(0, renderer->ApplyGradient(nullptr));
+    EXPECT_FALSE(renderer->IsTextured());
+    EXPECT_EQ(nullptr, renderer->GetMaterial()->GetTexture());
 }
 
 }  // namespace
