@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "base/memory/Heap.h"
 #include "engine/device/RenderStatesStack.h"
 #include "platform/gx/GXHost.h"
 #include "tests/ui/UiDrawFixture.h"
 #include "ui/CVeskShaderMaterial.h"
+#include "ui/VeskHeap.h"
 
 namespace {
 
@@ -336,6 +338,38 @@ TEST_P(CVeskRendererTest, GradientTogglesTexturing) {
     EXPECT_EQ(0, renderer->ApplyGradient(nullptr));
     EXPECT_FALSE(renderer->IsTextured());
     EXPECT_EQ(nullptr, renderer->GetMaterial()->GetTexture());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(CVeskRendererTest, RendererLivesOnTheUiHeap) {
+    EXPECT_TRUE(CVesk::ExtFunc::veskHeap().GetHeap()->Owns(renderer));
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(renderer) % alignof(CVesk::CVeskRenderer));
+}
+
+}  // namespace
+
+namespace {
+
+// The copy draws through the picture on its way: the mask's colour writes
+// stay off and its depths stay put.
+TEST_P(CVeskRendererTest, CopyBasedModesKeepTheMask) {
+    renderer->SetPixelHandling(vesk::ColorTransform{}, R::kScreen);
+    renderer->StartMask();
+    Draw(QuadXYC(100, 100, 300, 180, {255, 0, 0, 255}), R::VERTEX_XY32C32);
+    Draw(QuadXYC(100, 100, 300, 180, {255, 0, 0, 255}), R::VERTEX_XY32C32);
+    renderer->IncrementMask();
+    Draw(QuadXYC(100, 100, 300, 180, {255, 0, 0, 255}), R::VERTEX_XY32C32);
+    renderer->EndMask();
+    EXPECT_EQ(3, target->ends);
+    ExpectColor(0, 0, 0, GXHostReadEfbColor(150, 140));
+    renderer->StartMasked();
+    Draw(QuadXYC(0, 0, 640, 480, {255, 0, 0, 200}), R::VERTEX_XY32C32);
+    renderer->EndMasked();
+    ExpectColor(200, 0, 0, GXHostReadEfbColor(150, 140));
+    ExpectColor(0, 0, 0, GXHostReadEfbColor(400, 140));
 }
 
 }  // namespace
