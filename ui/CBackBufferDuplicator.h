@@ -1,8 +1,13 @@
 #pragma once
 // The copy of the current picture for the UI renderer's copy-based blend
-// modes, shared by all panels. It keeps its per-frame flags; it lacks the
-// copy target itself: CopyTextureObj marks a copy made and answers null.
+// modes, shared by all panels. The copy target lives on from frame to frame
+// while copies are made; the host deletes it after a frame without a copy.
+// A target replaced inside a frame may still be sampled by that frame's
+// draws, so it waits on a list until the host's next update.
+#include <vector>
+
 class IRenderTarget;
+class RenderTarget;
 class ViewPort;
 class TextureImpl;
 template <class Impl>
@@ -12,14 +17,27 @@ namespace CVesk {
 
 class CBackBufferDuplicator {
 public:
-    virtual ~CBackBufferDuplicator() = default;
+    CBackBufferDuplicator();
+    // Deletes the copy target and every listed one.
+    virtual ~CBackBufferDuplicator();
+    CBackBufferDuplicator(const CBackBufferDuplicator&) = delete;
+    CBackBufferDuplicator& operator=(const CBackBufferDuplicator&) = delete;
 
+    // The target's picture over the viewport's rectangle, as a texture of the target's size.
     TextureBase<TextureImpl>* CopyTextureObj(IRenderTarget* target, const ViewPort* viewport);
-    void DeleteRenderTarget() {}
-    void DeleteQueuedRenderTargets() {}
+    // Lets go of the copy target: listed inside a frame, deleted otherwise.
+    void DeleteRenderTarget();
+    void DeleteQueuedRenderTargets();
+
+    RenderTarget* GetCopyTarget() const { return copyTarget; }
+    size_t GetQueuedCount() const { return deletionList.size(); }
 
     bool copyMadeThisFrame = false;
     bool insideFrame = false;
+
+private:
+    RenderTarget* copyTarget = nullptr;
+    std::vector<RenderTarget*> deletionList;
 };
 
 }  // namespace CVesk

@@ -18,6 +18,7 @@
 #include "ui/CVeskPanel3D.h"
 #include "ui/CVeskPanelStreamer.h"
 #include "ui/CVeskTexture.h"
+#include "ui/CVeskTextureStreamer.h"
 #include "ui/Evt_Register_Event.h"
 #include "base/memory/Heap.h"
 #include "ui/ExtFunc.h"
@@ -60,6 +61,7 @@ void CMain::Init(const CData::LocaInfo& locaInfo) {
     if (initialized) return;
     CBackBufferBlur::InitRenderTargets();
     CVeskPanelStreamer::Instance()->Init();
+    CVeskTextureStreamer::Instance()->Init();
     idMap = new std::map<std::uint32_t, PanelInfo*>();
     keyMap = new std::map<String, PanelInfo*>();
     renderQueue = new std::list<PanelInfo*>();
@@ -120,6 +122,7 @@ void CMain::Exit() {
         delete factory;
         factory = nullptr;
         DeleteQueuedTextures(true);
+        CVeskTextureStreamer::Instance()->Exit();
         CBackBufferBlur::ExitRenderTargets();
         if (UiHooks::IsTraceOpen()) {
             ExtFunc::VeskHeap& heaps = ExtFunc::veskHeap();

@@ -291,6 +291,18 @@ std::unique_ptr<Image> MenuMockup() {
     return image;
 }
 
+// Flat quadrants, so that a stretched and filtered copy keeps their colours
+// away from the seams.
+std::unique_ptr<Image> PanelBackground() {
+    auto image = std::make_unique<Image>(kSide, kSide, 32);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            image->SetPixelRGBA(x, y, Opaque(kPanelBackground[(y < kSide / 2 ? 0 : 2) + (x < kSide / 2 ? 0 : 1)]));
+        }
+    }
+    return image;
+}
+
 std::unique_ptr<Image> Make(const std::string& kind) {
     for (const StrapLanguage& language : kStrapLanguages) {
         if (kind == std::string("strap-") + language.name) return StartupPicture(language.colour);
@@ -320,6 +332,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "level-cubemap") return LevelCubeMap();
     if (kind == "particle-dot") return ParticleDot();
     if (kind == "menu-mockup") return MenuMockup();
+    if (kind == "panel-bg") return PanelBackground();
     const std::string caustic = "level-caustic-";
     if (kind.rfind(caustic, 0) == 0 && kind.size() == caustic.size() + 2 &&
         std::isdigit(u8(kind[caustic.size()])) && std::isdigit(u8(kind[caustic.size() + 1]))) {

@@ -84,6 +84,9 @@ constexpr Rgb kSplashVortane{20, 110, 110};
 constexpr Rgb kMockupHeader{30, 60, 150};
 constexpr Rgb kMockupPage{230, 230, 220};
 constexpr Rgb kMockupButton{240, 150, 30};
+// The main menu's background ("panel-bg"): four flat quadrants, top left,
+// top right, bottom left, bottom right.
+constexpr Rgb kPanelBackground[4] = {{40, 70, 130}, {60, 120, 80}, {110, 60, 100}, {130, 100, 40}};
 
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
 // "trainer-body", "trainer-head", "trainer-shoe", "trainer-specular",
@@ -94,7 +97,8 @@ constexpr Rgb kMockupButton{240, 150, 30};
 // (the default light map), "level-cubemap" (the default environment picture:
 // red rising to the right, blue downwards), "strap-LANGUAGE" (a name of
 // kStrapLanguages), "splash-ondravel", "splash-vortane", "menu-mockup" (a
-// header band, three buttons on a pale page); null for another name.
+// header band, three buttons on a pale page), "panel-bg" (64 x 64, the
+// quadrants of kPanelBackground); null for another name.
 std::unique_ptr<Image> Make(const std::string& kind);
 
 }  // namespace demopictures

@@ -113,6 +113,10 @@ function onPanelLoaded(id)
     end
     if PanelReady(id) then
         show(id)
+        if id == mainPanel then
+            SetBackground(id, "main_menu.tga")
+            FadeInBackground(id)
+        end
     elseif id == workoutsPanel then
         -- A list that cannot be loaded leaves the main menu as it was.
         workoutsPanel = nil
