@@ -63,8 +63,10 @@ INSTANTIATE_TEST_SUITE_P(Workers, BackBufferBlurTest, ::testing::Values(1u, 8u),
 
 TEST_P(BackBufferBlurTest, TheSharedCopyIsHalfTheBackBuffer) {
     ASSERT_NE(nullptr, CVesk::renderTargetCopy);
+    const BackBuffer* backBuffer = RenderDevice::Instance()->GetBackBuffer();
+    ASSERT_EQ(640u, backBuffer->GetWidth());
     EXPECT_EQ(320u, CVesk::renderTargetCopy->GetWidth());
-    EXPECT_EQ(240u, CVesk::renderTargetCopy->GetHeight());
+    EXPECT_EQ(backBuffer->GetHeight() / 2, CVesk::renderTargetCopy->GetHeight());
 }
 
 // The modal panels' tint (black, 180): a faded-in blur shows a flat picture
@@ -77,11 +79,11 @@ TEST_P(BackBufferBlurTest, AFullFadeUnderTheModalTintDarkensTo75Of255) {
     blur.Tick(0.25f);
     blur.PerformEffect(backBufferTarget);
     EXPECT_TRUE(blur.drawnThisFrame);
-    for (auto [x, y] : {std::pair{20u, 20u}, {160u, 240u}, {300u, 460u}}) {
+    for (auto [x, y] : {std::pair{20u, 20u}, {160u, 228u}, {300u, 440u}}) {
         ExpectColor(75, 75, 75, GXHostReadEfbColor(x, y), 1);
     }
     // 200, 100, 40 x 75/255.
-    ExpectColor(59, 29, 12, GXHostReadEfbColor(480, 240), 1);
+    ExpectColor(59, 29, 12, GXHostReadEfbColor(480, 228), 1);
     ExpectColor(59, 29, 12, GXHostReadEfbColor(630, 10), 1);
 }
 
@@ -93,7 +95,7 @@ TEST_P(BackBufferBlurTest, FadedOutTheBlurLeavesThePictureAsItWas) {
     blur.Tick(0.3f);
     blur.PerformEffect(backBufferTarget);
     ExpectColor(255, 255, 255, GXHostReadEfbColor(20, 20), 1);
-    ExpectColor(200, 100, 40, GXHostReadEfbColor(480, 240), 1);
+    ExpectColor(200, 100, 40, GXHostReadEfbColor(480, 228), 1);
     // Half faded in: half way to 75/255.
     blur.InitFadeIn();
     blur.Tick(0.125f);
@@ -112,7 +114,9 @@ TEST_P(BackBufferBlurTest, AnOddTargetIsBlurredThroughTheIntegerHalf) {
     blur.Tick(1.0f);
     blur.PerformEffect(&odd);
     TextureImpl* copy = CVesk::renderTargetCopy->GetTexture()->GetImpl();
-    const GXColor last = GXHostDecodeTexel(copy->GetStorage(), 320, 240, GX_TF_RGB565, 319, 239);
+    ASSERT_EQ(320u, copy->GetWidth());
+    const GXColor last = GXHostDecodeTexel(copy->GetStorage(), 320, u16(copy->GetHeight()), GX_TF_RGB565, 319,
+                                           copy->GetHeight() - 1);
     ExpectColor(10, 200, 10, last, 8);
 }
 
@@ -124,7 +128,8 @@ TEST_P(BackBufferBlurTest, TwoCopiesInAFrameShareOneTarget) {
     RenderTarget* target = copies.GetCopyTarget();
     ASSERT_NE(nullptr, target);
     EXPECT_EQ(640u, target->GetWidth());
-    EXPECT_EQ(480u, target->GetHeight());
+    const u32 height = RenderDevice::Instance()->GetBackBuffer()->GetHeight();
+    EXPECT_EQ(height, target->GetHeight());
     EXPECT_TRUE(copies.copyMadeThisFrame);
     TextureBase<TextureImpl>* second = copies.CopyTextureObj(backBufferTarget, viewPort);
     EXPECT_EQ(target, copies.GetCopyTarget());
@@ -132,8 +137,8 @@ TEST_P(BackBufferBlurTest, TwoCopiesInAFrameShareOneTarget) {
     EXPECT_EQ(0u, copies.GetQueuedCount());
     // The copy holds the picture: red on the left, blue on the right.
     TextureImpl* impl = second->GetImpl();
-    ExpectColor(250, 0, 0, GXHostDecodeTexel(impl->GetStorage(), 640, 480, GX_TF_RGBA8, 100, 200), 1);
-    ExpectColor(0, 0, 250, GXHostDecodeTexel(impl->GetStorage(), 640, 480, GX_TF_RGBA8, 600, 10), 1);
+    ExpectColor(250, 0, 0, GXHostDecodeTexel(impl->GetStorage(), 640, u16(height), GX_TF_RGBA8, 100, 200), 1);
+    ExpectColor(0, 0, 250, GXHostDecodeTexel(impl->GetStorage(), 640, u16(height), GX_TF_RGBA8, 600, 10), 1);
     // The picture itself is back after the copy.
     ExpectColor(250, 0, 0, GXHostReadEfbColor(100, 200), 1);
 }

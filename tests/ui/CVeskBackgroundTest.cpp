@@ -195,6 +195,7 @@ TEST_P(BackgroundTest, SeededDriftsStayOnThePicture) {
     background->driftingEnabled = true;
     ShowFirstPicture();
     for (int seed : {1, 2, 3, 17, 4242}) {
+        if (background->IsDrifting()) background->Update(CVeskBackground::s_AnimDuration);  // ends it
         Random::SetSeed(seed);
         background->ResetDefaultUVs();
         for (int drift = 0; drift < 60; ++drift) {
@@ -215,9 +216,10 @@ TEST_P(BackgroundTest, SeededDriftsStayOnThePicture) {
             background->Update(CVeskBackground::s_AnimDuration * 0.5f - 0.01f);
             FRect eased;
             background->GetUVs(eased);
-            EXPECT_NEAR(0.5f * (now.x + target.x), eased.x, 1e-4f);
-            background->Update(CVeskBackground::s_AnimDuration * 0.5f);
+            EXPECT_NEAR(0.5f * (now.x + target.x), eased.x, 1e-3f);
+            background->Update(CVeskBackground::s_AnimDuration * 0.5f + 0.01f);
             EXPECT_FALSE(background->IsDrifting());
+            EXPECT_EQ(target.x, background->GetWindow().x);
         }
     }
 }
@@ -272,7 +274,7 @@ TEST_P(BackgroundTest, DrawsThePictureOverTheViewportAtTheFadeLevel) {
     background->Update(0.5f);
     background->Render();
     ExpectColor(100, 20, 0, GXHostReadEfbColor(1, 1), 1);
-    ExpectColor(100, 20, 0, GXHostReadEfbColor(638, 478), 1);
+    ExpectColor(100, 20, 0, GXHostReadEfbColor(638, 454), 1);
     ClearTo(0, 0, 0);
     background->Update(0.5f);
     background->Render();

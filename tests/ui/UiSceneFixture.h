@@ -52,7 +52,9 @@ protected:
         view.viewPort = viewPort;
         RenderEngine::Instance()->renderViews.push_back(&view);
         RenderEngine::Instance()->currentViewIndex = 0;
-        RenderEngine::Instance()->PushProjectionMatrix(renderer->projectionMatrix);
+        // The 2D pass: pixels of the back buffer (640 x 456 here), y downwards.
+        RenderEngine::Instance()->PushProjectionMatrix(Matrix4Util::CreateOrthogonalProjection(
+            0.0f, float(backBuffer->GetWidth()), 0.0f, float(backBuffer->GetHeight()), 0.0f, 1.001f));
         backBufferTarget = new RenderTargetHolder<BackBuffer>(backBuffer);
     }
     void TearDown() override {
