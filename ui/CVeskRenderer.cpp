@@ -10,6 +10,7 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderImmediate.h"
 #include "engine/device/RenderStatesBuffer.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/VertexDeclaration.h"
 #include "engine/device/ViewPort.h"
 #include "engine/render/Constants.h"
@@ -241,15 +242,15 @@ int CVeskRenderer::SetColor(const vesk::Color& c) {
 }
 
 int CVeskRenderer::ApplyTexture(vesk::Texture* texture, bool) {
-    auto* veskTexture = dynamic_cast<CVeskTexture*>(texture);
-    TextureBase<TextureImpl>* engineTexture = veskTexture != nullptr ? veskTexture->GetTexture() : nullptr;
     if (texture == nullptr) {
         material->SetTexture(nullptr);
         textured = false;
         return 0;
     }
-    // Lacks: CVeskTexture does not yet say whether it holds the camera picture.
-    const bool camera = false;
+    auto* veskTexture = dynamic_cast<CVeskTexture*>(texture);
+    TextureBase<TextureImpl>* engineTexture = veskTexture != nullptr ? veskTexture->GetTexture() : nullptr;
+    // The camera's picture is shown texel for texel.
+    const bool camera = veskTexture != nullptr && veskTexture->IsCameraPicture();
     if (engineTexture != nullptr && engineTexture->GetImpl() != nullptr) {
         TextureImpl* impl = engineTexture->GetImpl();
         const TextureFilterType kind = camera ? TEXTURE_FILTER_POINT : TEXTURE_FILTER_LINEAR;
@@ -281,18 +282,20 @@ int CVeskRenderer::SetPixelHandling(const vesk::ColorTransform& t, BlendingMode 
 }
 
 int CVeskRenderer::ApplyGradient(vesk::Gradient* gradient) {
-    // Lacks: CVeskGradient does not yet hand out its texture, so a gradient
-    // draws untextured.
-    TextureBase<TextureImpl>* engineTexture = nullptr;
-    (void)gradient;
-    material->SetTexture(engineTexture);
+    auto* veskGradient = dynamic_cast<CVeskGradient*>(gradient);
+    material->SetTexture(veskGradient != nullptr ? veskGradient->GetTexture() : nullptr);
     material->cameraPicture = false;
-    textured = engineTexture != nullptr;
+    textured = gradient != nullptr;
     return 0;
 }
 
 int CVeskRenderer::StartMask() {
     RenderDevice::Instance()->Clear(RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 0), 1.0f, 0);
+    // The clear programs the z mode and colour update itself, behind the
+    // render-state cache: make the next draw send its own again.
+    for (RenderState s : {RenderState::ColorWrite, RenderState::DepthTest, RenderState::DepthWrite,
+                          RenderState::DepthFunc})
+        RenderStatesCacheBase::states[s32(s)].appliedValue = -1;
     colorWrites = 0;
     depthTest = 1;
     depthFunction = 7;

@@ -46,6 +46,7 @@ Movie::Movie(PlayerPrivate* state)
     : m_state(state),
       m_soundMixer(state->owner),
       m_localizer(state->owner),
+      m_renderer(state->owner),
       m_deferredCaches(DefaultContainerInterface(state->owner)),
       m_deferredTextures(DefaultContainerInterface(state->owner)),
       m_deferredSounds(DefaultContainerInterface(state->owner)),

@@ -16,6 +16,7 @@
 #include "ui_middleware/Player.h"
 #include "ui_middleware/PlayerWeakReference.h"
 #include "ui_middleware/Rect16.h"
+#include "ui_middleware/RendererPrivate.h"
 #include "ui_middleware/SoundMixer.h"
 #include "ui_middleware/gear/BaseSacVector.h"
 #include "ui_middleware/gear/RefCountedPtr.h"
@@ -92,6 +93,7 @@ public:
     }
     LocalizerPrivate& GetLocalizerPrivate() { return m_localizer; }
     SoundMixerPrivate& GetSoundMixerPrivate() { return m_soundMixer; }
+    RendererPrivate& GetRendererPrivate() { return m_renderer; }
     ASFactory& GetASFactory() { return m_values; }
     std::uint16_t GetWidth() const { return m_width; }
     std::uint16_t GetHeight() const { return m_height; }
@@ -133,6 +135,7 @@ private:
     int m_callDepth = 0;
     SoundMixerPrivate m_soundMixer;
     LocalizerPrivate m_localizer;
+    RendererPrivate m_renderer;
     VeskGear::RefCountedPtr<SharedBuffer> m_data;
     bool m_safeToRelease = false;
     VeskGear::BaseSacVector<VertexCache> m_deferredCaches;

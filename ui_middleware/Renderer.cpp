@@ -2,9 +2,21 @@
 
 #include <cmath>
 
+#include "ui_middleware/RendererPrivate.h"
+
 namespace vesk {
 
 NullRenderer NullRenderer::ms_instance;
+
+unsigned Renderer::VertexSize(VertexFormat format) {
+    switch (format) {
+        case VERTEX_XY32: return sizeof(VertexXY32);
+        case VERTEX_XY32UV32: return sizeof(VertexXY32UV32);
+        case VERTEX_XY32C32: return sizeof(VertexXY32C32);
+        case VERTEX_XY32UV32C32: return sizeof(VertexXY32UV32C32);
+    }
+    return 0;
+}
 
 int Renderer::BeginRendering(Player*) { return 0; }
 int Renderer::EndRendering() { return 0; }
@@ -40,12 +52,20 @@ bool Renderer::IsVertexFormatSupported(VertexFormat format) { return format == V
 unsigned Renderer::GetXYVertexFormatThreshold() { return 8; }
 
 namespace {
-void Identity(Renderer::Matrix& out) {
-    for (int i = 0; i < 16; ++i) out.m[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+// Element 4 i + j holds stack row j, column i.
+void RendererTranspose(const MatrixStack::Matrix& in, Renderer::Matrix& out) {
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) out.m[4 * i + j] = in.m[j][i];
 }
 }  // namespace
 
-void Renderer::GetWorldMatrix(Matrix& out) const { Identity(out); }
-void Renderer::GetTextureMatrix(Matrix& out) const { Identity(out); }
+void Renderer::GetWorldMatrix(Matrix& out) const {
+    RendererTranspose(m_private != nullptr ? m_private->GetWorldStack().Top() : MatrixStack::Matrix::Identity(), out);
+}
+
+void Renderer::GetTextureMatrix(Matrix& out) const {
+    RendererTranspose(m_private != nullptr ? m_private->GetTextureStack().Top() : MatrixStack::Matrix::Identity(),
+                      out);
+}
 
 }  // namespace vesk

@@ -2,8 +2,11 @@
 // The game's drawing interface for one panel's movies. The base answers say
 // "not done" (-1) for what a renderer must provide itself; vertex caches are
 // not supported and the port owns the bitmap-list buffer. Slot order is part
-// of the interface. Lacks: the movie's RendererPrivate (matrix stacks), so
-// the matrix queries always write the identity.
+// of the interface. While a movie is drawn the port attaches its
+// RendererPrivate; the matrix queries read its stacks.
+//
+// Vertex records are read only by our own processor code (immediate
+// vertices), so floats are in host order; colours are bytes A, B, G, R.
 #include <cstdint>
 
 #include "ui_middleware/Color.h"
@@ -15,6 +18,8 @@ class Gradient;
 class Player;
 class RendererPrivate;
 class Texture;
+
+class SIRenderingFunctions;
 
 class Renderer {
 public:
@@ -29,10 +34,23 @@ public:
         kNormal = 0, kLayer, kDarken, kMultiply, kLighten, kScreen, kOverlay, kHardLight,
         kAdd, kSubtract, kDifference, kInvert, kAlpha, kErase, kUnknownBlend,
     };
+    struct VertexXY32 {
+        float x, y;
+    };
+    struct VertexXY32UV32 {
+        float x, y, u, v;
+    };
+    struct VertexXY32C32 {
+        float x, y;
+        Color color;
+    };
+    // One bitmap-list record.
     struct VertexXY32UV32C32 {
         float x, y, u, v;
         Color color;
     };
+    // Bytes per vertex of a format (0 for a value outside the four).
+    static unsigned VertexSize(VertexFormat format);
 
     Renderer() = default;
     virtual ~Renderer() = default;
@@ -63,12 +81,23 @@ public:
     virtual bool IsVertexFormatSupported(VertexFormat format);
     virtual unsigned GetXYVertexFormatThreshold();
 
+    // Transposes of the attached movie's stack tops; the identity when no
+    // movie is being drawn.
     void GetWorldMatrix(Matrix& out) const;
     void GetTextureMatrix(Matrix& out) const;
 
 protected:
     RendererPrivate* m_private = nullptr;  // the movie being drawn; null outside rendering
+
+private:
+    friend class SIRenderingFunctions;  // attaches and detaches m_private
 };
+
+static_assert(sizeof(Renderer::Matrix) == 64);
+static_assert(sizeof(Renderer::VertexXY32) == 8);
+static_assert(sizeof(Renderer::VertexXY32UV32) == 16);
+static_assert(sizeof(Renderer::VertexXY32C32) == 12);
+static_assert(sizeof(Renderer::VertexXY32UV32C32) == 20);
 
 // Draws nothing and answers 0; no vertex caches.
 class NullRenderer : public Renderer {

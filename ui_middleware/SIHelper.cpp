@@ -21,4 +21,12 @@ void SIHelper::FillEventInfo(ActionScriptBridge::EventInfo& info, const FI_Playe
     if (event->key != nullptr) info.keyCode = event->key->code;
 }
 
+Renderer::AddressingMode SIHelper::ConvertFI_AddressingModeToVeskAddressingMode(FI_AddressingMode mode) {
+    switch (int(mode)) {
+        case 0: return Renderer::kAddress0;
+        case 1: return Renderer::kAddress1;
+        default: return Renderer::kAddress2;
+    }
+}
+
 }  // namespace vesk

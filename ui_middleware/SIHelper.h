@@ -3,6 +3,7 @@
 #include "platform/swf/FI.h"
 #include "ui_middleware/ActionScriptBridge.h"
 #include "ui_middleware/GradientInfo.h"
+#include "ui_middleware/Renderer.h"
 
 namespace vesk {
 
@@ -11,6 +12,8 @@ public:
     // The event the core runs script in, as the game's bridge sees it. A null
     // event gives an all-zero description.
     static void FillEventInfo(ActionScriptBridge::EventInfo& info, const FI_PlayerEventInfo* event);
+    // 0 and 1 unchanged, any other value 2.
+    static Renderer::AddressingMode ConvertFI_AddressingModeToVeskAddressingMode(FI_AddressingMode mode);
 
     // Gradients, both ways: the count, the first min(count, 16) ratios and
     // colours, and the mode when it is 0, 1 or 2 (another mode leaves the

@@ -1,8 +1,7 @@
 #pragma once
-// The core's rendering rows. Until the movie has its renderer part these do
-// the least: begin and end reach the player's renderer, creates answer null
-// with zero sizes and false flags (nothing is drawn), a clean-up is never
-// required, deletes hand back to the movie, the rest do nothing.
+// The core's rendering rows: they keep the movie's renderer state (matrix
+// stacks, colour, bitmap list), decide how vertex caches are stored and
+// batched, and call the player's renderer. Every row ignores a null movie.
 #include <cstdint>
 
 #include "platform/swf/SICallouts.h"
@@ -11,6 +10,16 @@ namespace vesk {
 
 class SIRenderingFunctions {
 public:
+    // One vertex cache as the core holds it (from the player's memory).
+    struct VertexCache {
+        void* memory;                // port-side vertices (may be null)
+        std::uint32_t memoryBytes;
+        void* rendererCache;         // the renderer's cache (may be null)
+        std::uint32_t rendererBytes; // what the renderer reported for it
+        bool portOnly;               // no renderer cache was asked for
+        std::uint32_t format;        // Renderer::VertexFormat
+    };
+
     // Writes every rendering row into table.
     static void WriteRows(SI_CalloutTable& table);
 

@@ -165,7 +165,7 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                 PC_SI_ApplyGradient(handle, gradient);
                 appliedTexture_ = gradient;
             } else {
-                PC_SI_ApplyTexture(handle, texture, smooth, false);
+                PC_SI_ApplyTexture(handle, texture, smooth, true);  // a bitmap: the port takes its texture
                 appliedTexture_ = texture;
             }
             const FI_AddressingMode mode = repeat ? FI_ADDRESS_REPEAT : FI_ADDRESS_CLAMP;

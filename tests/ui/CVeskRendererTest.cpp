@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "base/memory/Heap.h"
 #include "engine/device/RenderStatesStack.h"
 #include "platform/gx/GXHost.h"
 #include "tests/ui/UiDrawFixture.h"
 #include "ui/CVeskShaderMaterial.h"
+#include "ui/VeskHeap.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ class CVeskRendererTest : public uidraw::UiDrawTest {
 protected:
     // Grey 100 under the test quad (drawn adding onto black).
     void GreyBackground() {
+        RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
         renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
         Draw(QuadXYC(0, 0, 640, 480, {255, 100, 100, 100}), R::VERTEX_XY32C32);
     }
@@ -122,7 +125,7 @@ TEST_P(CVeskRendererTest, PrimitiveKindsAndCounts) {
     EXPECT_EQ("GXBegin(144, 0, 6)", begins[1]);
     EXPECT_EQ("GXBegin(144, 0, 6)", begins[2]);
     // Formats without colour draw opaque white.
-    ExpectColor(255, 255, 255, GXHostReadEfbColor(150, 220));
+    ExpectColor(255, 255, 255, GXHostReadEfbColor(120, 230));
     ExpectColor(255, 255, 255, GXHostReadEfbColor(350, 140));
 }
 
@@ -199,7 +202,7 @@ TEST_P(CVeskRendererTest, BitmapListDrawsInsideAMask) {
                                {255, 255, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
                                {255, 255, 255, 255}};
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(white);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/white.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     ASSERT_EQ(0, renderer->ApplyTexture(wrapped, true));
     renderer->StartMask();
     Draw(QuadXY(100, 100, 300, 180), R::VERTEX_XY32);
@@ -233,7 +236,7 @@ TEST_P(CVeskRendererTest, TexturesClampWhateverTheAddressingMode) {
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(texels);
     texture->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_S, TEXTURE_ADDRESS_REPEAT);
     texture->GetImpl()->SetAddressMode(TEXTURE_ADDRESS_T, TEXTURE_ADDRESS_REPEAT);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/halves.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
     EXPECT_EQ(0, renderer->SetAddressingMode(R::kAddress1, R::kAddress1));
     EXPECT_EQ(1, renderer->GetAddressingU());
@@ -257,7 +260,7 @@ TEST_P(CVeskRendererTest, CoordinatesFromPositionWithoutUV) {
     GXColor texels[16];
     for (int i = 0; i < 16; ++i) texels[i] = (i % 4) < 2 ? GXColor{255, 0, 0, 255} : GXColor{0, 0, 255, 255};
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(texels);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/halves2.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
     renderer->ApplyTexture(wrapped, true);
     Draw(QuadXY(100, 100, 300, 180), R::VERTEX_XY32);
@@ -294,6 +297,79 @@ TEST_P(CVeskRendererTest, BadInputDrawsNothing) {
     EXPECT_EQ(0u, GXHostGetError());
     ExpectColor(0, 0, 0, GXHostReadEfbColor(150, 140));
     EXPECT_EQ(stackDepth, RenderStatesStack::GetDepth());
+}
+
+}  // namespace
+
+namespace {
+
+TextureBase<TextureImpl>* gRdrCameraPicture = nullptr;
+
+// Columns of texels alternate black and white; the quad spreads each over 100 pixels.
+TEST_P(CVeskRendererTest, CameraPictureDrawsTexelForTexel) {
+    GXColor texels[16];
+    for (int i = 0; i < 16; ++i) texels[i] = (i % 2) ? GXColor{255, 255, 255, 255} : GXColor{0, 0, 0, 255};
+    gRdrCameraPicture = uidraw::MakeTexture4x4(texels);
+    CVesk::CVeskTexture::cameraPictureSource = [] { return gRdrCameraPicture; };
+    auto* camera = new CVesk::CVeskTexture();
+    camera->Load("camera_image.PNG");
+    ASSERT_TRUE(camera->IsCameraPicture());
+    renderer->SetPixelHandling(vesk::ColorTransform{}, R::kDarken);
+    ASSERT_EQ(0, renderer->ApplyTexture(camera, true));
+    EXPECT_TRUE(renderer->GetMaterial()->cameraPicture);
+    Draw(QuadXYUV(100, 100, 500, 180, 0, 0, 1, 1), R::VERTEX_XY32UV32);
+    // Just left of the first texel boundary.
+    ExpectColor(0, 0, 0, GXHostReadEfbColor(199, 140));
+    // Any other texture is filtered: there the two neighbours blend.
+    CVesk::CVeskTexture* plain = Wrap(gRdrCameraPicture);
+    renderer->ApplyTexture(plain, true);
+    EXPECT_FALSE(renderer->GetMaterial()->cameraPicture);
+    RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
+    Draw(QuadXYUV(100, 100, 500, 180, 0, 0, 1, 1), R::VERTEX_XY32UV32);
+    ExpectColor(126, 126, 126, GXHostReadEfbColor(199, 140), 8);
+    renderer->ApplyTexture(nullptr, false);
+    CVesk::CVeskTexture::cameraPictureSource = nullptr;
+    delete camera;
+    delete plain;
+    gRdrCameraPicture->RemoveReference();
+}
+
+TEST_P(CVeskRendererTest, GradientTogglesTexturing) {
+    EXPECT_EQ(0, renderer->ApplyGradient(nullptr));
+    EXPECT_FALSE(renderer->IsTextured());
+    EXPECT_EQ(nullptr, renderer->GetMaterial()->GetTexture());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(CVeskRendererTest, RendererLivesOnTheUiHeap) {
+    EXPECT_TRUE(CVesk::ExtFunc::veskHeap().GetHeap()->Owns(renderer));
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(renderer) % alignof(CVesk::CVeskRenderer));
+}
+
+}  // namespace
+
+namespace {
+
+// The copy draws through the picture on its way: the mask's colour writes
+// stay off and its depths stay put.
+TEST_P(CVeskRendererTest, CopyBasedModesKeepTheMask) {
+    renderer->SetPixelHandling(vesk::ColorTransform{}, R::kScreen);
+    renderer->StartMask();
+    Draw(QuadXYC(100, 100, 300, 180, {255, 0, 0, 255}), R::VERTEX_XY32C32);
+    Draw(QuadXYC(100, 100, 300, 180, {255, 0, 0, 255}), R::VERTEX_XY32C32);
+    renderer->IncrementMask();
+    Draw(QuadXYC(100, 100, 300, 180, {255, 0, 0, 255}), R::VERTEX_XY32C32);
+    renderer->EndMask();
+    EXPECT_EQ(3, target->ends);
+    ExpectColor(0, 0, 0, GXHostReadEfbColor(150, 140));
+    renderer->StartMasked();
+    Draw(QuadXYC(0, 0, 640, 480, {255, 0, 0, 200}), R::VERTEX_XY32C32);
+    renderer->EndMasked();
+    ExpectColor(200, 0, 0, GXHostReadEfbColor(150, 140));
+    ExpectColor(0, 0, 0, GXHostReadEfbColor(400, 140));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TEST_P(CVeskShaderTest, TexturedChainOrder) {
     GXColor texels[16];
     for (GXColor& t : texels) t = GXColor{128, 255, 64, 255};
     TextureBase<TextureImpl>* texture = uidraw::MakeTexture4x4(texels);
-    CVesk::CVeskTexture* wrapped = Wrap(texture, "uitest/chain.png");
+    CVesk::CVeskTexture* wrapped = Wrap(texture);
     renderer->ApplyTexture(wrapped, false);
     renderer->SetColor(vesk::Color{255, 255, 128, 255});  // green halved
     vesk::ColorTransform t;

@@ -1,6 +1,6 @@
 #pragma once
 // A started render device (headless) with the shader manager, the texture
-// manager and a UI renderer over the whole back buffer (640 x 480 movie
+// manager, Render3D and a UI renderer over the whole back buffer (640 x 480 movie
 // space, the panel's orthographic projection), culling off as the host draws
 // UI, the picture cleared to black. Parameter: the drawing workers (1 draws
 // on the calling thread; more defer drawing to workers).
@@ -12,6 +12,9 @@
 
 #include "base/math/Matrix4Util.h"
 #include "engine/device/IRenderTarget.h"
+#include "engine/device/RenderStatesCacheBase.h"
+#include "engine/device/VertexDeclaration.h"
+#include "engine/shaders/TextureUnit.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/textures/TextureBase.h"
 #include "engine/textures/TextureManager.h"
@@ -22,16 +25,21 @@
 
 namespace uidraw {
 
-// A target that counts how often drawing into it ends and begins again.
+// The back buffer, counting how often drawing into it ends and begins again.
 class CountingTarget : public IRenderTarget {
 public:
-    explicit CountingTarget(TextureBase<TextureImpl>* texture) : texture(texture) {}
-    TextureBase<TextureImpl>* GetTexture() const override { return texture; }
-    unsigned GetWidth() const override { return 640; }
-    unsigned GetHeight() const override { return 480; }
-    void BeginRender() const override { ++begins; }
-    void EndRender() const override { ++ends; }
-    TextureBase<TextureImpl>* texture;
+    TextureBase<TextureImpl>* GetTexture() const override { return BackBufferOf()->GetTexture(); }
+    unsigned GetWidth() const override { return BackBufferOf()->GetWidth(); }
+    unsigned GetHeight() const override { return BackBufferOf()->GetHeight(); }
+    void BeginRender() const override {
+        ++begins;
+        BackBufferOf()->BeginRender();
+    }
+    void EndRender() const override {
+        ++ends;
+        BackBufferOf()->EndRender();
+    }
+    static const BackBuffer* BackBufferOf() { return RenderDevice::Instance()->GetBackBuffer(); }
     mutable int begins = 0;
     mutable int ends = 0;
 };
@@ -109,13 +117,17 @@ protected:
         DeviceTest::SetUp();
         GXHostSetWorkerCount(GetParam());
         GXHostSetDeferred(GetParam() > 1);
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
         ShaderManager::Instance()->Init();
         TextureManager::Instance()->Init();
+        Render3D::Init();
         states.Set(RenderState::CullMode, 0);
         RenderDevice::Instance()->GetBackBuffer()->BeginRender();
         RenderDevice::Instance()->Clear(3, ColorRGBA::BLACK, 1.0f, 0);
-        targetTexture = new TextureBase<TextureImpl>(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
-        target = new CountingTarget(targetTexture);
+        target = new CountingTarget();
         renderer = new CVesk::CVeskRenderer(&duplicator);
         renderer->renderTarget = target;
         renderer->projectionMatrix = Matrix4Util::CreateOrthogonalProjection(0.0f, 640.0f, 0.0f, 480.0f, 0.0f, 1.001f);
@@ -127,8 +139,10 @@ protected:
         renderer->EndRendering();
         delete renderer;
         delete target;
-        targetTexture->RemoveReference();
         states.Reset();
+        duplicator.DeleteRenderTarget();
+        duplicator.DeleteQueuedRenderTargets();
+        Render3D::Exit();
         TextureManager::Instance()->Exit();
         ShaderManager::Instance()->Exit();
         MaterialDescriptionRegistry::Instance()->Exit();
@@ -139,12 +153,11 @@ protected:
              vesk::Renderer::PrimitiveType primitive = vesk::Renderer::kTriangleList) {
         return renderer->RenderDirect(v.bytes.data(), v.count, format, primitive);
     }
-    // A CVeskTexture over the engine texture (the texture manager hands out the cached one).
-    CVesk::CVeskTexture* Wrap(TextureBase<TextureImpl>* texture, const char* name) {
-        TextureManager::Info info{TextureManager::MIPMAP_NONE, texture};
-        TextureManager::Instance()->InsertTextureInfo(TextureManager::Instance()->NormalizeFilename(name), info);
+    // A loaded CVeskTexture holding a reference to the engine texture.
+    static CVesk::CVeskTexture* Wrap(TextureBase<TextureImpl>* texture) {
         auto* wrapped = new CVesk::CVeskTexture();
-        wrapped->Load(name);
+        texture->AddReference();
+        wrapped->NotifyAsyncLoadFinished(texture);
         return wrapped;
     }
     static void ExpectColor(int r, int g, int b, GXColor c, int tolerance = 0) {
@@ -154,7 +167,6 @@ protected:
     }
 
     CVesk::CBackBufferDuplicator duplicator;
-    TextureBase<TextureImpl>* targetTexture = nullptr;
     CountingTarget* target = nullptr;
     CVesk::CVeskRenderer* renderer = nullptr;
     RenderStatesBuffer states;

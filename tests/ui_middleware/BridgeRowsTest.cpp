@@ -513,21 +513,12 @@ TEST(SIFunctionsNullHandle, EveryRowAnswersItsFailureValue) {
     vesk::SIRenderingFunctions::SI_DeleteGradient(nullptr, &object);
 }
 
-// Until the movie renders itself: nothing is created, nothing needs clean-up.
-TEST_F(BridgeRows, RenderingDoesTheLeast) {
-    std::uint32_t bytes = 77;
-    bool xyOnly = true, rendererCache = true, memory = true;
-    EXPECT_EQ(vesk::SIRenderingFunctions::SI_CreateVertexCache(Core(), 40, bytes, true, xyOnly, rendererCache, memory),
-              nullptr);
-    EXPECT_EQ(bytes, 0u);
-    EXPECT_FALSE(xyOnly || rendererCache || memory);
+// The rendering rows serve the core's frame on the player's null renderer;
+// nothing asks for a clean-up while no cache is held.
+TEST_F(BridgeRows, RenderingRowsServeAFrame) {
     bool rendererOver = true, memoryOver = true;
     vesk::SIRenderingFunctions::SI_IsVertexCacheCleanupRequired(Core(), rendererOver, memoryOver);
     EXPECT_FALSE(rendererOver || memoryOver);
-    bytes = 5;
-    EXPECT_EQ(vesk::SIRenderingFunctions::SI_CreateSwfTexture(Core(), 8, 8, bytes), nullptr);
-    EXPECT_EQ(bytes, 0u);
-    EXPECT_EQ(vesk::SIRenderingFunctions::SI_CreateText(Core()), nullptr);
     vesk::SIRenderingFunctions::SI_DeleteVertexCache(Core(), nullptr);
     vesk::SIRenderingFunctions::SI_DeleteGradient(Core(), nullptr);
     // A frame goes through the core with these rows.

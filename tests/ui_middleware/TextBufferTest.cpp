@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/swf/FI.h"
+#include "platform/swf/RecordingHost.h"
 #include "ui_middleware/FontDescriptor.h"
 #include "ui_middleware/Player.h"
 #include "ui_middleware/PlayerPrivate.h"
@@ -110,6 +112,7 @@ public:
     }
     int RenderDirect(const void* data, unsigned long count, VertexFormat format, PrimitiveType primitive) override {
         const auto* v = static_cast<const TextVertex*>(data);
+        if (log != nullptr) log->push_back("draw " + std::to_string(count));
         draws.push_back({0, 0, count, format, primitive, std::vector<TextVertex>(v, v + count)});
         return 0;
     }
@@ -130,6 +133,7 @@ public:
     }
 
     bool refuseCaches = false;
+    std::vector<std::string>* log = nullptr;  // direct draws are noted here too
     std::vector<unsigned long> created;
     std::vector<std::uintptr_t> deleted;
     std::vector<Feed> feeds;
@@ -432,6 +436,35 @@ TEST_F(TextBufferTest, TextDrawsItsBuffersInCreationOrder) {
     ASSERT_EQ(renderer.draws.size(), 2u);
     EXPECT_EQ(renderer.draws[0].vertices[1].x, 25.0f);
     EXPECT_EQ(renderer.draws[1].vertices[1].x, 160.0f);
+}
+
+TEST_F(TextBufferTest, EachGroupSetsColourAndTextureThroughTheCoreBeforeItsDraw) {
+    // A core instance of the recording host shows the call-outs its render
+    // state makes; the renderer notes its draws in the same log.
+    swf::RecordingHost host;
+    PC_Object* core = host.CreatePlayer();
+    ASSERT_NE(core, nullptr);
+    host.lines.clear();
+    renderer.log = &host.lines;
+    colour.r = 10, colour.g = 20, colour.b = 30, colour.a = 40;
+    {
+        vesk::Text text(state);
+        vesk::TextBuffer* b = text.CreateBuffer(&renderer, font.GetPtr(), 4, colour, 3);
+        b->FeedCharacter('o', 0, 0);
+        b->FeedCharacter('?', 0, 0);
+        b->FeedCharacter('A', 0, 0);
+        b->EndFeed(0, 0, false);
+        text.Render(core);
+    }
+    renderer.log = nullptr;
+    // The core's state starts without a texture: the missing glyphs' group
+    // needs no texture call.
+    const std::vector<std::string> want = {
+        "PC_SI_SetColor 10 20 30 40", "draw 6",
+        "PC_SI_ApplyTexture * true false", "draw 6", "PC_SI_ApplyTexture * true false", "draw 6",
+    };
+    EXPECT_EQ(host.lines, want);
+    FI_DestroyPlayer(core);
 }
 
 }  // namespace

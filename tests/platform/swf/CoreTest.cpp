@@ -55,7 +55,10 @@ TEST(SwfCoreTest, TextureMovieLoadsAndDrawsItsTexture) {
     EXPECT_EQ(Matching(lines, "PC_SI_LoadMatrixTransformation"),
               std::vector<std::string>{"PC_SI_LoadMatrixTransformation 0.0625 0 0 0.125 0 0"});
     EXPECT_EQ(Matching(lines, "PC_SI_FeedVertexCache").size(), 1u);
-    EXPECT_EQ(Matching(lines, "PC_SI_ApplyTexture").at(0).substr(0, 22), "PC_SI_ApplyTexture #3 ");
+    const std::string apply = Matching(lines, "PC_SI_ApplyTexture").at(0);
+    EXPECT_EQ(apply.substr(0, 22), "PC_SI_ApplyTexture #3 ");
+    // A bitmap's handle is flagged: the port applies the texture it wraps.
+    EXPECT_EQ(apply.substr(apply.size() - 5), " true");
 }
 
 TEST(SwfCoreTest, BackgroundReadsAsFfBlueGreenRed) {
