@@ -45,7 +45,6 @@ class UiSceneTest : public uidraw::UiDrawTest {
 protected:
     void SetUp() override {
         UiDrawTest::SetUp();
-        Render3D::Init();
         CVesk::CVeskTextureStreamer::Instance()->Init();
         BackBuffer* backBuffer = RenderDevice::Instance()->GetBackBuffer();
         viewPort = new ViewPort(0, 0, backBuffer->GetWidth(), backBuffer->GetHeight(), 0.0f, 1.0f);
@@ -64,7 +63,6 @@ protected:
         delete viewPort;
         CVesk::CMain::Instance()->DeleteQueuedTextures(true);
         CVesk::CVeskTextureStreamer::Instance()->Exit();
-        Render3D::Exit();
         UiDrawTest::TearDown();
     }
     // Fills the picture with one colour (depth too).
