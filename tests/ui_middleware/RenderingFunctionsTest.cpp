@@ -600,6 +600,24 @@ TEST_F(RfRenderingRows, RendererCachesAreFedThePortLayoutAndCountersReturnToZero
     EXPECT_EQ(renderer.Take(), (std::vector<std::string>{"end", "delete"}));
 }
 
+// A counter that lost track (here reset behind the port's back) stops at 0
+// instead of wrapping to a huge figure that would ask for clean-ups forever.
+TEST_F(RfRenderingRows, UncountingNeverGoesBelowZero) {
+    void* cache = Cache(std::vector<FI_Vertex>(6, FI_Vertex{1, 1}));
+    ASSERT_NE(cache, nullptr);
+    ASSERT_EQ(State().clientCacheBytes, 96u);
+    State().clientCacheBytes = 10;
+#ifdef NDEBUG
+    RfRows::SI_DeleteVertexCache(Core(), cache);
+    EXPECT_EQ(State().clientCacheBytes, 0u);
+#else
+    EXPECT_DEATH(RfRows::SI_DeleteVertexCache(Core(), cache), "uncounted");
+    State().clientCacheBytes = 96;
+    RfRows::SI_DeleteVertexCache(Core(), cache);
+    EXPECT_EQ(State().clientCacheBytes, 0u);
+#endif
+}
+
 TEST_F(RfRenderingRows, ColouredVerticesKeepTheirBytesInTheColourSlot) {
     // x, y, then colour bytes a, b, g, r as the core hands them.
     struct CoreColored {
