@@ -3,7 +3,8 @@
 // road's timeline (tests/data/ui/menu.txt): the main menu is shown at frame
 // 516 and its background fades in over 60 frames; options opens the modal
 // dialog at frame 576 (its blur fades in over 15 frames); OK closes it at
-// frame 637; workouts leaves the main menu at frame 696.
+// frame 637; workouts leaves the main menu at frame 696. The run stops at
+// frame 700: the rest of the road (workout, results) is FitnessMenuTest's.
 //
 // The pictures are 640 x 456 with the 640 x 480 menus scaled into the band
 // from row 59 to row 396: a menu's (x, y) lies at (x, 59.25 + 0.703125 y).
@@ -80,7 +81,7 @@ protected:
         std::filesystem::create_directories(frames);
         const std::string command = "cd " + dir->string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() +
                                     " " + std::string(HALC_BINARY_DIR) +
-                                    "/bin/fitness --headless --frames 3600 --input " + std::string(HALC_SOURCE_DIR) +
+                                    "/bin/fitness --headless --frames 700 --input " + std::string(HALC_SOURCE_DIR) +
                                     "/tests/data/ui/menu.txt --dump-frames " + frames.string() + " >/dev/null 2>&1";
         const int raw = std::system(command.c_str());
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
