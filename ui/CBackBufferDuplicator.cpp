@@ -1,17 +1,20 @@
 #include "ui/CBackBufferDuplicator.h"
 
 #include "base/math/Matrix4Util.h"
-#include "base/math/Vector2.h"
-#include "base/math/Vector3.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/IRenderTarget.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"
 #include "engine/device/RenderTarget.h"
 #include "engine/device/ViewPort.h"
-#include "engine/render/Render3D.h"
+#include "engine/device/RenderImmediate.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/TextureColorShaderMaterial.h"
 #include "engine/textures/TextureBase.h"
+#include "platform/gx/GX.h"
 
 namespace CVesk {
 
@@ -21,6 +24,36 @@ CBackBufferDuplicator::~CBackBufferDuplicator() {
     insideFrame = false;
     DeleteRenderTarget();
     DeleteQueuedRenderTargets();
+}
+
+// The shader, material and layout are taken for one copy only: copies are
+// rare (menus avoid the copy-based modes) and nothing outlives the engine.
+void CBackBufferDuplicator::DrawQuad(TextureBase<TextureImpl>* picture, float w, float h, float u0, float v0,
+                                     float u1, float v1) {
+    Shader* shader = ShaderManager::Instance()->CreateShader("TextureColorShader");
+    auto* material = new TextureColorShaderMaterial();
+    VertexDescription description;
+    description.Add(AttributeDescription(AttributeDescription::Usage::USAGE_POSITION,
+                                         AttributeDescription::TYPE_FLOAT32, 3, 0, 0));
+    description.Add(
+        AttributeDescription(AttributeDescription::Usage::USAGE_COLOR, AttributeDescription::TYPE_UINT8, 4, 0, 0));
+    description.Add(AttributeDescription(AttributeDescription::Usage::USAGE_TEXCOORD,
+                                         AttributeDescription::TYPE_FLOAT32, 2, 0, 0));
+    const VertexDeclaration declaration(description);
+    const float corners[4][4] = {{0.0f, 0.0f, u0, v0}, {w, 0.0f, u1, v0}, {w, h, u1, v1}, {0.0f, h, u0, v1}};
+    material->SetTexture(picture, 0);
+    RenderImmediate::Begin(shader, material, &declaration, PRIMITIVE_QUADS, 4, 1);
+    if (RenderImmediate::IsOpen()) {
+        for (const auto& c : corners) {
+            GXPosition3f32(c[0], c[1], 0.0f);
+            GXColor1u32(0xFFFFFFFFu);
+            GXTexCoord2f32(c[2], c[3]);
+        }
+        RenderImmediate::End();
+    }
+    material->ReleaseTexture(0);
+    material->RemoveReference();
+    if (shader != nullptr) shader->RemoveReference();
 }
 
 void CBackBufferDuplicator::DeleteRenderTarget() {
@@ -75,11 +108,7 @@ TextureBase<TextureImpl>* CBackBufferDuplicator::CopyTextureObj(IRenderTarget* t
         v0 = float(viewport->y) / bh;
         v1 = float(viewport->y + viewport->height) / bh;
     }
-    const Vector3 positions[4] = {Vector3(0.0f, 0.0f, 0.0f), Vector3(w, 0.0f, 0.0f), Vector3(w, h, 0.0f),
-                                  Vector3(0.0f, h, 0.0f)};
-    const unsigned white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-    const Vector2 coordinates[4] = {Vector2(u0, v0), Vector2(u1, v0), Vector2(u1, v1), Vector2(u0, v1)};
-    if (picture != nullptr) Render3D::InternalRenderQuad(positions, white, coordinates, picture);
+    if (picture != nullptr) DrawQuad(picture, w, h, u0, v0, u1, v1);
 
     engine->PopWorldMatrix();
     engine->PopViewMatrix();

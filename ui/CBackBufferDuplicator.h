@@ -36,6 +36,10 @@ public:
     bool insideFrame = false;
 
 private:
+    // The copy's quad through the engine's textured colour shader.
+    void DrawQuad(TextureBase<TextureImpl>* picture, float width, float height, float u0, float v0, float u1,
+                  float v1);
+
     RenderTarget* copyTarget = nullptr;
     std::vector<RenderTarget*> deletionList;
 };

@@ -29,13 +29,14 @@ void BackgroundQueue(const IEvent* event) {
     if (!EventMgr::Instance()->QueueEvent(event)) delete event;
 }
 
-// The pan of one axis: a drawn corner position against the current one, both
-// in percent of the picture.
+// The pan of one axis: toward a drawn corner position, both positions in
+// percent of the picture. (Panning away from the draw would pin a window at
+// the picture's edge for ever: from the rest window no draw lies below 0.)
 float BackgroundPanDirection(int drawn, float currentPercent) {
     const float half = CVeskBackground::s_PercNoMovement * 0.5f;
     const float difference = float(drawn) - currentPercent;
-    if (difference > half) return -1.0f;
-    if (difference < -half) return 1.0f;
+    if (difference > half) return 1.0f;
+    if (difference < -half) return -1.0f;
     return 0.0f;
 }
 

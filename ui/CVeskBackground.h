@@ -7,10 +7,10 @@
 // "BackgroundFadeOutCompleted" with the panel id when they end.
 //
 // A reversed fade starts at 1 minus the interrupted fade's timer, so the fade
-// level runs on without a jump. A drift's pan direction per axis holds a draw
-// of a window corner position (percent of the picture) against the window's
-// current corner: more than 7.5 above it pans back (-1), more than 7.5 below
-// it pans on (+1), within that band the axis stays.
+// level runs on without a jump. A drift pans each axis toward a drawn window
+// corner (percent of the picture, 0 to 100 - size): a draw more than 7.5
+// above the window's current corner pans on (+1), more than 7.5 below it pans
+// back (-1), within that band the axis stays.
 #include <cstdint>
 #include <list>
 

@@ -13,6 +13,13 @@ void CVeskTextureStreamer::Init() {
     if (worker != nullptr) return;
     worker = new WorkerThread(16, 0x10000, Thread::ThreadFlags(0), "CVeskTextureStreamer");
     job = new Delegate<void, void*>(this, &CVeskTextureStreamer::LoadTextureAsync);
+    // Requests made before the start are served now.
+    lock.Lock();
+    if (!queue.empty() && !jobRunning) {
+        jobRunning = true;
+        worker->StartWork(job, nullptr);
+    }
+    lock.Unlock();
 }
 
 void CVeskTextureStreamer::Exit() {
@@ -58,6 +65,13 @@ size_t CVeskTextureStreamer::GetQueuedCount() {
     const size_t count = queue.size();
     lock.Unlock();
     return count;
+}
+
+bool CVeskTextureStreamer::IsBusy() {
+    lock.Lock();
+    const bool busy = jobRunning || !queue.empty();
+    lock.Unlock();
+    return busy;
 }
 
 void CVeskTextureStreamer::LoadTextureAsync(void*) {

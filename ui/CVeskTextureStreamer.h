@@ -21,6 +21,7 @@ class CVeskTextureStreamer : public Singleton<CVeskTextureStreamer, 4> {
 public:
     ~CVeskTextureStreamer() override;
 
+    // Starts the worker; requests queued before are served.
     void Init();
     // Lets a running load finish, then stops the worker; queued requests are
     // reported failed.
@@ -33,6 +34,8 @@ public:
 
     // Requests waiting (tests).
     size_t GetQueuedCount();
+    // A request is queued or being loaded (tests).
+    bool IsBusy();
 
 private:
     struct Request {
