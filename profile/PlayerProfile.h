@@ -8,6 +8,10 @@
 #include "profile/ProfileData.h"
 #include "profile/ProfileStatistic.h"
 
+namespace vesk {
+class ASObject;
+}
+
 namespace EProfile {
 
 class CPlayerProfile : public CProfileData {
@@ -64,6 +68,11 @@ public:
     // pending.
     void SaveToDisc();
     void ToObject(SPlayerObject& out) const;
+    // The same player for a movie: "Name", "NewProfile", "Female", "Age",
+    // "BodySize", "Weight", the four workout counts, the six categories,
+    // "BestFitnessTestValues" [{"WorkoutID", "Value",
+    // "FitnessTestObjectNameKey"}], "GoalProgress" {"Value1", "Value2"}.
+    void ToObject(vesk::ASObject& obj) const;
     // Points gained in the current goal's first (second) category since it
     // started.
     int GetGoalProgress1() const;
