@@ -148,7 +148,7 @@ TEST_F(DataProviderIOTest, NoDataIsStatusZeroWithAnEmptyArray) {
 TEST_F(DataProviderIOTest, NothingIsWrittenOnceTheMovieIsGone) {
     vesk::ASObject answer(P());
     vesk::ASArray params = Params({5});
-    ASSERT_EQ(player.UnloadMovie(), 0);
+    ASSERT_EQ(movie.player->UnloadMovie(), 0);
     DataProviderIO::SetNumber(answer, "Year", 2011);
     DataProviderIO::SetString(answer, "Name", "x");
     DataProviderIO::SetBool(answer, "Flag", true);
