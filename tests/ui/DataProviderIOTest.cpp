@@ -52,6 +52,14 @@ TEST_F(DataProviderIOTest, NumbersTruncateTowardZeroAndClamp) {
     }
 }
 
+TEST(DataProviderRange, EndNeverWraps) {
+    EXPECT_EQ(DataProviderIO::RangeEnd(5, 10), 15ul);
+    EXPECT_EQ(DataProviderIO::RangeEnd(4294967295ul, 4294967295ul), 8589934590ul);
+    EXPECT_EQ(DataProviderIO::RangeEnd(ULONG_MAX - 1, 1), ULONG_MAX);
+    EXPECT_EQ(DataProviderIO::RangeEnd(ULONG_MAX - 1, 2), ULONG_MAX);
+    EXPECT_EQ(DataProviderIO::RangeEnd(ULONG_MAX, ULONG_MAX), ULONG_MAX);
+}
+
 TEST_F(DataProviderIOTest, WrongTypesAndMissingElementsReadEmpty) {
     // 0 number, 1 text, 2 flag, 3 undefined; 4 and beyond are missing.
     const vesk::ASArray params = Params({7.0, u"Gr\u00fc\u00df \u20ac", Param::Flag(true), Param::Undefined()});
