@@ -22,6 +22,14 @@ public:
     };
     static constexpr unsigned kPlayerNameIds[3] = {5956, 5957, 5958};
 
+    // What a booked workout brought, as the results screen shows it.
+    struct SWorkoutResult {
+        bool focus1Reached = false;
+        bool focus2Reached = false;
+        bool goalReached = false;
+        int tismoActionIndex = -1;  // a row of STismoAction, or -1
+    };
+
     // The player as the profile screens show it.
     struct SPlayerObject {
         struct SBestFitnessTest {
