@@ -37,7 +37,7 @@ vesk::DataProvider::DataResult DataProviderProfile::Request(unsigned long index)
     profile->ToObject(profileObject);
     item.SetVariable("Profile", profileObject);
     vesk::ASObject goal(player);
-    DataProviderHelper::Goal::ToObject(profile->GetGoal().goalId, goal);
+    DataProviderHelper::Goal::ToObject(profile->GetGoal().id, goal);
     item.SetVariable("Goal", goal);
     vesk::ASArray answer(player);
     answer.Push(item);
