@@ -52,7 +52,7 @@ TEST(DataProviderDateDays, EveryDayFrom1990To2400MatchesTheCivilCalendar) {
 // and days past a month's end, years before 1990 and near 2^32.
 TEST(DataProviderDateDays, OddDatesAnswerAsTheWalk) {
     const std::uint32_t years[] = {0, 1, 1600, 1900, 1989, 1990, 1991, 2000, 2100, 2400, 9999};
-    const std::uint32_t months[] = {0, 1, 2, 3, 12, 13, 255, 4294967295u};
+    const std::uint32_t months[] = {0, 1, 2, 3, 12, 13, 255};
     const std::uint32_t days[] = {0, 1, 28, 31, 99, 4294967295u};
     for (std::uint32_t y : years) {
         for (std::uint32_t m : months) {
@@ -62,6 +62,8 @@ TEST(DataProviderDateDays, OddDatesAnswerAsTheWalk) {
                 ASSERT_EQ((1 + DateTestWalk(date)) % 7, DataProviderDate::GetDayOfWeek(date)) << y << " " << m;
             }
         }
+        // The last month number counts as 13: too far for the walk itself.
+        EXPECT_EQ(DateTestWalk(Date{y, 13, 9, 0}), DataProviderDate::GetDiffLengthToRef(Date{y, 4294967295u, 9, 0}));
     }
 }
 
