@@ -135,11 +135,12 @@ inline std::string DumpObject(const vesk::ASObject& object) {
     return out;
 }
 
-class ProviderMovieTest : public ::testing::Test {
+template <typename Base = ::testing::Test>
+class ProviderMovieTestOn : public Base {
 protected:
     vesk::Player* player = nullptr;  // the movie's player
 
-    ProviderMovieTest() {
+    ProviderMovieTestOn() {
         vesk::Engine::SetFactory(&factory);
         EXPECT_EQ(vesk::Engine::Start(), 0);
         playerObject = std::make_unique<vesk::Player>();
@@ -147,7 +148,7 @@ protected:
         movie = swftest::TestMovie(100, 100).ShowFrame().Finish();
         EXPECT_EQ(player->GetPrivate()->LoadMovie(movie.data(), movie.size(), false), 0);
     }
-    ~ProviderMovieTest() override {
+    ~ProviderMovieTestOn() override {
         for (vesk::NativeObject* binding : bindings) vesk::NativeObject::Factory::Destroy(binding);
         bindings.clear();
         objects.clear();
@@ -204,5 +205,7 @@ protected:
     std::vector<vesk::NativeObject*> bindings;
     std::vector<std::unique_ptr<vesk::ASObject>> objects;  // the bound objects
 };
+
+using ProviderMovieTest = ProviderMovieTestOn<>;
 
 }  // namespace provider_test
