@@ -22,11 +22,13 @@ std::int32_t DataProviderLanguages::GetLength() {
     return count > std::size_t(INT_MAX) ? INT_MAX : std::int32_t(count);
 }
 
-vesk::DataProvider::DataResult DataProviderLanguages::Request(unsigned long index) {
-    return Request(index, 1);
-}
+vesk::DataProvider::DataResult DataProviderLanguages::Request(unsigned long index) { return Languages(index, 1); }
 
 vesk::DataProvider::DataResult DataProviderLanguages::Request(unsigned long index, unsigned long count) {
+    return Languages(index, count);
+}
+
+vesk::DataProvider::DataResult DataProviderLanguages::Languages(unsigned long index, unsigned long count) {
     vesk::Player* player = GetPlayer();
     const std::vector<String> languages = LanguagesList();
     if (index >= languages.size()) return DataProviderIO::NoData(player);

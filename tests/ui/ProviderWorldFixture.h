@@ -25,16 +25,17 @@
 
 namespace provider_test {
 
-// Goals "g_cardio" (Cardio then Balance; background of class "c_yoga") and
+// The scripts' top level runs before the tables the managers export exist:
+// categories and filters are spelled out. Goals "g_cardio" (Cardio then Balance; background of class "c_yoga") and
 // "g_strength" (UpperStrength, LowerStrength; a background class no disc
 // has), the first listed first. A workout serves a goal when its id starts
 // with the goal's prefix.
 inline const char* kWorldGoals = R"(
 local goals = {
-  g_cardio = {desc = "goal_cardio_desc", first = FitnessFocus.Cardio, second = FitnessFocus.Balance,
+  g_cardio = {desc = "goal_cardio_desc", first = 0, second = 2,
               daily1 = 10, daily2 = 5, reach1 = 100, reach2 = 50, background = "c_yoga", prefix = "w_"},
-  g_strength = {desc = "goal_strength_desc", first = FitnessFocus.UpperStrength,
-                second = FitnessFocus.LowerStrength, daily1 = 20, daily2 = 10, reach1 = 200, reach2 = 80,
+  g_strength = {desc = "goal_strength_desc", first = 3, second = 5,
+                daily1 = 20, daily2 = 10, reach1 = 200, reach2 = 80,
                 background = "c_gone", prefix = "s_"},
 }
 function initGoals() return {"g_cardio", "g_strength"} end
@@ -55,9 +56,9 @@ end
 // that order.
 inline const char* kWorldLists = R"(
 local lists = {
-  l_empty = {key = "list_empty", filter = ListManager.CFilterHighestRanking},
-  l_short = {key = "list_short", filter = ListManager.CFilterShorties},
-  l_move = {key = "list_move", filter = ListManager.CFilterMoveSupport},
+  l_empty = {key = "list_empty", filter = "CFilterHighestRanking"},
+  l_short = {key = "list_short", filter = "CFilterShorties"},
+  l_move = {key = "list_move", filter = "CFilterMoveSupport"},
 }
 function initLists() return {"l_empty", "l_short", "l_move"} end
 function getListNameKey(id) return lists[id] and lists[id].key end
