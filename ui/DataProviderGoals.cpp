@@ -26,8 +26,8 @@ vesk::DataProvider::DataResult DataProviderGoals::Request(unsigned long index, u
         case 0: {
             const std::vector<String>& goals = GoalManager::Instance()->goals;
             if (index >= goals.size()) return DataProviderIO::NoData(player);
-            // Counted from index, so that index + count cannot wrap.
-            for (unsigned long i = index; i < goals.size() && i - index < count; ++i) {
+            const unsigned long end = DataProviderIO::RangeEnd(index, count);
+            for (unsigned long i = index; i < goals.size() && i < end; ++i) {
                 vesk::ASObject goal(player);
                 DataProviderIO::SetString(goal, "GoalID", goals[i]);
                 data.Push(goal);

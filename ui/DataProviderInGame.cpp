@@ -84,9 +84,10 @@ vesk::DataProvider::DataResult DataProviderInGame::Request(unsigned long index, 
     DataProviderMgr::Instance()->WithCurrentWorkout([&](const Workout* workout) {
         if (workout == nullptr) return;
         const unsigned long total = workout->GetSequences().size();
-        // Counted from index, so that index + count cannot wrap.
-        for (unsigned long i = index; i < total && i - index < count; ++i) {
-            sequences.push_back(InGameSequence{workout->GetSequenceID(unsigned(i)), workout->GetSequenceTime(unsigned(i))});
+        const unsigned long end = DataProviderIO::RangeEnd(index, count);
+        for (unsigned long i = index; i < total && i < end; ++i) {
+            const unsigned at = unsigned(i);
+            sequences.push_back(InGameSequence{workout->GetSequenceID(at), workout->GetSequenceTime(at)});
         }
     });
     vesk::Player* player = GetPlayer();

@@ -168,7 +168,8 @@ TEST_F(InGameDemoTest, CurrentStateAtNineSecondsInTheTransition) {
     EXPECT_EQ(status, 2);
     EXPECT_FALSE(baseDir.empty());
     // Parameters are not read.
-    EXPECT_EQ(Answer(inGame->Request(0, 1, binder.Params({7, u"x"}))), Answer(inGame->Request(0, 1, binder.Params({}))));
+    EXPECT_EQ(Answer(inGame->Request(0, 1, binder.Params({7, u"x"}))),
+              Answer(inGame->Request(0, 1, binder.Params({}))));
 }
 
 TEST_F(InGameDemoTest, OnlyIndexZeroCountOneGivesTheState) {
