@@ -1,0 +1,12 @@
+#pragma once
+// Today's date and day arithmetic.
+#include "ui_middleware/DataProvider.h"
+
+class DataProviderDate : public vesk::DataProvider {
+public:
+    std::int32_t GetLength() override;
+    vesk::DataProvider::DataResult Request(unsigned long index) override;
+    vesk::DataProvider::DataResult Request(unsigned long index, unsigned long count) override;
+    vesk::DataProvider::DataResult Request(unsigned long index, unsigned long count,
+                                           const vesk::ASArray& params) override;
+};

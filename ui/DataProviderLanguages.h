@@ -1,0 +1,24 @@
+#pragma once
+// The languages the game offers.
+#include "ui_middleware/DataProvider.h"
+
+namespace CData {
+class LocaInfo;
+}
+
+class DataProviderLanguages : public vesk::DataProvider {
+public:
+    // loca is not owned and must outlive the provider.
+    explicit DataProviderLanguages(const CData::LocaInfo& loca) : m_loca(&loca) {}
+
+    std::int32_t GetLength() override;
+    vesk::DataProvider::DataResult Request(unsigned long index) override;
+    vesk::DataProvider::DataResult Request(unsigned long index, unsigned long count) override;
+    vesk::DataProvider::DataResult Request(unsigned long index, unsigned long count,
+                                           const vesk::ASArray& params) override;
+
+    const CData::LocaInfo& GetLocaInfo() const { return *m_loca; }
+
+private:
+    const CData::LocaInfo* m_loca;
+};
