@@ -96,7 +96,9 @@ void VeskDiscSession::Step(unsigned long long interval) {
 bool VeskDiscSession::FinishSaves() {
     EProfile::CPlayerProfile* profile = EProfile::CPlayerProfile::GetInstance();
     ProfileStorage* storage = ProfileStorage::Instance();
-    for (;;) {
+    // A write that fails makes the save pending again: give up after a few.
+    constexpr int kRounds = 100;
+    for (int round = 0;; ++round) {
         profile->Update();
         while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
         const EProfile::CProfileData::ESaveResult saved = profile->GetLastSaveResult();
@@ -106,11 +108,19 @@ bool VeskDiscSession::FinishSaves() {
         }
         profile->Update();  // sees the write's outcome
         if (!profile->IsSavePending()) break;
+        if (round == kRounds) {
+            Fail("the save failed: code %d", storage->GetLastSaveResult().code);
+            return false;
+        }
     }
-    const ProfileStorage::ProfileResult written = storage->GetLastResult();
-    if (written.code != 0) {
-        Fail("the save failed: code %d", written.code);
-        return false;
+    // Only a run that saved has a save outcome (a missing slot file is no failure).
+    const EProfile::CProfileData::ESaveResult saved = profile->GetLastSaveResult();
+    if (saved == EProfile::CProfileData::SAVE_STORED_ZLIB || saved == EProfile::CProfileData::SAVE_STORED_PLAIN) {
+        const ProfileStorage::ProfileResult written = storage->GetLastSaveResult();
+        if (ProfileStorage::CheckAndSetError(written) != 0) {
+            Fail("the save failed: code %d", written.code);
+            return false;
+        }
     }
     return true;
 }
