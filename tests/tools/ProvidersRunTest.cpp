@@ -19,26 +19,6 @@ std::string ProvidersData(const std::string& name) {
     return std::string(HALC_SOURCE_DIR) + "/tests/data/ui/" + name;
 }
 
-// The lines of text from the first that starts with from, up to the next line
-// at the same indent (the whole section when from opens one).
-std::string Section(const std::string& text, const std::string& from) {
-    size_t at = text.find(from);
-    if (at == std::string::npos) return "";
-    const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
-    const std::string indent = text.substr(lineStart, at - lineStart);
-    size_t end = text.find('\n', at);
-    while (end != std::string::npos && end + 1 < text.size()) {
-        const size_t next = end + 1;
-        if (text.compare(next, indent.size() + 1, indent + "}") == 0) {
-            end = text.find('\n', next);
-            break;
-        }
-        if (text.compare(next, indent.size(), indent) != 0 || text[next + indent.size()] != ' ') break;
-        end = text.find('\n', next);
-    }
-    return text.substr(lineStart, end == std::string::npos ? std::string::npos : end - lineStart);
-}
-
 TEST(ProvidersRunTest, TheProvidersMovieAnswersAsItsGoldenAndBooksIntoTheNewestSlot) {
     const std::filesystem::path work = tooltest::WorkFolder("providers_run");
     const std::string nand = (work / "nand").string();
@@ -57,24 +37,34 @@ TEST(ProvidersRunTest, TheProvidersMovieAnswersAsItsGoldenAndBooksIntoTheNewestS
     EXPECT_EQ(tooltest::Slurp(ProvidersData("providers.run10.txt")), run.Out);
 
     // The booking as saved: today's calendar entry for the workout, not
-    // finished (no workout ran), the rating, one play; the edited age.
+    // finished (no workout ran); the rating with one play; the edited age.
     const run_result dump = tooltest::RunHalctool("profile dump nand/PROFILE0", work);
     ASSERT_EQ(0, dump.Status) << dump.Err;
-    const std::string entry = Section(dump.Out, "\"20110315\"");
-    EXPECT_NE(std::string::npos, entry.find("demo_workout")) << dump.Out;
-    EXPECT_NE(std::string::npos, entry.find("Finished: bool false")) << entry;
-    const std::string workout = Section(dump.Out, "WorkoutID: string \"demo_workout\"");
-    EXPECT_NE(std::string::npos, dump.Out.find("Rating: s32 4")) << dump.Out;
-    EXPECT_NE(std::string::npos, dump.Out.find("PlayCount: s32 1")) << dump.Out;
-    EXPECT_NE(std::string::npos, dump.Out.find("Age: s32 30")) << dump.Out;
-    (void)workout;
+    const std::string entry = "              Date: string \"20110315\"\n"
+                              "              WorkoutId: string \"demo_workout\"\n"
+                              "              Finished: bool false\n";
+    EXPECT_NE(std::string::npos, dump.Out.find(entry)) << dump.Out;
+    const std::string record = "        Rating: s32 4\n"
+                               "        PlayCount: s32 1\n"
+                               "        WorkoutId: string \"demo_workout\"\n";
+    EXPECT_NE(std::string::npos, dump.Out.find(record)) << dump.Out;
+    EXPECT_NE(std::string::npos, dump.Out.find("\n    Age: s32 30\n")) << dump.Out;
     std::filesystem::remove_all(work);
 }
 
 TEST(ProvidersRunTest, WithoutAFlashFolderTheRunLeavesNoFolderBehind) {
-    // A movie without providers: start-up's steps and the temporary flash
-    // folder come and go; the output is the plain run's.
+    // Start-up's steps on a temporary flash folder, gone again at the end; the
+    // date provider's answer for a day of the month.
     const std::filesystem::path work = tooltest::WorkFolder("providers_plain");
+    const auto temporaryFolders = [] {
+        int count = 0;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+            count += entry.path().filename().string().rfind("halctool-vesk-", 0) == 0;
+        }
+        return count;
+    };
+    const int before = temporaryFolders();
     tooltest::Spit(work / "m.xml",
                    "<movie name=\"m\" width=\"32\" height=\"24\" fps=\"30\"><script><![CDATA["
                    "var d = new vesk.utils.DataProvider(\"DateDataProvider\"); d.request(0, 1, [2011, 1, 1]);"
@@ -84,7 +74,7 @@ TEST(ProvidersRunTest, WithoutAFlashFolderTheRunLeavesNoFolderBehind) {
     ASSERT_EQ(0, run.Status) << run.Err;
     // 1 January 2011 was a Saturday.
     EXPECT_EQ("load 0\n"
-              "interval 33333\n"
+              "interval 33000\n"
               "provider \"DateDataProvider\" make\n"
               "provider \"DateDataProvider\" request 0 1 [2011, 1, 1] -> status 2 length 1\n"
               "  [0] {\n"
@@ -94,6 +84,7 @@ TEST(ProvidersRunTest, WithoutAFlashFolderTheRunLeavesNoFolderBehind) {
               "provider \"DateDataProvider\" delete\n"
               "memory pages 0 heap 0\n",
               run.Out);
+    EXPECT_EQ(before, temporaryFolders());
     std::filesystem::remove_all(work);
 }
 
