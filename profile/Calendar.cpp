@@ -4,6 +4,9 @@
 
 #include "base/files/FileSystem.h"
 #include "base/serialization/Serializer.h"
+#include "profile/ASWriter.h"
+#include "profile/WeightHistory.h"
+#include "ui_middleware/ASArray.h"
 #include "profile/WorkoutCatalogue.h"
 
 namespace EProfile {
@@ -220,6 +223,92 @@ unsigned CCalendar::CountEntries() const {
     unsigned total = 0;
     for (const auto& [key, month] : *this) total += unsigned(month.content.size());
     return total;
+}
+
+}  // namespace EProfile
+
+// The movie builders below write what the plain walks above computed.
+namespace EProfile {
+
+namespace {
+
+// Members of the six categories in the order the screens read them.
+constexpr int kCalendarObjectCategories[FOCUS_CATEGORY_COUNT] = {FOCUS_CARDIO,         FOCUS_FLEXIBILITY,
+                                                                 FOCUS_BALANCE,        FOCUS_UPPER_STRENGTH,
+                                                                 FOCUS_CORE_STRENGTH,  FOCUS_LOWER_STRENGTH};
+
+void CalendarObjectPushIds(vesk::ASArray& array, const std::vector<String>& ids, vesk::Player* player) {
+    for (const String& id : ids) {
+        vesk::ASObject item(player);
+        ASWriter::SetString(item, "ID", id);
+        array.Push(item);
+    }
+}
+
+}  // namespace
+
+void CCalendarMonth::FocusPointsToObject(const SFocusPoints& points, vesk::ASObject& obj, const char* prefix) {
+    for (int category : kCalendarObjectCategories) {
+        String name(prefix);
+        name.Append(SFocusPoints::GetCategoryName(category));
+        ASWriter::SetNumber(obj, name.c_str(), points.Get(category));
+    }
+}
+
+void CCalendarMonth::ToObject(vesk::ASArray& array) const {
+    vesk::Player* player = array.GetPlayer();
+    if (player == nullptr) return;
+    std::vector<SDayGroup> days;
+    ToObject(days);
+    for (const SDayGroup& day : days) {
+        vesk::ASObject item(player);
+        vesk::ASObject date(player);
+        day.date.ToObject(date);
+        item.SetVariable("Date", date);
+        ASWriter::SetString(item, "BestFocusPointsCategory", day.bestFocusPointsCategory);
+        ASWriter::SetString(item, "LastFitnessTestCategory", day.lastFitnessTestCategory);
+        array.Push(item);
+    }
+}
+
+void CCalendarMonth::ToObject(vesk::ASObject& obj, const SDate& day, int maxWorkouts, int maxTests) const {
+    vesk::Player* player = obj.GetPlayer();
+    if (player == nullptr) return;
+    SDayView view;
+    ToObject(view, day, maxWorkouts, maxTests);
+    ASWriter::SetString(obj, "BasePath", view.basePath);
+    vesk::ASArray workouts(player);
+    for (const String& id : view.workouts) ASWriter::PushString(workouts, id);
+    obj.SetVariable("Workouts", workouts);
+    vesk::ASArray tests(player);
+    for (const String& id : view.fitnessTests) ASWriter::PushString(tests, id);
+    obj.SetVariable("FitnessTests", tests);
+    vesk::ASObject points(player);
+    FocusPointsToObject(view.focusPoints, points);
+    obj.SetVariable("FocusPoints", points);
+}
+
+void CCalendarMonth::ToObjectStatisticsOverview(vesk::ASObject& obj, unsigned maxTests, unsigned maxWorkouts) const {
+    vesk::Player* player = obj.GetPlayer();
+    if (player == nullptr) return;
+    SStatisticsOverview overview;
+    ToObjectStatisticsOverview(overview, maxTests, maxWorkouts);
+    FocusPointsToObject(overview.totals, obj);
+    FocusPointsToObject(overview.maxima, obj, "Max");
+    vesk::ASArray tests(player);
+    CalendarObjectPushIds(tests, overview.workouts, player);
+    obj.SetVariable("Workouts", tests);
+    vesk::ASArray challenges(player);
+    CalendarObjectPushIds(challenges, overview.challenges, player);
+    obj.SetVariable("Challenges", challenges);
+}
+
+void CCalendarMonth::ToObjectStatisticDetail(vesk::ASArray& array, int category) const {
+    vesk::Player* player = array.GetPlayer();
+    if (player == nullptr) return;
+    std::vector<SChartPoint> points;
+    ToObjectStatisticDetail(points, category);
+    for (const SChartPoint& point : points) CWeightHistory::AddToArray(array, point.date, point.value);
 }
 
 }  // namespace EProfile

@@ -16,6 +16,10 @@
 #include "profile/WorkoutVector.h"
 
 class Serializer;
+namespace vesk {
+class ASArray;
+class ASObject;
+}  // namespace vesk
 
 namespace EProfile {
 
@@ -73,6 +77,18 @@ public:
     // One point per day, oldest first: the day's points in the category (0
     // for a category outside 0..5).
     void ToObjectStatisticDetail(std::vector<SChartPoint>& points, int category) const;
+
+    // The same walks written for a movie. Month view: per day {"Date",
+    // "BestFocusPointsCategory", "LastFitnessTestCategory"}. Day view:
+    // "BasePath", "Workouts", "FitnessTests", "FocusPoints" {six categories}.
+    // Overview: the six totals, the six "Max..." maxima, "Workouts" and
+    // "Challenges" (objects {"ID"}). Detail: per day {"Date", "FocusPoints"}.
+    void ToObject(vesk::ASArray& array) const;
+    void ToObject(vesk::ASObject& obj, const SDate& day, int maxWorkouts, int maxTests) const;
+    void ToObjectStatisticsOverview(vesk::ASObject& obj, unsigned maxTests, unsigned maxWorkouts) const;
+    void ToObjectStatisticDetail(vesk::ASArray& array, int category) const;
+    // The six categories as "Cardio", ... (prefix "Max" gives "MaxCardio", ...).
+    static void FocusPointsToObject(const SFocusPoints& points, vesk::ASObject& obj, const char* prefix = "");
 
     // The shared month that stands for every month without entries.
     static const CCalendarMonth& Empty();

@@ -2,6 +2,7 @@
 
 #include "base/core/StringUtil.h"
 #include "base/core/Time.h"
+#include "profile/ASWriter.h"
 
 namespace EProfile {
 
@@ -16,6 +17,12 @@ void SDate::FromString(const String& text) {
 SDate SDate::GetCurrentDate() {
     const Time now = Time::GetCurrentTime();
     return SDate(now.year, now.month, now.day);
+}
+
+void SDate::ToObject(vesk::ASObject& obj) const {
+    ASWriter::SetNumber(obj, "Year", year);
+    ASWriter::SetNumber(obj, "Month", month);
+    ASWriter::SetNumber(obj, "Day", day);
 }
 
 String SDate::MonthKey() const { return String::Create("%d%02d", year, int(month)); }

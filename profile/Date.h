@@ -4,6 +4,10 @@
 // text order is chronological order, which the sorted containers rely on.
 #include "base/core/String.h"
 
+namespace vesk {
+class ASObject;
+}
+
 namespace EProfile {
 
 struct SDate {
@@ -19,6 +23,8 @@ struct SDate {
     // number (0 when there is none): a text that is no date gives no date.
     void FromString(const String& text);
     static SDate GetCurrentDate();
+    // "Year", "Month", "Day" as numbers.
+    void ToObject(vesk::ASObject& obj) const;
 
     // "%d%02d" of year and month: the calendar's month key.
     String MonthKey() const;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "profile/ASWriter.h"
 #include "profile/Services.h"
 #include "profile/TismoAction.h"
 #include "profile/WorkoutCatalogue.h"
+#include "ui_middleware/ASArray.h"
 
 namespace EProfile {
 
@@ -112,6 +114,37 @@ void CPlayerProfile::ToObject(SPlayerObject& out) const {
     }
     out.goalProgress1 = GetGoalProgress1();
     out.goalProgress2 = GetGoalProgress2();
+}
+
+void CPlayerProfile::ToObject(vesk::ASObject& obj) const {
+    vesk::Player* player = obj.GetPlayer();
+    if (player == nullptr) return;
+    SPlayerObject values;
+    ToObject(values);
+    ASWriter::SetString(obj, "Name", values.name);
+    ASWriter::SetBool(obj, "NewProfile", values.newProfile);
+    ASWriter::SetBool(obj, "Female", values.female);
+    ASWriter::SetNumber(obj, "Age", values.age);
+    ASWriter::SetNumber(obj, "BodySize", values.bodySize);
+    ASWriter::SetNumber(obj, "Weight", values.weight);
+    ASWriter::SetNumber(obj, "AbortedWorkouts", values.abortedWorkouts);
+    ASWriter::SetNumber(obj, "FinishedWorkouts", values.finishedWorkouts);
+    ASWriter::SetNumber(obj, "AbortedWorkoutsMove", values.abortedWorkoutsMove);
+    ASWriter::SetNumber(obj, "FinishedWorkoutsMove", values.finishedWorkoutsMove);
+    CCalendarMonth::FocusPointsToObject(values.focusPoints, obj);
+    vesk::ASArray tests(player);
+    for (const SPlayerObject::SBestFitnessTest& test : values.bestFitnessTestValues) {
+        vesk::ASObject item(player);
+        ASWriter::SetString(item, "WorkoutID", test.workoutId);
+        ASWriter::SetNumber(item, "Value", test.value);
+        ASWriter::SetString(item, "FitnessTestObjectNameKey", test.fitnessTestObjectNameKey);
+        tests.Push(item);
+    }
+    obj.SetVariable("BestFitnessTestValues", tests);
+    vesk::ASObject progress(player);
+    ASWriter::SetNumber(progress, "Value1", values.goalProgress1);
+    ASWriter::SetNumber(progress, "Value2", values.goalProgress2);
+    obj.SetVariable("GoalProgress", progress);
 }
 
 SFocusPoints CPlayerProfile::GetDailyFocusPointsReachedAt(const SDate& day) const {

@@ -8,6 +8,10 @@
 #include "profile/ProfileData.h"
 #include "profile/ProfileStatistic.h"
 
+namespace vesk {
+class ASObject;
+}
+
 namespace EProfile {
 
 class CPlayerProfile : public CProfileData {
@@ -17,6 +21,14 @@ public:
         enum Enum { POOR = 1, FAIR = 2, GOOD = 3 };
     };
     static constexpr unsigned kPlayerNameIds[3] = {5956, 5957, 5958};
+
+    // What a booked workout brought, as the results screen shows it.
+    struct SWorkoutResult {
+        bool focus1Reached = false;
+        bool focus2Reached = false;
+        bool goalReached = false;
+        int tismoActionIndex = -1;  // a row of STismoAction, or -1
+    };
 
     // The player as the profile screens show it.
     struct SPlayerObject {
@@ -64,6 +76,11 @@ public:
     // pending.
     void SaveToDisc();
     void ToObject(SPlayerObject& out) const;
+    // The same player for a movie: "Name", "NewProfile", "Female", "Age",
+    // "BodySize", "Weight", the four workout counts, the six categories,
+    // "BestFitnessTestValues" [{"WorkoutID", "Value",
+    // "FitnessTestObjectNameKey"}], "GoalProgress" {"Value1", "Value2"}.
+    void ToObject(vesk::ASObject& obj) const;
     // Points gained in the current goal's first (second) category since it
     // started.
     int GetGoalProgress1() const;

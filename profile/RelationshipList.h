@@ -5,6 +5,10 @@
 
 #include "base/core/String.h"
 
+namespace vesk {
+class ASArray;
+}
+
 namespace EProfile {
 
 struct SRelationshipData {
@@ -28,6 +32,8 @@ public:
     // The entries of one relation kind, in list order: "Friends",
     // "InvitationReceived", "InvitationSent"; any other text selects kind 0.
     void ToObject(std::vector<SRow>& rows, const String& kind) const;
+    // The same rows for a movie: {"Name", "PID", "IsOnline"}.
+    void ToObject(vesk::ASArray& array, const String& kind) const;
     static int RelationOfKind(const String& kind);
 };
 

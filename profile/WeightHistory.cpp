@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/serialization/Serializer.h"
+#include "profile/ASWriter.h"
+#include "ui_middleware/ASArray.h"
 
 namespace EProfile {
 
@@ -34,6 +36,27 @@ void CWeightHistory::ToObjectStatisticDetail(std::vector<SChartPoint>& points, c
         carried = kNone;
         AddToArray(points, date, entry.weight);
     }
+}
+
+}  // namespace EProfile
+
+namespace EProfile {
+
+void CWeightHistory::ToObjectStatisticDetail(vesk::ASArray& array, const SDate& month) {
+    std::vector<SChartPoint> points;
+    ToObjectStatisticDetail(points, month);
+    for (const SChartPoint& point : points) AddToArray(array, point.date, point.value);
+}
+
+void CWeightHistory::AddToArray(vesk::ASArray& array, const SDate& date, float value) {
+    vesk::Player* player = array.GetPlayer();
+    if (player == nullptr) return;
+    vesk::ASObject point(player);
+    vesk::ASObject day(player);
+    date.ToObject(day);
+    point.SetVariable("Date", day);
+    ASWriter::SetNumber(point, "FocusPoints", value);
+    array.Push(point);
 }
 
 }  // namespace EProfile

@@ -8,6 +8,9 @@
 #include "profile/Date.h"
 
 class Serializer;
+namespace vesk {
+class ASArray;
+}
 
 namespace EProfile {
 
@@ -26,6 +29,10 @@ public:
     // the history it is called on: callers pass a copy.
     void ToObjectStatisticDetail(std::vector<SChartPoint>& points, const SDate& month);
     static void AddToArray(std::vector<SChartPoint>& points, const SDate& date, float weight);
+    // The same chart for a movie; a point is {"Date" {"Year", "Month",
+    // "Day"}, "FocusPoints": the value}, as the focus-point charts have it.
+    void ToObjectStatisticDetail(vesk::ASArray& array, const SDate& month);
+    static void AddToArray(vesk::ASArray& array, const SDate& date, float value);
     static bool IsSmaller(const SWeightEntry& a, const SWeightEntry& b);
 };
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/script/ScriptObject.h"
 
 namespace {
 
@@ -86,4 +87,13 @@ void SwfTest_ReportInjectedError(PlatformPlayer* player) {
         }
     }
     if (error != 0) player->Fail(error);
+}
+
+std::vector<std::string> SwfTest_ListMembers(const void* object) {
+    std::vector<std::string> names;
+    if (object == nullptr) return names;
+    const auto* o = static_cast<const swf::script::ScriptObject*>(object);
+    names.reserve(o->members.size());
+    for (const swf::script::Member& member : o->members) names.emplace_back(member.name.data(), member.name.size());
+    return names;
 }

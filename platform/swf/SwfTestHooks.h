@@ -4,6 +4,9 @@
 // to a sink (LoadMovie creates and ticks the core before it returns), and
 // make the core report an error at its next play step, property write or
 // extended event.
+#include <string>
+#include <vector>
+
 #include "platform/swf/FI.h"
 
 // "a.b.c", "/a/b/c" or "_root.a" below the root timeline; "" or "_root" is
@@ -21,3 +24,8 @@ void SwfTest_InjectError(PC_Object* handle, int error);
 void SwfTest_ReportInjectedError(PlatformPlayer* player);
 // The trace sink for new instances.
 void SwfTest_ApplyTraceSink(PlatformPlayer* player);
+
+// The own member names of a script object (an ASObject's core object), in the
+// order they were first set; an array's elements are not members. Empty for
+// null. The caller holds the player's lock or runs the only thread.
+std::vector<std::string> SwfTest_ListMembers(const void* object);

@@ -6,6 +6,7 @@
 // Init runs on a start-up worker while other threads look things up: every
 // function that reads or changes the maps takes the catalogue lock; callers
 // only ever get copies (except Access..., for the catalogue's own use).
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -13,10 +14,10 @@
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
 #include "base/threads/CriticalSection.h"
+#include "workout/data/ClassInfo.h"
 
 class Workout;
 namespace CData {
-class ClassInfo;
 class WorkoutInfo;
 class WorkoutMetaInfo;
 }  // namespace CData
@@ -76,6 +77,10 @@ public:
     void CollectAllClasses(std::vector<CData::ClassInfo>& out) const;
     void CollectAllWorkouts(std::vector<CData::WorkoutMetaInfo>& out) const;
     void CollectAllWorkoutIDs(std::vector<String>& ids) const;
+    // Appends copies of the classes filter.IsValid(const CData::ClassInfo&)
+    // accepts, ordered by filter(a, b) ("a before b", stable from id order).
+    template <class T>
+    void CollectClassesByFilter(std::vector<CData::ClassInfo>& out, const T& filter = T()) const;
     int GetNumWorkouts() const;
 
     // Copies of the lists Init made.
@@ -101,3 +106,18 @@ private:
     std::map<String, CData::ClassInfo*, KeyLess> classes;          // owned
     std::map<String, CData::WorkoutMetaInfo*, KeyLess> workouts;  // owned
 };
+
+template <class T>
+void WorkoutManager::CollectClassesByFilter(std::vector<CData::ClassInfo>& out, const T& filter) const {
+    lock.Lock();
+    // Pointers are sorted, then the selected classes copied, all under the lock.
+    std::vector<const CData::ClassInfo*> selected;
+    for (const auto& entry : classes) {
+        if (entry.second != nullptr && filter.IsValid(*entry.second)) selected.push_back(entry.second);
+    }
+    std::stable_sort(selected.begin(), selected.end(),
+                     [&filter](const CData::ClassInfo* a, const CData::ClassInfo* b) { return filter(*a, *b); });
+    out.reserve(out.size() + selected.size());
+    for (const CData::ClassInfo* info : selected) out.push_back(*info);
+    lock.Unlock();
+}

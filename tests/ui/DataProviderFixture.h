@@ -1,0 +1,71 @@
+#pragma once
+// Data providers bound to a movie object as the middleware binds them, so
+// that they find their player; parameter arrays made from a short list.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/ui_middleware/ASDump.h"
+#include "ui_middleware/DataProviderPrivate.h"
+#include "ui_middleware/NativeObject.h"
+
+namespace ui_test {
+
+// One element of a parameter array.
+struct Param {
+    enum Kind { kNumber, kText, kFlag, kUndefined } kind;
+    double number = 0;
+    std::u16string text;
+    bool flag = false;
+    Param(double n) : kind(kNumber), number(n) {}
+    Param(int n) : kind(kNumber), number(n) {}
+    Param(const char16_t* t) : kind(kText), text(t) {}
+    static Param Flag(bool f) {
+        Param p(0);
+        p.kind = kFlag;
+        p.flag = f;
+        return p;
+    }
+    static Param Undefined() {
+        Param p(0);
+        p.kind = kUndefined;
+        return p;
+    }
+};
+
+class DataProviderTest : public vesk_test::MovieObjectTest {
+protected:
+    ~DataProviderTest() override {
+        for (vesk::NativeObject* binding : bindings) vesk::NativeObject::Factory::Destroy(binding);
+    }
+    // Binds provider (the factory takes it over) to a new movie object.
+    template <class T>
+    T* Bind(T* provider) {
+        factory.makeProvider = [provider](vesk::Player*, const char16_t*) -> vesk::DataProvider* { return provider; };
+        vesk::ASObject object(P());
+        vesk::ASValue name(P());
+        name.Set(u"TestProvider");
+        vesk::NativeObject* binding = vesk::DataProviderPrivate::Create(P(), object, 1, &name);
+        factory.makeProvider = nullptr;
+        EXPECT_NE(binding, nullptr);
+        if (binding != nullptr) bindings.push_back(binding);
+        return provider;
+    }
+    vesk::ASArray Params(std::initializer_list<Param> params) {
+        vesk::ASArray array(P());
+        for (const Param& p : params) {
+            vesk::ASValue value(P());
+            switch (p.kind) {
+                case Param::kNumber: value.Set(p.number); break;
+                case Param::kText: value.Set(p.text.c_str()); break;
+                case Param::kFlag: value.Set(p.flag); break;
+                case Param::kUndefined: break;
+            }
+            array.Push(value);
+        }
+        return array;
+    }
+    std::vector<vesk::NativeObject*> bindings;
+};
+
+}  // namespace ui_test
