@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/swf/script/ScriptObject.h"
+#include "platform/swf/SwfTestHooks.h"
 #include "ui_middleware/ASArray.h"
 #include "ui_middleware/ASObject.h"
 #include "ui_middleware/ASValue.h"
@@ -255,15 +255,8 @@ bool RecordingProvider::Remove(unsigned long index) {
 
 namespace {
 
-// Reads the core object's own members directly until the core's member
-// listing lands. Runs inside a provider call, under the player lock.
-std::vector<std::string> MemberNames(const vesk::ASObject& object) {
-    std::vector<std::string> names;
-    const auto* core = static_cast<const swf::script::ScriptObject*>(object.GetObject());
-    if (core == nullptr) return names;
-    for (const swf::script::Member& member : core->members) names.emplace_back(member.name.c_str());
-    return names;
-}
+// Runs inside a provider call, under the player lock.
+std::vector<std::string> MemberNames(const vesk::ASObject& object) { return SwfTest_ListMembers(object.GetObject()); }
 
 }  // namespace
 
