@@ -421,6 +421,11 @@ bool CProfileData::IsFriendProfilePending() const {
     return friendProfilePending;
 }
 
+unsigned CProfileData::GetFriendPlayerId() const {
+    Lock lock(*this);
+    return friendPlayerId;
+}
+
 bool CProfileData::IsNetworkConnected() const {
     Lock lock(*this);
     return networkConnected;

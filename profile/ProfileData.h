@@ -159,6 +159,7 @@ public:
     void SendToNetwork(bool) {}
     void RegisterOnSwitchOnlineState(const std::function<void(bool)>& callback);
     bool IsFriendProfilePending() const;
+    unsigned GetFriendPlayerId() const;  // the held friend record's player id
     bool IsNetworkConnected() const;
     bool IsRewardServiceConnected() const;
 

@@ -1,6 +1,9 @@
 #include "ui/DataProviderClassInfo.h"
 
+#include "ui/DataProviderHelper.h"
 #include "ui/DataProviderIO.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/ClassInfo.h"
 
 std::int32_t DataProviderClassInfo::GetLength() { return -1; }
 
@@ -19,7 +22,15 @@ vesk::DataProvider::DataResult DataProviderClassInfo::Request(unsigned long inde
                                                               const vesk::ASArray& params) {
     (void)index;
     (void)count;
-    (void)params;
-    // Lacks its work (one class's description): answers no data for now.
-    return DataProviderIO::NoData(GetPlayer());
+    vesk::Player* player = GetPlayer();
+    CData::ClassInfo cls;
+    if (!WorkoutManager::Instance()->GetClassById(DataProviderIO::ReadString(params, 0), cls)) {
+        return DataProviderIO::NoData(player);
+    }
+    vesk::ASObject item(player);
+    unsigned workouts = 0;
+    DataProviderHelper::ToObject(&cls, item, workouts, true);
+    vesk::ASArray answer(player);
+    answer.Push(item);
+    return DataProviderIO::Data(answer);
 }

@@ -1,5 +1,6 @@
 #include "ui/DataProviderFriends.h"
 
+#include "profile/PlayerProfile.h"
 #include "ui/DataProviderIO.h"
 
 std::int32_t DataProviderFriends::GetLength() { return -1; }
@@ -19,7 +20,10 @@ vesk::DataProvider::DataResult DataProviderFriends::Request(unsigned long index,
                                                             const vesk::ASArray& params) {
     (void)index;
     (void)count;
-    (void)params;
-    // Lacks its work (the friends and their workouts): answers no data for now.
-    return DataProviderIO::NoData(GetPlayer());
+    vesk::Player* player = GetPlayer();
+    const EProfile::CPlayerProfile* profile = EProfile::CPlayerProfile::GetInstance();
+    if (profile == nullptr) return DataProviderIO::NoData(player);
+    vesk::ASArray data(player);
+    profile->GetRelationshipList().ToObject(data, DataProviderIO::ReadString(params, 0));
+    return DataProviderIO::Data(data);
 }

@@ -1,15 +1,18 @@
 #include "ui/DataProviderGoals.h"
 
+#include <vector>
+
+#include "profile/Date.h"
+#include "profile/GoalManager.h"
+#include "ui/DataProviderHelper.h"
 #include "ui/DataProviderIO.h"
 
 std::int32_t DataProviderGoals::GetLength() {
-    // Lacks the number of goals: 0 for now.
-    return 0;
+    const size_t count = GoalManager::Instance()->goals.size();
+    return count > size_t(INT32_MAX) ? INT32_MAX : std::int32_t(count);
 }
 
-vesk::DataProvider::DataResult DataProviderGoals::Request(unsigned long index) {
-    return Request(index, 1);
-}
+vesk::DataProvider::DataResult DataProviderGoals::Request(unsigned long index) { return Request(index, 1); }
 
 vesk::DataProvider::DataResult DataProviderGoals::Request(unsigned long index, unsigned long count) {
     return Request(index, count, DataProviderIO::EmptyParams(GetPlayer()));
@@ -17,9 +20,39 @@ vesk::DataProvider::DataResult DataProviderGoals::Request(unsigned long index, u
 
 vesk::DataProvider::DataResult DataProviderGoals::Request(unsigned long index, unsigned long count,
                                                           const vesk::ASArray& params) {
-    (void)index;
-    (void)count;
-    (void)params;
-    // Lacks its work (the goals and their pages): answers no data for now.
-    return DataProviderIO::NoData(GetPlayer());
+    vesk::Player* player = GetPlayer();
+    vesk::ASArray data(player);
+    switch (DataProviderIO::Count(params)) {
+        case 0: {
+            const std::vector<String>& goals = GoalManager::Instance()->goals;
+            if (index >= goals.size()) return DataProviderIO::NoData(player);
+            const unsigned long end = DataProviderIO::RangeEnd(index, count);
+            for (unsigned long i = index; i < goals.size() && i < end; ++i) {
+                vesk::ASObject goal(player);
+                DataProviderIO::SetString(goal, "GoalID", goals[i]);
+                data.Push(goal);
+            }
+            return DataProviderIO::Data(data);
+        }
+        case 1: {
+            vesk::ASObject goal(player);
+            DataProviderHelper::Goal::ToObject(DataProviderIO::ReadString(params, 0), goal);
+            data.Push(goal);
+            return DataProviderIO::Data(data);
+        }
+        case 2: {
+            const EProfile::SDate month(DataProviderIO::ReadInt(params, 0), DataProviderIO::ReadInt(params, 1), 0);
+            DataProviderHelper::Goal::ToObject(month, data);
+            return DataProviderIO::Data(data);
+        }
+        case 3: {
+            const EProfile::SDate day(DataProviderIO::ReadInt(params, 0), DataProviderIO::ReadInt(params, 1),
+                                      DataProviderIO::ReadInt(params, 2));
+            vesk::ASObject points(player);
+            DataProviderHelper::Goal::ToObject(day, points);
+            data.Push(points);
+            return DataProviderIO::Data(data);
+        }
+        default: return DataProviderIO::NoData(player);
+    }
 }

@@ -1,5 +1,6 @@
 #include "ui/DataProviderIO.h"
 
+#include <climits>
 #include <cmath>
 
 #include "ui/Utils.h"
@@ -19,6 +20,10 @@ std::uint32_t ToUnsigned(double number) {
     if (std::isnan(number) || number <= 0.0) return 0;
     if (number >= 4294967296.0) return UINT32_MAX;
     return static_cast<std::uint32_t>(number);
+}
+
+unsigned long RangeEnd(unsigned long index, unsigned long count) {
+    return count > ULONG_MAX - index ? ULONG_MAX : index + count;
 }
 
 unsigned long Count(const vesk::ASArray& params) {

@@ -19,6 +19,9 @@ namespace DataProviderIO {
 std::int32_t ToInt(double number);
 std::uint32_t ToUnsigned(double number);
 
+// index + count, held at the largest index instead of wrapping past it.
+unsigned long RangeEnd(unsigned long index, unsigned long count);
+
 // The parameter array's length; 0 when it has none.
 unsigned long Count(const vesk::ASArray& params);
 // The element's number as is; 0 when missing or not a number.
@@ -42,7 +45,8 @@ void SetBool(vesk::ASObject& object, const char* name, bool flag);
 // One string element appended to an array.
 void PushString(vesk::ASArray& array, const String& text);
 
-// Status 0 with an empty array of the player.
+// Status 0 with an empty array of the player: the provider's bound player,
+// which the middleware's calls always have (never null).
 vesk::DataProvider::DataResult NoData(vesk::Player* player);
 // Status 2 with the array.
 vesk::DataProvider::DataResult Data(const vesk::ASArray& array);

@@ -1,5 +1,5 @@
 #pragma once
-// The languages the game offers.
+// The languages the game offers and which one is in use.
 #include "ui_middleware/DataProvider.h"
 
 namespace CData {
@@ -20,5 +20,9 @@ public:
     const CData::LocaInfo& GetLocaInfo() const { return *m_loca; }
 
 private:
+    // Languages index up to index + count, stopping at the last; no data
+    // when index is past the last. Each {"Language", "Used"}.
+    vesk::DataProvider::DataResult Languages(unsigned long index, unsigned long count);
+
     const CData::LocaInfo* m_loca;
 };

@@ -17,6 +17,8 @@ vesk::DataProvider::DataResult DataProviderOnline::Request(unsigned long index, 
     (void)index;
     (void)count;
     (void)params;
-    // Lacks its work (the online state): answers no data for now.
-    return DataProviderIO::NoData(GetPlayer());
+    vesk::Player* player = GetPlayer();
+    vesk::ASArray data(player);
+    data.Push(vesk::ASObject(player));
+    return DataProviderIO::Data(data);
 }

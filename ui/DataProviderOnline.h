@@ -1,5 +1,6 @@
 #pragma once
-// The online service's state.
+// The online record: one empty object for every request (there is no
+// online service).
 #include "ui_middleware/DataProvider.h"
 
 class DataProviderOnline : public vesk::DataProvider {

@@ -33,28 +33,35 @@ struct Param {
     }
 };
 
-class DataProviderTest : public vesk_test::MovieObjectTest {
-protected:
-    ~DataProviderTest() override {
+// Binds providers to objects of the host's movie and hands them back at the end.
+class ProviderBinder {
+public:
+    explicit ProviderBinder(vesk_test::MovieHost& host) : movie(host) {}
+    ~ProviderBinder() {
         for (vesk::NativeObject* binding : bindings) vesk::NativeObject::Factory::Destroy(binding);
     }
-    // Binds provider (the factory takes it over) to a new movie object.
+    ProviderBinder(const ProviderBinder&) = delete;
+    ProviderBinder& operator=(const ProviderBinder&) = delete;
+
+    // Binds provider (the middleware's factory takes it over) to a new movie object.
     template <class T>
     T* Bind(T* provider) {
-        factory.makeProvider = [provider](vesk::Player*, const char16_t*) -> vesk::DataProvider* { return provider; };
-        vesk::ASObject object(P());
-        vesk::ASValue name(P());
+        movie.factory.makeProvider = [provider](vesk::Player*, const char16_t*) -> vesk::DataProvider* {
+            return provider;
+        };
+        vesk::ASObject object(movie.P());
+        vesk::ASValue name(movie.P());
         name.Set(u"TestProvider");
-        vesk::NativeObject* binding = vesk::DataProviderPrivate::Create(P(), object, 1, &name);
-        factory.makeProvider = nullptr;
+        vesk::NativeObject* binding = vesk::DataProviderPrivate::Create(movie.P(), object, 1, &name);
+        movie.factory.makeProvider = nullptr;
         EXPECT_NE(binding, nullptr);
         if (binding != nullptr) bindings.push_back(binding);
         return provider;
     }
     vesk::ASArray Params(std::initializer_list<Param> params) {
-        vesk::ASArray array(P());
+        vesk::ASArray array(movie.P());
         for (const Param& p : params) {
-            vesk::ASValue value(P());
+            vesk::ASValue value(movie.P());
             switch (p.kind) {
                 case Param::kNumber: value.Set(p.number); break;
                 case Param::kText: value.Set(p.text.c_str()); break;
@@ -65,7 +72,23 @@ protected:
         }
         return array;
     }
+
+private:
+    vesk_test::MovieHost& movie;
     std::vector<vesk::NativeObject*> bindings;
+};
+
+class DataProviderTest : public ::testing::Test {
+protected:
+    vesk::Player* P() { return movie.P(); }
+    template <class T>
+    T* Bind(T* provider) {
+        return binder.Bind(provider);
+    }
+    vesk::ASArray Params(std::initializer_list<Param> params) { return binder.Params(params); }
+
+    vesk_test::MovieHost movie;
+    ProviderBinder binder{movie};
 };
 
 }  // namespace ui_test

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "tests/ui/DataProviderFixture.h"
+#include "profile/ASWriter.h"
 #include "ui/DataProviderIO.h"
+#include "ui/Utils.h"
 
 namespace {
 
@@ -48,6 +50,14 @@ TEST_F(DataProviderIOTest, NumbersTruncateTowardZeroAndClamp) {
         EXPECT_EQ(DataProviderIO::ToInt(rows[i].in), rows[i].asInt);
         EXPECT_EQ(DataProviderIO::ToUnsigned(rows[i].in), rows[i].asUnsigned);
     }
+}
+
+TEST(DataProviderRange, EndNeverWraps) {
+    EXPECT_EQ(DataProviderIO::RangeEnd(5, 10), 15ul);
+    EXPECT_EQ(DataProviderIO::RangeEnd(4294967295ul, 4294967295ul), 8589934590ul);
+    EXPECT_EQ(DataProviderIO::RangeEnd(ULONG_MAX - 1, 1), ULONG_MAX);
+    EXPECT_EQ(DataProviderIO::RangeEnd(ULONG_MAX - 1, 2), ULONG_MAX);
+    EXPECT_EQ(DataProviderIO::RangeEnd(ULONG_MAX, ULONG_MAX), ULONG_MAX);
 }
 
 TEST_F(DataProviderIOTest, WrongTypesAndMissingElementsReadEmpty) {
@@ -148,13 +158,24 @@ TEST_F(DataProviderIOTest, NoDataIsStatusZeroWithAnEmptyArray) {
 TEST_F(DataProviderIOTest, NothingIsWrittenOnceTheMovieIsGone) {
     vesk::ASObject answer(P());
     vesk::ASArray params = Params({5});
-    ASSERT_EQ(player.UnloadMovie(), 0);
+    ASSERT_EQ(movie.player->UnloadMovie(), 0);
     DataProviderIO::SetNumber(answer, "Year", 2011);
     DataProviderIO::SetString(answer, "Name", "x");
     DataProviderIO::SetBool(answer, "Flag", true);
     EXPECT_EQ(DataProviderIO::Count(params), 0u);
     EXPECT_EQ(DataProviderIO::ReadInt(params, 0), 0);
     EXPECT_STREQ(DataProviderIO::ReadString(params, 0).c_str(), "");
+}
+
+TEST(DataProviderTexts, ProfileObjectsDecodeTextsAsTheProviders) {
+    // The profile writes its own objects below the UI: both decoders agree.
+    const char* const texts[] = {"", "plain", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC", "\xEF\xBB\xBF" "bom",
+                                 "a\xF0\x9F\x98\x80z", "\xC3", "\xE2\x82", "\xE2" "a", "\xFF\xF8", "\x80\xBFq"};
+    for (const char* text : texts) {
+        char16_t* ui = CVesk::Utils::ConvertUTF8ToWChar(text);
+        EXPECT_EQ(std::u16string(ui), std::u16string(EProfile::ASWriter::Widen(text).data())) << text;
+        delete[] ui;
+    }
 }
 
 }  // namespace

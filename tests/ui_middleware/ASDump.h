@@ -4,6 +4,7 @@
 // member in the order the members were set, two spaces per level:
 //   NAME: number %.9g | NAME: bool true | NAME: string "..." | NAME {  } | [i] {  }
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,13 +107,40 @@ inline std::vector<std::string> Dump(const vesk::ASArray& array) {
     return lines;
 }
 
+// A started engine (counting heap and pages, the recording host) with one
+// player holding an empty movie, for tests whose fixture has another base.
+class MovieHost {
+public:
+    MovieHost() {
+        vesk::Engine::SetFactory(&factory);
+        EXPECT_EQ(vesk::Engine::Start(), 0);
+        player.emplace();
+        EXPECT_EQ(player->GetPrivate()->LoadMovie(movie.data(), movie.size(), false), 0);
+    }
+    ~MovieHost() {
+        player.reset();  // unloads its movie
+        vesk::Engine::Shutdown();
+        vesk::Engine::SetFactory(nullptr);
+        EXPECT_EQ(CountingHooks::Live(), 0) << "middleware blocks left";
+        EXPECT_EQ(CountingPages::Live(), 0) << "engine pages left";
+    }
+    MovieHost(const MovieHost&) = delete;
+    MovieHost& operator=(const MovieHost&) = delete;
+    vesk::Player* P() { return &*player; }
+
+    CountingHooks heap;
+    CountingPages pages;
+    CountingFactory factory;
+    swf::RecordingHost host;
+    Bytes movie = TestMovie(100, 100).ShowFrame().Finish();
+    std::optional<RecordingPlayer> player;
+};
+
 // One player with an empty movie loaded for the whole test.
-class MovieObjectTest : public PlayerTest {
+class MovieObjectTest : public ::testing::Test {
 protected:
-    MovieObjectTest() { EXPECT_EQ(Load(player, TestMovie(100, 100).ShowFrame().Finish()), 0); }
-    ~MovieObjectTest() override { player.UnloadMovie(); }
-    vesk::Player* P() { return &player; }
-    RecordingPlayer player;
+    vesk::Player* P() { return movie.P(); }
+    MovieHost movie;
 };
 
 }  // namespace vesk_test
