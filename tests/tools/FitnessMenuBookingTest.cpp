@@ -26,10 +26,14 @@ TEST(FitnessMenuBookingTest, TheResultsScreenBooksTheWorkoutThatRan) {
 
     const tooltest::run_result dump = tooltest::RunHalctool("profile dump nand/PROFILE0", dir);
     ASSERT_EQ(0, dump.Status) << dump.Err;
-    EXPECT_NE(std::string::npos, dump.Out.find("WorkoutID: string \"demo_workout\"")) << dump.Out;
-    EXPECT_NE(std::string::npos, dump.Out.find("Finished: bool true")) << dump.Out;
+    // The calendar entry of the workout, finished; its record played once.
+    const std::string entry = "              WorkoutId: string \"demo_workout\"\n"
+                              "              Finished: bool true\n";
+    EXPECT_NE(std::string::npos, dump.Out.find(entry)) << dump.Out;
     EXPECT_EQ(std::string::npos, dump.Out.find("Finished: bool false")) << dump.Out;
-    EXPECT_NE(std::string::npos, dump.Out.find("PlayCount: s32 1")) << dump.Out;
+    const std::string record = "        PlayCount: s32 1\n"
+                               "        WorkoutId: string \"demo_workout\"\n";
+    EXPECT_NE(std::string::npos, dump.Out.find(record)) << dump.Out;
     std::filesystem::remove_all(dir);
 }
 
