@@ -38,6 +38,8 @@ public:
     // The player of the bound object; null before binding.
     Player* GetPlayer() const;
     void SetDataProviderPrivate(DataProviderPrivate* binding) { m_private = binding; }
+    // The binding; a tool that wraps a provider binds the wrapped one to it too.
+    DataProviderPrivate* GetDataProviderPrivate() const { return m_private; }
 
 private:
     DataProviderPrivate* m_private = nullptr;

@@ -83,7 +83,7 @@ TEST(VeskToolTest, ProviderCallsLoopingTweensAndTheirRemoval) {
               "trace 3\n"
               "provider \"Edit\" request 5 -> status 0 length 0\n"
               "trace 0\n"
-              "provider \"Edit\" request 1 0 [2] -> status 2 length 2\n"
+              "provider \"Edit\" request 1 0 [1, 2] -> status 2 length 2\n"
               "trace 2\n"
               "provider \"Edit\" insertAt 1 title=\"New \\\"one\\\"\" minutes=5 -> 0\n"
               "trace 0\n"

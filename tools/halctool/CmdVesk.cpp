@@ -9,6 +9,11 @@
 //       name from the records; every call they get is printed. Every row is
 //       the port's: the table under it only reports a row reached (exit 1).
 //       The tool's bridge prints what the movie sends, gets, sets and opens.
+//       --disc DIR [--nand N] [--today YYYYMMDD] serves the other names from
+//       the game's own providers over start-up's profile, UI host and
+//       catalogue (VeskDiscSession); every call prints its line and the data
+//       answered or received (ProviderRecorder). Each step also runs the
+//       profile's update; the run ends once no save is left.
 #include <tinyxml.h>
 
 #include <cmath>
@@ -23,6 +28,9 @@
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfTestHooks.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/ProviderRecorder.h"
+#include "tools/halctool/VeskDiscSession.h"
+#include "ui/CVeskFactory.h"
 #include "ui_middleware/Engine.h"
 #include "ui_middleware/Factory.h"
 #include "ui_middleware/FileReader.h"
@@ -45,6 +53,7 @@ namespace {
 
 constexpr const char* VeskUsage =
     "  vesk run MOVIE --frames N [--input FILE] [--wait T] [--provider NAME=RECORDS.xml]...\n"
+    "           [--disc DIR [--nand N] [--today YYYYMMDD]]\n"
     "                               plays MOVIE through the middleware's player on the port's call-outs:\n"
     "                               load R, frame N tick R render R, interval US, listen NAME, unlisten NAME,\n"
     "                               trace TEXT, then memory pages P heap H (exit 1 for a failed load or memory\n"
@@ -55,7 +64,10 @@ constexpr const char* VeskUsage =
     "                               FRAME untween ELEMENT PROPERTY; providers print provider \"NAME\" make|none|\n"
     "                               delete, request ARGS -> status S length L, getLength -> L, insertAt|replace\n"
     "                               I M=V... -> R, remove I -> B; the bridge prints PC_SI_Send|Set TEXT...,\n"
-    "                               PC_SI_Get NAME... -> VALUE|0, PC_SI_GetURL URL TARGET";
+    "                               PC_SI_Get NAME... -> VALUE|0, PC_SI_GetURL URL TARGET; --disc serves the other\n"
+    "                               names from the game's providers on DIR's catalogue and N's newest slot (else a\n"
+    "                               temporary flash folder), printing the data of each answer and replaced item\n"
+    "                               below its line (two spaces per level), until no save is left";
 
 bool ParseCount(const char* text, long low, long high, long& out) {
     char* end = nullptr;
@@ -179,6 +191,8 @@ struct Records {
 };
 
 std::vector<Records> g_providers;
+// --disc: names without records go to the game's providers.
+bool g_gameProviders = false;
 
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
@@ -365,10 +379,8 @@ public:
         return Answer(std::to_string(start) + " " + std::to_string(count), start, count);
     }
     DataResult Request(unsigned long start, unsigned long count, const vesk::ASArray& arguments) override {
-        unsigned long n = 0;
-        arguments.GetLength(n);
-        return Answer(std::to_string(start) + " " + std::to_string(count) + " [" + std::to_string(n) + "]", start,
-                      count);
+        return Answer(std::to_string(start) + " " + std::to_string(count) + " " + halctool::ArgumentsText(arguments),
+                      start, count);
     }
     std::int32_t InsertAt(unsigned long index, const vesk::ASObject& item) override {
         return Change("insertAt", index, item);
@@ -422,17 +434,30 @@ public:
     void Delete(vesk::Gradient* o) const override { delete o; }
     void Delete(vesk::Texture* o) const override { delete o; }
     void Delete(vesk::Sound* o) const override { delete o; }
-    vesk::DataProvider* MakeDataProvider(vesk::Player*, const char16_t* name) const override {
-        const std::string wanted = Narrow(name);
+    vesk::DataProvider* MakeDataProvider(vesk::Player* player, const char16_t* name) const override {
+        const std::string wanted = halctool::Utf8Text(name);
         for (Records& records : g_providers) {
             if (records.name != wanted) continue;
             g_pending.push_back("provider " + Quoted(wanted) + " make");
             return new ToolProvider(records);
         }
+        if (g_gameProviders) {
+            // The game's factory, as a panel's player would ask it.
+            static const CVesk::CVeskFactory game;
+            if (vesk::DataProvider* made = game.MakeDataProvider(player, name)) {
+                g_pending.push_back("provider " + Quoted(wanted) + " make");
+                return new halctool::RecordingProvider(wanted, made, game, g_pending);
+            }
+        }
         g_pending.push_back("provider " + Quoted(wanted) + " none");
         return nullptr;
     }
     void Delete(vesk::DataProvider* o) const override {
+        if (auto* recorded = dynamic_cast<halctool::RecordingProvider*>(o)) {
+            g_pending.push_back("provider " + Quoted(recorded->Name()) + " delete");
+            delete recorded;
+            return;
+        }
         auto* provider = static_cast<ToolProvider*>(o);
         g_pending.push_back("provider " + Quoted(provider->Name()) + " delete");
         delete provider;
@@ -682,6 +707,9 @@ int Run(int argc, char** argv) {
     const char* path = argv[0];
     long frames = -1, wait = 0;
     const char* input = nullptr;
+    const char* disc = nullptr;
+    const char* nand = nullptr;
+    const char* today = nullptr;
     std::vector<std::pair<std::string, std::string>> providers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -690,6 +718,12 @@ int Run(int argc, char** argv) {
             if (!ParseCount(argv[++i], 0, 1000000, wait)) return halctool::Usage("vesk");
         } else if (std::strcmp(argv[i], "--input") == 0 && i + 1 < argc) {
             input = argv[++i];
+        } else if (std::strcmp(argv[i], "--disc") == 0 && i + 1 < argc) {
+            disc = argv[++i];
+        } else if (std::strcmp(argv[i], "--nand") == 0 && i + 1 < argc) {
+            nand = argv[++i];
+        } else if (std::strcmp(argv[i], "--today") == 0 && i + 1 < argc) {
+            today = argv[++i];
         } else if (std::strcmp(argv[i], "--provider") == 0 && i + 1 < argc) {
             const std::string spec = argv[++i];
             const std::size_t equals = spec.find('=');
@@ -699,7 +733,7 @@ int Run(int argc, char** argv) {
             return halctool::Usage("vesk");
         }
     }
-    if (frames < 0) return halctool::Usage("vesk");
+    if (frames < 0 || (disc == nullptr && (nand != nullptr || today != nullptr))) return halctool::Usage("vesk");
     g_wait = int(wait);
     swf::RecordingHost host;
     InstallReportingTable();
@@ -714,6 +748,9 @@ int Run(int argc, char** argv) {
     for (const auto& [name, records] : providers) {
         if (!ReadRecords(name, records.c_str(), error)) return halctool::Fail("%s", error.c_str());
     }
+    halctool::VeskDiscSession session;
+    g_gameProviders = disc != nullptr;
+    if (g_gameProviders && !session.Open(disc, nand, today)) return 1;
 
     static const ToolFactory factory;
     vesk::Engine::SetFactory(&factory);
@@ -721,6 +758,7 @@ int Run(int argc, char** argv) {
     vesk::Engine::SetPageAllocHook(PageSize, &PageAlloc, &PageFree);
     SwfTest_SetTraceSink([](void*, const char* text) { g_pending.push_back(std::string("trace ") + text); }, nullptr);
     if (vesk::Engine::Start().HasFailed()) return halctool::Fail("%s: the UI middleware did not start", path);
+    if (g_gameProviders) session.StartHost();
     int status = 0;
     {
         ToolPlayer player;
@@ -749,11 +787,16 @@ int Run(int argc, char** argv) {
                 HostLines(host);
                 Flush();
                 StepLoads();
+                if (g_gameProviders) session.Step(interval);
             }
         }
         player.UnloadMovie();
         HostLines(host);
         Flush();
+    }
+    if (g_gameProviders) {
+        if (status == 0 && !session.FinishSaves()) status = 1;
+        session.StopHost();
     }
     vesk::Engine::Shutdown();
     SwfTest_SetTraceSink(nullptr, nullptr);
