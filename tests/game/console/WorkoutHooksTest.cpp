@@ -8,6 +8,7 @@
 #include "ui/CMain.h"
 #include "ui/DataProviderMgr.h"
 #include "ui/ScriptInterface.h"
+#include "workout/running/Workout.h"
 #include "workout/running/WorkoutHooks.h"
 
 namespace {
@@ -34,14 +35,12 @@ TEST(WorkoutHooksTest, GameAndUiInstallTheirCalls) {
 
 namespace {
 
-// Only its address is handed around; nothing reads through it.
-int workoutHooksMarker = 0;
-
+// Clearing reads what the results keep of the workout: a real one is handed on.
 TEST(WorkoutHooksTest, UiHoldsTheWorkoutTheSceneElementHandsOn) {
     ASSERT_NE(nullptr, WorkoutHooks::setCurrentWorkout);
-    const Workout* workout = reinterpret_cast<const Workout*>(&workoutHooksMarker);
-    WorkoutHooks::SetCurrentWorkout(workout);
-    EXPECT_EQ(workout, DataProviderMgr::Instance()->GetCurrentWorkout());
+    Workout workout(false);
+    WorkoutHooks::SetCurrentWorkout(&workout);
+    EXPECT_EQ(&workout, DataProviderMgr::Instance()->GetCurrentWorkout());
     WorkoutHooks::SetCurrentWorkout(nullptr);
     EXPECT_EQ(nullptr, DataProviderMgr::Instance()->GetCurrentWorkout());
 }
