@@ -16,6 +16,7 @@
 
 #include "ui_middleware/DataProvider.h"
 #include "ui_middleware/Engine.h"
+#include "ui_middleware/Factory.h"
 #include "ui_middleware/FileReader.h"
 #include "ui_middleware/Gradient.h"
 #include "ui_middleware/Sound.h"
