@@ -66,6 +66,10 @@ void DemoListen(int id, bool on) { g_demoCalls.push_back("listen " + std::to_str
 void DemoListenAll(bool on) { g_demoCalls.push_back(std::string("listen all") + (on ? " on" : " off")); }
 void DemoFadeIn(int id) { g_demoCalls.push_back("fade in " + std::to_string(id)); }
 void DemoFadeOut(int id) { g_demoCalls.push_back("fade out " + std::to_string(id)); }
+void DemoSetBackground(int id, const char* texture) {
+    g_demoCalls.push_back("background " + std::to_string(id) + " " + texture);
+}
+void DemoFadeInBackground(int id) { g_demoCalls.push_back("background in " + std::to_string(id)); }
 void DemoClose(int id, const std::vector<String>& results) {
     std::string line = "close " + std::to_string(id);
     for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";
@@ -73,6 +77,9 @@ void DemoClose(int id, const std::vector<String>& results) {
 }
 
 const std::vector<std::string> kShowMain = {"clear", "draw 1", "listen all off", "listen 1 on"};
+// Once loaded the main menu also sets its background and fades it in.
+const std::vector<std::string> kShowLoadedMain = {"clear", "draw 1", "listen all off", "listen 1 on",
+                                                  "background 1 main_menu.tga", "background in 1"};
 
 class DemoStateMachineScriptTest : public testing::Test {
 protected:
@@ -111,6 +118,8 @@ protected:
         script.AddNativeFunction("StartFadeInEffect", &DemoFadeIn);
         script.AddNativeFunction("StartFadeOutEffect", &DemoFadeOut);
         script.AddNativeFunction("CloseModalDialog", &DemoClose);
+        script.AddNativeFunction("SetBackground", &DemoSetBackground);
+        script.AddNativeFunction("FadeInBackground", &DemoFadeInBackground);
         ASSERT_TRUE(script.CallVoid("init"));
         int ignored = 0;
         ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
@@ -156,7 +165,7 @@ protected:
         Ready("MainMenuState");
         ASSERT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 1", "async 1"}), Calls());
         Event("onPanelLoaded", 1);
-        ASSERT_EQ(kShowMain, Calls());
+        ASSERT_EQ(kShowLoadedMain, Calls());
     }
 
     LuaScript script;
