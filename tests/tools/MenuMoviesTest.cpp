@@ -63,8 +63,13 @@ TEST_F(MenuMoviesTest, ButtonsSendTheirEventsWithTheirArgument) {
         const std::string at = std::to_string(p.x) + " " + std::to_string(p.y);
         tooltest::Spit(dir / "in.txt", "get currentWorkout demo_workout\n3 mouse " + at + " move\n4 mouse " + at +
                                            " down\n5 mouse " + at + " up\n");
+        // The workout list's rows come from the game's class provider, which
+        // only a run on the disc has.
+        const std::string disc = std::string(p.movie) == "workouts.zwk"
+                                     ? " --disc \"" + (fs::path(HALC_BINARY_DIR) / "disc").string() + "\""
+                                     : "";
         const tooltest::run_result run =
-            tooltest::RunHalctool(std::string("vesk run ") + p.movie + " --frames 7 --input in.txt", dir);
+            tooltest::RunHalctool(std::string("vesk run ") + p.movie + " --frames 7 --input in.txt" + disc, dir);
         const std::string what = std::string(p.movie) + " at " + at;
         ASSERT_EQ(0, run.Status) << what << "\n" << run.Err;
         std::vector<std::string> lines = BridgeLines(run.Out);
