@@ -10,6 +10,7 @@
 #include "ui_middleware/FontDescriptor.h"
 #include "ui_middleware/MemAllocStub.h"
 #include "ui_middleware/Movie.h"
+#include "ui_middleware/NullObject.h"
 #include "ui_middleware/PlayerPrivate.h"
 #include "ui_middleware/Renderer.h"
 #include "ui_middleware/RendererPrivate.h"
@@ -100,7 +101,9 @@ bool SIRSameTransform(const ColorTransform& a, const ColorTransform& b) {
 void SIRenderingFunctions::SI_BeginRendering(PC_Object* handle) {
     SIRContext c(handle);
     if (!c) return;
-    c.renderer->m_private = c.rp;
+    // Players without a renderer of their own share the null renderer, maybe
+    // on other threads: it keeps no movie's state.
+    if (c.renderer != &NullObject::GetInstance<Renderer>()) c.renderer->m_private = c.rp;
     c.rp->SetMatrixMode(0);
     MatrixStack& world = c.rp->GetWorldStack();
     world.Push();
@@ -117,7 +120,7 @@ void SIRenderingFunctions::SI_EndRendering(PC_Object* handle) {
     c.renderer->EndRendering();
     c.rp->SetMatrixMode(0);
     c.rp->GetWorldStack().Pop();
-    c.renderer->m_private = nullptr;
+    if (c.renderer != &NullObject::GetInstance<Renderer>()) c.renderer->m_private = nullptr;
     c.rp->ResetBitmapListCapacity();
 }
 
