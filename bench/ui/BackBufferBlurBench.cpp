@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/memory/MemoryStartup.h"
+#include "bench/ui/UiBenchSupport.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"
@@ -23,18 +24,7 @@ namespace {
 // The device, shaders and the blur over the back buffer, made once for the run.
 struct BlurBenchScene {
     BlurBenchScene() {
-        MemoryStartup::Ensure();
-        OSSetVirtualTime(true);
-        BackBufferDescription d;
-        d.vSync = false;
-        RenderDevice::Instance()->Init(d);
-        RenderEngine::Instance()->Init();
-        RenderDevice::Instance()->GetCriticalSection().Lock();
-        ShaderManager::Instance()->Init();
-        TextureManager::Instance()->Init();
-        Render3D::Init();
-        states.Set(RenderState::CullMode, 0);
-        RenderDevice::Instance()->GetBackBuffer()->BeginRender();
+        StartUiBenchDevice(states);
         target = new RenderTargetHolder<BackBuffer>(RenderDevice::Instance()->GetBackBuffer());
         CVesk::CBackBufferBlur::InitRenderTargets();
         blur = new CVesk::CBackBufferBlur();

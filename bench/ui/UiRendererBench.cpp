@@ -11,6 +11,7 @@
 
 #include "base/math/Matrix4Util.h"
 #include "base/memory/MemoryStartup.h"
+#include "bench/ui/UiBenchSupport.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"
@@ -31,18 +32,7 @@ using R = vesk::Renderer;
 // The device, shaders, a 256 x 256 texture and a renderer over 640 x 480, made once for the run.
 struct UiBenchScene {
     UiBenchScene() {
-        MemoryStartup::Ensure();
-        OSSetVirtualTime(true);
-        BackBufferDescription d;
-        d.vSync = false;
-        RenderDevice::Instance()->Init(d);
-        RenderEngine::Instance()->Init();
-        RenderDevice::Instance()->GetCriticalSection().Lock();
-        ShaderManager::Instance()->Init();
-        TextureManager::Instance()->Init();
-        Render3D::Init();
-        states.Set(RenderState::CullMode, 0);
-        RenderDevice::Instance()->GetBackBuffer()->BeginRender();
+        StartUiBenchDevice(states);
         texture = new TextureBase<TextureImpl>(256, 256, TEXTURE_FORMAT_RGBA8, 1, 0);
         texture->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
         u8* data = texture->GetImpl()->GetLockedData();
