@@ -194,24 +194,6 @@ std::vector<Records> g_providers;
 // --disc: names without records go to the game's providers.
 bool g_gameProviders = false;
 
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string NumberText(double number) {
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", number);
@@ -355,7 +337,7 @@ std::string MemberText(const vesk::ASObject& item, const std::string& name, vesk
         case vesk::ASValue::kString: {
             vesk::DefaultBasicString<char16_t> text{vesk::DefaultContainerInterface(player)};
             value.Get(text);
-            return Quoted(Narrow(text.CStr()));
+            return halctool::QuotedText(Narrow(text.CStr()));
         }
         case vesk::ASValue::kObject: return "[object]";
         case vesk::ASValue::kArray: return "[array]";
@@ -396,7 +378,9 @@ public:
     }
 
 private:
-    void Say(const std::string& what) { g_pending.push_back("provider " + Quoted(m_records.name) + " " + what); }
+    void Say(const std::string& what) {
+        g_pending.push_back("provider " + halctool::QuotedText(m_records.name) + " " + what);
+    }
     // count 0: every record from start; none there: status 0.
     DataResult Answer(const std::string& arguments, unsigned long start, unsigned long count) {
         vesk::Player* player = GetPlayer();
@@ -438,28 +422,28 @@ public:
         const std::string wanted = halctool::Utf8Text(name);
         for (Records& records : g_providers) {
             if (records.name != wanted) continue;
-            g_pending.push_back("provider " + Quoted(wanted) + " make");
+            g_pending.push_back("provider " + halctool::QuotedText(wanted) + " make");
             return new ToolProvider(records);
         }
         if (g_gameProviders) {
             // The game's factory, as a panel's player would ask it.
             static const CVesk::CVeskFactory game;
             if (vesk::DataProvider* made = game.MakeDataProvider(player, name)) {
-                g_pending.push_back("provider " + Quoted(wanted) + " make");
+                g_pending.push_back("provider " + halctool::QuotedText(wanted) + " make");
                 return new halctool::RecordingProvider(wanted, made, game, g_pending);
             }
         }
-        g_pending.push_back("provider " + Quoted(wanted) + " none");
+        g_pending.push_back("provider " + halctool::QuotedText(wanted) + " none");
         return nullptr;
     }
     void Delete(vesk::DataProvider* o) const override {
         if (auto* recorded = dynamic_cast<halctool::RecordingProvider*>(o)) {
-            g_pending.push_back("provider " + Quoted(recorded->Name()) + " delete");
+            g_pending.push_back("provider " + halctool::QuotedText(recorded->Name()) + " delete");
             delete recorded;
             return;
         }
         auto* provider = static_cast<ToolProvider*>(o);
-        g_pending.push_back("provider " + Quoted(provider->Name()) + " delete");
+        g_pending.push_back("provider " + halctool::QuotedText(provider->Name()) + " delete");
         delete provider;
     }
 };
