@@ -76,7 +76,7 @@ struct Context {
     u8 beginPrim = 0, beginFmt = 0;
     u32 beginCount = 0;
     u32 beginVertexSize = 0;
-    std::vector<u8> wg;  // sized at GXBegin for all its vertices; gWg is its unfilled part
+    HostVector<u8> wg;  // sized at GXBegin for all its vertices; gWg is its unfilled part
     u8* wgDest = nullptr;  // where pipe writes land while redirected (gWg is then empty)
     size_t wgDestPos = 0;
 

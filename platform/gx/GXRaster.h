@@ -187,8 +187,8 @@ private:
     void EnsureThreads();
     void RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone, u32 workers = 0);
 
-    std::vector<u32> color_;
-    std::vector<u32> depth_;
+    HostVector<u32> color_;
+    HostVector<u32> depth_;
     Batch batch_;     // being collected
     Batch inFlight_;  // being drawn by the workers while batch_ fills
     bool flying_ = false;
@@ -209,13 +209,13 @@ private:
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
     bool shared = false;      // filled and drawn by several threads (AddTriangle claims lines ahead)
-    std::vector<Tri> tris;
-    std::vector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
+    HostVector<Tri> tris;
+    HostVector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
     u32 planeEnd = 0;
     u64 pixels = 0;           // bounding-box pixels
     u32 firstBand = 0, lastBand = 0;
-    std::vector<u32> binStart;  // band firstBand + i lists binned[binStart[i] .. binStart[i + 1])
-    std::vector<u32> binned;    // triangle indices
+    HostVector<u32> binStart;  // band firstBand + i lists binned[binStart[i] .. binStart[i + 1])
+    HostVector<u32> binned;    // triangle indices
 };
 
 }  // namespace gxi

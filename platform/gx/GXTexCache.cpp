@@ -34,7 +34,7 @@ u64 HashBytes(const u8* p, u32 n) {
 }
 
 std::shared_ptr<DecodedTexture> Decode(const u8* data, u32 w, u32 h, u32 format, u32 levels) {
-    auto tex = std::make_shared<DecodedTexture>();
+    auto tex = MakeHostShared<DecodedTexture>();
     for (u32 l = 0; l < levels; ++l) {
         DecodedTexture::Level lv;
         lv.w = w;

@@ -5,6 +5,7 @@
 // its memory) its bytes are hashed again on the next use and decoded again
 // only when they changed. Like the console's texture cache, memory rewritten
 // without an invalidation may still draw with the old contents.
+#include "platform/os/HostAllocator.h"
 #include "platform/os/OSTypes.h"
 
 #include <map>
@@ -17,14 +18,14 @@ namespace gxi {
 struct DecodedTexture {
     struct Level {
         u32 w = 0, h = 0;
-        std::vector<u32> texels;  // r | g << 8 | b << 16 | a << 24, rows top to bottom
+        HostVector<u32> texels;  // r | g << 8 | b << 16 | a << 24, rows top to bottom
     };
-    std::vector<Level> levels;
+    HostVector<Level> levels;
     // Every level's rows again as w + 1 texels, the last a copy of the first,
     // level after level (level l from pairStart[l]), so that a bilinear
     // lookup repeating in s reads a row's two texels as one 64-bit word.
-    std::vector<u32> pairs;
-    std::vector<u32> pairStart;
+    HostVector<u32> pairs;
+    HostVector<u32> pairStart;
 };
 
 class TexCache {
@@ -45,7 +46,7 @@ private:
         u64 checkedGeneration = 0;
         u64 lastUsed = 0;
     };
-    std::map<Key, Entry> entries_;
+    std::map<Key, Entry, std::less<Key>, HostAllocator<std::pair<const Key, Entry>>> entries_;
     u64 generation_ = 1;
 };
 

@@ -692,7 +692,7 @@ inline void TriangleCorners(u32 prim, u32 k, u32 idx[3]) {
 // the chunks over in drawing order: the same triangles, built by the same
 // operations, as the one-thread path.
 void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, const DecodeStep* steps, u32 nsteps,
-                  const FastLayout* fast, const FastTransform* xf, std::vector<ClipVertex>& verts, u32 workers) {
+                  const FastLayout* fast, const FastTransform* xf, HostVector<ClipVertex>& verts, u32 workers) {
     const u32 nTris = TriangleCount(prim, count);
     const u32 nChunks = (nTris + kChunkTris - 1) / kChunkTris;
     Rasterizer::Chunk* const* outs = c.raster.TakeChunks(nChunks);
@@ -752,7 +752,7 @@ void DrawParallel(Context& c, u32 prim, const u8* data, u32 count, u32 vsize, co
 void Draw(Context& c, u32 prim, u32 fmt, const u8* data, u32 count) {
     PrepareDraw();
     if (c.drawBlocked) return;  // reported by PrepareDraw
-    static std::vector<ClipVertex> verts;  // reused: drawing runs on one thread at a time
+    static HostVector<ClipVertex> verts;  // reused: drawing runs on one thread at a time
     if (verts.size() < count) verts.resize(count);
     DecodeStep steps[GX_VA_MAX_ATTR];
     const u32 nsteps = MakePlan(c, fmt, steps);
