@@ -22,7 +22,7 @@ using namespace EProfile;
 
 namespace {
 
-using Bytes = std::vector<u8>;
+using SaveBlockBytes = std::vector<u8>;
 
 // FilledProfileSavesTheSameBytes: the filled profile's binary XML.
 constexpr size_t kFilledXmlSize = 11065;
@@ -36,7 +36,7 @@ struct TestProfile : CPlayerProfile {
 };
 
 // The binary XML of "Profile" holding "SubmitFlags" u32 5, byte by byte.
-const Bytes kSubmitFlagsXml = {
+const SaveBlockBytes kSubmitFlagsXml = {
     0x00, 0x6C, 0x6D, 0x62,                                                              // magic
     0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08, 'P', 'r', 'o', 'f', 'i', 'l', 'e', 0x00,  // tag 0
     0x00, 0x00, 0x00,                                                                    // begin Profile
@@ -45,8 +45,8 @@ const Bytes kSubmitFlagsXml = {
     0x01, 0x00, 0x00,                          // end Profile
 };
 
-Bytes Block(u32 flags, u32 crc, const Bytes& payload) {
-    Bytes block(65536, 0);
+SaveBlockBytes Block(u32 flags, u32 crc, const SaveBlockBytes& payload) {
+    SaveBlockBytes block(65536, 0);
     const u8 head[12] = {'C', 'N', 'V', 'K', u8(flags >> 24), u8(flags >> 16), u8(flags >> 8), u8(flags),
                          u8(crc >> 24), u8(crc >> 16), u8(crc >> 8), u8(crc)};
     std::copy(head, head + 12, block.begin());
@@ -54,9 +54,9 @@ Bytes Block(u32 flags, u32 crc, const Bytes& payload) {
     return block;
 }
 
-u32 Get32(const Bytes& b, size_t at) { return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3]; }
+u32 Get32(const SaveBlockBytes& b, size_t at) { return u32(b[at]) << 24 | u32(b[at + 1]) << 16 | u32(b[at + 2]) << 8 | b[at + 3]; }
 
-void Reseal(Bytes& block) {
+void Reseal(SaveBlockBytes& block) {
     const u32 crc = MathUtil::Crc32(block.data() + 12, 65524, 0);
     for (int i = 0; i < 4; ++i) block[8 + i] = u8(crc >> (24 - 8 * i));
 }
@@ -75,18 +75,18 @@ protected:
         }
         return p.GetLastSaveResult();
     }
-    static Bytes Tree(CProfileData& p) { return profiletest::WriteProfile(p); }
+    static SaveBlockBytes Tree(CProfileData& p) { return profiletest::WriteProfile(p); }
 };
 
 TEST_F(ProfileSaveBlockTest, HandWrittenBlocksLoadSubmitFlagsOnly) {
-    Bytes stored = {0x78, 0x01, 0x01, 0x33, 0x00, 0xCC, 0xFF};
+    SaveBlockBytes stored = {0x78, 0x01, 0x01, 0x33, 0x00, 0xCC, 0xFF};
     stored.insert(stored.end(), kSubmitFlagsXml.begin(), kSubmitFlagsXml.end());
     for (u8 b : {0xF8, 0xD1, 0x08, 0xC3}) stored.push_back(b);
-    const Bytes plain = Block(0x0000000C, 0xE33ADC1E, kSubmitFlagsXml);
-    const Bytes zlib = Block(0x8000000C, 0x03357062, stored);
+    const SaveBlockBytes plain = Block(0x0000000C, 0xE33ADC1E, kSubmitFlagsXml);
+    const SaveBlockBytes zlib = Block(0x8000000C, 0x03357062, stored);
     EXPECT_EQ(0xE33ADC1Eu, MathUtil::Crc32(plain.data() + 12, 65524, 0));
     EXPECT_EQ(0x03357062u, MathUtil::Crc32(zlib.data() + 12, 65524, 0));
-    for (const Bytes* block : {&plain, &zlib}) {
+    for (const SaveBlockBytes* block : {&plain, &zlib}) {
         WriteHost("PROFILE1", *block);
         TestProfile expected;
         expected.Reset();
@@ -117,9 +117,9 @@ TEST_F(ProfileSaveBlockTest, NewProfileSavesAsACompressedBlock) {
     TestProfile p;  // as constructed: the golden tree's defaults
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
     EXPECT_FALSE(p.IsSavePending());
-    const Bytes block = HostBytes("PROFILE0");
+    const SaveBlockBytes block = HostBytes("PROFILE0");
     ASSERT_EQ(65536u, block.size());
-    const Bytes head = {0x43, 0x4E, 0x56, 0x4B, 0x80, 0x00, 0x00, 0x0C};
+    const SaveBlockBytes head = {0x43, 0x4E, 0x56, 0x4B, 0x80, 0x00, 0x00, 0x0C};
     EXPECT_TRUE(std::equal(head.begin(), head.end(), block.begin()));
     EXPECT_EQ(MathUtil::Crc32(block.data() + 12, 65524, 0), Get32(block, 8));
     // The zlib stream ends where zlib says; only zeros follow.
@@ -142,7 +142,7 @@ TEST_F(ProfileSaveBlockTest, NewProfileSavesAsACompressedBlock) {
                                  profiletest::NewProfileDumpTree();
     EXPECT_EQ(expected, out.Out);
     // One byte flipped: the checksum tells.
-    Bytes flipped = block;
+    SaveBlockBytes flipped = block;
     flipped[40] ^= 0x01;
     tooltest::Spit(folder / "PROFILE0", std::string(flipped.begin(), flipped.end()));
     out = tooltest::RunHalctool("profile dump PROFILE0", folder);
@@ -180,14 +180,14 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
     saved.Reset();
     saved.Record().age = 33;
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(saved));
-    const Bytes good = HostBytes("PROFILE0");
-    Bytes notZlib = Block(0x8000000C, 0, Bytes{1, 2, 3});
+    const SaveBlockBytes good = HostBytes("PROFILE0");
+    SaveBlockBytes notZlib = Block(0x8000000C, 0, SaveBlockBytes{1, 2, 3});
     Reseal(notZlib);
-    Bytes noProfile = Block(0x0000000C, 0, Bytes{0x00, 0x6C, 0x6D, 0x62, 0x18, 0, 0, 0, 0, 0, 2, 'X', 0, 0, 0, 0, 1, 0, 0});
+    SaveBlockBytes noProfile = Block(0x0000000C, 0, SaveBlockBytes{0x00, 0x6C, 0x6D, 0x62, 0x18, 0, 0, 0, 0, 0, 2, 'X', 0, 0, 0, 0, 1, 0, 0});
     Reseal(noProfile);
     struct Case {
         const char* what;
-        Bytes block;
+        SaveBlockBytes block;
         const char* state;
     };
     std::vector<Case> cases = {{"offset 13", good, "bad-offset"},
@@ -212,7 +212,7 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
         TestProfile p;
         p.Reset();
         p.Record().age = 50;
-        const Bytes before = Tree(p);
+        const SaveBlockBytes before = Tree(p);
         EXPECT_FALSE(p.Load()) << c.what;
         EXPECT_EQ(CProfileData::LOAD_DAMAGED, p.GetLastLoadResult()) << c.what;
         EXPECT_EQ(before, Tree(p)) << c.what;
@@ -227,7 +227,7 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
 }
 
 TEST_F(ProfileSaveBlockTest, DamagedBlockThatCannotBeKeptStopsSaves) {
-    Bytes bad = Block(0x8000000C, 0, {});
+    SaveBlockBytes bad = Block(0x8000000C, 0, {});
     WriteHost("PROFILE0", bad);
     NANDHostFailCall(NANDCall::Create, 1, NAND_RESULT_MAXFILES);
     TestProfile p;
@@ -256,8 +256,8 @@ void AddRandomRatings(SProfile& record, int count, unsigned seed) {
 // "Profile" holding SubmitFlags 5 and a blob of random bytes that makes the
 // binary XML exactly `size` bytes: zlib cannot shrink it, so near the
 // room's size only the plain form fits.
-Bytes PaddedTree(u32 size) {
-    Bytes xml;
+SaveBlockBytes PaddedTree(u32 size) {
+    SaveBlockBytes xml;
     for (int pass = 0; pass < 2; ++pass) {
         const u32 filler = pass == 0 ? 0 : size - u32(xml.size());
         std::vector<char> bytes(filler);
@@ -281,9 +281,9 @@ TEST_F(ProfileSaveBlockTest, IncompressibleProfileIsStoredPlain) {
     TestProfile p;
     p.Reset();
     p.Flags() = 5;
-    Bytes xml = PaddedTree(65520);
+    SaveBlockBytes xml = PaddedTree(65520);
     ASSERT_EQ(65520u, xml.size());
-    Bytes block(65536, 0xEE);
+    SaveBlockBytes block(65536, 0xEE);
     std::fill(block.begin(), block.end(), 0);
     ASSERT_EQ(ProfileSaveBlock::FORM_PLAIN, ProfileSaveBlock::Build(xml.data(), u32(xml.size()), block.data()));
     EXPECT_EQ(0x0000000Cu, Get32(block, 4));
@@ -307,7 +307,7 @@ TEST_F(ProfileSaveBlockTest, ProfileTooLargeForBothFormsIsNotStored) {
     TestProfile small;
     small.Reset();
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(small));
-    const Bytes before = HostBytes("PROFILE0");
+    const SaveBlockBytes before = HostBytes("PROFILE0");
     TestProfile p;
     p.Reset();
     AddRandomRatings(p.Record(), 400, 9);
@@ -357,7 +357,7 @@ TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {
         r.workoutRatings.push_back(entry);
         r.bestFitnessTestMap[String::Create("workout_%04d_long_identifier", i)] = 100000;
     }
-    const Bytes xml = Tree(p);
+    const SaveBlockBytes xml = Tree(p);
     std::printf("profile at its limits: %zu bytes of binary XML\n", xml.size());
     EXPECT_LT(xml.size() + xml.size() / 2, size_t(CProfileData::kSerializationBufferSize));  // room to spare
     const CProfileData::ESaveResult result = SaveNow(p);
@@ -449,7 +449,7 @@ TEST_F(ProfileSaveBlockTest, ShortWriteKeepsThePreviousProfile) {
     p.Reset();
     p.Record().age = 42;
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
-    const Bytes before = HostBytes("PROFILE0");
+    const SaveBlockBytes before = HostBytes("PROFILE0");
     p.Record().age = 43;
     NANDHostShortWrite(1, 100);
     SaveNow(p);
@@ -529,8 +529,8 @@ TEST_F(ProfileSaveBlockTest, PowerCutDuringASaveKeepsTheOldBlock) {
     p.Reset();
     p.Record().age = 31;
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
-    const Bytes pBlock = HostBytes("PROFILE0");
-    const Bytes pTree = Tree(p);
+    const SaveBlockBytes pBlock = HostBytes("PROFILE0");
+    const SaveBlockBytes pTree = Tree(p);
     std::vector<long> cuts;
     for (long k = 0; k <= 65536; k += 997) cuts.push_back(k);
     for (long k : {1L, 2L, 11L, 12L, 13L, 65534L, 65535L, 65536L}) cuts.push_back(k);
@@ -607,12 +607,12 @@ TEST_F(ProfileSaveBlockTest, FilledProfileSavesTheSameBytes) {
     TestProfile p;
     Fill(p);
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
-    const Bytes block = HostBytes("PROFILE0");
+    const SaveBlockBytes block = HostBytes("PROFILE0");
     ASSERT_EQ(65536u, block.size());
-    const Bytes xml = Tree(p);
+    const SaveBlockBytes xml = Tree(p);
     EXPECT_EQ(kFilledXmlSize, xml.size());
     EXPECT_EQ(kFilledXmlCrc, u32(crc32(0, xml.data(), uInt(xml.size()))));
-    Bytes expected(65536, 0);
+    SaveBlockBytes expected(65536, 0);
     uLongf size = 65524;
     ASSERT_EQ(Z_OK, compress(expected.data() + 12, &size, xml.data(), uLong(xml.size())));
     const u8 head[8] = {'C', 'N', 'V', 'K', 0x80, 0x00, 0x00, 0x0C};

@@ -2,6 +2,7 @@
 // Data providers bound to a movie object as the middleware binds them, so
 // that they find their player; parameter arrays made from a short list.
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct Param {
     Param(double n) : kind(kNumber), number(n) {}
     Param(int n) : kind(kNumber), number(n) {}
     Param(const char16_t* t) : kind(kText), text(t) {}
+    Param(bool f) : kind(kFlag), flag(f) {}
     static Param Flag(bool f) {
         Param p(0);
         p.kind = kFlag;
@@ -39,6 +41,7 @@ public:
     explicit ProviderBinder(vesk_test::MovieHost& host) : movie(host) {}
     ~ProviderBinder() {
         for (vesk::NativeObject* binding : bindings) vesk::NativeObject::Factory::Destroy(binding);
+        objects.clear();
     }
     ProviderBinder(const ProviderBinder&) = delete;
     ProviderBinder& operator=(const ProviderBinder&) = delete;
@@ -49,16 +52,17 @@ public:
         movie.factory.makeProvider = [provider](vesk::Player*, const char16_t*) -> vesk::DataProvider* {
             return provider;
         };
-        vesk::ASObject object(movie.P());
+        objects.push_back(std::make_unique<vesk::ASObject>(movie.P()));
         vesk::ASValue name(movie.P());
         name.Set(u"TestProvider");
-        vesk::NativeObject* binding = vesk::DataProviderPrivate::Create(movie.P(), object, 1, &name);
+        vesk::NativeObject* binding = vesk::DataProviderPrivate::Create(movie.P(), *objects.back(), 1, &name);
         movie.factory.makeProvider = nullptr;
         EXPECT_NE(binding, nullptr);
         if (binding != nullptr) bindings.push_back(binding);
         return provider;
     }
-    vesk::ASArray Params(std::initializer_list<Param> params) {
+    vesk::ASArray Params(std::initializer_list<Param> params) { return Params(std::vector<Param>(params)); }
+    vesk::ASArray Params(const std::vector<Param>& params) {
         vesk::ASArray array(movie.P());
         for (const Param& p : params) {
             vesk::ASValue value(movie.P());
@@ -76,6 +80,7 @@ public:
 private:
     vesk_test::MovieHost& movie;
     std::vector<vesk::NativeObject*> bindings;
+    std::vector<std::unique_ptr<vesk::ASObject>> objects;  // the bound objects, kept to the end
 };
 
 class DataProviderTest : public ::testing::Test {

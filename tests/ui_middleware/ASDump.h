@@ -3,6 +3,7 @@
 // make ActionScript objects, and a text dump of what was built: one line per
 // member in the order the members were set, two spaces per level:
 //   NAME: number %.9g | NAME: bool true | NAME: string "..." | NAME {  } | [i] {  }
+// Texts escape '"' and '\\', and show anything outside printable ASCII as \\uXXXX.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,7 +19,10 @@ namespace vesk_test {
 inline std::string DumpNarrow(const char16_t* text) {
     std::string out;
     for (const char16_t* p = text; p != nullptr && *p != 0; ++p) {
-        if (*p < 0x80) {
+        if (*p == u'"' || *p == u'\\') {
+            out += '\\';
+            out += char(*p);
+        } else if (*p >= 0x20 && *p < 0x7F) {
             out += char(*p);
         } else {
             char buffer[8];
