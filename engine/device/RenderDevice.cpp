@@ -1,5 +1,6 @@
 #include "engine/device/RenderDevice.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "engine/device/IndexBuffer.h"
 #include "engine/device/OutputDevice.h"
 #include "engine/device/RenderModes.h"
+#include "engine/device/RenderStatesCache.h"
 #include "engine/device/RenderStatesDefault.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/device/VertexBufferImpl.h"
@@ -139,6 +141,11 @@ void RenderDevice::Clear(u32 flags, ColorRGBA color, float depth, u8) {
     GXCopyTex(clearTarget, GX_TRUE);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetColorUpdate(GX_TRUE);
+    // Those two calls went behind the render-state cache: the next flush sends
+    // the wanted colour update and z mode again.
+    RenderStatesCacheBase::states[s32(RenderState::ColorWrite)].appliedValue = -1;
+    RenderStatesCacheBase::lastDirty = std::max(RenderStatesCacheBase::lastDirty, s32(RenderState::ColorWrite));
+    RenderStatesCache::groupDirtyFlags[0] = 1;
 }
 
 void RenderDevice::RenderPrimitives(const IndexedBufferDrawCall& call) {

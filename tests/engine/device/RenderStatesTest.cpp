@@ -157,3 +157,17 @@ TEST_F(RenderStatesDeathTest, ScopesEndingOutOfOrderAssert) {
         "without Reset");
 }
 #endif
+
+TEST_F(RenderStatesTest, AClearLeavesTheCachedDepthAndColourStatesInForce) {
+    // The clear programs the z mode and colour update itself; the next flush
+    // sends what the scopes want again, even where it equals what it sent last.
+    RenderStatesBuffer scope;
+    scope.Set(RenderState::ColorWrite, 0);
+    scope.Set(RenderState::DepthTest, 0);
+    scope.Set(RenderState::DepthFunc, 7);
+    FlushCalls();
+    RenderDevice::Instance()->Clear(RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 0), 1.0f, 0);
+    const Calls got = FlushCalls();
+    EXPECT_EQ((Calls{"GXSetColorUpdate(0)", "GXSetZMode(0, 7, 1)"}), got);
+    scope.Reset();
+}
