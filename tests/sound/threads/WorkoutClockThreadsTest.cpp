@@ -13,9 +13,12 @@ using CSound::WorkoutClock;
 
 TEST(WorkoutClockThreads, ReadersBesideTheWorker) {
     SWorkout w;
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, reading{false};
     std::atomic<u32> now{7200000};
     std::thread worker([&] {
+        // On a loaded machine the writes could all be over before the reader
+        // ran once: they start when it does.
+        while (!reading) std::this_thread::yield();
         for (u32 i = 0; i < 20000; ++i) {
             const u32 t = now.fetch_add(7) + 7;
             switch (i % 5) {
@@ -29,7 +32,8 @@ TEST(WorkoutClockThreads, ReadersBesideTheWorker) {
         done = true;
     });
     u32 reads = 0;
-    while (!done) {
+    reading = true;
+    do {
         const u32 t = now.load();
         const u32 ms = WorkoutClock::CurrentMs(w, t);
         EXPECT_LE(ms, t);
@@ -38,7 +42,7 @@ TEST(WorkoutClockThreads, ReadersBesideTheWorker) {
         u32 start = 0, length = 0, maxCount = 0;
         WorkoutClock::FirstExerciseMs(w, start, length, maxCount);
         ++reads;
-    }
+    } while (!done);
     worker.join();
     EXPECT_GT(reads, 0u);
 }
