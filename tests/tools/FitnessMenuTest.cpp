@@ -1,13 +1,16 @@
 // The demo disc's menus driven by the remote through a headless run: the
 // main menu, the options dialog and its OK, the workout list and its row,
 // the workout, the results and the main menu again, read back in the trace's
-// panel, bridge and event lines.
+// panel, bridge and event lines; then the slot the run saved on its own flash
+// folder, where the results screen booked the workout that ran. One run serves
+// both: it is the longest a test makes under the sanitizers.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,17 +35,33 @@ std::vector<std::string> MenuTraceTexts(const std::string& text) {
     return texts;
 }
 
+// The results screen booked the workout through the game's result provider:
+// the calendar entry finished, its record played once.
+void ExpectTheWorkoutBooked(const std::filesystem::path& dir) {
+    const tooltest::run_result dump = tooltest::RunHalctool("profile dump nand/PROFILE0", dir);
+    ASSERT_EQ(0, dump.Status) << dump.Err;
+    const std::string entry = "              WorkoutId: string \"demo_workout\"\n"
+                              "              Finished: bool true\n";
+    EXPECT_NE(std::string::npos, dump.Out.find(entry)) << dump.Out;
+    EXPECT_EQ(std::string::npos, dump.Out.find("Finished: bool false")) << dump.Out;
+    const std::string record = "        PlayCount: s32 1\n"
+                               "        WorkoutId: string \"demo_workout\"\n";
+    EXPECT_NE(std::string::npos, dump.Out.find(record)) << dump.Out;
+}
+
 TEST(FitnessMenuTest, TheRemoteWalksTheMenusIntoTheWorkoutAndBackThroughItsResults) {
     const std::filesystem::path dir = tooltest::WorkFolder("fitness_menu");
     const std::string trace = (dir / "t.txt").string();
-    const std::string command = "cd " + dir.string() + " && SDL_VIDEODRIVER=dummy " + tooltest::OwnDataHome() + " " +
-                                std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames 3600 --input " +
-                                std::string(HALC_SOURCE_DIR) + "/tests/data/ui/menu.txt --trace " + trace +
-                                " >/dev/null 2>&1";
+    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
+                                "/bin/fitness --headless --frames 3600 --input " + std::string(HALC_SOURCE_DIR) +
+                                "/tests/data/ui/menu.txt --trace " + trace + " --nand '" + (dir / "nand").string() +
+                                "' >/dev/null 2>&1";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     ASSERT_EQ(0, WEXITSTATUS(raw));
     const std::vector<std::string> texts = MenuTraceTexts(tooltest::Slurp(trace));
+    ExpectTheWorkoutBooked(dir);
     std::filesystem::remove_all(dir);
 
     // Each line starts with its text and comes after the one before.
