@@ -10,7 +10,6 @@
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderImmediate.h"
 #include "engine/device/RenderStatesBuffer.h"
-#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/VertexDeclaration.h"
 #include "engine/device/ViewPort.h"
 #include "engine/render/Constants.h"
@@ -291,11 +290,6 @@ int CVeskRenderer::ApplyGradient(vesk::Gradient* gradient) {
 
 int CVeskRenderer::StartMask() {
     RenderDevice::Instance()->Clear(RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 0), 1.0f, 0);
-    // The clear programs the z mode and colour update itself, behind the
-    // render-state cache: make the next draw send its own again.
-    for (RenderState s : {RenderState::ColorWrite, RenderState::DepthTest, RenderState::DepthWrite,
-                          RenderState::DepthFunc})
-        RenderStatesCacheBase::states[s32(s)].appliedValue = -1;
     colorWrites = 0;
     depthTest = 1;
     depthFunction = 7;
