@@ -151,13 +151,13 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
         const FI_ColorTransform transform = ToFI(cx);
         PC_SI_SetPixelHandling(handle, transform, FI_BLEND_NORMAL);
         if (!textured) {
-            PC_SI_SetColor(handle, fill.color.r, fill.color.g, fill.color.b, fill.color.a);
+            SendColor(fill.color.r, fill.color.g, fill.color.b, fill.color.a);
             if (appliedTexture_ != nullptr) {
                 PC_SI_ApplyTexture(handle, nullptr, false, false);
                 appliedTexture_ = nullptr;
             }
         } else {
-            PC_SI_SetColor(handle, 255, 255, 255, 255);
+            SendColor(255, 255, 255, 255);
             const bool smooth = fill.type == swf::FillBitmapRepeat || fill.type == swf::FillBitmapClip;
             const bool repeat = fill.type == swf::FillBitmapRepeat || fill.type == swf::FillBitmapRepeatHard;
             if (gradient != nullptr) {

@@ -431,11 +431,19 @@ bool PlatformPlayer::QueueInput(const SwfInputEvent& event) {
 }
 
 void PlatformPlayer::SetRenderStateColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    const uint8_t c[4] = {r, g, b, a};
-    if (std::memcmp(c, stateColor_, 4) != 0) {
-        std::memcpy(stateColor_, c, 4);
-        colorDirty_ = true;
-    }
+    stateColor_[0] = r;
+    stateColor_[1] = g;
+    stateColor_[2] = b;
+    stateColor_[3] = a;
+}
+
+void PlatformPlayer::SendColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    PC_SI_SetColor(Handle(), r, g, b, a);
+    appliedColor_[0] = r;
+    appliedColor_[1] = g;
+    appliedColor_[2] = b;
+    appliedColor_[3] = a;
+    appliedColorKnown_ = true;
 }
 
 void PlatformPlayer::SetRenderStateTexture(void* texture) {
@@ -447,9 +455,10 @@ void PlatformPlayer::SetRenderStateTexture(void* texture) {
 
 void PlatformPlayer::ApplyRenderState() {
     PC_Object* handle = Handle();
-    if (colorDirty_) {
-        PC_SI_SetColor(handle, stateColor_[0], stateColor_[1], stateColor_[2], stateColor_[3]);
-        colorDirty_ = false;
+    // Compared with what the renderer holds, not with the last state: a
+    // shape may have sent its own colour since.
+    if (!appliedColorKnown_ || std::memcmp(appliedColor_, stateColor_, 4) != 0) {
+        SendColor(stateColor_[0], stateColor_[1], stateColor_[2], stateColor_[3]);
     }
     if (textureDirty_ || appliedTexture_ != stateTexture_) {
         PC_SI_ApplyTexture(handle, stateTexture_, true, false);

@@ -347,6 +347,11 @@ private:
     uint32_t slabSize_ = 54;
     uint8_t stateColor_[4] = {0, 0, 0, 0};
     void* stateTexture_ = nullptr;
-    bool colorDirty_ = false, textureDirty_ = false;
+    bool textureDirty_ = false;
     void* appliedTexture_ = nullptr;
+    // The colour the renderer holds, whoever sent it (shapes send theirs
+    // straight); unknown until the first is sent.
+    uint8_t appliedColor_[4] = {0, 0, 0, 0};
+    bool appliedColorKnown_ = false;
+    void SendColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 };

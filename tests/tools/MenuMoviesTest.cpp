@@ -91,13 +91,42 @@ TEST_F(MenuMoviesTest, FontHoldsThePrintableCellsOfTheDebugFont) {
     const tooltest::run_result run = tooltest::RunHalctool("vfd dump ui.vfd", dir);
     ASSERT_EQ(0, run.Status) << run.Err;
     // Version 3, 16 pixels, one page, the 95 printable characters.
-    EXPECT_EQ(0u, run.Out.rfind("vfd 3 16 1 95 0\npage 0 ui_font.png\n", 0)) << run.Out.substr(0, 80);
+    // Version 3, 16 pixels, one page, the 95 printable characters, a font
+    // definition of 874 bytes.
+    EXPECT_EQ(0u, run.Out.rfind("vfd 3 16 1 95 874\npage 0 ui_font.png\n", 0)) << run.Out.substr(0, 80);
     // 'A' (65) is cell 1 of the sheet's third row of 32 cells of 8 x 16 on
     // 256 x 128: s 8/256 .. 16/256, t 32/128 .. 48/128; '~' (126) cell 30 of
     // the fourth row.
     EXPECT_NE(std::string::npos, run.Out.find("\nglyph 65 0 0.03125 0.25 0.0625 0.375 -2 -2 8 16\n"));
     EXPECT_NE(std::string::npos, run.Out.find("\nglyph 126 0 0.9375 0.375 0.96875 0.5 -2 -2 8 16\n"));
     EXPECT_EQ(std::string::npos, run.Out.find("\nglyph 127 "));
+}
+
+// The player core defines a font only from the definition the descriptor
+// embeds (a DefineFont3 body); without one no label of the menus is drawn.
+// The bytes as worked out by hand: 95 glyphs of 8 x 16 pixels on a 16-pixel
+// em of 20480 units, so each advance is 10240.
+TEST_F(MenuMoviesTest, FontEmbedsTheDefinitionTextIsLaidOutBy) {
+    const std::string file = tooltest::Slurp(dir / "ui.vfd");
+    ASSERT_GT(file.size(), 12u + 874u);
+    auto bytes = [&](size_t at, size_t n) { return file.substr(at, n); };
+    using namespace std::string_literals;
+    // Header: version 3, size 16, one page, 95 glyphs; no skipped block; tag length 874.
+    EXPECT_EQ("\x03\x10\x00\x01\x5f\x00\x00\x00\x6a\x03\x00\x00"s, bytes(0, 12));
+    const size_t tag = 12;
+    // Id 0, layout and wide codes, Latin, name "ui", 95 glyphs, the first
+    // two shape offsets (192, 194) past the 95 offsets and the code table's.
+    EXPECT_EQ("\x00\x00\x84\x01\x02ui\x5f\x00\xc0\x00\xc2\x00"s, bytes(tag, 13));
+    EXPECT_EQ("\x7e\x01"s, bytes(tag + 199, 2)) << "code table at 382";
+    EXPECT_EQ("\x10\x00\x10\x00"s, bytes(tag + 201, 4)) << "empty shapes";
+    EXPECT_EQ("\x20\x00\x21\x00"s, bytes(tag + 391, 4)) << "codes from the space";
+    EXPECT_EQ("\x41\x00"s, bytes(tag + 457, 2)) << "'A'";
+    EXPECT_EQ("\x7e\x00"s, bytes(tag + 579, 2)) << "'~' last";
+    // Ascent 15360, descent 5120, leading 0, then advances of 10240.
+    EXPECT_EQ("\x00\x3c\x00\x14\x00\x00\x00\x28\x00\x28"s, bytes(tag + 581, 10));
+    EXPECT_EQ("\x00\x28\x00\x00"s, bytes(tag + 775, 4)) << "last advance, first bounds";
+    EXPECT_EQ("\x00\x00\x00"s, bytes(tag + 871, 3)) << "last bounds, no kerning";
+    EXPECT_EQ("ui_font.png"s + '\0', bytes(tag + 874, 12)) << "the page follows";
 }
 
 }  // namespace

@@ -114,21 +114,17 @@ protected:
 };
 
 TEST_F(UiMenuFramesTest, TheMainMenuDrawsOverItsFadedInBackground) {
-    // Each flat region in its colour; the buttons' centres in their fill.
+    // Each flat region in its colour; each button's fill in its middle
+    // column, below the caption that covers its centre (menu row top + 50).
     for (const MenuPoint& p : kFlat) ExpectNear(p.colour, Plain().At(p.x, p.y), 3, p.what);
     const struct {
         const char* what;
         unsigned x, y;
         Rgb colour;
-    } centres[] = {{"workouts", 160, 186, {48, 160, 64}},
-                   {"profile", 160, 249, {48, 96, 192}},
-                   {"options", 160, 312, {224, 128, 32}}};
-    for (const auto& c : centres) {
-        const Rgb got = Plain().At(c.x, c.y);
-        // A label's glyph may cover the very centre: then the pixel is white.
-        const bool glyph = got[0] > 230 && got[1] > 230 && got[2] > 230;
-        if (!glyph) ExpectNear(c.colour, got, 3, c.what);
-    }
+    } centres[] = {{"workouts", 160, 200, {48, 160, 64}},
+                   {"profile", 160, 263, {48, 96, 192}},
+                   {"options", 160, 326, {224, 128, 32}}};
+    for (const auto& c : centres) ExpectNear(c.colour, Plain().At(c.x, c.y), 3, c.what);
     // The title bar's gradient: its first stop at the left end, its last at the right end.
     ExpectNear({16, 80, 160}, Plain().At(44, 99), 3, "title bar left end");
     ExpectNear({64, 176, 224}, Plain().At(596, 99), 3, "title bar right end");
@@ -147,21 +143,49 @@ TEST_F(UiMenuFramesTest, TheBackgroundFadesInFromBlack) {
     }
 }
 
-// Off until the program draws the menus' labels: the same movie draws its
-// text through the port (halctool vesk run), but the game's frames show none yet.
-TEST_F(UiMenuFramesTest, DISABLED_ALabelShowsItsGlyphs) {
-    // The title's label ("Main menu", white) inside the bar: some pixel of its
-    // box is white, and the bar's gradient shows between the glyphs.
-    int white = 0, bar = 0;
+// A label's glyph pixel: brighter than any fill of the menu (the brightest,
+// the title bar's right end, has luma 148). The video's 4:2:2 colour tints
+// the thin white strokes with the fill beside them, so brightness decides,
+// not each channel.
+bool GlyphPixel(const Rgb& c) { return MenuLuma(c) > 200; }
+
+TEST_F(UiMenuFramesTest, ALabelShowsItsGlyphs) {
+    // The title's label ("Main menu", white) inside the bar: some pixels of
+    // its box are glyphs, and the bar's gradient shows between them.
+    int glyph = 0, bar = 0;
     for (unsigned y = 73; y < 121; ++y) {
         for (unsigned x = 56; x < 584; ++x) {
             const Rgb c = Plain().At(x, y);
-            if (c[0] > 230 && c[1] > 230 && c[2] > 230) ++white;
+            if (GlyphPixel(c)) ++glyph;
             if (c[2] > 150 && c[0] < 80) ++bar;
         }
     }
-    EXPECT_GT(white, 20);
-    EXPECT_GT(bar, white);
+    EXPECT_GT(glyph, 20);
+    EXPECT_GT(bar, glyph);
+}
+
+TEST_F(UiMenuFramesTest, EachButtonShowsItsCaption) {
+    // Each caption (white, 16 pixels, centred in a field 8 pixels in from the
+    // button's left and 18 down) lies in the button's middle and in its
+    // field's rows: glyph pixels there and nowhere else on the button.
+    const struct {
+        const char* what;
+        unsigned top;  // the button's top row in the menu; it spans x 60 to 260
+    } buttons[] = {{"workouts", 150}, {"profile", 240}, {"options", 330}};
+    for (const auto& b : buttons) {
+        const unsigned y0 = unsigned(59.25 + 0.703125 * b.top), y1 = unsigned(59.25 + 0.703125 * (b.top + 60));
+        const double fieldTop = 59.25 + 0.703125 * (b.top + 18), fieldBottom = 59.25 + 0.703125 * (b.top + 42);
+        int inside = 0, outside = 0;
+        for (unsigned y = y0 + 1; y < y1; ++y) {
+            for (unsigned x = 61; x < 259; ++x) {
+                if (!GlyphPixel(Plain().At(x, y))) continue;
+                const bool middle = x >= 110 && x < 210 && y >= fieldTop && y <= fieldBottom;
+                ++(middle ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 20) << b.what;
+        EXPECT_EQ(0, outside) << b.what;
+    }
 }
 
 TEST_F(UiMenuFramesTest, TheDialogDarkensTheMenuAroundIt) {

@@ -18,6 +18,50 @@ constexpr int kSheetWidth = 256;
 constexpr int kSheetHeight = 128;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
+constexpr int kFirstCode = 32;  // the printable ASCII characters
+constexpr int kEndCode = 127;
+// The definition's em square: 1024 units of 1/20, one font size (16 pixels).
+constexpr int kEm = 1024 * 20;
+
+void PutU8(std::vector<unsigned char>& out, unsigned v) { out.push_back((unsigned char)(v & 0xFF)); }
+void PutU16(std::vector<unsigned char>& out, unsigned v) {
+    PutU8(out, v);
+    PutU8(out, v >> 8);
+}
+
+// The body of a DefineFont3 tag (little-endian, as every movie tag): without
+// it the core defines no font from the descriptor and draws no label. Only
+// what text layout reads carries data: codes, ascent, descent and advances
+// (each cell's width); the glyph shapes and bounds are empty, since the
+// glyphs are drawn from the descriptor's page.
+std::vector<unsigned char> FontTag() {
+    constexpr unsigned glyphs = kEndCode - kFirstCode;
+    std::vector<unsigned char> t;
+    PutU16(t, 0);            // character id: the movie's font tag gives it
+    PutU8(t, 0x80 | 0x04);   // layout, wide codes
+    PutU8(t, 1);             // language: Latin
+    PutU8(t, 2);             // name
+    t.push_back('u');
+    t.push_back('i');
+    PutU16(t, glyphs);
+    // Offsets from the offset table's start: the table, the code table's
+    // offset, then one shape of two bytes per glyph.
+    const unsigned shapes = glyphs * 2 + 2;
+    for (unsigned i = 0; i < glyphs; ++i) PutU16(t, shapes + 2 * i);
+    PutU16(t, shapes + 2 * glyphs);
+    for (unsigned i = 0; i < glyphs; ++i) {
+        PutU8(t, 0x10);  // one fill bit, no line bits
+        PutU8(t, 0x00);  // end of shape
+    }
+    for (unsigned c = kFirstCode; c < kEndCode; ++c) PutU16(t, c);
+    PutU16(t, kEm * 12 / kCellHeight);  // ascent: 12 of the cell's 16 rows
+    PutU16(t, kEm * 4 / kCellHeight);   // descent
+    PutU16(t, 0);                       // leading
+    for (unsigned i = 0; i < glyphs; ++i) PutU16(t, kEm * kCellWidth / kCellHeight);
+    for (unsigned i = 0; i < glyphs; ++i) PutU8(t, 0x00);  // empty bounds
+    PutU16(t, 0);                                         // no kerning
+    return t;
+}
 
 bool WriteFile(const char* path, const void* data, size_t size) {
     FILE* f = std::fopen(path, "wb");
@@ -56,9 +100,15 @@ int main(int argc, char** argv) {
     }
     if (!WriteFile(argv[1], png.data(), memory.Tell())) return 1;
 
-    std::string xml = "<font version=\"3\" size=\"16\">\n  <page name=\"" + std::string(argv[3]) + "\"/>\n";
+    std::string xml = "<font version=\"3\" size=\"16\">\n  <tag>";
     char line[256];
-    for (int c = 32; c < 127; ++c) {
+    const std::vector<unsigned char> tag = FontTag();
+    for (size_t i = 0; i < tag.size(); ++i) {
+        std::snprintf(line, sizeof line, "%s%02x", i % 32 == 0 ? "\n    " : "", tag[i]);
+        xml += line;
+    }
+    xml += "\n  </tag>\n  <page name=\"" + std::string(argv[3]) + "\"/>\n";
+    for (int c = kFirstCode; c < kEndCode; ++c) {
         const int x = (c % 32) * kCellWidth;
         const int y = (c / 32) * kCellHeight;
         std::snprintf(line, sizeof line,

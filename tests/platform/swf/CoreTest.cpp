@@ -231,6 +231,26 @@ TEST(SwfCoreTest, CachesHoldAtMostTheSlabRoundedToTriangles) {
     }
 }
 
+// A text's glyph groups set their colour through the render state, while a
+// solid shape sends its fill colour straight: after the shape the state must
+// send the text's colour again, or the text is drawn in the shape's colour.
+TEST(SwfCoreTest, RenderStateSendsItsColourAgainAfterAShapeSentAnother) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 20, 10, 0x30A040FF).Place(1, 1).ShowFrame().Finish()), 1);
+    auto white = [&] {
+        s.host.lines.clear();
+        FI_SetRenderStateColor(s.core, 255, 255, 255, 255);
+        FI_ApplyRenderState(s.core);
+        return Matching(s.host.TakeLines(), "PC_SI_SetColor");
+    };
+    const std::vector<std::string> sent{"PC_SI_SetColor 255 255 255 255"};
+    EXPECT_EQ(white(), sent);
+    EXPECT_TRUE(white().empty()) << "the renderer has it already";
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_SetColor"), std::vector<std::string>{"PC_SI_SetColor 48 160 64 255"});
+    EXPECT_EQ(white(), sent) << "the shape's colour is the renderer's now";
+    EXPECT_TRUE(white().empty());
+}
+
 TEST(SwfCoreTest, TextAFeedsTwoCharactersAtHandComputedQuarterPixels) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie()
