@@ -3,6 +3,7 @@
 // cache keeps the console's rules for memory the processor rewrites.
 // Clamped bilinear lookups read texel pairs at once: the same pixels as the
 // general path at every register width.
+#include "platform/gx/GXGlobal.h"
 #include "platform/gx/GXRaster.h"
 #include "platform/gx/GXShadeWidth.h"
 
@@ -248,4 +249,32 @@ TEST(GXCopyCacheTest, ClampedBilinearLookupsGiveTheGeneralPathsPixels) {
         gxi::SetMaxShadeWidth(gxi::kShade512);
     }
     gxi::SetFastPixelPath(true);
+}
+
+// The RGB565 tile bytes of known pixels (big-endian words, red in the top 5
+// bits, green in the middle 6, blue in the low 5; alpha dropped): a copy 5
+// wide and 2 high from (1, 0), so its second row sits at byte 8 of each
+// tile and its fifth texel starts a second tile whose other texels keep
+// their bytes.
+TEST(GXCopyCacheTest, TextureCopyRgb565TileBytes) {
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    u32* efb = gxi::Ctx().raster.Color();
+    std::memset(efb, 0, 640 * 2 * 4);
+    const u32 row1[5] = {
+        0xFF0000FFu,  // red 255: 0xF800
+        0xFF00FF00u,  // green 255: 0x07E0
+        0xFFFF0000u,  // blue 255: 0x001F
+        0x00818284u,  // 0x84, 0x82, 0x81: 16 << 11 | 32 << 5 | 16 = 0x8410
+        0x12FF0B17u,  // 0x17, 0x0B, 0xFF: 2 << 11 | 2 << 5 | 31 = 0x105F
+    };
+    for (u32 x = 0; x < 5; ++x) efb[640 + 1 + x] = row1[x];
+    std::vector<u8> tex(GXGetTexBufferSize(5, 2, GX_TF_RGB565, GX_FALSE, 0), 0xCD);
+    ASSERT_EQ(64u, tex.size());
+    GXSetTexCopySrc(1, 0, 5, 2);
+    GXSetTexCopyDst(5, 2, GX_TF_RGB565, GX_FALSE);
+    GXCopyTex(tex.data(), GX_FALSE);
+    const u8 tile0[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x00, 0x07, 0xE0, 0x00, 0x1F, 0x84, 0x10};
+    for (u32 k = 0; k < 16; ++k) EXPECT_EQ(tile0[k], tex[k]) << k;
+    const u8 tile1[12] = {0, 0, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0x10, 0x5F, 0xCD, 0xCD};
+    for (u32 k = 0; k < 12; ++k) EXPECT_EQ(tile1[k], tex[32 + k]) << k;
 }
