@@ -473,7 +473,7 @@ void GXCopyTex(void* dest, GXBool clear) {
             std::shared_ptr<DecodedTexture> decoded;
             if (dw == c.texDstW && dh == c.texDstH) decoded = c.texCache.Recycle(out, dw, dh, fmt);
             u32* texels = decoded ? decoded->levels[0].texels.data() : nullptr;
-            u32* pairs = decoded ? decoded->pairs.data() : nullptr;
+            u32* pairs = decoded && !decoded->pairs.empty() ? decoded->pairs.data() : nullptr;
             auto copyTiles = [&](u32 r0, u32 r1) {
                 for (u32 y = r0 * 4; y < std::min(dh, r1 * 4); ++y) {
                     const u32* row = src + (t + y) * kEfbWidth + l;
@@ -488,14 +488,14 @@ void GXCopyTex(void* dest, GXBool clear) {
                             q[1] = u8(v);
                             if (decodedRow) decodedRow[x] = Decode565(v);
                         }
-                        if (decodedRow) {
+                        if (pairs) {
                             std::memcpy(pairs + size_t(y) * (dw + 1), decodedRow, size_t(dw) * 4);
                             pairs[size_t(y) * (dw + 1) + dw] = decodedRow[0];
                         }
                         continue;
                     }
-                    if (texels) {
-                        std::memcpy(texels + size_t(y) * dw, row, size_t(dw) * 4);
+                    if (texels) std::memcpy(texels + size_t(y) * dw, row, size_t(dw) * 4);
+                    if (pairs) {
                         std::memcpy(pairs + size_t(y) * (dw + 1), row, size_t(dw) * 4);
                         pairs[size_t(y) * (dw + 1) + dw] = row[0];
                     }

@@ -81,7 +81,8 @@ std::shared_ptr<DecodedTexture> Decode(const u8* data, u32 w, u32 h, u32 format,
         lw = std::max(1u, lw >> 1);
         lh = std::max(1u, lh >> 1);
     }
-    tex->pairs.reserve(pairCount);
+    const bool withPairs = HasPairs(w, h);
+    if (withPairs) tex->pairs.reserve(pairCount);
     tex->levels.reserve(levels);
     for (u32 l = 0; l < levels; ++l) {
         DecodedTexture::Level lv;
@@ -89,8 +90,8 @@ std::shared_ptr<DecodedTexture> Decode(const u8* data, u32 w, u32 h, u32 format,
         lv.h = h;
         lv.texels.resize(size_t(w) * h);
         DecodeLevel(data, w, h, format, lv.texels.data());
-        tex->pairStart.push_back(u32(tex->pairs.size()));
-        for (u32 y = 0; y < h; ++y) {
+        if (withPairs) tex->pairStart.push_back(u32(tex->pairs.size()));
+        for (u32 y = 0; y < h && withPairs; ++y) {
             const auto row = lv.texels.begin() + ptrdiff_t(size_t(y) * w);
             tex->pairs.insert(tex->pairs.end(), row, row + w);
             tex->pairs.push_back(*row);
@@ -155,8 +156,13 @@ std::shared_ptr<DecodedTexture> TexCache::Recycle(const void* data, u32 w, u32 h
     tex->levels[0].w = w;
     tex->levels[0].h = h;
     tex->levels[0].texels.resize(size_t(w) * h);
-    tex->pairs.resize(size_t(w + 1) * h);
-    tex->pairStart.assign(1, 0u);
+    if (HasPairs(w, h)) {
+        tex->pairs.resize(size_t(w + 1) * h);
+        tex->pairStart.assign(1, 0u);
+    } else {
+        tex->pairs.clear();
+        tex->pairStart.clear();
+    }
     return tex;
 }
 

@@ -24,6 +24,8 @@ struct DecodedTexture {
     // Every level's rows again as w + 1 texels, the last a copy of the first,
     // level after level (level l from pairStart[l]), so that a bilinear
     // lookup repeating in s reads a row's two texels as one 64-bit word.
+    // Only textures whose level 0 is a power of two both ways repeat so
+    // (HasPairs); others leave both empty.
     HostVector<u32> pairs;
     HostVector<u32> pairStart;
 };
@@ -35,6 +37,8 @@ constexpr u32 kHashBlock = 16384;
 u64 HashBlock(const u8* p, u32 n);
 u64 ChainBlockHashes(const u64* blocks, u32 count, u32 size);
 u64 HashBytes(const u8* p, u32 size);  // the two above on one thread
+
+inline bool HasPairs(u32 w, u32 h) { return (w & (w - 1)) == 0 && (h & (h - 1)) == 0; }
 
 class TexCache {
 public:

@@ -92,18 +92,20 @@ std::string CopyCacheFirstDiff(const std::vector<u32>& a, const std::vector<u32>
 
 }  // namespace
 
-// A copy sampled stretched (bilinear, clamped, past both edges) draws the
-// same pixels as the same bytes at another address, which the cache decodes
-// from memory: for both copy formats the texture path takes, sizes with and
-// without partial tiles, on one drawing thread and on three.
+// A copy sampled stretched (bilinear, past both edges) draws the same pixels
+// as the same bytes at another address, which the cache decodes from memory:
+// for both copy formats the texture path takes, sizes with and without
+// partial tiles, clamped and (powers of two) repeating, on one drawing thread
+// and on three.
 TEST(GXCopyCacheTest, SampledCopyDrawsWhatADecodeOfItsBytesDraws) {
-    struct Case { GXTexFmt fmt; u16 w, h; u32 workers; };
+    struct Case { GXTexFmt fmt; u16 w, h; u32 workers; GXTexWrapMode wrap; };
     const Case cases[] = {
-        {GX_TF_RGBA8, 37, 22, 1}, {GX_TF_RGBA8, 64, 48, 3}, {GX_TF_RGB565, 37, 22, 3}, {GX_TF_RGB565, 64, 48, 1},
+        {GX_TF_RGBA8, 37, 22, 1, GX_CLAMP},  {GX_TF_RGBA8, 64, 48, 3, GX_CLAMP}, {GX_TF_RGB565, 37, 22, 3, GX_CLAMP},
+        {GX_TF_RGB565, 64, 48, 1, GX_CLAMP}, {GX_TF_RGBA8, 32, 16, 3, GX_REPEAT}, {GX_TF_RGB565, 16, 8, 1, GX_REPEAT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fmt) + " " + std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
-                     std::to_string(c.workers) + " workers");
+                     std::to_string(c.workers) + " workers, wrap " + std::to_string(c.wrap));
         SetUpPixelSpace(GX_PF_RGBA6_Z24);
         GXHostSetWorkerCount(c.workers);
         ClearEfb({0, 0, 0, 0});
@@ -115,7 +117,7 @@ TEST(GXCopyCacheTest, SampledCopyDrawsWhatADecodeOfItsBytesDraws) {
         GXPixModeSync();
         GXInvalidateTexAll();
         GXTexObj fromCopy;
-        GXInitTexObj(&fromCopy, copied.data(), c.w, c.h, c.fmt, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXInitTexObj(&fromCopy, copied.data(), c.w, c.h, c.fmt, c.wrap, c.wrap, GX_FALSE);
         GXInitTexObjFilter(&fromCopy, GX_LINEAR, GX_LINEAR);
         CopyCacheDrawTextured(fromCopy, 100, 100, 190, 170, -0.3f, -0.2f, 1.4f, 1.25f);
         GXDrawDone();
@@ -123,7 +125,7 @@ TEST(GXCopyCacheTest, SampledCopyDrawsWhatADecodeOfItsBytesDraws) {
 
         std::vector<u8> moved(copied);
         GXTexObj fromMemory;
-        GXInitTexObj(&fromMemory, moved.data(), c.w, c.h, c.fmt, GX_CLAMP, GX_CLAMP, GX_FALSE);
+        GXInitTexObj(&fromMemory, moved.data(), c.w, c.h, c.fmt, c.wrap, c.wrap, GX_FALSE);
         GXInitTexObjFilter(&fromMemory, GX_LINEAR, GX_LINEAR);
         CopyCacheDrawTextured(fromMemory, 100, 100, 190, 170, -0.3f, -0.2f, 1.4f, 1.25f);
         GXDrawDone();
