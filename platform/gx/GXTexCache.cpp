@@ -7,12 +7,13 @@
 
 namespace gxi {
 
-// Four independent lanes over 32 bytes a step, so the multiplies overlap.
+// Eight independent lanes over 64 bytes a step, so the multiplies overlap.
 u64 HashBlock(const u8* p, u32 n) {
-    u64 h[4] = {0xcbf29ce484222325ull ^ n, 0x84222325cbf29ce4ull, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+    u64 h[8];
+    for (int k = 0; k < 8; ++k) h[k] = 0xcbf29ce484222325ull ^ (n + 0x9e3779b97f4a7c15ull * u64(k));
     u32 i = 0;
-    for (; i + 32 <= n; i += 32) {
-        for (int k = 0; k < 4; ++k) {
+    for (; i + 64 <= n; i += 64) {
+        for (int k = 0; k < 8; ++k) {
             u64 v;
             std::memcpy(&v, p + i + 8 * k, 8);
             h[k] = (h[k] ^ v) * 0x100000001b3ull;
@@ -20,7 +21,9 @@ u64 HashBlock(const u8* p, u32 n) {
         }
     }
     for (; i < n; ++i) h[0] = (h[0] ^ p[i]) * 0x100000001b3ull;
-    return ((h[0] * 31 + h[1]) * 31 + h[2]) * 31 + h[3];
+    u64 out = 0;
+    for (int k = 0; k < 8; ++k) out = (out ^ h[k]) * 0x100000001b3ull ^ (out >> 31);
+    return out;
 }
 
 u64 ChainBlockHashes(const u64* blocks, u32 count, u32 size) {
