@@ -1,6 +1,7 @@
 // The modal panels' blur at 640 x 480 (goal: 2 ms on 8 drawing workers)
-// beside a colour and depth clear of the same target in the same run. Every
-// iteration waits for the drawing to finish.
+// beside a colour and depth clear of the same target in the same run, over
+// an unchanging picture and over a new one each frame. Every iteration waits
+// for the drawing to finish.
 #include <benchmark/benchmark.h>
 
 #include "base/memory/MemoryStartup.h"
@@ -56,6 +57,23 @@ void BM_UiBlurPerformEffect640x480(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UiBlurPerformEffect640x480)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// As in a running menu, the picture behind the panel changes every frame, so
+// both copies are new texels each time: a clear to another colour, then the
+// blur (the reference below is the clear alone).
+void BM_UiBlurPerformEffectNewPicture640x480(benchmark::State& state) {
+    BlurBenchScene& scene = TheBlurBenchScene();
+    BlurBenchWorkers(state);
+    u8 shade = 0;
+    for (auto _ : state) {
+        shade = u8(shade + 37);
+        RenderDevice::Instance()->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH,
+                                        ColorRGBA(shade, 40, 60, 255), 1.0f, 0);
+        scene.blur->PerformEffect(scene.target);
+        GXDrawDone();
+    }
+}
+BENCHMARK(BM_UiBlurPerformEffectNewPicture640x480)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_UiBlurReference_ClearColourAndDepth(benchmark::State& state) {
     TheBlurBenchScene();

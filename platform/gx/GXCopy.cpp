@@ -462,13 +462,43 @@ void GXCopyTex(void* dest, GXBool clear) {
         const u32 scale = c.texDstMip ? 2 : 1;
         const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);
         const u32* src = depth ? c.raster.Depth() : c.raster.Color();
-        if (!depth && scale == 1 && fmt == GX_TF_RGBA8) {
-            // The common copy (the picture as a texture): each texel straight
-            // into its tile's AR and GB halves, rows of tiles over the workers.
+        const bool tiled = !depth && scale == 1 && (fmt == GX_TF_RGBA8 || fmt == GX_TF_RGB565);
+        if (tiled) {
+            // The common copies (the picture as a texture, the blur's half
+            // size copy): each texel straight into its tile, rows of tiles
+            // over the workers.
             const u32 tilesX = (c.texDstW + 3) / 4, tileRows = (dh + 3) / 4;
+            // A copy that fills the whole texture also hands the cache its
+            // texels (decoding RGBA8 gives the frame buffer's words back).
+            std::shared_ptr<DecodedTexture> decoded;
+            if (dw == c.texDstW && dh == c.texDstH) decoded = c.texCache.Recycle(out, dw, dh, fmt);
+            u32* texels = decoded ? decoded->levels[0].texels.data() : nullptr;
+            u32* pairs = decoded && !decoded->pairs.empty() ? decoded->pairs.data() : nullptr;
             auto copyTiles = [&](u32 r0, u32 r1) {
                 for (u32 y = r0 * 4; y < std::min(dh, r1 * 4); ++y) {
                     const u32* row = src + (t + y) * kEfbWidth + l;
+                    if (fmt == GX_TF_RGB565) {
+                        u8* tiles565 = out + (y / 4) * tilesX * 32 + (y % 4) * 8;
+                        u32* decodedRow = texels ? texels + size_t(y) * dw : nullptr;
+                        for (u32 x = 0; x < dw; ++x) {
+                            const u32 p = row[x];
+                            const u32 v = ((p & 0xF8) << 8) | ((p >> 5) & 0x7E0) | ((p >> 19) & 0x1F);
+                            u8* q = tiles565 + (x / 4) * 32 + (x % 4) * 2;
+                            q[0] = u8(v >> 8);
+                            q[1] = u8(v);
+                            if (decodedRow) decodedRow[x] = Decode565(v);
+                        }
+                        if (pairs) {
+                            std::memcpy(pairs + size_t(y) * (dw + 1), decodedRow, size_t(dw) * 4);
+                            pairs[size_t(y) * (dw + 1) + dw] = decodedRow[0];
+                        }
+                        continue;
+                    }
+                    if (texels) std::memcpy(texels + size_t(y) * dw, row, size_t(dw) * 4);
+                    if (pairs) {
+                        std::memcpy(pairs + size_t(y) * (dw + 1), row, size_t(dw) * 4);
+                        pairs[size_t(y) * (dw + 1) + dw] = row[0];
+                    }
                     u8* tiles = out + (y / 4) * tilesX * 64 + (y % 4) * 8;
                     u32 x = 0;
                     // A tile's row of four at a time: turned left by a byte each
@@ -495,8 +525,20 @@ void GXCopyTex(void* dest, GXBool clear) {
                 }
             };
             ForChunks(c, tileRows, 2, u64(dw) * dh >= kParallelPixels, copyTiles);
+            if (decoded) {
+                const u32 size = TexLevelSize(dw, dh, fmt);
+                const u32 blocks = (size + kHashBlock - 1) / kHashBlock;
+                HostVector<u64>& hashes = c.texCache.BlockHashes();
+                hashes.resize(blocks);
+                ForChunks(c, blocks, 1, u64(dw) * dh >= kParallelPixels, [&](u32 b0, u32 b1) {
+                    for (u32 b = b0; b < b1; ++b) {
+                        hashes[b] = HashBlock(out + size_t(b) * kHashBlock, std::min(kHashBlock, size - b * kHashBlock));
+                    }
+                });
+                c.texCache.Adopt(out, dw, dh, fmt, std::move(decoded), ChainBlockHashes(hashes.data(), blocks, size));
+            }
         }
-        for (u32 y = 0; y < dh && (depth || scale != 1 || fmt != GX_TF_RGBA8); ++y) {
+        for (u32 y = 0; y < dh && !tiled; ++y) {
             for (u32 x = 0; x < dw; ++x) {
                 u32 v, v2;
                 if (depth) {

@@ -121,6 +121,28 @@ struct V256 {
                                                    6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
             top = _mm256_shuffle_epi8(ta, order);
             bot = _mm256_shuffle_epi8(tb, order);
+        } else if (g.maskS < 0 && g.wrapS == GX_CLAMP && g.texW >= 2 && (g.maskT >= 0 || g.wrapT == GX_CLAMP)) {
+            // Clamped in s: the pair (x, x + 1) is one 64-bit word of the row
+            // from x = 0 to w - 2; left of the row both texels are the first
+            // (the word at 0, low half twice), right of it both are the last
+            // (the word at w - 2, high half twice).
+            ya = WrapLanes(ya, g.texH, g.maskT);
+            yb = WrapLanes(yb, g.texH, g.maskT);
+            const __m128i last = _mm_set1_epi32(g.texW - 2);
+            const __m128i x = _mm_min_epi32(_mm_max_epi32(xa, _mm_setzero_si128()), last);
+            const __m256i left = _mm256_cvtepi32_epi64(_mm_cmplt_epi32(xa, _mm_setzero_si128()));
+            const __m256i right = _mm256_cvtepi32_epi64(_mm_cmpgt_epi32(xa, last));
+            const long long* words = reinterpret_cast<const long long*>(g.texels);
+            auto pairsAt = [&](__m128i y) {
+                const __m256i p = _mm256_i32gather_epi64(words, _mm_add_epi32(_mm_mullo_epi32(y, w), x), 4);
+                const __m256i lows = _mm256_shuffle_epi32(p, _MM_SHUFFLE(2, 2, 0, 0));
+                const __m256i highs = _mm256_shuffle_epi32(p, _MM_SHUFFLE(3, 3, 1, 1));
+                return _mm256_blendv_epi8(_mm256_blendv_epi8(p, lows, left), highs, right);
+            };
+            const __m256i order = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                                   6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+            top = _mm256_shuffle_epi8(pairsAt(ya), order);
+            bot = _mm256_shuffle_epi8(pairsAt(yb), order);
         } else {
             Wrap4(g, xa, ya);
             Wrap4(g, xb, yb);
@@ -154,11 +176,23 @@ struct V256 {
         // packs keeps halves apart: (p0, p2 | p1, p3); put the pixels in order.
         return _mm256_permute4x64_epi64(_mm256_packs_epi32(p01, p23), 0xD8);
     }
+    // Wrap of four coordinates of an axis that repeats a power of two (mask
+    // >= 0) or clamps, as WrapCoord does.
+    static __m128i WrapLanes(__m128i i, s32 n, s32 mask) {
+        if (mask >= 0) return _mm_and_si128(i, _mm_set1_epi32(mask));
+        return _mm_min_epi32(_mm_max_epi32(i, _mm_setzero_si128()), _mm_set1_epi32(n - 1));
+    }
     // Wrap of four coordinate pairs as Wrap does.
     static void Wrap4(const FastStage& g, __m128i& x, __m128i& y) {
         if (g.maskS >= 0 && g.maskT >= 0) {
             x = _mm_and_si128(x, _mm_set1_epi32(g.maskS));
             y = _mm_and_si128(y, _mm_set1_epi32(g.maskT));
+            return;
+        }
+        // Clamped axes in lanes (the blur's copies are clamped and not powers of two).
+        if ((g.maskS >= 0 || g.wrapS == GX_CLAMP) && (g.maskT >= 0 || g.wrapT == GX_CLAMP)) {
+            x = WrapLanes(x, g.texW, g.maskS);
+            y = WrapLanes(y, g.texH, g.maskT);
             return;
         }
         alignas(16) s32 xs[4], ys[4];

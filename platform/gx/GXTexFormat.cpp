@@ -58,9 +58,13 @@ u32 Expand6(u32 v) { return (v << 2) | (v >> 4); }
 u32 Expand4(u32 v) { return v * 17; }
 u32 Expand3(u32 v) { return (v << 5) | (v << 2) | (v >> 1); }
 
+}  // namespace
+
 u32 Decode565(u32 v) {
     return PackRGBA(Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31), 255);
 }
+
+namespace {
 
 u32 DecodeCmpr(const u8* data, u32 w, u32 x, u32 y) {
     const u32 tilesX = (w + 7) / 8;

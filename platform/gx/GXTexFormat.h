@@ -24,6 +24,9 @@ bool IsSampledFormat(u32 format);
 // r | g << 8 | b << 16 | a << 24.
 u32 DecodeTexel(const u8* data, u32 w, u32 h, u32 format, u32 x, u32 y);
 
+// An RGB565 word decoded as DecodeTexel does (alpha 255).
+u32 Decode565(u32 v);
+
 // Byte offset of the texel's storage unit for the simple layouts (not RGBA8).
 u32 TexelByteOffset(u32 w, const TileInfo& ti, u32 x, u32 y);
 
