@@ -16,28 +16,6 @@ using namespace gxtest;
 
 namespace {
 
-// A texture-only stage drawing obj over (x0, y0)-(x1, y1) with coordinates
-// (s0, t0)-(s1, t1).
-void CopyCacheDrawTextured(GXTexObj& obj, f32 x0, f32 y0, f32 x1, f32 y1, f32 s0, f32 t0, f32 s1, f32 t1) {
-    GXSetNumChans(0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
-    GXBegin(GX_QUADS, GX_VTXFMT3, 4);
-    GXPosition3f32(x0, y0, -0.5f); GXTexCoord2f32(s0, t0);
-    GXPosition3f32(x1, y0, -0.5f); GXTexCoord2f32(s1, t0);
-    GXPosition3f32(x1, y1, -0.5f); GXTexCoord2f32(s1, t1);
-    GXPosition3f32(x0, y1, -0.5f); GXTexCoord2f32(s0, t1);
-    GXEnd();
-}
-
 // Back to the fixture's flat-colour state.
 void CopyCacheFlatState() {
     GXSetNumChans(1);
@@ -119,7 +97,7 @@ TEST(GXCopyCacheTest, SampledCopyDrawsWhatADecodeOfItsBytesDraws) {
         GXTexObj fromCopy;
         GXInitTexObj(&fromCopy, copied.data(), c.w, c.h, c.fmt, c.wrap, c.wrap, GX_FALSE);
         GXInitTexObjFilter(&fromCopy, GX_LINEAR, GX_LINEAR);
-        CopyCacheDrawTextured(fromCopy, 100, 100, 190, 170, -0.3f, -0.2f, 1.4f, 1.25f);
+        DrawTexturedRect(fromCopy, 100, 100, 190, 170, -0.3f, -0.2f, 1.4f, 1.25f);
         GXDrawDone();
         const std::vector<u32> got = CopyCacheRead(100, 100, 90, 70);
 
@@ -127,7 +105,7 @@ TEST(GXCopyCacheTest, SampledCopyDrawsWhatADecodeOfItsBytesDraws) {
         GXTexObj fromMemory;
         GXInitTexObj(&fromMemory, moved.data(), c.w, c.h, c.fmt, c.wrap, c.wrap, GX_FALSE);
         GXInitTexObjFilter(&fromMemory, GX_LINEAR, GX_LINEAR);
-        CopyCacheDrawTextured(fromMemory, 100, 100, 190, 170, -0.3f, -0.2f, 1.4f, 1.25f);
+        DrawTexturedRect(fromMemory, 100, 100, 190, 170, -0.3f, -0.2f, 1.4f, 1.25f);
         GXDrawDone();
         const std::vector<u32> want = CopyCacheRead(100, 100, 90, 70);
         EXPECT_EQ("", CopyCacheFirstDiff(want, got, 90));
@@ -164,13 +142,13 @@ TEST(GXCopyCacheTest, ProcessorWritesOverACopyFollowTheCacheRules) {
             GXInitTexObj(&obj, tex.data(), 8, 8, c.fmt, GX_CLAMP, GX_CLAMP, GX_FALSE);
             GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
             if (drawnFirst) {
-                CopyCacheDrawTextured(obj, 100, 100, 108, 108, 0, 0, 1, 1);
+                DrawTexturedRect(obj, 100, 100, 108, 108, 0, 0, 1, 1);
                 GXDrawDone();
                 EXPECT_RGB(GXHostReadEfbColor(103, 103), c.red.r, c.red.g, c.red.b);
             }
             const std::vector<u8> green = MakeTexture(c.fmt, 8, 8, [&](u32, u32) { return c.green; });
             std::memcpy(tex.data(), green.data(), tex.size());
-            CopyCacheDrawTextured(obj, 100, 100, 108, 108, 0, 0, 1, 1);
+            DrawTexturedRect(obj, 100, 100, 108, 108, 0, 0, 1, 1);
             GXDrawDone();
             if (drawnFirst) {
                 // Kept until invalidated.
@@ -180,13 +158,13 @@ TEST(GXCopyCacheTest, ProcessorWritesOverACopyFollowTheCacheRules) {
                 EXPECT_RGB(GXHostReadEfbColor(103, 103), 0, 255, 0);
             }
             GXInvalidateTexAll();
-            CopyCacheDrawTextured(obj, 100, 100, 108, 108, 0, 0, 1, 1);
+            DrawTexturedRect(obj, 100, 100, 108, 108, 0, 0, 1, 1);
             GXDrawDone();
             EXPECT_RGB(GXHostReadEfbColor(103, 103), 0, 255, 0);
             const std::vector<u8> blue = MakeTexture(c.fmt, 8, 8, [&](u32, u32) { return c.blue; });
             std::memcpy(tex.data(), blue.data(), tex.size());
             GXInvalidateTexAll();
-            CopyCacheDrawTextured(obj, 100, 100, 108, 108, 0, 0, 1, 1);
+            DrawTexturedRect(obj, 100, 100, 108, 108, 0, 0, 1, 1);
             GXDrawDone();
             EXPECT_RGB(GXHostReadEfbColor(103, 103), 0, 0, 255);
         }
@@ -207,7 +185,7 @@ TEST(GXCopyCacheTest, PartialCopyDrawsTheMemoryBeyondIt) {
     GXTexObj obj;
     GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
-    CopyCacheDrawTextured(obj, 100, 100, 108, 108, 0, 0, 1, 1);
+    DrawTexturedRect(obj, 100, 100, 108, 108, 0, 0, 1, 1);
     GXDrawDone();
     EXPECT_RGB(GXHostReadEfbColor(101, 103), 200, 0, 0);
     EXPECT_RGB(GXHostReadEfbColor(106, 103), 0, 0, 255);
@@ -236,7 +214,7 @@ TEST(GXCopyCacheTest, ClampedBilinearLookupsGiveTheGeneralPathsPixels) {
             GXTexObj obj;
             GXInitTexObj(&obj, tex.data(), c.w, c.h, GX_TF_RGBA8, c.s, c.t, GX_FALSE);
             GXInitTexObjFilter(&obj, GX_LINEAR, GX_LINEAR);
-            CopyCacheDrawTextured(obj, 10.3f, 20.6f, 101.1f, 93.4f, -0.6f, -0.45f, 1.7f, 1.55f);
+            DrawTexturedRect(obj, 10.3f, 20.6f, 101.1f, 93.4f, -0.6f, -0.45f, 1.7f, 1.55f);
             GXDrawDone();
             return CopyCacheRead(8, 18, 96, 78);
         };

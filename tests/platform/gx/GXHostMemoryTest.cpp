@@ -49,27 +49,10 @@ TEST(GXHostMemoryTest, SamplingAFullScreenTextureTakesNothingFromOperatorNew) {
     GXTexObj obj;
     GXInitTexObj(&obj, tex.data(), 640, 512, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjFilter(&obj, GX_LINEAR, GX_LINEAR);
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetNumChans(0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXC);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
 
     gHostMemNewBytes = 0;
     gHostMemCounting = true;
-    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
-    GXPosition3f32(0, 0, -0.5f); GXTexCoord2f32(0, 0);
-    GXPosition3f32(640, 0, -0.5f); GXTexCoord2f32(1, 0);
-    GXPosition3f32(640, 480, -0.5f); GXTexCoord2f32(1, 0.9375f);
-    GXPosition3f32(0, 480, -0.5f); GXTexCoord2f32(0, 0.9375f);
-    GXEnd();
+    DrawTexturedRect(obj, 0, 0, 640, 480, 0, 0, 1, 0.9375f);
     GXDrawDone();
     gHostMemCounting = false;
 

@@ -124,6 +124,31 @@ inline std::vector<u8> MakeTexture(GXTexFmt fmt, u32 w, u32 h, const std::functi
     return data;
 }
 
+// A texture-only stage drawing obj over (x0, y0)-(x1, y1) with coordinates
+// (s0, t0)-(s1, t1): the texture's colour, or with alphaAsColour its alpha on
+// all three channels.
+inline void DrawTexturedRect(const GXTexObj& obj, f32 x0, f32 y0, f32 x1, f32 y1, f32 s0, f32 t0, f32 s1, f32 t1,
+                             bool alphaAsColour = false) {
+    GXSetNumChans(0);
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT3, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+    GXSetTevOp(GX_TEVSTAGE0, GX_REPLACE);
+    if (alphaAsColour) GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_TEXA);
+    GXBegin(GX_QUADS, GX_VTXFMT3, 4);
+    GXPosition3f32(x0, y0, -0.5f); GXTexCoord2f32(s0, t0);
+    GXPosition3f32(x1, y0, -0.5f); GXTexCoord2f32(s1, t0);
+    GXPosition3f32(x1, y1, -0.5f); GXTexCoord2f32(s1, t1);
+    GXPosition3f32(x0, y1, -0.5f); GXTexCoord2f32(s0, t1);
+    GXEnd();
+}
+
 inline std::string ColorText(GXColor c) {
     char text[32];
     std::snprintf(text, sizeof text, "(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);

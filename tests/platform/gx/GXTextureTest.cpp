@@ -6,30 +6,6 @@ using namespace gxtest;
 
 namespace {
 
-// A quad of w x h pixels at the origin with texture coordinates (s0, t0)-(s1, t1),
-// showing the texture's colour, or its alpha on all three channels.
-void DrawTextured(const GXTexObj& obj, f32 w, f32 h, f32 s0, f32 t0, f32 s1, f32 t1, bool alpha = false,
-                  GXTexMapID map = GX_TEXMAP0) {
-    GXClearVtxDesc();
-    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
-    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
-    GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
-    GXSetNumChans(0);
-    GXSetNumTexGens(1);
-    GXSetTexCoordGen(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY);
-    GXLoadTexObj(&obj, map);
-    GXSetTevOrder(GX_TEVSTAGE0, GX_TEXCOORD0, map, GX_COLOR_NULL);
-    GXSetTevColorIn(GX_TEVSTAGE0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, alpha ? GX_CC_TEXA : GX_CC_TEXC);
-    GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);
-    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
-    GXPosition3f32(0, 0, -0.5f); GXTexCoord2f32(s0, t0);
-    GXPosition3f32(w, 0, -0.5f); GXTexCoord2f32(s1, t0);
-    GXPosition3f32(w, h, -0.5f); GXTexCoord2f32(s1, t1);
-    GXPosition3f32(0, h, -0.5f); GXTexCoord2f32(s0, t1);
-    GXEnd();
-}
-
 void InitNearest(GXTexObj& obj, void* data, u16 w, u16 h, GXTexFmt fmt, GXTexWrapMode wrap = GX_CLAMP) {
     GXInitTexObj(&obj, data, w, h, fmt, wrap, wrap, GX_FALSE);
     GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
@@ -73,10 +49,10 @@ TEST(GXTextureTest, EveryFormatDecodesAtKnownTexels) {
         ClearEfb({0, 0, 0, 0});
         GXTexObj obj;
         InitNearest(obj, tex.data(), 8, 8, c.fmt);
-        DrawTextured(obj, 8, 8, 0, 0, 1, 1);
+        DrawTexturedRect(obj, 0, 0, 8, 8, 0, 0, 1, 1);
         EXPECT_RGB(GXHostReadEfbColor(3, 5), c.want35.r, c.want35.g, c.want35.b);
         EXPECT_RGB(GXHostReadEfbColor(6, 1), c.want61.r, c.want61.g, c.want61.b);
-        DrawTextured(obj, 8, 8, 0, 0, 1, 1, true);
+        DrawTexturedRect(obj, 0, 0, 8, 8, 0, 0, 1, 1, true);
         EXPECT_EQ(c.want35.a, GXHostReadEfbColor(3, 5).r);
     }
 }
@@ -118,7 +94,7 @@ TEST(GXTextureTest, WrapModes) {
         GXTexObj obj;
         InitNearest(obj, tex.data(), 4, 1, GX_TF_I8, c.mode);
         EXPECT_EQ(c.mode, GXGetTexObjWrapS(&obj));
-        DrawTextured(obj, 12, 1, -1, 0, 2, 1);
+        DrawTexturedRect(obj, 0, 0, 12, 1, -1, 0, 2, 1);
         for (u32 i = 0; i < 12; ++i) {
             EXPECT_EQ(c.texel[i] * 80, GXHostReadEfbColor(i, 0).r) << "mode " << c.mode << " pixel " << i;
         }
@@ -132,7 +108,7 @@ TEST(GXTextureTest, LinearFilterBetweenTexelCentres) {
     GXTexObj obj;
     GXInitTexObj(&obj, tex.data(), 2, 1, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
     GXInitTexObjFilter(&obj, GX_LINEAR, GX_LINEAR);
-    DrawTextured(obj, 4, 1, 0, 0, 1, 1);
+    DrawTexturedRect(obj, 0, 0, 4, 1, 0, 0, 1, 1);
     const u8 want[4] = {0, 50, 150, 200};
     for (u32 i = 0; i < 4; ++i) EXPECT_EQ(want[i], GXHostReadEfbColor(i, 0).r) << i;
 }
@@ -160,7 +136,7 @@ TEST(GXTextureTest, MipLevelChosenByScreenSize) {
                             GX_ANISO_1);
         }
         else GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
-        DrawTextured(obj, c.size, c.size, 0, 0, 1, 1);
+        DrawTexturedRect(obj, 0, 0, c.size, c.size, 0, 0, 1, 1);
         SCOPED_TRACE(testing::Message() << "mip " << c.mip << " size " << c.size << " lod " << c.minLod << "-"
                                         << c.maxLod << " bias " << c.bias);
         EXPECT_RGB(GXHostReadEfbColor(1, 1), c.r, c.g, 0);
@@ -183,7 +159,7 @@ TEST(GXTextureTest, FiltersBetweenMipLevels) {
         GXTexObj obj;
         GXInitTexObj(&obj, tex.data(), 8, 8, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, GX_TRUE);
         GXInitTexObjLOD(&obj, c.min, GX_LINEAR, 0, 1, 0, GX_FALSE, GX_FALSE, GX_ANISO_1);
-        DrawTextured(obj, 6, 6, 0, 0, 1, 1);
+        DrawTexturedRect(obj, 0, 0, 6, 6, 0, 0, 1, 1);
         const GXColor got = GXHostReadEfbColor(2, 2);
         EXPECT_NEAR(c.r, got.r, 2) << "filter " << c.min;
         EXPECT_NEAR(c.g, got.g, 2) << "filter " << c.min;
@@ -233,11 +209,11 @@ TEST(GXTextureTest, TextureChangesAreSeenAfterInvalidation) {
     SetUpPixelSpace();
     GXTexObj obj;
     InitNearest(obj, tex.data(), 8, 4, GX_TF_I8);
-    DrawTextured(obj, 8, 4, 0, 0, 1, 1);
+    DrawTexturedRect(obj, 0, 0, 8, 4, 0, 0, 1, 1);
     EXPECT_EQ(10, GXHostReadEfbColor(1, 1).r);
     std::fill(tex.begin(), tex.end(), u8(90));
     GXInvalidateTexAll();
-    DrawTextured(obj, 8, 4, 0, 0, 1, 1);
+    DrawTexturedRect(obj, 0, 0, 8, 4, 0, 0, 1, 1);
     EXPECT_EQ(90, GXHostReadEfbColor(1, 1).r);
 }
 
@@ -270,6 +246,6 @@ TEST(GXTextureTest, PaletteFormatsAreReportedUnsupported) {
     SetUpPixelSpace();
     GXTexObj obj;
     InitNearest(obj, tex.data(), 8, 4, GX_TF_C8);
-    DrawTextured(obj, 8, 4, 0, 0, 1, 1);
+    DrawTexturedRect(obj, 0, 0, 8, 4, 0, 0, 1, 1);
     EXPECT_NE(0u, GXHostGetError() & GX_HOST_ERR_UNSUPPORTED);
 }
