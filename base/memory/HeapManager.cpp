@@ -13,9 +13,9 @@
 #include "base/memory/ThreadLocalStorageBase.h"
 
 HeapManager::HeapTypeData HeapManager::heapTypeData[HeapManager::kMaxHeapTypes];
-u32 HeapManager::numHeapTypes = 0;
+std::atomic<u32> HeapManager::numHeapTypes{0};
 u32 HeapManager::tempHeapSize = 0;
-u32 HeapManager::numCallbackTypes = 0;
+std::atomic<u32> HeapManager::numCallbackTypes{0};
 constinit thread_local HeapManager::UserHeaps* HeapManager::userHeaps = nullptr;
 
 namespace {
@@ -104,15 +104,21 @@ bool HeapManager::AddHeapType(unsigned type, Heap* heap) { return DoAddHeapType(
 
 bool HeapManager::DoAddHeapType(unsigned type, Heap* heap, const HeapFunctions& functions) {
     int index = GetHeapTypeIndex(type);
-    if (index < 0) {
-        if (numHeapTypes >= kMaxHeapTypes) return false;
-        index = static_cast<int>(numHeapTypes);
-        heapTypeData[index].type = type;
-        ++numHeapTypes;
+    if (index >= 0) {
+        heapTypeData[index].heap = heap;
+        heapTypeData[index].functions = functions;
+        heapTypeData[index].state = 2;
+    } else {
+        const u32 count = numHeapTypes.load(std::memory_order_relaxed);
+        if (count >= kMaxHeapTypes) return false;
+        HeapTypeData& entry = heapTypeData[count];
+        entry.type = type;
+        entry.heap = heap;
+        entry.functions = functions;
+        entry.state = 2;
+        // Threads that see the new count see the whole entry.
+        numHeapTypes.store(count + 1, std::memory_order_release);
     }
-    heapTypeData[index].heap = heap;
-    heapTypeData[index].functions = functions;
-    heapTypeData[index].state = 2;
     CountCallbackTypes();
     return true;
 }

@@ -2,8 +2,12 @@
 // The table of heap types that routes every allocation and finds the owner of
 // every freed block. Types of this system: 0 "DEFAULT" (MEM1 arena), 1 "MEM2"
 // (MEM2 arena, no pools), 2 "TEMP" (no memory: requests go to type 0), 4 "Vesk",
-// 5 "Sonder". The table is written while a single thread runs (start-up, static
-// initialisation, exit) and read without a lock.
+// 5 "Sonder". The table is read without a lock. A type may be added while other
+// threads allocate (the UI's heap is made on its first use): its entry is
+// filled before the count that publishes it. Changing or removing an entry
+// happens while a single thread runs (start-up, static initialisation, exit).
+#include <atomic>
+
 #include "base/memory/AllocationAlgorithm.h"
 #include "base/memory/Heap.h"
 #include "base/memory/PoolThreadCache.h"
@@ -95,10 +99,10 @@ private:
 
     static HeapTypeData heapTypeData[kMaxHeapTypes];
     static constinit thread_local UserHeaps* userHeaps;
-    static u32 numHeapTypes;
+    static std::atomic<u32> numHeapTypes;  // published after its entry is filled
     static u32 tempHeapSize;
     // Entries without a Heap whose callbacks can claim a pointer.
-    static u32 numCallbackTypes;
+    static std::atomic<u32> numCallbackTypes;
     static void CountCallbackTypes();
 };
 
