@@ -73,6 +73,12 @@ function(halc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   halc_link(test_${name} ${A_DEPS})
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock)
+  # Under the sanitizers the test code itself is built unoptimised: its
+  # macro-heavy bodies compile in less than half the time, and the code under
+  # test (the libraries) keeps its -O1.
+  if(HALC_SANITIZE OR HALC_SANITIZE_THREAD)
+    target_compile_options(test_${name} PRIVATE -O0)
+  endif()
   # GCC 12 at -O3, or across a unity batch, reports byte-vector inserts and
   # patches in test fixtures as out of bounds (false alarms after inlining);
   # the libraries keep the checks.
