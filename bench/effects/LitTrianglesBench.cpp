@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchDevice.h"
 #include "effects/DirectionalLight.h"
 #include "effects/DirectionalLightShaderMaterial.h"
 #include "engine/device/BackBuffer.h"
@@ -36,12 +37,7 @@ constexpr float kCell = 4.0f;  // pixels
 // The device, shaders, a light and the mesh, made once for the whole run.
 struct LitScene {
     LitScene() {
-        OSSetVirtualTime(true);
-        BackBufferDescription d;
-        d.vSync = false;
-        RenderDevice::Instance()->Init(d);
-        RenderEngine::Instance()->Init();
-        RenderDevice::Instance()->GetCriticalSection().Lock();
+        StartBenchRenderDevice();
         ShaderManager::Instance()->Init();
         camera = new OrthogonalCamera();
         camera->Update(0.0f);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchDevice.h"
 #include "effects/FastParticleSystem.h"
 #include "effects/FloatEmitterFactory.h"
 #include "effects/VectorEmitterFactory.h"
@@ -30,12 +31,7 @@ constexpr float kStep = 1.0f / 60.0f;
 
 struct ParticleScene {
     ParticleScene() {
-        OSSetVirtualTime(true);
-        BackBufferDescription d;
-        d.vSync = false;
-        RenderDevice::Instance()->Init(d);
-        RenderEngine::Instance()->Init();
-        RenderDevice::Instance()->GetCriticalSection().Lock();
+        StartBenchRenderDevice();
         ShaderManager::Instance()->Init();
         TextureManager::Instance()->Init();
         camera = new OrthogonalCamera();

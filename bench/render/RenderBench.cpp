@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchDevice.h"
 #include "base/math/Matrix4Util.h"
 #include "base/memory/MemoryAlignment.h"
 #include "engine/device/BackBuffer.h"
@@ -32,12 +33,7 @@ constexpr u32 kTriangles = (kGrid - 1) * (kGrid - 1) * 2;
 // The device started once for the whole run, its lock held.
 struct Device {
     Device() {
-        OSSetVirtualTime(true);
-        BackBufferDescription d;
-        d.vSync = false;
-        RenderDevice::Instance()->Init(d);
-        RenderEngine::Instance()->Init();
-        RenderDevice::Instance()->GetCriticalSection().Lock();
+        StartBenchRenderDevice();
         camera = new OrthogonalCamera();
         camera->Update(0.0f);
         RenderEngine::Instance()->PushCamera(camera);

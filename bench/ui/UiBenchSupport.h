@@ -2,6 +2,7 @@
 // The UI benchmarks' device: memory, a virtual clock, the render device and
 // engine without v-sync, the shader and texture managers and the 3D helpers,
 // culling off, the back buffer begun. Made once per benchmark program.
+#include "bench/BenchDevice.h"
 #include "base/memory/MemoryStartup.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
@@ -14,12 +15,7 @@
 
 inline void StartUiBenchDevice(RenderStatesBuffer& states) {
     MemoryStartup::Ensure();
-    OSSetVirtualTime(true);
-    BackBufferDescription d;
-    d.vSync = false;
-    RenderDevice::Instance()->Init(d);
-    RenderEngine::Instance()->Init();
-    RenderDevice::Instance()->GetCriticalSection().Lock();
+    StartBenchRenderDevice();
     ShaderManager::Instance()->Init();
     TextureManager::Instance()->Init();
     Render3D::Init();

@@ -1,0 +1,16 @@
+#pragma once
+// The render device as most benchmarks start it: a virtual clock, the device
+// and render engine without v-sync, the device's lock held for the run.
+#include "engine/device/BackBuffer.h"
+#include "engine/device/RenderDevice.h"
+#include "engine/render/RenderEngine.h"
+#include "platform/os/OSTime.h"
+
+inline void StartBenchRenderDevice() {
+    OSSetVirtualTime(true);
+    BackBufferDescription d;
+    d.vSync = false;
+    RenderDevice::Instance()->Init(d);
+    RenderEngine::Instance()->Init();
+    RenderDevice::Instance()->GetCriticalSection().Lock();
+}
