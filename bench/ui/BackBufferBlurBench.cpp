@@ -43,14 +43,9 @@ BlurBenchScene& TheBlurBenchScene() {
     return *scene;
 }
 
-void BlurBenchWorkers(benchmark::State& state) {
-    GXHostSetWorkerCount(u32(state.range(0)));
-    GXHostSetDeferred(state.range(0) > 1);
-}
-
 void BM_UiBlurPerformEffect640x480(benchmark::State& state) {
     BlurBenchScene& scene = TheBlurBenchScene();
-    BlurBenchWorkers(state);
+    SetUiBenchWorkers(state);
     for (auto _ : state) {
         scene.blur->PerformEffect(scene.target);
         GXDrawDone();
@@ -63,7 +58,7 @@ BENCHMARK(BM_UiBlurPerformEffect640x480)->Arg(1)->Arg(8)->Unit(benchmark::kMilli
 // blur (the reference below is the clear alone).
 void BM_UiBlurPerformEffectNewPicture640x480(benchmark::State& state) {
     BlurBenchScene& scene = TheBlurBenchScene();
-    BlurBenchWorkers(state);
+    SetUiBenchWorkers(state);
     u8 shade = 0;
     for (auto _ : state) {
         shade = u8(shade + 37);
@@ -77,12 +72,7 @@ BENCHMARK(BM_UiBlurPerformEffectNewPicture640x480)->Arg(1)->Arg(8)->Unit(benchma
 
 void BM_UiBlurReference_ClearColourAndDepth(benchmark::State& state) {
     TheBlurBenchScene();
-    BlurBenchWorkers(state);
-    for (auto _ : state) {
-        RenderDevice::Instance()->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH,
-                                        ColorRGBA(20, 40, 60, 255), 1.0f, 0);
-        GXDrawDone();
-    }
+    RunUiClearReference(state);
 }
 BENCHMARK(BM_UiBlurReference_ClearColourAndDepth)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 

@@ -78,18 +78,13 @@ MenuBenchScene& TheMenuBenchScene() {
     return *scene;
 }
 
-void MenuBenchWorkers(benchmark::State& state) {
-    GXHostSetWorkerCount(u32(state.range(0)));
-    GXHostSetDeferred(state.range(0) > 1);
-}
-
 void BM_UiMainMenuFrame640x480(benchmark::State& state) {
     MenuBenchScene& scene = TheMenuBenchScene();
     if (scene.panel == nullptr || scene.drawnSamples == 0) {
         state.SkipWithError("menus/main.zwk did not load from the build's disc or drew nothing");
         return;
     }
-    MenuBenchWorkers(state);
+    SetUiBenchWorkers(state);
     for (auto _ : state) MenuBenchScene::DrawMenuFrame(scene.target);
     state.counters["drawn_samples"] = scene.drawnSamples;
 }
@@ -97,12 +92,7 @@ BENCHMARK(BM_UiMainMenuFrame640x480)->Arg(1)->Arg(8)->Unit(benchmark::kMilliseco
 
 void BM_UiMainMenuReference_ClearColourAndDepth(benchmark::State& state) {
     TheMenuBenchScene();
-    MenuBenchWorkers(state);
-    for (auto _ : state) {
-        RenderDevice::Instance()->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH,
-                                        ColorRGBA(20, 40, 60, 255), 1.0f, 0);
-        GXDrawDone();
-    }
+    RunUiClearReference(state);
 }
 BENCHMARK(BM_UiMainMenuReference_ClearColourAndDepth)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
