@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/vesk/VeskBenchMemory.h"
 #include "profile/PlayerProfile.h"
 #include "profile/WorkoutCatalogue.h"
 #include "tests/platform/swf/TestMovie.h"
@@ -26,14 +27,6 @@
 #include "workout/data/WorkoutMetaInfo.h"
 
 namespace {
-
-void* ProvidersHeapAlloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*, const vesk::Engine::AllocInfo&) {
-    std::size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void ProvidersHeapFree(void* block) { std::free(block); }
-void* ProvidersPageAlloc(vesk::Player*) { return std::aligned_alloc(32768, 32768); }
-void ProvidersPageFree(void* page, vesk::Player*) { std::free(page); }
 
 // Hands the provider being bound to the middleware, and deletes it back.
 class ProvidersFactory : public vesk::Factory {
@@ -54,8 +47,7 @@ bool ProvidersFind(const String& workoutId, EProfile::SCatalogueWorkout& out) {
 // 100 workouts and a player whose March 2011 holds 1,000 bookings of them.
 struct ProvidersSession {
     ProvidersSession() {
-        vesk::Engine::SetMemAllocHook(&ProvidersHeapAlloc, &ProvidersHeapFree);
-        vesk::Engine::SetPageAllocHook(32768, &ProvidersPageAlloc, &ProvidersPageFree);
+        vesk_bench::UseHostMemory();
         vesk::Engine::SetFactory(&factory);
         vesk::Engine::Start();
         movie = swftest::TestMovie(640, 480).ShowFrame().Finish();

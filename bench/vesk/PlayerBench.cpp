@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/vesk/VeskBenchMemory.h"
 #include "platform/swf/FI.h"
 #include "tests/platform/swf/TestMovie.h"
 #include "ui_middleware/ASObject.h"
@@ -20,19 +21,10 @@
 
 namespace {
 
-void* HeapAlloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*, const vesk::Engine::AllocInfo&) {
-    std::size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void HeapFree(void* block) { std::free(block); }
-void* PageAlloc(vesk::Player*) { return std::aligned_alloc(32768, 32768); }
-void PageFree(void* page, vesk::Player*) { std::free(page); }
-
 // A started engine on the port's rows alone, one player with a movie.
 struct Session {
     explicit Session(const swftest::Bytes& bytes) : movie(bytes) {
-        vesk::Engine::SetMemAllocHook(&HeapAlloc, &HeapFree);
-        vesk::Engine::SetPageAllocHook(32768, &PageAlloc, &PageFree);
+        vesk_bench::UseHostMemory();
         vesk::Engine::Start();
         player = new vesk::Player;
         player->GetPrivate()->LoadMovie(movie.data(), movie.size(), false);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/vesk/VeskBenchMemory.h"
 #include "platform/swf/FI.h"
 #include "platform/swf/RecordingHost.h"
 #include "platform/swf/SwfTestHooks.h"
@@ -17,14 +18,6 @@
 #include "ui_middleware/PlayerPrivate.h"
 
 namespace {
-
-void* PortHeapAlloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*, const vesk::Engine::AllocInfo&) {
-    std::size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void PortHeapFree(void* block) { std::free(block); }
-void* PortPageAlloc(vesk::Player*) { return std::aligned_alloc(32768, 32768); }
-void PortPageFree(void* page, vesk::Player*) { std::free(page); }
 
 swftest::Bytes PortMenu() {
     swftest::TestMovie movie(640, 480);
@@ -66,8 +59,7 @@ public:
 // A started engine (every row the port's) and one player with the movie.
 struct PortSession {
     explicit PortSession(const swftest::Bytes& bytes) : movie(bytes) {
-        vesk::Engine::SetMemAllocHook(&PortHeapAlloc, &PortHeapFree);
-        vesk::Engine::SetPageAllocHook(32768, &PortPageAlloc, &PortPageFree);
+        vesk_bench::UseHostMemory();
         vesk::Engine::Start();
         player = new vesk::Player;
         player->SetActionScriptBridge(&bridge);

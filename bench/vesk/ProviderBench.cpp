@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/vesk/VeskBenchMemory.h"
 #include "platform/swf/FI.h"
 #include "platform/swf/SwfTestHooks.h"
 #include "tests/platform/swf/TestMovie.h"
@@ -21,21 +22,12 @@
 
 namespace {
 
-void* ProviderHeapAlloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*, const vesk::Engine::AllocInfo&) {
-    std::size_t a = alignment < sizeof(void*) ? sizeof(void*) : alignment;
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void ProviderHeapFree(void* block) { std::free(block); }
-void* ProviderPageAlloc(vesk::Player*) { return std::aligned_alloc(32768, 32768); }
-void ProviderPageFree(void* page, vesk::Player*) { std::free(page); }
-
 constexpr const char* kMembers[6] = {"id", "title", "minutes", "rating", "plays", "done"};
 
 // A started engine and one player whose movie has clips c0 .. c(n-1).
 struct ProviderSession {
     explicit ProviderSession(int clips) {
-        vesk::Engine::SetMemAllocHook(&ProviderHeapAlloc, &ProviderHeapFree);
-        vesk::Engine::SetPageAllocHook(32768, &ProviderPageAlloc, &ProviderPageFree);
+        vesk_bench::UseHostMemory();
         vesk::Engine::Start();
         const swftest::Bytes clip = swftest::TestMovie().ShowFrame().End().Tags();
         swftest::TestMovie builder(640, 480);
