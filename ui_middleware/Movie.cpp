@@ -133,8 +133,7 @@ Result Movie::SetClipping(Rect16 rect) {
     if (rect.left >= rect.right || rect.top >= rect.bottom) {
         rect = Rect16{0, 0, std::int16_t(m_width), std::int16_t(m_height)};
     }
-    // The core takes (left, right, top, bottom).
-    const FI_Rect16 core{rect.left, rect.right, rect.top, rect.bottom};
+    const FI_Rect16 core{.left = rect.left, .right = rect.right, .top = rect.top, .bottom = rect.bottom};
     return FI_SetHardwareClippingRect(m_core, &core) == 0 ? Result::kFailed : Result::kOk;
 }
 

@@ -49,6 +49,7 @@ public:
     std::int32_t GetHiddenCount() const { return m_hiddenCount; }
 
 private:
+    friend struct MovieElementPrivateTestAccess;  // tests set the callbacks no operation sets
     MovieElementPrivate(PlayerPrivate* state, const char16_t* name);
     ~MovieElementPrivate();
     // Frees the element when no handle and no clip hold it.

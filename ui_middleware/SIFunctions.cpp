@@ -343,11 +343,11 @@ const char16_t* SIFunctions::SI_GetMovieElementId(PC_Object*, void* element) {
     return element != nullptr ? static_cast<MovieElementPrivate*>(element)->GetName() : nullptr;
 }
 
-void SIFunctions::SI_ExecuteMovieElementCallback(PC_Object*, void* element, FI_MovieElementCallbackType type) {
+void SIFunctions::SI_ExecuteMovieElementCallback(PC_Object* handle, void* element, FI_MovieElementCallbackType type) {
     auto* movieElement = static_cast<MovieElementPrivate*>(element);
     if (movieElement == nullptr || !movieElement->HasCallBack(type)) return;
-    // The renderer part keeps no pending bitmap list yet: nothing to flush
-    // before a render callback.
+    // A render callback draws for itself: quads collected so far go first.
+    if (MovieElementPrivate::IsRenderCallBack(type)) SIRenderingFunctions::SI_FlushBitmapList(handle);
     movieElement->ExecuteCallBack(type);
 }
 

@@ -99,7 +99,7 @@ void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const sw
     PC_SI_MultiplyMatrixTransformation(handle, m.a, m.b, m.c, m.d, m.tx / 5.0f, m.ty / 5.0f);
     switch (object->character->kind) {
         case swf::CharacterKind::Shape:
-            DrawShape(static_cast<const swf::ShapeCharacter*>(object->character), cx);
+            DrawShape(static_cast<const swf::ShapeCharacter*>(object->character), cx, world);
             break;
         case swf::CharacterKind::EditText:
             DrawEditText(object, static_cast<const swf::EditTextCharacter*>(object->character), world);
@@ -118,13 +118,90 @@ void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const sw
     }
 }
 
-void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx) {
+bool PlatformPlayer::ClipTriangles(const swf::Vector<FI_Vertex>& triangles, const swf::Matrix& world,
+                                   swf::Vector<FI_Vertex>& out) const {
+    const swf::Rect& clip = clipRect;
+    if (clip.xMin >= clip.xMax || clip.yMin >= clip.yMax) {
+        return false;
+    }
+    // Vertices are quarter pixels of the shape; the stage's are world's with
+    // its translation in quarter pixels too.
+    struct P {
+        double x, y;
+    };
+    const double a = world.a, b = world.b, c = world.c, d = world.d, tx = world.tx / 5.0, ty = world.ty / 5.0;
+    auto toStage = [&](const FI_Vertex& v) { return P{a * v.x + c * v.y + tx, b * v.x + d * v.y + ty}; };
+    bool inside = true;
+    for (const FI_Vertex& v : triangles) {
+        const P p = toStage(v);
+        if (p.x < clip.xMin || p.x > clip.xMax || p.y < clip.yMin || p.y > clip.yMax) {
+            inside = false;
+            break;
+        }
+    }
+    if (inside) {
+        return false;
+    }
+    out.clear();
+    const double det = a * d - b * c;
+    if (det == 0) {
+        return true;  // a shape of no area: nothing to draw
+    }
+    // Each triangle cut by the four edges in turn (at most 7 corners), then
+    // fanned and mapped back into the shape's space.
+    for (std::size_t t = 0; t + 3 <= triangles.size(); t += 3) {
+        P poly[8], next[8];
+        int n = 3;
+        for (int i = 0; i < 3; ++i) {
+            poly[i] = toStage(triangles[t + i]);
+        }
+        for (int edge = 0; edge < 4 && n > 0; ++edge) {
+            auto distance = [&](const P& p) {
+                switch (edge) {
+                    case 0: return p.x - clip.xMin;
+                    case 1: return clip.xMax - p.x;
+                    case 2: return p.y - clip.yMin;
+                    default: return clip.yMax - p.y;
+                }
+            };
+            int m = 0;
+            for (int i = 0; i < n; ++i) {
+                const P& from = poly[i];
+                const P& to = poly[(i + 1) % n];
+                const double df = distance(from), dt = distance(to);
+                if (df >= 0) {
+                    next[m++] = from;
+                }
+                if ((df > 0 && dt < 0) || (df < 0 && dt > 0)) {
+                    const double s = df / (df - dt);
+                    next[m++] = P{from.x + (to.x - from.x) * s, from.y + (to.y - from.y) * s};
+                }
+            }
+            n = m;
+            std::copy(next, next + n, poly);
+        }
+        auto toShape = [&](const P& p) {
+            const double x = p.x - tx, y = p.y - ty;
+            return FI_Vertex{float((d * x - c * y) / det), float((a * y - b * x) / det)};
+        };
+        for (int i = 1; i + 1 < n; ++i) {
+            out.push_back(toShape(poly[0]));
+            out.push_back(toShape(poly[i]));
+            out.push_back(toShape(poly[i + 1]));
+        }
+    }
+    return true;
+}
+
+void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx, const swf::Matrix& world) {
     PC_Object* handle = Handle();
+    swf::Vector<FI_Vertex> clipped{swf::Allocator<FI_Vertex>(Context())};
     // Caches hold whole triangles.
     uint32_t slab = slabSize_ - slabSize_ % 3;
     slab = slab < 3 ? 3 : slab;
     for (const swf::FillMesh& fill : shape->fills) {
-        if (fill.triangles.empty()) {
+        const swf::Vector<FI_Vertex>& triangles = ClipTriangles(fill.triangles, world, clipped) ? clipped : fill.triangles;
+        if (triangles.empty()) {
             continue;
         }
         const bool textured = fill.type != swf::FillSolid;
@@ -189,7 +266,7 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                                            inverse.tx * sx, inverse.ty * sy);
             PC_SI_SetMatrixMode(handle, 0);
         }
-        const uint32_t total = uint32_t(fill.triangles.size());
+        const uint32_t total = uint32_t(triangles.size());
         for (uint32_t first = 0; first < total; first += slab) {
             const uint32_t count = std::min(slab, total - first);
             uint32_t bytes = 0;
@@ -198,7 +275,7 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
             if (cache == nullptr) {
                 continue;
             }
-            PC_SI_FeedVertexCache(handle, cache, fill.triangles.data() + first, count, 0);
+            PC_SI_FeedVertexCache(handle, cache, triangles.data() + first, count, 0);
             PC_SI_RenderVertexCache(handle, cache, count, FI_PRIMITIVE_TRIANGLES, 0, textured);
             PC_SI_DeleteVertexCache(handle, cache);
         }

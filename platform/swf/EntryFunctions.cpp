@@ -422,8 +422,7 @@ int FI_SetHardwareClippingRect(PC_Object* handle, const FI_Rect16* rect) {
     if (player == nullptr || player->stopped || rect == nullptr) {
         return 0;
     }
-    player->clipRect = FI_Rect16{int16_t(rect->left * 4), int16_t(rect->top * 4), int16_t(rect->right * 4),
-                                 int16_t(rect->bottom * 4)};
+    player->clipRect = swf::Rect{rect->left * 4, rect->right * 4, rect->top * 4, rect->bottom * 4};
     return 1;
 }
 

@@ -136,8 +136,9 @@ struct FI_SwfInfo {
     uint16_t frameCount;
 };
 
+// The core's order: the x range, then the y range.
 struct FI_Rect16 {
-    int16_t left, top, right, bottom;
+    int16_t left, right, top, bottom;
 };
 
 extern "C" {

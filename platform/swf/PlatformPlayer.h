@@ -92,7 +92,7 @@ public:
     int lastMouseX = 0, lastMouseY = 0;
     bool hasLastMouse = false;
     uint32_t edgeAntiAliasingMask = 0;
-    FI_Rect16 clipRect{};
+    swf::Rect clipRect{};  // quarter pixels of the stage; drawing is cut to it unless it is empty
     swf::String language;
     FI_PlayerEventInfo eventInfo{};  // the running script's event (64 inside onEvent)
 
@@ -276,7 +276,11 @@ private:
 
     void DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld);
     void DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
-    void DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx);
+    void DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx, const swf::Matrix& world);
+    // The fill's triangles cut to the clip rectangle (world: the shape's
+    // twips to the stage); false when none needs cutting.
+    bool ClipTriangles(const swf::Vector<FI_Vertex>& triangles, const swf::Matrix& world,
+                       swf::Vector<FI_Vertex>& out) const;
     void DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::Matrix& world);
     void CleanUpVertexCaches(SObject* locked);
     void DeleteRendererText(SObject* object);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "tests/ui_middleware/PlayerFixture.h"
+#include "platform/swf/PlatformPlayer.h"
+#include "ui_middleware/MovieElement.h"
 #include "ui_middleware/Renderer.h"
 #include "ui_middleware/RendererPrivate.h"
 #include "ui_middleware/SIFunctions.h"
@@ -423,6 +425,64 @@ TEST_F(RfRenderingRows, SixTexturedVerticesBecomeOneQuadThroughTheWorldTop) {
     }
     EXPECT_TRUE(renderer.directs.empty());
     RfRows::SI_EndRendering(Core());
+}
+
+}  // namespace
+
+namespace vesk {
+struct MovieElementPrivateTestAccess {
+    static void Set(MovieElementPrivate* element, int type, MovieElementPrivate::CallBack callBack) {
+        element->m_callBacks[type] = callBack;
+    }
+};
+}  // namespace vesk
+
+namespace {
+
+std::size_t g_listsSeenByCallBack = 0;
+RfRecordingRenderer* g_callBackRenderer = nullptr;
+
+// A render callback draws for itself: the quads collected before it must
+// reach the renderer first, or they land on top of what it draws.
+TEST_F(RfRenderingRows, RenderCallbacksFlushTheCollectedQuadsFirst) {
+    State().bitmapListRendering = true;
+    vesk::MovieElementPrivate* element = vesk::MovieElementPrivate::Get(&State(), u"panel");
+    ASSERT_NE(element, nullptr);
+    element->CppAddRef();
+    g_callBackRenderer = &renderer;
+    auto seen = [](vesk::MovieElement&) { g_listsSeenByCallBack = g_callBackRenderer->lists.size(); };
+    vesk::MovieElementPrivateTestAccess::Set(element, 0, seen);
+    BeginTextured();
+    Quad(0, 0, 40, 20);
+    ASSERT_TRUE(renderer.lists.empty());
+    g_listsSeenByCallBack = 99;
+    vesk::SIFunctions::SI_ExecuteMovieElementCallback(Core(), element, FI_MovieElementCallbackType(0));
+    EXPECT_EQ(g_listsSeenByCallBack, 1u) << "the quad was drawn before the callback ran";
+    // Without a callback of that type nothing is flushed.
+    Quad(1, 0, 40, 20);
+    vesk::SIFunctions::SI_ExecuteMovieElementCallback(Core(), element, FI_MovieElementCallbackType(1));
+    EXPECT_EQ(renderer.lists.size(), 1u);
+    RfRows::SI_EndRendering(Core());
+    EXPECT_EQ(renderer.lists.size(), 2u);
+    element->CppRelease();
+}
+
+// The player's clip rectangle is (left, top, right, bottom) in pixels; the
+// core keeps it as x range then y range in quarter pixels.
+TEST_F(PlayerTest, ClipRectangleReachesTheCoreAsItsFieldsInQuarterPixels) {
+    RecordingPlayer player;
+    vesk::PlayerPrivate& state = *player.GetPrivate();
+    state.clipLeft = 2;
+    state.clipTop = 3;
+    state.clipRight = 35;
+    state.clipBottom = 50;
+    ASSERT_EQ(Load(player, vesk_test::TestMovie().ShowFrame().Finish()), 0);
+    const swf::Rect& clip = MovieOf(player)->GetCore()->player->clipRect;
+    EXPECT_EQ(clip.xMin, 8);
+    EXPECT_EQ(clip.xMax, 140);
+    EXPECT_EQ(clip.yMin, 12);
+    EXPECT_EQ(clip.yMax, 200);
+    player.UnloadMovie();
 }
 
 TEST_F(RfRenderingRows, WithoutBitmapListsTheQuadGoesDirect) {

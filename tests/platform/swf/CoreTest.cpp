@@ -406,6 +406,33 @@ TEST(SwfCoreTest, DestroyReleasesEveryResource) {
 
 namespace {
 
+// The hardware clip rectangle (pixels, x range then y range) cuts what is
+// drawn: one rectangle crosses its corner, one lies inside, one outside.
+TEST(SwfCoreTest, HardwareClipRectangleCutsTheDrawing) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Rectangle(1, 10, 20, 0xFF0000FF)
+                         .Place(1, 1, 30, 40)
+                         .Place(2, 1, 0, 0)
+                         .Place(3, 1, 40, 0)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    const FI_Rect16 clip{.left = 0, .right = 35, .top = 0, .bottom = 50};
+    ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &clip), 1);
+    EXPECT_EQ(s.core->player->clipRect.xMax, 140);
+    EXPECT_EQ(s.core->player->clipRect.yMax, 200);
+    // Stage quarter pixels 120..160 x 160..240 cut at x 140 and y 200: the
+    // first triangle keeps its corner, the second loses its far end.
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache"),
+              (std::vector<std::string>{"PC_SI_FeedVertexCache #3 6 0 0,0 20,0 20,40 0,40 0,0 20,40",
+                                        "PC_SI_FeedVertexCache #4 6 0 0,0 40,0 40,80 40,80 0,80 0,0"}));
+    // An empty rectangle clips nothing.
+    const FI_Rect16 none{};
+    ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &none), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache").size(), 3u);
+}
+
 TEST(SwfCoreTest, ClipDepthDrawsThroughTheMaskCallOuts) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie()
