@@ -6,6 +6,13 @@
 CDeviceSoundMixer::CDeviceSoundMixer(PlatformPlayer* player, void* context)
     : player_(player), types_(swf::Allocator<uint32_t>(context)) {}
 
+CDeviceSoundMixer::~CDeviceSoundMixer() { Destruct(); }
+
+void CDeviceSoundMixer::Destruct() {
+    types_.clear();
+    types_.shrink_to_fit();
+}
+
 void CDeviceSoundMixer::SetupDeviceSound(int count, const uint32_t* typeIds) {
     types_.clear();
     for (int i = 0; i < count && typeIds != nullptr; ++i) {
@@ -37,6 +44,8 @@ void CDeviceSoundMixer::AddSound(CDeviceSound* sound, uint32_t loops, ScriptThre
             return;  // failed before
         }
         if (sound->cacheState == 0) {
+            // One sound cached at a time: the others make room first.
+            player_->FreeCachedSounds();
             void* handle = nullptr;
             const int answer = PC_SI_CacheSound(player_, reinterpret_cast<const char*>(sound->data), sound->length,
                                                 handle, thread);
@@ -50,6 +59,7 @@ void CDeviceSoundMixer::AddSound(CDeviceSound* sound, uint32_t loops, ScriptThre
             }
             sound->cacheState = int16_t(answer > INT16_MAX ? INT16_MAX : answer);
             sound->handle = handle;
+            player_->holdsCachedSounds = true;
         }
         if (sound->handle == nullptr) {
             return;
@@ -74,12 +84,32 @@ void CDeviceSoundMixer::StopActiveDeviceSound() {
     if (sound == nullptr) {
         return;
     }
-    active_ = nullptr;
-    sound->owner = nullptr;
+    if (sound->owner != nullptr) {
+        sound->owner->soundMarks[0] = -1;
+        sound->owner->soundMarks[1] = -1;
+    }
     if (sound->playing) {
         sound->playing = false;
+        sound->scriptObject = nullptr;
+        sound->owner = nullptr;
+        active_ = nullptr;
         PC_SI_StopSound(player_, sound->data);
     }
+}
+
+void CDeviceSoundMixer::FreeSound(CDeviceSound* sound) {
+    if (sound == nullptr) {
+        return;
+    }
+    if (active_ == sound) {
+        active_ = nullptr;  // never left pointing at freed memory
+    }
+    if (sound->ownsData) {
+        swf::Free(const_cast<uint8_t*>(sound->data));
+        sound->ownsData = false;
+    }
+    sound->data = nullptr;
+    sound->length = 0;
 }
 
 void CDeviceSoundMixer::RemoveThread(const ScriptThread* thread) {

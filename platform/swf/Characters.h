@@ -7,6 +7,8 @@
 #include "platform/swf/SwfMemory.h"
 #include "platform/swf/SwfTypes.h"
 
+struct CDeviceSound;
+
 namespace swf {
 
 enum class CharacterKind : uint8_t { Shape, Bitmap, Sprite, EditText, Font, Sound, Gradient };
@@ -87,7 +89,7 @@ struct FontCharacter : Character {
 
 struct SoundCharacter : Character {
     explicit SoundCharacter(uint16_t i) : Character(i, CharacterKind::Sound) {}
-    void* sound = nullptr;
+    CDeviceSound* device = nullptr;  // owned
 };
 
 struct GradientCharacter : Character {

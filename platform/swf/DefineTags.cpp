@@ -1,5 +1,7 @@
 // The definition tags of the root timeline: shapes, edit texts, sprites,
 // exports, the background, and the middleware's resource tags 248-254.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 
@@ -359,14 +361,49 @@ bool PlatformPlayer::DefineSound(const uint8_t* body, std::size_t length, Script
     if (Adopt(this, sound) == nullptr) {
         return true;
     }
+    // A middleware sound: its data is the tag after the id, the name first.
+    CDeviceSound* device = swf::New<CDeviceSound>(Context());
+    sound->device = device;
+    device->format = 0x80F00000u;
+    device->data = body + 2;
+    device->length = uint32_t(length - 2);
+    if (thread != nullptr) {
+        thread->ownsDeviceSound = true;
+    }
     void* cached = nullptr;
-    const int result = PC_SI_CacheSound(this, name, static_cast<unsigned long>(length - 2), cached, thread);
+    const int result = PC_SI_CacheSound(this, name, static_cast<unsigned long>(device->length), cached, thread);
+    device->cacheState = int16_t(std::clamp(result, int(INT16_MIN), int(INT16_MAX)));
     if (result > 0) {
-        sound->sound = cached;
+        device->handle = cached;
+        holdsCachedSounds = true;
     } else if (result == -2) {
+        device->handle = nullptr;
+        if (thread != nullptr) {
+            thread->ownsDeviceSound = false;
+        }
         Fail(7);
+    } else if (result == -3) {
+        device->handle = nullptr;
     }
     return true;
+}
+
+void PlatformPlayer::FreeCachedSounds() {
+    if (!holdsCachedSounds) {
+        return;
+    }
+    for (swf::Character* character : dictionary_) {
+        if (character->kind != swf::CharacterKind::Sound) {
+            continue;
+        }
+        CDeviceSound* device = static_cast<swf::SoundCharacter*>(character)->device;
+        if (device != nullptr && (device->format & 0x80000000u) != 0 && device->handle != nullptr) {
+            PC_SI_FreeCachedSound(this, device->handle);
+            device->handle = nullptr;
+            device->cacheState = 0;
+        }
+    }
+    holdsCachedSounds = false;
 }
 
 bool PlatformPlayer::DefineGradient(const uint8_t* body, std::size_t length, ScriptThread* thread) {

@@ -42,6 +42,10 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
 
 PlatformPlayer::~PlatformPlayer() {
     dying_ = true;
+    // Nothing the movie started outlives it.
+    soundMixer.PlayerStop();
+    StopVibrate();
+    ResetSoftKeys();
     // Holders the host still keeps let go of their values now.
     while (holders_ != nullptr) {
         ASValuePrivate* h = holders_;
@@ -352,9 +356,16 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
             break;
         }
         case swf::CharacterKind::Sound: {
-            auto* sound = static_cast<swf::SoundCharacter*>(character);
-            if (sound->sound != nullptr) {
-                PC_SI_FreeCachedSound(this, sound->sound);
+            CDeviceSound* device = static_cast<swf::SoundCharacter*>(character)->device;
+            if (device != nullptr) {
+                if (soundMixer.Active() == device) {
+                    soundMixer.StopActiveDeviceSound();
+                }
+                if (device->handle != nullptr) {
+                    PC_SI_FreeCachedSound(this, device->handle);
+                }
+                soundMixer.FreeSound(device);
+                swf::Delete(device);
             }
             break;
         }

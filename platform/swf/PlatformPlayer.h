@@ -105,6 +105,15 @@ public:
     uint32_t vibrationRequests = 0;
     bool softKeysSet = false;
     bool errorHappened = false;
+    bool holdsCachedSounds = false;  // a device sound holds a host-cached sound
+    // Every sound character's cached middleware sound goes back to the host
+    // (to be cached again when played); the mark is cleared.
+    void FreeCachedSounds();
+    // Only when vibrating, or when soft keys were set: the call-out, then the mark clears.
+    void StopVibrate();
+    void ResetSoftKeys();
+    // fscommand2 commands that may be given empty arguments: only "setsoftkeys".
+    static bool PlatformFSCommand2NullsOkay(const char* name);
     // Registers sound MIME types: type ids by name, audio capabilities by id.
     void SetupDeviceSound(int count, const char* const* mimeTypes, bool cached);
     static uint32_t DeviceSoundType(const char* mimeType);

@@ -293,7 +293,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
             }
             result = 0;
             break;
-        case StopVibrate:
+        case Command::StopVibrate:
             if (vibrating) {
                 PC_SI_StopVibrate(this);
                 vibrating = false;
@@ -313,7 +313,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
             result = answerQuit == 0 ? 0 : -1;
             break;
         }
-        case ResetSoftKeys:
+        case Command::ResetSoftKeys:
             result = PC_SI_ResetSoftkeys(this);
             break;
         case SetSoftKeys:
@@ -381,6 +381,24 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
     }
     script_.SetMember(script_.Value(target), name.c_str(), script_.Text(answer.c_str()));
     return result;
+}
+
+bool PlatformPlayer::PlatformFSCommand2NullsOkay(const char* name) {
+    return name != nullptr && strcasecmp(name, "setsoftkeys") == 0;
+}
+
+void PlatformPlayer::StopVibrate() {
+    if (vibrating) {
+        PC_SI_StopVibrate(this);
+        vibrating = false;
+    }
+}
+
+void PlatformPlayer::ResetSoftKeys() {
+    if (softKeysSet) {
+        PC_SI_ResetSoftkeys(this);
+        softKeysSet = false;
+    }
 }
 
 int PlatformPlayer::PlatformFSCommand(const char* command, const char* argument) {

@@ -360,3 +360,27 @@ swf::String CreateMBCSFromUTF8(PlatformPlayer* player, const char* text) {
     }
     return out;
 }
+
+FI_Text* ECharToFI_TextConverter(PlatformPlayer* player, const char16_t* characters, std::size_t count) {
+    if (player == nullptr || (characters == nullptr && count != 0) || count > UINT32_MAX) {
+        return nullptr;
+    }
+    const FI_Text wide{characters, swf::kTextUtf16, uint32_t(count)};
+    if ((player->Flags() & 0x400) != 0) {
+        return FI_Text_Copy(player->Context(), &wide);
+    }
+    return ConvertString(player, wide, swf::kTextNative);
+}
+
+double FlashStringCharCodeAt(const char* string, double index) {
+    if (string == nullptr || !(index >= 0) || index >= double(std::strlen(string))) {
+        return std::nan("");
+    }
+    return double(int8_t(string[std::size_t(index)]));
+}
+
+PlatformPlayer* PlayerSelection(PlatformPlayer* player, int /*index*/) { return player; }
+
+int FlashGetLocaleDateTimeStr(PlatformPlayer* player, double value, int size, FI_ReturnString* out, bool date) {
+    return date ? PC_SI_FormatDate(player, value, size, out) : PC_SI_FormatTimeOfDay(player, value, size, out);
+}

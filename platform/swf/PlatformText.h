@@ -111,6 +111,17 @@ double LocalToUTC(PlatformPlayer* player, double value);
 // 8-bit form goes through the host's conversion (via UTF-16). Null for the
 // same encoding or an unknown one, and when the host's conversion fails.
 FI_Text* ConvertString(PlatformPlayer* player, const FI_Text& text, uint16_t to);
+// A run of the core's 16-bit characters as a new text in the player's
+// preferred encoding; null for null characters or a failed conversion.
+FI_Text* ECharToFI_TextConverter(PlatformPlayer* player, const char16_t* characters, std::size_t count);
+// The byte at the index as a signed 8-bit value; NaN outside the string.
+double FlashStringCharCodeAt(const char* string, double index);
+// The player of that index: an instance has one player, itself.
+PlatformPlayer* PlayerSelection(PlatformPlayer* player, int index);
+// A date (date true) or a time of day formatted by the host into out; the
+// host's answer (the middleware formats none: -1).
+int FlashGetLocaleDateTimeStr(PlatformPlayer* player, double value, int size, FI_ReturnString* out, bool date);
+
 // Native 8-bit to UTF-8 and back through the host; empty when it fails.
 swf::String PlatformUTF8FromMBCS(PlatformPlayer* player, const char* text);
 swf::String CreateMBCSFromUTF8(PlatformPlayer* player, const char* text);

@@ -29,6 +29,7 @@ ScriptThread::ScriptThread(PlatformPlayer* player, SObject* owner, const uint8_t
       pendingFonts_(swf::Allocator<PendingFont>(player->Context())) {}
 
 ScriptThread::~ScriptThread() {
+    player_->soundMixer.RemoveThread(this);
     Clear();
     if (script != nullptr) {
         swf::script::ScriptObject* object = script;
@@ -152,6 +153,8 @@ bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length,
                 player_->QueueActions(this, body, length);
             }
             return true;
+        case 15:
+            return quiet_ || StartSound(body, length);
         case 26:
             return PlaceObject2(body, length);
         case 28: {
@@ -182,6 +185,49 @@ bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length,
             }
             return player_->DefineTag(code, body, length, fileOffset, this);
     }
+}
+
+// StartSound: the sound's id and its sound info (flags, then the in and out
+// points, the loop count and the envelope as the flags say).
+bool ScriptThread::StartSound(const uint8_t* body, std::size_t length) {
+    swf::SwfReader r(body, length);
+    const uint16_t id = r.U16();
+    const uint8_t flags = r.U8();
+    if (flags & 0x01) {
+        r.U32();
+    }
+    if (flags & 0x02) {
+        r.U32();
+    }
+    const uint16_t loops = (flags & 0x04) ? r.U16() : 1;
+    if (flags & 0x08) {
+        r.Skip(std::size_t(r.U8()) * 8);
+    }
+    if (!r.Ok()) {
+        return false;
+    }
+    swf::Character* character = player_->FindCharacter(movie, id);
+    if (character == nullptr || character->kind != swf::CharacterKind::Sound) {
+        return true;
+    }
+    CDeviceSound* device = static_cast<swf::SoundCharacter*>(character)->device;
+    if (device == nullptr) {
+        return true;
+    }
+    CDeviceSoundMixer& mixer = player_->soundMixer;
+    if (flags & 0x20) {  // stop
+        if (mixer.Active() == device) {
+            mixer.StopActiveDeviceSound();
+        }
+        return true;
+    }
+    if ((flags & 0x10) && device->playing) {  // no second start
+        return true;
+    }
+    soundMarks[0] = frame_ + 1;
+    soundMarks[1] = loops;
+    mixer.AddSound(device, loops, this, 0);
+    return true;
 }
 
 bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {

@@ -53,6 +53,8 @@ public:
     void* movieElement = nullptr;
     void* hiddenElement = nullptr;
     int64_t hiddenName = -1;  // the hidden element's name is "Vesk" and this number
+    bool ownsDeviceSound = false;      // a sound tag of this timeline defined a device sound
+    int32_t soundMarks[2] = {-1, -1};  // the frame and the loop count of the sound it started; -1 when stopped
 
     struct PendingFont {
         uint16_t id;
@@ -81,6 +83,7 @@ public:
 private:
     bool DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset);
     bool PlaceObject2(const uint8_t* body, std::size_t length);
+    bool StartSound(const uint8_t* body, std::size_t length);
     void Insert(SObject* object);
 
     PlatformPlayer* player_;

@@ -47,11 +47,16 @@ PlatformPlayer* Alive(PC_Object* handle) {
 // The fewest bytes of a "KWZ" stream the core accepts as a movie.
 constexpr uint32_t MinStreamMovie = 27;
 
+// Data that starts like a movie of any signature.
+bool LooksLikeMovie(const uint8_t* data, uint32_t size) {
+    return size >= 3 && (std::memcmp(data, "KWZ", 3) == 0 || std::memcmp(data, "FWS", 3) == 0 ||
+                         std::memcmp(data, "CWS", 3) == 0);
+}
+
 // What a stream delivered. Every stream of ours loads a movie into a
-// timeline, and this core decodes no images: only a "KWZ" movie of at least
-// MinStreamMovie bytes whose header passes is taken. Ordinary movies ("FWS",
-// "CWS") fail the header check while SWF support is off; anything else is
-// other content, bad data for this core.
+// timeline: only a "KWZ" movie of at least MinStreamMovie bytes whose header
+// passes is taken. Ordinary movies ("FWS", "CWS") fail the header check while
+// SWF support is off.
 bool AcceptedMovie(const uint8_t* data, uint32_t size) {
     return size >= MinStreamMovie && std::memcmp(data, "KWZ", 3) == 0 && data[3] == 8 &&
            swf::CheckMovieHeader(data, size);
@@ -102,6 +107,13 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
     stream.open = false;
     if (stream.target == SwfTestTargetGone || (stream.clip != 0 && player->FindThread(stream.clip) == nullptr)) {
         return 3;
+    }
+    if (!LooksLikeMovie(data, size)) {
+        // Other content (an image): held like any delivery and answered 2;
+        // this core decodes no images, so the timeline keeps what it shows.
+        table.held.push_back(HeldBuffer{data, streamId});
+        stream.closeStatus = 0;
+        return 2;
     }
     if (!AcceptedMovie(data, size)) {
         return 0;

@@ -643,10 +643,16 @@ void ActionVM::FsCommand2(Frame& frame) {
     const double n = ToNumber(Pop());
     const std::size_t count = std::isnan(n) || n < 1 ? 0 : n > 64 ? 65 : std::size_t(n);
     Vector<String> texts{Allocator<String>(context_)};
+    bool nulls = false;  // an argument after the name is undefined or null
     for (std::size_t i = 0; i < count; ++i) {
-        texts.push_back(ToText(Pop()));
+        const ScriptValue value = Pop();
+        nulls = nulls || (i > 0 && (value.GetType() == ScriptValue::Type::Undefined ||
+                                    value.GetType() == ScriptValue::Type::Null));
+        texts.push_back(ToText(value));
     }
-    const int result = player_ != nullptr && count > 0 ? player_->FsCommand2(texts, frame.timeline) : -1;
+    const bool refused = count > 0 && nulls && !PlatformPlayer::PlatformFSCommand2NullsOkay(texts[0].c_str());
+    const int result =
+        player_ != nullptr && count > 0 && !refused ? player_->FsCommand2(texts, frame.timeline) : -1;
     Push(Number(result));
 }
 

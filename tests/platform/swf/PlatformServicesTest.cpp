@@ -677,7 +677,7 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
     fws[1] = 'W';
     fws[2] = 'S';
     const Bytes shortKwz(movie.begin(), movie.begin() + 26);
-    // This core decodes no images: anything but a movie is bad data.
+    // Data that is no movie is other content: held, answered 2.
     const std::string text = "GIF89a and other bytes that are no movie";
     const Bytes other(text.begin(), text.end());
     struct Case {
@@ -692,7 +692,7 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         {"no target", SwfTestTargetGone, movie, 3, 0},
         {"26 bytes of KWZ", SwfTestTargetPresent, shortKwz, 0, 0},
         {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0},
-        {"other content", SwfTestTargetPresent, other, 0, 0},
+        {"other content", SwfTestTargetPresent, other, 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -941,15 +941,16 @@ TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
     fws[1] = 'W';
     fws[2] = 'S';
     EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, fws.data(), uint32_t(fws.size())), 0);
+    // Other content is held and answered 2; it loads nothing.
     const Bytes text{'h', 'e', 'l', 'l', 'o'};
-    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, text.data(), uint32_t(text.size())), 0);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, text.data(), uint32_t(text.size())), 2);
     EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
-    // The target goes before its movie arrives: 3, nothing held.
+    // The target goes before its movie arrives: 3, nothing more held.
     ScriptThread* holder = s.core->player->Root()->DisplayList().at(0)->thread;
     ASSERT_NE(holder, nullptr);
     s.core->player->RemoveClip(holder);
     EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 3, 0, child.data(), uint32_t(child.size())), 3);
-    EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 0u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 1u);
     EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
 }
 
@@ -961,6 +962,226 @@ TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {
     ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
     const Bytes child = ChildMovie();
     EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Tag 248 of sound 5 named "beep", then the start-sound tag (15) of sound 5
+// with loop count 3: flags 0x04, loops 03 00.
+const Bytes kBeepTag{0x05, 0x00, 'b', 'e', 'e', 'p', 0x00};
+const Bytes kStartBeepThrice{0x05, 0x00, 0x04, 0x03, 0x00};
+
+const CDeviceSound* DeviceOf(Session& s, uint16_t id) {
+    const swf::Character* c = s.core->player->FindCharacter(0u, id);
+    return c != nullptr && c->kind == swf::CharacterKind::Sound ? static_cast<const swf::SoundCharacter*>(c)->device
+                                                                 : nullptr;
+}
+
+TEST(SwfDeviceSoundTest, SoundTagDefinesACachedMiddlewareSoundThatStartSoundPlays) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Tag(248, kBeepTag).Tag(15, kStartBeepThrice).ShowFrame().End().Finish()), 1);
+    s.host.lines.clear();
+    s.Step();
+    Lines calls = SoundCalls(s);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].rfind("PC_SI_CacheSound \"beep\" 5 ", 0), 0u) << calls[0];  // name and the 5 bytes after the id
+    EXPECT_EQ(calls[1].rfind("PC_SI_PlayCachedSound #", 0), 0u) << calls[1];
+    EXPECT_EQ(calls[1].substr(calls[1].size() - 4), " 3 0");
+    const CDeviceSound* device = DeviceOf(s, 5);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->format, 0x80F00000u);
+    // The data range is the tag body after the id: the name, in the movie.
+    const uint8_t* movie = s.movie.data();
+    const auto at = std::search(s.movie.begin(), s.movie.end(), kBeepTag.begin(), kBeepTag.end());
+    ASSERT_NE(at, s.movie.end());
+    EXPECT_EQ(device->data, movie + (at - s.movie.begin()) + 2);
+    EXPECT_EQ(device->length, 5u);
+    EXPECT_GT(device->cacheState, 0);
+    EXPECT_TRUE(device->playing);
+    ScriptThread* root = s.core->player->Root();
+    EXPECT_TRUE(root->ownsDeviceSound);
+    EXPECT_TRUE(s.core->player->holdsCachedSounds);
+    EXPECT_EQ(device->owner, root);
+    EXPECT_EQ(root->soundMarks[0], 1);
+    EXPECT_EQ(root->soundMarks[1], 3);
+    // The player's stop resets the owner's marks and stops the sound.
+    s.core->player->soundMixer.PlayerStop();
+    EXPECT_EQ(SoundCalls(s), Lines{"PC_SI_StopSound *"});
+    EXPECT_EQ(root->soundMarks[0], -1);
+    EXPECT_EQ(root->soundMarks[1], -1);
+    EXPECT_EQ(s.core->player->soundMixer.Active(), nullptr);
+}
+
+TEST(SwfDeviceSoundTest, SoundTagCachingFailuresByAnswer) {
+    struct Case {
+        int answer;
+        bool error;
+        bool threadMark;
+    };
+    for (const Case& c : {Case{-2, true, false}, Case{-3, false, true}}) {
+        SCOPED_TRACE(c.answer);
+        Session s;
+        s.host.failing.insert("beep");
+        s.host.soundFailure = c.answer;
+        ASSERT_EQ(s.Load(TestMovie().Tag(248, kBeepTag).Tag(15, kStartBeepThrice).ShowFrame().End().Finish()), 1);
+        s.host.lines.clear();
+        s.Step();
+        const Lines calls = SoundCalls(s);
+        // Failed: never played, never asked again.
+        ASSERT_GE(calls.size(), 1u);
+        EXPECT_EQ(calls[0].rfind("PC_SI_CacheSound \"beep\"", 0), 0u);
+        EXPECT_EQ(calls.size(), c.error ? 2u : 1u);
+        if (c.error) {
+            EXPECT_EQ(calls[1], "PC_SI_NotifyError 7");
+        }
+        const CDeviceSound* device = DeviceOf(s, 5);
+        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(device->handle, nullptr);
+        EXPECT_EQ(device->cacheState, c.answer);
+        EXPECT_FALSE(device->playing);
+        EXPECT_EQ(s.core->player->Root()->ownsDeviceSound, c.threadMark);
+        EXPECT_FALSE(s.core->player->holdsCachedSounds);
+    }
+}
+
+// Caching a sound first frees every other sound the player holds cached.
+TEST(SwfDeviceSoundTest, CachingANewSoundFreesThePlayersCachedSoundsFirst) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Tag(248, kBeepTag).ShowFrame().End().Finish()), 1);
+    s.Step();
+    const CDeviceSound* beep = DeviceOf(s, 5);
+    ASSERT_NE(beep, nullptr);
+    ASSERT_NE(beep->handle, nullptr);
+    static const char kName[] = "jingle";
+    CDeviceSound jingle;
+    jingle.data = reinterpret_cast<const uint8_t*>(kName);
+    jingle.length = sizeof kName;
+    jingle.format = 0x80F00000;
+    s.host.lines.clear();
+    s.core->player->soundMixer.AddSound(&jingle, 1, nullptr, 0);
+    const Lines calls = SoundCalls(s);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].rfind("PC_SI_FreeCachedSound #", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[1], "PC_SI_CacheSound \"jingle\" 7 null");
+    EXPECT_EQ(calls[2].rfind("PC_SI_PlayCachedSound #", 0), 0u);
+    EXPECT_EQ(beep->handle, nullptr);
+    EXPECT_EQ(beep->cacheState, 0);  // cached again when next played
+    EXPECT_TRUE(s.core->player->holdsCachedSounds);
+    s.core->player->soundMixer.StopActiveDeviceSound();
+}
+
+// A timeline that owns the playing sound goes: the sound keeps no owner (its
+// marks must not be written through a freed timeline), and a stop tag of the
+// same sound stops it.
+TEST(SwfDeviceSoundTest, ARemovedOwnerLeavesTheSoundWithoutOwnerAndStopTagsStopIt) {
+    const Bytes inner = TestMovie().Tag(15, kStartBeepThrice).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 3)
+                         .Tag(248, kBeepTag)
+                         .Sprite(2, 1, inner)
+                         .Place(1, 2)
+                         .ShowFrame()
+                         .Tag(28, Bytes{0x01, 0x00})
+                         .ShowFrame()
+                         .Tag(15, Bytes{0x05, 0x00, 0x20})
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    s.Step();
+    CDeviceSoundMixer& mixer = s.core->player->soundMixer;
+    ASSERT_NE(mixer.Active(), nullptr);
+    EXPECT_NE(mixer.Active()->owner, nullptr);
+    s.Step();  // the sprite is removed
+    ASSERT_NE(mixer.Active(), nullptr);
+    EXPECT_EQ(mixer.Active()->owner, nullptr);
+    s.host.lines.clear();
+    s.Step();  // sync stop
+    EXPECT_EQ(SoundCalls(s), Lines{"PC_SI_StopSound *"});
+    EXPECT_EQ(mixer.Active(), nullptr);
+}
+
+TEST(SwfDeviceSoundTest, MixerTypeTableGoesWithDestruct) {
+    Session s;
+    CDeviceSoundMixer& mixer = s.core->player->soundMixer;
+    const uint32_t ids[] = {0x80000000u | 0x2000000u, 0x50000};
+    mixer.Construct();
+    mixer.SetupDeviceSound(2, ids);
+    EXPECT_EQ(mixer.Types().size(), 2u);
+    mixer.Destruct();
+    EXPECT_TRUE(mixer.Types().empty());
+    // The other stop names are the one stop; with nothing active they do nothing.
+    s.host.lines.clear();
+    mixer.RemoveAll();
+    mixer.RemoveTagged(nullptr);
+    EXPECT_EQ(SoundCalls(s), Lines{});
+    // FreeSound frees only data the sound owns.
+    CDeviceSound owned;
+    owned.data = static_cast<uint8_t*>(swf::Allocate(s.core->player->Context(), 4));
+    owned.length = 4;
+    owned.ownsData = true;
+    mixer.FreeSound(&owned);
+    EXPECT_EQ(owned.data, nullptr);
+    EXPECT_FALSE(owned.ownsData);
+}
+
+TEST(SwfPlatformTest, NullArgumentsOfFsCommand2AreRefusedExceptForSetSoftKeys) {
+    EXPECT_TRUE(PlatformPlayer::PlatformFSCommand2NullsOkay("setsoftkeys"));
+    EXPECT_TRUE(PlatformPlayer::PlatformFSCommand2NullsOkay("SetSoftKeys"));
+    EXPECT_FALSE(PlatformPlayer::PlatformFSCommand2NullsOkay("escape"));
+    EXPECT_FALSE(PlatformPlayer::PlatformFSCommand2NullsOkay(nullptr));
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("trace(fscommand2(\"escape\", undefined, \"e\"));"
+                                 "trace(fscommand2(\"getplatform\", null));"
+                                 "trace(fscommand2(\"getplatform\", \"p\"));")),
+              1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), (Lines{"trace -1", "trace -1", "trace 0"}));
+}
+
+TEST(SwfPlatformTest, VibrationAndSoftKeysStopOnlyWhenMarked) {
+    Session s;
+    PlatformPlayer* player = s.core->player;
+    player->vibrating = true;
+    player->softKeysSet = true;
+    player->StopVibrate();
+    player->ResetSoftKeys();
+    EXPECT_FALSE(player->vibrating);
+    EXPECT_FALSE(player->softKeysSet);
+    player->StopVibrate();  // not vibrating: nothing
+    EXPECT_FALSE(player->vibrating);
+}
+
+TEST(SwfPlatformTest, CharacterRunsCharCodesSelectionAndLocaleDates) {
+    // 16-bit characters to the preferred encoding: UTF-16 under flag 0x400.
+    const char16_t run[] = {u'H', u'\u00E9', u'!'};
+    Session wide(0x511);
+    FI_Text* text = ECharToFI_TextConverter(wide.core->player, run, 3);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->encoding, 2);
+    EXPECT_EQ(text->length, 3u);
+    EXPECT_EQ(static_cast<const char16_t*>(text->data)[1], u'\u00E9');
+    FI_Text_Delete(text);
+    EXPECT_EQ(ECharToFI_TextConverter(wide.core->player, nullptr, 2), nullptr);
+    // Without it, the native 8-bit form comes from the host, which converts
+    // nothing here: no text.
+    Session narrow(0x111);
+    EXPECT_EQ(ECharToFI_TextConverter(narrow.core->player, run, 3), nullptr);
+
+    // Bytes as signed 8-bit values; NaN outside.
+    const char bytes[] = "A\xE9";
+    EXPECT_EQ(FlashStringCharCodeAt(bytes, 0), 65.0);
+    EXPECT_EQ(FlashStringCharCodeAt(bytes, 1), -23.0);
+    EXPECT_TRUE(std::isnan(FlashStringCharCodeAt(bytes, 2)));
+    EXPECT_TRUE(std::isnan(FlashStringCharCodeAt(bytes, -1)));
+    EXPECT_TRUE(std::isnan(FlashStringCharCodeAt(bytes, std::nan(""))));
+
+    EXPECT_EQ(PlayerSelection(wide.core->player, 3), wide.core->player);
+    // The host formats no dates.
+    ReturnString out(wide.core->player);
+    EXPECT_EQ(FlashGetLocaleDateTimeStr(wide.core->player, 0.0, 64, out.Record(), true), -1);
+    EXPECT_EQ(FlashGetLocaleDateTimeStr(wide.core->player, 0.0, 64, out.Record(), false), -1);
 }
 
 }  // namespace
