@@ -1,9 +1,12 @@
 #include "platform/swf/PlatformEDevice.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
+#include "platform/swf/Characters.h"
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/PlatformText.h"
 #include "platform/swf/SICallouts.h"
 
 PlatformECharFormat::PlatformECharFormat(PlatformPlayer* player)
@@ -71,9 +74,112 @@ void* HostFont(PlatformPlayer* player, const char* name, const PlatformECharForm
     return reinterpret_cast<void*>(intptr_t(PC_SI_CreateFont(player, name, format.height, format.bold, format.italic)));
 }
 
+void BeginText(PlatformPlayer* player) { PC_SI_BeginTextDraw(player); }
+void EndText(PlatformPlayer* player) { PC_SI_EndTextDraw(player); }
+int HostWidth(PlatformPlayer* player, void* font, const FI_Text& text) {
+    return PC_SI_GetTextWidth(player, font, &text);
+}
+int HostTextOut(PlatformPlayer* player, void* font, int32_t x, int32_t y, const FI_Text& text, const uint8_t colour[4],
+                const swf::Rect& clip) {
+    return PC_SI_DeviceTextOut(player, font, x, y, &text, colour, &clip);
+}
+
 }  // namespace
 
-PlatformEDevice::PlatformEDevice(PlatformPlayer* player) : makeFont(HostFont), player_(player), format_(player) {}
+PlatformEDevice::PlatformEDevice(PlatformPlayer* player)
+    : makeFont(HostFont), host{BeginText, EndText, HostWidth, HostTextOut}, player_(player), format_(player) {}
+
+void PlatformEDevice::PlatformLock(PlatformBitBuffer* tool) {
+    tool_ = tool;
+    if (mode_ == 1) {
+        host.begin(player_);
+    }
+}
+
+void PlatformEDevice::PlatformUnlock() {
+    format_ = PlatformECharFormat(player_);  // the lock's font goes with its format
+    formatSet_ = false;
+    if (mode_ == 1) {
+        host.end(player_);
+    }
+    tool_ = nullptr;
+}
+
+int32_t PlatformEDevice::DeviceModeTextWidth(const char16_t* text, std::size_t length) {
+    if (text == nullptr) {
+        return 0;
+    }
+    int16_t ascent = 0, descent = 0;
+    uint16_t leading = 0;
+    DeviceModeFontMetrics(ascent, descent, leading);
+    int64_t total = 0;
+    std::size_t start = 0;
+    auto measure = [&](std::size_t end) {
+        if (end > start) {
+            FI_Text* run = ECharToFI_TextConverter(player_, text + start, end - start);
+            if (run != nullptr) {
+                total += host.width(player_, format_.Font(), *run);
+                FI_Text_Delete(run);
+            }
+        }
+    };
+    for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] == u'\n' || text[i] == u'\r') {
+            measure(i);
+            if (text[i] == u'\n') {
+                total += leading;
+            }
+            start = i + 1;
+        }
+    }
+    measure(length);
+    return int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
+}
+
+int PlatformEDevice::DeviceModeTextOut(int32_t x, int32_t y, const char16_t* text, std::size_t length,
+                                       const uint8_t colour[4]) {
+    if (text == nullptr || colour == nullptr) {
+        return 0;
+    }
+    uint8_t shown[4];
+    // Colours are r, g, b, a; the transform's channels likewise.
+    for (int i = 0; i < 4; ++i) {
+        const int32_t v = ((int32_t(colour[i]) * colourTransform.mul[i]) >> 8) + colourTransform.add[i];
+        shown[i] = uint8_t(std::clamp(v, 0, 255));
+    }
+    FI_Text* run = ECharToFI_TextConverter(player_, text, length);
+    if (run == nullptr) {
+        return 0;
+    }
+    const int answer = host.out(player_, format_.Font(), x, y, *run, shown, clip_);
+    FI_Text_Delete(run);
+    return answer;
+}
+
+void PlatformEDevice::CalculateMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading) {
+    DeviceModeFontMetrics(ascent, descent, leading);
+}
+
+bool PlatformEDevice::GetPlatformFontChar(uint16_t /*code*/) const { return false; }
+
+std::size_t PlatformEDevice::FindPlatformGlyphs(const char16_t* /*text*/, std::size_t count, uint16_t* glyphs) const {
+    for (std::size_t i = 0; glyphs != nullptr && i < count; ++i) {
+        glyphs[i] = 0xFFFF;
+    }
+    return 0;
+}
+
+bool TestFontIncluded(const swf::EditTextCharacter* text) {
+    // Embedded font (use outlines) is bit 0 of the second flag byte, font
+    // included (has font) bit 0 of the first.
+    return text != nullptr && (text->flags & 0x0101) != 0;
+}
+
+int PlatformFontUtils::GetFontList(PlatformPlayer*, const char**, int) { return 0; }
+
+ScriptThread* RichEditUtils::GetDefaultPlayer(ScriptThread* player) { return player; }
+
+uint16_t RichEditUtils::GetDefaultFontTag(uint16_t tag) { return tag; }
 
 void PlatformEDevice::SetCharFormat(const PlatformECharFormat& format, int32_t scale16) {
     if (!(formatSet_ && format_.SameFormat(format) && format_.Font() != nullptr)) {

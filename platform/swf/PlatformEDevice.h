@@ -7,10 +7,16 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/swf/FI.h"
 #include "platform/swf/PlatformBitBuffer.h"
 #include "platform/swf/SwfMemory.h"
+#include "platform/swf/SwfTypes.h"
 
 class PlatformPlayer;
+class ScriptThread;
+namespace swf {
+struct EditTextCharacter;
+}
 
 class PlatformECharFormat {
 public:
@@ -48,6 +54,14 @@ class PlatformEDevice {
 public:
     // How a host font is made from one name; the host's call-out unless a test sets another.
     using FontMaker = void* (*)(PlatformPlayer* player, const char* name, const PlatformECharFormat& format);
+    // The host's text drawing; its call-outs unless a test sets others.
+    struct HostText {
+        void (*begin)(PlatformPlayer* player);
+        void (*end)(PlatformPlayer* player);
+        int (*width)(PlatformPlayer* player, void* font, const FI_Text& text);
+        int (*out)(PlatformPlayer* player, void* font, int32_t x, int32_t y, const FI_Text& text,
+                   const uint8_t colour[4], const swf::Rect& clip);
+    };
 
     explicit PlatformEDevice(PlatformPlayer* player);
 
@@ -64,8 +78,11 @@ public:
     // this core keeps no stroked display list, so outside it nothing is drawn.
     void SetMode(int mode) { mode_ = mode; }
     int Mode() const { return mode_; }
-    void PlatformLock(PlatformBitBuffer* tool) { tool_ = tool; }
-    void PlatformUnlock() { tool_ = nullptr; }
+    // Remembers the lock's tool; in device mode host text drawing begins.
+    void PlatformLock(PlatformBitBuffer* tool);
+    // Ends the lock: the format's font goes, and in device mode host text
+    // drawing ends.
+    void PlatformUnlock();
     // The clip rectangle (x min, x max, y min, y max; both maxima included).
     void ClipRect(const swf::Rect& rect) { clip_ = rect; }
     // Horizontal and vertical lines are cut to the clip rectangle first;
@@ -75,8 +92,27 @@ public:
     void DeviceModeFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]);
     // The host's metrics of the current format's font.
     void DeviceModeFontMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading);
+    // The host's width of the text in the current format: runs cut at line
+    // breaks, each line feed adding the format's leading, carriage returns
+    // skipped.
+    int32_t DeviceModeTextWidth(const char16_t* text, std::size_t length);
+    // The text at (x, y) in the colour under the colour transform, cut to the
+    // clip rectangle by the host; the host's answer (0 without a font).
+    int DeviceModeTextOut(int32_t x, int32_t y, const char16_t* text, std::size_t length, const uint8_t colour[4]);
 
+    // The base device's answers with the device's own format: metrics from the
+    // host; the host has no glyph shapes, so no character and no glyph is found.
+    void CalculateMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading);
+    bool GetPlatformFontChar(uint16_t code) const;
+    // Fills glyphs with 0xFFFF (none) for each character; the number found.
+    std::size_t FindPlatformGlyphs(const char16_t* text, std::size_t count, uint16_t* glyphs) const;
+    // The format's size: the font height in core units.
+    uint16_t GetCharFmtSize() const { return fontHeight_; }
+    PlatformEDevice* Platform() { return this; }
+
+    swf::CXForm colourTransform;  // applied to text colours
     FontMaker makeFont;
+    HostText host;
 
 private:
     int mode_ = 0;
@@ -87,3 +123,16 @@ private:
     uint16_t fontHeight_ = 0;
     bool formatSet_ = false;
 };
+
+// The core's hooks answered by the port.
+// True when the edit text's embedded-font flag or its font-included flag is set.
+bool TestFontIncluded(const swf::EditTextCharacter* text);
+namespace PlatformFontUtils {
+// The host lists no fonts: 0.
+int GetFontList(PlatformPlayer* player, const char** names, int capacity);
+}  // namespace PlatformFontUtils
+namespace RichEditUtils {
+// The script player given; the font tag given.
+ScriptThread* GetDefaultPlayer(ScriptThread* player);
+uint16_t GetDefaultFontTag(uint16_t tag);
+}  // namespace RichEditUtils

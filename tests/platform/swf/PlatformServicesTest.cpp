@@ -1185,3 +1185,76 @@ TEST(SwfPlatformTest, CharacterRunsCharCodesSelectionAndLocaleDates) {
 }
 
 }  // namespace
+
+namespace {
+
+Lines g_hostText;
+
+void RecordBegin(PlatformPlayer*) { g_hostText.push_back("begin"); }
+void RecordEnd(PlatformPlayer*) { g_hostText.push_back("end"); }
+int RecordWidth(PlatformPlayer*, void*, const FI_Text& text) {
+    g_hostText.push_back("width " + std::to_string(text.length));
+    return int(text.length) * 10;
+}
+int RecordOut(PlatformPlayer*, void*, int32_t x, int32_t y, const FI_Text& text, const uint8_t colour[4],
+              const swf::Rect& clip) {
+    g_hostText.push_back("out " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(text.length) +
+                         " rgba " + std::to_string(colour[0]) + " " + std::to_string(colour[1]) + " " +
+                         std::to_string(colour[2]) + " " + std::to_string(colour[3]) + " clip " +
+                         std::to_string(clip.xMin) + ".." + std::to_string(clip.xMax));
+    return 1;
+}
+
+TEST(SwfDeviceFontTest, DeviceModeBracketsHostTextAndMeasuresLineByLine) {
+    Session s;
+    PlatformEDevice device(s.core->player);
+    device.host = PlatformEDevice::HostText{RecordBegin, RecordEnd, RecordWidth, RecordOut};
+    g_hostText.clear();
+    // Outside device mode the host's text drawing is not involved.
+    device.PlatformLock(nullptr);
+    device.PlatformUnlock();
+    EXPECT_EQ(g_hostText, Lines{});
+    device.SetMode(1);
+    device.PlatformLock(nullptr);
+    // Runs cut at line breaks; a carriage return is skipped.
+    const std::u16string text = u"ab\ncde\r";
+    EXPECT_EQ(device.DeviceModeTextWidth(text.data(), text.size()), 50);
+    device.ClipRect(swf::Rect{4, 90, 0, 50});
+    device.colourTransform.mul[0] = 128;  // red halved
+    device.colourTransform.add[3] = -55;  // alpha lowered
+    const uint8_t colour[4] = {200, 10, 20, 255};
+    EXPECT_EQ(device.DeviceModeTextOut(7, 9, u"hi", 2, colour), 1);
+    device.PlatformUnlock();
+    EXPECT_EQ(g_hostText, (Lines{"begin", "width 2", "width 3", "out 7,9 2 rgba 100 10 20 200 clip 4..90", "end"}));
+    // No host glyphs: nothing found; the size is the format's height.
+    uint16_t glyphs[2] = {1, 2};
+    EXPECT_EQ(device.FindPlatformGlyphs(u"ab", 2, glyphs), 0u);
+    EXPECT_EQ(glyphs[1], 0xFFFF);
+    EXPECT_FALSE(device.GetPlatformFontChar('a'));
+    PlatformECharFormat format(s.core->player);
+    format.height = 200;
+    device.SetCharFormat(format, 0x10000);
+    EXPECT_EQ(device.GetCharFmtSize(), 200);
+    EXPECT_EQ(device.Platform(), &device);
+}
+
+TEST(SwfDeviceFontTest, FontHooksOfTheCore) {
+    struct Case {
+        uint16_t flags;
+        bool included;
+    };
+    // Font included is bit 0 of the first flag byte, embedded (outlines) bit 0 of the second.
+    for (const Case& c : {Case{0x0000, false}, Case{0x0100, true}, Case{0x0001, true}, Case{0x8080, false}}) {
+        swf::EditTextCharacter text(1, nullptr);
+        text.flags = c.flags;
+        EXPECT_EQ(TestFontIncluded(&text), c.included) << c.flags;
+    }
+    EXPECT_FALSE(TestFontIncluded(nullptr));
+    EXPECT_EQ(PlatformFontUtils::GetFontList(nullptr, nullptr, 0), 0);
+    Session s;
+    ScriptThread* root = s.core->player->Root();
+    EXPECT_EQ(RichEditUtils::GetDefaultPlayer(root), root);
+    EXPECT_EQ(RichEditUtils::GetDefaultFontTag(37), 37);
+}
+
+}  // namespace
