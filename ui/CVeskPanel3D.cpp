@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "base/math/Matrix4Util.h"
+#include "animation_format/runtime/MarrowRuntime.h"
+#include "engine/animation/AnimationData.h"
+#include "engine/animation/MarrowResourceManager.h"
+#include "engine/animation/ModelData.h"
 #include "engine/camera/AnimatedCameraController.h"
 #include "engine/render/RenderEngine.h"
 #include "ui/CVeskPlayer.h"
@@ -18,9 +22,55 @@ int CVeskPanel3D::Init(const char* folderName, const char* movieName, Script* sc
     return status;
 }
 
+namespace {
+
+// Registered and loaded; one reference for the caller, or null when not found.
+MarrowFile* LoadStub(const String& path) {
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    MarrowFile* file = manager->CreateFileStub(path);
+    if (file != nullptr) manager->LoadFileStub(file);
+    return file;
+}
+
+// A camera on the bone of model 0 of the model file, played by animation 0 of
+// the animation file converted to 100 units per metre, y up, back -z.
+AnimatedCameraController* CreateAnimatedCameraController(const String& modelPath, const String& animationPath,
+                                                         const char* bone) {
+    MarrowFile* modelFile = LoadStub(modelPath);
+    if (modelFile == nullptr) return nullptr;
+    ModelData model;
+    s32 boneIndex = -1;
+    if (modelFile->GetModelDataCount() > 0) {
+        model = modelFile->GetModelData(0);
+        boneIndex = model.FindBoneIndex(bone);
+    }
+    modelFile->RemoveReference();  // the handle holds the file from here on
+    if (boneIndex < 0) return nullptr;
+
+    MarrowFile* animationFile = LoadStub(animationPath);
+    if (animationFile == nullptr) return nullptr;
+    AnimationData animation;
+    if (animationFile->GetAnimationDataCount() > 0) {
+        animation = animationFile->GetAnimationData(0);
+        static const f32 kOrigin[3] = {0.0f, 0.0f, 0.0f};
+        static const f32 kRight[3] = {1.0f, 0.0f, 0.0f};
+        static const f32 kUp[3] = {0.0f, 1.0f, 0.0f};
+        static const f32 kBack[3] = {0.0f, 0.0f, -1.0f};
+        f32 affine[3], linear[9], inverse[9];
+        MarrowComputeBasisConversion(animationFile->GetFileInfo(), 100.0f, kOrigin, kRight, kUp, kBack, affine, linear,
+                                     inverse);
+        MarrowTransformAnimation(animation.GetItem(), affine, linear, inverse, 0.00001f, 0.00001f);
+    }
+    animationFile->RemoveReference();
+    if (animation.GetItem() == nullptr) return nullptr;
+    return new AnimatedCameraController(model, u32(boneIndex), animation);
+}
+
+}  // namespace
+
 void CVeskPanel3D::SetAnimation(const String& model, const String& animation) {
-    modelName = model;
-    animationName = animation;
+    delete cameraController;
+    cameraController = CreateAnimatedCameraController(model, animation, "panel_joint");
 }
 
 void CVeskPanel3D::Update(float dt) {

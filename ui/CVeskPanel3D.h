@@ -20,9 +20,11 @@ public:
     Types::EPanelType GetType() const override { return Types::PANEL_TYPE_3D; }
     int Init(const char* folder, const char* movie, Script* script) override;
 
-    // Lacks the camera animation: the model and animation names are kept, no
-    // controller is made (nothing reads its transformation yet).
+    // The camera controller follows the model's "panel_joint" bone through
+    // the animation (brought to the game's axes); none when a file, the model,
+    // the bone or the animation is missing. Update advances it.
     void SetAnimation(const String& model, const String& animation);
+    const AnimatedCameraController* GetCameraController() const { return cameraController; }
 
     // The movie's view: its centre on the origin, y up, turned by degrees.
     static Matrix4 ViewMatrix(unsigned short width, unsigned short height, float degrees);
@@ -32,8 +34,6 @@ public:
 
 private:
     AnimatedCameraController* cameraController = nullptr;
-    String modelName;
-    String animationName;
 };
 
 }  // namespace CVesk
