@@ -8,6 +8,8 @@ CDeviceSoundMixer::CDeviceSoundMixer(PlatformPlayer* player, void* context)
 
 CDeviceSoundMixer::~CDeviceSoundMixer() { Destruct(); }
 
+void CDeviceSoundMixer::Construct() {}
+
 void CDeviceSoundMixer::Destruct() {
     types_.clear();
     types_.shrink_to_fit();
@@ -96,6 +98,12 @@ void CDeviceSoundMixer::StopActiveDeviceSound() {
         PC_SI_StopSound(player_, sound->data);
     }
 }
+
+void CDeviceSoundMixer::RemoveAll() { StopActiveDeviceSound(); }
+
+void CDeviceSoundMixer::RemoveTagged(const void* /*tag*/) { StopActiveDeviceSound(); }
+
+void CDeviceSoundMixer::PlayerStop() { StopActiveDeviceSound(); }
 
 void CDeviceSoundMixer::FreeSound(CDeviceSound* sound) {
     if (sound == nullptr) {

@@ -32,7 +32,7 @@ public:
     CDeviceSoundMixer& operator=(const CDeviceSoundMixer&) = delete;
 
     // Nothing to do: construction has set everything up.
-    void Construct() {}
+    void Construct();
     // Frees the type table.
     void Destruct();
 
@@ -45,9 +45,9 @@ public:
     // The owner's sound marks go back to -1; a playing sound stops and is no
     // longer active. The four names are one operation.
     void StopActiveDeviceSound();
-    void RemoveAll() { StopActiveDeviceSound(); }
-    void RemoveTagged(const void* /*tag*/) { StopActiveDeviceSound(); }
-    void PlayerStop() { StopActiveDeviceSound(); }
+    void RemoveAll();
+    void RemoveTagged(const void* tag);
+    void PlayerStop();
     // A thread goes: the active sound keeps playing without an owner.
     void RemoveThread(const ScriptThread* thread);
     // Frees the sound's data when it owns it; the sound is no longer active.

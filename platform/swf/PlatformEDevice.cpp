@@ -160,6 +160,10 @@ void PlatformEDevice::CalculateMetrics(int16_t& ascent, int16_t& descent, uint16
     DeviceModeFontMetrics(ascent, descent, leading);
 }
 
+uint16_t PlatformEDevice::GetCharFmtSize() const { return fontHeight_; }
+
+PlatformEDevice* PlatformEDevice::Platform() { return this; }
+
 bool PlatformEDevice::GetPlatformFontChar(uint16_t /*code*/) const { return false; }
 
 std::size_t PlatformEDevice::FindPlatformGlyphs(const char16_t* /*text*/, std::size_t count, uint16_t* glyphs) const {

@@ -107,8 +107,8 @@ public:
     // Fills glyphs with 0xFFFF (none) for each character; the number found.
     std::size_t FindPlatformGlyphs(const char16_t* text, std::size_t count, uint16_t* glyphs) const;
     // The format's size: the font height in core units.
-    uint16_t GetCharFmtSize() const { return fontHeight_; }
-    PlatformEDevice* Platform() { return this; }
+    uint16_t GetCharFmtSize() const;
+    PlatformEDevice* Platform();
 
     swf::CXForm colourTransform;  // applied to text colours
     FontMaker makeFont;

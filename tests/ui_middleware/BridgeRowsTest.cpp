@@ -387,6 +387,27 @@ TEST_F(PlayerTest, ASoundTagIsCachedOnThePortAndGivenBack) {
     EXPECT_EQ(vesk::SharedSound::Cache::GetInstance()->GetMap().Size(), 0u);
 }
 
+// A movie's start-sound tag plays its sound tag's sound through the
+// player's mixer (the game installs none: there the null mixer answers).
+TEST_F(PlayerTest, AMoviesStartSoundTagPlaysThroughThePlayersMixer) {
+    RecordingPlayer player;
+    RecordingMixer mixer;
+    player.GetPrivate()->soundMixer = &mixer;
+    Bytes sound{7, 0};
+    for (char c : std::string("beep.wav")) sound.push_back(std::uint8_t(c));
+    sound.push_back(0);
+    const Bytes start{7, 0, 0x04, 3, 0};  // sound 7, three loops
+    const Bytes movie = vesk_test::TestMovie().Tag(248, sound).Tag(15, start).ShowFrame().Finish();
+    ASSERT_EQ(Load(player, movie), 0);
+    EXPECT_GE(player.Tick(33000, vesk::Player::kTickCatchUp, 1), 0);
+    ASSERT_EQ(mixer.plays.size(), 1u);
+    EXPECT_EQ(mixer.plays[0].count, 3u);
+    EXPECT_EQ(mixer.plays[0].during, &player);
+    EXPECT_NE(mixer.plays[0].sound, nullptr);
+    EXPECT_EQ(player.UnloadMovie(), 0);
+    player.GetPrivate()->soundMixer = &vesk::NullObject::GetInstance<vesk::SoundMixer>();
+}
+
 TEST_F(BridgeRows, TextsConvertBothWays) {
     std::u16string wide = u"unset";
     FI_ReturnString toWide{nullptr,

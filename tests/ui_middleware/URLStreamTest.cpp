@@ -87,21 +87,22 @@ TEST_F(URLStreams, CoreAnswersDecideWhoKeepsTheReference) {
     EXPECT_EQ(SwfTest_OpenURLStream(core, "child.zwk", 1, SwfTestTargetGone), 0);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
     EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
-    // Other content (the core decodes no images): 0, nothing kept.
+    // Other content: the core holds it and answers 2, the manager answers 0
+    // and the reference stays with the core.
     factory.reader.bytes = "hello";
     EXPECT_EQ(SwfTest_OpenURLStream(core, "data.txt", 6, SwfTestTargetPresent), 0);
-    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 0u);
-    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 0u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 1u);
     // A movie: 1, the buffer's reference stays with the core, so the buffer lives.
     factory.reader.bytes = std::string(childMovie.begin(), childMovie.end());
     EXPECT_EQ(SwfTest_OpenURLStream(core, "child.zwk", 2, SwfTestTargetPresent), 1);
-    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
-    EXPECT_EQ(Addresses(), 1u);
-    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 1u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 2u);
+    EXPECT_EQ(Addresses(), 2u);
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 2u);
     // A movie whose header is bad: 0.
     factory.reader.bytes = std::string("KWZ\x08\x02\x00\x00\x00", 8);
     EXPECT_EQ(SwfTest_OpenURLStream(core, "movie.kwz", 4, SwfTestTargetPresent), 0);
-    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 2u);
     // Unresolvable: 0.
     EXPECT_EQ(SwfTest_OpenURLStream(core, "bad", 5, SwfTestTargetPresent), 0);
     // The core dies holding a buffer: given back once.
