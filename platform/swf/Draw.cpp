@@ -101,9 +101,14 @@ void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const sw
         case swf::CharacterKind::Shape:
             DrawShape(static_cast<const swf::ShapeCharacter*>(object->character), cx, world);
             break;
-        case swf::CharacterKind::EditText:
-            DrawEditText(object, static_cast<const swf::EditTextCharacter*>(object->character), world);
+        case swf::CharacterKind::EditText: {
+            // Texts are not cut: one wholly outside the clip rectangle is left out.
+            const auto* text = static_cast<const swf::EditTextCharacter*>(object->character);
+            if (!OutsideClip(text->bounds, world)) {
+                DrawEditText(object, text, world);
+            }
             break;
+        }
         case swf::CharacterKind::Sprite:
             if (object->thread != nullptr) {
                 DrawList(object->thread, cx, world);
@@ -116,6 +121,26 @@ void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const sw
     if (element != nullptr) {
         PC_SI_ExecuteMovieElementCallback(handle, element, FI_MOVIE_ELEMENT_CALLBACK_POST_RENDER);
     }
+}
+
+bool PlatformPlayer::OutsideClip(const swf::Rect& box, const swf::Matrix& world) const {
+    const swf::Rect& clip = clipRect;
+    if (clip.xMin >= clip.xMax || clip.yMin >= clip.yMax) {
+        return false;
+    }
+    double xMin = INFINITY, xMax = -INFINITY, yMin = INFINITY, yMax = -INFINITY;
+    for (const double x : {double(box.xMin), double(box.xMax)}) {
+        for (const double y : {double(box.yMin), double(box.yMax)}) {
+            // Twips to the stage's quarter pixels.
+            const double sx = (world.a * x + world.c * y + world.tx) / 5.0;
+            const double sy = (world.b * x + world.d * y + world.ty) / 5.0;
+            xMin = std::min(xMin, sx);
+            xMax = std::max(xMax, sx);
+            yMin = std::min(yMin, sy);
+            yMax = std::max(yMax, sy);
+        }
+    }
+    return xMax <= clip.xMin || xMin >= clip.xMax || yMax <= clip.yMin || yMin >= clip.yMax;
 }
 
 bool PlatformPlayer::ClipTriangles(const swf::Vector<FI_Vertex>& triangles, const swf::Matrix& world,

@@ -290,6 +290,9 @@ private:
     // twips to the stage); false when none needs cutting.
     bool ClipTriangles(const swf::Vector<FI_Vertex>& triangles, const swf::Matrix& world,
                        swf::Vector<FI_Vertex>& out) const;
+    // Whether the box (twips, world to the stage) lies wholly outside a
+    // non-empty clip rectangle.
+    bool OutsideClip(const swf::Rect& box, const swf::Matrix& world) const;
     void DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::Matrix& world);
     void CleanUpVertexCaches(SObject* locked);
     void DeleteRendererText(SObject* object);

@@ -433,6 +433,29 @@ TEST(SwfCoreTest, HardwareClipRectangleCutsTheDrawing) {
     EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache").size(), 3u);
 }
 
+// Texts are not cut; one wholly outside the clip rectangle is left out.
+TEST(SwfCoreTest, HardwareClipRectangleLeavesOutTextsWhollyOutsideIt) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(5, "main.vfd")
+                         .EditText(6, 200, 40, 5, 20, "a b", 0x336699FF)
+                         .Place(1, 6, 100, 0, "label")
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    // The text covers stage pixels 100..300: a clip ending at 100 excludes it,
+    // one ending at 101 takes it in.
+    const FI_Rect16 left{.left = 0, .right = 100, .top = 0, .bottom = 50};
+    ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &left), 1);
+    EXPECT_TRUE(Matching(s.StepLines(), "PC_SI_DrawText").empty());
+    const FI_Rect16 touching{.left = 0, .right = 101, .top = 0, .bottom = 50};
+    ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &touching), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_DrawText").size(), 1u);
+    const FI_Rect16 none{};
+    ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &none), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_DrawText").size(), 1u);
+}
+
 TEST(SwfCoreTest, ClipDepthDrawsThroughTheMaskCallOuts) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie()
