@@ -45,6 +45,9 @@ struct MaskScope {
 void PlatformPlayer::Draw() {
     PC_Object* handle = Handle();
     PC_SI_BeginRendering(handle);
+    // The renderer starts every frame untextured: the texture applied last
+    // frame is not applied any more.
+    appliedTexture_ = nullptr;
     DrawList(root_, swf::CXForm(), swf::Matrix());
     PC_SI_EndRendering(handle);
 }
