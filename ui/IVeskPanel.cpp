@@ -115,11 +115,16 @@ void IVeskPanel::SendEvent(const char16_t* name, unsigned short count, const cha
     }
 }
 
-void IVeskPanel::SetLanguage(const char* code) {
-    if (player == nullptr) return;
-    player->UnloadMovie();
-    player->SetLanguage(code);
-    player->LoadMovie(movie.c_str());
+bool IVeskPanel::SetLanguage(const char* code) {
+    if (player == nullptr) return true;
+    if (player->UnloadMovie().HasFailed()) return false;
+    const vesk::Result set = player->SetLanguage(code);
+    const vesk::Result load = player->LoadMovie(movie.c_str());
+    if ((set.HasFailed() || load.HasFailed()) && UiHooks::IsTraceOpen()) {
+        UiHooks::TraceLine("panel language " + std::to_string(id) + " " + std::string(code != nullptr ? code : "") +
+                           " set " + std::to_string(int(set)) + " load " + std::to_string(int(load)));
+    }
+    return true;
 }
 
 void IVeskPanel::Update(float dt) {

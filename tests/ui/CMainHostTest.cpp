@@ -2,8 +2,12 @@
 // lock, over stand-in panels.
 #include <algorithm>
 
+#include "tests/platform/swf/TestMovie.h"
 #include "tests/ui/UiHostFixture.h"
+#include "tools/halctool/ZwkScript.h"
+#include "ui/CVeskPlayer.h"
 #include "ui/ScriptInterface.h"
+#include "ui_middleware/PlayerPrivate.h"
 
 namespace ui_test {
 namespace {
@@ -122,6 +126,49 @@ TEST_F(UiHostTest, BroadcastsReachLoadedPanelsThatListenAndThoseQueuedDuringDeli
         for (const std::string& line : Log().Trace()) n += line.rfind("panel send", 0) == 0;
         return n;
     }());
+}
+
+// A movie whose own frame script asks for German (through the bridge and
+// the state machine's native): its player cannot let go of the movie while
+// the script runs, so that panel reloads in German at the next update;
+// another loaded panel reloads at once, one still loading once it loads.
+TEST_F(UiHostTest, ALanguageChangeFromAPanelsOwnMovieReloadsThatPanelToo) {
+    LoadScript("function changeLanguage(id, to) setLanguage(to) return 0 end\n");
+    {
+        ScriptCallLock lock;
+        lua_register(script->GetState(), "setLanguage", [](lua_State* L) {
+            SI::SetLanguage(lua_tostring(L, 1));
+            return 0;
+        });
+    }
+    Settings().realPlayer = true;
+    const int own = SI::Create2DFlashPanel("menus", "own.zwk");
+    const int other = SI::Create2DFlashPanel("menus", "other.zwk");
+    const int loading = SI::Create2DFlashPanel("menus", "loading.zwk");
+    SI::InitFlashPanelSync(own);
+    SI::InitFlashPanelSync(other);
+    Settings().initDelayMs = 200;
+    SI::InitFlashPanelAsync(loading);
+    std::vector<std::uint8_t> block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("fscommand2(\"send\", \"changeLanguage\", \"de\");", block, message)) << message;
+    const auto movie = swftest::TestMovie(100, 100).Tag(12, block).ShowFrame().End().Finish();
+    auto language = [&](int id) { return std::string(Panel(id)->GetPlayer()->GetPrivate()->language.CStr()); };
+    // The movie's first frame runs as it loads, and asks.
+    vesk::PlayerPrivate* player = Panel(own)->GetPlayer()->GetPrivate();
+    ASSERT_EQ(0, int(player->LoadMovie(movie.data(), movie.size(), true)));
+    EXPECT_EQ("de", std::string(Host()->GetLanguage().c_str()));
+    EXPECT_EQ("de", language(other));
+    EXPECT_EQ("", language(own)) << "its movie is running its script";
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("de", language(own));
+    for (int frame = 0; frame < 1000 && !Panel(loading)->IsLoaded(); ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Host()->Update(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(Panel(loading)->IsLoaded());
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("de", language(loading));
 }
 
 TEST_F(UiHostTest, Render2DDrawsTheQueueInOrderUnderBlendingStatesAndPopsThem) {
