@@ -96,7 +96,11 @@ bool IVeskPanel::IsEventRegistered(const char* name) const {
 void IVeskPanel::SendKeyEvent(vesk::Player::KeyCode code, vesk::Player::KeyState state, bool force) {
     if (player == nullptr) return;
     if (!force && keyEvents.find(CInputMapper::GetInputId(code)) == keyEvents.end()) return;
-    player->SendKeyEvent(code, state, 0);
+    const int result = player->SendKeyEvent(code, state, 0);
+    if (UiHooks::IsTraceOpen()) {
+        UiHooks::TraceLine("panel key " + std::to_string(id) + " " + std::to_string(code) + " " +
+                           std::to_string(int(state)) + " -> " + std::to_string(result));
+    }
 }
 
 void IVeskPanel::SendEvent(const char16_t* name, unsigned short count, const char16_t* const* args, bool force) {

@@ -2,6 +2,8 @@
 // lock, over stand-in panels.
 #include <algorithm>
 
+#include "base/input/InputController.h"
+#include "base/input/InputMapper.h"
 #include "tests/platform/swf/TestMovie.h"
 #include "tests/ui/UiHostFixture.h"
 #include "tools/halctool/ZwkScript.h"
@@ -169,6 +171,46 @@ TEST_F(UiHostTest, ALanguageChangeFromAPanelsOwnMovieReloadsThatPanelToo) {
     ASSERT_TRUE(Panel(loading)->IsLoaded());
     Host()->Update(1.0f / 60.0f);
     EXPECT_EQ("de", language(loading));
+}
+
+// The remote's + press (page up to the movie) reaches a listening panel's
+// movie as a key, and the movie's answer reaches the state machine: the road
+// a workout's pause request takes.
+TEST_F(UiHostTest, ARegisteredRemoteButtonReachesTheMovieAndItsScript) {
+    LoadScript("asked = ''\nfunction onPauseKey(id, what) asked = what return 0 end\n");
+    struct PlusMapper : InputMapper {
+        float ReadInput(unsigned id, int, int) override { return id == 0x40604008u ? (down ? 1.0f : 0.0f) : NOT_HANDLED; }
+        bool down = false;
+    };
+    auto* mapper = new PlusMapper();
+    mapper->priority = 255;
+    InputController::Instance()->RegisterInputMapper("plus test", mapper);
+    Settings().realPlayer = true;
+    const int id = SI::Create2DFlashPanel("menus", "workout.zwk");
+    SI::InitFlashPanelSync(id);
+    std::vector<std::uint8_t> block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("var l = new Object(); l.onKeyDown = function () {"
+                                   " fscommand2(\"send\", \"onPauseKey\", \"plus\"); };"
+                                   "Key.addListener(l); stop();",
+                                   block, message))
+        << message;
+    const auto movie = swftest::TestMovie(100, 100).Tag(12, block).ShowFrame().End().Finish();
+    ASSERT_EQ(0, int(Panel(id)->GetPlayer()->GetPrivate()->LoadMovie(movie.data(), movie.size(), true)));
+    SI::RegisterKeyEvent(id, 33);
+    SI::ListenToEvents(id, true);
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("", Global("asked")) << "nothing pressed yet";
+    mapper->down = true;
+    Host()->Update(1.0f / 60.0f);
+    mapper->down = false;
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("plus", Global("asked"));
+    const auto trace = Log().Trace();
+    EXPECT_EQ(1, std::count_if(trace.begin(), trace.end(), [&](const std::string& line) {
+                  return line.rfind("panel key " + std::to_string(id) + " 33 1 -> ", 0) == 0;
+              })) << "one press, sent once";
+    InputController::Instance()->UnregisterInputMapper("plus test");
 }
 
 TEST_F(UiHostTest, Render2DDrawsTheQueueInOrderUnderBlendingStatesAndPopsThem) {
