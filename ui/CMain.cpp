@@ -266,7 +266,8 @@ void CMain::SetLanguage(const char* code) {
     for (auto& [id, info] : *idMap) {
         IVeskPanel* panel = info->panel;
         if (panel->IsLoaded()) {
-            panel->SetLanguage(code);
+            // Started from this panel's own movie: it reloads at the next update.
+            if (!panel->SetLanguage(code)) panel->languagePending = true;
         } else if (panel->IsLoadRequested()) {
             // Its Init may have read the old language: reload once when loaded.
             panel->languagePending = true;
@@ -380,8 +381,7 @@ void CMain::Update(float dt) {
             IVeskPanel* panel = it->second->panel;
             if (panel->IsLoaded()) {
                 if (panel->languagePending) {
-                    panel->languagePending = false;
-                    panel->SetLanguage(GetLanguage().c_str());
+                    panel->languagePending = !panel->SetLanguage(GetLanguage().c_str());
                 }
                 panel->Update(dt);
                 if (panel->IsMarkedForDeletion()) {
@@ -489,15 +489,34 @@ CVeskTexture* CMain::MakeTexture() { return new CVeskTexture(); }
 void CMain::DeleteTexture(CVeskTexture* texture) {
     if (texture == nullptr) return;
     texture->MarkForDelete();
+    std::lock_guard<std::mutex> lock(textureLock);
     textureQueue.push_back(texture);
 }
 
 void CMain::DeleteQueuedTextures(bool wait) {
+    // The queue is taken whole, so textures are deleted (and waited for)
+    // without the lock; those still streaming go back to it. Waiting empties
+    // the queue, including what was queued meanwhile.
+    for (;;) {
+        std::list<CVeskTexture*> taken;
+        {
+            std::lock_guard<std::mutex> lock(textureLock);
+            if (textureQueue.empty()) return;
+            taken.swap(textureQueue);
+        }
+        DeleteTakenTextures(taken, wait);
+        std::lock_guard<std::mutex> lock(textureLock);
+        textureQueue.splice(textureQueue.begin(), taken);
+        if (!wait) return;
+    }
+}
+
+void CMain::DeleteTakenTextures(std::list<CVeskTexture*>& taken, bool wait) {
     if (wait) {
-        for (CVeskTexture* texture : textureQueue) texture->MarkForDelete();
+        for (CVeskTexture* texture : taken) texture->MarkForDelete();
     }
     const auto start = std::chrono::steady_clock::now();
-    for (auto it = textureQueue.begin(); it != textureQueue.end();) {
+    for (auto it = taken.begin(); it != taken.end();) {
         CVeskTexture* texture = *it;
         if (texture->IsStreaming()) {
             if (!wait) {
@@ -513,7 +532,7 @@ void CMain::DeleteQueuedTextures(bool wait) {
             continue;
         }
         delete texture;
-        it = textureQueue.erase(it);
+        it = taken.erase(it);
     }
 }
 
