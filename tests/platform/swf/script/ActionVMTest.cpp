@@ -367,8 +367,9 @@ TEST(ActionVMTest, SplitAndSliceChargeEveryElementTheyMake) {
     const char* const scripts[] = {
         // 2^20 one-character strings from one split.
         "var s = \"x\"; for (var i = 0; i < 20; i++) { s = s + s; } var p = s.split(\"\"); trace(p.length);",
-        // The same through a separator.
-        "var s = \"x,\"; for (var i = 0; i < 20; i++) { s = s + s; } var p = s.split(\",\"); trace(p.length);",
+        // The same through a separator: 2^19 + 1 pieces, twice.
+        "var s = \"x,\"; for (var i = 0; i < 19; i++) { s = s + s; } var p = s.split(\",\"); var q = s.split(\",\");"
+        "trace(q.length);",
         // 2^17 elements copied twenty times.
         "var s = \"x\"; for (var i = 0; i < 17; i++) { s = s + s; } var a = s.split(\"\");"
         "for (var k = 0; k < 20; k++) { var b = a.slice(0); } trace(b.length);",
