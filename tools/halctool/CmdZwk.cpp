@@ -259,18 +259,33 @@ bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level
     return true;
 }
 
-// A frame's display list, clips' lists below their clip. Stops (false) once
-// `out` would pass `room` bytes.
-bool DumpList(const ScriptThread* thread, int level, std::string& out, std::size_t room) {
-    for (const SObject* o : thread->DisplayList()) {
+// A frame's display list, clips' lists below their clip (two spaces per
+// level). Without recursion: clips may nest thousands deep. Stops (false)
+// once `out` would pass `room` bytes.
+bool DumpList(const ScriptThread* root, std::string& out, std::size_t room) {
+    struct Place {
+        const ScriptThread* thread;
+        std::size_t next;
+    };
+    std::vector<Place> stack{{root, 0}};
+    while (!stack.empty()) {
+        Place& place = stack.back();
+        if (place.next >= place.thread->DisplayList().size()) {
+            stack.pop_back();
+            continue;
+        }
+        const SObject* o = place.thread->DisplayList()[place.next++];
         const swf::Matrix& m = o->matrix;
-        char line[512];
-        std::snprintf(line, sizeof line, "%*s%u %u %s %.9g %.9g %.9g %.9g %.9g %.9g\n", level * 2 > 256 ? 256 : level * 2,
-                      "", o->depth, o->character->id, o->name.empty() ? "-" : o->name.c_str(), double(m.a),
-                      double(m.b), double(m.c), double(m.d), double(m.tx), double(m.ty));
-        out += line;
+        out.append(2 * stack.size(), ' ');
+        char numbers[256];
+        std::snprintf(numbers, sizeof numbers, "%u %u ", o->depth, o->character->id);
+        out += numbers;
+        out += o->name.empty() ? "-" : o->name.c_str();
+        std::snprintf(numbers, sizeof numbers, " %.9g %.9g %.9g %.9g %.9g %.9g\n", double(m.a), double(m.b),
+                      double(m.c), double(m.d), double(m.tx), double(m.ty));
+        out += numbers;
         if (out.size() > room) return false;
-        if (o->thread != nullptr && !DumpList(o->thread, level + 1, out, room)) return false;
+        if (o->thread != nullptr) stack.push_back(Place{o->thread, 0});
     }
     return true;
 }
@@ -353,7 +368,7 @@ int Dump(const char* path, bool disasm) {
         if (label != nullptr) text += std::string(" ") + label;
         text += '\n';
         const std::size_t head = text.size();
-        const bool whole = DumpList(root, 1, text, room - std::min(room, printed));
+        const bool whole = DumpList(root, text, room - std::min(room, printed));
         if (whole && lastFrame != 0 && label == nullptr && text.compare(head, std::string::npos, last) == 0) {
             if (repeatFrom == 0) repeatFrom = frame;
             repeatTo = frame;
