@@ -14,6 +14,37 @@ memory_ranges memory_ranges::Unbounded() {
     return ranges;
 }
 
+memory_ranges memory_ranges::ForImage(const void* Begin, u64 Size, const data_type_definition* RootType) {
+    memory_ranges ranges;
+    const u8* begin = static_cast<const u8*>(Begin);
+    if (begin) {
+        ranges.Ranges.push_back({begin, begin + Size});
+    }
+    // The program's own definitions are trusted: each added once.
+    std::vector<const data_type_definition*> pending{RootType};
+    std::unordered_map<const data_type_definition*, bool> added;
+    while (!pending.empty()) {
+        const data_type_definition* type = pending.back();
+        pending.pop_back();
+        if (!type || !added.emplace(type, true).second) {
+            continue;
+        }
+        const data_type_definition* member = type;
+        for (; member->Type != EndMember; ++member) {
+            // Copies: the records are packed.
+            const char* name = member->Name;
+            const data_type_definition* reference = member->ReferenceType;
+            if (name) {
+                const u8* bytes = reinterpret_cast<const u8*>(name);
+                ranges.Ranges.push_back({bytes, bytes + std::strlen(name) + 1});
+            }
+            pending.push_back(reference);
+        }
+        ranges.Ranges.push_back({reinterpret_cast<const u8*>(type), reinterpret_cast<const u8*>(member + 1)});
+    }
+    return ranges;
+}
+
 memory_ranges memory_ranges::ForFile(const file& File) {
     memory_ranges ranges;
     if (!File.Header) {

@@ -16,6 +16,10 @@ class memory_ranges {
 public:
     static memory_ranges Unbounded();
     static memory_ranges ForFile(const file& File);
+    // A raw image loaded in place, [Begin, Begin + Size), whose root is of the
+    // program's type RootType: the image and the program's definitions
+    // reachable from RootType (records and names).
+    static memory_ranges ForImage(const void* Begin, u64 Size, const data_type_definition* RootType);
 
     // [Address, Address + Size) lies inside one range.
     bool Contains(const void* Address, u64 Size) const;

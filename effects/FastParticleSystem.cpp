@@ -169,8 +169,10 @@ void FastParticleSystem::ClearParticles() {
 void FastParticleSystem::CreateColorTable(Color* rampColors, float fadeIn, float fadeOut) {
     if (numParticles == 0) return;
     const float longest = lifeTime->GetMaxValue();
-    unsigned entries = unsigned(std::min(longest * 256.0f * 0.0625f, float(kMaxColorTableSize)));
-    if (longest * 256.0f * 0.0625f < 0.0f || entries < 2) entries = 2;  // a negative life gives the least table
+    // Checked as a float first: a negative or NaN life (from a file) has no
+    // unsigned value; it gives the least table.
+    const float wanted = std::min(longest * 256.0f * 0.0625f, float(kMaxColorTableSize));
+    const unsigned entries = wanted >= 2.0f ? unsigned(wanted) : 2u;
     colorTableSize = entries;
     colorTable.reset(new u32[entries]);
     const float step = 1.0f / float(entries - 1);

@@ -58,20 +58,23 @@ void GenericVectorEmitter::Serialize(Serializer* serializer) {
     int type = VectorEmitter::GetEmitterType(entries[0].emitter);
     HintParticleChoices(serializer, VectorEmitterFactory::hints);
     serializer->Update("Type", &type);
-    // "Type" 0 converts nothing: a box read with "Type" 0 stays a box.
-    if (type > 0 && VectorEmitterFactory::EnsureType(&entries[0].emitter, VectorEmitter::Type(type))) {
+    // "Type" 0 converts nothing: a box read with "Type" 0 stays a box. A
+    // value past the last kind (from a file) is no enumerator: a point.
+    const VectorEmitter::Type kind = type <= VectorEmitter::TYPE_CIRCLE ? VectorEmitter::Type(type)
+                                                                        : VectorEmitter::TYPE_POINT;
+    if (type > 0 && VectorEmitterFactory::EnsureType(&entries[0].emitter, kind)) {
         serializer->SetHint(SerializerHintChanged(SerializerHint::SCOPE_DEFAULT));
         for (size_t i = 1; i < entries.size(); ++i) {
-            VectorEmitterFactory::EnsureType(&entries[i].emitter, VectorEmitter::Type(type));
+            VectorEmitterFactory::EnsureType(&entries[i].emitter, kind);
         }
     }
     serializer->SectionBegin("emitter");
     entries[0].emitter->Serialize(serializer);
     serializer->SectionEnd();
     if (!serializer->IsReading()) return;
-    const VectorEmitter::Type kind = VectorEmitter::GetEmitterType(entries[0].emitter);
+    const VectorEmitter::Type first = VectorEmitter::GetEmitterType(entries[0].emitter);
     for (size_t i = 1; i < entries.size(); ++i) {
-        VectorEmitter* copy = VectorEmitterFactory::CreateEmitter(kind);
+        VectorEmitter* copy = VectorEmitterFactory::CreateEmitter(first);
         entries[0].emitter->CopySettings(copy);
         VectorEmitterFactory::Delete(entries[i].emitter);
         entries[i] = EmitterInfo{copy, 0.0f};

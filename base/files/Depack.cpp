@@ -35,8 +35,10 @@ bool Depack::Unpack(unsigned char* block, u32 size, unsigned char*& out, u32& ou
     if (unpacked > 0xFFFFFFFFu - 31u) return false;
     if (algorithm == 1 && u64(unpacked) > u64(packed) * kMaxZLibRatio + 64) return false;
 
+    // An algorithm this program does not build (the header names it from a
+    // file) is a corrupt block, not a fatal error.
     Decompressor* decompressor =
-        GenericFactory<Decompressor, String>::Instance()->Create(String(ALGORITHM[algorithm - 1]), true);
+        GenericFactory<Decompressor, String>::Instance()->Create(String(ALGORITHM[algorithm - 1]), false);
     if (decompressor == nullptr) return false;
 
     const u32 capacity = (unpacked + 31u) & ~31u;

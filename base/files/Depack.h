@@ -14,8 +14,9 @@ public:
 
     // Unpacks into a new 32-byte aligned buffer (array new; the caller frees
     // it with FreeBuffer) of the unpacked size rounded up to 32. True only when
-    // the header fits `size`, the packed data lies inside the block and the
-    // decompressor produced exactly the unpacked size. A wrong magic leaves
+    // the header fits `size`, the packed data lies inside the block, the
+    // algorithm is one this program has and the decompressor produced exactly
+    // the unpacked size. A wrong magic leaves
     // `out` untouched; any other failure sets it to null.
     static bool Unpack(unsigned char* block, u32 size, unsigned char*& out, u32& outSize);
     // Frees a buffer that Unpack returned.

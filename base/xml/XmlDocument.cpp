@@ -3,6 +3,8 @@
 #include <rapidxml.hpp>
 #include <tinyxml.h>
 
+#include "base/xml/XmlNesting.h"
+
 namespace {
 
 void DeleteArray(void* text) { delete[] static_cast<char*>(text); }
@@ -18,7 +20,9 @@ XmlDocument::XmlDocument(char* ownedText, void (*release)(void*))
       tinyDocument(nullptr),
       root(nullptr),
       parseError(false) {
-    if (text != nullptr) {
+    if (text != nullptr && !XmlNesting::WithinDepth(text)) {
+        parseError = true;  // refused before the parser recurses into it
+    } else if (text != nullptr) {
         try {
             rapidDocument->parse<0>(text);
         } catch (const rapidxml::parse_error&) {

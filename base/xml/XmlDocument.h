@@ -16,7 +16,9 @@ class xml_document;
 class XmlDocument {
 public:
     // Parses text (array new, NUL-terminated) in place and takes ownership of
-    // it. Parsing stops at the first error; such a document is empty.
+    // it. Parsing stops at the first error; such a document is empty. A text
+    // nesting elements deeper than XmlNesting::kMaxDepth (256) is an error
+    // before it is parsed.
     explicit XmlDocument(char* text);
     // The same over a text that freeText releases.
     XmlDocument(char* text, void (*freeText)(void*));

@@ -30,7 +30,17 @@ XmlElement::XmlElement(TiXmlElement* element) : rapidNode(nullptr), tinyElement(
 }
 
 XmlElement::~XmlElement() {
-    for (XmlElement* child : children) delete child;
+    // Without recursion: each element's children are taken over before it is
+    // deleted, so a deep tree costs heap, not stack.
+    std::vector<XmlElement*> pending;
+    pending.swap(children);
+    while (!pending.empty()) {
+        XmlElement* element = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), element->children.begin(), element->children.end());
+        element->children.clear();
+        delete element;
+    }
 }
 
 const char* XmlElement::GetName() const {

@@ -1,10 +1,14 @@
 #include "base/xml/XmlReader.h"
 
+#include <cstring>
+#include <vector>
+
 #include <tinyxml.h>
 
 #include "base/files/File.h"
 #include "base/files/FileBuffer.h"
 #include "base/xml/XmlDocument.h"
+#include "base/xml/XmlNesting.h"
 
 void XmlReader::PrintParseError(const TiXmlDocument*) {}
 
@@ -24,7 +28,13 @@ XmlDocument* XmlReader::Read(File* file, bool fast) {
 XmlDocument* XmlReader::Read(const char* text) {
     document = new TiXmlDocument();
     document->SetTabSize(2);
-    document->Parse(text != nullptr ? text : "", nullptr, TIXML_DEFAULT_ENCODING);
+    if (text == nullptr || !XmlNesting::WithinDepth(text)) {
+        document->Parse("", nullptr, TIXML_DEFAULT_ENCODING);  // the empty document's error
+    } else {
+        // TinyXML steps over a UTF-8 sequence by its lead byte: zeros after the end.
+        const std::vector<char> padded = XmlNesting::Padded(text, std::strlen(text));
+        document->Parse(padded.data(), nullptr, TIXML_DEFAULT_ENCODING);
+    }
     if (document->Error()) PrintParseError(document);
     return new XmlDocument(document);
 }

@@ -11,7 +11,9 @@ public:
     virtual ~XmlReader() = default;
 
     // Reads the whole file (one read of whole 32-byte blocks) and parses it.
-    // Never null.
+    // Never null. In both modes a text that nests elements deeper than
+    // XmlNesting::kMaxDepth (256) is refused unparsed: an empty document
+    // with an error.
     virtual XmlDocument* Read(File* file, bool fast);
     // Slow mode over a text that stays the caller's. Never null.
     virtual XmlDocument* Read(const char* text);

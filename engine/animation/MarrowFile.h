@@ -23,6 +23,9 @@ public:
     u32 GetFormat() const { return format; }
     bool IsLoaded() const { return info != nullptr; }
     marrow_file_info* GetFileInfo() const { return info; }
+    // The bytes of a loaded raw image from its file info on (0 for a runtime
+    // file): what a walker of the image may read.
+    u32 GetMemoryImageSize() const { return ownsMemoryImage ? imageSize : 0; }
 
     // Drops a raw image early (the file counts as not loaded); runtime files stay.
     void Clear();
@@ -40,6 +43,7 @@ private:
     void ParseFlags();
 
     bool ownsMemoryImage = false;
+    u32 imageSize = 0;
     marrow_file_info* info;
     u32 format = FORMAT_MRW;
 };

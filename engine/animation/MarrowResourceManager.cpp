@@ -215,6 +215,7 @@ void MarrowResourceManager::InternalLoadFileFromMemory(unsigned char* data, u32 
             return;
         }
         file.ownsMemoryImage = true;
+        file.imageSize = size;
         file.info = reinterpret_cast<marrow_file_info*>(data);
         return;
     }

@@ -193,7 +193,8 @@ public:
     // Opens a stream for url into clip: 1 when the host took the request.
     int LoadMovie(ScriptThread* clip, const char* url);
     void UnloadMovie(ScriptThread* clip);
-    // A stream delivered a movie (its header checked) for the clip of that serial.
+    // A stream delivered a movie (its header checked) for the clip of that
+    // serial; false when MaxPendingLoads other clips wait for theirs.
     bool DeliverMovie(uint32_t clip, const uint8_t* data, std::size_t size);
     // The timeline with that serial, or null when it is gone.
     ScriptThread* FindThread(uint32_t serial) const;
@@ -325,6 +326,10 @@ private:
         const uint8_t* data;
         std::size_t size;
     };
+    // At most one per clip (a later delivery replaces it) and MaxPendingLoads
+    // in all until the next step applies them: a movie that loads itself
+    // into many clips cannot multiply its loads frame by frame.
+    static constexpr std::size_t MaxPendingLoads = 32;
     swf::Vector<PendingLoad> pendingLoads_;
     uint32_t movieSerial_ = 0;
     void ApplyPendingLoads();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 #include "platform/swf/ASValuePrivate.h"
@@ -612,6 +613,16 @@ bool PlatformPlayer::DeliverMovie(uint32_t clip, const uint8_t* data, std::size_
     if (stopped || dying_) {
         return false;
     }
+    for (PendingLoad& pending : pendingLoads_) {
+        if (pending.clip == clip) {
+            pending.data = data;  // the later movie is the one the clip would show
+            pending.size = size;
+            return true;
+        }
+    }
+    if (pendingLoads_.size() >= MaxPendingLoads) {
+        return false;
+    }
     pendingLoads_.push_back(PendingLoad{clip, data, size});
     return true;
 }
@@ -619,14 +630,44 @@ bool PlatformPlayer::DeliverMovie(uint32_t clip, const uint8_t* data, std::size_
 void PlatformPlayer::ApplyPendingLoads() {
     swf::Vector<PendingLoad> loads{swf::Allocator<PendingLoad>(Context())};
     loads.swap(pendingLoads_);
-    for (const PendingLoad& load : loads) {
-        ScriptThread* thread = FindThread(load.clip);
+    if (root_ == nullptr) {
+        return;
+    }
+    // One walk of the display tree finds every target. A load replaces only
+    // its clip's content, which lies deeper: applied deepest first, no
+    // target found is freed by a load before its own.
+    struct Target {
+        ScriptThread* thread;
+        std::size_t depth;
+        const PendingLoad* load;
+    };
+    swf::Vector<Target> targets{swf::Allocator<Target>(Context())};
+    swf::Vector<std::pair<ScriptThread*, std::size_t>> walk{
+        swf::Allocator<std::pair<ScriptThread*, std::size_t>>(Context())};
+    walk.emplace_back(root_, 0);
+    while (!walk.empty() && targets.size() < loads.size()) {
+        const auto [thread, depth] = walk.back();
+        walk.pop_back();
+        for (const PendingLoad& load : loads) {
+            if (load.clip == thread->Serial()) {
+                targets.push_back(Target{thread, depth, &load});
+            }
+        }
+        for (SObject* o : thread->DisplayList()) {
+            if (o->thread != nullptr) {
+                walk.emplace_back(o->thread, depth + 1);
+            }
+        }
+    }
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const Target& a, const Target& b) { return a.depth > b.depth; });
+    for (const Target& target : targets) {
         swf::MovieHeader header;
-        if (thread == nullptr || !swf::ReadMovieHeader(load.data, load.size, header)) {
+        if (!swf::ReadMovieHeader(target.load->data, target.load->size, header)) {
             continue;
         }
-        thread->Replace(load.data + header.size, load.size - header.size, header.size, ++movieSerial_,
-                        header.frameCount);
+        target.thread->Replace(target.load->data + header.size, target.load->size - header.size, header.size,
+                               ++movieSerial_, header.frameCount);
     }
 }
 

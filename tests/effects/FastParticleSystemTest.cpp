@@ -255,6 +255,7 @@ TEST(FastParticleSystemColors, TableSizesFromTheLongestLife) {
         {FloatEmitterFactory::CreateConstantEmitter(10.0f), 96u},  // 160 -> 96
         {FloatEmitterFactory::CreateLinearEmitter(1.0f, 0.5f), 24u},  // 1.5 x 16
         {FloatEmitterFactory::CreateConstantEmitter(-3.0f), 2u},
+        {FloatEmitterFactory::CreateConstantEmitter(std::nanf("")), 2u},
     };
     for (const Case& c : cases) {
         FastParticleSystem system;

@@ -48,6 +48,10 @@ void WriteInputs(const fs::path& Dir) {
     wav += std::string(8, '\x11');
     tooltest::Spit(Dir / "cut.wav", wav);
     tooltest::Spit(Dir / "damaged.profile", std::string(65536, 'x'));
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<Section id=\"s\">";
+    for (int i = 0; i < 300; ++i) deep += "</Section>";
+    tooltest::Spit(Dir / "deep.xml", deep + "\n");
 }
 
 struct bad_invocation {
@@ -94,6 +98,16 @@ TEST(BadInvocationTest, EachEndsWithItsStatusAndOneLineSayingWhatIsWrong) {
         {"halctool marrow write sample out.mrr", 1, {"out.mrr", "does not fit one raw image"}},
         {"halctool marrow write sample out.mrrz --compress kompa0", 1, {"out.mrrz", "raw image", "--compress"}},
         {"halctool nosuchcommand", 2, {"unknown command", "nosuchcommand"}},
+        {"halctool bml from-xml deep.xml out.bml", 1, {"deep.xml", "nested deeper than 256"}},
+        // A folder where a file is read: refused, not an uncaught exception.
+        {"halctool vrn dump empty", 1, {"empty"}},
+        {"halctool zwk dump empty", 1, {"empty"}},
+        {"halctool vorna info empty", 1, {"empty"}},
+        {"halctool gimg dump empty", 1, {"empty"}},
+        {"halctool vfd dump empty", 1, {"empty"}},
+        {"halctool particles empty --frames 1", 1, {"empty"}},
+        {"halctool kompa decode --algo 0 empty out.bin", 1, {"empty"}},
+        {"halctool profile dump empty", 1, {"empty"}},
     };
     const fs::path dir = tooltest::WorkFolder("bad_invocation");
     WriteInputs(dir);

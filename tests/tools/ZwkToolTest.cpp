@@ -375,6 +375,24 @@ TEST(ZwkToolTest, DumpStopsAMovieWhoseScriptsSpinEveryFrame) {
     EXPECT_EQ(r.Out.find("frame 20\n"), std::string::npos);
 }
 
+// A still movie whose header claims 65,535 frames: the list is printed once
+// and the frames that repeat it are counted on one line.
+TEST(ZwkToolTest, DumpPrintsARepeatedListOnceAndSaysHowOften) {
+    Spit(Work() / "still.xml",
+         "<movie name=\"still\" width=\"32\" height=\"24\" fps=\"30\"><rect w=\"8\" h=\"8\" fill=\"#FF0000\"/></movie>");
+    ASSERT_EQ(Halc("zwk build still.xml still.zwk").Status, 0);
+    std::string movie = Slurp(Work() / "still.zwk");
+    ASSERT_EQ(movie.substr(17, 2), std::string("\x01\x00", 2));
+    movie[17] = char(0xFF);
+    movie[18] = char(0xFF);
+    Spit(Work() / "still.zwk", movie);
+    const run_result r = Halc("zwk dump still.zwk");
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    const std::size_t frames = r.Out.find("frame 1\n");
+    ASSERT_NE(frames, std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.substr(frames), "frame 1\n  1 1 - 1 0 0 1 0 0\nframes 2-65535 show the same list\n");
+}
+
 }  // namespace
 
 namespace {

@@ -63,6 +63,7 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"marrow-sample", marrowForms({"marrow", "sample", "@IN", "--animation", "wave", "--time", "0.25"}, false),
          nullptr},
         {"marrow-pose", marrowForms({"marrow", "pose", "@IN", "--animation", "wave", "--time", "0.25"}, true), nullptr},
+        {"particles", {{"xml", {"particles", "@IN", "--frames", "3"}}}, nullptr},
         {"profile-dump", {{"dat", {"profile", "dump", "@IN"}}}, FixProfileBlock},
         {"q5-info", {{"q5", {"q5", "info", "@IN"}}}, nullptr},
         {"q5-read", {{"q5", {"q5", "read", "@IN", "@OUT.png"}}}, nullptr},

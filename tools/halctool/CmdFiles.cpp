@@ -206,7 +206,7 @@ int BlockUnpack(int argc, char** argv) {
     halctool::SetUpDisc();
     std::vector<u8> block;
     if (!ReadProgramFile(argv[0], block)) return halctool::Fail("cannot read '%s'", argv[0]);
-    // Only registered algorithms reach the unpacker (others end the program).
+    // An algorithm this program does not build gets its own message.
     if (block.size() >= Depack::HEADER_SIZE) {
         const u32 algorithm = (u32(block[4]) << 24) | (u32(block[5]) << 16) | (u32(block[6]) << 8) | block[7];
         if (algorithm >= 1 && algorithm <= Depack::ALGORITHM_COUNT) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation_format/MarrowFile.h"
+#include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowSampleTrees.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
@@ -123,9 +124,15 @@ int Dump(int argc, char** argv) {
         return halctool::Fail("%s: %s", argv[0], error.c_str());
     }
     std::string text;
+    // A raw image is walked inside its own bytes: a slot the rebaser left
+    // alone holds an offset, not an address, and must not be followed.
     bool dumped = file->GetRuntimeFile()
                       ? marrow::DumpMarrowFile(*file->GetRuntimeFile(), &text, &error)
-                      : marrow::DumpMarrowTree(marrow::variant{marrow::FileInfoType, file->GetFileInfo()}, &text, &error);
+                      : marrow::DumpMarrowTreeInRanges(
+                            marrow::variant{marrow::FileInfoType, file->GetFileInfo()},
+                            marrow::memory_ranges::ForImage(file->GetFileInfo(), file->GetMemoryImageSize(),
+                                                            marrow::FileInfoType), &text,
+                            &error);
     file->RemoveReference();
     if (!dumped) {
         return halctool::Fail("%s: %s", argv[0], error.c_str());

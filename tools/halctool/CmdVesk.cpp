@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/xml/XmlNesting.h"
 #include "platform/swf/RecordingHost.h"
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfTestHooks.h"
@@ -255,7 +256,8 @@ bool ReadRecords(const std::string& name, const char* path, std::string& error) 
         return false;
     }
     TiXmlDocument document;
-    document.Parse(std::string(bytes.begin(), bytes.end()).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(XmlNesting::Padded(reinterpret_cast<const char*>(bytes.data()), bytes.size()).data(), nullptr,
+                   TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr || std::strcmp(root->Value(), "provider") != 0) {
         error = std::string(path) + ": the root is not <provider>";

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files/MemoryFile.h"
@@ -173,8 +175,15 @@ int VrnDump(int argc, char** argv) {
     std::printf("\n");
     const size_t plane = size_t(c.width) * c.height;
     std::vector<u8> y(plane), cb(plane), cr(plane);
+    // Index entries may share one picture: each is decoded once.
+    std::map<std::pair<u32, u32>, std::string> colours;
     for (u32 i = 0; i < c.frames; ++i) {
         const VornFrameEntry& e = c.index[i];
+        auto known = colours.find({e.offset, e.size});
+        if (known != colours.end()) {
+            std::printf("frame %u %u %u %s\n", i, e.offset, e.size, known->second.c_str());
+            continue;
+        }
         if (!VornJpegDecode(bytes.data() + e.offset, e.size, c.width, c.height, y.data(), cb.data(), cr.data(),
                             c.width)) {
             std::fflush(stdout);
@@ -187,8 +196,11 @@ int VrnDump(int argc, char** argv) {
             sum[1] += rgb.g;
             sum[2] += rgb.b;
         }
-        std::printf("frame %u %u %u %02X%02X%02X\n", i, e.offset, e.size, unsigned((sum[0] + plane / 2) / plane),
-                    unsigned((sum[1] + plane / 2) / plane), unsigned((sum[2] + plane / 2) / plane));
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "%02X%02X%02X", unsigned((sum[0] + plane / 2) / plane) & 0xFF,
+                      unsigned((sum[1] + plane / 2) / plane) & 0xFF, unsigned((sum[2] + plane / 2) / plane) & 0xFF);
+        colours.emplace(std::make_pair(e.offset, e.size), colour);
+        std::printf("frame %u %u %u %s\n", i, e.offset, e.size, colour);
     }
     return 0;
 }

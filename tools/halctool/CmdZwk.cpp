@@ -2,10 +2,12 @@
 //
 //   zwk build DESC.xml OUT.zwk   writes a movie from an XML description (ZwkBuilder.h)
 //   zwk dump FILE                the header, one line per tag, then each root frame's display list
+//                                (a frame repeating the list before it is counted, not printed)
 //   zwk run FILE --frames N [--wait T] [--calls] [--input FILE]
 //                                plays on the recording host, one line per step; the input
 //                                file's keys and pointer events go in before their steps
 //   zwk texmovie NAME W H        the one-frame texture movie's bytes on stdout
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,17 +259,41 @@ bool DumpTags(const uint8_t* file, std::size_t begin, std::size_t end, int level
     return true;
 }
 
-void DumpList(const ScriptThread* thread, int level) {
-    for (const SObject* o : thread->DisplayList()) {
-        const swf::Matrix& m = o->matrix;
-        std::printf("%*s%u %u %s %.9g %.9g %.9g %.9g %.9g %.9g\n", level * 2, "", o->depth, o->character->id,
-                    o->name.empty() ? "-" : o->name.c_str(), double(m.a), double(m.b), double(m.c), double(m.d),
-                    double(m.tx), double(m.ty));
-        if (o->thread != nullptr) {
-            DumpList(o->thread, level + 1);
+// A frame's display list, clips' lists below their clip (two spaces per
+// level). Without recursion: clips may nest thousands deep. Stops (false)
+// once `out` would pass `room` bytes.
+bool DumpList(const ScriptThread* root, std::string& out, std::size_t room) {
+    struct Place {
+        const ScriptThread* thread;
+        std::size_t next;
+    };
+    std::vector<Place> stack{{root, 0}};
+    while (!stack.empty()) {
+        Place& place = stack.back();
+        if (place.next >= place.thread->DisplayList().size()) {
+            stack.pop_back();
+            continue;
         }
+        const SObject* o = place.thread->DisplayList()[place.next++];
+        const swf::Matrix& m = o->matrix;
+        out.append(2 * stack.size(), ' ');
+        char numbers[256];
+        std::snprintf(numbers, sizeof numbers, "%u %u ", o->depth, o->character->id);
+        out += numbers;
+        out += o->name.empty() ? "-" : o->name.c_str();
+        std::snprintf(numbers, sizeof numbers, " %.9g %.9g %.9g %.9g %.9g %.9g\n", double(m.a), double(m.b),
+                      double(m.c), double(m.d), double(m.tx), double(m.ty));
+        out += numbers;
+        if (out.size() > room) return false;
+        if (o->thread != nullptr) stack.push_back(Place{o->thread, 0});
     }
+    return true;
 }
+
+// What a dump may print per byte of its movie (and at least DumpFloorBytes):
+// a small movie must not print gigabytes.
+constexpr std::size_t DumpBytesPerInputByte = 1024;
+constexpr std::size_t DumpFloorBytes = std::size_t(1) << 20;
 
 int Dump(const char* path, bool disasm) {
     std::vector<u8> file;
@@ -310,6 +336,18 @@ int Dump(const char* path, bool disasm) {
     // few frames' worth, so a movie whose every frame spins cannot hold a
     // reader for hours.
     uint64_t work = 0;
+    const std::size_t room = std::max(DumpFloorBytes, file.size() * DumpBytesPerInputByte);
+    std::size_t printed = 0;
+    // A frame that shows the list printed last, without a label of its own,
+    // is counted, not printed again: "frames A-B show the same list".
+    std::string last;
+    unsigned lastFrame = 0, repeatFrom = 0, repeatTo = 0;
+    const auto flushRepeats = [&] {
+        if (repeatFrom != 0) {
+            std::printf("frames %u-%u show the same list\n", repeatFrom, repeatTo);
+            repeatFrom = 0;
+        }
+    };
     for (unsigned frame = 1; frame <= header.frameCount; ++frame) {
         if (FI_DoPlayNoUpdate(core, true, 1) != 0) {
             std::fflush(stdout);
@@ -326,9 +364,29 @@ int Dump(const char* path, bool disasm) {
         }
         const ScriptThread* root = core->player->Root();
         const char* label = root->FrameLabel();
-        std::printf("frame %d%s%s\n", root->Frame(), label != nullptr ? " " : "", label != nullptr ? label : "");
-        DumpList(root, 1);
+        std::string text = "frame " + std::to_string(root->Frame());
+        if (label != nullptr) text += std::string(" ") + label;
+        text += '\n';
+        const std::size_t head = text.size();
+        const bool whole = DumpList(root, text, room - std::min(room, printed));
+        if (whole && lastFrame != 0 && label == nullptr && text.compare(head, std::string::npos, last) == 0) {
+            if (repeatFrom == 0) repeatFrom = frame;
+            repeatTo = frame;
+            continue;
+        }
+        flushRepeats();
+        if (!whole || printed + text.size() > room) {
+            std::fflush(stdout);
+            result = halctool::Fail("%s: frame %u would print more than %zu bytes for a %zu-byte movie", path, frame,
+                                    room, file.size());
+            break;
+        }
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        printed += text.size();
+        last.assign(text, head, std::string::npos);
+        lastFrame = frame;
     }
+    flushRepeats();
     FI_DestroyPlayer(core);
     return result;
 }

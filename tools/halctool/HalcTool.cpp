@@ -15,6 +15,7 @@
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/xml/XmlNesting.h"
 #include "platform/dvd/DVD.h"
 
 namespace halctool {
@@ -94,8 +95,11 @@ int Usage(const char* name) {
 std::string XmlProblem(const std::vector<u8>& bytes) {
     const std::string text(bytes.begin(), bytes.end());
     if (text.find('\0') != std::string::npos) return "not an XML file (it holds binary data)";
+    if (!XmlNesting::WithinDepth(text.c_str())) {
+        return "elements nested deeper than " + std::to_string(XmlNesting::kMaxDepth);
+    }
     TiXmlDocument document;
-    document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(XmlNesting::Padded(text.data(), text.size()).data(), nullptr, TIXML_ENCODING_UTF8);
     if (!document.Error()) return "";
     const int id = document.ErrorId();
     if (id == TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) return "not an XML file (no element in it)";
@@ -122,9 +126,16 @@ std::string XmlProblem(const std::vector<u8>& bytes) {
 }
 
 bool ReadHostFile(const char* path, std::vector<u8>& out) {
+    // A folder opens as a stream and throws on the first read.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
+    try {
+        out.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return false;
+    }
     return !in.bad();
 }
 

@@ -34,12 +34,14 @@ int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int Usage(const char* name);
 
 // Whole host files, read and written by host path (not through the disc).
+// A folder, or a read that fails, is false.
 bool ReadHostFile(const char* path, std::vector<u8>& out);
 bool WriteHostFile(const char* path, const void* data, std::size_t size);
 
 // Empty when bytes are one well-formed XML document; else what is wrong in the
 // words of someone who wrote the file ("not an XML file", "XML cut short",
-// "not well-formed XML at line L, column C: ...").
+// "not well-formed XML at line L, column C: ...", "elements nested deeper than
+// 256").
 std::string XmlProblem(const std::vector<u8>& bytes);
 
 // Sets the program's disc (once per process) as the tool runs on it: disc root "/" with the

@@ -7,6 +7,7 @@
 #include "base/files/FileBuffer.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
+#include "base/xml/XmlNesting.h"
 #include "workout/data/LocaInfo.h"
 
 LocaDB::~LocaDB() { Exit(); }
@@ -37,6 +38,7 @@ void LocaDB::LoadLocaFile(const String& path) {
     const u32 got = length > 0 ? file.Read(buffer.get(), u32(aligned)) : 0;
     file.Close();
     buffer.get()[got < length ? got : length] = 0;
+    if (!XmlNesting::WithinDepth(buffer.get())) return;  // the parser would recurse into it
     // On the heap: the document holds a large first pool.
     auto document = std::make_unique<rapidxml::xml_document<char>>();
     try {

@@ -640,21 +640,28 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                 return d < 0 ? std::max(0.0, size + d) : std::min(d, size);
             };
             const std::size_t start = std::size_t(clampIndex(ToNumber(arg(0))));
-            if (!Work(array->elements.size() / 16 + count)) {
-                return undefined;
-            }
-            ScriptObject* out = NewArray();
-            const ScriptValue made = Value(out);
+            // Each element copied or moved is a unit: what the call allocates
+            // and copies, not a fraction of it.
             if (f->builtin == BuiltinArraySlice) {
                 const std::size_t end =
                     count > 1 && arg(1).GetType() != ScriptValue::Type::Undefined ? std::size_t(clampIndex(ToNumber(arg(1))))
                                                                                   : array->elements.size();
+                if (!Work((end > start ? end - start : 0) + count)) {
+                    return undefined;
+                }
+                ScriptObject* out = NewArray();
+                const ScriptValue made = Value(out);
                 if (end > start) {
                     out->elements.assign(array->elements.begin() + std::ptrdiff_t(start),
                                          array->elements.begin() + std::ptrdiff_t(end));
                 }
                 return made;
             }
+            if (!Work(array->elements.size() - start + count)) {
+                return undefined;
+            }
+            ScriptObject* out = NewArray();
+            const ScriptValue made = Value(out);
             const double wanted = count > 1 ? Integer(ToNumber(arg(1))) : size - double(start);
             const std::size_t removed = std::size_t(std::max(0.0, std::min(wanted, size - double(start))));
             if (array->elements.size() - removed + (count > 2 ? count - 2 : 0) > MaxArrayLength) {
@@ -727,8 +734,12 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                     if (!WorkText(separator.size())) {
                         return undefined;
                     }
-                    // One element per character or piece: linear in the text.
+                    // One element per character or piece, each a unit: an
+                    // element is an allocation, not a byte of text.
                     if (separator.empty()) {
+                        if (!Work(std::min(Characters(s), MaxArrayLength))) {
+                            return undefined;
+                        }
                         for (std::size_t i = 0; i < s.size() && out->elements.size() < MaxArrayLength;) {
                             std::size_t next = i + 1;
                             while (next < s.size() && (uint8_t(s[next]) & 0xC0) == 0x80) {
@@ -737,11 +748,13 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                             out->elements.push_back(ScriptValue::Text(context_, s.data() + i, next - i));
                             i = next;
                         }
-                        Work(out->elements.size() / 8);
                         return made;
                     }
                     std::size_t pos = 0;
                     for (;;) {
+                        if (!Work(1)) {
+                            return undefined;
+                        }
                         const std::size_t at = FindText(s, separator, pos);
                         const std::size_t end = at == String::npos ? s.size() : at;
                         out->elements.push_back(ScriptValue::Text(context_, s.data() + pos, end - pos));
@@ -750,7 +763,6 @@ ScriptValue ActionVM::CallBuiltin(ScriptObject* f, const ScriptValue& self, cons
                         }
                         pos = at + separator.size();
                     }
-                    Work(out->elements.size() / 8);
                     return made;
                 }
                 default: {

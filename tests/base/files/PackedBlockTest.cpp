@@ -67,6 +67,7 @@ TEST(PackedBlockTest, CorruptBlocksFailWithoutWritingOutOfBounds) {
         {"wrong magic", [&] { Bytes b = Block(1, 1000, z, u32(z.size())); b[0] ^= 1; return b; }(), false},
         {"algorithm 0", Block(0, 1000, z, u32(z.size())), true},
         {"algorithm 4", Block(4, 1000, z, u32(z.size())), true},
+        {"algorithm 2 (not built)", Block(2, 1000, z, u32(z.size())), true},
         {"packed size beyond the block", Block(1, 1000, z, u32(z.size()) + 1), true},
         {"packed size huge", Block(1, 1000, z, 0xFFFFFFF0u), true},
         {"unpacked size smaller", Block(1, 999, z, u32(z.size())), true},

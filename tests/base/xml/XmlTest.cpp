@@ -1,12 +1,16 @@
 // XML documents through both parsers.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/files/MemoryFile.h"
 #include "base/xml/XmlDocument.h"
 #include "base/xml/XmlElement.h"
+#include "base/xml/XmlNesting.h"
 #include "base/xml/XmlReader.h"
 
 namespace {
@@ -116,6 +120,88 @@ TEST(XmlTest, DocumentsFromTextAreSlowParsed) {
     std::unique_ptr<XmlDocument> none(reader.Read("just text"));
     EXPECT_STREQ("", none->GetRootElement()->GetName());
     EXPECT_EQ(0u, none->GetRootElement()->GetNumChildren());
+}
+
+// depth elements <e> inside one another, with `inner` in the deepest.
+std::string Nested(int depth, const std::string& inner = "") {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<e>";
+    text += inner;
+    for (int i = 0; i < depth; ++i) text += "</e>";
+    return text;
+}
+
+int DepthOf(const XmlElement* element) {
+    int depth = 0;
+    for (; element != nullptr && std::strcmp(element->GetName(), "e") == 0; element = element->GetChild("e", 0)) ++depth;
+    return depth;
+}
+
+TEST(XmlTest, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
+    constexpr int kMax = XmlNesting::kMaxDepth;
+    ASSERT_EQ(256, kMax);
+    struct Case {
+        std::string text;
+        int depth;  // of the tree read; 0: refused
+    } cases[] = {
+        {Nested(kMax), kMax},
+        {Nested(kMax + 1), 0},
+        {Nested(kMax - 1, "<f/>"), kMax - 1},  // a closed element counts too
+        {Nested(kMax, "<f/>"), 0},
+        // Markup that is no element adds nothing.
+        {Nested(kMax, "<!-- <e><e> --><![CDATA[<e>]]><?pi <e>?>"), kMax},
+        {"<e a=\"x/>\">" + Nested(kMax - 1) + "</e>", kMax},
+        // Deep enough to overflow the stack of a recursive parser or destructor.
+        {Nested(30000), 0},
+        {Nested(100000), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(c.depth != 0, XmlNesting::WithinDepth(c.text.c_str()));
+        for (bool fast : {false, true}) {
+            std::unique_ptr<XmlDocument> doc(ReadText(c.text, fast));
+            EXPECT_EQ(c.depth, DepthOf(doc->GetRootElement())) << "fast " << fast;
+            if (fast) {
+                EXPECT_EQ(c.depth == 0, doc->HasParseError());
+            }
+        }
+        XmlReader reader;
+        std::unique_ptr<XmlDocument> doc(reader.Read(c.text.c_str()));
+        EXPECT_EQ(c.depth, DepthOf(doc->GetRootElement()));
+    }
+}
+
+// Text that ends at the last byte of a readable page, with an unreadable
+// page after it: a read past the terminator faults.
+class PageEndText {
+public:
+    explicit PageEndText(const std::string& text) {
+        page = std::size_t(sysconf(_SC_PAGESIZE));
+        base = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        mprotect(base + page, page, PROT_NONE);
+        start = base + page - (text.size() + 1);
+        std::memcpy(start, text.c_str(), text.size() + 1);
+    }
+    ~PageEndText() { munmap(base, 2 * page); }
+    const char* get() const { return start; }
+
+private:
+    std::size_t page = 0;
+    char* base = nullptr;
+    char* start = nullptr;
+};
+
+TEST(XmlTest, AUtf8LeadByteAtTheEndIsNotFollowedPastTheText) {
+    // TinyXML reads UTF-8 sequences once a byte order mark or the declaration says so.
+    for (const std::string head : {"\xEF\xBB\xBF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"}) {
+        for (const std::string tail : {"<a>\xC3", "<a>\xE2", "<a>\xF0", "<a>x\xF0\x9F", "<a b=\"\xF0"}) {
+            SCOPED_TRACE(head + tail);
+            const PageEndText text(head + tail);
+            XmlReader reader;
+            std::unique_ptr<XmlDocument> doc(reader.Read(text.get()));
+            EXPECT_NE(nullptr, doc->GetRootElement());
+        }
+    }
 }
 
 }  // namespace

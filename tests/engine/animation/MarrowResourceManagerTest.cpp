@@ -217,10 +217,14 @@ TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {
     const u64 beyond = mrr.size() + 64;
     std::memcpy(badOffset.data() + 16, &beyond, 8);  // the root's file name
     std::vector<u8> foreign(mrr.size(), 0xA5);
+    // Algorithm 2 (BZ2) is a valid index whose decompressor this program
+    // does not build: refused, not fatal.
+    std::vector<u8> bz2 = forms[2];
+    bz2[7] = 2;
     std::vector<u8> truncated(mrw.begin(), mrw.begin() + std::ptrdiff_t(mrw.size() / 2));
     const std::pair<const char*, std::vector<u8>> cases[] = {
         {"bad.mrwz", badPack}, {"bad.mrr", badOffset}, {"foreign.mrr", foreign},
-        {"bad.mrrz", Packed(badOffset)}, {"bad.mrw", truncated}, {"tiny.mrr", {1, 2, 3}},
+        {"bad.mrrz", Packed(badOffset)}, {"bad.mrw", truncated}, {"tiny.mrr", {1, 2, 3}}, {"bz2.mrwz", bz2},
     };
     for (const auto& [name, bytes] : cases) {
         Write(name, bytes);

@@ -954,6 +954,31 @@ TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
     EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
 }
 
+// Forty clips load a movie in one frame: the first 32 deliveries wait for
+// the next step, the rest are refused, so loads cannot multiply unbounded.
+TEST(SwfLoadMovieTest, PendingLoadsAreBoundedAndAppliedInOneStep) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("for (var i = 0; i < 40; i++) {"
+                                                " _root.createEmptyMovieClip(\"c\" + i, 100 + i); _root[\"c\" + i].loadMovie(\"child.zwk\"); }"),
+                                  CompiledBlock("stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams.size(), 40u);
+    const Bytes child = ChildMovie();
+    int accepted = 0;
+    for (uint16_t id = 1; id <= 40; ++id) {
+        const int status = FI_SetURLStreamDataBuffer(s.core, id, 0, child.data(), uint32_t(child.size()));
+        EXPECT_EQ(status, id <= 32 ? 1 : 0) << id;
+        accepted += status == 1;
+    }
+    EXPECT_EQ(accepted, 32);
+    const Lines traces = Matching(s.StepLines(), "trace child ");
+    EXPECT_EQ(traces.size(), 32u);
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "trace child c0"), 1);
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "trace child c31"), 1);
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "trace child c32"), 0);
+}
+
 TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {
     Session s;
     s.host.openStreamAnswer = 0;

@@ -347,16 +347,41 @@ TEST(ActionVMTest, LongStringsAndCostlyActionsEndTheBlock) {
                   ActionVM::Result::Budget);
     }
     {
-        // 2^20 characters split one by one, then searched for a pattern
-        // that a naive search would test at every place: both linear.
+        // 2^19 characters split one by one (a unit per element made), then
+        // searched for a pattern that a naive search would test at every
+        // place: both linear.
         Vm t;
-        EXPECT_EQ(t.Run(Compile("var s = \"x\"; for (var i = 0; i < 20; i++) { s = s + s; }"
-                                "var p = s.split(\"\"); trace(p.length); trace(p[1048575]);"
+        EXPECT_EQ(t.Run(Compile("var s = \"x\"; for (var i = 0; i < 19; i++) { s = s + s; }"
+                                "var p = s.split(\"\"); trace(p.length); trace(p[524287]);"
                                 "var h = s.substr(0, 524288); var n = h.substr(0, 262144) + \"y\";"
                                 "trace(s.indexOf(n)); trace((h + \"y\").indexOf(n));")),
                   ActionVM::Result::Done);
-        EXPECT_EQ(t.traces, (std::vector<std::string>{"1048576", "x", "-1", "262144"}));
+        EXPECT_EQ(t.traces, (std::vector<std::string>{"524288", "x", "-1", "262144"}));
         EXPECT_LT(t.vm.ActionsThisStep(), ActionVM::StepBudget);
+    }
+}
+
+// Calls that make arrays pay a unit per element they allocate or copy: a
+// step cannot make millions of values for a fraction of its budget.
+TEST(ActionVMTest, SplitAndSliceChargeEveryElementTheyMake) {
+    const char* const scripts[] = {
+        // 2^20 one-character strings from one split.
+        "var s = \"x\"; for (var i = 0; i < 20; i++) { s = s + s; } var p = s.split(\"\"); trace(p.length);",
+        // The same through a separator: 2^19 + 1 pieces, twice.
+        "var s = \"x,\"; for (var i = 0; i < 19; i++) { s = s + s; } var p = s.split(\",\"); var q = s.split(\",\");"
+        "trace(q.length);",
+        // 2^17 elements copied twenty times.
+        "var s = \"x\"; for (var i = 0; i < 17; i++) { s = s + s; } var a = s.split(\"\");"
+        "for (var k = 0; k < 20; k++) { var b = a.slice(0); } trace(b.length);",
+        "var s = \"x\"; for (var i = 0; i < 17; i++) { s = s + s; } var a = s.split(\"\");"
+        "for (var k = 0; k < 20; k++) { a.splice(0, 1, \"y\"); } trace(a.length);",
+    };
+    for (const char* script : scripts) {
+        SCOPED_TRACE(script);
+        Vm t;
+        EXPECT_EQ(t.Run(Compile(script)), ActionVM::Result::Budget);
+        EXPECT_TRUE(t.traces.empty());
+        EXPECT_EQ(t.vm.ActionsThisStep(), ActionVM::StepBudget);
     }
 }
 
