@@ -645,8 +645,7 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
         for (int k = 0; k < 4; ++k) regInit[r][k] = s.regs[r][k];
     for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
         if ((e0 | e1 | e2) < 0) continue;
-        f64 zf = t.zA * (f64(x) + 0.5) + zRow;
-        zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
+        const f64 zf = PixelDepth(t.zA, zRow, x);
         const u32 z = QuantizeDepth(u32(zf + 0.5), s.pixelFmt);
         const bool zPass = !s.zEnable || Compare(s.zFunc, s32(z), s32(zrow[x]));
         if (early) {
@@ -776,28 +775,7 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
             if (s.zEnable && s.zUpdate) zrow[x] = z;
         }
         // Fog.
-        if (s.fogType != GX_FOG_NONE) {
-            const f32 zs = f32(zf / 16777215.0);
-            f32 ze;
-            if (s.fogType >= GX_FOG_ORTHO_LIN) {
-                ze = s.fogA * zs - s.fogC;
-            } else {
-                const f32 den = s.fogB - zs;
-                ze = den > 0 ? s.fogA / den - s.fogC : 1.0f;
-            }
-            ze = std::clamp(ze, 0.0f, 1.0f);
-            f32 f;
-            switch (s.fogType & 7) {
-            case 4: f = 1.0f - std::exp2(-8.0f * ze); break;
-            case 5: f = 1.0f - std::exp2(-8.0f * ze * ze); break;
-            case 6: f = std::exp2(-8.0f * (1.0f - ze)); break;
-            case 7: f = std::exp2(-8.0f * (1.0f - ze) * (1.0f - ze)); break;
-            default: f = ze; break;
-            }
-            const s32 f8 = s32(f * 256.0f + 0.5f);
-            const u8 fc[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
-            for (int k = 0; k < 3; ++k) out[k] = (out[k] * (256 - f8) + fc[k] * f8 + 128) >> 8;
-        }
+        if (s.fogType != GX_FOG_NONE) ApplyFog(s, zf, out);
         ++m.clearIn;
         crow[x] = BlendPixel(s, out, crow[x], x, y);
     }
