@@ -918,7 +918,6 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
         u32 groupBytes;
     };
     Ref refs[kBandBlock];
-    SettleBand(band);
     const Chunk* const* chunks = b.chunks.data();
     const size_t nChunks = b.chunks.size();
     size_t next = 0;
@@ -937,6 +936,8 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
                     kEnd = c->binStart[band - c->firstBand + 1];
                     if (k == kEnd) continue;
                     cur = c;
+                    // The band's own thread: its first triangle makes its pixels current.
+                    SettleBand(band);
                     if (c->state->pixelFmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
                     groupBytes = kPlaneGroup * (1 + u32(c->state->numColors) + u32(c->state->numTexCoords)) *
                                  sizeof(f32);
