@@ -541,7 +541,10 @@ void GXCopyTex(void* dest, GXBool clear) {
                 c.texCache.Adopt(out, dw, dh, fmt, std::move(decoded), ChainBlockHashes(hashes.data(), blocks, size));
             }
         }
-        for (u32 y = 0; y < dh && !tiled; ++y) {
+        // The other formats texel by texel, groups of eight rows over the
+        // workers: no tile is taller, so the groups write apart.
+        auto copyRows = [&](u32 g0, u32 g1) {
+          for (u32 y = g0 * 8; y < std::min(dh, g1 * 8); ++y) {
             for (u32 x = 0; x < dw; ++x) {
                 u32 v, v2;
                 if (depth) {
@@ -561,7 +564,9 @@ void GXCopyTex(void* dest, GXBool clear) {
                 }
                 PutTexel(out, c.texDstW, fmt, x, y, v, v2);
             }
-        }
+          }
+        };
+        if (!tiled) ForChunks(c, (dh + 7) / 8, 1, u64(dw) * dh * scale * scale >= kParallelPixels, copyRows);
         c.texCache.InvalidateRange(out, GXGetTexBufferSize(c.texDstW, c.texDstH, fmt, GX_FALSE, 0));
         c.rsDirty = true;
     }
