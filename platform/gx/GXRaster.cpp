@@ -357,8 +357,9 @@ void Rasterizer::SettleBand(u32 band) {
         if (pending_[band][i] == kToRgba6) ToRgba6(px, (y1 - y0) * kEfbWidth);
         else ToRgb8(px, (y1 - y0) * kEfbWidth);
     }
-    // RGB8's words always have alpha 255; RGBA6's may not.
+    // RGB8's words always have alpha 255; RGBA6's may not; RGBA6's are widened fields.
     alphaFull_[band] = pending_[band][n - 1] == kToRgb8;
+    sixBit_[band] = pending_[band][n - 1] == kToRgba6;
     pendingCount_[band] = 0;
 }
 
@@ -368,13 +369,14 @@ void Rasterizer::SettleRows(u32 y0, u32 y1, bool write, u32 fmt) {
     for (u32 band = y0 / kBandRows; band <= (y1 - 1) / kBandRows; ++band) {
         SettleBand(band);
         if (write && fmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
+        if (write && fmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
     }
 }
 
 u32* Rasterizer::Color() {
     for (u32 band = 0; band < kMaxBands; ++band) {
         SettleBand(band);
-        alphaFull_[band] = 0;  // the caller may write anything
+        alphaFull_[band] = sixBit_[band] = 0;  // the caller may write anything
     }
     return color_.data();
 }
@@ -390,8 +392,9 @@ void Rasterizer::Reinterpret(u32 from, u32 to) {
         if (n == 0) {
             p[n++] = op;
         } else if (n == 1 && p[0] != op) {
-            // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255.
-            if (op == kToRgb8 && alphaFull_[band]) n = 0;
+            // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
+            // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
+            if ((op == kToRgb8 && alphaFull_[band]) || (op == kToRgba6 && sixBit_[band])) n = 0;
             else p[n++] = op;
         } else if (n == 2 && p[1] != op) {
             // Each step reads only the bits the one before it kept: the first
@@ -939,6 +942,7 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
                     // The band's own thread: its first triangle makes its pixels current.
                     SettleBand(band);
                     if (c->state->pixelFmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
+                    if (c->state->pixelFmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
                     groupBytes = kPlaneGroup * (1 + u32(c->state->numColors) + u32(c->state->numTexCoords)) *
                                  sizeof(f32);
                     break;

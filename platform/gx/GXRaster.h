@@ -206,12 +206,14 @@ private:
     void SettleBand(u32 band);
 
     // Per band, the reinterpretations not yet done, in order (kToRgba6: RGB8's
-    // bits read as RGBA6, kToRgb8 the other way), and whether every word of the
-    // band had alpha 255 before them (then RGB8 -> RGBA6 -> RGB8 gives the words back).
+    // bits read as RGBA6, kToRgb8 the other way), and what every word of the
+    // band was before them: alpha 255 (then RGB8 -> RGBA6 -> RGB8 gives the
+    // words back), or each byte a six-bit field widened (RGBA6 -> RGB8 -> RGBA6 does).
     enum : u8 { kToRgba6 = 1, kToRgb8 = 2 };
     u8 pending_[kMaxBands][2] = {};
     u8 pendingCount_[kMaxBands] = {};
     u8 alphaFull_[kMaxBands] = {};
+    u8 sixBit_[kMaxBands] = {};
 
     HostVector<u32> color_;
     HostVector<u32> depth_;

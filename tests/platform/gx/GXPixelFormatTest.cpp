@@ -113,4 +113,21 @@ TEST(GXPixelFormatTest, SwitchesBackAndForthKeepEveryRowsBits) {
     GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
     GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
     ExpectPixel(bytes, GXHostReadEfbColor(5, 300), "host word through RGBA6");
+
+    // Likewise an RGBA6 word whose red byte is no widened six-bit field
+    // (17, where 4 widens to 16): through RGB8 it comes back as 16.
+    SetUpPixelSpace(GX_PF_RGBA6_Z24);
+    ClearEfb(fields);
+    gxi::Ctx().raster.Color()[300 * 640 + 5] = 0x59458E11u;
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    ExpectPixel(fields, GXHostReadEfbColor(5, 300), "host word through RGB8");
+    // Drawn in RGBA6 between the switches: the drawn words come back too.
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    Rect(0, 0, 20, 20, 0xFF7D0000u);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    ExpectPixel({255, 125, 0, 0}, GXHostReadEfbColor(2, 2), "drawn in RGBA6, through RGB8");
+    ExpectPixel(fields, GXHostReadEfbColor(600, 5), "same band, not drawn, through RGB8");
 }
