@@ -159,7 +159,6 @@ void GXSetZScaleOffset(f32 scale, f32 offset) {
     Advance(5);
 }
 
-
 void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     Rec("GXSetPixelFmt", pixFmt, zFmt);
     Context& c = Ctx();
