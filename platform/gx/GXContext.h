@@ -101,6 +101,7 @@ struct FastPlan {
     FastStage stages[16];
     u16 planeGroups;      // bit g: the shading reads plane group g
     u8 storeWhole;        // every alpha passes and whole RGB8 words are written
+    u8 fog;               // fog is on: the shaded colour is fogged by the pixel's depth
 };
 
 // Everything the per-pixel pipeline reads; copied into each batch when it

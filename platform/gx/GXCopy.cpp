@@ -112,7 +112,7 @@ ClearValues ClearValuesOf(const Context& c) {
 
 void ClearColorRows(Context& c, const ClearValues& v, u32 l, u32 w, u32 y0, u32 y1) {
     for (u32 y = y0; y < y1; ++y) {
-        u32* row = c.raster.Color() + y * kEfbWidth + l;
+        u32* row = c.raster.ColorData() + y * kEfbWidth + l;
         if (v.mask == 0xFFFFFFFFu) {
             std::fill_n(row, w, v.color);
         } else if (v.mask != 0) {
@@ -127,6 +127,7 @@ void ClearDepthRows(Context& c, const ClearValues& v, u32 l, u32 w, u32 y0, u32 
 
 void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
     const ClearValues v = ClearValuesOf(c);
+    if (v.mask != 0) c.raster.SettleRows(t, t + h, true, c.rs.pixelFmt);
     ForChunks(c, h, 16, u64(w) * h >= kParallelPixels, [&](u32 first, u32 end) {
         ClearColorRows(c, v, l, w, t + first, t + end);
         ClearDepthRows(c, v, l, w, t + first, t + end);
@@ -318,7 +319,9 @@ void GXCopyDisp(void* dest, GXBool clear) {
     const u32 outW = std::min<u32>(w, c.dispDstW);
     const u32 stride = u32(c.dispDstW) * 2;
     u8* out = static_cast<u8*>(dest);
-    const u32* efb = c.raster.Color();
+    // The lines read the rect's rows; a clear along with them writes them.
+    c.raster.SettleRows(t, t + h, clear, c.rs.pixelFmt);
+    const u32* efb = c.raster.ColorData();
     u32 wPrev = 0, wCur = 64, wNext = 0;
     if (c.vfEnable) {
         wPrev = c.vfilter[0] + c.vfilter[1];
@@ -461,7 +464,7 @@ void GXCopyTex(void* dest, GXBool clear) {
         const bool depth = IsDepthFormat(fmt);
         const u32 scale = c.texDstMip ? 2 : 1;
         const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);
-        const u32* src = depth ? c.raster.Depth() : c.raster.Color();
+        const u32* src = depth ? c.raster.Depth() : c.raster.ColorRows(t, t + h);
         const bool tiled = !depth && scale == 1 && (fmt == GX_TF_RGBA8 || fmt == GX_TF_RGB565);
         if (tiled) {
             // The common copies (the picture as a texture, the blur's half
@@ -538,7 +541,10 @@ void GXCopyTex(void* dest, GXBool clear) {
                 c.texCache.Adopt(out, dw, dh, fmt, std::move(decoded), ChainBlockHashes(hashes.data(), blocks, size));
             }
         }
-        for (u32 y = 0; y < dh && !tiled; ++y) {
+        // The other formats texel by texel, groups of eight rows over the
+        // workers: no tile is taller, so the groups write apart.
+        auto copyRows = [&](u32 g0, u32 g1) {
+          for (u32 y = g0 * 8; y < std::min(dh, g1 * 8); ++y) {
             for (u32 x = 0; x < dw; ++x) {
                 u32 v, v2;
                 if (depth) {
@@ -558,7 +564,9 @@ void GXCopyTex(void* dest, GXBool clear) {
                 }
                 PutTexel(out, c.texDstW, fmt, x, y, v, v2);
             }
-        }
+          }
+        };
+        if (!tiled) ForChunks(c, (dh + 7) / 8, 1, u64(dw) * dh * scale * scale >= kParallelPixels, copyRows);
         c.texCache.InvalidateRange(out, GXGetTexBufferSize(c.texDstW, c.texDstH, fmt, GX_FALSE, 0));
         c.rsDirty = true;
     }

@@ -159,35 +159,6 @@ void GXSetZScaleOffset(f32 scale, f32 offset) {
     Advance(5);
 }
 
-namespace {
-
-// Six-bit field to the eight bits a pixel word keeps (the top bits repeated).
-inline u32 GxExpand6(u32 v) { return (v << 2) | (v >> 4); }
-
-// The console's frame buffer keeps 24 bits a pixel and a format change does
-// not convert them: RGB8's 8-8-8 bits read as RGBA6's 6-6-6-6 and back. The
-// stand-in's words (R in the low byte) are rewritten as those same bits read.
-void GxReinterpretPixels(Context& c, u32 from, u32 to) {
-    u32* px = c.raster.Color();
-    const u32 n = kEfbWidth * kEfbHeight;
-    if (from == GX_PF_RGB8_Z24 && to == GX_PF_RGBA6_Z24) {
-        for (u32 i = 0; i < n; ++i) {
-            const u32 w = px[i];
-            const u32 bits = (w & 255) << 16 | ((w >> 8) & 255) << 8 | ((w >> 16) & 255);
-            px[i] = GxExpand6(bits >> 18) | GxExpand6((bits >> 12) & 63) << 8 | GxExpand6((bits >> 6) & 63) << 16 |
-                    GxExpand6(bits & 63) << 24;
-        }
-    } else if (from == GX_PF_RGBA6_Z24 && to == GX_PF_RGB8_Z24) {
-        for (u32 i = 0; i < n; ++i) {
-            const u32 w = px[i];
-            const u32 bits = ((w >> 2) & 63) << 18 | ((w >> 10) & 63) << 12 | ((w >> 18) & 63) << 6 | (w >> 26);
-            px[i] = (bits >> 16) | ((bits >> 8) & 255) << 8 | (bits & 255) << 16 | 0xFF000000u;
-        }
-    }
-}
-
-}  // namespace
-
 void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     Rec("GXSetPixelFmt", pixFmt, zFmt);
     Context& c = Ctx();
@@ -200,7 +171,7 @@ void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     }
     c.pixelFmtUnsupported = 0;
     c.raster.Flush();
-    if (c.rs.pixelFmt != u8(pixFmt)) GxReinterpretPixels(c, c.rs.pixelFmt, pixFmt);
+    if (c.rs.pixelFmt != u8(pixFmt)) c.raster.Reinterpret(c.rs.pixelFmt, pixFmt);
     c.rs.pixelFmt = u8(pixFmt);
     c.zFmt = u8(zFmt);
     c.rsDirty = true;
@@ -325,7 +296,7 @@ GXColor GXHostReadEfbColor(u32 x, u32 y) {
     Context& c = Ctx();
     c.raster.Flush();
     if (x >= kEfbWidth || y >= kEfbHeight) return {0, 0, 0, 0};
-    const u32 v = c.raster.Color()[y * kEfbWidth + x];
+    const u32 v = c.raster.ColorRows(y, y + 1)[y * kEfbWidth + x];
     return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
 }
 

@@ -94,6 +94,42 @@ inline f32 IndirectWrap(f32 v, u32 wrap) {
     return v - std::floor(v / size) * size;
 }
 
+// A triangle's depth at pixel (x, y) before quantising, clamped to 0 .. 16777215;
+// zRow = zB * (y + 0.5) + zC.
+inline f64 PixelDepth(f64 zA, f64 zRow, s32 x) {
+    const f64 zf = zA * (f64(x) + 0.5) + zRow;
+    return zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
+}
+
+// The fog's weight (0 .. 256 for depths in range) at depth zf (PixelDepth).
+inline s32 FogWeight(const RasterState& s, f64 zf) {
+    const f32 zs = f32(zf / 16777215.0);
+    f32 ze;
+    if (s.fogType >= GX_FOG_ORTHO_LIN) {
+        ze = s.fogA * zs - s.fogC;
+    } else {
+        const f32 den = s.fogB - zs;
+        ze = den > 0 ? s.fogA / den - s.fogC : 1.0f;
+    }
+    ze = std::clamp(ze, 0.0f, 1.0f);
+    f32 f;
+    switch (s.fogType & 7) {
+    case 4: f = 1.0f - std::exp2(-8.0f * ze); break;
+    case 5: f = 1.0f - std::exp2(-8.0f * ze * ze); break;
+    case 6: f = std::exp2(-8.0f * (1.0f - ze)); break;
+    case 7: f = std::exp2(-8.0f * (1.0f - ze) * (1.0f - ze)); break;
+    default: f = ze; break;
+    }
+    return s32(f * 256.0f + 0.5f);
+}
+
+// Fogs the colour out (r, g, b) of a pixel at depth zf (PixelDepth) with the state's fog.
+inline void ApplyFog(const RasterState& s, f64 zf, s32 out[3]) {
+    const s32 f8 = FogWeight(s, zf);
+    const u8 fc[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
+    for (int k = 0; k < 3; ++k) out[k] = (out[k] * (256 - f8) + fc[k] * f8 + 128) >> 8;
+}
+
 // Texel (r, g, b, a) of tex at (s, t) for level of detail lod (< 0: none).
 void Sample(const DecodedTexture& tex, const TexObjData& o, f32 s, f32 t, f32 lod, s32 out[4]);
 // Level of detail at a pixel: ps is the coordinate's plane group, P that of

@@ -318,7 +318,96 @@ u32 BlendPixel(const RasterState& s, const s32 out[4], u32 dst, s32 x, s32 y) {
     return (dst & ~mask) | (packed & mask);
 }
 
-Rasterizer::Rasterizer() : color_(kEfbWidth * kEfbHeight, 0xFF000000u), depth_(kEfbWidth * kEfbHeight, 0xFFFFFF) {}
+Rasterizer::Rasterizer() : color_(kEfbWidth * kEfbHeight, 0xFF000000u), depth_(kEfbWidth * kEfbHeight, 0xFFFFFF) {
+    std::fill(std::begin(alphaFull_), std::end(alphaFull_), u8(1));
+}
+
+namespace {
+
+inline u32 Expand6(u32 v) { return (v << 2) | (v >> 4); }
+
+// The console's frame buffer keeps 24 bits a pixel and a format change does
+// not convert them: RGB8's 8-8-8 bits read as RGBA6's 6-6-6-6 and back. The
+// stand-in's words (R in the low byte) are rewritten as those same bits read.
+void ToRgba6(u32* px, u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        const u32 w = px[i];
+        const u32 bits = (w & 255) << 16 | ((w >> 8) & 255) << 8 | ((w >> 16) & 255);
+        px[i] = Expand6(bits >> 18) | Expand6((bits >> 12) & 63) << 8 | Expand6((bits >> 6) & 63) << 16 |
+                Expand6(bits & 63) << 24;
+    }
+}
+
+void ToRgb8(u32* px, u32 n) {
+    for (u32 i = 0; i < n; ++i) {
+        const u32 w = px[i];
+        const u32 bits = ((w >> 2) & 63) << 18 | ((w >> 10) & 63) << 12 | ((w >> 18) & 63) << 6 | (w >> 26);
+        px[i] = (bits >> 16) | ((bits >> 8) & 255) << 8 | (bits & 255) << 16 | 0xFF000000u;
+    }
+}
+
+}  // namespace
+
+void Rasterizer::SettleBand(u32 band) {
+    const u32 n = pendingCount_[band];
+    if (n == 0) return;
+    const u32 y0 = band * kBandRows, y1 = std::min<u32>(y0 + kBandRows, kEfbHeight);
+    u32* px = color_.data() + size_t(y0) * kEfbWidth;
+    for (u32 i = 0; i < n; ++i) {
+        if (pending_[band][i] == kToRgba6) ToRgba6(px, (y1 - y0) * kEfbWidth);
+        else ToRgb8(px, (y1 - y0) * kEfbWidth);
+    }
+    // RGB8's words always have alpha 255; RGBA6's may not; RGBA6's are widened fields.
+    alphaFull_[band] = pending_[band][n - 1] == kToRgb8;
+    sixBit_[band] = pending_[band][n - 1] == kToRgba6;
+    pendingCount_[band] = 0;
+}
+
+void Rasterizer::SettleRows(u32 y0, u32 y1, bool write, u32 fmt) {
+    y1 = std::min<u32>(y1, kEfbHeight);
+    if (y0 >= y1) return;
+    for (u32 band = y0 / kBandRows; band <= (y1 - 1) / kBandRows; ++band) {
+        SettleBand(band);
+        if (write && fmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
+        if (write && fmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
+    }
+}
+
+u32* Rasterizer::Color() {
+    for (u32 band = 0; band < kMaxBands; ++band) {
+        SettleBand(band);
+        alphaFull_[band] = sixBit_[band] = 0;  // the caller may write anything
+    }
+    return color_.data();
+}
+
+void Rasterizer::Reinterpret(u32 from, u32 to) {
+    u8 op;
+    if (from == GX_PF_RGB8_Z24 && to == GX_PF_RGBA6_Z24) op = kToRgba6;
+    else if (from == GX_PF_RGBA6_Z24 && to == GX_PF_RGB8_Z24) op = kToRgb8;
+    else return;
+    for (u32 band = 0; band < kMaxBands; ++band) {
+        u8* p = pending_[band];
+        u8& n = pendingCount_[band];
+        if (n == 0) {
+            p[n++] = op;
+        } else if (n == 1 && p[0] != op) {
+            // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
+            // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
+            if ((op == kToRgb8 && alphaFull_[band]) || (op == kToRgba6 && sixBit_[band])) n = 0;
+            else p[n++] = op;
+        } else if (n == 2 && p[1] != op) {
+            // Each step reads only the bits the one before it kept: the first
+            // of three alternating steps changes nothing the other two keep.
+            p[0] = op;
+            n = 1;
+        } else {
+            SettleBand(band);
+            p[0] = op;
+            n = 1;
+        }
+    }
+}
 
 Rasterizer::~Rasterizer() { WaitInFlight(); }
 
@@ -328,6 +417,8 @@ void Rasterizer::Reset() {
     batch_.states.clear();
     std::fill(color_.begin(), color_.end(), 0xFF000000u);
     std::fill(depth_.begin(), depth_.end(), 0xFFFFFFu);
+    std::fill(std::begin(pendingCount_), std::end(pendingCount_), u8(0));
+    std::fill(std::begin(alphaFull_), std::end(alphaFull_), u8(1));
     metrics_ = {};
 }
 
@@ -645,8 +736,7 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
         for (int k = 0; k < 4; ++k) regInit[r][k] = s.regs[r][k];
     for (s32 x = x0; x <= x1; ++x, e0 += t.stepX[0], e1 += t.stepX[1], e2 += t.stepX[2]) {
         if ((e0 | e1 | e2) < 0) continue;
-        f64 zf = t.zA * (f64(x) + 0.5) + zRow;
-        zf = zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
+        const f64 zf = PixelDepth(t.zA, zRow, x);
         const u32 z = QuantizeDepth(u32(zf + 0.5), s.pixelFmt);
         const bool zPass = !s.zEnable || Compare(s.zFunc, s32(z), s32(zrow[x]));
         if (early) {
@@ -776,28 +866,7 @@ void Rasterizer::ShadeRow(const Tri& t, const RasterState& s, const f32* planes,
             if (s.zEnable && s.zUpdate) zrow[x] = z;
         }
         // Fog.
-        if (s.fogType != GX_FOG_NONE) {
-            const f32 zs = f32(zf / 16777215.0);
-            f32 ze;
-            if (s.fogType >= GX_FOG_ORTHO_LIN) {
-                ze = s.fogA * zs - s.fogC;
-            } else {
-                const f32 den = s.fogB - zs;
-                ze = den > 0 ? s.fogA / den - s.fogC : 1.0f;
-            }
-            ze = std::clamp(ze, 0.0f, 1.0f);
-            f32 f;
-            switch (s.fogType & 7) {
-            case 4: f = 1.0f - std::exp2(-8.0f * ze); break;
-            case 5: f = 1.0f - std::exp2(-8.0f * ze * ze); break;
-            case 6: f = std::exp2(-8.0f * (1.0f - ze)); break;
-            case 7: f = std::exp2(-8.0f * (1.0f - ze) * (1.0f - ze)); break;
-            default: f = ze; break;
-            }
-            const s32 f8 = s32(f * 256.0f + 0.5f);
-            const u8 fc[3] = {s.fogColor.r, s.fogColor.g, s.fogColor.b};
-            for (int k = 0; k < 3; ++k) out[k] = (out[k] * (256 - f8) + fc[k] * f8 + 128) >> 8;
-        }
+        if (s.fogType != GX_FOG_NONE) ApplyFog(s, zf, out);
         ++m.clearIn;
         crow[x] = BlendPixel(s, out, crow[x], x, y);
     }
@@ -870,6 +939,10 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
                     kEnd = c->binStart[band - c->firstBand + 1];
                     if (k == kEnd) continue;
                     cur = c;
+                    // The band's own thread: its first triangle makes its pixels current.
+                    SettleBand(band);
+                    if (c->state->pixelFmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
+                    if (c->state->pixelFmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
                     groupBytes = kPlaneGroup * (1 + u32(c->state->numColors) + u32(c->state->numTexCoords)) *
                                  sizeof(f32);
                     break;

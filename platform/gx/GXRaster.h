@@ -82,7 +82,23 @@ public:
     void Flush();
     void Reset();
 
-    u32* Color() { return color_.data(); }
+    // The colour buffer with every band's pending reinterpretation done
+    // (calling thread, nothing in flight); the caller may write any word.
+    u32* Color();
+    // Rows y0 .. y1 - 1 made current for reading (the others may still wait).
+    const u32* ColorRows(u32 y0, u32 y1) {
+        SettleRows(y0, y1, false);
+        return color_.data();
+    }
+    // The buffer as it lies, for rows made current by SettleRows.
+    u32* ColorData() { return color_.data(); }
+    // Makes rows y0 .. y1 - 1 current; write: they are then written under pixel format fmt.
+    void SettleRows(u32 y0, u32 y1, bool write, u32 fmt = GX_PF_RGB8_Z24);
+    // A pixel-format change from one format to another: the words are read
+    // anew as the new format's bits (RGB8 <-> RGBA6; RGB565 keeps them).
+    // Done per band when the band is next drawn, copied or read, so that a
+    // switch and back costs only the bands drawn in between (after nothing in flight).
+    void Reinterpret(u32 from, u32 to);
     u32* Depth() { return depth_.data(); }
     PixMetrics& Metrics() { return metrics_; }
     void SetWorkerCount(u32 count);
@@ -186,6 +202,18 @@ private:
     void CollectMetrics();
     void EnsureThreads();
     void RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone, u32 workers = 0);
+    // Applies the band's pending reinterpretations.
+    void SettleBand(u32 band);
+
+    // Per band, the reinterpretations not yet done, in order (kToRgba6: RGB8's
+    // bits read as RGBA6, kToRgb8 the other way), and what every word of the
+    // band was before them: alpha 255 (then RGB8 -> RGBA6 -> RGB8 gives the
+    // words back), or each byte a six-bit field widened (RGBA6 -> RGB8 -> RGBA6 does).
+    enum : u8 { kToRgba6 = 1, kToRgb8 = 2 };
+    u8 pending_[kMaxBands][2] = {};
+    u8 pendingCount_[kMaxBands] = {};
+    u8 alphaFull_[kMaxBands] = {};
+    u8 sixBit_[kMaxBands] = {};
 
     HostVector<u32> color_;
     HostVector<u32> depth_;

@@ -113,7 +113,7 @@ bool PlanTexture(const RasterState& s, u32 map, u32 coord, FastStage& f) {
 void PlanFastPath(RasterState& s) {
     FastPlan& p = s.fast;
     p = FastPlan{};
-    if (!FastPixelPath() || s.fogType != GX_FOG_NONE || s.numStages > kMaxStages) return;
+    if (!FastPixelPath() || s.numStages > kMaxStages) return;
     for (int r = 0; r < 4; ++r) {
         for (int k = 0; k < 4; ++k) {
             if (s.regs[r][k] < -1024 || s.regs[r][k] > 1023) return;
@@ -239,6 +239,7 @@ void PlanFastPath(RasterState& s) {
     p.writeMask = mask;
     bool alphaAlways = true;
     for (u32 a = 0; a < 256; ++a) alphaAlways = alphaAlways && p.alphaPass[a];
+    p.fog = s.fogType != GX_FOG_NONE;
     p.storeWhole = alphaAlways && mask == 0xFFFFFFFFu && s.pixelFmt == GX_PF_RGB8_Z24;
     p.on = 1;
 }

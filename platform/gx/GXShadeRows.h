@@ -276,6 +276,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     file[kOne] = c255;
     file[kHalf] = V::Set1(128);
     file[kZero] = zero;
+    const s16 fogLanes[8] = {s.fogColor.r, s.fogColor.g, s.fogColor.b, 0, s.fogColor.r, s.fogColor.g, s.fogColor.b, 0};
+    const T fogColor = V::Lanes(fogLanes);
 
     // Pixels that reached the combiner: gathered eight at a time, their
     // 1 / w and plain texture coordinates worked out four lanes at once
@@ -560,11 +562,32 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (g.splatNeeded & (1u << g.colorReg)) file[kRegSplat + g.colorReg] = V::Splat3(file[kRegs + g.colorReg]);
             if (g.splatNeeded & (1u << g.alphaReg)) file[kRegSplat + g.alphaReg] = V::Splat3(file[kRegs + g.alphaReg]);
         }
-        const T res = V::Min(V::Max(file[kRegs], zero), c255);
+        T res = V::Min(V::Max(file[kRegs], zero), c255);
+        // Fog: (c (256 - f) + fog f + 128) >> 8 on r, g, b, which stays below
+        // 2^16 for weights 0..256; other weights (depths out of range) go the
+        // general path's way, pixel by pixel, below.
+        bool fogSlow = false;
+        if (plan.fog) {
+            alignas(64) s16 keep[kPix][4], add[kPix][4];
+            for (u32 p = 0; p < kPix; ++p) {
+                const u32 pos = livePos[base + std::min(p, n - 1)];
+                const s32 py = s32(pos / kEfbWidth);
+                const s32 f8 = FogWeight(s, PixelDepth(t.zA, t.zB * (f64(py) + 0.5) + t.zC, s32(pos % kEfbWidth)));
+                fogSlow = fogSlow || f8 < 0 || f8 > 256;
+                keep[p][0] = keep[p][1] = keep[p][2] = s16(256 - f8);
+                keep[p][3] = 256;
+                add[p][0] = add[p][1] = add[p][2] = s16(f8);
+                add[p][3] = 0;
+            }
+            if (!fogSlow) {
+                res = V::Srli8(V::Add(V::Add(V::Mullo(res, V::LoadPix(keep[0])), V::Mullo(fogColor, V::LoadPix(add[0]))),
+                                      V::Set1(128)));
+            }
+        }
         // The pixels lie side by side in one row: their words are read and written at once.
         const bool run = n == kPix && livePos[base + kPix - 1] - livePos[base] == kPix - 1;
         T src = res;  // what is written (blended or not)
-        if (plan.alphaBlend) {
+        if (plan.alphaBlend && !fogSlow) {
             // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel: the
             // sum stays below 65153, so it fits 16 unsigned bits, and there
             // x / 255 == (x * 32897) >> 23.
@@ -580,7 +603,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
             src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
         }
-        if (early && plan.storeWhole && (plan.plainWrite || plan.alphaBlend)) {
+        if (early && plan.storeWhole && (plan.plainWrite || plan.alphaBlend) && !fogSlow) {
             // Every alpha passes, and QuantizeColor of RGB8 under a full mask is the word with alpha 255.
             const T word = V::Or(src, V::And(alphaMask, c255));
             if (run) {
@@ -596,7 +619,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         u32 out[kPix], blended[kPix];
         V::Pack(res, out);
         V::Pack(src, blended);
-        if (early && (plan.plainWrite || plan.alphaBlend)) {
+        if (early && (plan.plainWrite || plan.alphaBlend) && !fogSlow) {
             // The usual case: only the alpha test is left.
             const u32* src = plan.plainWrite ? out : blended;
             const u32 keep = ~plan.writeMask;
@@ -620,7 +643,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             ++m.clearIn;
             u32* dstp = color + pos;
-            if (plan.plainWrite) {
+            if (fogSlow) {
+                // Fogged after the tests, before blending, as the general path does.
+                s32 o[4] = {s32(packed & 255), s32((packed >> 8) & 255), s32((packed >> 16) & 255), s32(packed >> 24)};
+                const s32 px = s32(pos % kEfbWidth), py = s32(pos / kEfbWidth);
+                ApplyFog(s, PixelDepth(t.zA, t.zB * (f64(py) + 0.5) + t.zC, px), o);
+                *dstp = BlendPixel(s, o, *dstp, px, py);
+            } else if (plan.plainWrite) {
                 const u32 q = Rasterizer::QuantizeColor(packed, pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
             } else if (plan.alphaBlend) {

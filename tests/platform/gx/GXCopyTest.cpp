@@ -358,6 +358,43 @@ TEST(GXCopyTest, TextureCopyRgba8IsTheFrameBufferTexelForTexel) {
     }
 }
 
+// Copies in the other formats (texel by texel, rows spread over the
+// threads): the same bytes on three threads as on one, for tiles of every
+// height, a size that is no multiple of them, and the half-size copy.
+TEST(GXCopyTest, TextureCopiesInEveryFormatAreTheSameOnOneAndThreeThreads) {
+    struct Copy { GXTexFmt fmt; bool mip; };
+    const Copy copies[] = {{GXTexFmt(GX_CTF_R4), false}, {GX_TF_I8, false},      {GX_TF_IA4, false},
+                           {GX_TF_IA8, false},           {GX_TF_RGB5A3, false},  {GX_TF_I4, true},
+                           {GX_TF_RGB565, true},         {GXTexFmt(GX_TF_Z8), false}};
+    for (const Copy& c : copies) {
+        std::vector<u8> bytes[2];
+        for (u32 run = 0; run < 2; ++run) {
+            SetUpPixelSpace(GX_PF_RGBA6_Z24);
+            GXHostSetWorkerCount(run == 0 ? 1 : 3);
+            ClearEfb({0, 0, 0, 0});
+            GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+            GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+            const f32 corners[4][3] = {{0, 0, -0.9f}, {640, 0, -0.5f}, {640, 480, -0.1f}, {0, 480, -0.6f}};
+            const u32 colours[4] = {Rgba(250, 10, 90, 20), Rgba(5, 240, 30, 250), Rgba(120, 60, 250, 90),
+                                    Rgba(30, 200, 10, 160)};
+            for (u32 i = 0; i < 4; ++i) {
+                GXPosition3f32(corners[i][0], corners[i][1], corners[i][2]);
+                GXColor1u32(colours[i]);
+            }
+            GXEnd();
+            const u16 w = 301, h = 203;
+            const u16 dw = c.mip ? w / 2 : w, dh = c.mip ? h / 2 : h;
+            bytes[run].assign(GXGetTexBufferSize(dw, dh, c.fmt, GX_FALSE, 0), 0xCD);
+            GXSetTexCopySrc(3, 5, w, h);
+            GXSetTexCopyDst(dw, dh, c.fmt, GXBool(c.mip));
+            GXCopyTex(bytes[run].data(), GX_FALSE);
+            GXHostSetWorkerCount(1);
+        }
+        EXPECT_TRUE(bytes[0] == bytes[1]) << "format " << u32(c.fmt) << (c.mip ? " half size" : "");
+        EXPECT_TRUE(std::any_of(bytes[0].begin(), bytes[0].end(), [](u8 b) { return b != 0xCD; })) << u32(c.fmt);
+    }
+}
+
 // The RGBA8 tile bytes of known pixels: per 4 x 4 tile the A R pairs of its
 // sixteen texels row by row, then their G B pairs. Pixel (x, y) of the frame
 // buffer holds the bytes R = 4i, G = 4i + 1, B = 4i + 2, A = 4i + 3 with

@@ -30,6 +30,7 @@ struct Options {
     bool repeating = false;  // always a power-of-two texture repeating both ways
     u32 size = 0;            // non-zero: each triangle within size pixels of its first corner
     u32 left = 0;            // the scene's left column (640 - kArea puts it at the right edge)
+    bool fog = false;        // fogged, of a random kind over a random range
 };
 
 // Draws one random scene; the same seed gives the same calls.
@@ -202,6 +203,17 @@ Frame DrawScene(u32 seed, bool fastPath, const Options& opt = {}) {
     }
     GXSetColorUpdate(GXBool(Pick(rng, 8) != 0));
     GXSetAlphaUpdate(GXBool(Pick(rng, 2)));
+    if (opt.fog) {
+        // Drawn from their own generator; ranges that leave some pixels unfogged, some fully.
+        std::mt19937 frng(seed * 1299709 + 17);
+        const GXFogType kinds[] = {GX_FOG_PERSP_LIN,  GX_FOG_PERSP_EXP,  GX_FOG_PERSP_EXP2,  GX_FOG_PERSP_REVEXP,
+                                   GX_FOG_PERSP_REVEXP2, GX_FOG_ORTHO_LIN, GX_FOG_ORTHO_EXP, GX_FOG_ORTHO_EXP2,
+                                   GX_FOG_ORTHO_REVEXP, GX_FOG_ORTHO_REVEXP2};
+        std::uniform_real_distribution<f32> start(0.0f, 0.6f), len(0.1f, 2.0f);
+        const f32 s0 = start(frng);
+        GXSetFog(kinds[Pick(frng, 10)], s0, s0 + len(frng), 0.1f, 10.0f,
+                 GXColor{u8(frng()), u8(frng()), u8(frng()), u8(frng())});
+    }
 
     // Half the scenes in perspective, so 1/w varies across the triangles.
     const bool perspective = Pick(rng, 2) != 0;
@@ -383,7 +395,32 @@ TEST(GXFastPathTest, SmallTrianglesGiveTheGeneralPathsPixelsAtEveryWidth) {
     EXPECT_GE(drawnScenes, 20u);
 }
 
-TEST(GXFastPathTest, FogAndComparingStagesStayOnTheGeneralPath) {
+TEST(GXFastPathTest, FoggedStatesGiveTheGeneralPathsPixelsAtEveryWidth) {
+    // Every fog kind, on top of the random combiner, blend and depth states.
+    const gxi::ShadeWidth widest = gxi::ShadeWidthInUse();
+    Options opt;
+    opt.fog = true;
+    u32 fastScenes = 0, drawnScenes = 0;
+    for (u32 seed = 1; seed <= 40; ++seed) {
+        const Frame general = DrawScene(seed, false, opt);
+        drawnScenes += general.drawn > 50 ? 1 : 0;
+        for (u32 w = gxi::kShade128; w <= widest; ++w) {
+            gxi::SetWideShading(w != gxi::kShade128);
+            gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
+            const Frame fast = DrawScene(seed, true, opt);
+            fastScenes += fast.fast && w == gxi::kShade128 ? 1 : 0;
+            const char* what[3] = {"general against SSE2", "general against AVX2", "general against AVX-512"};
+            ExpectSameFrames(seed, general, fast, what[w]);
+        }
+        gxi::SetWideShading(true);
+        gxi::SetMaxShadeWidth(gxi::kShade512);
+    }
+    gxi::SetFastPixelPath(true);
+    EXPECT_GE(fastScenes, 30u);
+    EXPECT_GE(drawnScenes, 10u);
+}
+
+TEST(GXFastPathTest, FogTakesTheFastPathComparingStagesDoNot) {
     gxtest::SetUpPixelSpace();
     gxtest::Triangle(0, 0, 10, 0, 0, 10, 0xFF0000FFu);
     gxi::RasterState probe = gxi::Ctx().rs;
@@ -394,7 +431,8 @@ TEST(GXFastPathTest, FogAndComparingStagesStayOnTheGeneralPath) {
     gxtest::Triangle(0, 0, 10, 0, 0, 10, 0xFF0000FFu);
     probe = gxi::Ctx().rs;
     gxi::Rasterizer::WorkOut(probe);
-    EXPECT_FALSE(probe.fast.on);
+    EXPECT_TRUE(probe.fast.on);
+    EXPECT_TRUE(probe.fast.fog);
 
     GXSetFog(GX_FOG_NONE, 0.0f, 1.0f, 0.1f, 10.0f, GXColor{1, 2, 3, 255});
     GXSetTevColorOp(GX_TEVSTAGE0, GX_TEV_COMP_R8_GT, GX_TB_ZERO, GX_CS_SCALE_1, GX_TRUE, GX_TEVPREV);

@@ -1,6 +1,9 @@
 // The frame buffer keeps 24 bits a pixel: switching between RGB8 and RGBA6
 // reads the same bits the other way (8-8-8 <-> 6-6-6-6), without converting.
+#include "platform/gx/GXGlobal.h"
 #include "GXTestUtil.h"
+
+#include <string>
 
 using namespace gxtest;
 
@@ -60,4 +63,71 @@ TEST(GXPixelFormatTest, TextureCopyOfAReinterpretedClearAndTheWayBack) {
     ExpectPixel({255, 125, 0, 0}, GXHostDecodeTexel(tex.data(), 8, 8, GX_TF_RGBA8, 3, 4), "RGBA8 copy");
     GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
     ExpectPixel({0xFD, 0xF0, 0x00, 255}, GXHostReadEfbColor(3, 4), "back in RGB8");
+}
+
+// Switches back and forth read the bits anew each time, wherever they were
+// last drawn: rows drawn between two switches, rows of the same band left
+// alone, rows far away, and words whose alpha was not 255.
+TEST(GXPixelFormatTest, SwitchesBackAndForthKeepEveryRowsBits) {
+    const GXColor bytes = {0x12, 0x34, 0x56, 255};
+    const GXColor fields = {16, 142, 69, 89};
+    const GXColor drawnAsBytes = {0xFD, 0xF0, 0x00, 255};  // 255, 125, 0, 0 drawn in RGBA6
+
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    ClearEfb({0x12, 0x34, 0x56, 0x00});
+    for (int round = 0; round < 3; ++round) {
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        ExpectPixel(fields, GXHostReadEfbColor(600, 300), "far row in RGBA6, round " + std::to_string(round));
+        if (round == 1) Rect(0, 0, 20, 20, 0xFF7D0000u);
+        GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    }
+    ExpectPixel(drawnAsBytes, GXHostReadEfbColor(2, 2), "drawn in RGBA6, read in RGB8");
+    ExpectPixel(bytes, GXHostReadEfbColor(600, 5), "same band, not drawn");
+    ExpectPixel(bytes, GXHostReadEfbColor(5, 300), "far row");
+    ExpectPixel(bytes, GXHostReadEfbColor(639, 527), "last pixel");
+
+    // Without a read in between: three switches read as one.
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    ClearEfb({0x12, 0x34, 0x56, 0x00});
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    ExpectPixel(fields, GXHostReadEfbColor(5, 300), "RGB8 -> RGBA6 -> RGB8 -> RGBA6");
+
+    // RGBA6 words with alpha 89: the way through RGB8 and back keeps them.
+    SetUpPixelSpace(GX_PF_RGBA6_Z24);
+    ClearEfb(fields);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    ExpectPixel(fields, GXHostReadEfbColor(5, 300), "RGBA6 -> RGB8 -> RGBA6");
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    ExpectPixel(bytes, GXHostReadEfbColor(5, 300), "RGBA6 -> RGB8 -> RGBA6 -> RGB8");
+
+    // An RGB8 word whose alpha is not 255 (written by the host) does not come
+    // back from RGBA6 unchanged: RGB8 has no alpha to keep.
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    ClearEfb({0x12, 0x34, 0x56, 0x00});
+    gxi::Ctx().raster.Color()[300 * 640 + 5] = 0x00563412u;
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    ExpectPixel(bytes, GXHostReadEfbColor(5, 300), "host word through RGBA6");
+
+    // Likewise an RGBA6 word whose red byte is no widened six-bit field
+    // (17, where 4 widens to 16): through RGB8 it comes back as 16.
+    SetUpPixelSpace(GX_PF_RGBA6_Z24);
+    ClearEfb(fields);
+    gxi::Ctx().raster.Color()[300 * 640 + 5] = 0x59458E11u;
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    ExpectPixel(fields, GXHostReadEfbColor(5, 300), "host word through RGB8");
+    // Drawn in RGBA6 between the switches: the drawn words come back too.
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    Rect(0, 0, 20, 20, 0xFF7D0000u);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    ExpectPixel({255, 125, 0, 0}, GXHostReadEfbColor(2, 2), "drawn in RGBA6, through RGB8");
+    ExpectPixel(fields, GXHostReadEfbColor(600, 5), "same band, not drawn, through RGB8");
 }
