@@ -190,6 +190,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
     swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(c)};
     const auto bridgeTexts = [&](std::size_t count) {
         storage.resize(count, swf::Vector<char16_t>(swf::Allocator<char16_t>(c)));
+        list.reserve(count);
         for (std::size_t i = 0; i < count; ++i) {
             list.push_back(TextForHost(this, arg(i).c_str(), storage[i]));
         }
