@@ -186,13 +186,26 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
     bool hasAnswer = false;
 
     // The arguments as the bridge takes them.
-    swf::Vector<swf::Vector<char16_t>> storage{swf::Allocator<swf::Vector<char16_t>>(c)};
+    // UTF-16 texts share one buffer, sized for all before any is written: it never moves.
+    swf::Vector<char16_t> units{swf::Allocator<char16_t>(c)};
     swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(c)};
     const auto bridgeTexts = [&](std::size_t count) {
-        storage.resize(count, swf::Vector<char16_t>(swf::Allocator<char16_t>(c)));
         list.reserve(count);
+        if ((Flags() & 0x400) == 0) {
+            for (std::size_t i = 0; i < count; ++i) {
+                list.push_back(FI_Text{arg(i).c_str(), swf::kTextNative, uint32_t(std::strlen(arg(i).c_str()))});
+            }
+            return;
+        }
+        std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            list.push_back(TextForHost(this, arg(i).c_str(), storage[i]));
+            total += std::strlen(arg(i).c_str()) + 1;
+        }
+        units.reserve(total);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = units.size();
+            swf::AppendUtf16(arg(i).c_str(), std::strlen(arg(i).c_str()), units);
+            list.push_back(FI_Text{units.data() + at, swf::kTextUtf16, uint32_t(units.size() - at - 1)});
         }
     };
 

@@ -9,9 +9,7 @@
 
 namespace swf {
 
-Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
-    Vector<char16_t> out{Allocator<char16_t>(context)};
-    out.reserve(length + 1);
+void AppendUtf16(const char* utf8, std::size_t length, Vector<char16_t>& out) {
     const auto* p = reinterpret_cast<const uint8_t*>(utf8);
     const uint8_t* end = p + (utf8 != nullptr ? length : 0);
     while (p < end) {
@@ -30,6 +28,12 @@ Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
         }
     }
     out.push_back(0);
+}
+
+Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
+    Vector<char16_t> out{Allocator<char16_t>(context)};
+    out.reserve(length + 1);
+    AppendUtf16(utf8, length, out);
     return out;
 }
 
