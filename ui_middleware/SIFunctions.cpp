@@ -117,7 +117,7 @@ private:
     static constexpr std::uint32_t kInlineUnits = 256;
     char16_t m_inline[kInlineUnits];
     VeskGear::BaseSacVector<char16_t> m_units;
-    const char16_t* m_texts[kMax] = {};
+    const char16_t* m_texts[kMax];  // the first m_count are set
     int m_count = 0;
 };
 
