@@ -1,5 +1,7 @@
 #include "profile/GoalManager.h"
 
+#include <cstring>
+
 #include "base/core/FatalError.h"
 #include "base/files/FileSystem.h"
 #include "base/scripting/LuaScript.h"
@@ -13,19 +15,35 @@ namespace {
 using EProfile::CPlayerProfile;
 using EProfile::SCatalogueWorkout;
 
+// The catalogue entry GetValidWorkoutsForGoal is asking the script about,
+// while it asks on this thread: the natives read that workout from it rather
+// than searching the catalogue again for what is already in hand.
+thread_local const SCatalogueWorkout* askedWorkout = nullptr;
+
 // Entries of an unknown workout read as an empty catalogue entry.
-SCatalogueWorkout Workout(const char* workoutId) {
+template <class F>
+auto WithWorkout(const char* workoutId, F read) {
+    const SCatalogueWorkout* asked = askedWorkout;
+    if (asked != nullptr && workoutId != nullptr && std::strcmp(asked->workoutId.c_str(), workoutId) == 0) {
+        return read(*asked);
+    }
     SCatalogueWorkout workout;
     EProfile::CWorkoutCatalogue::Find(String(workoutId), workout);
-    return workout;
+    return read(workout);
 }
 
-String GetWorkoutClass(const char* workoutId) { return Workout(workoutId).classId; }
-int GetWorkoutFitnessLevel(const char* workoutId) { return Workout(workoutId).fitnessLevel; }
-int GetWorkoutFitnessCategoryPoints(const char* workoutId, int category) {
-    return Workout(workoutId).points.Get(category);
+String GetWorkoutClass(const char* workoutId) {
+    return WithWorkout(workoutId, [](const SCatalogueWorkout& w) { return w.classId; });
 }
-int GetWorkoutLength(const char* workoutId) { return Workout(workoutId).timeframe; }
+int GetWorkoutFitnessLevel(const char* workoutId) {
+    return WithWorkout(workoutId, [](const SCatalogueWorkout& w) { return w.fitnessLevel; });
+}
+int GetWorkoutFitnessCategoryPoints(const char* workoutId, int category) {
+    return WithWorkout(workoutId, [category](const SCatalogueWorkout& w) { return w.points.Get(category); });
+}
+int GetWorkoutLength(const char* workoutId) {
+    return WithWorkout(workoutId, [](const SCatalogueWorkout& w) { return w.timeframe; });
+}
 
 int GetWorkoutRating(const char* workoutId) {
     const CPlayerProfile* player = CPlayerProfile::GetInstance();
@@ -199,9 +217,12 @@ void GoalManager::GetValidWorkoutsForGoal(EProfile::CWorkoutVector& out, const S
     if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetWorkouts(records);
     for (const SCatalogueWorkout& workout : workouts) {
         if (workout.fitnessTest) continue;
-        if (!ScriptQuery::Ask(script, "isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str())) {
-            continue;
-        }
+        const SCatalogueWorkout* outer = askedWorkout;
+        askedWorkout = &workout;
+        const bool valid =
+            ScriptQuery::Ask(script, "isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str());
+        askedWorkout = outer;
+        if (!valid) continue;
         EProfile::SWorkout record;
         records.Find(workout.workoutId, record);
         EProfile::SWorkoutEntry entry;

@@ -32,9 +32,10 @@ ASValuePrivate* ASFactory::CreateASValuePrivateCopy(const ASValuePrivate* holder
 
 void ASFactory::Delete(ASValuePrivate* holder) {
     if (holder == nullptr) return;
-    for (ASValuePrivate*& slot : m_holders) {
-        if (slot == holder) {
-            slot = nullptr;
+    // From the back: values mostly go in the reverse order they came.
+    for (std::uint32_t i = m_holders.Size(); i-- > 0;) {
+        if (m_holders[i] == holder) {
+            m_holders[i] = nullptr;
             break;
         }
     }

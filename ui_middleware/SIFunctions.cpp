@@ -87,14 +87,22 @@ public:
             lengths[i] = length;
             total += length + 1;
         }
-        m_units.Resize(total);
-        char16_t* out = m_units.begin();
+        // The usual few short texts fit the object itself: no allocation.
+        char16_t* out = m_inline;
+        if (total > kInlineUnits) {
+            m_units.Resize(total);
+            out = m_units.begin();
+        }
         for (int i = 0; i < m_count; ++i) {
             m_texts[i] = out;
             for (std::uint32_t k = 0; k < lengths[i]; ++k) *out++ = UnitAt(texts[i], k);
             *out++ = 0;
         }
     }
+
+    // The texts point into the object itself.
+    BridgeTexts(const BridgeTexts&) = delete;
+    BridgeTexts& operator=(const BridgeTexts&) = delete;
 
     unsigned short Count() const { return static_cast<unsigned short>(m_count); }
     const char16_t* const* Texts() const { return m_count != 0 ? m_texts : nullptr; }
@@ -106,8 +114,10 @@ private:
                                   : char16_t(static_cast<const unsigned char*>(text.data)[i]);
     }
 
+    static constexpr std::uint32_t kInlineUnits = 256;
+    char16_t m_inline[kInlineUnits];
     VeskGear::BaseSacVector<char16_t> m_units;
-    const char16_t* m_texts[kMax] = {};
+    const char16_t* m_texts[kMax];  // the first m_count are set
     int m_count = 0;
 };
 

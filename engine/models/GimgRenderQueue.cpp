@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <mutex>
 
 #include "base/core/FatalError.h"
 #include "engine/device/RendererInterface.h"
@@ -39,7 +40,7 @@ GimgRenderQueue::~GimgRenderQueue() {
 }
 
 void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     if (handler == nullptr || handlers.Contains(handler)) return;
     // The table's probing would never end once every slot is taken.
     if (handlers.GetNumEntries() >= kMaxHandlers) {
@@ -59,7 +60,7 @@ void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
 }
 
 void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     if (handler != nullptr && handlers.Contains(handler)) {
         EntryList* list = handlers[handler];
         if (list == currentEntries) {
@@ -74,7 +75,7 @@ void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
 }
 
 void GimgRenderQueue::ForceUpdatePriorityQueue() {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     SortPriorities();
 }
 
@@ -94,7 +95,7 @@ bool GimgRenderQueue::PriorityCompare(const GimgBatchTypeHandler* a, const GimgB
 }
 
 void GimgRenderQueue::Filter(const GimgModelGroup& group, GimgBatchTypeHandler* handler) {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     if (handler != nullptr && !handlers.Contains(handler)) return;
     for (const GimgModel* model : group.models) {
         for (GimgMesh* mesh : model->meshes) {
@@ -117,7 +118,7 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
     std::vector<const GimgMesh*> meshes;
     for (const GimgModel* model : group.models) meshes.insert(meshes.end(), model->meshes.begin(), model->meshes.end());
     if (meshes.empty()) return;  // a group that never loaded may die anywhere
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     assert(OnMainThread() && "GimgRenderQueue::Remove: model groups leave the queue on the main thread");
     std::sort(meshes.begin(), meshes.end());
     for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
@@ -131,7 +132,7 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
 
 void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SpinLock> guard(lock);
         if (handler == nullptr || !handlers.Contains(handler)) return;
         currentHandler = handler;
         currentEntries = handlers[handler];
@@ -142,7 +143,7 @@ void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
 
 void GimgRenderQueue::Queue() {
     {
-        std::lock_guard<std::mutex> guard(lock);
+        std::lock_guard<SpinLock> guard(lock);
         if (!PreparePass()) return;
     }
     if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
@@ -185,7 +186,7 @@ bool GimgRenderQueue::PreparePass() {
 }
 
 void GimgRenderQueue::Render(RendererInterface* renderer) const {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     if (currentHandler == nullptr || currentEntries == nullptr || renderer == nullptr) return;
     RenderEngine* engine = RenderEngine::Instance();
     currentHandler->PreRender();
@@ -209,7 +210,7 @@ void GimgRenderQueue::Render(RendererInterface* renderer) const {
 }
 
 const GimgRenderQueue::EntryList* GimgRenderQueue::GetEntries(GimgBatchTypeHandler* handler) const {
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<SpinLock> guard(lock);
     return handler != nullptr && handlers.Contains(handler) ? const_cast<decltype(handlers)&>(handlers)[handler]
                                                              : nullptr;
 }

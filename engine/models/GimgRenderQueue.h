@@ -9,6 +9,7 @@
 #include "base/core/Singleton.h"
 #include "base/memory/HashTable.h"
 #include "base/memory/PointerCalcHash.h"
+#include "base/threads/SpinLock.h"
 #include "engine/device/DrawCalls.h"
 #include "base/math/Matrix4.h"
 #include "engine/render/Frustum.h"
@@ -89,8 +90,9 @@ private:
     // The thread that first queued a pass: the main thread.
     std::thread::id mainThread;
     // Not held while the renderer is handed the queue: an immediate renderer
-    // draws (and locks again) from inside Queue.
-    mutable std::mutex lock;
+    // draws (and locks again) from inside Queue. Taken twice a pass, on the
+    // main thread in practice: a spin lock costs a fraction of a mutex there.
+    mutable SpinLock lock;
     // The frustum of the last pass, kept while the view and projection stay.
     Frustum frustum;
     Matrix4 frustumView = Matrix4::ZERO;

@@ -50,19 +50,32 @@ void Free_Vorn_textures(VornTextures* t) {
 }
 
 void ConvertVornPlanes(const VORNFRAMEBUFFERS& b, u8* texels) {
-    const u32 tilesX = (b.Width + 3) / 4;
+    // A row is converted whole into alpha-red and green-blue pairs (a loop
+    // the compiler vectorises), then copied into its tiles 8 bytes at a time.
+    // Texels right of the picture in its last tile are left as they are.
+    alignas(64) u8 ar[2 * 1024];
+    alignas(64) u8 gb[2 * 1024];
+    const u32 width = b.Width > 1024 ? 1024 : b.Width;
+    const u32 tilesX = (width + 3) / 4, fullTiles = width / 4, rest = width % 4;
     for (u32 y = 0; y < b.Height; ++y) {
         const u8* py = b.Y + size_t(y) * b.Pitch;
         const u8* pb = b.Cb + size_t(y) * b.Pitch;
         const u8* pr = b.Cr + size_t(y) * b.Pitch;
-        u8* rowTiles = texels + size_t(y / 4) * tilesX * 64 + (y % 4) * 8;
-        for (u32 x = 0; x < b.Width; ++x) {
+        for (u32 x = 0; x < width; ++x) {
             const VornRGB c = VornYCbCrToRGB(py[x], pb[x], pr[x]);
-            u8* t = rowTiles + (x / 4) * 64 + (x % 4) * 2;
-            t[0] = 255;
-            t[1] = c.r;
-            t[32] = c.g;
-            t[33] = c.b;
+            ar[2 * x] = 0xFF;
+            ar[2 * x + 1] = c.r;
+            gb[2 * x] = c.g;
+            gb[2 * x + 1] = c.b;
+        }
+        u8* rowTiles = texels + size_t(y / 4) * tilesX * 64 + (y % 4) * 8;
+        for (u32 t = 0; t < fullTiles; ++t) {
+            std::memcpy(rowTiles + t * 64, ar + t * 8, 8);
+            std::memcpy(rowTiles + t * 64 + 32, gb + t * 8, 8);
+        }
+        if (rest != 0) {
+            std::memcpy(rowTiles + fullTiles * 64, ar + fullTiles * 8, rest * 2);
+            std::memcpy(rowTiles + fullTiles * 64 + 32, gb + fullTiles * 8, rest * 2);
         }
     }
 }

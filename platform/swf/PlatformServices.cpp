@@ -185,13 +185,39 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
     swf::String answer{swf::Allocator<char>(c)};
     bool hasAnswer = false;
 
-    // The arguments as the bridge takes them.
-    swf::Vector<swf::Vector<char16_t>> storage{swf::Allocator<swf::Vector<char16_t>>(c)};
-    swf::Vector<FI_Text> list{swf::Allocator<FI_Text>(c)};
+    // The arguments as the bridge takes them: a few short texts (the usual
+    // call) stay on the stack. UTF-16 texts share one buffer sized for all.
+    constexpr std::size_t kInlineTexts = 8, kInlineUnits = 256;
+    FI_Text listInline[kInlineTexts];
+    char16_t unitsInline[kInlineUnits];
+    swf::Vector<FI_Text> listHeap{swf::Allocator<FI_Text>(c)};
+    swf::Vector<char16_t> unitsHeap{swf::Allocator<char16_t>(c)};
+    FI_Text* list = listInline;
     const auto bridgeTexts = [&](std::size_t count) {
-        storage.resize(count, swf::Vector<char16_t>(swf::Allocator<char16_t>(c)));
+        if (count > kInlineTexts) {
+            listHeap.resize(count);
+            list = listHeap.data();
+        }
+        const bool wide = (Flags() & 0x400) != 0;
+        std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            list.push_back(TextForHost(this, arg(i).c_str(), storage[i]));
+            total += std::strlen(arg(i).c_str()) + 1;
+        }
+        char16_t* units = unitsInline;
+        if (wide && total > kInlineUnits) {
+            unitsHeap.resize(total);
+            units = unitsHeap.data();
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const char* text = arg(i).c_str();
+            const std::size_t length = std::strlen(text);
+            if (!wide) {
+                list[i] = FI_Text{text, swf::kTextNative, uint32_t(length)};
+                continue;
+            }
+            const std::size_t written = swf::Utf16Into(text, length, units);
+            list[i] = FI_Text{units, swf::kTextUtf16, uint32_t(written - 1)};
+            units += written;
         }
     };
 
@@ -213,7 +239,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
             }
             bridgeTexts(args - 1);
             ReturnString out(this);
-            result = PC_SI_Get(this, int(args - 1), list.data(), out.Record());
+            result = PC_SI_Get(this, int(args - 1), list, out.Record());
             if (result > 0) {
                 answer = out.Utf8();
                 hasAnswer = true;
@@ -227,8 +253,8 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
                 break;
             }
             bridgeTexts(args);
-            result = command == Set ? PC_SI_Set(this, int(args), list.data(), &eventInfo)
-                                    : PC_SI_Send(this, int(args), list.data(), &eventInfo);
+            result = command == Set ? PC_SI_Set(this, int(args), list, &eventInfo)
+                                    : PC_SI_Send(this, int(args), list, &eventInfo);
             break;
         case GetKeyPressDuration:
             if (extended) {

@@ -9,9 +9,8 @@
 
 namespace swf {
 
-Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
-    Vector<char16_t> out{Allocator<char16_t>(context)};
-    out.reserve(length + 1);
+std::size_t Utf16Into(const char* utf8, std::size_t length, char16_t* out) {
+    char16_t* const start = out;
     const auto* p = reinterpret_cast<const uint8_t*>(utf8);
     const uint8_t* end = p + (utf8 != nullptr ? length : 0);
     while (p < end) {
@@ -23,13 +22,20 @@ Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
         }
         if (c >= 0x10000) {
             c -= 0x10000;
-            out.push_back(char16_t(0xD800 | (c >> 10)));
-            out.push_back(char16_t(0xDC00 | (c & 0x3FF)));
+            *out++ = char16_t(0xD800 | (c >> 10));
+            *out++ = char16_t(0xDC00 | (c & 0x3FF));
         } else {
-            out.push_back(char16_t(c));
+            *out++ = char16_t(c);
         }
     }
-    out.push_back(0);
+    *out++ = 0;
+    return std::size_t(out - start);
+}
+
+Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length) {
+    Vector<char16_t> out{Allocator<char16_t>(context)};
+    out.resize((utf8 != nullptr ? length : 0) + 1);
+    out.resize(Utf16Into(utf8, length, out.data()));
     return out;
 }
 

@@ -22,6 +22,9 @@ enum TextEncoding : uint16_t { kTextNative = 1, kTextUtf16 = 2, kTextUtf8 = 3 };
 
 // UTF-8 to UTF-16, zero-terminated (the terminator is not counted by callers).
 Vector<char16_t> Utf16Of(void* context, const char* utf8, std::size_t length);
+// The same written to out, which has room for length + 1 units (a 4-byte
+// sequence gives 2 units, every shorter one 1); the units written, terminator included.
+std::size_t Utf16Into(const char* utf8, std::size_t length, char16_t* out);
 // UTF-16 (length units) to UTF-8.
 String Utf8Of(void* context, const char16_t* text, std::size_t length);
 // Units before the terminator, at most limit; 0 for null.

@@ -16,11 +16,6 @@ struct VornJpegError {
 void VornJpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<VornJpegError*>(info->err)->jump, 1); }
 void VornJpegQuiet(j_common_ptr) {}
 
-// 16.16 fixed point, rounded to nearest.
-constexpr s32 kCrToR = 91881, kCbToG = 22554, kCrToG = 46802, kCbToB = 116130;
-
-u8 VornClamp(s32 v) { return u8(v < 0 ? 0 : v > 255 ? 255 : v); }
-
 }  // namespace
 
 bool VornJpegEncode(const u8* rgb, u32 width, u32 height, int quality, std::vector<u8>& out) {
@@ -94,11 +89,4 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
     if (whole) jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return whole;
-}
-
-VornRGB VornYCbCrToRGB(u8 y, u8 cb, u8 cr) {
-    const s32 b = s32(cb) - 128, r = s32(cr) - 128;
-    return VornRGB{VornClamp(y + ((kCrToR * r + 32768) >> 16)),
-                   VornClamp(y + ((-kCbToG * b - kCrToG * r + 32768) >> 16)),
-                   VornClamp(y + ((kCbToB * b + 32768) >> 16))};
 }

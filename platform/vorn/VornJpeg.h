@@ -16,7 +16,15 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
 
 // One pixel's colour: R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128)
 // - 0.714136 (Cr - 128), B = Y + 1.772 (Cb - 128), rounded, limited to 0-255.
+// Inline: the texture conversion runs it for every pixel of every frame.
 struct VornRGB {
     u8 r, g, b;
 };
-VornRGB VornYCbCrToRGB(u8 y, u8 cb, u8 cr);
+inline VornRGB VornYCbCrToRGB(u8 y, u8 cb, u8 cr) {
+    // 16.16 fixed point, rounded to nearest.
+    constexpr s32 kCrToR = 91881, kCbToG = 22554, kCrToG = 46802, kCbToB = 116130;
+    const auto clamp = [](s32 v) { return u8(v < 0 ? 0 : v > 255 ? 255 : v); };
+    const s32 b = s32(cb) - 128, r = s32(cr) - 128;
+    return VornRGB{clamp(y + ((kCrToR * r + 32768) >> 16)), clamp(y + ((-kCbToG * b - kCrToG * r + 32768) >> 16)),
+                   clamp(y + ((kCbToB * b + 32768) >> 16))};
+}

@@ -193,6 +193,24 @@ TEST_F(GoalManagerTest, ValidWorkoutsSkipTestsAndAppend) {
     EXPECT_EQ(3u, out.size());
 }
 
+// While a workout is being asked about, the natives still read any other
+// workout (and an unknown one) from the catalogue, not the one in hand.
+TEST_F(GoalManagerTest, ValidWorkoutsNativesReadTheWorkoutTheyName) {
+    WriteGoals(R"(
+function initGoals() return { "g" } end
+function isWorkoutValidForGoal(w, g)
+  return GetWorkoutLength(w) == 60 and GetWorkoutLength("w2") == 90 and GetWorkoutLength("none") == 0
+end
+)");
+    AddWorkout("w1").timeframe = 60;
+    AddWorkout("w2").timeframe = 90;
+    AddWorkout("w3").timeframe = 60;
+    GoalManager::Init();
+    EProfile::CWorkoutVector out;
+    GoalManager::Instance()->GetValidWorkoutsForGoal(out, String("g"));
+    EXPECT_EQ((std::vector<std::string>{"w1", "w3"}), Ids(out));
+}
+
 TEST_F(GoalManagerTest, OutsideInitAndExitEverythingIsDefault) {
     AddWorkout("w1");
     GoalManager* goals = GoalManager::Instance();

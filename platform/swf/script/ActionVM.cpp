@@ -643,6 +643,7 @@ void ActionVM::FsCommand2(Frame& frame) {
     const double n = ToNumber(Pop());
     const std::size_t count = std::isnan(n) || n < 1 ? 0 : n > 64 ? 65 : std::size_t(n);
     Vector<String> texts{Allocator<String>(context_)};
+    texts.reserve(count);
     bool nulls = false;  // an argument after the name is undefined or null
     for (std::size_t i = 0; i < count; ++i) {
         const ScriptValue value = Pop();

@@ -183,6 +183,31 @@ TEST(SwfPlatformTest, EveryFsCommand2Row) {
     EXPECT_EQ((std::vector<int>{focus[0], focus[1], focus[2]}), (std::vector<int>{255, 0, 128}));
 }
 
+// UTF-16 texts reach the bridge each with its own units and length (one a
+// pair of surrogates), the texts side by side in one call.
+TEST(SwfPlatformTest, FsCommand2SendWidensEveryText) {
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("fscommand2(\"send\", \"a\xC3\xA9\", \"\xF0\x9F\x98\x80" "b\", "
+                                 "\"\xE6\x97\xA5\xE6\x9C\xAC" "c\", \"\");")),
+              1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_Send"), Lines{"PC_SI_Send \"a?\" \"??b\" \"??c\" \"\""});
+}
+
+// Many texts, and long ones, reach the bridge whole too.
+TEST(SwfPlatformTest, FsCommand2SendOfManyLongTexts) {
+    const std::string longText(300, 'x');
+    std::string call = "fscommand2(\"send\"";
+    std::string expected = "PC_SI_Send";
+    for (int i = 0; i < 9; ++i) {
+        const std::string text = i == 4 ? longText : "t" + std::to_string(i);
+        call += ", \"" + text + "\"";
+        expected += " \"" + text + "\"";
+    }
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie(call + ");")), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_Send"), Lines{expected});
+}
+
 TEST(SwfPlatformTest, FsCommand2BridgeRowsNeedExtendedEvents) {
     Session s(0x501);
     ASSERT_EQ(s.Load(ScriptMovie("trace(fscommand2(\"send\", \"a\", \"b\")); trace(fscommand2(\"set\", \"a\", \"b\"));"
