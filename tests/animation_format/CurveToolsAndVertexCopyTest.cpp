@@ -174,7 +174,7 @@ TEST(MarrowCurveTools, SetAllKnotValuesRequantisesInTheCurvesOwnStorage) {
     const f32 knots[3] = {0.0f, 1.0f, 2.0f};
     const f32 values[3] = {-1.0f, 0.0f, 4.0f};
     ASSERT_EQ(1, MarrowCurveSetAllKnotValues(&f.Curve, 3, 1, knots, values));
-    EXPECT_EQ(f.KnotsControls, f.Data.KnotsControls);  // same storage
+    EXPECT_TRUE(f.Data.KnotsControls == f.KnotsControls);  // same storage
     f32 gotKnots[3], gotValues[3];
     MarrowCurveExtractKnotValues(&f.Curve, 0, 3, gotKnots, gotValues, nullptr);
     for (int i = 0; i < 3; ++i) {

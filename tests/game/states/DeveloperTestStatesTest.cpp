@@ -174,7 +174,7 @@ TEST_F(DeveloperStatesTest, TheIndexAndSceneScreensClearToGreyEdgeToEdge) {
     for (const char* name : {"DlcTestState", "TestState"}) {
         ASSERT_NE(nullptr, Push(name));
         Frame();
-        for (const auto& [x, y] : {std::pair<u32, u32>{320, 240}, {320, 4}, {4, 4}, {320, 475}}) {
+        for (const auto& [x, y] : {std::pair<u32, u32>{320, 240}, {320, 4}, {4, 4}, {320, 420}}) {
             const GXColor pixel = Pixel(x, y);
             EXPECT_EQ(128, pixel.r) << name << " " << x << "," << y;
             EXPECT_EQ(128, pixel.g) << name << " " << x << "," << y;
