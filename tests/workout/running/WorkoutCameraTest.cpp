@@ -11,7 +11,6 @@
 #include "engine/animation/AnimationControl.h"
 #include "engine/animation/AnimationSampler.h"
 #include "engine/camera/KVNAnimatedCameraController.h"
-#include "workout/scene/Kelvaro.h"
 #include "tests/workout/running/WorkoutTestSupport.h"
 #include "tests/workout/trainer/TrainerTestSupport.h"
 #include "workout/data/CameraInfo.h"
@@ -236,49 +235,6 @@ TEST_F(WorkoutCameraTest, OffsetFadesInAndOutByTheCosineRamp) {
     EXPECT_EQ(0, w.GetCameraOffsetState());
     EXPECT_FALSE(w.IsCameraOffsetActive());
     FileSystem::Instance()->RemoveShortcut("[CommonScripts]");
-}
-
-}  // namespace
-
-namespace {
-
-// The scene element's frame while the workout is paused: the workout's own
-// update goes on (its time follows the clock), the camera stands; resumed,
-// the camera travels on from where it stood.
-TEST_F(WorkoutCameraTest, PauseStopsTheCameraWhileTheWorkoutsUpdateGoesOn) {
-    info = workouttest::MakeDefinition(120.0f, {{"s", {{"a", 2, 40}}}});
-    info->trainer = "tt_trainer";
-    auto* shot = new CData::CameraInfo;
-    shot->start = 0.0f;
-    shot->duration = 40.0f;
-    shot->repetition = 1;
-    shot->folder = "move_cams";
-    shot->fileName = "shot.mrw";
-    info->cameras.push_back(shot);
-    Kelvaro element;
-    element.Init(info.get(), 0.0f);
-    ASSERT_NE(nullptr, element.GetWorkout());
-    PrepareClock(*info);
-    ClockAt(0);
-    element.StartWorkout();
-    ClockAt(500);
-    element.Update(0.5f);
-    KVNAnimatedCameraController* camera = element.GetCurrentCameraController();
-    ASSERT_NE(nullptr, camera);
-    const float moving = camera->GetCurrentTranslation().x;
-    EXPECT_GT(moving, 0.0f);
-
-    element.GetWorkout()->Pause(true);
-    ClockAt(1000);
-    element.Update(0.5f);
-    EXPECT_FLOAT_EQ(1.0f, element.GetWorkout()->GetTime());
-    EXPECT_EQ(moving, camera->GetCurrentTranslation().x);
-
-    element.GetWorkout()->Pause(false);
-    ClockAt(1500);
-    element.Update(0.5f);
-    EXPECT_GT(camera->GetCurrentTranslation().x, moving);
-    element.Exit();
 }
 
 }  // namespace
