@@ -182,6 +182,16 @@ void EnvironmentModelProxy::QueueAnimated() const {
     }
 }
 
+void EnvironmentModelProxy::Update(float dt) {
+    if (!ownsModels) return;
+    const std::vector<Model*>* lists[] = {&generalModels, &cloudModels,    &waterModels, &glassModels,
+                                          &poolModels,    &animatedModels, &skyModels};
+    for (const std::vector<Model*>* list : lists) {
+        for (Model* model : *list) model->Update(dt);
+    }
+    for (float& phase : animationPhases) phase += dt + 0.15f * Random::Float();
+}
+
 void EnvironmentModelProxy::Queue(int pass) const {
     if (level == nullptr) return;
     static const int passes[6][4] = {{0, 1, 2, 3}, {5, 4, -1, -1}, {7, -1, -1, -1},

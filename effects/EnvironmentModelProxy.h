@@ -48,6 +48,11 @@ public:
     // own models), a missing handler skipped, then the pass's own models under
     // its render states. Nothing before Init.
     void Queue(int pass) const;
+    // Once a frame, before the level's handlers: a store holding models of
+    // its own updates every one of them (their animation runs on), and each
+    // "animate" model's sway phase advances by dt plus a random 0 to 0.15.
+    void Update(float dt);
+    const std::vector<float>& GetAnimationPhases() const { return animationPhases; }
 
     bool IsInitialised() const { return level != nullptr; }
     // Whether an animation file gave models of the store's own.
@@ -79,7 +84,7 @@ private:
     std::vector<Model*> animatedModels;
     std::vector<Model*> skyModels;
     bool ownsModels = false;
-    std::vector<float> animationPhases;  // one per animated model, each 0
+    std::vector<float> animationPhases;  // one per animated model, from 0
     DirectionalLight* light = nullptr;
     EnvironmentLevel* level = nullptr;
 };

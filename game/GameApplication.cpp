@@ -13,6 +13,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/FileUtil.h"
 #include "base/memory/HeapManager.h"
+#include "base/memory/MemCopy.h"
 #include "base/scripting/LuaScript.h"
 #include "base/scripting/Script.h"
 #include "base/scripting/ScriptManager.h"
@@ -335,9 +336,21 @@ void GameApplication::InitAsync(const String& first, const String& second) {
 namespace {
 
 // Every Lua state's memory comes through the program's allocation operators,
-// so it lands in the heap the caller's memory hint selects.
-void* LuaAlloc(void* userData, void* block, unsigned long oldSize, unsigned long newSize) {
-    return LuaScript::LuaAlloc(userData, block, oldSize, newSize);
+// so it lands in the heap the caller's memory hint selects, and a request the
+// heaps cannot serve takes the program's out-of-memory path instead of
+// handing the interpreter a null block. Blocks never shrink.
+void* LuaAlloc(void*, void* block, unsigned long oldSize, unsigned long newSize) {
+    if (newSize == 0) {
+        delete[] static_cast<char*>(block);
+        return nullptr;
+    }
+    if (block != nullptr && newSize <= oldSize) return block;
+    char* fresh = new char[newSize];
+    if (block != nullptr) {
+        MemCopy(fresh, block, oldSize);
+        delete[] static_cast<char*>(block);
+    }
+    return fresh;
 }
 
 // An exit to the system menu or its screens was carried out: the console
@@ -348,11 +361,11 @@ bool SystemExitRecorded() { return OSHostGetExit() != OSHostExit::None; }
 
 void InitializeScripting() { LuaScript::SetAllocationCallback(&LuaAlloc); }
 
-// "PrepareState": an empty parameter is no parameter (the script passes none
-// or ""), so the state gets no "param".
+// "PrepareState": any text, the empty one included, becomes the state's
+// "param"; only a missing argument (null) adds none.
 void LuaPrepareState(const char* state, const char* parameter) {
     if (g_pGameStack == nullptr) return;
-    g_pGameStack->LuaPrepareState(String(state), parameter != nullptr && parameter[0] != '\0' ? parameter : nullptr);
+    g_pGameStack->LuaPrepareState(String(state), parameter);
 }
 
 void LuaPopOldStates() {

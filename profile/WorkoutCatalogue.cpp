@@ -52,7 +52,7 @@ void CWorkoutCatalogue::SetCollect(Collect collect) { TheHooks().collect = std::
 void CWorkoutCatalogue::SetLocaText(LocaText text) { TheHooks().text = std::move(text); }
 
 void CatalogueWorkoutFromMeta(const CData::WorkoutMetaInfo& meta, SCatalogueWorkout& out) {
-    out.workoutId = meta.workoutID;
+    out.workoutId = meta.GetWorkoutID();
     out.classId = meta.classID;
     out.fitnessTest = meta.IsFitnessTest();
     out.focusCategory = meta.IsFitnessTest() ? meta.fitnessTestCategory : 0;
@@ -64,7 +64,7 @@ void CatalogueWorkoutFromMeta(const CData::WorkoutMetaInfo& meta, SCatalogueWork
     out.timeframe = meta.timeframe;
     out.moveSupport = meta.moveSupport;
     out.valuesToReach.clear();
-    for (const auto& value : meta.fitnessTestValues.GetValues()) {
+    for (const auto& value : meta.GetFitnessTestValuesToReach().GetValues()) {
         out.valuesToReach.push_back({value.age, value.valueMale, value.valueFemale});
     }
 }

@@ -84,7 +84,7 @@ void DataProviderHelper::ToObject(const CData::WorkoutMetaInfo* meta, int rating
     if (meta == nullptr || player == nullptr) return;
     SetString(obj, "BaseDir", meta->directory);
     SetString(obj, "ClassID", meta->classID);
-    SetString(obj, "WorkoutID", meta->workoutID);
+    SetString(obj, "WorkoutID", meta->GetWorkoutID());
     SetNumber(obj, "Balance", meta->balance);
     SetNumber(obj, "Flexibility", meta->flexibility);
     SetNumber(obj, "Cardio", meta->cardio);
@@ -142,11 +142,11 @@ void DataProviderHelper::GetWorkoutsOfClass(const String& classId, EProfile::CWo
     for (const CData::WorkoutMetaInfo& workout : workouts) {
         if (workout.classID.Compare(classId) != 0) continue;
         EProfile::SWorkout record;
-        records.Find(workout.workoutID, record);
+        records.Find(workout.GetWorkoutID(), record);
         EProfile::SWorkoutEntry entry;
         entry.rating = record.rating;
         entry.playCount = record.playCount;
-        entry.workoutId = workout.workoutID;
+        entry.workoutId = workout.GetWorkoutID();
         out.push_back(entry);
     }
 }
@@ -214,7 +214,7 @@ void DataProviderHelper::ToObjectWorkoutList(vesk::ASArray& array) {
     for (const CData::WorkoutMetaInfo& workout : workouts) {
         if (workout.IsFitnessTest() || workout.contentType != 0) continue;
         vesk::ASObject item(player);
-        SetString(item, "WorkoutID", workout.workoutID);
+        SetString(item, "WorkoutID", workout.GetWorkoutID());
         SetString(item, "BaseDir", workout.directory);
         array.Push(item);
     }
@@ -379,7 +379,7 @@ void DataProviderHelper::Result::ToObject(const String& workoutId,
     vesk::ASObject test(player);
     const int age = profile != nullptr ? profile->GetAge() : 0;
     const bool female = profile != nullptr && profile->IsFemale();
-    SetNumber(test, "ValueToReach", meta.fitnessTestValues.GetValue(unsigned(age), female));
+    SetNumber(test, "ValueToReach", meta.GetFitnessTestValuesToReach().GetValue(unsigned(age), female));
     SetNumber(test, "ValueReached", 3);
     SetNumber(test, "BestFitnessTestValue",
               meta.IsFitnessTest() && profile != nullptr ? profile->GetBestFitnessTestResult(workoutId) : 0);

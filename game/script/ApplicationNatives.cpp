@@ -219,10 +219,11 @@ void QueuedRestartWorkout() {
 }
 
 void QueuedPrepareState(const char* state, const char* parameter) {
-    // The texts live only as long as the native's call.
+    // The texts live only as long as the native's call; a missing parameter
+    // stays missing (null), an empty one stays "".
     RunOnScriptMainThread([name = String(state != nullptr ? state : ""),
-                           value = String(parameter != nullptr ? parameter : "")] {
-        LuaPrepareState(name.c_str(), value.c_str());
+                           value = String(parameter != nullptr ? parameter : ""), given = parameter != nullptr] {
+        LuaPrepareState(name.c_str(), given ? value.c_str() : nullptr);
     });
 }
 

@@ -16,7 +16,7 @@
 void RenderDeveloperGreyScreen(const GameState& state, const TextureBase<TextureImpl>* picture) {
     RenderDevice* device = RenderDevice::Instance();
     const BackBuffer* back = device->GetBackBuffer();
-    state.BeginRender();
+    // Straight into the back buffer: these screens are not letterboxed.
     if (back != nullptr) back->BeginRender();
     device->BeginRender();
     RenderStatesBuffer states;
@@ -40,5 +40,4 @@ void RenderDeveloperGreyScreen(const GameState& state, const TextureBase<Texture
     states.Reset();
     device->EndRender();
     if (back != nullptr) back->EndRender();
-    state.EndRender();
 }

@@ -174,7 +174,7 @@ void ShaderTestState::Render() const {
         refractionRT->EndRender();
     }
     const BackBuffer* back = device->GetBackBuffer();
-    BeginRender();
+    // Straight into the back buffer: these screens are not letterboxed.
     if (back != nullptr) back->BeginRender();
     device->BeginRender();
     device->Clear(both, ColorRGBA(128, 128, 0, 255), 1.0f, 0);
@@ -187,7 +187,6 @@ void ShaderTestState::Render() const {
     states.Reset();
     device->EndRender();
     if (back != nullptr) back->EndRender();
-    EndRender();
     engine->PopCamera();
 }
 

@@ -38,9 +38,9 @@ void TestState::Init(GameStateParameters*) {
     if (Cast* cast = tree->CreateCast(String("TestState"), CAST_TYPE_EXTERNAL)) {
         cast->SetFilename(String("[CASTP]/TestState"));
     }
-    // Without workout definitions the element is left empty: its Init looks
-    // the workout's class and level up in the definitions it is given.
+    // Without workout definitions the element has no workout and an empty level.
     sceneElement = new Kelvaro();
+    sceneElement->Init(nullptr, 0.0f);
     sceneElement->transformation.SetTranslation(Vector3(0.0f, 0.0f, -500.0f));
     freeFlyController = new FreeFlyController();
     freeFlyController->SetPosition(Vector3(0.0f, 100.0f, 250.0f));
@@ -75,7 +75,7 @@ void TestState::Render() const {
     RenderDevice* device = RenderDevice::Instance();
     RenderEngine* engine = RenderEngine::Instance();
     const BackBuffer* back = device->GetBackBuffer();
-    BeginRender();
+    // Straight into the back buffer: these screens are not letterboxed.
     if (back != nullptr) back->BeginRender();
     device->BeginRender();
     if (camera3d != nullptr) engine->PushCamera(camera3d);
@@ -87,7 +87,6 @@ void TestState::Render() const {
     if (camera2d != nullptr) engine->PopCamera();
     device->EndRender();
     if (back != nullptr) back->EndRender();
-    EndRender();
 }
 
 VORTANE_AUTO_REGISTER(GameState, TestState)

@@ -81,7 +81,7 @@ void UsbCameraTestState::Render() const {
     camera->Render(nullptr);
     RenderDevice* device = RenderDevice::Instance();
     const BackBuffer* back = device->GetBackBuffer();
-    BeginRender();
+    // Straight into the back buffer: these screens are not letterboxed.
     if (back != nullptr) back->BeginRender();
     device->BeginRender();
     device->Clear(RenderDevice::CLEAR_COLOR | RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 255), 1.0f, 0);
@@ -90,7 +90,6 @@ void UsbCameraTestState::Render() const {
     DrawFrame(camera->GetFrameTexture(), camera->GetMaskTexture());
     device->EndRender();
     if (back != nullptr) back->EndRender();
-    EndRender();
 }
 
 void UsbCameraTestState::DrawFrame(const TextureBase<TextureImpl>* frame,

@@ -328,6 +328,30 @@ TEST_F(OwnModelsTest, EachPassQueuesItsOwnModelsUnderItsStatesAndRestoresThem) {
     EXPECT_EQ(RenderEngine::Instance()->GetWorldMatrix(), Matrix4::IDENTITY);
 }
 
+// The level's update: each frame's phase step is dt plus 0.15 x a random
+// draw, and the next queue sways the "animate" model by the grown phase.
+TEST_F(OwnModelsTest, UpdateAdvancesTheSwayOfAnimateModelsFrameByFrame) {
+    EnvironmentModelProxy store;
+    ASSERT_TRUE(Add(store, ModelsXml({{"GrassAnimate", "Tx_a"}, {"Rock", "Tx_b"}})));
+    effectstest::FixedRandom fixed({0.5f});
+    Random::generator = &fixed;
+    ASSERT_EQ(store.GetAnimationPhases(), std::vector<float>{0.0f});
+    store.Update(0.1f);
+    store.Update(0.1f);
+    ASSERT_EQ(1u, store.GetAnimationPhases().size());
+    EXPECT_NEAR(store.GetAnimationPhases()[0], 2 * (0.1f + 0.15f * 0.5f), 1e-6f);  // 0.35
+    StateRecorder states;
+    Renderer::activeRenderer = &states;
+    store.Queue(0);
+    ASSERT_EQ(2u, states.shear.size());
+    EXPECT_NEAR(states.shear[0], 0.025f * std::sin(0.025f * 0.5f + 0.35f), 1e-6f);
+    EXPECT_EQ(states.shear[1], 0.0f);
+    // A store of model images has no models of its own: nothing moves.
+    EnvironmentModelProxy images;
+    images.Update(0.1f);
+    EXPECT_TRUE(images.GetAnimationPhases().empty());
+}
+
 TEST_F(OwnModelsTest, ModelImagesQueueNoOwnModels) {
     Write("lv/scene.gimg", Gimg("A", {"m0"}, ""));
     EnvironmentModelProxy store;

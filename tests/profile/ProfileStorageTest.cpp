@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "ProfileStorageFixture.h"
+#include "game/services/Global.h"
+#include "game/services/RegionTitles.h"
+#include "game/services/SaveBannerUtil.h"
+#include "platform/sc/SC.h"
 #include "game/services/ResetHandling.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSTime.h"
@@ -99,6 +103,61 @@ TEST_F(ProfileStorageTest, BannerOfAnotherLanguageIsRewritten) {
     Restart();
     ASSERT_EQ(0, Storage()->Init().code);
     EXPECT_EQ(german, HostBytes("banner.bin"));
+}
+
+// The banner's lines and picture by the console's language and the disc's
+// region: English, French and Spanish have their own US files and titles,
+// German and Italian are European everywhere, Japanese has its own, and
+// every other language falls back to the European English banner.
+TEST_F(ProfileStorageTest, BannerIsChosenByLanguageAndRegion) {
+    struct Row {
+        u8 language;
+        int region;
+        const char* files;
+        const BannerText* text;
+    };
+    const Row rows[] = {
+        {SC_LANG_ENGLISH, 0, "EU_EN", &RegionEU::GAME_REZE_EN},  {SC_LANG_ENGLISH, 1, "US_EN", &RegionUS::GAME_REZE_EN},
+        {SC_LANG_FRENCH, 0, "EU_FR", &RegionEU::GAME_REZE_FR},   {SC_LANG_FRENCH, 1, "US_FR", &RegionUS::GAME_REZE_FR},
+        {SC_LANG_SPANISH, 0, "EU_ES", &RegionEU::GAME_REZE_ES},  {SC_LANG_SPANISH, 1, "US_ES", &RegionUS::GAME_REZE_ES},
+        {SC_LANG_GERMAN, 1, "EU_DE", &RegionEU::GAME_REZE_DE},   {SC_LANG_ITALIAN, 1, "EU_IT", &RegionEU::GAME_REZE_IT},
+        {SC_LANG_JAPANESE, 0, "JP_JP", &RegionJP::GAME_REZE_JP}, {SC_LANG_DUTCH, 1, "EU_EN", &RegionEU::GAME_REZE_EN},
+        {SC_LANG_KOREAN, 2, "EU_EN", &RegionEU::GAME_REZE_EN},
+    };
+    const int savedRegion = Global::GAME_REGION;
+    auto line = [](const std::vector<u8>& banner, size_t offset) {
+        std::string text;
+        for (size_t i = 0; i < 32 && banner[offset + 2 * i + 1] != 0; ++i) text += char(banner[offset + 2 * i + 1]);
+        return text;
+    };
+    for (const Row& row : rows) {
+        const std::string what = std::string(row.files) + " language " + std::to_string(row.language);
+        std::filesystem::remove_all(root);
+        Restart();
+        HostGetOptions().language = row.language;
+        Global::GAME_REGION = row.region;
+        ASSERT_EQ(0, Storage()->Init().code) << what;
+        const std::vector<u8> banner = HostBytes("banner.bin");
+        ASSERT_EQ(29344u, banner.size()) << what;
+        EXPECT_EQ(std::string(row.text->title.c_str()).substr(0, 32), line(banner, NAND_BANNER_TITLE_OFFSET)) << what;
+        EXPECT_EQ(std::string(row.text->subtitle.c_str()).substr(0, 32), line(banner, NAND_BANNER_COMMENT_OFFSET))
+            << what;
+        // The picture and the icon of that row's files.
+        std::vector<u8> expected(SaveBannerUtil::GetBannerSize(), 0);
+        for (const char* kind : {"SAVEBANNER", "SAVEICON"}) {
+            TextureBase<TextureImpl>* texture = TextureManager::Instance()->LoadTexture(
+                String::Create("[PFP]/Icons/%s_%s.q5", kind, row.files), TextureManager::MIPMAP_NONE);
+            ASSERT_NE(nullptr, texture) << what << " " << kind;
+            if (kind[4] == 'B') {
+                SaveBannerUtil::SetBannerTexture(expected.data(), texture);
+            } else {
+                SaveBannerUtil::SetIconTexture(expected.data(), 0, texture);
+            }
+            texture->RemoveReference();
+        }
+        EXPECT_EQ(0, std::memcmp(expected.data() + 160, banner.data() + 160, 29344 - 160)) << what;
+    }
+    Global::GAME_REGION = savedRegion;
 }
 
 TEST_F(ProfileStorageTest, FirstStartCutShortIsFinishedNextTime) {

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
         return 1;
     }
-    // Every printable ASCII character must be drawn; the rest may stay blank.
-    for (int c = 32; c < 127; ++c) {
+    // Every code draws something: a blank glyph would hide a character.
+    for (int c = 0; c < 256; ++c) {
         if (!font.Has(c)) {
             std::fprintf(stderr, "%s: no glyph for 0x%02X\n", argv[1], c);
             return 1;

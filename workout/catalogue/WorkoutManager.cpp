@@ -214,9 +214,9 @@ bool WorkoutManager::AddClass(CData::ClassInfo* classInfo, bool replace) {
 bool WorkoutManager::AddWorkout(CData::WorkoutMetaInfo* workout, bool replace) {
     if (workout == nullptr) return false;
     Locked locked(lock);
-    auto it = workouts.find(workout->workoutID);
+    auto it = workouts.find(workout->GetWorkoutID());
     if (it == workouts.end()) {
-        workouts.emplace(workout->workoutID, workout);
+        workouts.emplace(workout->GetWorkoutID(), workout);
         return true;
     }
     if (!replace || it->second->contentType == 0) return false;

@@ -95,6 +95,12 @@ bool WorkoutMetaInfo::LoadFitnessTest(XmlElement* root) {
     return true;
 }
 
+const String& WorkoutMetaInfo::GetWorkoutID() const { return workoutID; }
+
+const WorkoutMetaInfo::CFitnessTestValues& WorkoutMetaInfo::GetFitnessTestValuesToReach() const {
+    return fitnessTestValues;
+}
+
 int WorkoutMetaInfo::GetFocusPoints(SFocusPointCategoryDef::Enum category) const {
     switch (category) {
     case SFocusPointCategoryDef::Cardio: return cardio;

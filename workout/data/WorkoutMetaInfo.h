@@ -47,6 +47,8 @@ public:
     bool IsFitnessTest() const { return fitnessTestCategory != -1; }
     // Weight and unknown categories give 0.
     int GetFocusPoints(SFocusPointCategoryDef::Enum category) const;
+    const String& GetWorkoutID() const;
+    const CFitnessTestValues& GetFitnessTestValuesToReach() const;
 
     String directory;  // set by the catalogue: the file's folder, ending in "/"
     String classID;

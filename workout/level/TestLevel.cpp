@@ -315,6 +315,7 @@ Model* TestLevel::CreateEnvironmentModel(AnimatedModel* model) {
 AnimateTypeHandler* TestLevel::Animate() const { return static_cast<AnimateTypeHandler*>(typeHandlers[kAnimateHandler]); }
 
 void TestLevel::Update(float dt) {
+    modelStore.Update(dt);
     if (AnimateTypeHandler* animate = Animate()) animate->Update(dt);
     for (GeneralGameElement* prop : props) prop->Update(dt);
     const float speed = cloudSettings != nullptr ? cloudSettings->speed : 0.0f;

@@ -25,10 +25,12 @@ void Kelvaro::Init(const CData::WorkoutInfo* info, float tempo) {
     WorkoutManager* manager = WorkoutManager::Instance();
     manager->currentWorkout = workout;
     // An unknown class leaves the record empty; the level name may then be "".
+    // Without definitions there is no class to ask either: the level is the
+    // empty one an unknown class gives.
     CData::ClassInfo classInfo;
-    manager->GetClassById(info->classID, classInfo);
+    if (info != nullptr) manager->GetClassById(info->classID, classInfo);
     level = new TestLevel();
-    level->Init(ChooseLevelName(*info, classInfo));
+    level->Init(info != nullptr ? ChooseLevelName(*info, classInfo) : String());
 }
 
 void Kelvaro::Exit() {

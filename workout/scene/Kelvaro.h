@@ -29,7 +29,8 @@ public:
 
     void Serialize(Serializer*) override {}
 
-    // info stays the caller's and must outlive the element's Exit. tempo in
+    // info stays the caller's and must outlive the element's Exit; null (no
+    // definitions) builds the element without a workout. tempo in
     // beats per minute; 0 takes the definition's base tempo. May run on the
     // loader thread.
     void Init(const CData::WorkoutInfo* info, float tempo);

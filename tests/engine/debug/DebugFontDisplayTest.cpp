@@ -159,6 +159,11 @@ TEST_F(DebugFontDisplayTest, GlyphsLandAtThePen) {
     ExpectGlyphAt('g', 200, 60, 2, 1);
     DebugFontDisplay::RenderString("X", 300, 100, ColorRGBA::WHITE, 1.0f);
     ExpectGlyphAt('X', 300, 100, 1, 2);
+    // Beyond ASCII and below the space: e acute and control code 1 draw
+    // their own glyphs.
+    EXPECT_EQ(16.0f, DebugFontDisplay::RenderString("\xE9\x01", 400, 100, ColorRGBA::WHITE, 1.0f));
+    ExpectGlyphAt(0xE9, 400, 100);
+    ExpectGlyphAt(0x01, 408, 100);
 }
 
 TEST_F(DebugFontDisplayTest, FullScreenOfTextReachesItsLastCell) {

@@ -30,15 +30,16 @@ std::string Rows(int rows, const char* row) {
 
 }  // namespace
 
-TEST(DebugFontSourceTest, TheRepositoryFontHasEveryPrintableCharacter) {
+TEST(DebugFontSourceTest, TheRepositoryFontHasEveryCode) {
     const std::string text = ReadSource();
     ASSERT_FALSE(text.empty());
     DebugFontSource font;
     std::string error;
     ASSERT_TRUE(font.Parse(text, error)) << error;
-    for (int c = 32; c < 127; ++c) EXPECT_TRUE(font.Has(c)) << c;
-    // Every printable character but the space draws something.
-    for (int c = 33; c < 127; ++c) {
+    for (int c = 0; c < 256; ++c) EXPECT_TRUE(font.Has(c)) << c;
+    // Every code but the two spaces (32 and the no-break space 160) draws something.
+    for (int c = 0; c < 256; ++c) {
+        if (c == 32 || c == 160) continue;
         const DebugFontSource::Glyph& g = font.GetGlyph(c);
         bool any = false;
         for (auto row : g) any = any || row != 0;
@@ -126,8 +127,11 @@ TEST(DebugFontDataTest, GlyphBytesWorkedOutByHand) {
         {'g', {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x81, 0xFD, 0xFD, 0x83}},
         // Code 200, beyond ASCII: the grave accent in rows 0 and 1 over an E.
         {200, {0xDF, 0xEF, 0xFF, 0x01, 0x7F, 0x7F, 0x7F, 0x03, 0x7F, 0x7F, 0x7F, 0x7F, 0x01, 0xFF, 0xFF, 0xFF}},
-        {0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-        {255, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        // Control code 0: a box (rows 1 to 14, columns 0 and 6) holding two
+        // 3 x 5 zeros in columns 2 to 4, rows 3 to 7 and 9 to 13.
+        {0, {0xFF, 0x01, 0x7D, 0x45, 0x55, 0x55, 0x55, 0x45, 0x7D, 0x45, 0x55, 0x55, 0x55, 0x45, 0x01, 0xFF}},
+        // Windows-1252 0xE9, e acute: the accent in rows 3 and 4 over the small e.
+        {0xE9, {0xFF, 0xFF, 0xFF, 0xF7, 0xEF, 0xFF, 0x83, 0x7D, 0x7D, 0x01, 0x7F, 0x7F, 0x83, 0xFF, 0xFF, 0xFF}},
     };
     for (const Case& c : cases) {
         for (int row = 0; row < 16; ++row) EXPECT_EQ(c.rows[row], Stored(c.character, row)) << c.character << " row " << row;

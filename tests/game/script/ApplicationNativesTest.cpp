@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -480,3 +482,30 @@ TEST(ScriptMainThreadQueueTest, CallsFromAnotherThreadRunAtTheNextMainUpdateInOr
 }
 
 }  // namespace
+
+// A request the heaps cannot serve ends the program through the out-of-memory
+// path; the interpreter never sees a null block it would have to survive.
+TEST(LuaAllocationDeathTest, ARequestTheHeapsCannotServeTakesTheOutOfMemoryPath) {
+    // The child is started afresh, so the sanitizer's allocator hands back
+    // null there instead of reporting the size itself.
+    const char* previous = std::getenv("ASAN_OPTIONS");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "allocator_may_return_null=1").c_str(), 1);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            InitializeScripting();
+            const LuaScript::AllocationFunction installed = LuaScript::SetAllocationCallback(nullptr);
+            installed(nullptr, nullptr, 0, 1ul << 42);
+            std::fprintf(stderr, "returned\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(226), "Out of Memory \\(Heap: [0-9]+ Size: ");
+    GTEST_FLAG_SET(death_test_style, style);
+    if (previous != nullptr) {
+        setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    } else {
+        unsetenv("ASAN_OPTIONS");
+    }
+}

@@ -182,9 +182,11 @@ TEST_F(ScriptNativesTest, RoadSwitchesScreensAndBackWithTheEventsArguments) {
     ASSERT_TRUE(EventMgr::Instance()->QueueEvent(finished));
     FramesUntilIdle();
     ASSERT_EQ(std::vector<std::string>{"NativeOld"}, Names());
-    // "" went on as no parameter at all.
-    EXPECT_FALSE(static_cast<const NativeRecState*>(stack.GetTop())->hasParam);
-    EXPECT_EQ("ready(NativeNew,demo_workout)finished(0)ready(NativeOld)", ScriptGlobal(*script, "calls"));
+    // "" is a parameter like any other: "param" = "", and the listener hears
+    // the state's name and that empty value.
+    EXPECT_TRUE(static_cast<const NativeRecState*>(stack.GetTop())->hasParam);
+    EXPECT_EQ("", static_cast<const NativeRecState*>(stack.GetTop())->param);
+    EXPECT_EQ("ready(NativeNew,demo_workout)finished(0)ready(NativeOld,)", ScriptGlobal(*script, "calls"));
 
     std::vector<std::string> wanted = {"create NativeNew",
                                        "initasync NativeNew",
@@ -198,7 +200,7 @@ TEST_F(ScriptNativesTest, RoadSwitchesScreensAndBackWithTheEventsArguments) {
                                        "initasync NativeOld",
                                        "ready NativeOld",
                                        "event GameStateInitComplete",
-                                       "script onStateReady \"NativeOld\"",
+                                       "script onStateReady \"NativeOld\" \"\"",
                                        "pop NativeNew"};
     EXPECT_EQ(wanted, TraceTexts());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -168,14 +169,17 @@ TEST_F(DeveloperStatesTest, ExitDropsTheirShortcutsButStpAndAp) {
     EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("ShaderTestState")));
 }
 
-TEST_F(DeveloperStatesTest, TheIndexAndSceneScreensClearToGrey) {
+// The whole screen, the rows a letterbox would blacken included.
+TEST_F(DeveloperStatesTest, TheIndexAndSceneScreensClearToGreyEdgeToEdge) {
     for (const char* name : {"DlcTestState", "TestState"}) {
         ASSERT_NE(nullptr, Push(name));
         Frame();
-        const GXColor pixel = Pixel(320, 240);
-        EXPECT_EQ(128, pixel.r) << name;
-        EXPECT_EQ(128, pixel.g) << name;
-        EXPECT_EQ(128, pixel.b) << name;
+        for (const auto& [x, y] : {std::pair<u32, u32>{320, 240}, {320, 4}, {4, 4}, {320, 420}}) {
+            const GXColor pixel = Pixel(x, y);
+            EXPECT_EQ(128, pixel.r) << name << " " << x << "," << y;
+            EXPECT_EQ(128, pixel.g) << name << " " << x << "," << y;
+            EXPECT_EQ(128, pixel.b) << name << " " << x << "," << y;
+        }
         stack.Clear();
     }
 }
@@ -184,7 +188,9 @@ TEST_F(DeveloperStatesTest, TheSceneElementStaysEmptyWithoutDefinitions) {
     auto* state = dynamic_cast<TestState*>(Push("TestState"));
     ASSERT_NE(nullptr, state);
     ASSERT_NE(nullptr, state->GetSceneElement());
+    // Initialised without definitions: no workout, but its (empty) level.
     EXPECT_EQ(nullptr, state->GetSceneElement()->GetWorkout());
+    EXPECT_NE(nullptr, state->GetSceneElement()->GetLevel());
     EXPECT_FLOAT_EQ(-500.0f, state->GetSceneElement()->transformation.GetTranslation().z);
     EXPECT_FLOAT_EQ(10000.0f, state->GetCamera3d()->farZ);
     for (int i = 0; i < 3; ++i) Frame();
@@ -303,7 +309,7 @@ TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
     const std::vector<std::string> calls = GXHostTakeRecording();
     // The state's clears in order (the targets' own copies clear to zero):
     // grey at depth 0 for the reflection and the refraction, olive at the far
-    // plane for the screen, then the letterbox's black.
+    // plane for the screen; no letterbox follows.
     std::vector<std::string> clears;
     size_t screenClear = calls.size();
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -314,7 +320,7 @@ TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
     }
     const std::vector<std::string> expected = {
         "GXSetCopyClear({128 128 128 255}, 0)", "GXSetCopyClear({128 128 128 255}, 0)",
-        "GXSetCopyClear({128 128 0 255}, 16777215)", "GXSetCopyClear({0 0 0 255}, 16777215)"};
+        "GXSetCopyClear({128 128 0 255}, 16777215)"};
     EXPECT_EQ(expected, clears);
     // Greater-than depth and front-face culling in the water passes only.
     const auto greater = std::find(calls.begin(), calls.end(), "GXSetZMode(1, 4, 1)");
@@ -325,8 +331,7 @@ TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
     const auto front = std::find(calls.begin(), calls.end(), "GXSetCullMode(1)");
     ASSERT_NE(calls.end(), front);
     EXPECT_LT(size_t(front - calls.begin()), screenClear);
-    const IRect box = state->GetLetterboxRect();
-    const GXColor pixel = Pixel(u32(box.x) + 2, u32(box.y) + 2);
+    const GXColor pixel = Pixel(2, 2);
     EXPECT_EQ(128, pixel.r);
     EXPECT_EQ(128, pixel.g);
     EXPECT_EQ(0, pixel.b);

@@ -2,8 +2,8 @@
 // camera's fit worked out by hand, the shot's lens, a state without a
 // definition (finished at once, one "WorkoutFinished" even after a restart,
 // the clear colour, the shortcuts after Exit, game elements joining and
-// leaving through casts), and the demo disc's workout (started at the first
-// update, filmed through its shot's 35 lens).
+// leaving through casts), and the demo disc's workout restarted by the
+// script's message on the running sound clock.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +19,10 @@
 #include "base/serialization/Cast.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
+#include "base/threads/CriticalSection.h"
 #include "effects/ShadowCaster.h"
 #include "engine/device/ImmediateRenderer.h"
+#include "engine/device/RenderDevice.h"
 #include "engine/elements/GameElement.h"
 #include "engine/elements/GameElementBin.h"
 #include "engine/elements/GameElementBinBase.h"
@@ -38,12 +40,18 @@
 #include "game/events/EventMgr.h"
 #include "game/events/IEventListener.h"
 #include "game/states/MainMenuState.h"
+#include "game/script/ScriptFunctions.h"
 #include "game/states/WorkoutState.h"
 #include "platform/dvd/DVD.h"
+#include "platform/sonder/SonderTime.h"
+#include "sound/CSound_SonderInterface.h"
+#include "sound/Main.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/workout/running/WorkoutTestSupport.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/events/Evt_Workout_Finished.h"
 #include "workout/running/Workout.h"
+#include "workout/running/WorkoutCamera.h"
 #include "workout/scene/Kelvaro.h"
 
 // An element that counts its updates; its bin is made by name, so the class
@@ -291,6 +299,74 @@ TEST_F(WorkoutStateTest, ExitDropsCameraAndAnimationShortcutsButKeepsTheCastPath
     EXPECT_STREQ("[ANIM]", files->DecodePath(String("[ANIM]")).c_str());
     EXPECT_STREQ("/Common/TestData", files->DecodePath(String("[CASTP]")).c_str());
     EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("WorkoutState")));
+}
+
+// The demo disc's workout on a running sound system whose clock follows the
+// Sonder counter the test moves.
+class WorkoutStateRestartTest : public WorkoutStateTest {
+protected:
+    void SetUp() override {
+        WorkoutStateTest::SetUp();
+        previousRoot = DVDGetRoot();
+        const std::string disc = std::string(HALC_BINARY_DIR) + "/disc";
+        DVDSetRoot(disc.c_str());
+        At(0);
+        workouttest::StartSound(disc);
+        WorkoutManager::Instance()->Init();
+    }
+    void TearDown() override {
+        stack.Clear();  // Exit stops the workout's sound: before the sound system goes
+        workouttest::StopSound();
+        DVDSetRoot(previousRoot.c_str());
+        WorkoutStateTest::TearDown();
+    }
+    static void At(unsigned ms) { SDR_set_ms_count(kCounterAtStart + ms); }
+    static constexpr unsigned kCounterAtStart = 5000;
+    std::string previousRoot;
+};
+
+// Mid-workout, the script's restart sends the state's message: the sound is
+// prepared again as a restart and its clock starts over at once, and the
+// same workout goes back to its first step and shot and runs on from 0.
+TEST_F(WorkoutStateRestartTest, TheScriptsRestartStartsSoundAndWorkoutOverMidRun) {
+    // The Loader makes the cast's textures under the device's lock, which
+    // the fixture holds as the frame would.
+    CriticalSection& device = RenderDevice::Instance()->GetCriticalSection();
+    device.Unlock();
+    WorkoutState* state = PushWorkout("demo_workout");
+    device.Lock();
+    ASSERT_NE(nullptr, state);
+    ASSERT_NE(nullptr, state->GetKelvaro());
+    Workout* workout = state->GetKelvaro()->GetWorkout();
+    ASSERT_NE(nullptr, workout);
+    ASSERT_FALSE(workout->GetCameras().empty());
+    const CSound::SWorkout& sound = CSound::Main::s_pMI.load()->GetWorkout();
+    EXPECT_FALSE(sound.restarted);
+    const float tempo = workout->GetTempo();
+    At(0);
+    Frame();  // starts the workout: the clock's 0 is here
+    At(12000);
+    Frame();
+    ASSERT_NEAR(12.0f, workout->GetTime(), 1e-3f);
+    ASSERT_GT(workout->GetExerciseIndex(), 0u);
+    ASSERT_EQ(12000u, CSound::Main::WorkoutGetCurrentMs());
+
+    LuaRestartWorkout();
+    EXPECT_TRUE(sound.restarted);
+    EXPECT_TRUE(CSound::Main::IsWorkoutRunning());
+    EXPECT_EQ(0u, CSound::Main::WorkoutGetCurrentMs());
+    EXPECT_EQ(workout, state->GetKelvaro()->GetWorkout());
+    EXPECT_FLOAT_EQ(0.0f, workout->GetTime());
+    EXPECT_EQ(0u, workout->GetExerciseIndex());
+    EXPECT_EQ(0, workout->GetCameraIndex());
+    EXPECT_FLOAT_EQ(tempo, workout->GetTempo());
+
+    At(12500);
+    Frame();
+    EXPECT_NEAR(0.5f, workout->GetTime(), 1e-3f);
+    EXPECT_EQ(0u, workout->GetExerciseIndex());
+    EXPECT_FALSE(state->IsFinishSignalled());
+    EXPECT_EQ(0, finished.heard);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(WorkoutMetaInfoTest, EveryFieldAndFocusPoint) {
     WorkoutMetaInfo meta;
     ASSERT_TRUE(meta.Load(document->GetRootElement()));
     EXPECT_STREQ("c", meta.classID.c_str());
-    EXPECT_STREQ("w", meta.workoutID.c_str());
+    EXPECT_STREQ("w", meta.GetWorkoutID().c_str());
     EXPECT_EQ(7, meta.timeframe);
     EXPECT_EQ(8, meta.fitnessLevel);
     EXPECT_EQ((std::vector<int>{10, 20, 0}), meta.intensities);
@@ -125,7 +125,7 @@ TEST(WorkoutMetaInfoTest, ValuesToReachAreSortedByAgeAndAppended) {
     const Row rows[] = {{25, false, 300}, {25, true, 0}, {0, true, 201}, {19, false, 200}, {20, false, 300},
                         {39, true, 401}, {40, true, 0},  {40, false, 0}, {~0u, false, 0}};
     for (const Row& row : rows) {
-        EXPECT_EQ(row.value, meta.fitnessTestValues.GetValue(row.age, row.female)) << row.age << row.female;
+        EXPECT_EQ(row.value, meta.GetFitnessTestValuesToReach().GetValue(row.age, row.female)) << row.age << row.female;
     }
     // A second load appends.
     ASSERT_TRUE(meta.LoadFitnessTest(document->GetRootElement()));

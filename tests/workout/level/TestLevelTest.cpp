@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/core/FatalError.h"
+#include "base/core/Random.h"
 #include "base/files/FileSystem.h"
 #include "base/files/GameShortcuts.h"
 #include "base/math/Matrix4Util.h"
@@ -26,10 +27,12 @@
 #include "engine/models/DefaultGimgBatchTypeHandler.h"
 #include "engine/models/GimgModelGroup.h"
 #include "engine/models/GimgRenderQueue.h"
+#include "engine/models/Model.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
+#include "tests/effects/EffectsMarrowFiles.h"
 #include "tests/engine/device/QuietRenderer.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
@@ -145,6 +148,49 @@ TEST_F(TestLevelTest, AnimationFilesAreTakenWhenThereIsNoModelImage) {
     EXPECT_TRUE(level.GetModelStore().IsInitialised());
     EXPECT_NE(level.GetGlassFresnelTexture(), nullptr);
     level.Exit();
+}
+
+// A level made from an animation file of our writer: its update runs the
+// store's own models, and the "animate" model's sway phase grows by dt plus
+// 0.15 x a random draw each frame (0.5 here: 0.175 a frame of 0.1 s).
+TEST_F(TestLevelTest, AnAnimationFileLevelSwaysItsAnimateModels) {
+    ShaderManager::Instance()->Init();
+    MaterialDescriptionRegistry::Instance()->Exit();
+    MaterialShaderAssembly::Init();
+    Marrow::Init();
+    MarrowUtil::Init();
+    std::string xml = "<marrow><material name=\"Tx_a\"/><material name=\"Tx_b\"/>";
+    const char* const names[] = {"GrassAnimate", "Rock"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<skeleton name=\"S" + n + "\"><bone name=\"root\" position=\"0 0 0\"/></skeleton>" +
+               effectstest::TriangleMesh("Mesh" + n, "root", i == 0 ? "Tx_a" : "Tx_b") + "<model name=\"" +
+               names[i] + "\" skeleton=\"S" + n + "\"><mesh name=\"Mesh" + n + "\"/></model>";
+    }
+    effectstest::WriteMarrow(Level("lv_sway") / "scene.mrw", xml + "</marrow>");
+    RandomGenerator* before = Random::generator;
+    effectstest::FixedRandom fixed({0.5f});
+    Random::generator = &fixed;
+    {
+        TestLevel level;
+        level.Init(String("lv_sway"));
+        const EnvironmentModelProxy& store = level.GetModelStore();
+        ASSERT_TRUE(store.HoldsAnimatedModels());
+        ASSERT_EQ(1u, store.GetAnimatedModels().size());
+        EXPECT_STREQ("GrassAnimate", store.GetAnimatedModels()[0]->GetName().c_str());
+        ASSERT_EQ(std::vector<float>{0.0f}, store.GetAnimationPhases());
+        level.Update(0.1f);
+        EXPECT_NEAR(0.175f, store.GetAnimationPhases()[0], 1e-6f);
+        level.Update(0.1f);
+        EXPECT_NEAR(0.35f, store.GetAnimationPhases()[0], 1e-6f);
+        level.Exit();
+    }
+    Random::generator = before;
+    MarrowUtil::Exit();
+    Marrow::Exit();
+    MaterialShaderAssembly::Exit();
+    MaterialDescriptionRegistry::Instance()->Exit();
+    ShaderManager::Instance()->Exit();
 }
 
 TEST_F(TestLevelTest, WithoutModelFilesInitStopsAndRenderDrawsNothing) {

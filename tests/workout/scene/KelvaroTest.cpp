@@ -1,11 +1,18 @@
 // The workout scene element: the level it chooses, what it hands the data
 // providers and the catalogue while a workout runs and after Exit, and an
-// element without a workout that stays harmless.
+// element without a workout that stays harmless, and its pause: the camera
+// stands while the workout's own update and the time line go on.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "engine/animation/AnimationSampler.h"
+#include "engine/camera/KVNAnimatedCameraController.h"
+#include "sound/CSound_Functor.h"
 #include "tests/workout/running/WorkoutTestSupport.h"
+#include "tests/workout/trainer/TrainerTestSupport.h"
+#include "workout/data/CameraInfo.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/ClassInfo.h"
 #include "workout/data/WorkoutInfo.h"
@@ -124,6 +131,105 @@ TEST_F(KelvaroTest, FinishedWhenTheClockReachesTheEndAndTheUpdateGoesOn) {
     ClockAt(5000);
     element.Update(1.0f / 60.0f);  // the level, camera and time line only
     EXPECT_TRUE(element.IsWorkoutFinished());
+    element.Exit();
+}
+
+// A workout of one 40 s step with a trainer and one camera shot travelling
+// along x for its whole length.
+class KelvaroPauseTest : public KelvaroTest {
+protected:
+    void SetUp() override {
+        KelvaroTest::SetUp();
+        files = std::make_unique<trainertest::GameFiles>();
+        trainergen::Options options;
+        options.name = "tt_trainer";
+        options.textured = false;
+        trainertest::WriteTrainer(disc, options);
+        const char* const rig = R"(<marrow>
+  <skeleton name="CameraRig"><bone name="root"/><bone name="camera" parent="root" scale="35 1 1"/></skeleton>
+  <model name="CameraRig" skeleton="CameraRig"/>
+</marrow>)";
+        trainertest::Build(disc, "wii/Cameras/cameraSkeleton.mrw", rig);
+        trainertest::Build(disc, "wii/Cameras/geoCameraMarker.mrw", rig);
+        trainertest::Build(disc, "wii/Cameras/move_cams/shot.mrw", R"(<marrow>
+  <animation name="shot" duration="2">
+    <group name="CameraRig"><track bone="camera">
+      <key time="0" position="0 1 4" scale="35 1 1"/><key time="2" position="2 1 4" scale="35 1 1"/>
+    </track></group>
+  </animation>
+</marrow>)");
+        info = workouttest::MakeDefinition(120.0f, {{"s", {{"a", 2, 40}}}});
+        info->trainer = "tt_trainer";
+        auto* shot = new CData::CameraInfo;
+        shot->start = 0.0f;
+        shot->duration = 40.0f;
+        shot->repetition = 1;
+        shot->folder = "move_cams";
+        shot->fileName = "shot.mrw";
+        info->cameras.push_back(shot);
+    }
+    void TearDown() override {
+        files.reset();
+        KelvaroTest::TearDown();
+    }
+    // The sound worker has run everything sent to it.
+    static void SoundSettled() {
+        CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true);
+    }
+
+    std::unique_ptr<trainertest::GameFiles> files;
+    std::unique_ptr<CData::WorkoutInfo> info;
+};
+
+// Paused, the workout still updates each frame: it notices the music's
+// clock standing, and when the clock is let run beneath the paused workout
+// its time follows; the time line counts on. Only the camera stands, and
+// travels on once the workout resumes.
+TEST_F(KelvaroPauseTest, PauseHoldsTheCameraWhileTheWorkoutAndTimeLineUpdate) {
+    Kelvaro element;
+    element.Init(info.get(), 0.0f);
+    Workout* workout = element.GetWorkout();
+    ASSERT_NE(nullptr, workout);
+    ASSERT_NE(nullptr, element.GetCurrentCameraController());
+    const float& shotClock = element.GetCurrentCameraController()->GetSampler()->clock;
+    PrepareClock(*info);
+    ClockAt(0);
+    element.StartWorkout();
+    ClockAt(500);
+    element.Update(0.5f);
+    ASSERT_FLOAT_EQ(0.5f, workout->GetTime());
+    ASSERT_FALSE(workout->IsClockStopped());
+    const float moving = shotClock;
+    ASSERT_GT(moving, 0.0f);
+    const float blink = element.GetTimeLine()->GetBlinkTimer();
+
+    // The pause freezes the music's clock: the workout's update finds it standing.
+    workout->Pause(true);
+    SoundSettled();
+    ClockAt(1000);
+    element.Update(0.5f);
+    EXPECT_FLOAT_EQ(0.5f, workout->GetTime());
+    EXPECT_TRUE(workout->IsClockStopped());
+    EXPECT_FLOAT_EQ(moving, shotClock);
+    EXPECT_FLOAT_EQ(blink - 0.5f, element.GetTimeLine()->GetBlinkTimer());
+
+    // The music runs on under the paused workout: its time follows, the
+    // camera still stands.
+    CSound::Main::Resume();
+    SoundSettled();
+    ClockAt(1500);
+    element.Update(0.5f);
+    EXPECT_FLOAT_EQ(1.0f, workout->GetTime());
+    EXPECT_FALSE(workout->IsClockStopped());
+    EXPECT_FLOAT_EQ(moving, shotClock);
+    EXPECT_FLOAT_EQ(blink - 1.0f, element.GetTimeLine()->GetBlinkTimer());
+
+    workout->Pause(false);
+    SoundSettled();
+    ClockAt(2000);
+    element.Update(0.5f);
+    EXPECT_FLOAT_EQ(1.5f, workout->GetTime());
+    EXPECT_GT(shotClock, moving);
     element.Exit();
 }
 

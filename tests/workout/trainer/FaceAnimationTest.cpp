@@ -154,6 +154,9 @@ TEST_F(FaceAnimationTest, ConsecutiveMoodsFormSequencesThatStartWithTheirTransit
     EXPECT_NE(FaceAnimation::GetTransitionIdx(0, 1), sequences[0].animsToPlay.front().index);
     EXPECT_EQ(FaceAnimation::GetTransitionIdx(0, 1), sequences[1].animsToPlay.front().index);
     EXPECT_EQ(FaceAnimation::GetTransitionIdx(1, 0), sequences[2].animsToPlay.front().index);
+    // A transition plays once: base-expression loops never grow its entry.
+    EXPECT_EQ(1, sequences[1].animsToPlay.front().loops);
+    EXPECT_EQ(1, sequences[2].animsToPlay.front().loops);
 }
 
 // min = max = 2 (P = -1, -1, 1.01): after the first idle, one idle after

@@ -10,6 +10,7 @@
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
 #include "effects/CharacterShaderSettingsWii.h"
+#include "effects/DirectionalLight.h"
 #include "effects/DynamicLightmap.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/models/Mesh.h"
@@ -155,6 +156,44 @@ protected:
         using DeviceTest::TearDown;
     } device;
 };
+
+// With the level's light the key light of the default and skin maps takes
+// its direction (the user's while "Use User Direction" is on), its colour,
+// and the maps clear to its ambient colour.
+TEST_F(TrainerLightmapTest, TheSceneLightDrivesTheKeyLightUserDirectionFirst) {
+    trainertest::WriteTrainer(disc, options);
+    TextureManager::Instance()->Init();
+    Trainer::InitRenderTargets();
+    {
+        Trainer trainer(String("tt_trainer"));
+        ASSERT_TRUE(trainer.Initialize(CData::ClassInfo()));
+        DirectionalLight light;
+        light.SetDirection(Vector3(0.0f, 0.0f, -2.0f));
+        light.userDirection = Vector3(0.0f, 3.0f, 0.0f);
+        DirectionalLight::NormalizeDirection(light.userDirection, light.normalizedUserDirection);
+        light.useUserDirection = true;
+        light.color = Color(0.5f, 0.25f, 1.0f, 1.0f);
+        light.ambientColor = Color(0.1f, 0.2f, 0.3f, 1.0f);
+        trainer.PrepareLightmaps(0.0f);
+        for (Trainer::Lightmap which : {Trainer::DEFAULT_LIGHTMAP, Trainer::SKIN_LIGHTMAP}) {
+            const DynamicLightmap* map = Trainer::GetLightmap(which);
+            ASSERT_NE(nullptr, map);
+            EXPECT_EQ(Vector3(0, 1, 0), map->lights[0].direction) << which;
+            EXPECT_EQ(light.color, map->lights[0].color) << which;
+            EXPECT_TRUE(map->lights[0].active) << which;
+            EXPECT_TRUE(map->clearWithAmbient) << which;
+            EXPECT_EQ(light.ambientColor, map->ambientColor) << which;
+        }
+        // The rim maps keep their own set-up.
+        EXPECT_EQ(Vector3(0, 0, 1), Trainer::GetLightmap(Trainer::RIM_LIGHTMAP)->lights[0].direction);
+        light.useUserDirection = false;
+        trainer.PrepareLightmaps(0.0f);
+        EXPECT_EQ(Vector3(0, 0, -1), Trainer::GetLightmap(Trainer::DEFAULT_LIGHTMAP)->lights[0].direction);
+        EXPECT_EQ(Vector3(0, 0, -1), Trainer::GetLightmap(Trainer::SKIN_LIGHTMAP)->lights[0].direction);
+    }
+    Trainer::ExitRenderTargets();
+    TextureManager::Instance()->Exit();
+}
 
 TEST_F(TrainerLightmapTest, InitializeSetsUpTheSharedLightmaps) {
     trainertest::WriteTrainer(disc, options);

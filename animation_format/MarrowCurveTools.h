@@ -1,0 +1,42 @@
+#pragma once
+// Curve building and editing are not part of reading: the writer
+// (writer/MarrowCurveEditing) registers its operations here when the program
+// starts, and the exported functions forward to them. The format stays below
+// the writer: it knows the table, never the writer's code. Without a
+// registration the exports log an error and change nothing.
+#include "animation_format/MarrowCurve.h"
+
+namespace marrow {
+
+struct curve_tools {
+    // Bytes of the block ConvertToDaK32fC32fInPlace fills for Source.
+    s32 (*GetResultingDaK32fC32fCurveSize)(const curve2* Source);
+    // Source as raw float knots and controls in Memory (curve2 first); an
+    // identity curve becomes one knot holding IdentityVector.
+    curve2* (*ConvertToDaK32fC32fInPlace)(const curve2* Source, const f32* IdentityVector, void* Memory);
+    // The same in one block from the runtime's allocator (MarrowDeallocate frees it).
+    curve2* (*ConvertToDaK32fC32f)(const curve2* Source, const f32* IdentityVector);
+    // Replaces every knot time and control of Curve in its own format and
+    // storage; 0, with Curve unchanged, when the counts differ or the format
+    // cannot hold the values.
+    s32 (*SetAllKnotValues)(curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
+                            const f32* ControlValues);
+    // Control component i becomes component Swizzles[i] × Scales[i] + Offsets[i].
+    s32 (*ScaleOffsetSwizzle)(curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,
+                              const f32* Offsets);
+};
+
+// Tools stays the caller's (a static table); null unregisters.
+void SetCurveTools(const curve_tools* Tools);
+const curve_tools* GetCurveTools();
+
+}  // namespace marrow
+
+s32 MarrowGetResultingDaK32fC32fCurveSize(const marrow::curve2* Source);
+marrow::curve2* MarrowCurveConvertToDaK32fC32fInPlace(const marrow::curve2* Source, const f32* IdentityVector,
+                                                      void* Memory);
+marrow::curve2* MarrowCurveConvertToDaK32fC32f(const marrow::curve2* Source, const f32* IdentityVector);
+s32 MarrowCurveSetAllKnotValues(marrow::curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
+                                const f32* ControlValues);
+s32 MarrowCurveScaleOffsetSwizzle(marrow::curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,
+                                  const f32* Offsets);

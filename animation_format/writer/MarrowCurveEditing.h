@@ -1,0 +1,24 @@
+#pragma once
+// The writer's side of curve building and editing: conversion of any curve
+// to raw float knots and controls, and in-place rewriting of a curve's knot
+// values (requantised in its own format). Registered with the format's
+// curve-tool table (MarrowCurveTools.h) when the program starts, so the
+// exported Marrow functions reach them without the format including the writer.
+#include "animation_format/MarrowCurveTools.h"
+
+namespace marrow {
+
+class curve_editing {
+public:
+    static const curve_tools Tools;
+
+    static s32 GetResultingDaK32fC32fCurveSize(const curve2* Source);
+    static curve2* ConvertToDaK32fC32fInPlace(const curve2* Source, const f32* IdentityVector, void* Memory);
+    static curve2* ConvertToDaK32fC32f(const curve2* Source, const f32* IdentityVector);
+    static s32 SetAllKnotValues(curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
+                                const f32* ControlValues);
+    static s32 ScaleOffsetSwizzle(curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,
+                                  const f32* Offsets);
+};
+
+}  // namespace marrow
