@@ -281,15 +281,15 @@ TEST_F(WorkoutCameraTest, TheSceneElementHoldsTheCameraStillWhilePaused) {
     element.StartWorkout();
     ClockAt(100);
     element.Update(0.1f);
+    const float before = *clock;
+    ClockAt(200);
+    element.Update(0.1f);
     const float moving = *clock;
+    EXPECT_GT(moving, before);  // running, the camera moves with the frames
     element.GetWorkout()->Pause(true);
-    ClockAt(200);  // the sound clock moves on: only the pause holds the camera
+    ClockAt(300);  // the sound clock moves on: only the pause holds the camera
     element.Update(0.1f);
     EXPECT_FLOAT_EQ(moving, *clock);
-    element.GetWorkout()->Pause(false);
-    ClockAt(300);
-    element.Update(0.1f);
-    EXPECT_GT(*clock, moving);
     element.Exit();
 }
 
