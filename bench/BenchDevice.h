@@ -14,3 +14,11 @@ inline void StartBenchRenderDevice() {
     RenderEngine::Instance()->Init();
     RenderDevice::Instance()->GetCriticalSection().Lock();
 }
+
+// Before a case starts the game in the same run: its start-up worker takes
+// the device's lock, which the cases before keep held on the main thread
+// (the bring-up above, back buffers begun and never ended).
+inline void ReleaseBenchRenderDevice() {
+    CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+    while (lock.IsHeldByCurrentThread()) lock.Unlock();
+}

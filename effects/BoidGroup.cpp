@@ -167,6 +167,10 @@ void BoidGroup::Reset() {
         std::fprintf(stderr, "BoidGroup: \"Count\" %d is outside 0 to %d; no birds\n", count, kMaxCount);
         return;
     }
+    if (maxAnims < 0 || maxAnims > kMaxCount) {
+        // Each frame tries this many starts: a damaged value must not set the frame's work.
+        std::fprintf(stderr, "BoidGroup: \"MAX_ANIMS\" %d is outside 0 to %d; no bird flaps\n", maxAnims, kMaxCount);
+    }
     distances.reset(new float[size_t(count) * size_t(count)]);
     CreateBirds();
 }
@@ -295,8 +299,9 @@ void BoidGroup::Update(float dt) {
 
     for (Boid* bird : boids) bird->Update(dt);
 
+    const int flapBudget = maxAnims >= 0 && maxAnims <= kMaxCount ? maxAnims : 0;
     if (n > 0) {
-        while (flapping < maxAnims) {
+        while (flapping < flapBudget) {
             Boid* bird = boids[size_t(Random::Int(n))];
             if (!bird->IsAnimating()) bird->StartAnimation(true);
             ++flapping;  // an attempt on a flapping bird is used up too

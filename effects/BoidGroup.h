@@ -45,7 +45,8 @@ public:
     const std::vector<Boid*>& GetBoids() const { return boids; }
     const String& GetTextureFolder() const { return textureFolder; }
 
-    // Birds outside this count are refused (no birds, a log line).
+    // Birds outside this count are refused (no birds, a log line); so is a
+    // "MAX_ANIMS" outside it (no bird flaps, a log line).
     static constexpr int kMaxCount = 1024;
 
     float time = 0.0f;

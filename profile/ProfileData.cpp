@@ -106,7 +106,6 @@ void CProfileData::InitAndSync() {
         name = fileName;
         loadedFileName = fileName;
     }
-    if (GetLastLoadResult() == LOAD_DAMAGED) ProfileStorage::Instance()->RecordDamaged(name);
     std::vector<SCatalogueWorkout> workouts;
     CWorkoutCatalogue::CollectAll(workouts);
     for (const SCatalogueWorkout& workout : workouts) {
@@ -207,11 +206,10 @@ bool CProfileData::Load() {
         info = ProfileSaveBlock::Open(saveBlock, serializationBuffer, kSerializationBufferSize);
         if (info.state != ProfileSaveBlock::STATE_OK) {
             result = LOAD_DAMAGED;
-            // Kept before anything can overwrite it; should that fail, the
-            // storage records the failure and no save writes the slot.
-            std::fprintf(stderr, "profile: %s is damaged (%s); kept as %s.bad\n", name.c_str(),
-                         ProfileSaveBlock::StateName(info.state), name.c_str());
-            storage->SaveProfile(saveBlock, kSaveBlockSize, name + ".bad", ProfileStorage::OPERATING_MODE_WAIT);
+            // The slot plays on as a fresh profile and the next save writes
+            // over the block: a latched error would lose every later workout.
+            std::fprintf(stderr, "profile: %s is damaged (%s); a fresh profile takes its place\n", name.c_str(),
+                         ProfileSaveBlock::StateName(info.state));
         }
     }
     if (result == LOAD_OK) {

@@ -72,9 +72,8 @@ public:
     // Slots and lifetime.
     // Reset, then the current file's profile. A save still pending for the
     // file loaded before goes there first. A damaged block keeps the fresh
-    // profile and records "nand_07" in the storage, so no save overwrites it
-    // until the player deletes the save data. Every catalogue fitness test
-    // never done gets the best value 0.
+    // profile, reports nothing, and the next save overwrites it. Every
+    // catalogue fitness test never done gets the best value 0.
     void InitAndSync();
     // Writes a pending save to the file it belongs to and waits until the
     // storage has finished with the block buffer.
@@ -97,7 +96,7 @@ public:
     void Save();
     // Reads the current file's block into the profile; false (the profile
     // unchanged) when there is none, the storage fails or the block is
-    // damaged. A damaged block is first kept as fileName + ".bad".
+    // damaged.
     bool Load();
     ELoadResult GetLastLoadResult() const;
     ESaveResult GetLastSaveResult() const;

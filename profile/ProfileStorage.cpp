@@ -112,7 +112,6 @@ ProfileStorage::ProfileResult ProfileStorage::GetLastResult() {
 void ProfileStorage::HarvestLocked() {
     if (asyncPending && !busy.load(std::memory_order_acquire)) {
         asyncPending = false;
-        lastRecorded = current;
         lastSave = current;
     }
 }
@@ -148,13 +147,6 @@ ProfileStorage::ProfileResult ProfileStorage::Check(bool repair) {
     FinishWorker();  // no check beside a write
     ResetHandling::EnableDelay(true);
     ProfileResult result = WiiSanityCheck(repair);
-    if (repair && result.code == 0) {
-        Aligned zeros(profileFileSize);
-        for (const String& file : damaged) {
-            if (WriteWhole(file.c_str(), zeros.bytes, profileFileSize).code != 0) result = {6, 0};
-        }
-        if (result.code == 0) damaged.clear();
-    }
     ResetHandling::EnableDelay(false);
     CheckAndSetError(result);
     {
@@ -163,21 +155,6 @@ ProfileStorage::ProfileResult ProfileStorage::Check(bool repair) {
     }
     section.Unlock();
     return result;
-}
-
-void ProfileStorage::RecordDamaged(const String& file) {
-    section.Lock();
-    FinishWorker();  // a write's outcome must not replace this record later
-    bool known = false;
-    for (const String& name : damaged) known = known || name.Compare(file) == 0;
-    if (!known) damaged.push_back(file);
-    const ProfileResult result{3, 0};
-    CheckAndSetError(result);
-    {
-        std::lock_guard<std::mutex> guard(stateLock);
-        lastRecorded = result;
-    }
-    section.Unlock();
 }
 
 ProfileStorage::ProfileResult ProfileStorage::SaveProfile(void* data, unsigned bytes, const String& file,

@@ -10,10 +10,10 @@
 //   5 too few file entries (extra: 4) - "nand_03"
 //   6 and any other - "nand_12"
 // While a failing result is recorded every save and load is refused with it;
-// only Init or CheckAndRepair succeeding clears it. The outcome of a save
-// that returned at once (mode 1) is recorded when its thread is next seen
-// (IsDone, CheckError, a check, the next operation), and is kept apart as the
-// last save's result, which a later check does not clear.
+// only Init or CheckAndRepair succeeding clears it. A save that returned at
+// once (mode 1) recorded success; its thread's outcome is kept apart as the
+// last save's result when the thread is next seen (IsDone, CheckError, a
+// check, the next operation), and never refuses the saves after it.
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -67,10 +67,6 @@ public:
     // save ends.
     ProfileResult GetLastSaveResult();
 
-    // A slot file whose block is damaged: records code 3 ("nand_07"), so no
-    // save overwrites it; CheckAndRepair then also zero-fills it.
-    void RecordDamaged(const String& file);
-
 private:
     ProfileResult Check(bool repair);
     ProfileResult Operate(void* buffer, unsigned size, const String& name, bool saving, OperatingMode mode);
@@ -90,7 +86,6 @@ private:
     bool asyncPending = false;     // guarded by stateLock
     std::atomic<bool> busy{false};  // a worker runs; cleared by it when done
     Thread* thread = nullptr;      // owned; touched only under `section`
-    std::vector<String> damaged;   // files recorded damaged; under `section`
     CriticalSection section;
     std::mutex stateLock;
 };

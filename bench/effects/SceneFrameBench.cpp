@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchDevice.h"
 #include "effects/MaterialLoader.h"
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
@@ -93,6 +94,7 @@ private:
 
 void RunScene(benchmark::State& state, bool plain) {
     Headless();
+    ReleaseBenchRenderDevice();  // held by the cases before, it would stop the start-up worker
     GXHostSetWorkerCount(u32(state.range(0)));
     MaterialLoader::SetPlainShaders(plain);
     g_pGameApp = new GameApplication();

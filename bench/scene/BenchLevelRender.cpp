@@ -77,12 +77,26 @@ struct Scene {
         engine->PushViewMatrix(Matrix4Util::CreateLookAt(Vector3(-2.57f, 1.3f, 3.06f), Vector3(0, 1, 0), Vector3::Y_AXIS));
         engine->PushProjectionMatrix(Matrix4Util::CreatePerspectiveProjection(0.6606f, 640.0f / 480.0f, 0.1f, 200.0f));
         Renderer::activeRenderer = &renderer;
+        Open();
+    }
+    // One level may be live at a time: a run's level ends with the run, so a
+    // later case that starts the game can load its own.
+    void Open() {
+        if (open) return;
+        open = true;
         level.Init(String("demo_level"));
         level.SetCameraController(&controller);
         GimgRenderQueue* queue = GimgRenderQueue::Instance();
         queue->RegisterTypeHandler(&alone);
         for (const GimgModelGroup* group : level.GetModelStore().GetModelGroups()) queue->Filter(*group, &alone);
     }
+    void Close() {
+        if (!open) return;
+        open = false;
+        GimgRenderQueue::Instance()->RemoveTypeHandler(&alone);
+        level.Exit();
+    }
+    bool open = false;
     NoOpRenderer renderer;
     Delegate<String, const String&> animationPaths;
     Delegate<String, const String&> texturePaths;
@@ -91,9 +105,16 @@ struct Scene {
     DefaultGimgBatchTypeHandler alone;
 };
 
+Scene* gScene = nullptr;  // left alive: the benchmarks end with the process
+
 Scene& TheScene() {
-    static Scene* scene = new Scene();  // left alive: the benchmarks end with the process
-    return *scene;
+    if (gScene == nullptr) gScene = new Scene();
+    gScene->Open();
+    return *gScene;
+}
+
+void CloseScene(const benchmark::State&) {
+    if (gScene != nullptr) gScene->Close();
 }
 
 void BM_LevelRender(benchmark::State& state) {
@@ -102,7 +123,7 @@ void BM_LevelRender(benchmark::State& state) {
     for (auto _ : state) scene.level.Render();
     state.counters["draws"] = benchmark::Counter(double(scene.renderer.draws) / double(state.iterations()));
 }
-BENCHMARK(BM_LevelRender);
+BENCHMARK(BM_LevelRender)->Teardown(&CloseScene);
 
 // Reference: the level's batches through one default handler, one pass.
 void BM_LevelBatchesDefaultHandlerReference(benchmark::State& state) {
@@ -112,6 +133,6 @@ void BM_LevelBatchesDefaultHandlerReference(benchmark::State& state) {
     for (auto _ : state) queue->Queue(&scene.alone);
     state.counters["draws"] = benchmark::Counter(double(scene.renderer.draws) / double(state.iterations()));
 }
-BENCHMARK(BM_LevelBatchesDefaultHandlerReference);
+BENCHMARK(BM_LevelBatchesDefaultHandlerReference)->Teardown(&CloseScene);
 
 }  // namespace

@@ -162,9 +162,20 @@ bool GimgRenderQueue::PreparePass() {
     }
     sortKeys.clear();
     const EntryList& entries = *currentEntries;
+    const Matrix4& engineWorld = engine->GetWorldMatrix();
     for (u32 i = 0; i < entries.size(); ++i) {
-        // Static scenery is stored in world coordinates: the mesh's box as it is.
-        const AxisAlignedBox& box = entries[i].mesh->boundingBox;
+        // Culled with the box as drawn: a turned sky panel whose stored box is
+        // off screen may be turned into view. Static scenery keeps the
+        // identity and its stored box.
+        const RenderEntry& e = entries[i];
+        AxisAlignedBox box = e.mesh->boundingBox;
+        Matrix4 world = Matrix4::IDENTITY;
+        if (currentHandler->usesPerMesh) {
+            currentHandler->PerMesh(e, world);
+        } else if (e.world != nullptr) {
+            world = engineWorld * *e.world;
+        }
+        if (!(world == Matrix4::IDENTITY)) box.Transform(world);
         if (Outside(frustum, box)) continue;
         const Vector3 centre = box.min + (box.max - box.min) * 0.5f;
         const Vector3 p = view * centre;

@@ -39,14 +39,17 @@ int GameTimerMilliseconds(float seconds) {
     return static_cast<int>(milliseconds);
 }
 
+// Movies call these from the panel streamer's thread while the scene may end
+// the workout: read under the manager's lock.
 int LuaGetGameTimer() {
-    const Workout* workout = WorkoutManager::Instance()->currentWorkout.load();
-    return workout != nullptr ? GameTimerMilliseconds(workout->GetTime()) : 0;
+    return WorkoutManager::Instance()->WithCurrentWorkout([](const Workout* workout) {
+        return workout != nullptr ? GameTimerMilliseconds(workout->GetTime()) : 0;
+    });
 }
 
 bool LuaIsWorkoutFinished() {
-    const Workout* workout = WorkoutManager::Instance()->currentWorkout.load();
-    return workout == nullptr || workout->IsFinished();
+    return WorkoutManager::Instance()->WithCurrentWorkout(
+        [](const Workout* workout) { return workout == nullptr || workout->IsFinished(); });
 }
 
 void LuaEndGame() {}

@@ -19,8 +19,9 @@
 //   the main thread sleeps or blocks with a thread of ours asleep on the clock
 //   (to that thread's deadline, so such waits end). Without a sleeper, the
 //   main thread's sleep only settles.
-// - A thread of ours that stays busy for 10 s of wall time while the main
-//   thread waits for it is a spin loop: fatal (exit 226), naming the thread.
+// - A thread of ours that burns 10 s of CPU time without becoming idle while
+//   the main thread waits for it is a spin loop: fatal (exit 226), naming the
+//   thread. Wall time alone is not judged: a loaded host starves busy threads.
 // Windowed runs (virtual time off) keep wall time and never settle. Host
 // threads that are not ours (the graphics workers, which run in lock-step with
 // the main thread's drawing) take no part.
@@ -45,7 +46,7 @@ bool OSHostIsMainThread();
 // The main thread waits until every thread of ours is idle; nothing elsewhere
 // (nor while the main thread has interrupts disabled).
 void OSHostSettle();
-// Tests: the wall time after which a thread that never idles is fatal (10 s).
+// Tests: the CPU time after which a thread that never idles is fatal (10 s).
 void OSHostSetSpinLimit(u32 milliseconds);
 
 // A condition variable whose waiters count as idle: host queues of our threads

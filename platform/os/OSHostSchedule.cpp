@@ -6,10 +6,20 @@
 #include <limits>
 #include <string>
 
+#include <pthread.h>
+#include <time.h>
+
 struct OSHostMember {
     std::string name;
     bool idle = false;
     std::chrono::steady_clock::time_point busySince;
+    // The thread's CPU clock, set when it attaches; a spin is judged by the
+    // CPU time it burns while busy, so a loaded host that leaves it waiting
+    // for a core is never taken for one.
+    clockid_t cpuClock{};
+    bool hasCpuClock = false;
+    bool cpuBaselineTaken = false;  // reset at each busy start
+    std::chrono::nanoseconds cpuBaseline{0};
     // A sleep on the virtual clock: the releaser counts the thread busy again.
     bool sleeping = false;
     bool released = false;
@@ -53,7 +63,29 @@ void MarkBusy(Schedule& s, OSHostMember* m) {
     if (!m->idle) return;
     m->idle = false;
     m->busySince = Clock::now();
+    m->cpuBaselineTaken = false;
     ++s.busy;
+}
+
+// CPU time of a member's thread; zero before it attaches (it has not run).
+std::chrono::nanoseconds ThreadCpu(const OSHostMember& m) {
+    timespec t{};
+    if (!m.hasCpuClock || clock_gettime(m.cpuClock, &t) != 0) return std::chrono::nanoseconds(0);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// A spin: busy, and burning the limit in CPU time since the settle first saw
+// it busy (the wall time alone says nothing on a loaded host).
+bool Spinning(OSHostMember& m, Clock::time_point now, std::chrono::milliseconds limit) {
+    if (m.idle) return false;
+    if (!m.cpuBaselineTaken) {
+        m.cpuBaselineTaken = true;
+        m.cpuBaseline = ThreadCpu(m);
+        return false;
+    }
+    // Cheap first: a thread cannot burn more CPU than wall time passes.
+    if (now - m.busySince < limit) return false;
+    return ThreadCpu(m) - m.cpuBaseline >= limit;
 }
 
 void Release(Schedule& s, OSHostMember* m) {
@@ -82,8 +114,8 @@ void SettleLocked(Schedule& s, std::unique_lock<std::mutex>& g) {
         s.idleChanged.wait_for(g, std::chrono::milliseconds(std::clamp<u32>(limitMs / 4, 1, 100)));
         if (s.busy == 0) break;
         const auto now = Clock::now();
-        for (const OSHostMember* m : s.members) {
-            if (!m->idle && now - m->busySince >= std::chrono::milliseconds(limitMs)) SpinFatal(s, *m);
+        for (OSHostMember* m : s.members) {
+            if (Spinning(*m, now, std::chrono::milliseconds(limitMs))) SpinFatal(s, *m);
         }
     }
 }
@@ -119,7 +151,15 @@ OSHostMember* OSHostRegisterThread(const char* name) {
     return m;
 }
 
-void OSHostAttachThread(OSHostMember* member) { tMember = member; }
+void OSHostAttachThread(OSHostMember* member) {
+    tMember = member;
+    if (member == nullptr) return;
+    clockid_t clock{};
+    const bool has = pthread_getcpuclockid(pthread_self(), &clock) == 0;
+    const std::lock_guard<std::mutex> g(S().lock);
+    member->cpuClock = clock;
+    member->hasCpuClock = has;
+}
 
 void OSHostLeaveThread() {
     OSHostMember* m = tMember;

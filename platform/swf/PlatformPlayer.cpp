@@ -96,6 +96,7 @@ int PlatformPlayer::SetMovie(const uint8_t* data, uint32_t length, bool copy, in
     const uint32_t declared = uint32_t(data[4]) | uint32_t(data[5]) << 8 | uint32_t(data[6]) << 16 |
                               uint32_t(data[7]) << 24;
     movieSize_ = std::min<std::size_t>(length, declared);
+    movieCut_ = length < declared;
     streamValue_ = streamValue;
     if (copy) {
         copy_ = static_cast<uint8_t*>(swf::Allocate(Context(), movieSize_ + 1));
@@ -182,6 +183,12 @@ void PlatformPlayer::PlayFrame() {
         return;
     }
     if (root_->Frame() == 0) {
+        if (step == ScriptThread::Step::Idle && movieCut_) {
+            // The whole buffer is read and frame 1 never ended: no more data
+            // will come, so waiting would never end.
+            Fail(3);
+            return;
+        }
         // Blocks of frame 1 wait with it.
         status_ = StatusWaiting;
         return;

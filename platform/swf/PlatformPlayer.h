@@ -306,6 +306,7 @@ private:
     const uint8_t* movie_ = nullptr;  // the caller's buffer or our copy
     uint8_t* copy_ = nullptr;
     std::size_t movieSize_ = 0;       // min(buffer, declared length)
+    bool movieCut_ = false;           // the buffer ends before the declared length: all there is
     swf::Rect frame_;
     uint16_t rate_ = 0;
     uint16_t frameCount_ = 0;

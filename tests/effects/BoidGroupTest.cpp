@@ -263,6 +263,18 @@ TEST_F(BoidGroupTest, TheFlappingBudgetCountsAttemptsNotStarts) {
     EXPECT_EQ(fixed.next - drawsAfterFirst, 1u);
 }
 
+TEST_F(BoidGroupTest, AFlappingBudgetOutsideTheCountStartsNoFlap) {
+    for (const int budget : {1025, 2000000000, -1}) {
+        auto group = Flock(3, 0.5f, "<V id=\"MAX_ANIMS\" val=\"" + std::to_string(budget) + "\"/>");
+        ASSERT_EQ(group->GetBoids().size(), 3u) << budget;  // the birds stay
+        effectstest::FixedRandom fixed({0.5f});
+        Random::generator = &fixed;
+        group->Update(1.0f / 60.0f);
+        EXPECT_EQ(fixed.next, 0u) << budget;
+        for (const Boid* bird : group->GetBoids()) EXPECT_FALSE(bird->IsAnimating()) << budget;
+    }
+}
+
 TEST_F(BoidGroupTest, NoBirdsForNoCountABadCountOrABadFile) {
     std::filesystem::create_directories(disc / "lv/birds");
     tooltest::Spit(disc / "lv/birds/broken.mrw", "not an animation file");

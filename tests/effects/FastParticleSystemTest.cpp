@@ -298,6 +298,32 @@ TEST(FastParticleSystemColors, RampEntriesWorkedOutByHand) {
     EXPECT_EQ(full.GetParticleColor(p), full.GetColorTable()[9]);
 }
 
+TEST(FastParticleSystemColors, ALiveParticleTakesTheEntryOfItsAge) {
+    // Blue to white over the whole life: every neighbouring entry differs.
+    Color ramp[4] = {Color(1.0f, 0.0f, 0.0f, 1.0f), Color(0.0f, 1.0f, 0.0f, 1.0f), Color(0.0f, 0.0f, 1.0f, 1.0f),
+                     Color(1.0f, 1.0f, 1.0f, 1.0f)};
+    FastParticleSystem system;
+    PsPool(system, 1, 10.0f);
+    system.flags &= ~FastParticleSystem::FLAG_AUTO_GENERATE;
+    system.CreateColorTable(ramp, 0.0f, 0.0f);
+    ASSERT_EQ(system.colorTableSize, 96u);
+    const u32* table = system.GetColorTable();
+    ASSERT_NE(system.EmitParticles(1, nullptr), nullptr);
+    const FastParticleSystem::Particle& p = system.GetParticles()[0];
+    // Entry trunc(95 x life left / life): the last at birth, 0 as it dies.
+    EXPECT_EQ(system.GetParticleColor(p), table[95]);
+    const struct {
+        float step;
+        unsigned entry;
+    } ages[] = {{0.5f, 90u}, {4.5f, 47u}, {4.0f, 9u}, {0.9f, 0u}};  // life left 9.5, 5, 1, 0.1
+    for (const auto& age : ages) {
+        system.Update(age.step);
+        ASSERT_EQ(system.liveCount, 1u);
+        EXPECT_EQ(system.GetParticleColor(p), table[age.entry]) << "life left " << p.life;
+        EXPECT_NE(table[age.entry], table[age.entry + 1]);
+    }
+}
+
 TEST(FastParticleSystemQuads, OneParticlePerOrientation) {
     FastParticleSystem::Particle p{};
     p.position = Vector3(1, 2, 3);

@@ -286,6 +286,21 @@ TEST(CursorPictureTest, ArrowWithItsTipAtTheOrigin) {
     }
 }
 
+// The trainer's rim ramps light only surfaces edge-on to the light, the
+// middle of the ramp: (1 - |2x/63 - 1|)^3. The right end, where the diffuse
+// ramp lights faces towards the camera, adds nothing (the rim ramps were the
+// diffuse ramp, which washed the trainer out: head white, body +108).
+TEST(RimLightRampPictureTest, LightsOnlyTheMiddleWorkedOutByHand) {
+    std::unique_ptr<Image> ramp = demopictures::Make("rim-light-ramp");
+    ASSERT_TRUE(ramp);
+    ASSERT_EQ(64, ramp->width);
+    ASSERT_EQ(4, ramp->height);
+    const std::pair<int, u8> known[] = {{0, 0}, {16, 33}, {31, 243}, {32, 243}, {48, 28}, {63, 0}};
+    for (int y = 0; y < 4; ++y) {
+        for (const auto& [x, v] : known) EXPECT_EQ(ColorRGBA(v, v, v, 255), ramp->GetPixelRGBA(x, y)) << x << "," << y;
+    }
+}
+
 // Cell n lights dot n of its ring (dot 0 at the top, clockwise) and carries
 // its number; the twelfth cell is empty.
 TEST(LoadingSheetPictureTest, CellsAreNumberedAndLightTheirOwnDot) {

@@ -208,7 +208,6 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
     Reseal(cases[6].block);
     for (const Case& c : cases) {
         WriteHost("PROFILE0", c.block);
-        std::filesystem::remove(root / "PROFILE0.bad");
         TestProfile p;
         p.Reset();
         p.Record().age = 50;
@@ -216,7 +215,9 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
         EXPECT_FALSE(p.Load()) << c.what;
         EXPECT_EQ(CProfileData::LOAD_DAMAGED, p.GetLastLoadResult()) << c.what;
         EXPECT_EQ(before, Tree(p)) << c.what;
-        EXPECT_EQ(c.block, HostBytes("PROFILE0.bad")) << c.what;
+        // Nothing reported, nothing kept beside the slot.
+        EXPECT_EQ(0, Storage()->CheckError()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(root / "PROFILE0.bad")) << c.what;
         const auto folder = tooltest::WorkFolder("profile_dump_bad");
         tooltest::Spit(folder / "b", std::string(c.block.begin(), c.block.end()));
         const auto out = tooltest::RunHalctool("profile dump b", folder);
@@ -226,18 +227,23 @@ TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
     }
 }
 
-TEST_F(ProfileSaveBlockTest, DamagedBlockThatCannotBeKeptStopsSaves) {
-    SaveBlockBytes bad = Block(0x8000000C, 0, {});
-    WriteHost("PROFILE0", bad);
-    NANDHostFailCall(NANDCall::Create, 1, NAND_RESULT_MAXFILES);
+// A damaged block loads as a fresh profile and the next save writes over it
+// (before, a damaged block refused every later save of every slot).
+TEST_F(ProfileSaveBlockTest, TheNextSaveOverwritesADamagedBlock) {
+    WriteHost("PROFILE0", Block(0x8000000C, 0, {}));
     TestProfile p;
     p.Reset();
     EXPECT_FALSE(p.Load());
     EXPECT_EQ(CProfileData::LOAD_DAMAGED, p.GetLastLoadResult());
-    EXPECT_EQ(1, Storage()->CheckError());
-    EXPECT_EQ(CProfileData::SAVE_REFUSED, SaveNow(p));
-    EXPECT_TRUE(p.IsSavePending());
-    EXPECT_EQ(bad, HostBytes("PROFILE0"));
+    EXPECT_EQ(0, Storage()->CheckError());
+    p.Record().age = 61;
+    EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    p.Update();
+    EXPECT_FALSE(p.IsSavePending());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(61, back.GetAge());
 }
 
 // Workout ids of random letters.
@@ -395,24 +401,27 @@ TEST_F(ProfileSaveBlockTest, SaveWhileTheStorageWritesWaits) {
     EXPECT_EQ(77, back.GetAge());
 }
 
-TEST_F(ProfileSaveBlockTest, FailedWriteStaysPendingAndShowsTheMessage) {
+// A failed background write shows its message and is written again; it does
+// not refuse the saves after it.
+TEST_F(ProfileSaveBlockTest, FailedWriteShowsTheMessageAndIsWrittenAgain) {
     TestProfile p;
     p.Reset();
+    p.Record().age = 55;
     NANDHostShortWrite(1, 1000);
     EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));  // handed over, not yet judged
-    p.Update();  // the saving thread's code 6 is seen here
-    EXPECT_TRUE(p.IsSavePending());
-    EXPECT_EQ(CProfileData::SAVE_REFUSED, p.GetLastSaveResult());
+    p.Update();  // the saving thread's code 6 is seen here, and the save goes again
     EXPECT_EQ("Lot_noe_nand_12", Key());
-    EXPECT_EQ(1, Storage()->CheckError());
-    // A successful check lets the pending save through.
-    ASSERT_EQ(0, Storage()->CheckAndRepair().code);
-    p.Update();
+    EXPECT_EQ(0, Storage()->CheckError());
+    EXPECT_TRUE(p.InFlight());
     while (!Storage()->IsDone()) {
     }
     p.Update();
     EXPECT_FALSE(p.IsSavePending());
     EXPECT_FALSE(p.InFlight());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(55, back.GetAge());
 }
 
 // The background save fails, then a check succeeds before the profile looks
@@ -452,8 +461,7 @@ TEST_F(ProfileSaveBlockTest, ShortWriteKeepsThePreviousProfile) {
     const SaveBlockBytes before = HostBytes("PROFILE0");
     p.Record().age = 43;
     NANDHostShortWrite(1, 100);
-    SaveNow(p);
-    p.Update();
+    SaveNow(p);  // restarted before the next update writes it again
     EXPECT_EQ(6, Storage()->GetLastSaveResult().code);
     EXPECT_EQ(before, HostBytes("PROFILE0"));
     Restart();

@@ -133,7 +133,9 @@ TEST_F(ProfileSlotsTest, ADeletedSlotIsPassedOver) {
     EXPECT_STREQ("NAME", Player()->GetNickName().c_str());
 }
 
-TEST_F(ProfileSlotsTest, ADamagedSlotIsKeptUntilThePlayerDeletesTheSaveData) {
+// A damaged slot plays on as a fresh profile, reports nothing and the next
+// save writes over it (before, "nand_07" refused every later save and load).
+TEST_F(ProfileSlotsTest, ADamagedSlotPlaysAsAFreshProfileAndTheNextSaveOverwritesIt) {
     SaveSlot(0, 2, "saved");
     std::vector<u8> damaged = HostBytes("PROFILE0");
     damaged[100] ^= 0xFF;
@@ -142,28 +144,19 @@ TEST_F(ProfileSlotsTest, ADamagedSlotIsKeptUntilThePlayerDeletesTheSaveData) {
     EXPECT_EQ(0, StartUp());
     EXPECT_EQ(CPlayerProfile::LOAD_DAMAGED, Player()->GetLastLoadResult());
     EXPECT_STREQ("NAME", Player()->GetNickName().c_str());
-    EXPECT_NE(std::string::npos, Key().find("nand_07")) << Key();
-    EXPECT_EQ(1, Storage()->CheckError());
-    // Nothing is written over it.
+    EXPECT_EQ(std::string::npos, Key().find("nand_")) << Key();
+    EXPECT_EQ(0, Storage()->CheckError());
+    Player()->SetNickName(String("after"));
     Player()->SaveToDisc();
     Player()->Update();
     WaitForStorage();
-    EXPECT_TRUE(Player()->IsSavePending());
-    EXPECT_EQ(damaged, HostBytes("PROFILE0"));
-    EXPECT_EQ(damaged, HostBytes("PROFILE0.bad"));
-    // Deleting the save data zero-fills the slot; the kept copy stays.
-    EXPECT_EQ(0, Storage()->CheckAndRepair().code);
-    EXPECT_EQ(std::vector<u8>(65536, 0), HostBytes("PROFILE0"));
-    EXPECT_EQ(damaged, HostBytes("PROFILE0.bad"));
-    LotTrcError::SetErrorCode(nullptr);
-    EXPECT_EQ(0, Storage()->CheckError());
-    // A fresh save goes through.
     Player()->Update();
-    WaitForStorage();
     EXPECT_FALSE(Player()->IsSavePending());
+    EXPECT_NE(damaged, HostBytes("PROFILE0"));
     NewRun();
     EXPECT_EQ(0, StartUp());
     EXPECT_EQ(CPlayerProfile::LOAD_OK, Player()->GetLastLoadResult());
+    EXPECT_STREQ("after", Player()->GetNickName().c_str());
     EXPECT_EQ(1u, Player()->newestSequentialNumber);
 }
 

@@ -262,7 +262,9 @@ TEST_F(ProfileStorageTest, ResetAndPowerWaitForTheSave) {
     ResetHandling::HostReset();
 }
 
-TEST_F(ProfileStorageTest, AsyncFailureIsRecordedWhenItsThreadIsSeen) {
+// A background save's failure is the last save's result, and refuses nothing
+// after it (before, it latched and every later save and load was refused).
+TEST_F(ProfileStorageTest, AsyncFailureIsTheLastSavesResultAndStopsNoSave) {
     ASSERT_EQ(0, Storage()->Init().code);
     std::vector<u8> block(65536, 0x42);
     NANDHostFailCall(NANDCall::Close, 1, NAND_RESULT_FATAL_ERROR);
@@ -271,13 +273,13 @@ TEST_F(ProfileStorageTest, AsyncFailureIsRecordedWhenItsThreadIsSeen) {
     EXPECT_EQ(0, started.code);  // returns at once
     while (!Storage()->IsDone()) {
     }
-    EXPECT_EQ(6, Storage()->GetLastResult().code);
-    EXPECT_EQ(1, Storage()->CheckError());
-    EXPECT_EQ("Lot_noe_nand_12", Key());
-    // The next save is refused and writes nothing.
-    EXPECT_EQ(6, Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_ASYNC).code);
-    EXPECT_TRUE(Storage()->IsDone());
-    EXPECT_TRUE(AllZero(HostBytes("PROFILE0")));
+    EXPECT_EQ(6, Storage()->GetLastSaveResult().code);
+    EXPECT_EQ(0, Storage()->GetLastResult().code);
+    EXPECT_EQ(0, Storage()->CheckError());
+    // The next save goes through.
+    EXPECT_EQ(0, Storage()->SaveProfile(block.data(), 65536, String("PROFILE0"), ProfileStorage::OPERATING_MODE_WAIT).code);
+    EXPECT_EQ(0, Storage()->GetLastSaveResult().code);
+    EXPECT_EQ(block, HostBytes("PROFILE0"));
 }
 
 TEST_F(ProfileStorageTest, DestructionWaitsForTheWrite) {

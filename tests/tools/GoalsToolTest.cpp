@@ -77,13 +77,13 @@ TEST(GoalsToolTest, BookedSlotLoadsAndADamagedSlotIsKept) {
     tooltest::Spit(work / "nand/PROFILE0", block);
     EXPECT_EQ("profile 0 damaged 0", ProfileTraceLine(work));
     EXPECT_EQ(block, tooltest::Slurp(work / "nand/PROFILE0"));
-    EXPECT_EQ(block, tooltest::Slurp(work / "nand/PROFILE0.bad"));
+    EXPECT_FALSE(std::filesystem::exists(work / "nand/PROFILE0.bad"));
 
-    // The tool refuses to book into it.
+    // The tool refuses to book into it and leaves it as it is.
     const tooltest::run_result refused =
         tooltest::RunHalctool("profile book " + Disc() + " nand demo_workout", work);
     EXPECT_EQ(1, refused.Status);
-    EXPECT_EQ(block, tooltest::Slurp(work / "nand/PROFILE0"));
+    EXPECT_TRUE(block == tooltest::Slurp(work / "nand/PROFILE0"));
     std::filesystem::remove_all(work);
 }
 

@@ -82,6 +82,8 @@ TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {
     Spit(Work() / "badcolor.xml", "<movie width=\"10\" height=\"10\"><rect w=\"1\" h=\"1\" fill=\"red\"/></movie>");
     Spit(Work() / "broken.xml", "<movie width=\"10\"");
     Spit(Work() / "cut.zwk", menu.substr(0, 300));
+    // Cut after the header, its declared length kept: refused, not waiting for ever.
+    Spit(Work() / "header.zwk", menu.substr(0, 21));
     std::string wrongVersion = menu;
     wrongVersion[3] = 9;
     Spit(Work() / "v9.zwk", wrongVersion);
@@ -91,6 +93,7 @@ TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {
           std::string("zwk build nofont.xml out.zwk"), std::string("zwk build badcolor.xml out.zwk"),
           std::string("zwk build broken.xml out.zwk"), std::string("zwk build missing.xml out.zwk"),
           std::string("zwk dump cut.zwk"), std::string("zwk dump empty.zwk"), std::string("zwk run v9.zwk --frames 1"),
+          std::string("zwk run header.zwk --frames 3"),
           std::string("zwk run missing.zwk --frames 1"), std::string("zwk texmovie t 0 1")}) {
         const run_result r = Halc(command);
         EXPECT_EQ(r.Status, 1) << command << "\n" << r.Out << r.Err;

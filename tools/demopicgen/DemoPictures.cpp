@@ -232,6 +232,21 @@ std::unique_ptr<Image> LightRamp() {
     return image;
 }
 
+// A rim light ramp: 64 x 4, lit only where the surface turns edge-on to the
+// light (the middle of the ramp), (1 - |2x/63 - 1|)^3, dark at both ends:
+// faces towards or away from the light get no rim term.
+std::unique_ptr<Image> RimLightRamp() {
+    auto image = std::make_unique<Image>(64, 4, 32);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const float edge = 1.0f - std::fabs(2.0f * float(x) / 63.0f - 1.0f);
+            const u8 v = u8(std::lround(255.0f * edge * edge * edge));
+            image->SetPixelRGBA(x, y, ColorRGBA(v, v, v, 255));
+        }
+    }
+    return image;
+}
+
 // The level's default light and environment maps.
 std::unique_ptr<Image> LevelLightMap() {
     auto image = std::make_unique<Image>(kSide, kSide, 32);
@@ -327,6 +342,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "trainer-shoe") return TrainerMap(kTrainerShoe);
     if (kind == "trainer-specular") return TrainerMap(kTrainerSpecular);
     if (kind == "light-ramp" || kind == "level-fresnel") return LightRamp();
+    if (kind == "rim-light-ramp") return RimLightRamp();
     if (kind == "level-normal") return LevelNormal();
     if (kind == "level-litem") return LevelLightMap();
     if (kind == "level-cubemap") return LevelCubeMap();

@@ -90,7 +90,7 @@ constexpr Rgb kPanelBackground[4] = {{40, 70, 130}, {60, 120, 80}, {110, 60, 100
 
 // "checker", "crate-archive", "crate-loose", "arm", "loading-sheet", "cursor",
 // "trainer-body", "trainer-head", "trainer-shoe", "trainer-specular",
-// "light-ramp" (64 x 4),
+// "light-ramp" (64 x 4), "rim-light-ramp" (64 x 4, lit edge-on only),
 // "save-banner-ROW" (192 x 64) or "save-icon-ROW" (48 x 48), "level-NAME"
 // for a level surface, "level-normal" (a rippled normal map), "level-fresnel"
 // (64 x 4 ramp), "level-caustic-N" (frame N of the caustics), "level-litem"

@@ -110,7 +110,8 @@ int Book(int argc, char** argv) {
     player->newestSequentialNumber = number;
     player->ChangeProfile(slot >= 0 ? int(slot) : newest);
     if (player->GetLastLoadResult() == EProfile::CProfileData::LOAD_DAMAGED) {
-        return halctool::Fail("PROFILE%d is damaged (kept as PROFILE%d.bad)", player->profileIndex, player->profileIndex);
+        // The game would play on a fresh profile over it; the tool leaves it to be looked at.
+        return halctool::Fail("PROFILE%d is damaged; nothing booked", player->profileIndex);
     }
 
     EProfile::SCatalogueWorkout workout;
@@ -134,10 +135,12 @@ int Book(int argc, char** argv) {
             player->GetLastSaveResult() == EProfile::CProfileData::SAVE_TOO_LARGE) {
             return halctool::Fail("the save was refused: code %d", storage->GetLastResult().code);
         }
-        player->Update();  // sees the write's outcome
+        player->Update();  // sees the write's outcome; a failed write is pending again
         if (!player->IsSavePending()) break;
+        const ProfileStorage::ProfileResult written = storage->GetLastSaveResult();
+        if (written.code != 0) return halctool::Fail("the save failed: code %d", written.code);
     }
-    const ProfileStorage::ProfileResult written = storage->GetLastResult();
+    const ProfileStorage::ProfileResult written = storage->GetLastSaveResult();
     if (written.code != 0) return halctool::Fail("the save failed: code %d", written.code);
 
     std::printf("booked %d %u %s %s %d", player->profileIndex, player->GetProfileData().sequentialNumber,

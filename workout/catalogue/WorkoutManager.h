@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "base/core/Singleton.h"
@@ -89,8 +90,20 @@ public:
     std::vector<String> GetCharacterFolders() const;
 
     // Not owned; null when no workout runs. Set by the workout scene element
-    // on the loader thread, read by the script natives on the main thread.
+    // on the loader thread (through SetCurrentWorkout), read by the script
+    // natives on other threads: a reader that follows the pointer does so in
+    // WithCurrentWorkout, and the element clears it before it deletes.
     std::atomic<Workout*> currentWorkout{nullptr};
+    void SetCurrentWorkout(Workout* workout) {
+        const std::lock_guard<std::mutex> guard(workoutLock);
+        currentWorkout.store(workout);
+    }
+    // f(const Workout* or null), while the workout cannot be cleared.
+    template <class F>
+    auto WithCurrentWorkout(F f) const {
+        const std::lock_guard<std::mutex> guard(workoutLock);
+        return f(static_cast<const Workout*>(currentWorkout.load()));
+    }
 
 private:
     struct KeyLess {
@@ -100,6 +113,7 @@ private:
     void BuildCameraFiles(std::vector<SCameraInfo>& out) const;
 
     mutable CriticalSection lock;
+    mutable std::mutex workoutLock;  // inner to nothing: held only around one read of the workout
     std::vector<String> environmentFolders;
     std::vector<String> characterFolders;
     std::vector<SCameraInfo> cameraFiles;

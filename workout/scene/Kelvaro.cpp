@@ -23,7 +23,7 @@ void Kelvaro::Init(const CData::WorkoutInfo* info, float tempo) {
     timeLine->BindWorkout(workout);
     WorkoutHooks::SetCurrentWorkout(workout);
     WorkoutManager* manager = WorkoutManager::Instance();
-    manager->currentWorkout = workout;
+    manager->SetCurrentWorkout(workout);
     // An unknown class leaves the record empty; the level name may then be "".
     // Without definitions there is no class to ask either: the level is the
     // empty one an unknown class gives.
@@ -44,14 +44,15 @@ void Kelvaro::Exit() {
         delete timeLine;
         timeLine = nullptr;
     }
-    // The data providers must not read the workout once it is gone.
+    // The data providers and the script natives must not read the workout
+    // once it is gone: both are cleared before it is deleted.
+    WorkoutManager::Instance()->SetCurrentWorkout(nullptr);
     WorkoutHooks::SetCurrentWorkout(nullptr);
     if (workout != nullptr) {
         workout->Exit();
         delete workout;
         workout = nullptr;
     }
-    WorkoutManager::Instance()->currentWorkout = nullptr;
 }
 
 void Kelvaro::StartWorkout() {

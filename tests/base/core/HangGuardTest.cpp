@@ -1,6 +1,7 @@
 // A main-thread wait of a headless run ends as a fatal error naming what it
-// waited for once its limit has passed; in a window, off the main thread and
-// within the limit it is left alone.
+// waited for once a whole limit passes without progress elsewhere; in a
+// window, off the main thread, within the limit or while the work moves it is
+// left alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +35,29 @@ TEST_F(HangGuardTest, HeadlessMainThreadWaitOverItsLimitIsFatalNamingIt) {
             guard.Check();
         },
         testing::ExitedWithCode(226), "Headless run stuck: waited over 0.001 s for the start-up worker");
+}
+
+// Work that moves on, however slowly: a millisecond of it per look, until it stops.
+std::chrono::nanoseconds gWork{0};
+bool gWorkStopped = false;
+std::chrono::nanoseconds SlowWork() { return gWorkStopped ? gWork : gWork += 1ms; }
+
+TEST_F(HangGuardTest, AWaitIsJudgedByProgressNotWallTime) {
+    gWorkStopped = false;
+    // Many limits of wall time, as on a loaded host: the work moved in each.
+    const HangGuard guard("slow work", 2ms, &SlowWork);
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(5ms);
+        guard.Check();
+    }
+    // Then a whole limit without progress.
+    EXPECT_EXIT(
+        {
+            gWorkStopped = true;
+            std::this_thread::sleep_for(5ms);
+            guard.Check();
+        },
+        testing::ExitedWithCode(226), "Headless run stuck: waited over 0.002 s for slow work");
 }
 
 TEST_F(HangGuardTest, WaitsItMustLeaveAlone) {

@@ -304,22 +304,36 @@ TEST_F(HomeButtonTest, BuiltInIconIsRegisteredAndBecomesTheTexture) {
 }
 
 TEST_F(HomeButtonTest, HomeWhileDisabledShowsTheIconOnceForOneAndAHalfSeconds) {
-    HomeButton button;
-    button.isEnabled = false;
-    button.isIconEnabled = true;
+    {
+        HomeButton button;
+        button.isEnabled = false;
+        button.isIconEnabled = true;
+        Press(KPAD_BUTTON_HOME);
+        button.Update(kFrame);  // idle: the icon rule holds in every state but showing
+        EXPECT_FLOAT_EQ(1.5f - kFrame, button.iconTimer);
+        button.Update(kFrame);  // a second press does not restart it
+        EXPECT_FLOAT_EQ(1.5f - 2 * kFrame, button.iconTimer);
+        LoadFully(button);  // still pressed: loading never opens the menu
+        EXPECT_EQ(HomeButton::STATE_READY, button.state);
+    }
+
+    // Loaded before the press, so the icon's time does not hang on how many
+    // updates the drive's thread needed.
+    HomeButton loaded;
+    Press(0);
+    LoadFully(loaded);
+    ASSERT_EQ(HomeButton::STATE_READY, loaded.state);
+    loaded.isEnabled = false;
+    loaded.isIconEnabled = true;
     Press(KPAD_BUTTON_HOME);
-    button.Update(kFrame);  // idle: the icon rule holds in every state but showing
-    EXPECT_FLOAT_EQ(1.5f - kFrame, button.iconTimer);
-    button.Update(kFrame);  // a second press does not restart it
-    EXPECT_FLOAT_EQ(1.5f - 2 * kFrame, button.iconTimer);
-    LoadFully(button);  // still pressed: loading never opens the menu
-    EXPECT_EQ(HomeButton::STATE_READY, button.state);
-    button.isEnabled = true;  // enabled while the icon shows: no menu yet
-    button.Update(kFrame);
-    EXPECT_EQ(HomeButton::STATE_READY, button.state);
-    while (button.iconTimer > 0.0f) button.Update(kFrame);
-    button.Update(kFrame);
-    EXPECT_EQ(HomeButton::STATE_SHOWING, button.state);
+    loaded.Update(kFrame);
+    EXPECT_FLOAT_EQ(1.5f - kFrame, loaded.iconTimer);
+    loaded.isEnabled = true;  // enabled while the icon shows: no menu yet
+    loaded.Update(kFrame);
+    EXPECT_EQ(HomeButton::STATE_READY, loaded.state);
+    while (loaded.iconTimer > 0.0f) loaded.Update(kFrame);
+    loaded.Update(kFrame);
+    EXPECT_EQ(HomeButton::STATE_SHOWING, loaded.state);
 
     HomeButton quiet;  // icon disabled: nothing
     quiet.isEnabled = false;

@@ -70,6 +70,11 @@ void DemoSetBackground(int id, const char* texture) {
     g_demoCalls.push_back("background " + std::to_string(id) + " " + texture);
 }
 void DemoFadeInBackground(int id) { g_demoCalls.push_back("background in " + std::to_string(id)); }
+std::string g_demoLotKey;  // what GetLotErrorMessage answers
+const char* DemoLotKey() { return g_demoLotKey.c_str(); }
+void DemoSend(int id, const char* command, const char* parameter) {
+    g_demoCalls.push_back(At() + "send " + std::to_string(id) + " " + command + " " + parameter);
+}
 void DemoClose(int id, const std::vector<String>& results) {
     std::string line = "close " + std::to_string(id);
     for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";
@@ -91,6 +96,7 @@ protected:
         g_demoPanelKeys.clear();
         g_demoNextPanel = 1;
         g_demoFailedPanels.clear();
+        g_demoLotKey.clear();
         ScriptManager::Instance()->Init();
         std::ifstream in(std::string(HALC_SOURCE_DIR) + "/data/archives/definitions/wii/Scripts/stateMachine.lua",
                          std::ios::binary);
@@ -118,6 +124,8 @@ protected:
         script.AddNativeFunction("StartFadeInEffect", &DemoFadeIn);
         script.AddNativeFunction("StartFadeOutEffect", &DemoFadeOut);
         script.AddNativeFunction("CloseModalDialog", &DemoClose);
+        script.AddNativeFunction("GetLotErrorMessage", &DemoLotKey);
+        script.AddNativeFunction("SendCommand", &DemoSend);
         script.AddNativeFunction("SetBackground", &DemoSetBackground);
         script.AddNativeFunction("FadeInBackground", &DemoFadeInBackground);
         ASSERT_TRUE(script.CallVoid("init"));
@@ -326,6 +334,30 @@ TEST_F(DemoStateMachineScriptTest, WorkoutRunsUntilTheWorkoutSaysFinished) {
     g_demoWorkoutFinished = true;
     ASSERT_TRUE(script.Call("isWorkoutRunning", &running));
     EXPECT_FALSE(running);
+}
+
+// A flash-memory message opens the dialog over the main menu once, with its
+// key; other messages and the same one again do not.
+TEST_F(DemoStateMachineScriptTest, AStorageMessageOpensTheDialogOnceWithItsKey) {
+    MainMenuShown();
+    g_demoLotKey = "Lot_noe_cont_10";
+    UpdateUntil(1);
+    EXPECT_TRUE(Calls().empty());
+    g_demoLotKey = "Lot_noe_nand_02";
+    UpdateUntil(2);
+    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "draw 2",
+                                        "listen all off", "listen 2 on", "@2 send 2 message Lot_noe_nand_02"}),
+              Calls());
+    Event("onDialogClose", 2, "ok");
+    Event("onDialogClosed", 2, "ok");
+    Calls();
+    UpdateUntil(4);  // still set: not shown again
+    EXPECT_TRUE(Calls().empty());
+    g_demoLotKey = "Lot_noe_nand_12";
+    UpdateUntil(5);
+    const std::vector<std::string> calls = Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ("@5 send 3 message Lot_noe_nand_12", calls.back());
 }
 
 }  // namespace

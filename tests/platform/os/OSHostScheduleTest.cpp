@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "platform/os/OSHost.h"
 #include "platform/os/OSThread.h"
@@ -30,6 +33,28 @@ TEST(OSHostScheduleDeathTest, AThreadThatNeverIdlesIsFatalAndNamed) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(226), "thread \"Spinner 7\" never became idle");
+}
+
+void* Starved(void*) {
+    // Busy, but off the CPU: as a thread waiting for a core on a loaded host.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    return nullptr;
+}
+
+TEST(OSHostScheduleDeathTest, ABusyThreadThatBurnsNoCpuIsWaitedFor) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OSSetVirtualTime(true);
+            OSHostSetSpinLimit(100);
+            static OSThread starved;
+            OSCreateThread(&starved, &Starved, nullptr, nullptr, 0, 16, 0, "Starved");
+            OSResumeThread(&starved);  // settles: six spin limits of wall time
+            OSJoinThread(&starved, nullptr);
+            std::fprintf(stderr, "settled\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "settled");
 }
 
 TEST(OSHostScheduleTest, WindowedRunsNeverSettle) {

@@ -272,6 +272,28 @@ TEST_F(TestLevelTest, CloudsTurnAndTheAngleWrapsOnce) {
     level.Exit();
 }
 
+TEST_F(TestLevelTest, ASkyPanelTurnedIntoViewIsDrawn) {
+    // Stored behind the camera: culled unturned, in front after half a turn.
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(GimgWriter::Build("<gimg><material name=\"M\" shader=\"ColorShader\"/><model name=\"Level\">" +
+                                      MeshXml("sky", -6.0f) + "</model></gimg>",
+                                  &bytes, &error))
+        << error;
+    std::filesystem::create_directories(Level("lv_turn"));
+    tooltest::Spit(Level("lv_turn") / "scene.gimg", std::string(bytes.begin(), bytes.end()));
+    TestLevel level;
+    level.Init(String("lv_turn"));
+    ASSERT_EQ(level.GetCloudMatrices().size(), 1u);
+    level.Render();
+    EXPECT_EQ(recorder.draws, 0);
+    CloudSettings::GetSettings()->speed = 3.1415927f;
+    level.Update(1.0f);
+    level.Render();
+    EXPECT_EQ(recorder.draws, 1);
+    level.Exit();
+}
+
 TEST_F(TestLevelTest, TheLevelFileFillsTheSharedObjects) {
     WriteGimg("lv_fog", "scene.gimg", {"ground"});
     tooltest::Spit(Level("lv_fog") / "level_lv_fog.xml",

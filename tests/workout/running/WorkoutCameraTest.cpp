@@ -1,6 +1,6 @@
 // The running workout's camera shots: building them from the definition,
 // choosing the shot for the workout time, the look-at and its smoothing,
-// the camera offset's fades.
+// the camera offset's fades and damping, the scene element's pause.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "workout/data/CameraInfo.h"
 #include "workout/running/Workout.h"
 #include "workout/running/WorkoutCamera.h"
+#include "workout/scene/Kelvaro.h"
 #include "workout/trainer/Trainer.h"
 
 namespace {
@@ -235,6 +236,61 @@ TEST_F(WorkoutCameraTest, OffsetFadesInAndOutByTheCosineRamp) {
     EXPECT_EQ(0, w.GetCameraOffsetState());
     EXPECT_FALSE(w.IsCameraOffsetActive());
     FileSystem::Instance()->RemoveShortcut("[CommonScripts]");
+}
+
+// On (the fade over), the offset moves the camera by the shot's offset, a
+// quarter of it (the script's factor) while the camera's x or z is below the
+// offset's x. The shot's camera has no turn: the offset is not rotated.
+TEST_F(WorkoutCameraTest, TheOffsetIsDampedNearTheOrigin) {
+    WriteDiscFile("common/scripts/camera/cameraOffset.lua",
+                  "function GetCameraDuration() return 0.1 end\nfunction GetCamerMinOffsetFactor() return 0.25 end\n");
+    FileSystem::Instance()->SetShortcut("[CommonScripts]", "/common/scripts");
+    Workout& w = Run(120.0f, 120.0f, {{0, 40}});
+    ASSERT_FLOAT_EQ(0.25f, w.GetMinOffsetFactor());
+    KVNAnimatedCameraController* c = w.GetCurrentCameraController();
+    w.EnableCameraOffset();
+    w.UpdateCamera(0.1f);
+    ASSERT_EQ(1, w.GetCameraOffsetState());
+    const Quaternion turn = c->GetCurrentRotation();
+    ASSERT_NEAR(1.0f, std::fabs(turn.w), 1e-6f);
+    // The camera's x is the shot's clock before the frame's step (0.1, 0.2,
+    // then 1.2), plus the offset's 0.5: a quarter of it below x = 0.5.
+    const struct {
+        float step;
+        float x;
+    } frames[] = {{0.1f, 0.1f + 0.125f}, {1.0f, 0.2f + 0.125f}, {0.5f, 1.2f + 0.5f}};
+    for (const auto& f : frames) {
+        w.UpdateCamera(f.step);
+        EXPECT_NEAR(f.x, c->GetCurrentTranslation().x, 1e-3f) << f.step;
+        EXPECT_NEAR(1.0f, c->GetCurrentTranslation().y, 1e-5f);
+        EXPECT_NEAR(4.0f, c->GetCurrentTranslation().z, 1e-5f);
+    }
+    FileSystem::Instance()->RemoveShortcut("[CommonScripts]");
+}
+
+TEST_F(WorkoutCameraTest, TheSceneElementHoldsTheCameraStillWhilePaused) {
+    Run(120.0f, 120.0f, {{0, 40}});
+    workout->Exit();
+    workout.reset();
+    PrepareClock(*info);
+    Kelvaro element;
+    element.Init(info.get(), 120.0f);
+    ASSERT_NE(nullptr, element.GetCurrentCameraController());
+    const float* clock = &element.GetCurrentCameraController()->GetSampler()->clock;
+    ClockAt(0);
+    element.StartWorkout();
+    ClockAt(100);
+    element.Update(0.1f);
+    const float before = *clock;
+    ClockAt(200);
+    element.Update(0.1f);
+    const float moving = *clock;
+    EXPECT_GT(moving, before);  // running, the camera moves with the frames
+    element.GetWorkout()->Pause(true);
+    ClockAt(300);  // the sound clock moves on: only the pause holds the camera
+    element.Update(0.1f);
+    EXPECT_FLOAT_EQ(moving, *clock);
+    element.Exit();
 }
 
 }  // namespace

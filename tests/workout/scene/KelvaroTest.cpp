@@ -61,13 +61,19 @@ TEST(KelvaroEmptyTest, WithoutAWorkoutNothingIsReadThroughIt) {
 }
 
 std::vector<const Workout*> handed;
-void RecordHanded(const Workout* workout) { handed.push_back(workout); }
+// What the script natives would read at each hand-over.
+std::vector<const Workout*> nativesSaw;
+void RecordHanded(const Workout* workout) {
+    handed.push_back(workout);
+    nativesSaw.push_back(WorkoutManager::Instance()->WithCurrentWorkout([](const Workout* w) { return w; }));
+}
 
 class KelvaroTest : public workouttest::WorkoutFixture {
 protected:
     void SetUp() override {
         WorkoutFixture::SetUp();
         handed.clear();
+        nativesSaw.clear();
         WorkoutHooks::setCurrentWorkout = &RecordHanded;
     }
     void TearDown() override {
@@ -96,6 +102,8 @@ TEST_F(KelvaroTest, InitHandsTheWorkoutOnAndExitWithdrawsIt) {
 
     element.Exit();
     EXPECT_EQ((std::vector<const Workout*>{workout, nullptr}), handed);
+    // Withdrawn from the natives before the data providers let it go and it is deleted.
+    EXPECT_EQ(nullptr, nativesSaw.back());
     EXPECT_EQ(nullptr, WorkoutManager::Instance()->currentWorkout.load());
     EXPECT_EQ(nullptr, element.GetWorkout());
     EXPECT_EQ(nullptr, element.GetTimeLine());

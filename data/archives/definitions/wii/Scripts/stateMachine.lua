@@ -74,7 +74,32 @@ local function show(id)
     ListenToEvents(id, true)
 end
 
+-- A flash-memory message ("Lot_noe_nand_02", "_03", "_07", "_12": full,
+-- no file entries, save files missing, a failed operation) opens the dialog
+-- over the main menu once per message and hands it the key, whose localised
+-- text the dialog shows. The storage sets its key every frame while it fails.
+local shownStorageKey = ""
+local function showStorageMessage()
+    local key = GetLotErrorMessage() or ""
+    if string.find(key, "nand_", 1, true) == nil then
+        shownStorageKey = ""
+        return
+    end
+    if key == shownStorageKey or mainPanel == nil or dialogPanel ~= nil then
+        return
+    end
+    shownStorageKey = key
+    dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
+    InitFlashPanelSync(dialogPanel)
+    StartFadeInEffect(dialogPanel)
+    AddToRenderQueue(dialogPanel)
+    ListenToEventsAllPanels(false)
+    ListenToEvents(dialogPanel, true)
+    SendCommand(dialogPanel, "message", key)
+end
+
 function update()
+    showStorageMessage()
     EnablePointer(true)
     if workoutFrames ~= nil then
         workoutFrames = workoutFrames + 1
