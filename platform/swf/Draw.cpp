@@ -45,6 +45,9 @@ struct MaskScope {
 void PlatformPlayer::Draw() {
     PC_Object* handle = Handle();
     PC_SI_BeginRendering(handle);
+    // The renderer starts every frame untextured: the texture applied last
+    // frame is not applied any more.
+    appliedTexture_ = nullptr;
     DrawList(root_, swf::CXForm(), swf::Matrix());
     PC_SI_EndRendering(handle);
 }
@@ -74,13 +77,13 @@ void PlatformPlayer::DrawList(ScriptThread* thread, const swf::CXForm& parentCx,
             } else {
                 PC_SI_IncrementMask(handle);
             }
-            DrawObject(object, cx, world);
+            DrawObject(thread, object, cx, world);
             PC_SI_EndMask(handle);
             PC_SI_StartMasked(handle);
             open[opened++] = object->clipDepth;
             continue;
         }
-        DrawObject(object, cx, world);
+        DrawObject(thread, object, cx, world);
     }
     while (opened > 0) {
         PC_SI_EndMasked(handle);
@@ -88,7 +91,7 @@ void PlatformPlayer::DrawList(ScriptThread* thread, const swf::CXForm& parentCx,
     }
 }
 
-void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world) {
+void PlatformPlayer::DrawObject(ScriptThread* owner, SObject* object, const swf::CXForm& cx, const swf::Matrix& world) {
     PC_Object* handle = Handle();
     void* element = object->thread != nullptr ? object->thread->movieElement : nullptr;
     if (element != nullptr) {
@@ -102,8 +105,11 @@ void PlatformPlayer::DrawObject(SObject* object, const swf::CXForm& cx, const sw
             DrawShape(static_cast<const swf::ShapeCharacter*>(object->character), cx);
             break;
         case swf::CharacterKind::EditText:
-            DrawEditText(object, static_cast<const swf::EditTextCharacter*>(object->character), world);
+        {
+            const auto* text = static_cast<const swf::EditTextCharacter*>(object->character);
+            DrawEditText(object, text, EditTextShown(owner, object, text), world);
             break;
+        }
         case swf::CharacterKind::Sprite:
             if (object->thread != nullptr) {
                 DrawList(object->thread, cx, world);
@@ -205,12 +211,37 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
     }
 }
 
-void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::Matrix& world) {
+swf::String PlatformPlayer::EditTextShown(ScriptThread* owner, const SObject* object,
+                                          const swf::EditTextCharacter* text) {
+    using swf::script::ScriptValue;
+    // Only timelines a script has reached hold variables: nothing is made here.
+    if (!text->variable.empty() && owner != nullptr && owner->script != nullptr && script_.GlobalsReady()) {
+        // "name", "path.name" or "path:name", the path from the text's own timeline.
+        const std::size_t split = text->variable.find_last_of(":.");
+        swf::script::ScriptObject* timeline = owner->script;
+        const char* name = text->variable.c_str();
+        if (split != swf::String::npos) {
+            const swf::String path = text->variable.substr(0, split);
+            timeline = script_.Target(owner->script, path.c_str());
+            name += split + 1;
+        }
+        const ScriptValue* value = timeline != nullptr ? timeline->Find(name) : nullptr;
+        // Primitives only: drawing never runs a script's toString.
+        if (value != nullptr && value->GetType() != ScriptValue::Type::Undefined &&
+            value->GetType() != ScriptValue::Type::Object) {
+            return value->ToString();
+        }
+    }
+    return object->hasText ? object->text : text->text;
+}
+
+void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::String& shown,
+                                  const swf::Matrix& world) {
     PC_Object* handle = Handle();
     DeleteRendererText(object);
     object->textOriginX = 0;
     object->textOriginY = 0;
-    if (text->text.empty()) {
+    if (shown.empty()) {
         return;
     }
     const swf::Character* c = FindCharacter(text->movie, text->fontId);
@@ -234,9 +265,9 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
     const int64_t right = int64_t(bounds.xMax) - 40 - text->rightMargin;
 
     // Lines of code points, decoded into host stack memory of this entry.
-    const char* p = text->text.data();
-    const char* end = p + text->text.size();
-    const std::size_t capacity = text->text.size();
+    const char* p = shown.data();
+    const char* end = p + shown.size();
+    const std::size_t capacity = shown.size();
     auto* codes = static_cast<uint16_t*>(SI_GetCalloutTable() != nullptr && SI_GetCalloutTable()->SI_StackAlloc
                                              ? SI_GetCalloutTable()->SI_StackAlloc(handle, capacity * 2 + 2,
                                                                                    __FILE__, __LINE__)

@@ -275,9 +275,13 @@ private:
     bool ContentBounds(const ScriptThread* thread, const swf::Matrix& world, double box[4], int depth) const;
 
     void DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld);
-    void DrawObject(SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
+    void DrawObject(ScriptThread* owner, SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
     void DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx);
-    void DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::Matrix& world);
+    void DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::String& shown,
+                      const swf::Matrix& world);
+    // What an edit text on owner's list shows: its bound variable when that
+    // is set, else the text a script gave the instance, else its definition's.
+    swf::String EditTextShown(ScriptThread* owner, const SObject* object, const swf::EditTextCharacter* text);
     void CleanUpVertexCaches(SObject* locked);
     void DeleteRendererText(SObject* object);
 

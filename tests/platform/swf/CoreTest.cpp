@@ -251,6 +251,30 @@ TEST(SwfCoreTest, RenderStateSendsItsColourAgainAfterAShapeSentAnother) {
     EXPECT_TRUE(white().empty());
 }
 
+// A text's glyph page is applied through the render state while the text
+// draws; the renderer forgets its texture when each frame begins, so the same
+// page is applied again in the next frame (else the glyphs draw as boxes).
+TEST(SwfCoreTest, TextureAppliedLastFrameIsAppliedAgainAfterTheFrameBegins) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().FontByName(5, "main.vfd").EditText(6, 200, 40, 5, 20, "a", 0x336699FF)
+                         .Place(1, 6).ShowFrame().Finish()),
+              1);
+    int page = 0;
+    auto drawGlyphs = [&] {
+        s.host.lines.clear();
+        FI_SetRenderStateTexture(s.core, &page);
+        FI_ApplyRenderState(s.core);
+        return Matching(s.host.TakeLines(), "PC_SI_ApplyTexture").size();
+    };
+    s.Step();
+    EXPECT_EQ(drawGlyphs(), 1u);
+    EXPECT_EQ(drawGlyphs(), 0u) << "the same frame: the renderer has it";
+    for (int frame = 2; frame <= 3; ++frame) {
+        ASSERT_EQ(Matching(s.StepLines(), "PC_SI_BeginRendering").size(), 1u);
+        EXPECT_EQ(drawGlyphs(), 1u) << "frame " << frame;
+    }
+}
+
 TEST(SwfCoreTest, TextAFeedsTwoCharactersAtHandComputedQuarterPixels) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie()

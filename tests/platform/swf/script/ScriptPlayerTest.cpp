@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,47 @@ TEST(ScriptPlayerTest, ClipMethodsPropertiesAndTextFields) {
                      "trace undefined", "trace undefined", "trace true"}));
     EXPECT_EQ(Matching(lines, "PC_SI_RegisterMovieElement"), (Lines{"PC_SI_RegisterMovieElement clip2 \"hero\""}));
     EXPECT_EQ(Said(s), Lines{});
+}
+
+// The characters fed for a text a script set: the instance's text, or the
+// variable the text is bound to, never the definition's text.
+TEST(ScriptPlayerTest, ScriptSetTextsAreTheOnesDrawn) {
+    struct Case {
+        const char* variable;
+        const char* script;
+        const char* fed;  // codes fed, in order
+    };
+    const Case cases[] = {
+        {"", "", "ab"},                                        // no script: the definition's text
+        {"", "label.text = \"xy\";", "xy"},                    // the instance's text
+        {"", "label.text = \"\";", ""},                        // set empty: nothing fed
+        {"shown", "shown = \"yz\";", "yz"},                    // a bound variable
+        {"shown", "shown = 42;", "42"},                         // a number shows as its text
+        {"shown", "var other = 1;", "ab"},                      // an unset variable: the definition's
+        {"_root.shown", "shown = \"zy\";", "zy"},              // a path from the text's timeline
+        {"/:shown", "shown = \"yx\";", "yx"},                  // a slash path
+    };
+    for (const Case& c : cases) {
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie(100, 100)
+                             .FontByName(3, "f.vfd")
+                             .EditText(4, 50, 10, 3, 8, "a b", 0xFFFFFFFF, c.variable)
+                             .Place(1, 4, 0, 50, "label")
+                             .Tag(12, Script(c.script))
+                             .ShowFrame()
+                             .End()
+                             .Finish()),
+                  1);
+        std::string fed;
+        for (const std::string& line : Matching(s.StepLines(), "PC_SI_FeedCharacter")) {
+            std::istringstream in(line);
+            std::string call, buffer;
+            int code = 0;
+            in >> call >> buffer >> code;
+            fed += char(code);
+        }
+        EXPECT_EQ(fed, c.fed) << c.variable << " / " << c.script;
+    }
 }
 
 }  // namespace
