@@ -8,8 +8,9 @@
 -- options.zwk, whose languages change the language of every panel;
 -- "workouts" shows workouts.zwk, walked by the pointer or the + pad; "back"
 -- from each leads to the main menu. Choosing a workout runs it in
--- "WorkoutState"; it pauses only when the player asks (the remote's pause or
--- the HOME Menu). When the workout has finished the main menu state comes
+-- "WorkoutState"; it pauses only when the player asks: pause.zwk, over the
+-- workout, opens when the HOME Menu has closed or on Plus, and its "resume"
+-- (A) lets the workout go on. When the workout has finished the main menu state comes
 -- back with results.zwk, whose "done" leads to the main menu again.
 -- dialog.zwk is the modal note. The camera's picture is on for the workout
 -- only.
@@ -29,6 +30,7 @@ workoutsPanel = nil
 resultsPanel = nil
 profilePanel = nil
 optionsPanel = nil
+pausePanel = nil
 -- The workout chosen last; the results screen reads it.
 currentWorkout = nil
 -- Whether the next main menu shows the results of that workout first.
@@ -36,6 +38,8 @@ resultsPending = false
 
 -- The keys the workout list takes from the + pad and A: up, down, space.
 local LIST_KEYS = {38, 40, 32}
+-- The keys the pause takes: Plus (page up) opens it, A (space) resumes.
+local PAUSE_KEYS = {33, 32}
 
 function init()
 end
@@ -93,6 +97,7 @@ function onStateReady(state, parameter)
             workoutFrames = 0
             PlayRumble()
             EnableCamera(true)
+            pausePanel = loadMenu("pause.zwk")
         end
     end
     if state == "MainMenuState" then
@@ -108,7 +113,7 @@ end
 
 function onPanelLoaded(id)
     if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel and id ~= profilePanel and
-        id ~= optionsPanel then
+        id ~= optionsPanel and id ~= pausePanel then
         return 0
     end
     if PanelReady(id) then
@@ -120,7 +125,14 @@ function onPanelLoaded(id)
             for _, key in ipairs(LIST_KEYS) do
                 RegisterKeyEvent(id, key)
             end
+        elseif id == pausePanel then
+            for _, key in ipairs(PAUSE_KEYS) do
+                RegisterKeyEvent(id, key)
+            end
         end
+    elseif id == pausePanel then
+        -- Without it the workout runs on; HOME still stops its clock.
+        pausePanel = nil
     elseif id == workoutsPanel or id == profilePanel or id == optionsPanel then
         -- A screen that cannot be loaded leaves the main menu as it was.
         if id == workoutsPanel then
@@ -249,6 +261,21 @@ function onWorkoutPaused(paused)
     return 0
 end
 
+-- The pause over the workout has opened ("home" or "button").
+function onPauseMenu(id, cause)
+    if id == pausePanel and workoutFrames ~= nil then
+        PauseWorkout(true)
+    end
+    return 0
+end
+
+function onResume(id, where)
+    if id == pausePanel and workoutFrames ~= nil then
+        PauseWorkout(false)
+    end
+    return 0
+end
+
 -- Only the end of the workout this script started leads back to the menu.
 function onWorkoutFinished()
     if workoutFrames == nil then
@@ -256,6 +283,10 @@ function onWorkoutFinished()
     end
     workoutFrames = nil
     EnableCamera(false)
+    if pausePanel ~= nil then
+        DestroyFlashPanel(pausePanel)
+        pausePanel = nil
+    end
     resultsPending = true
     switchTo("MainMenuState", "")
     return 0
