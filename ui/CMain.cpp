@@ -489,15 +489,34 @@ CVeskTexture* CMain::MakeTexture() { return new CVeskTexture(); }
 void CMain::DeleteTexture(CVeskTexture* texture) {
     if (texture == nullptr) return;
     texture->MarkForDelete();
+    std::lock_guard<std::mutex> lock(textureLock);
     textureQueue.push_back(texture);
 }
 
 void CMain::DeleteQueuedTextures(bool wait) {
+    // The queue is taken whole, so textures are deleted (and waited for)
+    // without the lock; those still streaming go back to it. Waiting empties
+    // the queue, including what was queued meanwhile.
+    for (;;) {
+        std::list<CVeskTexture*> taken;
+        {
+            std::lock_guard<std::mutex> lock(textureLock);
+            if (textureQueue.empty()) return;
+            taken.swap(textureQueue);
+        }
+        DeleteTakenTextures(taken, wait);
+        std::lock_guard<std::mutex> lock(textureLock);
+        textureQueue.splice(textureQueue.begin(), taken);
+        if (!wait) return;
+    }
+}
+
+void CMain::DeleteTakenTextures(std::list<CVeskTexture*>& taken, bool wait) {
     if (wait) {
-        for (CVeskTexture* texture : textureQueue) texture->MarkForDelete();
+        for (CVeskTexture* texture : taken) texture->MarkForDelete();
     }
     const auto start = std::chrono::steady_clock::now();
-    for (auto it = textureQueue.begin(); it != textureQueue.end();) {
+    for (auto it = taken.begin(); it != taken.end();) {
         CVeskTexture* texture = *it;
         if (texture->IsStreaming()) {
             if (!wait) {
@@ -513,7 +532,7 @@ void CMain::DeleteQueuedTextures(bool wait) {
             continue;
         }
         delete texture;
-        it = textureQueue.erase(it);
+        it = taken.erase(it);
     }
 }
 

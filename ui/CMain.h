@@ -139,6 +139,8 @@ public:
 
 private:
     CriticalSection& HostLock() const;
+    // Deletes what the streamer no longer holds; with wait, waits for the rest.
+    void DeleteTakenTextures(std::list<CVeskTexture*>& taken, bool wait);
     void DeleteAllVeskPanels();
     void DeleteRecord(std::map<std::uint32_t, PanelInfo*>::iterator it);
 
@@ -155,7 +157,8 @@ private:
     const CData::LocaInfo* loca = nullptr;
     std::uint32_t nextPanelId = 1;
     Script* script = nullptr;
-    std::list<CVeskTexture*> textureQueue;
+    std::list<CVeskTexture*> textureQueue;  // guarded by textureLock: the panel streamer adds to it too
+    mutable std::mutex textureLock;          // never held while a texture is deleted or waited for
     bool initialized = false;
     mutable std::mutex queueLock;  // render and broadcast queues; never held across a call out
     mutable std::mutex languageLock;

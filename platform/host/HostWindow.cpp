@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,6 +26,10 @@ struct WindowState {
     int pictureWidth = 0;   // size of the last presented picture
     int pictureHeight = 0;
     HostPointerState pointer;
+    // Pressed since the reader last took them, even if released again: a
+    // tap between two polls still reads as one press.
+    u32 mouseTaps = 0;
+    std::bitset<SDL_NUM_SCANCODES> keyTaps;
 };
 
 WindowState gState;
@@ -194,6 +199,8 @@ void HostWindowClose() {
         gState.window = nullptr;
     }
     gState.pointer = HostPointerState{};
+    gState.mouseTaps = 0;
+    gState.keyTaps.reset();
 }
 
 namespace {
@@ -328,6 +335,10 @@ void HostPumpEvents() {
                 }
                 break;
             case SDL_KEYDOWN:
+                if (event.key.repeat == 0 && event.key.keysym.scancode >= 0 &&
+                    event.key.keysym.scancode < SDL_NUM_SCANCODES) {
+                    gState.keyTaps.set(std::size_t(event.key.keysym.scancode));
+                }
                 if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && event.key.repeat == 0) {
                     gResetRequest = true;
                     OSHostPressReset();
@@ -339,6 +350,7 @@ void HostPumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 gState.pointer.mouseButtons |= ButtonBit(event.button.button);
+                gState.mouseTaps |= ButtonBit(event.button.button);
                 UpdatePointer(event.button.x, event.button.y);
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -357,6 +369,20 @@ void HostPumpEvents() {
 void HostSetRefreshHook(HostRefreshHook hook) { gRefreshHook.store(hook); }
 
 HostPointerState HostGetPointer() { return gState.pointer; }
+
+u32 HostTakeMouseTaps() {
+    const u32 taps = gState.mouseTaps;
+    gState.mouseTaps = 0;
+    return taps;
+}
+
+bool HostTakeKeyTap(int sdlScancode) {
+    if (sdlScancode < 0 || sdlScancode >= SDL_NUM_SCANCODES || !gState.keyTaps.test(std::size_t(sdlScancode))) {
+        return false;
+    }
+    gState.keyTaps.reset(std::size_t(sdlScancode));
+    return true;
+}
 
 bool HostIsKeyDown(int sdlScancode) {
     if (gState.window == nullptr || sdlScancode < 0) {

@@ -33,9 +33,15 @@ struct HostPointerState {
     u32 mouseButtons = 0; // bit 0 left, bit 1 right, bit 2 middle
 };
 HostPointerState HostGetPointer();
+// Mouse buttons (bits as above) pressed since the last call, held or released
+// again since: a click shorter than one poll still reads as pressed once.
+u32 HostTakeMouseTaps();
 
 // True while the key is held; keys named by SDL scancode numbers.
 bool HostIsKeyDown(int sdlScancode);
+// True once when the key went down since the last call for it (a tap shorter
+// than one poll included).
+bool HostTakeKeyTap(int sdlScancode);
 
 // Set by host events, cleared by the reader.
 bool HostTakePowerOffRequest();

@@ -43,7 +43,7 @@ s32 KPADRead(s32 chan, KPADStatus* samples, u32 length) {
         return KPAD_READ_ERR_NO_DATA;
     }
     NotePoll(state, chan, true);
-    ChannelInput input = CurrentInput(state, chan);
+    ChannelInput input = CurrentInput(state, chan, true);
     ChannelState& channel = state.channels[chan];
     if (input.devType == WPAD_DEV_NOT_FOUND) {
         channel.lastHold = 0;

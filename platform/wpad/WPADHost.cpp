@@ -31,20 +31,24 @@ constexpr KeyBinding kKeys[] = {
     {SDL_SCANCODE_C, KPAD_BUTTON_C},         {SDL_SCANCODE_Z, KPAD_BUTTON_Z},
 };
 
-ChannelInput WindowInput(State& state, s32 chan) {
+ChannelInput WindowInput(State& state, s32 chan, bool read) {
     ChannelInput input = IdleInput(chan);
     if (chan != 0) {
         return input;
     }
     HostPointerState pointer = HostGetPointer();
-    if (pointer.mouseButtons & 1u) {
+    // A press released before this poll still reads as held once, so the
+    // next poll sees its release.
+    const u32 buttons = pointer.mouseButtons | (read ? HostTakeMouseTaps() : 0u);
+    if (buttons & 1u) {
         input.buttons |= KPAD_BUTTON_A;
     }
-    if (pointer.mouseButtons & 2u) {
+    if (buttons & 2u) {
         input.buttons |= KPAD_BUTTON_B;
     }
     for (const KeyBinding& key : kKeys) {
-        if (HostIsKeyDown(key.scancode)) {
+        const bool tapped = read && HostTakeKeyTap(key.scancode);  // taken for every binding, held or not
+        if (HostIsKeyDown(key.scancode) || tapped) {
             input.buttons |= key.bit;
         }
     }
@@ -95,12 +99,12 @@ void NotePoll(State& state, s32 chan, bool isRead) {
     }
 }
 
-ChannelInput CurrentInput(State& state, s32 chan) {
+ChannelInput CurrentInput(State& state, s32 chan, bool read) {
     ChannelInput input;
     if (state.hasScript) {
         input = state.channels[chan].script;
     } else if (HostWindowIsOpen()) {
-        input = WindowInput(state, chan);
+        input = WindowInput(state, chan, read);
         if (input.buttons != 0) {
             state.channels[chan].disconnected = false;  // a press reconnects
         }

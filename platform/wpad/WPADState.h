@@ -85,8 +85,9 @@ State& GetState();
 void NotePoll(State& state, s32 chan, bool isRead);
 
 // With the lock held: what the active source says about the channel now,
-// after disconnection.
-ChannelInput CurrentInput(State& state, s32 chan);
+// after disconnection. A read (KPADRead) also takes the window's taps: a
+// press released since the last read reads as held this once.
+ChannelInput CurrentInput(State& state, s32 chan, bool read = false);
 
 // With the lock held: loads a parsed timeline.
 void InstallScript(State& state, std::vector<ScriptEvent>&& events);

@@ -228,13 +228,28 @@ TEST_F(FontTest, WaitsForBackgroundPagesAndCompletesTwice) {
     Loaded l = Load(file);
     EXPECT_EQ(l.status, 1);
     ASSERT_EQ(factory.textures.size(), 2u);
-    factory.textures[0]->Complete();
+    // The pages start loading in no fixed order: each is found by its name
+    // once both have started.
     manager.Tick();
     EXPECT_EQ(l.font->GetLoadStatus(), 1);
-    factory.textures[1]->Complete();
+    auto page = [&](const char* path) {
+        for (auto* texture : factory.textures) {
+            if (texture->path == path) return texture;
+        }
+        ADD_FAILURE() << "no page " << path;
+        return factory.textures[0];
+    };
+    auto* first = page("q");
+    auto* second = page("p");
+    ASSERT_NE(first, second);
+    first->Complete();
+    manager.Tick();
+    EXPECT_EQ(l.font->GetLoadStatus(), 1);
+    second->Complete();
     manager.Tick();
     EXPECT_EQ(l.font->GetLoadStatus(), 2);
-    EXPECT_EQ(l.font->GetTexture(1), factory.textures[1]);
+    EXPECT_EQ(l.font->GetTexture(0), first);
+    EXPECT_EQ(l.font->GetTexture(1), second);
 }
 
 TEST_F(FontTest, AFailedPageFailsTheFont) {

@@ -119,5 +119,25 @@ TEST_F(UiHostTest, ALoadingMovieCallingALockingNativeWhilePanelsUpdate) {
     g_bridgeScript = nullptr;
 }
 
+// A failed background load frees its texture on the streamer's thread while
+// the main thread empties the deletion queue every frame.
+TEST_F(UiHostTest, TexturesQueuedFromAnotherThreadWhileTheQueueIsEmptied) {
+    CVesk::CMain* host = Host();
+    constexpr int kTextures = 20000;
+    std::atomic<bool> done{false};
+    std::thread streamer([&] {
+        for (int i = 0; i < kTextures; ++i) host->DeleteTexture(host->MakeTexture());
+        done = true;
+    });
+    int frames = 0;
+    while (!done) {
+        host->DeleteQueuedResources();
+        ++frames;
+    }
+    streamer.join();
+    host->DeleteQueuedTextures(true);
+    EXPECT_GT(frames, 0);
+}
+
 }  // namespace
 }  // namespace ui_test
