@@ -34,7 +34,7 @@ inline double Luma(const Rgb& c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * 
 // A white glyph's pixel: brighter than any fill of the menus (the brightest,
 // the title bar's right end, has luma 148). The video's 4:2:2 colour tints
 // thin strokes with the fill beside them, so brightness decides.
-inline bool GlyphPixel(const Rgb& c) { return Luma(c) > 200; }
+inline bool GlyphPixel(const Rgb& c) { return Luma(c) > 170; }
 
 // A menu's point on the picture.
 inline unsigned PictureX(double x) { return unsigned(x * 640.0 / 854.0); }
