@@ -266,7 +266,8 @@ void CMain::SetLanguage(const char* code) {
     for (auto& [id, info] : *idMap) {
         IVeskPanel* panel = info->panel;
         if (panel->IsLoaded()) {
-            panel->SetLanguage(code);
+            // Started from this panel's own movie: it reloads at the next update.
+            if (!panel->SetLanguage(code)) panel->languagePending = true;
         } else if (panel->IsLoadRequested()) {
             // Its Init may have read the old language: reload once when loaded.
             panel->languagePending = true;
@@ -380,8 +381,7 @@ void CMain::Update(float dt) {
             IVeskPanel* panel = it->second->panel;
             if (panel->IsLoaded()) {
                 if (panel->languagePending) {
-                    panel->languagePending = false;
-                    panel->SetLanguage(GetLanguage().c_str());
+                    panel->languagePending = !panel->SetLanguage(GetLanguage().c_str());
                 }
                 panel->Update(dt);
                 if (panel->IsMarkedForDeletion()) {

@@ -96,7 +96,11 @@ bool IVeskPanel::IsEventRegistered(const char* name) const {
 void IVeskPanel::SendKeyEvent(vesk::Player::KeyCode code, vesk::Player::KeyState state, bool force) {
     if (player == nullptr) return;
     if (!force && keyEvents.find(CInputMapper::GetInputId(code)) == keyEvents.end()) return;
-    player->SendKeyEvent(code, state, 0);
+    const int result = player->SendKeyEvent(code, state, 0);
+    if (UiHooks::IsTraceOpen()) {
+        UiHooks::TraceLine("panel key " + std::to_string(id) + " " + std::to_string(code) + " " +
+                           std::to_string(int(state)) + " -> " + std::to_string(result));
+    }
 }
 
 void IVeskPanel::SendEvent(const char16_t* name, unsigned short count, const char16_t* const* args, bool force) {
@@ -115,11 +119,16 @@ void IVeskPanel::SendEvent(const char16_t* name, unsigned short count, const cha
     }
 }
 
-void IVeskPanel::SetLanguage(const char* code) {
-    if (player == nullptr) return;
-    player->UnloadMovie();
-    player->SetLanguage(code);
-    player->LoadMovie(movie.c_str());
+bool IVeskPanel::SetLanguage(const char* code) {
+    if (player == nullptr) return true;
+    if (player->UnloadMovie().HasFailed()) return false;
+    const vesk::Result set = player->SetLanguage(code);
+    const vesk::Result load = player->LoadMovie(movie.c_str());
+    if ((set.HasFailed() || load.HasFailed()) && UiHooks::IsTraceOpen()) {
+        UiHooks::TraceLine("panel language " + std::to_string(id) + " " + std::string(code != nullptr ? code : "") +
+                           " set " + std::to_string(int(set)) + " load " + std::to_string(int(load)));
+    }
+    return true;
 }
 
 void IVeskPanel::Update(float dt) {

@@ -60,8 +60,10 @@ public:
     void QueueMessage(const Types::Message& message) { messages.push_back(message); }
     void SendKeyEvent(vesk::Player::KeyCode code, vesk::Player::KeyState state, bool force);
     void SendEvent(const char16_t* name, unsigned short count, const char16_t* const* args, bool force);
-    // Unloads, sets the language and loads the same movie again.
-    void SetLanguage(const char* code);
+    // Unloads, sets the language and loads the same movie again. False, with
+    // nothing changed, while the movie cannot be unloaded (the change came
+    // from its own script): the caller tries again later.
+    bool SetLanguage(const char* code);
 
     std::uint32_t GetID() const { return id; }
     bool IsLoaded() const { return loaded; }
@@ -74,7 +76,8 @@ public:
     CVeskBackground* GetBackground() const { return background; }
     // A load was asked for (sync or async): a second one is ignored.
     bool IsLoadRequested() const { return loadRequested; }
-    // The language changed while the load was in flight: reload once when loaded.
+    // The language changed while the load was in flight, or while the movie
+    // ran its own script: reload at the next update once loaded.
     bool languagePending = false;
 
     // One frame of a registered key: true when the key is sent now. hold and

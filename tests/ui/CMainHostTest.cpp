@@ -2,8 +2,14 @@
 // lock, over stand-in panels.
 #include <algorithm>
 
+#include "base/input/InputController.h"
+#include "base/input/InputMapper.h"
+#include "tests/platform/swf/TestMovie.h"
 #include "tests/ui/UiHostFixture.h"
+#include "tools/halctool/ZwkScript.h"
+#include "ui/CVeskPlayer.h"
 #include "ui/ScriptInterface.h"
+#include "ui_middleware/PlayerPrivate.h"
 
 namespace ui_test {
 namespace {
@@ -122,6 +128,89 @@ TEST_F(UiHostTest, BroadcastsReachLoadedPanelsThatListenAndThoseQueuedDuringDeli
         for (const std::string& line : Log().Trace()) n += line.rfind("panel send", 0) == 0;
         return n;
     }());
+}
+
+// A movie whose own frame script asks for German (through the bridge and
+// the state machine's native): its player cannot let go of the movie while
+// the script runs, so that panel reloads in German at the next update;
+// another loaded panel reloads at once, one still loading once it loads.
+TEST_F(UiHostTest, ALanguageChangeFromAPanelsOwnMovieReloadsThatPanelToo) {
+    LoadScript("function changeLanguage(id, to) setLanguage(to) return 0 end\n");
+    {
+        ScriptCallLock lock;
+        lua_register(script->GetState(), "setLanguage", [](lua_State* L) {
+            SI::SetLanguage(lua_tostring(L, 1));
+            return 0;
+        });
+    }
+    Settings().realPlayer = true;
+    const int own = SI::Create2DFlashPanel("menus", "own.zwk");
+    const int other = SI::Create2DFlashPanel("menus", "other.zwk");
+    const int loading = SI::Create2DFlashPanel("menus", "loading.zwk");
+    SI::InitFlashPanelSync(own);
+    SI::InitFlashPanelSync(other);
+    Settings().initDelayMs = 200;
+    SI::InitFlashPanelAsync(loading);
+    std::vector<std::uint8_t> block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("fscommand2(\"send\", \"changeLanguage\", \"de\");", block, message)) << message;
+    const auto movie = swftest::TestMovie(100, 100).Tag(12, block).ShowFrame().End().Finish();
+    auto language = [&](int id) { return std::string(Panel(id)->GetPlayer()->GetPrivate()->language.CStr()); };
+    // The movie's first frame runs as it loads, and asks.
+    vesk::PlayerPrivate* player = Panel(own)->GetPlayer()->GetPrivate();
+    ASSERT_EQ(0, int(player->LoadMovie(movie.data(), movie.size(), true)));
+    EXPECT_EQ("de", std::string(Host()->GetLanguage().c_str()));
+    EXPECT_EQ("de", language(other));
+    EXPECT_EQ("", language(own)) << "its movie is running its script";
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("de", language(own));
+    for (int frame = 0; frame < 1000 && !Panel(loading)->IsLoaded(); ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Host()->Update(1.0f / 60.0f);
+    }
+    ASSERT_TRUE(Panel(loading)->IsLoaded());
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("de", language(loading));
+}
+
+// The remote's + press (page up to the movie) reaches a listening panel's
+// movie as a key, and the movie's answer reaches the state machine: the road
+// a workout's pause request takes.
+TEST_F(UiHostTest, ARegisteredRemoteButtonReachesTheMovieAndItsScript) {
+    LoadScript("asked = ''\nfunction onPauseKey(id, what) asked = what return 0 end\n");
+    struct PlusMapper : InputMapper {
+        float ReadInput(unsigned id, int, int) override { return id == 0x40604008u ? (down ? 1.0f : 0.0f) : NOT_HANDLED; }
+        bool down = false;
+    };
+    auto* mapper = new PlusMapper();
+    mapper->priority = 255;
+    InputController::Instance()->RegisterInputMapper("plus test", mapper);
+    Settings().realPlayer = true;
+    const int id = SI::Create2DFlashPanel("menus", "workout.zwk");
+    SI::InitFlashPanelSync(id);
+    std::vector<std::uint8_t> block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("var l = new Object(); l.onKeyDown = function () {"
+                                   " fscommand2(\"send\", \"onPauseKey\", \"plus\"); };"
+                                   "Key.addListener(l); stop();",
+                                   block, message))
+        << message;
+    const auto movie = swftest::TestMovie(100, 100).Tag(12, block).ShowFrame().End().Finish();
+    ASSERT_EQ(0, int(Panel(id)->GetPlayer()->GetPrivate()->LoadMovie(movie.data(), movie.size(), true)));
+    SI::RegisterKeyEvent(id, 33);
+    SI::ListenToEvents(id, true);
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("", Global("asked")) << "nothing pressed yet";
+    mapper->down = true;
+    Host()->Update(1.0f / 60.0f);
+    mapper->down = false;
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("plus", Global("asked"));
+    const auto trace = Log().Trace();
+    EXPECT_EQ(1, std::count_if(trace.begin(), trace.end(), [&](const std::string& line) {
+                  return line.rfind("panel key " + std::to_string(id) + " 33 1 -> ", 0) == 0;
+              })) << "one press, sent once";
+    InputController::Instance()->UnregisterInputMapper("plus test");
 }
 
 TEST_F(UiHostTest, Render2DDrawsTheQueueInOrderUnderBlendingStatesAndPopsThem) {
