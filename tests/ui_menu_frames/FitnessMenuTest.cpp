@@ -37,11 +37,15 @@ TEST(FitnessMenuTest, TheRemoteWalksEveryScreenIntoTheWorkoutAndBackThroughItsRe
         // Units: the options provider's answer reaches the screen that listens.
         "panel send 3 \"notify\" \"msg_option_use_metric_off\" -> 0",
         "bridge 3 send onLanguageChosen \"German\"",
+        // The options screen itself reloads in German: it asks again.
+        "panel provider 3 \"OptionsDataProvider\" 1",
         "bridge 3 send onBack \"main\"",
         "panel remove 3",
         "bridge 1 send onMainMenuSelect \"workouts\"",
         "panel create 4 0 \"[ZKVesk]/menus/workouts.zwk\"",
         // Down, up and A on the + pad: the row, not Back.
+        "panel key 4 40 1",
+        "panel key 4 38 1",
         "bridge 4 send onWorkoutChosen \"demo_workout\"",
         "ready WorkoutState",
         "panel create 5 0 \"[ZKVesk]/menus/pause.zwk\"",
@@ -51,6 +55,7 @@ TEST(FitnessMenuTest, TheRemoteWalksEveryScreenIntoTheWorkoutAndBackThroughItsRe
         "bridge 5 send onPauseMenu \"home\"",
         "script onWorkoutPaused true",
         "bridge 5 send onResume \"workout\"",
+        "panel key 5 32 1",
         "script onWorkoutPaused false",
         "event WorkoutFinished",
         "panel remove 5",
@@ -79,8 +84,8 @@ TEST(FitnessMenuTest, TheRemoteWalksEveryScreenIntoTheWorkoutAndBackThroughItsRe
     for (const std::string& text : texts) pauses += text.rfind("script onWorkoutPaused", 0) == 0 ? 1 : 0;
     EXPECT_EQ(2, pauses);
     // The choice removes the list and the main menu before the workout is ready.
-    const size_t chosen = found[18];
-    const size_t workoutReady = found[19];
+    const size_t chosen = found[21];
+    const size_t workoutReady = found[22];
     for (const char* removal : {"panel remove 4", "panel remove 1"}) {
         size_t i = chosen;
         while (i < workoutReady && texts[i] != removal) ++i;
