@@ -1,10 +1,15 @@
 #include "ui/CVeskFactory.h"
 
+#include <string>
+
 #include "ui/CMain.h"
 #include "ui/CVeskFileReader.h"
 #include "ui/CVeskGradient.h"
+#include "ui/CVeskPlayer.h"
 #include "ui/CVeskTexture.h"
 #include "ui/CVeskSound.h"
+#include "ui/UiHooks.h"
+#include "ui/Utils.h"
 #include "ui_middleware/DataProvider.h"
 #include "ui_middleware/Gradient.h"
 #include "ui_middleware/Texture.h"
@@ -20,7 +25,16 @@ vesk::Gradient* CVeskFactory::MakeGradient() const { return new CVeskGradient();
 vesk::Sound* CVeskFactory::MakeSound() const { return new CVeskSound(); }
 
 vesk::DataProvider* CVeskFactory::MakeDataProvider(vesk::Player* player, const char16_t* name) const {
-    return CMain::Instance()->CreateDataProvider(player, name);
+    vesk::DataProvider* provider = CMain::Instance()->CreateDataProvider(player, name);
+    if (UiHooks::IsTraceOpen()) {
+        // Which screen asked for which provider, and whether it got one.
+        const auto* panelPlayer = dynamic_cast<const CVeskPlayer*>(player);
+        const unsigned id = panelPlayer != nullptr ? panelPlayer->GetPanelId() : 0;
+        std::string line = "panel provider " + std::to_string(id) + " ";
+        UiHooks::AppendQuoted(line, name != nullptr ? Utils::ConvertWCharToUTF8(name).c_str() : "");
+        UiHooks::TraceLine(line + (provider != nullptr ? " 1" : " 0"));
+    }
+    return provider;
 }
 
 void CVeskFactory::Delete(vesk::FileReader* object) const { delete object; }

@@ -324,7 +324,7 @@ const NativeRow* NativeTable(int& count) {
         NativeEntry("ResetBackgroundUVs", &NativeUi::ResetBackgroundUVs),
         NativeEntry("FadeInBackground", &NativeUi::FadeInBackground),
         NativeEntry("FadeOutBackground", &NativeUi::FadeOutBackground),
-        NativeEntry("SetLanguage", &NativeUi::SetLanguage),
+        NativeEntry("SetLanguage", &LuaSetLanguage),
         NativeEntry("DisableInput", &LuaDisableInput),
         // Game states.
         NativeEntry("PrepareState", &QueuedPrepareState),

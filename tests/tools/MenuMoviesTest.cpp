@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         dir = tooltest::WorkFolder("menu_movies");
         const fs::path menus = fs::path(HALC_BINARY_DIR) / "disc" / "wii" / "UI" / "menus";
-        for (const char* file : {"main.zwk", "dialog.zwk", "workouts.zwk", "results.zwk", "ui.vfd"}) {
+        for (const char* file : {"main.zwk", "dialog.zwk", "workouts.zwk", "results.zwk", "profile.zwk", "options.zwk",
+                                 "pause.zwk", "ui.vfd"}) {
             fs::copy_file(menus / file, dir / file);
         }
     }
@@ -39,7 +40,7 @@ protected:
 };
 
 TEST_F(MenuMoviesTest, ButtonsSendTheirEventsWithTheirArgument) {
-    // A press is a down and an up at one place; (320, 240), the centre where
+    // A press is a down and an up at one place; (427, 240), the centre where
     // an idle remote points, is no button of the main menu.
     const struct {
         const char* movie;
@@ -49,23 +50,31 @@ TEST_F(MenuMoviesTest, ButtonsSendTheirEventsWithTheirArgument) {
         {"main.zwk", 160, 180, "PC_SI_Send \"onMainMenuSelect\" \"workouts\""},
         {"main.zwk", 160, 270, "PC_SI_Send \"onMainMenuSelect\" \"profile\""},
         {"main.zwk", 160, 360, "PC_SI_Send \"onMainMenuSelect\" \"options\""},
-        {"main.zwk", 320, 240, nullptr},
-        {"main.zwk", 320, 360, nullptr},
-        {"dialog.zwk", 320, 300, "PC_SI_Send \"onDialogClose\" \"ok\""},
+        {"main.zwk", 427, 240, nullptr},
+        {"main.zwk", 427, 360, nullptr},
+        {"main.zwk", 714, 320, nullptr},
+        {"dialog.zwk", 427, 300, "PC_SI_Send \"onDialogClose\" \"ok\""},
         {"dialog.zwk", 160, 360, nullptr},
         {"workouts.zwk", 320, 180, "PC_SI_Send \"onWorkoutChosen\" \"demo_workout\""},
         {"workouts.zwk", 160, 390, "PC_SI_Send \"onBack\" \"main\""},
         {"workouts.zwk", 320, 240, nullptr},
-        {"results.zwk", 320, 360, "PC_SI_Send \"onResultsDone\" \"done\""},
+        {"results.zwk", 427, 360, "PC_SI_Send \"onResultsDone\" \"done\""},
         {"results.zwk", 160, 180, nullptr},
+        {"profile.zwk", 140, 430, "PC_SI_Send \"onBack\" \"main\""},
+        {"profile.zwk", 600, 200, nullptr},
+        {"options.zwk", 627, 175, "PC_SI_Send \"onLanguageChosen\" \"German\""},
+        {"options.zwk", 140, 430, "PC_SI_Send \"onBack\" \"main\""},
+        {"options.zwk", 627, 235, nullptr},  // no second language
+        {"pause.zwk", 427, 280, nullptr},    // Resume is hidden until the pause opens
     };
     for (const auto& p : presses) {
         const std::string at = std::to_string(p.x) + " " + std::to_string(p.y);
         tooltest::Spit(dir / "in.txt", "get currentWorkout demo_workout\n3 mouse " + at + " move\n4 mouse " + at +
                                            " down\n5 mouse " + at + " up\n");
-        // The workout list's rows come from the game's class provider, which
-        // only a run on the disc has.
-        const std::string disc = std::string(p.movie) == "workouts.zwk"
+        // The workout list's rows, the profile and the options come from the
+        // game's providers, which only a run on the disc has.
+        const std::string movie = p.movie;
+        const std::string disc = movie == "workouts.zwk" || movie == "profile.zwk" || movie == "options.zwk"
                                      ? " --disc \"" + (fs::path(HALC_BINARY_DIR) / "disc").string() + "\""
                                      : "";
         const tooltest::run_result run =

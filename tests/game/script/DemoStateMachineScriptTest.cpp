@@ -1,7 +1,7 @@
 // The demo disc's state-machine script on recording natives: what it asks for
-// at start-up, on the way through the menus (main menu, dialog, workout list,
-// the workout, results, main menu again), 300 and 360 updates into the
-// workout, when states become ready and when the workout ends. The panel
+// at start-up, on the way through the menus (main menu, profile, options and
+// their language, workout list, the workout and its pause, results, main menu
+// again), when states become ready and when the workout ends. The panel
 // natives hand out ids as the UI host does: one per new key, never reused.
 #include <gtest/gtest.h>
 
@@ -75,6 +75,8 @@ const char* DemoLotKey() { return g_demoLotKey.c_str(); }
 void DemoSend(int id, const char* command, const char* parameter) {
     g_demoCalls.push_back(At() + "send " + std::to_string(id) + " " + command + " " + parameter);
 }
+void DemoKey(int id, int code) { g_demoCalls.push_back("key " + std::to_string(id) + " " + std::to_string(code)); }
+void DemoLanguage(const char* language) { g_demoCalls.push_back(std::string("language ") + language); }
 void DemoClose(int id, const std::vector<String>& results) {
     std::string line = "close " + std::to_string(id);
     for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";
@@ -128,6 +130,8 @@ protected:
         script.AddNativeFunction("SendCommand", &DemoSend);
         script.AddNativeFunction("SetBackground", &DemoSetBackground);
         script.AddNativeFunction("FadeInBackground", &DemoFadeInBackground);
+        script.AddNativeFunction("RegisterKeyEvent", &DemoKey);
+        script.AddNativeFunction("SetLanguage", &DemoLanguage);
         ASSERT_TRUE(script.CallVoid("init"));
         int ignored = 0;
         ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
@@ -180,6 +184,12 @@ protected:
     int updates = 0;
 };
 
+// A loaded screen is shown alone and takes the remote.
+std::vector<std::string> Shown(int id) {
+    const std::string panel = std::to_string(id);
+    return {"clear", "draw " + panel, "listen all off", "listen " + panel + " on"};
+}
+
 TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThroughItsResults) {
     // Start-up: listeners only, no state switch, no panel.
     EXPECT_EQ((std::vector<std::string>{"register WorkoutFinished onWorkoutFinished",
@@ -193,28 +203,36 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     EXPECT_TRUE(Calls().empty());
     MainMenuShown();
 
-    // Options: the modal dialog, loaded at once, fading in over the menu,
-    // which stops listening; its OK closes it.
-    Event("onMainMenuSelect", 1, "options");
-    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "draw 2",
-                                        "listen all off", "listen 2 on"}),
-              Calls());
-    Event("onPanelLoaded", 2);  // the sync load's report changes nothing
-    EXPECT_TRUE(Calls().empty());
-    Event("onDialogClose", 2, "ok");
-    EXPECT_EQ((std::vector<std::string>{"close 2 \"ok\""}), Calls());
-    Event("onDialogClosed", 2, "ok");
-    std::vector<std::string> closed = {"fade out 2", "destroy 2"};
-    closed.insert(closed.end(), kShowMain.begin(), kShowMain.end());
-    EXPECT_EQ(closed, Calls());
+    // Profile: its screen on the streamer, shown alone once loaded; back.
+    Event("onMainMenuSelect", 1, "profile");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/profile.zwk -> 2", "async 2"}), Calls());
+    Event("onPanelLoaded", 2);
+    EXPECT_EQ(Shown(2), Calls());
+    Event("onBack", 2, "main");
+    std::vector<std::string> back = {"destroy 2"};
+    back.insert(back.end(), kShowMain.begin(), kShowMain.end());
+    EXPECT_EQ(back, Calls());
 
-    // Workouts: the list on the streamer, shown alone once loaded.
-    Event("onMainMenuSelect", 1, "workouts");
-    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 3", "async 3"}), Calls());
+    // Options: a language chosen there goes to every panel; back.
+    Event("onMainMenuSelect", 1, "options");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/options.zwk -> 3", "async 3"}), Calls());
     Event("onPanelLoaded", 3);
-    EXPECT_EQ((std::vector<std::string>{"clear", "draw 3", "listen all off", "listen 3 on"}), Calls());
-    Event("onWorkoutChosen", 3, "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"destroy 3", "destroy 1", "clear", "prepare WorkoutState \"demo_workout\""}),
+    EXPECT_EQ(Shown(3), Calls());
+    Event("onLanguageChosen", 3, "German");
+    EXPECT_EQ((std::vector<std::string>{"language German"}), Calls());
+    Event("onBack", 3, "main");
+    back[0] = "destroy 3";
+    EXPECT_EQ(back, Calls());
+
+    // Workouts: the list takes up, down and A from the + pad as keys.
+    Event("onMainMenuSelect", 1, "workouts");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 4", "async 4"}), Calls());
+    Event("onPanelLoaded", 4);
+    std::vector<std::string> list = Shown(4);
+    list.insert(list.end(), {"key 4 38", "key 4 40", "key 4 32"});
+    EXPECT_EQ(list, Calls());
+    Event("onWorkoutChosen", 4, "demo_workout");
+    EXPECT_EQ((std::vector<std::string>{"destroy 4", "destroy 1", "clear", "prepare WorkoutState \"demo_workout\""}),
               Calls());
     EXPECT_EQ("demo_workout", Variable("currentWorkout"));
 
@@ -224,46 +242,58 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     EXPECT_TRUE(Calls().empty());
     updates = 0;
 
-    // Only the state it prepared pops the old ones.
+    // Only the state it prepared pops the old ones; the pause comes with it,
+    // taking Plus and A.
     Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"pop", "rumble", "camera on"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"pop", "rumble", "camera on", "create [ZKVesk]/menus/pause.zwk -> 5", "async 5"}),
+              Calls());
     Ready("WorkoutState", "demo_workout");  // already popped for
     EXPECT_TRUE(Calls().empty());
-    UpdateUntil(600);
-    EXPECT_EQ((std::vector<std::string>{"@300 pause true", "@360 pause false"}), Calls());
+    Event("onPanelLoaded", 5);
+    std::vector<std::string> pause = Shown(5);
+    pause.insert(pause.end(), {"key 5 33", "key 5 32"});
+    EXPECT_EQ(pause, Calls());
+    // The workout pauses only when the player asks.
+    UpdateUntil(2000);
+    EXPECT_TRUE(Calls().empty());
+    Event("onPauseMenu", 5, "home");
+    EXPECT_EQ((std::vector<std::string>{"pause true"}), Calls());
+    Event("onResume", 5, "workout");
+    EXPECT_EQ((std::vector<std::string>{"pause false"}), Calls());
 
     // The end of the workout: the main menu state again, with the results.
     Event("onWorkoutFinished");
-    EXPECT_EQ((std::vector<std::string>{"camera off", "prepare MainMenuState \"\""}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"camera off", "destroy 5", "prepare MainMenuState \"\""}), Calls());
+    Event("onPauseMenu", 5, "button");  // gone with the workout
+    EXPECT_TRUE(Calls().empty());
     Ready("MainMenuState");
-    EXPECT_EQ((std::vector<std::string>{"pop", "create [ZKVesk]/menus/results.zwk -> 4", "async 4"}), Calls());
-    Event("onPanelLoaded", 4);
-    EXPECT_EQ((std::vector<std::string>{"clear", "draw 4", "listen all off", "listen 4 on"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"pop", "create [ZKVesk]/menus/results.zwk -> 6", "async 6"}), Calls());
+    Event("onPanelLoaded", 6);
+    EXPECT_EQ(Shown(6), Calls());
     EXPECT_EQ("demo_workout", Variable("currentWorkout"));
-    Event("onResultsDone", 4, "done");
+    Event("onResultsDone", 6, "done");
     // The main menu's first panel is gone: its movie comes back under a new id.
-    EXPECT_EQ((std::vector<std::string>{"destroy 4", "clear", "create [ZKVesk]/menus/main.zwk -> 5", "async 5"}),
+    EXPECT_EQ((std::vector<std::string>{"destroy 6", "clear", "create [ZKVesk]/menus/main.zwk -> 7", "async 7"}),
               Calls());
     UpdateUntil(1200);
     EXPECT_TRUE(Calls().empty());
 }
 
-TEST_F(DemoStateMachineScriptTest, ProfileOpensTheDialogAndBackLeavesTheWorkoutList) {
+TEST_F(DemoStateMachineScriptTest, BackFromEachScreenShowsTheMainMenu) {
     MainMenuShown();
-    Event("onMainMenuSelect", 1, "profile");
-    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "draw 2",
-                                        "listen all off", "listen 2 on"}),
-              Calls());
-    Event("onDialogClose", 2, "ok");
-    Event("onDialogClosed", 2, "ok");
-    Calls();
-    Event("onMainMenuSelect", 1, "workouts");
-    Event("onPanelLoaded", 3);
-    Calls();
-    Event("onBack", 3, "main");
-    std::vector<std::string> back = {"destroy 3"};
-    back.insert(back.end(), kShowMain.begin(), kShowMain.end());
-    EXPECT_EQ(back, Calls());
+    int next = 2;
+    for (const char* screen : {"workouts", "profile", "options"}) {
+        Event("onMainMenuSelect", 1, screen);
+        Event("onPanelLoaded", next);
+        Calls();
+        Event("onBack", next, "main");
+        std::vector<std::string> back = {"destroy " + std::to_string(next)};
+        back.insert(back.end(), kShowMain.begin(), kShowMain.end());
+        EXPECT_EQ(back, Calls()) << screen;
+        Event("onBack", next, "main");  // a second Back finds no screen
+        EXPECT_TRUE(Calls().empty()) << screen;
+        ++next;
+    }
     EXPECT_EQ("", Variable("currentWorkout"));  // nothing chosen yet
 }
 
@@ -271,24 +301,24 @@ TEST_F(DemoStateMachineScriptTest, CallsFromPanelsThatAreNotOnTopChangeNothing) 
     MainMenuShown();
     Event("onMainMenuSelect", 1, "options");
     Calls();
-    // The menu behind the dialog, a second OK after the close, unknown choices.
+    // The menu behind the options, calls meant for other screens, unknown choices.
     const struct {
         const char* function;
         int panel;
         const char* argument;
     } stale[] = {
         {"onMainMenuSelect", 1, "workouts"}, {"onMainMenuSelect", 2, "options"}, {"onWorkoutChosen", 1, "demo_workout"},
-        {"onResultsDone", 1, "done"},        {"onBack", 2, "main"},             {"onDialogClose", 1, "ok"},
-        {"onDialogClosed", 1, "ok"},         {"onPanelLoaded", 7, nullptr},
+        {"onResultsDone", 1, "done"},        {"onBack", 1, "main"},             {"onLanguageChosen", 1, "German"},
+        {"onLanguageChosen", 2, ""},         {"onPauseMenu", 2, "home"},        {"onResume", 2, "workout"},
+        {"onDialogClose", 1, "ok"},          {"onDialogClosed", 1, "ok"},       {"onPanelLoaded", 7, nullptr},
     };
     for (const auto& c : stale) {
         Event(c.function, c.panel, c.argument);
         EXPECT_TRUE(Calls().empty()) << c.function << " " << c.panel;
     }
-    Event("onDialogClose", 2, "ok");
-    Event("onDialogClosed", 2, "ok");
+    Event("onBack", 2, "main");
     Calls();
-    Event("onDialogClosed", 2, "ok");
+    Event("onBack", 2, "main");
     Event("onMainMenuSelect", 1, "calendar");
     Event("onWorkoutChosen", 1, "demo_workout");
     EXPECT_TRUE(Calls().empty());
@@ -297,26 +327,40 @@ TEST_F(DemoStateMachineScriptTest, CallsFromPanelsThatAreNotOnTopChangeNothing) 
 
 TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) {
     MainMenuShown();
-    g_demoFailedPanels = {2, 3};
-    Event("onMainMenuSelect", 1, "workouts");
-    Calls();
+    g_demoFailedPanels = {2, 3, 5};
+    for (const char* screen : {"workouts", "profile"}) {
+        Event("onMainMenuSelect", 1, screen);
+        Calls();
+    }
     Event("onPanelLoaded", 2);
     EXPECT_TRUE(Calls().empty());  // the main menu stays as it was
+    Event("onMainMenuSelect", 1, "profile");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/profile.zwk -> 3", "async 3"}), Calls());
+    Event("onPanelLoaded", 3);
+    EXPECT_TRUE(Calls().empty());
     // Chosen again, the same panel loads again, this time with success.
     g_demoFailedPanels.erase(2);
     Event("onMainMenuSelect", 1, "workouts");
     EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 2", "async 2"}), Calls());
 
-    // Results that cannot be shown: the main menu instead.
+    // A pause that cannot be loaded leaves the workout running; results that
+    // cannot be shown: the main menu instead.
     Event("onPanelLoaded", 2);
     Calls();
     Event("onWorkoutChosen", 2, "demo_workout");
-    Ready("WorkoutState", "demo_workout");
-    Event("onWorkoutFinished");
-    Ready("MainMenuState");
     Calls();
-    Event("onPanelLoaded", 3);
-    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 4", "async 4"}), Calls());
+    Ready("WorkoutState", "demo_workout");
+    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", Calls().at(3));
+    g_demoFailedPanels.insert(4);
+    Event("onPanelLoaded", 4);
+    Event("onPauseMenu", 4, "home");
+    EXPECT_TRUE(Calls().empty());
+    Event("onWorkoutFinished");
+    EXPECT_EQ((std::vector<std::string>{"camera off", "prepare MainMenuState \"\""}), Calls());
+    Ready("MainMenuState");
+    EXPECT_EQ("create [ZKVesk]/menus/results.zwk -> 5", Calls().at(1));
+    Event("onPanelLoaded", 5);
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 6", "async 6"}), Calls());
 }
 
 TEST_F(DemoStateMachineScriptTest, AWorkoutItDidNotStartChangesNothing) {
@@ -324,6 +368,8 @@ TEST_F(DemoStateMachineScriptTest, AWorkoutItDidNotStartChangesNothing) {
     Event("onWorkoutFinished");
     int ignored = 0;
     ASSERT_TRUE(script.Call("onWorkoutPaused", &ignored, true));
+    Event("onPauseMenu", 1, "button");
+    Event("onResume", 1, "workout");
     EXPECT_TRUE(Calls().empty());
 }
 

@@ -4,12 +4,16 @@
 -- their events with the panel id first, and getVariable / setVariable.
 --
 -- The road: the main menu (main.zwk) is loaded when "MainMenuState" is ready
--- and drawn once it has loaded. "options" and "profile" open dialog.zwk over
--- it, modal; its "ok" closes it. "workouts" shows workouts.zwk; choosing a
--- workout there runs it in "WorkoutState". When the workout has finished the
--- main menu state comes back with results.zwk, whose "done" leads to the main
--- menu again. Five seconds into a workout it pauses it for a second. The
--- camera's picture is on for the workout only.
+-- and drawn once it has loaded. "profile" shows profile.zwk, "options"
+-- options.zwk, whose languages change the language of every panel;
+-- "workouts" shows workouts.zwk, walked by the pointer or the + pad; "back"
+-- from each leads to the main menu. Choosing a workout runs it in
+-- "WorkoutState"; it pauses only when the player asks: pause.zwk, over the
+-- workout, opens when the HOME Menu has closed or on Plus, and its "resume"
+-- (A) lets the workout go on. When the workout has finished the main menu state comes
+-- back with results.zwk, whose "done" leads to the main menu again.
+-- dialog.zwk is the modal note. The camera's picture is on for the workout
+-- only.
 
 local MENUS = "[ZKVesk]/menus/"
 
@@ -24,14 +28,18 @@ mainPanel = nil
 dialogPanel = nil
 workoutsPanel = nil
 resultsPanel = nil
+profilePanel = nil
+optionsPanel = nil
+pausePanel = nil
 -- The workout chosen last; the results screen reads it.
 currentWorkout = nil
 -- Whether the next main menu shows the results of that workout first.
 resultsPending = false
 
--- Frames into the workout before it pauses, and how long the pause lasts.
-local PAUSE_AFTER = 300
-local PAUSE_FRAMES = 60
+-- The keys the workout list takes from the + pad and A: up, down, space.
+local LIST_KEYS = {38, 40, 32}
+-- The keys the pause takes: Plus (page up) opens it, A (space) resumes.
+local PAUSE_KEYS = {33, 32}
 
 function init()
 end
@@ -103,11 +111,6 @@ function update()
     EnablePointer(true)
     if workoutFrames ~= nil then
         workoutFrames = workoutFrames + 1
-        if workoutFrames == PAUSE_AFTER then
-            PauseWorkout(true)
-        elseif workoutFrames == PAUSE_AFTER + PAUSE_FRAMES then
-            PauseWorkout(false)
-        end
     end
 end
 
@@ -119,6 +122,7 @@ function onStateReady(state, parameter)
             workoutFrames = 0
             PlayRumble()
             EnableCamera(true)
+            pausePanel = loadMenu("pause.zwk")
         end
     end
     if state == "MainMenuState" then
@@ -133,7 +137,8 @@ function onStateReady(state, parameter)
 end
 
 function onPanelLoaded(id)
-    if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel then
+    if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel and id ~= profilePanel and
+        id ~= optionsPanel and id ~= pausePanel then
         return 0
     end
     if PanelReady(id) then
@@ -141,10 +146,27 @@ function onPanelLoaded(id)
         if id == mainPanel then
             SetBackground(id, "main_menu.tga")
             FadeInBackground(id)
+        elseif id == workoutsPanel then
+            for _, key in ipairs(LIST_KEYS) do
+                RegisterKeyEvent(id, key)
+            end
+        elseif id == pausePanel then
+            for _, key in ipairs(PAUSE_KEYS) do
+                RegisterKeyEvent(id, key)
+            end
         end
-    elseif id == workoutsPanel then
-        -- A list that cannot be loaded leaves the main menu as it was.
-        workoutsPanel = nil
+    elseif id == pausePanel then
+        -- Without it the workout runs on; HOME still stops its clock.
+        pausePanel = nil
+    elseif id == workoutsPanel or id == profilePanel or id == optionsPanel then
+        -- A screen that cannot be loaded leaves the main menu as it was.
+        if id == workoutsPanel then
+            workoutsPanel = nil
+        elseif id == profilePanel then
+            profilePanel = nil
+        else
+            optionsPanel = nil
+        end
     elseif id == resultsPanel then
         -- Results that cannot be shown give way to the main menu.
         resultsPanel = nil
@@ -155,20 +177,26 @@ end
 
 -- The main menu's buttons: "workouts", "profile" or "options".
 function onMainMenuSelect(id, choice)
-    if id ~= mainPanel or dialogPanel ~= nil or workoutsPanel ~= nil then
+    if id ~= mainPanel or dialogPanel ~= nil or workoutsPanel ~= nil or profilePanel ~= nil or
+        optionsPanel ~= nil then
         return 0
     end
     if choice == "workouts" then
         workoutsPanel = loadMenu("workouts.zwk")
-    elseif choice == "options" or choice == "profile" then
-        -- Neither has a screen of its own yet: a dialog says so.
-        dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
-        InitFlashPanelSync(dialogPanel)
-        StartFadeInEffect(dialogPanel)
-        AddToRenderQueue(dialogPanel)
-        ListenToEventsAllPanels(false)
-        ListenToEvents(dialogPanel, true)
+    elseif choice == "profile" then
+        profilePanel = loadMenu("profile.zwk")
+    elseif choice == "options" then
+        optionsPanel = loadMenu("options.zwk")
     end
+    return 0
+end
+
+-- A language of the options screen: every panel reloads in it.
+function onLanguageChosen(id, language)
+    if id ~= optionsPanel or language == nil or language == "" then
+        return 0
+    end
+    SetLanguage(language)
     return 0
 end
 
@@ -209,13 +237,18 @@ function onWorkoutChosen(id, workout)
     return 0
 end
 
--- Back from the workout list to the main menu.
+-- Back from the workout list, the profile or the options to the main menu.
 function onBack(id, where)
-    if id ~= workoutsPanel then
+    if id == workoutsPanel then
+        workoutsPanel = nil
+    elseif id == profilePanel then
+        profilePanel = nil
+    elseif id == optionsPanel then
+        optionsPanel = nil
+    else
         return 0
     end
     DestroyFlashPanel(id)
-    workoutsPanel = nil
     if mainPanel ~= nil then
         show(mainPanel)
     end
@@ -253,6 +286,21 @@ function onWorkoutPaused(paused)
     return 0
 end
 
+-- The pause over the workout has opened ("home" or "button").
+function onPauseMenu(id, cause)
+    if id == pausePanel and workoutFrames ~= nil then
+        PauseWorkout(true)
+    end
+    return 0
+end
+
+function onResume(id, where)
+    if id == pausePanel and workoutFrames ~= nil then
+        PauseWorkout(false)
+    end
+    return 0
+end
+
 -- Only the end of the workout this script started leads back to the menu.
 function onWorkoutFinished()
     if workoutFrames == nil then
@@ -260,6 +308,10 @@ function onWorkoutFinished()
     end
     workoutFrames = nil
     EnableCamera(false)
+    if pausePanel ~= nil then
+        DestroyFlashPanel(pausePanel)
+        pausePanel = nil
+    end
     resultsPending = true
     switchTo("MainMenuState", "")
     return 0

@@ -1,0 +1,139 @@
+#pragma once
+// One headless run of the menus' road (tests/data/ui/menu.txt) shared by
+// every test of this binary: its trace, the frames the checks name and the
+// slot it saved, kept after the run's folder is gone. The road's timeline:
+// the main menu is shown at frame 516 (its background fades in over 60
+// frames); profile 576, its Back 636; options 696, Units 756 (the note
+// follows), Deutsch 816, Back 886 (every panel in German from here); the
+// workout list 948, + pad down 1000, up 1010, A 1020; the workout 1023, HOME
+// Menu 1500 to 1560, the pause until A at 1620; the results 2706, Done 2746;
+// the main menu again 2768.
+//
+// The pictures are 640 x 456 with the 854 x 480 stage in the band from row 59
+// to row 396: a menu's (x, y) lies at (0.7494 x, 59.25 + 0.703125 y).
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/PngTestSupport.h"
+#include "tests/tools/ToolTestSupport.h"
+
+namespace menuroad {
+
+using Rgb = std::array<int, 3>;
+
+inline double Luma(const Rgb& c) { return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2]; }
+
+// A white glyph's pixel: brighter than any fill of the menus (the brightest,
+// the title bar's right end, has luma 148). The video's 4:2:2 colour tints
+// thin strokes with the fill beside them, so brightness decides.
+inline bool GlyphPixel(const Rgb& c) { return Luma(c) > 170; }
+
+// A menu's point on the picture.
+inline unsigned PictureX(double x) { return unsigned(x * 640.0 / 854.0); }
+inline unsigned PictureY(double y) { return unsigned(59.25 + 0.703125 * y); }
+
+struct Frame {
+    std::vector<unsigned char> pixels;
+    unsigned width = 0, height = 0;
+    Rgb At(unsigned x, unsigned y) const {
+        const size_t i = (size_t(y) * width + x) * 3;
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+    // Glyph pixels inside a menu rectangle (menu coordinates).
+    int GlyphsIn(double x0, double y0, double x1, double y1) const {
+        int glyphs = 0;
+        for (unsigned y = PictureY(y0); y < PictureY(y1); ++y) {
+            for (unsigned x = PictureX(x0); x < PictureX(x1); ++x) glyphs += GlyphPixel(At(x, y)) ? 1 : 0;
+        }
+        return glyphs;
+    }
+    // The picture columns from the first to the last glyph pixel inside a
+    // menu rectangle; 0 when there is none.
+    unsigned GlyphSpan(double x0, double y0, double x1, double y1) const {
+        unsigned first = ~0u, last = 0;
+        for (unsigned y = PictureY(y0); y < PictureY(y1); ++y) {
+            for (unsigned x = PictureX(x0); x < PictureX(x1); ++x) {
+                if (!GlyphPixel(At(x, y))) continue;
+                if (x < first) first = x;
+                if (x > last) last = x;
+            }
+        }
+        return last >= first && first != ~0u ? last - first + 1 : 0;
+    }
+};
+
+// The frames the checks read.
+constexpr int kFadingFrame = 546;    // main menu, background half way in
+constexpr int kMainFrame = 660;      // main menu after the profile, English
+constexpr int kProfileFrame = 620;   // the profile
+constexpr int kOptionsFrame = 745;   // the options before Units
+constexpr int kNoteFrame = 790;      // the options after Units: the note shows
+constexpr int kGermanMainFrame = 920;
+constexpr int kListFrame = 998;      // the workout list, marker on the row, pointer off it
+constexpr int kListBackFrame = 1005; // the marker on Back after down
+constexpr int kPauseFrame = 1600;
+constexpr int kResultsFrame = 2740;
+
+struct Run {
+    int status = -1;
+    std::vector<std::string> texts;  // the trace's lines without frame and thread
+    std::vector<std::string> lines;  // the trace's lines as written
+    std::string profileDump;
+    int profileDumpStatus = -1;
+    std::map<int, Frame> frames;
+};
+
+// The texts of the trace's lines, without frame and thread.
+inline std::string TextOf(const std::string& line) {
+    std::istringstream fields(line);
+    std::string frame, thread, rest;
+    fields >> frame >> thread;
+    std::getline(fields >> std::ws, rest);
+    return rest;
+}
+
+inline const Run& TheRoad() {
+    static const Run run = [] {
+        Run r;
+        const std::filesystem::path dir = tooltest::WorkFolder("menu_road");
+        const std::filesystem::path frames = dir / "frames";
+        std::filesystem::create_directories(frames);
+        const std::string trace = (dir / "t.txt").string();
+        const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                                    tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
+                                    "/bin/fitness --headless --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
+                                    "/tests/data/ui/menu.txt --trace " + trace + " --dump-frames '" +
+                                    frames.string() + "' --nand '" + (dir / "nand").string() + "' >/dev/null 2>&1";
+        const int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::istringstream in(tooltest::Slurp(trace));
+        for (std::string line; std::getline(in, line);) {
+            r.lines.push_back(line);
+            r.texts.push_back(TextOf(line));
+        }
+        const tooltest::run_result dump = tooltest::RunHalctool("profile dump nand/PROFILE0", dir);
+        r.profileDumpStatus = dump.Status;
+        r.profileDump = dump.Out + dump.Err;
+        for (int frame : {kFadingFrame, kMainFrame, kProfileFrame, kOptionsFrame, kNoteFrame,
+                          kGermanMainFrame, kListFrame, kListBackFrame, kPauseFrame, kResultsFrame}) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+            Frame f;
+            f.pixels = tooltest::ReadRgb(frames / name, f.width, f.height);
+            r.frames[frame] = f;
+        }
+        std::filesystem::remove_all(dir);
+        return r;
+    }();
+    return run;
+}
+
+}  // namespace menuroad
