@@ -353,6 +353,30 @@ TEST_F(SceneFrameTest, ThePondReflectsTheSky) {
     EXPECT_GT(reflecting * 10, pond * 9) << reflecting << " of " << pond << " pond pixels";
 }
 
+// T is the workout's time: the demo workout fades to white from 7.5 s and
+// stays white through its transition (8 s to 10 s), so the frame 9 s in is
+// white from edge to edge, at the frame's size.
+TEST(SceneToolTest, NineSecondsInIsTheWhiteFade) {
+    const fs::path work = tooltest::WorkFolder("scene_tool_fade");
+    const tooltest::run_result r =
+        tooltest::RunHalctool("scene '" + Disc() + "' --workout demo_workout --time 9 --picture fade.png", work);
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_TRUE(Has(r.Out, "frames 540")) << r.Out;
+    std::unique_ptr<Image> picture = ReadPng(work / "fade.png");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(kWidth, picture->width);
+    ASSERT_EQ(kHeight, picture->height);
+    int white = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb p = Pixel(*picture, x, y);
+            if (std::min({p.r, p.g, p.b}) >= 250) ++white;
+        }
+    }
+    EXPECT_EQ(kWidth * kHeight, white);
+    fs::remove_all(work);
+}
+
 TEST(SceneToolTest, RunsWithoutAScenePrintAReason) {
     const fs::path work = tooltest::WorkFolder("scene_tool_refused");
     // The disc without the level's archive.

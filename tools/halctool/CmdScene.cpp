@@ -1,7 +1,7 @@
 // halctool scene DIR --workout ID --time T --picture OUT.png [--plain]
 // [--boxes]: the game brought up headless on the disc root DIR, the workout ID
 // run for round(T x 60) frames of 1/60 s from its first update, the last frame
-// written. Prints the shader chosen for every material the loads assembled,
+// written with the workout's white fade over it. Prints the shader chosen for every material the loads assembled,
 // the light in use and the frame count. --plain draws every material with the
 // texture shader (the choice printed stays the loader's). --boxes also prints
 // the pixels every live particle and every bird of the frame can touch, so
@@ -35,10 +35,13 @@
 #include "engine/device/AttributeDescription.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderTargetMgr.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/device/ViewPort.h"
 #include "engine/models/Mesh.h"
+#include "engine/render/OrthogonalCamera.h"
 #include "engine/render/PerspectiveCamera.h"
+#include "engine/render/RenderEngine.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateStack.h"
@@ -211,6 +214,28 @@ bool WritePicture(const char* path) {
     return halctool::WriteHostFile(path, buffer.data(), memory.Tell());
 }
 
+// What the workout state draws over its scene before the frame is shown,
+// without the panels: the workout's 2D layer through the state's 2D camera.
+void DrawWorkoutOverlay(const WorkoutState& state) {
+    const Kelvaro* kelvaro = state.GetKelvaro();
+    if (kelvaro == nullptr || state.GetCamera2d() == nullptr) return;
+    RenderDevice* device = RenderDevice::Instance();
+    BackBuffer* back = device->GetBackBuffer();
+    if (back == nullptr) return;
+    CriticalSection& lock = device->GetCriticalSection();
+    lock.Lock();
+    RenderTargetMgr::Instance()->SetRenderTarget(back);
+    back->BeginRender();
+    RenderEngine* engine = RenderEngine::Instance();
+    engine->PushCamera(state.GetCamera2d());
+    device->BeginRender();
+    kelvaro->Render2d();
+    device->EndRender();
+    engine->PopCamera();
+    back->EndRender();
+    lock.Unlock();
+}
+
 // Drives the game into the workout, then counts its frames; the picture and
 // the report are taken after the last frame is drawn, before it is shown.
 class SceneRun : public HalcyrumUserApplication {
@@ -273,6 +298,13 @@ public:
             const Matrix4 viewProjection = camera->GetProjection() * view;
             PrintParticleBoxes(view, viewProjection, *port);
             PrintBirdBoxes(viewProjection, *port);
+        }
+        // The workout's own overlay (the white fade) as the frame is shown
+        // with it; not the panels, which the game's menus hide before a
+        // workout and this run never leaves.
+        const GameState* shown = game->GetStack().GetTop();
+        if (shown != nullptr && std::strcmp(shown->GetName(), "WorkoutState") == 0) {
+            DrawWorkoutOverlay(*static_cast<const WorkoutState*>(shown));
         }
         if (!WritePicture(options.picture)) return Finish(halctool::Fail("cannot write %s", options.picture));
         return Finish(0);
