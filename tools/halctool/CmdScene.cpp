@@ -1,7 +1,8 @@
 // halctool scene DIR --workout ID --time T --picture OUT.png [--plain]
 // [--boxes]: the game brought up headless on the disc root DIR, the workout ID
-// run for round(T x 60) frames of 1/60 s from its first update, the last frame
-// written with the workout's white fade over it. Prints the shader chosen for every material the loads assembled,
+// run for round(T x 60) frames of 1/60 s from its first update (T seconds of
+// the workout's time), the last frame written with the workout's white fade
+// over it. Prints the shader chosen for every material the loads assembled,
 // the light in use and the frame count. --plain draws every material with the
 // texture shader (the choice printed stays the loader's). --boxes also prints
 // the pixels every live particle and every bird of the frame can touch, so
