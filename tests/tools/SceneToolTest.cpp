@@ -40,6 +40,10 @@ Rgb Pixel(const Image& image, int x, int y) {
     return {int(v >> 24), int((v >> 16) & 0xFF), int((v >> 8) & 0xFF)};
 }
 
+// The game's frame buffer (and so the picture): 640 x 456.
+constexpr int kWidth = 640;
+constexpr int kHeight = 456;
+
 bool Has(const std::string& text, const std::string& line) { return text.find(line + "\n") != std::string::npos; }
 
 // The light in the level's file ("Color", "AmbientColor") and the hedge's
@@ -95,10 +99,10 @@ protected:
         ASSERT_EQ(0, real->Status) << real->Err;
         ASSERT_EQ(0, plain->Status) << plain->Err;
         ASSERT_TRUE(lit && flat);
-        ASSERT_EQ(640, lit->width);
-        ASSERT_EQ(480, lit->height);
-        ASSERT_EQ(640, flat->width);
-        ASSERT_EQ(480, flat->height);
+        ASSERT_EQ(kWidth, lit->width);
+        ASSERT_EQ(kHeight, lit->height);
+        ASSERT_EQ(kWidth, flat->width);
+        ASSERT_EQ(kHeight, flat->height);
     }
 
     static inline fs::path* work = nullptr;
@@ -130,6 +134,20 @@ TEST_F(SceneFrameTest, MaterialsNameTheGameShadersAndTheLight) {
     EXPECT_TRUE(Has(real->Out, light)) << real->Out;
 }
 
+// The picture is the frame buffer, row for row (the suite's set-up checks its
+// size): its bottom rows show the ground in front of the trainer, where a
+// picture taller than the frame had black rows.
+TEST_F(SceneFrameTest, ThePictureIsTheWholeFrame) {
+    int black = 0;
+    for (int y = kHeight - 24; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb p = Pixel(*lit, x, y);
+            if (p.r + p.g + p.b < 30) ++black;
+        }
+    }
+    EXPECT_LT(black, kWidth * 24 / 10);
+}
+
 // Each hedge pixel of the plain frame is lit by the formula: ambient +
 // max(0, n . -d) x colour per channel, for one of its three faces.
 TEST_F(SceneFrameTest, TheHedgeIsLitByTheLevelsLight) {
@@ -142,8 +160,8 @@ TEST_F(SceneFrameTest, TheHedgeIsLitByTheLevelsLight) {
         for (int c = 0; c < 3; ++c) factor[f][c] = kAmbient[c] + facing * kColour[c];
     }
     int hedge = 0, changed = 0, unexplained = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
             if (!Shows(b, kHedge)) continue;
             ++hedge;
@@ -168,7 +186,7 @@ TEST_F(SceneFrameTest, TheHedgeIsLitByTheLevelsLight) {
 TEST_F(SceneFrameTest, SkyAndCloudsAreTheSame) {
     int different = 0;
     for (int y = 0; y < 100; ++y) {
-        for (int x = 0; x < 640; ++x) {
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
             if (a.r != b.r || a.g != b.g || a.b != b.b) ++different;
         }
@@ -186,7 +204,7 @@ TEST_F(SceneFrameTest, SkyAndCloudsAreTheSame) {
 // around the cores of both frames, with room for the dots' faded rims, is
 // left out of the surface checks.
 struct SparkleBox {
-    int x0 = 640, y0 = 480, x1 = -1, y1 = -1;
+    int x0 = kWidth, y0 = kHeight, x1 = -1, y1 = -1;
     bool Holds(int x, int y) const {
         constexpr int kRim = 12;
         return x >= x0 - kRim && x <= x1 + kRim && y >= y0 - kRim && y <= y1 + kRim;
@@ -196,25 +214,25 @@ struct SparkleBox {
 // a is the frame with the chosen shaders, b the plain one.
 SparkleBox FindSparkles(const Image& a, const Image& b) {
     constexpr int kReach = 4;
-    std::vector<bool> nearTrainer(640 * 480, false);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
+    std::vector<bool> nearTrainer(kWidth * kHeight, false);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb plain = Pixel(b, x, y);
             if (!Shows(plain, kTrainer[0]) && !Shows(plain, kTrainer[1]) && !Shows(plain, kTrainer[2])) continue;
-            for (int v = std::max(0, y - kReach); v <= std::min(479, y + kReach); ++v) {
-                for (int u = std::max(0, x - kReach); u <= std::min(639, x + kReach); ++u) {
-                    nearTrainer[v * 640 + u] = true;
+            for (int v = std::max(0, y - kReach); v <= std::min(kHeight - 1, y + kReach); ++v) {
+                for (int u = std::max(0, x - kReach); u <= std::min(kWidth - 1, x + kReach); ++u) {
+                    nearTrainer[v * kWidth + u] = true;
                 }
             }
         }
     }
     SparkleBox box;
     for (const Image* image : {&a, &b}) {
-        for (int y = 0; y < 480; ++y) {
-            for (int x = 0; x < 640; ++x) {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
                 const Rgb p = Pixel(*image, x, y);
                 if (p.r < 200 || p.g < 200 || p.b > std::min(p.r, p.g) - 30) continue;
-                if (nearTrainer[y * 640 + x]) continue;
+                if (nearTrainer[y * kWidth + x]) continue;
                 box.x0 = std::min(box.x0, x);
                 box.y0 = std::min(box.y0, y);
                 box.x1 = std::max(box.x1, x);
@@ -236,11 +254,11 @@ TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
     const SparkleBox sparkles = FindSparkles(*lit, *flat);
     // The dots are in view beside the trainer: the box is found, and small.
     ASSERT_LE(sparkles.x0, sparkles.x1);
-    EXPECT_LT((sparkles.x1 - sparkles.x0) * (sparkles.y1 - sparkles.y0), 640 * 480 / 20);
+    EXPECT_LT((sparkles.x1 - sparkles.x0) * (sparkles.y1 - sparkles.y0), kWidth * kHeight / 20);
     int sunny = 0, shaded = 0, edge = 0, other = 0;
     int basin = 0, basinChanged = 0, trainer = 0, trainerChanged = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb a = Pixel(*lit, x, y), b = Pixel(*flat, x, y);
             const bool changed = a.r != b.r || a.g != b.g || a.b != b.b;
             if (Shows(b, kGround)) {
@@ -273,7 +291,9 @@ TEST_F(SceneFrameTest, GroundShadowBasinAndTrainerFollowTheirShaders) {
     // The edge is a thin line around the shadow.
     EXPECT_GT(edge, 0);
     EXPECT_LT(edge, shaded);
-    EXPECT_EQ(0, other) << sunny << " sunny, " << shaded << " shaded, " << edge << " on the shadow's edge";
+    // One second in, the shot shows the tips of two grass blades at the
+    // frame's right edge whose plain colour is the ground's (two pixels).
+    EXPECT_LE(other, 4) << sunny << " sunny, " << shaded << " shaded, " << edge << " on the shadow's edge";
     EXPECT_GT(basin, 300);
     EXPECT_GT(basinChanged * 2, basin);
     EXPECT_GT(trainer, 5000);
@@ -290,8 +310,8 @@ TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
     int trainer = 0, reordered = 0;
     for (const SurfaceColour& surface : kTrainer) {
         const int want[3] = {surface.r, surface.g, surface.b};
-        for (int y = 0; y < 480; ++y) {
-            for (int x = 0; x < 640; ++x) {
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
                 if (!Shows(Pixel(*flat, x, y), surface)) continue;
                 const Rgb a = Pixel(*lit, x, y);
                 const int got[3] = {a.r, a.g, a.b};
@@ -317,8 +337,8 @@ TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
 TEST_F(SceneFrameTest, ThePondReflectsTheSky) {
     const SparkleBox sparkles = FindSparkles(*lit, *flat);
     int pond = 0, reflecting = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
             const Rgb b = Pixel(*flat, x, y);
             const bool veil = std::abs(b.r - b.g) <= 3 && b.r - b.b >= 0 && b.r - b.b <= 8 && b.r >= 150 && b.r <= 205;
             if (!veil || sparkles.Holds(x, y)) continue;
@@ -327,9 +347,34 @@ TEST_F(SceneFrameTest, ThePondReflectsTheSky) {
             if ((a.b - a.r) - (b.b - b.r) > 20) ++reflecting;
         }
     }
-    EXPECT_GT(pond, 1000);
+    // One second in the camera has drawn back: some 850 pixels of pond.
+    EXPECT_GT(pond, 600);
     // All but the rim, where the plain veil and the basin's edge mix.
     EXPECT_GT(reflecting * 10, pond * 9) << reflecting << " of " << pond << " pond pixels";
+}
+
+// T is the workout's time: the demo workout fades to white from 7.5 s and
+// stays white through its transition (8 s to 10 s), so the frame 9 s in is
+// white from edge to edge, at the frame's size.
+TEST(SceneToolTest, NineSecondsInIsTheWhiteFade) {
+    const fs::path work = tooltest::WorkFolder("scene_tool_fade");
+    const tooltest::run_result r =
+        tooltest::RunHalctool("scene '" + Disc() + "' --workout demo_workout --time 9 --picture fade.png", work);
+    ASSERT_EQ(0, r.Status) << r.Err;
+    EXPECT_TRUE(Has(r.Out, "frames 540")) << r.Out;
+    std::unique_ptr<Image> picture = ReadPng(work / "fade.png");
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(kWidth, picture->width);
+    ASSERT_EQ(kHeight, picture->height);
+    int white = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const Rgb p = Pixel(*picture, x, y);
+            if (std::min({p.r, p.g, p.b}) >= 250) ++white;
+        }
+    }
+    EXPECT_EQ(kWidth * kHeight, white);
+    fs::remove_all(work);
 }
 
 TEST(SceneToolTest, RunsWithoutAScenePrintAReason) {

@@ -1,11 +1,13 @@
 // halctool scene DIR --workout ID --time T --picture OUT.png [--plain]
 // [--boxes]: the game brought up headless on the disc root DIR, the workout ID
-// run for round(T x 60) frames of 1/60 s from its first update, the last frame
-// written. Prints the shader chosen for every material the loads assembled,
+// run for round(T x 60) frames of 1/60 s from its first update (T seconds of
+// the workout's time), the last frame written with the workout's white fade
+// over it. Prints the shader chosen for every material the loads assembled,
 // the light in use and the frame count. --plain draws every material with the
 // texture shader (the choice printed stays the loader's). --boxes also prints
 // the pixels every live particle and every bird of the frame can touch, so
 // that a check can tell what they drew from what the rest of the scene drew.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -34,18 +36,23 @@
 #include "engine/device/AttributeDescription.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderTargetMgr.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/device/ViewPort.h"
 #include "engine/models/Mesh.h"
+#include "engine/render/OrthogonalCamera.h"
 #include "engine/render/PerspectiveCamera.h"
+#include "engine/render/RenderEngine.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateStack.h"
 #include "game/states/WorkoutState.h"
+#include "platform/audio/AudioHost.h"
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
+#include "platform/vi/VI.h"
 #include "tools/halctool/HalcTool.h"
 #include "tools/halctool/SceneScreenBox.h"
 #include "workout/catalogue/WorkoutManager.h"
@@ -59,8 +66,6 @@ namespace {
 
 // Frames the game may take to start and to bring the workout in.
 constexpr int kStartLimit = 6000;
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 
 struct Options {
     const char* root = nullptr;
@@ -188,20 +193,48 @@ void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
     lock.Unlock();
 }
 
+// The frame as the back buffer holds it: its own size, no rows past it.
 bool WritePicture(const char* path) {
     GXDrawDone();
-    Image image(kWidth, kHeight, 32);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+    if (back == nullptr) return false;
+    const int width = int(std::min<unsigned>(back->GetWidth(), GXHostEfbWidth()));
+    const int height = int(std::min<unsigned>(back->GetHeight(), GXHostEfbHeight()));
+    if (width <= 0 || height <= 0) return false;
+    Image image(width, height, 32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const GXColor c = GXHostReadEfbColor(u32(x), u32(y));
             image.SetPixelRGBA(x, y, ColorRGBA(c.r, c.g, c.b, 255));
         }
     }
-    std::vector<unsigned char> buffer(size_t(kWidth) * size_t(kHeight) * 8 + 4096);
+    std::vector<unsigned char> buffer(size_t(width) * size_t(height) * 8 + 4096);
     MemoryFile memory(buffer.data(), u32(buffer.size()), false);
     PngWriter writer;
     if (!writer.Write(&image, &memory)) return false;
     return halctool::WriteHostFile(path, buffer.data(), memory.Tell());
+}
+
+// What the workout state draws over its scene before the frame is shown,
+// without the panels: the workout's 2D layer through the state's 2D camera.
+void DrawWorkoutOverlay(const WorkoutState& state) {
+    const Kelvaro* kelvaro = state.GetKelvaro();
+    if (kelvaro == nullptr || state.GetCamera2d() == nullptr) return;
+    RenderDevice* device = RenderDevice::Instance();
+    BackBuffer* back = device->GetBackBuffer();
+    if (back == nullptr) return;
+    CriticalSection& lock = device->GetCriticalSection();
+    lock.Lock();
+    RenderTargetMgr::Instance()->SetRenderTarget(back);
+    back->BeginRender();
+    RenderEngine* engine = RenderEngine::Instance();
+    engine->PushCamera(state.GetCamera2d());
+    device->BeginRender();
+    kelvaro->Render2d();
+    device->EndRender();
+    engine->PopCamera();
+    back->EndRender();
+    lock.Unlock();
 }
 
 // Drives the game into the workout, then counts its frames; the picture and
@@ -267,6 +300,13 @@ public:
             PrintParticleBoxes(view, viewProjection, *port);
             PrintBirdBoxes(viewProjection, *port);
         }
+        // The workout's own overlay (the white fade) as the frame is shown
+        // with it; not the panels, which the game's menus hide before a
+        // workout and this run never leaves.
+        const GameState* shown = game->GetStack().GetTop();
+        if (shown != nullptr && std::strcmp(shown->GetName(), "WorkoutState") == 0) {
+            DrawWorkoutOverlay(*static_cast<const WorkoutState*>(shown));
+        }
         if (!WritePicture(options.picture)) return Finish(halctool::Fail("cannot write %s", options.picture));
         return Finish(0);
     }
@@ -293,6 +333,10 @@ private:
     mutable int status = -1;
 };
 
+// Headless, the sound clock moves only with presented frames, and the
+// workout's time is the sound clock's: as the game's front end does.
+void OnFramePresented(u32) { AudioHostFramePresented(); }
+
 int Run(const Options& o) {
     std::error_code error;
     if (!std::filesystem::is_directory(o.root, error)) return halctool::Fail("'%s' is no folder", o.root);
@@ -311,6 +355,8 @@ int Run(const Options& o) {
     std::string problem;
     if (!HostParseOptions(6, args, problem)) return halctool::Fail("%s", problem.c_str());
     OSSetVirtualTime(true);
+    const VIHostPresentHook previousHook = VIHostSetPresentHook(&OnFramePresented);
+    AudioHostStart(nullptr);
     MaterialLoader::SetPlainShaders(o.plain);
     const int frames = int(std::lround(double(o.time) * 60.0));
     g_pGameApp = new GameApplication();
@@ -325,6 +371,8 @@ int Run(const Options& o) {
     delete g_pGameApp;
     g_pGameApp = nullptr;
     MaterialLoader::SetPlainShaders(false);
+    AudioHostFinish();
+    VIHostSetPresentHook(previousHook);
     return status;
 }
 
@@ -369,7 +417,7 @@ int SceneCommand(int argc, char** argv) {
 HALCTOOL_COMMAND("scene",
                  "  scene DIR --workout ID --time T --picture OUT.png [--plain] [--boxes]\n"
                  "                    the workout's scene after round(T x 60) frames, drawn headless at\n"
-                 "                    640 x 480: 'material MODEL|MESH|MATERIAL SHADER' per material,\n"
+                 "                    the frame's size: 'material MODEL|MESH|MATERIAL SHADER' per material,\n"
                  "                    'light X Y Z' (the light in use), 'frames N'; --plain draws every\n"
                  "                    material with the texture shader; --boxes adds 'particle L T R B'\n"
                  "                    per live particle and 'bird L T R B' per bird: the inclusive pixel\n"
