@@ -34,6 +34,7 @@
 #include "engine/render/RenderEngine.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderView.h"
+#include "engine/textures/TextureManager.h"
 #include "engine/shaders/ShaderManager.h"
 #include "game/GameStateParameters.h"
 #include "game/GameStateStack.h"
@@ -313,9 +314,11 @@ protected:
         At(0);
         workouttest::StartSound(disc);
         WorkoutManager::Instance()->Init();
+        TextureManager::Instance()->Init();  // the level's textures: missing ones take its stand-in
     }
     void TearDown() override {
         stack.Clear();  // Exit stops the workout's sound: before the sound system goes
+        TextureManager::Instance()->Exit();
         workouttest::StopSound();
         DVDSetRoot(previousRoot.c_str());
         WorkoutStateTest::TearDown();

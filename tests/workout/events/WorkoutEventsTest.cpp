@@ -43,6 +43,7 @@ TEST(WorkoutEventsTest, KillPauseKeepsWorkoutPaused) {
         std::vector<std::string> names;
     } recorder;
     EventMgr* events = EventMgr::Instance();
+    events->Tick(EventMgr::ms_noTimeLimit);  // what earlier tests left queued is not ours
     events->RegisterListener(&recorder, Evt_Pause_Workout::ms_Type);
     events->RegisterListener(&recorder, Evt_Workout_Paused::ms_Type);
     EXPECT_TRUE(events->QueueEvent(new Evt_Pause_Workout(true)));
@@ -50,6 +51,7 @@ TEST(WorkoutEventsTest, KillPauseKeepsWorkoutPaused) {
     events->KillPause();
     events->Tick(EventMgr::ms_noTimeLimit);
     events->UnRegisterListener(&recorder, Evt_Pause_Workout::ms_Type);
+    events->UnRegisterListener(&recorder, Evt_Workout_Paused::ms_Type);
     EXPECT_EQ(std::vector<std::string>{"WorkoutPaused"}, recorder.names);
 }
 
