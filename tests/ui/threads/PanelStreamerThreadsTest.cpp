@@ -14,8 +14,10 @@ namespace {
 
 using SI = CVesk::ScriptInterface;
 
+// Returns as soon as the worker is idle; the bound only catches a request
+// left waiting for ever, so it allows for a sanitizer build on a loaded machine.
 bool WaitIdle() {
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 600000; ++i) {
         if (!CVesk::CVeskPanelStreamer::Instance()->IsBusy()) return true;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
