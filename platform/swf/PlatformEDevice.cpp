@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/swf/Characters.h"
 #include "platform/swf/PlatformPlayer.h"
@@ -109,30 +110,55 @@ int32_t PlatformEDevice::DeviceModeTextWidth(const char16_t* text, std::size_t l
     if (text == nullptr) {
         return 0;
     }
+    FI_Text* converted = ECharToFI_TextConverter(player_, text, length);
+    if (converted == nullptr) {
+        return 0;
+    }
+    const int32_t width = MeasureHostText(*converted);
+    FI_Text_Delete(converted);
+    return width;
+}
+
+int32_t PlatformEDevice::MeasureHostText(const FI_Text& text) {
+    const bool wide = text.encoding == swf::kTextUtf16;
+    if (text.data == nullptr || (!wide && text.encoding != swf::kTextNative)) {
+        return 0;
+    }
     int16_t ascent = 0, descent = 0;
     uint16_t leading = 0;
     DeviceModeFontMetrics(ascent, descent, leading);
+    const std::size_t unit = wide ? 2 : 1;
+    const uint8_t* bytes = static_cast<const uint8_t*>(text.data);
+    const std::size_t size = std::size_t(text.length) * unit;
     int64_t total = 0;
     std::size_t start = 0;
     auto measure = [&](std::size_t end) {
         if (end > start) {
-            FI_Text* run = ECharToFI_TextConverter(player_, text + start, end - start);
-            if (run != nullptr) {
-                total += host.width(player_, format_.Font(), *run);
-                FI_Text_Delete(run);
-            }
+            const FI_Text run{bytes + start, text.encoding, uint32_t((end - start) / unit)};
+            total += host.width(player_, format_.Font(), run);
         }
     };
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == u'\n' || text[i] == u'\r') {
-            measure(i);
-            if (text[i] == u'\n') {
+    // Character by character: a native double-byte character's second byte
+    // is never taken for a line break.
+    for (std::size_t at = 0; at < size;) {
+        uint16_t c = 0;
+        std::size_t step = unit;
+        if (wide) {
+            std::memcpy(&c, bytes + at, 2);
+        } else {
+            c = bytes[at];
+            step = swf::NativeCharacterBytes(player_->codePage, bytes + at, size - at);
+        }
+        if (c == u'\n' || c == u'\r') {
+            measure(at);
+            if (c == u'\n') {
                 total += leading;
             }
-            start = i + 1;
+            start = at + step;
         }
+        at += step;
     }
-    measure(length);
+    measure(size);
     return int32_t(std::clamp<int64_t>(total, INT32_MIN, INT32_MAX));
 }
 

@@ -92,10 +92,16 @@ public:
     void DeviceModeFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]);
     // The host's metrics of the current format's font.
     void DeviceModeFontMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading);
-    // The host's width of the text in the current format: runs cut at line
-    // breaks, each line feed adding the format's leading, carriage returns
-    // skipped.
+    // The host's width of the text in the current format: converted to the
+    // player's preferred encoding, then measured as MeasureHostText does.
     int32_t DeviceModeTextWidth(const char16_t* text, std::size_t length);
+    // A host text (UTF-16 or native 8-bit) walked character by character (a
+    // native character as the player's code page makes it, NativeCharacterBytes)
+    // and cut at line breaks: each run measured by the host, each line feed
+    // adding the format's leading, carriage returns skipped. Runs keep the
+    // text's encoding; a native run's length counts its bytes, as the port's
+    // native texts do. 0 for another encoding.
+    int32_t MeasureHostText(const FI_Text& text);
     // The text at (x, y) in the colour under the colour transform, cut to the
     // clip rectangle by the host; the host's answer (0 without a font).
     int DeviceModeTextOut(int32_t x, int32_t y, const char16_t* text, std::size_t length, const uint8_t colour[4]);

@@ -367,6 +367,16 @@ swf::String CreateMBCSFromUTF8(PlatformPlayer* player, const char* text) {
     return out;
 }
 
+std::size_t swf::NativeCharacterBytes(int codePage, const uint8_t* bytes, std::size_t remaining) {
+    if (codePage == 932 && remaining > 1) {
+        const uint8_t lead = bytes[0];
+        if ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) {
+            return 2;
+        }
+    }
+    return 1;
+}
+
 FI_Text* ECharToFI_TextConverter(PlatformPlayer* player, const char16_t* characters, std::size_t count) {
     if (player == nullptr || (characters == nullptr && count != 0) || count > UINT32_MAX) {
         return nullptr;

@@ -29,6 +29,10 @@ std::size_t Utf16Into(const char* utf8, std::size_t length, char16_t* out);
 String Utf8Of(void* context, const char16_t* text, std::size_t length);
 // Units before the terminator, at most limit; 0 for null.
 std::size_t Utf16Units(const char16_t* text, std::size_t limit = ~std::size_t(0));
+// Bytes of the native character at bytes (remaining > 0): two for a lead
+// byte of a double-byte code page (932, Shift-JIS: 0x81-0x9F, 0xE0-0xFC)
+// with a byte after it, else one. Every other code page is single-byte.
+std::size_t NativeCharacterBytes(int codePage, const uint8_t* bytes, std::size_t remaining);
 
 }  // namespace swf
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -1286,6 +1287,57 @@ TEST(SwfDeviceFontTest, DeviceModeBracketsHostTextAndMeasuresLineByLine) {
     device.SetCharFormat(format, 0x10000);
     EXPECT_EQ(device.GetCharFmtSize(), 200);
     EXPECT_EQ(device.Platform(), &device);
+}
+
+int RecordBytes(PlatformPlayer*, void*, const FI_Text& text) {
+    std::string line = "width";
+    const std::size_t bytes = text.length * (text.encoding == 2 ? 2 : 1);
+    for (std::size_t i = 0; i < bytes; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", static_cast<const uint8_t*>(text.data)[i]);
+        line += hex;
+    }
+    g_hostText.push_back(line);
+    return int(text.length) * 10;
+}
+
+// Native text is walked character by character: under Shift-JIS (932) a lead
+// byte takes the byte after it, so the 0x0A inside 93 0A is no line break;
+// a single-byte code page cuts there. Answers worked out by hand.
+TEST(SwfDeviceFontTest, NativeTextStepsThroughDoubleByteCharacters) {
+    const char bytes[] = "\x82\xA0" "A\n" "\x93\x0A" "\r" "B\xE0";
+    const FI_Text text{bytes, 1, uint32_t(sizeof bytes - 1)};
+    struct Case {
+        int codePage;
+        int width;
+        Lines runs;
+    };
+    const Case cases[] = {
+        {932, 70, {"width 82 A0 41", "width 93 0A", "width 42 E0"}},
+        {1, 60, {"width 82 A0 41", "width 93", "width 42 E0"}},
+    };
+    for (const Case& c : cases) {
+        Session s(0x511 & ~0x400u);
+        s.core->player->codePage = c.codePage;
+        PlatformEDevice device(s.core->player);
+        device.host = PlatformEDevice::HostText{RecordBegin, RecordEnd, RecordBytes, RecordOut};
+        g_hostText.clear();
+        EXPECT_EQ(device.MeasureHostText(text), c.width) << c.codePage;
+        EXPECT_EQ(g_hostText, c.runs) << c.codePage;
+    }
+    // A lead byte at the very end stands alone; UTF-16 is walked unit by unit.
+    EXPECT_EQ(swf::NativeCharacterBytes(932, reinterpret_cast<const uint8_t*>("\x82"), 1), 1u);
+    EXPECT_EQ(swf::NativeCharacterBytes(932, reinterpret_cast<const uint8_t*>("\xFD\x40"), 2), 1u);
+    EXPECT_EQ(swf::NativeCharacterBytes(932, reinterpret_cast<const uint8_t*>("\xFC\x40"), 2), 2u);
+    Session s;
+    PlatformEDevice device(s.core->player);
+    device.host = PlatformEDevice::HostText{RecordBegin, RecordEnd, RecordBytes, RecordOut};
+    g_hostText.clear();
+    const char16_t wide[] = u"\u30A2\n\u000D\u0A0D";
+    EXPECT_EQ(device.MeasureHostText(FI_Text{wide, 2, 4}), 20);
+    EXPECT_EQ(g_hostText, (Lines{"width A2 30", "width 0D 0A"}));
+    // A text of another encoding measures nothing.
+    EXPECT_EQ(device.MeasureHostText(FI_Text{"abc", 3, 3}), 0);
 }
 
 TEST(SwfDeviceFontTest, FontHooksOfTheCore) {
