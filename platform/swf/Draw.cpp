@@ -49,6 +49,7 @@ void PlatformPlayer::Draw() {
     // frame is not applied any more.
     appliedTexture_ = nullptr;
     DrawList(root_, swf::CXForm(), swf::Matrix());
+    DrawFocusRect();
     PC_SI_EndRendering(handle);
 }
 
@@ -224,9 +225,6 @@ bool PlatformPlayer::ClipTriangles(const swf::Vector<FI_Vertex>& triangles, cons
 void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx, const swf::Matrix& world) {
     PC_Object* handle = Handle();
     swf::Vector<FI_Vertex> clipped{swf::Allocator<FI_Vertex>(Context())};
-    // Caches hold whole triangles.
-    uint32_t slab = slabSize_ - slabSize_ % 3;
-    slab = slab < 3 ? 3 : slab;
     for (const swf::FillMesh& fill : shape->fills) {
         const swf::Vector<FI_Vertex>& triangles = ClipTriangles(fill.triangles, world, clipped) ? clipped : fill.triangles;
         if (triangles.empty()) {
@@ -294,19 +292,27 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                                            inverse.tx * sx, inverse.ty * sy);
             PC_SI_SetMatrixMode(handle, 0);
         }
-        const uint32_t total = uint32_t(triangles.size());
-        for (uint32_t first = 0; first < total; first += slab) {
-            const uint32_t count = std::min(slab, total - first);
-            uint32_t bytes = 0;
-            bool xyOnly = false, rendererCache = false, memory = false;
-            void* cache = PC_SI_CreateVertexCache(handle, count, bytes, false, xyOnly, rendererCache, memory);
-            if (cache == nullptr) {
-                continue;
-            }
-            PC_SI_FeedVertexCache(handle, cache, triangles.data() + first, count, 0);
-            PC_SI_RenderVertexCache(handle, cache, count, FI_PRIMITIVE_TRIANGLES, 0, textured);
-            PC_SI_DeleteVertexCache(handle, cache);
+        DrawTriangles(triangles, textured);
+    }
+}
+
+void PlatformPlayer::DrawTriangles(const swf::Vector<FI_Vertex>& triangles, bool textured) {
+    PC_Object* handle = Handle();
+    // Caches hold whole triangles.
+    uint32_t slab = slabSize_ - slabSize_ % 3;
+    slab = slab < 3 ? 3 : slab;
+    const uint32_t total = uint32_t(triangles.size());
+    for (uint32_t first = 0; first < total; first += slab) {
+        const uint32_t count = std::min(slab, total - first);
+        uint32_t bytes = 0;
+        bool xyOnly = false, rendererCache = false, memory = false;
+        void* cache = PC_SI_CreateVertexCache(handle, count, bytes, false, xyOnly, rendererCache, memory);
+        if (cache == nullptr) {
+            continue;
         }
+        PC_SI_FeedVertexCache(handle, cache, triangles.data() + first, count, 0);
+        PC_SI_RenderVertexCache(handle, cache, count, FI_PRIMITIVE_TRIANGLES, 0, textured);
+        PC_SI_DeleteVertexCache(handle, cache);
     }
 }
 

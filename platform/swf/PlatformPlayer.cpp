@@ -34,6 +34,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       unloads_(swf::Allocator<swf::script::ScriptValue>(globals->context)),
       pressed_(globals->context),
       hovered_(globals->context),
+      focus_(globals->context),
       tweens_(swf::Allocator<VeskTweenObject*>(globals->context)) {
     script_.Heap().SetNativeDestroyer(
         [](void* user, void* native) { static_cast<PlatformPlayer*>(user)->DestroyNative(native); }, this);
@@ -58,6 +59,7 @@ PlatformPlayer::~PlatformPlayer() {
     pendingLoads_.clear();
     pressed_ = swf::script::ScriptValue(Context());
     hovered_ = swf::script::ScriptValue(Context());
+    focus_ = swf::script::ScriptValue(Context());
     // Listeners are script values: they go before the objects do.
     swf::Delete(events_);
     events_ = nullptr;

@@ -287,6 +287,17 @@ private:
     void DrawList(ScriptThread* thread, const swf::CXForm& parentCx, const swf::Matrix& parentWorld);
     void DrawObject(ScriptThread* owner, SObject* object, const swf::CXForm& cx, const swf::Matrix& world);
     void DrawShape(const swf::ShapeCharacter* shape, const swf::CXForm& cx, const swf::Matrix& world);
+    // A triangle list (quarter pixels) in vertex caches of at most the slab size.
+    void DrawTriangles(const swf::Vector<FI_Vertex>& triangles, bool textured);
+    // Keyboard focus (KeyboardFocus.cpp). Tab: the next button clip in
+    // drawing order, after the last the first; none when there is none.
+    void MoveKeyboardFocus();
+    bool IsButtonClip(const ScriptThread* thread);  // a clip with a press, release or roll handler
+    ScriptThread* FocusedClip() const;              // null when none, or its timeline has gone
+    // A clip has the focus and its "_focusrect" (else the main timeline's) is not false.
+    bool FocusRectShown() const;
+    // While shown: a frame in focusRectColor around the clip's content, on top.
+    void DrawFocusRect();
     // The fill's triangles cut to the clip rectangle (world: the shape's
     // twips to the stage); false when none needs cutting.
     bool ClipTriangles(const swf::Vector<FI_Vertex>& triangles, const swf::Matrix& world,
@@ -348,6 +359,7 @@ private:
     swf::Vector<swf::script::ScriptValue> unloads_;  // clip objects gone with an onUnload
     swf::script::ScriptValue pressed_;               // the clip the pointer went down on
     swf::script::ScriptValue hovered_;               // the clip under the pointer
+    swf::script::ScriptValue focus_;                 // the clip with the keyboard focus
     int mouseX_ = INT32_MIN, mouseY_ = INT32_MIN;
     bool buttonDown_ = false;  // between a press and its release
     ASValuePrivate* holders_ = nullptr;              // a list through the holders

@@ -280,6 +280,8 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
                 !DecimalInteger(arg(2), rgb[2])) {
                 break;
             }
+            // A shown focus rectangle takes the new colour in the next
+            // update, which draws the whole frame (DrawFocusRect).
             for (int i = 0; i < 3; ++i) {
                 focusRectColor[i] = uint8_t(std::clamp<long>(rgb[i], 0, 255));
             }

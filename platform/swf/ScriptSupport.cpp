@@ -500,6 +500,18 @@ void PlatformPlayer::RunUnloads() {
     }
 }
 
+bool PlatformPlayer::IsButtonClip(const ScriptThread* thread) {
+    if (thread->script == nullptr || thread->Owner() == nullptr) {
+        return false;
+    }
+    for (const char* h : kButtonHandlers) {
+        if (Callable(script_.GetMember(script_.Value(thread->script), h))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ScriptObject* PlatformPlayer::TopmostHandler(double x, double y) {
     ScriptObject* top = nullptr;
     swf::Vector<ScriptThread*> walk{swf::Allocator<ScriptThread*>(Context())};
@@ -507,12 +519,8 @@ ScriptObject* PlatformPlayer::TopmostHandler(double x, double y) {
     while (!walk.empty()) {
         ScriptThread* t = walk.back();
         walk.pop_back();
-        if (t->script != nullptr && t->Owner() != nullptr) {
-            bool handles = false;
-            for (const char* h : kButtonHandlers) {
-                handles = handles || Callable(script_.GetMember(script_.Value(t->script), h));
-            }
-            if (handles && HitTest(t, x, y)) {
+        if (IsButtonClip(t)) {
+            if (HitTest(t, x, y)) {
                 top = t->script;  // later in drawing order lies on top
             }
         }
@@ -534,6 +542,9 @@ void PlatformPlayer::RunInput() {
             return;
         }
         if (e.kind != SwfInputEvent::Mouse) {
+            if (e.kind == SwfInputEvent::Key && e.code == 9 && e.event == 16) {
+                MoveKeyboardFocus();  // Tab
+            }
             script_.KeyEvent(e.code, e.event != 17);
             continue;
         }

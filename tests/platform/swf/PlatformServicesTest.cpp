@@ -1360,3 +1360,112 @@ TEST(SwfDeviceFontTest, FontHooksOfTheCore) {
 }
 
 }  // namespace
+
+namespace {
+
+// The focus frame of a drawn frame: its colour and its 24 corners (a frame
+// two pixels wide inside the clip's box, quarter pixels); "" when none.
+std::string FocusFrame(const Lines& lines) {
+    std::string colour;
+    for (const std::string& line : lines) {
+        if (line.rfind("PC_SI_SetColor ", 0) == 0) {
+            colour = line.substr(15);
+        } else if (line.rfind("PC_SI_FeedVertexCache ", 0) == 0 && line.find(" 24 0 ") != std::string::npos) {
+            return colour + " |" + line.substr(line.find(" 24 0 ") + 5);
+        }
+    }
+    return "";
+}
+
+// Clip b at pixels (100, 50) and c at (200, 50), each 20 x 10: worked by hand
+// in quarter pixels, top bar, bottom bar, left and right bars.
+const std::string kFrameB =
+    " 400,200 480,200 480,208 480,208 400,208 400,200 400,232 480,232 480,240 480,240 400,240 400,232"
+    " 400,208 408,208 408,232 408,232 400,232 400,208 472,208 480,208 480,232 480,232 472,232 472,208";
+const std::string kFrameC =
+    " 800,200 880,200 880,208 880,208 800,208 800,200 800,232 880,232 880,240 880,240 800,240 800,232"
+    " 800,208 808,208 808,232 808,232 800,232 800,208 872,208 880,208 880,232 880,232 872,232 872,208";
+
+// Tab gives the keyboard focus to the next button clip (one with a press,
+// release or roll handler) in drawing order, wrapping; the focused clip is
+// framed in the focus rectangle colour on top of the frame unless its
+// "_focusrect" (else the main timeline's) is false, and a new colour from
+// "setfocusrectcolor" is what the next frame shows.
+TEST(SwfKeyboardFocusTest, TabFramesTheNextButtonClipInTheFocusRectangleColour) {
+    struct Case {
+        const char* script;
+        std::string afterTabs[3];
+    };
+    const std::string yellow = "255 255 0 255 |";
+    const Case cases[] = {
+        {"", {yellow + kFrameB, yellow + kFrameC, yellow + kFrameB}},
+        {"_focusrect = false;", {"", "", ""}},
+        {"c._focusrect = false;", {yellow + kFrameB, "", yellow + kFrameB}},
+        {"_focusrect = false; b._focusrect = true;", {yellow + kFrameB, "", yellow + kFrameB}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Bytes block;
+        std::string message;
+        ASSERT_TRUE(zwk::CompileScript(
+            std::string("b.onRelease = function() {}; c.onPress = function() {}; ") + c.script + " stop();", block,
+            message))
+            << message;
+        const Bytes inner = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie()
+                             .Rectangle(1, 20, 10, 0x0000FFFF)
+                             .Sprite(2, 1, inner)
+                             .Place(1, 2, 0, 0, "a")  // no handler: never focused
+                             .Place(2, 2, 100, 50, "b")
+                             .Place(3, 2, 200, 50, "c")
+                             .Tag(12, block)
+                             .ShowFrame()
+                             .End()
+                             .Finish()),
+                  1);
+        s.Step();
+        EXPECT_EQ(FocusFrame(s.StepLines()), "");  // no focus yet
+        const FI_KeyInfo tab{0, 9, 0};
+        for (const std::string& expected : c.afterTabs) {
+            ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 16), 1);
+            ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 17), 1);
+            EXPECT_EQ(FocusFrame(s.StepLines()), expected);
+        }
+    }
+    // A new colour is the next frame's; a movie without button clips has no focus.
+    Bytes block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("b.onRelease = function() {}; stop();", block, message)) << message;
+    const Bytes inner = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Rectangle(1, 20, 10, 0x0000FFFF)
+                         .Sprite(2, 1, inner)
+                         .Place(2, 2, 100, 50, "b")
+                         .Tag(12, block)
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    s.Step();
+    const FI_KeyInfo tab{0, 9, 0};
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 16), 1);
+    EXPECT_EQ(FocusFrame(s.StepLines()), yellow + kFrameB);
+    PlatformPlayer* player = s.core->player;
+    swf::Vector<swf::String> texts{swf::Allocator<swf::String>(player->Context())};
+    for (const char* t : {"setfocusrectcolor", "300", "-5", "128"}) {
+        texts.emplace_back(t, swf::Allocator<char>(player->Context()));
+    }
+    EXPECT_EQ(player->FsCommand2(texts, nullptr), 1);
+    EXPECT_EQ(FocusFrame(s.StepLines()), "255 0 128 255 |" + kFrameB);
+    EXPECT_EQ(FocusFrame(s.StepLines()), "255 0 128 255 |" + kFrameB);
+
+    Session none;
+    ASSERT_EQ(none.Load(TestMovie().Rectangle(1, 20, 10, 0x0000FFFF).Place(1, 1).ShowFrame().End().Finish()), 1);
+    none.Step();
+    ASSERT_EQ(FI_OfferKeyEvent(none.core, &tab, 16), 1);
+    EXPECT_EQ(FocusFrame(none.StepLines()), "");
+}
+
+}  // namespace
