@@ -7,7 +7,10 @@
 
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/MarrowFile.h"
+#include "engine/device/RendererInterface.h"
 #include "engine/models/Mesh.h"
+#include "engine/models/Model.h"
+#include "engine/render/RenderEngine.h"
 #include "engine/shaders/ShaderMaterial.h"
 #include "tests/engine/animation/AnimationTestSupport.h"
 #include "workout/trainer/EnvironmentModel.h"
@@ -59,6 +62,69 @@ TEST(EnvironmentModelTest, BatchesAreSortedByTheirMaterialFlags) {
     expect(environment.GetAlphaTestBatches(), {{0, 1, 1}, {3, 0, 1}}, "alpha test");
     expect(environment.GetDoubleSidedBatches(), {{1, 0, 2}}, "double-sided");
     expect(environment.GetAlphaTestDoubleSidedBatches(), {{2, 0, 3}}, "both");
+}
+
+}  // namespace
+
+namespace {
+
+// Records the world matrix of every draw.
+class WorldRecorder : public RendererInterface {
+public:
+    void Queue(RenderObject*) override {}
+    void Submit() override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override { Record(); }
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override { Record(); }
+    void Record() { worlds.push_back(RenderEngine::Instance()->GetWorldMatrix()); }
+    std::vector<Matrix4> worlds;
+};
+
+// Under a world stack that is not the identity, the model is placed as every
+// Model and Mesh places itself: its transformation first, then the world
+// (world x local; points are column vectors, M p). The opposite product,
+// local x world, would turn the model's own offset around the model's origin
+// instead of the parent's: a model 10 units along x under a parent turned 90
+// degrees about z would land at (10, 0, 0) instead of (0, 10, 0).
+TEST(EnvironmentModelTest, UnderAParentTransformItIsPlacedAsAModelIs) {
+    RenderEngine::Instance()->Init();
+    MarrowFile* file = animationtest::LoadDescription(kRig);
+    ASSERT_NE(nullptr, file);
+    AnimatedModel* model = file->GetModelData(0).CreateAnimatedModel(nullptr, nullptr);
+    file->RemoveReference();
+    auto* mesh = new Mesh;
+    mesh->batchCount = 1;
+    mesh->batches = new Mesh::Batch[1];
+    mesh->batches[0].material = new ShaderMaterial("EnvironmentModelTestMaterial");
+    model->meshes.push_back(mesh);
+    model->transformation.SetTranslation(Vector3(10, 0, 0));
+    EnvironmentModel environment(model);
+    environment.Init();
+
+    const Matrix4 turned(0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);  // 90 degrees about z
+    RenderEngine* engine = RenderEngine::Instance();
+    engine->PushWorldMatrix(turned);
+    WorldRecorder recorder;
+    environment.Render(&recorder);
+    Model plain;  // the same placement as a plain model, with the same mesh
+    plain.transformation.SetTranslation(Vector3(10, 0, 0));
+    plain.meshes.push_back(mesh);
+    plain.Render(&recorder);
+    plain.meshes.clear();
+    engine->PopWorldMatrix();
+
+    ASSERT_EQ(2u, recorder.worlds.size());
+    EXPECT_EQ(recorder.worlds[1], recorder.worlds[0]);
+    const Vector3 origin = recorder.worlds[0] * Vector3(0, 0, 0);
+    EXPECT_NEAR(0.0f, origin.x, 1e-6f);
+    EXPECT_NEAR(10.0f, origin.y, 1e-6f);
+    EXPECT_NEAR(0.0f, origin.z, 1e-6f);
+    const Vector3 literal = (model->transformation.GetMatrix() * turned) * Vector3(0, 0, 0);
+    EXPECT_NEAR(10.0f, literal.x, 1e-6f);  // where local x world would put it
+    EXPECT_NEAR(0.0f, literal.y, 1e-6f);
+    RenderEngine::Instance()->Exit();
 }
 
 }  // namespace

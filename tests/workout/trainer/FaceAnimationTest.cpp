@@ -159,6 +159,40 @@ TEST_F(FaceAnimationTest, ConsecutiveMoodsFormSequencesThatStartWithTheirTransit
     EXPECT_EQ(1, sequences[2].animsToPlay.front().loops);
 }
 
+// A run of the base expression right after a mood's transition is an entry
+// of its own. The merge rule read word for word ("when count > 0 and the list
+// is not empty, the last entry's loops grow by 1") would, for any starting
+// count above 0 (999 draws in 1000 here), grow the transition instead: it
+// would play 6 times back to back (3 s) where 5 s of base expression are
+// accounted, leaving the plan 2 s short of its sequence, so the face would
+// freeze before the next mood. The plan below keeps the time it accounts.
+TEST_F(FaceAnimationTest, ABaseExpressionRunAfterATransitionIsItsOwnEntry) {
+    Mood5("normal", 1.0f);
+    Mood5("intense", 1.0f);
+    Faces({"tt_face_normal_to_intense.mrw"}, 0.5f);
+    FaceAnimation& face = Make();
+    face.minLoopsBetweenIdles = 1000;  // no idle within six loops
+    face.maxLoopsBetweenIdles = 1000;
+    face.Clear();
+    face.RegisterMoodDuration(Mood::MOOD_NORMAL, 4.0f);
+    face.RegisterMoodDuration(Mood::MOOD_INTENSE, 6.0f);
+    face.RegisterEndOfSequences();
+    ASSERT_EQ(2u, face.GetMoodSequences().size());
+    const auto& list = face.GetMoodSequences()[1].animsToPlay;
+    // R = 6 - 0.5 = 5.5; five base loops take it to 0.5 (not above Dmax = 1);
+    // no final idle fits; the pose fills the rest with int(0.5 / 1) + 1 loops.
+    ASSERT_EQ(3u, list.size());
+    EXPECT_EQ(FaceAnimation::GetTransitionIdx(0, 1), list[0].index);
+    EXPECT_EQ(1, list[0].loops);
+    EXPECT_EQ(FaceAnimation::GetAnimIdx(Mood::MOOD_INTENSE, FaceAnimation::ANIM_01), list[1].index);
+    EXPECT_EQ(5, list[1].loops);
+    EXPECT_EQ(FaceAnimation::GetAnimIdx(Mood::MOOD_INTENSE, FaceAnimation::POSE_01), list[2].index);
+    EXPECT_EQ(1, list[2].loops);
+    float planned = 0.0f;
+    for (const auto& entry : list) planned += (entry.index >= 15 ? 0.5f : 1.0f) * float(entry.loops);
+    EXPECT_FLOAT_EQ(6.5f, planned);  // the sequence's 6 s, and the pose's rest
+}
+
 // min = max = 2 (P = -1, -1, 1.01): after the first idle, one idle after
 // every two loops of the base expression.
 TEST_F(FaceAnimationTest, EqualLoopBoundsPutAnIdleAfterEveryTwoBaseLoops) {
