@@ -5,7 +5,6 @@
 // on top of the frame. The whole frame is drawn at every update, so a new
 // colour shows in the next frame's rectangle.
 #include <algorithm>
-#include <cmath>
 
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SICallouts.h"
@@ -15,6 +14,9 @@ using swf::script::ScriptObject;
 using swf::script::ScriptValue;
 
 void PlatformPlayer::MoveKeyboardFocus() {
+    if (root_ == nullptr) {
+        return;
+    }
     ScriptThread* current = FocusedClip();
     ScriptThread* first = nullptr;
     ScriptThread* next = nullptr;
@@ -70,6 +72,14 @@ void PlatformPlayer::DrawFocusRect() {
         return;
     }
     const ScriptThread* clip = FocusedClip();
+    // A clip hidden itself or by one of its parents shows no frame.
+    int hops = 0;
+    for (const ScriptThread* t = clip; t != nullptr && t->Owner() != nullptr && hops <= MaxNesting;
+         t = t->parent, ++hops) {
+        if (!t->Owner()->visible) {
+            return;
+        }
+    }
     double box[4];  // twips of the stage
     if (!ContentBounds(clip, WorldMatrix(clip), box, 0)) {
         return;

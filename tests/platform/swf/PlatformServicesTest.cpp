@@ -1402,6 +1402,7 @@ TEST(SwfKeyboardFocusTest, TabFramesTheNextButtonClipInTheFocusRectangleColour) 
         {"_focusrect = false;", {"", "", ""}},
         {"c._focusrect = false;", {yellow + kFrameB, "", yellow + kFrameB}},
         {"_focusrect = false; b._focusrect = true;", {yellow + kFrameB, "", yellow + kFrameB}},
+        {"b._visible = false;", {"", yellow + kFrameC, ""}},  // hidden: focused, not framed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
