@@ -119,7 +119,9 @@ std::vector<u8> File(const layout& L) {
                            0x7E, 0x8C, 0x72, 0x84, 0x1E, 0x00, 0x19, 0x5E};
     const u8* row = L.OldMagic ? oldRow : L.Big ? bigRow : littleRow;
     image f(L.Big);
-    for (int w = 0; w < 4; ++w) f.Word(u32(row[4 * w]) << 24 | u32(row[4 * w + 1]) << 16 | row[4 * w + 2] << 8 | row[4 * w + 3]);
+    for (int w = 0; w < 4; ++w) {
+        f.Word(u32(row[4 * w]) << 24 | u32(row[4 * w + 1]) << 16 | u32(row[4 * w + 2]) << 8 | row[4 * w + 3]);
+    }
     const u32 headerSize = 32 + L.SectionArrayOffset + 44;
     const std::vector<u8> section = Section(L.Big);
     const u32 dataSize = u32(section.size());
