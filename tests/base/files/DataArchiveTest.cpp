@@ -413,4 +413,79 @@ TEST_F(DataArchiveTest, RandomlyDamagedArchivesNeverReadOutOfBounds) {
     }
 }
 
+// An archive laid out field by field, not by our writer: the 96-byte header
+// (unread bytes filled with 0x11 and 0x22), the directory-name table, two
+// entries of stride 64 sorted by path hash (the hashes worked out by hand from
+// the hash rule), a stored member at the top and a zlib member in sub/dir/.
+TEST_F(DataArchiveTest, AnArchiveLaidOutByHandReadsItsMembers) {
+    const std::string top = "hello top\n";
+    std::string deepText;
+    for (int i = 0; i < 50; ++i) deepText += "deep data ";
+    const Bytes deep(deepText.begin(), deepText.end());
+    uLongf packedSize = compressBound(uLong(deep.size()));
+    Bytes packed(packedSize);
+    ASSERT_EQ(Z_OK, compress(packed.data(), &packedSize, deep.data(), uLong(deep.size())));
+    packed.resize(packedSize);
+    const u32 deepHash = 0x8EAF379Bu;  // "sub/dir/Deep.BIN"
+    const u32 topHash = 0xEE778582u;   // "top.txt"
+    EXPECT_EQ(deepHash, PathUtil::CalcPathHash("sub/dir/Deep.BIN"));
+    EXPECT_EQ(topHash, PathUtil::CalcPathHash("top.txt"));
+
+    // Directory tables: the top member's empty name first (a walk of the
+    // table stops there, so no directory is found by its prefix), or the
+    // top member pointing at the NUL that ends "sub/dir/".
+    struct table {
+        const char* Name;
+        std::string Dirs;
+        u32 TopDir, DeepDir;
+        bool PrefixIsADirectory;
+    };
+    const table tables[] = {
+        {"empty name first", std::string("\0sub/dir/", 10), 0, 1, false},
+        {"empty name last", std::string("sub/dir/", 9), 8, 0, true},
+    };
+    for (const table& t : tables) {
+        const u32 dirsSize = u32(t.Dirs.size());
+        const u32 stride = 64;
+        Bytes a(96, 0);
+        PutBig32(a, 0, 0xD2F17E00u);
+        std::fill(a.begin() + 4, a.begin() + 68, u8(0x11));
+        PutBig32(a, 68, 2);                 // entries
+        PutBig32(a, 72, 0);                 // flags
+        PutBig32(a, 76, 2 * stride);        // entry table size
+        PutBig32(a, 80, stride);
+        PutBig32(a, 84, dirsSize);
+        std::fill(a.begin() + 88, a.begin() + 96, u8(0x22));
+        a.insert(a.end(), t.Dirs.begin(), t.Dirs.end());
+        auto entry = [&](u32 hash, u32 dir, u32 offset, u32 stored, u32 unpacked, u32 flags, const char* name) {
+            const size_t at = a.size();
+            a.resize(at + stride, 0);
+            PutBig32(a, at + 0, hash);
+            PutBig32(a, at + 4, dir);
+            PutBig32(a, at + 8, offset);
+            PutBig32(a, at + 12, stored);
+            PutBig32(a, at + 16, unpacked);
+            PutBig32(a, at + 20, flags);
+            std::memcpy(&a[at + 24], name, std::strlen(name) + 1);
+        };
+        entry(deepHash, t.DeepDir, u32(top.size()), u32(packed.size()), u32(deep.size()), 1, "Deep.BIN");
+        entry(topHash, t.TopDir, 0, u32(top.size()), u32(top.size()), 0, "top.txt");
+        a.insert(a.end(), top.begin(), top.end());
+        a.insert(a.end(), packed.begin(), packed.end());
+        WriteFile("hand.dat", a);
+
+        for (auto mode : {DataFileSystem::OPEN_MODE_FILE, DataFileSystem::OPEN_MODE_LOAD}) {
+            ASSERT_TRUE(dfs->Open("hand.dat", mode, 0, 0)) << t.Name << " " << mode;
+            EXPECT_EQ(Bytes(top.begin(), top.end()), ReadAll("top.txt")) << t.Name << " " << mode;
+            EXPECT_EQ(deep, ReadAll("SUB\\dir/deep.bin", 7)) << t.Name << " " << mode;
+            EXPECT_EQ(u32(deep.size()), dfs->FileLength("sub/dir/Deep.BIN", true)) << t.Name;
+            EXPECT_EQ(u32(packed.size()), dfs->FileLength("sub/dir/Deep.BIN", false)) << t.Name;
+            EXPECT_EQ(t.PrefixIsADirectory, dfs->FileExists("sub/di")) << t.Name;
+            EXPECT_EQ(0u, dfs->FileLength("sub/di", true)) << t.Name;
+            EXPECT_FALSE(dfs->FileExists("sub/Deep.BIN")) << t.Name << ": the name in another directory";
+            dfs->Exit();
+        }
+    }
+}
+
 }  // namespace
