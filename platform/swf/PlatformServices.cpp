@@ -4,6 +4,7 @@
 // built on them; the middleware's "get", "set" and "send" reach the bridge.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -53,18 +54,32 @@ enum Command : int {
 };
 static_assert(Unescape + 1 == int(kFsCommand2Count));
 
+constexpr std::size_t FsCommand2Length(const char* name) {
+    std::size_t n = 0;
+    while (name[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+struct FsCommand2Lengths {
+    std::uint8_t of[kFsCommand2Count];
+};
+
+constexpr FsCommand2Lengths kFsCommand2Lengths = [] {
+    FsCommand2Lengths lengths{};
+    for (std::size_t i = 0; i < kFsCommand2Count; ++i) {
+        lengths.of[i] = std::uint8_t(FsCommand2Length(kFsCommand2Names[i]));
+    }
+    return lengths;
+}();
+
+// Names differ case-insensitively, so only the one of the same length can match.
 int FindCommand(const char* name) {
-    std::size_t low = 0, high = kFsCommand2Count;
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        const int c = strcasecmp(name, kFsCommand2Names[mid]);
-        if (c == 0) {
-            return int(mid);
-        }
-        if (c < 0) {
-            high = mid;
-        } else {
-            low = mid + 1;
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 0; i < kFsCommand2Count; ++i) {
+        if (kFsCommand2Lengths.of[i] == length && strcasecmp(name, kFsCommand2Names[i]) == 0) {
+            return int(i);
         }
     }
     return -1;
@@ -199,9 +214,18 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
             list = listHeap.data();
         }
         const bool wide = (Flags() & 0x400) != 0;
+        // Each text up to its first NUL, measured once.
+        std::size_t lengthsInline[kInlineTexts];
+        swf::Vector<std::size_t> lengthsHeap{swf::Allocator<std::size_t>(c)};
+        std::size_t* lengths = lengthsInline;
+        if (count > kInlineTexts) {
+            lengthsHeap.resize(count);
+            lengths = lengthsHeap.data();
+        }
         std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            total += std::strlen(arg(i).c_str()) + 1;
+            lengths[i] = std::strlen(arg(i).c_str());
+            total += lengths[i] + 1;
         }
         char16_t* units = unitsInline;
         if (wide && total > kInlineUnits) {
@@ -210,7 +234,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
         }
         for (std::size_t i = 0; i < count; ++i) {
             const char* text = arg(i).c_str();
-            const std::size_t length = std::strlen(text);
+            const std::size_t length = lengths[i];
             if (!wide) {
                 list[i] = FI_Text{text, swf::kTextNative, uint32_t(length)};
                 continue;

@@ -649,7 +649,13 @@ void ActionVM::FsCommand2(Frame& frame) {
         const ScriptValue value = Pop();
         nulls = nulls || (i > 0 && (value.GetType() == ScriptValue::Type::Undefined ||
                                     value.GetType() == ScriptValue::Type::Null));
-        texts.push_back(ToText(value));
+        if (value.GetType() == ScriptValue::Type::String) {
+            // A text is copied straight from the value, without a converted temporary.
+            const TextRef t = value.StringValue();
+            texts.emplace_back(t.data, t.length, Allocator<char>(context_));
+        } else {
+            texts.push_back(ToText(value));
+        }
     }
     const bool refused = count > 0 && nulls && !PlatformPlayer::PlatformFSCommand2NullsOkay(texts[0].c_str());
     const int result =
