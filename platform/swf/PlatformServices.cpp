@@ -62,23 +62,44 @@ constexpr std::size_t FsCommand2Length(const char* name) {
     return n;
 }
 
-struct FsCommand2Lengths {
-    std::uint8_t of[kFsCommand2Count];
+constexpr std::size_t kFsCommand2LongestName = 26;
+
+// The names' indices grouped by length (counting sort): the names of length n
+// are order[first[n]] to order[first[n + 1] - 1].
+struct FsCommand2ByLength {
+    std::uint8_t first[kFsCommand2LongestName + 2];
+    std::uint8_t order[kFsCommand2Count];
 };
 
-constexpr FsCommand2Lengths kFsCommand2Lengths = [] {
-    FsCommand2Lengths lengths{};
-    for (std::size_t i = 0; i < kFsCommand2Count; ++i) {
-        lengths.of[i] = std::uint8_t(FsCommand2Length(kFsCommand2Names[i]));
+constexpr FsCommand2ByLength kFsCommand2ByLength = [] {
+    FsCommand2ByLength table{};
+    std::size_t counts[kFsCommand2LongestName + 1] = {};
+    for (const char* name : kFsCommand2Names) {
+        ++counts[FsCommand2Length(name)];
     }
-    return lengths;
+    std::size_t at = 0;
+    for (std::size_t n = 0; n <= kFsCommand2LongestName; ++n) {
+        table.first[n] = std::uint8_t(at);
+        at += counts[n];
+    }
+    table.first[kFsCommand2LongestName + 1] = std::uint8_t(at);
+    std::size_t next[kFsCommand2LongestName + 1] = {};
+    for (std::size_t i = 0; i < kFsCommand2Count; ++i) {
+        const std::size_t n = FsCommand2Length(kFsCommand2Names[i]);
+        table.order[table.first[n] + next[n]++] = std::uint8_t(i);
+    }
+    return table;
 }();
 
-// Names differ case-insensitively, so only the one of the same length can match.
+// Names differ case-insensitively, so only one of the same length can match.
 int FindCommand(const char* name) {
     const std::size_t length = std::strlen(name);
-    for (std::size_t i = 0; i < kFsCommand2Count; ++i) {
-        if (kFsCommand2Lengths.of[i] == length && strcasecmp(name, kFsCommand2Names[i]) == 0) {
+    if (length > kFsCommand2LongestName) {
+        return -1;
+    }
+    for (std::size_t k = kFsCommand2ByLength.first[length]; k < kFsCommand2ByLength.first[length + 1]; ++k) {
+        const std::size_t i = kFsCommand2ByLength.order[k];
+        if (strcasecmp(name, kFsCommand2Names[i]) == 0) {
             return int(i);
         }
     }
@@ -189,10 +210,10 @@ int PlatformPlayer::SetInputRestriction(const char* variable, uint32_t bits) {
     return matched;
 }
 
-int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObject* timeline) {
+int PlatformPlayer::FsCommand2(const swf::String* texts, std::size_t textCount, ScriptObject* timeline) {
     void* c = Context();
     const int command = FindCommand(texts[0].c_str());
-    const std::size_t args = texts.size() - 1;
+    const std::size_t args = textCount - 1;
     const auto arg = [&](std::size_t i) -> const swf::String& { return texts[i + 1]; };
     const bool extended = (Flags() & 0x10) != 0;
     int result = -1;
