@@ -1,6 +1,7 @@
 #include "profile/GoalManager.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/core/FatalError.h"
 #include "base/files/FileSystem.h"
@@ -215,12 +216,13 @@ void GoalManager::GetValidWorkoutsForGoal(EProfile::CWorkoutVector& out, const S
     EProfile::CWorkoutCatalogue::CollectAll(workouts);
     EProfile::CWorkoutVector records;
     if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetWorkouts(records);
-    for (const SCatalogueWorkout& workout : workouts) {
+    // One lock and one activation for the whole walk.
+    ScriptQuery::Session session(script);
+    for (SCatalogueWorkout& workout : workouts) {
         if (workout.fitnessTest) continue;
         const SCatalogueWorkout* outer = askedWorkout;
         askedWorkout = &workout;
-        const bool valid =
-            ScriptQuery::Ask(script, "isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str());
+        const bool valid = session.Ask("isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str());
         askedWorkout = outer;
         if (!valid) continue;
         EProfile::SWorkout record;
@@ -228,7 +230,8 @@ void GoalManager::GetValidWorkoutsForGoal(EProfile::CWorkoutVector& out, const S
         EProfile::SWorkoutEntry entry;
         entry.rating = record.rating;
         entry.playCount = record.playCount;
-        entry.workoutId = workout.workoutId;
-        out.push_back(entry);
+        // The walk's own copy of the id, not asked about again.
+        static_cast<String&>(entry.workoutId) = std::move(workout.workoutId);
+        out.push_back(std::move(entry));
     }
 }

@@ -2,6 +2,7 @@
 // host object and works on that movie's player.
 #include "ui_middleware/SIFunctions.h"
 
+#include <cstring>
 #include <new>
 
 #include "platform/os/OSTime.h"
@@ -95,7 +96,13 @@ public:
         }
         for (int i = 0; i < m_count; ++i) {
             m_texts[i] = out;
-            for (std::uint32_t k = 0; k < lengths[i]; ++k) *out++ = UnitAt(texts[i], k);
+            if (texts[i].encoding == 2) {
+                if (lengths[i] != 0) std::memcpy(out, texts[i].data, lengths[i] * sizeof(char16_t));
+                out += lengths[i];
+            } else {
+                const auto* bytes = static_cast<const unsigned char*>(texts[i].data);
+                for (std::uint32_t k = 0; k < lengths[i]; ++k) *out++ = char16_t(bytes[k]);
+            }
             *out++ = 0;
         }
     }

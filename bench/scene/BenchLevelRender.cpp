@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "base/core/Delegate.h"
@@ -80,28 +81,29 @@ struct Scene {
         Open();
     }
     // One level may be live at a time: a run's level ends with the run, so a
-    // later case that starts the game can load its own.
+    // later case that starts the game can load its own. Each run loads a
+    // fresh level: one level object keeps the model groups of every earlier
+    // load, and the reference would hold them all.
     void Open() {
-        if (open) return;
-        open = true;
-        level.Init(String("demo_level"));
-        level.SetCameraController(&controller);
+        if (level != nullptr) return;
+        level = std::make_unique<TestLevel>();
+        level->Init(String("demo_level"));
+        level->SetCameraController(&controller);
         GimgRenderQueue* queue = GimgRenderQueue::Instance();
         queue->RegisterTypeHandler(&alone);
-        for (const GimgModelGroup* group : level.GetModelStore().GetModelGroups()) queue->Filter(*group, &alone);
+        for (const GimgModelGroup* group : level->GetModelStore().GetModelGroups()) queue->Filter(*group, &alone);
     }
     void Close() {
-        if (!open) return;
-        open = false;
+        if (level == nullptr) return;
         GimgRenderQueue::Instance()->RemoveTypeHandler(&alone);
-        level.Exit();
+        level->Exit();
+        level.reset();
     }
-    bool open = false;
     NoOpRenderer renderer;
     Delegate<String, const String&> animationPaths;
     Delegate<String, const String&> texturePaths;
     FreeFlyController controller;
-    TestLevel level;
+    std::unique_ptr<TestLevel> level;
     DefaultGimgBatchTypeHandler alone;
 };
 
@@ -120,7 +122,7 @@ void CloseScene(const benchmark::State&) {
 void BM_LevelRender(benchmark::State& state) {
     Scene& scene = TheScene();
     scene.renderer.draws = 0;
-    for (auto _ : state) scene.level.Render();
+    for (auto _ : state) scene.level->Render();
     state.counters["draws"] = benchmark::Counter(double(scene.renderer.draws) / double(state.iterations()));
 }
 BENCHMARK(BM_LevelRender)->Teardown(&CloseScene);

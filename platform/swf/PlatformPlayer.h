@@ -231,7 +231,11 @@ public:
                          const swf::script::ScriptValue& value);
     // Numeric properties of a placed object; false when refused.
     bool SetObjectProperty(SObject* object, int property, double value);
-    int FsCommand2(const swf::Vector<swf::String>& texts, swf::script::ScriptObject* timeline);
+    int FsCommand2(const swf::Vector<swf::String>& texts, swf::script::ScriptObject* timeline) {
+        return FsCommand2(texts.data(), texts.size(), timeline);
+    }
+    // texts[0] names the command; textCount is at least 1.
+    int FsCommand2(const swf::String* texts, std::size_t textCount, swf::script::ScriptObject* timeline);
     // "setinputtexttype": edit texts showing the variable get the restriction
     // bits; 1 when one matched.
     int SetInputRestriction(const char* variable, uint32_t bits);

@@ -4,6 +4,7 @@
 // built on them; the middleware's "get", "set" and "send" reach the bridge.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -53,18 +54,53 @@ enum Command : int {
 };
 static_assert(Unescape + 1 == int(kFsCommand2Count));
 
+constexpr std::size_t FsCommand2Length(const char* name) {
+    std::size_t n = 0;
+    while (name[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+constexpr std::size_t kFsCommand2LongestName = 26;
+
+// The names' indices grouped by length (counting sort): the names of length n
+// are order[first[n]] to order[first[n + 1] - 1].
+struct FsCommand2ByLength {
+    std::uint8_t first[kFsCommand2LongestName + 2];
+    std::uint8_t order[kFsCommand2Count];
+};
+
+constexpr FsCommand2ByLength kFsCommand2ByLength = [] {
+    FsCommand2ByLength table{};
+    std::size_t counts[kFsCommand2LongestName + 1] = {};
+    for (const char* name : kFsCommand2Names) {
+        ++counts[FsCommand2Length(name)];
+    }
+    std::size_t at = 0;
+    for (std::size_t n = 0; n <= kFsCommand2LongestName; ++n) {
+        table.first[n] = std::uint8_t(at);
+        at += counts[n];
+    }
+    table.first[kFsCommand2LongestName + 1] = std::uint8_t(at);
+    std::size_t next[kFsCommand2LongestName + 1] = {};
+    for (std::size_t i = 0; i < kFsCommand2Count; ++i) {
+        const std::size_t n = FsCommand2Length(kFsCommand2Names[i]);
+        table.order[table.first[n] + next[n]++] = std::uint8_t(i);
+    }
+    return table;
+}();
+
+// Names differ case-insensitively, so only one of the same length can match.
 int FindCommand(const char* name) {
-    std::size_t low = 0, high = kFsCommand2Count;
-    while (low < high) {
-        const std::size_t mid = (low + high) / 2;
-        const int c = strcasecmp(name, kFsCommand2Names[mid]);
-        if (c == 0) {
-            return int(mid);
-        }
-        if (c < 0) {
-            high = mid;
-        } else {
-            low = mid + 1;
+    const std::size_t length = std::strlen(name);
+    if (length > kFsCommand2LongestName) {
+        return -1;
+    }
+    for (std::size_t k = kFsCommand2ByLength.first[length]; k < kFsCommand2ByLength.first[length + 1]; ++k) {
+        const std::size_t i = kFsCommand2ByLength.order[k];
+        if (strcasecmp(name, kFsCommand2Names[i]) == 0) {
+            return int(i);
         }
     }
     return -1;
@@ -174,10 +210,10 @@ int PlatformPlayer::SetInputRestriction(const char* variable, uint32_t bits) {
     return matched;
 }
 
-int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObject* timeline) {
+int PlatformPlayer::FsCommand2(const swf::String* texts, std::size_t textCount, ScriptObject* timeline) {
     void* c = Context();
     const int command = FindCommand(texts[0].c_str());
-    const std::size_t args = texts.size() - 1;
+    const std::size_t args = textCount - 1;
     const auto arg = [&](std::size_t i) -> const swf::String& { return texts[i + 1]; };
     const bool extended = (Flags() & 0x10) != 0;
     int result = -1;
@@ -199,9 +235,18 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
             list = listHeap.data();
         }
         const bool wide = (Flags() & 0x400) != 0;
+        // Each text up to its first NUL, measured once.
+        std::size_t lengthsInline[kInlineTexts];
+        swf::Vector<std::size_t> lengthsHeap{swf::Allocator<std::size_t>(c)};
+        std::size_t* lengths = lengthsInline;
+        if (count > kInlineTexts) {
+            lengthsHeap.resize(count);
+            lengths = lengthsHeap.data();
+        }
         std::size_t total = 0;
         for (std::size_t i = 0; i < count; ++i) {
-            total += std::strlen(arg(i).c_str()) + 1;
+            lengths[i] = std::strlen(arg(i).c_str());
+            total += lengths[i] + 1;
         }
         char16_t* units = unitsInline;
         if (wide && total > kInlineUnits) {
@@ -210,7 +255,7 @@ int PlatformPlayer::FsCommand2(const swf::Vector<swf::String>& texts, ScriptObje
         }
         for (std::size_t i = 0; i < count; ++i) {
             const char* text = arg(i).c_str();
-            const std::size_t length = std::strlen(text);
+            const std::size_t length = lengths[i];
             if (!wide) {
                 list[i] = FI_Text{text, swf::kTextNative, uint32_t(length)};
                 continue;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/scripting/LuaScript.h"
+#include "base/scripting/ScriptManager.h"
 #include "profile/ScriptDiscFixture.h"
 
 namespace {
@@ -209,6 +211,25 @@ end
     EProfile::CWorkoutVector out;
     GoalManager::Instance()->GetValidWorkoutsForGoal(out, String("g"));
     EXPECT_EQ((std::vector<std::string>{"w1", "w3"}), Ids(out));
+}
+
+// The walk holds the call lock and the goals script active for all its
+// questions; the script active before it is active again afterwards.
+TEST_F(GoalManagerTest, ValidWorkoutsLeaveTheActiveScriptAsTheyFoundIt) {
+    WriteGoals(kProbeGoals);
+    AddWorkout("w1");
+    AddWorkout("w2");
+    GoalManager::Init();
+    LuaScript other;
+    ScriptManager* manager = ScriptManager::Instance();
+    manager->SetScriptAsActive(&other);
+    EProfile::CWorkoutVector out;
+    GoalManager::Instance()->GetValidWorkoutsForGoal(out, String("g1"));
+    EXPECT_EQ((std::vector<std::string>{"w1", "w2"}), Ids(out));
+    EXPECT_EQ(&other, manager->GetActiveScript());
+    EXPECT_EQ(7, GoalManager::Instance()->GetFirstFitnessFocusDailyPoints(String("g1")));
+    EXPECT_EQ(&other, manager->GetActiveScript());
+    manager->SetScriptAsActive(nullptr);
 }
 
 TEST_F(GoalManagerTest, OutsideInitAndExitEverythingIsDefault) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/ScriptThread.h"
@@ -23,6 +25,59 @@ std::size_t TextEnd(const uint8_t* data, std::size_t pos, std::size_t length) {
     const void* nul = std::memchr(data + pos, 0, length - pos);
     return nul == nullptr ? 0 : std::size_t(static_cast<const uint8_t*>(nul) - data) + 1;
 }
+
+// The texts of one fscommand2 call. The usual few are built in place on the
+// stack, so the list costs no allocation; a longer call takes a vector. Every
+// text takes the context's allocator.
+class FsCommandTexts {
+public:
+    static constexpr std::size_t kInline = 8;
+
+    FsCommandTexts(void* context, std::size_t count)
+        : context_(context), heap_(Allocator<String>(context)), inline_(count <= kInline) {
+        if (!inline_) {
+            heap_.reserve(count);
+        }
+    }
+    ~FsCommandTexts() {
+        if (inline_) {
+            for (std::size_t i = count_; i > 0; --i) {
+                Slot(i - 1)->~String();
+            }
+        }
+    }
+    FsCommandTexts(const FsCommandTexts&) = delete;
+    FsCommandTexts& operator=(const FsCommandTexts&) = delete;
+
+    void Add(const char* data, std::size_t length) {
+        if (inline_) {
+            new (Slot(count_)) String(data, length, Allocator<char>(context_));
+        } else {
+            heap_.emplace_back(data, length, Allocator<char>(context_));
+        }
+        ++count_;
+    }
+    void Add(String&& text) {
+        if (inline_) {
+            new (Slot(count_)) String(std::move(text));
+        } else {
+            heap_.push_back(std::move(text));
+        }
+        ++count_;
+    }
+    const String* Data() const { return inline_ ? Slot(0) : heap_.data(); }
+    std::size_t Size() const { return count_; }
+
+private:
+    String* Slot(std::size_t i) { return std::launder(reinterpret_cast<String*>(raw_)) + i; }
+    const String* Slot(std::size_t i) const { return std::launder(reinterpret_cast<const String*>(raw_)) + i; }
+
+    alignas(String) unsigned char raw_[kInline * sizeof(String)];
+    void* context_;
+    Vector<String> heap_;
+    bool inline_;
+    std::size_t count_ = 0;
+};
 
 const char* TypeName(const ScriptValue& v) {
     switch (v.GetType()) {
@@ -642,18 +697,24 @@ void ActionVM::Goto(ScriptThread* thread, const ScriptValue& frame, bool play) {
 void ActionVM::FsCommand2(Frame& frame) {
     const double n = ToNumber(Pop());
     const std::size_t count = std::isnan(n) || n < 1 ? 0 : n > 64 ? 65 : std::size_t(n);
-    Vector<String> texts{Allocator<String>(context_)};
-    texts.reserve(count);
+    FsCommandTexts texts(context_, count);
     bool nulls = false;  // an argument after the name is undefined or null
     for (std::size_t i = 0; i < count; ++i) {
         const ScriptValue value = Pop();
         nulls = nulls || (i > 0 && (value.GetType() == ScriptValue::Type::Undefined ||
                                     value.GetType() == ScriptValue::Type::Null));
-        texts.push_back(ToText(value));
+        if (value.GetType() == ScriptValue::Type::String) {
+            // A text is copied straight from the value, without a converted temporary.
+            const TextRef t = value.StringValue();
+            texts.Add(t.data, t.length);
+        } else {
+            texts.Add(ToText(value));
+        }
     }
-    const bool refused = count > 0 && nulls && !PlatformPlayer::PlatformFSCommand2NullsOkay(texts[0].c_str());
-    const int result =
-        player_ != nullptr && count > 0 && !refused ? player_->FsCommand2(texts, frame.timeline) : -1;
+    const bool refused = count > 0 && nulls && !PlatformPlayer::PlatformFSCommand2NullsOkay(texts.Data()[0].c_str());
+    const int result = player_ != nullptr && count > 0 && !refused
+                           ? player_->FsCommand2(texts.Data(), texts.Size(), frame.timeline)
+                           : -1;
     Push(Number(result));
 }
 

@@ -161,6 +161,8 @@ TEST(SwfPlatformTest, EveryFsCommand2Row) {
         {"\"savefocus\"", -1},
         {"\"nosuchcommand\"", -1},
         {"\"escapes\", \"a\", \"b\"", -1},
+        {"\"sent\", \"a\", \"b\"", -1},  // the length of "send" and "quit"
+        {"\"sen\", \"a\", \"b\"", -1},
     };
     std::string script;
     Lines expected;
@@ -194,19 +196,24 @@ TEST(SwfPlatformTest, FsCommand2SendWidensEveryText) {
     EXPECT_EQ(Matching(s.StepLines(), "PC_SI_Send"), Lines{"PC_SI_Send \"a?\" \"??b\" \"??c\" \"\""});
 }
 
-// Many texts, and long ones, reach the bridge whole too.
+// Many texts, and long ones, reach the bridge whole too: up to eight texts
+// with the name the call keeps them on the stack, more in a list. A number
+// argument reaches it as its text.
 TEST(SwfPlatformTest, FsCommand2SendOfManyLongTexts) {
     const std::string longText(300, 'x');
-    std::string call = "fscommand2(\"send\"";
-    std::string expected = "PC_SI_Send";
-    for (int i = 0; i < 9; ++i) {
-        const std::string text = i == 4 ? longText : "t" + std::to_string(i);
-        call += ", \"" + text + "\"";
-        expected += " \"" + text + "\"";
+    for (int arguments : {7, 8, 9}) {
+        SCOPED_TRACE(arguments);
+        std::string call = "fscommand2(\"send\"";
+        std::string expected = "PC_SI_Send";
+        for (int i = 0; i < arguments; ++i) {
+            const std::string text = i == 4 ? longText : "t" + std::to_string(i);
+            call += i == 2 ? ", 12.5" : ", \"" + text + "\"";
+            expected += i == 2 ? " \"12.5\"" : " \"" + text + "\"";
+        }
+        Session s;
+        ASSERT_EQ(s.Load(ScriptMovie(call + ");")), 1);
+        EXPECT_EQ(Matching(s.StepLines(), "PC_SI_Send"), Lines{expected});
     }
-    Session s;
-    ASSERT_EQ(s.Load(ScriptMovie(call + ");")), 1);
-    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_Send"), Lines{expected});
 }
 
 TEST(SwfPlatformTest, FsCommand2BridgeRowsNeedExtendedEvents) {
