@@ -45,8 +45,10 @@ struct MaskScope {
 void PlatformPlayer::Draw() {
     PC_Object* handle = Handle();
     PC_SI_BeginRendering(handle);
-    // The renderer starts every frame untextured: the texture applied last
-    // frame is not applied any more.
+    // The game's renderer starts every frame untextured while the port still
+    // holds last frame's texture: after a textured frame what is applied is
+    // unknown until sent again.
+    appliedTextureKnown_ = appliedTexture_ == nullptr;
     appliedTexture_ = nullptr;
     DrawList(root_, swf::CXForm(), swf::Matrix());
     PC_SI_EndRendering(handle);
@@ -257,9 +259,11 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
         PC_SI_SetPixelHandling(handle, transform, FI_BLEND_NORMAL);
         if (!textured) {
             SendColor(fill.color.r, fill.color.g, fill.color.b, fill.color.a);
-            if (appliedTexture_ != nullptr) {
+            // Else the port would take a rectangle for a quad of the stale texture.
+            if (!appliedTextureKnown_ || appliedTexture_ != nullptr) {
                 PC_SI_ApplyTexture(handle, nullptr, false, false);
                 appliedTexture_ = nullptr;
+                appliedTextureKnown_ = true;
             }
         } else {
             SendColor(255, 255, 255, 255);
@@ -269,9 +273,11 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                 // The renderer binds the gradient's texture: a later solid fill unbinds it.
                 PC_SI_ApplyGradient(handle, gradient);
                 appliedTexture_ = gradient;
+                appliedTextureKnown_ = true;
             } else {
                 PC_SI_ApplyTexture(handle, texture, smooth, true);  // a bitmap: the port takes its texture
                 appliedTexture_ = texture;
+                appliedTextureKnown_ = true;
             }
             const FI_AddressingMode mode = repeat ? FI_ADDRESS_REPEAT : FI_ADDRESS_CLAMP;
             PC_SI_SetAddressingMode(handle, mode, mode);

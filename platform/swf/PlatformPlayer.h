@@ -375,6 +375,9 @@ private:
     void* stateTexture_ = nullptr;
     bool textureDirty_ = false;
     void* appliedTexture_ = nullptr;
+    // False from the start of a frame after a textured one until a texture
+    // (or none) is sent.
+    bool appliedTextureKnown_ = true;
     // The colour the renderer holds, whoever sent it (shapes send theirs
     // straight); unknown until the first is sent.
     uint8_t appliedColor_[4] = {0, 0, 0, 0};
