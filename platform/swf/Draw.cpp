@@ -340,6 +340,48 @@ swf::String PlatformPlayer::EditTextShown(ScriptThread* owner, const SObject* ob
     return object->hasText ? object->text : text->text;
 }
 
+void PlatformPlayer::WriteTextVariable(const SObject* object, const swf::String& text) {
+    if (object == nullptr || object->character == nullptr ||
+        object->character->kind != swf::CharacterKind::EditText) {
+        return;
+    }
+    const auto* character = static_cast<const swf::EditTextCharacter*>(object->character);
+    if (character->variable.empty() || root_ == nullptr) {
+        return;
+    }
+    // The timeline whose display list holds the text: the variable's path starts there.
+    ScriptThread* owner = nullptr;
+    swf::Vector<ScriptThread*> stack{swf::Allocator<ScriptThread*>(Context())};
+    stack.push_back(root_);
+    while (!stack.empty() && owner == nullptr) {
+        ScriptThread* t = stack.back();
+        stack.pop_back();
+        for (SObject* o : t->DisplayList()) {
+            if (o == object) {
+                owner = t;
+                break;
+            }
+            if (o->thread != nullptr) {
+                stack.push_back(o->thread);
+            }
+        }
+    }
+    if (owner == nullptr) {
+        return;
+    }
+    const std::size_t split = character->variable.find_last_of(":.");
+    swf::script::ScriptObject* timeline = script_.ClipObject(owner);
+    const char* name = character->variable.c_str();
+    if (split != swf::String::npos) {
+        const swf::String path = character->variable.substr(0, split);
+        timeline = script_.Target(timeline, path.c_str());
+        name += split + 1;
+    }
+    if (timeline != nullptr) {
+        script_.SetMember(script_.Value(timeline), name, script_.Text(text.c_str()));
+    }
+}
+
 void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::String& shown,
                                   const swf::Matrix& world) {
     PC_Object* handle = Handle();

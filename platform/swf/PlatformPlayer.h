@@ -235,6 +235,9 @@ public:
     // "setinputtexttype": edit texts showing the variable get the restriction
     // bits; 1 when one matched.
     int SetInputRestriction(const char* variable, uint32_t bits);
+    // A script's text of an edit text bound to a variable goes into that
+    // variable too (on the text's own timeline, or along its path).
+    void WriteTextVariable(const SObject* object, const swf::String& text);
     int DoNavigateToURL(const char* url, const char* target);
     void RegisterNativeClasses(swf::script::ScriptObject* target);
     swf::script::ScriptValue CallNativeMethod(swf::script::ActionVM& vm, swf::script::ScriptObject* method,
