@@ -49,13 +49,9 @@ namespace {
 
 // Writes each of its calls into the trace, with the system-message key that
 // is current at that moment.
-class FrameRecState : public GameState {
+class FrameRecState : public gametest::PlainState {
 public:
     const char* GetName() const override { return "FrameRecState"; }
-    void Init(GameStateParameters*) override {}
-    void InitAsync(GameStateParameters*) override {}
-    void PostInit(GameStateParameters*) override {}
-    void Exit() override {}
     void Update(float dt) override {
         GameState::Update(dt);
         GameTrace::Line(std::string("rec Update ") + LotTrcError::GetErrorCode());

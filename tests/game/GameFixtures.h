@@ -32,6 +32,7 @@
 
 namespace gametest {
 
+// Does nothing; tests' own states derive from it and override what they record.
 class PlainState : public GameState {
 public:
     const char* GetName() const override { return "PlainState"; }

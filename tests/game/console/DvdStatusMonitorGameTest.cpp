@@ -38,18 +38,13 @@ namespace {
 int gDvdGameUpdates = 0;
 int gDvdGameFailing = 0;
 
-class DvdGameWorkoutState : public GameState {
+class DvdGameWorkoutState : public gametest::PlainState {
 public:
     const char* GetName() const override { return "WorkoutState"; }
-    void Init(GameStateParameters*) override {}
-    void InitAsync(GameStateParameters*) override {}
-    void PostInit(GameStateParameters*) override {}
-    void Exit() override {}
     void Update(float dt) override {
         GameState::Update(dt);
         if (gDvdGameUpdates++ < gDvdGameFailing) DVDInjectError(DVD_STATE_NO_DISK);
     }
-    void Render() const override {}
 };
 
 // The disc comes back at the loop's third frame, and the file system's check
