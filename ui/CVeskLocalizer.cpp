@@ -10,9 +10,10 @@ vesk::Result CVeskLocalizer::Localize(const char16_t* id, unsigned short argc, c
     (void)argc;
     (void)args;
     if (loca == nullptr || id == nullptr) return vesk::Result::kFailed;
-    const String* text = loca->TryGetTranslationFromKey(Utils::ConvertWCharToUTF8(id));
-    if (text == nullptr) return vesk::Result::kFailed;
-    char16_t* wide = Utils::ConvertUTF8ToWChar(text->c_str());
+    // Copied: a language may load meanwhile on the main thread.
+    String text;
+    if (!loca->CopyTranslationFromKey(Utils::ConvertWCharToUTF8(id), text)) return vesk::Result::kFailed;
+    char16_t* wide = Utils::ConvertUTF8ToWChar(text.c_str());
     out = wide;
     delete[] wide;
     return vesk::Result::kOk;

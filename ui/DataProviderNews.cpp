@@ -38,10 +38,12 @@ vesk::DataProvider::DataResult DataProviderNews::Request(unsigned long index, un
         std::vector<NewsManager::Message> list;
         news->GetMessages(list);
         const CData::LocaInfo* loca = LocaDB::Instance()->GetLocaInfo();
-        const String* overlay = loca != nullptr ? loca->TryGetTranslationFromKey(String(kOverlayKey)) : nullptr;
+        // Copied: a panel may ask on the streamer thread while a language loads.
+        String overlay;
+        const bool hasOverlay = loca != nullptr && loca->CopyTranslationFromKey(String(kOverlayKey), overlay);
         for (const NewsManager::Message& message : list) {
             DataProviderIO::PushString(messages, message.text);
-            if (overlay != nullptr) DataProviderIO::PushString(messages, *overlay);
+            if (hasOverlay) DataProviderIO::PushString(messages, overlay);
         }
     }
     vesk::ASObject object(player);

@@ -45,8 +45,10 @@ struct MaskScope {
 void PlatformPlayer::Draw() {
     PC_Object* handle = Handle();
     PC_SI_BeginRendering(handle);
-    // The renderer starts every frame untextured: the texture applied last
-    // frame is not applied any more.
+    // The game's renderer starts every frame untextured while the port still
+    // holds last frame's texture: after a textured frame what is applied is
+    // unknown until sent again.
+    appliedTextureKnown_ = appliedTexture_ == nullptr;
     appliedTexture_ = nullptr;
     DrawList(root_, swf::CXForm(), swf::Matrix());
     DrawFocusRect();
@@ -255,9 +257,11 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
         PC_SI_SetPixelHandling(handle, transform, FI_BLEND_NORMAL);
         if (!textured) {
             SendColor(fill.color.r, fill.color.g, fill.color.b, fill.color.a);
-            if (appliedTexture_ != nullptr) {
+            // Else the port would take a rectangle for a quad of the stale texture.
+            if (!appliedTextureKnown_ || appliedTexture_ != nullptr) {
                 PC_SI_ApplyTexture(handle, nullptr, false, false);
                 appliedTexture_ = nullptr;
+                appliedTextureKnown_ = true;
             }
         } else {
             SendColor(255, 255, 255, 255);
@@ -267,9 +271,11 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                 // The renderer binds the gradient's texture: a later solid fill unbinds it.
                 PC_SI_ApplyGradient(handle, gradient);
                 appliedTexture_ = gradient;
+                appliedTextureKnown_ = true;
             } else {
                 PC_SI_ApplyTexture(handle, texture, smooth, true);  // a bitmap: the port takes its texture
                 appliedTexture_ = texture;
+                appliedTextureKnown_ = true;
             }
             const FI_AddressingMode mode = repeat ? FI_ADDRESS_REPEAT : FI_ADDRESS_CLAMP;
             PC_SI_SetAddressingMode(handle, mode, mode);
@@ -338,6 +344,48 @@ swf::String PlatformPlayer::EditTextShown(ScriptThread* owner, const SObject* ob
         }
     }
     return object->hasText ? object->text : text->text;
+}
+
+void PlatformPlayer::WriteTextVariable(const SObject* object, const swf::String& text) {
+    if (object == nullptr || object->character == nullptr ||
+        object->character->kind != swf::CharacterKind::EditText) {
+        return;
+    }
+    const auto* character = static_cast<const swf::EditTextCharacter*>(object->character);
+    if (character->variable.empty() || root_ == nullptr) {
+        return;
+    }
+    // The timeline whose display list holds the text: the variable's path starts there.
+    ScriptThread* owner = nullptr;
+    swf::Vector<ScriptThread*> stack{swf::Allocator<ScriptThread*>(Context())};
+    stack.push_back(root_);
+    while (!stack.empty() && owner == nullptr) {
+        ScriptThread* t = stack.back();
+        stack.pop_back();
+        for (SObject* o : t->DisplayList()) {
+            if (o == object) {
+                owner = t;
+                break;
+            }
+            if (o->thread != nullptr) {
+                stack.push_back(o->thread);
+            }
+        }
+    }
+    if (owner == nullptr) {
+        return;
+    }
+    const std::size_t split = character->variable.find_last_of(":.");
+    swf::script::ScriptObject* timeline = script_.ClipObject(owner);
+    const char* name = character->variable.c_str();
+    if (split != swf::String::npos) {
+        const swf::String path = character->variable.substr(0, split);
+        timeline = script_.Target(timeline, path.c_str());
+        name += split + 1;
+    }
+    if (timeline != nullptr) {
+        script_.SetMember(script_.Value(timeline), name, script_.Text(text.c_str()));
+    }
 }
 
 void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter* text, const swf::String& shown,

@@ -480,9 +480,10 @@ void PlatformPlayer::ApplyRenderState() {
     if (!appliedColorKnown_ || std::memcmp(appliedColor_, stateColor_, 4) != 0) {
         SendColor(stateColor_[0], stateColor_[1], stateColor_[2], stateColor_[3]);
     }
-    if (textureDirty_ || appliedTexture_ != stateTexture_) {
+    if (textureDirty_ || !appliedTextureKnown_ || appliedTexture_ != stateTexture_) {
         PC_SI_ApplyTexture(handle, stateTexture_, true, false);
         appliedTexture_ = stateTexture_;
+        appliedTextureKnown_ = true;
         textureDirty_ = false;
     }
 }

@@ -239,6 +239,9 @@ public:
     // "setinputtexttype": edit texts showing the variable get the restriction
     // bits; 1 when one matched.
     int SetInputRestriction(const char* variable, uint32_t bits);
+    // A script's text of an edit text bound to a variable goes into that
+    // variable too (on the text's own timeline, or along its path).
+    void WriteTextVariable(const SObject* object, const swf::String& text);
     int DoNavigateToURL(const char* url, const char* target);
     void RegisterNativeClasses(swf::script::ScriptObject* target);
     swf::script::ScriptValue CallNativeMethod(swf::script::ActionVM& vm, swf::script::ScriptObject* method,
@@ -391,6 +394,9 @@ private:
     void* stateTexture_ = nullptr;
     bool textureDirty_ = false;
     void* appliedTexture_ = nullptr;
+    // False from the start of a frame after a textured one until a texture
+    // (or none) is sent.
+    bool appliedTextureKnown_ = true;
     // The colour the renderer holds, whoever sent it (shapes send theirs
     // straight); unknown until the first is sent.
     uint8_t appliedColor_[4] = {0, 0, 0, 0};

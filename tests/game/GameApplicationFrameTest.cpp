@@ -43,19 +43,15 @@
 #include "sound/Main.h"
 #include "ui/CMain.h"
 
-#include "tests/support/TestFolder.h"
+#include "tests/game/GameFixtures.h"
 
 namespace {
 
 // Writes each of its calls into the trace, with the system-message key that
 // is current at that moment.
-class FrameRecState : public GameState {
+class FrameRecState : public gametest::PlainState {
 public:
     const char* GetName() const override { return "FrameRecState"; }
-    void Init(GameStateParameters*) override {}
-    void InitAsync(GameStateParameters*) override {}
-    void PostInit(GameStateParameters*) override {}
-    void Exit() override {}
     void Update(float dt) override {
         GameState::Update(dt);
         GameTrace::Line(std::string("rec Update ") + LotTrcError::GetErrorCode());
@@ -79,50 +75,29 @@ public:
     }
 };
 
-class GameApplicationFrameTest : public ::testing::Test {
+class GameApplicationFrameTest : public gametest::HeadlessGameTest {
 protected:
+    GameApplicationFrameTest() : HeadlessGameTest("game_application_frame") {}
     void SetUp() override {
         GameStateFactory::Instance()->Register(String("FrameRecState"),
                                                &FactoryRegister<GameState, FrameRecState>::CreateInstance,
                                                &FactoryRegister<GameState, FrameRecState>::Clone);
-        ResetHandling::HostReset();
-        CVesk::CMain::Instance()->ClearBroadcasts();
-        const char* args[] = {"fitness", "--headless"};
-        std::string error;
-        ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
-        HostGetOptions().nandDir = folder.Path("nand");  // the save files stay in the test's folder
-        OSSetVirtualTime(true);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
         tracePath = folder.Path("trace.txt");
-        g_pGameApp = new GameApplication();
-        frame = new HalcyrumApplication(2, args, g_pGameApp);
         EventMgr::Instance()->RegisterListener(&listener, FrameTestEvent::ms_Type);
     }
     void TearDown() override {
         GameTrace::Close();
         EventMgr::Instance()->UnRegisterListener(&listener, FrameTestEvent::ms_Type);
-        delete frame;
-        delete g_pGameApp;
-        g_pGameApp = nullptr;
+        StopGame();
         // Queued events outlive the application in the manager.
         while (!EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit)) {
         }
         EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
-        ResetHandling::HostReset();
-        WPADHostUnloadScript();
-        OSSetVirtualTime(false);
+        RestoreHost();
         std::remove(tracePath.c_str());
     }
 
-    // One frame as the engine frame runs it (remote 0 is connected).
-    void Frame() {
-        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
-        g_pGameApp->Update(1.0f / 60.0f);
-        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
-        lock.Lock();
-        g_pGameApp->PrePresent();
-        g_pGameApp->Render();
-        lock.Unlock();
-    }
     // Without a timeline of the test's own, A is tapped every 30 frames so
     // that the strap reminder and the logos go as soon as they take a button;
     // the taps end with the start-up.
@@ -173,9 +148,7 @@ protected:
     void QueueTestEvent() { ASSERT_TRUE(EventMgr::Instance()->QueueEvent(new FrameTestEvent())); }
     void ExpectPressEndsTheRun(void (*press)(), OSHostExit expected);
 
-    HalcyrumApplication* frame = nullptr;
     RecordingListener listener;
-    const TestFolder folder{"game_application_frame"};
     std::string tracePath;
 };
 

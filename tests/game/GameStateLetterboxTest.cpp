@@ -9,36 +9,17 @@
 #include "engine/device/OutputDevice.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/ViewPort.h"
-#include "engine/render/Render3D.h"
-#include "engine/shaders/MaterialDescriptionRegistry.h"
-#include "engine/shaders/ShaderManager.h"
-#include "game/GameState.h"
 #include "game/screen/ScreenUtils.h"
 #include "platform/gx/GXHost.h"
 #include "platform/sc/SC.h"
-#include "platform/vi/VI.h"
-#include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/game/GameFixtures.h"
 
 namespace {
 
-class PlainState : public GameState {
-public:
-    const char* GetName() const override { return "PlainState"; }
-    void Init(GameStateParameters*) override {}
-    void InitAsync(GameStateParameters*) override {}
-    void PostInit(GameStateParameters*) override {}
-    void Exit() override {}
-    void Render() const override {}
-};
-
 // A progressive 640 x 480 back buffer; the output is the video size with its
 // width times the pixel ratio (0.9 on 4:3, 1.2 on 16:9), set per case.
-class LetterboxScreenTest : public devicetest::DeviceTest {
+class LetterboxScreenTest : public gametest::ProgressiveDeviceTest {
 protected:
-    void Configure() override {
-        SCHostSetProgressiveMode(1);
-        VIHostSetDTVStatus(1);
-    }
     void SetOutput(u8 aspect, u16 videoWidth, u16 videoHeight) {
         SCHostSetAspectRatio(aspect);
         RenderDevice* device = RenderDevice::Instance();
@@ -77,7 +58,7 @@ TEST_F(LetterboxScreenTest, RectangleForEachOutputShape) {
 TEST_F(LetterboxScreenTest, LetterboxingSetsAndRestoresTheScreenRatios) {
     SetOutput(SC_ASPECT_RATIO_4x3, 712, 480);
     ScreenUtils::Init();
-    PlainState state;
+    gametest::PlainState state;
     state.PreInit(nullptr);  // letterboxing on
     EXPECT_EQ((std::vector<int>{0, 60, 640, 360}), Components(state.GetLetterboxRect()));
     EXPECT_EQ(640, ScreenUtils::letterBoxWidth);
@@ -97,14 +78,11 @@ class EndRenderTest : public LetterboxScreenTest {
 protected:
     void SetUp() override {
         LetterboxScreenTest::SetUp();
-        ShaderManager::Instance()->Init();
-        Render3D::Init();
+        StartDrawing(false);
     }
     void TearDown() override {
         if (state.GetCamera2d() != nullptr) state.PostExit();
-        Render3D::Exit();
-        ShaderManager::Instance()->Exit();
-        MaterialDescriptionRegistry::Instance()->Exit();
+        StopDrawing(false);
         LetterboxScreenTest::TearDown();
     }
     static void Paint(unsigned x, unsigned y, unsigned w, unsigned h, ColorRGBA colour) {
@@ -116,7 +94,7 @@ protected:
         return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
     }
 
-    PlainState state;
+    gametest::PlainState state;
 };
 
 const std::string kBlack = "0,0,0";

@@ -12,18 +12,9 @@
 #include "engine/device/OutputDevice.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderTargetHolder.h"
-#include "engine/device/RenderStatesCacheBase.h"
-#include "engine/device/VertexDeclaration.h"
-#include "engine/render/Render3D.h"
-#include "engine/shaders/MaterialDescriptionRegistry.h"
-#include "engine/shaders/ShaderManager.h"
-#include "engine/shaders/TextureUnit.h"
-#include "engine/textures/TextureManager.h"
-#include "game/GameState.h"
 #include "platform/gx/GXHost.h"
 #include "platform/sc/SC.h"
-#include "platform/vi/VI.h"
-#include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/game/GameFixtures.h"
 #include "tests/platform/swf/TestMovie.h"
 #include "ui/CBackBufferDuplicator.h"
 #include "ui/CMain.h"
@@ -33,50 +24,31 @@
 
 namespace {
 
-class PlainState : public GameState {
-public:
-    const char* GetName() const override { return "PlainState"; }
-    void Init(GameStateParameters*) override {}
-    void InitAsync(GameStateParameters*) override {}
-    void PostInit(GameStateParameters*) override {}
-    void Exit() override {}
-    void Render() const override {}
-};
-
 // Progressive NTSC: a 640 x 480 buffer; the video is 670 (4:3) or 686 (16:9)
 // wide, the output that times the pixel ratio (603 x 480 or 823 x 480).
-class UiStageAspectTest : public devicetest::DeviceTest, public ::testing::WithParamInterface<u8> {
+class UiStageAspectTest : public gametest::ProgressiveDeviceTest, public ::testing::WithParamInterface<u8> {
 protected:
     void Configure() override {
-        SCHostSetProgressiveMode(1);
-        VIHostSetDTVStatus(1);
+        ProgressiveDeviceTest::Configure();
         SCHostSetAspectRatio(GetParam());
     }
     void SetUp() override {
-        DeviceTest::SetUp();
-        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
-        VertexDeclaration::InvalidateCache();
-        TextureUnit::InvalidateCache();
-        ShaderManager::Instance()->Init();
-        TextureManager::Instance()->Init();
-        Render3D::Init();
+        ProgressiveDeviceTest::SetUp();
+        StartDrawing(true);
         CVesk::CMain::Instance()->Init(*reinterpret_cast<const CData::LocaInfo*>(&locaStandIn));
     }
     void TearDown() override {
         if (state.GetCamera2d() != nullptr) state.PostExit();
         CVesk::CMain::Instance()->Exit();
-        Render3D::Exit();
-        TextureManager::Instance()->Exit();
-        ShaderManager::Instance()->Exit();
-        MaterialDescriptionRegistry::Instance()->Exit();
-        DeviceTest::TearDown();
+        StopDrawing(true);
+        ProgressiveDeviceTest::TearDown();
     }
     static bool Red(u32 x, u32 y) {
         const GXColor c = GXHostReadEfbColor(x, y);
         return c.r > 200 && c.g < 60 && c.b < 60;
     }
 
-    PlainState state;
+    gametest::PlainState state;
     long long locaStandIn[8] = {};  // the movie asks for no text
 };
 

@@ -213,6 +213,32 @@ TEST_F(UiHostTest, ARegisteredRemoteButtonReachesTheMovieAndItsScript) {
     InputController::Instance()->UnregisterInputMapper("plus test");
 }
 
+// A key the host sends to a movie is the one its key listener reads back.
+TEST_F(UiHostTest, AKeySentToAMovieIsTheCodeItsListenerReads) {
+    LoadScript("asked = ''\nfunction onPauseKey(id, what) asked = asked .. what .. ';' return 0 end\n");
+    Settings().realPlayer = true;
+    const int id = SI::Create2DFlashPanel("menus", "workout.zwk");
+    SI::InitFlashPanelSync(id);
+    std::vector<std::uint8_t> block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("var l = new Object(); l.onKeyDown = function () {"
+                                   " fscommand2(\"send\", \"onPauseKey\", \"down \" + Key.getCode()); };"
+                                   "l.onKeyUp = function () {"
+                                   " fscommand2(\"send\", \"onPauseKey\", \"up \" + Key.getCode()); };"
+                                   "Key.addListener(l); stop();",
+                                   block, message))
+        << message;
+    const auto movie = swftest::TestMovie(100, 100).Tag(12, block).ShowFrame().End().Finish();
+    ASSERT_EQ(0, int(Panel(id)->GetPlayer()->GetPrivate()->LoadMovie(movie.data(), movie.size(), true)));
+    Host()->Update(1.0f / 60.0f);
+    Panel(id)->SendKeyEvent(40, vesk::Player::kKeyDown, true);
+    Panel(id)->SendKeyEvent(40, vesk::Player::kKeyUp, true);
+    Host()->Update(1.0f / 60.0f);
+    Panel(id)->SendKeyEvent(33, vesk::Player::kKeyDown, true);
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("down 40;up 40;down 33;", Global("asked"));
+}
+
 TEST_F(UiHostTest, Render2DDrawsTheQueueInOrderUnderBlendingStatesAndPopsThem) {
     const int a = SI::Create2DFlashPanel("menus", "a.zwk");
     const int b = SI::Create2DFlashPanel("menus", "b.zwk");

@@ -136,4 +136,20 @@ TEST(FitnessMenuTest, TheSlotHoldsTheBookedWorkout) {
     EXPECT_NE(std::string::npos, dump.find(record)) << dump;
 }
 
+// Units on the options screen (metric by default here) went into the slot and
+// stayed there through the later saves of the road.
+TEST(FitnessMenuTest, TheSlotHoldsTheOptionsChangedOnScreen) {
+    const menuroad::Run& run = TheRoad();
+    ASSERT_EQ(0, run.profileDumpStatus) << run.profileDump;
+    const std::string options = "  Options {\n"
+                                "    UsePSEye: bool true\n"
+                                "    MusicVolume: float 80\n"
+                                "    SpeechVolume: float 100\n"
+                                "    SpeechIntensity: float 0\n"
+                                "    SelectedPlaylistName: string \"\"\n"
+                                "    UseMetricFormat: bool false\n"
+                                "  }\n";
+    EXPECT_NE(std::string::npos, run.profileDump.find(options)) << run.profileDump;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // caches and the bitmap list, driven the way the core drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -483,6 +484,35 @@ TEST_F(PlayerTest, ClipRectangleReachesTheCoreAsItsFieldsInQuarterPixels) {
     EXPECT_EQ(clip.yMin, 12);
     EXPECT_EQ(clip.yMax, 200);
     player.UnloadMovie();
+}
+
+// The movie keeps last frame's texture applied (a text's glyph page) while
+// the game's renderer starts each frame untextured: a solid rectangle drawn
+// first in the next frame must go out as itself, not be collected as a quad
+// of that page with coordinates nobody wrote (it showed nothing).
+TEST_F(RfRenderingRows, ASolidRectangleFirstInAFrameAfterATexturedFrameIsDrawnDirect) {
+    player.UnloadMovie();
+    ASSERT_EQ(Load(player, vesk_test::TestMovie(100, 100).Rectangle(1, 20, 10, 0x202830FF).Place(1, 1).ShowFrame()
+                               .Finish()),
+              0);
+    State().bitmapListRendering = true;
+    ASSERT_GE(int(player.Tick(0, vesk::Player::kTickCatchUp, 5)), 0);
+    ASSERT_GE(int(player.Render()), 0);
+    // A text drawn last in the frame applies its glyph page through the core.
+    FI_SetRenderStateTexture(Core(), &texture);
+    FI_ApplyRenderState(Core());
+    ASSERT_TRUE(Rp().textureApplied);
+    renderer.directs.clear();
+    renderer.lists.clear();
+    renderer.Take();
+    ASSERT_GE(int(player.Render()), 0);
+    EXPECT_TRUE(renderer.lists.empty());
+    ASSERT_EQ(renderer.directs.size(), 1u);
+    EXPECT_EQ(renderer.directs[0].count, 6u);
+    const auto log = renderer.Take();
+    const auto untextured = std::find(log.begin(), log.end(), "no texture");
+    const auto drawn = std::find(log.begin(), log.end(), "direct 6");
+    EXPECT_LT(untextured, drawn);
 }
 
 TEST_F(RfRenderingRows, WithoutBitmapListsTheQuadGoesDirect) {

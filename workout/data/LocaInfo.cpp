@@ -67,7 +67,9 @@ constexpr size_t kKeyBlockSize = 65536;
 
 }  // namespace
 
-LocaInfo::LocaInfo(const LocaInfo& other) : Object(other), maxLineId(other.maxLineId) {
+LocaInfo::LocaInfo(const LocaInfo& other) : Object(other) {
+    std::shared_lock<std::shared_mutex> lock(other.guard);
+    maxLineId = other.maxLineId;
     languages.reserve(other.languages.size());
     for (const LanguageInfo* language : other.languages) {
         languages.push_back(new LanguageInfo(*language));
@@ -88,9 +90,15 @@ LocaInfo::~LocaInfo() {
     for (LanguageInfo* language : languages) delete language;
 }
 
-bool LocaInfo::Load(XmlElement* root) { return LoadFrom<LocaDomTree>(root); }
+bool LocaInfo::Load(XmlElement* root) {
+    std::unique_lock<std::shared_mutex> lock(guard);
+    return LoadFrom<LocaDomTree>(root);
+}
 
-bool LocaInfo::Load(const rapidxml::xml_node<char>* root) { return LoadFrom<LocaRapidTree>(root); }
+bool LocaInfo::Load(const rapidxml::xml_node<char>* root) {
+    std::unique_lock<std::shared_mutex> lock(guard);
+    return LoadFrom<LocaRapidTree>(root);
+}
 
 template <class Tree>
 bool LocaInfo::LoadFrom(typename Tree::Node root) {
@@ -193,12 +201,14 @@ void LocaInfo::ParseTranslations(typename Tree::Node element) {
 }
 
 void LocaInfo::GetLanguages(std::vector<String>& out) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
     for (const LanguageInfo* language : languages) {
         if (!language->master) out.push_back(language->name);
     }
 }
 
 void LocaInfo::SetLanguageToUse(const String& language) {
+    std::unique_lock<std::shared_mutex> lock(guard);
     for (LanguageInfo* candidate : languages) {
         if (candidate->name.Compare(language) == 0) {
             usedLanguage = candidate;
@@ -207,20 +217,34 @@ void LocaInfo::SetLanguageToUse(const String& language) {
     }
 }
 
-String LocaInfo::GetUsedLanguage() const { return usedLanguage != nullptr ? usedLanguage->name : String::EMPTY; }
+String LocaInfo::GetUsedLanguage() const {
+    std::shared_lock<std::shared_mutex> lock(guard);
+    return usedLanguage != nullptr ? usedLanguage->name : String::EMPTY;
+}
 
 const String* LocaInfo::TryGetTranslationFromKey(const String& key) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
     // The first of equal keys (find may land on any of them).
     auto it = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
     if (it == sections.end() || std::strcmp(it->key, key.c_str()) != 0) return nullptr;
     return &it->line->text;
 }
 
+bool LocaInfo::CopyTranslationFromKey(const String& key, String& out) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
+    auto it = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
+    if (it == sections.end() || std::strcmp(it->key, key.c_str()) != 0) return false;
+    out = it->line->text;
+    return true;
+}
+
 SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
     return id < linesById.size() ? linesById[id] : nullptr;
 }
 
 SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
     const auto first = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
     const auto last = std::upper_bound(first, sections.end(), key.c_str(), KeyBeforeEntry);
     const auto n = std::distance(first, last);

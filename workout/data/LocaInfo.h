@@ -1,9 +1,16 @@
 #pragma once
 // The localisation data: the languages, every line filed under its section
 // name + line name, and the lines by numeric id. Data only grows.
+//
+// A language may load on the main thread while other threads look texts up
+// (a panel loading on the streamer thread): loads and the language choice
+// are exclusive, lookups shared. Lines stay where they are, but a later load
+// may replace their fields: a text read on another thread is copied under
+// the lock (CopyTranslationFromKey).
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <shared_mutex>
 #include <vector>
 
 #include "base/core/Object.h"
@@ -56,6 +63,8 @@ public:
 
     // The text of the first line under the key; null when none.
     const String* TryGetTranslationFromKey(const String& key) const;
+    // The same text copied into out; false (out unchanged) when none.
+    bool CopyTranslationFromKey(const String& key, String& out) const;
     // Null when the id has no line.
     SectionInfo* TryGetSectionInfoById(unsigned long id) const;
     // One of the key's lines in rotation (the second first); null when none.
@@ -93,6 +102,7 @@ private:
     std::vector<SectionInfo*> linesById;   // not owned; null where no line has the id
     unsigned maxLineId = 0;
     LanguageInfo* usedLanguage = nullptr;  // not owned
+    mutable std::shared_mutex guard;       // exclusive for loads and the language choice
 };
 
 }  // namespace CData

@@ -348,6 +348,9 @@ void ActionVM::SetMember(const ScriptValue& object, const char* name, ScriptValu
             if (o->text != nullptr && std::strcmp(name, "text") == 0) {
                 o->text->text = ToText(value);
                 o->text->hasText = true;
+                if (player_ != nullptr) {
+                    player_->WriteTextVariable(o->text, o->text->text);
+                }
                 return;
             }
             break;

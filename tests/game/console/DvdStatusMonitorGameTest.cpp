@@ -29,7 +29,7 @@
 #include "sound/Main.h"
 #include "ui/CMain.h"
 
-#include "tests/support/TestFolder.h"
+#include "tests/game/GameFixtures.h"
 
 namespace {
 
@@ -38,18 +38,13 @@ namespace {
 int gDvdGameUpdates = 0;
 int gDvdGameFailing = 0;
 
-class DvdGameWorkoutState : public GameState {
+class DvdGameWorkoutState : public gametest::PlainState {
 public:
     const char* GetName() const override { return "WorkoutState"; }
-    void Init(GameStateParameters*) override {}
-    void InitAsync(GameStateParameters*) override {}
-    void PostInit(GameStateParameters*) override {}
-    void Exit() override {}
     void Update(float dt) override {
         GameState::Update(dt);
         if (gDvdGameUpdates++ < gDvdGameFailing) DVDInjectError(DVD_STATE_NO_DISK);
     }
-    void Render() const override {}
 };
 
 // The disc comes back at the loop's third frame, and the file system's check
@@ -62,42 +57,22 @@ void DvdGameClearAtFrame2(unsigned, unsigned frame) {
     FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
 }
 
-class DvdStatusMonitorGameTest : public ::testing::Test {
+class DvdStatusMonitorGameTest : public gametest::HeadlessGameTest {
 protected:
+    DvdStatusMonitorGameTest() : HeadlessGameTest("dvd_monitor_game") {}
     void SetUp() override {
         GameStateFactory::Instance()->Register(String("DvdGameWorkoutState"),
                                                &FactoryRegister<GameState, DvdGameWorkoutState>::CreateInstance,
                                                &FactoryRegister<GameState, DvdGameWorkoutState>::Clone);
-        ResetHandling::HostReset();
-        CVesk::CMain::Instance()->ClearBroadcasts();
-        const char* args[] = {"fitness", "--headless"};
-        std::string error;
-        ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
-        HostGetOptions().nandDir = folder.Path("nand");
-        OSSetVirtualTime(true);
-        g_pGameApp = new GameApplication();
-        frame = new HalcyrumApplication(2, args, g_pGameApp);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
         DvdStatusMonitor::HostSetFrameHook(&DvdGameClearAtFrame2);
     }
     void TearDown() override {
         DvdStatusMonitor::HostSetFrameHook(nullptr);
         DVDInjectError(DVD_STATE_END);
-        delete frame;
-        delete g_pGameApp;
-        g_pGameApp = nullptr;
+        StopGame();
         FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
-        ResetHandling::HostReset();
-        WPADHostUnloadScript();
-        OSSetVirtualTime(false);
-    }
-    void Frame() {
-        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
-        g_pGameApp->Update(1.0f / 60.0f);
-        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
-        lock.Lock();
-        g_pGameApp->PrePresent();
-        g_pGameApp->Render();
-        lock.Unlock();
+        RestoreHost();
     }
     void RunStartupAndPushTheWorkout() {
         // Untouched, the reminder's 21 s and the logos' 13 s: about 2,050 frames.
@@ -123,8 +98,6 @@ protected:
         return told;
     }
 
-    HalcyrumApplication* frame = nullptr;
-    const TestFolder folder{"dvd_monitor_game"};
 };
 
 TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTwoUpdates) {

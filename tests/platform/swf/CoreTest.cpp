@@ -2,6 +2,7 @@
 // rule, drawing a rectangle and a text, memory and failure handling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -273,6 +274,25 @@ TEST(SwfCoreTest, TextureAppliedLastFrameIsAppliedAgainAfterTheFrameBegins) {
         ASSERT_EQ(Matching(s.StepLines(), "PC_SI_BeginRendering").size(), 1u);
         EXPECT_EQ(drawGlyphs(), 1u) << "frame " << frame;
     }
+}
+
+// The port keeps last frame's glyph page applied while the game's renderer
+// starts the frame untextured: a solid rectangle drawn first must unbind it,
+// or the port collects the rectangle as a quad of that page (invisible).
+TEST(SwfCoreTest, SolidRectangleFirstInAFrameUnbindsLastFramesTexture) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 20, 10, 0x202830FF).Place(1, 1).ShowFrame().Finish()), 1);
+    EXPECT_TRUE(Matching(s.StepLines(), "PC_SI_ApplyTexture").empty()) << "nothing was ever applied";
+    int page = 0;
+    FI_SetRenderStateTexture(s.core, &page);
+    FI_ApplyRenderState(s.core);
+    const auto lines = s.StepLines();
+    const auto applies = Matching(lines, "PC_SI_ApplyTexture");
+    ASSERT_EQ(applies, std::vector<std::string>{"PC_SI_ApplyTexture null false false"});
+    const auto draw = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("PC_SI_RenderVertexCache", 0) == 0; });
+    EXPECT_LT(std::find(lines.begin(), lines.end(), applies[0]), draw) << "unbound before the rectangle";
+    EXPECT_TRUE(Matching(s.StepLines(), "PC_SI_ApplyTexture").empty()) << "the port holds none now";
 }
 
 TEST(SwfCoreTest, TextAFeedsTwoCharactersAtHandComputedQuarterPixels) {

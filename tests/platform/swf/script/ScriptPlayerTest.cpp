@@ -356,6 +356,44 @@ TEST(ScriptPlayerTest, ScriptSetTextsAreTheOnesDrawn) {
     }
 }
 
+
+// A script's text of a text bound to a variable is that variable's value from
+// then on: the variable is written, and the text draws it.
+TEST(ScriptPlayerTest, TextSetOnABoundTextWritesItsVariable) {
+    struct Case {
+        const char* variable;
+        const char* said;  // trace(shown) after label.text = "xy"
+    };
+    const Case cases[] = {
+        {"shown", "trace xy"},
+        {"_root.shown", "trace xy"},
+        {"/:shown", "trace xy"},
+        {"", "trace old"},  // bound to nothing: the variable stays
+    };
+    for (const Case& c : cases) {
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie(100, 100)
+                             .FontByName(3, "f.vfd")
+                             .EditText(4, 50, 10, 3, 8, "a b", 0xFFFFFFFF, c.variable)
+                             .Place(1, 4, 0, 50, "label")
+                             .Tag(12, Script("shown = \"old\"; label.text = \"xy\"; trace(shown); trace(label.text);"))
+                             .ShowFrame()
+                             .End()
+                             .Finish()),
+                  1);
+        const Lines lines = s.StepLines();
+        EXPECT_EQ(Matching(lines, "trace "), (Lines{c.said, "trace xy"})) << c.variable;
+        std::string fed;
+        for (const std::string& line : Matching(lines, "PC_SI_FeedCharacter")) {
+            std::istringstream in(line);
+            std::string call, buffer;
+            int code = 0;
+            in >> call >> buffer >> code;
+            fed += char(code);
+        }
+        EXPECT_EQ(fed, "xy") << c.variable;
+    }
+}
 }  // namespace
 
 namespace {
