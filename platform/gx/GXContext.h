@@ -90,6 +90,7 @@ struct FastPlan {
     u8 on;                // the state fits the fast path
     u8 plainWrite;        // no blending, dithering or masking beyond the format's
     u8 alphaBlend;        // else: source-alpha blending without dithering, done inline
+    u8 addBlend;          // else: ONE/ONE blending without dithering (a saturating add), done inline
     u8 usesColor[2];
     u8 regsWritten;       // bit r: some stage writes register r
     s16 init[8][8];       // start values of the registers, then their alpha splatted
@@ -102,6 +103,7 @@ struct FastPlan {
     u16 planeGroups;      // bit g: the shading reads plane group g
     u8 storeWhole;        // every alpha passes and whole RGB8 words are written
     u8 fog;               // fog is on: the shaded colour is fogged by the pixel's depth
+    u8 lodStages;         // some stage is sampled by its level of detail
 };
 
 // Everything the per-pixel pipeline reads; copied into each batch when it

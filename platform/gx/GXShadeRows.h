@@ -252,9 +252,12 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         _mm_prefetch(reinterpret_cast<const char*>(color + row + t.minX), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(color + row + t.maxX), _MM_HINT_T0);
     }
-    const FastPlan& plan = s.fast;
-    PixMetrics m;
     const f32* P = planes + t.planes;
+    // A level of detail that is the same on every pixel (flat quads: the
+    // letterbox, full-screen copies) picks its level once for the triangle.
+    FastPlan flat;
+    const FastPlan& plan = s.fast.lodStages && PlanConstantLod(t, s, P, flat) ? flat : s.fast;
+    PixMetrics m;
     const bool early = s.early != 0;
     const bool zTest = s.zEnable != 0;
     const bool zWrite = s.zEnable && s.zUpdate;
@@ -587,7 +590,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         // The pixels lie side by side in one row: their words are read and written at once.
         const bool run = n == kPix && livePos[base + kPix - 1] - livePos[base] == kPix - 1;
         T src = res;  // what is written (blended or not)
-        if (plan.alphaBlend && !fogSlow) {
+        const bool inlineBlend = plan.alphaBlend || plan.addBlend;
+        if (inlineBlend && !fogSlow) {
             // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel: the
             // sum stays below 65153, so it fits 16 unsigned bits, and there
             // x / 255 == (x * 32897) >> 23.
@@ -599,11 +603,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 for (u32 p = 0; p < n; ++p) words[p] = color[livePos[base + p]];
                 dst = V::Unpack(words);
             }
-            const T a = V::Splat3(res);
-            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
-            src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
+            if (plan.addBlend) {
+                // Both 0..255: the sum fits, clamped as BlendPixel clamps it.
+                src = V::Min(V::Add(res, dst), c255);
+            } else {
+                const T a = V::Splat3(res);
+                T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
+                src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
+            }
         }
-        if (early && plan.storeWhole && (plan.plainWrite || plan.alphaBlend) && !fogSlow) {
+        if (early && plan.storeWhole && (plan.plainWrite || inlineBlend) && !fogSlow) {
             // Every alpha passes, and QuantizeColor of RGB8 under a full mask is the word with alpha 255.
             const T word = V::Or(src, V::And(alphaMask, c255));
             if (run) {
@@ -619,7 +628,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         u32 out[kPix], blended[kPix];
         V::Pack(res, out);
         V::Pack(src, blended);
-        if (early && (plan.plainWrite || plan.alphaBlend) && !fogSlow) {
+        if (early && (plan.plainWrite || inlineBlend) && !fogSlow) {
             // The usual case: only the alpha test is left.
             const u32* src = plan.plainWrite ? out : blended;
             const u32 keep = ~plan.writeMask;
@@ -652,7 +661,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             } else if (plan.plainWrite) {
                 const u32 q = Rasterizer::QuantizeColor(packed, pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
-            } else if (plan.alphaBlend) {
+            } else if (inlineBlend) {
                 const u32 q = Rasterizer::QuantizeColor(blended[p], pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
             } else {
