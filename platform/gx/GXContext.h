@@ -74,6 +74,9 @@ struct FastStage {
     u8 texSwapId, rasSwapId;      // 1 when the swap table is the identity
     u8 ind;                       // the stage is set indirect (indStage: which)
     u8 lod;                       // sampled per pixel with its level of detail (Sample)
+    u8 texFrom;                   // an earlier stage whose texels these are (same map and
+                                  // coordinate, neither offset nor by level of detail), or 0xFF
+    u8 texKeep;                   // a later stage reuses this stage's texels
     u8 texSwap[4], rasSwap[4];
     u8 kind;                      // FastStageKind: the combiner's work, chosen once per state
     u8 clampBC;                   // kinds "lerp": b or c is a register, clamped first
@@ -97,6 +100,7 @@ struct FastPlan {
     u8 alphaPass[256];    // alpha compare result per alpha value
     u32 writeMask;
     u8 indUsed;           // bit j: indirect stage j is read (texels null: reads zero)
+    u8 indRead;           // bit j: some fast stage takes its offset from indirect stage j
     u8 indScale[4][2];    // its coordinate's divisor (log2), s and t
     FastStage ind[4];     // its map (the texture fields only)
     FastStage stages[16];

@@ -165,6 +165,10 @@ void PlanFastPath(RasterState& s) {
     }
     // Indirect stages read as the general path's IndirectTexel does.
     p.indUsed = s.indUsed;
+    p.indRead = 0;
+    for (u32 i = 0; i < s.numStages; ++i) {
+        if (s.stageInd[i]) p.indRead |= u8(1u << (s.stages[i].indStage & 3));
+    }
     for (u32 j = 0; j < 4; ++j) {
         if (!(p.indUsed & (1u << j))) continue;
         const IndOrder& o = s.indOrder[j];
@@ -203,6 +207,22 @@ void PlanFastPath(RasterState& s) {
                 const u8 slot = p.stages[j].colorSrc[k];
                 if (slot >= kRegSplat && slot < kRegSplat + 4) f.splatNeeded |= u8(1u << (slot - kRegSplat));
             }
+        }
+    }
+    // A stage sampling what an earlier one sampled (the same map at the same
+    // coordinate, plainly) reads that stage's texels instead of fetching them again.
+    for (u32 i = 0; i < s.numStages; ++i) {
+        FastStage& f = p.stages[i];
+        f.texFrom = 0xFF;
+        f.texKeep = 0;
+        if (!f.tex || f.lod || f.ind) continue;
+        for (u32 j = 0; j < i; ++j) {
+            FastStage& e = p.stages[j];
+            if (!e.tex || e.lod || e.ind || e.texFrom != 0xFF) continue;
+            if (s.stages[j].texMap != s.stages[i].texMap || s.stages[j].texCoord != s.stages[i].texCoord) continue;
+            f.texFrom = u8(j);
+            e.texKeep = 1;
+            break;
         }
     }
     // Plane groups read several lanes at a time: 1 / w, colours, the coordinates

@@ -144,6 +144,7 @@ inline bool CoveredRun(const Rasterizer::Tri& t, s64 r0, s64 r1, s64 r2, s32& x0
 template <class F>
 typename F::T IndirectWrapLanes(typename F::T v, u32 wrap) {
     if (wrap == GX_ITW_OFF) return v;
+    if (wrap >= GX_ITW_0) return F::Set1(0.0f);  // every value, NaN too, wraps to zero
     alignas(32) f32 lanes[F::kN];
     F::Store(lanes, v);
     for (f32& x : lanes) x = IndirectWrap(x, wrap);
@@ -360,7 +361,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.lod) continue;
+                if (!g.tex || g.lod || g.texFrom != 0xFF) continue;
                 FT sc = F::Mul(plane(g.texGroup, 0, fx, fy), w);
                 FT tc = F::Mul(plane(g.texGroup, 1, fx, fy), w);
                 if (g.proj) project(g.texGroup, fx, fy, w, sc, tc);
@@ -391,11 +392,15 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         if (!anyInd) return;
         // Every lane up to a whole register: those past count hold earlier pixels' values.
         const u32 lanes = (count + F::kN - 1) / F::kN * F::kN;
-        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by pixel; zero unread.
-        alignas(32) s32 stu[4][3][kGroup] = {};
-        for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
+        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by
+        // pixel; zero where the stage reads no texture.
+        alignas(32) s32 stu[4][3][kGroup];
+        for (u32 j = 0; j < 4; ++j) {
             const FastStage& im = plan.ind[j];
-            if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+            if (!(plan.indUsed & (1u << j)) || !im.texels) {
+                if (plan.indRead & (1u << j)) std::memset(stu[j], 0, sizeof stu[j]);
+                continue;
+            }
             alignas(32) s16 texels[kGroup][4];
             for (u32 i = 0; i < lanes; i += kPix) V::Store(texels[i], V::Fetch(im, giu[j] + i, giv[j] + i));
             for (u32 p = 0; p < lanes; ++p) {
@@ -496,11 +501,18 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             file[r] = V::Lanes(plan.init[r]);
             file[4 + r] = V::Lanes(plan.init[4 + r]);
         }
+        T raw[kMaxStages];  // texels of stages a later one reuses (texKeep), before any swap
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
             if (g.tex) {
                 // Every lane is fetched: those past n hold coordinates of earlier pixels.
-                T both = g.lod ? lodTexels(st, g, base, n) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                T both;
+                if (g.texFrom != 0xFF) {
+                    both = raw[g.texFrom];
+                } else {
+                    both = g.lod ? lodTexels(st, g, base, n) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                    if (g.texKeep) raw[st] = both;
+                }
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);
