@@ -106,6 +106,7 @@ struct FastPlan {
     FastStage stages[16];
     u16 planeGroups;      // bit g: the shading reads plane group g
     u8 storeWhole;        // every alpha passes and whole RGB8 words are written
+    u8 alphaAlways;       // every alpha passes the alpha test
     u8 fog;               // fog is on: the shaded colour is fogged by the pixel's depth
     u8 lodStages;         // some stage is sampled by its level of detail
 };

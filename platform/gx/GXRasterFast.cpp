@@ -263,6 +263,7 @@ void PlanFastPath(RasterState& s) {
     p.writeMask = mask;
     bool alphaAlways = true;
     for (u32 a = 0; a < 256; ++a) alphaAlways = alphaAlways && p.alphaPass[a];
+    p.alphaAlways = alphaAlways;
     p.fog = s.fogType != GX_FOG_NONE;
     p.lodStages = 0;
     for (u32 i = 0; i < s.numStages; ++i) p.lodStages |= p.stages[i].tex && p.stages[i].lod;

@@ -637,6 +637,24 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             m.clearIn += n;
             return;
         }
+        if (early && plan.alphaAlways && (plan.plainWrite || inlineBlend) && !fogSlow) {
+            // Every alpha passes: the format's quantisation and the masks on
+            // whole runs of words, without a test per pixel.
+            u32 words[kPix];
+            V::Pack(src, words);
+            const u32 keep = ~plan.writeMask, mask = plan.writeMask;
+            if (run) {
+                u32* d = color + livePos[base];
+                for (u32 p = 0; p < kPix; ++p) d[p] = (d[p] & keep) | (Rasterizer::QuantizeColor(words[p], pixelFmt) & mask);
+            } else {
+                for (u32 p = 0; p < n; ++p) {
+                    u32& d = color[livePos[base + p]];
+                    d = (d & keep) | (Rasterizer::QuantizeColor(words[p], pixelFmt) & mask);
+                }
+            }
+            m.clearIn += n;
+            return;
+        }
         u32 out[kPix], blended[kPix];
         V::Pack(res, out);
         V::Pack(src, blended);
