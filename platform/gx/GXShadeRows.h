@@ -257,7 +257,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     // A level of detail that is the same on every pixel (flat quads: the
     // letterbox, full-screen copies) picks its level once for the triangle.
     FastPlan flat;
-    const FastPlan& plan = s.fast.lodStages && PlanConstantLod(t, s, P, flat) ? flat : s.fast;
+    const FastPlan& plan = *(s.fast.lodStages && PlanConstantLod(t, s, P, flat) ? &flat : &s.fast);
     PixMetrics m;
     const bool early = s.early != 0;
     const bool zTest = s.zEnable != 0;
