@@ -74,6 +74,9 @@ struct FastStage {
     u8 texSwapId, rasSwapId;      // 1 when the swap table is the identity
     u8 ind;                       // the stage is set indirect (indStage: which)
     u8 lod;                       // sampled per pixel with its level of detail (Sample)
+    u8 texFrom;                   // an earlier stage whose texels these are (same map and
+                                  // coordinate, neither offset nor by level of detail), or 0xFF
+    u8 texKeep;                   // a later stage reuses this stage's texels
     u8 texSwap[4], rasSwap[4];
     u8 kind;                      // FastStageKind: the combiner's work, chosen once per state
     u8 clampBC;                   // kinds "lerp": b or c is a register, clamped first
@@ -90,18 +93,22 @@ struct FastPlan {
     u8 on;                // the state fits the fast path
     u8 plainWrite;        // no blending, dithering or masking beyond the format's
     u8 alphaBlend;        // else: source-alpha blending without dithering, done inline
+    u8 addBlend;          // else: ONE/ONE blending without dithering (a saturating add), done inline
     u8 usesColor[2];
     u8 regsWritten;       // bit r: some stage writes register r
     s16 init[8][8];       // start values of the registers, then their alpha splatted
     u8 alphaPass[256];    // alpha compare result per alpha value
     u32 writeMask;
     u8 indUsed;           // bit j: indirect stage j is read (texels null: reads zero)
+    u8 indRead;           // bit j: some fast stage takes its offset from indirect stage j
     u8 indScale[4][2];    // its coordinate's divisor (log2), s and t
     FastStage ind[4];     // its map (the texture fields only)
     FastStage stages[16];
     u16 planeGroups;      // bit g: the shading reads plane group g
     u8 storeWhole;        // every alpha passes and whole RGB8 words are written
+    u8 alphaAlways;       // every alpha passes the alpha test
     u8 fog;               // fog is on: the shaded colour is fogged by the pixel's depth
+    u8 lodStages;         // some stage is sampled by its level of detail
 };
 
 // Everything the per-pixel pipeline reads; copied into each batch when it

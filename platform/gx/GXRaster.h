@@ -246,4 +246,10 @@ struct Rasterizer::Chunk {
     HostVector<u32> binned;    // triangle indices
 };
 
+// A copy of s.fast into out whose stages sampled by their level of detail
+// read one level with one filter where the triangle t (its planes at P) has
+// the same level of detail on every pixel (1 / w flat); false, out
+// untouched, where no stage does.
+bool PlanConstantLod(const Rasterizer::Tri& t, const RasterState& s, const f32* P, FastPlan& out);
+
 }  // namespace gxi

@@ -12,7 +12,9 @@
 #include "platform/gx/GXShadeRows.h"
 #include "platform/gx/GXShadeWidth.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace gxi {
@@ -163,6 +165,10 @@ void PlanFastPath(RasterState& s) {
     }
     // Indirect stages read as the general path's IndirectTexel does.
     p.indUsed = s.indUsed;
+    p.indRead = 0;
+    for (u32 i = 0; i < s.numStages; ++i) {
+        if (s.stageInd[i]) p.indRead |= u8(1u << (s.stages[i].indStage & 3));
+    }
     for (u32 j = 0; j < 4; ++j) {
         if (!(p.indUsed & (1u << j))) continue;
         const IndOrder& o = s.indOrder[j];
@@ -203,6 +209,22 @@ void PlanFastPath(RasterState& s) {
             }
         }
     }
+    // A stage sampling what an earlier one sampled (the same map at the same
+    // coordinate, plainly) reads that stage's texels instead of fetching them again.
+    for (u32 i = 0; i < s.numStages; ++i) {
+        FastStage& f = p.stages[i];
+        f.texFrom = 0xFF;
+        f.texKeep = 0;
+        if (!f.tex || f.lod || f.ind) continue;
+        for (u32 j = 0; j < i; ++j) {
+            FastStage& e = p.stages[j];
+            if (!e.tex || e.lod || e.ind || e.texFrom != 0xFF) continue;
+            if (s.stages[j].texMap != s.stages[i].texMap || s.stages[j].texCoord != s.stages[i].texCoord) continue;
+            f.texFrom = u8(j);
+            e.texKeep = 1;
+            break;
+        }
+    }
     // Plane groups read several lanes at a time: 1 / w, colours, the coordinates
     // of stages sampled without a level of detail and of indirect stages.
     p.planeGroups = 1;
@@ -233,15 +255,128 @@ void PlanFastPath(RasterState& s) {
     p.plainWrite = !blends && !dithers;
     p.alphaBlend = s.blendMode == GX_BM_BLEND && s.blendSrc == GX_BL_SRCALPHA && s.blendDst == GX_BL_INVSRCALPHA &&
                    !dithers;
+    // (o 255 + d 255 + 127) / 255 is o + d exactly: the blend is a saturating add.
+    p.addBlend = s.blendMode == GX_BM_BLEND && s.blendSrc == GX_BL_ONE && s.blendDst == GX_BL_ONE && !dithers;
     u32 mask = 0;
     if (s.colorUpdate) mask |= 0x00FFFFFFu;
     if (s.pixelFmt == GX_PF_RGBA6_Z24 ? s.alphaUpdate : s.colorUpdate) mask |= 0xFF000000u;
     p.writeMask = mask;
     bool alphaAlways = true;
     for (u32 a = 0; a < 256; ++a) alphaAlways = alphaAlways && p.alphaPass[a];
+    p.alphaAlways = alphaAlways;
     p.fog = s.fogType != GX_FOG_NONE;
+    p.lodStages = 0;
+    for (u32 i = 0; i < s.numStages; ++i) p.lodStages |= p.stages[i].tex && p.stages[i].lod;
     p.storeWhole = alphaAlways && mask == 0xFFFFFFFFu && s.pixelFmt == GX_PF_RGB8_Z24;
     p.on = 1;
+}
+
+namespace {
+
+// |x| below this: sums and products of a few such stay finite.
+constexpr f64 kFiniteBound = 1e30;
+
+// A bound on |(C + A fx) + B fy| over the triangle's pixels (fx, fy from
+// its plane origin), or infinity where a coefficient is not finite.
+f64 PlaneBound(const f32* p, u32 lane, f64 fxMax, f64 fyMax) {
+    const f64 a = p[lane], b = p[4 + lane], c = p[8 + lane];
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return HUGE_VAL;
+    return std::abs(c) + std::abs(a) * fxMax + std::abs(b) * fyMax;
+}
+
+// The level and filter Sample() reads at level of detail lod, where it reads
+// one level alone (no blend of two); false where it blends.
+bool OneLevel(const DecodedTexture& tex, const TexObjData& o, f32 lod, u32& level, bool& linear) {
+    const bool mag = lod <= 0.0f;
+    const u32 filter = mag ? o.magFilter : o.minFilter;
+    if (mag || !o.mipmap || tex.levels.size() == 1 || filter <= GX_LINEAR) {
+        level = 0;
+        linear = mag ? (o.magFilter == GX_LINEAR)
+                     : (filter == GX_LINEAR || filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN);
+        return true;
+    }
+    const f32 maxLevel = f32(tex.levels.size() - 1);
+    lod = std::clamp(lod, f32(o.minLod) / 256.0f, std::min(f32(o.maxLod) / 256.0f, maxLevel));
+    if (lod < 0) lod = 0;
+    linear = filter == GX_LIN_MIP_NEAR || filter == GX_LIN_MIP_LIN;
+    if (filter == GX_NEAR_MIP_NEAR || filter == GX_LIN_MIP_NEAR) {
+        level = std::min(u32(lod + 0.5f), u32(maxLevel));
+        return true;
+    }
+    // Two levels weighted 1 - f and f: with f zero, c0 1 + c1 0 is c0 to the bit.
+    level = std::min(u32(lod), u32(maxLevel));
+    return lod - f32(level) == 0.0f;
+}
+
+}  // namespace
+
+// Why the level of detail is then one value: with the 1 / w plane's A and B
+// zero, every pixel's 1 / w is (C + 0 fx) + 0 fy = C, so w is one value;
+// TexLod's derivatives are w (A' - s 0) (or 1 / q (A' - s 0) for a
+// projected coordinate whose q plane is flat), where s 0 is a signed zero
+// as long as s is finite, which the bounds below make sure of; the sign
+// the zero may leave on a derivative is squared away. So rho, its log and
+// the level are the same bits on every pixel, and are worked out once
+// (TexLod itself, at s = t = 0).
+bool PlanConstantLod(const Rasterizer::Tri& t, const RasterState& s, const f32* P, FastPlan& out) {
+    const FastPlan& plan = s.fast;
+    if (P[0] != 0.0f || P[4] != 0.0f || !std::isfinite(P[8]) || P[8] == 0.0f) return false;
+    const f32 w = 1.0f / P[8];
+    if (!std::isfinite(w)) return false;
+    // Every pixel's distance from the plane origin, with a pixel to spare.
+    const f64 fxMax = std::max(std::abs(t.minX + 0.5 - t.refX), std::abs(t.maxX + 0.5 - t.refX)) + 1.0;
+    const f64 fyMax = std::max(std::abs(t.minY + 0.5 - t.refY), std::abs(t.maxY + 0.5 - t.refY)) + 1.0;
+    bool any = false;
+    for (u32 st = 0; st < s.numStages; ++st) {
+        const FastStage& g = plan.stages[st];
+        if (!g.tex || !g.lod || g.ind) continue;
+        const f32* ps = P + g.texGroup * kPlaneGroup;
+        const f64 sBound = PlaneBound(ps, 0, fxMax, fyMax) * std::abs(f64(w));
+        const f64 tBound = PlaneBound(ps, 1, fxMax, fyMax) * std::abs(f64(w));
+        if (!(sBound < kFiniteBound && tBound < kFiniteBound)) continue;
+        f32 qw = 0.0f;
+        if (g.proj) {
+            // q flat and not zero; s / q and t / q stay finite.
+            if (ps[2] != 0.0f || ps[6] != 0.0f || !std::isfinite(ps[10]) || ps[10] == 0.0f) continue;
+            qw = ps[10];
+            const f64 q = std::abs(f64(qw) * f64(w));
+            if (!(q > 0.0) || !(sBound < kFiniteBound * q && tBound < kFiniteBound * q)) continue;
+        }
+        const TevStage& ts = s.stages[st];
+        const DecodedTexture& tex = *s.maps[ts.texMap];
+        const TexObjData& o = s.mapObj[ts.texMap];
+        const f32 lod = TexLod(ps, P, 0.0f, 0.0f, w, g.proj != 0, qw, tex, o);
+        u32 level = 0;
+        bool linear = false;
+        if (!OneLevel(tex, o, lod, level, linear) || level >= tex.levels.size()) continue;
+        const DecodedTexture::Level& lv = tex.levels[level];
+        if (lv.w == 0 || lv.h == 0 || lv.texels.size() < size_t(lv.w) * lv.h) continue;
+        if (!any) {
+            out = plan;
+            any = true;
+        }
+        FastStage& f = out.stages[st];
+        f.lod = 0;
+        f.linear = linear;
+        f.texW = s32(lv.w);
+        f.texH = s32(lv.h);
+        f.fW = f32(lv.w);
+        f.fH = f32(lv.h);
+        f.maskS = (o.wrapS == GX_REPEAT && (lv.w & (lv.w - 1)) == 0) ? s32(lv.w - 1) : -1;
+        f.maskT = (o.wrapT == GX_REPEAT && (lv.h & (lv.h - 1)) == 0) ? s32(lv.h - 1) : -1;
+        f.texels = lv.texels.data();
+        f.pairs = nullptr;
+        if (level < tex.pairStart.size() &&
+            tex.pairs.size() >= size_t(tex.pairStart[level]) + size_t(lv.w + 1) * lv.h) {
+            f.pairs = tex.pairs.data() + tex.pairStart[level];
+        }
+        out.planeGroups |= u16(1u << f.texGroup);
+    }
+    if (any) {
+        out.lodStages = 0;
+        for (u32 i = 0; i < s.numStages; ++i) out.lodStages |= out.stages[i].tex && out.stages[i].lod;
+    }
+    return any;
 }
 
 void Rasterizer::ShadeRowsFast(const Tri& t, const RasterState& s, const f32* planes, s32 y0, s32 y1,

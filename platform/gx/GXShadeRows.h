@@ -144,6 +144,7 @@ inline bool CoveredRun(const Rasterizer::Tri& t, s64 r0, s64 r1, s64 r2, s32& x0
 template <class F>
 typename F::T IndirectWrapLanes(typename F::T v, u32 wrap) {
     if (wrap == GX_ITW_OFF) return v;
+    if (wrap >= GX_ITW_0) return F::Set1(0.0f);  // every value, NaN too, wraps to zero
     alignas(32) f32 lanes[F::kN];
     F::Store(lanes, v);
     for (f32& x : lanes) x = IndirectWrap(x, wrap);
@@ -252,9 +253,12 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         _mm_prefetch(reinterpret_cast<const char*>(color + row + t.minX), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(color + row + t.maxX), _MM_HINT_T0);
     }
-    const FastPlan& plan = s.fast;
-    PixMetrics m;
     const f32* P = planes + t.planes;
+    // A level of detail that is the same on every pixel (flat quads: the
+    // letterbox, full-screen copies) picks its level once for the triangle.
+    FastPlan flat;
+    const FastPlan& plan = *(s.fast.lodStages && PlanConstantLod(t, s, P, flat) ? &flat : &s.fast);
+    PixMetrics m;
     const bool early = s.early != 0;
     const bool zTest = s.zEnable != 0;
     const bool zWrite = s.zEnable && s.zUpdate;
@@ -357,7 +361,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.lod) continue;
+                if (!g.tex || g.lod || g.texFrom != 0xFF) continue;
                 FT sc = F::Mul(plane(g.texGroup, 0, fx, fy), w);
                 FT tc = F::Mul(plane(g.texGroup, 1, fx, fy), w);
                 if (g.proj) project(g.texGroup, fx, fy, w, sc, tc);
@@ -388,11 +392,15 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         if (!anyInd) return;
         // Every lane up to a whole register: those past count hold earlier pixels' values.
         const u32 lanes = (count + F::kN - 1) / F::kN * F::kN;
-        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by pixel; zero unread.
-        alignas(32) s32 stu[4][3][kGroup] = {};
-        for (u32 j = 0; j < 4 && plan.indUsed; ++j) {
+        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by
+        // pixel; zero where the stage reads no texture.
+        alignas(32) s32 stu[4][3][kGroup];
+        for (u32 j = 0; j < 4; ++j) {
             const FastStage& im = plan.ind[j];
-            if (!(plan.indUsed & (1u << j)) || !im.texels) continue;
+            if (!(plan.indUsed & (1u << j)) || !im.texels) {
+                if (plan.indRead & (1u << j)) std::memset(stu[j], 0, sizeof stu[j]);
+                continue;
+            }
             alignas(32) s16 texels[kGroup][4];
             for (u32 i = 0; i < lanes; i += kPix) V::Store(texels[i], V::Fetch(im, giu[j] + i, giv[j] + i));
             for (u32 p = 0; p < lanes; ++p) {
@@ -493,11 +501,18 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             file[r] = V::Lanes(plan.init[r]);
             file[4 + r] = V::Lanes(plan.init[4 + r]);
         }
+        T raw[kMaxStages];  // texels of stages a later one reuses (texKeep), before any swap
         for (u32 st = 0; st < numStages; ++st) {
             const FastStage& g = plan.stages[st];
             if (g.tex) {
                 // Every lane is fetched: those past n hold coordinates of earlier pixels.
-                T both = g.lod ? lodTexels(st, g, base, n) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                T both;
+                if (g.texFrom != 0xFF) {
+                    both = raw[g.texFrom];
+                } else {
+                    both = g.lod ? lodTexels(st, g, base, n) : V::Fetch(g, gu[st] + base, gv[st] + base);
+                    if (g.texKeep) raw[st] = both;
+                }
                 if (!g.texSwapId) both = V::Swap(both, g.texSwap);
                 file[kTex] = both;
                 if (g.reads & (1u << kTexSplat)) file[kTexSplat] = V::Splat3(both);
@@ -587,7 +602,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         // The pixels lie side by side in one row: their words are read and written at once.
         const bool run = n == kPix && livePos[base + kPix - 1] - livePos[base] == kPix - 1;
         T src = res;  // what is written (blended or not)
-        if (plan.alphaBlend && !fogSlow) {
+        const bool inlineBlend = plan.alphaBlend || plan.addBlend;
+        if (inlineBlend && !fogSlow) {
             // BlendPixel's (src a + dst (255 - a) + 127) / 255 per channel: the
             // sum stays below 65153, so it fits 16 unsigned bits, and there
             // x / 255 == (x * 32897) >> 23.
@@ -599,11 +615,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 for (u32 p = 0; p < n; ++p) words[p] = color[livePos[base + p]];
                 dst = V::Unpack(words);
             }
-            const T a = V::Splat3(res);
-            T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
-            src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
+            if (plan.addBlend) {
+                // Both 0..255: the sum fits, clamped as BlendPixel clamps it.
+                src = V::Min(V::Add(res, dst), c255);
+            } else {
+                const T a = V::Splat3(res);
+                T v = V::Add(V::Add(V::Mullo(res, a), V::Mullo(dst, V::Sub(c255, a))), V::Set1(127));
+                src = V::Srli7(V::MulhiU(v, V::Set1(s16(32897))));
+            }
         }
-        if (early && plan.storeWhole && (plan.plainWrite || plan.alphaBlend) && !fogSlow) {
+        if (early && plan.storeWhole && (plan.plainWrite || inlineBlend) && !fogSlow) {
             // Every alpha passes, and QuantizeColor of RGB8 under a full mask is the word with alpha 255.
             const T word = V::Or(src, V::And(alphaMask, c255));
             if (run) {
@@ -616,10 +637,28 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             m.clearIn += n;
             return;
         }
+        if (early && plan.alphaAlways && (plan.plainWrite || inlineBlend) && !fogSlow) {
+            // Every alpha passes: the format's quantisation and the masks on
+            // whole runs of words, without a test per pixel.
+            u32 words[kPix];
+            V::Pack(src, words);
+            const u32 keep = ~plan.writeMask, mask = plan.writeMask;
+            if (run) {
+                u32* d = color + livePos[base];
+                for (u32 p = 0; p < kPix; ++p) d[p] = (d[p] & keep) | (Rasterizer::QuantizeColor(words[p], pixelFmt) & mask);
+            } else {
+                for (u32 p = 0; p < n; ++p) {
+                    u32& d = color[livePos[base + p]];
+                    d = (d & keep) | (Rasterizer::QuantizeColor(words[p], pixelFmt) & mask);
+                }
+            }
+            m.clearIn += n;
+            return;
+        }
         u32 out[kPix], blended[kPix];
         V::Pack(res, out);
         V::Pack(src, blended);
-        if (early && (plan.plainWrite || plan.alphaBlend) && !fogSlow) {
+        if (early && (plan.plainWrite || inlineBlend) && !fogSlow) {
             // The usual case: only the alpha test is left.
             const u32* src = plan.plainWrite ? out : blended;
             const u32 keep = ~plan.writeMask;
@@ -652,7 +691,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             } else if (plan.plainWrite) {
                 const u32 q = Rasterizer::QuantizeColor(packed, pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
-            } else if (plan.alphaBlend) {
+            } else if (inlineBlend) {
                 const u32 q = Rasterizer::QuantizeColor(blended[p], pixelFmt);
                 *dstp = (*dstp & ~plan.writeMask) | (q & plan.writeMask);
             } else {

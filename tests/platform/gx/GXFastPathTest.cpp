@@ -20,6 +20,7 @@ struct Frame {
     bool addPrev = false;  // ... with an indirect stage adding the previous stage's offset
     u32 kinds = 0;      // ... bit k: some stage's combiner is of FastStageKind k
     u32 drawn = 0;      // pixels the triangles changed
+    bool added = false;  // the fast path blended ONE/ONE inline
 };
 
 u32 Pick(std::mt19937& rng, u32 n) { return u32(rng() % n); }
@@ -31,6 +32,7 @@ struct Options {
     u32 size = 0;            // non-zero: each triangle within size pixels of its first corner
     u32 left = 0;            // the scene's left column (640 - kArea puts it at the right edge)
     bool fog = false;        // fogged, of a random kind over a random range
+    bool additive = false;   // blended ONE/ONE without dithering (the trainer's lightmaps)
 };
 
 // Draws one random scene; the same seed gives the same calls.
@@ -201,6 +203,10 @@ Frame DrawScene(u32 seed, bool fastPath, const Options& opt = {}) {
         GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCALPHA, GX_BL_INVSRCALPHA, GX_LO_CLEAR);
         GXSetDither(GX_FALSE);
     }
+    if (opt.additive) {
+        GXSetBlendMode(GX_BM_BLEND, GX_BL_ONE, GX_BL_ONE, GX_LO_CLEAR);
+        GXSetDither(GX_FALSE);
+    }
     GXSetColorUpdate(GXBool(Pick(rng, 8) != 0));
     GXSetAlphaUpdate(GXBool(Pick(rng, 2)));
     if (opt.fog) {
@@ -261,6 +267,7 @@ Frame DrawScene(u32 seed, bool fastPath, const Options& opt = {}) {
     gxi::RasterState probe = gxi::Ctx().rs;
     gxi::Rasterizer::WorkOut(probe);
     f.fast = probe.fast.on != 0;
+    f.added = f.fast && probe.fast.addBlend;
     for (u32 st = 0; st < probe.numStages && f.fast; ++st) {
         f.lod = f.lod || probe.fast.stages[st].lod;
         f.addPrev = f.addPrev || (probe.stageInd[st] && probe.stages[st].indAddPrev && st > 0 && probe.stageInd[st - 1]);
@@ -418,6 +425,29 @@ TEST(GXFastPathTest, FoggedStatesGiveTheGeneralPathsPixelsAtEveryWidth) {
     gxi::SetFastPixelPath(true);
     EXPECT_GE(fastScenes, 30u);
     EXPECT_GE(drawnScenes, 10u);
+}
+
+// ONE/ONE blending, a saturating add done inline, over random combiner,
+// depth, alpha-compare, mask and pixel-format states, fogged or not.
+TEST(GXFastPathTest, AdditiveBlendingGivesTheGeneralPathsPixelsAtEveryWidth) {
+    const gxi::ShadeWidth widest = gxi::ShadeWidthInUse();
+    u32 addedScenes = 0;
+    for (u32 seed = 601; seed <= 660; ++seed) {
+        const Options opt{.size = seed % 3 == 0 ? 6u : 0u, .fog = seed % 4 == 0, .additive = true};
+        const Frame general = DrawScene(seed, false, opt);
+        for (u32 w = gxi::kShade128; w <= widest; ++w) {
+            gxi::SetWideShading(w != gxi::kShade128);
+            gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
+            const Frame fast = DrawScene(seed, true, opt);
+            addedScenes += fast.added && general.drawn > 50 && w == gxi::kShade128 ? 1 : 0;
+            const char* what[3] = {"general against SSE2", "general against AVX2", "general against AVX-512"};
+            ExpectSameFrames(seed, general, fast, what[w]);
+        }
+        gxi::SetWideShading(true);
+        gxi::SetMaxShadeWidth(gxi::kShade512);
+    }
+    gxi::SetFastPixelPath(true);
+    EXPECT_GE(addedScenes, 25u);
 }
 
 TEST(GXFastPathTest, FogTakesTheFastPathComparingStagesDoNot) {
