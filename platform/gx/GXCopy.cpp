@@ -143,6 +143,13 @@ void AdoptHashed(Context& c, const u8* out, u32 w, u32 h, u32 format, std::share
     c.texCache.Adopt(out, w, h, format, std::move(decoded), ChainBlockHashes(c.texCache.BlockHashes().data(), blocks, size));
 }
 
+// A copy into tiles in one hand-off to the workers: rows of tiles taken
+// chunk by chunk, copy(r0, r1) writing tile rows r0 .. r1 - 1 (rowBytes of
+// out each, from rowsPer frame-buffer rows each). With hash, each
+// kHashBlock block of the first size bytes goes into the cache's block
+// hashes, hashed by the thread that writes the last tile row into it. With
+// clear, a chunk's frame-buffer rows (h of them from top, w wide from l) are
+// cleared right after their copy: the copy reads no other rows.
 template <class F>
 void CopyTileRows(Context& c, u32 tileRows, u32 chunk, bool parallel, const u8* out, u32 rowBytes, u32 rowsPer,
                   bool hash, u32 size, const ClearValues* clear, u32 l, u32 top, u32 w, u32 h, F&& copy) {
