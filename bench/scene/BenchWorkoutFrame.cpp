@@ -3,12 +3,19 @@
 // shadow pass, the scene and the 2D layer, present), beside a frame that
 // only clears the background and presents. Goal: the workout frame within
 // 16.7 ms, one retrace.
+//
+// The program's frame is drawn by the worker threads as much as by the
+// main one: BM_ProgramWorkoutFrame counts the CPU time of every thread for
+// the same frame (WorkoutState::Render, the UI, the letterbox), and beside
+// it BM_ProgramWorkoutFrameTextureShader the same frame with every material
+// drawn by the texture shader. Goal: the first at most 1.5 times the second.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
 
 #include "engine/frame/HalcyrumApplication.h"
+#include "effects/MaterialLoader.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "game/GameApplication.h"
 #include "game/GameState.h"
@@ -122,5 +129,16 @@ BENCHMARK(BM_WorkoutFrame)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_ClearBackgroundAndPresent(benchmark::State& state) { RunFrames<ClearOnly>(state); }
 BENCHMARK(BM_ClearBackgroundAndPresent)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_ProgramWorkoutFrame(benchmark::State& state) { RunFrames<IntoWorkout>(state); }
+BENCHMARK(BM_ProgramWorkoutFrame)->Unit(benchmark::kMillisecond)->Iterations(300)->MeasureProcessCPUTime();
+
+// The materials are assembled while the game loads, so the switch is on for the whole run.
+void BM_ProgramWorkoutFrameTextureShader(benchmark::State& state) {
+    MaterialLoader::SetPlainShaders(true);
+    RunFrames<IntoWorkout>(state);
+    MaterialLoader::SetPlainShaders(false);
+}
+BENCHMARK(BM_ProgramWorkoutFrameTextureShader)->Unit(benchmark::kMillisecond)->Iterations(300)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 using namespace gxi;
 
@@ -131,6 +132,58 @@ void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
     ForChunks(c, h, 16, u64(w) * h >= kParallelPixels, [&](u32 first, u32 end) {
         ClearColorRows(c, v, l, w, t + first, t + end);
         ClearDepthRows(c, v, l, w, t + first, t + end);
+    });
+}
+
+// Hands the cache the texels a copy wrote into the whole texture at out
+// (format as sampled), with the hash of its size bytes from the block hashes.
+void AdoptHashed(Context& c, const u8* out, u32 w, u32 h, u32 format, std::shared_ptr<DecodedTexture> decoded,
+                 u32 size) {
+    const u32 blocks = (size + kHashBlock - 1) / kHashBlock;
+    c.texCache.Adopt(out, w, h, format, std::move(decoded), ChainBlockHashes(c.texCache.BlockHashes().data(), blocks, size));
+}
+
+// A copy into tiles in one hand-off to the workers: rows of tiles taken
+// chunk by chunk, copy(r0, r1) writing tile rows r0 .. r1 - 1 (rowBytes of
+// out each, from rowsPer frame-buffer rows each). With hash, each
+// kHashBlock block of the first size bytes goes into the cache's block
+// hashes, hashed by the thread that writes the last tile row into it. With
+// clear, a chunk's frame-buffer rows (h of them from top, w wide from l) are
+// cleared right after their copy: the copy reads no other rows.
+template <class F>
+void CopyTileRows(Context& c, u32 tileRows, u32 chunk, bool parallel, const u8* out, u32 rowBytes, u32 rowsPer,
+                  bool hash, u32 size, const ClearValues* clear, u32 l, u32 top, u32 w, u32 h, F&& copy) {
+    const u32 blocks = hash ? (size + kHashBlock - 1) / kHashBlock : 0;
+    HostVector<u64>& hashes = c.texCache.BlockHashes();
+    hashes.resize(blocks);
+    // Per block, the tile rows still to write into it.
+    std::unique_ptr<std::atomic<u32>[]> left(blocks ? new std::atomic<u32>[blocks] : nullptr);
+    for (u32 b = 0; b < blocks; ++b) left[b].store(0, std::memory_order_relaxed);
+    auto blocksOf = [&](u32 r, u32& b0, u32& b1) {
+        const u64 first = u64(r) * rowBytes, end = std::min<u64>(first + rowBytes, size);
+        b0 = u32(first / kHashBlock);
+        b1 = first < end ? u32((end - 1) / kHashBlock) + 1 : b0;
+    };
+    for (u32 r = 0; r < tileRows && blocks; ++r) {
+        u32 b0, b1;
+        blocksOf(r, b0, b1);
+        for (u32 b = b0; b < b1; ++b) left[b].fetch_add(1, std::memory_order_relaxed);
+    }
+    ForChunks(c, tileRows, chunk, parallel, [&](u32 r0, u32 r1) {
+        copy(r0, r1);
+        if (clear) {
+            const u32 y0 = top + std::min(h, r0 * rowsPer), y1 = top + std::min(h, r1 * rowsPer);
+            ClearColorRows(c, *clear, l, w, y0, y1);
+            ClearDepthRows(c, *clear, l, w, y0, y1);
+        }
+        for (u32 r = r0; r < r1 && blocks; ++r) {
+            u32 b0, b1;
+            blocksOf(r, b0, b1);
+            for (u32 b = b0; b < b1; ++b) {
+                if (left[b].fetch_sub(1, std::memory_order_acq_rel) != 1) continue;
+                hashes[b] = HashBlock(out + size_t(b) * kHashBlock, std::min(kHashBlock, size - b * kHashBlock));
+            }
+        }
     });
 }
 
@@ -460,12 +513,20 @@ void GXCopyTex(void* dest, GXBool clear) {
     if (!ClipRect(c.texSrc, l, t, w, h)) return;
     const u32 fmt = c.texDstFmt;
     u8* out = static_cast<u8*>(dest);
+    bool clearedAlong = false;
     if (out && IsCopyFormat(fmt) && c.texDstW > 0 && c.texDstH > 0) {
         const bool depth = IsDepthFormat(fmt);
         const u32 scale = c.texDstMip ? 2 : 1;
         const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);
         const u32* src = depth ? c.raster.Depth() : c.raster.ColorRows(t, t + h);
         const bool tiled = !depth && scale == 1 && (fmt == GX_TF_RGBA8 || fmt == GX_TF_RGB565);
+        const bool nibbles = !depth && scale == 1 && (fmt == GX_CTF_R4 || fmt == GX_TF_I4);
+        // A tile copy of the whole source rectangle clears each row right
+        // after copying it, in the same hand-off.
+        const ClearValues cv = ClearValuesOf(c);
+        const bool clearAlong = clear && (tiled || nibbles) && dw == w && dh == h;
+        if (clearAlong && cv.mask != 0) c.raster.SettleRows(t, t + h, true, c.rs.pixelFmt);
+        clearedAlong = clearAlong;
         if (tiled) {
             // The common copies (the picture as a texture, the blur's half
             // size copy): each texel straight into its tile, rows of tiles
@@ -527,19 +588,48 @@ void GXCopyTex(void* dest, GXBool clear) {
                     }
                 }
             };
-            ForChunks(c, tileRows, 2, u64(dw) * dh >= kParallelPixels, copyTiles);
-            if (decoded) {
-                const u32 size = TexLevelSize(dw, dh, fmt);
-                const u32 blocks = (size + kHashBlock - 1) / kHashBlock;
-                HostVector<u64>& hashes = c.texCache.BlockHashes();
-                hashes.resize(blocks);
-                ForChunks(c, blocks, 1, u64(dw) * dh >= kParallelPixels, [&](u32 b0, u32 b1) {
-                    for (u32 b = b0; b < b1; ++b) {
-                        hashes[b] = HashBlock(out + size_t(b) * kHashBlock, std::min(kHashBlock, size - b * kHashBlock));
+            const u32 size = TexLevelSize(dw, dh, fmt);
+            CopyTileRows(c, tileRows, 2, u64(dw) * dh >= kParallelPixels, out, tilesX * (fmt == GX_TF_RGBA8 ? 64 : 32), 4,
+                         decoded != nullptr, size, clearAlong ? &cv : nullptr, l, t, w, h, copyTiles);
+            if (decoded) AdoptHashed(c, out, dw, dh, fmt, std::move(decoded), size);
+        }
+        // Four-bit copies (the shadow's): two texels a byte straight into
+        // their 8 x 8 tiles, tile rows over the workers; a copy filling its
+        // texture hands the cache the texels an I4 read decodes.
+        if (nibbles) {
+            const u32 tilesX = (c.texDstW + 7) / 8, tileRows = (dh + 7) / 8;
+            std::shared_ptr<DecodedTexture> decoded;
+            if (dw == c.texDstW && dh == c.texDstH) decoded = c.texCache.Recycle(out, dw, dh, GX_TF_I4);
+            u32* texels = decoded ? decoded->levels[0].texels.data() : nullptr;
+            u32* pairs = decoded && !decoded->pairs.empty() ? decoded->pairs.data() : nullptr;
+            const bool red = fmt == GX_CTF_R4;
+            auto nibble = [red](u32 p) {
+                const u32 r = Ch(p, 0);
+                return red ? r >> 4 : std::min<u32>(Luma(s32(r), s32(Ch(p, 1)), s32(Ch(p, 2))), 255) >> 4;
+            };
+            auto copyNibbles = [&](u32 r0, u32 r1) {
+                for (u32 y = r0 * 8; y < std::min(dh, r1 * 8); ++y) {
+                    const u32* row = src + (t + y) * kEfbWidth + l;
+                    u8* tiles = out + (y / 8) * tilesX * 32 + (y % 8) * 4;
+                    u32 x = 0;
+                    for (; x + 2 <= dw; x += 2) tiles[(x / 8) * 32 + (x % 8) / 2] = u8(nibble(row[x]) << 4 | nibble(row[x + 1]));
+                    if (x < dw) {
+                        u8& b = tiles[(x / 8) * 32 + (x % 8) / 2];
+                        b = u8((b & 0x0F) | nibble(row[x]) << 4);
                     }
-                });
-                c.texCache.Adopt(out, dw, dh, fmt, std::move(decoded), ChainBlockHashes(hashes.data(), blocks, size));
-            }
+                    if (!texels) continue;
+                    u32* decodedRow = texels + size_t(y) * dw;
+                    for (x = 0; x < dw; ++x) decodedRow[x] = nibble(row[x]) * 17 * 0x01010101u;
+                    if (pairs) {
+                        std::memcpy(pairs + size_t(y) * (dw + 1), decodedRow, size_t(dw) * 4);
+                        pairs[size_t(y) * (dw + 1) + dw] = decodedRow[0];
+                    }
+                }
+            };
+            const u32 size = TexLevelSize(dw, dh, GX_TF_I4);
+            CopyTileRows(c, tileRows, 1, u64(dw) * dh >= kParallelPixels, out, tilesX * 32, 8, decoded != nullptr, size,
+                         clearAlong ? &cv : nullptr, l, t, w, h, copyNibbles);
+            if (decoded) AdoptHashed(c, out, dw, dh, GX_TF_I4, std::move(decoded), size);
         }
         // The other formats texel by texel, groups of eight rows over the
         // workers: no tile is taller, so the groups write apart.
@@ -566,10 +656,10 @@ void GXCopyTex(void* dest, GXBool clear) {
             }
           }
         };
-        if (!tiled) ForChunks(c, (dh + 7) / 8, 1, u64(dw) * dh * scale * scale >= kParallelPixels, copyRows);
+        if (!tiled && !nibbles) ForChunks(c, (dh + 7) / 8, 1, u64(dw) * dh * scale * scale >= kParallelPixels, copyRows);
         c.texCache.InvalidateRange(out, GXGetTexBufferSize(c.texDstW, c.texDstH, fmt, GX_FALSE, 0));
         c.rsDirty = true;
     }
     c.raster.Metrics().copyClocks += w * h;
-    if (clear) ClearRect(c, l, t, w, h);
+    if (clear && !clearedAlong) ClearRect(c, l, t, w, h);
 }

@@ -169,12 +169,18 @@ void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
         Advance(5);
         return;
     }
+    const bool wasBlocked = c.pixelFmtUnsupported != 0;
     c.pixelFmtUnsupported = 0;
-    c.raster.Flush();
-    if (c.rs.pixelFmt != u8(pixFmt)) c.raster.Reinterpret(c.rs.pixelFmt, pixFmt);
-    c.rs.pixelFmt = u8(pixFmt);
+    // Setting the format in use again changes nothing drawn: the queued
+    // triangles go on with the next ones, without a hand-off to the workers.
+    if (c.rs.pixelFmt != u8(pixFmt)) {
+        c.raster.Flush();
+        c.raster.Reinterpret(c.rs.pixelFmt, pixFmt);
+        c.rs.pixelFmt = u8(pixFmt);
+        c.rsDirty = true;
+    }
+    if (wasBlocked) c.rsDirty = true;  // draws are checked again
     c.zFmt = u8(zFmt);
-    c.rsDirty = true;
     Advance(5);
 }
 

@@ -1,8 +1,12 @@
 #include "platform/gx/GXWorkers.h"
 
 #include <chrono>
+#include <climits>
 
 #include <immintrin.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace gxi {
 
@@ -13,9 +17,24 @@ namespace {
 // program does not keep cores busy.
 constexpr auto kSpin = std::chrono::microseconds(20);
 
-// Returns once a no longer holds old: spinning first, then sleeping
-// (with sleeping, when given, set meanwhile).
-void AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>* sleeping = nullptr) {
+static_assert(sizeof(std::atomic<u32>) == sizeof(u32) && std::atomic<u32>::is_always_lock_free,
+              "the kernel waits on the word itself");
+
+// The kernel's wait and wake on a word, called directly: the library's
+// atomic wait yields the processor a few times first, a system call each,
+// after our own spin has already given the word its time.
+void FutexWait(const std::atomic<u32>& a, u32 old) {
+    syscall(SYS_futex, reinterpret_cast<const u32*>(&a), FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<u32>& a) {
+    syscall(SYS_futex, reinterpret_cast<u32*>(&a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+// Returns once a no longer holds old: spinning first, then sleeping with
+// sleepers counted meanwhile. Counted before the last look: a thread that
+// changes a and then finds no sleeper changed it before that look.
+void AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>& sleepers) {
     if (a.load() != old) return;
     const auto until = std::chrono::steady_clock::now() + kSpin;
     do {
@@ -27,19 +46,18 @@ void AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>* sleeping 
             _mm_pause();
         }
     } while (std::chrono::steady_clock::now() < until);
-    if (!sleeping) {
-        a.wait(old);
-        return;
-    }
-    // Set before the last look: a poster either sees it and calls the
-    // kernel, or stored its change before that look.
-    sleeping->store(1);
-    a.wait(old);
-    sleeping->store(0);
+    sleepers.fetch_add(1);
+    while (a.load() == old) FutexWait(a, old);
+    sleepers.fetch_sub(1);
 }
 
-void AwaitZero(const std::atomic<u32>& a) {
-    for (u32 v; (v = a.load()) != 0;) AwaitChange(a, v);
+// After a change of a: wakes its sleepers, if any (no system call otherwise).
+void WakeSleepers(std::atomic<u32>& a, const std::atomic<u32>& sleepers) {
+    if (sleepers.load()) FutexWakeAll(a);
+}
+
+void AwaitZero(const std::atomic<u32>& a, std::atomic<u32>& sleepers) {
+    for (u32 v; (v = a.load()) != 0;) AwaitChange(a, v, sleepers);
 }
 
 }  // namespace
@@ -76,7 +94,7 @@ void WorkerPool::Loop(u32 index, u32 seen) {
         // post but looked only after the stop has seen the last wake-up
         // there will be, so it must not wait for another.
         if (quit_.load()) return;
-        AwaitChange(wake.generation, seen, &wake.sleeping);
+        AwaitChange(wake.generation, seen, wake.sleeping);
         if (quit_.load()) return;
         seen = wake.generation.load();
         // Counted before looking, so that Finish either sees this thread or
@@ -89,10 +107,10 @@ void WorkerPool::Loop(u32 index, u32 seen) {
         if (g != looked && posted && posted->generation == g && index < posted->workers) {
             const Job j = *posted;
             j.fn(j.ctx, index, j.workers);
-            if (j.everyone && pending_.fetch_sub(1) == 1) pending_.notify_all();
+            if (j.everyone && pending_.fetch_sub(1) == 1) WakeSleepers(pending_, pendingSleepers_);
         }
         looked = g;
-        if (active_.fetch_sub(1) == 1) active_.notify_all();
+        if (active_.fetch_sub(1) == 1) WakeSleepers(active_, activeSleepers_);
     }
 }
 
@@ -102,9 +120,9 @@ void WorkerPool::WakeThread(Wake& w, u32 g) {
 }
 
 void WorkerPool::NotifyIfSleeping(Wake& w) {
-    // After the word's store: a thread either set this before its last look
-    // at the word (and is woken here), or sees the new word in that look.
-    if (w.sleeping.load()) w.generation.notify_one();
+    // After the word's store: a thread either counted itself before its last
+    // look at the word (and is woken here), or sees the new word in that look.
+    WakeSleepers(w.generation, w.sleeping);
 }
 
 void WorkerPool::Post(Fn fn, void* ctx, bool everyone, u32 workers) {
@@ -127,9 +145,9 @@ void WorkerPool::Post(Fn fn, void* ctx, bool everyone, u32 workers) {
 void WorkerPool::Finish() {
     if (threads_.empty()) return;
     const Job* posted = posted_.load();
-    if (posted && posted->everyone) AwaitZero(pending_);
+    if (posted && posted->everyone) AwaitZero(pending_, pendingSleepers_);
     posted_.store(nullptr);
-    AwaitZero(active_);
+    AwaitZero(active_, activeSleepers_);
 }
 
 }  // namespace gxi

@@ -51,7 +51,7 @@ private:
     // A thread's wake-up word, on a line of its own.
     struct alignas(64) Wake {
         std::atomic<u32> generation{0};  // the last post offered to the thread (or the stop)
-        std::atomic<u32> sleeping{0};    // set while the thread sleeps on it (the poster then calls the kernel)
+        std::atomic<u32> sleeping{0};    // non-zero while the thread sleeps on it (the poster then calls the kernel)
     };
     void Loop(u32 index, u32 seen);
     void Stop();
@@ -65,6 +65,8 @@ private:
     std::atomic<u32> generation_{0};         // bumped by every post (threads wait on it)
     std::atomic<u32> active_{0};             // threads between taking a look at the job and done
     std::atomic<u32> pending_{0};            // threads still to run an everyone job
+    std::atomic<u32> activeSleepers_{0};     // threads asleep waiting for active_ to change (Finish)
+    std::atomic<u32> pendingSleepers_{0};    // ... for pending_
     std::atomic<bool> quit_{false};
 };
 

@@ -80,6 +80,7 @@ TEST(GXCopyCacheTest, SampledCopyDrawsWhatADecodeOfItsBytesDraws) {
     const Case cases[] = {
         {GX_TF_RGBA8, 37, 22, 1, GX_CLAMP},  {GX_TF_RGBA8, 64, 48, 3, GX_CLAMP}, {GX_TF_RGB565, 37, 22, 3, GX_CLAMP},
         {GX_TF_RGB565, 64, 48, 1, GX_CLAMP}, {GX_TF_RGBA8, 32, 16, 3, GX_REPEAT}, {GX_TF_RGB565, 16, 8, 1, GX_REPEAT},
+        {GX_TF_I4, 37, 22, 3, GX_CLAMP},     {GX_TF_I4, 16, 8, 1, GX_REPEAT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.fmt) + " " + std::to_string(c.w) + " x " + std::to_string(c.h) + ", " +
@@ -257,4 +258,27 @@ TEST(GXCopyCacheTest, TextureCopyRgb565TileBytes) {
     for (u32 k = 0; k < 16; ++k) EXPECT_EQ(tile0[k], tex[k]) << k;
     const u8 tile1[12] = {0, 0, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0xCD, 0x10, 0x5F, 0xCD, 0xCD};
     for (u32 k = 0; k < 12; ++k) EXPECT_EQ(tile1[k], tex[32 + k]) << k;
+}
+
+// A four-bit red copy, 9 wide and 2 high from (1, 0): two texels a byte, the
+// even one in the high nibble, each row of an 8 x 8 tile 4 bytes; the ninth
+// texel starts the second tile, and the low nibble it shares keeps its bits.
+TEST(GXCopyCacheTest, TextureCopyR4TileBytes) {
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    u32* efb = gxi::Ctx().raster.Color();
+    std::memset(efb, 0, 640 * 2 * 4);
+    // Red is the low byte; green and blue do not count.
+    const u32 row1[9] = {0xFF1122FFu, 0xFF00FF10u, 0xFFFF002Fu, 0xFF12340Fu, 0xFF000080u,
+                         0xFFFFFF7Fu, 0xFF0000C3u, 0xFF55553Cu, 0xFF0102A5u};
+    for (u32 x = 0; x < 9; ++x) efb[640 + 1 + x] = row1[x];
+    std::vector<u8> tex(GXGetTexBufferSize(9, 2, GXTexFmt(GX_CTF_R4), GX_FALSE, 0), 0xCD);
+    ASSERT_EQ(64u, tex.size());
+    GXSetTexCopySrc(1, 0, 9, 2);
+    GXSetTexCopyDst(9, 2, GXTexFmt(GX_CTF_R4), GX_FALSE);
+    GXCopyTex(tex.data(), GX_FALSE);
+    const u8 tile0[8] = {0x00, 0x00, 0x00, 0x00, 0xF1, 0x20, 0x87, 0xC3};
+    for (u32 k = 0; k < 8; ++k) EXPECT_EQ(tile0[k], tex[k]) << k;
+    for (u32 k = 8; k < 32; ++k) EXPECT_EQ(0xCD, tex[k]) << k;
+    const u8 tile1[8] = {0x0D, 0xCD, 0xCD, 0xCD, 0xAD, 0xCD, 0xCD, 0xCD};
+    for (u32 k = 0; k < 8; ++k) EXPECT_EQ(tile1[k], tex[32 + k]) << k;
 }

@@ -463,6 +463,51 @@ TEST(GXCopyTest, TextureCopyWithClearClearsOnlyItsSource) {
     EXPECT_RGB(GXHostReadEfbColor(16, 15), 10, 10, 10);
 }
 
+// A copy that clears its source, large enough for the workers and no
+// multiple of the tiles: the texels are the picture before the clear, and
+// exactly the source rectangle is cleared, colour and depth.
+TEST(GXCopyTest, TextureCopyWithClearCopiesThePictureBeforeClearingIt) {
+    const GXTexFmt formats[] = {GX_TF_RGBA8, GX_TF_RGB565, GXTexFmt(GX_CTF_R4), GX_TF_I8};
+    for (const GXTexFmt fmt : formats) {
+        for (const u32 workers : {1u, 3u}) {
+            SCOPED_TRACE("format " + std::to_string(fmt) + ", " + std::to_string(workers) + " workers");
+            SetUpPixelSpace();
+            GXHostSetWorkerCount(workers);
+            std::vector<u8> bytes[2];
+            for (u32 run = 0; run < 2; ++run) {
+                ClearEfb({0, 0, 0, 255});
+                GXSetZMode(GX_TRUE, GX_ALWAYS, GX_TRUE);
+                GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+                const f32 corners[4][3] = {{0, 0, -0.9f}, {640, 0, -0.5f}, {640, 480, -0.1f}, {0, 480, -0.6f}};
+                const u32 colours[4] = {Rgba(250, 10, 90, 255), Rgba(5, 240, 30, 255), Rgba(120, 60, 250, 255),
+                                        Rgba(30, 200, 10, 255)};
+                for (u32 i = 0; i < 4; ++i) {
+                    GXPosition3f32(corners[i][0], corners[i][1], corners[i][2]);
+                    GXColor1u32(colours[i]);
+                }
+                GXEnd();
+                GXSetCopyClear(GXColor{0, 200, 0, 255}, 0x123456);
+                bytes[run].assign(GXGetTexBufferSize(301, 203, fmt, GX_FALSE, 0), 0xCD);
+                GXSetTexCopySrc(3, 5, 301, 203);
+                GXSetTexCopyDst(301, 203, fmt, GX_FALSE);
+                GXCopyTex(bytes[run].data(), GXBool(run == 1));
+            }
+            EXPECT_TRUE(bytes[0] == bytes[1]);
+            for (const auto& [x, y] : {std::pair{3u, 5u}, {303u, 5u}, {3u, 207u}, {303u, 207u}, {150u, 100u}}) {
+                SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y));
+                EXPECT_RGB(GXHostReadEfbColor(x, y), 0, 200, 0);
+                EXPECT_EQ(0x123456u, GXHostReadEfbDepth(x, y)) << x << " " << y;
+            }
+            for (const auto& [x, y] : {std::pair{2u, 5u}, {304u, 5u}, {3u, 4u}, {303u, 208u}}) {
+                const GXColor c = GXHostReadEfbColor(x, y);
+                EXPECT_FALSE(c.r == 0 && c.g == 200 && c.b == 0) << x << " " << y;
+                EXPECT_NE(0x123456u, GXHostReadEfbDepth(x, y)) << x << " " << y;
+            }
+            GXHostSetWorkerCount(1);
+        }
+    }
+}
+
 TEST(GXCopyTest, CopiedTextureIsSampledFresh) {
     // Draw, copy into a texture, redraw differently, copy again into the same
     // memory: sampling must show the second copy.
