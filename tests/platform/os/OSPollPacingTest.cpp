@@ -90,4 +90,27 @@ TEST(OSPollPacingTest, AQuietValueReadTwiceSleepsUntilItMayChange) {
     EXPECT_NE(OSPollPacing::Wait::SleepUntil, pacing.Next(due).kind) << "due already";
 }
 
+// The hint covers only the poll right after the read: read once in the
+// middle of a poll of something else, it holds nothing up (a sleep until the
+// hint's time, 2 s away, would miss a change for 2 s).
+TEST(OSPollPacingTest, AQuietHintReadOnceDoesNotHoldUpAPollOfSomethingElse) {
+    OSPollPacing pacing;
+    Clock::time_point now{};
+    pacing.Returned(now - microseconds(1000));
+    const OSPollPacing::Wait first = pacing.Next(now);
+    EXPECT_EQ(OSPollPacing::Wait::Yield, first.kind);
+    pacing.Returned(now);
+    pacing.QuietUntil(now + std::chrono::seconds(2));  // the last read of the quiet value
+    for (int round = 0; round < 100; ++round) {
+        now += microseconds(1);
+        const OSPollPacing::Wait wait = pacing.Next(now);
+        ASSERT_NE(OSPollPacing::Wait::SleepUntil, wait.kind) << round;
+        if (wait.kind == OSPollPacing::Wait::SleepFor) {
+            EXPECT_LE(wait.duration, OSPollPacing::kLongestSleep) << round;
+            now += wait.duration;
+        }
+        pacing.Returned(now);
+    }
+}
+
 }  // namespace

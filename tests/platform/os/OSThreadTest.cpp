@@ -214,28 +214,8 @@ TEST(OSThreadTest, PollOfAQuietValueSleepsUntilItMayChange) {
         OSHostPollQuietUntil(until);
         OSYieldThread();
     }
-    const auto noticed = Clock::now();
+    // Waking at `until` itself is OSPollPacingTest's, on its own clock.
     EXPECT_LE(Sleeps() - sleeps0, 3);  // short sleeps would take about 240
-    EXPECT_LT(noticed - until, std::chrono::milliseconds(20));
-}
-
-// The hint covers only the poll right after the read: a later poll of
-// something else notices its change as soon as before.
-TEST(OSThreadTest, QuietHintDoesNotHoldUpAPollOfSomethingElse) {
-    using Clock = std::chrono::steady_clock;
-    std::atomic<bool> flag{false};
-    std::atomic<Clock::time_point> setAt{};
-    std::thread setter([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        setAt = Clock::now();
-        flag = true;
-    });
-    OSYieldThread();  // in the middle of a poll ...
-    OSHostPollQuietUntil(Clock::now() + std::chrono::seconds(2));  // ... the last read of the quiet value
-    while (!flag) OSYieldThread();
-    const auto noticed = Clock::now();
-    setter.join();
-    EXPECT_LT(noticed - setAt.load(), std::chrono::milliseconds(20));
 }
 
 TEST(OSMutexTest, RecursiveForOwnerExclusiveForOthers) {
