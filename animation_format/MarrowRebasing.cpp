@@ -1,7 +1,10 @@
 // Rebasing raw images (declared in MarrowTreeConversion.h). The image is
 // walked twice in effect: first every stored offset is checked and the slots
 // to change are collected, then they are written. A bad image is therefore
-// left untouched, and no marks are ever written into it.
+// left untouched, and no marks are ever written into it. A written slot
+// never shares bytes with a count or a definition's type or width word: the
+// walk read those before rebasing, and a reader after it must see the same
+// layout (else it follows slots that were never rebased).
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -77,7 +80,7 @@ public:
             }
             WalkMembers(type, at, 0);
         }
-        if (Failed || !SlotsAreDisjoint()) {
+        if (Failed || !SlotsAreDisjoint() || !LayoutWordsAreUnwritten()) {
             return false;
         }
         for (const pending_write& write : Writes) {
@@ -131,6 +134,27 @@ private:
             }
         }
         return true;
+    }
+    bool LayoutWordsAreUnwritten() {
+        std::vector<u64> slots;
+        slots.reserve(Writes.size());
+        for (const pending_write& write : Writes) {
+            slots.push_back(write.Slot);
+        }
+        std::sort(slots.begin(), slots.end());
+        for (u64 word : LayoutWords) {
+            // The first slot that ends after the word begins.
+            auto slot = std::lower_bound(slots.begin(), slots.end(), word >= SlotBytes ? word - SlotBytes + 1 : 0);
+            if (slot != slots.end() && *slot < word + 4) {
+                return Fail("a pointer slot overlaps a count or a type definition");
+            }
+        }
+        return true;
+    }
+    // A 4-byte word the walk's layout depends on.
+    s32 LayoutWord(u64 At) {
+        LayoutWords.push_back(At);
+        return Word(At);
     }
     bool CheckString(u64 At) {
         if (!Inside(At, 1) || !std::memchr(Image + At, 0, std::size_t(ImageSize - At))) {
@@ -189,6 +213,7 @@ private:
     std::unordered_set<std::pair<u64, type_info*>, visit_hash> Visited;
     std::unordered_map<u64, write_kind> Written;
     std::vector<pending_write> Writes;
+    std::vector<u64> LayoutWords;
 };
 
 type_info* rebaser::Resolve(type_place Place, u32 Depth) {
@@ -228,11 +253,11 @@ type_info* rebaser::ParseImage(u64 At, u32 Depth) {
             Fail("a type definition lies outside the image");
             return nullptr;
         }
-        s32 memberType = Word(record);
+        s32 memberType = LayoutWord(record);
         if (memberType == EndMember) {
             break;
         }
-        s32 stored = Word(record + offsetof(data_type_definition, ArrayWidth));
+        s32 stored = LayoutWord(record + offsetof(data_type_definition, ArrayWidth));
         if (memberType < 0 || memberType >= OnePastLastMemberType || stored < 0) {
             Fail("a type definition in the image is not valid");
             return nullptr;
@@ -353,7 +378,7 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
                 } else {
                     element = referenced(r.Reference);
                 }
-                s32 count = Word(countAt);
+                s32 count = LayoutWord(countAt);
                 u64 arrayAt = countAt + 4;
                 u64 bytes = element && count > 0 ? u64(count) * element->Size : 0;
                 if (!PointerSlot(arrayAt, bytes)) {
@@ -369,7 +394,7 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
             }
             case ArrayOfReferencesMember: {
                 type_info* element = referenced(r.Reference);
-                s32 count = Word(At);
+                s32 count = LayoutWord(At);
                 u64 bytes = count > 0 ? u64(count) * SlotBytes : 0;
                 if (!PointerSlot(At + 4, bytes)) {
                     return;

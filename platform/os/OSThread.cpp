@@ -1,5 +1,6 @@
 #include "platform/os/OSThread.h"
 #include "platform/os/OSHostSchedule.h"
+#include "platform/os/OSPollPacing.h"
 
 #include <pthread.h>
 
@@ -243,59 +244,32 @@ s32 OSGetThreadPriority(const OSThread* thread) {
 // The console's yield only lets threads of the same priority run; a thread
 // polling with it keeps its processor busy, which costs nothing there. Here it
 // would hold a host core at full load (file reads while the drive works poll
-// this way). A thread that yields again without doing anything in between is
-// polling: after a short run of plain yields it sleeps between polls, briefly
-// at first. Every wake costs a host context switch, so a poll of a value that
-// is known not to change before some time (OSHostPollQuietUntil) sleeps until
-// then in one go.
+// this way): OSPollPacing turns a poll into short sleeps, and a poll of a
+// value that is known not to change before some time (OSHostPollQuietUntil)
+// into one sleep until then (every wake costs a host context switch).
 namespace {
 
-using PollClock = std::chrono::steady_clock;
-
-struct PollState {
-    PollClock::time_point lastReturn;
-    PollClock::time_point streakStart;
-    PollClock::duration sleep{};
-    PollClock::time_point quietUntil;
-    bool quietRead = false;    // OSHostPollQuietUntil since the last yield
-    bool quietBefore = false;  // ... and before the yield before that
-};
-
-thread_local PollState tPoll;
+thread_local OSPollPacing tPoll;
 
 }  // namespace
 
-void OSHostPollQuietUntil(PollClock::time_point when) {
-    tPoll.quietUntil = when;
-    tPoll.quietRead = true;
-}
+void OSHostPollQuietUntil(std::chrono::steady_clock::time_point when) { tPoll.QuietUntil(when); }
 
 void OSYieldThread() {
     OSHostSettle();
-    constexpr auto kPollGap = std::chrono::microseconds(20);   // less work than this between yields: polling
-    constexpr auto kSpinTime = std::chrono::microseconds(50);  // plain yields first: short waits stay short
-    constexpr auto kFirstSleep = std::chrono::microseconds(25);
-    constexpr auto kLongestSleep = std::chrono::microseconds(250);  // the latest a poll notices a change
-    PollState& p = tPoll;
-    // Two rounds in a row that read the quiet value: the thread polls that value.
-    const bool quiet = p.quietRead && p.quietBefore;
-    p.quietBefore = p.quietRead;
-    p.quietRead = false;
-    const PollClock::time_point now = PollClock::now();
-    const bool polling = now - p.lastReturn <= kPollGap;
-    if (!polling) {
-        p.streakStart = now;
-        p.sleep = kFirstSleep;
+    const OSPollPacing::Wait wait = tPoll.Next(OSPollPacing::Clock::now());
+    switch (wait.kind) {
+        case OSPollPacing::Wait::SleepUntil:
+            std::this_thread::sleep_until(wait.until);
+            break;
+        case OSPollPacing::Wait::SleepFor:
+            std::this_thread::sleep_for(wait.duration);
+            break;
+        case OSPollPacing::Wait::Yield:
+            std::this_thread::yield();
+            break;
     }
-    if (quiet && polling && p.quietUntil > now) {
-        std::this_thread::sleep_until(p.quietUntil);
-    } else if (now - p.streakStart < kSpinTime) {
-        std::this_thread::yield();
-    } else {
-        std::this_thread::sleep_for(p.sleep);
-        p.sleep = std::min<PollClock::duration>(p.sleep * 2, kLongestSleep);
-    }
-    p.lastReturn = PollClock::now();
+    tPoll.Returned(OSPollPacing::Clock::now());
 }
 
 void OSSleepTicks(OSTime ticks) {

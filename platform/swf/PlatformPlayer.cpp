@@ -35,7 +35,8 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       pressed_(globals->context),
       hovered_(globals->context),
       focus_(globals->context),
-      tweens_(swf::Allocator<VeskTweenObject*>(globals->context)) {
+      tweens_(swf::Allocator<VeskTweenObject*>(globals->context)),
+      liveThreads_(swf::Allocator<ScriptThread*>(globals->context)) {
     script_.Heap().SetNativeDestroyer(
         [](void* user, void* native) { static_cast<PlatformPlayer*>(user)->DestroyNative(native); }, this);
     SwfTest_ApplyTraceSink(this);
@@ -438,8 +439,11 @@ void PlatformPlayer::DeleteRendererText(SObject* object) {
 
 ScriptThread* PlatformPlayer::NewThread(SObject* owner, const uint8_t* tags, std::size_t size,
                                         std::size_t fileOffset, int nesting) {
-    return swf::NewInPool<ScriptThread>(Context(), globals_->scriptThreadPool, this, owner, tags, size, fileOffset,
-                                        nesting, ++threadSerial_);
+    liveThreads_.reserve(liveThreads_.size() + 1);  // a thread made is always listed
+    ScriptThread* thread = swf::NewInPool<ScriptThread>(Context(), globals_->scriptThreadPool, this, owner, tags, size,
+                                                        fileOffset, nesting, ++threadSerial_);
+    liveThreads_.push_back(thread);
+    return thread;
 }
 
 bool PlatformPlayer::QueueInput(const SwfInputEvent& event) {

@@ -148,6 +148,8 @@ public:
     void SetVersion(ScriptThread* layer);
     // A timeline goes: tweens bound to it keep no element.
     void ClipDestroyed(ScriptThread* clip);
+    // Takes a timeline that is being destroyed out of FindThread's list.
+    void ForgetThread(ScriptThread* thread);
     // The next hidden element number ("Vesk" + number), process-wide.
     static uint32_t NextHiddenName();
     // A font registered under its display name (tag 251), or null.
@@ -196,8 +198,12 @@ public:
     // A stream delivered a movie (its header checked) for the clip of that
     // serial; false when MaxPendingLoads other clips wait for theirs.
     bool DeliverMovie(uint32_t clip, const uint8_t* data, std::size_t size);
-    // The timeline with that serial, or null when it is gone.
+    // The timeline with that serial, or null when it is gone (every live
+    // timeline is in the display tree: its object is placed before it is
+    // made, and it goes with its object).
     ScriptThread* FindThread(uint32_t serial) const;
+    // Timelines visited by searches of the display tree, since creation.
+    std::size_t ThreadsWalked() const { return threadsWalked_; }
     // A timeline whose content came from a loaded movie lets go of it.
     void ReleaseMovie(uint32_t movie);
 
@@ -377,11 +383,15 @@ private:
     uint64_t nextFrameTime_ = 0;
     uint64_t stamp_ = 0;
     uint32_t threadSerial_ = 0;
+    mutable std::size_t threadsWalked_ = 0;
     uint64_t textSerial_ = 0;
     uint32_t liveObjects_ = 0;
 
     ExtendedEvents* events_ = nullptr;
     swf::Vector<VeskTweenObject*> tweens_;  // tween records owned by script objects
+    // Every live timeline in order of serial (serials only grow): a
+    // stream's delivery finds its clip without a walk of the display tree.
+    swf::Vector<ScriptThread*> liveThreads_;
     bool startupSent_ = false;
     void DestroyNative(void* native);
     void DestroyTween(VeskTweenObject* tween);

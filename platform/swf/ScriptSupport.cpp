@@ -659,6 +659,7 @@ void PlatformPlayer::ApplyPendingLoads() {
     while (!walk.empty() && targets.size() < loads.size()) {
         const auto [thread, depth] = walk.back();
         walk.pop_back();
+        ++threadsWalked_;
         for (const PendingLoad& load : loads) {
             if (load.clip == thread->Serial()) {
                 targets.push_back(Target{thread, depth, &load});
@@ -683,24 +684,17 @@ void PlatformPlayer::ApplyPendingLoads() {
 }
 
 ScriptThread* PlatformPlayer::FindThread(uint32_t serial) const {
-    if (root_ == nullptr) {
-        return nullptr;
+    auto it = std::lower_bound(liveThreads_.begin(), liveThreads_.end(), serial,
+                               [](const ScriptThread* t, uint32_t s) { return t->Serial() < s; });
+    return it != liveThreads_.end() && (*it)->Serial() == serial ? *it : nullptr;
+}
+
+void PlatformPlayer::ForgetThread(ScriptThread* thread) {
+    auto it = std::lower_bound(liveThreads_.begin(), liveThreads_.end(), thread->Serial(),
+                               [](const ScriptThread* t, uint32_t s) { return t->Serial() < s; });
+    if (it != liveThreads_.end() && *it == thread) {
+        liveThreads_.erase(it);
     }
-    swf::Vector<ScriptThread*> walk{swf::Allocator<ScriptThread*>(Context())};
-    walk.push_back(root_);
-    while (!walk.empty()) {
-        ScriptThread* t = walk.back();
-        walk.pop_back();
-        if (t->Serial() == serial) {
-            return t;
-        }
-        for (SObject* o : t->DisplayList()) {
-            if (o->thread != nullptr) {
-                walk.push_back(o->thread);
-            }
-        }
-    }
-    return nullptr;
 }
 
 void PlatformPlayer::ReleaseMovie(uint32_t movie) {

@@ -44,6 +44,7 @@ ScriptThread::~ScriptThread() {
         PC_SI_UnregisterHiddenMovieElement(handle, hiddenElement, true);
     }
     player_->ClipDestroyed(this);
+    player_->ForgetThread(this);
     for (const PendingFont& pending : pendingFonts_) {
         PC_SI_ReleaseFont(handle, pending.font);
     }

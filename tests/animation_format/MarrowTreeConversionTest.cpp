@@ -8,9 +8,11 @@
 
 #include "MarrowTestSupport.h"
 #include "animation_format/MarrowCurve.h"
+#include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/MarrowTreeConversion.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
+#include "animation_format/writer/MarrowTreeDumper.h"
 #include "platform/marrow/MarrowAllocator.h"
 
 namespace {
@@ -430,6 +432,72 @@ TEST(MarrowTreeConversionTest, RebasingWalksAnObjectOncePerTypeItIsReachedAs) {
     EXPECT_FALSE(RebasePointers(UnevenViewsType, uneven.data(), uneven.size(), address, true));
     EXPECT_EQ(uneven, before);
     EXPECT_TRUE(log.HasPart("overlap")) << log.All();
+}
+
+// A slot whose upper half is a count, or a definition's type word, read by
+// the rebaser before it writes: once rebased, the address's upper bits turn
+// the count (or the type) into something the rebaser never walked, and a
+// reader of the rebased tree follows slots that hold offsets.
+const data_type_definition ShortType[] = {DefineMember(Int16Member, "Value"), EndOfDefinition()};
+const data_type_definition CountedType[] = {DefineMember(Int32Member, "Low"),
+                                            DefineMember(ReferenceToArrayMember, "Items", ShortType),
+                                            EndOfDefinition()};
+const data_type_definition SlotFirstType[] = {DefineMember(ReferenceMember, "Target", ShortType), EndOfDefinition()};
+const data_type_definition CountAliasRootType[] = {DefineMember(ReferenceMember, "Counted", CountedType),
+                                                   DefineMember(ReferenceMember, "Aliased", SlotFirstType),
+                                                   EndOfDefinition()};
+const data_type_definition DefinitionAliasRootType[] = {DefineMember(VariantReferenceMember, "Extra"),
+                                                        DefineMember(ReferenceMember, "Aliased", SlotFirstType),
+                                                        EndOfDefinition()};
+
+TEST(MarrowTreeConversionTest, ASlotOverACountOrADefinitionWordRefusesTheImage) {
+    auto put = [](std::vector<u8>& Bytes, u64 At, auto Value) { std::memcpy(Bytes.data() + At, &Value, sizeof Value); };
+    struct aliasing {
+        const char* What;
+        const data_type_definition* Root;
+        std::vector<u8> Bytes;
+    };
+    std::vector<aliasing> cases;
+    {
+        // Root {Counted 32, Aliased 32}; at 32 {Low 80, count 0, Items 80};
+        // the slot read at 32 as SlotFirstType covers Low and the count.
+        std::vector<u8> bytes(96, 0);
+        put(bytes, 0, u64(32));
+        put(bytes, 8, u64(32));
+        put(bytes, 32, u32(80));
+        put(bytes, 40, u64(80));
+        put(bytes, 80, s16(5));
+        cases.push_back({"count", CountAliasRootType, bytes});
+    }
+    {
+        // Root {Extra (definition 48, object 32), Aliased 44}; the definition
+        // at 48 is an end record; the slot at 44 covers its type word.
+        std::vector<u8> bytes(112, 0);
+        put(bytes, 0, u64(48));
+        put(bytes, 8, u64(32));
+        put(bytes, 16, u64(44));
+        put(bytes, 44, u32(96));
+        put(bytes, 96, s16(5));
+        cases.push_back({"definition", DefinitionAliasRootType, bytes});
+    }
+    for (aliasing& c : cases) {
+        u8* image = c.Bytes.data();
+        const u64 address = reinterpret_cast<std::uintptr_t>(image);
+        ASSERT_NE(address >> 32, 0u) << "the case needs an image above 4 GB";
+        const std::vector<u8> before = c.Bytes;
+        log_recorder log;
+        const bool rebased = RebasePointers(c.Root, image, c.Bytes.size(), address, true);
+        if (rebased) {
+            // What the rebaser accepted, the dump walks within the image.
+            std::string text, error;
+            const memory_ranges ranges = memory_ranges::ForImage(image, c.Bytes.size(), c.Root);
+            EXPECT_TRUE(DumpMarrowTreeInRanges(variant{c.Root, image}, ranges, &text, &error))
+                << c.What << ": " << error;
+        }
+        EXPECT_FALSE(rebased) << c.What;
+        EXPECT_EQ(c.Bytes, before) << c.What;
+        EXPECT_TRUE(log.HasPart("overlaps a count or a type definition")) << c.What << ": " << log.All();
+    }
 }
 
 TEST(MarrowTreeConversionTest, RebasingRejectsOffsetsOutsideTheImageAndChangesNothing) {

@@ -24,6 +24,7 @@ fs::path DiscWithScript(const std::string& name, const std::string& script) {
     const fs::path disc = fs::canonical(fs::path(HALC_BINARY_DIR) / "disc");
     const fs::path root = tooltest::WorkFolder(name);
     const fs::path ownDisc = root / "disc";
+    fs::remove_all(ownDisc);  // a repeat in the same process finds the last copy
     fs::copy(disc, ownDisc, fs::copy_options::recursive);
     fs::remove(ownDisc / "datafiles" / "definitions.dat");
     const fs::path sources = root / "definitions";

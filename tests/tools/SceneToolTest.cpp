@@ -330,6 +330,28 @@ TEST_F(SceneFrameTest, TheTrainerKeepsItsColoursUnderItsLightmaps) {
     EXPECT_EQ(0, reordered) << "of " << trainer << " trainer pixels";
 }
 
+// A face of the trainer turned towards the camera is lit as its diffuse
+// colour: its lightmap is white there (the level's light over its ambient),
+// and the rim ramps add nothing to a face that is not edge-on. What the
+// frame adds is grey and small (the specular). With rim ramps that rise like
+// the diffuse ramp, every such face gained about 108 on each channel and the
+// head turned white.
+TEST_F(SceneFrameTest, AFrontFacingTrainerPixelIsItsLitDiffuse) {
+    struct front {
+        SurfaceColour surface;
+        int x, y;  // the middle of the torso's front, the middle of the face
+    };
+    for (const front& f : {front{kTrainer[0], 313, 260}, front{kTrainer[1], 310, 150}}) {
+        ASSERT_TRUE(Shows(Pixel(*flat, f.x, f.y), f.surface)) << f.surface.name;
+        const Rgb a = Pixel(*lit, f.x, f.y);
+        const int got[3] = {a.r, a.g, a.b}, diffuse[3] = {f.surface.r, f.surface.g, f.surface.b};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(got[i], diffuse[i]) << f.surface.name << " channel " << i;
+            EXPECT_LE(got[i], diffuse[i] + 24) << f.surface.name << " channel " << i;
+        }
+    }
+}
+
 // The pond lies over the basin, behind the trainer. Drawn plain it is a
 // pale grey veil over the basin (r = g, blue a little lower); with the water
 // shader it shows the reflection picture, the sky's blue, blended over the

@@ -129,6 +129,7 @@ protected:
     }
     void TearDown() override {
         CVesk::CMain::Instance()->Exit();
+        CVesk::CMain::Instance()->SetLanguage("");  // a language a test chose is not the next test's
         CVesk::CMain::panelMaker = nullptr;
         UiHooks::traceLine = nullptr;
         UiHooks::traceOpen = nullptr;

@@ -111,6 +111,12 @@ TEST(VeskHeapTest, PagesComeFromTheTopOfTheBlockAndGoBackInAnyOrder) {
     EXPECT_EQ(taken.back(), again);
     VeskExternPageFree(again, nullptr);
     EXPECT_EQ(128u, pages->GetPeakPagesInUse());
+    // Back in the order of a fresh heap (the top page first) for whatever
+    // runs next: freed from the bottom up, the top page is the last in.
+    std::vector<void*> all;
+    for (int i = 0; i < 128; ++i) all.push_back(VeskExternPageAlloc(nullptr));
+    std::sort(all.begin(), all.end());
+    for (void* page : all) VeskExternPageFree(page, nullptr);
 }
 
 TEST(VeskHeapTest, PageStackRefusesForeignPagesAndSecondFrees) {

@@ -20,6 +20,7 @@
 #include "platform/vorn/VornContainer.h"
 #include "platform/vorn/VornJpeg.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/VrnFrameColours.h"
 
 namespace {
 
@@ -173,34 +174,15 @@ int VrnDump(int argc, char** argv) {
     std::printf("keys");
     for (u32 k : c.keys) std::printf(" %u", k);
     std::printf("\n");
-    const size_t plane = size_t(c.width) * c.height;
-    std::vector<u8> y(plane), cb(plane), cr(plane);
-    // Index entries may share one picture: each is decoded once.
-    std::map<std::pair<u32, u32>, std::string> colours;
+    VrnFrameColours colours(c, bytes.data(), &VornJpegDecode);
     for (u32 i = 0; i < c.frames; ++i) {
         const VornFrameEntry& e = c.index[i];
-        auto known = colours.find({e.offset, e.size});
-        if (known != colours.end()) {
-            std::printf("frame %u %u %u %s\n", i, e.offset, e.size, known->second.c_str());
-            continue;
-        }
-        if (!VornJpegDecode(bytes.data() + e.offset, e.size, c.width, c.height, y.data(), cb.data(), cr.data(),
-                            c.width)) {
+        std::string colour;
+        if (!colours.Colour(i, colour)) {
             std::fflush(stdout);
             return halctool::Fail("%s: frame %u is no %u x %u picture", argv[0], i, c.width, c.height);
         }
-        u64 sum[3] = {0, 0, 0};
-        for (size_t p = 0; p < plane; ++p) {
-            const VornRGB rgb = VornYCbCrToRGB(y[p], cb[p], cr[p]);
-            sum[0] += rgb.r;
-            sum[1] += rgb.g;
-            sum[2] += rgb.b;
-        }
-        char colour[8];
-        std::snprintf(colour, sizeof colour, "%02X%02X%02X", unsigned((sum[0] + plane / 2) / plane) & 0xFF,
-                      unsigned((sum[1] + plane / 2) / plane) & 0xFF, unsigned((sum[2] + plane / 2) / plane) & 0xFF);
-        colours.emplace(std::make_pair(e.offset, e.size), colour);
-        std::printf("frame %u %u %u %s\n", i, e.offset, e.size, colour);
+        std::printf("frame %u %u %u %s\n", i, e.offset, e.size, colour.c_str());
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "animation_format/MarrowDataType.h"
@@ -140,13 +141,17 @@ TEST_F(MarrowUtilTest, NameTableAndFirstNameInKeyOrder) {
 }
 
 TEST_F(MarrowUtilTest, VertexDescriptionWithFractionMarkersAndUnknownNames) {
+    // The tables keep what lookups add for the process's life: each repeat
+    // needs a name never seen.
+    static int repeat = 0;
+    const std::string unknown = "Wobble" + std::to_string(17 + repeat++);
     const data_type_definition type[] = {DefineMember(Int16Member, "Position~f8", nullptr, 3),
                                          DefineMember(Real16Member, "Normal", nullptr, 3),
-                                         DefineMember(UInt8Member, "Wobble17", nullptr, 2),
+                                         DefineMember(UInt8Member, unknown.c_str(), nullptr, 2),
                                          DefineMember(Real32Member, "TextureCoordinates1~F4", nullptr, 2),
                                          EndOfDefinition(),
                                          DefineMember(Real32Member, "Never", nullptr, 1)};
-    EXPECT_FALSE(MarrowUtil::HasUsageName(String("Wobble17")));
+    EXPECT_FALSE(MarrowUtil::HasUsageName(String(unknown.c_str())));
     VertexDescription d;
     MarrowUtil::CreateVertexDescription(d, type);
     ASSERT_EQ(d.GetAttributeCount(), 4u);
@@ -163,7 +168,7 @@ TEST_F(MarrowUtilTest, VertexDescriptionWithFractionMarkersAndUnknownNames) {
         // "~F" strips the name (any case) but carries no fraction (case-sensitive search).
         EXPECT_EQ(a.fractionBits, expected[i].fraction) << i;
     }
-    EXPECT_TRUE(MarrowUtil::HasUsageName(String("Wobble17")));
+    EXPECT_TRUE(MarrowUtil::HasUsageName(String(unknown.c_str())));
 
     String name("Normal~F12");
     MarrowUtil::StripFractionPart(name);

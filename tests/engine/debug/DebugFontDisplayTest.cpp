@@ -246,6 +246,8 @@ struct CountedText : FormatTextTree {
 }  // namespace
 
 TEST(TextDisplayTest, InitSetsSnapModesAndExitFreesFontsTextsAndPages) {
+    CountedStyle::deleted = 0;  // counts of an earlier repeat
+    CountedText::deleted = 0;
     TextDisplay* display = TextDisplay::Instance();
     display->Init();
     EXPECT_EQ(6u, display->GetSnapModes() & 6u);

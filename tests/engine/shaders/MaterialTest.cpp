@@ -98,6 +98,11 @@ bool SlowRefuse(const MaterialShaderAssembly::Description&, ShaderMaterial*&, Sh
 }
 
 TEST_F(MaterialTest, RemovingACallbackWaitsForItsRunningCall) {
+    // Flags of an earlier repeat would let the remover start before the call.
+    gInCall = false;
+    gRemoveStarted = false;
+    gRemoved = false;
+    gRemovedDuringCall = false;
     auto* slow = new MaterialShaderAssembly::Callback(&SlowRefuse);
     MaterialShaderAssembly::AddAssemblyCallback(slow);
     std::thread loader([] {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 #include <string>
 
@@ -164,6 +165,12 @@ class WorkoutStateTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        // No disc, whatever root earlier tests left: a disc's WorkoutState cast
+        // would make textures on the Loader, under the device lock this
+        // fixture holds while PushWorkout waits for it.
+        outerRoot = DVDGetRoot();
+        std::filesystem::create_directories(noDisc);
+        DVDSetRoot(noDisc.c_str());
         ShaderManager::Instance()->Init();
         Render2D::Init();
         Render3D::Init();
@@ -197,6 +204,7 @@ protected:
         Render2D::Exit();
         ShaderManager::Instance()->Exit();
         MaterialDescriptionRegistry::Instance()->Exit();
+        DVDSetRoot(outerRoot.c_str());
         DeviceTest::TearDown();
     }
     // Frames until the workout state is on the stack.
@@ -219,6 +227,8 @@ protected:
     RenderView view;
     GameStateStack stack;
     FinishedCounter finished;
+    const std::string noDisc = testing::TempDir() + "workout_state_no_disc";
+    std::string outerRoot;
 };
 
 TEST_F(WorkoutStateTest, WithoutDefinitionItFinishesAtOnceAndSignalsOnlyOnce) {

@@ -40,6 +40,8 @@ TEST(HostWindowTest, HeadlessNeverOpensAWindow) {
 }
 
 TEST(HostWindowTest, WindowOnDummyDriverPresentsAndMapsCloseToPowerOff) {
+    gResets = 0;  // counts of an earlier repeat
+    gPowers = 0;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ParseOptions({});
     if (!HostWindowOpen(64, 48, "fitness test")) {

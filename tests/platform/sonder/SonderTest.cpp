@@ -246,6 +246,9 @@ TEST(SonderProvider, StreamProviderIsFoundByExtensionIgnoringCase) {
     PRB_unregister_interface(p, nullptr, 0, nullptr);
     EXPECT_EQ(PRB_find_stream_provider("a.tst", &f), 0);
     EXPECT_EQ(PRB_find_entry(p, "SCI stream", "SCI_stream_open"), 0u);
+    // The library goes too: a repeat of this test loads it afresh (every
+    // other test loads what it uses for itself).
+    PRB_unload_all_providers();
 }
 
 TEST(SonderDct, MatchesTheDirectFormula) {

@@ -1012,6 +1012,28 @@ TEST(SwfLoadMovieTest, PendingLoadsAreBoundedAndAppliedInOneStep) {
     EXPECT_EQ(std::count(traces.begin(), traces.end(), "trace child c32"), 0);
 }
 
+// A delivery finds its clip without searching the display tree: with 300
+// clips, each delivery visited every one (a movie loading itself into many
+// clips frame after frame made that quadratic). The step that applies the
+// loads walks the tree once.
+TEST(SwfLoadMovieTest, ADeliveryFindsItsClipWithoutWalkingTheDisplayTree) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("for (var i = 0; i < 300; i++) _root.createEmptyMovieClip(\"c\" + i, 100 + i);"
+                                                " c7.loadMovie(\"child.zwk\"); c299.loadMovie(\"child.zwk\");"),
+                                  CompiledBlock("stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, (std::vector<uint16_t>{1, 2}));
+    const Bytes child = ChildMovie();
+    const std::size_t before = s.core->player->ThreadsWalked();
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 1);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, child.data(), uint32_t(child.size())), 1);
+    EXPECT_EQ(s.core->player->ThreadsWalked(), before);
+    const Lines traces = Matching(s.StepLines(), "trace child ");
+    EXPECT_EQ(traces, (Lines{"trace child c7", "trace child c299"}));
+    EXPECT_LE(s.core->player->ThreadsWalked(), before + 302);  // the root, 300 clips and holder, once
+}
+
 TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {
     Session s;
     s.host.openStreamAnswer = 0;

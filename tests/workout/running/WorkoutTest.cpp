@@ -369,6 +369,7 @@ TEST_F(WorkoutTest, PauseWorkoutEventPausesAndAnswersWorkoutPaused) {
         std::vector<bool> answers;
     } recorder;
     EventMgr* events = EventMgr::Instance();
+    events->Tick(EventMgr::ms_noTimeLimit);  // answers earlier tests left queued are not this test's
     events->RegisterListener(&recorder, Evt_Workout_Paused::ms_Type);
     auto info = MakeDefinition(120.0f, {{"s", {{"a", 2, 4}}}});
     Workout& w = Run(*info, 0.0f);

@@ -30,10 +30,15 @@ TEST_F(UsbCameraSearchThreadsTest, ExitDuringTheSearchJoinsIt) {
         OSSetVirtualTime(virtualClock);
         UsbCamera camera;
         camera.Init();
-        if (virtualClock) OSAdvanceVirtualTime(OSMillisecondsToTicks(1500));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        ASSERT_GT(CAMHostProbeCount(), 0u);
-        camera.Exit();
+        // In the middle of the search: it has probed. Waited for, however
+        // late a loaded machine runs the thread (a fixed 30 ms was not enough).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (CAMHostProbeCount() == 0 && std::chrono::steady_clock::now() < until) {
+            if (virtualClock) OSAdvanceVirtualTime(OSMillisecondsToTicks(10));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GT(CAMHostProbeCount(), 0u);
+        camera.Exit();  // whatever happened: the thread must not outlive the camera
         const u32 probes = CAMHostProbeCount();
         CAMHostAttach(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
