@@ -128,6 +128,17 @@ TEST_F(StdFileTest, DiscTroubleShowsInTheStatusUntilACheckFindsTheDisc) {
                  {DVD_STATE_WRONG_DISK, FileSystem::FILESYSTEM_STATUS_WRONG_DISC},
                  {DVD_STATE_RETRY, FileSystem::FILESYSTEM_STATUS_RETRY},
                  {DVD_STATE_FATAL_ERROR, FileSystem::FILESYSTEM_STATUS_FATAL_ERROR}};
+    // The status is OK only once the last check has reported: a check an earlier
+    // test left running could read the disc as present before the error below and
+    // report it after.
+    auto awaitOk = [&] {
+        for (int i = 0; i < 500 && fs->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_EQ(FileSystem::FILESYSTEM_STATUS_OK, fs->GetStatus());
+    };
+    DVDInjectError(DVD_STATE_END);
+    awaitOk();
     for (const Case& c : cases) {
         DVDInjectError(c.drive);
         EXPECT_TRUE(StdFileImpl::CheckDvdDrive());
@@ -136,10 +147,7 @@ TEST_F(StdFileTest, DiscTroubleShowsInTheStatusUntilACheckFindsTheDisc) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_EQ(c.status, fs->GetStatus());
         DVDInjectError(DVD_STATE_END);
-        for (int i = 0; i < 500 && fs->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_OK, fs->GetStatus());
+        awaitOk();
     }
     EXPECT_FALSE(StdFileImpl::HandleDvdError(DVD_STATE_BUSY));
 }
