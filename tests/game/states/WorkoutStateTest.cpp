@@ -205,6 +205,7 @@ protected:
         ShaderManager::Instance()->Exit();
         MaterialDescriptionRegistry::Instance()->Exit();
         DVDSetRoot(outerRoot.c_str());
+        std::filesystem::remove_all(noDisc);
         DeviceTest::TearDown();
     }
     // Frames until the workout state is on the stack.
