@@ -80,7 +80,11 @@ public:
             }
             WalkMembers(type, at, 0);
         }
-        if (Failed || !SlotsAreDisjoint() || !LayoutWordsAreUnwritten()) {
+        if (Failed) {
+            return false;
+        }
+        const std::vector<u64> slots = SortedSlots();
+        if (!SlotsAreDisjoint(slots) || !LayoutWordsAreUnwritten(slots)) {
             return false;
         }
         for (const pending_write& write : Writes) {
@@ -121,13 +125,16 @@ private:
     }
     // Bytes reached as two types may overlap unevenly: two slots sharing
     // bytes would corrupt each other when written.
-    bool SlotsAreDisjoint() {
+    std::vector<u64> SortedSlots() const {
         std::vector<u64> slots;
         slots.reserve(Writes.size());
         for (const pending_write& write : Writes) {
             slots.push_back(write.Slot);
         }
         std::sort(slots.begin(), slots.end());
+        return slots;
+    }
+    bool SlotsAreDisjoint(const std::vector<u64>& slots) {
         for (std::size_t i = 1; i < slots.size(); ++i) {
             if (slots[i] - slots[i - 1] < SlotBytes) {
                 return Fail("two pointer slots overlap");
@@ -135,13 +142,7 @@ private:
         }
         return true;
     }
-    bool LayoutWordsAreUnwritten() {
-        std::vector<u64> slots;
-        slots.reserve(Writes.size());
-        for (const pending_write& write : Writes) {
-            slots.push_back(write.Slot);
-        }
-        std::sort(slots.begin(), slots.end());
+    bool LayoutWordsAreUnwritten(const std::vector<u64>& slots) {
         for (u64 word : LayoutWords) {
             // The first slot that ends after the word begins.
             auto slot = std::lower_bound(slots.begin(), slots.end(), word >= SlotBytes ? word - SlotBytes + 1 : 0);
