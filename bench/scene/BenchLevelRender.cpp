@@ -81,9 +81,7 @@ struct Scene {
         Open();
     }
     // One level may be live at a time: a run's level ends with the run, so a
-    // later case that starts the game can load its own. Each run loads a
-    // fresh level: one level object keeps the model groups of every earlier
-    // load, and the reference would hold them all.
+    // later case that starts the game can load its own.
     void Open() {
         if (level != nullptr) return;
         level = std::make_unique<TestLevel>();

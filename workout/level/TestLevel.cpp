@@ -242,8 +242,8 @@ void TestLevel::Init(const String& name) {
                 tree->Load(String(kLevelCast));
             }
         }
-        modelStore.Init(light, this);
-        for (const String& file : modelFiles) modelStore.AddModel(levelPath + file, castUtil);
+        modelStore->Init(light, this);
+        for (const String& file : modelFiles) modelStore->AddModel(levelPath + file, castUtil);
 
         const String propsFolder = levelPath + String("/props/");
         for (const String& file : ListLevelFiles(PlatformPath::Decode(propsFolder), "*.mrw")) {
@@ -292,6 +292,8 @@ void TestLevel::Exit() {
     waterRequirement = WATER_REQUIREMENT_NONE;
 
     if (liveLevel == this) {
+        // The groups leave the queue while their handlers still hold them.
+        modelStore = std::make_unique<EnvironmentModelProxy>();
         DestroySharedObjects();
         DestroyHandlers();
         liveLevel = nullptr;
@@ -315,7 +317,7 @@ Model* TestLevel::CreateEnvironmentModel(AnimatedModel* model) {
 AnimateTypeHandler* TestLevel::Animate() const { return static_cast<AnimateTypeHandler*>(typeHandlers[kAnimateHandler]); }
 
 void TestLevel::Update(float dt) {
-    modelStore.Update(dt);
+    modelStore->Update(dt);
     if (AnimateTypeHandler* animate = Animate()) animate->Update(dt);
     for (GeneralGameElement* prop : props) prop->Update(dt);
     const float speed = cloudSettings != nullptr ? cloudSettings->speed : 0.0f;
@@ -366,16 +368,16 @@ void TestLevel::Render() {
 void TestLevel::RenderScene() const {
     for (int pass : {EnvironmentModelProxy::ENVIRONMENT_OPAQUE, EnvironmentModelProxy::ENVIRONMENT_SKY,
                      EnvironmentModelProxy::ENVIRONMENT_GLASS, EnvironmentModelProxy::ENVIRONMENT_ANIMATE}) {
-        modelStore.Queue(pass);
+        modelStore->Queue(pass);
     }
     for (GeneralGameElement* prop : props) prop->Queue();
 }
 
-void TestLevel::RenderPool() const { modelStore.Queue(EnvironmentModelProxy::ENVIRONMENT_POOL); }
+void TestLevel::RenderPool() const { modelStore->Queue(EnvironmentModelProxy::ENVIRONMENT_POOL); }
 
 void TestLevel::RenderWater() const {
     if (waterRequirement == WATER_REQUIREMENT_NONE || cameraController == nullptr) return;
-    modelStore.Queue(EnvironmentModelProxy::ENVIRONMENT_WATER);
+    modelStore->Queue(EnvironmentModelProxy::ENVIRONMENT_WATER);
 }
 
 void TestLevel::Serialize(Serializer* serializer) { serializer->Update("Level Name", &levelPath); }

@@ -9,6 +9,7 @@
 // level at a time: a second level initialised while one is live is a fatal
 // error. Init runs on the loader thread while the main thread draws; Update,
 // Render and Exit run on the main thread.
+#include <memory>
 #include <vector>
 
 #include "base/core/Object.h"
@@ -39,7 +40,7 @@ public:
 
     // Loads the level "[WO_ENV]\NAME\" from the archive "[PP]/datafiles/NAME.dat".
     void Init(const String& name);
-    // Frees what Init created; the level can be initialised again.
+    // Frees what Init created (the model groups too); the level can be initialised again.
     void Exit();
     // Props, vegetation sway, cloud rotation.
     void Update(float dt);
@@ -74,7 +75,7 @@ public:
     float GetCloudAngle() const { return cloudAngle; }
     const std::vector<GeneralGameElement*>& GetProps() const { return props; }
     const std::vector<Matrix4*>& GetCloudMatrices() const { return cloudMatrices; }
-    const EnvironmentModelProxy& GetModelStore() const { return modelStore; }
+    const EnvironmentModelProxy& GetModelStore() const { return *modelStore; }
     DirectionalLight* GetLight() const { return light; }
     Texture* GetCausticTexture(unsigned index) const { return index < kCausticFrames ? causticTextures[index] : nullptr; }
     Texture* GetWaterNormalTexture() const { return waterNormalTexture; }
@@ -92,7 +93,8 @@ private:
 
     String levelPath;
     String materialCastName;
-    EnvironmentModelProxy modelStore;
+    // Replaced by a fresh store in Exit: a store keeps its groups until it dies.
+    std::unique_ptr<EnvironmentModelProxy> modelStore = std::make_unique<EnvironmentModelProxy>();
     GimgBatchTypeHandler* typeHandlers[kTypeHandlerCount] = {};
     std::vector<GeneralGameElement*> props;
     std::vector<Matrix4*> cloudMatrices;

@@ -340,6 +340,25 @@ TEST_F(TestLevelTest, ExitLeavesNoHandlerAndNoSharedObject) {
     }
 }
 
+// Exit frees the model groups: a level initialised again on the same object
+// holds and draws one load's groups, not every earlier load's as well.
+TEST_F(TestLevelTest, InitAgainAfterExitHoldsOneLoadsGroups) {
+    WriteGimg("lv_again", "scene.gimg", {"ground", "sky"});
+    WriteGimg("lv_again", "trees.gimg", {"animate_tree"});
+    TestLevel level;
+    for (int round = 0; round < 3; ++round) {
+        level.Init(String("lv_again"));
+        EXPECT_EQ(level.GetModelStore().GetModelGroups().size(), 2u) << round;
+        EXPECT_EQ(level.GetCloudMatrices().size(), 1u) << round;
+        recorder.draws = 0;
+        level.Render();
+        EXPECT_EQ(recorder.draws, 3) << round;
+        level.Exit();
+        EXPECT_TRUE(level.GetModelStore().GetModelGroups().empty()) << round;
+        EXPECT_FALSE(level.GetModelStore().IsInitialised()) << round;
+    }
+}
+
 TEST_F(TestLevelTest, ASecondLiveLevelIsFatal) {
     WriteGimg("lv_one", "scene.gimg", {"ground"});
     TestLevel first;
