@@ -5,5 +5,6 @@
 RenderStatesBuffer::~RenderStatesBuffer() { assert(count == 0 && "render-state scope ended without Reset"); }
 
 void RenderStatesBuffer::Reset() {
-    for (; count > 0; --count) RenderStatesStack::Pop(this);
+    RenderStatesStack::Pop(count, this);
+    count = 0;
 }

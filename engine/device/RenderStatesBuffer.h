@@ -4,6 +4,7 @@
 // pushes). The destructor restores nothing; debug builds check that nothing
 // is left pushed.
 #include <bit>
+#include <initializer_list>
 
 #include "engine/device/RenderState.h"
 #include "engine/device/RenderStatesStack.h"
@@ -21,6 +22,11 @@ public:
     }
     // FogStart and FogEnd: the float's bit pattern.
     void Set(RenderState state, float value) { Set(state, std::bit_cast<s32>(value)); }
+    // Several states, pushed in list order as one run.
+    void Set(std::initializer_list<RenderStatesStack::Change> changes) {
+        RenderStatesStack::Push(changes.begin(), u32(changes.size()), this);
+        count += u32(changes.size());
+    }
     void Reset();
 
     u32 GetCount() const { return count; }

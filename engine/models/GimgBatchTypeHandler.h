@@ -28,4 +28,11 @@ public:
     virtual unsigned GetPriority() const { return 0; }
 
     bool usesPerMesh = false;
+
+private:
+    friend class GimgRenderQueue;
+    // Set while registered: the queue and this handler's list in it, so a
+    // pass finds its list without a table lookup.
+    const GimgRenderQueue* registeredIn = nullptr;
+    GimgRenderQueue::EntryList* queueEntries = nullptr;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <mutex>
 
 #include "base/core/FatalError.h"
 #include "engine/device/RendererInterface.h"
@@ -16,6 +15,9 @@
 
 namespace {
 
+// The queue this thread holds through a Hold, else null.
+thread_local const GimgRenderQueue* heldHere = nullptr;
+
 // The outside half of Frustum::Intersects: all the pass needs.
 bool Outside(const Frustum& frustum, const AxisAlignedBox& box) {
     for (const Vector4& plane : frustum.planes) {
@@ -25,6 +27,18 @@ bool Outside(const Frustum& frustum, const AxisAlignedBox& box) {
 }
 
 }  // namespace
+
+GimgRenderQueue::Hold::Hold(const GimgRenderQueue* queue) : taken(heldHere == queue ? nullptr : queue) {
+    if (taken == nullptr) return;
+    taken->lock.lock();
+    heldHere = taken;
+}
+
+GimgRenderQueue::Hold::~Hold() {
+    if (taken == nullptr) return;
+    heldHere = nullptr;
+    taken->lock.unlock();
+}
 
 GimgRenderQueue::GimgRenderQueue() : handlers(kMaxHandlers) {
     priorityOrder.reserve(16);
@@ -40,7 +54,7 @@ GimgRenderQueue::~GimgRenderQueue() {
 }
 
 void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     if (handler == nullptr || handlers.Contains(handler)) return;
     // The table's probing would never end once every slot is taken.
     if (handlers.GetNumEntries() >= kMaxHandlers) {
@@ -50,6 +64,8 @@ void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
     EntryList* list = new EntryList();
     list->reserve(32);
     handlers.Add(handler, list);
+    handler->registeredIn = this;
+    handler->queueEntries = list;
     if (currentHandler == nullptr) {
         currentHandler = handler;
         currentEntries = list;
@@ -60,7 +76,7 @@ void GimgRenderQueue::RegisterTypeHandler(GimgBatchTypeHandler* handler) {
 }
 
 void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     if (handler != nullptr && handlers.Contains(handler)) {
         EntryList* list = handlers[handler];
         if (list == currentEntries) {
@@ -70,12 +86,14 @@ void GimgRenderQueue::RemoveTypeHandler(GimgBatchTypeHandler* handler) {
         if (handler == currentHandler) currentHandler = nullptr;
         delete list;
         handlers.Remove(handler);
+        handler->registeredIn = nullptr;
+        handler->queueEntries = nullptr;
     }
     SortPriorities();
 }
 
 void GimgRenderQueue::ForceUpdatePriorityQueue() {
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     SortPriorities();
 }
 
@@ -95,7 +113,7 @@ bool GimgRenderQueue::PriorityCompare(const GimgBatchTypeHandler* a, const GimgB
 }
 
 void GimgRenderQueue::Filter(const GimgModelGroup& group, GimgBatchTypeHandler* handler) {
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     if (handler != nullptr && !handlers.Contains(handler)) return;
     for (const GimgModel* model : group.models) {
         for (GimgMesh* mesh : model->meshes) {
@@ -118,7 +136,7 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
     std::vector<const GimgMesh*> meshes;
     for (const GimgModel* model : group.models) meshes.insert(meshes.end(), model->meshes.begin(), model->meshes.end());
     if (meshes.empty()) return;  // a group that never loaded may die anywhere
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     assert(OnMainThread() && "GimgRenderQueue::Remove: model groups leave the queue on the main thread");
     std::sort(meshes.begin(), meshes.end());
     for (auto it = handlers.Begin(); it != handlers.End(); ++it) {
@@ -131,21 +149,21 @@ void GimgRenderQueue::Remove(const GimgModelGroup& group) {
 }
 
 void GimgRenderQueue::Queue(GimgBatchTypeHandler* handler) {
-    {
-        std::lock_guard<SpinLock> guard(lock);
-        if (handler == nullptr || !handlers.Contains(handler)) return;
-        currentHandler = handler;
-        currentEntries = handlers[handler];
-        if (!PreparePass()) return;
-    }
-    if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
+    if (handler == nullptr) return;
+    Hold hold(this);
+    if (handler->registeredIn != this) return;
+    currentHandler = handler;
+    currentEntries = handler->queueEntries;
+    RunPass();
 }
 
 void GimgRenderQueue::Queue() {
-    {
-        std::lock_guard<SpinLock> guard(lock);
-        if (!PreparePass()) return;
-    }
+    Hold hold(this);
+    RunPass();
+}
+
+void GimgRenderQueue::RunPass() {
+    if (!PreparePass()) return;
     if (Renderer::activeRenderer != nullptr) Renderer::activeRenderer->Queue(this);
 }
 
@@ -197,7 +215,7 @@ bool GimgRenderQueue::PreparePass() {
 }
 
 void GimgRenderQueue::Render(RendererInterface* renderer) const {
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     if (currentHandler == nullptr || currentEntries == nullptr || renderer == nullptr) return;
     RenderEngine* engine = RenderEngine::Instance();
     currentHandler->PreRender();
@@ -221,7 +239,7 @@ void GimgRenderQueue::Render(RendererInterface* renderer) const {
 }
 
 const GimgRenderQueue::EntryList* GimgRenderQueue::GetEntries(GimgBatchTypeHandler* handler) const {
-    std::lock_guard<SpinLock> guard(lock);
+    Hold hold(this);
     return handler != nullptr && handlers.Contains(handler) ? const_cast<decltype(handlers)&>(handlers)[handler]
                                                              : nullptr;
 }

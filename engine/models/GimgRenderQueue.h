@@ -59,6 +59,20 @@ public:
     // Takes every batch of the group out of every list; before the group dies.
     void Remove(const GimgModelGroup& group);
 
+    // Holds the queue on this thread for a run of passes: one lock for the
+    // run instead of one per pass. Filing on another thread waits until it
+    // ends. Scopes nest; the queue's own calls inside take no second lock.
+    class Hold {
+    public:
+        explicit Hold(const GimgRenderQueue* queue);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        const GimgRenderQueue* taken;  // null when this thread held it already
+    };
+
     // Selects a registered handler and runs the culling and sorting pass.
     void Queue(GimgBatchTypeHandler* handler);
     void Queue() override;
@@ -78,6 +92,9 @@ private:
     void NoteMainThread();
     bool OnMainThread() const;
     void SortPriorities();
+    // Culls and sorts the current list, then hands the queue to the active
+    // renderer; nothing when the list is empty. Under the lock.
+    void RunPass();
     // Culls and sorts the current list; false when there is nothing to hand over.
     bool PreparePass();
 
@@ -89,9 +106,11 @@ private:
     std::vector<SortKey> sortKeys;
     // The thread that first queued a pass: the main thread.
     std::thread::id mainThread;
-    // Not held while the renderer is handed the queue: an immediate renderer
-    // draws (and locks again) from inside Queue. Taken twice a pass, on the
-    // main thread in practice: a spin lock costs a fraction of a mutex there.
+    // Taken through Hold only. Held while the renderer is handed the queue:
+    // an immediate renderer draws from inside Queue, on the thread that
+    // holds it, and takes no second lock. Once a pass (or once a run of
+    // passes), on the main thread in practice: a spin lock costs a fraction
+    // of a mutex there.
     mutable SpinLock lock;
     // The frustum of the last pass, kept while the view and projection stay.
     Frustum frustum;

@@ -11,9 +11,7 @@ AnimateTypeHandler::~AnimateTypeHandler() { entries.clear(); }
 bool AnimateTypeHandler::IsType(GimgMesh* mesh) const { return LevelMeshTests::NameHas(mesh, "animate"); }
 
 void AnimateTypeHandler::PreRender() {
-    states.Set(RenderState::AlphaTest, s32(1));
-    states.Set(RenderState::AlphaRef, s32(128));
-    states.Set(RenderState::AlphaFunc, s32(6));
+    states.Set({{RenderState::AlphaTest, 1}, {RenderState::AlphaRef, 128}, {RenderState::AlphaFunc, 6}});
 }
 
 void AnimateTypeHandler::PerMesh(const GimgRenderQueue::RenderEntry& entry, Matrix4& world) {

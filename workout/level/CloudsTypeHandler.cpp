@@ -10,9 +10,9 @@ bool CloudsTypeHandler::IsType(GimgMesh* mesh) const {
 }
 
 void CloudsTypeHandler::PreRender() {
-    states.Set(RenderState::AlphaTest, s32(0));
-    states.Set(RenderState::BlendMode, s32(1));
-    states.Set(RenderState::BlendSrc, s32(4));
-    states.Set(RenderState::BlendDst, s32(5));
-    states.Set(RenderState::Fog, s32(0));
+    states.Set({{RenderState::AlphaTest, 0},
+                {RenderState::BlendMode, 1},
+                {RenderState::BlendSrc, 4},
+                {RenderState::BlendDst, 5},
+                {RenderState::Fog, 0}});
 }

@@ -7,6 +7,5 @@ bool PoolTypeHandler::IsType(GimgMesh* mesh) const {
 }
 
 void PoolTypeHandler::PreRender() {
-    states.Set(RenderState::AlphaTest, s32(0));
-    states.Set(RenderState::BlendMode, s32(0));
+    states.Set({{RenderState::AlphaTest, 0}, {RenderState::BlendMode, 0}});
 }

@@ -10,7 +10,5 @@ bool SkyTypeHandler::IsType(GimgMesh* mesh) const {
 }
 
 void SkyTypeHandler::PreRender() {
-    states.Set(RenderState::AlphaTest, s32(0));
-    states.Set(RenderState::BlendMode, s32(0));
-    states.Set(RenderState::Fog, s32(0));
+    states.Set({{RenderState::AlphaTest, 0}, {RenderState::BlendMode, 0}, {RenderState::Fog, 0}});
 }

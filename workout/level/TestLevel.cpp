@@ -1,5 +1,6 @@
 #include "workout/level/TestLevel.h"
 
+#include <bit>
 #include <cmath>
 
 #include "base/core/FatalError.h"
@@ -93,14 +94,19 @@ void ReleaseLevelTexture(TextureBase<TextureImpl>*& texture) {
 void PushLevelFog(RenderStatesBuffer& states) {
     const FogParameters* fog = FogParameters::Get();
     if (fog == nullptr) return;
-    const auto byte = [](float c) { return s32(std::lround(std::fmin(std::fmax(c, 0.0f), 1.0f) * 255.0f)); };
+    // Clamped to 0..1 (NaN to 0), scaled, rounded half away from zero: the
+    // scaled value is at most 255, so its sum with 0.5 in double is exact.
+    const auto byte = [](float c) {
+        const float clamped = c > 0.0f ? (c < 1.0f ? c : 1.0f) : 0.0f;
+        return s32(double(clamped * 255.0f) + 0.5);
+    };
     const s32 rgba = s32((u32(byte(fog->color.r)) << 24) | (u32(byte(fog->color.g)) << 16) |
                          (u32(byte(fog->color.b)) << 8) | u32(byte(fog->color.a)));
-    states.Set(RenderState::Fog, s32(fog->enabled ? 1 : 0));
-    states.Set(RenderState::FogType, s32(fog->GetFogMode()));
-    states.Set(RenderState::FogColor, rgba);
-    states.Set(RenderState::FogStart, fog->start);
-    states.Set(RenderState::FogEnd, fog->end);
+    states.Set({{RenderState::Fog, s32(fog->enabled ? 1 : 0)},
+                {RenderState::FogType, s32(fog->GetFogMode())},
+                {RenderState::FogColor, rgba},
+                {RenderState::FogStart, std::bit_cast<s32>(fog->start)},
+                {RenderState::FogEnd, std::bit_cast<s32>(fog->end)}});
 }
 
 }  // namespace
@@ -329,6 +335,8 @@ void TestLevel::Update(float dt) {
 }
 
 void TestLevel::Render() {
+    // One lock for every pass of the level, not one per pass.
+    GimgRenderQueue::Hold hold(GimgRenderQueue::Instance());
     RenderStatesBuffer fog;
     PushLevelFog(fog);
     GlassShader::SetFresnel(glassFresnelTexture);
@@ -347,9 +355,7 @@ void TestLevel::Render() {
         OceanShader::SetNormal(waterNormalTexture);
         OceanShader::SetFresnel(waterFresnelTexture);
         RenderStatesBuffer blend;
-        blend.Set(RenderState::BlendMode, s32(1));
-        blend.Set(RenderState::BlendSrc, s32(4));
-        blend.Set(RenderState::BlendDst, s32(5));
+        blend.Set({{RenderState::BlendMode, 1}, {RenderState::BlendSrc, 4}, {RenderState::BlendDst, 5}});
         RenderWater();
         blend.Reset();
         WaterShader::SetReflection(nullptr);

@@ -8,8 +8,8 @@ bool TransparentDoubleSidedTypeHandler::IsType(GimgMesh* mesh) const {
 }
 
 void TransparentDoubleSidedTypeHandler::PreRender() {
-    states.Set(RenderState::CullMode, s32(0));
-    states.Set(RenderState::AlphaTest, s32(1));
-    states.Set(RenderState::AlphaRef, s32(128));
-    states.Set(RenderState::AlphaFunc, s32(6));
+    states.Set({{RenderState::CullMode, 0},
+                {RenderState::AlphaTest, 1},
+                {RenderState::AlphaRef, 128},
+                {RenderState::AlphaFunc, 6}});
 }

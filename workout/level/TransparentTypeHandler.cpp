@@ -7,7 +7,5 @@ bool TransparentTypeHandler::IsType(GimgMesh* mesh) const {
 }
 
 void TransparentTypeHandler::PreRender() {
-    states.Set(RenderState::AlphaTest, s32(1));
-    states.Set(RenderState::AlphaRef, s32(128));
-    states.Set(RenderState::AlphaFunc, s32(6));
+    states.Set({{RenderState::AlphaTest, 1}, {RenderState::AlphaRef, 128}, {RenderState::AlphaFunc, 6}});
 }

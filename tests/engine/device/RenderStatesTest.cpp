@@ -89,6 +89,46 @@ TEST_F(RenderStatesTest, ScopeCases) {
         scope.Reset();
         EXPECT_EQ(c.afterReset, FlushCalls()) << c.name;
     }
+    // The same pushes as one run, popped as one run.
+    for (const Case& c : cases) {
+        std::vector<RenderStatesStack::Change> run;
+        for (const auto& [state, value] : c.pushes) run.push_back({state, value});
+        const int owner = 0;
+        RenderStatesStack::Push(run.data(), u32(run.size()), &owner);
+        EXPECT_EQ(18 + s32(run.size()), RenderStatesStack::GetDepth()) << c.name;
+        EXPECT_EQ(c.inScope, FlushCalls()) << c.name << " (one run)";
+        RenderStatesStack::Pop(u32(run.size()), &owner);
+        EXPECT_EQ(c.afterReset, FlushCalls()) << c.name << " (one run)";
+        EXPECT_EQ(18, RenderStatesStack::GetDepth()) << c.name;
+    }
+}
+
+// A run pushes in list order (the last push of a state wins) and its pops
+// restore in reverse; states outside the cache are skipped as single pushes are.
+TEST_F(RenderStatesTest, ARunOfPushesActsAsPushesInListOrder) {
+    const s32 cull = s32(RenderState::CullMode);
+    {
+        RenderStatesBuffer scope;
+        scope.Set({{RenderState::CullMode, 0}, {RenderState::Dither, 1}, {RenderState::CullMode, 1}});
+        EXPECT_EQ(3u, scope.GetCount());
+        EXPECT_EQ(21, RenderStatesStack::GetDepth());
+        EXPECT_EQ(1, RenderStatesCacheBase::states[cull].value);
+        EXPECT_EQ(s32(RenderState::Dither), RenderStatesCacheBase::lastDirty);
+        EXPECT_EQ((Calls{"GXSetCullMode(1)", "GXSetDither(1)"}), FlushCalls());
+        scope.Reset();
+        EXPECT_EQ(0u, scope.GetCount());
+        EXPECT_EQ(2, RenderStatesCacheBase::states[cull].value);
+        EXPECT_EQ((Calls{"GXSetCullMode(2)", "GXSetDither(0)"}), FlushCalls());
+    }
+    const int owner = 0;
+    const RenderStatesStack::Change outside[] = {{RenderState(-1), 5}, {RenderState(RenderStatesCacheBase::kEntryCount), 5},
+                                                 {RenderState::ClipMode, 1}};
+    RenderStatesStack::Push(outside, 3, &owner);
+    EXPECT_EQ(19, RenderStatesStack::GetDepth());
+    EXPECT_EQ((Calls{"GXSetClipMode(1)"}), FlushCalls());
+    RenderStatesStack::Pop(1, &owner);
+    EXPECT_EQ((Calls{"GXSetClipMode(0)"}), FlushCalls());
+    EXPECT_EQ(18, RenderStatesStack::GetDepth());
 }
 
 TEST_F(RenderStatesTest, NestedScopesRestoreInReverse) {

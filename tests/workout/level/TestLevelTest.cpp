@@ -24,6 +24,8 @@
 #include "effects/PostProcessParameters.h"
 #include "effects/ScatteringParameters.h"
 #include "engine/camera/FreeFlyController.h"
+#include "engine/device/RenderState.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/models/DefaultGimgBatchTypeHandler.h"
 #include "engine/models/GimgModelGroup.h"
 #include "engine/models/GimgRenderQueue.h"
@@ -49,9 +51,13 @@ public:
         if (object == GimgRenderQueue::Instance()) passes.push_back(GimgRenderQueue::Instance()->GetCurrentHandler());
         object->Render(this);
     }
-    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override { ++draws; }
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override {
+        ++draws;
+        fogColor = RenderStatesCacheBase::states[s32(RenderState::FogColor)].value;
+    }
     std::vector<GimgBatchTypeHandler*> passes;
     int draws = 0;
+    s32 fogColor = 0;  // as the last draw saw it
 };
 
 std::vector<std::string> fatalMessages;
@@ -312,6 +318,32 @@ TEST_F(TestLevelTest, TheLevelFileFillsTheSharedObjects) {
     EXPECT_FLOAT_EQ(FogParameters::Get()->start, 12.5f);
     EXPECT_FLOAT_EQ(FogParameters::Get()->end, 80.0f);
     EXPECT_FLOAT_EQ(CloudSettings::GetSettings()->speed, 0.5f);
+    level.Exit();
+}
+
+// The fog colour's bytes, worked by hand: each channel clamped to 0..1 (a
+// NaN to 0), times 255, rounded half away from zero.
+TEST_F(TestLevelTest, TheFogColourIsPushedAsRoundedBytes) {
+    WriteGimg("lv_fogcolour", "scene.gimg", {"ground"});
+    TestLevel level;
+    level.Init(String("lv_fogcolour"));
+    ASSERT_NE(FogParameters::Get(), nullptr);
+    struct Case {
+        Color colour;
+        u32 bytes;
+    };
+    const Case cases[] = {
+        {Color(0.5f, 0.25f, 1.0f, 0.0f), 0x8040FF00u},           // 127.5 up, 63.75 up
+        {Color(-1.0f, 2.0f, std::nanf(""), 0.002f), 0x00FF0001u},  // clamped, NaN, 0.51 up
+        {Color(0.001f, 0.998f, 0.9980392f, 1.0f), 0x00FEFFFFu},    // 0.255 down, 254.49 down, 254.5 up
+    };
+    for (const Case& c : cases) {
+        FogParameters::Get()->color = c.colour;
+        recorder.draws = 0;
+        level.Render();
+        ASSERT_EQ(recorder.draws, 1);
+        EXPECT_EQ(u32(recorder.fogColor), c.bytes) << std::hex << c.bytes;
+    }
     level.Exit();
 }
 
