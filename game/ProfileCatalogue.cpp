@@ -26,6 +26,17 @@ void CollectCatalogue(std::vector<EProfile::SCatalogueWorkout>& out) {
     }
 }
 
+// The same workouts, handed over one at a time through one record.
+void WalkCatalogue(const EProfile::CWorkoutCatalogue::Visit& visit) {
+    std::vector<CData::WorkoutMetaInfo> all;
+    WorkoutManager::Instance()->CollectAllWorkouts(all);
+    EProfile::SCatalogueWorkout workout;
+    for (const CData::WorkoutMetaInfo& meta : all) {
+        EProfile::CatalogueWorkoutFromMeta(meta, workout);
+        visit(workout);
+    }
+}
+
 String LocaText(unsigned long id) { return GetTextForLocaId(id); }
 
 }  // namespace
@@ -33,11 +44,13 @@ String LocaText(unsigned long id) { return GetTextForLocaId(id); }
 void ProfileCatalogue::Install() {
     EProfile::CWorkoutCatalogue::SetLookup(&FindInCatalogue);
     EProfile::CWorkoutCatalogue::SetCollect(&CollectCatalogue);
+    EProfile::CWorkoutCatalogue::SetWalk(&WalkCatalogue);
     EProfile::CWorkoutCatalogue::SetLocaText(&LocaText);
 }
 
 void ProfileCatalogue::Remove() {
     EProfile::CWorkoutCatalogue::SetLookup(nullptr);
     EProfile::CWorkoutCatalogue::SetCollect(nullptr);
+    EProfile::CWorkoutCatalogue::SetWalk(nullptr);
     EProfile::CWorkoutCatalogue::SetLocaText(nullptr);
 }

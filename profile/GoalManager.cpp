@@ -212,26 +212,23 @@ String GoalManager::GetBackgroundClassID(const String& goalId) const {
 
 void GoalManager::GetValidWorkoutsForGoal(EProfile::CWorkoutVector& out, const String& goalId) {
     if (goalId.Length() == 0 || script == nullptr) return;
-    std::vector<SCatalogueWorkout> workouts;
-    EProfile::CWorkoutCatalogue::CollectAll(workouts);
     EProfile::CWorkoutVector records;
     if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetWorkouts(records);
     // One lock and one activation for the whole walk.
     ScriptQuery::Session session(script);
-    for (SCatalogueWorkout& workout : workouts) {
-        if (workout.fitnessTest) continue;
+    EProfile::CWorkoutCatalogue::ForEach([&](const SCatalogueWorkout& workout) {
+        if (workout.fitnessTest) return;
         const SCatalogueWorkout* outer = askedWorkout;
         askedWorkout = &workout;
         const bool valid = session.Ask("isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str());
         askedWorkout = outer;
-        if (!valid) continue;
+        if (!valid) return;
         EProfile::SWorkout record;
         records.Find(workout.workoutId, record);
         EProfile::SWorkoutEntry entry;
         entry.rating = record.rating;
         entry.playCount = record.playCount;
-        // The walk's own copy of the id, not asked about again.
-        static_cast<String&>(entry.workoutId) = std::move(workout.workoutId);
+        static_cast<String&>(entry.workoutId) = workout.workoutId;
         out.push_back(std::move(entry));
-    }
+    });
 }

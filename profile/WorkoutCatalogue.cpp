@@ -8,6 +8,7 @@ namespace {
 struct Hooks {
     CWorkoutCatalogue::Lookup lookup;
     CWorkoutCatalogue::Collect collect;
+    CWorkoutCatalogue::Walk walk;
     CWorkoutCatalogue::LocaText text;
 };
 
@@ -34,10 +35,19 @@ void CWorkoutCatalogue::CollectAll(std::vector<SCatalogueWorkout>& out) {
     if (collect) collect(out);
 }
 
-void CWorkoutCatalogue::CollectAllIds(std::vector<String>& out) {
+void CWorkoutCatalogue::ForEach(const Visit& visit) {
+    const Walk& walk = TheHooks().walk;
+    if (walk) {
+        walk(visit);
+        return;
+    }
     std::vector<SCatalogueWorkout> all;
     CollectAll(all);
-    for (const SCatalogueWorkout& workout : all) out.push_back(workout.workoutId);
+    for (const SCatalogueWorkout& workout : all) visit(workout);
+}
+
+void CWorkoutCatalogue::CollectAllIds(std::vector<String>& out) {
+    ForEach([&out](const SCatalogueWorkout& workout) { out.push_back(workout.workoutId); });
 }
 
 String CWorkoutCatalogue::GetTextForLocaId(unsigned long id) {
@@ -48,6 +58,8 @@ String CWorkoutCatalogue::GetTextForLocaId(unsigned long id) {
 void CWorkoutCatalogue::SetLookup(Lookup lookup) { TheHooks().lookup = std::move(lookup); }
 
 void CWorkoutCatalogue::SetCollect(Collect collect) { TheHooks().collect = std::move(collect); }
+
+void CWorkoutCatalogue::SetWalk(Walk walk) { TheHooks().walk = std::move(walk); }
 
 void CWorkoutCatalogue::SetLocaText(LocaText text) { TheHooks().text = std::move(text); }
 

@@ -48,11 +48,19 @@ public:
     using Lookup = std::function<bool(const String& workoutId, SCatalogueWorkout& out)>;
     using Collect = std::function<void(std::vector<SCatalogueWorkout>& out)>;
     using LocaText = std::function<String(unsigned long id)>;
+    using Visit = std::function<void(const SCatalogueWorkout& workout)>;
+    // Calls visit for every workout in catalogue order; the workout lives
+    // for the call only.
+    using Walk = std::function<void(const Visit& visit)>;
 
     // False when the catalogue does not know the workout.
     static bool Find(const String& workoutId, SCatalogueWorkout& out);
     // Appends every workout in catalogue order.
     static void CollectAll(std::vector<SCatalogueWorkout>& out);
+    // Every workout in catalogue order, read in place through the walk when
+    // one is set, else from a collected copy. visit may ask the catalogue
+    // (Find) again.
+    static void ForEach(const Visit& visit);
     // Appends the ids of every workout in catalogue order.
     static void CollectAllIds(std::vector<String>& out);
     // The localised text of a localisation id; "" when unknown.
@@ -62,6 +70,9 @@ public:
     // function knows nothing.
     static void SetLookup(Lookup lookup);
     static void SetCollect(Collect collect);
+    // Optional: a walk that sees the same workouts as the collect function,
+    // without copying them.
+    static void SetWalk(Walk walk);
     static void SetLocaText(LocaText text);
 };
 

@@ -51,6 +51,9 @@ void InstallCatalogue(int count) {
     CWorkoutCatalogue::SetCollect([](std::vector<SCatalogueWorkout>& out) {
         out.insert(out.end(), Catalogue().begin(), Catalogue().end());
     });
+    CWorkoutCatalogue::SetWalk([](const CWorkoutCatalogue::Visit& visit) {
+        for (const SCatalogueWorkout& w : Catalogue()) visit(w);
+    });
 }
 
 // FinishWorkout with 5,000 calendar entries (each booking drops the oldest)
@@ -65,6 +68,7 @@ void BM_FinishWorkoutFull(benchmark::State& state) {
     for (auto _ : state) profile.FinishWorkout(id, DayNumber(day++), 600.0f, true, false);
     CWorkoutCatalogue::SetLookup(nullptr);
     CWorkoutCatalogue::SetCollect(nullptr);
+    CWorkoutCatalogue::SetWalk(nullptr);
 }
 BENCHMARK(BM_FinishWorkoutFull)->Unit(benchmark::kMicrosecond);
 

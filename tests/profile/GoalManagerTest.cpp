@@ -195,6 +195,31 @@ TEST_F(GoalManagerTest, ValidWorkoutsSkipTestsAndAppend) {
     EXPECT_EQ(3u, out.size());
 }
 
+// Without a walk the workouts are read from a collected copy: the same
+// answer, the same order.
+TEST_F(GoalManagerTest, ValidWorkoutsWithoutAWalkReadTheCollectedCatalogue) {
+    WriteGoals(R"(
+function initGoals() return { "g" } end
+function isWorkoutValidForGoal(w, g) return GetWorkoutLength(w) == 60 and GetWorkoutLength("w2") == 90 end
+)");
+    AddWorkout("w1").timeframe = 60;
+    AddWorkout("w2").timeframe = 90;
+    AddWorkout("t").fitnessTest = true;
+    AddWorkout("w3").timeframe = 60;
+    GoalManager::Init();
+    EProfile::CWorkoutVector walked;
+    GoalManager::Instance()->GetValidWorkoutsForGoal(walked, String("g"));
+    EProfile::CWorkoutCatalogue::SetWalk(nullptr);
+    EProfile::CWorkoutVector collected;
+    GoalManager::Instance()->GetValidWorkoutsForGoal(collected, String("g"));
+    EXPECT_EQ((std::vector<std::string>{"w1", "w3"}), Ids(walked));
+    EXPECT_EQ(Ids(walked), Ids(collected));
+    std::vector<String> ids;
+    EProfile::CWorkoutCatalogue::CollectAllIds(ids);
+    ASSERT_EQ(4u, ids.size());
+    EXPECT_STREQ("t", ids[2].c_str());
+}
+
 // While a workout is being asked about, the natives still read any other
 // workout (and an unknown one) from the catalogue, not the one in hand.
 TEST_F(GoalManagerTest, ValidWorkoutsNativesReadTheWorkoutTheyName) {

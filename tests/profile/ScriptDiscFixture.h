@@ -62,6 +62,9 @@ protected:
         EProfile::CWorkoutCatalogue::SetCollect([this](std::vector<EProfile::SCatalogueWorkout>& out) {
             out.insert(out.end(), catalogue.begin(), catalogue.end());
         });
+        EProfile::CWorkoutCatalogue::SetWalk([this](const EProfile::CWorkoutCatalogue::Visit& visit) {
+            for (const EProfile::SCatalogueWorkout& w : catalogue) visit(w);
+        });
         EProfile::CPlayerProfile::CreateInstance();
     }
     void TearDown() override {
@@ -73,6 +76,7 @@ protected:
         ListManager::Instance()->useReceivedStatistics = false;
         EProfile::CWorkoutCatalogue::SetLookup(nullptr);
         EProfile::CWorkoutCatalogue::SetCollect(nullptr);
+        EProfile::CWorkoutCatalogue::SetWalk(nullptr);
         FatalError::SetFatalErrorHandler(previousFatal);
         ScriptManager::Instance()->Exit();
         FileSystem::Instance()->Exit();
