@@ -34,3 +34,6 @@ void Wait_for_Vorn_textures(VornTextures* textures);
 // Writes the planes' colour into an RGBA8 texture of the same size (tiles
 // of 4 x 4: 32 bytes of alpha-red pairs, then 32 of green-blue).
 void ConvertVornPlanes(const VORNFRAMEBUFFERS& buffers, u8* texels);
+// The same, writing each row's texels also into rows (width x height, as
+// r | g << 8 | b << 16 | a << 24) when it is not null.
+void ConvertVornPlanes(const VORNFRAMEBUFFERS& buffers, u8* texels, u32* rows);

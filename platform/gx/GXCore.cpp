@@ -2,6 +2,7 @@
 #include "platform/gx/GX.h"
 #include "platform/gx/GXGlobal.h"
 #include "platform/gx/GXSync.h"
+#include "platform/gx/GXTexFormat.h"
 
 #include "platform/os/OSThread.h"
 
@@ -332,6 +333,26 @@ void GXHostReset() {
     c.record.clear();
     c.error = 0;
     c.errorText.clear();
+}
+
+bool GXHostWriteTexture(const void* data, u16 width, u16 height, GXTexFmt format,
+                        void (*fill)(void* context, u32* texels), void* context) {
+    if (data == nullptr || fill == nullptr || width == 0 || height == 0 || !IsSampledFormat(format)) return false;
+    TexCache& cache = Ctx().texCache;
+    std::shared_ptr<DecodedTexture> tex = cache.Recycle(data, width, height, format);
+    DecodedTexture::Level& level = tex->levels[0];
+    fill(context, level.texels.data());
+    if (HasPairs(width, height)) {
+        u32* pair = tex->pairs.data();
+        for (u32 y = 0; y < height; ++y, pair += width + 1) {
+            const u32* row = level.texels.data() + size_t(y) * width;
+            std::memcpy(pair, row, size_t(width) * 4);
+            pair[width] = row[0];
+        }
+    }
+    const u64 hash = HashBytes(static_cast<const u8*>(data), TexLevelSize(width, height, format));
+    cache.Adopt(data, width, height, format, std::move(tex), hash);
+    return true;
 }
 
 void GXHostSetWorkerCount(u32 count) {
