@@ -60,8 +60,8 @@ void ConvertVornPlanes(const VORNFRAMEBUFFERS& b, u8* texels, u32* rows) {
     for (u32 y = 0; y < b.Height; ++y) {
         const size_t at = size_t(y) * b.Pitch;
         u32* out = rows != nullptr ? rows + size_t(y) * width : row;
-        VornRowToTexels(b.Y + at, b.Cb + at, b.Cr + at, width, out);
-        VornTexelsToTiles(out, width, texels + size_t(y / 4) * tilesX * 64 + (y % 4) * 8);
+        VornRowToTexelsAndTiles(b.Y + at, b.Cb + at, b.Cr + at, width, out,
+                                texels + size_t(y / 4) * tilesX * 64 + (y % 4) * 8);
     }
 }
 
@@ -134,4 +134,8 @@ void Draw_Vorn_textures(VornTextures* t, const Shader*, const VertexDeclaration*
     GXEnd();
 }
 
-void Wait_for_Vorn_textures(VornTextures*) { GXDrawDone(); }
+// The processor takes a draw's textures when the draw is issued (see
+// GXSetDrawSync), so it is done with them once Draw has returned. Waiting for
+// the drawing itself would keep the quad off the drawing threads until the
+// next frame's picture is decoded, instead of drawing it meanwhile.
+void Wait_for_Vorn_textures(VornTextures*) {}

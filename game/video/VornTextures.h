@@ -28,7 +28,8 @@ void Free_Vorn_textures(VornTextures* textures);
 void Draw_Vorn_textures(VornTextures* textures, const Shader* shader, const VertexDeclaration* declaration,
                         u32 width, u32 height, float x, float y, float xScale, float yScale, float alpha,
                         int premultipliedAlpha);
-// Blocks until the graphics processor is done with the textures.
+// Blocks until the graphics processor is done with the textures: here at
+// once, as it takes them when the draw is issued.
 void Wait_for_Vorn_textures(VornTextures* textures);
 
 // Writes the planes' colour into an RGBA8 texture of the same size (tiles

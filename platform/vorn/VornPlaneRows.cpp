@@ -129,7 +129,71 @@ __attribute__((target("avx2"))) u32 TilesAvx2(const u32* texels, u32 width, u8* 
     return t;
 }
 
+// Sixteen pixels a step in 16-bit lanes. Each product k * v rounded and
+// shifted, (k * v + 32768) >> 16, is the high half of k * v plus the low
+// half's top bit; the constants above 32767 are split into a whole number of
+// v plus a remainder, and green's two products are summed in 32-bit lanes.
+// The texels' bytes and the tiles' pairs are both interleaved from the
+// packed channels.
+__attribute__((target("avx2"))) inline __m256i RoundedProduct(__m256i v, __m256i k) {
+    return _mm256_add_epi16(_mm256_mulhi_epi16(v, k), _mm256_srli_epi16(_mm256_mullo_epi16(v, k), 15));
+}
+
+__attribute__((target("avx2"))) u32 TexelsAndTilesAvx2(const u8* y, const u8* cb, const u8* cr, u32 width,
+                                                       u32* texels, u8* tiles) {
+    const __m256i k128 = _mm256_set1_epi16(128);
+    const __m256i crToR = _mm256_set1_epi16(26345);   // 91881 - 65536
+    const __m256i cbToB = _mm256_set1_epi16(-14942);  // 116130 - 2 x 65536
+    const __m256i toG = _mm256_set1_epi32(s32(u32(u16(-22554)) | u32(18734) << 16));  // cb, cr: -46802 + 65536
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i alpha = _mm256_set1_epi16(255);
+    u32 x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i vy = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x)));
+        const __m256i vb = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cb + x))), k128);
+        const __m256i vr = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cr + x))), k128);
+        const __m256i r = _mm256_add_epi16(_mm256_add_epi16(vy, vr), RoundedProduct(vr, crToR));
+        const __m256i b =
+            _mm256_add_epi16(_mm256_add_epi16(vy, _mm256_add_epi16(vb, vb)), RoundedProduct(vb, cbToB));
+        const __m256i gLo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(vb, vr), toG), half), 16);
+        const __m256i gHi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(vb, vr), toG), half), 16);
+        const __m256i g = _mm256_add_epi16(_mm256_sub_epi16(vy, vr), _mm256_packs_epi32(gLo, gHi));
+        // Per 128-bit half (pixels 0-7, then 8-15): rg = r bytes | g bytes, ab = a bytes | b bytes.
+        const __m256i rg = _mm256_packus_epi16(r, g);
+        const __m256i ab = _mm256_packus_epi16(alpha, b);
+        const __m256i ar = _mm256_unpacklo_epi8(ab, rg);  // a r pairs of 8 pixels
+        const __m256i gb = _mm256_unpackhi_epi8(rg, ab);  // g b pairs
+        u8* tile = tiles + (x / 4) * 64;
+        const __m128i ar0 = _mm256_castsi256_si128(ar), ar1 = _mm256_extracti128_si256(ar, 1);
+        const __m128i gb0 = _mm256_castsi256_si128(gb), gb1 = _mm256_extracti128_si256(gb, 1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile), ar0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 32), gb0);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 64), _mm_unpackhi_epi64(ar0, ar0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 96), _mm_unpackhi_epi64(gb0, gb0));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 128), ar1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 160), gb1);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 192), _mm_unpackhi_epi64(ar1, ar1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(tile + 224), _mm_unpackhi_epi64(gb1, gb1));
+        // r g pairs and b a pairs, then whole texels.
+        const __m256i rgPairs = _mm256_unpacklo_epi8(rg, _mm256_srli_si256(rg, 8));
+        const __m256i baPairs = _mm256_unpacklo_epi8(_mm256_srli_si256(ab, 8), ab);
+        const __m256i lo = _mm256_unpacklo_epi16(rgPairs, baPairs);  // pixels 0-3 | 8-11
+        const __m256i hi = _mm256_unpackhi_epi16(rgPairs, baPairs);  // pixels 4-7 | 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + x), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(texels + x + 8), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return x;
+}
+
 }  // namespace
+
+void VornRowToTexelsAndTiles(const u8* y, const u8* cb, const u8* cr, u32 width, u32* texels, u8* tiles) {
+    const u32 done = UseAvx2() ? TexelsAndTilesAvx2(y, cb, cr, width, texels, tiles) : 0;
+    TexelsPlain(y, cb, cr, done, width, texels);
+    TilesPlain(texels, done / 4, width, tiles);
+}
 
 void VornSplitRow(const u8* ycc, u32 width, u8* y, u8* cb, u8* cr) {
     const u32 done = UseAvx2() ? SplitAvx2(ycc, width, y, cb, cr) : 0;

@@ -17,6 +17,9 @@ void VornRowToTexels(const u8* y, const u8* cb, const u8* cr, u32 width, u32* te
 // left as they are.
 void VornTexelsToTiles(const u32* texels, u32 width, u8* tiles);
 
+// Both of the above at once: the row's texels and their tiles.
+void VornRowToTexelsAndTiles(const u8* y, const u8* cb, const u8* cr, u32 width, u32* texels, u8* tiles);
+
 // Whether the vector paths run (tests compare them with the plain ones).
 bool VornRowsUseAvx2();
 void VornSetRowsAvx2(bool on);

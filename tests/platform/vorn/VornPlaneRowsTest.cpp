@@ -64,12 +64,15 @@ TEST(VornPlaneRowsTest, TexelsGoIntoTheirTilesPairs) {
     });
 }
 
-// Every (Y, Cb, Cr): rows of 65,536 with Y fixed and odd-length tails.
+// Every (Y, Cb, Cr): rows of 65,536 with Y fixed and odd-length tails, by
+// both loops that colour; the tiles the second writes beside its texels are
+// the first loop's texels laid into tiles.
 TEST(VornPlaneRowsTest, EveryColourIsTheOnePixelFormulas) {
     OnBothPaths([](const char* path) {
         SCOPED_TRACE(path);
         std::vector<u8> y(65536), cb(65536), cr(65536);
-        std::vector<u32> texels(65536);
+        std::vector<u32> texels(65536), fused(65536);
+        std::vector<u8> tiles(65536 / 4 * 64), laid(65536 / 4 * 64);
         for (u32 i = 0; i < 65536; ++i) {
             cb[i] = u8(i >> 8);
             cr[i] = u8(i);
@@ -78,6 +81,12 @@ TEST(VornPlaneRowsTest, EveryColourIsTheOnePixelFormulas) {
             std::fill(y.begin(), y.end(), u8(luma));
             const u32 width = 65536 - (luma % 7);
             VornRowToTexels(y.data(), cb.data(), cr.data(), width, texels.data());
+            VornRowToTexelsAndTiles(y.data(), cb.data(), cr.data(), width, fused.data(), tiles.data());
+            VornTexelsToTiles(texels.data(), width, laid.data());
+            if (fused != texels || tiles != laid) {
+                ADD_FAILURE() << "Y " << luma << ": the loops differ";
+                return;
+            }
             for (u32 i = 0; i < width; ++i) {
                 const VornRGB c = VornYCbCrToRGB(u8(luma), cb[i], cr[i]);
                 const u32 want = u32(c.r) | u32(c.g) << 8 | u32(c.b) << 16 | 0xFF000000u;
