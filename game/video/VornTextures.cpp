@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "engine/render/RenderEngine.h"
+#include "platform/gx/GXHost.h"
 #include "platform/os/OSCache.h"
-#include "platform/vorn/VornJpeg.h"
+#include "platform/vorn/VornPlaneRows.h"
 
 namespace {
 
@@ -49,34 +50,18 @@ void Free_Vorn_textures(VornTextures* t) {
     t->converted = ~0u;
 }
 
-void ConvertVornPlanes(const VORNFRAMEBUFFERS& b, u8* texels) {
-    // A row is converted whole into alpha-red and green-blue pairs (a loop
-    // the compiler vectorises), then copied into its tiles 8 bytes at a time.
-    // Texels right of the picture in its last tile are left as they are.
-    alignas(64) u8 ar[2 * 1024];
-    alignas(64) u8 gb[2 * 1024];
+void ConvertVornPlanes(const VORNFRAMEBUFFERS& b, u8* texels) { ConvertVornPlanes(b, texels, nullptr); }
+
+void ConvertVornPlanes(const VORNFRAMEBUFFERS& b, u8* texels, u32* rows) {
+    // Each row's texels first (into rows when given), then into their tiles.
+    alignas(64) u32 row[1024];
     const u32 width = b.Width > 1024 ? 1024 : b.Width;
-    const u32 tilesX = (width + 3) / 4, fullTiles = width / 4, rest = width % 4;
+    const u32 tilesX = (width + 3) / 4;
     for (u32 y = 0; y < b.Height; ++y) {
-        const u8* py = b.Y + size_t(y) * b.Pitch;
-        const u8* pb = b.Cb + size_t(y) * b.Pitch;
-        const u8* pr = b.Cr + size_t(y) * b.Pitch;
-        for (u32 x = 0; x < width; ++x) {
-            const VornRGB c = VornYCbCrToRGB(py[x], pb[x], pr[x]);
-            ar[2 * x] = 0xFF;
-            ar[2 * x + 1] = c.r;
-            gb[2 * x] = c.g;
-            gb[2 * x + 1] = c.b;
-        }
-        u8* rowTiles = texels + size_t(y / 4) * tilesX * 64 + (y % 4) * 8;
-        for (u32 t = 0; t < fullTiles; ++t) {
-            std::memcpy(rowTiles + t * 64, ar + t * 8, 8);
-            std::memcpy(rowTiles + t * 64 + 32, gb + t * 8, 8);
-        }
-        if (rest != 0) {
-            std::memcpy(rowTiles + fullTiles * 64, ar + fullTiles * 8, rest * 2);
-            std::memcpy(rowTiles + fullTiles * 64 + 32, gb + fullTiles * 8, rest * 2);
-        }
+        const size_t at = size_t(y) * b.Pitch;
+        u32* out = rows != nullptr ? rows + size_t(y) * width : row;
+        VornRowToTexelsAndTiles(b.Y + at, b.Cb + at, b.Cr + at, width, out,
+                                texels + size_t(y / 4) * tilesX * 64 + (y % 4) * 8);
     }
 }
 
@@ -84,7 +69,16 @@ void Draw_Vorn_textures(VornTextures* t, const Shader*, const VertexDeclaration*
                         float y, float xScale, float yScale, float alpha, int premultipliedAlpha) {
     if (t->texels == nullptr) return;
     if (t->converted != t->buffers.Decoded) {
-        ConvertVornPlanes(t->buffers, t->texels);
+        // The texture cache takes the texels as they are made rather than
+        // decoding the texture's memory again.
+        const auto fill = [](void* context, u32* rows) {
+            auto* self = static_cast<VornTextures*>(context);
+            ConvertVornPlanes(self->buffers, self->texels, rows);
+        };
+        if (t->buffers.Width > 1024 ||
+            !GXHostWriteTexture(t->texels, u16(t->buffers.Width), u16(t->buffers.Height), GX_TF_RGBA8, fill, t)) {
+            ConvertVornPlanes(t->buffers, t->texels);
+        }
         DCFlushRange(t->texels, t->texelBytes);
         GXInvalidateTexAll();
         t->converted = t->buffers.Decoded;
@@ -140,4 +134,8 @@ void Draw_Vorn_textures(VornTextures* t, const Shader*, const VertexDeclaration*
     GXEnd();
 }
 
-void Wait_for_Vorn_textures(VornTextures*) { GXDrawDone(); }
+// The processor takes a draw's textures when the draw is issued (see
+// GXSetDrawSync), so it is done with them once Draw has returned. Waiting for
+// the drawing itself would keep the quad off the drawing threads until the
+// next frame's picture is decoded, instead of drawing it meanwhile.
+void Wait_for_Vorn_textures(VornTextures*) {}

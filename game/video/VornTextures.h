@@ -28,9 +28,13 @@ void Free_Vorn_textures(VornTextures* textures);
 void Draw_Vorn_textures(VornTextures* textures, const Shader* shader, const VertexDeclaration* declaration,
                         u32 width, u32 height, float x, float y, float xScale, float yScale, float alpha,
                         int premultipliedAlpha);
-// Blocks until the graphics processor is done with the textures.
+// Blocks until the graphics processor is done with the textures: here at
+// once, as it takes them when the draw is issued.
 void Wait_for_Vorn_textures(VornTextures* textures);
 
 // Writes the planes' colour into an RGBA8 texture of the same size (tiles
 // of 4 x 4: 32 bytes of alpha-red pairs, then 32 of green-blue).
 void ConvertVornPlanes(const VORNFRAMEBUFFERS& buffers, u8* texels);
+// The same, writing each row's texels also into rows (width x height, as
+// r | g << 8 | b << 16 | a << 24) when it is not null.
+void ConvertVornPlanes(const VORNFRAMEBUFFERS& buffers, u8* texels, u32* rows);

@@ -2,9 +2,11 @@
 #include "platform/gx/GX.h"
 #include "platform/gx/GXGlobal.h"
 #include "platform/gx/GXSync.h"
+#include "platform/gx/GXTexFormat.h"
 
 #include "platform/os/OSThread.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace gxi {
@@ -136,6 +138,45 @@ void Advance(u32 bytes) {
 
 using namespace gxi;
 
+namespace {
+
+// Textures GXHostWriteTexture filled, kept for later writes of the same size
+// once neither a draw nor the cache holds them: a texture written every frame
+// then costs no allocation and no pass clearing it, also while the draws of
+// several earlier frames still wait for the drawing threads.
+constexpr size_t kWrittenSpares = 40;
+
+HostVector<std::shared_ptr<DecodedTexture>>& WrittenSpares() {
+    static auto* spares = new HostVector<std::shared_ptr<DecodedTexture>>;  // outlives every thread at exit
+    return *spares;
+}
+
+std::shared_ptr<DecodedTexture> TakeWrittenSpare(u32 w, u32 h) {
+    HostVector<std::shared_ptr<DecodedTexture>>& spares = WrittenSpares();
+    // Free ones of another size go.
+    spares.erase(std::remove_if(spares.begin(), spares.end(),
+                                [&](const std::shared_ptr<DecodedTexture>& t) {
+                                    return t.use_count() == 1 && (t->levels[0].w != w || t->levels[0].h != h);
+                                }),
+                 spares.end());
+    for (const std::shared_ptr<DecodedTexture>& t : spares) {
+        if (t.use_count() == 1) return t;
+    }
+    auto tex = MakeHostShared<DecodedTexture>();
+    tex->levels.resize(1);
+    tex->levels[0].w = w;
+    tex->levels[0].h = h;
+    tex->levels[0].texels.resize(size_t(w) * h);
+    if (HasPairs(w, h)) {
+        tex->pairs.resize(size_t(w + 1) * h);
+        tex->pairStart.assign(1, 0u);
+    }
+    if (spares.size() < kWrittenSpares) spares.push_back(tex);
+    return tex;
+}
+
+}  // namespace
+
 // ---- Start ------------------------------------------------------------------
 
 GXFifoObj* GXInit(void* base, u32 size) {
@@ -144,6 +185,7 @@ GXFifoObj* GXInit(void* base, u32 size) {
     c.raster.Flush();
     c.raster.Reset();
     c.texCache.Clear();
+    WrittenSpares().clear();
     ResetState(c);
     c.fifoBase = static_cast<u8*>(base);
     c.fifoSize = base ? size : 0;
@@ -321,6 +363,7 @@ void GXHostReset() {
     c.raster.Flush();
     c.raster.Reset();
     c.texCache.Clear();
+    WrittenSpares().clear();
     ResetState(c);
     c.fifoBase = nullptr;
     c.fifoSize = 0;
@@ -332,6 +375,25 @@ void GXHostReset() {
     c.record.clear();
     c.error = 0;
     c.errorText.clear();
+}
+
+bool GXHostWriteTexture(const void* data, u16 width, u16 height, GXTexFmt format,
+                        void (*fill)(void* context, u32* texels), void* context) {
+    if (data == nullptr || fill == nullptr || width == 0 || height == 0 || !IsSampledFormat(format)) return false;
+    std::shared_ptr<DecodedTexture> tex = TakeWrittenSpare(width, height);
+    DecodedTexture::Level& level = tex->levels[0];
+    fill(context, level.texels.data());
+    if (HasPairs(width, height)) {
+        u32* pair = tex->pairs.data();
+        for (u32 y = 0; y < height; ++y, pair += width + 1) {
+            const u32* row = level.texels.data() + size_t(y) * width;
+            std::memcpy(pair, row, size_t(width) * 4);
+            pair[width] = row[0];
+        }
+    }
+    const u64 hash = HashBytes(static_cast<const u8*>(data), TexLevelSize(width, height, format));
+    Ctx().texCache.Adopt(data, width, height, format, std::move(tex), hash);
+    return true;
 }
 
 void GXHostSetWorkerCount(u32 count) {

@@ -38,6 +38,15 @@ u32 GXHostEfbHeight();                     // 528
 // stand-in samples) to RGBA; intensity formats give r = g = b = I.
 GXColor GXHostDecodeTexel(const void* data, u16 width, u16 height, GXTexFmt format, u32 x, u32 y);
 
+// Writes a texture of one level (width x height at data) together with its
+// decoded texels, so that the texture cache need not decode the memory again:
+// fill(context, texels) writes the texture's bytes at data and the same
+// texture as width x height texels r | g << 8 | b << 16 | a << 24, rows top to
+// bottom. The cache still checks the bytes on the texture's next use, as after
+// any write. False, without calling fill, for a format that is not sampled.
+bool GXHostWriteTexture(const void* data, u16 width, u16 height, GXTexFmt format,
+                        void (*fill)(void* context, u32* texels), void* context);
+
 // Resets every state of the library to its start-up value (tests).
 void GXHostReset();
 

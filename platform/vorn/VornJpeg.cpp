@@ -1,10 +1,13 @@
 #include "platform/vorn/VornJpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
+
+#include "platform/vorn/VornPlaneRows.h"
 
 namespace {
 
@@ -57,8 +60,10 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
     info.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = VornJpegErrorExit;
     error.pub.output_message = VornJpegQuiet;
-    // One interleaved row, 3 bytes a pixel; the widest picture is 1024.
-    static thread_local u8 row[1024 * 3];
+    // Interleaved rows, 3 bytes a pixel; the widest picture is 1024. The
+    // decoder hands over as many at a time as it has ready.
+    constexpr u32 kRows = 16;
+    static thread_local u8 rows[kRows][1024 * 3];
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -74,15 +79,13 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
     jpeg_start_decompress(&info);
     while (info.output_scanline < info.output_height) {
         const u32 line = info.output_scanline;
-        JSAMPROW rows[1] = {row};
-        if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
-        u8* py = y + size_t(line) * pitch;
-        u8* pb = cb + size_t(line) * pitch;
-        u8* pr = cr + size_t(line) * pitch;
-        for (u32 x = 0; x < width; ++x) {
-            py[x] = row[3 * x];
-            pb[x] = row[3 * x + 1];
-            pr[x] = row[3 * x + 2];
+        JSAMPROW pointers[kRows];
+        for (u32 i = 0; i < kRows; ++i) pointers[i] = rows[i];
+        const u32 got = jpeg_read_scanlines(&info, pointers, std::min<u32>(kRows, info.output_height - line));
+        if (got == 0) break;
+        for (u32 i = 0; i < got; ++i) {
+            const size_t at = size_t(line + i) * pitch;
+            VornSplitRow(rows[i], width, y + at, cb + at, cr + at);
         }
     }
     const bool whole = info.output_scanline == info.output_height;

@@ -1,11 +1,11 @@
 // The player's calls on one open ".vrn" file.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
@@ -72,15 +72,40 @@ struct VornPlayer {
     u64 soundNext = 0;        // next byte of the track to read
     bool soundPending = false;
     u32 soundPendingBytes = 0, soundPendingSkip = 0;
+
+    // Counts the reads the drive has finished, so that a wait sleeps until
+    // one lands instead of spinning.
+    std::mutex landedLock;
+    std::condition_variable landedSignal;
+    u32 landed = 0;
 };
 
 namespace {
 
+// The drive's call when a read of ours is done (on its thread); the file's
+// block carries the player.
+void VornReadLanded(s32, DVDFileInfo* fi) {
+    auto* p = static_cast<VornPlayer*>(fi->cb.userData);
+    if (p == nullptr) return;
+    {
+        const std::lock_guard<std::mutex> guard(p->landedLock);
+        ++p->landed;
+    }
+    p->landedSignal.notify_all();
+}
+
 // Waits for the file's read: true when it has delivered; false, with the
-// handle's read error set, when the drive failed or never answered.
+// handle's read error set, when the drive failed or never answered. Sleeps
+// until a read lands, looking again every millisecond for a failing drive.
 bool VornAwait(HVORN h, DVDFileInfo* fi) {
+    VornPlayer& p = *h->player;
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
+        u32 seen;
+        {
+            const std::lock_guard<std::mutex> guard(p.landedLock);
+            seen = p.landed;
+        }
         const s32 s = DVDGetFileInfoStatus(fi);
         if (s == DVD_STATE_END) return true;
         if ((s != DVD_STATE_BUSY && s != DVD_STATE_WAITING) ||
@@ -88,7 +113,8 @@ bool VornAwait(HVORN h, DVDFileInfo* fi) {
             h->ReadError = 1;
             return false;
         }
-        std::this_thread::yield();
+        std::unique_lock<std::mutex> lock(p.landedLock);
+        p.landedSignal.wait_for(lock, std::chrono::milliseconds(1), [&] { return p.landed != seen; });
     }
 }
 
@@ -103,7 +129,8 @@ void VornPoll(HVORN h, DVDFileInfo* fi) {
 bool VornQueueRead(DVDFileInfo* fi, u8* buffer, u64 offset, u32 count, u32& skip) {
     const u64 base = offset & ~u64(31);
     skip = u32(offset - base);
-    return DVDReadAsyncPrio(fi, buffer, s32(VornRound32(skip + u64(count))), s32(base), nullptr, kReadPriority) != 0;
+    return DVDReadAsyncPrio(fi, buffer, s32(VornRound32(skip + u64(count))), s32(base), &VornReadLanded,
+                            kReadPriority) != 0;
 }
 
 bool VornQueueFrame(HVORN h, u32 frame, int slot) {
@@ -262,6 +289,7 @@ HVORN VornOpen(const char* path, u32 flags) {
     };
     if (path == nullptr || !DVDOpen(path, &p.video)) return fail("no such file");
     p.videoOpen = true;
+    p.video.cb.userData = &p;
     p.fileSize = p.video.length;
 
     // The header, then the tables it announces.
@@ -298,6 +326,7 @@ HVORN VornOpen(const char* path, u32 flags) {
     if (withSound && p.file.audioFrames != 0) {
         if (!DVDOpen(path, &p.audio)) return fail("no such file");
         p.audioOpen = true;
+        p.audio.cb.userData = &p;
         p.soundFree = soundHooks.free;
         const u32 capacity = std::max(4 * kSoundChunk, ioSize & ~3u);
         p.ring = static_cast<u8*>(soundHooks.alloc(capacity));

@@ -297,6 +297,14 @@ TEST(VornTexturesTest, PlanesBecomeTiledRGBA8) {
     EXPECT_EQ((std::vector<u8>{200, 200}), std::vector<u8>(texels.begin() + 32, texels.begin() + 34));
     // Texels past the picture's edge are left alone.
     EXPECT_EQ(0xEE, texels[64 + 2]);
+
+    // The same tiles with each row's texels beside them (r | g << 8 | b << 16 | a << 24).
+    std::vector<u8> again(2 * 64, 0xEE);
+    std::vector<u32> rows(10, 0);
+    ConvertVornPlanes(b, again.data(), rows.data());
+    EXPECT_EQ(texels, again);
+    EXPECT_EQ(0xFFC8C8C8u, rows[0]);
+    EXPECT_EQ(0xFF0000FEu, rows[5 + 4]);
 }
 
 }  // namespace
