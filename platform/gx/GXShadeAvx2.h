@@ -4,7 +4,6 @@
 // has AVX2 switched on, after GXShadeRows.h; everything here has internal
 // linkage, so each including file gets its own copy built for its target.
 #include "platform/gx/GXShadeRows.h"
-#include "platform/gx/GXShadeLodAvx2.h"
 
 #include <immintrin.h>
 
@@ -18,7 +17,9 @@ struct F8 {
     using T = __m256;
     static constexpr u32 kN = 8;
     static T Set1(f32 v) { return _mm256_set1_ps(v); }
-    static T Load(const f32* p) { return _mm256_load_ps(p); }
+    // Two halves: the pixel groups are written four lanes at a time, and a
+    // load spanning two stores waits for them to retire instead of forwarding.
+    static T Load(const f32* p) { return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(p)), _mm_load_ps(p + 4), 1); }
     static void Store(f32* p, T v) { _mm256_store_ps(p, v); }
     static T Add(T a, T b) { return _mm256_add_ps(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
@@ -45,12 +46,15 @@ struct F8 {
     static void StoreColors(const T c[4], s16 (*out)[4]) {
         const __m256i rg = _mm256_packs_epi32(_mm256_cvttps_epi32(c[0]), _mm256_cvttps_epi32(c[1]));
         const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(c[2]), _mm256_cvttps_epi32(c[3]));
+        StorePixels(rg, ba, out);
+    }
+    // Channels (r0..r3 g0..g3 | r4..r7 g4..g7) and (b.. a.. | b.. a..) to
+    // r, g, b, a per pixel, stored four pixels at a time as the shading reads them.
+    static void StorePixels(__m256i rg, __m256i ba, s16 (*out)[4]) {
         const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
         const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm256_castsi256_si128(a));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), _mm256_castsi256_si128(b));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[4]), _mm256_extracti128_si256(a, 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[6]), _mm256_extracti128_si256(b, 1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out[0]), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out[4]), _mm256_permute2x128_si256(a, b, 0x31));
     }
 };
 
@@ -224,3 +228,6 @@ struct V256 {
 }  // namespace
 
 }  // namespace gxi
+
+// The level-of-detail sampler stores its texels as F8 does.
+#include "platform/gx/GXShadeLodAvx2.h"

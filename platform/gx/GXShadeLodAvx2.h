@@ -5,6 +5,7 @@
 // the bit. Include it only where the target has AVX2 switched on, after
 // GXShadeRows.h.
 #include "platform/gx/GXShadeRows.h"
+#include "platform/gx/GXShadeAvx2.h"
 #include "platform/gx/GXLodLog2.h"
 #include "platform/gx/GXShadeLod.h"
 
@@ -280,7 +281,7 @@ private:
         if (!(built & (1u << st))) Build(st, tex, o);
         const Levels& L = levels[st];
         const f32* ps = P + g.texGroup * kPlaneGroup;
-        const __m256 fx = _mm256_load_ps(gfx), fy = _mm256_load_ps(gfy), w = _mm256_load_ps(gw);
+        const __m256 fx = F8::Load(gfx), fy = F8::Load(gfy), w = _mm256_load_ps(gw);
         const __m256 zero = _mm256_setzero_ps();
         // value = (C + A * fx) + B * fy, the general path's order.
         auto plane = [&](u32 k) {
@@ -404,13 +405,7 @@ private:
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[1], h)));
         const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_add_ps(c[2], h)),
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[3], h)));
-        const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
-        const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
-        s16(*o8)[4] = out[st];
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[0]), _mm256_castsi256_si128(a));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[2]), _mm256_castsi256_si128(b));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[4]), _mm256_extracti128_si256(a, 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[6]), _mm256_extracti128_si256(b, 1));
+        F8::StorePixels(rg, ba, out[st]);
     }
 };
 

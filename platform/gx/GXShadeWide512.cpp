@@ -43,7 +43,10 @@ struct V512 {
     static T Set1(s16 v) { return _mm512_set1_epi16(v); }
     static T AlphaMask() { return _mm512_broadcast_i32x4(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm512_broadcast_i32x4(V128::Lanes(p)); }
-    static T LoadPix(const s16* p) { return _mm512_loadu_si512(p); }
+    // Two halves, as F8 stores them (a load spanning two stores waits for them).
+    static T LoadPix(const s16* p) {
+        return Join(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16)));
+    }
     static void Store(s16* p, T v) { _mm512_storeu_si512(p, v); }
     static T Unpack(const u32* w) { return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w))); }
     static T Join(__m256i lo, __m256i hi) { return _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1); }
