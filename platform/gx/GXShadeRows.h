@@ -182,6 +182,7 @@ struct V128 {
     using T = __m128i;
     using F = F4;
     static constexpr u32 kPix = 2;
+    static constexpr bool kFogLanes = false;  // fog weights pixel by pixel
     static T Set1(s16 v) { return _mm_set1_epi16(v); }
     static T AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
     // Eight lanes as FastPlan keeps them (two pixels' worth).
@@ -583,20 +584,28 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         // general path's way, pixel by pixel, below.
         bool fogSlow = false;
         if (plan.fog) {
-            alignas(64) s16 keep[kPix][4], add[kPix][4];
-            for (u32 p = 0; p < kPix; ++p) {
-                const u32 pos = livePos[base + std::min(p, n - 1)];
-                const s32 py = s32(pos / kEfbWidth);
-                const s32 f8 = FogWeight(s, PixelDepth(t.zA, t.zB * (f64(py) + 0.5) + t.zC, s32(pos % kEfbWidth)));
-                fogSlow = fogSlow || f8 < 0 || f8 > 256;
-                keep[p][0] = keep[p][1] = keep[p][2] = s16(256 - f8);
-                keep[p][3] = 256;
-                add[p][0] = add[p][1] = add[p][2] = s16(f8);
-                add[p][3] = 0;
+            // Per pixel (256 - f, 256 - f, 256 - f, 256) and (f, f, f, 0):
+            // all lanes at once where V has the steps, else pixel by pixel.
+            T keepV, addV;
+            bool lanes = false;
+            if constexpr (V::kFogLanes) lanes = V::FogWeights(s, t, livePos + base, n, keepV, addV, fogSlow);
+            if (!lanes) {
+                alignas(64) s16 keep[kPix][4], add[kPix][4];
+                for (u32 p = 0; p < kPix; ++p) {
+                    const u32 pos = livePos[base + std::min(p, n - 1)];
+                    const s32 py = s32(pos / kEfbWidth);
+                    const s32 f8 = FogWeight(s, PixelDepth(t.zA, t.zB * (f64(py) + 0.5) + t.zC, s32(pos % kEfbWidth)));
+                    fogSlow = fogSlow || f8 < 0 || f8 > 256;
+                    keep[p][0] = keep[p][1] = keep[p][2] = s16(256 - f8);
+                    keep[p][3] = 256;
+                    add[p][0] = add[p][1] = add[p][2] = s16(f8);
+                    add[p][3] = 0;
+                }
+                keepV = V::LoadPix(keep[0]);
+                addV = V::LoadPix(add[0]);
             }
             if (!fogSlow) {
-                res = V::Srli8(V::Add(V::Add(V::Mullo(res, V::LoadPix(keep[0])), V::Mullo(fogColor, V::LoadPix(add[0]))),
-                                      V::Set1(128)));
+                res = V::Srli8(V::Add(V::Add(V::Mullo(res, keepV), V::Mullo(fogColor, addV)), V::Set1(128)));
             }
         }
         // The pixels lie side by side in one row: their words are read and written at once.

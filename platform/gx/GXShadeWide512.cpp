@@ -40,6 +40,7 @@ struct V512 {
     using T = __m512i;
     using F = F8;
     static constexpr u32 kPix = 8;
+    static constexpr bool kFogLanes = true;
     static T Set1(s16 v) { return _mm512_set1_epi16(v); }
     static T AlphaMask() { return _mm512_broadcast_i32x4(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm512_broadcast_i32x4(V128::Lanes(p)); }
@@ -153,6 +154,46 @@ struct V512 {
         return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(n - 1));
     }
     static __m128i Depth4(__m128i xs, f64 zA, f64 zRow) { return V256::Depth4(xs, zA, zRow); }
+    // The fog's weights of the pixels at pos[0..n) (lanes past n repeat the
+    // last), each lane FogWeight's and PixelDepth's steps in their order, as
+    // (256 - f, 256 - f, 256 - f, 256) and (f, f, f, 0) per pixel; slow is
+    // set where a weight lies outside 0..256. False (nothing set) for the
+    // exponential fogs, which go pixel by pixel.
+    static bool FogWeights(const RasterState& s, const Rasterizer::Tri& t, const u32* pos, u32 n, T& keep, T& add,
+                           bool& slow) {
+        if ((s.fogType & 7) >= 4) return false;
+        const __m256i idx = _mm256_min_epu32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(s32(n - 1)));
+        const __m256i p = _mm256_permutexvar_epi32(idx, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pos)));
+        // Row and column: the quotient by the row width, exact in doubles for any position.
+        const __m512d pd = _mm512_cvtepu32_pd(p), width = _mm512_set1_pd(f64(kEfbWidth));
+        const __m512d py = _mm512_roundscale_pd(_mm512_div_pd(pd, width), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512d px = _mm512_sub_pd(pd, _mm512_mul_pd(py, width));
+        const __m512d half = _mm512_set1_pd(0.5), top = _mm512_set1_pd(16777215.0);
+        const __m512d zRow = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(t.zB), _mm512_add_pd(py, half)), _mm512_set1_pd(t.zC));
+        __m512d zf = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(t.zA), _mm512_add_pd(px, half)), zRow);
+        zf = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(zf, _mm512_setzero_pd(), _CMP_LT_OQ), zf, _mm512_setzero_pd());
+        zf = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(zf, top, _CMP_GT_OQ), zf, top);
+        const __m256 zs = _mm512_cvtpd_ps(_mm512_div_pd(zf, top));
+        const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+        __m256 ze;
+        if (s.fogType >= GX_FOG_ORTHO_LIN) {
+            ze = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(s.fogA), zs), _mm256_set1_ps(s.fogC));
+        } else {
+            const __m256 den = _mm256_sub_ps(_mm256_set1_ps(s.fogB), zs);
+            const __m256 v = _mm256_sub_ps(_mm256_div_ps(_mm256_set1_ps(s.fogA), den), _mm256_set1_ps(s.fogC));
+            ze = _mm256_mask_blend_ps(_mm256_cmp_ps_mask(den, zero, _CMP_GT_OQ), one, v);
+        }
+        // std::clamp(ze, 0, 1): NaN stays.
+        ze = _mm256_mask_blend_ps(_mm256_cmp_ps_mask(ze, zero, _CMP_LT_OQ), ze, zero);
+        ze = _mm256_mask_blend_ps(_mm256_cmp_ps_mask(one, ze, _CMP_LT_OQ), ze, one);
+        const __m256i f8 = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(ze, _mm256_set1_ps(256.0f)), _mm256_set1_ps(0.5f)));
+        slow = slow || _mm256_cmpgt_epu32_mask(f8, _mm256_set1_epi32(256)) != 0;
+        // f in the r, g and b lanes of each pixel, alpha's lane 0.
+        const __m512i f = _mm512_cvtepu32_epi64(f8);
+        add = _mm512_or_si512(_mm512_or_si512(f, _mm512_slli_epi64(f, 16)), _mm512_slli_epi64(f, 32));
+        keep = _mm512_sub_epi16(_mm512_set1_epi16(256), add);
+        return true;
+    }
     // Lanes 0..255 (every caller clamps first) to one RGBA word per pixel.
     static void Pack(T v, u32* out) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtepi16_epi8(v));
