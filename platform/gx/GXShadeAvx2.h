@@ -29,9 +29,8 @@ struct F8 {
     static T Select(T mask, T a, T b) { return _mm256_blendv_ps(b, a, mask); }
     // FloorToInt4 of eight lanes.
     static void FloorToInt(T x, s32* out) {
-        const __m256i i = _mm256_cvttps_epi32(x);
-        const __m256i fl =
-            _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), x, _CMP_GT_OS)));
+        // Within the range the floor is exact and fits: rounding down, then converting, gives it.
+        const __m256i fl = _mm256_cvtps_epi32(_mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fl);
         const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-1e9f), _CMP_GE_OS),
                                              _mm256_cmp_ps(x, _mm256_set1_ps(1e9f), _CMP_LE_OS));

@@ -83,9 +83,8 @@ private:
 
     // s32(std::floor(x)) per lane, as FloorToInt.
     static __m256i Floor(__m256 x) {
-        const __m256i i = _mm256_cvttps_epi32(x);
-        const __m256i fl =
-            _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), x, _CMP_GT_OS)));
+        // Within the range the floor is exact and fits: rounding down, then converting, gives it.
+        const __m256i fl = _mm256_cvtps_epi32(_mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
         const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(x, Set1(-1e9f), _CMP_GE_OS),
                                              _mm256_cmp_ps(x, Set1(1e9f), _CMP_LE_OS));
         if (_mm256_movemask_ps(inRange) == 255) return fl;
