@@ -64,6 +64,7 @@ struct V256 {
     using F = F8;
     static constexpr u32 kPix = 4;
     static constexpr bool kFogLanes = false;
+    static constexpr u32 kGroup = 8;
     static T Set1(s16 v) { return _mm256_set1_epi16(v); }
     static T AlphaMask() { return _mm256_broadcastsi128_si256(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm256_broadcastsi128_si256(V128::Lanes(p)); }

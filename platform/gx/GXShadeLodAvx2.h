@@ -22,12 +22,19 @@ struct LodSampler<8> {
     static constexpr bool kOn = true;
     static constexpr u32 kMaxLevels = 16;
 
-    // The stage's texels (r, g, b, a per pixel) for pixels base.. of the
-    // group: all eight are worked out when base is 0. Every lane is read;
-    // lanes past the group's pixels hold earlier pixels' inputs.
+    static constexpr u32 kMaxGroup = 16;
+
+    // The stage's texels (r, g, b, a per pixel) for pixels base.. of a group
+    // of count: all of them, eight lanes at a time, are worked out when base
+    // is 0 (blocks one after the other overlap in the processor). Every
+    // lane is read; lanes past the group's pixels hold earlier pixels' inputs.
+    template <u32 kGroup>
     const s16* Texels(const RasterState& s, u32 st, const FastStage& g, const f32* P, const f32* gfx,
-                      const f32* gfy, const f32* gw, const s32 (*off)[8], u32 base) {
-        if (base == 0) Run(s, st, g, P, gfx, gfy, gw, off);
+                      const f32* gfy, const f32* gw, const s32 (*off)[kGroup], u32 base, u32 count) {
+        static_assert(kGroup % 8 == 0 && kGroup <= kMaxGroup, "a group is whole blocks of eight");
+        if (base == 0) {
+            for (u32 b = 0; b < count; b += 8) Run(s, st, g, P, gfx + b, gfy + b, gw + b, off[0] + b, off[1] + b, b);
+        }
         return out[st][base];
     }
 
@@ -50,7 +57,7 @@ private:
         bool level0;                        // minified lanes read level 0 alone
     };
 
-    alignas(32) s16 out[kMaxStages][8][4];
+    alignas(32) s16 out[kMaxStages][kMaxGroup][4];
     Levels levels[kMaxStages];
     u32 built = 0;  // bit st: levels[st] filled
 
@@ -273,7 +280,7 @@ private:
     }
 
     void Run(const RasterState& s, u32 st, const FastStage& g, const f32* P, const f32* gfx, const f32* gfy,
-             const f32* gw, const s32 (*off)[8]) {
+             const f32* gw, const s32* offS, const s32* offT, u32 b) {
         const TevStage& ts = s.stages[st];
         const DecodedTexture& tex = *s.maps[ts.texMap];
         const TexObjData& o = s.mapObj[ts.texMap];
@@ -339,8 +346,8 @@ private:
                 ws = _mm256_load_ps(a);
                 wt = _mm256_load_ps(b);
             }
-            const __m256 os = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(off[0])));
-            const __m256 ot = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(off[1])));
+            const __m256 os = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(offS)));
+            const __m256 ot = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(offT)));
             sc = _mm256_div_ps(_mm256_add_ps(ws, _mm256_mul_ps(os, k128)), fW);
             tc = _mm256_div_ps(_mm256_add_ps(wt, _mm256_mul_ps(ot, k128)), fH);
         }
@@ -355,7 +362,7 @@ private:
             for (u32 p = 0; p < 8; ++p) {
                 alignas(16) s32 texel[4];
                 Sample(tex, o, sv[p], tv[p], lv[p], texel);
-                for (int k = 0; k < 4; ++k) out[st][p][k] = s16(texel[k]);
+                for (int k = 0; k < 4; ++k) out[st][b + p][k] = s16(texel[k]);
             }
             return;
         }
@@ -404,7 +411,7 @@ private:
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[1], h)));
         const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_add_ps(c[2], h)),
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[3], h)));
-        F8::StorePixels(rg, ba, out[st]);
+        F8::StorePixels(rg, ba, out[st] + b);
     }
 };
 

@@ -183,6 +183,7 @@ struct V128 {
     using F = F4;
     static constexpr u32 kPix = 2;
     static constexpr bool kFogLanes = false;  // fog weights pixel by pixel
+    static constexpr u32 kGroup = 8;  // pixels prepared at once (whole registers of V and of F)
     static T Set1(s16 v) { return _mm_set1_epi16(v); }
     static T AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
     // Eight lanes as FastPlan keeps them (two pixels' worth).
@@ -284,11 +285,11 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     const s16 fogLanes[8] = {s.fogColor.r, s.fogColor.g, s.fogColor.b, 0, s.fogColor.r, s.fogColor.g, s.fogColor.b, 0};
     const T fogColor = V::Lanes(fogLanes);
 
-    // Pixels that reached the combiner: gathered eight at a time, their
+    // Pixels that reached the combiner: gathered V::kGroup at a time, their
     // 1 / w and plain texture coordinates worked out four lanes at once
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
-    constexpr u32 kGroup = 8;
+    constexpr u32 kGroup = V::kGroup;
     static_assert(kGroup % kPix == 0 && kGroup % V::F::kN == 0, "a group is whole registers");
     // Four more than a group: four pixels are added at once, the overflow
     // moved to the front once the group is shaded.
@@ -306,6 +307,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     for (u32 st = 0; st < numStages; ++st) anyInd = anyInd || plan.stages[st].ind;
     alignas(32) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
+    u32 prepared = 0;  // pixels of the group prepare() last worked out
 
     // The planes read F::kN pixels at a time, their A, B and C splatted once
     // per triangle: coef[group][lane] = {A, B, C}.
@@ -322,6 +324,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     }
 
     auto prepare = [&](u32 count) {
+        prepared = count;
         using F = typename V::F;
         using FT = typename F::T;
         const FT one = F::Set1(1.0f), half = F::Set1(0.5f);
@@ -454,7 +457,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     LodSampler<V::F::kN> lodSampler;
     auto lodTexels = [&](u32 st, const FastStage& g, u32 base, u32 n) {
         if constexpr (LodSampler<V::F::kN>::kOn) {
-            return V::LoadPix(lodSampler.Texels(s, st, g, P, gfx, gfy, gw, goff[st], base));
+            return V::LoadPix(lodSampler.template Texels<kGroup>(s, st, g, P, gfx, gfy, gw, goff[st], base, prepared));
         }
         __m128i tx[kPix];
         for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;

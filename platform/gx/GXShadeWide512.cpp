@@ -41,6 +41,9 @@ struct V512 {
     using F = F8;
     static constexpr u32 kPix = 8;
     static constexpr bool kFogLanes = true;
+    // Two blocks of eight lanes per group: their chains of float steps
+    // (1 / w, the level of detail) overlap.
+    static constexpr u32 kGroup = 16;
     static T Set1(s16 v) { return _mm512_set1_epi16(v); }
     static T AlphaMask() { return _mm512_broadcast_i32x4(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm512_broadcast_i32x4(V128::Lanes(p)); }
