@@ -1,9 +1,10 @@
 // The fast path's row shading with eight pixels per AVX-512 register, chosen
 // at run time where the processor has AVX-512BW (see ShadeWidth). Built as
 // GXShadeWide.cpp is: every header outside the target switch but the
-// shading's own; texel lookups are V256's, four pixels at a time. The float
-// steps are F8's, and the build contracts no products into FMAs, so every
-// product and sum rounds as the general path's do.
+// shading's own; texels are fetched eight pixels at a time where both axes
+// repeat powers of two or clamp (else as V256 does, four at a time). The
+// float steps are F8's, and the build contracts no products into FMAs, so
+// every product and sum rounds as the general path's do.
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
 
