@@ -279,8 +279,9 @@ private:
         built |= 1u << st;
     }
 
+    // Pixels first.. of the group, eight lanes: gfx.. and offS.. are theirs.
     void Run(const RasterState& s, u32 st, const FastStage& g, const f32* P, const f32* gfx, const f32* gfy,
-             const f32* gw, const s32* offS, const s32* offT, u32 b) {
+             const f32* gw, const s32* offS, const s32* offT, u32 first) {
         const TevStage& ts = s.stages[st];
         const DecodedTexture& tex = *s.maps[ts.texMap];
         const TexObjData& o = s.mapObj[ts.texMap];
@@ -362,7 +363,7 @@ private:
             for (u32 p = 0; p < 8; ++p) {
                 alignas(16) s32 texel[4];
                 Sample(tex, o, sv[p], tv[p], lv[p], texel);
-                for (int k = 0; k < 4; ++k) out[st][b + p][k] = s16(texel[k]);
+                for (int k = 0; k < 4; ++k) out[st][first + p][k] = s16(texel[k]);
             }
             return;
         }
@@ -411,7 +412,7 @@ private:
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[1], h)));
         const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_add_ps(c[2], h)),
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[3], h)));
-        F8::StorePixels(rg, ba, out[st] + b);
+        F8::StorePixels(rg, ba, out[st] + first);
     }
 };
 
