@@ -266,6 +266,78 @@ void BM_GXIndirectFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GXIndirectFrame)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Perspective frame: a floor, a ceiling and two walls receding from the eye,
+// a 64 x 64 texture repeated on each, sampled trilinearly with its mipmaps
+// (a level of detail per pixel) or, for reference, bilinearly from level 0.
+struct MipScene {
+    std::vector<u8> tex = std::vector<u8>(GXGetTexBufferSize(64, 64, GX_TF_RGBA8, GX_TRUE, 7));
+    GXTexObj obj{};
+};
+
+[[gnu::noinline]] void DrawMipFrame(Scene& s) {
+    // Each surface spans x or y in -1..1 at the near end (z = -0.5) to z = -40.
+    const f32 nearZ = -0.5f, farZ = -40.0f;
+    const f32 walls[4][4][3] = {
+        {{-1, -1, nearZ}, {1, -1, nearZ}, {1, -1, farZ}, {-1, -1, farZ}},
+        {{-1, 1, farZ}, {1, 1, farZ}, {1, 1, nearZ}, {-1, 1, nearZ}},
+        {{-1, -1, farZ}, {-1, 1, farZ}, {-1, 1, nearZ}, {-1, -1, nearZ}},
+        {{1, -1, nearZ}, {1, 1, nearZ}, {1, 1, farZ}, {1, -1, farZ}},
+    };
+    GXBegin(GX_QUADS, GX_VTXFMT0, 16);
+    for (const auto& quad : walls) {
+        for (const auto& v : quad) {
+            GXPosition3f32(v[0], v[1], v[2]);
+            GXColor1u32(0xFFE0C0FFu);
+            // Across: 2 repeats; along: 40.
+            const f32 across = v[0] == -1.0f || v[0] == 1.0f ? (v[1] + 1) : (v[0] + 1);
+            GXTexCoord2f32(across + 0.3f, (nearZ - v[2]) * 1.0f + 0.1f);
+        }
+    }
+    GXEnd();
+    GXCopyDisp(s.xfb.data(), GX_TRUE);
+    GXDrawDone();
+}
+
+void BM_GXMipFrame(benchmark::State& state) {
+    Scene& s = GetScene();
+    static MipScene m = [] {
+        MipScene ms;
+        for (size_t i = 0; i < ms.tex.size(); ++i) ms.tex[i] = u8(i * 37 + (i >> 6) * 11);
+        return ms;
+    }();
+    GXHostSetWorkerCount(u32(state.range(0)));
+    SetUp(s);
+    Mtx44 p = {{1.2f, 0, 0, 0}, {0, 1.6f, 0, 0}, {0, 0, -0.1f / 99.9f, -0.1f * 100 / 99.9f}, {0, 0, -1, 0}};
+    GXSetProjection(p, GX_PERSPECTIVE);
+    GXSetNumTevStages(1);
+    GXSetCullMode(GX_CULL_NONE);
+    const bool mip = state.range(1) != 0;
+    GXInitTexObj(&m.obj, m.tex.data(), 64, 64, GX_TF_RGBA8, GX_REPEAT, GX_REPEAT, mip ? GX_TRUE : GX_FALSE);
+    if (mip) {
+        GXInitTexObjLOD(&m.obj, GX_LIN_MIP_LIN, GX_LINEAR, 0.0f, 6.0f, 0.0f, GX_FALSE, GX_FALSE, GX_ANISO_1);
+    } else {
+        GXInitTexObjFilter(&m.obj, GX_LINEAR, GX_LINEAR);
+    }
+    GXLoadTexObj(&m.obj, GX_TEXMAP0);
+    GXInvalidateTexAll();
+    GXClearPixMetric();
+    for (auto _ : state) {
+        DrawMipFrame(s);
+        benchmark::DoNotOptimize(s.xfb.data());
+    }
+    Count(state, u32(state.range(0)));
+    GXHostSetWorkerCount(0);
+}
+// Arguments: worker threads (1 = the calling thread only), and 1 for the
+// mipmapped texture (0 = level 0 alone, the reference).
+BENCHMARK(BM_GXMipFrame)
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Args({8, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 // Reference: copying the embedded frame buffer's colour words once (memcpy).
 void BM_MemcpyEfb(benchmark::State& state) {
     std::vector<u32> from(640 * 528, 0x12345678u), to(640 * 528);

@@ -4,7 +4,6 @@
 // has AVX2 switched on, after GXShadeRows.h; everything here has internal
 // linkage, so each including file gets its own copy built for its target.
 #include "platform/gx/GXShadeRows.h"
-#include "platform/gx/GXShadeLodAvx2.h"
 
 #include <immintrin.h>
 
@@ -18,7 +17,9 @@ struct F8 {
     using T = __m256;
     static constexpr u32 kN = 8;
     static T Set1(f32 v) { return _mm256_set1_ps(v); }
-    static T Load(const f32* p) { return _mm256_load_ps(p); }
+    // Two halves: the pixel groups are written four lanes at a time, and a
+    // load spanning two stores waits for them to retire instead of forwarding.
+    static T Load(const f32* p) { return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(p)), _mm_load_ps(p + 4), 1); }
     static void Store(f32* p, T v) { _mm256_store_ps(p, v); }
     static T Add(T a, T b) { return _mm256_add_ps(a, b); }
     static T Sub(T a, T b) { return _mm256_sub_ps(a, b); }
@@ -28,9 +29,8 @@ struct F8 {
     static T Select(T mask, T a, T b) { return _mm256_blendv_ps(b, a, mask); }
     // FloorToInt4 of eight lanes.
     static void FloorToInt(T x, s32* out) {
-        const __m256i i = _mm256_cvttps_epi32(x);
-        const __m256i fl =
-            _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), x, _CMP_GT_OS)));
+        // Within the range the floor is exact and fits: rounding down, then converting, gives it.
+        const __m256i fl = _mm256_cvtps_epi32(_mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), fl);
         const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(x, _mm256_set1_ps(-1e9f), _CMP_GE_OS),
                                              _mm256_cmp_ps(x, _mm256_set1_ps(1e9f), _CMP_LE_OS));
@@ -45,12 +45,15 @@ struct F8 {
     static void StoreColors(const T c[4], s16 (*out)[4]) {
         const __m256i rg = _mm256_packs_epi32(_mm256_cvttps_epi32(c[0]), _mm256_cvttps_epi32(c[1]));
         const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(c[2]), _mm256_cvttps_epi32(c[3]));
+        StorePixels(rg, ba, out);
+    }
+    // Channels (r0..r3 g0..g3 | r4..r7 g4..g7) and (b.. a.. | b.. a..) to
+    // r, g, b, a per pixel, stored four pixels at a time as the shading reads them.
+    static void StorePixels(__m256i rg, __m256i ba, s16 (*out)[4]) {
         const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
         const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[0]), _mm256_castsi256_si128(a));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[2]), _mm256_castsi256_si128(b));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[4]), _mm256_extracti128_si256(a, 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out[6]), _mm256_extracti128_si256(b, 1));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out[0]), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out[4]), _mm256_permute2x128_si256(a, b, 0x31));
     }
 };
 
@@ -60,6 +63,8 @@ struct V256 {
     using T = __m256i;
     using F = F8;
     static constexpr u32 kPix = 4;
+    static constexpr bool kFogLanes = false;
+    static constexpr u32 kGroup = 8;
     static T Set1(s16 v) { return _mm256_set1_epi16(v); }
     static T AlphaMask() { return _mm256_broadcastsi128_si256(V128::AlphaMask()); }
     static T Lanes(const s16* p) { return _mm256_broadcastsi128_si256(V128::Lanes(p)); }
@@ -224,3 +229,6 @@ struct V256 {
 }  // namespace
 
 }  // namespace gxi
+
+// The level-of-detail sampler stores its texels as F8 does.
+#include "platform/gx/GXShadeLodAvx2.h"

@@ -5,6 +5,7 @@
 // the bit. Include it only where the target has AVX2 switched on, after
 // GXShadeRows.h.
 #include "platform/gx/GXShadeRows.h"
+#include "platform/gx/GXShadeAvx2.h"
 #include "platform/gx/GXLodLog2.h"
 #include "platform/gx/GXShadeLod.h"
 
@@ -21,12 +22,19 @@ struct LodSampler<8> {
     static constexpr bool kOn = true;
     static constexpr u32 kMaxLevels = 16;
 
-    // The stage's texels (r, g, b, a per pixel) for pixels base.. of the
-    // group: all eight are worked out when base is 0. Every lane is read;
-    // lanes past the group's pixels hold earlier pixels' inputs.
+    static constexpr u32 kMaxGroup = 16;
+
+    // The stage's texels (r, g, b, a per pixel) for pixels base.. of a group
+    // of count: all of them, eight lanes at a time, are worked out when base
+    // is 0 (blocks one after the other overlap in the processor). Every
+    // lane is read; lanes past the group's pixels hold earlier pixels' inputs.
+    template <u32 kGroup>
     const s16* Texels(const RasterState& s, u32 st, const FastStage& g, const f32* P, const f32* gfx,
-                      const f32* gfy, const f32* gw, const s32 (*off)[8], u32 base) {
-        if (base == 0) Run(s, st, g, P, gfx, gfy, gw, off);
+                      const f32* gfy, const f32* gw, const s32 (*off)[kGroup], u32 base, u32 count) {
+        static_assert(kGroup % 8 == 0 && kGroup <= kMaxGroup, "a group is whole blocks of eight");
+        if (base == 0) {
+            for (u32 b = 0; b < count; b += 8) Run(s, st, g, P, gfx + b, gfy + b, gw + b, off[0] + b, off[1] + b, b);
+        }
         return out[st][base];
     }
 
@@ -49,7 +57,7 @@ private:
         bool level0;                        // minified lanes read level 0 alone
     };
 
-    alignas(32) s16 out[kMaxStages][8][4];
+    alignas(32) s16 out[kMaxStages][kMaxGroup][4];
     Levels levels[kMaxStages];
     u32 built = 0;  // bit st: levels[st] filled
 
@@ -82,9 +90,8 @@ private:
 
     // s32(std::floor(x)) per lane, as FloorToInt.
     static __m256i Floor(__m256 x) {
-        const __m256i i = _mm256_cvttps_epi32(x);
-        const __m256i fl =
-            _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), x, _CMP_GT_OS)));
+        // Within the range the floor is exact and fits: rounding down, then converting, gives it.
+        const __m256i fl = _mm256_cvtps_epi32(_mm256_round_ps(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
         const __m256 inRange = _mm256_and_ps(_mm256_cmp_ps(x, Set1(-1e9f), _CMP_GE_OS),
                                              _mm256_cmp_ps(x, Set1(1e9f), _CMP_LE_OS));
         if (_mm256_movemask_ps(inRange) == 255) return fl;
@@ -272,15 +279,16 @@ private:
         built |= 1u << st;
     }
 
+    // Pixels first.. of the group, eight lanes: gfx.. and offS.. are theirs.
     void Run(const RasterState& s, u32 st, const FastStage& g, const f32* P, const f32* gfx, const f32* gfy,
-             const f32* gw, const s32 (*off)[8]) {
+             const f32* gw, const s32* offS, const s32* offT, u32 first) {
         const TevStage& ts = s.stages[st];
         const DecodedTexture& tex = *s.maps[ts.texMap];
         const TexObjData& o = s.mapObj[ts.texMap];
         if (!(built & (1u << st))) Build(st, tex, o);
         const Levels& L = levels[st];
         const f32* ps = P + g.texGroup * kPlaneGroup;
-        const __m256 fx = _mm256_load_ps(gfx), fy = _mm256_load_ps(gfy), w = _mm256_load_ps(gw);
+        const __m256 fx = F8::Load(gfx), fy = F8::Load(gfy), w = _mm256_load_ps(gw);
         const __m256 zero = _mm256_setzero_ps();
         // value = (C + A * fx) + B * fy, the general path's order.
         auto plane = [&](u32 k) {
@@ -339,8 +347,8 @@ private:
                 ws = _mm256_load_ps(a);
                 wt = _mm256_load_ps(b);
             }
-            const __m256 os = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(off[0])));
-            const __m256 ot = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(off[1])));
+            const __m256 os = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(offS)));
+            const __m256 ot = _mm256_cvtepi32_ps(_mm256_load_si256(reinterpret_cast<const __m256i*>(offT)));
             sc = _mm256_div_ps(_mm256_add_ps(ws, _mm256_mul_ps(os, k128)), fW);
             tc = _mm256_div_ps(_mm256_add_ps(wt, _mm256_mul_ps(ot, k128)), fH);
         }
@@ -355,7 +363,7 @@ private:
             for (u32 p = 0; p < 8; ++p) {
                 alignas(16) s32 texel[4];
                 Sample(tex, o, sv[p], tv[p], lv[p], texel);
-                for (int k = 0; k < 4; ++k) out[st][p][k] = s16(texel[k]);
+                for (int k = 0; k < 4; ++k) out[st][first + p][k] = s16(texel[k]);
             }
             return;
         }
@@ -404,13 +412,7 @@ private:
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[1], h)));
         const __m256i ba = _mm256_packs_epi32(_mm256_cvttps_epi32(_mm256_add_ps(c[2], h)),
                                               _mm256_cvttps_epi32(_mm256_add_ps(c[3], h)));
-        const __m256i lo = _mm256_unpacklo_epi16(rg, ba), hi = _mm256_unpackhi_epi16(rg, ba);
-        const __m256i a = _mm256_unpacklo_epi16(lo, hi), b = _mm256_unpackhi_epi16(lo, hi);
-        s16(*o8)[4] = out[st];
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[0]), _mm256_castsi256_si128(a));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[2]), _mm256_castsi256_si128(b));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[4]), _mm256_extracti128_si256(a, 1));
-        _mm_store_si128(reinterpret_cast<__m128i*>(o8[6]), _mm256_extracti128_si256(b, 1));
+        F8::StorePixels(rg, ba, out[st] + first);
     }
 };
 

@@ -182,6 +182,8 @@ struct V128 {
     using T = __m128i;
     using F = F4;
     static constexpr u32 kPix = 2;
+    static constexpr bool kFogLanes = false;  // fog weights pixel by pixel
+    static constexpr u32 kGroup = 8;  // pixels prepared at once (whole registers of V and of F)
     static T Set1(s16 v) { return _mm_set1_epi16(v); }
     static T AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
     // Eight lanes as FastPlan keeps them (two pixels' worth).
@@ -283,11 +285,11 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     const s16 fogLanes[8] = {s.fogColor.r, s.fogColor.g, s.fogColor.b, 0, s.fogColor.r, s.fogColor.g, s.fogColor.b, 0};
     const T fogColor = V::Lanes(fogLanes);
 
-    // Pixels that reached the combiner: gathered eight at a time, their
+    // Pixels that reached the combiner: gathered V::kGroup at a time, their
     // 1 / w and plain texture coordinates worked out four lanes at once
     // (each lane the general path's operations in its order), then shaded
     // V::kPix at a time.
-    constexpr u32 kGroup = 8;
+    constexpr u32 kGroup = V::kGroup;
     static_assert(kGroup % kPix == 0 && kGroup % V::F::kN == 0, "a group is whole registers");
     // Four more than a group: four pixels are added at once, the overflow
     // moved to the front once the group is shaded.
@@ -305,6 +307,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     for (u32 st = 0; st < numStages; ++st) anyInd = anyInd || plan.stages[st].ind;
     alignas(32) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
+    u32 prepared = 0;  // pixels of the group prepare() last worked out
 
     // The planes read F::kN pixels at a time, their A, B and C splatted once
     // per triangle: coef[group][lane] = {A, B, C}.
@@ -321,6 +324,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     }
 
     auto prepare = [&](u32 count) {
+        prepared = count;
         using F = typename V::F;
         using FT = typename F::T;
         const FT one = F::Set1(1.0f), half = F::Set1(0.5f);
@@ -453,7 +457,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     LodSampler<V::F::kN> lodSampler;
     auto lodTexels = [&](u32 st, const FastStage& g, u32 base, u32 n) {
         if constexpr (LodSampler<V::F::kN>::kOn) {
-            return V::LoadPix(lodSampler.Texels(s, st, g, P, gfx, gfy, gw, goff[st], base));
+            return V::LoadPix(lodSampler.template Texels<kGroup>(s, st, g, P, gfx, gfy, gw, goff[st], base, prepared));
         }
         __m128i tx[kPix];
         for (u32 p = 0; p < kPix; ++p) tx[p] = zero128;
@@ -583,20 +587,28 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         // general path's way, pixel by pixel, below.
         bool fogSlow = false;
         if (plan.fog) {
-            alignas(64) s16 keep[kPix][4], add[kPix][4];
-            for (u32 p = 0; p < kPix; ++p) {
-                const u32 pos = livePos[base + std::min(p, n - 1)];
-                const s32 py = s32(pos / kEfbWidth);
-                const s32 f8 = FogWeight(s, PixelDepth(t.zA, t.zB * (f64(py) + 0.5) + t.zC, s32(pos % kEfbWidth)));
-                fogSlow = fogSlow || f8 < 0 || f8 > 256;
-                keep[p][0] = keep[p][1] = keep[p][2] = s16(256 - f8);
-                keep[p][3] = 256;
-                add[p][0] = add[p][1] = add[p][2] = s16(f8);
-                add[p][3] = 0;
+            // Per pixel (256 - f, 256 - f, 256 - f, 256) and (f, f, f, 0):
+            // all lanes at once where V has the steps, else pixel by pixel.
+            T keepV, addV;
+            bool lanes = false;
+            if constexpr (V::kFogLanes) lanes = V::FogWeights(s, t, livePos + base, n, keepV, addV, fogSlow);
+            if (!lanes) {
+                alignas(64) s16 keep[kPix][4], add[kPix][4];
+                for (u32 p = 0; p < kPix; ++p) {
+                    const u32 pos = livePos[base + std::min(p, n - 1)];
+                    const s32 py = s32(pos / kEfbWidth);
+                    const s32 f8 = FogWeight(s, PixelDepth(t.zA, t.zB * (f64(py) + 0.5) + t.zC, s32(pos % kEfbWidth)));
+                    fogSlow = fogSlow || f8 < 0 || f8 > 256;
+                    keep[p][0] = keep[p][1] = keep[p][2] = s16(256 - f8);
+                    keep[p][3] = 256;
+                    add[p][0] = add[p][1] = add[p][2] = s16(f8);
+                    add[p][3] = 0;
+                }
+                keepV = V::LoadPix(keep[0]);
+                addV = V::LoadPix(add[0]);
             }
             if (!fogSlow) {
-                res = V::Srli8(V::Add(V::Add(V::Mullo(res, V::LoadPix(keep[0])), V::Mullo(fogColor, V::LoadPix(add[0]))),
-                                      V::Set1(128)));
+                res = V::Srli8(V::Add(V::Add(V::Mullo(res, keepV), V::Mullo(fogColor, addV)), V::Set1(128)));
             }
         }
         // The pixels lie side by side in one row: their words are read and written at once.

@@ -427,6 +427,66 @@ TEST(GXFastPathTest, FoggedStatesGiveTheGeneralPathsPixelsAtEveryWidth) {
     EXPECT_GE(drawnScenes, 10u);
 }
 
+// Fog that goes from none to full over a few pixels of a sloping triangle:
+// every pixel's weight hangs on its own depth, row and column, so a lane
+// that took a neighbour's depth, or a row's depth off by a fraction, shows.
+TEST(GXFastPathTest, SteepFogGivesTheGeneralPathsPixelsAtEveryWidth) {
+    struct Case {
+        GXFogType type;
+        f32 start, end, nearZ, farZ;  // the fog's range
+        f32 d[3];                     // the corners' depths
+    };
+    // Perspective: eye distance 0.1 / (1 - 0.9 d) from depth d with near 0.1, far 1.
+    const Case cases[] = {
+        {GX_FOG_ORTHO_LIN, 0.45f, 0.47f, 0.0f, 1.0f, {0.2f, 0.8f, 0.5f}},
+        {GX_FOG_ORTHO_LIN, 0.47f, 0.45f, 0.0f, 1.0f, {0.2f, 0.8f, 0.5f}},  // falling with depth
+        {GX_FOG_PERSP_LIN, 0.2f, 0.205f, 0.1f, 1.0f, {0.3f, 0.6f, 0.9f}},
+        {GX_FOG_PERSP_LIN, 0.11f, 0.112f, 0.1f, 1.0f, {0.0f, 0.3f, 0.1f}},
+    };
+    const gxi::ShadeWidth widest = gxi::ShadeWidthInUse();
+    for (u32 c = 0; c < std::size(cases); ++c) {
+        const Case& k = cases[c];
+        auto draw = [&](bool fast) {
+            gxi::SetFastPixelPath(fast);
+            gxtest::SetUpPixelSpace();
+            gxtest::ClearEfb(GXColor{0, 0, 0, 0});
+            GXSetFog(k.type, k.start, k.end, k.nearZ, k.farZ, GXColor{255, 255, 255, 255});
+            // Rows of every length, so groups end part-filled.
+            const f32 corners[3][2] = {{1.0f, 2.0f}, {79.0f, 9.0f}, {17.0f, 78.0f}};
+            GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+            for (u32 v = 0; v < 3; ++v) {
+                GXPosition3f32(corners[v][0], corners[v][1], k.d[v] - 1.0f);
+                GXColor1u32(0x000000FFu);
+            }
+            GXEnd();
+            std::vector<u32> out;
+            for (u32 y = 0; y < kArea; ++y) {
+                for (u32 x = 0; x < kArea; ++x) out.push_back(GXHostReadEfbColor(x, y).r);
+            }
+            return out;
+        };
+        const std::vector<u32> general = draw(false);
+        u32 ramp = 0;  // pixels fogged part way
+        for (u32 v : general) ramp += v > 0 && v < 255 ? 1 : 0;
+        EXPECT_GE(ramp, 40u) << "case " << c;
+        for (u32 w = gxi::kShade128; w <= widest; ++w) {
+            gxi::SetWideShading(w != gxi::kShade128);
+            gxi::SetMaxShadeWidth(gxi::ShadeWidth(w));
+            const std::vector<u32> fast = draw(true);
+            u32 diffs = 0;
+            for (size_t i = 0; i < general.size() && diffs < 3; ++i) {
+                if (general[i] == fast[i]) continue;
+                ++diffs;
+                ADD_FAILURE() << "case " << c << ", width " << w << ", pixel (" << i % kArea << ", " << i / kArea
+                              << "): " << general[i] << " against " << fast[i];
+            }
+        }
+        gxi::SetWideShading(true);
+        gxi::SetMaxShadeWidth(gxi::kShade512);
+    }
+    gxi::SetFastPixelPath(true);
+}
+
 // ONE/ONE blending, a saturating add done inline, over random combiner,
 // depth, alpha-compare, mask and pixel-format states, fogged or not.
 TEST(GXFastPathTest, AdditiveBlendingGivesTheGeneralPathsPixelsAtEveryWidth) {
