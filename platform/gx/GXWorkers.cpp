@@ -1,5 +1,6 @@
 #include "platform/gx/GXWorkers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -16,6 +17,10 @@ namespace {
 // gap between the hand-offs of a frame's draws, short enough that an idle
 // program does not keep cores busy.
 constexpr auto kSpin = std::chrono::microseconds(20);
+// A worker whose last wait ended in sleep spins less each time, down to
+// this: most gaps between a frame's hand-offs outlast the spin, which then
+// only burns the core; a post caught while spinning restores the full spin.
+constexpr auto kMinSpin = std::chrono::microseconds(2);
 
 static_assert(sizeof(std::atomic<u32>) == sizeof(u32) && std::atomic<u32>::is_always_lock_free,
               "the kernel waits on the word itself");
@@ -31,17 +36,19 @@ void FutexWakeAll(std::atomic<u32>& a) {
     syscall(SYS_futex, reinterpret_cast<u32*>(&a), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-// Returns once a no longer holds old: spinning first, then sleeping with
-// sleepers counted meanwhile. Counted before the last look: a thread that
-// changes a and then finds no sleeper changed it before that look.
-void AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>& sleepers) {
-    if (a.load() != old) return;
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+// Returns once a no longer holds old: spinning for up to spin first, then
+// sleeping with sleepers counted meanwhile (true if it slept). Counted
+// before the last look: a thread that changes a and then finds no sleeper
+// changed it before that look.
+bool AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>& sleepers,
+                 std::chrono::nanoseconds spin = kSpin) {
+    if (a.load() != old) return false;
+    const auto until = std::chrono::steady_clock::now() + spin;
     do {
         for (int i = 0; i < 32; ++i) {
             if (a.load(std::memory_order_relaxed) != old) {
                 (void)a.load();  // orders what follows after the change
-                return;
+                return false;
             }
             _mm_pause();
         }
@@ -49,6 +56,7 @@ void AwaitChange(const std::atomic<u32>& a, u32 old, std::atomic<u32>& sleepers)
     sleepers.fetch_add(1);
     while (a.load() == old) FutexWait(a, old);
     sleepers.fetch_sub(1);
+    return true;
 }
 
 // After a change of a: wakes its sleepers, if any (no system call otherwise).
@@ -89,12 +97,17 @@ void WorkerPool::Stop() {
 void WorkerPool::Loop(u32 index, u32 seen) {
     Wake& wake = wake_[index - 1];
     u32 looked = seen;  // the last generation this thread looked at
+    std::chrono::nanoseconds spin = kSpin;
     for (;;) {
         // quit_ is set before the stop's wake-up: a thread that woke for a
         // post but looked only after the stop has seen the last wake-up
         // there will be, so it must not wait for another.
         if (quit_.load()) return;
-        AwaitChange(wake.generation, seen, wake.sleeping);
+        if (AwaitChange(wake.generation, seen, wake.sleeping, spin)) {
+            spin = std::max<std::chrono::nanoseconds>(spin / 2, kMinSpin);
+        } else {
+            spin = kSpin;
+        }
         if (quit_.load()) return;
         seen = wake.generation.load();
         // Counted before looking, so that Finish either sees this thread or

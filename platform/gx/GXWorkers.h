@@ -3,7 +3,8 @@
 //
 // Hand-offs come in quick bursts (a draw's vertices, then its bands), so a
 // thread waiting for work or for the others spins for a short while before
-// it sleeps: most hand-offs then cost no system call. A job is a plain
+// it sleeps: most hand-offs then cost no system call. A worker whose waits
+// keep ending in sleep spins less, so long gaps do not burn its core. A job is a plain
 // function pointer and context, nothing is allocated per job. Each thread
 // waits on a word of its own, so a light job wakes only the threads it
 // asks for while the others keep sleeping.

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +57,23 @@ TEST(GXWorkersTest, EveryoneJobsRunOncePerThread) {
         }
         EXPECT_EQ(100 * (workers - 1), runs.load()) << workers;
     }
+}
+
+// Posts after gaps longer than any spin find the threads asleep (their
+// spin cut short by then) and after short ones still spinning: each kind
+// reaches every thread, and a caught post gives the full spin back.
+TEST(GXWorkersTest, PostsReachThreadsAfterLongAndShortGaps) {
+    gxi::WorkerPool pool;
+    pool.Resize(4);
+    std::atomic<u32> runs{0};
+    const u32 rounds = 40;
+    for (u32 k = 0; k < rounds; ++k) {
+        // Runs of long gaps, then of back-to-back posts.
+        if ((k / 5) % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        pool.Post(Count, &runs, true);
+        pool.Finish();
+    }
+    EXPECT_EQ(rounds * 3, runs.load());
 }
 
 // A post asking for fewer threads reaches threads 1 .. workers - 1 only,
