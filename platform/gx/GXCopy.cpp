@@ -128,7 +128,7 @@ void ClearDepthRows(Context& c, const ClearValues& v, u32 l, u32 w, u32 y0, u32 
 
 void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
     const ClearValues v = ClearValuesOf(c);
-    if (v.mask != 0) c.raster.SettleRows(t, t + h, true, c.rs.pixelFmt);
+    if (v.mask != 0) c.raster.SettleRect(l, t, w, h, true, c.rs.pixelFmt);
     ForChunks(c, h, 16, u64(w) * h >= kParallelPixels, [&](u32 first, u32 end) {
         ClearColorRows(c, v, l, w, t + first, t + end);
         ClearDepthRows(c, v, l, w, t + first, t + end);
@@ -372,8 +372,8 @@ void GXCopyDisp(void* dest, GXBool clear) {
     const u32 outW = std::min<u32>(w, c.dispDstW);
     const u32 stride = u32(c.dispDstW) * 2;
     u8* out = static_cast<u8*>(dest);
-    // The lines read the rect's rows; a clear along with them writes them.
-    c.raster.SettleRows(t, t + h, clear, c.rs.pixelFmt);
+    // The lines read the rect; a clear along with them writes it.
+    c.raster.SettleRect(l, t, w, h, clear, c.rs.pixelFmt);
     const u32* efb = c.raster.ColorData();
     u32 wPrev = 0, wCur = 64, wNext = 0;
     if (c.vfEnable) {
@@ -518,14 +518,14 @@ void GXCopyTex(void* dest, GXBool clear) {
         const bool depth = IsDepthFormat(fmt);
         const u32 scale = c.texDstMip ? 2 : 1;
         const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);
-        const u32* src = depth ? c.raster.Depth() : c.raster.ColorRows(t, t + h);
+        const u32* src = depth ? c.raster.Depth() : c.raster.ColorRect(l, t, w, h);
         const bool tiled = !depth && scale == 1 && (fmt == GX_TF_RGBA8 || fmt == GX_TF_RGB565);
         const bool nibbles = !depth && scale == 1 && (fmt == GX_CTF_R4 || fmt == GX_TF_I4);
         // A tile copy of the whole source rectangle clears each row right
         // after copying it, in the same hand-off.
         const ClearValues cv = ClearValuesOf(c);
         const bool clearAlong = clear && (tiled || nibbles) && dw == w && dh == h;
-        if (clearAlong && cv.mask != 0) c.raster.SettleRows(t, t + h, true, c.rs.pixelFmt);
+        if (clearAlong && cv.mask != 0) c.raster.SettleRect(l, t, w, h, true, c.rs.pixelFmt);
         clearedAlong = clearAlong;
         if (tiled) {
             // The common copies (the picture as a texture, the blur's half

@@ -344,7 +344,7 @@ GXColor GXHostReadEfbColor(u32 x, u32 y) {
     Context& c = Ctx();
     c.raster.Flush();
     if (x >= kEfbWidth || y >= kEfbHeight) return {0, 0, 0, 0};
-    const u32 v = c.raster.ColorRows(y, y + 1)[y * kEfbWidth + x];
+    const u32 v = c.raster.ColorRect(x, y, 1, 1)[y * kEfbWidth + x];
     return {u8(v), u8(v >> 8), u8(v >> 16), u8(v >> 24)};
 }
 

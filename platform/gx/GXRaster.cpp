@@ -319,7 +319,7 @@ u32 BlendPixel(const RasterState& s, const s32 out[4], u32 dst, s32 x, s32 y) {
 }
 
 Rasterizer::Rasterizer() : color_(kEfbWidth * kEfbHeight, 0xFF000000u), depth_(kEfbWidth * kEfbHeight, 0xFFFFFF) {
-    std::fill(std::begin(alphaFull_), std::end(alphaFull_), u8(1));
+    std::fill(std::begin(alphaFull_), std::end(alphaFull_), ~0u);
 }
 
 namespace {
@@ -348,34 +348,61 @@ void ToRgb8(u32* px, u32 n) {
 
 }  // namespace
 
-void Rasterizer::SettleBand(u32 band) {
-    const u32 n = pendingCount_[band];
-    if (n == 0) return;
+void Rasterizer::SettleTiles(u32 band, u32 mask) {
+    mask &= pendingMask_[band];
+    if (mask == 0) return;
+    pendingMask_[band] &= ~mask;
     const u32 y0 = band * kBandRows, y1 = std::min<u32>(y0 + kBandRows, kEfbHeight);
-    u32* px = color_.data() + size_t(y0) * kEfbWidth;
-    for (u32 i = 0; i < n; ++i) {
-        if (pending_[band][i] == kToRgba6) ToRgba6(px, (y1 - y0) * kEfbWidth);
-        else ToRgb8(px, (y1 - y0) * kEfbWidth);
+    u8(&count)[kTiles] = pendingCount_[band];
+    u8(&ops)[kTiles][2] = pending_[band];
+    while (mask) {
+        // A run of neighbouring tiles with the same steps, row by row.
+        const u32 first = u32(__builtin_ctz(mask));
+        const u32 n = count[first];
+        u32 end = first + 1;
+        while (end < kTiles && (mask >> end & 1) && count[end] == n && ops[end][0] == ops[first][0] &&
+               (n < 2 || ops[end][1] == ops[first][1])) {
+            ++end;
+        }
+        const u32 x0 = first * kTileCols, cols = (end - first) * kTileCols;
+        for (u32 y = y0; y < y1; ++y) {
+            u32* px = color_.data() + size_t(y) * kEfbWidth + x0;
+            for (u32 i = 0; i < n; ++i) {
+                if (ops[first][i] == kToRgba6) ToRgba6(px, cols);
+                else ToRgb8(px, cols);
+            }
+        }
+        const u32 run = (end - first >= 32 ? ~0u : (1u << (end - first)) - 1) << first;
+        // RGB8's words always have alpha 255; RGBA6's may not; RGBA6's are widened fields.
+        if (ops[first][n - 1] == kToRgb8) {
+            alphaFull_[band] |= run;
+            sixBit_[band] &= ~run;
+        } else {
+            alphaFull_[band] &= ~run;
+            sixBit_[band] |= run;
+        }
+        for (u32 tile = first; tile < end; ++tile) count[tile] = 0;
+        mask &= ~run;
     }
-    // RGB8's words always have alpha 255; RGBA6's may not; RGBA6's are widened fields.
-    alphaFull_[band] = pending_[band][n - 1] == kToRgb8;
-    sixBit_[band] = pending_[band][n - 1] == kToRgba6;
-    pendingCount_[band] = 0;
 }
 
-void Rasterizer::SettleRows(u32 y0, u32 y1, bool write, u32 fmt) {
-    y1 = std::min<u32>(y1, kEfbHeight);
-    if (y0 >= y1) return;
-    for (u32 band = y0 / kBandRows; band <= (y1 - 1) / kBandRows; ++band) {
-        SettleBand(band);
-        if (write && fmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
-        if (write && fmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
+void Rasterizer::SettleRect(u32 l, u32 t, u32 w, u32 h, bool write, u32 fmt) {
+    l = std::min(l, kEfbWidth);
+    t = std::min(t, kEfbHeight);
+    w = std::min(w, kEfbWidth - l);
+    h = std::min(h, kEfbHeight - t);
+    if (w == 0 || h == 0) return;
+    const u32 m = TileMask(l, l + w);
+    for (u32 band = t / kBandRows; band <= (t + h - 1) / kBandRows; ++band) {
+        SettleTiles(band, m);
+        if (write && fmt != GX_PF_RGB8_Z24) alphaFull_[band] &= ~m;
+        if (write && fmt != GX_PF_RGBA6_Z24) sixBit_[band] &= ~m;
     }
 }
 
 u32* Rasterizer::Color() {
     for (u32 band = 0; band < kMaxBands; ++band) {
-        SettleBand(band);
+        SettleTiles(band, ~0u);
         alphaFull_[band] = sixBit_[band] = 0;  // the caller may write anything
     }
     return color_.data();
@@ -387,25 +414,39 @@ void Rasterizer::Reinterpret(u32 from, u32 to) {
     else if (from == GX_PF_RGBA6_Z24 && to == GX_PF_RGB8_Z24) op = kToRgb8;
     else return;
     for (u32 band = 0; band < kMaxBands; ++band) {
-        u8* p = pending_[band];
-        u8& n = pendingCount_[band];
-        if (n == 0) {
-            p[n++] = op;
-        } else if (n == 1 && p[0] != op) {
-            // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
-            // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
-            if ((op == kToRgb8 && alphaFull_[band]) || (op == kToRgba6 && sixBit_[band])) n = 0;
-            else p[n++] = op;
-        } else if (n == 2 && p[1] != op) {
-            // Each step reads only the bits the one before it kept: the first
-            // of three alternating steps changes nothing the other two keep.
-            p[0] = op;
-            n = 1;
-        } else {
-            SettleBand(band);
-            p[0] = op;
-            n = 1;
+        // Tiles whose words come back as they were: they are left as they are.
+        const u32 undone = op == kToRgb8 ? alphaFull_[band] : sixBit_[band];
+        u32 settle = 0;
+        for (u32 tile = 0; tile < kTiles; ++tile) {
+            u8* p = pending_[band][tile];
+            u8& n = pendingCount_[band][tile];
+            if (n == 0) {
+                p[n++] = op;
+            } else if (n == 1 && p[0] != op) {
+                // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
+                // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
+                if (undone >> tile & 1) n = 0;
+                else p[n++] = op;
+            } else if (n == 2 && p[1] != op) {
+                // Each step reads only the bits the one before it kept: the first
+                // of three alternating steps changes nothing the other two keep.
+                p[0] = op;
+                n = 1;
+            } else {
+                settle |= 1u << tile;
+            }
         }
+        if (settle) {
+            SettleTiles(band, settle);
+            for (u32 tile = 0; tile < kTiles; ++tile) {
+                if (!(settle >> tile & 1)) continue;
+                pending_[band][tile][0] = op;
+                pendingCount_[band][tile] = 1;
+            }
+        }
+        u32 mask = 0;
+        for (u32 tile = 0; tile < kTiles; ++tile) mask |= (pendingCount_[band][tile] != 0 ? 1u : 0u) << tile;
+        pendingMask_[band] = mask;
     }
 }
 
@@ -417,8 +458,10 @@ void Rasterizer::Reset() {
     batch_.states.clear();
     std::fill(color_.begin(), color_.end(), 0xFF000000u);
     std::fill(depth_.begin(), depth_.end(), 0xFFFFFFu);
-    std::fill(std::begin(pendingCount_), std::end(pendingCount_), u8(0));
-    std::fill(std::begin(alphaFull_), std::end(alphaFull_), u8(1));
+    std::memset(pendingCount_, 0, sizeof pendingCount_);
+    std::fill(std::begin(pendingMask_), std::end(pendingMask_), 0u);
+    std::fill(std::begin(alphaFull_), std::end(alphaFull_), ~0u);
+    std::fill(std::begin(sixBit_), std::end(sixBit_), 0u);
     metrics_ = {};
 }
 
@@ -939,10 +982,6 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
                     kEnd = c->binStart[band - c->firstBand + 1];
                     if (k == kEnd) continue;
                     cur = c;
-                    // The band's own thread: its first triangle makes its pixels current.
-                    SettleBand(band);
-                    if (c->state->pixelFmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
-                    if (c->state->pixelFmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
                     groupBytes = kPlaneGroup * (1 + u32(c->state->numColors) + u32(c->state->numTexCoords)) *
                                  sizeof(f32);
                     break;
@@ -954,7 +993,11 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
             refs[n++] = {t, cur->planes.data(), cur->state, groupBytes};
         }
         for (u32 j = 0; j < n && fetchAhead; ++j) PrefetchLines(refs[j].planes + refs[j].t->planes, refs[j].groupBytes);
-        for (u32 j = 0; j < n; ++j) ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
+        for (u32 j = 0; j < n; ++j) {
+            // The band's own thread: each triangle makes the tiles it may write current.
+            SettleForDraw(band, refs[j].t->minX, refs[j].t->maxX, refs[j].s->pixelFmt);
+            ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
+        }
     }
     bandsLeft_.fetch_sub(1, std::memory_order_release);
 }

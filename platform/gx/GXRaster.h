@@ -13,6 +13,7 @@
 
 #include "platform/gx/GXWorkers.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -82,22 +83,24 @@ public:
     void Flush();
     void Reset();
 
-    // The colour buffer with every band's pending reinterpretation done
-    // (calling thread, nothing in flight); the caller may write any word.
+    // The colour buffer with every pending reinterpretation done (calling
+    // thread, nothing in flight); the caller may write any word.
     u32* Color();
-    // Rows y0 .. y1 - 1 made current for reading (the others may still wait).
-    const u32* ColorRows(u32 y0, u32 y1) {
-        SettleRows(y0, y1, false);
+    // The rectangle of w x h pixels at (l, t) made current for reading (the
+    // rest may still wait); the whole buffer is returned.
+    const u32* ColorRect(u32 l, u32 t, u32 w, u32 h) {
+        SettleRect(l, t, w, h, false);
         return color_.data();
     }
-    // The buffer as it lies, for rows made current by SettleRows.
+    // The buffer as it lies, for pixels made current by SettleRect.
     u32* ColorData() { return color_.data(); }
-    // Makes rows y0 .. y1 - 1 current; write: they are then written under pixel format fmt.
-    void SettleRows(u32 y0, u32 y1, bool write, u32 fmt = GX_PF_RGB8_Z24);
+    // Makes the rectangle current; write: it is then written under pixel format fmt.
+    void SettleRect(u32 l, u32 t, u32 w, u32 h, bool write, u32 fmt = GX_PF_RGB8_Z24);
     // A pixel-format change from one format to another: the words are read
     // anew as the new format's bits (RGB8 <-> RGBA6; RGB565 keeps them).
-    // Done per band when the band is next drawn, copied or read, so that a
-    // switch and back costs only the bands drawn in between (after nothing in flight).
+    // Done per tile (a band's rows, kTileCols columns) when the tile is next
+    // drawn, copied or read, so that a switch and back costs only the tiles
+    // drawn in between (after nothing in flight).
     void Reinterpret(u32 from, u32 to);
     u32* Depth() { return depth_.data(); }
     PixMetrics& Metrics() { return metrics_; }
@@ -202,18 +205,37 @@ private:
     void CollectMetrics();
     void EnsureThreads();
     void RunJob(void (*fn)(void*, u32, u32), void* ctx, bool everyone, u32 workers = 0);
-    // Applies the band's pending reinterpretations.
-    void SettleBand(u32 band);
+    // Applies the pending reinterpretations of the band's tiles in mask.
+    void SettleTiles(u32 band, u32 mask);
+    // Before a draw of columns x0 .. x1 (inclusive) of the band under pixel
+    // format fmt: settles their tiles and marks them written in fmt.
+    void SettleForDraw(u32 band, s32 x0, s32 x1, u32 fmt) {
+        const u32 m = TileMask(u32(std::max(x0, 0)), u32(std::min(x1, s32(kEfbWidth) - 1)) + 1);
+        if (pendingMask_[band] & m) SettleTiles(band, m);
+        if (fmt != GX_PF_RGB8_Z24) alphaFull_[band] &= ~m;
+        if (fmt != GX_PF_RGBA6_Z24) sixBit_[band] &= ~m;
+    }
+    // The tiles holding columns x0 .. x1 - 1 (x0 < x1 <= kEfbWidth), a bit each.
+    static u32 TileMask(u32 x0, u32 x1) {
+        const u32 first = x0 / kTileCols, end = (x1 + kTileCols - 1) / kTileCols;
+        return (end - first >= 32 ? ~0u : ((1u << (end - first)) - 1)) << first;
+    }
 
-    // Per band, the reinterpretations not yet done, in order (kToRgba6: RGB8's
-    // bits read as RGBA6, kToRgb8 the other way), and what every word of the
-    // band was before them: alpha 255 (then RGB8 -> RGBA6 -> RGB8 gives the
-    // words back), or each byte a six-bit field widened (RGBA6 -> RGB8 -> RGBA6 does).
+    // Per tile, the reinterpretations not yet done, in order (kToRgba6:
+    // RGB8's bits read as RGBA6, kToRgb8 the other way), and, a bit per tile
+    // of each band, what every word of the tile was before them: alpha 255
+    // (then RGB8 -> RGBA6 -> RGB8 gives the words back), or each byte a
+    // six-bit field widened (RGBA6 -> RGB8 -> RGBA6 does). A tile's words are
+    // not written while it has pending reinterpretations.
+    static constexpr u32 kTileCols = 32;
+    static constexpr u32 kTiles = kEfbWidth / kTileCols;
+    static_assert(kEfbWidth % kTileCols == 0 && kTiles <= 32, "tiles fit a mask");
     enum : u8 { kToRgba6 = 1, kToRgb8 = 2 };
-    u8 pending_[kMaxBands][2] = {};
-    u8 pendingCount_[kMaxBands] = {};
-    u8 alphaFull_[kMaxBands] = {};
-    u8 sixBit_[kMaxBands] = {};
+    u8 pending_[kMaxBands][kTiles][2] = {};
+    u8 pendingCount_[kMaxBands][kTiles] = {};
+    u32 pendingMask_[kMaxBands] = {};  // tiles with pending reinterpretations
+    u32 alphaFull_[kMaxBands] = {};
+    u32 sixBit_[kMaxBands] = {};
 
     HostVector<u32> color_;
     HostVector<u32> depth_;

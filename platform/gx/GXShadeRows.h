@@ -6,6 +6,7 @@
 // the same scalar or lane-wise float steps, so they give the same pixels.
 // Everything here has internal linkage so the translation units' copies
 // never mix.
+#include "platform/gx/GXIndirectLanes.h"
 #include "platform/gx/GXPixelOps.h"
 #include "platform/gx/GXRaster.h"
 #include "platform/gx/GXShadeLod.h"
@@ -304,7 +305,14 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     alignas(32) f32 gs[kMaxStages][kGroup], gt[kMaxStages][kGroup];
     alignas(32) s32 goff[kMaxStages][2][kGroup];
     bool anyInd = false;
-    for (u32 st = 0; st < numStages; ++st) anyInd = anyInd || plan.stages[st].ind;
+    IndirectLanes indLanes[kMaxStages][2];  // per indirect stage, its offset's rows
+    for (u32 st = 0; st < numStages; ++st) {
+        if (!plan.stages[st].ind) continue;
+        anyInd = true;
+        const IndirectPlan ip = PlanIndirect(s, s.stages[st]);
+        indLanes[st][0] = MakeIndirectLanes(ip, 0);
+        indLanes[st][1] = MakeIndirectLanes(ip, 1);
+    }
     alignas(32) s16 gras[2][kGroup][4];  // rasterised colours, r, g, b, a per pixel
     u32 nLive = 0;
     u32 prepared = 0;  // pixels of the group prepare() last worked out
@@ -396,22 +404,16 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
         if (!anyInd) return;
         // Every lane up to a whole register: those past count hold earlier pixels' values.
         const u32 lanes = (count + F::kN - 1) / F::kN * F::kN;
-        // Per indirect stage, its texels' s, t and u (alpha, blue, green) by
-        // pixel; zero where the stage reads no texture.
-        alignas(32) s32 stu[4][3][kGroup];
+        // Per indirect stage, its texels (r, g, b, a by pixel); zero where
+        // the stage reads no texture.
+        alignas(32) s16 indTexels[4][kGroup][4];
         for (u32 j = 0; j < 4; ++j) {
             const FastStage& im = plan.ind[j];
             if (!(plan.indUsed & (1u << j)) || !im.texels) {
-                if (plan.indRead & (1u << j)) std::memset(stu[j], 0, sizeof stu[j]);
+                if (plan.indRead & (1u << j)) std::memset(indTexels[j], 0, sizeof indTexels[j]);
                 continue;
             }
-            alignas(32) s16 texels[kGroup][4];
-            for (u32 i = 0; i < lanes; i += kPix) V::Store(texels[i], V::Fetch(im, giu[j] + i, giv[j] + i));
-            for (u32 p = 0; p < lanes; ++p) {
-                stu[j][0][p] = texels[p][3];
-                stu[j][1][p] = texels[p][2];
-                stu[j][2][p] = texels[p][1];
-            }
+            for (u32 i = 0; i < lanes; i += kPix) V::Store(indTexels[j][i], V::Fetch(im, giu[j] + i, giv[j] + i));
         }
         // Offsets in stage order, as the general path chains them (a stage
         // that is not indirect passes on zero).
@@ -422,13 +424,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 prevOff[0] = prevOff[1] = kNoOffset;
                 continue;
             }
-            const IndirectPlan ip = PlanIndirect(s, s.stages[st]);
-            const s32(&v)[3][kGroup] = stu[s.stages[st].indStage & 3];
+            const s16(*tx)[4] = indTexels[s.stages[st].indStage & 3];
+            const bool addPrev = s.stages[st].indAddPrev != 0;
             for (u32 r = 0; r < 2; ++r) {
-                const s32* prev = ip.addPrev ? prevOff[r] : kNoOffset;
+                const s32* prev = addPrev ? prevOff[r] : kNoOffset;
                 s32* out = goff[st][r];
                 // The sum wraps as the general path's does.
-                for (u32 p = 0; p < lanes; ++p) out[p] = s32(u32(IndirectOffsetLane(ip, r, v[0][p], v[1][p], v[2][p])) + u32(prev[p]));
+                for (u32 p = 0; p < lanes; p += 4) IndirectOffsets4(indLanes[st][r], tx + p, prev + p, out + p);
                 prevOff[r] = out;
             }
         }

@@ -2,7 +2,10 @@
 // sphere map), and indirect stages shifting a lookup by offsets worked out by
 // hand.
 #include "GXTestUtil.h"
+#include "platform/gx/GXIndirectLanes.h"
 #include "platform/gx/GXPixelOps.h"
+
+#include <cstdint>
 
 using namespace gxtest;
 
@@ -205,7 +208,8 @@ TEST(GXIndirectTest, WaterStageAsTheShaderSetsIt) {
     EXPECT_RGB(GXHostReadEfbColor(10, 20), 44, 72, 0);
 }
 
-// The fast path's 32-bit offsets against IndirectOffset at the edges: every
+// The fast path's 32-bit offsets, one lane and four at a time (added to an
+// earlier offset, wrapping), against IndirectOffset at the edges: every
 // scale exponent the matrix keeps, the largest entries, the extreme texels,
 // every bias, and no matrix at all.
 TEST(GXIndirectTest, OffsetLanesMatchTheOffsetAtTheEdges) {
@@ -227,6 +231,10 @@ TEST(GXIndirectTest, OffsetLanesMatchTheOffsetAtTheEdges) {
                     g.indMtx = mtx;
                     g.indBias = u8(bias);
                     const gxi::IndirectPlan p = gxi::PlanIndirect(s, g);
+                    const gxi::IndirectLanes lanes[2] = {gxi::MakeIndirectLanes(p, 0), gxi::MakeIndirectLanes(p, 1)};
+                    s16 four[4][4] = {};  // r, g, b, a per pixel
+                    s32 fourWant[2][4] = {};
+                    u32 n = 0;
                     for (s32 a : texels) {
                         for (s32 b : texels) {
                             const s32 texel[4] = {0, b, 255 - a, a};
@@ -236,6 +244,21 @@ TEST(GXIndirectTest, OffsetLanesMatchTheOffsetAtTheEdges) {
                                 ASSERT_EQ(gxi::IndirectOffsetLane(p, r, texel[3], texel[2], texel[1]), want[r])
                                     << "exponent " << e << " matrix " << u32(mtx) << " bias " << bias << " row " << r;
                                 ++checked;
+                            }
+                            for (int k = 0; k < 4; ++k) four[n][k] = s16(texel[k]);
+                            fourWant[0][n] = want[0];
+                            fourWant[1][n] = want[1];
+                            if (++n < 4) continue;
+                            n = 0;
+                            const s32 prev[4] = {0, 1, -1, INT32_MIN};
+                            for (u32 r = 0; r < 2; ++r) {
+                                s32 got[4];
+                                gxi::IndirectOffsets4(lanes[r], four, prev, got);
+                                for (u32 k = 0; k < 4; ++k) {
+                                    ASSERT_EQ(got[k], s32(u32(fourWant[r][k]) + u32(prev[k])))
+                                        << "four lanes: exponent " << e << " matrix " << u32(mtx) << " bias " << bias
+                                        << " row " << r << " lane " << k;
+                                }
                             }
                         }
                     }

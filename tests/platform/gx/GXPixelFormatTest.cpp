@@ -131,3 +131,105 @@ TEST(GXPixelFormatTest, SwitchesBackAndForthKeepEveryRowsBits) {
     ExpectPixel({255, 125, 0, 0}, GXHostReadEfbColor(2, 2), "drawn in RGBA6, through RGB8");
     ExpectPixel(fields, GXHostReadEfbColor(600, 5), "same band, not drawn, through RGB8");
 }
+
+namespace {
+
+// The frame buffer's word at (x, y) as it lies, without settling anything.
+u32 RawWord(u32 x, u32 y) { return gxi::Ctx().raster.ColorData()[y * 640 + x]; }
+
+}  // namespace
+
+// A format change is settled where the next draws and reads need it: a small
+// draw converts the columns it covers (and their neighbours within 32), the
+// rest of its rows wait until something reads them, and then read right.
+TEST(GXPixelFormatTest, ASmallDrawSettlesOnlyWhatItCovers) {
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    ClearEfb({0x12, 0x34, 0x56, 0x00});
+    GXDrawDone();
+    ASSERT_EQ(0xFF563412u, RawWord(100, 10));
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    // 255, 125, 0, 0 is already six-bit fields widened: kept as 0x00007DFF.
+    Rect(0, 0, 40, 40, 0xFF7D0000u);
+    GXDrawDone();
+    EXPECT_EQ(0x00007DFFu, RawWord(0, 0));
+    EXPECT_EQ(0x00007DFFu, RawWord(39, 39));
+    // 0x123456 read as 4, 35, 17, 22 -> 16, 142, 69, 89: 0x59458E10; column
+    // 40 shares the drawn columns' group, the draw's neighbour.
+    EXPECT_EQ(0x59458E10u, RawWord(40, 5));
+    // Same rows, far columns, and far rows: not converted yet.
+    EXPECT_EQ(0xFF563412u, RawWord(100, 10));
+    EXPECT_EQ(0xFF563412u, RawWord(5, 300));
+    // A read converts what it reads.
+    ExpectPixel({16, 142, 69, 89}, GXHostReadEfbColor(100, 10), "far column read in RGBA6");
+    EXPECT_EQ(0x59458E10u, RawWord(100, 10));
+    EXPECT_EQ(0xFF563412u, RawWord(5, 300));
+
+    // Back in RGB8: the drawn words read as 0xFDF000, the rest as they were.
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    ExpectPixel({0xFD, 0xF0, 0x00, 255}, GXHostReadEfbColor(39, 0), "drawn in RGBA6, read in RGB8");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(40, 5), "converted neighbour, back in RGB8");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(100, 10), "read in RGBA6, back in RGB8");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(639, 11), "same band, never read");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(5, 300), "far row");
+    // The far row never took the round trip: its words were never rewritten.
+    EXPECT_EQ(0xFF563412u, RawWord(600, 300));
+    EXPECT_EQ(0u, GXHostGetError());
+}
+
+// Copies settle the rectangle they read (and a clear along with them the one
+// it writes), and leave the columns beside it for later.
+TEST(GXPixelFormatTest, ACopySettlesTheRectangleItReads) {
+    SetUpPixelSpace(GX_PF_RGB8_Z24);
+    ClearEfb({0x12, 0x34, 0x56, 0x00});
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    std::vector<u8> tex(8 * 8 * 4, 0);
+    GXSetTexCopySrc(64, 16, 8, 8);
+    GXSetTexCopyDst(8, 8, GX_TF_RGBA8, GX_FALSE);
+    GXSetCopyClear({255, 125, 0, 0}, 0xFFFFFF);
+    GXCopyTex(tex.data(), GX_TRUE);
+    GXPixModeSync();
+    ExpectPixel({16, 142, 69, 89}, GXHostDecodeTexel(tex.data(), 8, 8, GX_TF_RGBA8, 7, 7), "copied in RGBA6");
+    EXPECT_EQ(0x00007DFFu, RawWord(64, 16));  // cleared in RGBA6
+    EXPECT_EQ(0x59458E10u, RawWord(95, 23));  // read, not cleared
+    EXPECT_EQ(0xFF563412u, RawWord(96, 16));
+    EXPECT_EQ(0xFF563412u, RawWord(63, 16));
+    EXPECT_EQ(0xFF563412u, RawWord(64, 0));
+
+    // RGB8 again: the cleared words read as 0xFDF000; their group's others and
+    // the untouched columns as they were, through one more switch and back too.
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+    GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+    ExpectPixel({0xFD, 0xF0, 0x00, 255}, GXHostReadEfbColor(71, 23), "cleared in RGBA6");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(72, 23), "read in RGBA6, beside the clear");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(96, 16), "beside the copy");
+    ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(64, 0), "above the copy");
+    EXPECT_EQ(0u, GXHostGetError());
+}
+
+// A draw across a group border converts both groups; words drawn without
+// alpha 255 in one group and untouched words in the next go through further
+// switches each their own way, with any number of drawing threads.
+TEST(GXPixelFormatTest, DrawsAcrossGroupsKeepEachGroupsWords) {
+    for (u32 workers : {1u, 4u}) {
+        const std::string with = " (" + std::to_string(workers) + " threads)";
+        SetUpPixelSpace(GX_PF_RGB8_Z24);
+        GXHostSetWorkerCount(workers);
+        ClearEfb({0x12, 0x34, 0x56, 0x00});
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        Rect(30, 0, 4, 4, 0xFF7D0000u);
+        GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+        // 0xFDF000 read as RGBA6 again: 255, 125, 0, 0.
+        GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+        ExpectPixel({255, 125, 0, 0}, GXHostReadEfbColor(30, 0), "drawn, left group" + with);
+        ExpectPixel({255, 125, 0, 0}, GXHostReadEfbColor(33, 3), "drawn, right group" + with);
+        ExpectPixel({16, 142, 69, 89}, GXHostReadEfbColor(29, 0), "beside, left group" + with);
+        ExpectPixel({16, 142, 69, 89}, GXHostReadEfbColor(34, 3), "beside, right group" + with);
+        ExpectPixel({16, 142, 69, 89}, GXHostReadEfbColor(64, 0), "next group" + with);
+        GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+        ExpectPixel({0xFD, 0xF0, 0x00, 255}, GXHostReadEfbColor(33, 0), "drawn, in RGB8" + with);
+        ExpectPixel({0x12, 0x34, 0x56, 255}, GXHostReadEfbColor(64, 0), "next group, in RGB8" + with);
+        EXPECT_EQ(0u, GXHostGetError()) << with;
+    }
+    GXHostSetWorkerCount(0);
+}
