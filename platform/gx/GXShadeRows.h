@@ -306,9 +306,11 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
     alignas(32) s32 goff[kMaxStages][2][kGroup];
     bool anyInd = false;
     IndirectLanes indLanes[kMaxStages][2];  // per indirect stage, its offset's rows
+    u32 offsetOnly = 0;  // bit st: the stage's offset replaces its coordinate on both axes
     for (u32 st = 0; st < numStages; ++st) {
         if (!plan.stages[st].ind) continue;
         anyInd = true;
+        if (s.stages[st].indWrapS >= GX_ITW_0 && s.stages[st].indWrapT >= GX_ITW_0) offsetOnly |= 1u << st;
         const IndirectPlan ip = PlanIndirect(s, s.stages[st]);
         indLanes[st][0] = MakeIndirectLanes(ip, 0);
         indLanes[st][1] = MakeIndirectLanes(ip, 1);
@@ -373,7 +375,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             }
             for (u32 st = 0; st < numStages; ++st) {
                 const FastStage& g = plan.stages[st];
-                if (!g.tex || g.lod || g.texFrom != 0xFF) continue;
+                if (!g.tex || g.lod || g.texFrom != 0xFF || (offsetOnly >> st & 1)) continue;
                 FT sc = F::Mul(plane(g.texGroup, 0, fx, fy), w);
                 FT tc = F::Mul(plane(g.texGroup, 1, fx, fy), w);
                 if (g.proj) project(g.texGroup, fx, fy, w, sc, tc);
@@ -440,13 +442,13 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             if (!g.tex || g.lod || !g.ind) continue;
             const TevStage& ts = s.stages[st];
             const FT fW = F::Set1(g.fW), fH = F::Set1(g.fH), k128 = F::Set1(1.0f / 128);
+            // Both axes wrapped to zero: the coordinate was not worked out.
+            const bool only = offsetOnly >> st & 1;
             for (u32 i = 0; i < lanes; i += F::kN) {
-                FT sc = F::Div(F::Add(F::IndirectWrap(F::Mul(F::Load(gs[st] + i), fW), ts.indWrapS),
-                                      F::Mul(F::FromInt(goff[st][0] + i), k128)),
-                               fW);
-                FT tc = F::Div(F::Add(F::IndirectWrap(F::Mul(F::Load(gt[st] + i), fH), ts.indWrapT),
-                                      F::Mul(F::FromInt(goff[st][1] + i), k128)),
-                               fH);
+                const FT ws = only ? F::Set1(0.0f) : F::IndirectWrap(F::Mul(F::Load(gs[st] + i), fW), ts.indWrapS);
+                const FT wt = only ? F::Set1(0.0f) : F::IndirectWrap(F::Mul(F::Load(gt[st] + i), fH), ts.indWrapT);
+                FT sc = F::Div(F::Add(ws, F::Mul(F::FromInt(goff[st][0] + i), k128)), fW);
+                FT tc = F::Div(F::Add(wt, F::Mul(F::FromInt(goff[st][1] + i), k128)), fH);
                 texels(g, sc, tc);
                 F::FloorToInt(sc, gu[st] + i);
                 F::FloorToInt(tc, gv[st] + i);

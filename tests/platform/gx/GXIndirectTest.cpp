@@ -271,12 +271,14 @@ TEST(GXIndirectTest, OffsetLanesMatchTheOffsetAtTheEdges) {
 
 // The replacing warp drops the stage's own coordinate: the lookup lands on
 // the offset alone (s: 4 texels at indirect texel 0, 12 at texel 2; t: -4,
-// clamped to row 0).
+// clamped to row 0), on one axis or both.
 TEST(GXIndirectTest, ReplacingWarpLooksUpTheOffsetAlone) {
     IndSetUp replaceS;
     replaceS.wrapS = GX_ITW_0;
     IndSetUp replaceT;
     replaceT.wrapT = GX_ITW_0;
+    IndSetUp replaceBoth = replaceS;
+    replaceBoth.wrapT = GX_ITW_0;
     const struct {
         const char* what;
         IndSetUp in;
@@ -289,6 +291,9 @@ TEST(GXIndirectTest, ReplacingWarpLooksUpTheOffsetAlone) {
         {"s replaced, further right", replaceS, 40, 20, 48, 64},
         // s: 10.5 + 4 -> 14; t: 0 - 4 clamps to 0.
         {"t replaced", replaceT, 10, 20, 56, 0},
+        // Both: the offset alone, (4, -4) -> texel (4, 0); (12, -4) further right.
+        {"both replaced", replaceBoth, 10, 20, 16, 0},
+        {"both replaced, further right", replaceBoth, 40, 20, 48, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
