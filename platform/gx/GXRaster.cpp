@@ -637,6 +637,7 @@ Rasterizer::Chunk* Rasterizer::NewChunk() {
     }
     chunk->state = CurrentState();
     chunk->shared = WorkerCount() > 1;
+    chunk->isFill = false;
     chunk->tris.clear();
     chunk->planeEnd = 0;
     chunk->pixels = 0;
@@ -664,6 +665,44 @@ void Rasterizer::CloseOpen() {
     if (!batch_.open) return;
     Bin(*batch_.open);
     batch_.open = nullptr;
+}
+
+void Rasterizer::QueueFill(const Fill& f) {
+    if (f.l >= u32(kEfbWidth) || f.t >= u32(kEfbHeight) || (f.mask == 0 && !f.depth)) return;
+    const u32 w = std::min<u32>(f.w, kEfbWidth - f.l), h = std::min<u32>(f.h, kEfbHeight - f.t);
+    if (w == 0 || h == 0) return;
+    CloseOpen();
+    Chunk* chunk = NewChunk();
+    chunk->isFill = true;
+    chunk->fill = f;
+    chunk->fill.w = w;
+    chunk->fill.h = h;
+    chunk->firstBand = f.t / kBandRows;
+    chunk->lastBand = (f.t + chunk->fill.h - 1) / kBandRows;
+    chunk->pixels = u64(f.w) * chunk->fill.h;
+    batch_.chunks.push_back(chunk);
+    // Counted as a triangle of its pixels: a batch of fills alone is drawn too.
+    Count(1, chunk->pixels);
+}
+
+void Rasterizer::FillBand(const Fill& f, u32 band) {
+    const u32 y0 = std::max<u32>(f.t, band * kBandRows);
+    const u32 y1 = std::min<u32>(f.t + f.h, (band + 1) * kBandRows);
+    if (f.mask != 0) {
+        // Written words are current and of the fill's format, as a triangle's are.
+        SettleBand(band);
+        if (f.fmt != GX_PF_RGB8_Z24) alphaFull_[band] = 0;
+        if (f.fmt != GX_PF_RGBA6_Z24) sixBit_[band] = 0;
+    }
+    for (u32 y = y0; y < y1; ++y) {
+        u32* row = color_.data() + size_t(y) * kEfbWidth + f.l;
+        if (f.mask == 0xFFFFFFFFu) {
+            std::fill_n(row, f.w, f.color);
+        } else if (f.mask != 0) {
+            for (u32 x = 0; x < f.w; ++x) row[x] = (row[x] & ~f.mask) | (f.color & f.mask);
+        }
+        if (f.depth) std::fill_n(depth_.data() + size_t(y) * kEfbWidth + f.l, f.w, f.z);
+    }
 }
 
 Rasterizer::Chunk* const* Rasterizer::TakeChunks(u32 n) {
@@ -926,15 +965,23 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
     size_t next = 0;
     const Chunk* cur = nullptr;
     u32 k = 0, kEnd = 0, groupBytes = 0;
-    for (u32 n = kBandBlock; n == kBandBlock;) {
-        n = 0;
+    // A fill in the band ends the block: the triangles before it are shaded first.
+    for (bool more = true; more;) {
+        u32 n = 0;
         while (n < kBandBlock) {
             if (k == kEnd) {
                 cur = nullptr;
                 while (next < nChunks) {
-                    const Chunk* c = chunks[next++];
+                    const Chunk* c = chunks[next];
+                    const bool inBand = band >= c->firstBand && band <= c->lastBand;
+                    if (inBand && c->isFill && n != 0) break;
+                    ++next;
                     if (fetchAhead && next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
-                    if (band < c->firstBand || band > c->lastBand) continue;
+                    if (!inBand) continue;
+                    if (c->isFill) {
+                        FillBand(c->fill, band);
+                        continue;
+                    }
                     k = c->binStart[band - c->firstBand];
                     kEnd = c->binStart[band - c->firstBand + 1];
                     if (k == kEnd) continue;
@@ -955,6 +1002,7 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
         }
         for (u32 j = 0; j < n && fetchAhead; ++j) PrefetchLines(refs[j].planes + refs[j].t->planes, refs[j].groupBytes);
         for (u32 j = 0; j < n; ++j) ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
+        more = n == kBandBlock || (!cur && next < nChunks);
     }
     bandsLeft_.fetch_sub(1, std::memory_order_release);
 }

@@ -74,6 +74,18 @@ public:
     // Queues the chunks TakeChunks(n) gave, binned, in order.
     void AppendChunks(u32 n);
 
+    // A rectangle written in drawing order, between the triangles queued
+    // before and after it (a copy's clear): colour bits under mask, depth
+    // when depth, written as pixel format fmt keeps them.
+    struct Fill {
+        u32 l = 0, t = 0, w = 0, h = 0;
+        u32 color = 0, mask = 0;
+        bool depth = false;
+        u32 z = 0;
+        u32 fmt = GX_PF_RGB8_Z24;
+    };
+    void QueueFill(const Fill& f);
+
     // The state triangles are drawn with now (null before the first SetState).
     const RasterState* CurrentState() const { return batch_.states.empty() ? nullptr : batch_.states.back().get(); }
     // Threads RunParallel uses (the caller included).
@@ -186,6 +198,8 @@ private:
     void HelpBands(const Batch& b);
     // One band of b; fetchAhead when other threads set its triangles up.
     void DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m);
+    // The rows of a fill inside band.
+    void FillBand(const Fill& f, u32 band);
     static void AddMetrics(PixMetrics& to, const PixMetrics& m);
     void ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m);
     // Marks every band as not taken (before a batch is drawn).
@@ -237,6 +251,8 @@ private:
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
     bool shared = false;      // filled and drawn by several threads (AddTriangle claims lines ahead)
+    bool isFill = false;      // a fill instead of triangles (bands firstBand .. lastBand, no bins)
+    Fill fill;
     HostVector<Tri> tris;
     HostVector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
     u32 planeEnd = 0;
