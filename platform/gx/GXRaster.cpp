@@ -374,6 +374,7 @@ void Rasterizer::SettleRows(u32 y0, u32 y1, bool write, u32 fmt) {
 }
 
 u32* Rasterizer::Color() {
+    Flush();
     for (u32 band = 0; band < kMaxBands; ++band) {
         SettleBand(band);
         alphaFull_[band] = sixBit_[band] = 0;  // the caller may write anything

@@ -94,8 +94,8 @@ public:
     void Flush();
     void Reset();
 
-    // The colour buffer with every band's pending reinterpretation done
-    // (calling thread, nothing in flight); the caller may write any word.
+    // The colour buffer with everything queued drawn and every band's
+    // pending reinterpretation done (calling thread); the caller may write any word.
     u32* Color();
     // Rows y0 .. y1 - 1 made current for reading (the others may still wait).
     const u32* ColorRows(u32 y0, u32 y1) {
