@@ -387,26 +387,34 @@ void Rasterizer::Reinterpret(u32 from, u32 to) {
     if (from == GX_PF_RGB8_Z24 && to == GX_PF_RGBA6_Z24) op = kToRgba6;
     else if (from == GX_PF_RGBA6_Z24 && to == GX_PF_RGB8_Z24) op = kToRgb8;
     else return;
-    for (u32 band = 0; band < kMaxBands; ++band) {
-        u8* p = pending_[band];
-        u8& n = pendingCount_[band];
-        if (n == 0) {
-            p[n++] = op;
-        } else if (n == 1 && p[0] != op) {
-            // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
-            // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
-            if ((op == kToRgb8 && alphaFull_[band]) || (op == kToRgba6 && sixBit_[band])) n = 0;
-            else p[n++] = op;
-        } else if (n == 2 && p[1] != op) {
-            // Each step reads only the bits the one before it kept: the first
-            // of three alternating steps changes nothing the other two keep.
-            p[0] = op;
-            n = 1;
-        } else {
-            SettleBand(band);
-            p[0] = op;
-            n = 1;
-        }
+    CloseOpen();
+    Chunk* chunk = NewChunk();
+    chunk->reinterpret = op;
+    chunk->firstBand = 0;
+    chunk->lastBand = kMaxBands - 1;
+    batch_.chunks.push_back(chunk);
+    Count(1, 0);
+}
+
+void Rasterizer::ReinterpretBand(u32 band, u8 op) {
+    u8* p = pending_[band];
+    u8& n = pendingCount_[band];
+    if (n == 0) {
+        p[n++] = op;
+    } else if (n == 1 && p[0] != op) {
+        // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
+        // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
+        if ((op == kToRgb8 && alphaFull_[band]) || (op == kToRgba6 && sixBit_[band])) n = 0;
+        else p[n++] = op;
+    } else if (n == 2 && p[1] != op) {
+        // Each step reads only the bits the one before it kept: the first
+        // of three alternating steps changes nothing the other two keep.
+        p[0] = op;
+        n = 1;
+    } else {
+        SettleBand(band);
+        p[0] = op;
+        n = 1;
     }
 }
 
@@ -639,6 +647,7 @@ Rasterizer::Chunk* Rasterizer::NewChunk() {
     chunk->state = CurrentState();
     chunk->shared = WorkerCount() > 1;
     chunk->isFill = false;
+    chunk->reinterpret = 0;
     chunk->tris.clear();
     chunk->planeEnd = 0;
     chunk->pixels = 0;
@@ -966,7 +975,8 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
     size_t next = 0;
     const Chunk* cur = nullptr;
     u32 k = 0, kEnd = 0, groupBytes = 0;
-    // A fill in the band ends the block: the triangles before it are shaded first.
+    // A step in the band (a fill, a pixel-format change) ends the block: the
+    // triangles before it are shaded first.
     for (bool more = true; more;) {
         u32 n = 0;
         while (n < kBandBlock) {
@@ -975,12 +985,16 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
                 while (next < nChunks) {
                     const Chunk* c = chunks[next];
                     const bool inBand = band >= c->firstBand && band <= c->lastBand;
-                    if (inBand && c->isFill && n != 0) break;
+                    if (inBand && (c->isFill || c->reinterpret) && n != 0) break;
                     ++next;
                     if (fetchAhead && next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
                     if (!inBand) continue;
                     if (c->isFill) {
                         FillBand(c->fill, band);
+                        continue;
+                    }
+                    if (c->reinterpret) {
+                        ReinterpretBand(band, c->reinterpret);
                         continue;
                     }
                     k = c->binStart[band - c->firstBand];

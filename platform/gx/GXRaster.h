@@ -108,8 +108,9 @@ public:
     void SettleRows(u32 y0, u32 y1, bool write, u32 fmt = GX_PF_RGB8_Z24);
     // A pixel-format change from one format to another: the words are read
     // anew as the new format's bits (RGB8 <-> RGBA6; RGB565 keeps them).
-    // Done per band when the band is next drawn, copied or read, so that a
-    // switch and back costs only the bands drawn in between (after nothing in flight).
+    // Queued with the drawing like a triangle; each band then keeps it
+    // pending until the band is next drawn, copied or read, so that a
+    // switch and back costs only the bands drawn in between.
     void Reinterpret(u32 from, u32 to);
     u32* Depth() { return depth_.data(); }
     PixMetrics& Metrics() { return metrics_; }
@@ -200,6 +201,8 @@ private:
     void DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m);
     // The rows of a fill inside band.
     void FillBand(const Fill& f, u32 band);
+    // A queued pixel-format change (kToRgba6 or kToRgb8) reaching band.
+    void ReinterpretBand(u32 band, u8 op);
     static void AddMetrics(PixMetrics& to, const PixMetrics& m);
     void ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m);
     // Marks every band as not taken (before a batch is drawn).
@@ -251,7 +254,9 @@ private:
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
     bool shared = false;      // filled and drawn by several threads (AddTriangle claims lines ahead)
-    bool isFill = false;      // a fill instead of triangles (bands firstBand .. lastBand, no bins)
+    // A step drawn in its place instead of triangles (bands firstBand .. lastBand, no bins):
+    bool isFill = false;      // the fill
+    u8 reinterpret = 0;       // a pixel-format change (kToRgba6, kToRgb8), for every band
     Fill fill;
     HostVector<Tri> tris;
     HostVector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
