@@ -688,8 +688,8 @@ void Rasterizer::QueueFill(const Fill& f) {
     chunk->fill.w = w;
     chunk->fill.h = h;
     chunk->firstBand = f.t / kBandRows;
-    chunk->lastBand = (f.t + chunk->fill.h - 1) / kBandRows;
-    chunk->pixels = u64(f.w) * chunk->fill.h;
+    chunk->lastBand = (f.t + h - 1) / kBandRows;
+    chunk->pixels = u64(w) * h;
     batch_.chunks.push_back(chunk);
     // Counted as a triangle of its pixels: a batch of fills alone is drawn too.
     Count(1, chunk->pixels);
