@@ -126,13 +126,21 @@ void ClearDepthRows(Context& c, const ClearValues& v, u32 l, u32 w, u32 y0, u32 
     for (u32 y = y0; y < y1 && v.depth; ++y) std::fill_n(c.raster.Depth() + y * kEfbWidth + l, w, v.z);
 }
 
+// A clear on its own is queued with the drawing: the bands draw it after the
+// triangles before it and before those after it.
 void ClearRect(Context& c, u32 l, u32 t, u32 w, u32 h) {
     const ClearValues v = ClearValuesOf(c);
-    if (v.mask != 0) c.raster.SettleRect(l, t, w, h, true, c.rs.pixelFmt);
-    ForChunks(c, h, 16, u64(w) * h >= kParallelPixels, [&](u32 first, u32 end) {
-        ClearColorRows(c, v, l, w, t + first, t + end);
-        ClearDepthRows(c, v, l, w, t + first, t + end);
-    });
+    Rasterizer::Fill f;
+    f.l = l;
+    f.t = t;
+    f.w = w;
+    f.h = h;
+    f.color = v.color;
+    f.mask = v.mask;
+    f.depth = v.depth;
+    f.z = v.z;
+    f.fmt = c.rs.pixelFmt;
+    c.raster.QueueFill(f);
 }
 
 // Hands the cache the texels a copy wrote into the whole texture at out
@@ -507,14 +515,16 @@ void GXSetTexCopyDst(u16 wd, u16 ht, GXTexFmt fmt, GXBool mipmap) {
 void GXCopyTex(void* dest, GXBool clear) {
     Rec("GXCopyTex", dest, clear);
     Context& c = Ctx();
-    c.raster.Flush();
+    const u32 fmt = c.texDstFmt;
+    u8* out = static_cast<u8*>(dest);
+    // Only a copy waits for the drawing before it; a clear alone is queued.
+    const bool copies = out && IsCopyFormat(fmt) && c.texDstW > 0 && c.texDstH > 0;
+    if (copies) c.raster.Flush();
     Advance(10);
     u32 l, t, w, h;
     if (!ClipRect(c.texSrc, l, t, w, h)) return;
-    const u32 fmt = c.texDstFmt;
-    u8* out = static_cast<u8*>(dest);
     bool clearedAlong = false;
-    if (out && IsCopyFormat(fmt) && c.texDstW > 0 && c.texDstH > 0) {
+    if (copies) {
         const bool depth = IsDepthFormat(fmt);
         const u32 scale = c.texDstMip ? 2 : 1;
         const u32 dw = std::min<u32>(c.texDstW, w / scale), dh = std::min<u32>(c.texDstH, h / scale);

@@ -213,10 +213,9 @@ void GXSetPixelFmt(GXPixelFmt pixFmt, GXZFmt16 zFmt) {
     }
     const bool wasBlocked = c.pixelFmtUnsupported != 0;
     c.pixelFmtUnsupported = 0;
-    // Setting the format in use again changes nothing drawn: the queued
-    // triangles go on with the next ones, without a hand-off to the workers.
+    // A change is queued between the triangles before and after it; setting
+    // the format in use again changes nothing drawn.
     if (c.rs.pixelFmt != u8(pixFmt)) {
-        c.raster.Flush();
         c.raster.Reinterpret(c.rs.pixelFmt, pixFmt);
         c.rs.pixelFmt = u8(pixFmt);
         c.rsDirty = true;

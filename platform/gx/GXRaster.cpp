@@ -401,6 +401,7 @@ void Rasterizer::SettleRect(u32 l, u32 t, u32 w, u32 h, bool write, u32 fmt) {
 }
 
 u32* Rasterizer::Color() {
+    Flush();
     for (u32 band = 0; band < kMaxBands; ++band) {
         SettleTiles(band, ~0u);
         alphaFull_[band] = sixBit_[band] = 0;  // the caller may write anything
@@ -413,40 +414,49 @@ void Rasterizer::Reinterpret(u32 from, u32 to) {
     if (from == GX_PF_RGB8_Z24 && to == GX_PF_RGBA6_Z24) op = kToRgba6;
     else if (from == GX_PF_RGBA6_Z24 && to == GX_PF_RGB8_Z24) op = kToRgb8;
     else return;
-    for (u32 band = 0; band < kMaxBands; ++band) {
-        // Tiles whose words come back as they were: they are left as they are.
-        const u32 undone = op == kToRgb8 ? alphaFull_[band] : sixBit_[band];
-        u32 settle = 0;
+    CloseOpen();
+    Chunk* chunk = NewChunk();
+    chunk->reinterpret = op;
+    chunk->firstBand = 0;
+    chunk->lastBand = kMaxBands - 1;
+    batch_.chunks.push_back(chunk);
+    Count(1, 0);
+}
+
+void Rasterizer::ReinterpretBand(u32 band, u8 op) {
+    // Tiles whose words come back as they were: they are left as they are.
+    const u32 undone = op == kToRgb8 ? alphaFull_[band] : sixBit_[band];
+    u32 settle = 0;
+    for (u32 tile = 0; tile < kTiles; ++tile) {
+        u8* p = pending_[band][tile];
+        u8& n = pendingCount_[band][tile];
+        if (n == 0) {
+            p[n++] = op;
+        } else if (n == 1 && p[0] != op) {
+            // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
+            // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
+            if (undone >> tile & 1) n = 0;
+            else p[n++] = op;
+        } else if (n == 2 && p[1] != op) {
+            // Each step reads only the bits the one before it kept: the first
+            // of three alternating steps changes nothing the other two keep.
+            p[0] = op;
+            n = 1;
+        } else {
+            settle |= 1u << tile;
+        }
+    }
+    if (settle) {
+        SettleTiles(band, settle);
         for (u32 tile = 0; tile < kTiles; ++tile) {
-            u8* p = pending_[band][tile];
-            u8& n = pendingCount_[band][tile];
-            if (n == 0) {
-                p[n++] = op;
-            } else if (n == 1 && p[0] != op) {
-                // RGB8 -> RGBA6 -> RGB8 gives back words whose alpha was 255,
-                // RGBA6 -> RGB8 -> RGBA6 words of widened six-bit fields.
-                if (undone >> tile & 1) n = 0;
-                else p[n++] = op;
-            } else if (n == 2 && p[1] != op) {
-                // Each step reads only the bits the one before it kept: the first
-                // of three alternating steps changes nothing the other two keep.
-                p[0] = op;
-                n = 1;
-            } else {
-                settle |= 1u << tile;
-            }
+            if (!(settle >> tile & 1)) continue;
+            pending_[band][tile][0] = op;
+            pendingCount_[band][tile] = 1;
         }
-        if (settle) {
-            SettleTiles(band, settle);
-            for (u32 tile = 0; tile < kTiles; ++tile) {
-                if (!(settle >> tile & 1)) continue;
-                pending_[band][tile][0] = op;
-                pendingCount_[band][tile] = 1;
-            }
-        }
-        u32 mask = 0;
-        for (u32 tile = 0; tile < kTiles; ++tile) mask |= (pendingCount_[band][tile] != 0 ? 1u : 0u) << tile;
-        pendingMask_[band] = mask;
+    }
+    u32 mask = 0;
+    for (u32 tile = 0; tile < kTiles; ++tile) mask |= (pendingCount_[band][tile] != 0 ? 1u : 0u) << tile;
+    pendingMask_[band] = mask;
     }
 }
 
@@ -680,6 +690,8 @@ Rasterizer::Chunk* Rasterizer::NewChunk() {
     }
     chunk->state = CurrentState();
     chunk->shared = WorkerCount() > 1;
+    chunk->isFill = false;
+    chunk->reinterpret = 0;
     chunk->tris.clear();
     chunk->planeEnd = 0;
     chunk->pixels = 0;
@@ -707,6 +719,40 @@ void Rasterizer::CloseOpen() {
     if (!batch_.open) return;
     Bin(*batch_.open);
     batch_.open = nullptr;
+}
+
+void Rasterizer::QueueFill(const Fill& f) {
+    if (f.l >= u32(kEfbWidth) || f.t >= u32(kEfbHeight) || (f.mask == 0 && !f.depth)) return;
+    const u32 w = std::min<u32>(f.w, kEfbWidth - f.l), h = std::min<u32>(f.h, kEfbHeight - f.t);
+    if (w == 0 || h == 0) return;
+    CloseOpen();
+    Chunk* chunk = NewChunk();
+    chunk->isFill = true;
+    chunk->fill = f;
+    chunk->fill.w = w;
+    chunk->fill.h = h;
+    chunk->firstBand = f.t / kBandRows;
+    chunk->lastBand = (f.t + h - 1) / kBandRows;
+    chunk->pixels = u64(w) * h;
+    batch_.chunks.push_back(chunk);
+    // Counted as a triangle of its pixels: a batch of fills alone is drawn too.
+    Count(1, chunk->pixels);
+}
+
+void Rasterizer::FillBand(const Fill& f, u32 band) {
+    const u32 y0 = std::max<u32>(f.t, band * kBandRows);
+    const u32 y1 = std::min<u32>(f.t + f.h, (band + 1) * kBandRows);
+    // Written words are current and of the fill's format, as a triangle's are.
+    if (f.mask != 0) SettleForDraw(band, s32(f.l), s32(f.l + f.w - 1), f.fmt);
+    for (u32 y = y0; y < y1; ++y) {
+        u32* row = color_.data() + size_t(y) * kEfbWidth + f.l;
+        if (f.mask == 0xFFFFFFFFu) {
+            std::fill_n(row, f.w, f.color);
+        } else if (f.mask != 0) {
+            for (u32 x = 0; x < f.w; ++x) row[x] = (row[x] & ~f.mask) | (f.color & f.mask);
+        }
+        if (f.depth) std::fill_n(depth_.data() + size_t(y) * kEfbWidth + f.l, f.w, f.z);
+    }
 }
 
 Rasterizer::Chunk* const* Rasterizer::TakeChunks(u32 n) {
@@ -969,15 +1015,28 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
     size_t next = 0;
     const Chunk* cur = nullptr;
     u32 k = 0, kEnd = 0, groupBytes = 0;
-    for (u32 n = kBandBlock; n == kBandBlock;) {
-        n = 0;
+    // A step in the band (a fill, a pixel-format change) ends the block: the
+    // triangles before it are shaded first.
+    for (bool more = true; more;) {
+        u32 n = 0;
         while (n < kBandBlock) {
             if (k == kEnd) {
                 cur = nullptr;
                 while (next < nChunks) {
-                    const Chunk* c = chunks[next++];
+                    const Chunk* c = chunks[next];
+                    const bool inBand = band >= c->firstBand && band <= c->lastBand;
+                    if (inBand && (c->isFill || c->reinterpret) && n != 0) break;
+                    ++next;
                     if (fetchAhead && next + 4 < nChunks) PrefetchLines(chunks[next + 4], sizeof(Chunk));
-                    if (band < c->firstBand || band > c->lastBand) continue;
+                    if (!inBand) continue;
+                    if (c->isFill) {
+                        FillBand(c->fill, band);
+                        continue;
+                    }
+                    if (c->reinterpret) {
+                        ReinterpretBand(band, c->reinterpret);
+                        continue;
+                    }
                     k = c->binStart[band - c->firstBand];
                     kEnd = c->binStart[band - c->firstBand + 1];
                     if (k == kEnd) continue;
@@ -998,6 +1057,7 @@ void Rasterizer::DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics&
             SettleForDraw(band, refs[j].t->minX, refs[j].t->maxX, refs[j].s->pixelFmt);
             ShadeBand(*refs[j].t, *refs[j].s, refs[j].planes, s32(band), m);
         }
+        more = n == kBandBlock || (!cur && next < nChunks);
     }
     bandsLeft_.fetch_sub(1, std::memory_order_release);
 }

@@ -75,6 +75,18 @@ public:
     // Queues the chunks TakeChunks(n) gave, binned, in order.
     void AppendChunks(u32 n);
 
+    // A rectangle written in drawing order, between the triangles queued
+    // before and after it (a copy's clear): colour bits under mask, depth
+    // when depth, written as pixel format fmt keeps them.
+    struct Fill {
+        u32 l = 0, t = 0, w = 0, h = 0;
+        u32 color = 0, mask = 0;
+        bool depth = false;
+        u32 z = 0;
+        u32 fmt = GX_PF_RGB8_Z24;
+    };
+    void QueueFill(const Fill& f);
+
     // The state triangles are drawn with now (null before the first SetState).
     const RasterState* CurrentState() const { return batch_.states.empty() ? nullptr : batch_.states.back().get(); }
     // Threads RunParallel uses (the caller included).
@@ -83,8 +95,8 @@ public:
     void Flush();
     void Reset();
 
-    // The colour buffer with every pending reinterpretation done (calling
-    // thread, nothing in flight); the caller may write any word.
+    // The colour buffer with everything queued drawn and every pending
+    // reinterpretation done (calling thread); the caller may write any word.
     u32* Color();
     // The rectangle of w x h pixels at (l, t) made current for reading (the
     // rest may still wait); the whole buffer is returned.
@@ -98,9 +110,9 @@ public:
     void SettleRect(u32 l, u32 t, u32 w, u32 h, bool write, u32 fmt = GX_PF_RGB8_Z24);
     // A pixel-format change from one format to another: the words are read
     // anew as the new format's bits (RGB8 <-> RGBA6; RGB565 keeps them).
-    // Done per tile (a band's rows, kTileCols columns) when the tile is next
-    // drawn, copied or read, so that a switch and back costs only the tiles
-    // drawn in between (after nothing in flight).
+    // Queued with the drawing like a triangle; each band's tiles (kTileCols
+    // columns of its rows) then keep it pending until the tile is next drawn,
+    // copied or read, so that a switch and back costs only the tiles drawn in between.
     void Reinterpret(u32 from, u32 to);
     u32* Depth() { return depth_.data(); }
     PixMetrics& Metrics() { return metrics_; }
@@ -189,6 +201,10 @@ private:
     void HelpBands(const Batch& b);
     // One band of b; fetchAhead when other threads set its triangles up.
     void DrawBand(const Batch& b, u32 band, bool fetchAhead, PixMetrics& m);
+    // The rows of a fill inside band.
+    void FillBand(const Fill& f, u32 band);
+    // A queued pixel-format change (kToRgba6 or kToRgb8) reaching band.
+    void ReinterpretBand(u32 band, u8 op);
     static void AddMetrics(PixMetrics& to, const PixMetrics& m);
     void ShadeBand(const Tri& t, const RasterState& s, const f32* planes, s32 band, PixMetrics& m);
     // Marks every band as not taken (before a batch is drawn).
@@ -259,6 +275,10 @@ private:
 struct Rasterizer::Chunk {
     const RasterState* state = nullptr;
     bool shared = false;      // filled and drawn by several threads (AddTriangle claims lines ahead)
+    // A step drawn in its place instead of triangles (bands firstBand .. lastBand, no bins):
+    bool isFill = false;      // the fill
+    u8 reinterpret = 0;       // a pixel-format change (kToRgba6, kToRgb8), for every band
+    Fill fill;
     HostVector<Tri> tris;
     HostVector<f32> planes;  // the triangles' plane groups, planeEnd floats of them used
     u32 planeEnd = 0;

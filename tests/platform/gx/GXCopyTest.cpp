@@ -463,6 +463,79 @@ TEST(GXCopyTest, TextureCopyWithClearClearsOnlyItsSource) {
     EXPECT_RGB(GXHostReadEfbColor(16, 15), 10, 10, 10);
 }
 
+// A clear without a copy is queued with the drawing: it lands over the
+// triangles drawn before it (several of them waiting in a band it crosses)
+// and under those drawn after it, with the update flags and pixel format it
+// was made with; the same whether the drawing is waited for between the
+// calls or not, on one, three and eight threads.
+TEST(GXCopyTest, ClearWithoutCopyKeepsItsPlaceAmongTheDraws) {
+    // Channel values that both pixel formats keep as they are.
+    const GXColor bg{65, 65, 65, 255}, c1{0, 0, 255, 130}, c3{195, 130, 65, 0};
+    const u32 red = Rgba(255, 0, 0, 255), green = Rgba(0, 255, 0, 255), yellow = Rgba(255, 255, 0, 130);
+    std::vector<u8> noTexels(64);
+    auto clearOnly = [&](u16 l, u16 t, u16 w, u16 h, GXColor c, u32 z, bool color, bool alpha, bool depth,
+                         bool toNull) {
+        GXSetCopyClear(c, z);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GXBool(depth));
+        GXSetColorUpdate(GXBool(color));
+        GXSetAlphaUpdate(GXBool(alpha));
+        GXSetTexCopySrc(l, t, w, h);
+        GXSetTexCopyDst(0, 0, GX_TF_RGBA8, GX_FALSE);
+        GXCopyTex(toNull ? nullptr : noTexels.data(), GX_TRUE);
+        GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+        GXSetColorUpdate(GX_TRUE);
+        GXSetAlphaUpdate(GX_TRUE);
+    };
+    for (const GXPixelFmt fmt : {GX_PF_RGB8_Z24, GX_PF_RGBA6_Z24}) {
+        SCOPED_TRACE(fmt == GX_PF_RGB8_Z24 ? "RGB8" : "RGBA6");
+        std::vector<u32> firstColor, firstDepth;
+        for (const u32 workers : {1u, 3u, 8u}) {
+            for (const bool wait : {true, false}) {
+                SCOPED_TRACE(std::to_string(workers) + (wait ? " threads, waiting" : " threads"));
+                SetUpPixelSpace(fmt);
+                GXHostSetWorkerCount(workers);
+                ClearEfb(bg);
+                GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
+                auto step = [&] {
+                    if (wait) GXDrawDone();
+                };
+                // Forty small rects at depth 0.5 in rows 0 .. 38, each band holding several.
+                for (u32 i = 0; i < 40; ++i) Rect(f32(i * 16), f32((i % 4) * 10), 12, 9, red, 0.5f);
+                step();
+                clearOnly(20, 5, 300, 30, c1, 0, true, true, false, true);  // colour only, rows 5 .. 34
+                step();
+                Rect(200, 0, 200, 48, green, 0.75f);  // behind the red rects, in front of the background
+                step();
+                clearOnly(100, 30, 200, 20, GXColor{}, 0x200000, false, false, true, false);  // depth only
+                step();
+                Rect(150, 25, 200, 30, yellow, 0.25f);
+                step();
+                clearOnly(0, 44, 640, 8, c3, 0, true, false, false, true);  // colour without alpha
+                const u32* efb = gxi::Ctx().raster.Color();
+                const u32* depth = gxi::Ctx().raster.Depth();
+                if (firstColor.empty()) {
+                    auto rgb = [&](u32 x, u32 y) { return efb[y * 640 + x] & 0xFFFFFFu; };
+                    EXPECT_EQ(0xFF0000u, rgb(30, 12));   // the first clear, where nothing else drew
+                    EXPECT_EQ(0xFF0000u, rgb(20, 12));   // ... over a red rect drawn before it
+                    EXPECT_EQ(0x00FF00u, rgb(250, 12));  // green drawn over it
+                    EXPECT_EQ(0xFF0000u, rgb(210, 12));  // ... where green fails a red rect's depth it kept
+                    EXPECT_EQ(0x414141u, rgb(160, 40));  // yellow fails the cleared depth
+                    EXPECT_EQ(0x200000u, depth[40 * 640 + 160]);
+                    EXPECT_EQ(0x00FFFFu, rgb(320, 40));  // yellow beside the depth clear
+                    EXPECT_EQ(0x4182C3u, rgb(320, 46));  // the last clear over yellow
+                    EXPECT_EQ(fmt == GX_PF_RGBA6_Z24 ? 130u : 255u, efb[46 * 640 + 320] >> 24);
+                    firstColor.assign(efb, efb + 640 * 528);
+                    firstDepth.assign(depth, depth + 640 * 528);
+                } else {
+                    EXPECT_TRUE(std::equal(firstColor.begin(), firstColor.end(), efb));
+                    EXPECT_TRUE(std::equal(firstDepth.begin(), firstDepth.end(), depth));
+                }
+            }
+        }
+    }
+    GXHostSetWorkerCount(1);
+}
+
 // A copy that clears its source, large enough for the workers and no
 // multiple of the tiles: the texels are the picture before the clear, and
 // exactly the source rectangle is cleared, colour and depth.

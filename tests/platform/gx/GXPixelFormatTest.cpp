@@ -3,7 +3,9 @@
 #include "platform/gx/GXGlobal.h"
 #include "GXTestUtil.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace gxtest;
 
@@ -232,4 +234,46 @@ TEST(GXPixelFormatTest, DrawsAcrossGroupsKeepEachGroupsWords) {
         EXPECT_EQ(0u, GXHostGetError()) << with;
     }
     GXHostSetWorkerCount(0);
+
+// A change of format is queued with the drawing: what was drawn before it is
+// read anew, what is drawn after it is written in the new format, in every
+// band; the same whether the drawing is waited for between the calls or
+// not, on one, three and eight threads.
+TEST(GXPixelFormatTest, AChangeKeepsItsPlaceAmongTheDraws) {
+    const GXColor fields = {16, 142, 69, 89};  // 0x123456 read as RGBA6
+    std::vector<u32> first;
+    for (const u32 workers : {1u, 3u, 8u}) {
+        for (const bool wait : {true, false}) {
+            const std::string what = std::to_string(workers) + (wait ? " threads, waiting" : " threads");
+            SetUpPixelSpace(GX_PF_RGB8_Z24);
+            GXHostSetWorkerCount(workers);
+            ClearEfb({0x12, 0x34, 0x56, 0x00});
+            auto step = [&] {
+                if (wait) GXDrawDone();
+            };
+            // Thirty small rects in rows 0 .. 43, several in each band, drawn as bytes.
+            for (u32 i = 0; i < 30; ++i) Rect(f32(i * 20), f32((i % 5) * 9), 15, 8, Rgba(0xFD, 0xF0, 0x00, 255));
+            step();
+            GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+            step();
+            Rect(300, 0, 40, 48, Rgba(16, 142, 69, 89));  // fields, over some of the rects
+            step();
+            GXSetPixelFmt(GX_PF_RGB8_Z24, GX_ZC_LINEAR);
+            step();
+            Rect(0, 40, 640, 6, Rgba(0x12, 0x34, 0x56, 255));
+            GXSetPixelFmt(GX_PF_RGBA6_Z24, GX_ZC_LINEAR);
+            if (first.empty()) {
+                ExpectPixel({255, 125, 0, 0}, GXHostReadEfbColor(2, 2), "a rect drawn as bytes, " + what);
+                ExpectPixel(fields, GXHostReadEfbColor(310, 20), "the rect drawn as fields, " + what);
+                ExpectPixel(fields, GXHostReadEfbColor(600, 42), "the last rect, drawn as bytes, " + what);
+                ExpectPixel(fields, GXHostReadEfbColor(5, 300), "the clear, " + what);
+                const u32* efb = gxi::Ctx().raster.Color();
+                first.assign(efb, efb + 640 * 528);
+            } else {
+                const u32* efb = gxi::Ctx().raster.Color();
+                EXPECT_TRUE(std::equal(first.begin(), first.end(), efb)) << what;
+            }
+        }
+    }
+    GXHostSetWorkerCount(1);
 }
