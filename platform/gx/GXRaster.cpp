@@ -457,7 +457,6 @@ void Rasterizer::ReinterpretBand(u32 band, u8 op) {
     u32 mask = 0;
     for (u32 tile = 0; tile < kTiles; ++tile) mask |= (pendingCount_[band][tile] != 0 ? 1u : 0u) << tile;
     pendingMask_[band] = mask;
-    }
 }
 
 Rasterizer::~Rasterizer() { WaitInFlight(); }

@@ -234,6 +234,7 @@ TEST(GXPixelFormatTest, DrawsAcrossGroupsKeepEachGroupsWords) {
         EXPECT_EQ(0u, GXHostGetError()) << with;
     }
     GXHostSetWorkerCount(0);
+}
 
 // A change of format is queued with the drawing: what was drawn before it is
 // read anew, what is drawn after it is written in the new format, in every
