@@ -60,10 +60,9 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
     info.err = jpeg_std_error(&error.pub);
     error.pub.error_exit = VornJpegErrorExit;
     error.pub.output_message = VornJpegQuiet;
-    // Interleaved rows, 3 bytes a pixel; the widest picture is 1024. The
-    // decoder hands over as many at a time as it has ready.
+    // Interleaved rows, 3 bytes a pixel, from the decoder's own pool: it
+    // hands over as many at a time as it has ready.
     constexpr u32 kRows = 16;
-    static thread_local u8 rows[kRows][1024 * 3];
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -77,11 +76,10 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
     }
     info.out_color_space = JCS_YCbCr;
     jpeg_start_decompress(&info);
+    JSAMPARRAY rows = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 3, kRows);
     while (info.output_scanline < info.output_height) {
         const u32 line = info.output_scanline;
-        JSAMPROW pointers[kRows];
-        for (u32 i = 0; i < kRows; ++i) pointers[i] = rows[i];
-        const u32 got = jpeg_read_scanlines(&info, pointers, std::min<u32>(kRows, info.output_height - line));
+        const u32 got = jpeg_read_scanlines(&info, rows, std::min<u32>(kRows, info.output_height - line));
         if (got == 0) break;
         for (u32 i = 0; i < got; ++i) {
             const size_t at = size_t(line + i) * pitch;

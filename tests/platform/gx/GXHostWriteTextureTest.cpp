@@ -129,6 +129,32 @@ TEST(GXHostWriteTextureTest, TexelsAreTakenUntilTheMemoryChanges) {
     }
 }
 
+// Written again while draws of the earlier contents still wait to be drawn
+// (and again once they are drawn): each draw shows what was written before it.
+TEST(GXHostWriteTextureTest, EachDrawKeepsTheTexelsWrittenBeforeIt) {
+    SetUpPixelSpace();
+    const u32 colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};  // a r g b
+    std::vector<u8> memory(MakeTexture(GX_TF_RGBA8, 8, 8, [](u32, u32) { return 0u; }).size(), 0);
+    GXTexObj obj;
+    GXInitTexObj(&obj, memory.data(), 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+    GXInitTexObjFilter(&obj, GX_NEAR, GX_NEAR);
+    for (u32 round = 0; round < 2; ++round) {
+        for (u32 i = 0; i < 4; ++i) {
+            const std::vector<u8> bytes = MakeTexture(GX_TF_RGBA8, 8, 8, [&](u32, u32) { return colours[i]; });
+            WriteTextureFill fill{&bytes, memory.data(), WriteTextureDecode(bytes, 8, 8, GX_TF_RGBA8)};
+            ASSERT_TRUE(GXHostWriteTexture(memory.data(), 8, 8, GX_TF_RGBA8, &WriteTextureFillNow, &fill));
+            GXInvalidateTexAll();
+            DrawTexturedRect(obj, 100 + 10 * f32(i), 100, 108 + 10 * f32(i), 108, 0, 0, 1, 1);
+        }
+        GXDrawDone();
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_RGB(GXHostReadEfbColor(103, 103), 255, 0, 0);
+        EXPECT_RGB(GXHostReadEfbColor(113, 103), 0, 255, 0);
+        EXPECT_RGB(GXHostReadEfbColor(123, 103), 0, 0, 255);
+        EXPECT_RGB(GXHostReadEfbColor(133, 103), 255, 255, 0);
+    }
+}
+
 TEST(GXHostWriteTextureTest, RefusesWhatCannotBeSampled) {
     SetUpPixelSpace();
     std::vector<u8> memory(64 * 64 * 4, 0);

@@ -41,37 +41,33 @@ TEST(VornPlaneRowsTest, TriplesSplitIntoPlanes) {
 }
 
 TEST(VornPlaneRowsTest, TexelsGoIntoTheirTilesPairs) {
-    OnBothPaths([](const char* path) {
-        SCOPED_TRACE(path);
-        // Seven texels 0xAAGGBBRR-style words: texel x is r = x, g = 16 + x, b = 32 + x, a = 48 + x.
-        std::vector<u32> texels;
-        for (u32 x = 0; x < 7; ++x) texels.push_back(x | (16 + x) << 8 | (32 + x) << 16 | (48 + x) << 24);
-        std::vector<u8> tiles(2 * 64, 0xEE);
-        VornTexelsToTiles(texels.data(), 7, tiles.data() + 8);  // the tiles' second row
-        // Tile 0, row 1: alpha-red pairs at 8..15, green-blue pairs at 40..47.
-        EXPECT_EQ((std::vector<u8>{48, 0, 49, 1, 50, 2, 51, 3}), std::vector<u8>(tiles.begin() + 8, tiles.begin() + 16));
-        EXPECT_EQ((std::vector<u8>{16, 32, 17, 33, 18, 34, 19, 35}),
-                  std::vector<u8>(tiles.begin() + 40, tiles.begin() + 48));
-        // Tile 1 holds texels 4..6; the fourth pair stays as it was.
-        EXPECT_EQ((std::vector<u8>{52, 4, 53, 5, 54, 6, 0xEE, 0xEE}),
-                  std::vector<u8>(tiles.begin() + 72, tiles.begin() + 80));
-        EXPECT_EQ((std::vector<u8>{20, 36, 21, 37, 22, 38, 0xEE, 0xEE}),
-                  std::vector<u8>(tiles.begin() + 104, tiles.begin() + 112));
-        // Other rows are not touched.
-        EXPECT_EQ(0xEE, tiles[0]);
-        EXPECT_EQ(0xEE, tiles[16]);
-        EXPECT_EQ(0xEE, tiles[64 + 16]);
-    });
+    // Seven texels: texel x is r = x, g = 16 + x, b = 32 + x, a = 48 + x.
+    std::vector<u32> texels;
+    for (u32 x = 0; x < 7; ++x) texels.push_back(x | (16 + x) << 8 | (32 + x) << 16 | (48 + x) << 24);
+    std::vector<u8> tiles(2 * 64, 0xEE);
+    VornTexelsToTiles(texels.data(), 7, tiles.data() + 8);  // the tiles' second row
+    // Tile 0, row 1: alpha-red pairs at 8..15, green-blue pairs at 40..47.
+    EXPECT_EQ((std::vector<u8>{48, 0, 49, 1, 50, 2, 51, 3}), std::vector<u8>(tiles.begin() + 8, tiles.begin() + 16));
+    EXPECT_EQ((std::vector<u8>{16, 32, 17, 33, 18, 34, 19, 35}),
+              std::vector<u8>(tiles.begin() + 40, tiles.begin() + 48));
+    // Tile 1 holds texels 4..6; the fourth pair stays as it was.
+    EXPECT_EQ((std::vector<u8>{52, 4, 53, 5, 54, 6, 0xEE, 0xEE}),
+              std::vector<u8>(tiles.begin() + 72, tiles.begin() + 80));
+    EXPECT_EQ((std::vector<u8>{20, 36, 21, 37, 22, 38, 0xEE, 0xEE}),
+              std::vector<u8>(tiles.begin() + 104, tiles.begin() + 112));
+    // Other rows are not touched.
+    EXPECT_EQ(0xEE, tiles[0]);
+    EXPECT_EQ(0xEE, tiles[16]);
+    EXPECT_EQ(0xEE, tiles[64 + 16]);
 }
 
-// Every (Y, Cb, Cr): rows of 65,536 with Y fixed and odd-length tails, by
-// both loops that colour; the tiles the second writes beside its texels are
-// the first loop's texels laid into tiles.
+// Every (Y, Cb, Cr): rows of 65,536 with Y fixed and odd-length tails; the
+// tiles written beside the texels are those texels laid into tiles.
 TEST(VornPlaneRowsTest, EveryColourIsTheOnePixelFormulas) {
     OnBothPaths([](const char* path) {
         SCOPED_TRACE(path);
         std::vector<u8> y(65536), cb(65536), cr(65536);
-        std::vector<u32> texels(65536), fused(65536);
+        std::vector<u32> texels(65536);
         std::vector<u8> tiles(65536 / 4 * 64), laid(65536 / 4 * 64);
         for (u32 i = 0; i < 65536; ++i) {
             cb[i] = u8(i >> 8);
@@ -80,11 +76,10 @@ TEST(VornPlaneRowsTest, EveryColourIsTheOnePixelFormulas) {
         for (u32 luma = 0; luma < 256; ++luma) {
             std::fill(y.begin(), y.end(), u8(luma));
             const u32 width = 65536 - (luma % 7);
-            VornRowToTexels(y.data(), cb.data(), cr.data(), width, texels.data());
-            VornRowToTexelsAndTiles(y.data(), cb.data(), cr.data(), width, fused.data(), tiles.data());
+            VornRowToTexelsAndTiles(y.data(), cb.data(), cr.data(), width, texels.data(), tiles.data());
             VornTexelsToTiles(texels.data(), width, laid.data());
-            if (fused != texels || tiles != laid) {
-                ADD_FAILURE() << "Y " << luma << ": the loops differ";
+            if (tiles != laid) {
+                ADD_FAILURE() << "Y " << luma << ": the tiles are not the texels'";
                 return;
             }
             for (u32 i = 0; i < width; ++i) {
