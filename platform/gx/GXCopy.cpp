@@ -72,24 +72,28 @@ void EncodeYuvRow(const u32* px, u32 n, u8* o) {
     }
 }
 
-// Copies and clears of this many pixels or more are spread over the workers.
+// A copy or clear is worth a thread per this many pixels.
 constexpr u64 kParallelPixels = 32 * 1024;
 
 // Runs f(first, end) over [0, count) in chunks taken from a shared counter,
-// on the workers too when parallel: a worker the host runs late leaves its
-// share to the others. Each item is done once, by whichever thread takes it.
+// on as many threads as its pixels are worth (a thread per kParallelPixels;
+// only those are woken): a worker the host runs late leaves its share to the
+// others. Each item is done once, by whichever thread takes it.
 template <class F>
-void ForChunks(Context& c, u32 count, u32 chunk, bool parallel, F&& f) {
-    if (!parallel) {
+void ForChunks(Context& c, u32 count, u32 chunk, u64 pixels, F&& f) {
+    const u32 workers = c.raster.WorkersFor(pixels, kParallelPixels);
+    if (workers == 1) {
         f(0u, count);
         return;
     }
     std::atomic<u32> next{0};
-    c.raster.RunShared([&](u32, u32) {
-        for (u32 first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk)) {
-            f(first, std::min(count, first + chunk));
-        }
-    });
+    c.raster.RunShared(
+        [&](u32, u32) {
+            for (u32 first = next.fetch_add(chunk); first < count; first = next.fetch_add(chunk)) {
+                f(first, std::min(count, first + chunk));
+            }
+        },
+        workers);
 }
 
 // What a copy's clear writes, from the copy-clear values and the update flags.
@@ -159,7 +163,7 @@ void AdoptHashed(Context& c, const u8* out, u32 w, u32 h, u32 format, std::share
 // clear, a chunk's frame-buffer rows (h of them from top, w wide from l) are
 // cleared right after their copy: the copy reads no other rows.
 template <class F>
-void CopyTileRows(Context& c, u32 tileRows, u32 chunk, bool parallel, const u8* out, u32 rowBytes, u32 rowsPer,
+void CopyTileRows(Context& c, u32 tileRows, u32 chunk, u64 pixels, const u8* out, u32 rowBytes, u32 rowsPer,
                   bool hash, u32 size, const ClearValues* clear, u32 l, u32 top, u32 w, u32 h, F&& copy) {
     const u32 blocks = hash ? (size + kHashBlock - 1) / kHashBlock : 0;
     HostVector<u64>& hashes = c.texCache.BlockHashes();
@@ -177,7 +181,7 @@ void CopyTileRows(Context& c, u32 tileRows, u32 chunk, bool parallel, const u8* 
         blocksOf(r, b0, b1);
         for (u32 b = b0; b < b1; ++b) left[b].fetch_add(1, std::memory_order_relaxed);
     }
-    ForChunks(c, tileRows, chunk, parallel, [&](u32 r0, u32 r1) {
+    ForChunks(c, tileRows, chunk, pixels, [&](u32 r0, u32 r1) {
         copy(r0, r1);
         if (clear) {
             const u32 y0 = top + std::min(h, r0 * rowsPer), y1 = top + std::min(h, r1 * rowsPer);
@@ -469,7 +473,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
     constexpr u32 kChunk = 8;
     const u32 chunks = (items + kChunk - 1) / kChunk;
     std::atomic<u8> borders[kEfbHeight / kChunk + 1] = {};  // chunks k and k + 1 done: borders[k] == 2
-    ForChunks(c, chunks, 1, u64(items) * w >= kParallelPixels, [&](u32 k0, u32 k1) {
+    ForChunks(c, chunks, 1, u64(items) * w, [&](u32 k0, u32 k1) {
         for (u32 k = k0; k < k1; ++k) {
             const u32 first = k * kChunk, end = std::min(items, first + kChunk);
             copyLines(std::min(first, lines), std::min(end, lines));
@@ -487,7 +491,7 @@ void GXCopyDisp(void* dest, GXBool clear) {
     });
     c.raster.Metrics().copyClocks += w * h;
     if (clear && cv.mask != 0 && !colorAlong) {
-        ForChunks(c, h, 16, u64(w) * h >= kParallelPixels,
+        ForChunks(c, h, 16, u64(w) * h,
                   [&](u32 first, u32 end) { ClearColorRows(c, cv, l, w, t + first, t + end); });
     }
 }
@@ -599,7 +603,7 @@ void GXCopyTex(void* dest, GXBool clear) {
                 }
             };
             const u32 size = TexLevelSize(dw, dh, fmt);
-            CopyTileRows(c, tileRows, 2, u64(dw) * dh >= kParallelPixels, out, tilesX * (fmt == GX_TF_RGBA8 ? 64 : 32), 4,
+            CopyTileRows(c, tileRows, 2, u64(dw) * dh, out, tilesX * (fmt == GX_TF_RGBA8 ? 64 : 32), 4,
                          decoded != nullptr, size, clearAlong ? &cv : nullptr, l, t, w, h, copyTiles);
             if (decoded) AdoptHashed(c, out, dw, dh, fmt, std::move(decoded), size);
         }
@@ -637,7 +641,7 @@ void GXCopyTex(void* dest, GXBool clear) {
                 }
             };
             const u32 size = TexLevelSize(dw, dh, GX_TF_I4);
-            CopyTileRows(c, tileRows, 1, u64(dw) * dh >= kParallelPixels, out, tilesX * 32, 8, decoded != nullptr, size,
+            CopyTileRows(c, tileRows, 1, u64(dw) * dh, out, tilesX * 32, 8, decoded != nullptr, size,
                          clearAlong ? &cv : nullptr, l, t, w, h, copyNibbles);
             if (decoded) AdoptHashed(c, out, dw, dh, GX_TF_I4, std::move(decoded), size);
         }
@@ -666,7 +670,7 @@ void GXCopyTex(void* dest, GXBool clear) {
             }
           }
         };
-        if (!tiled && !nibbles) ForChunks(c, (dh + 7) / 8, 1, u64(dw) * dh * scale * scale >= kParallelPixels, copyRows);
+        if (!tiled && !nibbles) ForChunks(c, (dh + 7) / 8, 1, u64(dw) * dh * scale * scale, copyRows);
         c.texCache.InvalidateRange(out, GXGetTexBufferSize(c.texDstW, c.texDstH, fmt, GX_FALSE, 0));
         c.rsDirty = true;
     }
