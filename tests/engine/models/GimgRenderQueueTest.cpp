@@ -2,6 +2,8 @@
 // sorting, removal, and the handler table's limits.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -331,6 +333,37 @@ TEST_F(GimgRenderQueueTest, FilingOnALoaderThreadLeavesTheDrawingThreadMain) {
     EXPECT_EQ(queue->GetEntries(&handler)->size(), 0u);
     EXPECT_EQ(queue->GetEntries(queue->GetDefaultTypeHandler())->size(), 0u);
     queue->RemoveTypeHandler(&handler);
+}
+
+// A hold keeps filing on another thread out until it ends, while the
+// holding thread's own passes run inside it (and draw inside the renderer's
+// Queue without locking again).
+TEST_F(GimgRenderQueueTest, AHoldKeepsOtherThreadsOutButNotItsOwnPasses) {
+    GimgModelGroup* g = Group();
+    GimgMesh* a = Mesh(g->models[0], "a", {10});
+    std::atomic<bool> filed{false};
+    std::thread loader;
+    {
+        GimgRenderQueue::Hold hold(queue);
+        loader = std::thread([&] {
+            queue->Filter(*g, nullptr);
+            filed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(filed);
+        GimgRenderQueue::Hold nested(queue);
+        queue->Queue(queue->GetDefaultTypeHandler());
+        EXPECT_EQ(renderer.queued, 0);  // the default list is still empty
+    }
+    loader.join();
+    EXPECT_TRUE(filed);
+    queue->Queue(queue->GetDefaultTypeHandler());
+    EXPECT_EQ((std::vector<const ShaderMaterial*>{B(a, 0)}), Drawn());
+    {
+        GimgRenderQueue::Hold hold(queue);
+        queue->Queue(queue->GetDefaultTypeHandler());
+        EXPECT_EQ((std::vector<const ShaderMaterial*>{B(a, 0)}), Drawn());
+    }
 }
 
 #ifndef NDEBUG
