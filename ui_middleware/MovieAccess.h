@@ -19,10 +19,13 @@ Result OnMovie(const PlayerWeakReference::Ptr& reference, Work work) {
     PlayerPrivate* state = TargetOf(reference);
     if (state == nullptr) return Result::kMovieGone;
     PlayerMutex::RefCountedMutex* lock = state->lock.GetPtr();
-    lock->Lock();
+    // Handles are mostly used inside a player call that holds the lock
+    // already; taking it again would only count up and down.
+    const bool held = lock->IsHeldHere();
+    if (!held) lock->Lock();
     Result result = TargetOf(reference) == nullptr || state->movie == nullptr ? Result(Result::kMovieGone)
                                                                               : Result(work(*state->movie));
-    lock->Unlock();
+    if (!held) lock->Unlock();
     return result;
 }
 
