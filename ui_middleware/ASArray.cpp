@@ -59,10 +59,10 @@ Result ASArray::Push(const ASObject& object) {
     if (TargetOf(m_movie) == nullptr) return Result::kMovieGone;
     if (TargetOf(object.GetMovieReference()) != TargetOf(m_movie)) return Result::kOtherPlayer;
     return OnMovie(m_movie, [&](Movie& movie) {
-        ASValue temporary(movie.GetPlayer());
-        Result stored = temporary.Set(object);
-        if (stored.HasFailed()) return stored;
-        return Push(temporary);
+        return WithObjectHolder(movie, m_movie, object.GetObject(), [&](ASValuePrivate* holder) {
+            FI_PushVariableInArray(m_object, holder);
+            return Result::kOk;
+        });
     });
 }
 

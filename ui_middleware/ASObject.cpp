@@ -88,11 +88,11 @@ Result ASObject::SetObjectMember(const char* name, void* object, const PlayerWea
     if (TargetOf(m_movie) == nullptr) return Result::kMovieGone;
     if (TargetOf(reference) != TargetOf(m_movie)) return Result::kOtherPlayer;
     return OnMovie(m_movie, [&](Movie& movie) {
-        ASValue temporary(movie.GetPlayer());
-        ASObject wrapped(movie.GetPlayer(), object);
-        Result stored = temporary.Set(wrapped);
-        if (stored.HasFailed()) return stored;
-        return SetVariable(name, temporary);
+        return WithObjectHolder(movie, m_movie, object, [&](ASValuePrivate* holder) {
+            return name != nullptr && FI_SetVariableInObject(movie.GetCore(), m_object, name, holder) != 0
+                       ? Result::kOk
+                       : Result::kFailed;
+        });
     });
 }
 

@@ -11,6 +11,7 @@ class RefCountedMutex : public VeskGear::RefCounted {
 public:
     void Lock() { m_lock.Lock(); }
     void Unlock() { m_lock.Unlock(); }
+    bool IsHeldHere() const { return m_lock.IsHeldHere(); }
 
 private:
     VeskGear::BlockingLock m_lock;

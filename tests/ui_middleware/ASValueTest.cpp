@@ -132,6 +132,32 @@ TEST_F(ASValues, MembersAndOtherPlayersItems) {
     EXPECT_EQ(holder.Get(foreignObject), -35);
 }
 
+// Storing an object as a member or an item lends it a holder for the call
+// only: the registry ends as it began, and the stored item is the object itself.
+TEST_F(ASValues, ObjectMembersAndItemsLeaveTheRegistryAsTheyFoundIt) {
+    ASObject object(&player);
+    ASObject row(&player);
+    ASArray rows(&player);
+    const std::uint32_t base = Registry().GetSlotCount();
+    EXPECT_EQ(object.SetVariable("row", row), 0);
+    EXPECT_EQ(object.SetVariable("rows", rows), 0);
+    EXPECT_EQ(rows.Push(row), 0);
+    EXPECT_EQ(object.SetVariable(nullptr, row), -1);
+    EXPECT_EQ(Registry().GetSlotCount(), base);
+    ASValue got(&player);
+    ASObject back(&player);
+    EXPECT_EQ(object.GetVariable("row", got), 0);
+    EXPECT_EQ(got.Get(back), 0);
+    EXPECT_EQ(back.GetObject(), row.GetObject());
+    EXPECT_EQ(rows.Get(0, got), 0);
+    EXPECT_EQ(got.Get(back), 0);
+    EXPECT_EQ(back.GetObject(), row.GetObject());
+    ASArray list(&player);
+    EXPECT_EQ(object.GetVariable("rows", got), 0);
+    EXPECT_EQ(got.Get(list), 0);
+    EXPECT_EQ(list.GetObject(), rows.GetObject());
+}
+
 TEST_F(ASValues, RegistryReusesTheFirstFreeSlotAndShrinksFromTheEnd) {
     const std::uint32_t base = Registry().GetSlotCount();
     auto* a = new ASValue(&player);

@@ -15,6 +15,8 @@ public:
 
     void Lock();
     void Unlock();
+    // True when this thread holds the lock: locking again would only count.
+    bool IsHeldHere() const { return m_mutex->owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
 
 private:
     OSMutex* m_mutex;

@@ -33,6 +33,29 @@ TEST(BlockingLock, RecursiveLockingAndASecondThreadWaits) {
     lock.Unlock();
 }
 
+// Callers skip re-locking on this answer, so it must never be true on a
+// thread that does not hold the lock.
+TEST(BlockingLock, HeldHereOnlyOnTheHoldingThreadUntilTheLastUnlock) {
+    BlockingLock lock;
+    EXPECT_FALSE(lock.IsHeldHere());
+    lock.Lock();
+    lock.Lock();
+    EXPECT_TRUE(lock.IsHeldHere());
+    bool elsewhere = true;
+    std::thread([&] { elsewhere = lock.IsHeldHere(); }).join();
+    EXPECT_FALSE(elsewhere);
+    lock.Unlock();
+    EXPECT_TRUE(lock.IsHeldHere());
+    lock.Unlock();
+    EXPECT_FALSE(lock.IsHeldHere());
+    std::thread([&] {
+        AutoLock<BlockingLock> hold(lock);
+        elsewhere = lock.IsHeldHere();
+    }).join();
+    EXPECT_TRUE(elsewhere);
+    EXPECT_FALSE(lock.IsHeldHere());
+}
+
 TEST(GearEngine, CountedStartAndStop) {
     using VeskGear::GetEngineState;
     ASSERT_EQ(GetEngineState().startCount, 0u);
