@@ -1,12 +1,13 @@
 #pragma once
 // An indirect stage's offsets four pixels at a time, from its texels as the
 // fast path fetches them (r, g, b, a in 16-bit lanes per pixel): the steps
-// of IndirectOffsetLane in 32-bit lanes. SSE2 only, so every shading width
-// runs the same code; internal linkage, so each translation unit keeps the
-// copy built for its own target.
+// of IndirectOffsetLane in 32-bit lanes, in SSE2 and, eight at once, in
+// AVX2; internal linkage, so each translation unit keeps the copy built for
+// its own target.
 #include "platform/gx/GXPixelOps.h"
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace gxi {
 
@@ -52,6 +53,39 @@ inline void IndirectOffsets4(const IndirectLanes& l, const s16 (*tx)[4], const s
     acc = _mm_sll_epi32(acc, l.shiftLeft);
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_add_epi32(acc, before));
+}
+
+// IndirectOffsets4 on eight pixels at once (integer steps, so the same
+// offsets). A template, so that only the widths built with AVX2 make it.
+template <int = 0>
+void IndirectOffsets8(const IndirectLanes& l, const s16 (*tx)[4], const s32* prev, s32* out) {
+    const __m256i bias = _mm256_broadcastsi128_si256(l.bias), weights = _mm256_broadcastsi128_si256(l.weights);
+    const __m256i x0 = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tx[0])), bias);
+    const __m256i x4 = _mm256_sub_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(tx[4])), bias);
+    const __m256 m0 = _mm256_castsi256_ps(_mm256_madd_epi16(x0, weights));
+    const __m256 m4 = _mm256_castsi256_ps(_mm256_madd_epi16(x4, weights));
+    // Pixels 0 1 4 5 | 2 3 6 7 after the in-lane shuffles: put back in order.
+    __m256i sum = _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(m0, m4, _MM_SHUFFLE(2, 0, 2, 0))),
+                                   _mm256_castps_si256(_mm256_shuffle_ps(m0, m4, _MM_SHUFFLE(3, 1, 3, 1))));
+    sum = _mm256_permute4x64_epi64(sum, _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i acc = _mm256_sra_epi32(_mm256_srai_epi32(sum, 3), l.shiftRight);
+    // The clamp above, then below, as min and max (the same for any limit).
+    acc = _mm256_max_epi32(_mm256_min_epi32(acc, _mm256_set1_epi32(_mm_cvtsi128_si32(l.limit))),
+                           _mm256_set1_epi32(_mm_cvtsi128_si32(l.negLimit)));
+    acc = _mm256_sll_epi32(acc, l.shiftLeft);
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_add_epi32(acc, before));
+}
+
+// Offsets of pixels 0..n-1 (a multiple of four); eight at once when wide
+// (only where the shading is built with AVX2).
+template <bool kWide>
+void IndirectOffsets(const IndirectLanes& l, const s16 (*tx)[4], const s32* prev, s32* out, u32 n) {
+    u32 p = 0;
+    if constexpr (kWide) {
+        for (; p + 8 <= n; p += 8) IndirectOffsets8(l, tx + p, prev + p, out + p);
+    }
+    for (; p < n; p += 4) IndirectOffsets4(l, tx + p, prev + p, out + p);
 }
 
 }  // namespace

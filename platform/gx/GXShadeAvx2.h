@@ -57,6 +57,14 @@ struct F8 {
     }
 };
 
+// Byte indices that give lane k of each pixel (two per 128 bits) the pixel's
+// lane table[k] (0..3), for a byte shuffle.
+inline __m128i SwapBytes(const u8 table[4]) {
+    u64 c = 0;
+    for (u32 k = 0; k < 4; ++k) c |= u64(0x0100u + 0x0202u * (table[k] & 3u)) << (16 * k);
+    return _mm_add_epi8(_mm_set1_epi64x(s64(c)), _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+}
+
 // Four pixels: each 128-bit half holds two as V128 does, so the in-half
 // shuffles and packs act as there.
 struct V256 {
@@ -87,14 +95,7 @@ struct V256 {
     static T Srli8(T a) { return _mm256_srli_epi16(a, 8); }
     static T Srai1(T a) { return _mm256_srai_epi16(a, 1); }
     static T Splat3(T v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
-    static T Swap(T v, const u8 table[4]) {
-        alignas(32) s16 in[16], out[16];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(in), v);
-        for (int p = 0; p < 16; p += 4) {
-            for (int k = 0; k < 4; ++k) out[p + k] = in[p + table[k]];
-        }
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(out));
-    }
+    static T Swap(T v, const u8 table[4]) { return _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(SwapBytes(table))); }
     // Four pixels' texels at once, each lane the steps of FetchNearest or
     // FetchLinear for its pixel.
     static T Fetch(const FastStage& g, const s32* u, const s32* v) {

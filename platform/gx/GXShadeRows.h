@@ -46,6 +46,8 @@ inline s32 FloorToInt(f32 x) {
     return s32(std::floor(x));
 }
 
+inline bool IsPowerOfTwo(s32 n) { return n > 0 && (n & (n - 1)) == 0; }
+
 inline s32 Wrap(s32 i, s32 n, s32 mask, u32 mode) { return mask >= 0 ? (i & mask) : WrapCoord(i, n, mode); }
 
 inline __m128i Unpack(u32 texel) {
@@ -362,6 +364,11 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 tc = F::Mul(tc, fH);
             }
         };
+        FT indScale[4][2];  // the indirect coordinates' scales, once per group
+        for (u32 j = 0; j < 4; ++j) {
+            indScale[j][0] = F::Set1(1.0f / f32(1u << plan.indScale[j][0]));
+            indScale[j][1] = F::Set1(1.0f / f32(1u << plan.indScale[j][1]));
+        }
         for (u32 i = 0; i < count; i += F::kN) {
             const FT fx = F::Load(gfx + i), fy = F::Load(gfy + i);
             const FT w = F::Div(one, plane(0, 0, fx, fy));
@@ -396,8 +403,8 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 FT sc = F::Mul(plane(im.texGroup, 0, fx, fy), w);
                 FT tc = F::Mul(plane(im.texGroup, 1, fx, fy), w);
                 if (im.proj) project(im.texGroup, fx, fy, w, sc, tc);
-                sc = F::Mul(sc, F::Set1(1.0f / f32(1u << plan.indScale[j][0])));
-                tc = F::Mul(tc, F::Set1(1.0f / f32(1u << plan.indScale[j][1])));
+                sc = F::Mul(sc, indScale[j][0]);
+                tc = F::Mul(tc, indScale[j][1]);
                 texels(im, sc, tc);
                 F::FloorToInt(sc, giu[j] + i);
                 F::FloorToInt(tc, giv[j] + i);
@@ -432,7 +439,7 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
                 const s32* prev = addPrev ? prevOff[r] : kNoOffset;
                 s32* out = goff[st][r];
                 // The sum wraps as the general path's does.
-                for (u32 p = 0; p < lanes; p += 4) IndirectOffsets4(indLanes[st][r], tx + p, prev + p, out + p);
+                IndirectOffsets<(kPix >= 4)>(indLanes[st][r], tx, prev, out, lanes);  // four pixels a register: AVX2
                 prevOff[r] = out;
             }
         }
@@ -444,11 +451,27 @@ void ShadeRowsWith(const Rasterizer::Tri& t, const RasterState& s, const f32* pl
             const FT fW = F::Set1(g.fW), fH = F::Set1(g.fH), k128 = F::Set1(1.0f / 128);
             // Both axes wrapped to zero: the coordinate was not worked out.
             const bool only = offsetOnly >> st & 1;
+            // Power-of-two sizes: x / size is x times the exact reciprocal,
+            // and bilinear's (x / size) size - 1/2 is x - 1/2 (x / size loses
+            // bits only below 2^-116, where both are -1/2).
+            const bool pow2 = IsPowerOfTwo(g.texW) && IsPowerOfTwo(g.texH);
+            const bool undivided = pow2 && g.linear;
+            const FT invW = F::Set1(1.0f / g.fW), invH = F::Set1(1.0f / g.fH);
             for (u32 i = 0; i < lanes; i += F::kN) {
                 const FT ws = only ? F::Set1(0.0f) : F::IndirectWrap(F::Mul(F::Load(gs[st] + i), fW), ts.indWrapS);
                 const FT wt = only ? F::Set1(0.0f) : F::IndirectWrap(F::Mul(F::Load(gt[st] + i), fH), ts.indWrapT);
-                FT sc = F::Div(F::Add(ws, F::Mul(F::FromInt(goff[st][0] + i), k128)), fW);
-                FT tc = F::Div(F::Add(wt, F::Mul(F::FromInt(goff[st][1] + i), k128)), fH);
+                FT sc = F::Add(ws, F::Mul(F::FromInt(goff[st][0] + i), k128));
+                FT tc = F::Add(wt, F::Mul(F::FromInt(goff[st][1] + i), k128));
+                if (undivided) {
+                    const FT k256 = F::Set1(256.0f);
+                    sc = F::Mul(F::Sub(sc, half), k256);
+                    tc = F::Mul(F::Sub(tc, half), k256);
+                    F::FloorToInt(sc, gu[st] + i);
+                    F::FloorToInt(tc, gv[st] + i);
+                    continue;
+                }
+                sc = pow2 ? F::Mul(sc, invW) : F::Div(sc, fW);
+                tc = pow2 ? F::Mul(tc, invH) : F::Div(tc, fH);
                 texels(g, sc, tc);
                 F::FloorToInt(sc, gu[st] + i);
                 F::FloorToInt(tc, gv[st] + i);

@@ -69,14 +69,7 @@ struct V512 {
     static T Srli8(T a) { return _mm512_srli_epi16(a, 8); }
     static T Srai1(T a) { return _mm512_srai_epi16(a, 1); }
     static T Splat3(T v) { return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, 0xFF), 0xFF); }
-    static T Swap(T v, const u8 table[4]) {
-        alignas(64) s16 in[32], out[32];
-        _mm512_store_si512(in, v);
-        for (int p = 0; p < 32; p += 4) {
-            for (int k = 0; k < 4; ++k) out[p + k] = in[p + table[k]];
-        }
-        return _mm512_load_si512(out);
-    }
+    static T Swap(T v, const u8 table[4]) { return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(SwapBytes(table))); }
     // Eight pixels' texels at once where each axis repeats a power of two or
     // clamps; V256's steps lane by lane (other wraps: V256, four at a time).
     static T Fetch(const FastStage& g, const s32* u, const s32* v) {
