@@ -163,14 +163,7 @@ std::shared_ptr<DecodedTexture> TakeWrittenSpare(u32 w, u32 h) {
         if (t.use_count() == 1) return t;
     }
     auto tex = MakeHostShared<DecodedTexture>();
-    tex->levels.resize(1);
-    tex->levels[0].w = w;
-    tex->levels[0].h = h;
-    tex->levels[0].texels.resize(size_t(w) * h);
-    if (HasPairs(w, h)) {
-        tex->pairs.resize(size_t(w + 1) * h);
-        tex->pairStart.assign(1, 0u);
-    }
+    ShapeOneLevel(*tex, w, h);
     if (spares.size() < kWrittenSpares) spares.push_back(tex);
     return tex;
 }

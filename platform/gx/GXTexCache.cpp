@@ -155,18 +155,22 @@ std::shared_ptr<DecodedTexture> TexCache::Recycle(const void* data, u32 w, u32 h
     } else {
         tex = MakeHostShared<DecodedTexture>();
     }
-    tex->levels.resize(1);
-    tex->levels[0].w = w;
-    tex->levels[0].h = h;
-    tex->levels[0].texels.resize(size_t(w) * h);
-    if (HasPairs(w, h)) {
-        tex->pairs.resize(size_t(w + 1) * h);
-        tex->pairStart.assign(1, 0u);
-    } else {
-        tex->pairs.clear();
-        tex->pairStart.clear();
-    }
+    ShapeOneLevel(*tex, w, h);
     return tex;
+}
+
+void ShapeOneLevel(DecodedTexture& tex, u32 w, u32 h) {
+    tex.levels.resize(1);
+    tex.levels[0].w = w;
+    tex.levels[0].h = h;
+    tex.levels[0].texels.resize(size_t(w) * h);
+    if (HasPairs(w, h)) {
+        tex.pairs.resize(size_t(w + 1) * h);
+        tex.pairStart.assign(1, 0u);
+    } else {
+        tex.pairs.clear();
+        tex.pairStart.clear();
+    }
 }
 
 void TexCache::InvalidateAll() {

@@ -40,6 +40,10 @@ u64 HashBytes(const u8* p, u32 size);  // the two above on one thread
 
 inline bool HasPairs(u32 w, u32 h) { return (w & (w - 1)) == 0 && (h & (h - 1)) == 0; }
 
+// Shapes tex as one level of w x h for a writer to fill (texels, and pairs
+// where HasPairs); the contents are left as they were.
+void ShapeOneLevel(DecodedTexture& tex, u32 w, u32 h);
+
 class TexCache {
 public:
     // The decoded texture for this memory, or null when the format cannot be sampled.
