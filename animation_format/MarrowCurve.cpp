@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "animation_format/MarrowKnotSearch.h"
+#include "platform/marrow/MarrowLog.h"
 
 // The extractors dequantise with std::fma. Built for the baseline x86-64 that
 // is a call into the C library per value; a second copy for processors with
@@ -431,32 +432,60 @@ MARROW_FMA_CLONES void ShapedExtract(const curve2& Curve, s32 First, s32 Count, 
     }
 }
 
+// --- Tool slots before the writer registers its curve tools.
+void NoTools(const char* Operation) {
+    MarrowLogError(NotImplementedLogMessage, "%s: no curve tools are registered", Operation);
+}
+s32 NoSetAllKnotValues(curve2*, s32, s32, const f32*, const f32*) {
+    NoTools("SetAllKnotValues");
+    return 0;
+}
+s32 NoAggrCurveData(const curve2*, void*) {
+    NoTools("AggrCurveData");
+    return 0;
+}
+curve2* NoCopyCurve(const curve2*) {
+    NoTools("CopyCurve");
+    return nullptr;
+}
+s32 NoScaleOffsetSwizzle(curve2*, s32, const s32*, const f32*, const f32*) {
+    NoTools("ScaleOffsetSwizzle");
+    return 0;
+}
+
+#define MARROW_TOOLS \
+    TransformSamples, NoteSampleTransform, NoSetAllKnotValues, NoAggrCurveData, NoCopyCurve, NoScaleOffsetSwizzle
+
 #define MARROW_SHAPED(Value, Shape, Dimension)                                                                        \
     FixedDimension<Dimension>, ShapedKnotCount<Value, control_shape::Shape>, ShapedFind<Value, control_shape::Shape>, \
-        ShapedFindClose<Value, control_shape::Shape>, ShapedExtract<Value, control_shape::Shape>
+        ShapedFindClose<Value, control_shape::Shape>, ShapedExtract<Value, control_shape::Shape>, MARROW_TOOLS
 
-const curve_type_info InvalidCurveType = {nullptr, "(invalid)", NoDimension, NoKnots, NoKnot, NoCloseKnot, NoExtract};
+const curve_type_info InvalidCurveType = {nullptr, "(invalid)", NoDimension, NoKnots, NoKnot, NoCloseKnot, NoExtract,
+                                          MARROW_TOOLS};
 
 }  // namespace
 
-const curve_type_info CurveTypeTable[CurveFormatCount] = {
+curve_type_info CurveTypeTable[CurveFormatCount] = {
     {CurveDataDaKeyframes32fType, "DaKeyframes32f", KeyframesDimension, KeyframesKnotCount, KnotZero, CloseKnotZero,
-     KeyframesExtract},
-    {CurveDataDaK32fC32fType, "DaK32fC32f", K32fDimension, K32fKnotCount, K32fFind, K32fFindClose, K32fExtract},
-    {CurveDataDaIdentityType, "DaIdentity", IdentityDimension, NoKnots, KnotZero, CloseKnotZero, IdentityExtract},
-    {CurveDataDaConstant32fType, "DaConstant32f", ConstantDimension, OneKnot, KnotZero, CloseKnotZero, ConstantExtract},
+     KeyframesExtract, MARROW_TOOLS},
+    {CurveDataDaK32fC32fType, "DaK32fC32f", K32fDimension, K32fKnotCount, K32fFind, K32fFindClose, K32fExtract,
+     MARROW_TOOLS},
+    {CurveDataDaIdentityType, "DaIdentity", IdentityDimension, NoKnots, KnotZero, CloseKnotZero, IdentityExtract,
+     MARROW_TOOLS},
+    {CurveDataDaConstant32fType, "DaConstant32f", ConstantDimension, OneKnot, KnotZero, CloseKnotZero, ConstantExtract,
+     MARROW_TOOLS},
     {CurveDataD3Constant32fType, "D3Constant32f", FixedDimension<3>, OneKnot, KnotZero, CloseKnotZero,
-     FixedConstantExtract<3>},
+     FixedConstantExtract<3>, MARROW_TOOLS},
     {CurveDataD4Constant32fType, "D4Constant32f", FixedDimension<4>, OneKnot, KnotZero, CloseKnotZero,
-     FixedConstantExtract<4>},
+     FixedConstantExtract<4>, MARROW_TOOLS},
     {CurveDataDaK16uC16uType, "DaK16uC16u", DaKCDimension<u16>, DaKCKnotCount<u16>, DaKCFind<u16>, DaKCFindClose<u16>,
-     DaKCExtract<u16>},
+     DaKCExtract<u16>, MARROW_TOOLS},
     {CurveDataDaK8uC8uType, "DaK8uC8u", DaKCDimension<u8>, DaKCKnotCount<u8>, DaKCFind<u8>, DaKCFindClose<u8>,
-     DaKCExtract<u8>},
+     DaKCExtract<u8>, MARROW_TOOLS},
     {CurveDataD4nK16uC15uType, "D4nK16uC15u", FixedDimension<4>, D4nKnotCount<u16>, D4nFind<u16>, D4nFindClose<u16>,
-     D4nExtract<u16>},
+     D4nExtract<u16>, MARROW_TOOLS},
     {CurveDataD4nK8uC7uType, "D4nK8uC7u", FixedDimension<4>, D4nKnotCount<u8>, D4nFind<u8>, D4nFindClose<u8>,
-     D4nExtract<u8>},
+     D4nExtract<u8>, MARROW_TOOLS},
     {CurveDataD3K16uC16uType, "D3K16uC16u", MARROW_SHAPED(u16, D3, 3)},
     {CurveDataD3K8uC8uType, "D3K8uC8u", MARROW_SHAPED(u8, D3, 3)},
     {CurveDataD9I1K16uC16uType, "D9I1K16uC16u", MARROW_SHAPED(u16, D9I1, 9)},
@@ -468,6 +497,7 @@ const curve_type_info CurveTypeTable[CurveFormatCount] = {
     {CurveDataD3I1K8uC8uType, "D3I1K8uC8u", MARROW_SHAPED(u8, D3I1, 3)},
 };
 #undef MARROW_SHAPED
+#undef MARROW_TOOLS
 
 namespace {
 
@@ -482,6 +512,20 @@ s32 FormatOf(const curve2& Curve) {
 }
 
 }  // namespace
+
+void TransformSamples(s32, s32, f32*, const f32*, const f32*, const f32*) {}
+
+void NoteSampleTransform(curve2*, const f32*, const f32*, const f32*) {}
+
+void SetCurveToolSlots(curve_set_all_knot_values* SetAllKnotValues, curve_aggr_curve_data* AggrCurveData,
+                       curve_copy_curve* CopyCurve, curve_scale_offset_swizzle* ScaleOffsetSwizzle) {
+    for (curve_type_info& row : CurveTypeTable) {
+        row.SetAllKnotValues = SetAllKnotValues ? SetAllKnotValues : NoSetAllKnotValues;
+        row.AggrCurveData = AggrCurveData ? AggrCurveData : NoAggrCurveData;
+        row.CopyCurve = CopyCurve ? CopyCurve : NoCopyCurve;
+        row.ScaleOffsetSwizzle = ScaleOffsetSwizzle ? ScaleOffsetSwizzle : NoScaleOffsetSwizzle;
+    }
+}
 
 s32 CurveFindFormatFromDefinition(const data_type_definition* Definition) {
     for (s32 format = 0; format < CurveFormatCount; ++format) {

@@ -142,9 +142,35 @@ using curve_find_close_knot = s32(const curve2& Curve, f32 Time, s32 StartKnotIn
 using curve_extract_knot_values = void(const curve2& Curve, s32 KnotIndex, s32 KnotCount, f32* KnotResults,
                                        f32* ControlResults, const f32* IdentityVector);
 
-// One row of CurveTypeTable. The building and editing slots of the format
-// (sample transforms, set/aggregate/copy/swizzle) belong to tools we do not
-// ship, so the table holds the reading operations only.
+// Slots of curve building and editing. TransformSamples and
+// NoteSampleTransform do nothing in any format. The other four are the
+// writer's curve tools: it fills them in every row when it registers
+// (SetCurveTools in MarrowCurveTools.h), so the format never includes the
+// writer; until then they log that no tools are registered and do nothing.
+// Samples hold Dimension floats per sample; Affine3, Linear3x3 and
+// InverseLinear3x3 describe a change of basis.
+using curve_transform_samples = void(s32 Dimension, s32 SampleCount, f32* Samples, const f32* Affine3,
+                                     const f32* Linear3x3, const f32* InverseLinear3x3);
+using curve_note_sample_transform = void(curve2* Curve, const f32* Affine3, const f32* Linear3x3,
+                                         const f32* InverseLinear3x3);
+// Replaces every knot time and control of Curve in its own format and
+// storage; 0, with Curve unchanged, when the counts differ or the format
+// cannot hold the values.
+using curve_set_all_knot_values = s32(curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
+                                      const f32* ControlValues);
+// Bytes of one block holding Source's data record followed by its arrays;
+// with Memory, the block is written there with the record's array pointers
+// into it. 0 for a curve that cannot be read.
+using curve_aggr_curve_data = s32(const curve2* Source, void* Memory);
+// Source with its data and knots in one new block from the runtime's
+// allocator, the curve2 first (MarrowDeallocate frees it); null on failure.
+using curve_copy_curve = curve2*(const curve2* Source);
+// Control component i becomes component Swizzles[i] x Scales[i] + Offsets[i].
+using curve_scale_offset_swizzle = s32(curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,
+                                       const f32* Offsets);
+
+// One row of CurveTypeTable: the format's definition and name, then its
+// eleven operations in slot order.
 struct curve_type_info {
     const data_type_definition* Definition;
     const char* Name;
@@ -153,6 +179,12 @@ struct curve_type_info {
     curve_find_knot* FindKnot;
     curve_find_close_knot* FindCloseKnot;
     curve_extract_knot_values* ExtractKnotValues;
+    curve_transform_samples* TransformSamples;
+    curve_note_sample_transform* NoteSampleTransform;
+    curve_set_all_knot_values* SetAllKnotValues;
+    curve_aggr_curve_data* AggrCurveData;
+    curve_copy_curve* CopyCurve;
+    curve_scale_offset_swizzle* ScaleOffsetSwizzle;
 };
 
 struct quaternion_scale_offset {
@@ -181,7 +213,8 @@ extern const data_type_definition CurveDataD3I1K32fC32fType[];
 extern const data_type_definition CurveDataD3I1K16uC16uType[];
 extern const data_type_definition CurveDataD3I1K8uC8uType[];
 
-extern const curve_type_info CurveTypeTable[CurveFormatCount];
+// The tool slots are written only through SetCurveToolSlots.
+extern curve_type_info CurveTypeTable[CurveFormatCount];
 extern const quaternion_scale_offset QuaternionCurveScaleOffsetTable[16];
 extern const f32 ByteToFloatTable[256];
 
@@ -224,6 +257,17 @@ bool CurveIsTypeDaK32fC32f(const curve2& Curve);
 curve_data_da_k32f_c32f* CurveGetContentsOfDaK32fC32f(const curve2& Curve);
 curve2* CurveMakeStaticDaK32fC32f(curve2* Curve, curve_data_da_k32f_c32f* Data, s32 KnotCount, s32 Degree,
                                   s32 Dimension, f32* Knots, f32* Controls);
+
+// The sample transforms of every format: nothing to do.
+void TransformSamples(s32 Dimension, s32 SampleCount, f32* Samples, const f32* Affine3, const f32* Linear3x3,
+                      const f32* InverseLinear3x3);
+void NoteSampleTransform(curve2* Curve, const f32* Affine3, const f32* Linear3x3, const f32* InverseLinear3x3);
+
+// Puts the given tools into every row's four tool slots; a null one puts
+// back the slot that only logs. Called at registration, before any reader
+// runs.
+void SetCurveToolSlots(curve_set_all_knot_values* SetAllKnotValues, curve_aggr_curve_data* AggrCurveData,
+                       curve_copy_curve* CopyCurve, curve_scale_offset_swizzle* ScaleOffsetSwizzle);
 
 // The float of a truncated knot scale (the upper half of a float).
 f32 KnotScaleFromTrunc(u16 OneOverKnotScaleTrunc);

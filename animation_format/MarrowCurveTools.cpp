@@ -20,7 +20,14 @@ const curve_tools* Tools(const char* Operation) {
 
 }  // namespace
 
-void SetCurveTools(const curve_tools* Tools) { registered.store(Tools, std::memory_order_release); }
+void SetCurveTools(const curve_tools* Tools) {
+    if (Tools) {
+        SetCurveToolSlots(Tools->SetAllKnotValues, Tools->AggrCurveData, Tools->CopyCurve, Tools->ScaleOffsetSwizzle);
+    } else {
+        SetCurveToolSlots(nullptr, nullptr, nullptr, nullptr);
+    }
+    registered.store(Tools, std::memory_order_release);
+}
 
 const curve_tools* GetCurveTools() { return registered.load(std::memory_order_acquire); }
 

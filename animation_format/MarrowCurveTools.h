@@ -1,7 +1,8 @@
 #pragma once
 // Curve building and editing are not part of reading: the writer
 // (writer/MarrowCurveEditing) registers its operations here when the program
-// starts, and the exported functions forward to them. The format stays below
+// starts; the exported functions forward to them, and CurveTypeTable's tool
+// slots are filled with them. The format stays below
 // the writer: it knows the table, never the writer's code. Without a
 // registration the exports log an error and change nothing.
 #include "animation_format/MarrowCurve.h"
@@ -16,17 +17,16 @@ struct curve_tools {
     curve2* (*ConvertToDaK32fC32fInPlace)(const curve2* Source, const f32* IdentityVector, void* Memory);
     // The same in one block from the runtime's allocator (MarrowDeallocate frees it).
     curve2* (*ConvertToDaK32fC32f)(const curve2* Source, const f32* IdentityVector);
-    // Replaces every knot time and control of Curve in its own format and
-    // storage; 0, with Curve unchanged, when the counts differ or the format
-    // cannot hold the values.
-    s32 (*SetAllKnotValues)(curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
-                            const f32* ControlValues);
-    // Control component i becomes component Swizzles[i] × Scales[i] + Offsets[i].
-    s32 (*ScaleOffsetSwizzle)(curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,
-                              const f32* Offsets);
+    // The table's tool slots (MarrowCurve.h says what each does).
+    curve_set_all_knot_values* SetAllKnotValues;
+    curve_scale_offset_swizzle* ScaleOffsetSwizzle;
+    curve_aggr_curve_data* AggrCurveData;
+    curve_copy_curve* CopyCurve;
 };
 
-// Tools stays the caller's (a static table); null unregisters.
+// Tools stays the caller's (a static table); null unregisters. Also fills
+// every CurveTypeTable row's tool slots, so it runs before any reader (the
+// writer registers during static initialisation).
 void SetCurveTools(const curve_tools* Tools);
 const curve_tools* GetCurveTools();
 

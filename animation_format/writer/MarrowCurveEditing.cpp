@@ -83,7 +83,9 @@ bool CopyInto(const data_type_definition* Type, const void* Fresh, void* Curve) 
 
 const curve_tools curve_editing::Tools = {
     &curve_editing::GetResultingDaK32fC32fCurveSize, &curve_editing::ConvertToDaK32fC32fInPlace,
-    &curve_editing::ConvertToDaK32fC32f, &curve_editing::SetAllKnotValues, &curve_editing::ScaleOffsetSwizzle};
+    &curve_editing::ConvertToDaK32fC32f,             &curve_editing::SetAllKnotValues,
+    &curve_editing::ScaleOffsetSwizzle,              &curve_editing::AggrCurveData,
+    &curve_editing::CopyCurve};
 
 s32 curve_editing::GetResultingDaK32fC32fCurveSize(const curve2* Source) {
     return Valid(Source) ? LayoutOf(Source).Size : 0;
@@ -201,6 +203,65 @@ s32 curve_editing::ScaleOffsetSwizzle(curve2* Curve, s32 Dimension, const s32* S
         }
     }
     return SetAllKnotValues(Curve, knotCount, Dimension, knots.data(), changed.data());
+}
+
+s32 curve_editing::AggrCurveData(const curve2* Source, void* Memory) {
+    if (!Valid(Source)) {
+        return 0;
+    }
+    const data_type_definition* type = CurveTypeTable[FormatOf(*Source)].Definition;
+    const u8* from = static_cast<const u8*>(Source->CurveData.Object);
+    u8* to = static_cast<u8*>(Memory);
+    const s64 recordSize = GetTotalObjectSize(type);
+    if (to) {
+        std::memcpy(to, from, std::size_t(recordSize));
+    }
+    s64 used = recordSize;
+    s64 offset = 0;
+    for (const data_type_definition* member = type; member->Type != EndMember; ++member) {
+        if (member->Type == ReferenceToArrayMember) {
+            s32 count;
+            const u8* array;
+            std::memcpy(&count, from + offset, sizeof count);
+            std::memcpy(&array, from + offset + 4, sizeof array);
+            const s64 bytes = count > 0 && array ? s64(count) * GetTotalObjectSize(member->ReferenceType) : 0;
+            const s64 at = (used + 3) & ~s64(3);
+            if (bytes > 0) {
+                used = at + bytes;
+            }
+            if (used > 0x7FFFFFFF) {
+                return 0;
+            }
+            if (to) {
+                const s32 keptCount = bytes > 0 ? count : 0;
+                u8* copy = bytes > 0 ? to + at : nullptr;
+                if (copy) {
+                    std::memcpy(copy, array, std::size_t(bytes));
+                }
+                std::memcpy(to + offset, &keptCount, sizeof keptCount);
+                std::memcpy(to + offset + 4, &copy, sizeof copy);
+            }
+        }
+        offset += GetMemberTypeSize(*member);
+    }
+    return s32(used);
+}
+
+curve2* curve_editing::CopyCurve(const curve2* Source) {
+    const s32 dataSize = AggrCurveData(Source, nullptr);
+    if (dataSize <= 0) {
+        return nullptr;
+    }
+    void* memory = MarrowAllocateAligned(alignof(curve2), sizeof(curve2) + std::size_t(dataSize));
+    if (memory == nullptr) {
+        return nullptr;
+    }
+    auto* copy = static_cast<curve2*>(memory);
+    void* data = static_cast<u8*>(memory) + sizeof(curve2);
+    AggrCurveData(Source, data);
+    copy->CurveData.Type = CurveTypeTable[FormatOf(*Source)].Definition;
+    copy->CurveData.Object = data;
+    return copy;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <map>
 #include <mutex>
-#include <set>
 #include <vector>
 
 #include "animation_format/MarrowExports.h"
@@ -16,6 +15,7 @@
 #include "base/memory/MemoryHint.h"
 #include "engine/device/CommandBuffer.h"
 #include "engine/device/VertexBuffer.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/device/VertexDescription.h"
 #include "engine/render/Transformation.h"
 #include "platform/os/OSCache.h"
@@ -105,16 +105,6 @@ void CopyComponent(marrow_member_type from, u32 fromSize, Type to, u32 toSize, c
         return;
     }
     WriteComponent(to, ReadComponent(from, src), dst);
-}
-
-// The attribute numbers the processor programs: one index each in a list.
-u32 ProgrammedAttributeCount(const VertexDescription& layout) {
-    std::set<s32> numbers;
-    for (unsigned i = 0; i < layout.GetAttributeCount(); ++i) {
-        const AttributeDescription& a = layout.GetAttribute(i);
-        if (a.usage >= 0) numbers.insert(a.usage + s32(a.usageIndex));
-    }
-    return u32(numbers.size());
 }
 
 }  // namespace
@@ -331,7 +321,8 @@ CommandBuffer* MarrowUtil::CreateCommandBuffer(const marrow_mesh& mesh, u32 grou
         }
         list[i] = u16(index);
     }
-    const u32 attributes = ProgrammedAttributeCount(layout);
+    // One index per slot the processor programs (normal and NBT share one).
+    const u32 attributes = VertexDeclaration::GetIndexedAttributeCount(layout);
     const u32 size = (bytesPerIndex * vertexCount * attributes + 34) & ~31u;
     u8* data;
     {

@@ -172,13 +172,10 @@ void DrawIndexed(const IndexedBufferDrawCall& call, GXAttrType inputType) {
     ib->Lock(0, 0, INDEX_BUFFER_LOCK_READ);
     const u8* data = ib->GetLockedData();
     const u32 size = ib->GetImpl()->GetIndexSize();
-    // Attributes that are not drawn have no descriptor: an index for them
-    // would be read as part of the next vertex.
-    u32 attributes = 0;
-    const VertexDescription& description = vb->GetDescription();
-    for (u32 a = 0; a < description.GetAttributeCount(); ++a) {
-        if (description.GetAttribute(a).usage >= 0) ++attributes;
-    }
+    // One index per slot the descriptor programs: an index for an attribute
+    // that is not drawn, or for a second attribute of a slot (binormal and
+    // tangent beside the normal), would be read as part of the next vertex.
+    const u32 attributes = VertexDeclaration::GetIndexedAttributeCount(vb->GetDescription());
     GXBegin(GXPrimitive(call.primitiveType), GX_VTXFMT0, u16(n));
     for (u32 i = 0; i < n; ++i) {
         const Index index = Index(ReadIndex(data, call.firstIndex + i, size) + call.baseIndex);

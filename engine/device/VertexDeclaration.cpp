@@ -40,6 +40,23 @@ void VertexDeclaration::Bind(GXAttrType inputType) const {
     }
 }
 
+u32 VertexDeclaration::GetIndexedAttributeCount(const VertexDescription& description) {
+    u64 slots = 0;
+    u32 count = 0;
+    for (unsigned i = 0; i < description.GetAttributeCount(); ++i) {
+        const AttributeDescription& a = description.GetAttribute(i);
+        if (a.usage < 0) continue;
+        const u32 slot = GetSlot(u32(a.usage) + a.usageIndex);
+        if (slot >= 64) {
+            ++count;  // no such attribute: the processor refuses its descriptor anyway
+        } else if (!(slots >> slot & 1)) {
+            slots |= u64(1) << slot;
+            ++count;
+        }
+    }
+    return count;
+}
+
 void VertexDeclaration::InvalidateCache() {
     activeDeclaration = nullptr;
     activeInputType = GX_NONE;

@@ -29,6 +29,13 @@ public:
     void Bind(GXAttrType inputType) const;
     static void InvalidateCache();
 
+    // Indices one vertex of an indexed draw carries: one per attribute slot
+    // of the processor. Normal and normal-binormal-tangent share the one
+    // normal slot, and a usage given twice is still one slot.
+    static u32 GetIndexedAttributeCount(const VertexDescription& description);
+    // The slot a library attribute is drawn through.
+    static u32 GetSlot(u32 attribute) { return attribute == GX_VA_NBT ? u32(GX_VA_NRM) : attribute; }
+
     u32 GetComponentCount(const AttributeDescription& attribute) const;
     u32 GetComponentType(const AttributeDescription& attribute) const;
 

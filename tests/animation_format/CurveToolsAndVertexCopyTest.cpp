@@ -10,6 +10,7 @@
 #include "animation_format/MarrowCurveTools.h"
 #include "animation_format/MarrowDefinedTypes.h"
 #include "animation_format/MarrowVertexCopy.h"
+#include "animation_format/writer/MarrowCurveEditing.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "tests/animation_format/MarrowTestSupport.h"
 
@@ -205,6 +206,116 @@ TEST(MarrowCurveTools, ScaleOffsetSwizzleOfAConstant) {
     const s32 outside[3] = {0, 1, 3};
     EXPECT_EQ(0, MarrowCurveScaleOffsetSwizzle(&curve, 3, outside, scales, offsets));
     EXPECT_EQ(3.0f, constant.Controls[0]);
+}
+
+// Every row holds the eleven slots; the four tools are the writer's.
+TEST(MarrowCurveTools, EveryFormatRowHoldsTheWritersToolsAndTheSampleTransforms) {
+    for (s32 format = 0; format < CurveFormatCount; ++format) {
+        const curve_type_info& row = CurveTypeTable[format];
+        SCOPED_TRACE(row.Name);
+        EXPECT_EQ(&TransformSamples, row.TransformSamples);
+        EXPECT_EQ(&NoteSampleTransform, row.NoteSampleTransform);
+        EXPECT_EQ(&curve_editing::SetAllKnotValues, row.SetAllKnotValues);
+        EXPECT_EQ(&curve_editing::AggrCurveData, row.AggrCurveData);
+        EXPECT_EQ(&curve_editing::CopyCurve, row.CopyCurve);
+        EXPECT_EQ(&curve_editing::ScaleOffsetSwizzle, row.ScaleOffsetSwizzle);
+    }
+    // The sample transforms change nothing.
+    f32 samples[6] = {1, 2, 3, 4, 5, 6};
+    const f32 affine[3] = {10, 20, 30};
+    const f32 linear[9] = {2, 0, 0, 0, 2, 0, 0, 0, 2};
+    const f32 inverse[9] = {0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f};
+    CurveTypeTable[CurveFormatDaK32fC32f].TransformSamples(3, 2, samples, affine, linear, inverse);
+    const f32 same[6] = {1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(0, std::memcmp(same, samples, sizeof same));
+    k8_fixture f;
+    const curve_data_da_k8u_c8u before = f.Data;
+    CurveTypeTable[CurveFormatDaK8uC8u].NoteSampleTransform(&f.Curve, affine, linear, inverse);
+    EXPECT_EQ(0, std::memcmp(&before, &f.Data, sizeof before));
+}
+
+// The k8 fixture gathered: the 28-byte record (header 7 2, knot scale
+// 0x4120, count 2 and pointer at 4, count 6 and pointer at 16), the two
+// floats at 28, the six bytes at 36: 42 bytes.
+TEST(MarrowCurveTools, AggrCurveDataLaysTheRecordThenItsArraysInOneBlock) {
+    k8_fixture f;
+    ASSERT_EQ(42, CurveTypeTable[CurveFormatDaK8uC8u].AggrCurveData(&f.Curve, nullptr));
+    alignas(8) u8 block[48];
+    std::memset(block, 0xCD, sizeof block);
+    ASSERT_EQ(42, CurveTypeTable[CurveFormatDaK8uC8u].AggrCurveData(&f.Curve, block));
+    auto word = [&](int at) {
+        s32 v;
+        std::memcpy(&v, block + at, 4);
+        return v;
+    };
+    auto pointer = [&](int at) {
+        const u8* p;
+        std::memcpy(&p, block + at, sizeof p);
+        return p;
+    };
+    const u8 head[4] = {7, 2, 0x20, 0x41};
+    EXPECT_EQ(0, std::memcmp(head, block, 4));
+    EXPECT_EQ(2, word(4));
+    EXPECT_EQ(block + 28, pointer(8));
+    EXPECT_EQ(6, word(16));
+    EXPECT_EQ(block + 36, pointer(20));
+    const u8 floats[8] = {0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x80, 0x3F};  // 2.0f, 1.0f
+    EXPECT_EQ(0, std::memcmp(floats, block + 28, 8));
+    const u8 knotsControls[6] = {0, 5, 10, 0, 3, 7};
+    EXPECT_EQ(0, std::memcmp(knotsControls, block + 36, 6));
+    EXPECT_EQ(0xCD, block[42]);  // nothing past the block
+
+    // An inline-only format is its record; an empty array keeps no pointer.
+    curve_data_d3_constant32f constant{};
+    constant.CurveDataHeader.Format = CurveFormatD3Constant32f;
+    curve2 d3{{CurveDataD3Constant32fType, &constant}};
+    EXPECT_EQ(16, CurveTypeTable[CurveFormatD3Constant32f].AggrCurveData(&d3, nullptr));
+    f32 unused = 0;
+    curve_data_da_k32f_c32f raw{};
+    raw.CurveDataHeader.Format = CurveFormatDaK32fC32f;
+    raw.KnotCount = -3;
+    raw.Knots = &unused;
+    curve2 empty{{CurveDataDaK32fC32fType, &raw}};
+    alignas(8) u8 small[28];
+    ASSERT_EQ(28, CurveTypeTable[CurveFormatDaK32fC32f].AggrCurveData(&empty, small));
+    s32 knotCount;
+    std::memcpy(&knotCount, small + 4, 4);
+    EXPECT_EQ(0, knotCount);
+    const f32* knots;
+    std::memcpy(&knots, small + 8, sizeof knots);
+    EXPECT_EQ(nullptr, knots);
+    // A curve whose format byte does not match its definition is refused.
+    f.Data.CurveDataHeader.Format = CurveFormatDaK16uC16u;
+    EXPECT_EQ(0, CurveTypeTable[CurveFormatDaK16uC16u].AggrCurveData(&f.Curve, nullptr));
+}
+
+TEST(MarrowCurveTools, CopyCurveOwnsItsKnotsAndReadsAsTheSource) {
+    k8_fixture f;
+    curve2* copy = CurveTypeTable[CurveFormatDaK8uC8u].CopyCurve(&f.Curve);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_EQ(CurveDataDaK8uC8uType, copy->CurveData.Type);
+    EXPECT_EQ(static_cast<void*>(reinterpret_cast<u8*>(copy) + sizeof(curve2)), copy->CurveData.Object);
+    const auto* data = static_cast<const curve_data_da_k8u_c8u*>(copy->CurveData.Object);
+    const f32* scaleOffsets = data->ControlScaleOffsets;  // packed members: read by value
+    const u8* knotsControls = data->KnotsControls;
+    EXPECT_NE(f.ScaleOffsets, scaleOffsets);
+    EXPECT_NE(f.KnotsControls, knotsControls);
+    // Times 0, 0.5, 1 and values 1, 7, 15, as the source reads.
+    f32 knots[3], values[3];
+    MarrowCurveExtractKnotValues(copy, 0, 3, knots, values, nullptr);
+    const f32 wantKnots[3] = {0.0f, 0.5f, 1.0f}, wantValues[3] = {1.0f, 7.0f, 15.0f};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(wantKnots[i], knots[i]) << i;
+        EXPECT_EQ(wantValues[i], values[i]) << i;
+    }
+    // Changing the source leaves the copy alone.
+    f.KnotsControls[4] = 100;
+    f.ScaleOffsets[1] = -50.0f;
+    MarrowCurveExtractKnotValues(copy, 1, 1, knots, values, nullptr);
+    EXPECT_EQ(7.0f, values[0]);
+    MarrowDeallocate(copy);
+
+    EXPECT_EQ(nullptr, CurveTypeTable[CurveFormatDaK8uC8u].CopyCurve(nullptr));
 }
 
 }  // namespace

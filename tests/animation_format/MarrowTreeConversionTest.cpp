@@ -434,10 +434,10 @@ TEST(MarrowTreeConversionTest, RebasingWalksAnObjectOncePerTypeItIsReachedAs) {
     EXPECT_TRUE(log.HasPart("overlap")) << log.All();
 }
 
-// A slot whose upper half is a count, or a definition's type word, read by
-// the rebaser before it writes: once rebased, the address's upper bits turn
-// the count (or the type) into something the rebaser never walked, and a
-// reader of the rebased tree follows slots that hold offsets.
+// A slot whose upper half is a count, or a definition's type or width word,
+// read by the rebaser before it writes: once rebased, the address's bits turn
+// the count (or the type, or the width) into something the rebaser never
+// walked, and a reader of the rebased tree follows slots that hold offsets.
 const data_type_definition ShortType[] = {DefineMember(Int16Member, "Value"), EndOfDefinition()};
 const data_type_definition CountedType[] = {DefineMember(Int32Member, "Low"),
                                             DefineMember(ReferenceToArrayMember, "Items", ShortType),
@@ -479,6 +479,18 @@ TEST(MarrowTreeConversionTest, ASlotOverACountOrADefinitionWordRefusesTheImage) 
         put(bytes, 44, u32(96));
         put(bytes, 96, s16(5));
         cases.push_back({"definition", DefinitionAliasRootType, bytes});
+    }
+    {
+        // Root {Extra (definition 48, object 144), Aliased 68}; the definition
+        // at 48 is one Int16 member of width 8 and an end record at 92; the
+        // slot at 68 covers the width word, which it holds as its offset 8.
+        std::vector<u8> bytes(160, 0);
+        put(bytes, 0, u64(48));
+        put(bytes, 8, u64(144));
+        put(bytes, 16, u64(68));
+        put(bytes, 48, s32(Int16Member));
+        put(bytes, 48 + offsetof(data_type_definition, ArrayWidth), s32(8));
+        cases.push_back({"array width", DefinitionAliasRootType, bytes});
     }
     for (aliasing& c : cases) {
         u8* image = c.Bytes.data();

@@ -70,6 +70,7 @@ VertexDescription Layout(std::initializer_list<AttributeDescription> attributes)
 
 const AttributeDescription kPosition(Usage::USAGE_POSITION, AttributeDescription::TYPE_FLOAT32, 3, 0, 0);
 const AttributeDescription kNormal(Usage::USAGE_NORMAL, AttributeDescription::TYPE_FLOAT32, 3, 0, 0);
+const AttributeDescription kNbt(Usage::USAGE_NBT, AttributeDescription::TYPE_FLOAT32, 3, 0, 0);
 const AttributeDescription kUv(Usage::USAGE_TEXCOORD, AttributeDescription::TYPE_FLOAT32, 2, 0, 0);
 
 std::vector<u8> ListBytes(CommandBuffer* list) {
@@ -286,6 +287,10 @@ TEST_F(MarrowUtilTest, DisplayListBytes) {
         {true, 2, Layout({kPosition, kNormal, kUv}),
          {0x90, 0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
           0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Normal, tangent and binormal share the processor's one normal slot:
+        // two indices per vertex, as for position and normal alone.
+        {false, 1, Layout({kPosition, kNormal, kNbt, kNbt}),
+         {0x90, 0, 3, 0, 2, 0, 2, 0, 1, 0, 1, 0, 3, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         // One index per attribute the processor programs: the unprogrammed one has none.
         {false, 0, Layout({kPosition, AttributeDescription(Usage::USAGE_NONE, AttributeDescription::TYPE_FLOAT32, 1, 0, 0)}),
          {0x90, 0, 3, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
