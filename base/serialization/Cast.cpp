@@ -12,10 +12,14 @@ Cast::Cast(const String& castName, CastTree* owner, CastType castType)
 Cast::~Cast() { DeleteAllMembers(); }
 
 CastMember* Cast::AddMember(Object* object, CastType memberType) {
-    members.push_back({object, memberType});
-    CastMember* added = &members.back();
+    members.push_back(std::make_unique<CastMember>(CastMember{object, memberType}));
+    CastMember* added = members.back().get();
     if (tree != nullptr) tree->Notify(&CastObserver::OnAddMember, this, object, memberType);
-    return added;
+    // An observer may have removed it again.
+    for (const auto& member : members) {
+        if (member.get() == added) return added;
+    }
+    return nullptr;
 }
 
 void Cast::RemoveMember(Object* object) {
@@ -25,7 +29,7 @@ void Cast::RemoveMember(Object* object) {
     // Observers may have changed the list: find the entry again.
     const int current = FindMemberIndex(object);
     if (current < 0) return;
-    const CastMember member = members[unsigned(current)];
+    const CastMember member = *members[unsigned(current)];
     members.erase(members.begin() + current);
     if (IsOwnedCastType(member.type)) delete member.object;
 }
@@ -33,7 +37,7 @@ void Cast::RemoveMember(Object* object) {
 void Cast::DeleteAllMembers() {
     while (!members.empty()) {
         const size_t before = members.size();
-        Object* first = members.front().object;
+        Object* first = members.front()->object;
         RemoveMember(first);
         // A null object is never found by pointer search after removal of
         // another null: drop the entry so the loop always ends.
@@ -53,28 +57,28 @@ void Cast::GetFullName(String& out) const {
 
 CastMember* Cast::FindMember(const String& memberName) {
     const int index = FindMemberIndex(memberName);
-    return index >= 0 ? &members[unsigned(index)] : nullptr;
+    return index >= 0 ? members[unsigned(index)].get() : nullptr;
 }
 
 int Cast::FindMemberIndex(const String& memberName) const {
     for (size_t i = 0; i < members.size(); ++i) {
-        if (members[i].object != nullptr && members[i].object->GetName().Compare(memberName) == 0) return int(i);
+        if (members[i]->object != nullptr && members[i]->object->GetName().Compare(memberName) == 0) return int(i);
     }
     return -1;
 }
 
 int Cast::FindMemberIndex(Object* object) const {
     for (size_t i = 0; i < members.size(); ++i) {
-        if (members[i].object == object) return int(i);
+        if (members[i]->object == object) return int(i);
     }
     return -1;
 }
 
 void Cast::DeleteMember(unsigned index) {
     if (index >= members.size()) return;
-    if (IsOwnedCastType(members[index].type)) {
-        delete members[index].object;
-        members[index].object = nullptr;
+    if (IsOwnedCastType(members[index]->type)) {
+        delete members[index]->object;
+        members[index]->object = nullptr;
     }
 }
 
@@ -102,11 +106,11 @@ void Cast::Serialize(Serializer* s) {
         }
     } else {
         for (unsigned i = 0; i < count && i < members.size(); ++i) {
-            Object* object = members[i].object;
+            Object* object = members[i]->object;
             s->SectionBegin(String::Create("Member_%d", int(i)).c_str());
             String memberName = object != nullptr ? object->GetName() : String("");
             String className = object != nullptr ? object->GetType() : String("");
-            int memberType = int(members[i].type);
+            int memberType = int(members[i]->type);
             s->Update("Name", &memberName);
             s->Update("Type", &className);
             s->Update("MemberType", &memberType);

@@ -2,6 +2,7 @@
 // A named group of objects kept together (a scene's objects, a material
 // library). Casts form one tree (CastTree); a cast may carry a file name from
 // which CastTree::Load reads its members' settings.
+#include <memory>
 #include <vector>
 
 #include "base/core/Object.h"
@@ -16,8 +17,9 @@ public:
     // Removes every member (owned ones are deleted).
     ~Cast() override;
 
-    // Appends without a duplicate check and tells the observers. The pointer
-    // is valid until the member list changes.
+    // Appends without a duplicate check and tells the observers. The entry
+    // stays where it is until it is removed, whatever else observers add or
+    // remove; null when an observer has already removed it.
     CastMember* AddMember(Object* object, CastType type);
     // Tells the observers, deletes an owned object, removes the entry; an
     // object that is not a member is ignored.
@@ -38,7 +40,7 @@ public:
     void RemoveMemberAt(unsigned index);
     unsigned GetNumMembers() const { return unsigned(members.size()); }
     // Null for an index out of range.
-    CastMember* GetMember(unsigned index) { return index < members.size() ? &members[index] : nullptr; }
+    CastMember* GetMember(unsigned index) { return index < members.size() ? members[index].get() : nullptr; }
 
     tree_iterator<Cast*> GetIterator() const { return node; }
     void SetIterator(tree_iterator<Cast*> it) { node = it; }
@@ -51,7 +53,9 @@ public:
     void Serialize(Serializer* serializer) override;
 
 private:
-    std::vector<CastMember> members;
+    // Each entry on its own, so that a pointer to it outlives later changes
+    // to the list (observers may add members while AddMember runs).
+    std::vector<std::unique_ptr<CastMember>> members;
     CastTree* tree;
     tree_iterator<Cast*> node;
     Cast* parent;

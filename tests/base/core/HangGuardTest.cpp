@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "base/core/HangGuard.h"
@@ -58,6 +59,25 @@ TEST_F(HangGuardTest, AWaitIsJudgedByProgressNotWallTime) {
             guard.Check();
         },
         testing::ExitedWithCode(226), "Headless run stuck: waited over 0.002 s for slow work");
+}
+
+TEST_F(HangGuardTest, TheWaitersOwnSpinningIsNoProgress) {
+    EXPECT_EXIT(
+        {
+            // A worker that never gets going, and a main thread that polls it
+            // without yielding: all the CPU time the process spends is the waiter's.
+            std::promise<void> never;
+            std::thread worker([future = never.get_future()] { future.wait(); });
+            worker.detach();
+            const HangGuard guard("a hung worker", 2ms);
+            const auto until = std::chrono::steady_clock::now() + 200ms;
+            volatile unsigned spin = 0;
+            while (std::chrono::steady_clock::now() < until) {
+                for (int i = 0; i < 10000; ++i) spin = spin + 1;
+                guard.Check();
+            }
+        },
+        testing::ExitedWithCode(226), "Headless run stuck: waited over 0.002 s for a hung worker");
 }
 
 TEST_F(HangGuardTest, WaitsItMustLeaveAlone) {

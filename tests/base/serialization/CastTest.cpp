@@ -132,6 +132,47 @@ TEST(Cast, MembersByNameAndIndex) {
     tree->RemoveReference();
 }
 
+// Observers run while AddMember is still under way: one that adds members of
+// its own to the same cast must not leave the caller holding a dead entry,
+// and one that takes the new member straight out again leaves nothing to hand back.
+TEST(Cast, AddMemberHandsBackItsEntryWhateverTheObserversDid) {
+    class Companion : public CastObserver {
+    public:
+        void OnCreateCast(CastTree*, const String&) override {}
+        void OnRenameCast(CastTree*, const String&, const String&) override {}
+        void OnDestroyCast(CastTree*, const String&) override {}
+        void OnAddMember(Cast* cast, Object* object, CastType) override {
+            if (object->GetName().Compare(String("lead")) == 0) {
+                for (int i = 0; i < 8; ++i) cast->AddMember(Widget("companion", i), CAST_TYPE_OWNED);
+            } else if (object->GetName().Compare(String("unwanted")) == 0) {
+                cast->RemoveMember(object);
+            }
+        }
+        void OnRemoveMember(Cast*, Object*) override {}
+        void OnMoveMemberTo(Cast*, const String&, Cast*) override {}
+        void OnSetFilename(Cast*, const String&) override {}
+        void OnSerialize(Cast*, Serializer*) override {}
+    } companion;
+    CastTree* tree = new CastTree();
+    tree->AddObserver(&companion);
+    Cast* cast = tree->CreateCast(String("party"), CAST_TYPE_EXTERNAL);
+    CastTestWidget* lead = Widget("lead", 1);
+    CastMember* added = cast->AddMember(lead, CAST_TYPE_OWNED2);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->object, lead);
+    EXPECT_EQ(added->type, CAST_TYPE_OWNED2);
+    EXPECT_EQ(cast->GetMember(0), added);
+    EXPECT_EQ(cast->GetNumMembers(), 9u);
+
+    CastTestWidget::destroyed = 0;
+    EXPECT_EQ(cast->AddMember(Widget("unwanted", 2), CAST_TYPE_OWNED), nullptr);
+    EXPECT_EQ(CastTestWidget::destroyed, 1);
+    EXPECT_EQ(cast->GetNumMembers(), 9u);
+    EXPECT_EQ(cast->GetMember(0), added);  // entries stay where they are while others come and go
+    tree->RemoveObserver(&companion);
+    tree->RemoveReference();
+}
+
 class CastLoadTest : public files_test::DiscFixture {
 protected:
     // A file of cast "scene" with two owned widgets.

@@ -12,6 +12,7 @@
 #include "base/serialization/SerializerHintCallback.h"
 #include "base/serialization/SerializerHintFilename.h"
 #include "base/serialization/XmlSerializerToObject.h"
+#include "base/xml/Settings.h"
 #include "base/serialization/SerializationTestSupport.h"
 
 using namespace serialization_test;
@@ -122,4 +123,43 @@ TEST(FilenameSerialize, VectorsOfFilenamesAreRecordsOfTheirOwn) {
     ASSERT_EQ(2u, back.size());
     EXPECT_STREQ("one.png", back[0].GetString().c_str());
     EXPECT_STREQ("dir/two.png", back[1].GetString().c_str());
+}
+
+// The editor's conversion of a chosen file into a stored name: the working
+// directory (when the settings name one) becomes "[PP]", otherwise "[PP]" goes
+// in front; the shortcuts are then decoded and encoded again, longest stored
+// path first, and the separators end up as single '/'.
+TEST(FilenameConvert, StoredNamesOfChosenFiles) {
+    FileSystem* fs = FileSystem::Instance();
+    fs->SetShortcut("[PP]", "/proj");
+    fs->SetShortcut("[CP]", "[PP]/common");  // stored as "/proj/common"
+    struct Case {
+        const char* workingDirectory;  // null: the settings have none
+        const char* chosen;
+        const char* stored;
+    } cases[] = {
+        {nullptr, "textures\\a.png", "[PP]textures/a.png"},
+        {nullptr, "\\\\common\\b.png", "[CP]/b.png"},
+        {"C:\\dev\\fit", "C:\\dev\\fit\\textures\\\\a.png", "[PP]/textures/a.png"},
+        // The longer stored path wins, found without regard to case.
+        {"C:\\dev\\fit", "C:\\dev\\fit\\COMMON\\Shaders\\x.fx", "[CP]/Shaders/x.fx"},
+        // The working directory itself is matched case-sensitively, and only once.
+        {"C:\\dev\\fit", "c:\\dev\\fit\\a.png", "c:/dev/fit/a.png"},
+        {"C:\\dev\\fit", "C:\\dev\\fit\\C:\\dev\\fit\\a.png", "[PP]/C:/dev/fit/a.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        Settings::Instance()->Exit();
+        std::string config;
+        if (c.workingDirectory != nullptr) {
+            config = std::string("<Config><Common workingDirectory=\"") + c.workingDirectory + "\"/></Config>";
+            MemoryFile file(reinterpret_cast<unsigned char*>(config.data()), u32(config.size()), false);
+            Settings::Instance()->Load(file);
+        }
+        EXPECT_EQ(c.workingDirectory != nullptr, Settings::Instance()->HasValue("Common/workingDirectory"));
+        EXPECT_STREQ(c.stored, ConvertFilename(String(c.chosen)).c_str());
+    }
+    Settings::Instance()->Exit();
+    fs->RemoveShortcut("[CP]");
+    fs->SetShortcut("[PP]", "/");
 }

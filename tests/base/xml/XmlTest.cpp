@@ -151,6 +151,8 @@ TEST(XmlTest, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
         // Markup that is no element adds nothing.
         {Nested(kMax, "<!-- <e><e> --><![CDATA[<e>]]><?pi <e>?>"), kMax},
         {"<e a=\"x/>\">" + Nested(kMax - 1) + "</e>", kMax},
+        // Single quotes hide a "/>" as well: the outer element opens and the rest lies one deeper.
+        {"<e a='/>'>" + Nested(kMax) + "</e>", 0},
         // Deep enough to overflow the stack of a recursive parser or destructor.
         {Nested(30000), 0},
         {Nested(100000), 0},

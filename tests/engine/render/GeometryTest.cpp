@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "base/math/Matrix4Util.h"
+#include "base/serialization/BinXmlSerializerFromObject.h"
+#include "base/serialization/BinXmlSerializerToObject.h"
+#include "base/serialization/SerializationTestSupport.h"
 #include "engine/render/Frustum.h"
+#include "engine/render/RenderObject.h"
 #include "engine/render/Transformation.h"
 
 namespace {
@@ -63,6 +68,67 @@ TEST(TransformationTest, ScaleFirstThenRotationThenTranslation) {
     EXPECT_NEAR(2.0f, p.y, 1e-5f);
     EXPECT_FALSE(t.IsStale());
     EXPECT_EQ(Vector3(5, 0, 0), Transformation::CreateTranslation(Vector3(5, 0, 0)).GetMatrix().GetTranslation());
+}
+
+namespace {
+
+class Placed : public RenderObject {
+public:
+    void Render(RendererInterface*) const override {}
+    void Queue() override {}
+};
+
+}  // namespace
+
+// A render object stores its placement alone, in a section "Transformation":
+// translation (x, y, z), rotation (w first) and scale, as binary XML nodes.
+TEST(TransformationTest, RenderObjectPlacementIsStoredAndReadBack) {
+    using serialization_test::Bytes;
+    Placed placed;
+    placed.SetName(String("not stored"));
+    placed.transformation.SetTranslation(Vector3(1, -2, 3));
+    placed.transformation.SetRotation(Quaternion(0, 0, 0, 1));  // half a turn about z
+    placed.transformation.SetScale(Vector3(2, 4, 0.5f));
+
+    Bytes bytes;
+    {
+        VectorFile file(&bytes);
+        BinXmlSerializerFromObject writer(&file);
+        placed.Serialize(&writer);
+    }
+    Bytes expected = {0x00, 0x6C, 0x6D, 0x62};
+    const auto define = [&](unsigned char tag, const std::string& name) {
+        const Bytes header = {0x18, 0x00, tag, 0x00, 0x00, 0x00, static_cast<unsigned char>(name.size() + 1)};
+        expected.insert(expected.end(), header.begin(), header.end());
+        expected.insert(expected.end(), name.begin(), name.end());
+        expected.push_back(0x00);
+    };
+    const auto node = [&](const Bytes& b) { expected.insert(expected.end(), b.begin(), b.end()); };
+    define(0, "Transformation");
+    node({0x00, 0x00, 0x00});
+    define(1, "Translation");
+    node({0x0F, 0x00, 0x01, 0x3F, 0x80, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00});
+    define(2, "Rotation");
+    node({0x14, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x80, 0x00,
+          0x00});
+    define(3, "Scale");
+    node({0x0F, 0x00, 0x03, 0x40, 0x00, 0x00, 0x00, 0x40, 0x80, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x00});
+    node({0x01, 0x00, 0x00});
+    EXPECT_EQ(expected, bytes);
+
+    // Read into an object whose matrix is current: the matrix follows the parts read.
+    Placed back;
+    EXPECT_EQ(Matrix4(), back.transformation.GetMatrix());
+    MemoryFile file = serialization_test::ReadFile(bytes);
+    BinXmlSerializerToObject reader(&file);
+    back.Serialize(&reader);
+    EXPECT_TRUE(back.transformation.IsStale());
+    EXPECT_EQ(Vector3(1, -2, 3), back.transformation.GetTranslation());
+    EXPECT_EQ(Vector3(2, 4, 0.5f), back.transformation.GetScale());
+    const Quaternion& q = back.transformation.GetRotation();
+    EXPECT_EQ(0.0f, q.w);
+    EXPECT_EQ(1.0f, q.z);
+    EXPECT_TRUE(Near(Matrix4(-2, 0, 0, 1, 0, -4, 0, -2, 0, 0, 0.5f, 3, 0, 0, 0, 1), back.transformation.GetMatrix()));
 }
 
 TEST(FrustumTest, BoxTable) {
