@@ -55,6 +55,8 @@ struct SwfInputEvent {
     int event;
     int code;  // key code, or the mouse button
     int x, y;
+    bool typed;          // keys: the key types a character
+    uint32_t character;  // the character it types
 };
 
 class PlatformPlayer {

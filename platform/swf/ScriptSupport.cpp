@@ -545,7 +545,13 @@ void PlatformPlayer::RunInput() {
             if (e.kind == SwfInputEvent::Key && e.code == 9 && e.event == 16) {
                 MoveKeyboardFocus();  // Tab
             }
+            // The key's handlers run in its event: what they send to the host
+            // carries the key, and its character when it types one.
+            const FI_KeyInfo key{0, uint16_t(e.code), 0, e.typed ? &e.character : nullptr};
+            const FI_PlayerEventInfo saved = eventInfo;
+            eventInfo = FI_PlayerEventInfo{0, e.event, &key};
             script_.KeyEvent(e.code, e.event != 17);
+            eventInfo = saved;
             continue;
         }
         const bool moved = e.x != mouseX_ || e.y != mouseY_;

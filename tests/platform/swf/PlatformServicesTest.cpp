@@ -226,6 +226,46 @@ TEST(SwfPlatformTest, FsCommand2BridgeRowsNeedExtendedEvents) {
     EXPECT_EQ(Matching(lines, "PC_SI_S"), Lines{});
 }
 
+// What the host was handed with each "send": event code, key code, and the
+// key's character (-1: none; "no key" without key information).
+std::vector<std::string> g_sentEvents;
+
+TEST(SwfPlatformTest, KeyHandlersSendTheirKeyAndItsCharacter) {
+    Session s;
+    SI_CalloutTable table = s.host.Table();
+    table.SI_Send = [](PC_Object*, int, const FI_Text*, const FI_PlayerEventInfo* info) {
+        std::string line = info == nullptr ? "none" : std::to_string(info->code);
+        if (info != nullptr && info->key == nullptr) {
+            line += " no key";
+        } else if (info != nullptr) {
+            line += " " + std::to_string(info->key->code) + " " +
+                    (info->key->character != nullptr ? std::to_string(*info->key->character) : "-1");
+        }
+        g_sentEvents.push_back(line);
+        return 1;
+    };
+    SI_SetCalloutTable(&table);
+    g_sentEvents.clear();
+    ASSERT_EQ(s.Load(ScriptMovie("var k = {}; k.onKeyDown = function() { fscommand2(\"send\", \"key\", \"down\"); };"
+                                 "k.onKeyUp = function() { fscommand2(\"send\", \"key\", \"up\"); };"
+                                 "Key.addListener(k); fscommand2(\"send\", \"frame\", \"1\");")),
+              1);
+    s.Step();
+    const uint32_t e = 0xE9;
+    uint32_t typed = 0x1F600;
+    const FI_KeyInfo character{0, 69, 0, &typed};
+    const FI_KeyInfo plain{0, 37, 0, nullptr};
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &character, 16), 1);
+    typed = 0;  // the core keeps the character of the offer
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &plain, 17), 1);
+    const FI_KeyInfo other{0, 69, 0, &e};
+    s.Step();
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &other, 17), 1);
+    s.Step();
+    SI_SetCalloutTable(&s.host.Table());
+    EXPECT_EQ(g_sentEvents, (std::vector<std::string>{"0 no key", "16 69 128512", "17 37 -1", "17 69 233"}));
+}
+
 TEST(SwfPlatformTest, FsCommandUrlsNeverNavigate) {
     Session s;
     ASSERT_EQ(s.Load(ScriptMovie("getURL(\"FSCommand:quit\", \"now\"); getURL(\"fscommand:launch\", \"embedded:a,b\");"
@@ -1456,7 +1496,7 @@ TEST(SwfKeyboardFocusTest, TabFramesTheNextButtonClipInTheFocusRectangleColour) 
                   1);
         s.Step();
         EXPECT_EQ(FocusFrame(s.StepLines()), "");  // no focus yet
-        const FI_KeyInfo tab{0, 9, 0};
+        const FI_KeyInfo tab{0, 9, 0, nullptr};
         for (const std::string& expected : c.afterTabs) {
             ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 16), 1);
             ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 17), 1);
@@ -1479,7 +1519,7 @@ TEST(SwfKeyboardFocusTest, TabFramesTheNextButtonClipInTheFocusRectangleColour) 
                          .Finish()),
               1);
     s.Step();
-    const FI_KeyInfo tab{0, 9, 0};
+    const FI_KeyInfo tab{0, 9, 0, nullptr};
     ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 16), 1);
     EXPECT_EQ(FocusFrame(s.StepLines()), yellow + kFrameB);
     PlatformPlayer* player = s.core->player;
