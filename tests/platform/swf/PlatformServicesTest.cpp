@@ -786,6 +786,39 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
     }
 }
 
+// Streams live in the instance's memory from the host: when it runs out a
+// new stream is not made (error 14, the host is not asked), and the instance
+// goes on.
+TEST(SwfStreamTest, StreamCreationWithoutMemoryReportsFourteenAndMakesNone) {
+    const Bytes movie = TestMovie().Background(1, 2, 3).ShowFrame().End().Finish();
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the instance's first stream" : "a later stream");
+        Session s;
+        if (!first) {
+            ASSERT_EQ(SwfTest_OpenURLStream(s.core, "a.zwk", 1, SwfTestTargetPresent), 1);
+        }
+        s.host.lines.clear();
+        s.host.failAllocation = int64_t(s.host.allocations);  // the next one
+        EXPECT_EQ(SwfTest_OpenURLStream(s.core, "x.zwk", 4, SwfTestTargetPresent), 0);
+        EXPECT_EQ(s.host.errors, std::vector<int>{14});
+        EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_OpenURLStream"), Lines{});
+        EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 4));
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, movie.data(), uint32_t(movie.size())), 0);
+        // With memory again the same stream opens; a delivery the table has
+        // no room to hold is refused, the next one is taken.
+        EXPECT_EQ(SwfTest_OpenURLStream(s.core, "x.zwk", 4, SwfTestTargetPresent), 1);
+        s.host.failAllocation = int64_t(s.host.allocations);
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, movie.data(), uint32_t(movie.size())), 0);
+        EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 0u);
+        EXPECT_EQ(SwfTest_OpenURLStream(s.core, "y.zwk", 5, SwfTestTargetPresent), 1);
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 5, 0, movie.data(), uint32_t(movie.size())), 1);
+        EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 1u);
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(s.host.liveBlocks, 0);
+    }
+}
+
 }  // namespace
 
 namespace {
