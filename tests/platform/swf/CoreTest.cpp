@@ -476,6 +476,27 @@ TEST(SwfCoreTest, HardwareClipRectangleCutsTheDrawing) {
     const FI_Rect16 none{};
     ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &none), 1);
     EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache").size(), 3u);
+
+    // Turned a quarter (stage x = 120 - y, y = x in quarter pixels): the
+    // shape reaches 40..120 across, the clip ends at 80, so the shape keeps
+    // y 40..80, mapped back through the turn (worked out by hand).
+    Session turned;
+    ASSERT_EQ(turned.Load(TestMovie()
+                              .Rectangle(1, 10, 20, 0xFF0000FF)
+                              .Tag(26, swftest::Body([](auto& o) {
+                                       o.U8(0x02 | 0x04);
+                                       o.U16(1);
+                                       o.U16(1);
+                                       o.WriteMatrix(0, 65536, -65536, 0, 600, 0);
+                                   }))
+                              .ShowFrame()
+                              .Finish()),
+              1);
+    const FI_Rect16 narrow{.left = 0, .right = 20, .top = 0, .bottom = 50};
+    ASSERT_EQ(FI_SetHardwareClippingRect(turned.core, &narrow), 1);
+    const std::vector<std::string> fed = Matching(turned.StepLines(), "PC_SI_FeedVertexCache");
+    ASSERT_EQ(fed.size(), 1u);
+    EXPECT_EQ(fed[0].substr(fed[0].find(' ', 22)), " 9 0 40,40 40,80 20,40 40,80 0,80 0,40 40,80 0,40 20,40");
 }
 
 // Texts are not cut; one wholly outside the clip rectangle is left out.

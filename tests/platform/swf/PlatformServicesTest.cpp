@@ -1060,6 +1060,23 @@ TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
     EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
 }
 
+// Two movies delivered to one clip before the step that applies them: the
+// later one is the one the clip shows; the earlier is never played.
+TEST(SwfLoadMovieTest, ALaterDeliveryToAClipWithALoadPendingReplacesIt) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"first.zwk\"); holder.loadMovie(\"child.zwk\");"),
+                                  CompiledBlock("stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, (std::vector<uint16_t>{1, 2}));
+    const Bytes first =
+        TestMovie().Tag(12, CompiledBlock("trace(\"first \" + _name);")).ShowFrame().End().Finish();
+    const Bytes child = ChildMovie();
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, first.data(), uint32_t(first.size())), 1);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, child.data(), uint32_t(child.size())), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace child holder"});
+}
+
 // Forty clips load a movie in one frame: the first 32 deliveries wait for
 // the next step, the rest are refused, so loads cannot multiply unbounded.
 TEST(SwfLoadMovieTest, PendingLoadsAreBoundedAndAppliedInOneStep) {

@@ -332,6 +332,7 @@ TEST(ScriptPlayerTest, ScriptSetTextsAreTheOnesDrawn) {
         {"shown", "var other = 1;", "ab"},                      // an unset variable: the definition's
         {"_root.shown", "shown = \"zy\";", "zy"},              // a path from the text's timeline
         {"/:shown", "shown = \"yx\";", "yx"},                  // a slash path
+        {"shown", "label.text = \"xy\"; shown = \"zx\";", "zx"},  // the variable's later value
     };
     for (const Case& c : cases) {
         Session s;
