@@ -377,7 +377,8 @@ int FI_OfferMouseEvent(PC_Object* handle, int, int button, int x, int y, int eve
     }
     int taken = 0;
     Protected(player, [&] {
-        taken = player->QueueInput(SwfInputEvent{SwfInputEvent::Mouse, event, button, offerX, offerY, false, 0}) ? 1 : 0;
+        const SwfInputEvent offer{SwfInputEvent::Mouse, event, button, offerX, offerY, false, 0};
+        taken = player->QueueInput(offer) ? 1 : 0;
     });
     player->hasLastMouse = offerX != INT_MIN;
     return taken;
