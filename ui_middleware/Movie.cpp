@@ -185,7 +185,7 @@ Result Movie::SendEvent(const char16_t* name, unsigned short argc, const char16_
 
 Result Movie::SendKeyEvent(Player::KeyCode code, Player::KeyState state, unsigned long flags) {
     if (code < 1 || code > 255) return Result::kBadArgument;
-    const FI_KeyInfo key{0, std::uint16_t(code), std::uint8_t(flags & 0xFF)};
+    const FI_KeyInfo key{0, std::uint16_t(code), std::uint8_t(flags & 0xFF), nullptr};
     const int event = state == Player::kKeyDown ? 16 : state == Player::kKeyUp ? 17 : 0;
     Result result = Counted([&] { return FI_OfferKeyEvent(m_core, &key, event); },
                             [](int answer, int error) { return answer == 1 ? Result(error) : Result(Result::kFailed); });

@@ -16,9 +16,13 @@ void SIHelper::FillEventInfo(ActionScriptBridge::EventInfo& info, const FI_Playe
         case 64: info.kind = 6; break;
         default: info.kind = 7; break;
     }
-    // The core's key description carries key codes only; characters reach
-    // the movie as key codes too.
-    if (event->key != nullptr) info.keyCode = event->key->code;
+    if (event->key == nullptr) return;
+    if (event->key->character != nullptr) {
+        info.keyCode = 256;
+        info.character = *event->key->character;
+    } else {
+        info.keyCode = event->key->code;
+    }
 }
 
 Renderer::AddressingMode SIHelper::ConvertFI_AddressingModeToVeskAddressingMode(FI_AddressingMode mode) {

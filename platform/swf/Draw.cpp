@@ -7,6 +7,7 @@
 
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SICallouts.h"
+#include "platform/swf/VertexCacheCleanup.h"
 
 namespace {
 
@@ -459,6 +460,7 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
         const uint16_t pixels = uint16_t(std::min<int64_t>((height + 10) / 20, 0xFFFF));
         void* buffer = PC_SI_CreateTextBuffer(handle, object->rendererText, font->descriptor, pixels,
                                               text->color.r, text->color.g, text->color.b, 255, uint32_t(count));
+        object->textHasBuffer = object->textHasBuffer || buffer != nullptr;
         CleanUpVertexCaches(object);
         if (buffer != nullptr) {
             int64_t advance = 0;
@@ -498,28 +500,37 @@ void PlatformPlayer::CleanUpVertexCaches(SObject* locked) {
     PC_Object* handle = Handle();
     bool rendererOver = false, memoryOver = false;
     PC_SI_IsVertexCacheCleanupRequired(handle, rendererOver, memoryOver);
-    while (rendererOver || memoryOver) {
-        // The oldest renderer text of another edit text goes first.
-        SObject* oldest = nullptr;
-        swf::Vector<ScriptThread*> stack{swf::Allocator<ScriptThread*>(Context())};
-        stack.push_back(root_);
-        while (!stack.empty()) {
-            ScriptThread* t = stack.back();
-            stack.pop_back();
-            for (SObject* o : t->DisplayList()) {
-                if (o != locked && o->rendererText != nullptr &&
-                    (oldest == nullptr || o->textSerial < oldest->textSerial)) {
-                    oldest = o;
-                }
-                if (o->thread != nullptr) {
-                    stack.push_back(o->thread);
-                }
+    if (!rendererOver && !memoryOver) {
+        return;
+    }
+    // The device objects are the edit texts' renderer texts, oldest first.
+    swf::Vector<SObject*> objects{swf::Allocator<SObject*>(Context())};
+    swf::Vector<ScriptThread*> stack{swf::Allocator<ScriptThread*>(Context())};
+    stack.push_back(root_);
+    while (!stack.empty()) {
+        ScriptThread* t = stack.back();
+        stack.pop_back();
+        for (SObject* o : t->DisplayList()) {
+            if (o->rendererText != nullptr) {
+                objects.push_back(o);
+            }
+            if (o->thread != nullptr) {
+                stack.push_back(o->thread);
             }
         }
-        if (oldest == nullptr) {
-            return;
-        }
-        DeleteRendererText(oldest);
-        PC_SI_IsVertexCacheCleanupRequired(handle, rendererOver, memoryOver);
     }
+    std::sort(objects.begin(), objects.end(),
+              [](const SObject* a, const SObject* b) { return a->textSerial < b->textSerial; });
+    // A text's quads live in the renderer's buffers, counted as renderer
+    // caches; the port's own copies of vertices belong to fills, which this
+    // core never keeps past their draw. So a text helps only the first budget.
+    swf::Vector<swf::DeviceObjectHold> holds{objects.size(), swf::DeviceObjectHold{},
+                                             swf::Allocator<swf::DeviceObjectHold>(Context())};
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        holds[i].rendererCache = objects[i]->textHasBuffer;
+        holds[i].locked = objects[i] == locked;
+    }
+    swf::CleanUpDeviceObjects(
+        holds.data(), holds.size(), rendererOver, memoryOver, [&](std::size_t i) { DeleteRendererText(objects[i]); },
+        [&](bool& renderer, bool& memory) { PC_SI_IsVertexCacheCleanupRequired(handle, renderer, memory); });
 }

@@ -344,12 +344,15 @@ int FI_OfferKeyEvent(PC_Object* handle, const FI_KeyInfo* key, int event) {
         }
     }
     const SwfInputEvent::Kind kind = code == 999 ? SwfInputEvent::BackKey : SwfInputEvent::Key;
+    // The caller's record lives only through this call: the character is kept.
+    const bool typed = key->character != nullptr;
+    const uint32_t character = typed ? *key->character : 0;
     int taken = 0;
     Protected(player, [&] {
         if (event == 18 && player->lastKeyCode == code && player->lastKeyEvent == 18) {
-            player->QueueInput(SwfInputEvent{kind, 16, code, 0, 0});
+            player->QueueInput(SwfInputEvent{kind, 16, code, 0, 0, typed, character});
         }
-        taken = player->QueueInput(SwfInputEvent{kind, event, code, 0, 0}) ? 1 : 0;
+        taken = player->QueueInput(SwfInputEvent{kind, event, code, 0, 0, typed, character}) ? 1 : 0;
     });
     player->lastKeyCode = code;
     player->lastKeyEvent = event;
@@ -374,7 +377,8 @@ int FI_OfferMouseEvent(PC_Object* handle, int, int button, int x, int y, int eve
     }
     int taken = 0;
     Protected(player, [&] {
-        taken = player->QueueInput(SwfInputEvent{SwfInputEvent::Mouse, event, button, offerX, offerY}) ? 1 : 0;
+        const SwfInputEvent offer{SwfInputEvent::Mouse, event, button, offerX, offerY, false, 0};
+        taken = player->QueueInput(offer) ? 1 : 0;
     });
     player->hasLastMouse = offerX != INT_MIN;
     return taken;

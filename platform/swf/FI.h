@@ -110,11 +110,13 @@ struct FI_Text {
     uint32_t length;
 };
 
-// A key offered to the core: kind 0 is a key code.
+// A key offered to the core: kind 0 is a key code. A key that types a
+// character points at it (its 32-bit code); null for keys that type none.
 struct FI_KeyInfo {
     int kind;
     uint16_t code;
     uint8_t flags;
+    const uint32_t* character;
 };
 
 struct FI_PlayerEventInfo {

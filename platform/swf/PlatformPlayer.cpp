@@ -434,6 +434,7 @@ void PlatformPlayer::DeleteRendererText(SObject* object) {
     if (object->rendererText != nullptr) {
         PC_SI_DeleteText(Handle(), object->rendererText);
         object->rendererText = nullptr;
+        object->textHasBuffer = false;
     }
 }
 

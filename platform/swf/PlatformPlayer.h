@@ -16,6 +16,7 @@ class PlatformPlayer;
 class ExtendedEvents;
 class PlatformBitBuffer;
 struct VeskTweenObject;
+struct SwfURLStreamTable;
 
 // The per-instance globals; FI_CreatePlayer's handle lives inside.
 struct PlatformGlobals {
@@ -55,6 +56,8 @@ struct SwfInputEvent {
     int event;
     int code;  // key code, or the mouse button
     int x, y;
+    bool typed;          // keys: the key types a character
+    uint32_t character;  // the character it types
 };
 
 class PlatformPlayer {
@@ -106,6 +109,7 @@ public:
     bool softKeysSet = false;
     bool errorHappened = false;
     bool holdsCachedSounds = false;  // a device sound holds a host-cached sound
+    SwfURLStreamTable* urlStreams = nullptr;  // made with the first stream (URLStreams.cpp)
     // Every sound character's cached middleware sound goes back to the host
     // (to be cached again when played); the mark is cleared.
     void FreeCachedSounds();

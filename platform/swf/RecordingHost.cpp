@@ -386,7 +386,10 @@ void DeleteVertexCache(PC_Object*, void* cache) {
 
 void IsVertexCacheCleanupRequired(PC_Object*, bool& rendererOver, bool& memoryOver) {
     Log("PC_SI_IsVertexCacheCleanupRequired");
-    rendererOver = memoryOver = g_active->cleanupRequired;
+    const RecordingHost& host = *g_active;
+    rendererOver = host.cleanupRequired || host.rendererOver ||
+                   (host.textBudget >= 0 && host.LiveObjects('x') > host.textBudget);
+    memoryOver = host.cleanupRequired || host.memoryOver;
 }
 
 void* CreateText(PC_Object*) {
@@ -632,6 +635,14 @@ int64_t RecordingHost::LiveObjects() const {
     int64_t n = 0;
     for (const Object* object : objects_) {
         n += object->kind != 'p';
+    }
+    return n;
+}
+
+int64_t RecordingHost::LiveObjects(char kind) const {
+    int64_t n = 0;
+    for (const Object* object : objects_) {
+        n += object->kind == kind;
     }
     return n;
 }

@@ -33,7 +33,14 @@ public:
     std::set<std::string> failing;   // resource names that cannot be had
     bool recording = true;           // false: call-outs are only counted
     int64_t failAllocation = -1;     // this allocation (counted from 0) fails
-    bool cleanupRequired = false;    // answer of PC_SI_IsVertexCacheCleanupRequired, both flags
+    // PC_SI_IsVertexCacheCleanupRequired: the renderer flag is set when
+    // cleanupRequired or rendererOver is, or when more texts than textBudget
+    // (when not negative) are alive; the memory flag when cleanupRequired or
+    // memoryOver is.
+    bool cleanupRequired = false;
+    bool rendererOver = false;
+    bool memoryOver = false;
+    int64_t textBudget = -1;
     int soundFailure = -3;           // PC_SI_CacheSound's answer for a failing name
     int openStreamAnswer = 1;        // PC_SI_OpenURLStream's answer
     std::vector<uint16_t> openedStreams;  // stream ids the core asked for, in order
@@ -73,6 +80,7 @@ public:
     int64_t liveBytes = 0;
     int64_t liveStackBlocks() const { return int64_t(stack_.size()); }
     int64_t LiveObjects() const;     // textures, fonts, caches, texts... not yet handed back
+    int64_t LiveObjects(char kind) const;
 
     // The DefineFont3 body every served font carries: codes 32-126, advance
     // 20 x (400 + 50 x (code % 4)) units, ascent 16000, descent 4000.

@@ -27,6 +27,7 @@ public:
     ScriptThread* thread = nullptr;  // sprite instances only
     void* rendererText = nullptr;    // edit texts: the renderer text of the last draw
     uint64_t textSerial = 0;         // when rendererText was made (oldest is freed first)
+    bool textHasBuffer = false;      // the renderer made a text buffer in it
     float textOriginX = 0, textOriginY = 0;
     swf::script::ScriptObject* script = nullptr;  // edit texts scripts reached: counted, made on first use
     bool hasText = false;                         // a script set text: it replaces the character's

@@ -545,6 +545,15 @@ void PlatformPlayer::RunInput() {
             if (e.kind == SwfInputEvent::Key && e.code == 9 && e.event == 16) {
                 MoveKeyboardFocus();  // Tab
             }
+            // The key's handlers run in its event: what they send to the host
+            // carries the key, and its character when it types one.
+            const FI_KeyInfo key{0, uint16_t(e.code), 0, e.typed ? &e.character : nullptr};
+            struct InEvent {
+                FI_PlayerEventInfo& info;
+                const FI_PlayerEventInfo saved;
+                ~InEvent() { info = saved; }  // also when a handler runs out of memory
+            } inEvent{eventInfo, eventInfo};
+            eventInfo = FI_PlayerEventInfo{0, e.event, &key};
             script_.KeyEvent(e.code, e.event != 17);
             continue;
         }

@@ -1,40 +1,62 @@
 #include "platform/swf/URLStreams.h"
 
 #include <cstring>
-#include <map>
 #include <mutex>
-#include <string>
-#include <vector>
+#include <new>
 
 #include "platform/swf/MovieHeader.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SICallouts.h"
+#include "platform/swf/SwfMemory.h"
 
-namespace {
-
-struct Stream {
-    std::string url;
+struct SwfURLStream {
+    explicit SwfURLStream(void* context) : url(swf::Allocator<char>(context)) {}
+    uint16_t id = 0;
+    swf::String url;
     int target = SwfTestTargetPresent;
     uint32_t clip = 0;  // the timeline the movie goes into (0: a test's stream, no timeline)
     bool open = true;
     long closeStatus = -1;
 };
 
-struct HeldBuffer {
+struct SwfHeldURLBuffer {
     const uint8_t* data;
     uint16_t streamId;
 };
 
-struct StreamTable {
-    std::map<uint16_t, Stream> streams;
-    std::vector<HeldBuffer> held;
+// An instance's streams, in the instance's memory like the rest of the core.
+struct SwfURLStreamTable {
+    explicit SwfURLStreamTable(void* context)
+        : streams(swf::Allocator<SwfURLStream*>(context)), held(swf::Allocator<SwfHeldURLBuffer>(context)) {}
+    ~SwfURLStreamTable() {
+        for (SwfURLStream* stream : streams) {
+            swf::Delete(stream);
+        }
+    }
+    SwfURLStreamTable(const SwfURLStreamTable&) = delete;
+    SwfURLStreamTable& operator=(const SwfURLStreamTable&) = delete;
+
+    SwfURLStream* Find(uint16_t id) const {
+        for (SwfURLStream* stream : streams) {
+            if (stream->id == id) {
+                return stream;
+            }
+        }
+        return nullptr;
+    }
+
+    swf::Vector<SwfURLStream*> streams;
+    swf::Vector<SwfHeldURLBuffer> held;
     uint16_t lastId = 0;
 };
 
-// Tables by instance. Callers of the core's entries are serialised per
-// instance; the lock covers the map itself, never a call to the host.
+namespace {
+
+// Callers of the core's entries are serialised per instance; the lock covers
+// the tables, never a call to the host.
 std::mutex g_lock;
-std::map<const PlatformPlayer*, StreamTable> g_tables;
+
+SwfURLStreamTable* TableOf(const PlatformPlayer* player) { return player != nullptr ? player->urlStreams : nullptr; }
 
 PlatformPlayer* Alive(PC_Object* handle) {
     PlatformPlayer* player = handle != nullptr ? handle->player : nullptr;
@@ -42,6 +64,38 @@ PlatformPlayer* Alive(PC_Object* handle) {
         return nullptr;
     }
     return player;
+}
+
+// A new stream under id (one of an ended stream with that id goes); null
+// when memory runs out.
+SwfURLStream* NewStream(PlatformPlayer* player, uint16_t id, const char* url) {
+    void* context = player->Context();
+    try {
+        if (player->urlStreams == nullptr) {
+            player->urlStreams = swf::New<SwfURLStreamTable>(context, context);
+        }
+        SwfURLStreamTable& table = *player->urlStreams;
+        SwfURLStream* stream = swf::New<SwfURLStream>(context, context);
+        try {
+            stream->url = url != nullptr ? url : "";
+            table.streams.reserve(table.streams.size() + 1);
+        } catch (...) {
+            swf::Delete(stream);
+            throw;
+        }
+        stream->id = id;
+        for (auto it = table.streams.begin(); it != table.streams.end(); ++it) {
+            if ((*it)->id == id) {
+                swf::Delete(*it);
+                *it = stream;
+                return stream;
+            }
+        }
+        table.streams.push_back(stream);
+        return stream;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // The fewest bytes of a "KWZ" stream the core accepts as a movie.
@@ -62,34 +116,63 @@ bool AcceptedMovie(const uint8_t* data, uint32_t size) {
            swf::CheckMovieHeader(data, size);
 }
 
-// Takes the held buffers of one stream (or all) out of the table.
-std::vector<HeldBuffer> Take(const PlatformPlayer* player, bool all, uint16_t streamId) {
+// Takes one held buffer of the stream (or of any, with all) out of the
+// table; false when there is none. One at a time: the host is called with
+// the lock dropped and nothing needs memory.
+bool TakeOne(const PlatformPlayer* player, bool all, uint16_t streamId, SwfHeldURLBuffer& out) {
     std::lock_guard<std::mutex> hold(g_lock);
-    std::vector<HeldBuffer> out;
-    auto found = g_tables.find(player);
-    if (found == g_tables.end()) {
-        return out;
+    SwfURLStreamTable* table = TableOf(player);
+    if (table == nullptr) {
+        return false;
     }
-    auto& held = found->second.held;
-    for (auto it = held.begin(); it != held.end();) {
+    auto& held = table->held;
+    for (auto it = held.begin(); it != held.end(); ++it) {
         if (all || it->streamId == streamId) {
-            out.push_back(*it);
-            it = held.erase(it);
-        } else {
-            ++it;
+            out = *it;
+            held.erase(it);
+            return true;
         }
     }
-    return out;
+    return false;
+}
+
+// A new stream of the instance; when memory runs out, error 14 is reported
+// and there is none.
+SwfURLStream* CreatePlatformURLStream(PlatformPlayer* player, uint16_t streamId, const char* url, uint32_t clip,
+                                int target) {
+    SwfURLStream* stream = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        stream = NewStream(player, streamId, url);
+        if (stream != nullptr) {
+            stream->clip = clip;
+            stream->target = target;
+        }
+    }
+    if (stream == nullptr) {
+        player->NotifyError(14);  // out of memory: no stream
+    }
+    return stream;
+}
+
+void GiveBack(PlatformPlayer* player, bool all, uint16_t streamId) {
+    SwfHeldURLBuffer b{};
+    while (TakeOne(player, all, streamId, b)) {
+        PC_SI_ReleaseURLStreamDataBuffer(player, b.data);
+    }
 }
 
 }  // namespace
 
 void SwfURLStreamsDestroy(PlatformPlayer* player) {
-    for (const HeldBuffer& b : Take(player, true, 0)) {
-        PC_SI_ReleaseURLStreamDataBuffer(player, b.data);
+    GiveBack(player, true, 0);
+    SwfURLStreamTable* table = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        table = player->urlStreams;
+        player->urlStreams = nullptr;
     }
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_tables.erase(player);
+    swf::Delete(table);
 }
 
 int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const uint8_t* data, uint32_t size) {
@@ -98,31 +181,36 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
         return 0;
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    StreamTable& table = g_tables[player];
-    auto found = table.streams.find(streamId);
-    if (found == table.streams.end() || !found->second.open) {
+    SwfURLStreamTable* table = TableOf(player);
+    SwfURLStream* stream = table != nullptr ? table->Find(streamId) : nullptr;
+    if (stream == nullptr || !stream->open) {
         return 0;
     }
-    Stream& stream = found->second;
-    stream.open = false;
-    if (stream.target == SwfTestTargetGone || (stream.clip != 0 && player->FindThread(stream.clip) == nullptr)) {
+    stream->open = false;
+    if (stream->target == SwfTestTargetGone || (stream->clip != 0 && player->FindThread(stream->clip) == nullptr)) {
         return 3;
+    }
+    // Room to hold the buffer first: a delivery the table cannot keep is refused.
+    try {
+        table->held.reserve(table->held.size() + 1);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     if (!LooksLikeMovie(data, size)) {
         // Other content (an image): held like any delivery and answered 2;
         // this core decodes no images, so the timeline keeps what it shows.
-        table.held.push_back(HeldBuffer{data, streamId});
-        stream.closeStatus = 0;
+        table->held.push_back(SwfHeldURLBuffer{data, streamId});
+        stream->closeStatus = 0;
         return 2;
     }
     if (!AcceptedMovie(data, size)) {
         return 0;
     }
-    if (stream.clip != 0 && !player->DeliverMovie(stream.clip, data, size)) {
+    if (stream->clip != 0 && !player->DeliverMovie(stream->clip, data, size)) {
         return 0;
     }
-    table.held.push_back(HeldBuffer{data, streamId});
-    stream.closeStatus = 0;
+    table->held.push_back(SwfHeldURLBuffer{data, streamId});
+    stream->closeStatus = 0;
     return 1;
 }
 
@@ -130,23 +218,27 @@ int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip) {
     uint16_t streamId = 0;
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        StreamTable& table = g_tables[player];
+        SwfURLStreamTable* table = TableOf(player);
+        uint16_t last = table != nullptr ? table->lastId : 0;
         // The next id no open stream uses (ids of ended streams come round again).
         for (int tries = 0; tries < 65536; ++tries) {
-            table.lastId = uint16_t(table.lastId + 1 == 0 ? 1 : table.lastId + 1);
-            auto found = table.streams.find(table.lastId);
-            if (found == table.streams.end() || !found->second.open) {
-                streamId = table.lastId;
+            last = uint16_t(last + 1 == 0 ? 1 : last + 1);
+            const SwfURLStream* found = table != nullptr ? table->Find(last) : nullptr;
+            if (found == nullptr || !found->open) {
+                streamId = last;
                 break;
             }
         }
         if (streamId == 0) {
             return 0;
         }
-        Stream& stream = table.streams[streamId];
-        stream = Stream{};
-        stream.url = url;
-        stream.clip = clip;
+    }
+    if (CreatePlatformURLStream(player, streamId, url, clip, SwfTestTargetPresent) == nullptr) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        player->urlStreams->lastId = streamId;
     }
     FI_URLStreamInfo info{url, nullptr, "_level0"};
     // The host may deliver at once, from inside this call.
@@ -154,11 +246,14 @@ int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip) {
         return 1;
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    auto table = g_tables.find(player);
-    if (table != g_tables.end()) {
-        auto found = table->second.streams.find(streamId);
-        if (found != table->second.streams.end() && found->second.open) {
-            table->second.streams.erase(found);
+    SwfURLStreamTable* table = TableOf(player);
+    if (table != nullptr) {
+        for (auto it = table->streams.begin(); it != table->streams.end(); ++it) {
+            if ((*it)->id == streamId && (*it)->open) {
+                swf::Delete(*it);
+                table->streams.erase(it);
+                break;
+            }
         }
     }
     return 0;
@@ -170,16 +265,13 @@ int FI_URLStreamClosed(PC_Object* handle, uint16_t streamId, int, uint32_t statu
         return 0;
     }
     std::lock_guard<std::mutex> hold(g_lock);
-    auto table = g_tables.find(player);
-    if (table == g_tables.end()) {
+    SwfURLStreamTable* table = TableOf(player);
+    SwfURLStream* stream = table != nullptr ? table->Find(streamId) : nullptr;
+    if (stream == nullptr || !stream->open) {
         return 0;
     }
-    auto found = table->second.streams.find(streamId);
-    if (found == table->second.streams.end() || !found->second.open) {
-        return 0;
-    }
-    found->second.open = false;
-    found->second.closeStatus = long(status);
+    stream->open = false;
+    stream->closeStatus = long(status);
     return 1;
 }
 
@@ -188,12 +280,8 @@ int SwfTest_OpenURLStream(PC_Object* handle, const char* url, uint16_t streamId,
     if (player == nullptr) {
         return -1;
     }
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        Stream& stream = g_tables[player].streams[streamId];
-        stream = Stream{};
-        stream.url = url != nullptr ? url : "";
-        stream.target = target;
+    if (CreatePlatformURLStream(player, streamId, url, 0, target) == nullptr) {
+        return 0;
     }
     FI_URLStreamInfo info{url, nullptr, target != SwfTestTargetGone ? "_level0" : nullptr};
     return PC_SI_OpenURLStream(player, &info, streamId);
@@ -206,44 +294,34 @@ void SwfTest_RemoveURLStreamTarget(PC_Object* handle, uint16_t streamId) {
     }
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        auto table = g_tables.find(player);
-        if (table != g_tables.end()) {
-            auto found = table->second.streams.find(streamId);
-            if (found != table->second.streams.end()) {
-                found->second.target = SwfTestTargetGone;
-            }
+        SwfURLStreamTable* table = TableOf(player);
+        SwfURLStream* stream = table != nullptr ? table->Find(streamId) : nullptr;
+        if (stream != nullptr) {
+            stream->target = SwfTestTargetGone;
         }
     }
-    for (const HeldBuffer& b : Take(player, false, streamId)) {
-        PC_SI_ReleaseURLStreamDataBuffer(player, b.data);
-    }
+    GiveBack(player, false, streamId);
 }
 
 bool SwfTest_IsURLStreamOpen(PC_Object* handle, uint16_t streamId) {
     PlatformPlayer* player = handle != nullptr ? handle->player : nullptr;
     std::lock_guard<std::mutex> hold(g_lock);
-    auto table = g_tables.find(player);
-    if (table == g_tables.end()) {
-        return false;
-    }
-    auto found = table->second.streams.find(streamId);
-    return found != table->second.streams.end() && found->second.open;
+    SwfURLStreamTable* table = TableOf(player);
+    const SwfURLStream* stream = table != nullptr ? table->Find(streamId) : nullptr;
+    return stream != nullptr && stream->open;
 }
 
 long SwfTest_URLStreamCloseStatus(PC_Object* handle, uint16_t streamId) {
     PlatformPlayer* player = handle != nullptr ? handle->player : nullptr;
     std::lock_guard<std::mutex> hold(g_lock);
-    auto table = g_tables.find(player);
-    if (table == g_tables.end()) {
-        return -1;
-    }
-    auto found = table->second.streams.find(streamId);
-    return found != table->second.streams.end() ? found->second.closeStatus : -1;
+    SwfURLStreamTable* table = TableOf(player);
+    const SwfURLStream* stream = table != nullptr ? table->Find(streamId) : nullptr;
+    return stream != nullptr ? stream->closeStatus : -1;
 }
 
 std::size_t SwfTest_HeldURLBuffers(PC_Object* handle) {
     PlatformPlayer* player = handle != nullptr ? handle->player : nullptr;
     std::lock_guard<std::mutex> hold(g_lock);
-    auto table = g_tables.find(player);
-    return table != g_tables.end() ? table->second.held.size() : 0;
+    SwfURLStreamTable* table = TableOf(player);
+    return table != nullptr ? table->held.size() : 0;
 }

@@ -2,6 +2,7 @@
 // (native 2400), tweens (native 4002: vesk.utils.Tween and the older
 // VeskTween), the localizer (native 4003: vesk.utils.Localizer.getText), the
 // capabilities object and the version texts movies see.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -100,13 +101,14 @@ ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, con
         case swf::script::BuiltinTweenValueOf:
             return self;
         case swf::script::BuiltinLocalizerGetText: {
-            if (count < 1 || !NonEmptyString(args[0]) || count - 1 > MaxLocalizerArguments) {
+            if (count < 1 || !NonEmptyString(args[0])) {
                 return undefined;
             }
+            const std::size_t taken = std::min(count - 1, MaxLocalizerArguments);
             const swf::Vector<char16_t> id = Wide(Context(), args[0]);
             swf::Vector<swf::Vector<char16_t>> texts{swf::Allocator<swf::Vector<char16_t>>(Context())};
             swf::Vector<const char16_t*> pointers{swf::Allocator<const char16_t*>(Context())};
-            for (std::size_t i = 1; i < count; ++i) {
+            for (std::size_t i = 1; i <= taken; ++i) {
                 if (args[i].GetType() != ScriptValue::Type::String) {
                     return undefined;
                 }

@@ -109,9 +109,20 @@ TEST(SIHelper, EventInfoKindsAndKeys) {
         EXPECT_EQ(info.keyCode, 0u);
         EXPECT_EQ(info.character, 0u);
     }
-    const FI_KeyInfo key{0, 0x1234, 5};
+    const FI_KeyInfo key{0, 0x1234, 5, nullptr};
     const FI_PlayerEventInfo keyed{1, 16, &key};
     vesk::ActionScriptBridge::EventInfo info;
+    vesk::SIHelper::FillEventInfo(info, &keyed);
+    EXPECT_EQ(info.keyCode, 0x1234u);
+    EXPECT_EQ(info.character, 0u);
+    // A key that types a character: code 256 and the whole 32-bit value.
+    const std::uint32_t typed = 0x1F600;
+    const FI_KeyInfo character{0, 0x1234, 5, &typed};
+    const FI_PlayerEventInfo withCharacter{1, 17, &character};
+    vesk::SIHelper::FillEventInfo(info, &withCharacter);
+    EXPECT_EQ(info.kind, 1u);
+    EXPECT_EQ(info.keyCode, 256u);
+    EXPECT_EQ(info.character, 0x1F600u);
     vesk::SIHelper::FillEventInfo(info, &keyed);
     EXPECT_EQ(info.keyCode, 0x1234u);
     EXPECT_EQ(info.character, 0u);
@@ -174,7 +185,7 @@ protected:
 
 TEST_F(BridgeRows, SendTellsNotImplementedFromRefusal) {
     const FI_Text texts[] = {{"onPick", 1, 6}, {u"b\u00E9", 2, 2}};
-    const FI_KeyInfo key{0, 65, 0};
+    const FI_KeyInfo key{0, 65, 0, nullptr};
     const FI_PlayerEventInfo event{7, 33, &key};
     struct Case {
         int bridge;

@@ -551,7 +551,7 @@ int Run(int argc, char** argv) {
                 }
                 answer = FI_SendEvent(core, int(list.size()), list.data());
             } else if (o.key) {
-                const FI_KeyInfo key{0, uint16_t(o.code), 0};
+                const FI_KeyInfo key{0, uint16_t(o.code), 0, nullptr};
                 answer = FI_OfferKeyEvent(core, &key, o.event);
             } else {
                 answer = FI_OfferMouseEvent(core, 0, 0, int(o.x), int(o.y), o.event, 0);

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/swf/PlatformPlayer.h"
+#include "platform/swf/VertexCacheCleanup.h"
 #include "tests/platform/swf/SwfSession.h"
 #include "tests/platform/swf/TestMovie.h"
 
@@ -475,6 +476,27 @@ TEST(SwfCoreTest, HardwareClipRectangleCutsTheDrawing) {
     const FI_Rect16 none{};
     ASSERT_EQ(FI_SetHardwareClippingRect(s.core, &none), 1);
     EXPECT_EQ(Matching(s.StepLines(), "PC_SI_FeedVertexCache").size(), 3u);
+
+    // Turned a quarter (stage x = 120 - y, y = x in quarter pixels): the
+    // shape reaches 40..120 across, the clip ends at 80, so the shape keeps
+    // y 40..80, mapped back through the turn (worked out by hand).
+    Session turned;
+    ASSERT_EQ(turned.Load(TestMovie()
+                              .Rectangle(1, 10, 20, 0xFF0000FF)
+                              .Tag(26, swftest::Body([](auto& o) {
+                                       o.U8(0x02 | 0x04);
+                                       o.U16(1);
+                                       o.U16(1);
+                                       o.WriteMatrix(0, 65536, -65536, 0, 600, 0);
+                                   }))
+                              .ShowFrame()
+                              .Finish()),
+              1);
+    const FI_Rect16 narrow{.left = 0, .right = 20, .top = 0, .bottom = 50};
+    ASSERT_EQ(FI_SetHardwareClippingRect(turned.core, &narrow), 1);
+    const std::vector<std::string> fed = Matching(turned.StepLines(), "PC_SI_FeedVertexCache");
+    ASSERT_EQ(fed.size(), 1u);
+    EXPECT_EQ(fed[0].substr(fed[0].find(' ', 22)), " 9 0 40,40 40,80 20,40 40,80 0,80 0,40 40,80 0,40 20,40");
 }
 
 // Texts are not cut; one wholly outside the clip rectangle is left out.
@@ -583,6 +605,103 @@ TEST(SwfCoreTest, CacheCleanUpFreesOtherTextsOldestFirst) {
                                                  "PC_SI_DeleteText #10", "PC_SI_CreateText -> #14",
                                                  "PC_SI_CreateTextBuffer #14 #3 12 255 255 255 255 5 -> #15",
                                                  "PC_SI_DeleteText #12"}));
+}
+
+// The walk against a renderer that counts bytes: each object holds one
+// unit of renderer cache and/or of local copy; a budget is over while more
+// units than its limit are held by objects not yet freed.
+TEST(SwfCoreTest, CacheCleanUpWalkFreesByKindAndStopsAtTheLocked) {
+    struct Case {
+        const char* name;
+        std::string kinds;  // per object, oldest first: R, L, B (both), - (neither), K (locked, holds R)
+        int rendererLimit, localLimit;
+        std::vector<std::size_t> freed;  // in order
+    };
+    const Case cases[] = {
+        {"both over: anything from the oldest until both are met", "RLBKR", 2, 0, {0, 1, 2}},
+        {"both over: stops at the locked one", "RRKRR", 0, -1, {0, 1}},
+        {"renderer over: only objects holding just renderer caches", "BLRR", 1, 10, {2, 3}},
+        {"renderer still over: a second pass takes the ones holding both", "BLR", 0, 10, {2, 0}},
+        {"memory over: only local copies; the second pass stops at the locked too", "LKB", 10, 0, {0}},
+        {"memory over: objects without local copies stay", "-RR", 10, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<swf::DeviceObjectHold> holds(c.kinds.size());
+        for (std::size_t i = 0; i < c.kinds.size(); ++i) {
+            const char k = c.kinds[i];
+            holds[i].rendererCache = k == 'R' || k == 'B' || k == 'K';
+            holds[i].localCopy = k == 'L' || k == 'B';
+            holds[i].locked = k == 'K';
+        }
+        std::vector<bool> gone(holds.size(), false);
+        auto ask = [&](bool& renderer, bool& memory) {
+            int r = 0, l = 0;
+            for (std::size_t i = 0; i < holds.size(); ++i) {
+                r += !gone[i] && holds[i].rendererCache;
+                l += !gone[i] && holds[i].localCopy;
+            }
+            renderer = r > c.rendererLimit;
+            memory = c.localLimit >= 0 ? l > c.localLimit : true;
+        };
+        bool renderer = false, memory = false;
+        ask(renderer, memory);
+        std::vector<std::size_t> freed;
+        swf::CleanUpDeviceObjects(
+            holds.data(), holds.size(), renderer, memory,
+            [&](std::size_t i) {
+                gone[i] = true;
+                freed.push_back(i);
+            },
+            ask);
+        EXPECT_EQ(freed, c.freed);
+    }
+}
+
+// The core's device objects are the texts: they hold renderer caches only,
+// so a memory budget alone frees none of them.
+TEST(SwfCoreTest, CacheCleanUpWithOneBudgetOverFreesOnlyWhatHelps) {
+    struct Case {
+        const char* name;
+        bool rendererOver, memoryOver;
+        int64_t textBudget;
+        std::vector<std::string> deleted;
+    };
+    // Texts of the first draw: #4, #6, #8; the second draw's #10, #12, #14.
+    // Each text deletes its own previous one before it draws (#4, and #6 and
+    // #8 unless the clean-up took them first).
+    const Case cases[] = {
+        {"memory only: no text helps", false, true, -1, {"#4", "#6", "#8"}},
+        {"renderer only: the others, oldest first", true, false, -1, {"#4", "#6", "#8", "#10", "#12"}},
+        {"renderer until two texts are left", false, false, 2, {"#4", "#6", "#8", "#10"}},
+        {"memory over and renderer until two are left", false, true, 2, {"#4", "#6", "#8", "#10"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie()
+                             .FontByName(2, "f.vfd")
+                             .EditText(3, 100, 20, 2, 12, "one")
+                             .EditText(4, 100, 20, 2, 12, "two")
+                             .EditText(5, 100, 20, 2, 12, "three")
+                             .Place(1, 3)
+                             .Place(2, 4)
+                             .Place(3, 5)
+                             .ShowFrame()
+                             .Finish()),
+                  1);
+        s.Step();
+        s.host.rendererOver = c.rendererOver;
+        s.host.memoryOver = c.memoryOver;
+        s.host.textBudget = c.textBudget;
+        std::vector<std::string> deleted;
+        for (const std::string& line : s.StepLines()) {
+            if (line.rfind("PC_SI_DeleteText ", 0) == 0) {
+                deleted.push_back(line.substr(17));
+            }
+        }
+        EXPECT_EQ(deleted, c.deleted);
+    }
 }
 
 TEST(SwfCoreTest, SwfInfoReadsHeadersWithoutAnInstance) {

@@ -278,6 +278,21 @@ TEST(SwfHooksTest, LocalizerTakesStringArgumentsOnly) {
               (Lines{"trace hello a b", "trace undefined", "trace undefined", "trace undefined", "trace id"}));
 }
 
+TEST(SwfHooksTest, LocalizerTakesTheFirstSixtyFourFurtherArguments) {
+    std::string strings, expected = "trace hello";
+    for (int i = 1; i <= 64; ++i) {
+        strings += ", \"a" + std::to_string(i) + "\"";
+        expected += " a" + std::to_string(i);
+    }
+    Session s;
+    // The 65th is not taken, so neither its text nor its type matters.
+    ASSERT_EQ(s.Load(FramesMovie({"var L = vesk.utils.Localizer;"
+                                  "trace(L.getText(\"hello\"" + strings + ", \"a65\"));"
+                                  "trace(L.getText(\"hello\"" + strings + ", 5));"})),
+              1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), (Lines{expected, expected}));
+}
+
 }  // namespace
 
 namespace {

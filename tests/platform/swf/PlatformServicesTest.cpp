@@ -226,6 +226,46 @@ TEST(SwfPlatformTest, FsCommand2BridgeRowsNeedExtendedEvents) {
     EXPECT_EQ(Matching(lines, "PC_SI_S"), Lines{});
 }
 
+// What the host was handed with each "send": event code, key code, and the
+// key's character (-1: none; "no key" without key information).
+std::vector<std::string> g_sentEvents;
+
+TEST(SwfPlatformTest, KeyHandlersSendTheirKeyAndItsCharacter) {
+    Session s;
+    SI_CalloutTable table = s.host.Table();
+    table.SI_Send = [](PC_Object*, int, const FI_Text*, const FI_PlayerEventInfo* info) {
+        std::string line = info == nullptr ? "none" : std::to_string(info->code);
+        if (info != nullptr && info->key == nullptr) {
+            line += " no key";
+        } else if (info != nullptr) {
+            line += " " + std::to_string(info->key->code) + " " +
+                    (info->key->character != nullptr ? std::to_string(*info->key->character) : "-1");
+        }
+        g_sentEvents.push_back(line);
+        return 1;
+    };
+    SI_SetCalloutTable(&table);
+    g_sentEvents.clear();
+    ASSERT_EQ(s.Load(ScriptMovie("var k = {}; k.onKeyDown = function() { fscommand2(\"send\", \"key\", \"down\"); };"
+                                 "k.onKeyUp = function() { fscommand2(\"send\", \"key\", \"up\"); };"
+                                 "Key.addListener(k); fscommand2(\"send\", \"frame\", \"1\");")),
+              1);
+    s.Step();
+    const uint32_t e = 0xE9;
+    uint32_t typed = 0x1F600;
+    const FI_KeyInfo character{0, 69, 0, &typed};
+    const FI_KeyInfo plain{0, 37, 0, nullptr};
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &character, 16), 1);
+    typed = 0;  // the core keeps the character of the offer
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &plain, 17), 1);
+    const FI_KeyInfo other{0, 69, 0, &e};
+    s.Step();
+    ASSERT_EQ(FI_OfferKeyEvent(s.core, &other, 17), 1);
+    s.Step();
+    SI_SetCalloutTable(&s.host.Table());
+    EXPECT_EQ(g_sentEvents, (std::vector<std::string>{"0 no key", "16 69 128512", "17 37 -1", "17 69 233"}));
+}
+
 TEST(SwfPlatformTest, FsCommandUrlsNeverNavigate) {
     Session s;
     ASSERT_EQ(s.Load(ScriptMovie("getURL(\"FSCommand:quit\", \"now\"); getURL(\"fscommand:launch\", \"embedded:a,b\");"
@@ -746,6 +786,39 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
     }
 }
 
+// Streams live in the instance's memory from the host: when it runs out a
+// new stream is not made (error 14, the host is not asked), and the instance
+// goes on.
+TEST(SwfStreamTest, StreamCreationWithoutMemoryReportsFourteenAndMakesNone) {
+    const Bytes movie = TestMovie().Background(1, 2, 3).ShowFrame().End().Finish();
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "the instance's first stream" : "a later stream");
+        Session s;
+        if (!first) {
+            ASSERT_EQ(SwfTest_OpenURLStream(s.core, "a.zwk", 1, SwfTestTargetPresent), 1);
+        }
+        s.host.lines.clear();
+        s.host.failAllocation = int64_t(s.host.allocations);  // the next one
+        EXPECT_EQ(SwfTest_OpenURLStream(s.core, "x.zwk", 4, SwfTestTargetPresent), 0);
+        EXPECT_EQ(s.host.errors, std::vector<int>{14});
+        EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_OpenURLStream"), Lines{});
+        EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 4));
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, movie.data(), uint32_t(movie.size())), 0);
+        // With memory again the same stream opens; a delivery the table has
+        // no room to hold is refused, the next one is taken.
+        EXPECT_EQ(SwfTest_OpenURLStream(s.core, "x.zwk", 4, SwfTestTargetPresent), 1);
+        s.host.failAllocation = int64_t(s.host.allocations);
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, movie.data(), uint32_t(movie.size())), 0);
+        EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 0u);
+        EXPECT_EQ(SwfTest_OpenURLStream(s.core, "y.zwk", 5, SwfTestTargetPresent), 1);
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 5, 0, movie.data(), uint32_t(movie.size())), 1);
+        EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 1u);
+        FI_DestroyPlayer(s.core);
+        s.core = nullptr;
+        EXPECT_EQ(s.host.liveBlocks, 0);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -985,6 +1058,23 @@ TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
     EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 3, 0, child.data(), uint32_t(child.size())), 3);
     EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 1u);
     EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+}
+
+// Two movies delivered to one clip before the step that applies them: the
+// later one is the one the clip shows; the earlier is never played.
+TEST(SwfLoadMovieTest, ALaterDeliveryToAClipWithALoadPendingReplacesIt) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"first.zwk\"); holder.loadMovie(\"child.zwk\");"),
+                                  CompiledBlock("stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, (std::vector<uint16_t>{1, 2}));
+    const Bytes first =
+        TestMovie().Tag(12, CompiledBlock("trace(\"first \" + _name);")).ShowFrame().End().Finish();
+    const Bytes child = ChildMovie();
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, first.data(), uint32_t(first.size())), 1);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, child.data(), uint32_t(child.size())), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace child holder"});
 }
 
 // Forty clips load a movie in one frame: the first 32 deliveries wait for
@@ -1456,7 +1546,7 @@ TEST(SwfKeyboardFocusTest, TabFramesTheNextButtonClipInTheFocusRectangleColour) 
                   1);
         s.Step();
         EXPECT_EQ(FocusFrame(s.StepLines()), "");  // no focus yet
-        const FI_KeyInfo tab{0, 9, 0};
+        const FI_KeyInfo tab{0, 9, 0, nullptr};
         for (const std::string& expected : c.afterTabs) {
             ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 16), 1);
             ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 17), 1);
@@ -1479,7 +1569,7 @@ TEST(SwfKeyboardFocusTest, TabFramesTheNextButtonClipInTheFocusRectangleColour) 
                          .Finish()),
               1);
     s.Step();
-    const FI_KeyInfo tab{0, 9, 0};
+    const FI_KeyInfo tab{0, 9, 0, nullptr};
     ASSERT_EQ(FI_OfferKeyEvent(s.core, &tab, 16), 1);
     EXPECT_EQ(FocusFrame(s.StepLines()), yellow + kFrameB);
     PlatformPlayer* player = s.core->player;

@@ -253,7 +253,7 @@ TEST(SwfTimelineTest, KeyOffersTable) {
     for (const Case& c : cases) {
         Session s(c.flags);
         ASSERT_EQ(s.Load(TestMovie().ShowFrame().Finish()), 1);
-        const FI_KeyInfo key{0, uint16_t(c.code), 0};
+        const FI_KeyInfo key{0, uint16_t(c.code), 0, nullptr};
         EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 0) << c.what << ": before the first step";
         s.Step();
         EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, c.event), c.taken) << c.what;
@@ -266,7 +266,7 @@ TEST(SwfTimelineTest, OffersQueueInOrderAndPointerLeavesToNowhere) {
     ASSERT_EQ(s.Load(TestMovie().ShowFrame().Finish()), 1);
     s.Step();
     FI_InitHardwareRendering(s.core, 100, 50, 54);
-    const FI_KeyInfo key{0, 65, 0};
+    const FI_KeyInfo key{0, 65, 0, nullptr};
     s.host.timeMs = 1000;
     EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 1);
     s.host.timeMs = 1100;

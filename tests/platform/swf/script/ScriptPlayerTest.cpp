@@ -107,7 +107,7 @@ TEST(ScriptPlayerTest, StepRunsKeysIntervalsEnterFrameBlocksThenUnloads) {
                          .Finish()),
               1);
     EXPECT_EQ(Said(s), (Lines{"trace frame1"}));
-    const FI_KeyInfo key{0, 65, 0};
+    const FI_KeyInfo key{0, 65, 0, nullptr};
     EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 1);
     EXPECT_EQ(Said(s), (Lines{"trace key 65", "trace tick1", "trace enter a", "trace frame2"}));
     EXPECT_EQ(Said(s), (Lines{"trace tick2", "trace frame3", "trace unload a"}));
@@ -332,6 +332,7 @@ TEST(ScriptPlayerTest, ScriptSetTextsAreTheOnesDrawn) {
         {"shown", "var other = 1;", "ab"},                      // an unset variable: the definition's
         {"_root.shown", "shown = \"zy\";", "zy"},              // a path from the text's timeline
         {"/:shown", "shown = \"yx\";", "yx"},                  // a slash path
+        {"shown", "label.text = \"xy\"; shown = \"zx\";", "zx"},  // the variable's later value
     };
     for (const Case& c : cases) {
         Session s;
