@@ -1,6 +1,7 @@
 #include "effects/EyeShaderMaterial.h"
 
 #include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCombobox.h"
 #include "effects/EngineShaderMarkers.h"
 #include "effects/MaterialTextureParameters.h"
 
@@ -20,5 +21,8 @@ void EyeShaderMaterial::Serialize(Serializer* serializer) {
     serializer->Update("ReflContrast", &reflContrast);
     serializer->Update("GlossCornea", &glossCornea);
     serializer->Update("GlossIris", &glossIris);
+    SerializerHintCombobox irisTypes(SerializerHint::SCOPE_DEFAULT);  // the number itself is stored
+    for (int type = 0; type < 4; ++type) irisTypes.Add(String(type), type);
+    serializer->SetHint(irisTypes);
     serializer->Update("IrisType", &irisType);
 }

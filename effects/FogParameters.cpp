@@ -1,6 +1,7 @@
 #include "effects/FogParameters.h"
 
 #include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCombobox.h"
 
 FogParameters* FogParameters::shared = nullptr;
 
@@ -22,6 +23,11 @@ void FogParameters::DestroyFogParameters() {
 
 void FogParameters::Serialize(Serializer* serializer) {
     serializer->Update("Fog enabled", &enabled);
+    SerializerHintCombobox modes(SerializerHint::SCOPE_DEFAULT);
+    modes.Add(String("FOGMODE_LINEAR"), FOGMODE_LINEAR);
+    modes.Add(String("FOGMODE_EXP"), FOGMODE_EXP);
+    modes.Add(String("FOGMODE_EXP_SQR"), FOGMODE_EXP_SQR);
+    serializer->SetHint(modes);
     serializer->Update("Fog mode", &mode);
     serializer->Update("Fog color", &color);
     serializer->Update("Fog start", &start);

@@ -1,6 +1,7 @@
 #include "effects/PostProcessParameters.h"
 
 #include "base/serialization/Serializer.h"
+#include "base/serialization/SerializerHintCombobox.h"
 
 PostProcessParameters* PostProcessParameters::shared = nullptr;
 
@@ -21,5 +22,10 @@ void PostProcessParameters::DestroyPostProcessParameters() {
 void PostProcessParameters::Serialize(Serializer* serializer) {
     serializer->Update("Enabled", &enabled);
     serializer->Update("Blend factor", &blendFactor);
+    SerializerHintCombobox modes(SerializerHint::SCOPE_DEFAULT);
+    modes.Add(String("Lighten"), 0);
+    modes.Add(String("Screen"), 1);
+    modes.Add(String("Overlay"), 2);
+    serializer->SetHint(modes);
     serializer->Update("Mode", &mode);
 }

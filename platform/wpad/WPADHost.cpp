@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace wpad_host {
 
@@ -37,20 +38,34 @@ ChannelInput WindowInput(State& state, s32 chan, bool read) {
         return input;
     }
     HostPointerState pointer = HostGetPointer();
-    // A press released before this poll still reads as held once, so the
-    // next poll sees its release.
-    const u32 buttons = pointer.mouseButtons | (read ? HostTakeMouseTaps() : 0u);
-    if (buttons & 1u) {
-        input.buttons |= KPAD_BUTTON_A;
-    }
-    if (buttons & 2u) {
-        input.buttons |= KPAD_BUTTON_B;
+    u32 held = 0;
+    u32 pressed = 0;  // went down since the last read, held or released again since
+    const u32 mouseTaps = read ? HostTakeMouseTaps() : 0u;
+    for (const auto& [mouseBit, bit] : {std::pair<u32, u32>{1u, KPAD_BUTTON_A}, {2u, KPAD_BUTTON_B}}) {
+        if (pointer.mouseButtons & mouseBit) {
+            held |= bit;
+        }
+        if (mouseTaps & mouseBit) {
+            pressed |= bit;
+        }
     }
     for (const KeyBinding& key : kKeys) {
-        const bool tapped = read && HostTakeKeyTap(key.scancode);  // taken for every binding, held or not
-        if (HostIsKeyDown(key.scancode) || tapped) {
-            input.buttons |= key.bit;
+        if (read && HostTakeKeyTap(key.scancode)) {  // taken for every binding, held or not
+            pressed |= key.bit;
         }
+        if (HostIsKeyDown(key.scancode)) {
+            held |= key.bit;
+        }
+    }
+    // A press reads as held at the read that first sees it and at the next,
+    // even when released already: a panel takes the pointer button as down
+    // only from its second pressed update, so a click shorter than a frame
+    // would otherwise do nothing.
+    input.buttons = held;
+    if (read) {
+        ChannelState& channel = state.channels[chan];
+        input.buttons |= pressed | channel.tapCarry;
+        channel.tapCarry = pressed;
     }
     input.pointerSeen = pointer.inside;
     if (pointer.inside && state.pointerWidth > 0 && state.pointerHeight > 0) {
@@ -76,6 +91,7 @@ void InstallScript(State& state, std::vector<ScriptEvent>&& events) {
     state.lastChannel0WasRead = false;
     for (s32 ch = 0; ch < WPAD_MAX_CONTROLLERS; ++ch) {
         state.channels[ch].script = IdleInput(ch);
+        state.channels[ch].tapCarry = 0;
     }
 }
 

@@ -9,7 +9,8 @@
 //     remote 0: pointer = mouse position over the picture; left button = A,
 //     right button = B; arrow keys = +Control Pad; Return or Space = A;
 //     Backspace = B; 1, 2 = 1, 2; '=' or keypad '+' = Plus; '-' or keypad '-' =
-//     Minus; H = HOME; C, Z = the Nunchuk's C and Z.
+//     Minus; H = HOME; C, Z = the Nunchuk's C and Z. A press reads as held
+//     for at least two reads (KPADRead) however short it was.
 //  3. Otherwise remote 0 is connected and idle (pointer at the centre), and
 //     channels 1..3 are empty.
 //

@@ -56,6 +56,7 @@ struct ChannelState {
     u32 motorCommands = 0;
     u32 disconnectCount = 0;
     u32 lastHold = 0;
+    u32 tapCarry = 0;  // window presses first seen at the last read: held again at this one
     KPADVec2 lastPos{0.0f, 0.0f};
     f32 playRadius = 0.0f;
     f32 sensitivity = 1.0f;
@@ -86,7 +87,8 @@ void NotePoll(State& state, s32 chan, bool isRead);
 
 // With the lock held: what the active source says about the channel now,
 // after disconnection. A read (KPADRead) also takes the window's taps: a
-// press released since the last read reads as held this once.
+// press since the last read reads as held at this read and the next, even
+// when released already.
 ChannelInput CurrentInput(State& state, s32 chan, bool read = false);
 
 // With the lock held: loads a parsed timeline.

@@ -2,10 +2,13 @@
 // ambient cubes' lifetime, and the water and glass shaders' shared maps.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/files/MemoryFile.h"
+#include "base/serialization/SerializerHintCombobox.h"
 #include "base/serialization/XmlSerializerToObject.h"
 #include "effects/AmbientCube.h"
 #include "effects/AmbientSettingsWii.h"
@@ -13,6 +16,7 @@
 #include "effects/CharacterShaderSettingsWii.h"
 #include "effects/CloudSettings.h"
 #include "effects/DirectionalLight.h"
+#include "effects/EyeShaderMaterial.h"
 #include "effects/FogParameters.h"
 #include "effects/OceanShader.h"
 #include "effects/PostProcessParameters.h"
@@ -61,14 +65,25 @@ public:
     bool Update(const char* name, IRect*) override { return Add(name); }
     unsigned int ContainerBegin(unsigned int count) override { return count; }
     void ContainerEnd() override {}
+    void SetHint(const SerializerHint& hint) override {
+        if (hint.GetHintType() != SerializerHint::TYPE_COMBOBOX) return;
+        pending.clear();
+        for (const auto& [text, value] : static_cast<const SerializerHintCombobox&>(hint).GetChoices()) {
+            pending[text.c_str()] = value;
+        }
+    }
 
     std::vector<std::string> keys;
+    std::map<std::string, std::map<std::string, int>> choices;  // by the key the hint came before
 
 private:
     bool Add(const std::string& key) {
         keys.push_back(key);
+        if (!pending.empty()) choices[key] = std::move(pending);
+        pending.clear();
         return true;
     }
+    std::map<std::string, int> pending;
 };
 
 std::vector<std::string> KeysOf(Object& object) {
@@ -125,6 +140,35 @@ TEST(SceneParametersTest, EachObjectsKeysInOrder) {
 
 // Every create while its object lives hands back that object; every destroy
 // leaves none; a second round starts afresh.
+// The editor's choice lists of the enumerated tunables, each shown right
+// before its member; the stored value stays the number.
+TEST(SceneParametersTest, EnumeratedTunablesCarryTheirChoices) {
+    using Choices = std::map<std::string, int>;
+    FogParameters* fog = FogParameters::CreateFogParameters();
+    PostProcessParameters* post = PostProcessParameters::CreatePostProcessParameters();
+    EyeShaderMaterial eye;
+    struct row {
+        std::function<void(Serializer*)> serialize;
+        const char* key;
+        Choices expected;
+    };
+    const row rows[] = {
+        {[&](Serializer* s) { fog->Serialize(s); },
+         "Fog mode:int",
+         {{"FOGMODE_LINEAR", 0}, {"FOGMODE_EXP", 1}, {"FOGMODE_EXP_SQR", 2}}},
+        {[&](Serializer* s) { post->Serialize(s); }, "Mode:int", {{"Lighten", 0}, {"Screen", 1}, {"Overlay", 2}}},
+        {[&](Serializer* s) { eye.Serialize(s); }, "IrisType:float", {{"0", 0}, {"1", 1}, {"2", 2}, {"3", 3}}},
+    };
+    for (const row& r : rows) {
+        SceneKeyRecorder recorder;
+        r.serialize(&recorder);
+        EXPECT_EQ(1u, recorder.choices.size()) << r.key;
+        EXPECT_EQ(r.expected, recorder.choices[r.key]) << r.key;
+    }
+    FogParameters::DestroyFogParameters();
+    PostProcessParameters::DestroyPostProcessParameters();
+}
+
 TEST(SceneParametersTest, CreateAndDestroyTwice) {
     for (int round = 0; round < 2; ++round) {
         AmbientCube::CreateAmbientCubes();

@@ -236,4 +236,32 @@ TEST_F(DlcManagerTest, NoLoadWhileOneRuns) {
     EXPECT_STREQ("[PP]/x", DlcUtils::FindPath(String("dlc"), String("[PP]/x")).c_str());
 }
 
+// A load held in its index write (the meta files already read): a second
+// request meanwhile is ignored, so a meta file added since is not found and
+// the worker is free once the first load ends.
+TEST_F(DlcManagerTest, ASecondLoadWhileOneRunsIsIgnored) {
+    Disc("dlc/DLC.1.xml", Meta("one", 1));
+    Configure();
+    DlcManager* manager = Manager();
+    manager->Init();
+    NANDHostHoldWrites(true);
+    manager->LoadDlcPackages(false, false, true);
+    while (!std::filesystem::exists(root / "nand" / "DLCINDEX.nandcopy~")) OSSleepTicks(OSMillisecondsToTicks(1));
+    EXPECT_FALSE(manager->IsLoadingDone());
+    Disc("dlc/DLC.2.xml", Meta("two", 1));
+    manager->LoadDlcPackages(true, false, false);
+    EXPECT_FALSE(manager->IsLoadingDone());
+    NANDHostHoldWrites(false);
+    while (!manager->IsLoadingDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+    OSSleepTicks(OSMillisecondsToTicks(50));  // room for a second load, were one started
+    EXPECT_TRUE(manager->IsLoadingDone());
+    ASSERT_EQ(1u, manager->GetNumDlcPackages());
+    EXPECT_STREQ("one", manager->GetDlcPackage(0).GetId().c_str());
+    // Now free: a new request runs and finds the second file.
+    manager->LoadDlcPackages(false, false, false);
+    while (!manager->IsLoadingDone()) OSSleepTicks(OSMillisecondsToTicks(1));
+    EXPECT_EQ(2u, manager->GetNumDlcPackages());
+    manager->Exit();
+}
+
 }  // namespace

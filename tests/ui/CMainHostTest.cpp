@@ -239,6 +239,41 @@ TEST_F(UiHostTest, AKeySentToAMovieIsTheCodeItsListenerReads) {
     EXPECT_EQ("down 40;up 40;down 33;", Global("asked"));
 }
 
+// "SendCommand" reaches only the panel it names: the command waits in that
+// panel's queue and its next update hands it to the movie, whose listener
+// answers the state machine (the road of the storage-message dialog). A
+// panel whose movie listens to the same name hears nothing of it.
+TEST_F(UiHostTest, ACommandSentToOnePanelReachesOnlyThatPanelsMovieAtItsNextUpdate) {
+    LoadScript("heard = ''\nfunction onShow(id, what) heard = heard .. id .. ':' .. what .. ';' return 0 end\n");
+    Settings().realPlayer = true;
+    const int target = SI::Create2DFlashPanel("menus", "dialog.zwk");
+    const int other = SI::Create2DFlashPanel("menus", "other.zwk");
+    std::vector<std::uint8_t> block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("var l = new Object(); l.onEvent = function (what) {"
+                                   " fscommand2(\"send\", \"onShow\", what); };"
+                                   "ExtendedEvents.showMessage.addListener(l); stop();",
+                                   block, message))
+        << message;
+    const auto movie = swftest::TestMovie(100, 100).Tag(12, block).ShowFrame().End().Finish();
+    for (int id : {target, other}) {
+        SI::InitFlashPanelSync(id);
+        ASSERT_EQ(0, int(Panel(id)->GetPlayer()->GetPrivate()->LoadMovie(movie.data(), movie.size(), true)));
+    }
+    Host()->Update(1.0f / 60.0f);                          // the movies' first frames listen
+    EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);  // their registrations reach the host
+
+    SI::SendCommand(target, "showMessage", "storage");
+    SI::SendCommand(99, "showMessage", "nobody");  // no such panel: dropped
+    EXPECT_EQ("", Global("heard")) << "queued, not sent before the update";
+    for (int frame = 0; frame < 30; ++frame) Host()->Update(1.0f / 60.0f);  // the movie runs it at its next frame
+    EXPECT_EQ(std::to_string(target) + ":storage;", Global("heard"));
+    const auto trace = Log().Trace();
+    EXPECT_EQ(1, std::count_if(trace.begin(), trace.end(), [](const std::string& line) {
+                  return line.rfind("panel send ", 0) == 0 && line.find("\"showMessage\"") != std::string::npos;
+              })) << "sent to one panel, once";
+}
+
 TEST_F(UiHostTest, Render2DDrawsTheQueueInOrderUnderBlendingStatesAndPopsThem) {
     const int a = SI::Create2DFlashPanel("menus", "a.zwk");
     const int b = SI::Create2DFlashPanel("menus", "b.zwk");

@@ -53,9 +53,10 @@ TEST(WPADWindowTest, MouseDrivesRemoteZeroWhenNoTimelineIsLoaded) {
 }
 
 // A click or key tap whose press and release both arrive between two polls
-// still gives one press and one release; the probe before each read does
-// not use it up.
-TEST(WPADWindowTest, APressAndReleaseBetweenTwoPollsCountOnce) {
+// reads as held at two consecutive polls, then released once: a panel sees a
+// pointer button down only from its second pressed update. The probe before
+// each read does not use the tap up.
+TEST(WPADWindowTest, APressAndReleaseBetweenTwoPollsIsHeldForTwoPolls) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (!HostWindowOpen(320, 240, "wpad test")) {
         GTEST_SKIP() << "no SDL video driver available";
@@ -105,9 +106,14 @@ TEST(WPADWindowTest, APressAndReleaseBetweenTwoPollsCountOnce) {
         poll();  // nothing pending
         c.send();
         HostPumpEvents();  // press and release in one frame
-        const KPADStatus pressed = poll();
-        EXPECT_EQ(c.bit, pressed.hold) << c.what;
-        EXPECT_EQ(c.bit, pressed.trig) << c.what;
+        const KPADStatus first = poll();
+        EXPECT_EQ(c.bit, first.hold) << c.what;
+        EXPECT_EQ(c.bit, first.trig) << c.what;
+        HostPumpEvents();
+        const KPADStatus second = poll();
+        EXPECT_EQ(c.bit, second.hold) << c.what << ": still held at the next poll";
+        EXPECT_EQ(0u, second.trig) << c.what;
+        EXPECT_EQ(0u, second.release) << c.what;
         HostPumpEvents();
         const KPADStatus released = poll();
         EXPECT_EQ(0u, released.hold) << c.what;
@@ -115,6 +121,49 @@ TEST(WPADWindowTest, APressAndReleaseBetweenTwoPollsCountOnce) {
         HostPumpEvents();
         EXPECT_EQ(0u, poll().release) << c.what << ": released once";
     }
+    WPADHostReset();
+    HostWindowClose();
+}
+
+// A press seen held at one poll and released before the next also stays
+// held at that next poll; a press held across polls is released at once.
+TEST(WPADWindowTest, APressSeenAtOnePollIsHeldAtTheNext) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!HostWindowOpen(320, 240, "wpad test")) {
+        GTEST_SKIP() << "no SDL video driver available";
+    }
+    WPADHostReset();
+    WPADHostSetPointerArea(320, 240);
+    KPADInit();
+    auto send = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 10;
+        e.button.y = 10;
+        SDL_PushEvent(&e);
+        HostPumpEvents();
+    };
+    auto hold = [] {
+        KPADStatus s{};
+        EXPECT_EQ(1, KPADRead(0, &s, 1));
+        return s.hold;
+    };
+    HostPumpEvents();
+    EXPECT_EQ(0u, hold());
+    send(SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(KPAD_BUTTON_A, hold());
+    send(SDL_MOUSEBUTTONUP);
+    EXPECT_EQ(KPAD_BUTTON_A, hold()) << "a press seen once is held at the next poll";
+    EXPECT_EQ(0u, hold());
+
+    // Held for three polls: released at the first poll after the release.
+    send(SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(KPAD_BUTTON_A, hold());
+    EXPECT_EQ(KPAD_BUTTON_A, hold());
+    EXPECT_EQ(KPAD_BUTTON_A, hold());
+    send(SDL_MOUSEBUTTONUP);
+    EXPECT_EQ(0u, hold());
     WPADHostReset();
     HostWindowClose();
 }

@@ -13,6 +13,7 @@
 #include "base/serialization/XmlSerializerToObject.h"
 #include "effects/FastParticleSystem.h"
 #include "effects/ParticleFxSettings.h"
+#include "engine/device/RendererInterface.h"
 #include "engine/elements/GameElementBinBase.h"
 #include "engine/render/RenderEngine.h"
 #include "workout/scene/FxManager.h"
@@ -312,6 +313,66 @@ TEST(FxManagerPassTest, EachPassDrawsItsEffectsInOrder) {
     gFxCalls.clear();
     fx->Render(nullptr);
     EXPECT_TRUE(gFxCalls.empty());
+}
+
+// A particle element that notes its draws.
+class FxRecordingParticles : public GeParticleSystem {
+public:
+    explicit FxRecordingParticles(const char* label) : tag(label) {}
+    void Render(RendererInterface* renderer) const override {
+        gFxCalls.push_back(tag + ".Render" + (renderer == expected ? "" : " (another renderer)"));
+    }
+    std::string tag;
+    static inline RendererInterface* expected = nullptr;
+};
+
+// Pass 0 draws the registered particle elements, in the order they were
+// made, after the opaque parts of the effects and before their transparent
+// parts; the glow pass leaves them out. One that is gone is not drawn.
+TEST(FxManagerPassTest, ParticleElementsAreDrawnBetweenOpaqueAndTransparentInPassZero) {
+    FxManager* fx = FxManager::Instance();
+    FxRecordingEffect a("a", false), g("g", true), late("late", false);
+    fx->AddStageEffect(&a, false);
+    fx->AddStageEffect(&g, false);
+    fx->AddStageEffect(&late, true);
+    auto first = std::make_unique<FxRecordingParticles>("p1");
+    FxRecordingParticles second("p2");
+    ASSERT_TRUE(fx->Contains(first.get()));
+    struct NoRenderer : RendererInterface {
+        void Queue(RenderObject*) override {}
+        void Submit() override {}
+        void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
+        void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
+        void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
+        void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
+        void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override {}
+    } passedOn;
+    RendererInterface* renderer = &passedOn;
+    FxRecordingParticles::expected = renderer;
+    struct Pass {
+        int pass;
+        std::vector<std::string> calls;
+    };
+    const Pass passes[] = {
+        {0, {"a.Render", "late.Render", "p1.Render", "p2.Render", "a.RenderTransparent", "late.RenderTransparent"}},
+        {1, {"g.Render", "g.RenderTransparent"}},
+    };
+    for (const Pass& p : passes) {
+        gFxCalls.clear();
+        fx->renderPass = p.pass;
+        fx->Render(renderer);
+        EXPECT_EQ(gFxCalls, p.calls) << "pass " << p.pass;
+    }
+    fx->renderPass = 0;
+    first.reset();
+    gFxCalls.clear();
+    fx->Render(renderer);
+    EXPECT_EQ(gFxCalls, (std::vector<std::string>{"a.Render", "late.Render", "p2.Render", "a.RenderTransparent",
+                                                  "late.RenderTransparent"}));
+    fx->RemoveStageEffect(&a);
+    fx->RemoveStageEffect(&g);
+    fx->RemoveStageEffect(&late);
+    FxRecordingParticles::expected = nullptr;
 }
 
 }  // namespace

@@ -251,6 +251,64 @@ TEST_F(FaceAnimationTest, BlinksOnlyInWindowsLongerThanTwiceTheSpacing) {
     EXPECT_LE(previousEnd, 20.0f);
 }
 
+// The blink in progress plays on the layer's own pose at its own clock (the
+// face clock less the blink's start); before a blink begins and after it is
+// over nothing plays. The blinks' lengths differ, so each is over by its own.
+TEST_F(FaceAnimationTest, TheBlinkInProgressPlaysFromItsStart) {
+    Faces({"tt_face_anim_blinkFull.mrw"}, 0.2f);
+    Faces({"tt_face_anim_blinkHalf.mrw"}, 0.4f);
+    Blinking& blinking = Make().GetBlinking();
+    blinking.Clear();
+    blinking.FillWindow(0.0f, 40.0f);
+    const auto& blinks = blinking.GetBlinks();
+    const Blinking::BlinkTypeAndTime* full = nullptr;
+    const Blinking::BlinkTypeAndTime* half = nullptr;
+    for (const auto& blink : blinks) {
+        if (blink.type == Blinking::FULL && full == nullptr) full = &blink;
+        if (blink.type == Blinking::HALF && half == nullptr) half = &blink;
+    }
+    ASSERT_NE(nullptr, full);
+    ASSERT_NE(nullptr, half);
+    const s32 arm = blinking.GetModelData().FindBoneIndex("upperarm_R");
+    ASSERT_GE(arm, 0);
+    auto at = [&](float t) {
+        blinking.SetClock(t);
+        blinking.Update(0.0f);
+    };
+    // The wave turns the upper arm about z: -40 degrees at the start and the
+    // middle, -70 at a quarter and three quarters of its length.
+    auto armTurn = [&] {
+        Transformation t;
+        blinking.GetPose()->GetBoneTransformation(u32(arm), t);
+        return t.GetRotation().z;
+    };
+    const float at40 = std::sin(-40.0f * 3.14159265f / 360.0f);
+    const float at70 = std::sin(-70.0f * 3.14159265f / 360.0f);
+    struct row {
+        float T;
+        int Current;
+        float Z;
+    };
+    const row rows[] = {
+        {full->time + 0.05f, Blinking::FULL, at70}, {full->time + 0.1f, Blinking::FULL, at40},
+        {full->time + 0.15f, Blinking::FULL, at70}, {half->time + 0.1f, Blinking::HALF, at70},
+        {half->time + 0.2f, Blinking::HALF, at40},  {half->time + 0.3f, Blinking::HALF, at70},
+    };
+    for (const row& r : rows) {
+        at(r.T);
+        EXPECT_EQ(r.Current, blinking.GetCurrentAnimation()) << r.T;
+        EXPECT_NEAR(r.Z, armTurn(), 2e-3f) << r.T;
+    }
+    for (const auto* blink : {full, half}) {
+        at(blink->time);  // not begun
+        EXPECT_EQ(-1, blinking.GetCurrentAnimation()) << blink->time;
+        at(blink->time + (blink->type == Blinking::FULL ? 0.21f : 0.41f));  // over, the next not begun
+        EXPECT_EQ(-1, blinking.GetCurrentAnimation()) << blink->time;
+    }
+    at(half->time + 0.3f);
+    EXPECT_EQ(Blinking::HALF, blinking.GetCurrentAnimation()) << "played again after a stop";
+}
+
 TEST_F(FaceAnimationTest, WithoutBlinkAnimationsNoBlinks) {
     FaceAnimation& face = Make();
     face.GetBlinking().FillWindow(0.0f, 50.0f);

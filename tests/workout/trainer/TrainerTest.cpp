@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
@@ -13,7 +15,13 @@
 #include "effects/DirectionalLight.h"
 #include "effects/DynamicLightmap.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/device/RenderTarget.h"
+#include "engine/device/RendererInterface.h"
 #include "engine/models/Mesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/shaders/TextureUnit.h"
+#include "engine/textures/TextureBase.h"
+#include "engine/textures/TextureImpl.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -238,6 +246,73 @@ TEST_F(TrainerLightmapTest, InitializeSetsUpTheSharedLightmaps) {
     // The trainer released the ramps it loaded.
     EXPECT_EQ(nullptr, Trainer::GetLightmap(Trainer::DEFAULT_LIGHTMAP)->lights[0].GetLightRamp());
     EXPECT_EQ(nullptr, Trainer::GetLightmap(Trainer::SKIN_RIM_LIGHTMAP)->lights[0].GetLightRamp());
+    Trainer::ExitRenderTargets();
+    TextureManager::Instance()->Exit();
+}
+
+// Takes what is queued and notes the texture units 3 to 6 at that moment:
+// the trainer's draw happens inside its Queue.
+class UnitRecorder : public RendererInterface {
+public:
+    void Queue(RenderObject*) override {
+        std::vector<const GXTexObj*> units;
+        for (unsigned stage = 3; stage <= 6; ++stage) units.push_back(TextureUnit::GetBound(stage));
+        draws.push_back(units);
+    }
+    void Submit() override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override {}
+    std::vector<std::vector<const GXTexObj*>> draws;
+};
+
+// The trainer is drawn with the default, skin, rim and skin-rim lightmaps on
+// units 3, 4, 5 and 6, which are let go afterwards; the shadow pass (without
+// lightmaps) leaves the units as they were.
+TEST_F(TrainerLightmapTest, Render3dBindsTheLightmapsToUnitsThreeToSixAroundTheDraw) {
+    trainertest::WriteTrainer(disc, options);
+    TextureManager::Instance()->Init();
+    Trainer::InitRenderTargets();
+    {
+        Trainer trainer(String("tt_trainer"));
+        ASSERT_TRUE(trainer.Initialize(CData::ClassInfo()));
+        std::vector<const GXTexObj*> maps;
+        for (Trainer::Lightmap which : {Trainer::DEFAULT_LIGHTMAP, Trainer::SKIN_LIGHTMAP, Trainer::RIM_LIGHTMAP,
+                                        Trainer::SKIN_RIM_LIGHTMAP}) {
+            const RenderTarget* target = Trainer::GetLightmap(which)->GetRenderTarget();
+            ASSERT_NE(nullptr, target);
+            ASSERT_NE(nullptr, target->GetTexture()->GetImpl());
+            maps.push_back(target->GetTexture()->GetImpl()->GetTexObj());
+        }
+        ASSERT_EQ(4u, std::set<const GXTexObj*>(maps.begin(), maps.end()).size());
+        const GXTexObj* empty = TextureUnit::GetEmptyTexture();
+        const std::vector<const GXTexObj*> none(4, empty);
+        for (unsigned stage = 3; stage <= 6; ++stage) TextureUnit::Unbind(stage, nullptr);
+
+        UnitRecorder recorder;
+        RendererInterface* before = Renderer::activeRenderer;
+        Renderer::activeRenderer = &recorder;
+        trainer.Render3d(false);
+        ASSERT_EQ(1u, recorder.draws.size());
+        EXPECT_EQ(maps, recorder.draws[0]);
+        std::vector<const GXTexObj*> after;
+        for (unsigned stage = 3; stage <= 6; ++stage) after.push_back(TextureUnit::GetBound(stage));
+        EXPECT_EQ(none, after) << "unbound after the draw";
+
+        // Without lightmaps: the units keep what was bound.
+        const std::vector<const GXTexObj*> other = {maps[3], maps[2], maps[1], maps[0]};
+        for (unsigned i = 0; i < 4; ++i) TextureUnit::Bind(3 + i, other[i], nullptr);
+        trainer.Render3d(true);
+        ASSERT_EQ(2u, recorder.draws.size());
+        EXPECT_EQ(other, recorder.draws[1]);
+        after.clear();
+        for (unsigned stage = 3; stage <= 6; ++stage) after.push_back(TextureUnit::GetBound(stage));
+        EXPECT_EQ(other, after);
+        for (unsigned stage = 3; stage <= 6; ++stage) TextureUnit::Unbind(stage, nullptr);
+        Renderer::activeRenderer = before;
+    }
     Trainer::ExitRenderTargets();
     TextureManager::Instance()->Exit();
 }
