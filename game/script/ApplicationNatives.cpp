@@ -324,7 +324,7 @@ const NativeRow* NativeTable(int& count) {
         NativeEntry("ResetBackgroundUVs", &NativeUi::ResetBackgroundUVs),
         NativeEntry("FadeInBackground", &NativeUi::FadeInBackground),
         NativeEntry("FadeOutBackground", &NativeUi::FadeOutBackground),
-        NativeEntry("SetLanguage", &LuaSetLanguage),
+        NativeEntry("SetLanguage", &NativeUi::SetLanguage),
         NativeEntry("DisableInput", &LuaDisableInput),
         // Game states.
         NativeEntry("PrepareState", &QueuedPrepareState),

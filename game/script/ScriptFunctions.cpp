@@ -9,7 +9,6 @@
 #include "profile/PlayerProfile.h"
 #include "sound/CSound_Main.h"
 #include "ui/CMain.h"
-#include "ui/ScriptInterface.h"
 #include "workout/camera/UsbCamera.h"
 #include "workout/catalogue/PathHelper.h"
 #include "workout/catalogue/WorkoutManager.h"
@@ -100,12 +99,6 @@ bool LuaIsUSVersion() { return Global::GAME_REGION == 1; }
 bool LuaIsLittleEndianDate() {
     // Only American English shows the month first.
     return !(Global::GAME_REGION == 1 && LocaDB::Instance()->GetUsedLanguage() == String("English"));
-}
-
-void LuaSetLanguage(const char* language) {
-    if (language == nullptr) return;
-    LocaDB::Instance()->SetLanguageToUse(String(language));
-    CVesk::ScriptInterface::SetLanguage(language);
 }
 
 String LuaGetLogoPath() {

@@ -28,9 +28,6 @@ bool LuaIsHD();
 bool LuaIsUSVersion();
 bool LuaIsLittleEndianDate();
 String LuaGetLogoPath();
-// The texts switch to the language (one the texts list) before every panel
-// reloads in it: the panels' localizer answers from the texts in use.
-void LuaSetLanguage(const char* language);
 
 // Camera and the motion controller (fixed answers on this console).
 bool LuaIsCameraAttached();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/core/VortaneAutoRegister.h"
+#include "base/input/InputController.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/OutputDevice.h"
 #include "engine/render/OrthogonalCamera.h"
@@ -22,11 +23,14 @@
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
 #include "game/GameStateStack.h"
+#include "game/console/HomeButton.h"
+#include "game/states/MainMenuState.h"
 #include "game/events/EventMgr.h"
 #include "game/events/Evt_GS_InitComplete.h"
 #include "game/events/IEventListener.h"
 #include "platform/os/OSThread.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/game/GameFixtures.h"
 
 namespace {
 
@@ -448,5 +452,72 @@ TEST_P(LetterboxTest, RectangleForTheOutputAspect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Aspects, LetterboxTest, ::testing::Values(0, 1));
+
+// What a loading state sees of the remotes' input and the HOME Menu: the
+// "game" mapper and the HOME button's enabled flag, on the Loader thread.
+std::atomic<int> loadingInput{-1};
+std::atomic<int> loadingHbm{-1};
+
+class SwitchProbeState : public gametest::PlainState {
+public:
+    const char* GetName() const override { return "SwitchProbeState"; }
+    void InitAsync(GameStateParameters*) override {
+        loadingInput = InputController::Instance()->IsInputMapperEnabled("game") ? 1 : 0;
+        loadingHbm = g_pGameApp->GetHomeButton()->isEnabled ? 1 : 0;
+    }
+};
+
+// The application's own stack, its queued start-up state dropped.
+class GameStackSwitchesTest : public gametest::HeadlessGameTest {
+protected:
+    GameStackSwitchesTest() : HeadlessGameTest("stack_switches") {}
+    void SetUp() override {
+        GameStateFactory::Instance()->Register(String("SwitchProbeState"),
+                                               &FactoryRegister<GameState, SwitchProbeState>::CreateInstance,
+                                               &FactoryRegister<GameState, SwitchProbeState>::Clone);
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        g_pGameApp->GetStack().Clear();
+    }
+    void TearDown() override {
+        BANANA_HBM_FIX = false;
+        if (g_pGameApp != nullptr) g_pGameApp->GetStack().Clear();
+        StopGame();
+        RestoreHost();
+    }
+};
+
+// Input and the HOME Menu are off from the push's start until the state has
+// joined; the HOME Menu stays off after a workout (BANANA_HBM_FIX), where
+// the main menu switches it on itself later.
+TEST_F(GameStackSwitchesTest, InputAndHomeMenuAreOffWhileAStateLoads) {
+    GameStateStack& stack = g_pGameApp->GetStack();
+    HomeButton* home = g_pGameApp->GetHomeButton();
+    ASSERT_NE(nullptr, home);
+    const struct {
+        bool fix;
+        bool hbmAfter;
+    } rows[] = {{false, true}, {true, false}};
+    for (const auto& row : rows) {
+        BANANA_HBM_FIX = row.fix;
+        InputController::Instance()->SetEnabled(true);
+        home->isEnabled = true;
+        loadingInput = loadingHbm = -1;
+        stack.Push(new GameStateParameters("SwitchProbeState"));
+        stack.Update(1.0f / 60.0f);
+        ASSERT_NE(nullptr, stack.GetPendingState()) << row.fix;
+        EXPECT_FALSE(InputController::Instance()->IsInputMapperEnabled("game")) << row.fix;
+        EXPECT_FALSE(home->isEnabled) << row.fix;
+        for (int frames = 0; frames < 500 && stack.GetStates().empty(); ++frames) {
+            OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+            stack.Update(1.0f / 60.0f);
+        }
+        ASSERT_EQ(1u, stack.GetStates().size()) << row.fix;
+        EXPECT_EQ(0, loadingInput.load()) << row.fix;
+        EXPECT_EQ(0, loadingHbm.load()) << row.fix;
+        EXPECT_TRUE(InputController::Instance()->IsInputMapperEnabled("game")) << row.fix;
+        EXPECT_EQ(row.hbmAfter, home->isEnabled) << row.fix;
+        stack.Clear();
+    }
+}
 
 }  // namespace

@@ -110,6 +110,7 @@ TEST_F(PlayerDiscTest, ResolveFileIdPrefixesTheFolderUnlessTheNameIsRooted) {
 }
 
 TEST_F(PlayerDiscTest, ResolveFileIdRedirectsFontDescriptorsInJapanese) {
+    // The texts as the start-up leaves them on a Japanese console.
     LocaDB::Instance()->SetLanguageToUse("JAPANESE");
     ASSERT_STREQ("JAPANESE", LocaDB::Instance()->GetUsedLanguage().c_str());
     CVesk::CVeskPlayer menu(1, "[ZKVesk]/menus/", "main.zwk");

@@ -305,7 +305,8 @@ TEST_F(DataProviderProfileTest, OtherIndicesChangeNothing) {
     EXPECT_FALSE(Profile()->IsSavePending());
 }
 
-// Languages: English (the master), then German, French and Japanese; French in use.
+// Languages: English (the master), then German, French and Japanese; French in
+// use, as the start-up leaves it on a French console.
 class DataProviderLanguagesTest : public DataProviderOptionsTest {
 protected:
     void SetUp() override {

@@ -37,7 +37,7 @@ TEST(FitnessMenuTest, TheRemoteWalksEveryScreenIntoTheWorkoutAndBackThroughItsRe
         // Units: the options provider's answer reaches the screen that listens.
         "panel send 3 \"notify\" \"msg_option_use_metric_off\" -> 0",
         "bridge 3 send onLanguageChosen \"German\"",
-        // The options screen itself reloads in German: it asks again.
+        // The options screen's player takes the code and reloads: it asks again.
         "panel provider 3 \"OptionsDataProvider\" 1",
         "bridge 3 send onBack \"main\"",
         "panel remove 3",

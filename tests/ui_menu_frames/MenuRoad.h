@@ -1,13 +1,14 @@
 #pragma once
 // One headless run of the menus' road (tests/data/ui/menu.txt) shared by
 // every test of this binary: its trace, the frames the checks name and the
-// slot it saved, kept after the run's folder is gone. The road's timeline:
-// the main menu is shown at frame 516 (its background fades in over 60
-// frames); profile 576, its Back 636; options 696, Units 756 (the note
-// follows), Deutsch 816, Back 886 (every panel in German from here); the
-// workout list 948, + pad down 1000, up 1010, A 1020; the workout 1023, HOME
-// Menu 1500 to 1560, the pause until A at 1620; the results 2706, Done 2746;
-// the main menu again 2768.
+// slot it saved, kept after the run's folder is gone. The console's language
+// is German (2), so the game's texts are German from the start. The road's
+// timeline: the main menu is shown at frame 516 (its background fades in
+// over 60 frames); profile 576, its Back 636; options 696, Units 756 (the
+// note follows), Deutsch 816 (the code goes to every panel's player; the
+// texts stay), Back 886; the workout list 948, + pad down 1000, up 1010, A
+// 1020; the workout 1023, HOME Menu 1500 to 1560, the pause until A at 1620;
+// the results 2706, Done 2746; the main menu again 2768.
 //
 // The pictures are 640 x 456 with the 854 x 480 stage in the band from row 59
 // to row 396: a menu's (x, y) lies at (0.7494 x, 59.25 + 0.703125 y).
@@ -72,11 +73,11 @@ struct Frame {
 
 // The frames the checks read.
 constexpr int kFadingFrame = 546;    // main menu, background half way in
-constexpr int kMainFrame = 660;      // main menu after the profile, English
+constexpr int kMainFrame = 660;      // main menu after the profile
 constexpr int kProfileFrame = 620;   // the profile
 constexpr int kOptionsFrame = 745;   // the options before Units
 constexpr int kNoteFrame = 790;      // the options after Units: the note shows
-constexpr int kGermanMainFrame = 920;
+constexpr int kLanguageMainFrame = 920;  // main menu after the options' language
 constexpr int kListFrame = 998;      // the workout list, marker on the row, pointer off it
 constexpr int kListBackFrame = 1005; // the marker on Back after down
 constexpr int kPauseFrame = 1600;
@@ -109,7 +110,7 @@ inline const Run& TheRoad() {
         const std::string trace = (dir / "t.txt").string();
         const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                                     tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
-                                    "/bin/fitness --headless --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
+                                    "/bin/fitness --headless --language 2 --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
                                     "/tests/data/ui/menu.txt --trace " + trace + " --dump-frames '" +
                                     frames.string() + "' --nand '" + (dir / "nand").string() + "' >/dev/null 2>&1";
         const int raw = std::system(command.c_str());
@@ -123,7 +124,7 @@ inline const Run& TheRoad() {
         r.profileDumpStatus = dump.Status;
         r.profileDump = dump.Out + dump.Err;
         for (int frame : {kFadingFrame, kMainFrame, kProfileFrame, kOptionsFrame, kNoteFrame,
-                          kGermanMainFrame, kListFrame, kListBackFrame, kPauseFrame, kResultsFrame}) {
+                          kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kResultsFrame}) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", frame);
             Frame f;

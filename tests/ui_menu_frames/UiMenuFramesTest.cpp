@@ -1,8 +1,8 @@
 // The demo disc's menus as the program draws them, read back from the road's
 // dumped frames (MenuRoad.h): the main menu over its background, the texts
 // the menus' scripts set (the workout row, the results' name and summary, the
-// profile's goal, the options' note of a game broadcast, the German titles),
-// the + pad's marker, the pause, and the stage's proportions.
+// profile's goal, the options' note of a game broadcast, the titles in the
+// console's German), the + pad's marker, the pause, and the stage's proportions.
 // Dumped frames pass through the video encoder's 4:2:2 colour, so dark
 // saturated colours come back a few steps off per channel; brightness keeps
 // within 2 steps.
@@ -143,13 +143,18 @@ TEST_F(UiMenuFramesTest, TheOptionsShowTheGamesNote) {
     EXPECT_GT(At(menuroad::kNoteFrame).GlyphsIn(40, 308, 814, 328), 20);
 }
 
-TEST_F(UiMenuFramesTest, TitlesAreGermanAfterTheLanguageChanges) {
+// The console is set to German: the game's texts are German from the start,
+// and the options' language button (which only hands its code to the
+// panels' players) leaves them so.
+TEST_F(UiMenuFramesTest, TitlesAreInTheConsolesGermanBeforeAndAfterTheOptionsLanguage) {
     // The titles' glyphs span their texts: 12 pixels a character at size 24,
-    // 0.7494 of that on the picture. "Main menu" has 9 characters,
-    // "Hauptmenue" 10; "Choose a workout" 16, "Waehle ein Training" 19.
+    // 0.7494 of that on the picture. "Hauptmenue" has 10 characters (the
+    // English "Main menu" 9), "Optionen" 8 ("Options" 7), "Waehle ein
+    // Training" 19 ("Choose a workout" 16).
     auto characters = [](unsigned span) { return span / (12.0 * 640.0 / 854.0); };
-    EXPECT_NEAR(9, characters(At(menuroad::kMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
-    EXPECT_NEAR(10, characters(At(menuroad::kGermanMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
+    EXPECT_NEAR(10, characters(At(menuroad::kMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
+    EXPECT_NEAR(8, characters(At(menuroad::kOptionsFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
+    EXPECT_NEAR(10, characters(At(menuroad::kLanguageMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
     EXPECT_NEAR(19, characters(At(menuroad::kListFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
     // The row's name is German too: "Demo-Training", 13 characters of 8.
     EXPECT_NEAR(13, At(menuroad::kListFrame).GlyphSpan(61, 168, 579, 192) / (8.0 * 640.0 / 854.0), 0.6);

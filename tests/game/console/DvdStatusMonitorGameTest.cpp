@@ -3,6 +3,7 @@
 // paused, and each resolved error adds exactly two updates.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -20,7 +21,10 @@
 #include "game/GameTrace.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "game/console/ResetHandling.h"
+#include "game/console/ForceFeedback.h"
 #include "game/console/WiiPointer.h"
+#include "game/video/VornVideo.h"
+#include "platform/audio/AudioHost.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSThread.h"
@@ -28,6 +32,8 @@
 #include "platform/wpad/WPADHost.h"
 #include "sound/Main.h"
 #include "ui/CMain.h"
+#include "platform/usbcam/CAM.h"
+#include "workout/camera/UsbCamera.h"
 
 #include "tests/game/GameFixtures.h"
 
@@ -64,6 +70,7 @@ protected:
         GameStateFactory::Instance()->Register(String("DvdGameWorkoutState"),
                                                &FactoryRegister<GameState, DvdGameWorkoutState>::CreateInstance,
                                                &FactoryRegister<GameState, DvdGameWorkoutState>::Clone);
+        CAMHostAttach(0);  // found by the start-up's camera search
         ASSERT_NO_FATAL_FAILURE(StartGame());
         DvdStatusMonitor::HostSetFrameHook(&DvdGameClearAtFrame2);
     }
@@ -71,16 +78,20 @@ protected:
         DvdStatusMonitor::HostSetFrameHook(nullptr);
         DVDInjectError(DVD_STATE_END);
         StopGame();
+        CAMHostReset();
         FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
         RestoreHost();
     }
-    void RunStartupAndPushTheWorkout() {
+    void RunStartup() {
         // Untouched, the reminder's 21 s and the logos' 13 s: about 2,050 frames.
         for (int frames = 0; !g_pGameApp->IsStartupComplete() && frames < 3000; ++frames) {
             Frame();
             OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);  // a field, as the host's retrace
         }
         ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    }
+    void RunStartupAndPushTheWorkout() {
+        ASSERT_NO_FATAL_FAILURE(RunStartup());
         g_pGameApp->GetStack().Push(new GameStateParameters("DvdGameWorkoutState"));
         for (int frames = 0; frames < 500 && !g_pGameApp->IsInWorkoutState(); ++frames) {
             Frame();
@@ -88,6 +99,12 @@ protected:
         }
         ASSERT_TRUE(g_pGameApp->IsInWorkoutState());
         Frame();
+    }
+    // A frame with its field of time and of mixed sound, as the host runs it.
+    static void FrameWithSound() {
+        Frame();
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+        AudioHostStep(17);
     }
     static int RecoveredNotices() {
         int told = 0;
@@ -132,6 +149,88 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTw
         EXPECT_FLOAT_EQ(1.0f, CSound::Main::GetMasterVolume());
         EXPECT_FALSE(g_pGameApp->IsFinished());
     }
+}
+
+// What the loop silenced, seen at its second frame; the disc comes back at
+// its third.
+struct DvdSilenced {
+    bool seen = false;
+    bool muted = false;
+    float masterVolume = -1.0f;
+    bool rumble = true;
+    bool camera = true;
+    bool pointer = true;
+    float videoVolume = -1.0f;
+};
+DvdSilenced gDvdInside;
+const VornVideo* gDvdVideo = nullptr;
+// A video of the demo disc with its sound track.
+const char* const kDvdGameVideo = "[PFP]/Videos/Logo_Mendrel_NTSC_SD.vrn";
+std::atomic<int> gDvdSongs{0};
+
+void DvdGameSeeInside(unsigned entry, unsigned frame) {
+    if (frame == 1) {
+        gDvdInside.seen = true;
+        gDvdInside.muted = CSound::Main::IsMuted();
+        gDvdInside.masterVolume = CSound::Main::GetMasterVolume();
+        gDvdInside.rumble = ForceFeedback::Instance()->isMasterEnabled;
+        gDvdInside.camera = UsbCamera::Instance()->IsEnabled();
+        gDvdInside.pointer = WiiPointer::isEnabled;
+        gDvdInside.videoVolume = gDvdVideo != nullptr ? gDvdVideo->GetVolume() : -1.0f;
+    }
+    DvdGameClearAtFrame2(entry, frame);
+}
+void DvdGameCountSong(CSound::SPublicSong) { ++gDvdSongs; }
+
+// Outside a workout, with the camera's picture on, rumble allowed and a video
+// playing with its sound: inside the loop all are silenced; afterwards the
+// video has its sound again, the pointer is back, rumble comes back with the
+// next frame, the camera's picture stays off. The sound resumes, with the
+// playlist's next song, unless it was muted before: then only the voice
+// resumes and the sound stays muted.
+TEST_F(DvdStatusMonitorGameTest, AnErrorInTheMenusSilencesInsideTheLoopAndRestoresAfter) {
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    ASSERT_FALSE(g_pGameApp->IsInWorkoutState());
+    DvdStatusMonitor::HostSetFrameHook(&DvdGameSeeInside);
+    CSound::Main::RegisterOnSongChanged(&DvdGameCountSong);
+    VornVideo video;
+    ASSERT_TRUE(video.Open(kDvdGameVideo, false, true));
+    gDvdVideo = &video;
+    for (const bool mutedBefore : {false, true}) {
+        // The menu's song has started and plays on.
+        for (int frames = 0; frames < 60; ++frames) FrameWithSound();
+        ASSERT_TRUE(UsbCamera::Instance()->IsFound());
+        UsbCamera::Instance()->SetEnabled(true);
+        WiiPointer::isEnabled = true;
+        ASSERT_TRUE(ForceFeedback::Instance()->isMasterEnabled);
+        ASSERT_EQ(1.0f, video.GetVolume());
+        if (mutedBefore) CSound::Main::PauseAll();
+        gDvdInside = DvdSilenced();
+        gDvdSongs = 0;
+
+        DVDInjectError(DVD_STATE_NO_DISK);
+        ASSERT_TRUE(DvdStatusMonitor::Update()) << mutedBefore;
+        ASSERT_TRUE(gDvdInside.seen) << mutedBefore;
+        EXPECT_TRUE(gDvdInside.muted) << mutedBefore;
+        EXPECT_EQ(0.0f, gDvdInside.masterVolume) << mutedBefore;
+        EXPECT_FALSE(gDvdInside.rumble) << mutedBefore;
+        EXPECT_FALSE(gDvdInside.camera) << mutedBefore;
+        EXPECT_FALSE(gDvdInside.pointer) << mutedBefore;
+        EXPECT_EQ(0.0f, gDvdInside.videoVolume) << mutedBefore;
+
+        EXPECT_EQ(mutedBefore, CSound::Main::IsMuted());
+        EXPECT_EQ(1.0f, CSound::Main::GetMasterVolume()) << mutedBefore;
+        EXPECT_EQ(1.0f, video.GetVolume()) << mutedBefore;
+        EXPECT_TRUE(WiiPointer::isEnabled) << mutedBefore;
+        EXPECT_FALSE(UsbCamera::Instance()->IsEnabled()) << mutedBefore;
+        EXPECT_FALSE(ForceFeedback::Instance()->isMasterEnabled) << "until the next frame " << mutedBefore;
+        for (int frames = 0; frames < 30; ++frames) FrameWithSound();
+        EXPECT_TRUE(ForceFeedback::Instance()->isMasterEnabled) << mutedBefore;
+        EXPECT_EQ(mutedBefore ? 0 : 1, gDvdSongs.load()) << "songs started after the loop, muted before: "
+                                                         << mutedBefore;
+        if (mutedBefore) CSound::Main::ResumeAll();
+    }
+    gDvdVideo = nullptr;
 }
 
 }  // namespace

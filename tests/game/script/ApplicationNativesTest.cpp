@@ -24,6 +24,7 @@
 #include "base/scripting/ScriptManager.h"
 #include "game/GameApplication.h"
 #include "game/GameTrace.h"
+#include "game/Global.h"
 #include "game/console/ForceFeedback.h"
 #include "game/console/WiiPointer.h"
 #include "game/script/ApplicationNatives.h"
@@ -40,6 +41,7 @@
 #include "tests/support/TestFolder.h"
 #include "ui/CMain.h"
 #include "workout/catalogue/WorkoutManager.h"
+#include "workout/loca/LocaDB.h"
 
 namespace {
 
@@ -150,6 +152,38 @@ TEST_F(NativeRegistrationTest, TheApplicationLoadsTheScriptAndRegistersContentTy
     for (const char* name : kNativeNames) EXPECT_EQ("function", EvalText(*script, std::string("type(") + name + ")"));
     CVesk::CMain::Instance()->SetScript(nullptr);
     delete script;
+}
+
+// "SetLanguage" hands the code to the panels' players and nothing more: the
+// game's texts stay in the language chosen at start-up, and so do the logo
+// path and the date order that follow them.
+TEST_F(NativeRegistrationTest, SetLanguageReachesThePanelsButNotTheGamesTexts) {
+    const int savedRegion = Global::GAME_REGION;
+    Global::GAME_REGION = 1;
+    std::filesystem::create_directories(disc.Root() / "loc");
+    std::ofstream(disc.Path("loc/palvo__global.xml"))
+        << "<loca><languages><l name=\"English\" master=\"true\"/><l name=\"French\"/></languages></loca>";
+    std::ofstream(disc.Path("loc/palvo_french.xml")) << "<loca><sections/></loca>";
+    FileSystem::Instance()->SetShortcut("[LOCADB]", "/loc");
+    FileSystem::Instance()->SetShortcut("[ZKLogos]", "/Logos");
+    LocaDB::Instance()->Init();
+    ASSERT_STREQ("English", LocaDB::Instance()->GetUsedLanguage().c_str());
+    LuaScript script;
+    RegisterScriptNatives(&script);
+    EXPECT_EQ("/Logos/KVNC_us_en", EvalText(script, "GetLogoPath()"));
+    EXPECT_EQ("false", EvalText(script, "IsLittleEndianDate()"));  // American English: month first
+
+    EvalText(script, "SetLanguage(\"French\")");
+    EXPECT_STREQ("French", CVesk::CMain::Instance()->GetLanguage().c_str());
+    EXPECT_STREQ("English", LocaDB::Instance()->GetUsedLanguage().c_str());
+    EXPECT_EQ("/Logos/KVNC_us_en", EvalText(script, "GetLogoPath()"));
+    EXPECT_EQ("false", EvalText(script, "IsLittleEndianDate()"));
+
+    CVesk::CMain::Instance()->SetLanguage("");
+    LocaDB::Instance()->Exit();
+    FileSystem::Instance()->RemoveShortcut("[ZKLogos]");
+    FileSystem::Instance()->RemoveShortcut("[LOCADB]");
+    Global::GAME_REGION = savedRegion;
 }
 
 TEST_F(NativeRegistrationTest, WithoutTheScriptNothingIsRegistered) {

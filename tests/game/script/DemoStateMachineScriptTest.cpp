@@ -406,4 +406,37 @@ TEST_F(DemoStateMachineScriptTest, AStorageMessageOpensTheDialogOnceWithItsKey) 
     EXPECT_EQ("@5 send 3 message Lot_noe_nand_12", calls.back());
 }
 
+// The same storage message coming back after a key that is no storage error
+// (the cleared key of a frame without one, or a controller message) opens
+// the dialog again.
+TEST_F(DemoStateMachineScriptTest, TheSameStorageMessageAfterAnotherKeyOpensTheDialogAgain) {
+    MainMenuShown();
+    const struct {
+        const char* message;
+        const char* other;
+    } rows[] = {{"Lot_noe_nand_07", ""}, {"Lot_noe_nand_03", "Lot_noe_cont_10"}};
+    int dialog = 2;
+    for (const auto& row : rows) {
+        // Shown, closed, then the other key for one update, then the message again.
+        for (int shown = 0; shown < 2; ++shown) {
+            g_demoLotKey = row.message;
+            UpdateUntil(updates + 1);
+            const std::vector<std::string> calls = Calls();
+            ASSERT_FALSE(calls.empty()) << row.message << " after \"" << row.other << "\", showing " << shown;
+            EXPECT_EQ("modal [ZKVesk]/menus/dialog.zwk -> " + std::to_string(dialog), calls.front());
+            EXPECT_EQ("@" + std::to_string(updates) + " send " + std::to_string(dialog) + " message " + row.message,
+                      calls.back());
+            Event("onDialogClose", dialog, "ok");
+            Event("onDialogClosed", dialog, "ok");
+            Calls();
+            ++dialog;
+            if (shown == 0) {
+                g_demoLotKey = row.other;
+                UpdateUntil(updates + 1);
+                EXPECT_TRUE(Calls().empty()) << row.other;
+            }
+        }
+    }
+}
+
 }  // namespace

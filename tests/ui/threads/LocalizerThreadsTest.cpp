@@ -1,6 +1,7 @@
-// A panel loading on the streamer thread localises its texts while the main
-// thread loads the German texts into the same database (the script's
-// SetLanguage): on real threads, also run under ThreadSanitizer.
+// A panel loading on the streamer thread localises its texts while another
+// thread loads a language's texts into the same database: the database's
+// loads exclude lookups, lookups share it. On real threads, also run under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <atomic>

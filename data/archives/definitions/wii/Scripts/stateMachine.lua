@@ -5,7 +5,8 @@
 --
 -- The road: the main menu (main.zwk) is loaded when "MainMenuState" is ready
 -- and drawn once it has loaded. "profile" shows profile.zwk, "options"
--- options.zwk, whose languages change the language of every panel;
+-- options.zwk, whose language buttons hand that language to every panel's
+-- player (the texts stay in the console's language, read at start-up);
 -- "workouts" shows workouts.zwk, walked by the pointer or the + pad; "back"
 -- from each leads to the main menu. Choosing a workout runs it in
 -- "WorkoutState"; it pauses only when the player asks: pause.zwk, over the
@@ -191,7 +192,8 @@ function onMainMenuSelect(id, choice)
     return 0
 end
 
--- A language of the options screen: every panel reloads in it.
+-- A language of the options screen goes to every panel's player; the game's
+-- texts keep the console's language.
 function onLanguageChosen(id, language)
     if id ~= optionsPanel or language == nil or language == "" then
         return 0
