@@ -55,6 +55,9 @@ std::string ReadWhole(const std::filesystem::path& path) {
 class OverrideOfTypeZero {
 public:
     explicit OverrideOfTypeZero(unsigned size) : memory(size + 64), heap("OVERRIDE", Aligned(), size) {
+        // Held throughout, so that the heap's region (whose sentinel counts as
+        // used) exists before and after what is measured.
+        anchor = heap.TreeAlloc(16);
         HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
         EXPECT_NE(nullptr, user);
         if (user == nullptr) return;
@@ -67,6 +70,7 @@ public:
         HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
         user->heaps[HeapManager::GetHeapTypeIndex(0)] = nullptr;
         user->count = 0;
+        heap.Free(anchor);
         heap.Exit(Heap::IgnoreLeaks);
     }
     Heap& Get() { return heap; }
@@ -78,6 +82,7 @@ private:
     }
     std::vector<unsigned char> memory;
     Heap heap;
+    void* anchor = nullptr;
     bool installed = false;
 };
 
@@ -139,8 +144,8 @@ TEST(MemoryStartupTest, SysFreeGivesTheCLibraryItsOwnMemory) {
 struct UseOfTheOverride {
     bool done = false;
     u32 peak = 0;
-    u32 usedBefore = 0;
-    u32 usedAfter = 0;
+    unsigned usedBefore = 0;  // live blocks
+    unsigned usedAfter = 0;
 };
 
 TEST(MemoryStartupTest, ZLibStreamsAllocateInHeapTypeZero) {
@@ -158,17 +163,17 @@ TEST(MemoryStartupTest, ZLibStreamsAllocateInHeapTypeZero) {
     UseOfTheOverride compressing, decompressing;
     {
         OverrideOfTypeZero heap(2u << 20);
-        compressing.usedBefore = heap.Get().GetUsedBytes();
+        compressing.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
         compressing.done = compressor.CompressBlock(text.data(), u32(text.size()), packed.data(), packedSize);
         compressing.peak = heap.Get().GetPeakUsedBytes();
-        compressing.usedAfter = heap.Get().GetUsedBytes();
+        compressing.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
     }
     {
         OverrideOfTypeZero heap(2u << 20);
-        decompressing.usedBefore = heap.Get().GetUsedBytes();
+        decompressing.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
         decompressing.done = decompressor.DecompressBlock(packed.data(), packedSize, unpacked.data(), unpackedSize);
         decompressing.peak = heap.Get().GetPeakUsedBytes();
-        decompressing.usedAfter = heap.Get().GetUsedBytes();
+        decompressing.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
     }
     ASSERT_TRUE(compressing.done);
     ASSERT_TRUE(decompressing.done);
@@ -197,21 +202,21 @@ TEST(MemoryStartupTest, LibpngAllocatesInHeapTypeZero) {
     ColorRGBA pixel;
     {
         OverrideOfTypeZero heap(2u << 20);
-        writing.usedBefore = heap.Get().GetUsedBytes();
+        writing.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
         writing.done = writer.Write(&image, &file);
         writing.peak = heap.Get().GetPeakUsedBytes();
-        writing.usedAfter = heap.Get().GetUsedBytes();
+        writing.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
     }
     file.Seek(0, File::FILE_SEEK_START);
     {
         OverrideOfTypeZero heap(2u << 20);
-        reading.usedBefore = heap.Get().GetUsedBytes();
+        reading.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
         Image* back = reader.Read(&file);
         reading.done = back != nullptr;
         if (back != nullptr) pixel = back->GetPixelRGBA(3, 2);
         delete back;
         reading.peak = heap.Get().GetPeakUsedBytes();
-        reading.usedAfter = heap.Get().GetUsedBytes();
+        reading.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
     }
     ASSERT_TRUE(writing.done);
     ASSERT_TRUE(reading.done);
