@@ -143,7 +143,9 @@ TEST(MemoryStartupTest, SysFreeGivesTheCLibraryItsOwnMemory) {
 // it: gtest's own records of a failure must not come from the override.
 struct UseOfTheOverride {
     bool done = false;
+    u32 peakBefore = 0;
     u32 peak = 0;
+    u32 Growth() const { return peak - peakBefore; }
     unsigned usedBefore = 0;  // live blocks
     unsigned usedAfter = 0;
 };
@@ -164,6 +166,7 @@ TEST(MemoryStartupTest, ZLibStreamsAllocateInHeapTypeZero) {
     {
         OverrideOfTypeZero heap(2u << 20);
         compressing.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
+        compressing.peakBefore = heap.Get().GetPeakUsedBytes();
         compressing.done = compressor.CompressBlock(text.data(), u32(text.size()), packed.data(), packedSize);
         compressing.peak = heap.Get().GetPeakUsedBytes();
         compressing.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
@@ -171,6 +174,7 @@ TEST(MemoryStartupTest, ZLibStreamsAllocateInHeapTypeZero) {
     {
         OverrideOfTypeZero heap(2u << 20);
         decompressing.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
+        decompressing.peakBefore = heap.Get().GetPeakUsedBytes();
         decompressing.done = decompressor.DecompressBlock(packed.data(), packedSize, unpacked.data(), unpackedSize);
         decompressing.peak = heap.Get().GetPeakUsedBytes();
         decompressing.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
@@ -178,8 +182,9 @@ TEST(MemoryStartupTest, ZLibStreamsAllocateInHeapTypeZero) {
     ASSERT_TRUE(compressing.done);
     ASSERT_TRUE(decompressing.done);
     // The deflate state holds its window, hash chains and pending buffer.
-    EXPECT_GE(compressing.peak, 64u * 1024);
-    EXPECT_GT(decompressing.peak, 0u);
+    EXPECT_GE(compressing.Growth(), 64u * 1024);
+    // The inflate state (its window only when the output needs more than one call).
+    EXPECT_GE(decompressing.Growth(), 4u * 1024);
     EXPECT_EQ(compressing.usedBefore, compressing.usedAfter) << "every block of the stream freed there";
     EXPECT_EQ(decompressing.usedBefore, decompressing.usedAfter) << "every block of the stream freed there";
     ASSERT_EQ(text.size(), unpackedSize);
@@ -203,6 +208,7 @@ TEST(MemoryStartupTest, LibpngAllocatesInHeapTypeZero) {
     {
         OverrideOfTypeZero heap(2u << 20);
         writing.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
+        writing.peakBefore = heap.Get().GetPeakUsedBytes();
         writing.done = writer.Write(&image, &file);
         writing.peak = heap.Get().GetPeakUsedBytes();
         writing.usedAfter = heap.Get().GetAllocations(nullptr, 0, true);
@@ -211,6 +217,7 @@ TEST(MemoryStartupTest, LibpngAllocatesInHeapTypeZero) {
     {
         OverrideOfTypeZero heap(2u << 20);
         reading.usedBefore = heap.Get().GetAllocations(nullptr, 0, true);
+        reading.peakBefore = heap.Get().GetPeakUsedBytes();
         Image* back = reader.Read(&file);
         reading.done = back != nullptr;
         if (back != nullptr) pixel = back->GetPixelRGBA(3, 2);
@@ -223,9 +230,9 @@ TEST(MemoryStartupTest, LibpngAllocatesInHeapTypeZero) {
     EXPECT_EQ(ColorRGBA(180, 120, 7, 255), pixel);
     // The writer's own rows are a few dozen bytes: the rest is libpng's
     // structures and its deflate stream (window, hash chains, pending buffer).
-    EXPECT_GE(writing.peak, 64u * 1024);
+    EXPECT_GE(writing.Growth(), 64u * 1024);
     // libpng's read structures and its inflate state.
-    EXPECT_GE(reading.peak, 8u * 1024);
+    EXPECT_GE(reading.Growth(), 8u * 1024);
     EXPECT_EQ(writing.usedBefore, writing.usedAfter) << "every block of the writer freed there";
     EXPECT_EQ(reading.usedBefore, reading.usedAfter) << "every block of the reader freed there";
 }
