@@ -6,6 +6,6 @@
 // come before main, so a command-line option could not reach them).
 #include "platform/os/OSTypes.h"
 
-// printf-style; each report reaches its destination in one write. Needs no
+// printf-style; a report longer than 1023 bytes is cut there. Needs no
 // heap memory: it may be called before the heaps exist and after they end.
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
