@@ -113,10 +113,11 @@ constexpr Archive kArchives[] = {
 constexpr const char* kUnmountOrder[] = {"woIcons", "Fonts", "MainMenu", "InGame", "Overlays", "definitions",
                                          "woDefinitions"};
 
-// Filled once per run, before anything else starts.
+// The game's static initialiser records them.
 struct EnvironmentFacts {
     EnvironmentFacts() { RecordEnvironmentFacts(); }
 };
+EnvironmentFacts gEnvironmentFacts;
 
 }  // namespace
 
@@ -124,8 +125,8 @@ void RecordEnvironmentFacts() {
     Environment* environment = Environment::Instance();
     environment->workingDirectory = FileUtil::GetCurrentDirectory();
     environment->applicationVersion = String("0.0.1");
-    environment->buildTime = String("12:00:00");
-    environment->buildDate = String("Dec 13 2026");
+    environment->buildTime = String("16:00:15");
+    environment->buildDate = String("Apr 21 2011");
     environment->applicationName = String("KvnBrantel");
 }
 
@@ -798,7 +799,6 @@ void GameApplication::RenderLoadingScreen() {
 }
 
 int GameMain(int argc, char** argv, HalcyrumUserApplication* (*decorate)(HalcyrumUserApplication*)) {
-    static EnvironmentFacts facts;
     ResetHandling::Init();
     GameEnvironment::DiscoverSelf();
     g_pGameApp = new GameApplication();

@@ -176,7 +176,8 @@ void LuaPopOldStates();
 void InitializeStartupData(const String& first, const String& second);
 
 // The module's facts for the Environment singleton: the file layer's current
-// directory, version, build time and date, product id. GameMain records them.
+// directory, version, build time and date, product id. The module's static
+// initialiser records them.
 void RecordEnvironmentFacts();
 
 // The program: the application inside the engine frame until the frame loop

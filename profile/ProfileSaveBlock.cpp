@@ -7,6 +7,7 @@
 #include "base/core/Checksum.h"
 #include "base/files/CompressorZLib.h"
 #include "base/files/MemoryFile.h"
+#include "base/files/ZLibBlock.h"
 #include "base/serialization/BinXmlReader.h"
 #include "base/serialization/SerializationID.h"
 
@@ -116,7 +117,7 @@ ProfileSaveBlock::Info ProfileSaveBlock::Open(const u8* block, u8* room, u32 roo
     if (info.zlib) {
         uLongf produced = roomSize;
         uLong consumed = kPayloadRoom;
-        if (uncompress2(room, &produced, payload, &consumed) != Z_OK) return info;
+        if (ZLibBlock::Uncompress(room, produced, payload, consumed) != Z_OK) return info;
         info.stored = u32(consumed);
         info.xmlSize = u32(produced);
         info.xml = room;

@@ -8,6 +8,7 @@
 
 #include "base/files/DataFileSystem.h"
 #include "base/files/PathUtil.h"
+#include "base/files/ZLibBlock.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ bool DataArchiveWriter::Build(std::vector<u8>& out) const {
         if (m.compress) {
             uLongf size = compressBound(uLong(m.data.size()));
             stored[i].resize(size);
-            if (compress(stored[i].data(), &size, m.data.data(), uLong(m.data.size())) != Z_OK) return false;
+            if (ZLibBlock::Compress(stored[i].data(), size, m.data.data(), m.data.size()) != Z_OK) return false;
             stored[i].resize(size);
         } else {
             stored[i] = m.data;

@@ -8,6 +8,7 @@
 #include "base/files/File.h"
 #include "base/image/Image.h"
 #include "base/image/ImageRegistration.h"
+#include "base/image/PngMemory.h"
 
 IMAGE_READER_AUTO_REGISTER(PngReader, "png")
 
@@ -101,7 +102,8 @@ Image* Decode(png_structp png, png_infop info) {
 
 Image* PngReader::Read(File* file) {
     if (file == nullptr) return nullptr;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, &ErrorCallback, &WarningCallback);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &ErrorCallback, &WarningCallback, nullptr,
+                                               &PngMemory::Allocate, &PngMemory::Release);
     if (png == nullptr) return nullptr;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

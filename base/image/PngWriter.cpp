@@ -7,6 +7,7 @@
 #include "base/files/File.h"
 #include "base/image/Image.h"
 #include "base/image/ImageRegistration.h"
+#include "base/image/PngMemory.h"
 
 IMAGE_WRITER_AUTO_REGISTER(PngWriter, "png")
 
@@ -75,7 +76,8 @@ bool Encode(png_structp png, png_infop info, Image* image) {
 
 bool PngWriter::Write(Image* image, File* file) {
     if (image == nullptr || file == nullptr || image->pixels == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, &PngWriteError, &PngWriteWarning);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, nullptr, &PngWriteError, &PngWriteWarning, nullptr,
+                                                &PngMemory::Allocate, &PngMemory::Release);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr) {

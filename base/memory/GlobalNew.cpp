@@ -9,17 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "base/memory/HeapSanitizer.h"
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define HALC_HEAP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HALC_HEAP_ASAN 1
-#endif
-#endif
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <pthread.h>
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "base/memory/Heap.h"
-#include "base/memory/MemoryStartup.h"
 #include "base/memory/OSMemoryLayer.h"
 #include "base/memory/PoolThreadCache.h"
 #include "base/memory/ThreadLocalStorageBase.h"
@@ -16,14 +16,16 @@ HeapManager::HeapTypeData HeapManager::heapTypeData[HeapManager::kMaxHeapTypes];
 std::atomic<u32> HeapManager::numHeapTypes{0};
 u32 HeapManager::tempHeapSize = 0;
 std::atomic<u32> HeapManager::numCallbackTypes{0};
+std::atomic<bool> HeapManager::running{false};
 constinit thread_local HeapManager::UserHeaps* HeapManager::userHeaps = nullptr;
 
 namespace {
 
 u32 gUserHeapsOffset = 0xFFFFFFFFu;
 
-// The built-in heaps live in static storage that is never destroyed: the
-// process may still free memory after the last static destructor.
+// The built-in heaps live in static storage that is never destroyed: after
+// HeapManager::Exit they own nothing, and frees that come later (the host's
+// libraries, threads still running) must find them there.
 template <int N>
 Heap* BuiltInHeap(const char* name) {
     alignas(Heap) static unsigned char storage[sizeof(Heap)];
@@ -38,6 +40,16 @@ Heap* TempHeap() { return BuiltInHeap<2>("TEMP"); }
 unsigned NextPowerOfTwo(unsigned long n) {
     if (n > 0x80000000ul) return 0xFFFFFFFFu;
     return std::bit_ceil(static_cast<unsigned>(n));
+}
+
+// While the heaps are down (before memory start-up, after HeapManager::Exit)
+// requests go to the C library, at its alignment at least.
+void* HostAllocate(unsigned long size, unsigned alignment) {
+    std::size_t align = alignment < 16 ? 16 : std::bit_ceil(std::size_t(alignment));
+    if (align == 16) return std::malloc(size == 0 ? 1 : size);
+    if (size > std::size_t(-1) - align) return nullptr;
+    std::size_t rounded = (size + align - 1) / align * align;
+    return std::aligned_alloc(align, rounded == 0 ? align : rounded);
 }
 
 bool CallbacksOwn(const HeapManager::HeapFunctions& f, void* p) {
@@ -78,9 +90,15 @@ void HeapManager::Init() {
     mem2->EnableMemoryPools(false);
     PoolThreadCache::SetHeap(def);
     pthread_atfork(&LockHeapsForFork, &UnlockHeapsAfterFork, &UnlockHeapsAfterFork);
+    running.store(true, std::memory_order_release);
 }
 
 void HeapManager::Exit() {
+    // From here on requests go to the C library; blocks of the heaps are
+    // still freed until their heap ends, and ignored after.
+    running.store(false, std::memory_order_release);
+    // No thread takes an element of a heap that ends from its cache.
+    PoolThreadCache::SetHeap(nullptr);
     SetTempHeapMemory(nullptr, 0);
     Purge();
     for (u32 i = numHeapTypes; i-- > 0;) {
@@ -210,7 +228,7 @@ void* HeapManager::AllocateDefault(unsigned long size, unsigned alignment) {
     UserHeaps* user = userHeaps;
     // Type 0 is the first entry from start-up on; until then, or with an
     // override of type 0, the request takes the full route.
-    if (numHeapTypes == 0 || entry.type != 0 || entry.heap == nullptr ||
+    if (!IsRunning() || numHeapTypes == 0 || entry.type != 0 || entry.heap == nullptr ||
         (user != nullptr && (user->heaps[0] != nullptr || user->functions[0].allocate != nullptr))) {
         return DoAllocate(size, alignment, 0, true, AllocationDefault);
     }
@@ -222,7 +240,7 @@ void* HeapManager::Allocate(unsigned long size, unsigned alignment, unsigned typ
 }
 
 void* HeapManager::DoAllocate(unsigned long size, unsigned alignment, unsigned type, bool useOverrides, AllocationAlgorithm algorithm) {
-    MemoryStartup::Ensure();
+    if (!IsRunning()) return HostAllocate(size, alignment);
     int index = GetHeapTypeIndex(type);
     if (useOverrides && index >= 0) {
         if (UserHeaps* user = GetUserHeaps()) {

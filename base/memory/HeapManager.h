@@ -46,6 +46,9 @@ public:
 
     static void Init();
     static void Exit();
+    // From the end of Init to the start of Exit; requests made outside that
+    // time are served by the C library.
+    static bool IsRunning() { return running.load(std::memory_order_acquire); }
     static void PreExit();
     static void Purge();
 
@@ -103,6 +106,7 @@ private:
     static u32 tempHeapSize;
     // Entries without a Heap whose callbacks can claim a pointer.
     static std::atomic<u32> numCallbackTypes;
+    static std::atomic<bool> running;
     static void CountCallbackTypes();
 };
 

@@ -83,8 +83,9 @@ void MemoryAllocation::FreeSearched(void* p) {
         // Inside the arenas but owned by no heap: a second free or a pointer
         // into a block. Never the C library's; ignored like on the console.
         if (OSIsArenaAddress(p)) return;
-        // No heap owns it: memory of the C library (zlib, libpng, Lua, SDL, or
-        // every allocation of a sanitizer build).
+        // No heap owns it: memory of the C library (made while the heaps
+        // were down, by the host's libraries, or every allocation of a
+        // sanitizer build).
         std::free(p);
     }
 }

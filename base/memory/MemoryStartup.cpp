@@ -1,7 +1,7 @@
 #include "base/memory/MemoryStartup.h"
 
 #include <atomic>
-#include <new>
+#include <cstdlib>
 
 #include "base/memory/HeapManager.h"
 #include "base/memory/MemCopy.h"
@@ -9,43 +9,55 @@
 #include "base/memory/MemoryHint.h"
 #include "base/memory/StackSize.h"
 #include "base/memory/ThreadLocalStorageBase.h"
+#include "platform/os/OSMemory.h"
+#include "platform/os/OSReport.h"
 #include "platform/os/OSThread.h"
 
 namespace {
-std::atomic<bool> gStarted{false};
+
+// 16-byte alignment: the block's slices hold pointers.
+void* NewThreadBlock() {
+    void* block = HeapManager::DoAllocate(ThreadLocalStorageBase::kBlockSize, 16, 0, false, AllocationDefault);
+    if (block == nullptr) MemoryAllocation::OutOfMemory(ThreadLocalStorageBase::kBlockSize, 0);
+    MemSet(block, 0, ThreadLocalStorageBase::kBlockSize);
+    return block;
+}
+
+// A block made while the heaps were down came from the C library.
+void FreeThreadBlock(void* block) {
+    if (!HeapManager::DoFree(block, false) && !OSIsArenaAddress(block)) std::free(block);
+}
+
 }  // namespace
 
 MemoryStartup::MemoryStartup() {
     HeapManager::Init();
+    block = NewThreadBlock();
+    OSSetThreadSpecific(0, block);
+    ThreadLocalStorageBase::globalStackUsage = 0;
     // Slices of the per-thread block, in a fixed order for every thread.
     HeapManager::ReserveThreadStorage();
     MemoryHint::ReserveThreadStorage();
     StackSize::ReserveThreadStorage();
-    // From here on allocations work; the starting thread's block is one of them.
-    gStarted.store(true, std::memory_order_release);
-    AttachThread();
+    HeapManager::InitUserHeaps();
+    MemoryHint::Init();
+    StackSize::OnThreadStart();
 }
 
-void MemoryStartup::Ensure() {
-    if (gStarted.load(std::memory_order_acquire)) return;
-    // Never destroyed: memory may still be freed after the last static destructor.
-    alignas(MemoryStartup) static unsigned char storage[sizeof(MemoryStartup)];
-    static MemoryStartup* startup = new (storage) MemoryStartup();
-    (void)startup;
+MemoryStartup::~MemoryStartup() {
+    StackSize::OnThreadTerminated();
+    HeapManager::PreExit();
+    MemoryHint::Exit();
+    HeapManager::ExitUserHeaps();
+    HeapManager::DoFree(block, false);
+    block = nullptr;
+    OSSetThreadSpecific(0, nullptr);
+    HeapManager::Exit();
 }
-
-bool MemoryStartup::IsStarted() { return gStarted.load(std::memory_order_acquire); }
 
 void MemoryStartup::AttachThread() {
-    Ensure();
     if (OSGetThreadSpecific(0) != nullptr) return;
-    // 16-byte alignment: the block's slices hold pointers.
-    void* block = HeapManager::DoAllocate(ThreadLocalStorageBase::kBlockSize, 16, 0, false, AllocationDefault);
-    if (block == nullptr) {
-        MemoryAllocation::OutOfMemory(ThreadLocalStorageBase::kBlockSize, 0);
-    }
-    MemSet(block, 0, ThreadLocalStorageBase::kBlockSize);
-    OSSetThreadSpecific(0, block);
+    OSSetThreadSpecific(0, NewThreadBlock());
     OnThreadStart();
     StackSize::OnThreadStart();
 }
@@ -56,7 +68,7 @@ void MemoryStartup::DetachThread() {
     StackSize::OnThreadTerminated();
     OnThreadTermination();
     OSSetThreadSpecific(0, nullptr);
-    HeapManager::DoFree(block, false);
+    FreeThreadBlock(block);
 }
 
 void MemoryStartup::OnThreadStart() {
@@ -68,3 +80,23 @@ void MemoryStartup::OnThreadTermination() {
     MemoryHint::OnThreadTermination();
     HeapManager::OnThreadTermination();
 }
+
+void MemoryStartup::StaticInitializersDone() {
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) OSReport("static initializers done\n");
+}
+
+extern "C" void __init_user() {
+    // Constructed once; its destructor is the first static one registered,
+    // so it runs after every other.
+    static MemoryStartup startup;
+    OSReport("Calling static initializers...\n");
+}
+
+namespace {
+
+// Priority 101, the first a program may use: before every static initialiser
+// of the program, whatever the link order.
+[[gnu::constructor(101), gnu::used]] void RunInitUser() { __init_user(); }
+
+}  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Per-thread cache of pool elements of one heap (the "DEFAULT" heap, which
-// lives as long as the process). The six power-of-two pools that serve requests
+// Per-thread cache of pool elements of one heap (the "DEFAULT" heap, until
+// the heaps are shut down at program exit). The six power-of-two pools that serve requests
 // (8 .. 256 bytes) each keep up to 32 elements per thread, refilled from and
 // returned to their pool 16 at a time under one lock, so that the common small
 // new/delete takes no shared lock. Cached elements count as free in the

@@ -32,9 +32,6 @@ struct ForeignThreadBlock {
 u8* ThreadLocalStorageBase::GetOrCreateBlock() {
     u8* block = GetBlock();
     if (block != nullptr) return block;
-    MemoryStartup::Ensure();
-    block = GetBlock();
-    if (block != nullptr) return block;  // this thread ran the start-up
     thread_local ForeignThreadBlock guard;
     MemoryStartup::AttachThread();
     guard.block = OSGetThreadSpecific(0);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/memory/MemoryAllocation.h"
-#include "base/memory/MemoryStartup.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ void TreeSizes(benchmark::internal::Benchmark* b) {
 // One block allocated and freed at once; the pools serve the small sizes,
 // the tree the large ones.
 void BM_AllocFree_Ours(benchmark::State& state) {
-    MemoryStartup::Ensure();
     size_t size = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         void* p = OurAlloc(size);
@@ -48,7 +46,6 @@ BENCHMARK(BM_AllocFree_Glibc)->Name("BM_Tree_Glibc")->Apply(TreeSizes);
 
 // Many live small blocks at once: the pools' free lists against glibc's bins.
 void BM_PoolBatch_Ours(benchmark::State& state) {
-    MemoryStartup::Ensure();
     size_t size = static_cast<size_t>(state.range(0));
     std::vector<void*> blocks(1000);
     for (auto _ : state) {
@@ -76,7 +73,6 @@ BENCHMARK(BM_PoolBatch_Glibc)->Arg(28)->Arg(124);
 // Every block escapes: the compiler drops a malloc/free pair whose pointer
 // it can see unused, which left the reference one pair out of three.
 void BM_AllocFreeAlloc_Ours(benchmark::State& state) {
-    MemoryStartup::Ensure();
     size_t size = static_cast<size_t>(state.range(0));
     void* keep = OurAlloc(size);
     for (auto _ : state) {
@@ -114,7 +110,6 @@ BENCHMARK(BM_AllocFreeAlloc_Glibc)->Arg(1024)->Arg(16384);
 
 // 32-byte aligned blocks, as the graphics memory uses.
 void BM_Aligned32_Ours(benchmark::State& state) {
-    MemoryStartup::Ensure();
     size_t size = static_cast<size_t>(state.range(0));
     for (auto _ : state) {
         void* p = OurAlloc(size, 32);

@@ -5,7 +5,6 @@
 
 #include <vector>
 
-#include "base/memory/MemoryStartup.h"
 #include "tests/platform/swf/TestMovie.h"
 #include "ui/CMain.h"
 #include "ui/CVeskPlayer.h"
@@ -45,7 +44,6 @@ CVesk::IVeskPanel* MakeUpdateBenchPanel(CVesk::Types::EPanelType, std::uint32_t 
 
 struct UpdateBenchHost {
     UpdateBenchHost() {
-        MemoryStartup::Ensure();
         CVesk::CMain::panelMaker = &MakeUpdateBenchPanel;
         CVesk::CMain::Instance()->Init(*reinterpret_cast<const CData::LocaInfo*>(&loca));
         for (int i = 0; i < 8; ++i) {

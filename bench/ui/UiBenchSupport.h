@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchDevice.h"
-#include "base/memory/MemoryStartup.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"
@@ -19,7 +18,6 @@
 #include "platform/os/OSTime.h"
 
 inline void StartUiBenchDevice(RenderStatesBuffer& states) {
-    MemoryStartup::Ensure();
     StartBenchRenderDevice();
     ShaderManager::Instance()->Init();
     TextureManager::Instance()->Init();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "base/memory/MemoryStartup.h"
 #include "ui/ExtFunc.h"
 
 namespace {
@@ -20,7 +19,6 @@ void* VeskBenchAlloc(std::uint32_t size) {
 }
 
 void BM_VeskExternMemAllocFree(benchmark::State& state) {
-    MemoryStartup::Ensure();
     const auto size = std::uint32_t(state.range(0));
     for (auto _ : state) {
         void* p = VeskBenchAlloc(size);
@@ -42,7 +40,6 @@ BENCHMARK(BM_VeskExternMemAllocFree_Glibc)->Apply(VeskBenchSizes);
 
 // A movie's worth of live blocks at once: 1,000 allocations, then their frees.
 void BM_VeskExternMemBatch(benchmark::State& state) {
-    MemoryStartup::Ensure();
     const auto size = std::uint32_t(state.range(0));
     std::vector<void*> blocks(1000);
     for (auto _ : state) {

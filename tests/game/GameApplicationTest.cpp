@@ -244,6 +244,16 @@ TEST(GameLocaTextTest, LinesOfTheDatabaseByTheirId) {
 
 }  // namespace
 
+// The game's static initialisation has recorded its facts before any test
+// runs (nothing here starts the game).
+TEST(GameEnvironmentFactsTest, RecordedByStaticInitialisation) {
+    const Environment* environment = Environment::Instance();
+    EXPECT_STREQ("0.0.1", environment->applicationVersion.c_str());
+    EXPECT_STREQ("16:00:15", environment->buildTime.c_str());
+    EXPECT_STREQ("Apr 21 2011", environment->buildDate.c_str());
+    EXPECT_STREQ("KvnBrantel", environment->applicationName.c_str());
+}
+
 // The facts name the disc's current directory, as the file layer reports it.
 TEST(GameEnvironmentFactsTest, WorkingDirectoryIsTheDiscsCurrentOne) {
     DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
@@ -253,5 +263,7 @@ TEST(GameEnvironmentFactsTest, WorkingDirectoryIsTheDiscsCurrentOne) {
     EXPECT_STREQ("/common", Environment::Instance()->workingDirectory.c_str());
     EXPECT_STREQ("0.0.1", Environment::Instance()->applicationVersion.c_str());
     EXPECT_STREQ("KvnBrantel", Environment::Instance()->applicationName.c_str());
+    EXPECT_STREQ("16:00:15", Environment::Instance()->buildTime.c_str());
+    EXPECT_STREQ("Apr 21 2011", Environment::Instance()->buildDate.c_str());
     DVDChangeDir("/");
 }

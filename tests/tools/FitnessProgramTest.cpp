@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/tools/ToolTestSupport.h"
@@ -62,6 +63,23 @@ TEST(FitnessProgramTest, VersionAndHelp) {
     EXPECT_EQ(0, help.status);
     EXPECT_NE(std::string::npos, help.output.find("--headless"));
     EXPECT_NE(std::string::npos, help.output.find("--dump-frames"));
+}
+
+// The console's debug output: the memory start-up's lines around the static
+// initialisers, only where HALC_OSREPORT sends them ("-": standard error).
+TEST(FitnessProgramTest, DebugOutputGoesOnlyWhereNamed) {
+    const std::string kStartUp =
+        "START OSMemoryLayer::Init\nEND OSMemoryLayer::Init\nCalling static initializers...\nstatic initializers done\n";
+    const std::filesystem::path report = tooltest::WorkFolder("osreport") / "report.txt";
+    std::filesystem::remove(report);
+    Result toFile = RunFitness("--version", "HALC_OSREPORT='" + report.string() + "'");
+    EXPECT_EQ(0, toFile.status);
+    EXPECT_EQ("fitness 0.1.0\n", toFile.output);
+    EXPECT_EQ(kStartUp, tooltest::Slurp(report));
+
+    Result toTerminal = RunFitness("--version", "HALC_OSREPORT=-");
+    EXPECT_EQ(0, toTerminal.status);
+    EXPECT_EQ(kStartUp + "fitness 0.1.0\n", toTerminal.output);
 }
 
 TEST(FitnessProgramTest, BadOptionIsRefused) {

@@ -16,7 +16,6 @@
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
-#include "base/memory/MemoryStartup.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TEST_ASAN 1
@@ -125,7 +124,6 @@ protected:
 }  // namespace
 
 TEST(HeapManager, StartUpRegistersTheBuiltInHeaps) {
-    MemoryStartup::Ensure();
     EXPECT_STREQ(HeapManager::GetHeapStr(0), "DEFAULT");
     EXPECT_STREQ(HeapManager::GetHeapStr(1), "MEM2");
     EXPECT_STREQ(HeapManager::GetHeapStr(2), "TEMP");
@@ -160,7 +158,6 @@ TEST(HeapManager, DefaultAlgorithmRoutesSmallRequestsToPowerOfTwoPools) {
 // the element is never smaller than size + 4 (12 bytes at alignment 24 once
 // got an 8-byte element from the thread cache and overwrote its neighbour).
 TEST(HeapManager, AlignmentThatIsNotAPowerOfTwoGetsTheNextPowerOfTwoElement) {
-    MemoryStartup::Ensure();
     ScopedHeapType scoped(6, 1 << 20, true);
     Heap* def = HeapManager::GetHeap(0);
     struct Case {
@@ -265,7 +262,6 @@ void CountRelease(void*) { ++gClaimedReleases; }
 }  // namespace
 
 TEST(HeapManager, CallbacksThatClaimADefaultBlockGetItsFree) {
-    MemoryStartup::Ensure();
     Heap* def = HeapManager::GetHeap(0);
     HeapManager::HeapFunctions claim;
     claim.contains = &ClaimsOne;
@@ -504,7 +500,6 @@ TEST(HeapManager, ASeventeenthTypeDoesNotFit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            MemoryStartup::Ensure();
             bool lastAdded = true;
             for (unsigned type = 100; type < 120; ++type) lastAdded = HeapManager::AddHeapType(type, nullptr);
             _exit(HeapManager::GetNumHeapTypes() == 16 && !lastAdded && HeapManager::GetHeapTypeIndex(119) == -1 ? 0 : 1);

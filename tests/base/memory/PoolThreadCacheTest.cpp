@@ -14,7 +14,6 @@
 #include "base/memory/Heap.h"
 #include "base/memory/HeapManager.h"
 #include "base/memory/MemoryAllocation.h"
-#include "base/memory/MemoryStartup.h"
 #include "base/memory/PoolThreadCache.h"
 
 namespace {
@@ -24,7 +23,6 @@ namespace {
 class CacheOnTestHeap : public ::testing::Test {
 protected:
     void SetUp() override {
-        MemoryStartup::Ensure();
         previous = PoolThreadCache::GetHeap();
         heap.Init();
         PoolThreadCache::SetHeap(&heap);
@@ -209,7 +207,6 @@ TEST_F(CacheOnTestHeap, PurgesWhileAnotherThreadAllocates) {
 // element is handed out twice, none loses its bytes, and once the worker has
 // returned everything the pools' count is where it started.
 TEST(PoolThreadCacheFastPath, DefaultHeapPurgedWhileAnotherThreadAllocates) {
-    MemoryStartup::Ensure();
     Heap* def = HeapManager::GetHeap(0);
     ASSERT_NE(def, nullptr);
     const u32 poolBytesBefore = def->GetUsedPoolBytes();
