@@ -329,7 +329,7 @@ TEST_F(SoundVoiceTest, AVoiceLineAskedForBeforeALanguageLoadPlaysAsChosen) {
 }
 
 // The line is chosen in the localisation's rotation on the calling thread and
-// played as the trainer's voice; "hi_b" is in no place, so only "hi_a" plays.
+// played as the trainer's voice; "hi_b" is in no place, so only "hi_a" is heard.
 // A fitness test's lines are asked for under its voice section ("Go" alone
 // names a line with no voice file).
 TEST_F(SoundVoiceTest, VoiceEventsChooseTheLineAndPlayIt) {
@@ -338,13 +338,15 @@ TEST_F(SoundVoiceTest, VoiceEventsChooseTheLineAndPlayIt) {
         "<s name=\"Talk\"><line id=\"1\" name=\"Hi\" wav=\"hi_a\"/><line id=\"2\" name=\"Hi\" wav=\"hi_b\"/></s>"
         "<s name=\"TalkTrainerFitnessTestCardio\"><line id=\"3\" name=\"Go\" wav=\"ft_go\"/></s>"
         "<s name=\"\"><line id=\"4\" name=\"Go\" wav=\"no_such_voice\"/></s>");
-    for (int round = 0; round < 2; ++round) {
-        const bool first = (CData::s_PseudoRnd.load() + 1) % 2 == 0;  // "hi_a" is the key's line 0
+    // The rotation starts at the second line: "hi_b", then "hi_a".
+    CData::s_PseudoRnd = 0;
+    for (const bool heard : {false, true}) {
         CSound::Main::PlayVoiceSoundEvent("TalkHi");
         Barrier();
-        EXPECT_EQ(VoicePlaying(), first) << round;
+        EXPECT_EQ(VoicePlaying(), heard);
         StepUntilDone(400);
     }
+    EXPECT_EQ(CData::s_PseudoRnd.load(), 2u);
     CSound::Main::PlayVoiceSoundEvent("TalkNothing");
     Barrier();
     EXPECT_FALSE(VoicePlaying());
