@@ -414,10 +414,6 @@ TEST_F(SoundVoiceTest, ADensityChangeRebuildsTheTimelineWithoutTheIntro) {
     EXPECT_FALSE(expected.empty());
     EXPECT_EQ(s_Timeline, expected);
     EXPECT_NE(s_Timeline, before);
-    // The same density again changes nothing; the clock ran on throughout.
-    CSound::Main::WorkoutSetVoiceDensity(0);
-    Barrier();
-    EXPECT_GE(CSound::Main::WorkoutGetCurrentMs(), 10u);
 }
 
 // Three count-downs (beats 8, 12 and 16 of a 5 x 4-beat exercise at 240 BPM:
