@@ -154,6 +154,22 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     return &entry;
 }
 
+const CData::SectionInfo* CAnimationLinks::LineById(u32 id) {
+    const auto known = m_linesById.find(id);
+    if (known != m_linesById.end()) return known->second;
+    CData::SectionInfo line;
+    if (!m_pLocaInfo->CopySectionInfoById(id, line)) return nullptr;
+    const CData::SectionInfo* kept = &m_lines.emplace_back(std::move(line));
+    m_linesById.emplace(id, kept);
+    return kept;
+}
+
+const CData::SectionInfo* CAnimationLinks::RndLine(const String& key) {
+    CData::SectionInfo line;
+    if (!m_pLocaInfo->CopyRndSectionInfo(key, line)) return nullptr;
+    return &m_lines.emplace_back(std::move(line));
+}
+
 CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const {
     auto it = m_voiceTimeline.lower_bound(kNever);
     return it == m_voiceTimeline.begin() ? m_voiceTimeline.end() : std::prev(it);
@@ -164,6 +180,8 @@ void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, uns
     if (!m_pIndex) InitAnimationLinksMemory();
     const bool fitnessTest = workout.workoutID.StartsWith("ft_");
     m_voiceTimeline.clear();
+    m_linesById.clear();
+    m_lines.clear();
     // Without localisation data there is no line to lay down.
     if (m_pLocaInfo == nullptr) {
         m_nextVoiceStart = kNever;
@@ -196,7 +214,7 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
             if (open != 0) {
                 cur.lastBeat = p + endBeat - 1;
                 cur.cycleBeats = (cur.cycleBeats != 0 || endBeat != 0) ? cur.cycleBeats + endBeat : open;
-                const CData::SectionInfo* line = m_pLocaInfo->TryGetSectionInfoById(cur.announceLineId);
+                const CData::SectionInfo* line = LineById(cur.announceLineId);
                 if (line != nullptr && !fitnessTest) {
                     // Between 12 and 4 beats ahead; at the previous exercise's
                     // end when that lies in this range.
@@ -210,7 +228,7 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
                     for (u32 k = 1; k < n; ++k) {
                         if (Random::Int(2) != 0) continue;
                         const CData::SectionInfo* count =
-                            m_pLocaInfo->TryGetRndSectionInfo(String("TalkTrainerCounterR") + String(int(k)));
+                            RndLine(String("TalkTrainerCounterR") + String(int(k)));
                         // Ends on the beat it counts.
                         if (count != nullptr) {
                             m_voiceTimeline[BeatMs(cur.lastBeat + 1 - k * cur.cycleBeats, tempo) -
@@ -236,11 +254,11 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
     }
 }
 
-void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) const {
+void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) {
     out.clear();
     for (u32 r = 0; r < link.numRecords; ++r) {
         const u8* record = link.pRecords + size_t(r) * kRecordBytes;
-        const CData::SectionInfo* line = m_pLocaInfo->TryGetSectionInfoById(Be32(record + 8));
+        const CData::SectionInfo* line = LineById(Be32(record + 8));
         if (line == nullptr) continue;
         const Candidate c{Be64(record), line};
         if (line->boundToNext) {
@@ -363,9 +381,8 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
 }
 
 void CAnimationLinks::PlaceTip(const String& mood) {
-    const CData::SectionInfo* tip = Random::Int(2) != 0
-                                        ? m_pLocaInfo->TryGetRndSectionInfo(String("TalkTrainerTipsAfterWorkout_") + mood)
-                                        : m_pLocaInfo->TryGetRndSectionInfo("TalkTrainerTipsAfterWorkout");
+    const CData::SectionInfo* tip = Random::Int(2) != 0 ? RndLine(String("TalkTrainerTipsAfterWorkout_") + mood)
+                                                        : RndLine("TalkTrainerTipsAfterWorkout");
     const auto last = LastPlayable();
     if (tip != nullptr && last != m_voiceTimeline.end()) {
         m_voiceTimeline[last->first + u32(last->second->wavLen) + 300] = tip;

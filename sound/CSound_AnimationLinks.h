@@ -7,16 +7,18 @@
 // into two pools sized once, and turned into the voice timeline of a
 // prepared workout: announcements, count-downs, comments and one tip after
 // the workout, keyed by workout milliseconds. Worker thread only.
+#include <deque>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "base/core/String.h"
 #include "platform/os/OSTypes.h"
+#include "workout/data/SectionInfo.h"
 
 namespace CData {
 class LocaInfo;
-class SectionInfo;
 class WorkoutInfo;
 }  // namespace CData
 
@@ -44,6 +46,7 @@ public:
         u32 announceLineId = 0;
     };
 
+    // The lines are the index's own copies (below), kept until the next build.
     using Timeline = std::map<u32, const CData::SectionInfo*>;
 
     // Mounts "[PP]datafiles/animationLinks.dat" when it exists.
@@ -87,9 +90,14 @@ private:
     void PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo, bool restarted,
                        std::vector<SExercise>& exercises, u32 beats);
     void PlaceTip(const String& mood);
-    void GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) const;
+    void GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out);
     // The last entry that will ever play (entries at 0xFFFFFFFF never do).
     Timeline::const_iterator LastPlayable() const;
+    // Copies of localisation lines, taken under its lock: a language loaded
+    // while the timeline is built or played may replace the lines' texts.
+    // A line by id is copied once a build; null when there is none.
+    const CData::SectionInfo* LineById(u32 id);
+    const CData::SectionInfo* RndLine(const String& key);
 
     std::unique_ptr<SAnimLinksIndex[]> m_pIndex;
     std::unique_ptr<char[]> m_pNamePool;
@@ -100,6 +108,8 @@ private:
     u32 m_usedNameBytes = 0;
     u32 m_numLoaded = 0;
     Timeline m_voiceTimeline;
+    std::deque<CData::SectionInfo> m_lines;  // what the timeline points at
+    std::unordered_map<u32, const CData::SectionInfo*> m_linesById;  // of m_lines
     u32 m_nextVoiceStart = kNever;
     String m_archivePath;
     // Pool sizes, in records and bytes.

@@ -27,12 +27,14 @@ String LocaQueries::GetUsedLanguage(const CData::LocaInfo* loca) {
     return loca != nullptr ? loca->GetUsedLanguage() : String();
 }
 
-const String* LocaQueries::TryGetTranslationFromKey(const CData::LocaInfo* loca, const String& key) {
+bool LocaQueries::CopyTranslationFromKey(const CData::LocaInfo* loca, const String& key, String& out) {
     const std::lock_guard<std::mutex> lock(s_Lock);
     const auto it = Registry().find(loca);
-    if (it == Registry().end()) return loca != nullptr ? loca->TryGetTranslationFromKey(key) : nullptr;
+    if (it == Registry().end()) return loca != nullptr && loca->CopyTranslationFromKey(key, out);
     const auto text = it->second.translations.find(key);
-    return text == it->second.translations.end() ? nullptr : &text->second;
+    if (text == it->second.translations.end()) return false;
+    out = text->second;
+    return true;
 }
 
 void LocaQueries::HostSet(const CData::LocaInfo* loca, const String& language,

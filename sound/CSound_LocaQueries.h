@@ -18,8 +18,8 @@ class LocaQueries {
 public:
     // Empty when none is loaded (or loca is null).
     static String GetUsedLanguage(const CData::LocaInfo* loca);
-    // Null when absent. The text lives as long as the registration.
-    static const String* TryGetTranslationFromKey(const CData::LocaInfo* loca, const String& key);
+    // The translation copied into out; false (out unchanged) when absent.
+    static bool CopyTranslationFromKey(const CData::LocaInfo* loca, const String& key, String& out);
 
     // Registers the answers of a LocaInfo; HostClear forgets all of them.
     static void HostSet(const CData::LocaInfo* loca, const String& language,

@@ -150,6 +150,8 @@ public:
     void GruselFixStoreMs();
     void GruselFixSetMs();
     bool PlayTrainerVoice(const char* name);
+    // The same for a name the call owns (sent by PlayVoiceSoundEvent).
+    void PlayTrainerVoiceCopy(String name) { PlayTrainerVoice(name.c_str()); }
     bool OpenVoiceStream(const char* path);
     void UpdateTrainerVoice();
     void WorkoutInitCb_PrepareVoice();
@@ -175,6 +177,8 @@ public:
     Main::PlainCallback GetOnStreamError() const { return m_onStreamError.load(); }
     const SWorkout& GetWorkout() const { return *m_pWorkout; }
     HSTREAM GetVoiceStream() const { return m_hVoiceStream.load(); }
+    uint32_t GetSelectedPlaylist() const { return m_selectedPlaylist; }
+    const CAnimationLinks* GetLinks() const { return m_pLinks; }  // the worker's
     String GetFailedVoice() const;  // under the runtime's lock
 
 private:
@@ -198,6 +202,7 @@ private:
     uint32_t m_nextMusicMs = 0;
     uint64_t m_musicEventId = 0;
     SPublicPlaylist m_playlist;
+    String m_playlistName;  // the text m_playlist's name points at
     char m_songTitle[100] = {};
     uint32_t m_numChannels = 2;
     uint8_t m_musicVariation = 0;

@@ -229,9 +229,12 @@ void CSonderInterface::PlaylistGetCurrentSongCb(String& artist, String& title) {
 }
 
 bool CSonderInterface::BuildPlaylist() {
-    const String* name = LocaQueries::TryGetTranslationFromKey(m_pLocaInfo, "OverlayOptions_playlist_ingame");
-    if (name == nullptr) return false;
-    m_playlist.name = name->c_str();
+    // The name is kept here, copied under the localisation's lock: a language
+    // loaded later may replace the text it came from.
+    if (!LocaQueries::CopyTranslationFromKey(m_pLocaInfo, "OverlayOptions_playlist_ingame", m_playlistName)) {
+        return false;
+    }
+    m_playlist.name = m_playlistName.c_str();
     m_playlist.songs.assign(kPlaylistSongs, SPublicSong{s_Artist, "Song", true, true});
     return true;
 }

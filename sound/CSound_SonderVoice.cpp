@@ -48,10 +48,11 @@ void CSonderInterface::ReadVoiceIndex() { VoiceArchive::ReadIndex(m_allVoicesPat
 // --- Facade side (calling thread) ---
 
 void CSonderInterface::PlayVoiceSoundEvent(const char* key) {
-    const CData::SectionInfo* line = m_pLocaInfo != nullptr ? m_pLocaInfo->TryGetRndSectionInfo(key) : nullptr;
-    if (line == nullptr) return;
-    // The name stays in the localisation data, which outlives the call.
-    SendMessageToThread(DeferCall(this, &CSonderInterface::PlayTrainerVoice, line->wav.c_str()), false);
+    CData::SectionInfo line;
+    if (m_pLocaInfo == nullptr || !m_pLocaInfo->CopyRndSectionInfo(key, line)) return;
+    // The call carries its own copy of the name: a language loaded before the
+    // worker runs it may replace the line's texts.
+    SendMessageToThread(DeferCall(this, &CSonderInterface::PlayTrainerVoiceCopy, line.wav), false);
 }
 
 void CSonderInterface::PlayFitnesstestVoice(const char* key) {
@@ -151,9 +152,10 @@ void CSonderInterface::WorkoutInitCb_PrepareVoice() {
     if (m_pLinks == nullptr || w.pWorkoutInfo == nullptr) return;
     m_pLinks->PrepareWorkoutLinks(*w.pWorkoutInfo, w.voiceSpacingMs, w.tempo, w.mood, w.restarted);
     if (w.clockStartMs != 0 || m_pLocaInfo == nullptr) return;
-    const CData::SectionInfo* intro =
-        m_pLocaInfo->TryGetRndSectionInfo(String("TalkWorkout") + w.pWorkoutInfo->workoutID);
-    if (intro != nullptr) PlayTrainerVoice(intro->wav.c_str());
+    CData::SectionInfo intro;
+    if (m_pLocaInfo->CopyRndSectionInfo(String("TalkWorkout") + w.pWorkoutInfo->workoutID, intro)) {
+        PlayTrainerVoice(intro.wav.c_str());
+    }
 }
 
 void CSonderInterface::WorkoutSetVoiceDensityCb(unsigned density) {

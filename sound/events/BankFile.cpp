@@ -1,6 +1,5 @@
 #include "sound/events/BankFile.h"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -88,22 +87,6 @@ void Insert(BankFile* bank, BankEntryRef* e) {
     e->bucketPrev = nullptr;
     if (head) head->bucketPrev = e;
     head = e;
-}
-
-// Two visible entries of one name (ASCII case ignored, as lookups compare)
-// make the directory ambiguous.
-bool HasDuplicateNames(const BankFile* bank) {
-    std::vector<const char*> names;
-    for (const BankBlock* b = bank->blocks; b; b = b->next) {
-        for (u32 i = 0; i < b->entryCount; ++i) {
-            if (BankEntryVisible(b->entries[i].flags)) names.push_back(b->entries[i].entryName);
-        }
-    }
-    std::sort(names.begin(), names.end(), [](const char* x, const char* y) { return SDR_stricmp(x, y) < 0; });
-    for (size_t i = 1; i < names.size(); ++i) {
-        if (SDR_stricmp(names[i - 1], names[i]) == 0) return true;
-    }
-    return false;
 }
 
 s32 Fail(BankFile* bank, s32 code) {
@@ -231,7 +214,6 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
         for (u32 i = 0; i < b->entryCount; ++i) Insert(bank, &b->entries[i]);
         offset = b->nextOffset;
     }
-    if (HasDuplicateNames(bank)) return Fail(bank, BANK_CORRUPT);
     *out = bank;
     return BANK_OK;
 }

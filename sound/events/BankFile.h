@@ -112,6 +112,8 @@ struct _BANKENTRYINFO {
 s32 BankOpenReadOnly(BankFile** out, const char* path, s32 baseOffset);
 s32 BANK_open(BankFile* bank, BankFile** out);
 s32 BankClose(BankFile* bank);
+// The first visible entry of the name's bucket (the latest read first) whose
+// name equals name, ASCII case ignored. Names may repeat: only that one is found.
 s32 BANK_find_entry(BankFile* bank, BankEntryRef** out, const char* name);
 s32 BankEntryInfo(BankFile* bank, const char* name, _BANKENTRYINFO* out);
 s32 BankEnumEntries(BankFile* bank, BankEntryRef** iterator, _BANKENTRYINFO* out);

@@ -136,10 +136,11 @@ TEST(SoundTool, VornaFilesFoundDamagedFromOutside) {
     EXPECT_EQ(Halc("vorna info g.VORNA").Status, 1);  // info reads frames strictly
 }
 
-// Entry names are keys: two entries of one name are refused when written and
-// when read. Bytes after a complete bank are not refused: the container fixes
-// no file length.
-TEST(SoundTool, SdsbnkEntryNamesAreUniqueAndTrailingBytesAreKept) {
+// Entry names are keys: the writer refuses two entries of one name, but a
+// bank holding them (patched in) opens, each entry with its own definitions.
+// Bytes after a complete bank are not refused: the container fixes no file
+// length.
+TEST(SoundTool, SdsbnkEntryNamesAreUniqueWhenWrittenAndTrailingBytesAreKept) {
     Spit(Dir() / "two.xml", R"(<sdsbnk>
   <events entry="A.evt"><event name="x">9;3;</event></events>
   <events entry="a.EVT"><event name="y">9;3;</event></events>
@@ -151,8 +152,8 @@ TEST(SoundTool, SdsbnkEntryNamesAreUniqueAndTrailingBytesAreKept) {
     EXPECT_NE(r.Err.find("two entries are named a.EVT"), std::string::npos) << r.Err;
 
     Spit(Dir() / "one.xml", R"(<sdsbnk>
-  <events entry="A.evt"><event name="x">9;3;</event></events>
-  <events entry="B.evt"><event name="y">)" + std::string(3000, '9') + R"(</event></events>
+  <events entry="Alpha.evt"><event name="x">9;3;</event></events>
+  <events entry="Bravo.evt"><event name="y">)" + std::string(3000, '9') + R"(</event></events>
 </sdsbnk>
 )");
     ASSERT_EQ(Halc("sdsbnk build one.xml one.SDSBNK").Status, 0);
@@ -165,20 +166,31 @@ TEST(SoundTool, SdsbnkEntryNamesAreUniqueAndTrailingBytesAreKept) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out.substr(r.Out.find('\n')), dumped.substr(dumped.find('\n')));
 
-    // B.evt renamed A.evt in the directory, its block sealed again.
-    std::string dup = bank;
-    const size_t block = Le32At(dup, 100);
-    const size_t second = block + 20 + Le32At(dup, block + 20);
-    ASSERT_EQ(dup.substr(second + 52, 5), "B.evt");
-    dup[second + 52] = 'A';
-    Put32At(dup, block + 8, 0);
-    const std::string stored = dup.substr(block, Le32At(dup, block + 4));
-    Put32At(dup, block + 8,
-            MathUtil::Crc32(stored.data(), int(stored.size()), 0));
-    Spit(Dir() / "dup.SDSBNK", dup);
-    r = Halc("sdsbnk dump dup.SDSBNK");
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("File is corrupt"), std::string::npos) << r.Err;
+    // Bravo.evt renamed in the directory, its block sealed again.
+    for (const std::string second : {"alpha", "Alpha"}) {
+        std::string dup = bank;
+        const size_t block = Le32At(dup, 100);
+        const size_t at = block + 20 + Le32At(dup, block + 20) + 52;
+        ASSERT_EQ(dup.substr(at, 9), "Bravo.evt");
+        dup.replace(at, 5, second);
+        Put32At(dup, block + 8, 0);
+        const std::string stored = dup.substr(block, Le32At(dup, block + 4));
+        Put32At(dup, block + 8, MathUtil::Crc32(stored.data(), int(stored.size()), 0));
+        Spit(Dir() / "dup.SDSBNK", dup);
+        r = Halc("sdsbnk dump dup.SDSBNK");
+        ASSERT_EQ(r.Status, 0) << second << ": " << r.Err;
+        std::vector<std::string> lines;
+        for (size_t from = r.Out.find('\n') + 1; from < r.Out.size();) {
+            const size_t end = r.Out.find('\n', from);
+            lines.push_back(r.Out.substr(from, end - from).substr(0, 24));
+            from = end + 1;
+        }
+        std::vector<std::string> expected = {"entry Alpha.evt file=Alpha.evt", "event Alpha/x = 9;3;",
+                                             "entry " + second + ".evt file=Bravo.evt",
+                                             "event " + second + "/y = 9999999999999999999999"};
+        for (std::string& line : expected) line = line.substr(0, 24);
+        EXPECT_EQ(lines, expected) << second;
+    }
 }
 
 TEST(SoundTool, SdsbnkBuildAndDump) {

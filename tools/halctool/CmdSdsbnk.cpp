@@ -223,13 +223,15 @@ std::string LineValue(const char* value) {
     return std::string(value, end);
 }
 
-// The bank's definitions of one entry, in line order.
-std::vector<const AssetDefinition*> DefinitionsOf(SDSSOUNDBANK* bank, const char* entryName, s32 kind) {
-    const size_t length = std::strlen(entryName);
-    const std::string prefix = std::string(entryName, length >= 4 ? length - 4 : 0) + "/";
+// The definitions cut from one entry's text, in line order. Found by where
+// they lie, not by name: two entries may share a name.
+std::vector<const AssetDefinition*> DefinitionsOf(SDSSOUNDBANK* bank, SoundBankRawText* raw, s32 kind) {
     std::vector<const AssetDefinition*> list;
+    if (raw == nullptr) return list;
+    const char* begin = raw->Text();
+    const char* end = begin + raw->size;
     for (const AssetDefinition* d = bank->definitions; d; d = d->next) {
-        if (d->kind == kind && std::strncmp(d->fullName, prefix.c_str(), prefix.size()) == 0) list.push_back(d);
+        if (d->kind == kind && d->text >= begin && d->text < end) list.push_back(d);
     }
     std::sort(list.begin(), list.end(), [](auto* a, auto* b) { return a->text < b->text; });
     return list;
@@ -259,6 +261,13 @@ int Dump(const char* path) {
     }
     std::printf("bank %s: %zu entries, %d bytes\n", SDR_get_soundbank_filename(bank, 1), entries.size(),
                 SDR_get_soundbank_mem_usage(bank));
+    // Opening read one text per definition entry, in enumeration order, and
+    // listed each at the head.
+    std::vector<SoundBankRawText*> texts;
+    for (SoundBankRawText* r = bank->rawTexts; r; r = r->next) texts.push_back(r);
+    std::reverse(texts.begin(), texts.end());
+    size_t nextText = 0;
+    auto textOf = [&]() { return nextText < texts.size() ? texts[nextText++] : nullptr; };
     for (BankEntryRef* e : entries) {
         std::printf("entry %s file=%s type=%s flags=%u stored=%u align=%u at=%u crc=0x%08X%s\n", e->entryName,
                     e->fileName, e->type, e->flags, e->storedSize, e->alignment,
@@ -268,15 +277,15 @@ int Dump(const char* path) {
         const char* dot = std::strrchr(e->entryName, '.');
         const char* ext = dot ? dot : "";
         if (SDR_stricmp(ext, ".evt") == 0) {
-            for (const AssetDefinition* d : DefinitionsOf(bank, e->entryName, ASSET_EVENT)) {
+            for (const AssetDefinition* d : DefinitionsOf(bank, textOf(), ASSET_EVENT)) {
                 std::printf("event %s = %s\n", d->fullName, LineValue(d->value).c_str());
             }
         } else if (SDR_stricmp(ext, ".pst") == 0) {
-            for (const AssetDefinition* d : DefinitionsOf(bank, e->entryName, ASSET_SOUND_PRESET)) {
+            for (const AssetDefinition* d : DefinitionsOf(bank, textOf(), ASSET_SOUND_PRESET)) {
                 std::printf("preset %s mask=%s\n", d->fullName, LineValue(d->value).c_str());
             }
         } else if (SDR_stricmp(ext, ".env") == 0) {
-            for (const AssetDefinition* d : DefinitionsOf(bank, e->entryName, ASSET_ENVIRONMENT)) {
+            for (const AssetDefinition* d : DefinitionsOf(bank, textOf(), ASSET_ENVIRONMENT)) {
                 std::printf("environment %s\n", d->fullName);
             }
         } else if (SDR_stricmp(ext, ".markup") == 0) {

@@ -37,7 +37,7 @@ struct bank_layout {
 class BankWriter {
 public:
     // False (nothing added) when a visible entry of that name, ASCII case
-    // ignored, is already there: the reader refuses such a bank.
+    // ignored, is already there: a lookup would find only one of them.
     bool Add(bank_entry entry);
     const std::vector<bank_entry>& GetEntries() const { return Entries; }
     // The whole file.

@@ -243,14 +243,34 @@ SectionInfo* LocaInfo::TryGetSectionInfoById(unsigned long id) const {
     return id < linesById.size() ? linesById[id] : nullptr;
 }
 
-SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
+bool LocaInfo::CopySectionInfoById(unsigned long id, SectionInfo& out) const {
     std::shared_lock<std::shared_mutex> lock(guard);
+    const SectionInfo* line = id < linesById.size() ? linesById[id] : nullptr;
+    if (line == nullptr) return false;
+    out = *line;
+    return true;
+}
+
+SectionInfo* LocaInfo::PickRnd(const String& key) const {
     const auto first = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
     const auto last = std::upper_bound(first, sections.end(), key.c_str(), KeyBeforeEntry);
     const auto n = std::distance(first, last);
     if (n == 0) return nullptr;
     const unsigned pick = ++s_PseudoRnd;
     return std::next(first, long(pick % unsigned(n)))->line;
+}
+
+SectionInfo* LocaInfo::TryGetRndSectionInfo(const String& key) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
+    return PickRnd(key);
+}
+
+bool LocaInfo::CopyRndSectionInfo(const String& key, SectionInfo& out) const {
+    std::shared_lock<std::shared_mutex> lock(guard);
+    const SectionInfo* line = PickRnd(key);
+    if (line == nullptr) return false;
+    out = *line;
+    return true;
 }
 
 }  // namespace CData

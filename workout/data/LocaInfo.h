@@ -5,8 +5,10 @@
 // A language may load on the main thread while other threads look texts up
 // (a panel loading on the streamer thread): loads and the language choice
 // are exclusive, lookups shared. Lines stay where they are, but a later load
-// may replace their fields: a text read on another thread is copied under
-// the lock (CopyTranslationFromKey).
+// may replace their fields (and free their texts): what is kept past a
+// lookup, or read on another thread, is copied under the lock (the Copy...
+// lookups). The pointers of the TryGet... lookups are for readers that no
+// load can overlap.
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -67,8 +69,13 @@ public:
     bool CopyTranslationFromKey(const String& key, String& out) const;
     // Null when the id has no line.
     SectionInfo* TryGetSectionInfoById(unsigned long id) const;
+    // The same line copied into out; false (out unchanged) when none.
+    bool CopySectionInfoById(unsigned long id, SectionInfo& out) const;
     // One of the key's lines in rotation (the second first); null when none.
     SectionInfo* TryGetRndSectionInfo(const String& key) const;
+    // The same pick (the rotation advances alike) copied into out; false
+    // (out unchanged) when none.
+    bool CopyRndSectionInfo(const String& key, SectionInfo& out) const;
 
     const std::vector<LanguageInfo*>& GetLanguageList() const { return languages; }
     const SectionMap& GetSections() const { return sections; }
@@ -87,6 +94,8 @@ private:
     void ParseTranslations(typename Tree::Node element);
     // The line at an id that has a slot; null otherwise.
     SectionInfo* LineAt(unsigned id) const;
+    // TryGetRndSectionInfo's pick, with the lock held.
+    SectionInfo* PickRnd(const String& key) const;
     // A lasting copy of first + second (NUL-terminated) in the key blocks.
     const char* KeepKey(const char* first, const char* second);
 

@@ -273,32 +273,114 @@ std::vector<u8> RenameSecondEntry(std::vector<u8> bytes, const std::string& name
     return bytes;
 }
 
-// A lookup by name could reach the other entry of the same name: the reader
-// sized by one and read the other.
-TEST_F(BankFileTest, TwoVisibleEntriesOfOneNameAreCorrupt) {
+// Names may repeat: the bank opens, and a lookup reads the entry it finds
+// (the one read last when both share a bucket), sized by that entry.
+TEST_F(BankFileTest, TwoVisibleEntriesOfOneNameOpen) {
     struct {
         const char* second;
         u32 flags;
         s32 code;
+        s32 got;  // bytes read by name "Dup.evt"
     } cases[] = {
-        {"Dup.evt", 0, BANK_CORRUPT},
-        {"dUP.EVT", 0, BANK_CORRUPT},                  // lookups ignore case
-        {"Dup.evt", BANK_FLAG_DELETED, BANK_CORRUPT},  // deleted entries are visible
-        {"Dup.evt", BANK_FLAG_HIDDEN, BANK_OK},        // a hidden old copy is no rival
-        {"Dvp.evt", 0, BANK_OK},
+        {"Dup.evt", 0, BANK_OK, 1000},                   // same bucket: the later entry
+        {"dUP.EVT", 0, BANK_OK, 5},                      // bucket 13, not 40: only the first is reached
+        {"Dup.evt", BANK_FLAG_DELETED, BANK_ENTRY_DELETED, 0},  // a deleted later copy hides the first
+        {"Dup.evt", BANK_FLAG_HIDDEN, BANK_OK, 5},       // a hidden one is passed over
+        {"Dvp.evt", 0, BANK_OK, 5},
     };
     for (const auto& c : cases) {
         BankWriter writer;
         ASSERT_TRUE(writer.Add(Entry("Dup.evt", "A=9;\n")));
         ASSERT_TRUE(writer.Add(Entry("Xxx.evt", std::string(1000, 'x'), c.flags)));
         BankFile* bank = nullptr;
-        EXPECT_EQ(Open(RenameSecondEntry(writer.Write(), c.second), &bank), c.code) << c.second << " " << c.flags;
-        if (bank == nullptr) continue;
+        ASSERT_EQ(Open(RenameSecondEntry(writer.Write(), c.second), &bank), BANK_OK) << c.second << " " << c.flags;
         void* data = nullptr;
-        s32 got = 0;
-        EXPECT_EQ(BankReadVerifyEntry(bank, "Dup.evt", &data, &got), BANK_OK);
-        EXPECT_EQ(got, 5);
+        s32 got = -1;
+        EXPECT_EQ(BankReadVerifyEntry(bank, "Dup.evt", &data, &got), c.code) << c.second << " " << c.flags;
+        EXPECT_EQ(got, c.got) << c.second << " " << c.flags;
         BankFreeReadEntry(bank, &data);
+        BankClose(bank);
+    }
+}
+
+// Worked by hand: "Alpha" (data "1") and "alpha" ("2") in a first block at
+// 111, "alPhA" ("3") in a second block at 253; data at 108..110. "Alpha" and
+// "alPhA" share bucket 61: their hashes differ by 32 x (33^4 - 33^2 - 1) =
+// 37,914,592 = 101 x 375,392; "alpha" is in bucket 96, "ALPHA" in 83.
+std::vector<u8> AlphaBank() {
+    std::string b;
+    b += "SNDBFile";
+    b += std::string("\x01\x01\x00\x00" "\x04\x00\x00\x00" "\xcd\xfb\xa8\x29", 12);  // version, type, CRC
+    b += std::string(80, '\0');                                                 // header words
+    b += std::string("\x6f\x00\x00\x00\x00\x00\x00\x00", 8);                       // first block 111
+    b += "123";
+    // Block at 111: next 253, size 142, CRC, 2 entries, 142 bytes used.
+    b += std::string("\xfd\x00\x00\x00\x8e\x00\x00\x00\x9b\x5f\x1e\x1d\x02\x00\x00\x00\x8e\x00\x00\x00", 20);
+    // Records of 61 bytes: size, flags 0, data offset, alignment 1, word 0,
+    // stored 1, asset length 1, CRC-32 of the byte, two zero words, the
+    // name and three empty strings.
+    auto record = [&b](char offset, const char* crc, const char* name) {
+        b += std::string("\x3d\x00\x00\x00\x00\x00\x00\x00", 8);
+        b += offset;
+        b += std::string("\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 23);
+        b += std::string(crc, 4);
+        b += std::string(16, '\0');
+        b += std::string(name, 5);
+        b += std::string(4, '\0');
+    };
+    record('\x6c', "\xb7\xef\xdc\x83", "Alpha");
+    record('\x6d', "\x0d\xbe\xd5\x1a", "alpha");
+    // Block at 253: the chain's end, size 81, CRC, 1 entry, 81 bytes used.
+    b += std::string("\xff\xff\xff\xff\x51\x00\x00\x00\xfb\x4e\xf3\x47\x01\x00\x00\x00\x51\x00\x00\x00", 20);
+    record('\x6e', "\x9b\x8e\xd2\x6d", "alPhA");
+    return std::vector<u8>(b.begin(), b.end());
+}
+
+TEST_F(BankFileTest, ALookupTakesTheFirstMatchInItsBucket) {
+    const std::vector<u8> base = AlphaBank();
+    ASSERT_EQ(base.size(), 334u);
+    EXPECT_EQ(BankNameBucket("Alpha"), 61u);
+    EXPECT_EQ(BankNameBucket("alPhA"), 61u);
+    EXPECT_EQ(BankNameBucket("alpha"), 96u);
+    EXPECT_EQ(BankNameBucket("ALPHA"), 83u);
+    const size_t third = 253 + 20;  // the record of "alPhA"
+    struct {
+        const char* what;
+        u32 thirdFlags;
+        const char* lookup;
+        s32 code;
+        char data;  // 0: nothing read
+    } cases[] = {
+        {"read last, found first", 0, "Alpha", BANK_OK, '3'},
+        {"same", 0, "alPhA", BANK_OK, '3'},
+        {"alone in its bucket", 0, "alpha", BANK_OK, '2'},
+        {"equal ignoring case, other bucket", 0, "ALPHA", BANK_ENTRY_NOT_FOUND, 0},
+        {"the later one deleted", 5, "Alpha", BANK_ENTRY_DELETED, 0},
+        {"the later one hidden", 2, "Alpha", BANK_OK, '1'},
+        {"the later one hidden", 2, "alPhA", BANK_OK, '1'},
+    };
+    for (const auto& c : cases) {
+        std::vector<u8> bytes = base;
+        if (c.thirdFlags != 0) {
+            Put32(bytes, third + 4, c.thirdFlags);
+            SealBlock(bytes, 253);
+        }
+        BankFile* bank = nullptr;
+        ASSERT_EQ(Open(bytes, &bank), BANK_OK) << c.what;
+        BankEntryRef* ref = nullptr;
+        EXPECT_EQ(BANK_find_entry(bank, &ref, c.lookup), c.code) << c.what << " " << c.lookup;
+        char data = 0;
+        void* p = &data;
+        if (c.code == BANK_OK) {
+            EXPECT_EQ(BankReadVerifyEntry(bank, c.lookup, &p, nullptr), BANK_OK) << c.what;
+        }
+        EXPECT_EQ(data, c.data) << c.what << " " << c.lookup;
+        // Enumeration shows every visible entry in stored order.
+        std::string names;
+        BankEntryRef* it = nullptr;
+        _BANKENTRYINFO info{};
+        while (BankEnumEntries(bank, &it, &info) == BANK_OK) names += std::string(info.entryName) + " ";
+        EXPECT_EQ(names, c.thirdFlags == 2 ? "Alpha alpha " : "Alpha alpha alPhA ") << c.what;
         BankClose(bank);
     }
 }

@@ -221,10 +221,10 @@ TEST_F(SoundBankTest, OpenFailuresSetTheContainersText) {
     EXPECT_STREQ(SDR_last_error(), "File is corrupt (failed CRC or other integrity check)");
 }
 
-// Two entries named Dup.evt, the first short and the second long: the bank
-// must not size a text by one and read the other (the writer refuses such a
-// bank; the second name is patched in).
-TEST_F(SoundBankTest, TwoEntriesOfOneNameFailTheBank) {
+// Two entries named Dup.evt, the first short and the second long (the writer
+// refuses such a bank; the second name is patched in): the bank opens, and
+// each text is sized by the entry it is read from.
+TEST_F(SoundBankTest, TwoEntriesOfOneNameEachGiveTheirDefinitions) {
     BankWriter w;
     ASSERT_TRUE(w.Add(SoundBankEntry("Dup.evt", "A=9;\n")));
     ASSERT_TRUE(w.Add(SoundBankEntry("Dvp.evt", "B=" + std::string(4000, '9') + "\n")));
@@ -234,8 +234,14 @@ TEST_F(SoundBankTest, TwoEntriesOfOneNameFailTheBank) {
     bytes[second + 52 + 1] = 'u';
     soundtest::SealBlock(bytes, block);
     Write("dup.SDSBNK", bytes);
-    EXPECT_EQ(SDR_open_soundbank("dup.SDSBNK"), nullptr);
-    EXPECT_STREQ(SDR_last_error(), "File is corrupt (failed CRC or other integrity check)");
+    SDSSOUNDBANK* bank = SDR_open_soundbank("dup.SDSBNK");
+    ASSERT_NE(bank, nullptr) << SDR_last_error();
+    const char* step = nullptr;
+    ASSERT_EQ(SDR_get_event_contents(bank, "Dup/A", &step), 1);
+    EXPECT_EQ(std::string(step, 3), "9;\n");
+    ASSERT_EQ(SDR_get_event_contents(bank, "Dup/B", &step), 1);
+    EXPECT_EQ(std::string(step), std::string(4000, '9') + "\n");
+    SDR_close_soundbank(bank);
 }
 
 namespace {

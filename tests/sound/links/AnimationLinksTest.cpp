@@ -228,3 +228,33 @@ TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
     }
     EXPECT_GT(comments, 40u * 4);  // the free time is used
 }
+
+// A language loaded after the timeline was built replaces every line on it
+// (with longer voice file names: the old ones are freed). The timeline keeps
+// the lines as they were when it was built; the next build takes the new.
+TEST_F(AnimationLinksTest, ALanguageLoadedAfterTheBuildLeavesTheTimelineAsBuilt) {
+    LoadLines(kLines);
+    random.pick = [](int) { return 0; };
+    TwoExercises("wo_demo", 19, "cooldown1");
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+    const std::map<u32, std::string> built = Timeline(links);
+
+    const std::string language =
+        "<loca><sections><s name=\"Ann\"><line id=\"10\" name=\"A\" wav=\"ann_a_in_another_language\" wavLen=\"1000\"/>"
+        "<line id=\"11\" name=\"B\" wav=\"ann_b_in_another_language\" wavLen=\"1000\"/></s>"
+        "<s name=\"TalkTrainerCounterR\"><line id=\"20\" name=\"1\" wav=\"count1_in_another_language\" wavLen=\"400\"/>"
+        "<line id=\"21\" name=\"2\" wav=\"count2_in_another_language\" wavLen=\"400\"/></s>"
+        "<s name=\"TalkTrainerTipsAfterWorkout\"><line id=\"30\" name=\"\" wav=\"tip_in_another_language\" "
+        "wavLen=\"2000\"/></s></sections></loca>";
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(language.c_str()));
+    ASSERT_NE(doc, nullptr);
+    loca->Load(doc->GetRootElement());
+
+    EXPECT_EQ(Timeline(links), built);
+    EXPECT_STREQ(links.TryGetWorkoutVoiceWav(23799), "count1");
+    links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
+    EXPECT_STREQ(links.TryGetWorkoutVoiceWav(23799), "count1_in_another_language");
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sonder/SonderLock.h"
 #include "sound/events/EventStepText.h"
 #include "sound/events/SonderEvents.h"
 #include "sound/main/SoundSystemFixture.h"
@@ -53,6 +54,43 @@ std::string Fade(const std::string& query) {
     return out;
 }
 
+// The chime looped for ever, under the label "Hum".
+std::string Hum() {
+    HMEMDUMP e = SDR_create_event();
+    SDR_add_start_sound_event_step(e, "UI.SDSBNK/UI/Chime.wav:1:", "", "", "", "", "Hum", 0, 1, 0, 0, 0x80, 0, "",
+                                   1.0f, 1.0f, 1.0f, 1.0f, 0);
+    char* text = SDR_close_event(e);
+    std::string out = text ? text : "";
+    SDR_mem_free_lock(text);
+    return out;
+}
+
+// Instances under a label that are pending or playing, counted on the worker.
+std::atomic<int> s_Live{0};
+const char* s_LiveLabel = "";
+void CountLiveOnWorker() {
+    s32 cursor = -1;
+    SOUND_INSTANCE_INFO info{};
+    int n = 0;
+    while (SonderEnumerateSoundInstances(&cursor, SOUND_PENDING | SOUND_PLAYING, s_LiveLabel, 0, &info)) ++n;
+    s_Live = n;
+}
+
+// The song's stream reports a failed read.
+std::atomic<bool> s_MusicFailed{false};
+void FailMusicStreamOnWorker() {
+    s32 cursor = -1;
+    SOUND_INSTANCE_INFO info{};
+    if (SonderEnumerateSoundInstances(&cursor, SOUND_PLAYING, "WorkoutMusic", 0, &info) && info.stream != nullptr) {
+        const SonderLock lock;
+        info.stream->error = 1;
+        s_MusicFailed = true;
+    }
+}
+
+std::atomic<int> s_MusicStreamErrors{0};
+void CountMusicStreamError() { ++s_MusicStreamErrors; }
+
 // Which groups' fades ran: sounds under "FadedMusicGrp0".."2", seen on the worker.
 std::atomic<int> s_Faded[3];
 void CountFadesOnWorker() {
@@ -79,6 +117,7 @@ protected:
             w.Add(e);
         };
         text("Global.evt", "PreloadWii=" + soundtest::StartStep("UI/Chime.wav", "Preload") + "\n");
+        text("UI.evt", "Hum=" + Hum() + "\n");
         std::string music, fades;
         for (int v = 0; v < 3; ++v) {
             const std::string song = "M/006 Song " + std::to_string(v + 1);
@@ -170,6 +209,103 @@ TEST_F(SoundMusicTest, MusicStopFadesTheGroupOfTheSongPlaying) {
     EXPECT_EQ(s_Faded[1].load(), 1);
     EXPECT_EQ(s_Faded[0].load(), 0);
     EXPECT_EQ(s_Faded[2].load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+int Live(const char* label) {
+    s_LiveLabel = label;
+    soundtest::OnWorker(&CountLiveOnWorker);
+    return s_Live.load();
+}
+
+size_t Titles() {
+    const std::lock_guard<std::mutex> hold(s_Lock);
+    return s_Titles.size();
+}
+
+// Selecting a playlist while the workout clock runs: the facade answers 0, the
+// selection is kept, and the song playing goes on (no fade, no next song).
+TEST_F(SoundMusicTest, SelectingAPlaylistKeepsTheSelectionAndTheSong) {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    AudioHostStep(500);
+    CData::WorkoutInfo workout;
+    workout.workoutID = "wo_music";
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    info.music = "shape";
+    CSound::Main::WorkoutInit(workout, info, false);
+    AudioHostStep(700);
+    CSound::Main::WorkoutStart();
+    AudioHostStep(100);
+    const size_t songs = Titles();
+    ASSERT_EQ(songs, 2u);  // the menu's and the workout's first
+
+    EXPECT_EQ(CSound::Main::PlaylistSetByIndex(3), 0);
+    EXPECT_EQ(System().GetSelectedPlaylist(), 3u);
+    String name("Ingame");
+    EXPECT_EQ(CSound::Main::PlaylistSetByName(name), 0);
+    EXPECT_EQ(System().GetSelectedPlaylist(), 0u);
+    EXPECT_EQ(CSound::Main::PlaylistSetByIndex(2), 0);
+    String unknown("No such playlist");
+    EXPECT_EQ(CSound::Main::PlaylistSetByName(unknown), 0);
+    EXPECT_EQ(System().GetSelectedPlaylist(), 0u);  // none of that name: the first
+    EXPECT_EQ(CSound::Main::PlaylistSetByIndex(1), 0);
+    EXPECT_EQ(System().GetSelectedPlaylist(), 1u);
+
+    Barrier();  // a restart would have been raised and the song stopped by now
+    Barrier();
+    AudioHostStep(20);
+    OnWorker(&CountFadesOnWorker);
+    EXPECT_EQ(s_Faded[0] + s_Faded[1] + s_Faded[2], 0);
+    AudioHostStep(2000);  // past the next bar; the song is due at about 4500 ms
+    EXPECT_EQ(Titles(), songs);
+    EXPECT_EQ(Live("WorkoutMusic"), 1);
+}
+
+// A drive error while a song streams, as the output's own thread can report
+// it between a tick's event processing and its music watch (a call on the
+// worker runs just there): every instance is stopped (the looping hum too),
+// the updates are suspended and the stream-error callback is raised once. A
+// restart waits until ResumeAll, then the music comes back.
+TEST_F(SoundMusicTest, AStreamErrorWhileASongPlaysStopsAllAndSuspends) {
+    s_MusicStreamErrors = 0;
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&CountMusicStreamError);
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    CSound::Main::PlayUiSoundEvent("UI/Hum");
+    AudioHostStep(500);
+    ASSERT_EQ(Live("WorkoutMusic"), 1);
+    ASSERT_EQ(Live("Hum"), 1);
+    const size_t songs = Titles();
+
+    s_MusicFailed = false;
+    OnWorker(&FailMusicStreamOnWorker);
+    ASSERT_TRUE(s_MusicFailed.load());
+    Barrier();  // the watch of that tick has run
+    EXPECT_EQ(s_MusicStreamErrors.load(), 1);
+    EXPECT_TRUE(System().IsSuspended());
+    EXPECT_EQ(Live("WorkoutMusic"), 0);
+    EXPECT_EQ(Live("Hum"), 0);
+
+    CSound::Main::PlaylistPlayNext();
+    AudioHostStep(500);
+    EXPECT_EQ(Titles(), songs);
+    EXPECT_EQ(Live("WorkoutMusic"), 0);
+    EXPECT_EQ(s_MusicStreamErrors.load(), 1);
+
+    CSound::Main::ResumeAll();
+    EXPECT_FALSE(System().IsSuspended());
+    AudioHostStep(100);
+    EXPECT_EQ(Titles(), songs + 1);
+    EXPECT_EQ(Live("WorkoutMusic"), 1);
 }
 
 }  // namespace

@@ -8,11 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "base/memory/Heap.h"
+#include "base/xml/XmlDocument.h"
+#include "base/xml/XmlReader.h"
 #include "platform/dvd/DVD.h"
 #include "platform/sonder/SonderDsp.h"
 #include "platform/sonder/SonderProvider.h"
@@ -87,6 +90,32 @@ TEST_F(SoundSystemTest, StartUpLoadsTheBankRunsTheCallbackThenPlaysPreloadWii) {
     EXPECT_STREQ(lists[0].name, "Ingame");
     EXPECT_EQ(lists[0].songs.size(), 100u);
     EXPECT_GE(StepsUntilLabelled("Preload", 50), 0);
+}
+
+// The playlist's name read from the localisation data itself: a language
+// loaded afterwards (here on this thread, while the worker runs) replaces the
+// text it came from with a longer one, freeing the old.
+TEST_F(SoundSystemTest, ThePlaylistNameOutlivesALanguageLoad) {
+    auto load = [](CData::LocaInfo& loca, const std::string& text) {
+        XmlReader reader;
+        std::unique_ptr<XmlDocument> doc(reader.Read(text.c_str()));
+        ASSERT_NE(doc, nullptr);
+        loca.Load(doc->GetRootElement());
+    };
+    CData::LocaInfo loca;
+    load(loca,
+         "<loca><languages><l name=\"en\"/><l name=\"de\"/></languages><sections>"
+         "<s name=\"OverlayOptions_\"><line id=\"7\" name=\"playlist_ingame\" text=\"Ingame\"/></s>"
+         "</sections></loca>");
+    Start(&loca);
+    ASSERT_TRUE(System().IsReady());
+    load(loca, "<loca><translations><t id=\"7\" text=\"Die Musik des Trainings, in einer anderen Sprache\"/>"
+               "</translations></loca>");
+    std::vector<CSound::SPublicPlaylist> lists;
+    CSound::Main::PlaylistGetAll(lists);
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_STREQ(lists[0].name, "Ingame");
+    CSound::Main::Shutdown();  // before the data it was given
 }
 
 TEST_F(SoundSystemTest, AnEmptyLanguageLeavesTheSystemNotReadyAndMutingDoesNothing) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "base/xml/XmlReader.h"
 #include "platform/dvd/DVD.h"
 #include "platform/sonder/SonderLock.h"
+#include "sound/CSound_AnimationLinks.h"
 #include "sound/events/EventQueue.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "tools/soundbuild/VornAudioEncoder.h"
@@ -276,4 +278,189 @@ TEST_F(SoundVoiceTest, TimelineLinesStart300MsAhead) {
     };
     EXPECT_NEAR(double(startAfter(5650)), 5700.0, 2.0);
     EXPECT_NEAR(double(startAfter(9650)), 9700.0, 2.0);
+}
+
+namespace {
+
+// Another language's file read into lines, as a language load does.
+void LoadInto(CData::LocaInfo& lines, const std::string& text) {
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(text.c_str()));
+    ASSERT_NE(doc, nullptr);
+    lines.Load(doc->GetRootElement());
+}
+
+// The worker's voice timeline, file names by time, copied on the worker.
+std::map<u32, std::string> s_Timeline;
+void CopyTimelineOnWorker() {
+    s_Timeline.clear();
+    const CSound::CAnimationLinks* links = CSound::Main::s_pMI.load()->GetLinks();
+    if (links == nullptr) return;
+    for (const auto& [ms, line] : links->GetVoiceTimeline()) s_Timeline[ms] = line->wav.c_str();
+}
+
+// Whether the voice plays, and where, seen on the worker.
+std::atomic<s32> s_Position{0};
+void VoicePositionOnWorker() {
+    const HSTREAM voice = CSound::Main::s_pMI.load()->GetVoiceStream();
+    s_Result = voice != nullptr && SDR_stream_status(voice) == 4;
+    s_Position = voice != nullptr ? SDR_stream_position(voice) : 0;
+}
+
+}  // namespace
+
+// A line asked for while the worker is busy, and a language loaded on this
+// thread before the worker gets to it: the load replaces the line and frees
+// its old name, and the call plays the file of the line as it was chosen.
+TEST_F(SoundVoiceTest, AVoiceLineAskedForBeforeALanguageLoadPlaysAsChosen) {
+    Write("wii/Sound/LOCALIZED/EN/ALLVOICES.BIN", Archive({{"hello_en", Voice(100)}}));
+    StartWithLines("<s name=\"Talk\"><line id=\"1\" name=\"Hello\" wav=\"hello_en\" wavLen=\"100\"/></s>");
+    s_Hold = true;
+    s_Held = false;
+    System().SendMessageToThread(CSound::DeferCall(&HoldWorker), false);
+    while (!s_Held.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CSound::Main::PlayVoiceSoundEvent("TalkHello");
+    LoadInto(Lines, "<loca><sections><s name=\"Talk\"><line id=\"1\" name=\"Hello\" "
+                    "wav=\"hello_in_another_language\" wavLen=\"100\"/></s></sections></loca>");
+    s_Hold = false;
+    Barrier();
+    EXPECT_TRUE(VoicePlaying());
+    EXPECT_EQ(Failed(), "");
+}
+
+// The line is chosen in the localisation's rotation on the calling thread and
+// played as the trainer's voice; "hi_b" is in no place, so only "hi_a" is heard.
+// A fitness test's lines are asked for under its voice section ("Go" alone
+// names a line with no voice file).
+TEST_F(SoundVoiceTest, VoiceEventsChooseTheLineAndPlayIt) {
+    Write("wii/Sound/LOCALIZED/EN/ALLVOICES.BIN", Archive({{"hi_a", Voice(100)}, {"ft_go", Voice(100)}}));
+    StartWithLines(
+        "<s name=\"Talk\"><line id=\"1\" name=\"Hi\" wav=\"hi_a\"/><line id=\"2\" name=\"Hi\" wav=\"hi_b\"/></s>"
+        "<s name=\"TalkTrainerFitnessTestCardio\"><line id=\"3\" name=\"Go\" wav=\"ft_go\"/></s>"
+        "<s name=\"\"><line id=\"4\" name=\"Go\" wav=\"no_such_voice\"/></s>");
+    // The rotation starts at the second line: "hi_b", then "hi_a".
+    CData::s_PseudoRnd = 0;
+    for (const bool heard : {false, true}) {
+        CSound::Main::PlayVoiceSoundEvent("TalkHi");
+        Barrier();
+        EXPECT_EQ(VoicePlaying(), heard);
+        StepUntilDone(400);
+    }
+    EXPECT_EQ(CData::s_PseudoRnd.load(), 2u);
+    CSound::Main::PlayVoiceSoundEvent("TalkNothing");
+    Barrier();
+    EXPECT_FALSE(VoicePlaying());
+
+    CData::WorkoutInfo workout;
+    workout.workoutID = "ft_cardio01";
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    CSound::Main::WorkoutInit(workout, info, false);
+    Barrier();
+    EXPECT_FALSE(VoicePlaying());  // no intro
+    CSound::Main::PlayFitnesstestVoice("Go");
+    Barrier();
+    EXPECT_TRUE(VoicePlaying());
+    EXPECT_EQ(Failed(), "");
+}
+
+// A density set while the workout runs: the timeline is built again at the
+// new spacing, as a fresh build lays it, and the intro does not play again
+// (the comments' voice files are in no place, so any voice heard is the intro).
+TEST_F(SoundVoiceTest, ADensityChangeRebuildsTheTimelineWithoutTheIntro) {
+    Write("wii/Sound/LOCALIZED/EN/ALLVOICES.BIN", Archive({{"intro", Voice(100)}}));
+    Bytes link;
+    const std::pair<u64, u32> records[] = {{0xFF, 40}, {0x01, 41}, {0xFF, 42}};
+    for (const auto& [mask, id] : records) {
+        Be32(link, u32(mask >> 32));
+        Be32(link, u32(mask));
+        Be32(link, id);
+        Be32(link, 0);
+    }
+    link.insert(link.end(), {0, 0, 0, 0, 0, 0});  // no exercise starts or ends here
+    Write("links/COM_RRZ.LINK", link);
+    StartWithLines(
+        "<s name=\"TalkWorkout\"><line id=\"1\" name=\"wo_density\" wav=\"intro\" wavLen=\"100\"/></s>"
+        "<s name=\"Comment\"><line id=\"40\" name=\"c40\" wav=\"c40\" wavLen=\"500\" Priority=\"1\"/>"
+        "<line id=\"41\" name=\"c41\" wav=\"c41\" wavLen=\"300\" Priority=\"2\"/>"
+        "<line id=\"42\" name=\"c42\" wav=\"c42\" wavLen=\"200\"/></s>");
+    const std::string definition =
+        "<Workout workoutID=\"wo_density\" baseBPM=\"120\"><Sequence sequenceID=\"main\">"
+        "<Animation repetitions=\"4\" beats=\"8\">COM_A1</Animation></Sequence></Workout>";
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(definition.c_str()));
+    CData::WorkoutInfo workout;
+    workout.Load(doc->GetRootElement());
+    CData::ClassInfo info;
+    info.music = "shape";
+    CSound::Main::WorkoutInit(workout, info, false);
+    Barrier();
+    EXPECT_TRUE(VoicePlaying());  // the intro
+    StepUntilDone(400);
+    OnWorker(&CopyTimelineOnWorker);
+    const std::map<u32, std::string> before = s_Timeline;
+    CSound::Main::WorkoutStart();
+    AudioHostStep(10);
+
+    CSound::Main::WorkoutSetVoiceDensity(0);  // 5400 ms, from the default 300
+    Barrier();
+    EXPECT_FALSE(VoicePlaying());
+    OnWorker(&CopyTimelineOnWorker);
+    CSound::CAnimationLinks fresh(&Lines);
+    String mood("shape");
+    fresh.PrepareWorkoutLinks(workout, 5400, 120.0f, mood, false);
+    std::map<u32, std::string> expected;
+    for (const auto& [ms, line] : fresh.GetVoiceTimeline()) expected[ms] = line->wav.c_str();
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(s_Timeline, expected);
+    EXPECT_NE(s_Timeline, before);
+}
+
+// Three count-downs (beats 8, 12 and 16 of a 5 x 4-beat exercise at 240 BPM:
+// 2000, 3000 and 4000 ms) fall due while a 4.5 s line plays; when it ends
+// only the latest (300 ms long, the others 1100 and 700) plays, then none.
+TEST_F(SoundVoiceTest, OfTheLinesDueWhileAnotherPlaysOnlyTheLatestPlays) {
+    Write("wii/Sound/LOCALIZED/EN/ALLVOICES.BIN",
+          Archive({{"long", Voice(4500)}, {"count1", Voice(300)}, {"count2", Voice(700)}, {"count3", Voice(1100)}}));
+    StartWithLines(
+        "<s name=\"Talk\"><line id=\"1\" name=\"Long\" wav=\"long\" wavLen=\"4500\"/></s>"
+        "<s name=\"TalkTrainerCounterR\"><line id=\"2\" name=\"1\" wav=\"count1\" wavLen=\"0\"/>"
+        "<line id=\"3\" name=\"2\" wav=\"count2\" wavLen=\"0\"/><line id=\"4\" name=\"3\" wav=\"count3\" wavLen=\"0\"/></s>");
+    const std::string definition =
+        "<Workout workoutID=\"wo_due\" baseBPM=\"240\"><Sequence sequenceID=\"main\">"
+        "<Animation repetitions=\"5\" beats=\"4\">STEP_A1</Animation>"
+        "<Animation repetitions=\"1\" beats=\"40\">REST_A1</Animation></Sequence></Workout>";
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(definition.c_str()));
+    CData::WorkoutInfo workout;
+    workout.Load(doc->GetRootElement());
+    CData::ClassInfo info;
+    EXPECT_EQ(CSound::Main::WorkoutInit(workout, info, false), 240.0f);
+    Barrier();
+    OnWorker(&CopyTimelineOnWorker);
+    const std::map<u32, std::string> timeline = {{2000, "count3"}, {3000, "count2"}, {4000, "count1"}};
+    EXPECT_EQ(s_Timeline, timeline);
+    CSound::Main::WorkoutStart();
+    CSound::Main::PlayVoiceSoundEvent("TalkLong");
+    Barrier();
+    ASSERT_TRUE(VoicePlaying());
+    // The lines heard, each by the furthest position seen in it, sampled
+    // every 10 ms: a position that goes back is a new line.
+    std::vector<s32> heard;
+    bool before = false;
+    s32 last = 0;
+    for (int i = 0; i < 800; ++i) {
+        AudioHostStep(10);
+        OnWorker(&VoicePositionOnWorker);
+        const bool now = s_Result.load();
+        const s32 position = s_Position.load();
+        if (now && (!before || position < last)) heard.push_back(0);
+        if (now) heard.back() = position;
+        before = now;
+        last = position;
+    }
+    // Each voice file runs a few frames past its length.
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_NEAR(double(heard[0]), 4500.0, 50.0);
+    EXPECT_NEAR(double(heard[1]), 300.0, 50.0);
 }

@@ -315,3 +315,44 @@ TEST(LocaInfoTest, TheInPlaceTreeFilesWhatTheWrapperFiles) {
               "max=3 slots=4\n1->T1\n3-><esc>\n",
               LocaDump(direct));
 }
+
+namespace {
+
+// The copying lookups pick as the pointer lookups do (one rotation for both)
+// and keep what they copied when a later load replaces the line.
+TEST(LocaInfoTest, CopiesPickAsThePointersAndOutliveALoad) {
+    auto document = workout_test::ParseXmlInPlace(
+        "<loca><sections><s name=\"go\"><line id=\"1\" name=\"\" wav=\"go1\"/><line id=\"2\" name=\"\" wav=\"go2\"/>"
+        "<line id=\"3\" name=\"\" wav=\"go3\"/></s></sections></loca>");
+    LocaInfo info;
+    info.Load(document->GetRootElement());
+    const char* names[] = {"go1", "go2", "go3"};
+    SectionInfo copy;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned next = (CData::s_PseudoRnd.load() + 1) % 3;
+        if (i % 2 == 0) {
+            ASSERT_TRUE(info.CopyRndSectionInfo(String("go"), copy));
+            EXPECT_STREQ(names[next], copy.wav.c_str()) << i;
+        } else {
+            EXPECT_STREQ(names[next], info.TryGetRndSectionInfo(String("go"))->wav.c_str()) << i;
+        }
+    }
+    copy.wav = "kept";
+    EXPECT_FALSE(info.CopyRndSectionInfo(String("none"), copy));
+    EXPECT_FALSE(info.CopySectionInfoById(4, copy));
+    EXPECT_FALSE(info.CopySectionInfoById(~0ul, copy));
+    EXPECT_STREQ("kept", copy.wav.c_str());
+    ASSERT_TRUE(info.CopySectionInfoById(2, copy));
+    EXPECT_STREQ("go2", copy.wav.c_str());
+    EXPECT_EQ(2u, copy.id);
+
+    auto language = workout_test::ParseXmlInPlace(
+        "<loca><sections><s name=\"go\"><line id=\"2\" name=\"\" wav=\"go2 in another language\"/></s></sections>"
+        "</loca>");
+    info.Load(language->GetRootElement());
+    EXPECT_STREQ("go2", copy.wav.c_str());
+    ASSERT_TRUE(info.CopySectionInfoById(2, copy));
+    EXPECT_STREQ("go2 in another language", copy.wav.c_str());
+}
+
+}  // namespace
