@@ -53,8 +53,10 @@ bool WithinDepthAs(const char* text, Reading reading) {
             p = SkipPast(p + 1, reading == Reading::kRapid ? "?>" : ">");
         } else if (reading == Reading::kRapid && std::strncmp(p, "!DOCTYPE", 8) == 0 && RapidSpace(p[8])) {
             p = SkipDoctype(p + 8);
+        } else if (*p == '\0') {
+            break;
         } else if (*p == '!' || (reading == Reading::kTiny && *p != '/' && !TinyNameStart(*p))) {
-            p = SkipPast(p + 1, ">");
+            p = SkipPast(p, ">");
         } else if (*p == '/') {
             if (depth > 0) --depth;
             p = SkipPast(p + 1, ">");

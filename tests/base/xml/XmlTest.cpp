@@ -186,12 +186,12 @@ TEST(XmlTest, NestingIsMeasuredAsEachParserSkipsMarkup) {
     } cases[] = {
         // TinyXML ends a processing instruction, a declaration and a DOCTYPE
         // at the first '>'.
-        {"<e><?pi " + opens + "?></e>", false},
+        {"<e><?pi >" + opens + "?></e>", false},
         {"<e><?xml version=\"1.0\">" + opens + "?></e>", false},
         {"<e><!DOCTYPE d [ >" + opens + "]></e>", false},
         // and a '<' that starts no name even inside quotes.
-        {"<e><1a \"" + opens + "\"></e>", false},
-        {"<e>< a '" + opens + "'></e>", false},
+        {"<e><1a \">" + opens + "\"></e>", false},
+        {"<e>< a '>" + opens + "'></e>", false},
         {"<r>" + hidden + hidden + "</r>", false},
         // What both skip still adds nothing.
         {"<e><?pi <e>?><!DOCTYPE d [ <!ELEMENT e ANY> ]>" + Nested(kMax - 1) + "</e>", true},
@@ -222,6 +222,14 @@ private:
     char* base = nullptr;
     char* start = nullptr;
 };
+
+TEST(XmlTest, NestingScanStopsAtTheTerminator) {
+    for (const char* tail : {"<", "<e><", "<e><!", "<e><?", "<e></", "<e><1", "<e><!DOCTYPE [", "<e><a b='"}) {
+        SCOPED_TRACE(tail);
+        const PageEndText text(tail);
+        EXPECT_TRUE(XmlNesting::WithinDepth(text.get()));
+    }
+}
 
 TEST(XmlTest, AUtf8LeadByteAtTheEndIsNotFollowedPastTheText) {
     // TinyXML reads UTF-8 sequences once a byte order mark or the declaration says so.
