@@ -76,7 +76,8 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"sdsbnk-play",
          {{"sdsbnk", {"sdsbnk", "play", "@IN", "Music/shape1", "Music/note", "--ms", "200"}, "P"}},
          nullptr},
-        {"vesk-run", {{"zwk", {"vesk", "run", "@IN", "--frames", "30"}}}, nullptr},
+        // Ten frames: a looping script spends its whole budget every frame.
+        {"vesk-run", {{"zwk", {"vesk", "run", "@IN", "--frames", "10"}}}, nullptr},
         {"vfd-build", {{"xml", {"vfd", "build", "@IN", "@OUT.vfd"}}}, nullptr},
         {"vfd-dump", {{"vfd", {"vfd", "dump", "@IN"}}}, nullptr},
         {"vorna-info", {{"vorna", {"vorna", "info", "@IN"}}}, nullptr},
