@@ -76,8 +76,9 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"sdsbnk-play",
          {{"sdsbnk", {"sdsbnk", "play", "@IN", "Music/shape1", "Music/note", "--ms", "200"}, "P"}},
          nullptr},
-        // Ten frames: a looping script spends its whole budget every frame.
-        {"vesk-run", {{"zwk", {"vesk", "run", "@IN", "--frames", "10"}}}, nullptr},
+        // Three frames: a looping script spends its whole budget (a million
+        // steps) every frame; zwk-run plays more.
+        {"vesk-run", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr},
         {"vfd-build", {{"xml", {"vfd", "build", "@IN", "@OUT.vfd"}}}, nullptr},
         {"vfd-dump", {{"vfd", {"vfd", "dump", "@IN"}}}, nullptr},
         {"vorna-info", {{"vorna", {"vorna", "info", "@IN"}}}, nullptr},
