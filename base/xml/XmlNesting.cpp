@@ -10,10 +10,37 @@ const char* SkipPast(const char* p, const char* end) {
     return found != nullptr ? found + std::strlen(end) : p + std::strlen(p);
 }
 
-}  // namespace
+// The two parsers part on what markup swallows: rapidxml ends a processing
+// instruction at "?>" and a DOCTYPE after its bracketed subset; TinyXML ends
+// both, and a '<' that starts no name, at the first '>' even inside quotes.
+// Tags one parser skips are tags the other may nest or close, so a text is
+// measured once as each reads it.
+enum class Reading { kRapid, kTiny };
 
-bool XmlNesting::WithinDepth(const char* text) {
-    if (text == nullptr) return true;
+// TinyXML reads a name from a letter, an underscore or a byte past ASCII.
+bool TinyNameStart(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '_' || u >= 0x7F;
+}
+
+bool RapidSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Past a DOCTYPE as rapidxml reads it: '>' outside nested brackets.
+const char* SkipDoctype(const char* p) {
+    int brackets = 0;
+    for (; *p != '\0'; ++p) {
+        if (*p == '[') {
+            ++brackets;
+        } else if (*p == ']' && brackets > 0) {
+            --brackets;
+        } else if (*p == '>' && brackets == 0) {
+            return p + 1;
+        }
+    }
+    return p;
+}
+
+bool WithinDepthAs(const char* text, Reading reading) {
     int depth = 0;
     const char* p = text;
     while (*p != '\0') {
@@ -23,9 +50,13 @@ bool XmlNesting::WithinDepth(const char* text) {
         } else if (std::strncmp(p, "![CDATA[", 8) == 0) {
             p = SkipPast(p + 8, "]]>");
         } else if (*p == '?') {
-            p = SkipPast(p + 1, "?>");
-        } else if (*p == '!') {
-            p = SkipPast(p + 1, ">");
+            p = SkipPast(p + 1, reading == Reading::kRapid ? "?>" : ">");
+        } else if (reading == Reading::kRapid && std::strncmp(p, "!DOCTYPE", 8) == 0 && RapidSpace(p[8])) {
+            p = SkipDoctype(p + 8);
+        } else if (*p == '\0') {
+            break;
+        } else if (*p == '!' || (reading == Reading::kTiny && *p != '/' && !TinyNameStart(*p))) {
+            p = SkipPast(p, ">");
         } else if (*p == '/') {
             if (depth > 0) --depth;
             p = SkipPast(p + 1, ">");
@@ -42,11 +73,18 @@ bool XmlNesting::WithinDepth(const char* text) {
                 last = *p++;
             }
             if (*p == '>') ++p;
-            if (depth + 1 > kMaxDepth) return false;
+            if (depth + 1 > XmlNesting::kMaxDepth) return false;
             if (last != '/') ++depth;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool XmlNesting::WithinDepth(const char* text) {
+    if (text == nullptr) return true;
+    return WithinDepthAs(text, Reading::kRapid) && WithinDepthAs(text, Reading::kTiny);
 }
 
 std::vector<char> XmlNesting::Padded(const char* text, std::size_t size) {

@@ -14,9 +14,10 @@ public:
     static constexpr std::size_t kPadding = 8;
 
     // True when no element of the NUL-terminated text lies deeper than
-    // kMaxDepth. Tags are counted as written (comments, CDATA, processing
-    // instructions and quoted attribute values skipped); malformed text
-    // is left to the parser.
+    // kMaxDepth as either parser (rapidxml, TinyXML) reads it. Tags are
+    // counted as written (comments, CDATA, processing instructions, DOCTYPEs
+    // and quoted attribute values skipped as that parser skips them);
+    // malformed text is left to the parser.
     static bool WithinDepth(const char* text);
     // The first `size` bytes of text followed by kPadding zero bytes.
     static std::vector<char> Padded(const char* text, std::size_t size);

@@ -43,7 +43,6 @@ private:
     int32_t width_, height_;
     int32_t rowFloor_ = 0, columnFloor_ = 0;  // DrawLine's exclusive lower bounds
     int32_t rowPitch_;                        // bytes
-    int32_t bytesPerPixel_ = 4;
     swf::Rect bounds_;
     PlatformPlayer* player_;
     uint32_t* pixels_;

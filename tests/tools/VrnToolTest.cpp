@@ -94,6 +94,42 @@ TEST(VrnToolTest, RefusesWhatItCannotUse) {
     EXPECT_EQ(1, Halc("vrn dump nothing-here.vrn").Status);
 }
 
+// Index entries naming the same picture are fine; entries naming part of
+// another picture are refused before any is decoded (a picture named under
+// many lengths was decoded once per length).
+TEST(VrnToolTest, FramesSharingBytesMustBeTheSamePicture) {
+    std::filesystem::create_directories(Dir() / "pair");
+    Spit(Dir() / "pair" / "a.tga", FlatTga(8, 8, 200, 10, 10));
+    Spit(Dir() / "pair" / "b.tga", FlatTga(8, 8, 10, 10, 200));
+    ASSERT_EQ(0, Halc("vrn build pair pair.vrn --fps 25").Status);
+    const std::string video = tooltest::Slurp(Dir() / "pair.vrn");
+    ASSERT_GT(video.size(), 52u);
+    // The index: frame 0 at bytes 32-39, frame 1 at 40-47 (offset, size).
+    const std::string frame0 = video.substr(32, 8), frame1 = video.substr(40, 8);
+    const uint32_t offset0 = uint32_t(uint8_t(frame0[0])) | uint32_t(uint8_t(frame0[1])) << 8;
+    const uint32_t size0 = uint32_t(uint8_t(frame0[4])) | uint32_t(uint8_t(frame0[5])) << 8;
+    struct Case {
+        std::string entry1;  // frame 1's index entry
+        int status;
+    } cases[] = {
+        {frame1, 0},
+        {frame0, 0},                                  // the same picture again
+        {Le(offset0, 4) + Le(size0 + 1, 4), 1},       // frame 0's picture under another length
+        {Le(offset0 + 1, 4) + Le(size0 - 1, 4), 1},   // inside frame 0's picture
+        {Le(offset0 + size0 - 1, 4) + frame1.substr(4), 1},  // one byte into it
+    };
+    for (const Case& c : cases) {
+        std::string changed = video;
+        changed.replace(40, 8, c.entry1);
+        Spit(Dir() / "changed.vrn", changed);
+        const run_result r = Halc("vrn dump changed.vrn");
+        EXPECT_EQ(c.status, r.Status) << r.Err;
+        if (c.status == 1) {
+            EXPECT_NE(r.Err.find("frames 0 and 1 share bytes"), std::string::npos) << r.Err;
+        }
+    }
+}
+
 TEST(VrnToolTest, TheDemoDiscsLogoVideo) {
     const std::string path = std::string(HALC_BINARY_DIR) + "/disc/wii/Videos/Logo_Mendrel_NTSC_SD.vrn";
     const run_result r = Halc("vrn dump '" + path + "'");

@@ -48,15 +48,18 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         images.push_back(Run{ext, {"image", "convert", "@IN", "@OUT.tga"}});
     return {
         {"bml-dump", {{"bml", {"bml", "dump", "@IN"}}}, nullptr},
+        {"bml-from-xml", {{"xml", {"bml", "from-xml", "@IN", "@OUT.bml"}}}, nullptr},
         {"block-unpack", {{"bin", {"block", "unpack", "@IN", "@OUT"}}}, nullptr},
         {"dat-list", {{"dat", {"dat", "list", "@IN"}}}, nullptr},
         {"dat-cat", {{"dat", {"dat", "cat", "@IN", kDatMember}}}, nullptr},
         {"gimg-dump", {{"gimg", {"gimg", "dump", "@IN"}}}, nullptr},
+        {"gimg-write", {{"xml", {"gimg", "write", "@IN", "@OUT.gimg"}}}, nullptr},
         {"image-convert", images, nullptr},
         {"kompa-decode",
          {{"kmp", {"kompa", "decode", "--algo", "0", "@IN", "@OUT"}},
           {"kmp", {"kompa", "decode", "--algo", "1", "@IN", "@OUT"}}},
          nullptr},
+        {"marrow-build", {{"xml", {"marrow", "build", "@IN", "@OUT.mrw"}}}, nullptr},
         {"marrow-dump", marrowForms({"marrow", "dump", "@IN"}, true), nullptr},
         // sample reads the file forms only (mrw, mrwz); the runtime images
         // refuse.
@@ -67,10 +70,21 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"profile-dump", {{"dat", {"profile", "dump", "@IN"}}}, FixProfileBlock},
         {"q5-info", {{"q5", {"q5", "info", "@IN"}}}, nullptr},
         {"q5-read", {{"q5", {"q5", "read", "@IN", "@OUT.png"}}}, nullptr},
+        {"sdsbnk-build", {{"xml", {"sdsbnk", "build", "@IN", "@OUT.sdsbnk"}}}, nullptr},
         {"sdsbnk-dump", {{"sdsbnk", {"sdsbnk", "dump", "@IN"}}}, nullptr},
+        // The seed bank's event (write-seeds), played for a fifth of a second.
+        {"sdsbnk-play",
+         {{"sdsbnk", {"sdsbnk", "play", "@IN", "Music/shape1", "Music/note", "--ms", "200"}, "P"}},
+         nullptr},
+        // Three frames: a looping script spends its whole budget (a million
+        // steps) every frame; zwk-run plays more.
+        {"vesk-run", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr},
+        {"vfd-build", {{"xml", {"vfd", "build", "@IN", "@OUT.vfd"}}}, nullptr},
         {"vfd-dump", {{"vfd", {"vfd", "dump", "@IN"}}}, nullptr},
         {"vorna-info", {{"vorna", {"vorna", "info", "@IN"}}}, nullptr},
         {"vorna-decode", {{"vorna", {"vorna", "decode", "@IN", "@OUT.wav"}}}, nullptr},
+        {"vrn-dump", {{"vrn", {"vrn", "dump", "@IN"}}}, nullptr},
+        {"zwk-build", {{"xml", {"zwk", "build", "@IN", "@OUT.zwk"}}}, nullptr},
         {"zwk-dump", {{"zwk", {"zwk", "dump", "@IN", "--disasm"}}}, nullptr},
         {"zwk-run", {{"zwk", {"zwk", "run", "@IN", "--frames", "30", "--calls"}}}, nullptr},
     };
@@ -111,12 +125,16 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
     std::vector<u8> bytes(data, data + size);
     if (target.fixUp != nullptr) target.fixUp(bytes);
     const std::filesystem::path& dir = TempDir();
-    // A new name every run: no cache keyed by path may answer for a new input.
+    // A new folder every run: no cache keyed by path may answer for a new
+    // input.
     static unsigned serial = 0;
     for (const Run& run : target.runs) {
-        const std::string in = (dir / ("in" + std::to_string(++serial) + "." +
-                                       (extension.empty() ? std::string(run.extension) : extension)))
-                                   .string();
+        const std::filesystem::path folder = dir / std::to_string(++serial);
+        std::error_code ignored;
+        std::filesystem::create_directory(folder, ignored);
+        const std::string in =
+            (folder / (std::string(run.stem) + "." + (extension.empty() ? std::string(run.extension) : extension)))
+                .string();
         if (!halctool::WriteHostFile(in.c_str(), bytes.data(), bytes.size())) {
             std::fprintf(stderr, "halcfuzz: cannot write %s\n", in.c_str());
             std::abort();
@@ -136,8 +154,7 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
         argv.push_back(nullptr);
         const int status = halctool::RunCommand(int(args.size()), argv.data());
         std::fflush(stdout);
-        std::error_code ignored;
-        std::filesystem::remove(in, ignored);
+        std::filesystem::remove_all(folder, ignored);
         if (status != 0 && status != 1) {
             std::fprintf(stderr, "halcfuzz: %s exited %d\n", target.name, status);
             return false;

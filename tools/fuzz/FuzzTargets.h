@@ -19,6 +19,9 @@ public:
     struct Run {
         const char* extension;  // of the input file; the readers choose by it
         std::vector<std::string> args;
+        // The input file's name before the extension, for readers that look
+        // things up by it (a sound bank's sounds are named after its file).
+        const char* stem = "in";
     };
     struct Target {
         const char* name;

@@ -155,6 +155,28 @@ int VrnBuild(int argc, char** argv) {
     return 0;
 }
 
+// Two index entries naming different but overlapping bytes, or false. Our
+// writer lays the pictures end to end; entries naming one picture again are
+// decoded once, but a picture named under many lengths would be decoded once
+// per length (a 35 KB file of one large picture under 2,000 lengths).
+bool VrnOverlap(const VornContainer& c, u32& first, u32& second) {
+    std::vector<u32> order(c.frames);
+    for (u32 i = 0; i < c.frames; ++i) order[i] = i;
+    const auto span = [&c](u32 i) { return std::make_pair(c.index[i].offset, c.index[i].size); };
+    std::sort(order.begin(), order.end(), [&](u32 a, u32 b) { return span(a) < span(b) || (span(a) == span(b) && a < b); });
+    for (size_t k = 1; k < order.size(); ++k) {
+        const VornFrameEntry& a = c.index[order[k - 1]];
+        const VornFrameEntry& b = c.index[order[k]];
+        if (a.offset == b.offset && a.size == b.size) continue;
+        if (u64(a.offset) + a.size > b.offset) {
+            first = std::min(order[k - 1], order[k]);
+            second = std::max(order[k - 1], order[k]);
+            return true;
+        }
+    }
+    return false;
+}
+
 int VrnDump(int argc, char** argv) {
     if (argc != 1) return halctool::Usage("vrn");
     std::vector<u8> bytes;
@@ -174,6 +196,12 @@ int VrnDump(int argc, char** argv) {
     std::printf("keys");
     for (u32 k : c.keys) std::printf(" %u", k);
     std::printf("\n");
+    u32 first = 0, second = 0;
+    if (VrnOverlap(c, first, second)) {
+        std::fflush(stdout);
+        return halctool::Fail("%s: frames %u and %u share bytes without being the same picture", argv[0], first,
+                              second);
+    }
     VrnFrameColours colours(c, bytes.data(), &VornJpegDecode);
     for (u32 i = 0; i < c.frames; ++i) {
         const VornFrameEntry& e = c.index[i];

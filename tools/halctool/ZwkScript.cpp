@@ -329,7 +329,13 @@ private:
     }
 
     void PushString(Emitter& e, const std::string& s) {
-        const uint32_t index = pool_.at(s);
+        // The first pass leaves out names it takes for global actions; as a
+        // member ("this.stop()") such a name joins the pool here.
+        const auto [at, added] = pool_.emplace(s, uint32_t(pool_.size()));
+        if (added) {
+            order_.push_back(s);
+        }
+        const uint32_t index = at->second;
         if (index < 256) {
             e.PushItem({8, uint8_t(index)});
         } else {

@@ -173,6 +173,38 @@ TEST(XmlTest, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
     }
 }
 
+// The parsers skip different spans of markup: what one passes over as a
+// processing instruction, a DOCTYPE or an unknown tag the other may read as
+// elements, opening or closing. Each reading is measured.
+TEST(XmlTest, NestingIsMeasuredAsEachParserSkipsMarkup) {
+    constexpr int kMax = XmlNesting::kMaxDepth;
+    std::string opens;
+    for (int i = 0; i < kMax; ++i) opens += "<e>";
+    // Closers that only TinyXML reads: rapidxml nests on through the blocks.
+    const std::string hidden = Nested(200).insert(600, "<!DOCTYPE d [ >") + "]>";
+    struct Case {
+        std::string text;
+        bool within;
+    } cases[] = {
+        // TinyXML ends a processing instruction, a declaration and a DOCTYPE
+        // at the first '>'.
+        {"<e><?pi >" + opens + "?></e>", false},
+        {"<e><?xml version=\"1.0\">" + opens + "?></e>", false},
+        {"<e><!DOCTYPE d [ >" + opens + "]></e>", false},
+        // and a '<' that starts no name even inside quotes.
+        {"<e><1a \">" + opens + "\"></e>", false},
+        {"<e>< a '>" + opens + "'></e>", false},
+        {"<r>" + hidden + hidden + "</r>", false},
+        // What both skip still adds nothing.
+        {"<e><?pi <e>?><!DOCTYPE d [ <!ELEMENT e ANY> ]>" + Nested(kMax - 1) + "</e>", true},
+        {"<e a=\"<e>\" b='<e>'>" + Nested(kMax - 1) + "</e>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(c.within, XmlNesting::WithinDepth(c.text.c_str()));
+    }
+}
+
 // Text that ends at the last byte of a readable page, with an unreadable
 // page after it: a read past the terminator faults.
 class PageEndText {
@@ -192,6 +224,14 @@ private:
     char* base = nullptr;
     char* start = nullptr;
 };
+
+TEST(XmlTest, NestingScanStopsAtTheTerminator) {
+    for (const char* tail : {"<", "<e><", "<e><!", "<e><?", "<e></", "<e><1", "<e><!DOCTYPE [", "<e><a b='"}) {
+        SCOPED_TRACE(tail);
+        const PageEndText text(tail);
+        EXPECT_TRUE(XmlNesting::WithinDepth(text.get()));
+    }
+}
 
 TEST(XmlTest, AUtf8LeadByteAtTheEndIsNotFollowedPastTheText) {
     // TinyXML reads UTF-8 sequences once a byte order mark or the declaration says so.

@@ -197,6 +197,19 @@ TEST(ActionVMTest, CompiledSnippetsGivePinnedResults) {
     }
 }
 
+// A method named like a global action ("this.stop()") is called by name:
+// its name goes into the constant pool like any other member's.
+TEST(ActionVMTest, AMethodNamedLikeAGlobalActionIsCalledByName) {
+    const Bytes block = Compile("this.stop(); var s = \"a\"; s.trace(1); trace(2);");
+    const std::string text(block.begin(), block.end());
+    for (const char* name : {"this", "stop", "s", "a", "trace"}) {
+        EXPECT_NE(text.find(std::string(name) + '\0'), std::string::npos) << name;
+    }
+    Vm t;
+    t.Run(block);
+    EXPECT_EQ(t.traces, std::vector<std::string>{"2"});
+}
+
 TEST(ActionVMTest, VariablesAreCaseSensitiveAndKeptAcrossBlocks) {
     Vm t;
     EXPECT_EQ(t.Run(Compile("var score = 3; Score = \"x\";")), ActionVM::Result::Done);
