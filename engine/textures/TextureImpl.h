@@ -76,6 +76,5 @@ private:
     u32 height = 0;
     u32 levelCount = 1;
     TextureFormat format = TEXTURE_FORMAT_RGBA8;
-    u32 flags = 0;
     bool ownsStorage = true;
 };
