@@ -17,6 +17,17 @@ uInt NextSlice(unsigned long& left) {
     left -= n;
     return n;
 }
+
+// A stream whose memory comes from __sys_alloc, buffers given, sizes fed in
+// slices by the caller's loop.
+z_stream RoutedStream(unsigned char* destination, const unsigned char* source) {
+    z_stream stream{};
+    stream.zalloc = &Alloc;
+    stream.zfree = &Free;
+    stream.next_out = destination;
+    stream.next_in = const_cast<unsigned char*>(source);
+    return stream;
+}
 }  // namespace
 
 void* Alloc(void*, unsigned items, unsigned size) {
@@ -28,15 +39,11 @@ void Free(void*, void* address) { __sys_free(address); }
 
 int Compress(unsigned char* destination, unsigned long& destinationSize, const unsigned char* source,
              unsigned long sourceSize) {
-    z_stream stream{};
-    stream.zalloc = &Alloc;
-    stream.zfree = &Free;
+    z_stream stream = RoutedStream(destination, source);
     int result = deflateInit(&stream, Z_DEFAULT_COMPRESSION);
     if (result != Z_OK) return result;
     unsigned long room = destinationSize;
     unsigned long input = sourceSize;
-    stream.next_out = destination;
-    stream.next_in = const_cast<unsigned char*>(source);
     do {
         if (stream.avail_out == 0) stream.avail_out = NextSlice(room);
         if (stream.avail_in == 0) stream.avail_in = NextSlice(input);
@@ -57,14 +64,10 @@ int Uncompress(unsigned char* destination, unsigned long& destinationSize, const
         destination = spare;
         room = 1;
     }
-    z_stream stream{};
-    stream.zalloc = &Alloc;
-    stream.zfree = &Free;
+    z_stream stream = RoutedStream(destination, source);
     int result = inflateInit(&stream);
     if (result != Z_OK) return result;
     unsigned long input = sourceSize;
-    stream.next_out = destination;
-    stream.next_in = const_cast<unsigned char*>(source);
     do {
         if (stream.avail_out == 0) stream.avail_out = NextSlice(room);
         if (stream.avail_in == 0) stream.avail_in = NextSlice(input);
