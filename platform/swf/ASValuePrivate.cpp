@@ -17,8 +17,9 @@ PlatformPlayer* Taking(PC_Object* core) {
     return player != nullptr && !player->beingDestroyed ? player : nullptr;
 }
 
+// The instance's allocation context, also while the instance goes.
 void* ContextOf(PC_Object* core, void* otherwise) {
-    PlatformPlayer* player = Taking(core);
+    PlatformPlayer* player = core != nullptr ? core->player : nullptr;
     return player != nullptr ? player->Context() : otherwise;
 }
 
@@ -34,8 +35,10 @@ ASValuePrivate::ASValuePrivate(PC_Object* handle)
     }
 }
 
+// The value is taken also while the instance goes: the natives that its last
+// "Shutdown" run calls get their arguments this way.
 ASValuePrivate::ASValuePrivate(PC_Object* handle, const ScriptAtom& atom) : ASValuePrivate(handle) {
-    if (core != nullptr) {
+    if (handle != nullptr && handle->player != nullptr) {
         value = atom;
     }
 }
