@@ -1,11 +1,18 @@
 #include "ui_middleware/ASValue.h"
 
+#include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/FI.h"
 #include "ui_middleware/ASArray.h"
 #include "ui_middleware/MovieAccess.h"
 #include "ui_middleware/ReturnStringWrapper.h"
 
 namespace vesk {
+
+// The port's holders answer their type in these numbers.
+static_assert(int(ASValue::kUndefined) == ASValuePrivate::kUndefined && int(ASValue::kNumber) == ASValuePrivate::kNumber &&
+              int(ASValue::kBoolean) == ASValuePrivate::kBoolean && int(ASValue::kString) == ASValuePrivate::kString &&
+              int(ASValue::kObject) == ASValuePrivate::kObject && int(ASValue::kArray) == ASValuePrivate::kArray &&
+              int(ASValue::kOther) == ASValuePrivate::kOther);
 
 ASValue::ASValue(Player* player) : m_movie(player->GetPrivate()->GetMovieWeakRef()) {
     OnMovie(m_movie, [&](Movie& movie) {

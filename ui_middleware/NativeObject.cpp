@@ -41,7 +41,7 @@ NativeObject* NativeObject::Factory::Create(ASObject& object, unsigned int index
     if (index >= m_classes.Size()) return nullptr;
     NativeObject* native = m_classes[index].create(m_owner, object, argc, args);
     if (native == nullptr) return nullptr;
-    native->m_self = object.GetObject();
+    native->m_self = object;
     native->m_className = m_classes[index].name.CStr();
     native->SetFunction("valueOf", &NativeObjectValueOf);
     native->SetFunction("toString", &NativeObjectToString);
@@ -54,15 +54,16 @@ void NativeObject::Factory::Destroy(NativeObject* native) {
     MemAllocStub::Free(native);
 }
 
-NativeObject::NativeObject(Player* player, ASObject& object)
-    : m_self(object.GetObject()), m_state(player->GetPrivate()) {}
+NativeObject::NativeObject(Player* player, ASObject& object) : m_self(object), m_state(player->GetPrivate()) {}
 
+// The self handle goes with the members: it gives its reference back while
+// the movie lives.
 NativeObject::~NativeObject() = default;
 
 Result NativeObject::SetFunction(const char* name, Function function) {
     if (m_state == nullptr) return Result::kFailed;
     PlayerLock lock(m_state);
-    FI_SetClientNativeObjFunction(CoreOf(m_state), name, this, m_self, AsCoreFunction(function));
+    FI_SetClientNativeObjFunction(CoreOf(m_state), name, this, m_self.GetObject(), AsCoreFunction(function));
     return Result::kOk;
 }
 
@@ -74,7 +75,7 @@ Player* NativeObject::GetPlayer() const { return m_state != nullptr ? m_state->o
 
 ASValue NativeObject::ValueOf() {
     ASValue value(GetPlayer());
-    value.Set(ASHelperPrivate::CreateASObject(GetPlayer(), m_self));
+    value.Set(m_self);
     return value;
 }
 

@@ -62,10 +62,11 @@ public:
     static ASValue NativeObjectToString(NativeObject* self, unsigned short argc, const ASValue* args);
 
 protected:
-    // The script object this native object serves, not counted: a counted
-    // self would keep its own object, and so the native object, alive until
-    // the movie goes. The object destroys the native object before it goes.
-    void* m_self;
+    // A handle on the script object this native object serves. It counts the
+    // object, so the two live until the movie's core goes: the core then
+    // destroys the native object after the movie's handles died, and the
+    // handle gives back no reference to the going core.
+    ASObject m_self;
     PlayerPrivate* m_state;
     const char* m_className = nullptr;
 };

@@ -168,7 +168,9 @@ ActionScriptBridge* Player::GetActionScriptBridge() const {
 }
 
 PlayerController* Player::GetPlayerController() const {
-    return m_private != nullptr ? &m_private->controller : &PlayerPrivate::ms_uninitializedController;
+    if (m_private == nullptr) return &PlayerPrivate::ms_uninitializedController;
+    PlayerLock hold(m_private);
+    return &m_private->controller;
 }
 
 Result Player::GetBackgroundColor(Color& color) const {
@@ -199,11 +201,15 @@ Result Player::GetViewportOrigin(short& x, short& y) const {
 }
 
 bool Player::IsVertexCacheEnabled() const {
-    return m_private != nullptr && m_private->vertexCachesEnabled;
+    if (m_private == nullptr) return false;
+    PlayerLock hold(m_private);
+    return m_private->vertexCachesEnabled;
 }
 
 std::uint32_t Player::GetMinVertexCountPerCache() const {
-    return m_private != nullptr ? m_private->minVertexCountPerCache : 0;
+    if (m_private == nullptr) return 0;
+    PlayerLock hold(m_private);
+    return m_private->minVertexCountPerCache;
 }
 
 }  // namespace vesk

@@ -149,7 +149,8 @@ Result PlayerPrivate::LoadMovie(const unsigned char* data, unsigned long size, b
     for (int tick = 0; tick < 2; ++tick) {
         r = movie->InternalTick(0, false, 1);
         if (r.HasFailed()) {
-            if (movie->CanUnload()) DestroyMovie();
+            // As UnloadMovie: the tweens the first frames started go too.
+            if (movie->CanUnload()) UnloadAndClearTweens();
             return r;
         }
     }

@@ -58,7 +58,7 @@ void RendererPrivate::PrepareBuffer(Renderer& renderer) {
             FreeOwnBuffer();
             const std::uint64_t bytes = std::uint64_t(capacity) * sizeof(Record);
             if (capacity != 0 && bytes <= UINT32_MAX) {
-                m_ownBuffer = static_cast<Record*>(MemAllocStub::AllocAligned(bytes, 8, m_player, __FILE__, __LINE__));
+                m_ownBuffer = static_cast<Record*>(MemAllocStub::AllocAligned(bytes, 8, m_player, nullptr, 0));
             }
             // A failed allocation is retried at the next preparation.
             m_ownCapacity = m_ownBuffer != nullptr ? capacity : 0;

@@ -145,7 +145,7 @@ void* SIRenderingFunctions::SI_CreateVertexCache(PC_Object* handle, uint32_t cou
     std::uint32_t reported = 0;
     if (c.state->vertexCachesEnabled && count >= c.state->minVertexCountPerCache) {
         if (SIRHasTexCoords(format)) {
-            record.memory = MemAllocStub::AllocAligned(total, 8, player, __FILE__, __LINE__);
+            record.memory = MemAllocStub::AllocAligned(total, 8, player, nullptr, 0);
             if (record.memory != nullptr) record.memoryBytes = std::uint32_t(total);
         }
         unsigned long rendererBytes = 0;
@@ -155,14 +155,14 @@ void* SIRenderingFunctions::SI_CreateVertexCache(PC_Object* handle, uint32_t cou
         }
         reported = record.rendererBytes;
     } else {
-        record.memory = MemAllocStub::AllocAligned(total, 8, player, __FILE__, __LINE__);
+        record.memory = MemAllocStub::AllocAligned(total, 8, player, nullptr, 0);
         if (record.memory != nullptr) record.memoryBytes = std::uint32_t(total);
         record.portOnly = true;
         reported = std::uint32_t(total);
     }
     if (record.memory == nullptr && record.rendererCache == nullptr) return nullptr;
 
-    void* block = MemAllocStub::AllocAligned(sizeof(SIRCache), 8, player, __FILE__, __LINE__);
+    void* block = MemAllocStub::AllocAligned(sizeof(SIRCache), 8, player, nullptr, 0);
     if (block == nullptr) {
         MemAllocStub::Free(record.memory);
         if (record.rendererCache != nullptr) r.DeleteVertexCache(record.rendererCache);
@@ -468,7 +468,7 @@ void SIRenderingFunctions::SI_ApplyGradient(PC_Object* handle, void* gradient) {
 void* SIRenderingFunctions::SI_CreateText(PC_Object* handle) {
     SIRContext c(handle);
     if (!c) return nullptr;
-    void* block = MemAllocStub::AllocAligned(sizeof(Text), 8, c.state->owner, __FILE__, __LINE__);
+    void* block = MemAllocStub::AllocAligned(sizeof(Text), 8, c.state->owner, nullptr, 0);
     return block != nullptr ? new (block) Text(c.state) : nullptr;
 }
 

@@ -81,7 +81,7 @@ TextBuffer::TextBuffer(Renderer* renderer, PlayerPrivate* state, const FontDescr
         }
     }
     m_vertices = static_cast<float*>(
-        MemAllocStub::AllocAligned(n * kTextBytesPerVertex, 8, state->owner, __FILE__, __LINE__));
+        MemAllocStub::AllocAligned(n * kTextBytesPerVertex, 8, state->owner, nullptr, 0));
     if (m_vertices != nullptr) m_capacity = std::uint32_t(n);
 }
 

@@ -53,7 +53,7 @@ PlatformPlayer::~PlatformPlayer() {
         ASValuePrivate* h = holders_;
         RemoveHolder(h);
         h->value = swf::script::ScriptValue(Context());
-        h->player = nullptr;
+        h->core = nullptr;
     }
     actions_.clear();
     unloads_.clear();

@@ -331,8 +331,7 @@ void* Parameters(PlatformPlayer* player, const ScriptValue* args, std::size_t co
         return nullptr;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        ASValuePrivate value(player, player->Context());
-        value.value = args[i];
+        ASValuePrivate value(handle, args[i]);
         PC_SI_SetParameter(holder, int(i), &value);
     }
     return holder;
@@ -354,7 +353,7 @@ ScriptValue PlatformPlayer::CallNativeMethod(ActionVM& vm, ScriptObject* method,
     PC_SI_CallNativeObjFunction(Handle(), method->nativeObject, method->nativeFunction, holder);
     ScriptValue result = vm.Undefined();
     if (const ASValuePrivate* r = PC_SI_GetReturnValue(holder)) {
-        result = r->value;
+        r->CopyTo(&result);
     }
     PC_SI_DestroyParametersHolder(holder);
     return result;

@@ -33,12 +33,9 @@ auto Guarded(PlatformPlayer* player, F&& work, decltype(work()) failed) -> declt
     }
 }
 
-ASValuePrivate* NewHolder(PlatformPlayer* player, void* context) {
-    ASValuePrivate* holder = swf::New<ASValuePrivate>(context, player, context);
-    if (player != nullptr) {
-        player->AddHolder(holder);
-    }
-    return holder;
+// A holder of the instance behind handle, registered with it.
+ASValuePrivate* NewHolder(PlatformPlayer* player, PC_Object* handle) {
+    return swf::New<ASValuePrivate>(player->Context(), handle);
 }
 
 }  // namespace
@@ -50,105 +47,69 @@ ASValuePrivate* FI_CreateASValuePrivate(PC_Object* handle) {
     if (player == nullptr) {
         return nullptr;
     }
-    return Guarded(player, [&] { return NewHolder(player, player->Context()); }, static_cast<ASValuePrivate*>(nullptr));
+    return Guarded(player, [&] { return NewHolder(player, handle); }, static_cast<ASValuePrivate*>(nullptr));
 }
 
 ASValuePrivate* FI_CreateCopyASValuePrivate(ASValuePrivate* holder) {
     if (holder == nullptr) {
         return nullptr;
     }
+    PlatformPlayer* player = Live(holder->core);
     return Guarded(
-        holder->player,
-        [&] {
-            ASValuePrivate* copy = NewHolder(holder->player, holder->value.Context());
-            copy->value = holder->value;
-            return copy;
-        },
+        player,
+        [&] { return swf::New<ASValuePrivate>(holder->allocator, holder->core, *holder); },
         static_cast<ASValuePrivate*>(nullptr));
 }
 
-void FI_ReleaseASValuePrivate(ASValuePrivate* holder) {
-    if (holder == nullptr) {
-        return;
-    }
-    if (holder->player != nullptr) {
-        holder->player->RemoveHolder(holder);
-    }
-    swf::Delete(holder);
-}
+void FI_ReleaseASValuePrivate(ASValuePrivate* holder) { swf::Delete(holder); }
 
-int FI_GetType(ASValuePrivate* holder) {
-    if (holder == nullptr) {
-        return 0;
-    }
-    switch (holder->value.GetType()) {
-        case ScriptValue::Type::Undefined: return 0;
-        case ScriptValue::Type::Number: return 1;
-        case ScriptValue::Type::Boolean: return 2;
-        case ScriptValue::Type::String: return 3;
-        case ScriptValue::Type::Object: {
-            const ObjectKind kind = holder->value.AsObject()->kind;
-            return kind == ObjectKind::Object ? 4 : kind == ObjectKind::Array ? 5 : -1;
-        }
-        default: return -1;
-    }
-}
+int FI_GetType(ASValuePrivate* holder) { return holder != nullptr ? holder->GetType() : 0; }
 
 int FI_GetAtomDouble(ASValuePrivate* holder, double* out) {
-    if (holder == nullptr || holder->value.GetType() != ScriptValue::Type::Number) {
+    double number = 0;
+    if (holder == nullptr || !holder->Get(number)) {
         return 0;
     }
     if (out != nullptr) {
-        *out = holder->value.NumberValue();
+        *out = number;
     }
     return 1;
 }
 
 int FI_GetAtomBool(ASValuePrivate* holder, bool* out) {
-    if (holder == nullptr || holder->value.GetType() != ScriptValue::Type::Boolean) {
+    bool flag = false;
+    if (holder == nullptr || !holder->Get(flag)) {
         return 0;
     }
     if (out != nullptr) {
-        *out = holder->value.BooleanValue();
+        *out = flag;
     }
     return 1;
 }
 
 int FI_GetAtomScriptObject(ASValuePrivate* holder, void** out) {
-    if (holder == nullptr || !holder->value.IsObject()) {
+    ScriptObject* object = nullptr;
+    if (holder == nullptr || !holder->Get(object)) {
         return 0;
     }
     if (out != nullptr) {
-        *out = holder->value.AsObject();
+        *out = object;
     }
     return 1;
 }
 
 int FI_GetAtomString(ASValuePrivate* holder, FI_ReturnString* out) {
-    if (holder == nullptr || holder->value.GetType() != ScriptValue::Type::String || out == nullptr) {
+    if (holder == nullptr) {
         return 0;
     }
-    const swf::script::TextRef text = holder->value.StringValue();
-    const bool wide = holder->player != nullptr && (holder->player->Flags() & 0x400) != 0;
-    return Guarded(
-        holder->player,
-        [&] {
-            if (wide) {
-                const swf::Vector<char16_t> w = swf::Utf16Of(holder->value.Context(), text.c_str(), std::strlen(text.c_str()));
-                return out->setUTF16String != nullptr ? out->setUTF16String(out, w.data()) : 0;
-            }
-            return out->setCString != nullptr ? out->setCString(out, text.c_str()) : 0;
-        },
-        0) != 0
-               ? 1
-               : 0;
+    return Guarded(Live(holder->core), [&] { return holder->Get(out) ? 1 : 0; }, 0);
 }
 
 int FI_SetAtomDouble(ASValuePrivate* holder, double value) {
     if (holder == nullptr) {
         return 0;
     }
-    holder->value = ScriptValue::Number(holder->value.Context(), value);
+    holder->Set(value);
     return 1;
 }
 
@@ -156,7 +117,7 @@ int FI_SetAtomBool(ASValuePrivate* holder, bool value) {
     if (holder == nullptr) {
         return 0;
     }
-    holder->value = ScriptValue::Boolean(holder->value.Context(), value);
+    holder->Set(value);
     return 1;
 }
 
@@ -164,7 +125,7 @@ int FI_SetAtomScriptObject(ASValuePrivate* holder, void* object) {
     if (holder == nullptr) {
         return 0;
     }
-    holder->value = ScriptValue::Object(holder->value.Context(), static_cast<ScriptObject*>(object));
+    holder->Set(static_cast<ScriptObject*>(object));
     return 1;
 }
 
@@ -173,10 +134,9 @@ int FI_SetAtomString(ASValuePrivate* holder, const char16_t* value) {
         return 0;
     }
     return Guarded(
-        holder->player,
+        Live(holder->core),
         [&] {
-            const swf::String text = swf::Utf8Of(holder->value.Context(), value, swf::Utf16Units(value));
-            holder->value = ScriptValue::Text(holder->value.Context(), text.c_str());
+            holder->Set(value);
             return 1;
         },
         0);
@@ -233,9 +193,7 @@ ASValuePrivate* FI_GetVariableFromObject(PC_Object* handle, void* object, const 
             if (!present) {
                 return nullptr;
             }
-            ASValuePrivate* holder = NewHolder(player, player->Context());
-            holder->value = std::move(v);
-            return holder;
+            return swf::New<ASValuePrivate>(player->Context(), handle, v);
         },
         static_cast<ASValuePrivate*>(nullptr));
 }
@@ -249,7 +207,9 @@ int FI_SetVariableInObject(PC_Object* handle, void* object, const char* name, AS
         player,
         [&] {
             swf::script::ActionVM& vm = player->Script();
-            vm.SetMember(vm.Value(static_cast<ScriptObject*>(object)), name, holder->value);
+            ScriptValue copy = vm.Undefined();
+            holder->CopyTo(&copy);
+            vm.SetMember(vm.Value(static_cast<ScriptObject*>(object)), name, copy);
             return 1;
         },
         0);
@@ -261,7 +221,15 @@ void FI_PushVariableInArray(void* array, ASValuePrivate* holder) {
         a->elements.size() >= swf::script::ActionVM::MaxArrayLength) {
         return;
     }
-    Guarded(holder->player, [&] { a->elements.push_back(holder->value); return 0; }, 0);
+    Guarded(
+        Live(holder->core),
+        [&] {
+            ScriptValue copy(holder->allocator);
+            holder->CopyTo(&copy);
+            a->elements.push_back(std::move(copy));
+            return 0;
+        },
+        0);
 }
 
 void FI_AddRefScriptObject(void* object) {

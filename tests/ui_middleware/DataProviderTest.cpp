@@ -218,13 +218,17 @@ namespace {
 
 class DataProviderLifeTest : public DataProviderTest {};
 
-TEST_F(DataProviderLifeTest, AProviderGoesWithItsObject) {
+// A native object holds its own script object: a provider the script let go
+// of lives on, through the core's cycle sweeps, until its movie goes.
+TEST_F(DataProviderLifeTest, AProviderLivesUntilItsMovieGoes) {
     Serve();
     RecordingPlayer player;
     ASSERT_EQ(Load(player, Movie("var p = new vesk.utils.DataProvider(\"list\"); p.request(0); p = null;"
+                                 "for (var i = 0; i < 600; i++) { var o = {}; o.self = o; }"
                                  "var q = new vesk.utils.DataProvider(\"list\"); trace(q.getLength());")),
               0);
-    EXPECT_EQ(factory.providersDeleted, 1);
+    EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"3"}));
+    EXPECT_EQ(factory.providersDeleted, 0);
     EXPECT_EQ(player.UnloadMovie(), 0);
     EXPECT_EQ(factory.providersDeleted, 2);
 }

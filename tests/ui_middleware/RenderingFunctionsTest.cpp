@@ -690,6 +690,26 @@ TEST_F(RfRenderingRows, RendererCachesAreFedThePortLayoutAndCountersReturnToZero
     EXPECT_EQ(renderer.Take(), (std::vector<std::string>{"end", "delete"}));
 }
 
+// The middleware names no source place to the allocation hook: port-only
+// caches, caches with a renderer side, texts and the own bitmap-list buffer.
+TEST_F(RfRenderingRows, PortBlocksNameNoSourcePlaceToTheHook) {
+    vesk_test::CountingHooks::ResetPlaced();
+    State().bitmapListRendering = true;
+    BeginTextured();  // prepares the own list buffer: the renderer lends none
+    Quad(0, 0, 1, 1);  // a port-only cache
+    RfRows::SI_EndRendering(Core());
+    State().vertexCachesEnabled = true;
+    State().minVertexCountPerCache = 12;
+    renderer.makesCaches = true;
+    void* cache = Cache(std::vector<FI_Vertex>(12, FI_Vertex{1, 1}));
+    ASSERT_NE(cache, nullptr);
+    void* text = RfRows::SI_CreateText(Core());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(vesk_test::CountingHooks::Placed(), 0);
+    RfRows::SI_DeleteText(Core(), text);
+    RfRows::SI_DeleteVertexCache(Core(), cache);
+}
+
 // A counter that lost track (here reset behind the port's back) stops at 0
 // instead of wrapping to a huge figure that would ask for clean-ups forever.
 TEST_F(RfRenderingRows, UncountingNeverGoesBelowZero) {

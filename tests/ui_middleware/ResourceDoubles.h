@@ -24,17 +24,23 @@
 
 namespace vesk_test {
 
-// Counts live blocks of the middleware; thread-safe.
+// Counts live blocks of the middleware, and the allocations that named a
+// source place (the middleware names none); thread-safe.
 class CountingHooks {
 public:
     CountingHooks() {
         s_live = 0;
+        s_placed = 0;
         vesk::Engine::SetMemAllocHook(&Alloc, &Free);
     }
     ~CountingHooks() { vesk::Engine::SetMemAllocHook(nullptr, nullptr); }
     static long Live() { return s_live.load(); }
-    static void* Alloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*, const vesk::Engine::AllocInfo&) {
+    static long Placed() { return s_placed.load(); }
+    static void ResetPlaced() { s_placed = 0; }
+    static void* Alloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*,
+                       const vesk::Engine::AllocInfo& info) {
         ++s_live;
+        if (info.file != nullptr || info.line != 0) ++s_placed;
         return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     }
     static void Free(void* block) {
@@ -44,6 +50,7 @@ public:
 
 private:
     static inline std::atomic<long> s_live{0};
+    static inline std::atomic<long> s_placed{0};
 };
 
 // How a double answers its load call and its polls.

@@ -165,6 +165,9 @@ protected:
         state = player.GetPrivate();
         state->vertexCachesEnabled = false;
     }
+    // No core runs here: every block was the middleware's own, and it names
+    // no source place to the hook.
+    ~TextBufferTest() override { EXPECT_EQ(vesk_test::CountingHooks::Placed(), 0) << "allocations named a place"; }
 
     vesk_test::CountingFactory factory;
     vesk_test::RunningEngine m_engine;

@@ -321,4 +321,24 @@ TEST_F(ScriptTweenTest, AScriptLoopEndsWithItsObjectAndAOneShotRunsOn) {
     for (const auto& slot : player.GetPrivate()->movieElementSlots) EXPECT_EQ(slot.element, nullptr);
 }
 
+// A movie whose first tick fails goes as UnloadMovie takes it: a one-shot
+// tween its script started (one that outlives its object) goes with it.
+TEST_F(ScriptTweenTest, AFailedFirstTickUnloadsTheMovieAndItsTweens) {
+    RecordingPlayer player;
+    const Bytes clip = TestMovie().ShowFrame().End().Tags();
+    onTrace = [&](const char*) { SwfTest_InjectError(MovieOf(player)->GetCore(), 1); };
+    EXPECT_EQ(Load(player, TestMovie(200, 200, 0x0400)
+                               .Sprite(5, 1, clip)
+                               .Place(1, 5, 0, 0, "d")
+                               .Tag(12, vesk_test::Script(
+                                            "var once = new vesk.utils.Tween(d, \"_y\", \"EaseNone\", 0, 10, 1, 0, 0, "
+                                            "false, \"\");"
+                                            "once = null; trace(\"fail\");"))
+                               .ShowFrame()
+                               .Finish()),
+              -2);
+    EXPECT_EQ(MovieOf(player), nullptr);
+    EXPECT_EQ(player.GetPrivate()->tweener.GetCount(), 0u);
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // third loads and unloads movies; each player's calls, pools and stack stay
 // its own.
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -77,6 +79,36 @@ TEST(PlayerThreads, TwoPlayersTickWhileAThirdLoads) {
     vesk::EngineConfig::ms_pageSize = 0;
     vesk::EngineConfig::ms_pageAllocFunction = nullptr;
     vesk::EngineConfig::ms_pageFreeFunction = nullptr;
+}
+
+// The setting queries wait for a player call that runs on another thread.
+TEST(PlayerThreads, SettingQueriesWaitForThePlayersLock) {
+    vesk_test::RunningEngine engine;
+    Player player;
+    ASSERT_NE(player.GetPrivate(), nullptr);
+    const struct {
+        const char* what;
+        std::function<void()> query;
+    } queries[] = {
+        {"IsVertexCacheEnabled", [&] { EXPECT_FALSE(player.IsVertexCacheEnabled()); }},
+        {"GetMinVertexCountPerCache", [&] { EXPECT_EQ(player.GetMinVertexCountPerCache(), 12u); }},
+        {"GetPlayerController", [&] { EXPECT_NE(player.GetPlayerController(), nullptr); }},
+    };
+    for (const auto& q : queries) {
+        std::atomic<bool> done{false};
+        std::thread asker;
+        {
+            vesk::PlayerLock hold(player.GetPrivate());
+            asker = std::thread([&] {
+                q.query();
+                done = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(done) << q.what << " answered while another thread held the lock";
+        }
+        asker.join();
+        EXPECT_TRUE(done) << q.what;
+    }
 }
 
 }  // namespace

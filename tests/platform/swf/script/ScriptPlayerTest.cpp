@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/swf/ASValuePrivate.h"
 #include "platform/swf/PlatformPlayer.h"
 #include "tests/platform/swf/SwfSession.h"
 #include "tests/platform/swf/TestMovie.h"
@@ -255,6 +256,76 @@ TEST(ScriptPlayerTest, ValueEntriesAsTheMiddlewareUsesThem) {
         FI_ReleaseASValuePrivate(h);
     }
     EXPECT_EQ(s.host.liveBlocks, 0);
+}
+
+// The holder itself: its three constructions, the exact kinds its getters
+// take, copies that share nothing with their source, and CopyTo.
+TEST(ScriptPlayerTest, ValueHolderKindsCopiesAndCopyTo) {
+    using swf::script::ScriptValue;
+    using Holder = ASValuePrivate;
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().ShowFrame().End().Finish()), 1);
+    s.Step();
+    void* context = s.core->player->Context();
+    Holder fresh(s.core);
+    EXPECT_EQ(fresh.core, s.core);
+    EXPECT_EQ(fresh.allocator, context);
+    EXPECT_EQ(fresh.GetType(), Holder::kUndefined);
+    double number = 7;
+    bool flag = false;
+    Holder::ScriptObject* object = nullptr;
+    EXPECT_FALSE(fresh.Get(number));
+    EXPECT_EQ(number, 7);
+    fresh.Set(true);
+    EXPECT_EQ(fresh.GetType(), Holder::kBoolean);
+    EXPECT_FALSE(fresh.Get(number));
+    EXPECT_TRUE(fresh.Get(flag));
+    EXPECT_TRUE(flag);
+    fresh.Set(2.5);
+    EXPECT_EQ(fresh.GetType(), Holder::kNumber);
+    EXPECT_FALSE(fresh.Get(flag));
+    Holder copy(s.core, fresh);
+    fresh.Set(false);
+    EXPECT_TRUE(copy.Get(number));
+    EXPECT_EQ(number, 2.5);
+
+    // From a core value: UTF-8 "h\u00e9" in the core, UTF-16 out (flag 0x400).
+    Holder text(s.core, ScriptValue::Text(context, "h\xC3\xA9"));
+    EXPECT_EQ(text.GetType(), Holder::kString);
+    std::u16string back;
+    FI_ReturnString out{nullptr, [](FI_ReturnString* self, const char16_t* t) {
+                            *static_cast<std::u16string*>(self->user) = t;
+                            return 1;
+                        },
+                        &back};
+    FI_ReturnString refusing{nullptr, [](FI_ReturnString*, const char16_t*) { return 0; }, nullptr};
+    EXPECT_TRUE(text.Get(&out));
+    EXPECT_EQ(back, u"h\u00E9");
+    EXPECT_FALSE(text.Get(&refusing));
+    EXPECT_FALSE(copy.Get(&out));  // a number is no string
+    text.Set(u"xy");
+    ScriptValue target = ScriptValue::Number(context, 1);
+    text.CopyTo(&target);
+    ASSERT_EQ(target.GetType(), ScriptValue::Type::String);
+    EXPECT_STREQ(target.StringValue().c_str(), "xy");
+
+    // Objects 4, arrays 5, null -1 (and not an object to Get).
+    void* plain = FI_CreateScriptObject(s.core);
+    void* array = FI_CreateArray(s.core);
+    ASSERT_NE(plain, nullptr);
+    fresh.Set(static_cast<Holder::ScriptObject*>(plain));
+    EXPECT_EQ(fresh.GetType(), Holder::kObject);
+    EXPECT_TRUE(fresh.Get(object));
+    EXPECT_EQ(object, plain);
+    EXPECT_FALSE(fresh.Get(number));
+    fresh.Set(static_cast<Holder::ScriptObject*>(array));
+    EXPECT_EQ(fresh.GetType(), Holder::kArray);
+    fresh.Set(static_cast<Holder::ScriptObject*>(nullptr));
+    EXPECT_EQ(fresh.GetType(), Holder::kOther);
+    object = nullptr;
+    EXPECT_FALSE(fresh.Get(object));
+    FI_ReleaseScriptObject(plain);
+    FI_ReleaseScriptObject(array);
 }
 
 TEST(ScriptPlayerTest, AClosureCycleEveryFrameStaysBounded) {
