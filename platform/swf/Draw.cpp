@@ -37,7 +37,7 @@ uint32_t NextCodePoint(const char*& p, const char* end) {
     return v;
 }
 
-// A quarter-pixel x aligned to the rasteriser's grid: (x + s) >> s << s.
+// A quarter-pixel x aligned to the drawing grid: (x + s) >> s << s.
 int32_t OnGrid(int32_t x, int s) { return int32_t(uint32_t((x + s) >> s) << s); }
 
 struct MaskScope {
