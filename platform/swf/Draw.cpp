@@ -40,10 +40,6 @@ uint32_t NextCodePoint(const char*& p, const char* end) {
 // A quarter-pixel x aligned to the drawing grid: (x + s) >> s << s.
 int32_t OnGrid(int32_t x, int s) { return int32_t(uint32_t((x + s) >> s) << s); }
 
-struct MaskScope {
-    uint16_t clipDepth;
-};
-
 }  // namespace
 
 void PlatformPlayer::Draw() {
@@ -469,6 +465,8 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
         }
         // The run is clipped only when it does not fit in the field.
         const bool clip = x < bounds.xMin || x + width > bounds.xMax;
+        // The renderer places glyphs by the line's top: the run's baseline
+        // (top + ascent) less the ascent, one y for the whole run.
         const int64_t top = int64_t(bounds.yMin) + 40 + line * lineHeight;
         const int32_t y = Quarter(top);
         const uint16_t pixels = uint16_t(std::min<int64_t>((height + 10) / 20, 0xFFFF));
@@ -485,11 +483,16 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
                     PC_SI_FeedCharacter(handle, buffer, code, 0, 0);
                     continue;
                 }
-                const int64_t step = g < font->advances.size() ? scaled(font->advances[g]) : 0;
+                const bool inTable = g < font->advances.size();
+                const int64_t step = inTable ? scaled(font->advances[g]) : 0;
                 const int64_t at = x + advance;
                 if (axisAligned && (at + step <= bounds.xMin || at >= bounds.xMax)) {
                     advance += step;
                     continue;
+                }
+                if (!inTable) {
+                    NotifyError(3);  // a font that lies about its glyphs: the run ends here
+                    break;
                 }
                 if (code != 32 && code != 160) {
                     PC_SI_FeedCharacter(handle, buffer, code, OnGrid(Quarter(x) + Quarter(advance), gridShift), y);

@@ -363,6 +363,75 @@ TEST(SwfCoreTest, TextRunsAlignToThePixelGridAndClipOnlyWhenTheyOverflow) {
     }
 }
 
+// A glyph the font's table has no advance for ends the run's walk with error
+// 3 (which stops the player); a character the clip rule leaves out is decided
+// by that rule first. The host's font maps codes 32..126 to glyphs 0..94;
+// cutting its advance table after 'a' (glyph 65) puts 'b' beyond it.
+TEST(SwfCoreTest, GlyphBeyondTheFontsTableEndsTheRunWithErrorThree) {
+    struct Case {
+        const char* what;
+        int width;
+        const char* text;
+        std::vector<std::string> feeds;
+        std::vector<std::string> errors;
+        std::string end;
+    };
+    const Case cases[] = {
+        // 'a' at 8, 'b' beyond the table: nothing after it is fed.
+        {"inside", 200, "aba", {"97 8 8"}, {"PC_SI_NotifyError 3"}, "0 800 false"},
+        // A 10-pixel field: 'b' starts at 40 + 176 = 216 twips, right of the
+        // 200-twip field, so the clip rule takes it; no error.
+        {"clipped first", 10, "ab", {"97 8 8"}, {}, "0 40 true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie()
+                             .FontByName(5, "main.vfd")
+                             .EditText(6, c.width, 40, 5, 20, c.text)
+                             .Place(1, 6)
+                             .ShowFrame()
+                             .Finish()),
+                  1);
+        s.Step();
+        auto* font = static_cast<swf::FontCharacter*>(s.core->player->FindCharacter(5));
+        ASSERT_NE(font, nullptr);
+        ASSERT_EQ(font->Glyph('b'), 66);
+        font->advances.resize(66);
+        const auto lines = s.StepLines();
+        std::vector<std::string> feeds;
+        for (const std::string& line : Matching(lines, "PC_SI_FeedCharacter #")) {
+            feeds.push_back(line.substr(line.find(' ', std::string("PC_SI_FeedCharacter #").size()) + 1));
+        }
+        EXPECT_EQ(feeds, c.feeds);
+        EXPECT_EQ(Matching(lines, "PC_SI_NotifyError"), c.errors);
+        const auto ends = Matching(lines, "PC_SI_EndCharacterFeed");
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].substr(ends[0].find(' ', std::string("PC_SI_EndCharacterFeed #").size()) + 1), c.end);
+        EXPECT_EQ(s.core->player->stopped, !c.errors.empty());
+    }
+}
+
+// Every character of a run shares the line's top as its y: the baseline less
+// the ascent. At 20 px the host's font has ascent 16000 x 400 / 20480 = 313
+// twips and descent 78 (rounded down), so line two's top is 40 + 313 + 78 =
+// 431 twips, 86 quarter pixels.
+TEST(SwfCoreTest, EachLinesCharactersAreFedAtTheTopOfTheirLine) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(5, "main.vfd")
+                         .EditText(6, 200, 60, 5, 20, "ab\nb")
+                         .Place(1, 6)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<std::string> feeds;
+    for (const std::string& line : Matching(s.StepLines(), "PC_SI_FeedCharacter #")) {
+        feeds.push_back(line.substr(line.find(' ', std::string("PC_SI_FeedCharacter #").size()) + 1));
+    }
+    EXPECT_EQ(feeds, (std::vector<std::string>{"97 8 8", "98 44 8", "98 8 86"}));
+}
+
 // The text is drawn in its own bracket: origin, then the object's
 // transformation, no matrix pushed around it before.
 TEST(SwfCoreTest, EditTextDrawsUnderItsOriginThenItsTransformation) {
