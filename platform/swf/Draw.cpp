@@ -37,9 +37,8 @@ uint32_t NextCodePoint(const char*& p, const char* end) {
     return v;
 }
 
-struct MaskScope {
-    uint16_t clipDepth;
-};
+// A quarter-pixel x aligned to the drawing grid: (x + s) >> s << s.
+int32_t OnGrid(int32_t x, int s) { return int32_t(uint32_t((x + s) >> s) << s); }
 
 }  // namespace
 
@@ -72,7 +71,8 @@ void PlatformPlayer::DrawList(ScriptThread* thread, const swf::CXForm& parentCx,
         }
         const swf::CXForm cx = object->cxform.Then(parentCx);
         const swf::Matrix world = object->matrix.Then(parentWorld);
-        if (object->clipDepth != 0 && object->character->kind == swf::CharacterKind::Shape) {
+        const swf::CharacterKind kind = object->character->kind;
+        if (object->clipDepth != 0 && (kind == swf::CharacterKind::Shape || kind == swf::CharacterKind::EditText)) {
             if (opened == 16) {
                 continue;  // masks nested this deep are left out with what they cover
             }
@@ -101,9 +101,14 @@ void PlatformPlayer::DrawObject(ScriptThread* owner, SObject* object, const swf:
     if (element != nullptr) {
         PC_SI_ExecuteMovieElementCallback(handle, element, FI_MOVIE_ELEMENT_CALLBACK_PRE_RENDER);
     }
+    // An edit text places itself (DrawEditText); every other object is drawn
+    // under its matrix.
+    const bool ownMatrix = object->character->kind != swf::CharacterKind::EditText;
     const swf::Matrix& m = object->matrix;
-    PC_SI_PushMatrix(handle);
-    PC_SI_MultiplyMatrixTransformation(handle, m.a, m.b, m.c, m.d, m.tx / 5.0f, m.ty / 5.0f);
+    if (ownMatrix) {
+        PC_SI_PushMatrix(handle);
+        PC_SI_MultiplyMatrixTransformation(handle, m.a, m.b, m.c, m.d, m.tx / 5.0f, m.ty / 5.0f);
+    }
     switch (object->character->kind) {
         case swf::CharacterKind::Shape:
             DrawShape(static_cast<const swf::ShapeCharacter*>(object->character), cx, world);
@@ -124,7 +129,9 @@ void PlatformPlayer::DrawObject(ScriptThread* owner, SObject* object, const swf:
         default:
             break;
     }
-    PC_SI_PopMatrix(handle);
+    if (ownMatrix) {
+        PC_SI_PopMatrix(handle);
+    }
     if (element != nullptr) {
         PC_SI_ExecuteMovieElementCallback(handle, element, FI_MOVIE_ELEMENT_CALLBACK_POST_RENDER);
     }
@@ -415,6 +422,7 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
     const int64_t lineHeight = ascent + scaled(font->descent) + text->leading;
     const bool axisAligned = world.b == 0 && world.c == 0 && world.a > 0 && world.d > 0;
     const swf::Rect& bounds = text->bounds;
+    const int gridShift = pixelGrid / 2;
     const int64_t left = int64_t(bounds.xMin) + 40 + text->leftMargin;  // 2-pixel gutter
     const int64_t right = int64_t(bounds.xMax) - 40 - text->rightMargin;
 
@@ -455,6 +463,10 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
         } else if (text->align == 2) {
             x = left + (right - left - width) / 2;
         }
+        // The run is clipped only when it does not fit in the field.
+        const bool clip = x < bounds.xMin || x + width > bounds.xMax;
+        // The renderer places glyphs by the line's top: the run's baseline
+        // (top + ascent) less the ascent, one y for the whole run.
         const int64_t top = int64_t(bounds.yMin) + 40 + line * lineHeight;
         const int32_t y = Quarter(top);
         const uint16_t pixels = uint16_t(std::min<int64_t>((height + 10) / 20, 0xFFFF));
@@ -471,27 +483,38 @@ void PlatformPlayer::DrawEditText(SObject* object, const swf::EditTextCharacter*
                     PC_SI_FeedCharacter(handle, buffer, code, 0, 0);
                     continue;
                 }
-                const int64_t step = g < font->advances.size() ? scaled(font->advances[g]) : 0;
+                const bool inTable = g < font->advances.size();
+                const int64_t step = inTable ? scaled(font->advances[g]) : 0;
                 const int64_t at = x + advance;
                 if (axisAligned && (at + step <= bounds.xMin || at >= bounds.xMax)) {
                     advance += step;
                     continue;
                 }
+                if (!inTable) {
+                    NotifyError(3);  // a font that lies about its glyphs: the run ends here
+                    break;
+                }
                 if (code != 32 && code != 160) {
-                    PC_SI_FeedCharacter(handle, buffer, code, Quarter(x) + Quarter(advance), y);
+                    PC_SI_FeedCharacter(handle, buffer, code, OnGrid(Quarter(x) + Quarter(advance), gridShift), y);
                 }
                 advance += step;
             }
-            PC_SI_EndCharacterFeed(handle, buffer, Quarter(bounds.xMin), Quarter(bounds.xMax), true);
+            PC_SI_EndCharacterFeed(handle, buffer, Quarter(bounds.xMin), Quarter(bounds.xMax), clip);
         }
         ++line;
         if (p >= end) {
             break;
         }
     }
+    // The text's origin first, then the object's own transformation (its
+    // coefficients as they are, as quarter pixels scale like twips; its
+    // translation in quarter pixels). A text used as a mask is bracketed by
+    // the mask call-outs of the list that holds it.
+    const swf::Matrix& m = object->matrix;
     PC_SI_SetMatrixMode(handle, 0);
     PC_SI_PushMatrix(handle);
     PC_SI_TranslateMatrix(handle, object->textOriginX, object->textOriginY, 0);
+    PC_SI_MultiplyMatrixTransformation(handle, m.a, m.b, m.c, m.d, m.tx / 5.0f, m.ty / 5.0f);
     PC_SI_DrawText(handle, object->rendererText);
     PC_SI_PopMatrix(handle);
 }

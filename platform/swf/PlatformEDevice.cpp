@@ -168,11 +168,7 @@ int PlatformEDevice::DeviceModeTextOut(int32_t x, int32_t y, const char16_t* tex
         return 0;
     }
     uint8_t shown[4];
-    // Colours are r, g, b, a; the transform's channels likewise.
-    for (int i = 0; i < 4; ++i) {
-        const int32_t v = ((int32_t(colour[i]) * colourTransform.mul[i]) >> 8) + colourTransform.add[i];
-        shown[i] = uint8_t(std::clamp(v, 0, 255));
-    }
+    Transformed(colour, shown);
     FI_Text* run = ECharToFI_TextConverter(player_, text, length);
     if (run == nullptr) {
         return 0;
@@ -180,6 +176,14 @@ int PlatformEDevice::DeviceModeTextOut(int32_t x, int32_t y, const char16_t* tex
     const int answer = host.out(player_, format_.Font(), x, y, *run, shown, clip_);
     FI_Text_Delete(run);
     return answer;
+}
+
+void PlatformEDevice::Transformed(const uint8_t colour[4], uint8_t out[4]) const {
+    // Colours are r, g, b, a; the transform's channels likewise.
+    for (int i = 0; i < 4; ++i) {
+        const int32_t v = ((int32_t(colour[i]) * colourTransform.mul[i]) >> 8) + colourTransform.add[i];
+        out[i] = uint8_t(std::clamp(v, 0, 255));
+    }
 }
 
 void PlatformEDevice::CalculateMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading) {
@@ -211,13 +215,16 @@ ScriptThread* RichEditUtils::GetDefaultPlayer(ScriptThread* player) { return pla
 
 uint16_t RichEditUtils::GetDefaultFontTag(uint16_t tag) { return tag; }
 
-void PlatformEDevice::SetCharFormat(const PlatformECharFormat& format, int32_t scale16) {
+void PlatformEDevice::SetCharFormat(const PlatformECharFormat& format, int32_t scale16, int size) {
     if (!(formatSet_ && format_.SameFormat(format) && format_.Font() != nullptr)) {
         format_ = format;
     }
     formatSet_ = true;
     const int64_t scaled = (int64_t(std::llabs(format.height)) * std::llabs(int64_t(scale16)) + 0x8000) >> 16;
     fontHeight_ = uint16_t(scaled > 0xFFFF ? 0xFFFF : scaled);
+    if (mode_ == 1 && format_.Font() == nullptr) {
+        CreatePlatformFont(format_, size);
+    }
 }
 
 void PlatformEDevice::CreatePlatformFont(PlatformECharFormat& format, int size) {
@@ -273,7 +280,9 @@ void PlatformEDevice::DeviceModeFillRect(int32_t x1, int32_t y1, int32_t x2, int
     if (xMin > xMax || yMin > yMax || xMax >= INT32_MAX || yMax >= INT32_MAX) {
         return;
     }
-    tool_->FillRect(swf::Rect{int32_t(xMin), int32_t(xMax + 1), int32_t(yMin), int32_t(yMax + 1)}, colour);
+    uint8_t shown[4];
+    Transformed(colour, shown);
+    tool_->FillRect(swf::Rect{int32_t(xMin), int32_t(xMax + 1), int32_t(yMin), int32_t(yMax + 1)}, shown);
 }
 
 void PlatformEDevice::DeviceModeFontMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading) {

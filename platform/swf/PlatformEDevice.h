@@ -67,7 +67,9 @@ public:
 
     // Keeps an equal format that has a font; otherwise copies it. The height is
     // |format height| scaled by the transform's length (16.16), kept positive.
-    void SetCharFormat(const PlatformECharFormat& format, int32_t scale16);
+    // In device mode a format without a host font gets one (CreatePlatformFont
+    // with size).
+    void SetCharFormat(const PlatformECharFormat& format, int32_t scale16, int size);
     // A format without a font gets one: its name list (the second name above
     // size 5), split at commas, tried in order until one yields a font.
     void CreatePlatformFont(PlatformECharFormat& format, int size);
@@ -88,7 +90,8 @@ public:
     // Horizontal and vertical lines are cut to the clip rectangle first;
     // others go to the buffer's line, which tests each pixel it writes.
     void DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]);
-    // Fills the rectangle's intersection with the clip rectangle (maxima included).
+    // Fills the rectangle's intersection with the clip rectangle (maxima
+    // included) in the colour under the colour transform.
     void DeviceModeFillRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint8_t colour[4]);
     // The host's metrics of the current format's font.
     void DeviceModeFontMetrics(int16_t& ascent, int16_t& descent, uint16_t& leading);
@@ -121,6 +124,9 @@ public:
     HostText host;
 
 private:
+    // Colour channels (r, g, b, a) under the colour transform, clamped.
+    void Transformed(const uint8_t colour[4], uint8_t out[4]) const;
+
     int mode_ = 0;
     PlatformBitBuffer* tool_ = nullptr;
     swf::Rect clip_{INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX};

@@ -95,6 +95,10 @@ public:
     int lastMouseX = 0, lastMouseY = 0;
     bool hasLastMouse = false;
     uint32_t edgeAntiAliasingMask = 0;
+    // The drawing grid: quarter pixels per pixel. Text runs align their
+    // characters to it: with s = grid / 2, x becomes (x + s) >> s << s
+    // (4: whole pixels, to the nearest).
+    uint8_t pixelGrid = 4;
     swf::Rect clipRect{};  // quarter pixels of the stage; drawing is cut to it unless it is empty
     swf::String language;
     FI_PlayerEventInfo eventInfo{};  // the running script's event (64 inside onEvent)

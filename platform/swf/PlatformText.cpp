@@ -82,7 +82,9 @@ FI_Text* MakeText(void* context, uint16_t encoding, const void* data, std::size_
     const std::size_t unit = encoding == swf::kTextUtf16 ? 2 : 1;
     auto* text = static_cast<FI_Text*>(swf::Allocate(context, sizeof(FI_Text) + (length + 1) * unit));
     uint8_t* buffer = reinterpret_cast<uint8_t*>(text + 1);
-    std::memcpy(buffer, data, length * unit);
+    if (length != 0) {
+        std::memcpy(buffer, data, length * unit);
+    }
     std::memset(buffer + length * unit, 0, unit);
     text->data = buffer;
     text->encoding = encoding;
@@ -106,8 +108,7 @@ FI_Text* FI_Text_New(PlatformPlayer* player, const char* text) {
         if (PC_SI_ConvertUTF16StringToCString(player, wide.data(), narrow.Record()) == 0) {
             return nullptr;
         }
-        const swf::String bytes = narrow.Utf8();
-        return MakeText(context, swf::kTextNative, bytes.data(), bytes.size());
+        return narrow.RetainString();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -168,7 +169,54 @@ swf::String ReturnString::Utf8() const {
     if (encoding_ == 5) {
         return swf::Utf8Of(player_->Context(), wide_.data(), wide_.size());
     }
-    return narrow_;
+    swf::String out{swf::Allocator<char>(player_->Context())};
+    if (encoding_ == 3 && !narrow_.empty()) {
+        const FI_Text native{narrow_.data(), swf::kTextNative, uint32_t(narrow_.size())};
+        if (!TextToUtf8(player_, native, out)) {
+            out.clear();
+        }
+    }
+    return out;
+}
+
+swf::String ReturnString::CString() const {
+    if (encoding_ != 5) {
+        return narrow_;
+    }
+    swf::Vector<char16_t> terminated(wide_);
+    terminated.push_back(0);
+    ReturnString narrow(player_, swf::kTextNative);
+    if (PC_SI_ConvertUTF16StringToCString(player_, terminated.data(), narrow.Record()) == 0) {
+        return swf::String(swf::Allocator<char>(player_->Context()));
+    }
+    return narrow.CString();
+}
+
+void ReturnString::Clear() {
+    narrow_ = swf::String(swf::Allocator<char>(player_->Context()));
+    wide_ = swf::Vector<char16_t>(swf::Allocator<char16_t>(player_->Context()));
+    encoding_ = -1;
+}
+
+FI_Text* ReturnString::RetainString() {
+    FI_Text* out = nullptr;
+    try {
+        if (encoding_ == 5 || (encoding_ == -1 && expected_ == swf::kTextUtf16)) {
+            out = MakeText(player_->Context(), swf::kTextUtf16, wide_.data(), wide_.size());
+        } else {
+            out = MakeText(player_->Context(), swf::kTextNative, narrow_.data(), narrow_.size());
+        }
+    } catch (const std::bad_alloc&) {
+        out = nullptr;
+    }
+    Clear();
+    return out;
+}
+
+swf::String ReturnString::RetainUTF8OrCString(int version) {
+    swf::String out = version >= 6 ? Utf8() : CString();
+    Clear();
+    return out;
 }
 
 void UrlEncode(swf::String& out, PlatformPlayer* player, const char* text, int version, bool spaceAsPlus,
@@ -181,7 +229,7 @@ void UrlEncode(swf::String& out, PlatformPlayer* player, const char* text, int v
         const swf::Vector<char16_t> wide = swf::Utf16Of(player->Context(), text, std::strlen(text));
         ReturnString narrow(player, swf::kTextNative);
         if (PC_SI_ConvertUTF16StringToCString(player, wide.data(), narrow.Record()) != 0) {
-            converted = narrow.Utf8();
+            converted = narrow.CString();
             text = converted.c_str();
         }
     }
@@ -334,8 +382,7 @@ FI_Text* ConvertString(PlatformPlayer* player, const FI_Text& text, uint16_t to)
         if (PC_SI_ConvertUTF16StringToCString(player, wide.data(), narrow.Record()) == 0) {
             return nullptr;
         }
-        const swf::String bytes = narrow.Utf8();
-        return MakeText(context, swf::kTextNative, bytes.data(), bytes.size());
+        return narrow.RetainString();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

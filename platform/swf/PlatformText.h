@@ -53,12 +53,24 @@ public:
 
     FI_ReturnString* Record() { return &record_; }
     int Encoding() const { return encoding_; }  // -1 none yet, 3 8-bit, 5 UTF-16
-    // The received text as UTF-8 (UTF-16 converted; the 8-bit text as given).
+    // The received text as UTF-8: UTF-16 converted, the native 8-bit text
+    // through the host's conversion; empty when that fails.
     swf::String Utf8() const;
+    // The received text in the native 8-bit form: as given, or UTF-16 through
+    // the host's conversion; empty when that fails.
+    swf::String CString() const;
     const swf::Vector<char16_t>& Wide() const { return wide_; }
+    // Hand-overs: the caller owns the result and the buffer is left empty.
+    // The text as received (encoding 1 or 2; empty in the expected one when
+    // nothing came), FI_Text_Delete; null when memory runs out.
+    FI_Text* RetainString();
+    // The text as the core keeps it for the movie version: UTF-8 from
+    // version 6, native 8-bit before.
+    swf::String RetainUTF8OrCString(int version = 8);
 
 private:
     static int SetCString(FI_ReturnString* self, const char* text);
+    void Clear();
     static int SetUTF16String(FI_ReturnString* self, const char16_t* text);
 
     FI_ReturnString record_;  // first: the setters find the object through it

@@ -7,6 +7,7 @@
 
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/ScriptThread.h"
+#include "platform/swf/SystemCapabilities.h"
 #include "platform/swf/script/ActionVM.h"
 #include "platform/swf/script/Builtins.h"
 
@@ -214,6 +215,7 @@ void ActionVM::InitGlobals() {
     hold(NewPlainObject(), "ExtendedEvents", global_)->builtin = BuiltinExtendedEvents;
     ScriptObject* system = hold(NewPlainObject(), "System", global_);
     ScriptObject* capabilities = hold(NewPlainObject(), "capabilities", system);
+    capabilities->Set("version", Text(SystemCapabilities().version));
     if (player_ != nullptr) {
         player_->SetCapabilities(*this, capabilities);
         player_->RegisterNativeClasses(utils);

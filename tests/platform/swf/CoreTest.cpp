@@ -308,17 +308,182 @@ TEST(SwfCoreTest, TextAFeedsTwoCharactersAtHandComputedQuarterPixels) {
     const auto lines = s.StepLines();
     // Advances at 20 px (400 twips): 'a' 9000 x 400 / 20480 = 176 twips, ' '
     // 8000 x 400 / 20480 = 156; the run starts at the 40-twip gutter.
-    // 'a': 40 / 5 = 8; 'b': 8 + (176 + 156) / 5 = 8 + 66 = 74; top 40 / 5 = 8.
+    // 'a': 40 / 5 = 8; 'b': 8 + (176 + 156) / 5 = 8 + 66 = 74, on the pixel
+    // grid (74 + 2) >> 2 << 2 = 76; top 40 / 5 = 8. The run fits: no clip.
     EXPECT_EQ(Matching(lines, "PC_SI_FeedCharacter"),
-              (std::vector<std::string>{"PC_SI_FeedCharacter #5 97 8 8", "PC_SI_FeedCharacter #5 98 74 8"}));
+              (std::vector<std::string>{"PC_SI_FeedCharacter #5 97 8 8", "PC_SI_FeedCharacter #5 98 76 8"}));
     EXPECT_EQ(Matching(lines, "PC_SI_CreateTextBuffer"),
               std::vector<std::string>{"PC_SI_CreateTextBuffer #4 #3 20 51 102 153 255 3 -> #5"});
     EXPECT_EQ(Matching(lines, "PC_SI_EndCharacterFeed"),
-              std::vector<std::string>{"PC_SI_EndCharacterFeed #5 0 800 true"});
+              std::vector<std::string>{"PC_SI_EndCharacterFeed #5 0 800 false"});
     EXPECT_EQ(Matching(lines, "PC_SI_DrawText"), std::vector<std::string>{"PC_SI_DrawText #4"});
     // The next draw drops the renderer text first and makes a new one.
     const auto next = s.StepLines();
     EXPECT_EQ(Matching(next, "PC_SI_DeleteText"), std::vector<std::string>{"PC_SI_DeleteText #4"});
+}
+
+// Characters snap to whole pixels, (x + 2) >> 2 << 2 in quarter pixels, to
+// the nearest; a run is clipped only when it leaves the field.
+TEST(SwfCoreTest, TextRunsAlignToThePixelGridAndClipOnlyWhenTheyOverflow) {
+    struct Case {
+        const char* what;
+        int width, size;
+        const char* text;
+        std::vector<std::string> feeds;
+        std::string end;
+    };
+    const Case cases[] = {
+        // 'a' at 21 px: (9000 x 420 + 10240) / 20480 = 185 twips = 37 quarter
+        // pixels: 8 + 37 = 45 goes down to 44.
+        {"down", 200, 21, "aa", {"97 8 8", "97 44 8"}, "0 800 false"},
+        // 20 px: 176 twips = 35 quarter pixels: 8 + 35 = 43 goes up to 44.
+        {"up", 200, 20, "aa", {"97 8 8", "97 44 8"}, "0 800 false"},
+        // A 10-pixel field: the run from 40 twips to 40 + 352 = 392 fits in
+        // 200 twips only up to its first 'a'.
+        {"overflow", 10, 20, "aa", {"97 8 8"}, "0 40 true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie()
+                             .FontByName(5, "main.vfd")
+                             .EditText(6, c.width, 40, 5, c.size, c.text)
+                             .Place(1, 6)
+                             .ShowFrame()
+                             .Finish()),
+                  1);
+        const auto lines = s.StepLines();
+        std::vector<std::string> feeds;
+        for (const std::string& line : Matching(lines, "PC_SI_FeedCharacter #5 ")) {
+            feeds.push_back(line.substr(std::string("PC_SI_FeedCharacter #5 ").size()));
+        }
+        EXPECT_EQ(feeds, c.feeds);
+        EXPECT_EQ(Matching(lines, "PC_SI_EndCharacterFeed"),
+                  std::vector<std::string>{"PC_SI_EndCharacterFeed #5 " + c.end});
+    }
+}
+
+// A glyph the font's table has no advance for ends the run's walk with error
+// 3 (which stops the player); a character the clip rule leaves out is decided
+// by that rule first. The host's font maps codes 32..126 to glyphs 0..94;
+// cutting its advance table after 'a' (glyph 65) puts 'b' beyond it.
+TEST(SwfCoreTest, GlyphBeyondTheFontsTableEndsTheRunWithErrorThree) {
+    struct Case {
+        const char* what;
+        int width;
+        const char* text;
+        std::vector<std::string> feeds;
+        std::vector<std::string> errors;
+        std::string end;
+    };
+    const Case cases[] = {
+        // 'a' at 8, 'b' beyond the table: nothing after it is fed.
+        {"inside", 200, "aba", {"97 8 8"}, {"PC_SI_NotifyError 3"}, "0 800 false"},
+        // A 10-pixel field: 'b' starts at 40 + 176 = 216 twips, right of the
+        // 200-twip field, so the clip rule takes it; no error.
+        {"clipped first", 10, "ab", {"97 8 8"}, {}, "0 40 true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie()
+                             .FontByName(5, "main.vfd")
+                             .EditText(6, c.width, 40, 5, 20, c.text)
+                             .Place(1, 6)
+                             .ShowFrame()
+                             .Finish()),
+                  1);
+        s.Step();
+        auto* font = static_cast<swf::FontCharacter*>(s.core->player->FindCharacter(5));
+        ASSERT_NE(font, nullptr);
+        ASSERT_EQ(font->Glyph('b'), 66);
+        font->advances.resize(66);
+        const auto lines = s.StepLines();
+        std::vector<std::string> feeds;
+        for (const std::string& line : Matching(lines, "PC_SI_FeedCharacter #")) {
+            feeds.push_back(line.substr(line.find(' ', std::string("PC_SI_FeedCharacter #").size()) + 1));
+        }
+        EXPECT_EQ(feeds, c.feeds);
+        EXPECT_EQ(Matching(lines, "PC_SI_NotifyError"), c.errors);
+        const auto ends = Matching(lines, "PC_SI_EndCharacterFeed");
+        ASSERT_EQ(ends.size(), 1u);
+        EXPECT_EQ(ends[0].substr(ends[0].find(' ', std::string("PC_SI_EndCharacterFeed #").size()) + 1), c.end);
+        EXPECT_EQ(s.core->player->stopped, !c.errors.empty());
+    }
+}
+
+// Every character of a run shares the line's top as its y: the baseline less
+// the ascent. At 20 px the host's font has ascent 16000 x 400 / 20480 = 313
+// twips and descent 78 (rounded down), so line two's top is 40 + 313 + 78 =
+// 431 twips, 86 quarter pixels.
+TEST(SwfCoreTest, EachLinesCharactersAreFedAtTheTopOfTheirLine) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(5, "main.vfd")
+                         .EditText(6, 200, 60, 5, 20, "ab\nb")
+                         .Place(1, 6)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<std::string> feeds;
+    for (const std::string& line : Matching(s.StepLines(), "PC_SI_FeedCharacter #")) {
+        feeds.push_back(line.substr(line.find(' ', std::string("PC_SI_FeedCharacter #").size()) + 1));
+    }
+    EXPECT_EQ(feeds, (std::vector<std::string>{"97 8 8", "98 44 8", "98 8 86"}));
+}
+
+// The text is drawn in its own bracket: origin, then the object's
+// transformation, no matrix pushed around it before.
+TEST(SwfCoreTest, EditTextDrawsUnderItsOriginThenItsTransformation) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(5, "main.vfd")
+                         .EditText(6, 200, 40, 5, 20, "a", 0x336699FF)
+                         .Place(1, 6, 100, 30)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<std::string> draw;
+    for (const std::string& line : s.StepLines()) {
+        if (line.find("Matrix") != std::string::npos || line.rfind("PC_SI_DrawText", 0) == 0 ||
+            line.find("Mask") != std::string::npos) {
+            draw.push_back(line);
+        }
+    }
+    EXPECT_EQ(draw, (std::vector<std::string>{
+                        "PC_SI_SetMatrixMode 0",
+                        "PC_SI_PushMatrix",
+                        "PC_SI_TranslateMatrix 0 0 0",
+                        "PC_SI_MultiplyMatrixTransformation 1 0 0 1 400 120",
+                        "PC_SI_DrawText #4",
+                        "PC_SI_PopMatrix",
+                    }));
+}
+
+// A text used as a mask: drawn between the mask call-outs, the masked
+// rectangle after it.
+TEST(SwfCoreTest, EditTextAsAMaskEndsMaskDrawingAfterItsDraw) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .FontByName(5, "main.vfd")
+                         .EditText(6, 200, 40, 5, 20, "a", 0x336699FF)
+                         .Rectangle(7, 10, 10, 0xFF0000FF)
+                         .Place(1, 6, 0, 0, "", 2)
+                         .Place(2, 7)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    std::vector<std::string> order;
+    for (const std::string& line : s.StepLines()) {
+        const std::string name = line.substr(0, line.find(' '));
+        if (name.find("Mask") != std::string::npos || name == "PC_SI_DrawText" || name == "PC_SI_PopMatrix" ||
+            name == "PC_SI_RenderVertexCache") {
+            order.push_back(name);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PC_SI_StartMask", "PC_SI_DrawText", "PC_SI_PopMatrix",
+                                               "PC_SI_EndMask", "PC_SI_StartMasked", "PC_SI_RenderVertexCache",
+                                               "PC_SI_PopMatrix", "PC_SI_EndMasked"}));
 }
 
 TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithStatusSeven) {

@@ -861,7 +861,7 @@ TEST(SwfDeviceFontTest, NameListsAreTriedInOrderAndCopiesShareTheFont) {
     EXPECT_EQ(large.Font(), nullptr);
     // The device's height: |height| scaled by the transform (16.16), rounded.
     large.height = -240;
-    device.SetCharFormat(large, 0x18000);
+    device.SetCharFormat(large, 0x18000, 6);
     EXPECT_EQ(device.FontHeight(), 360);
 }
 
@@ -1403,7 +1403,7 @@ TEST(SwfDeviceFontTest, DeviceModeBracketsHostTextAndMeasuresLineByLine) {
     EXPECT_FALSE(device.GetPlatformFontChar('a'));
     PlatformECharFormat format(s.core->player);
     format.height = 200;
-    device.SetCharFormat(format, 0x10000);
+    device.SetCharFormat(format, 0x10000, 5);
     EXPECT_EQ(device.GetCharFmtSize(), 200);
     EXPECT_EQ(device.Platform(), &device);
 }

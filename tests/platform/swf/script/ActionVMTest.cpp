@@ -210,6 +210,14 @@ TEST(ActionVMTest, AMethodNamedLikeAGlobalActionIsCalledByName) {
     EXPECT_EQ(t.traces, std::vector<std::string>{"2"});
 }
 
+// Without a port the capabilities hold the core's own record; the port
+// replaces its version with the middleware's (SwfHooksTest).
+TEST(ActionVMTest, CapabilitiesStartFromTheCoresOwnRecord) {
+    Vm t;
+    EXPECT_EQ(t.Run(Compile("trace(System.capabilities.version);")), ActionVM::Result::Done);
+    EXPECT_EQ(t.traces, std::vector<std::string>{"VESK 9,1,116,0"});
+}
+
 TEST(ActionVMTest, VariablesAreCaseSensitiveAndKeptAcrossBlocks) {
     Vm t;
     EXPECT_EQ(t.Run(Compile("var score = 3; Score = \"x\";")), ActionVM::Result::Done);
