@@ -355,7 +355,11 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
             auto* bitmap = static_cast<swf::BitmapCharacter*>(character);
             if (bitmap->texture != nullptr) {
                 PC_SI_ReleaseTexture(handle, bitmap->texture);
+                bitmap->texture = nullptr;
+                bitmap->textureBacked = false;
             }
+            swf::Free(bitmap->pixels);
+            bitmap->pixels = nullptr;
             break;
         }
         case swf::CharacterKind::Font: {

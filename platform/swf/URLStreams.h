@@ -12,11 +12,12 @@
 // Gives back every buffer the instance still holds and forgets its streams.
 void SwfURLStreamsDestroy(PlatformPlayer* player);
 
-// Opens a stream whose movie goes into the timeline with that serial: asks
-// the host (SI_OpenURLStream) under a new stream id; 1 when the host took
-// the request, else 0 and the stream is forgotten. Without memory for the
-// stream, error 14 is reported and the host is not asked (0).
-int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip);
+// Opens a stream whose movie or image goes into the timeline with that
+// serial: asks the host (SI_OpenURLStream) under a new stream id with the
+// load's flags; 1 when the host took the request, else 0 and the stream is
+// forgotten. Without memory for the stream, error 14 is reported and the host
+// is not asked (0).
+int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip, uint32_t flags);
 
 extern "C" {
 
