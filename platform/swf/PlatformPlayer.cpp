@@ -22,6 +22,7 @@ constexpr uint32_t MaxObjects = 65536;
 
 PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
     : language(swf::Allocator<char>(globals->context)),
+      url(swf::Allocator<char>(globals->context)),
       soundMixer(this, globals->context),
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),

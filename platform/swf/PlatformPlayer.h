@@ -97,6 +97,8 @@ public:
     uint32_t edgeAntiAliasingMask = 0;
     swf::Rect clipRect{};  // quarter pixels of the stage; drawing is cut to it unless it is empty
     swf::String language;
+    swf::String url;             // the main movie's, as FI_SetSWFDataBuffer was given it
+    bool movieComplete = false;  // the whole main movie is there (creation flags 0x2000000 and 0x20000000)
     FI_PlayerEventInfo eventInfo{};  // the running script's event (64 inside onEvent)
 
     // Platform fields (PlatformServices.cpp).

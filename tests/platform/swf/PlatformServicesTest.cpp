@@ -267,6 +267,28 @@ TEST(SwfPlatformTest, KeyHandlersSendTheirKeyAndItsCharacter) {
     EXPECT_EQ(g_sentEvents, (std::vector<std::string>{"0 no key", "16 69 128512", "17 37 -1", "17 69 233"}));
 }
 
+// A key that types what is no character is refused with error 5 and
+// reaches no handler; the player goes on.
+TEST(SwfPlatformTest, ACharacterKeyTheKeyTableRejectsReportsFive) {
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("var k = {}; k.onKeyDown = function() { trace(\"down \" + Key.getCode()); };"
+                                 "Key.addListener(k);")),
+              1);
+    s.Step();
+    for (const uint32_t bad : {0u, 0xD800u, 0xDFFFu, 0x110000u}) {
+        SCOPED_TRACE(bad);
+        const FI_KeyInfo key{0, 65, 0, &bad};
+        EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 0);
+    }
+    EXPECT_EQ(s.host.errors, (std::vector<int>{5, 5, 5, 5}));
+    EXPECT_FALSE(s.core->player->stopped);
+    EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+    const uint32_t last = 0x10FFFF;
+    const FI_KeyInfo key{0, 65, 0, &last};
+    EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace down 65"});
+}
+
 TEST(SwfPlatformTest, FsCommandUrlsNeverNavigate) {
     Session s;
     ASSERT_EQ(s.Load(ScriptMovie("getURL(\"FSCommand:quit\", \"now\"); getURL(\"fscommand:launch\", \"embedded:a,b\");"
