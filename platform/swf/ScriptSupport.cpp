@@ -767,9 +767,26 @@ void PlatformPlayer::ShowImage(ScriptThread* clip, const PendingLoad& load) {
     }
     // The image's own characters: bitmap 1 and a rectangle of its size
     // filled with it (clipped, one texel a pixel), placed at depth 1. They go
-    // with the clip's content.
-    const uint32_t was = defining_;
+    // with the clip's content. A character not yet in the dictionary is
+    // freed here when memory runs out.
+    struct Defining {
+        uint32_t& slot;
+        uint32_t was;
+        ~Defining() { slot = was; }
+    } defining{defining_, defining_};
     defining_ = movie;
+    const auto adopt = [this](swf::Character* character) {
+        try {
+            if (AddCharacter(character)) {
+                return true;
+            }
+        } catch (...) {
+            FreeCharacter(character);
+            throw;
+        }
+        FreeCharacter(character);
+        return false;
+    };
     swf::BitmapCharacter* bitmap = nullptr;
     try {
         bitmap = swf::New<swf::BitmapCharacter>(Context(), 1);
@@ -778,38 +795,37 @@ void PlatformPlayer::ShowImage(ScriptThread* clip, const PendingLoad& load) {
         if (bitmap != nullptr) {
             FreeCharacter(bitmap);
         }
-        defining_ = was;
         throw;
     }
     bitmap->width = uint16_t(width);
     bitmap->height = uint16_t(height);
     std::memcpy(bitmap->pixels, rgba.data(), rgba.size());
-    if (!AddCharacter(bitmap)) {
-        FreeCharacter(bitmap);
-        defining_ = was;
+    if (!adopt(bitmap)) {
         return;
     }
     bitmap->texture = PC_SI_AcquireTexture(Handle(), load.name.c_str(), nullptr);
     bitmap->textureBacked = true;
-    auto* shape = swf::New<swf::ShapeCharacter>(Context(), 2, Context());
-    shape->bounds = swf::Rect{0, int32_t(width * 20), 0, int32_t(height * 20)};
-    swf::FillMesh fill(Context());
-    fill.type = swf::FillBitmapClip;
-    fill.bitmapId = 1;
-    fill.matrix.a = 20;
-    fill.matrix.d = 20;
-    const float w = float(width * 4), h = float(height * 4);  // quarter pixels
-    for (const FI_Vertex v : {FI_Vertex{0, 0}, FI_Vertex{w, 0}, FI_Vertex{w, h}, FI_Vertex{0, 0}, FI_Vertex{w, h},
-                              FI_Vertex{0, h}}) {
-        fill.triangles.push_back(v);
-    }
-    shape->fills.push_back(std::move(fill));
-    if (!AddCharacter(shape)) {
+    swf::ShapeCharacter* shape = swf::New<swf::ShapeCharacter>(Context(), 2, Context());
+    try {
+        shape->bounds = swf::Rect{0, int32_t(width * 20), 0, int32_t(height * 20)};
+        swf::FillMesh fill(Context());
+        fill.type = swf::FillBitmapClip;
+        fill.bitmapId = 1;
+        fill.matrix.a = 20;
+        fill.matrix.d = 20;
+        const float w = float(width * 4), h = float(height * 4);  // quarter pixels
+        for (const FI_Vertex v : {FI_Vertex{0, 0}, FI_Vertex{w, 0}, FI_Vertex{w, h}, FI_Vertex{0, 0},
+                                  FI_Vertex{w, h}, FI_Vertex{0, h}}) {
+            fill.triangles.push_back(v);
+        }
+        shape->fills.push_back(std::move(fill));
+    } catch (...) {
         FreeCharacter(shape);
-        defining_ = was;
+        throw;
+    }
+    if (!adopt(shape)) {
         return;
     }
-    defining_ = was;
     SObject* object = NewObject();
     if (object == nullptr) {
         return;

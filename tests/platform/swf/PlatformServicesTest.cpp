@@ -1283,6 +1283,35 @@ TEST(SwfLoadMovieTest, ADamagedJpegLoadsAnEmptyImageAndReportsNothing) {
     }
 }
 
+// Memory running out anywhere while the image is made stops the player
+// (error 2) and leaks nothing: each allocation of that step fails in turn.
+TEST(SwfLoadMovieTest, AnImageWithoutMemoryLeavesNothingBehind) {
+    const Bytes jpeg = SolidJpeg(2, 2, 1, 2, 3);
+    bool reachedTheEnd = false;
+    for (int64_t k = 0; k < 200 && !reachedTheEnd; ++k) {
+        SCOPED_TRACE(k);
+        int64_t liveBlocks = 0;
+        {
+            Session s;
+            ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"pic.jpg\");"), CompiledBlock("stop();"))),
+                      1);
+            s.Step();
+            ASSERT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, jpeg.data(), uint32_t(jpeg.size())), 2);
+            s.host.failAllocation = int64_t(s.host.allocations) + k;
+            s.Step();
+            const bool failed = std::find(s.host.errors.begin(), s.host.errors.end(), 2) != s.host.errors.end();
+            reachedTheEnd = !failed;
+            EXPECT_EQ(failed, s.core->player->stopped);
+            FI_DestroyPlayer(s.core);
+            s.core = nullptr;
+            EXPECT_EQ(s.host.LiveObjects(), 0);
+            liveBlocks = s.host.liveBlocks;
+        }
+        EXPECT_EQ(liveBlocks, 0);
+    }
+    EXPECT_TRUE(reachedTheEnd);
+}
+
 // Outside a decode, errors 1 and 9 keep their meaning: 1 stops the player.
 TEST(SwfPlatformTest, ErrorsOneAndNineOutsideADecodeAreReported) {
     Session s;
