@@ -166,10 +166,11 @@ SwfURLStream* CreatePlatformURLStream(PlatformPlayer* player, uint16_t streamId,
     return stream;
 }
 
-// The request of a stream (RequestUrl): its URL, no post data, its options
-// and flags. The URL stays the stream's while the host is asked.
-FI_URLStreamInfo RequestInfo(const SwfURLStream& stream, const char* target) {
-    return FI_URLStreamInfo{stream.url.c_str(), nullptr, target, 0, stream.options, stream.flags};
+// The request of a stream (RequestUrl): the URL, no post data, the stream's
+// options and flags. The URL is the caller's: the host may destroy the
+// stream (FI_URLStreamClosed) while it still reads the request.
+FI_URLStreamInfo RequestInfo(const SwfURLStream& stream, const char* url, const char* target) {
+    return FI_URLStreamInfo{url, nullptr, target, 0, stream.options, stream.flags};
 }
 
 void GiveBack(PlatformPlayer* player, bool all, uint16_t streamId) {
@@ -259,7 +260,7 @@ int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip, ui
     {
         std::lock_guard<std::mutex> hold(g_lock);
         player->urlStreams->lastId = streamId;
-        info = RequestInfo(*stream, "_level0");
+        info = RequestInfo(*stream, url, "_level0");
     }
     // The host may deliver at once, from inside this call.
     if (PC_SI_OpenURLStream(player, &info, streamId) != 0) {
@@ -319,7 +320,7 @@ int SwfTest_OpenURLStream(PC_Object* handle, const char* url, uint16_t streamId,
     FI_URLStreamInfo info{};
     {
         std::lock_guard<std::mutex> hold(g_lock);
-        info = RequestInfo(*stream, target != SwfTestTargetGone ? "_level0" : nullptr);
+        info = RequestInfo(*stream, url, target != SwfTestTargetGone ? "_level0" : nullptr);
     }
     return PC_SI_OpenURLStream(player, &info, streamId);
 }
