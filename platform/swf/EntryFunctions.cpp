@@ -143,7 +143,9 @@ int FI_InitHardwareRendering(PC_Object* handle, uint32_t width, uint32_t height,
     Guard guard(player);
     int result = 0;
     Protected(player, [&] {
+        const bool replacing = player->BitBuffer() != nullptr;
         if (player->AttachBitBuffer(width, height)) {
+            player->updatePending = player->updatePending || replacing;
             result = player->InitRendering(width, height, slabSize);
         }
     });
@@ -322,7 +324,10 @@ int FI_Update(PC_Object* handle, int) {
     {
         Guard guard(player, &destroyed);
         if (player->movieSet && !player->WaitingForFirstFrame()) {
-            Protected(player, [&] { player->Draw(); });
+            Protected(player, [&] {
+                player->Draw();
+                player->updatePending = false;
+            });
         }
         status = player->stopped ? 1 : player->Status();
     }

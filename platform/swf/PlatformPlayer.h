@@ -88,6 +88,9 @@ public:
     bool beingDestroyed = false;
     bool movieSet = false;
     bool initialised = false;  // the first play step after the movie was set has run
+    // A replaced bit buffer owes the screen a whole update; the next draw pays
+    // it (this core has no blocking states that would hold it back).
+    bool updatePending = false;
     int advanceIfInvisible = 0;
     int codePage = 0;
     uint32_t keyDownTime = 0, keyPressDuration = 0;

@@ -2,8 +2,9 @@
 // The core's URL streams: a table per instance of the streams it opened and
 // of the buffers the host handed it. A buffer is given back to the host once
 // (SI_ReleaseURLStreamDataBuffer) when its target goes or the instance dies.
-// Streams are opened by the script stage; until then tests open them through
-// the SwfTest_ hooks below, as the core would.
+// Streams for loaded movies and images are opened by the script stage
+// (SwfOpenClipStream); tests also open them through the SwfTest_ hooks below,
+// as the core would.
 #include <cstddef>
 #include <cstdint>
 
