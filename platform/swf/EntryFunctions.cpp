@@ -143,7 +143,9 @@ int FI_InitHardwareRendering(PC_Object* handle, uint32_t width, uint32_t height,
     Guard guard(player);
     int result = 0;
     Protected(player, [&] {
+        const bool replacing = player->BitBuffer() != nullptr;
         if (player->AttachBitBuffer(width, height)) {
+            player->updatePending = player->updatePending || replacing;
             result = player->InitRendering(width, height, slabSize);
         }
     });
@@ -158,8 +160,18 @@ int FI_SetSWFDataBuffer(PC_Object* handle, const char* url, const uint8_t* data,
     }
     Guard guard(player);
     int result = 0;
-    Protected(player, [&] { result = player->SetMovie(data, length, copy == 1, streamValue); });
-    return player->stopped ? 0 : result;
+    Protected(player, [&] {
+        player->url.assign(url);
+        result = player->SetMovie(data, length, copy == 1, streamValue);
+    });
+    if (player->stopped || result != 1) {
+        return 0;
+    }
+    // This core always has the whole movie once pushed; the mark records
+    // that the creation flags say so.
+    constexpr uint32_t Complete = 0x2000000 | 0x20000000;
+    player->movieComplete = (player->Flags() & Complete) == Complete;
+    return 1;
 }
 
 void FI_SetQuality(PC_Object* handle, int) {
@@ -312,7 +324,10 @@ int FI_Update(PC_Object* handle, int) {
     {
         Guard guard(player, &destroyed);
         if (player->movieSet && !player->WaitingForFirstFrame()) {
-            Protected(player, [&] { player->Draw(); });
+            Protected(player, [&] {
+                player->Draw();
+                player->updatePending = false;
+            });
         }
         status = player->stopped ? 1 : player->Status();
     }
@@ -333,6 +348,15 @@ int FI_OfferKeyEvent(PC_Object* handle, const FI_KeyInfo* key, int event) {
         return 0;
     }
     Guard guard(player);
+    // The key table holds the characters a key can type: Unicode scalar
+    // values other than 0. A character key typing anything else is error 5.
+    if (key->character != nullptr) {
+        const uint32_t c = *key->character;
+        if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            player->NotifyError(5);
+            return 0;
+        }
+    }
     if (flags & 0x10) {
         const uint32_t now = Now() & 0x7FFFFFFF;
         const bool sameHeld = player->lastKeyCode == code && (player->lastKeyEvent == 16 || player->lastKeyEvent == 18);

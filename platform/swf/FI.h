@@ -125,10 +125,16 @@ struct FI_PlayerEventInfo {
     const FI_KeyInfo* key;
 };
 
+// A navigation or a stream request: the URL, the post data (null when
+// none) and its length in bytes, the window or load target, and, for a
+// stream, the request's options and flags as the core opened it.
 struct FI_URLStreamInfo {
     const char* url;
     const char* postData;
     const char* target;
+    uint32_t postDataLength;
+    uint32_t options;
+    uint32_t flags;
 };
 
 // Header facts of a movie read without an instance.

@@ -22,6 +22,7 @@ constexpr uint32_t MaxObjects = 65536;
 
 PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
     : language(swf::Allocator<char>(globals->context)),
+      url(swf::Allocator<char>(globals->context)),
       soundMixer(this, globals->context),
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
@@ -355,7 +356,11 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
             auto* bitmap = static_cast<swf::BitmapCharacter*>(character);
             if (bitmap->texture != nullptr) {
                 PC_SI_ReleaseTexture(handle, bitmap->texture);
+                bitmap->texture = nullptr;
+                bitmap->textureBacked = false;
             }
+            swf::Free(bitmap->pixels);
+            bitmap->pixels = nullptr;
             break;
         }
         case swf::CharacterKind::Font: {

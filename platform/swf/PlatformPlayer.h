@@ -88,6 +88,9 @@ public:
     bool beingDestroyed = false;
     bool movieSet = false;
     bool initialised = false;  // the first play step after the movie was set has run
+    // A replaced bit buffer owes the screen a whole update; the next draw pays
+    // it (this core has no blocking states that would hold it back).
+    bool updatePending = false;
     int advanceIfInvisible = 0;
     int codePage = 0;
     uint32_t keyDownTime = 0, keyPressDuration = 0;
@@ -101,6 +104,8 @@ public:
     uint8_t pixelGrid = 4;
     swf::Rect clipRect{};  // quarter pixels of the stage; drawing is cut to it unless it is empty
     swf::String language;
+    swf::String url;             // the main movie's, as FI_SetSWFDataBuffer was given it
+    bool movieComplete = false;  // the whole main movie is there (creation flags 0x2000000 and 0x20000000)
     FI_PlayerEventInfo eventInfo{};  // the running script's event (64 inside onEvent)
 
     // Platform fields (PlatformServices.cpp).
@@ -113,6 +118,8 @@ public:
     bool softKeysSet = false;
     bool errorHappened = false;
     bool holdsCachedSounds = false;  // a device sound holds a host-cached sound
+    bool decodingJpeg = false;       // a loaded image is being decoded
+    bool jpegDecodeFailed = false;   // error 9 met while decoding: the decode runs once more
     SwfURLStreamTable* urlStreams = nullptr;  // made with the first stream (URLStreams.cpp)
     // Every sound character's cached middleware sound goes back to the host
     // (to be cached again when played); the mark is cleared.
@@ -127,8 +134,9 @@ public:
     static uint32_t DeviceSoundType(const char* mimeType);
     // 1 for kinds 1, 2, 4, 8, 16 and 0x8000, else 0.
     int SetAudioCapability(uint32_t kind, bool on);
-    // An error the core met: ignored once stopped; kinds 1, 2, 3 and 8 stop
-    // the player; every kind is reported to the host.
+    // An error the core met: ignored once stopped. While a JPEG image is
+    // decoded, kind 1 counts as 9 and 9 only marks the failed decode;
+    // otherwise kinds 1, 2, 3 and 8 stop the player; the rest is reported.
     void NotifyError(int kind);
     // fscommand: "launch" to PC_SI_Launch, the rest to PC_SI_DoFsCommand, then
     // PC_SI_DoFCFsCommand under creation flag 0x20000000. Answers 0.
@@ -201,11 +209,18 @@ public:
     // with the instance (functions it defined may still be called) and goes
     // back to the host when the instance dies.
     // Opens a stream for url into clip: 1 when the host took the request.
-    int LoadMovie(ScriptThread* clip, const char* url);
+    // The flags go with the request: getURL2's (0x40 loads into a target).
+    int LoadMovie(ScriptThread* clip, const char* url, uint32_t flags = 0x40);
     void UnloadMovie(ScriptThread* clip);
     // A stream delivered a movie (its header checked) for the clip of that
     // serial; false when MaxPendingLoads other clips wait for theirs.
     bool DeliverMovie(uint32_t clip, const uint8_t* data, std::size_t size);
+    // A stream delivered other content for the clip: a JPEG image replaces
+    // the clip's content at the next play step (named after the stream's URL);
+    // other kinds of data show nothing. False as DeliverMovie.
+    bool DeliverImage(uint32_t clip, const char* name, const uint8_t* data, std::size_t size);
+    // The largest side of a loaded image, in pixels.
+    static constexpr uint32_t MaxImageSide = 1024;
     // The timeline with that serial, or null when it is gone (every live
     // timeline is in the display tree: its object is placed before it is
     // made, and it goes with its object).
@@ -358,6 +373,8 @@ private:
         uint32_t clip;  // the target timeline's serial
         const uint8_t* data;
         std::size_t size;
+        bool image;       // a JPEG image, else a movie
+        swf::String name;  // an image's texture name
     };
     // At most one per clip (a later delivery replaces it) and MaxPendingLoads
     // in all until the next step applies them: a movie that loads itself
@@ -366,6 +383,12 @@ private:
     swf::Vector<PendingLoad> pendingLoads_;
     uint32_t movieSerial_ = 0;
     void ApplyPendingLoads();
+    // The clip shows the image (ImageSprite): with pixel data, a bitmap of
+    // them bound to the host texture of the image's name; without, nothing.
+    void ShowImage(ScriptThread* clip, const PendingLoad& load);
+    // Decodes a JPEG into RGBA rows; false (errors reported) when it fails twice.
+    bool DecodeJpeg(const uint8_t* data, std::size_t size, swf::Vector<uint8_t>& rgba, uint32_t& width,
+                    uint32_t& height);
     swf::Vector<Export> exports_;
     swf::Vector<SwfInputEvent> input_;
     struct QueuedBlock {

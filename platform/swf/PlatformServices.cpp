@@ -307,7 +307,7 @@ int PlatformPlayer::FsCommand2(const swf::String* texts, std::size_t textCount, 
             }
             break;
         case GetPlatform: {
-            char platform[64] = {};
+            char platform[kPlatformNameBuffer] = {};
             if (PC_SI_GetPlatform(this, platform) == 1) {
                 platform[sizeof platform - 1] = 0;
                 answer.assign(platform);
@@ -558,8 +558,13 @@ void PlatformPlayer::NotifyError(int kind) {
         return;
     }
     errorHappened = true;
-    // This core decodes no images and loads no network data of its own, so
-    // kind 1 (and 9) keep their plain meaning.
+    // While a JPEG image is decoded its failure only marks the decode, which
+    // then runs once more. This core loads no network data of its own, so
+    // otherwise kind 1 keeps its plain meaning.
+    if (decodingJpeg && (kind == 1 || kind == 9)) {
+        jpegDecodeFailed = true;
+        return;
+    }
     if (kind == 1 || kind == 2 || kind == 3 || kind == 8) {
         stopped = true;
     }

@@ -259,7 +259,9 @@ int IsResourceAvailable(void* resource) {
 }
 
 int OpenURLStream(PC_Object*, const FI_URLStreamInfo* info, uint16_t streamId) {
-    Log("PC_SI_OpenURLStream", Quoted(info != nullptr ? info->url : nullptr), streamId);
+    Log("PC_SI_OpenURLStream", Quoted(info != nullptr ? info->url : nullptr), streamId,
+        info != nullptr ? info->postDataLength : 0, info != nullptr ? info->options : 0,
+        info != nullptr ? info->flags : 0);
     g_active->openedStreams.push_back(streamId);
     return g_active->openStreamAnswer;
 }

@@ -17,6 +17,9 @@ struct SI_CalloutTable {
 #undef SWF_SI
 };
 
+// The buffer SI_GetPlatform fills: up to 127 characters and a zero.
+constexpr int kPlatformNameBuffer = 128;
+
 // Installs the table every core instance of the process calls (null: none;
 // every call-out then does nothing and answers 0).
 void SI_SetCalloutTable(const SI_CalloutTable* table);

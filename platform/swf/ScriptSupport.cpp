@@ -3,8 +3,10 @@
 // the clip events of a play step.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 #include <strings.h>
 
 #include "platform/swf/ASValuePrivate.h"
@@ -16,6 +18,7 @@
 #include "platform/swf/SICallouts.h"
 #include "platform/swf/script/Builtins.h"
 #include "platform/swf/script/ScriptObject.h"
+#include "platform/vorn/VornJpeg.h"
 
 using swf::script::ActionVM;
 using swf::script::ObjectKind;
@@ -314,7 +317,7 @@ int PlatformPlayer::DoNavigateToURL(const char* url, const char* target) {
     if (strncasecmp(url, "FSCommand:", 10) == 0) {
         return PlatformFSCommand(url + 10, target);
     }
-    FI_URLStreamInfo call{url, nullptr, target};
+    FI_URLStreamInfo call{url, nullptr, target, 0, 0, 0};
     PC_SI_GetURL(this, &call, &eventInfo);
     return 0;
 }
@@ -609,11 +612,11 @@ void PlatformPlayer::RunInput() {
     }
 }
 
-int PlatformPlayer::LoadMovie(ScriptThread* clip, const char* url) {
+int PlatformPlayer::LoadMovie(ScriptThread* clip, const char* url, uint32_t flags) {
     if (clip == nullptr || url == nullptr || *url == 0) {
         return 0;
     }
-    return SwfOpenClipStream(this, url, clip->Serial());
+    return SwfOpenClipStream(this, url, clip->Serial(), flags);
 }
 
 void PlatformPlayer::UnloadMovie(ScriptThread* clip) {
@@ -636,13 +639,38 @@ bool PlatformPlayer::DeliverMovie(uint32_t clip, const uint8_t* data, std::size_
         if (pending.clip == clip) {
             pending.data = data;  // the later movie is the one the clip would show
             pending.size = size;
+            pending.image = false;
             return true;
         }
     }
     if (pendingLoads_.size() >= MaxPendingLoads) {
         return false;
     }
-    pendingLoads_.push_back(PendingLoad{clip, data, size});
+    pendingLoads_.push_back(PendingLoad{clip, data, size, false, swf::String(swf::Allocator<char>(Context()))});
+    return true;
+}
+
+bool PlatformPlayer::DeliverImage(uint32_t clip, const char* name, const uint8_t* data, std::size_t size) {
+    if (stopped || dying_) {
+        return false;
+    }
+    if (size < 2 || data[0] != 0xFF || data[1] != 0xD8) {
+        return true;  // no image kind this core decodes: the clip keeps what it shows
+    }
+    swf::String texture(name != nullptr ? name : "", swf::Allocator<char>(Context()));
+    for (PendingLoad& pending : pendingLoads_) {
+        if (pending.clip == clip) {
+            pending.data = data;
+            pending.size = size;
+            pending.image = true;
+            pending.name = texture;
+            return true;
+        }
+    }
+    if (pendingLoads_.size() >= MaxPendingLoads) {
+        return false;
+    }
+    pendingLoads_.push_back(PendingLoad{clip, data, size, true, texture});
     return true;
 }
 
@@ -682,6 +710,10 @@ void PlatformPlayer::ApplyPendingLoads() {
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Target& a, const Target& b) { return a.depth > b.depth; });
     for (const Target& target : targets) {
+        if (target.load->image) {
+            ShowImage(target.thread, *target.load);
+            continue;
+        }
         swf::MovieHeader header;
         if (!swf::ReadMovieHeader(target.load->data, target.load->size, header)) {
             continue;
@@ -689,6 +721,117 @@ void PlatformPlayer::ApplyPendingLoads() {
         target.thread->Replace(target.load->data + header.size, target.load->size - header.size, header.size,
                                ++movieSerial_, header.frameCount);
     }
+}
+
+bool PlatformPlayer::DecodeJpeg(const uint8_t* data, std::size_t size, swf::Vector<uint8_t>& rgba, uint32_t& width,
+                                uint32_t& height) {
+    std::vector<uint8_t> rgb;
+    jpegDecodeFailed = false;
+    // A failed decode (error 9 while decoding) runs once more; this core
+    // keeps no bitmap cache to free in between.
+    for (int attempt = 0; attempt < 2 && !stopped; ++attempt) {
+        bool outOfMemory = false;
+        decodingJpeg = true;
+        const bool decoded = size <= UINT32_MAX &&
+                             VornJpegDecodeRGB(data, uint32_t(size), MaxImageSide, rgb, width, height, outOfMemory);
+        if (!decoded) {
+            NotifyError(outOfMemory ? 1 : 9);
+        }
+        decodingJpeg = false;
+        if (decoded) {
+            rgba.resize(std::size_t(width) * height * 4);
+            for (std::size_t i = 0, n = std::size_t(width) * height; i < n; ++i) {
+                rgba[i * 4] = rgb[i * 3];
+                rgba[i * 4 + 1] = rgb[i * 3 + 1];
+                rgba[i * 4 + 2] = rgb[i * 3 + 2];
+                rgba[i * 4 + 3] = 255;
+            }
+            return true;
+        }
+        if (!jpegDecodeFailed) {
+            break;
+        }
+    }
+    return false;
+}
+
+void PlatformPlayer::ShowImage(ScriptThread* clip, const PendingLoad& load) {
+    swf::Vector<uint8_t> rgba{swf::Allocator<uint8_t>(Context())};
+    uint32_t width = 0, height = 0;
+    const bool decoded = DecodeJpeg(load.data, load.size, rgba, width, height);
+    const uint32_t movie = ++movieSerial_;
+    clip->Replace(nullptr, 0, 0, movie, 1);
+    if (!decoded || stopped) {
+        return;
+    }
+    // The image's own characters: bitmap 1 and a rectangle of its size
+    // filled with it (clipped, one texel a pixel), placed at depth 1. They go
+    // with the clip's content. A character not yet in the dictionary is
+    // freed here when memory runs out.
+    struct Defining {
+        uint32_t& slot;
+        uint32_t was;
+        ~Defining() { slot = was; }
+    } defining{defining_, defining_};
+    defining_ = movie;
+    const auto adopt = [this](swf::Character* character) {
+        try {
+            if (AddCharacter(character)) {
+                return true;
+            }
+        } catch (...) {
+            FreeCharacter(character);
+            throw;
+        }
+        FreeCharacter(character);
+        return false;
+    };
+    swf::BitmapCharacter* bitmap = nullptr;
+    try {
+        bitmap = swf::New<swf::BitmapCharacter>(Context(), 1);
+        bitmap->pixels = static_cast<uint8_t*>(swf::Allocate(Context(), rgba.size()));
+    } catch (...) {
+        if (bitmap != nullptr) {
+            FreeCharacter(bitmap);
+        }
+        throw;
+    }
+    bitmap->width = uint16_t(width);
+    bitmap->height = uint16_t(height);
+    std::memcpy(bitmap->pixels, rgba.data(), rgba.size());
+    if (!adopt(bitmap)) {
+        return;
+    }
+    bitmap->texture = PC_SI_AcquireTexture(Handle(), load.name.c_str(), nullptr);
+    bitmap->textureBacked = true;
+    swf::ShapeCharacter* shape = swf::New<swf::ShapeCharacter>(Context(), 2, Context());
+    try {
+        shape->bounds = swf::Rect{0, int32_t(width * 20), 0, int32_t(height * 20)};
+        swf::FillMesh fill(Context());
+        fill.type = swf::FillBitmapClip;
+        fill.bitmapId = 1;
+        fill.matrix.a = 20;
+        fill.matrix.d = 20;
+        const float w = float(width * 4), h = float(height * 4);  // quarter pixels
+        for (const FI_Vertex v : {FI_Vertex{0, 0}, FI_Vertex{w, 0}, FI_Vertex{w, h}, FI_Vertex{0, 0},
+                                  FI_Vertex{w, h}, FI_Vertex{0, h}}) {
+            fill.triangles.push_back(v);
+        }
+        shape->fills.push_back(std::move(fill));
+    } catch (...) {
+        FreeCharacter(shape);
+        throw;
+    }
+    if (!adopt(shape)) {
+        return;
+    }
+    SObject* object = NewObject();
+    if (object == nullptr) {
+        return;
+    }
+    object->character = shape;
+    object->depth = 1;
+    clip->Place(object);
 }
 
 ScriptThread* PlatformPlayer::FindThread(uint32_t serial) const {

@@ -15,8 +15,12 @@ struct SwfURLStream {
     swf::String url;
     int target = SwfTestTargetPresent;
     uint32_t clip = 0;  // the timeline the movie goes into (0: a test's stream, no timeline)
+    // The request as the core opened it: this core posts no variables, so
+    // there is never post data; the flags are those of the load (getURL2's).
+    uint32_t options = 0;
+    uint32_t flags = 0;
     bool open = true;
-    long closeStatus = -1;
+    long closeStatus = -1;  // -1 until closed (a terminated stream keeps it)
 };
 
 struct SwfHeldURLBuffer {
@@ -98,22 +102,28 @@ SwfURLStream* NewStream(PlatformPlayer* player, uint16_t id, const char* url) {
     }
 }
 
-// The fewest bytes of a "KWZ" stream the core accepts as a movie.
+// The fewest bytes of stream data taken for a movie.
 constexpr uint32_t MinStreamMovie = 27;
 
-// Data that starts like a movie of any signature.
-bool LooksLikeMovie(const uint8_t* data, uint32_t size) {
-    return size >= 3 && (std::memcmp(data, "KWZ", 3) == 0 || std::memcmp(data, "FWS", 3) == 0 ||
-                         std::memcmp(data, "CWS", 3) == 0);
+// Ordinary movies: their data goes through the header check, which refuses
+// them while SWF support is off. "KWZ" data skips it.
+bool OrdinaryMovie(const uint8_t* data, uint32_t size) {
+    return size >= 3 && (std::memcmp(data, "FWS", 3) == 0 || std::memcmp(data, "CWS", 3) == 0);
 }
 
-// What a stream delivered. Every stream of ours loads a movie into a
-// timeline: only a "KWZ" movie of at least MinStreamMovie bytes whose header
-// passes is taken. Ordinary movies ("FWS", "CWS") fail the header check while
-// SWF support is off.
-bool AcceptedMovie(const uint8_t* data, uint32_t size) {
-    return size >= MinStreamMovie && std::memcmp(data, "KWZ", 3) == 0 && data[3] == 8 &&
-           swf::CheckMovieHeader(data, size);
+// What the data of a stream into a timeline is: a movie (any of the three
+// signatures, once MinStreamMovie bytes are there), other content such as an
+// image, or undecided (too short to tell).
+enum class StreamType { Undecided = 0, Movie = 1, Other = 2 };
+
+StreamType ClassifyStream(const uint8_t* data, uint32_t size) {
+    if (size < 3) {
+        return StreamType::Undecided;
+    }
+    if (std::memcmp(data, "KWZ", 3) == 0 || OrdinaryMovie(data, size)) {
+        return size >= MinStreamMovie ? StreamType::Movie : StreamType::Undecided;
+    }
+    return StreamType::Other;
 }
 
 // Takes one held buffer of the stream (or of any, with all) out of the
@@ -139,7 +149,7 @@ bool TakeOne(const PlatformPlayer* player, bool all, uint16_t streamId, SwfHeldU
 // A new stream of the instance; when memory runs out, error 14 is reported
 // and there is none.
 SwfURLStream* CreatePlatformURLStream(PlatformPlayer* player, uint16_t streamId, const char* url, uint32_t clip,
-                                int target) {
+                                int target, uint32_t flags) {
     SwfURLStream* stream = nullptr;
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -147,12 +157,20 @@ SwfURLStream* CreatePlatformURLStream(PlatformPlayer* player, uint16_t streamId,
         if (stream != nullptr) {
             stream->clip = clip;
             stream->target = target;
+            stream->flags = flags;
         }
     }
     if (stream == nullptr) {
         player->NotifyError(14);  // out of memory: no stream
     }
     return stream;
+}
+
+// The request of a stream (RequestUrl): the URL, no post data, the stream's
+// options and flags. The URL is the caller's: the host may destroy the
+// stream (FI_URLStreamClosed) while it still reads the request.
+FI_URLStreamInfo RequestInfo(const SwfURLStream& stream, const char* url, const char* target) {
+    return FI_URLStreamInfo{url, nullptr, target, 0, stream.options, stream.flags};
 }
 
 void GiveBack(PlatformPlayer* player, bool all, uint16_t streamId) {
@@ -186,9 +204,14 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
     if (stream == nullptr || !stream->open) {
         return 0;
     }
+    // From here on every answer ends the stream: terminated (no status) or
+    // closed with 200.
     stream->open = false;
     if (stream->target == SwfTestTargetGone || (stream->clip != 0 && player->FindThread(stream->clip) == nullptr)) {
         return 3;
+    }
+    if (OrdinaryMovie(data, size) && !swf::CheckMovieHeader(data, size)) {
+        return 0;
     }
     // Room to hold the buffer first: a delivery the table cannot keep is refused.
     try {
@@ -196,25 +219,21 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    if (!LooksLikeMovie(data, size)) {
-        // Other content (an image): held like any delivery and answered 2;
-        // this core decodes no images, so the timeline keeps what it shows.
-        table->held.push_back(SwfHeldURLBuffer{data, streamId});
-        stream->closeStatus = 0;
-        return 2;
-    }
-    if (!AcceptedMovie(data, size)) {
-        return 0;
-    }
-    if (stream->clip != 0 && !player->DeliverMovie(stream->clip, data, size)) {
-        return 0;
+    const StreamType type = ClassifyStream(data, size);
+    if (stream->clip != 0) {
+        if (type == StreamType::Movie && !player->DeliverMovie(stream->clip, data, size)) {
+            return 0;
+        }
+        if (type == StreamType::Other && !player->DeliverImage(stream->clip, stream->url.c_str(), data, size)) {
+            return 0;
+        }
     }
     table->held.push_back(SwfHeldURLBuffer{data, streamId});
-    stream->closeStatus = 0;
-    return 1;
+    stream->closeStatus = 200;
+    return type == StreamType::Other ? 2 : 1;
 }
 
-int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip) {
+int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip, uint32_t flags) {
     uint16_t streamId = 0;
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -233,14 +252,16 @@ int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip) {
             return 0;
         }
     }
-    if (CreatePlatformURLStream(player, streamId, url, clip, SwfTestTargetPresent) == nullptr) {
+    SwfURLStream* stream = CreatePlatformURLStream(player, streamId, url, clip, SwfTestTargetPresent, flags);
+    if (stream == nullptr) {
         return 0;
     }
+    FI_URLStreamInfo info{};
     {
         std::lock_guard<std::mutex> hold(g_lock);
         player->urlStreams->lastId = streamId;
+        info = RequestInfo(*stream, url, "_level0");
     }
-    FI_URLStreamInfo info{url, nullptr, "_level0"};
     // The host may deliver at once, from inside this call.
     if (PC_SI_OpenURLStream(player, &info, streamId) != 0) {
         return 1;
@@ -259,20 +280,32 @@ int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip) {
     return 0;
 }
 
-int FI_URLStreamClosed(PC_Object* handle, uint16_t streamId, int, uint32_t status) {
+int FI_URLStreamClosed(PC_Object* handle, uint16_t streamId, int mode, uint32_t status) {
     PlatformPlayer* player = Alive(handle);
     if (player == nullptr) {
         return 0;
     }
     std::lock_guard<std::mutex> hold(g_lock);
     SwfURLStreamTable* table = TableOf(player);
-    SwfURLStream* stream = table != nullptr ? table->Find(streamId) : nullptr;
-    if (stream == nullptr || !stream->open) {
+    if (table == nullptr) {
         return 0;
     }
-    stream->open = false;
-    stream->closeStatus = long(status);
-    return 1;
+    for (auto it = table->streams.begin(); it != table->streams.end(); ++it) {
+        SwfURLStream* stream = *it;
+        if (stream->id != streamId) {
+            continue;
+        }
+        stream->open = false;
+        stream->closeStatus = long(status);
+        if (mode != 1) {
+            // Destroyed: the id names no stream any more. Buffers it
+            // delivered stay held until their target or the instance goes.
+            swf::Delete(stream);
+            table->streams.erase(it);
+        }
+        return 1;
+    }
+    return 0;
 }
 
 int SwfTest_OpenURLStream(PC_Object* handle, const char* url, uint16_t streamId, int target) {
@@ -280,10 +313,15 @@ int SwfTest_OpenURLStream(PC_Object* handle, const char* url, uint16_t streamId,
     if (player == nullptr) {
         return -1;
     }
-    if (CreatePlatformURLStream(player, streamId, url, 0, target) == nullptr) {
+    SwfURLStream* stream = CreatePlatformURLStream(player, streamId, url, 0, target, 0);
+    if (stream == nullptr) {
         return 0;
     }
-    FI_URLStreamInfo info{url, nullptr, target != SwfTestTargetGone ? "_level0" : nullptr};
+    FI_URLStreamInfo info{};
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        info = RequestInfo(*stream, url, target != SwfTestTargetGone ? "_level0" : nullptr);
+    }
     return PC_SI_OpenURLStream(player, &info, streamId);
 }
 

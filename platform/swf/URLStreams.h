@@ -2,8 +2,9 @@
 // The core's URL streams: a table per instance of the streams it opened and
 // of the buffers the host handed it. A buffer is given back to the host once
 // (SI_ReleaseURLStreamDataBuffer) when its target goes or the instance dies.
-// Streams are opened by the script stage; until then tests open them through
-// the SwfTest_ hooks below, as the core would.
+// Streams for loaded movies and images are opened by the script stage
+// (SwfOpenClipStream); tests also open them through the SwfTest_ hooks below,
+// as the core would.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +13,12 @@
 // Gives back every buffer the instance still holds and forgets its streams.
 void SwfURLStreamsDestroy(PlatformPlayer* player);
 
-// Opens a stream whose movie goes into the timeline with that serial: asks
-// the host (SI_OpenURLStream) under a new stream id; 1 when the host took
-// the request, else 0 and the stream is forgotten. Without memory for the
-// stream, error 14 is reported and the host is not asked (0).
-int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip);
+// Opens a stream whose movie or image goes into the timeline with that
+// serial: asks the host (SI_OpenURLStream) under a new stream id with the
+// load's flags; 1 when the host took the request, else 0 and the stream is
+// forgotten. Without memory for the stream, error 14 is reported and the host
+// is not asked (0).
+int SwfOpenClipStream(PlatformPlayer* player, const char* url, uint32_t clip, uint32_t flags);
 
 extern "C" {
 

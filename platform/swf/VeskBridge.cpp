@@ -245,7 +245,7 @@ void PlatformPlayer::SetCapabilities(ActionVM& vm, ScriptObject* capabilities) {
         types->elements.push_back(vm.Text(type.c_str()));
     }
     // The port's own answers come last.
-    char platform[64] = {};
+    char platform[kPlatformNameBuffer] = {};
     if (PC_SI_GetPlatform(this, platform) == 1) {
         platform[sizeof platform - 1] = 0;
         capabilities->Set("os", vm.Text(platform));

@@ -4,8 +4,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/vorn/VornPlaneRows.h"
 
@@ -90,4 +92,63 @@ bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* 
     if (whole) jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return whole;
+}
+
+bool VornJpegDecodeRGB(const u8* jpeg, u32 size, u32 maxSide, std::vector<u8>& rgb, u32& width, u32& height,
+                       bool& outOfMemory) {
+    jpeg_decompress_struct info;
+    VornJpegError error;
+    info.err = jpeg_std_error(&error.pub);
+    error.pub.error_exit = VornJpegErrorExit;
+    error.pub.output_message = VornJpegQuiet;
+    outOfMemory = false;
+    width = height = 0;
+    rgb.clear();
+    if (jpeg == nullptr || size == 0) {
+        return false;
+    }
+    // Only trivially destructible state lives across the jump; the rows go
+    // into rgb, which is sized before the decoder can jump out of a read.
+    if (setjmp(error.jump)) {
+        outOfMemory = error.pub.msg_code == JERR_OUT_OF_MEMORY;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg, size);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
+        info.image_width > maxSide || info.image_height > maxSide) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    if (info.output_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    const u32 w = info.output_width, h = info.output_height;
+    try {
+        rgb.resize(size_t(w) * h * 3);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    while (info.output_scanline < h) {
+        JSAMPROW row = rgb.data() + size_t(info.output_scanline) * w * 3;
+        if (jpeg_read_scanlines(&info, &row, 1) == 0) break;
+    }
+    // Data that ends early still gives every row (the decoder fills in the
+    // rest, as players show a partly loaded picture).
+    const bool whole = info.output_scanline == h;
+    if (whole) jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    if (!whole) {
+        rgb.clear();
+        return false;
+    }
+    width = w;
+    height = h;
+    return true;
 }

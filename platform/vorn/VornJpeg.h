@@ -14,6 +14,13 @@ bool VornJpegEncode(const u8* rgb, u32 width, u32 height, int quality, std::vect
 // (planes then partly written or untouched).
 bool VornJpegDecode(const u8* jpeg, u32 size, u32 width, u32 height, u8* y, u8* cb, u8* cr, u32 pitch);
 
+// Decodes a picture of any size up to maxSide pixels a side into RGB rows
+// (3 bytes a pixel, not padded). False for a damaged picture, one too large
+// or without colour components libjpeg turns into RGB; outOfMemory then says
+// whether the decoder ran out of memory rather than meeting bad data.
+bool VornJpegDecodeRGB(const u8* jpeg, u32 size, u32 maxSide, std::vector<u8>& rgb, u32& width, u32& height,
+                       bool& outOfMemory);
+
 // One pixel's colour: R = Y + 1.402 (Cr - 128), G = Y - 0.344136 (Cb - 128)
 // - 0.714136 (Cr - 128), B = Y + 1.772 (Cb - 128), rounded, limited to 0-255.
 // Inline: the texture conversion runs it for every pixel of every frame.

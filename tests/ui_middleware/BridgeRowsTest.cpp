@@ -263,7 +263,7 @@ TEST_F(BridgeRows, GetReturnsWhatTheBridgeProduced) {
 }
 
 TEST_F(BridgeRows, GetURLWidensBytesAndKeepsNulls) {
-    const FI_URLStreamInfo call{"caf\xE9.html", nullptr, "_blank"};
+    const FI_URLStreamInfo call{"caf\xE9.html", nullptr, "_blank", 0, 0, 0};
     EXPECT_EQ(SIFunctions::SI_GetURL(Core(), &call, nullptr), 1);
     bridge.answer = -18;  // not told apart here
     EXPECT_EQ(SIFunctions::SI_GetURL(Core(), &call, nullptr), 0);
@@ -481,7 +481,7 @@ TEST(SIFunctionsTime, MillisecondsOfTheTimeBaseKeepThirtyTwoBits) {
 TEST(SIFunctionsNullHandle, EveryRowAnswersItsFailureValue) {
     const FI_Text text{"a", 1, 1};
     int object = 0;
-    const FI_URLStreamInfo call{"u", nullptr, nullptr};
+    const FI_URLStreamInfo call{"u", nullptr, nullptr, 0, 0, 0};
     vesk::DefaultBasicString<char16_t> wide;
     vesk::ReturnStringWrapper out(wide);
     void* sound = reinterpret_cast<void*>(0x1);

@@ -99,9 +99,10 @@ TEST_F(URLStreams, CoreAnswersDecideWhoKeepsTheReference) {
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 2u);
     EXPECT_EQ(Addresses(), 2u);
     EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 2u);
-    // A movie whose header is bad: 0.
-    factory.reader.bytes = std::string("KWZ\x08\x02\x00\x00\x00", 8);
-    EXPECT_EQ(SwfTest_OpenURLStream(core, "movie.kwz", 4, SwfTestTargetPresent), 0);
+    // An ordinary movie fails the header check: 0, nothing kept. ("KWZ"
+    // data skips that check.)
+    factory.reader.bytes = std::string("FWS\x08\x02\x00\x00\x00", 8);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "movie.swf", 4, SwfTestTargetPresent), 0);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 2u);
     // Unresolvable: 0.
     EXPECT_EQ(SwfTest_OpenURLStream(core, "bad", 5, SwfTestTargetPresent), 0);
@@ -127,8 +128,10 @@ TEST_F(URLStreams, PendingStreamsAreServedOrClosedByTick) {
     Streams().Tick();
     EXPECT_EQ(Streams().GetPendingCount(), 0u);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
-    EXPECT_EQ(SwfTest_URLStreamCloseStatus(core, 8), 0);
+    // The failed stream was closed with mode 0: destroyed, its id names none.
     EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 8));
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(core, 8), -1);
+    EXPECT_EQ(FI_URLStreamClosed(core, 8, 1, 0), 0);
 }
 
 TEST_F(URLStreams, UnloadingTheMovieClosesPendingStreams) {
@@ -140,7 +143,9 @@ TEST_F(URLStreams, UnloadingTheMovieClosesPendingStreams) {
     EXPECT_EQ(Streams().GetPendingCount(), 0u);
     EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 1));
     EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 2));
-    EXPECT_EQ(SwfTest_URLStreamCloseStatus(core, 2), 0);
+    // Closed with mode 0: destroyed.
+    EXPECT_EQ(FI_URLStreamClosed(core, 1, 1, 0), 0);
+    EXPECT_EQ(FI_URLStreamClosed(core, 2, 1, 0), 0);
     for (auto* r : factory.readers) r->Complete();
     Resources().Tick();
 }

@@ -1136,7 +1136,7 @@ ActionVM::Result ActionVM::Execute(const uint8_t* block, std::size_t size, Frame
                             if (url.empty()) {
                                 player_->UnloadMovie(clip->clip);
                             } else {
-                                player_->LoadMovie(clip->clip, url.c_str());
+                                player_->LoadMovie(clip->clip, url.c_str(), data[0]);
                             }
                         }
                         break;

@@ -121,6 +121,29 @@ TEST(SwfCoreTest, MovieIsSetOnceAndNullsAreRefused) {
     EXPECT_EQ(FI_SetSWFDataBuffer(s.core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0), 0);
 }
 
+// The URL is kept; the movie is marked complete only under both flags
+// 0x2000000 and 0x20000000, and only when taken.
+TEST(SwfCoreTest, TheMovieKeepsItsUrlAndIsCompleteUnderBothFlags) {
+    const Bytes movie = TestMovie().ShowFrame().Finish();
+    struct Case {
+        uint32_t flags;
+        bool complete;
+    };
+    for (const Case& c : {Case{0x511, false}, Case{0x2000511, false}, Case{0x20000511, false},
+                          Case{0x22000511, true}}) {
+        SCOPED_TRACE(c.flags);
+        Session s(c.flags);
+        ASSERT_EQ(FI_SetSWFDataBuffer(s.core, "menus/main.zwk", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0), 1);
+        EXPECT_EQ(s.core->player->url, "menus/main.zwk");
+        EXPECT_EQ(s.core->player->movieComplete, c.complete);
+    }
+    Session refused(0x22000511);
+    Bytes unsigned_ = movie;
+    unsigned_[0] = 'F';  // "FWZ": no signature
+    EXPECT_EQ(FI_SetSWFDataBuffer(refused.core, "x", unsigned_.data(), uint32_t(unsigned_.size()), 0, 0, 2, 0), 0);
+    EXPECT_FALSE(refused.core->player->movieComplete);
+}
+
 TEST(SwfCoreTest, IntervalIsReportedOnceFromTheRate) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie(10, 10, 0x0C00).Background(1, 2, 3).ShowFrame().Finish()), 1);

@@ -321,4 +321,23 @@ TEST(SwfHooksTest, BackgroundColourAnswersInsideACallOutWhereOtherEntriesRefuse)
     EXPECT_FALSE(FI_IsInsideFI_Func(s.core));  // the guard is left again
 }
 
+// The host may fill the platform buffer to its end: 127 characters and a zero.
+TEST(SwfHooksTest, APlatformNameOfTheLongestLengthReachesTheMovieWhole) {
+    Session s;
+    SI_CalloutTable table = s.host.Table();
+    table.SI_GetPlatform = [](PC_Object*, char* out) {
+        std::memset(out, 'P', 127);
+        out[127] = 0;
+        return 1;
+    };
+    SI_SetCalloutTable(&table);
+    ASSERT_EQ(s.Load(FramesMovie({"fscommand2(\"getplatform\", \"p\");"
+                                  "trace(p.length + \" \" + System.capabilities.os.length);"
+                                  "trace(p == System.capabilities.os);"})),
+              1);
+    const Lines lines = Matching(s.StepLines(), "trace ");
+    SI_SetCalloutTable(&s.host.Table());
+    EXPECT_EQ(lines, (Lines{"trace 127 127", "trace true"}));
+}
+
 }  // namespace

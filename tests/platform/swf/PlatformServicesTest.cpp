@@ -18,6 +18,7 @@
 #include "platform/swf/StringConverter.h"
 #include "platform/swf/URLStreams.h"
 #include "platform/swf/script/ScriptObject.h"
+#include "platform/vorn/VornJpeg.h"
 #include "tests/platform/swf/SwfSession.h"
 #include "tests/platform/swf/TestMovie.h"
 #include "tools/halctool/ZwkScript.h"
@@ -264,6 +265,28 @@ TEST(SwfPlatformTest, KeyHandlersSendTheirKeyAndItsCharacter) {
     s.Step();
     SI_SetCalloutTable(&s.host.Table());
     EXPECT_EQ(g_sentEvents, (std::vector<std::string>{"0 no key", "16 69 128512", "17 37 -1", "17 69 233"}));
+}
+
+// A key that types what is no character is refused with error 5 and
+// reaches no handler; the player goes on.
+TEST(SwfPlatformTest, ACharacterKeyTheKeyTableRejectsReportsFive) {
+    Session s;
+    ASSERT_EQ(s.Load(ScriptMovie("var k = {}; k.onKeyDown = function() { trace(\"down \" + Key.getCode()); };"
+                                 "Key.addListener(k);")),
+              1);
+    s.Step();
+    for (const uint32_t bad : {0u, 0xD800u, 0xDFFFu, 0x110000u}) {
+        SCOPED_TRACE(bad);
+        const FI_KeyInfo key{0, 65, 0, &bad};
+        EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 0);
+    }
+    EXPECT_EQ(s.host.errors, (std::vector<int>{5, 5, 5, 5}));
+    EXPECT_FALSE(s.core->player->stopped);
+    EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+    const uint32_t last = 0x10FFFF;
+    const FI_KeyInfo key{0, 65, 0, &last};
+    EXPECT_EQ(FI_OfferKeyEvent(s.core, &key, 16), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace down 65"});
 }
 
 TEST(SwfPlatformTest, FsCommandUrlsNeverNavigate) {
@@ -750,6 +773,13 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
     fws[1] = 'W';
     fws[2] = 'S';
     const Bytes shortKwz(movie.begin(), movie.begin() + 26);
+    // "KWZ" data skips the header check that "FWS" and "CWS" data fails: a
+    // frame count of 0 (the last two header bytes) is taken on a stream.
+    Bytes noFrames = movie;
+    const std::size_t rectBytes = (5 + 4 * (movie[8] >> 3) + 7) / 8;
+    noFrames[8 + rectBytes + 2] = 0;
+    noFrames[8 + rectBytes + 3] = 0;
+    ASSERT_FALSE(swf::CheckMovieHeader(noFrames.data(), noFrames.size()));
     // Data that is no movie is other content: held, answered 2.
     const std::string text = "GIF89a and other bytes that are no movie";
     const Bytes other(text.begin(), text.end());
@@ -759,13 +789,15 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         Bytes data;
         int answer;
         std::size_t held;
+        long status;  // -1: terminated, no status
     };
     const Case cases[] = {
-        {"a movie", SwfTestTargetPresent, movie, 1, 1},
-        {"no target", SwfTestTargetGone, movie, 3, 0},
-        {"26 bytes of KWZ", SwfTestTargetPresent, shortKwz, 0, 0},
-        {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0},
-        {"other content", SwfTestTargetPresent, other, 2, 1},
+        {"a movie", SwfTestTargetPresent, movie, 1, 1, 200},
+        {"no target", SwfTestTargetGone, movie, 3, 0, -1},
+        {"26 bytes of KWZ, too few to tell", SwfTestTargetPresent, shortKwz, 1, 1, 200},
+        {"KWZ without frames", SwfTestTargetPresent, noFrames, 1, 1, 200},
+        {"an ordinary movie", SwfTestTargetPresent, fws, 0, 0, -1},
+        {"other content", SwfTestTargetPresent, other, 2, 1, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -773,6 +805,7 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         SwfTest_OpenURLStream(s.core, "x.zwk", 4, c.target);
         EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, c.data.data(), uint32_t(c.data.size())), c.answer);
         EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), c.held);
+        EXPECT_EQ(SwfTest_URLStreamCloseStatus(s.core, 4), c.status);
         EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 4));  // answered either way
         // A second delivery finds the stream ended.
         EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 4, 0, c.data.data(), uint32_t(c.data.size())), 0);
@@ -784,6 +817,36 @@ TEST(SwfStreamTest, StreamAnswersByContent) {
         // A held buffer goes back once, with the instance.
         EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), c.held);
     }
+}
+
+// The host closes a stream (mode 1: it stays, with the status) or destroys
+// it (any other mode: the id then names no stream).
+TEST(SwfStreamTest, ClosingKeepsTheStreamAndDestroyingForgetsIt) {
+    const Bytes movie = TestMovie().Background(1, 2, 3).ShowFrame().End().Finish();
+    Session s;
+    ASSERT_EQ(SwfTest_OpenURLStream(s.core, "a.zwk", 1, SwfTestTargetPresent), 1);
+    EXPECT_EQ(FI_URLStreamClosed(s.core, 1, 1, 404), 1);
+    EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 1));
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(s.core, 1), 404);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, movie.data(), uint32_t(movie.size())), 0);
+    // A closed stream is still there to be destroyed.
+    EXPECT_EQ(FI_URLStreamClosed(s.core, 1, 0, 0), 1);
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(s.core, 1), -1);
+    EXPECT_EQ(FI_URLStreamClosed(s.core, 1, 0, 0), 0);
+    EXPECT_EQ(FI_URLStreamClosed(s.core, 1, 1, 0), 0);
+    // A delivered stream (closed with 200), destroyed as the middleware does
+    // after an answer of 2: its buffer stays held until the instance goes.
+    ASSERT_EQ(SwfTest_OpenURLStream(s.core, "b.zwk", 2, SwfTestTargetPresent), 1);
+    const Bytes other{'G', 'I', 'F', '8', '9', 'a'};
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 2, 0, other.data(), uint32_t(other.size())), 2);
+    EXPECT_EQ(FI_URLStreamClosed(s.core, 2, 7, 0), 1);
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(s.core, 2), -1);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 1u);
+    EXPECT_EQ(FI_URLStreamClosed(s.core, 9, 1, 0), 0);  // no such stream
+    s.host.lines.clear();
+    FI_DestroyPlayer(s.core);
+    s.core = nullptr;
+    EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ReleaseURLStreamDataBuffer").size(), 1u);
 }
 
 // Streams live in the instance's memory from the host: when it runs out a
@@ -1007,7 +1070,7 @@ TEST(SwfLoadMovieTest, ADeliveredMovieReplacesTheClipsContentWithItsOwnCharacter
         Session s;
         ASSERT_EQ(s.Load(LoadingMovie(c.load, c.unload)), 1);
         const Lines first = s.StepLines();
-        EXPECT_EQ(Matching(first, "PC_SI_OpenURLStream"), Lines{"PC_SI_OpenURLStream \"child.zwk\" 1"});
+        EXPECT_EQ(Matching(first, "PC_SI_OpenURLStream"), Lines{"PC_SI_OpenURLStream \"child.zwk\" 1 0 0 64"});
         ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
         const Bytes child = ChildMovie();
         EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 1);
@@ -1122,6 +1185,146 @@ TEST(SwfLoadMovieTest, ADeliveryFindsItsClipWithoutWalkingTheDisplayTree) {
     const Lines traces = Matching(s.StepLines(), "trace child ");
     EXPECT_EQ(traces, (Lines{"trace child c7", "trace child c299"}));
     EXPECT_LE(s.core->player->ThreadsWalked(), before + 302);  // the root, 300 clips and holder, once
+}
+
+// A w x h JPEG of one colour, made by our own encoder.
+Bytes SolidJpeg(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgb;
+    for (uint32_t i = 0; i < w * h; ++i) {
+        rgb.insert(rgb.end(), {r, g, b});
+    }
+    Bytes jpeg;
+    EXPECT_TRUE(VornJpegEncode(rgb.data(), w, h, 100, jpeg));
+    return jpeg;
+}
+
+const swf::BitmapCharacter* ClipBitmap(Session& s, const ScriptThread* clip) {
+    const swf::Character* c = s.core->player->FindCharacter(clip->movie, 1);
+    return c != nullptr && c->kind == swf::CharacterKind::Bitmap ? static_cast<const swf::BitmapCharacter*>(c)
+                                                                  : nullptr;
+}
+
+// A JPEG loaded into a clip becomes its content: a bitmap of its pixels,
+// bound to the host texture named by the URL (asked for by no timeline),
+// drawn with that texture; it goes back when the clip is unloaded.
+TEST(SwfLoadMovieTest, ALoadedJpegShowsItsPixelsThroughTheTextureOfItsName) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"pic.jpg\");"),
+                                  CompiledBlock("holder.unloadMovie(); stop();"))),
+              1);
+    s.Step();
+    ASSERT_EQ(s.host.openedStreams, std::vector<uint16_t>{1});
+    const Bytes jpeg = SolidJpeg(3, 2, 200, 40, 90);
+    EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, jpeg.data(), uint32_t(jpeg.size())), 2);
+    EXPECT_EQ(SwfTest_URLStreamCloseStatus(s.core, 1), 200);
+    const Lines second = s.StepLines();
+    const Lines acquired = Matching(second, "PC_SI_AcquireTexture");
+    ASSERT_EQ(acquired.size(), 1u);
+    EXPECT_EQ(acquired[0].rfind("PC_SI_AcquireTexture \"pic.jpg\" null -> #", 0), 0u) << acquired[0];
+    const std::string texture = acquired[0].substr(acquired[0].find('#'));
+    const Lines applied = Matching(second, "PC_SI_ApplyTexture " + texture);
+    EXPECT_FALSE(applied.empty());
+    ScriptThread* holder = s.core->player->Root()->DisplayList().at(0)->thread;
+    ASSERT_NE(holder, nullptr);
+    const swf::BitmapCharacter* bitmap = ClipBitmap(s, holder);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(bitmap->textureBacked);
+    EXPECT_EQ(bitmap->width, 3);
+    EXPECT_EQ(bitmap->height, 2);
+    ASSERT_NE(bitmap->pixels, nullptr);
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t* p = bitmap->pixels + i * 4;
+        EXPECT_NEAR(p[0], 200, 3) << i;
+        EXPECT_NEAR(p[1], 40, 3) << i;
+        EXPECT_NEAR(p[2], 90, 3) << i;
+        EXPECT_EQ(p[3], 255) << i;
+    }
+    EXPECT_TRUE(s.host.errors.empty());
+    // Unloaded: the texture goes back with the image.
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_ReleaseTexture"), Lines{"PC_SI_ReleaseTexture " + texture});
+    EXPECT_EQ(s.host.LiveObjects('t'), 0);
+}
+
+// A damaged or oversized JPEG is a failed decode: tried once more, nothing
+// reported, the player goes on, and the clip shows no image.
+TEST(SwfLoadMovieTest, ADamagedJpegLoadsAnEmptyImageAndReportsNothing) {
+    const Bytes good = SolidJpeg(4, 4, 10, 20, 30);
+    Bytes garbage = good;
+    for (std::size_t i = 2; i < garbage.size(); ++i) {
+        garbage[i] = uint8_t(i * 37);
+    }
+    const Bytes cut(good.begin(), good.begin() + 20);
+    const Bytes wide = SolidJpeg(PlatformPlayer::MaxImageSide + 1, 1, 1, 2, 3);
+    const Bytes markerOnly{0xFF, 0xD8, 0xFF};
+    struct Case {
+        const char* what;
+        Bytes data;
+    };
+    const Case cases[] = {{"garbage after the start marker", garbage},
+                          {"cut inside the header", cut},
+                          {"wider than a texture", wide},
+                          {"the start marker alone", markerOnly}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"pic.jpg\");"), CompiledBlock("stop();"))), 1);
+        s.Step();
+        EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, c.data.data(), uint32_t(c.data.size())), 2);
+        const Lines lines = s.StepLines();
+        EXPECT_EQ(Matching(lines, "PC_SI_AcquireTexture"), Lines{});
+        EXPECT_EQ(Matching(lines, "PC_SI_NotifyError"), Lines{});
+        EXPECT_FALSE(s.core->player->stopped);
+        EXPECT_TRUE(s.core->player->jpegDecodeFailed);
+        ScriptThread* holder = s.core->player->Root()->DisplayList().at(0)->thread;
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(ClipBitmap(s, holder), nullptr);
+        EXPECT_TRUE(holder->DisplayList().empty());
+        EXPECT_EQ(s.Step(), 0);  // plays on
+    }
+}
+
+// Memory running out anywhere while the image is made stops the player
+// (error 2) and leaks nothing: each allocation of that step fails in turn.
+TEST(SwfLoadMovieTest, AnImageWithoutMemoryLeavesNothingBehind) {
+    const Bytes jpeg = SolidJpeg(2, 2, 1, 2, 3);
+    bool reachedTheEnd = false;
+    for (int64_t k = 0; k < 200 && !reachedTheEnd; ++k) {
+        SCOPED_TRACE(k);
+        int64_t liveBlocks = 0;
+        {
+            Session s;
+            ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"pic.jpg\");"), CompiledBlock("stop();"))),
+                      1);
+            s.Step();
+            ASSERT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, jpeg.data(), uint32_t(jpeg.size())), 2);
+            s.host.failAllocation = int64_t(s.host.allocations) + k;
+            s.Step();
+            const bool failed = std::find(s.host.errors.begin(), s.host.errors.end(), 2) != s.host.errors.end();
+            reachedTheEnd = !failed;
+            EXPECT_EQ(failed, s.core->player->stopped);
+            FI_DestroyPlayer(s.core);
+            s.core = nullptr;
+            EXPECT_EQ(s.host.LiveObjects(), 0);
+            liveBlocks = s.host.liveBlocks;
+        }
+        EXPECT_EQ(liveBlocks, 0);
+    }
+    EXPECT_TRUE(reachedTheEnd);
+}
+
+// Outside a decode, errors 1 and 9 keep their meaning: 1 stops the player.
+TEST(SwfPlatformTest, ErrorsOneAndNineOutsideADecodeAreReported) {
+    Session s;
+    s.core->player->NotifyError(9);
+    EXPECT_FALSE(s.core->player->stopped);
+    s.core->player->decodingJpeg = true;
+    s.core->player->NotifyError(1);
+    s.core->player->decodingJpeg = false;
+    EXPECT_FALSE(s.core->player->stopped);
+    EXPECT_TRUE(s.core->player->jpegDecodeFailed);
+    s.core->player->NotifyError(1);
+    EXPECT_TRUE(s.core->player->stopped);
+    EXPECT_EQ(s.host.errors, (std::vector<int>{9, 1}));
 }
 
 TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {

@@ -354,6 +354,25 @@ TEST(SwfTimelineTest, InitHardwareRenderingRefusesAnEmptySize) {
     EXPECT_EQ(FI_InitHardwareRendering(nullptr, 10, 10, 54), 0);
 }
 
+TEST(SwfTimelineTest, ReplacingTheBitBufferMarksAnUpdatePendingUntilTheNextDraw) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 20, 10, 0x30A040FF).Place(1, 1).ShowFrame().Finish()), 1);
+    s.Step();
+    PlatformPlayer* player = s.core->player;
+    EXPECT_FALSE(player->updatePending) << "drawn";
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 0, 10, 54), -1);
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 0x8000, 10, 54), 0);
+    EXPECT_FALSE(player->updatePending) << "refused sizes replace nothing";
+    EXPECT_EQ(FI_InitHardwareRendering(s.core, 320, 240, 54), 1);
+    EXPECT_TRUE(player->updatePending);
+    s.Step();
+    EXPECT_FALSE(player->updatePending) << "the draw paid it";
+
+    Session fresh;
+    EXPECT_EQ(FI_InitHardwareRendering(fresh.core, 10, 10, 54), 1);
+    EXPECT_FALSE(fresh.core->player->updatePending) << "the first buffer replaces none";
+}
+
 // Our movies, mutated: flipped bits, changed lengths and counts, cut short;
 // ten steps with loading resources each; everything freed at the end.
 TEST(SwfTimelineTest, MutatedMoviesNeverCrashAndFreeEverything) {

@@ -171,4 +171,44 @@ TEST(VornJpegTest, DecodesOurPictureIntoPlanesOfItsSize) {
     EXPECT_FALSE(VornJpegDecode(junk, 4, 24, 16, y.data(), cb.data(), cr.data(), 32));
 }
 
+TEST(VornJpegTest, DecodesAPictureOfAnySizeUpToTheLimitIntoRgbRows) {
+    // Left half red, right half blue, 16 x 8: each half keeps its colour
+    // away from the edge between them.
+    std::vector<u8> rgb(16 * 8 * 3);
+    for (u32 i = 0; i < 16 * 8; ++i) {
+        const bool left = i % 16 < 8;
+        rgb[i * 3] = left ? 220 : 10;
+        rgb[i * 3 + 1] = 20;
+        rgb[i * 3 + 2] = left ? 30 : 230;
+    }
+    std::vector<u8> jpeg;
+    ASSERT_TRUE(VornJpegEncode(rgb.data(), 16, 8, 95, jpeg));
+    std::vector<u8> out;
+    u32 w = 0, h = 0;
+    bool oom = true;
+    ASSERT_TRUE(VornJpegDecodeRGB(jpeg.data(), u32(jpeg.size()), 16, out, w, h, oom));
+    EXPECT_FALSE(oom);
+    ASSERT_EQ(w, 16u);
+    ASSERT_EQ(h, 8u);
+    ASSERT_EQ(out.size(), 16u * 8 * 3);
+    const u8* leftPixel = &out[(3 * 16 + 2) * 3];
+    const u8* rightPixel = &out[(3 * 16 + 13) * 3];
+    EXPECT_NEAR(leftPixel[0], 220, 6);
+    EXPECT_NEAR(leftPixel[2], 30, 6);
+    EXPECT_NEAR(rightPixel[0], 10, 6);
+    EXPECT_NEAR(rightPixel[2], 230, 6);
+    // A side above the limit, a cut header and bytes that are no picture
+    // are refused, none for want of memory.
+    EXPECT_FALSE(VornJpegDecodeRGB(jpeg.data(), u32(jpeg.size()), 15, out, w, h, oom));
+    EXPECT_FALSE(oom);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(VornJpegDecodeRGB(jpeg.data(), 20, 16, out, w, h, oom));
+    const u8 junk[] = {0xFF, 0xD8, 0x12, 0x34, 0x56};
+    EXPECT_FALSE(VornJpegDecodeRGB(junk, sizeof junk, 16, out, w, h, oom));
+    EXPECT_FALSE(VornJpegDecodeRGB(nullptr, 0, 16, out, w, h, oom));
+    EXPECT_FALSE(oom);
+    EXPECT_EQ(w, 0u);
+    EXPECT_EQ(h, 0u);
+}
+
 }  // namespace
