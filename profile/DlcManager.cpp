@@ -148,6 +148,7 @@ void DlcManager::LoadIndexFile(const String& name) {
     buffer.bytes[kIndexSize - 1] = 0;
     XmlReader reader;
     std::unique_ptr<XmlDocument> document(reader.Read(reinterpret_cast<const char*>(buffer.bytes)));
+    if (document->HasParseError()) return;  // as a meta file: nothing from a broken text
     XmlElement* root = document->GetRootElement();
     if (root == nullptr) return;
     for (u32 i = 0; i < root->GetNumChildren(); ++i) {

@@ -43,6 +43,7 @@ public:
 
     // Invalid packages are ignored; a known id keeps the higher version.
     void AddDlcPackage(const DlcPackage& package);
+    // An index that cannot be read or parsed adds nothing.
     void LoadIndexFile(const String& name);
     void WriteIndexFile(const String& name);
     // The index text of the valid packages that fit `room` bytes (with the

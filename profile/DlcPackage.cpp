@@ -26,6 +26,12 @@ XmlDocument* DlcPackage::ReadXmlFile(const String& path) {
     XmlReader reader;
     XmlDocument* document = reader.Read(&file, false);
     file.Close();
+    // What was read before a parse error is no package: a file cut short
+    // could otherwise still name one.
+    if (document->HasParseError()) {
+        delete document;
+        return nullptr;
+    }
     return document;
 }
 

@@ -15,8 +15,8 @@ public:
         bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
     };
 
-    // Reads the meta file (path stored with '/' delimiters); an unreadable
-    // file leaves the package invalid.
+    // Reads the meta file (path stored with '/' delimiters); a file that
+    // cannot be read or parsed leaves the package invalid.
     void LoadFromXmlFile(const String& path);
     // Nothing for no element or one not named "Dlc". Stops at the first of
     // the four attributes missing (valid then stays as it was).

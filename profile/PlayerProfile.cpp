@@ -94,24 +94,29 @@ int CPlayerProfile::GetGoalProgress2() const {
 }
 
 void CPlayerProfile::ToObject(SPlayerObject& out) const {
-    Lock lock(*this);
-    out.name = profile.nickName;
-    out.newProfile = profile.isNew;
-    out.female = profile.female;
-    out.age = profile.age;
-    out.bodySize = profile.bodySize;
-    out.weight = profile.weight;
-    out.abortedWorkouts = profile.numberOfAbortedWorkouts;
-    out.finishedWorkouts = profile.numberOfFinishedWorkouts;
-    out.abortedWorkoutsMove = profile.numberOfAbortedWorkoutsMove;
-    out.finishedWorkoutsMove = profile.numberOfFinishedWorkoutsMove;
-    out.focusPoints = profile.focusPoints;
-    out.bestFitnessTestValues.clear();
-    for (const auto& [workoutId, value] : profile.bestFitnessTestMap) {
-        SCatalogueWorkout workout;
-        if (!CWorkoutCatalogue::Find(workoutId, workout)) continue;
-        out.bestFitnessTestValues.push_back(SPlayerObject::SBestFitnessTest{workoutId, value, workout.objectNameKey});
+    {
+        Lock lock(*this);
+        out.name = profile.nickName;
+        out.newProfile = profile.isNew;
+        out.female = profile.female;
+        out.age = profile.age;
+        out.bodySize = profile.bodySize;
+        out.weight = profile.weight;
+        out.abortedWorkouts = profile.numberOfAbortedWorkouts;
+        out.finishedWorkouts = profile.numberOfFinishedWorkouts;
+        out.abortedWorkoutsMove = profile.numberOfAbortedWorkoutsMove;
+        out.finishedWorkoutsMove = profile.numberOfFinishedWorkoutsMove;
+        out.focusPoints = profile.focusPoints;
+        out.bestFitnessTestValues.clear();
+        for (const auto& [workoutId, value] : profile.bestFitnessTestMap) {
+            SCatalogueWorkout workout;
+            if (!CWorkoutCatalogue::Find(workoutId, workout)) continue;
+            out.bestFitnessTestValues.push_back(
+                SPlayerObject::SBestFitnessTest{workoutId, value, workout.objectNameKey});
+        }
     }
+    // Outside the profile lock: the goal progress asks the goals script, whose
+    // natives take the profile lock inside the script-call lock.
     out.goalProgress1 = GetGoalProgress1();
     out.goalProgress2 = GetGoalProgress2();
 }
@@ -224,6 +229,9 @@ constexpr int kMaxGoals = int(CGoalList::kMaxGoals);
 
 void CPlayerProfile::CompleteTismoAction(int row) {
     Lock lock(*this);
+    // The results screen shows the row of every completing booking; the list
+    // holds each code once.
+    lastTismoActionIndex = row;
     const String code(STismoAction::s_String[row]);
     for (const STismoActionCompleted& done : tismoActionsCompleted) {
         if (done.action.Compare(code) == 0) return;
@@ -232,7 +240,6 @@ void CPlayerProfile::CompleteTismoAction(int row) {
     done.action = code;
     done.submit = true;
     tismoActionsCompleted.push_back(done);
-    lastTismoActionIndex = row;
 }
 
 void CPlayerProfile::FinishWorkout(const String& workoutId, const SDate& date, float duration, bool finished,

@@ -276,6 +276,9 @@ void CSonderInterface::PauseAll() {
         SendMessageToThread(DeferCall(this, &CSonderInterface::WorkoutPauseCb), false);
     }
     if (wasMuted) {
+        // The worker closes and replaces the stream under the runtime lock:
+        // the handle is only good while that lock is held.
+        const SonderLock lock;
         if (HSTREAM voice = m_hVoiceStream.load()) SDR_pause_stream(voice, 1);
     }
 }

@@ -36,7 +36,11 @@ XmlDocument::XmlDocument(char* ownedText, void (*release)(void*))
 }
 
 XmlDocument::XmlDocument(TiXmlDocument* document)
-    : text(nullptr), freeText(nullptr), tinyDocument(document), root(nullptr), parseError(false) {
+    : text(nullptr),
+      freeText(nullptr),
+      tinyDocument(document),
+      root(nullptr),
+      parseError(document != nullptr && document->Error()) {
     TiXmlElement* first = document != nullptr ? document->FirstChildElement() : nullptr;
     root = first != nullptr ? new XmlElement(first) : new XmlElement();
 }

@@ -30,7 +30,8 @@ public:
 
     // Never null: a document without elements has an empty root element.
     XmlElement* GetRootElement() const;
-    // Fast mode only: true when the parser stopped at an error.
+    // True when the parser stopped at an error. A slow-mode document keeps
+    // what was built before the error; a fast-mode one is empty.
     bool HasParseError() const { return parseError; }
 
 private:

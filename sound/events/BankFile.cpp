@@ -148,7 +148,8 @@ s32 BankOpenReadOnly(BankFile** out, const char* path, s32 baseOffset) {
 }
 
 s32 BANK_open(BankFile* bank, BankFile** out) {
-    if (bank == nullptr || out == nullptr) return BANK_BAD_HANDLE;
+    if (bank == nullptr) return BANK_BAD_HANDLE;
+    if (out == nullptr) return Fail(bank, BANK_BAD_HANDLE);  // a failure: the bank goes, as on every other
     *out = nullptr;
     if (!bank->open) return Fail(bank, BANK_FILE_HANDLE_NOT_VALID);
     const u32 base = u32(bank->baseOffset);

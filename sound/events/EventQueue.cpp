@@ -27,6 +27,9 @@ std::atomic<u64> s_NextEventId{1};
 namespace {
 
 std::atomic<bool> s_Started{false};
+// A start-up that had its driver but not its memory: until the next start-up
+// or shut-down every enqueue fails as with a full command buffer.
+std::atomic<bool> s_StartFailed{false};
 std::atomic<s32> s_Producers{0};  // enqueues in progress; shut-down waits for 0
 // Published at start-up: the ring never moves (it is the first handle block).
 std::atomic<u8*> s_CommandBuffer{nullptr};
@@ -51,7 +54,7 @@ QueuedEvent* Queue_Add(s32 payloadBytes) {
     const u32 size = s_CommandBufferSize.load(std::memory_order_acquire);
     const u64 need = (u64(HeaderBytes) + u64(payloadBytes) + 7) & ~u64(7);
     if (buffer == nullptr || need >= size) {
-        ErrorHandler(need >= size && buffer ? ErrorMalformedInput : ErrorCommandBufferFull);
+        ErrorHandler(ErrorCommandBufferFull);  // an entry that can never fit the ring
         return nullptr;
     }
     for (;;) {
@@ -195,12 +198,16 @@ void Append(HMEMDUMP w, const char* format, ...) {
 
 s32 SonderStartupEventSystemInternal(HDIGDRIVER driver, s32 commandBufferSize, void* memory, s32 memorySize) {
     if (driver == nullptr || s_Started.load(std::memory_order_acquire)) return 0;
+    s_StartFailed.store(false, std::memory_order_release);
     for (PersistedPreset& p : s_PersistedPresets) p = PersistedPreset{};
     s_RandomSeed = SDR_us_count();
     if (memory == nullptr) {
         if (memorySize <= 0) memorySize = DEFAULT_HANDLE_MEMORY;
         memory = s_OwnedMemory = SDR_mem_alloc_lock(u32(memorySize));
-        if (memory == nullptr) return 0;
+        if (memory == nullptr) {
+            s_StartFailed.store(true, std::memory_order_release);
+            return 0;
+        }
     }
     Handle_Init(memory, memorySize);
     s32 size = commandBufferSize > 0 ? commandBufferSize : DEFAULT_COMMAND_BUFFER;
@@ -213,6 +220,7 @@ s32 SonderStartupEventSystemInternal(HDIGDRIVER driver, s32 commandBufferSize, v
         SDR_mem_free_lock(s_OwnedMemory);
         s_OwnedMemory = nullptr;
         s_CommandBufferSize = 0;
+        s_StartFailed.store(true, std::memory_order_release);
         return 0;
     }
     std::memset(buffer, 0, size_t(size));
@@ -227,6 +235,7 @@ s32 SonderStartupEventSystemInternal(HDIGDRIVER driver, s32 commandBufferSize, v
 void SonderShutdownEventSystemInternal() {
     // Flag then count here, count then flag in the producers: both sides
     // sequentially consistent, so one of them always sees the other.
+    s_StartFailed.store(false, std::memory_order_release);
     if (!s_Started.exchange(false, std::memory_order_seq_cst)) return;
     while (s_Producers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
     const u64 control = s_CommandBufferControls.load(std::memory_order_acquire);
@@ -268,7 +277,12 @@ u64 SonderEnqueueEventWithParent(const char* eventText, void* payload, s32 paylo
     struct leave {
         ~leave() { s_Producers.fetch_sub(1, std::memory_order_release); }
     } guard;
-    if (!s_Started.load(std::memory_order_seq_cst) || eventText == nullptr) return 0;
+    if (eventText == nullptr) return 0;
+    if (!s_Started.load(std::memory_order_seq_cst)) {
+        if (s_StartFailed.load(std::memory_order_acquire)) ErrorHandler(ErrorCommandBufferFull, eventText);
+        FreeText(eventText, flags);  // owned: not queued, so freed here
+        return 0;
+    }
     if (payloadSize < 0) {
         ErrorHandler(ErrorMalformedInput, eventText);
         FreeText(eventText, flags);
@@ -277,7 +291,12 @@ u64 SonderEnqueueEventWithParent(const char* eventText, void* payload, s32 paylo
     s64 n = flags == 1 ? s64(sizeof(void*)) : payloadSize;
     n = (n + 3) & ~s64(3);
     if (payload == nullptr) n = 0;
-    QueuedEvent* e = n > 0x7FFF0000 ? nullptr : Queue_Add(s32(n));
+    QueuedEvent* e = nullptr;
+    if (n > 0x7FFF0000) {
+        ErrorHandler(ErrorCommandBufferFull, eventText);  // far past any ring
+    } else {
+        e = Queue_Add(s32(n));
+    }
     if (e == nullptr) {
         FreeText(eventText, flags);
         return 0;
@@ -305,7 +324,11 @@ u64 SonderEnqueueEventInternal(const char* eventText, void* payload, s32 payload
 }
 
 s32 SonderBeginEventQueueProcessingInternal() {
-    if (!s_Started.load(std::memory_order_acquire)) return 0;
+    if (!s_Started.load(std::memory_order_acquire)) {
+        // After a failed start-up the driver stands: an empty queue and no
+        // instances, a frame with nothing to do.
+        return s_StartFailed.load(std::memory_order_acquire) ? 1 : 0;
+    }
     s_SoundInstances.Refresh();
     s_SoundSources.Refresh();
     const u64 control = s_CommandBufferControls.load(std::memory_order_acquire);

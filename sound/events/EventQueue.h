@@ -40,8 +40,14 @@ struct QueuedEvent {
     u8* Payload() { return reinterpret_cast<u8*>(this + 1); }
 };
 
+// 1 when started. A start-up that cannot have its memory or its command
+// buffer returns 0 with its driver kept: until the next start-up or shut-down
+// every enqueue fails as with a full command buffer, and a frame (begin and
+// complete) has nothing to do and returns 1.
 s32 SonderStartupEventSystemInternal(HDIGDRIVER driver, s32 commandBufferSize, void* memory, s32 memorySize);
 void SonderShutdownEventSystemInternal();
+// The event's id, or 0 when it is not queued; an owned text (flag 2) that is
+// not queued, for whatever reason, is freed here.
 u64 SonderEnqueueEventWithParent(const char* eventText, void* payload, s32 payloadSize, s32 flags, u64 targetId,
                                  u64 parentId);
 u64 SonderEnqueueEventInternal(const char* eventText, void* payload, s32 payloadSize, s32 flags, u64 targetId);

@@ -141,7 +141,7 @@ TEST_F(BookingTest, TheBookingTable) {
              EXPECT_FALSE(Player()->lastFitnessTestReached);
              EXPECT_EQ(-1, Player()->lastTismoActionIndex);  // the second booking completed nothing
          }},
-        {"from 495 past 500 points: action 4 once",
+        {"from 495 past 500 points: action 4 listed once, shown by every booking that completes it",
          [] {
              Book("big");
              Book("run");
@@ -151,7 +151,18 @@ TEST_F(BookingTest, TheBookingTable) {
              EXPECT_EQ(3, Player()->lastTismoActionIndex);
              Book("run");
              EXPECT_EQ((std::vector<std::string>{"4"}), Actions());
-             EXPECT_EQ(-1, Player()->lastTismoActionIndex);
+             EXPECT_EQ(3, Player()->lastTismoActionIndex);
+         }},
+        {"a fitness test reached again shows action 1 again",
+         [] {
+             Book("test");
+             Player()->FinishFitnessTest(String("test"), 21, false);
+             Book("test");
+             Player()->FinishFitnessTest(String("test"), 22, false);
+         },
+         [] {
+             EXPECT_EQ((std::vector<std::string>{"1"}), Actions());
+             EXPECT_EQ(0, Player()->lastTismoActionIndex);
          }},
         {"an unknown workout books zero points and is no test",
          [] { Book("unknown"); },

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -215,9 +216,63 @@ TEST_F(DlcManagerTest, AFullIndexWithoutAZeroIsReadWithinItsBuffer) {
     std::ofstream(root / "nand" / "DLCINDEX", std::ios::binary) << text;
     Manager()->SetIndexName(String("DLCINDEX"));
     Load(false, true, false);
-    // The unclosed root parses as far as it goes, or not at all; nothing is
-    // read past the buffer.
-    EXPECT_LE(Manager()->GetNumDlcPackages(), 1u);
+    // The unclosed root is no index: nothing is added, and nothing is read
+    // past the buffer.
+    EXPECT_EQ(0u, Manager()->GetNumDlcPackages());
+}
+
+// An index cut short adds nothing, not even the packages listed before the cut.
+TEST_F(DlcManagerTest, AnIndexThatCannotBeParsedAddsNothing) {
+    std::filesystem::create_directories(root / "nand");
+    std::string text =
+        "<DlcIndex>\n\t<DlcMeta path=\"m\">\n\t\t<Dlc ID=\"i\" name=\"n\" version=\"2\" content=\"c\">\n"
+        "\t\t</Dlc>\n\t</DlcMeta>\n";
+    text.resize(262144, '\0');
+    std::ofstream(root / "nand" / "DLCINDEX", std::ios::binary) << text;
+    Manager()->SetIndexName(String("DLCINDEX"));
+    Load(false, true, false);
+    EXPECT_EQ(0u, Manager()->GetNumDlcPackages());
+}
+
+// A meta file that cannot be parsed adds nothing, even when the text before
+// the error names a whole package; the index written after lists nothing.
+TEST_F(DlcManagerTest, AMetaFileThatCannotBeParsedAddsNothing) {
+    const std::string head = "<Dlc ID=\"a\" name=\"n\" version=\"1\" content=\"data/\">";
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no closing tag", head + "<Attribute name=\"k\" value=\"v\"/>"},
+        {"a child closed by the root's tag", head + "<Attribute name=\"k\" value=\"v\"></Dlc>"},
+        {"an unended attribute value", head + "<Attribute name=\"k\" value=\"v/></Dlc>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DlcManager::AtExit();
+        Disc("dlc/DLC.1.xml", c.text);
+        Configure();
+        Load(false, false, true);
+        EXPECT_EQ(0u, Manager()->GetNumDlcPackages());
+        const std::vector<unsigned char> flash = Flash("DLCINDEX");
+        ASSERT_EQ(262144u, flash.size());
+        EXPECT_STREQ("<DlcIndex>\n</DlcIndex>\n", reinterpret_cast<const char*>(flash.data()));
+    }
+}
+
+// A known package whose meta file became unparseable is invalid after a
+// reload, and the index no longer lists it.
+TEST_F(DlcManagerTest, AReloadOfAFileThatBecameUnparseableLeavesThePackageInvalid) {
+    Disc("dlc/DLC.1.xml", Meta("one", 1));
+    Configure();
+    Load(false, false, false);
+    ASSERT_EQ(1u, Manager()->GetNumDlcPackages());
+    const std::string newer = Meta("one", 2);
+    Disc("dlc/DLC.1.xml", newer.substr(0, newer.size() - std::strlen("</Dlc>")));
+    Load(true, false, true);
+    ASSERT_EQ(1u, Manager()->GetNumDlcPackages());
+    EXPECT_FALSE(Manager()->GetDlcPackage(0).IsValid());
+    EXPECT_STREQ("<DlcIndex>\n</DlcIndex>\n", reinterpret_cast<const char*>(Flash("DLCINDEX").data()));
 }
 
 TEST_F(DlcManagerTest, APackagePastTheCount) {

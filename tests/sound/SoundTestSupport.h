@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "base/core/Checksum.h"
 #include "platform/dvd/DVD.h"
 #include "platform/os/OSTypes.h"
+#include "platform/sonder/SonderMemory.h"
 
 namespace soundtest {
 
@@ -57,5 +60,39 @@ inline void SealBlock(std::vector<u8>& v, size_t at) {
     Put32(v, at + 8, 0);
     Put32(v, at + 8, Crc(v.data() + at, size));
 }
+
+// Counts the runtime's blocks not yet freed while it lives: the memory hooks
+// route to the host's allocator through a counter. Blocks taken before it
+// must not be freed while it is in.
+class RuntimeBlockCount {
+public:
+    RuntimeBlockCount() {
+        Outstanding() = 0;
+        SDR_mem_use_malloc(&Alloc);
+        SDR_mem_use_free(&Free);
+    }
+    ~RuntimeBlockCount() {
+        SDR_mem_use_malloc(nullptr);
+        SDR_mem_use_free(nullptr);
+    }
+    RuntimeBlockCount(const RuntimeBlockCount&) = delete;
+    RuntimeBlockCount& operator=(const RuntimeBlockCount&) = delete;
+    int Blocks() const { return Outstanding().load(); }
+
+private:
+    static std::atomic<int>& Outstanding() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    static void* Alloc(u32 bytes) {
+        void* block = std::malloc(bytes ? bytes : 1);
+        if (block != nullptr) ++Outstanding();
+        return block;
+    }
+    static void Free(void* block) {
+        if (block != nullptr) --Outstanding();
+        std::free(block);
+    }
+};
 
 }  // namespace soundtest

@@ -99,6 +99,25 @@ TEST(XmlTest, MalformedTextGivesARootAndNeverReadsPastTheText) {
     EXPECT_EQ(0u, broken->GetRootElement()->GetNumChildren());
 }
 
+// Both modes say when the parser stopped at an error, so a reader can refuse
+// what slow mode built before it.
+TEST(XmlTest, BothModesReportAParseError) {
+    struct Case {
+        const char* text;
+        bool error;
+    };
+    const Case cases[] = {
+        {"<a><b/></a>", false}, {"<a x=\"1\"/>", false}, {"<a><b></a>", true},
+        {"<a><b/>", true},      {"<a x=\"1/>", true},
+    };
+    for (const Case& c : cases) {
+        for (bool fast : {false, true}) {
+            std::unique_ptr<XmlDocument> doc(ReadText(c.text, fast));
+            EXPECT_EQ(c.error, doc->HasParseError()) << "\"" << c.text << "\" fast " << fast;
+        }
+    }
+}
+
 TEST(XmlTest, WholeFileIsReadAndTerminated) {
     // 64 bytes exactly: the text ends at the file's last byte.
     std::string text = "<d v=\"";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sound/SoundTestSupport.h"
+#include "platform/sonder/SonderFile.h"
 #include "sound/events/BankFile.h"
 #include "tools/soundbuild/BankWriter.h"
 
@@ -90,6 +91,24 @@ TEST_F(BankFileTest, OneEntryBankByteByByte) {
     EXPECT_EQ(std::memcmp(buffer, "X=9;3;\n", 7), 0);
     EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", nullptr, &got), BANK_BAD_HANDLE);
     BankClose(bank);
+}
+
+// The reader behind BankOpenReadOnly destroys the container it was handed on
+// every failure, a missing out included: nothing of it is left behind.
+TEST_F(BankFileTest, OpenWithoutAnOutDestroysTheContainer) {
+    Write("bank.sdsbnk", OneEntry());
+    const RuntimeBlockCount memory;
+    auto* bank = static_cast<BankFile*>(SDR_mem_alloc_lock(sizeof(BankFile)));
+    ASSERT_NE(bank, nullptr);
+    std::memset(bank, 0, sizeof *bank);
+    bank->path = static_cast<char*>(SDR_mem_alloc_lock(16));
+    std::strcpy(bank->path, "bank.sdsbnk");
+    ASSERT_NE(SDS_open(bank->path, &bank->fileHandle), 0);
+    bank->open = 1;
+    bank->fileLength = SDS_length(bank->fileHandle);
+    EXPECT_EQ(BANK_open(bank, nullptr), BANK_BAD_HANDLE);
+    EXPECT_EQ(memory.Blocks(), 0);
+    EXPECT_EQ(BANK_open(nullptr, nullptr), BANK_BAD_HANDLE);
 }
 
 TEST_F(BankFileTest, HeaderCodes) {

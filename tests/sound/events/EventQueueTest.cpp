@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -142,11 +143,88 @@ TEST_F(EventQueueTest, GeneratedStartsAndPayloads) {
     EXPECT_EQ(left[0].payload, static_cast<void*>(&payload));
 }
 
-TEST(EventQueueStates, NotStartedRefusesEverything) {
+// An entry larger than the ring can never be queued: the buffer is full for
+// it, whatever the queue holds.
+TEST_F(EventQueueTest, AnEntryThatCannotFitTheRingIsAFullBuffer) {
+    struct Case {
+        s32 payloadSize;
+        const char* what;
+    };
+    const Case cases[] = {
+        {5120, "a payload the size of the ring"},
+        {5120 - 48 + 1, "header and payload one past the ring"},
+        {0x7FFFFFFE, "a payload rounded past the largest entry"},
+    };
+    u8 payload[8] = {};
+    for (const Case& c : cases) {
+        SDR_set_error("");
+        EXPECT_EQ(SonderEnqueueEventInternal("9;3;4;x;", payload, c.payloadSize, 0, 0), 0u) << c.what;
+        EXPECT_STREQ(SDR_last_error(), "SonderEvent: The command buffer was full.") << c.what;
+    }
+    EXPECT_EQ(s_CommandBufferControls.load(), 0u);  // nothing claimed
+}
+
+namespace {
+char* OwnedText() {
+    char* text = static_cast<char*>(SDR_mem_alloc_lock(16));
+    std::strcpy(text, "9;3;4;x;");
+    return text;
+}
+}  // namespace
+
+TEST(EventQueueStates, NotStartedRefusesEverythingAndFreesAnOwnedText) {
+    HDIGDRIVER driver = SDR_open_digital_driver(32028, 16, 2, 0);
+    auto memory = std::make_unique<soundtest::RuntimeBlockCount>();
+    SDR_set_error("");
     EXPECT_EQ(SonderEnqueueEventInternal("9;3;", nullptr, 0, 0, 0), 0u);
+    EXPECT_EQ(SonderEnqueueEventInternal(OwnedText(), nullptr, 0, EVENT_FLAG_FREE_TEXT, 0), 0u);
+    EXPECT_EQ(memory->Blocks(), 0);
+    EXPECT_STREQ(SDR_last_error(), "");  // not started is no full buffer
     EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
     EXPECT_EQ(SonderCompleteEventQueueProcessingInternal(), 1);
     EXPECT_EQ(SonderStartupEventSystemInternal(nullptr, 0, nullptr, 0), 0);
+
+    // After a shut-down the same.
+    ASSERT_EQ(SonderStartupEventSystemInternal(driver, 0, nullptr, 0), 1);
+    SonderShutdownEventSystemInternal();
+    EXPECT_EQ(SonderEnqueueEventInternal(OwnedText(), nullptr, 0, EVENT_FLAG_FREE_TEXT, 0), 0u);
+    EXPECT_EQ(memory->Blocks(), 0);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
+    memory.reset();
+    SDR_close_digital_driver(driver);
+}
+
+// A start-up whose memory holds no command buffer keeps its driver: every
+// enqueue then fails as with a full buffer, and a frame has nothing to do.
+// A shut-down returns to not started; a new start-up works.
+TEST(EventQueueStates, AfterAFailedStartUpEveryEnqueueFindsTheBufferFull) {
+    HDIGDRIVER driver = SDR_open_digital_driver(32028, 16, 2, 0);
+    auto memory = std::make_unique<soundtest::RuntimeBlockCount>();
+    alignas(16) static u8 tiny[64];
+    ASSERT_EQ(SonderStartupEventSystemInternal(driver, 0, tiny, sizeof tiny), 0);
+    SDR_set_error("");
+    EXPECT_EQ(SonderEnqueueEventInternal("9;3;4;x;", nullptr, 0, 0, 0), 0u);
+    EXPECT_STREQ(SDR_last_error(), "SonderEvent: The command buffer was full.");
+    SDR_set_error("");
+    EXPECT_EQ(SonderEnqueueEventInternal(OwnedText(), nullptr, 0, EVENT_FLAG_FREE_TEXT, 0), 0u);
+    EXPECT_STREQ(SDR_last_error(), "SonderEvent: The command buffer was full.");
+    EXPECT_EQ(memory->Blocks(), 0);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_EQ(SonderCompleteEventQueueProcessingInternal(), 1);
+
+    SonderShutdownEventSystemInternal();
+    SDR_set_error("");
+    EXPECT_EQ(SonderEnqueueEventInternal("9;3;4;x;", nullptr, 0, 0, 0), 0u);
+    EXPECT_STREQ(SDR_last_error(), "");
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 0);
+
+    ASSERT_EQ(SonderStartupEventSystemInternal(driver, 0, nullptr, 0), 1);
+    EXPECT_NE(SonderEnqueueEventInternal("9;3;4;x;", nullptr, 0, 0, 0), 0u);
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    SonderShutdownEventSystemInternal();
+    EXPECT_EQ(memory->Blocks(), 0);
+    memory.reset();
+    SDR_close_digital_driver(driver);
 }
 
 }  // namespace

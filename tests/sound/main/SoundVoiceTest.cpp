@@ -239,6 +239,31 @@ TEST_F(SoundVoiceTest, OpeningAVoiceFileClosesTheStreamBefore) {
     EXPECT_EQ(Streams(), 1);
 }
 
+// PauseAll on a muted system takes the voice stream under the runtime lock:
+// the worker closes and replaces the stream under that lock, so a handle read
+// before it may be freed by the time it is paused. Here the test thread holds
+// the lock in the worker's place while PauseAll comes in, and replaces the
+// stream: PauseAll pauses the new one.
+TEST_F(SoundVoiceTest, PauseAllWhileMutedPausesTheStreamThereIsUnderTheLock) {
+    Write("dlc/SOUND/LOCALIZED/EN/line_b.VORNA", Voice(1000));
+    StartWithLines("");
+    ASSERT_TRUE(Play("line_b"));
+    CSound::Main::PauseAll();
+    ASSERT_TRUE(CSound::Main::IsMuted());
+    Barrier();
+    std::thread pause;
+    {
+        const SonderLock lock;
+        pause = std::thread([] { CSound::Main::PauseAll(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // PauseAll waits for the lock
+        EXPECT_TRUE(System().OpenVoiceStream("/dlc/SOUND/LOCALIZED/EN/line_b.VORNA"));  // frees the old stream
+    }
+    pause.join();
+    const HSTREAM voice = System().GetVoiceStream();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(SDR_stream_status(voice), 8);  // paused
+}
+
 // A count-down ends on beat 24 of a 4 x 8-beat exercise at 120 BPM: with its
 // 2000 ms it is due at 10,000 ms and starts when the clock reads 9,700; the
 // one due at 6,000 starts at 5,700. Before them the intro opens the stream.
