@@ -35,7 +35,8 @@ void DynamicLightmap::Init() {
     camera->top = float(kSize);
     camera->bottom = 0.0f;
     camera->Update(0.0f);
-    renderTarget = new RenderTarget(kSize, kSize, 6, 0, false, "DynamicLightmap");
+    renderTarget = new RenderTarget(kSize, kSize, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, false,
+                                    "DynamicLightmap");
     material = new DynamicLightmapShaderMaterial();
     shader = ShaderManager::Instance()->CreateShader(String("DynamicLightmapShader"));
     vertexDeclaration = new VertexDeclaration(LightmapVertex());

@@ -145,7 +145,7 @@ public:
     Filename textureFilename;
     int blendSrc = 4;   // "Source Alpha"
     int blendDest = 5;  // "Inv Source Alpha"
-    Color colors[4] = {Color(0, 0, 0, 1), Color(0, 0, 0, 1), Color(0, 0, 0, 1), Color(0, 0, 0, 1)};
+    Color colors[4] = {Color::BLACK, Color::BLACK, Color::BLACK, Color::BLACK};  // (0, 0, 0, 1)
     float fadeInTimeFactor = 0.0f;
     float fadeOutTimeFactor = 0.0f;
     float baseValueForEmitterFade = 0.0f;

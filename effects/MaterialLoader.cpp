@@ -161,8 +161,9 @@ void MaterialLoader::TryToAssignTexture(const String& folder, ShaderMaterial* ma
             String::Create("%s/%s", folder.c_str(), desc.entries[size_t(entryIndex)].value.Get<String>().c_str());
         texture = textures->LoadTexture(path, TextureManager::MIPMAP_BUILD);
         if (slot <= 1 && texture != nullptr && texture->GetImpl() != nullptr) {
-            texture->GetImpl()->SetFilterType(1, TextureFilterType(3));  // trilinear minification
-            texture->GetImpl()->SetAnisotropicFilterType(2);
+            // trilinear minification
+            texture->GetImpl()->SetFilterType(TEXTURE_FILTER_MIN, TEXTURE_FILTER_ANISOTROPIC);
+            texture->GetImpl()->SetAnisotropicFilterType(TEXTURE_ANISOTROPY_4X);
         }
     } else if (slot == kLightMapSlot) {
         texture = textures->LoadTexture(String::Create("%s/default_litem.tga", folder.c_str()),

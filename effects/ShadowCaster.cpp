@@ -14,7 +14,7 @@
 namespace {
 
 // GX copy format of one 4-bit channel.
-constexpr u32 kShadowCopyFormat = 32;
+constexpr RenderTargetFormat kShadowCopyFormat = RENDER_TARGET_FORMAT_R4;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ ShadowCaster::~ShadowCaster() {
 void ShadowCaster::InitRenderTargets() {
     if (shadowRenderTarget != nullptr) return;
     MemoryHint hint(1, 0);
-    shadowRenderTarget = new RenderTarget(kSize, kSize, kShadowCopyFormat, 0, false, "Shadows");
+    shadowRenderTarget = new RenderTarget(kSize, kSize, kShadowCopyFormat, RENDER_TARGET_FLAG_NONE, false, "Shadows");
 }
 
 void ShadowCaster::ExitRenderTargets() {

@@ -192,7 +192,8 @@ void BringUpSceneInit(RendererInterface* renderer, MarrowFile* armFile) {
     s.camera->farZ = 50.0f;
     s.camera2D = new OrthogonalCamera();
     s.camera2D->Update(0.0f);
-    s.inset = new RenderTarget(kInsetWidth, kInsetHeight, 6, 0, false, "BringUpInset");
+    s.inset = new RenderTarget(kInsetWidth, kInsetHeight, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, false,
+                                "BringUpInset");
     s.inset->clearColorOnCopy = true;
     s.view.camera3D = s.camera;
     s.view.camera2D = s.camera2D;

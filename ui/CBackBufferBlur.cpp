@@ -97,7 +97,8 @@ void CBackBufferBlur::InitRenderTargets() {
     const BackBuffer* backBuffer = BlurBackBuffer();
     if (backBuffer == nullptr) return;
     MemoryHint hint(1, 0);
-    renderTargetCopy = new RenderTarget(backBuffer->GetWidth() / 2, backBuffer->GetHeight() / 2, 4, 0, false, "");
+    renderTargetCopy = new RenderTarget(backBuffer->GetWidth() / 2, backBuffer->GetHeight() / 2,
+                                        RENDER_TARGET_FORMAT_RGB565, RENDER_TARGET_FLAG_NONE, false, "");
 }
 
 void CBackBufferBlur::ExitRenderTargets() {

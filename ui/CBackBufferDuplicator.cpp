@@ -78,7 +78,7 @@ TextureBase<TextureImpl>* CBackBufferDuplicator::CopyTextureObj(IRenderTarget* t
     const unsigned height = target->GetHeight();
     if (copyTarget == nullptr || copyTarget->GetWidth() != width || copyTarget->GetHeight() != height) {
         DeleteRenderTarget();
-        copyTarget = new RenderTarget(width, height, 6, 0, false, "");
+        copyTarget = new RenderTarget(width, height, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, false, "");
     }
     // The target's picture first: the copy target draws over the same frame buffer.
     TextureBase<TextureImpl>* picture = target->GetTexture();

@@ -253,9 +253,9 @@ int CVeskRenderer::ApplyTexture(vesk::Texture* texture, bool) {
     if (engineTexture != nullptr && engineTexture->GetImpl() != nullptr) {
         TextureImpl* impl = engineTexture->GetImpl();
         const TextureFilterType kind = camera ? TEXTURE_FILTER_POINT : TEXTURE_FILTER_LINEAR;
-        impl->SetFilterType(0, kind);
-        impl->SetFilterType(1, kind);
-        impl->SetFilterType(2, TEXTURE_FILTER_NONE);
+        impl->SetFilterType(TEXTURE_FILTER_MAG, kind);
+        impl->SetFilterType(TEXTURE_FILTER_MIN, kind);
+        impl->SetFilterType(TEXTURE_FILTER_MIP, TEXTURE_FILTER_NONE);
     }
     material->SetTexture(engineTexture);
     material->cameraPicture = camera;

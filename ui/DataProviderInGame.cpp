@@ -81,17 +81,19 @@ vesk::DataProvider::DataResult DataProviderInGame::Request(unsigned long index) 
 
 vesk::DataProvider::DataResult DataProviderInGame::Request(unsigned long index, unsigned long count) {
     std::vector<InGameSequence> sequences;
-    DataProviderMgr::Instance()->WithCurrentWorkout([&](const Workout* workout) {
-        if (workout == nullptr) return;
+    // An index inside the list answers data even when count 0 asks for nothing.
+    const bool inside = DataProviderMgr::Instance()->WithCurrentWorkout([&](const Workout* workout) {
+        if (workout == nullptr) return false;
         const unsigned long total = workout->GetSequences().size();
         const unsigned long end = DataProviderIO::RangeEnd(index, count);
         for (unsigned long i = index; i < total && i < end; ++i) {
             const unsigned at = unsigned(i);
             sequences.push_back(InGameSequence{workout->GetSequenceID(at), workout->GetSequenceTime(at)});
         }
+        return index < total;
     });
     vesk::Player* player = GetPlayer();
-    if (sequences.empty()) return DataProviderIO::NoData(player);
+    if (!inside) return DataProviderIO::NoData(player);
     vesk::ASArray data(player);
     for (const InGameSequence& sequence : sequences) {
         vesk::ASObject object(player);

@@ -87,7 +87,8 @@ struct CameraBenchScene {
         for (int i = 0; i < 60 && !camera->IsFound(); ++i) OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
         camera->SetEnabled(true);
 
-        target = new RenderTarget(320, 240, 4, 0, false, "UsbCameraBenchReference");
+        target = new RenderTarget(320, 240, RENDER_TARGET_FORMAT_RGB565, RENDER_TARGET_FLAG_NONE, false,
+                                  "UsbCameraBenchReference");
         ortho = new OrthogonalCamera();
         ortho->right = 320.0f;
         ortho->bottom = 240.0f;

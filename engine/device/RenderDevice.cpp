@@ -165,6 +165,7 @@ template <typename Index>
 void DrawIndexed(const IndexedBufferDrawCall& call, GXAttrType inputType) {
     VertexBuffer* vb = call.vertexBuffer;
     IndexBuffer* ib = call.indexBuffer;
+    if (vb->GetCurrent() == nullptr) return;  // refused at construction
     const u32 n = Conversion::PrimitiveToVertexCount(PrimitiveType(call.primitiveType), call.primitiveCount);
     const u64 end = u64(call.firstIndex) + n;
     if (n == 0 || n > kMaxVertices || end > ib->GetIndexCount()) return;
@@ -208,6 +209,7 @@ void RenderDevice::RenderPrimitives(const CommandBufferDrawCall& call) {
     assert(HoldsLock(this) && "draws need the device lock");
     if (!call.vertexBuffer || !call.commandBuffer) return;
     VertexBufferImpl* impl = call.vertexBuffer->GetCurrent();
+    if (impl == nullptr) return;  // refused at construction
     impl->Bind(call.vertexBuffer->GetDescription(), GX_INDEX16);
     call.commandBuffer->Execute();
     impl->Unbind();

@@ -16,16 +16,13 @@ public:
     RenderStatesBuffer(const RenderStatesBuffer&) = delete;
     RenderStatesBuffer& operator=(const RenderStatesBuffer&) = delete;
 
-    void Set(RenderState state, s32 value) {
-        RenderStatesStack::Push(s32(state), value, this);
-        ++count;
-    }
+    // Counts only what the stack took, so Reset pops nothing of an outer scope.
+    void Set(RenderState state, s32 value) { count += RenderStatesStack::Push(s32(state), value, this); }
     // FogStart and FogEnd: the float's bit pattern.
     void Set(RenderState state, float value) { Set(state, std::bit_cast<s32>(value)); }
     // Several states, pushed in list order as one run.
     void Set(std::initializer_list<RenderStatesStack::Change> changes) {
-        RenderStatesStack::Push(changes.begin(), u32(changes.size()), this);
-        count += u32(changes.size());
+        count += RenderStatesStack::Push(changes.begin(), u32(changes.size()), this);
     }
     void Reset();
 

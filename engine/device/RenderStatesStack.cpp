@@ -9,12 +9,13 @@
 RenderStatesStack::StackState RenderStatesStack::stack[RenderStatesStack::kCapacity];
 s32 RenderStatesStack::stackIndex = -1;
 
-void RenderStatesStack::Push(s32 state, s32 value, const void* owner) {
+u32 RenderStatesStack::Push(s32 state, s32 value, const void* owner) {
     const Change change{RenderState(state), value};
-    Push(&change, 1, owner);
+    return Push(&change, 1, owner);
 }
 
-void RenderStatesStack::Push(const Change* changes, u32 count, const void* owner) {
+u32 RenderStatesStack::Push(const Change* changes, u32 count, const void* owner) {
+    const s32 bottom = stackIndex;
     s32 top = stackIndex;
     s32 dirty = RenderStatesCacheBase::lastDirty;
     for (u32 i = 0; i < count; ++i) {
@@ -38,6 +39,7 @@ void RenderStatesStack::Push(const Change* changes, u32 count, const void* owner
     }
     stackIndex = top;
     RenderStatesCacheBase::lastDirty = dirty;
+    return u32(top - bottom);
 }
 
 void RenderStatesStack::Pop(const void* owner) { Pop(1, owner); }

@@ -20,11 +20,12 @@ public:
         s32 value;
     };
 
-    // Pushes state = value; overflowing the stack is a fatal error.
-    static void Push(s32 state, s32 value, const void* owner);
+    // Pushes state = value; overflowing the stack is a fatal error. A state
+    // outside the cache is skipped. Returns the entries pushed (0 or 1).
+    static u32 Push(s32 state, s32 value, const void* owner);
     // As many Push calls in list order, with the stack's top and the dirty
-    // mark kept in registers between them.
-    static void Push(const Change* changes, u32 count, const void* owner);
+    // mark kept in registers between them. Returns the entries pushed.
+    static u32 Push(const Change* changes, u32 count, const void* owner);
     // Pops the top entry, restoring its state's previous value.
     static void Pop(const void* owner);
     // As many Pop calls (fewer when the stack empties first).

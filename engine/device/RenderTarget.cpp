@@ -16,9 +16,10 @@ std::vector<RenderTargetObserver*>& Observers() {
 
 }  // namespace
 
-RenderTarget::RenderTarget(unsigned width_, unsigned height_, u32 copyFormat, u32 flag, bool hasDepth_, const char*)
+RenderTarget::RenderTarget(unsigned width_, unsigned height_, RenderTargetFormat format, RenderTargetFlag flag,
+                           bool hasDepth_, const char*)
     : width(width_), height(height_), hasDepth(hasDepth_) {
-    impl = new RenderTargetImpl(this, copyFormat, flag);
+    impl = new RenderTargetImpl(this, format, flag);
     for (RenderTargetObserver* o : Observers()) o->OnRenderTargetCreated(this);
 }
 

@@ -3,6 +3,7 @@
 // texture storage at EndRender and read as a texture.
 #include <vector>
 
+#include "engine/device/RenderTargetFormat.h"
 #include "platform/os/OSTypes.h"
 
 class RenderTargetImpl;
@@ -15,8 +16,9 @@ class RenderTarget {
 public:
     static constexpr unsigned kSlots = 4;
 
-    // copyFormat: the library's copy format (4 RGB565, 6 RGBA8, 32 R4, ...); flag has no effect.
-    RenderTarget(unsigned width, unsigned height, u32 copyFormat, u32 flag, bool hasDepth, const char* name);
+    // The name is not kept.
+    RenderTarget(unsigned width, unsigned height, RenderTargetFormat format, RenderTargetFlag flag, bool hasDepth,
+                 const char* name);
     ~RenderTarget();
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;

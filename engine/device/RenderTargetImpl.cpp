@@ -38,8 +38,8 @@ u32 RenderTargetImpl::RowBytesOf(u32 copyFormat, u32 w) {
     }
 }
 
-RenderTargetImpl::RenderTargetImpl(const RenderTarget* owner_, u32 copyFormat_, u32)
-    : owner(owner_), textureFormat(TextureFormatOf(copyFormat_)), copyFormat(copyFormat_) {
+RenderTargetImpl::RenderTargetImpl(const RenderTarget* owner_, RenderTargetFormat format, RenderTargetFlag)
+    : owner(owner_), textureFormat(TextureFormatOf(format)), copyFormat(format) {
     const u32 w = owner->GetWidth(), h = owner->GetHeight();
     rowBytes = RowBytesOf(copyFormat, w);
     CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();

@@ -1,6 +1,7 @@
 #pragma once
 // The copies of a render target: texture storage in main memory that the
 // target's EFB region is copied into (colour, and the low 8 bits of depth).
+#include "engine/device/RenderTargetFormat.h"
 #include "platform/gx/GXEnum.h"
 #include "platform/os/OSTypes.h"
 
@@ -9,7 +10,7 @@ class ViewPort;
 
 class RenderTargetImpl {
 public:
-    RenderTargetImpl(const RenderTarget* owner, u32 copyFormat, u32 flag);
+    RenderTargetImpl(const RenderTarget* owner, RenderTargetFormat format, RenderTargetFlag flag);
     ~RenderTargetImpl();
     RenderTargetImpl(const RenderTargetImpl&) = delete;
     RenderTargetImpl& operator=(const RenderTargetImpl&) = delete;
@@ -37,7 +38,7 @@ public:
 private:
     const RenderTarget* owner;
     u32 textureFormat;
-    u32 copyFormat;
+    RenderTargetFormat copyFormat;
     u8* colorBuffer = nullptr;
     u8* depthBuffer = nullptr;
     u32 colorBytes = 0;

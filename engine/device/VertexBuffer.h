@@ -27,14 +27,17 @@ public:
     void Unlock();
     void SwapBuffers();
 
-    // A stream over the locked vertices of one attribute (empty when unlocked).
+    // A stream over the locked vertices of one attribute (empty when unlocked
+    // or refused).
     template <class T>
     AttributeStream<T> GetAttributeStream(AttributeDescription::Usage usage, int usageIndex) const {
         const AttributeDescription a = description.GetAttributeDescription(usage, unsigned(usageIndex));
-        return AttributeStream<T>(current->GetLockedData(), description.GetAttributeOffset(usage, unsigned(usageIndex)),
-                                  lockedCount, vertexSize, a.GetTypeSize() * a.count);
+        return AttributeStream<T>(current != nullptr ? current->GetLockedData() : nullptr,
+                                  description.GetAttributeOffset(usage, unsigned(usageIndex)), lockedCount, vertexSize,
+                                  a.GetTypeSize() * a.count);
     }
 
+    // Null when the buffer was refused: drawing it draws nothing.
     VertexBufferImpl* GetCurrent() const { return current; }
     VertexBufferImpl* GetBuffer(unsigned index) const { return buffers[index & 1]; }
     const VertexDescription& GetDescription() const { return description; }

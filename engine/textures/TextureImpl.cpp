@@ -32,8 +32,9 @@ u32 LevelStart(u32 width, u32 height, TextureFormat format, u32 level) {
 
 }  // namespace
 
-TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format_, unsigned levels, unsigned)
-    : width(width_), height(height_), levelCount(levels == 0 ? 1 : levels), format(format_) {
+TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format_, unsigned levels, unsigned flags_)
+    : width(width_), height(height_), levelCount(levels == 0 ? 1 : levels), format(format_),
+      flags(TextureUtil::TextureFlags(flags_)) {
     pitch = PitchOf(format, width);
     const bool mipmap = levelCount != 1;
     storageBytes = GXGetTexBufferSize(u16(width), u16(height), format, GXBool(mipmap), u8(levelCount));
@@ -117,26 +118,26 @@ void TextureImpl::SetDefaultValues() {
     magFilter = TEXTURE_FILTER_LINEAR;
     minFilter = TEXTURE_FILTER_LINEAR;
     mipFilter = levelCount > 1 ? TEXTURE_FILTER_LINEAR : TEXTURE_FILTER_NONE;
-    anisotropy = 0;
+    anisotropy = TEXTURE_ANISOTROPY_1X;
     ApplyFilter();
     GXInitTexObjEdgeLOD(&texObj, GX_FALSE);
     GXInitTexObjMaxAniso(&texObj, GX_ANISO_1);
 }
 
-void TextureImpl::SetFilterType(u32 which, TextureFilterType type) {
-    if (which == 0) {
+void TextureImpl::SetFilterType(TextureFilter which, TextureFilterType type) {
+    if (which == TEXTURE_FILTER_MAG) {
         magFilter = type;
-    } else if (which == 1) {
+    } else if (which == TEXTURE_FILTER_MIN) {
         minFilter = type;
-    } else if (which == 2) {
+    } else if (which == TEXTURE_FILTER_MIP) {
         mipFilter = type;
     }
     ApplyFilter();
 }
 
-void TextureImpl::SetAnisotropicFilterType(u32 anisotropy_) {
+void TextureImpl::SetAnisotropicFilterType(TextureAnisotropicFilterType anisotropy_) {
     anisotropy = anisotropy_;
-    GXInitTexObjEdgeLOD(&texObj, GXBool(anisotropy != 0));
+    GXInitTexObjEdgeLOD(&texObj, GXBool(anisotropy != TEXTURE_ANISOTROPY_1X));
     GXInitTexObjMaxAniso(&texObj, GXAnisotropy(anisotropy));
 }
 

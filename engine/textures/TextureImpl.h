@@ -11,8 +11,14 @@ enum TextureFormat : u32 {
     TEXTURE_FORMAT_C8 = 9, TEXTURE_FORMAT_CMPR = 14, TEXTURE_FORMAT_Z24X8 = 22,
 };
 enum TextureLock : u32 { TEXTURE_LOCK_READ = 0, TEXTURE_LOCK_WRITE = 1 };
+// Which filter SetFilterType sets.
+enum TextureFilter : u32 { TEXTURE_FILTER_MAG = 0, TEXTURE_FILTER_MIN = 1, TEXTURE_FILTER_MIP = 2 };
+// NONE is for mip selection only, ANISOTROPIC for minification only.
 enum TextureFilterType : u32 { TEXTURE_FILTER_POINT = 0, TEXTURE_FILTER_LINEAR = 1, TEXTURE_FILTER_NONE = 2,
                                TEXTURE_FILTER_ANISOTROPIC = 3 };
+// The graphics processor's maximum-anisotropy codes.
+enum TextureAnisotropicFilterType : u32 { TEXTURE_ANISOTROPY_1X = 0, TEXTURE_ANISOTROPY_2X = 1,
+                                          TEXTURE_ANISOTROPY_4X = 2 };
 enum TextureAddressDimension : u32 { TEXTURE_ADDRESS_S = 0, TEXTURE_ADDRESS_T = 1 };
 enum TextureAddressMode : u32 { TEXTURE_ADDRESS_CLAMP = 0, TEXTURE_ADDRESS_REPEAT = 1, TEXTURE_ADDRESS_MIRROR = 2 };
 
@@ -40,9 +46,9 @@ public:
     void SetAddressMode(TextureAddressDimension dimension, TextureAddressMode mode);
     TextureAddressMode GetAddressMode(TextureAddressDimension dimension) const;
     void SetDefaultValues();
-    // which: 0 magnification, 1 minification, 2 mip selection.
-    void SetFilterType(u32 which, TextureFilterType type);
-    void SetAnisotropicFilterType(u32 anisotropy);
+    void SetFilterType(TextureFilter which, TextureFilterType type);
+    // Edge LOD on for 2x and 4x.
+    void SetAnisotropicFilterType(TextureAnisotropicFilterType anisotropy);
 
     const GXTexObj* GetTexObj() const { return &texObj; }
     u8* GetStorage() const { return storage; }
@@ -55,11 +61,13 @@ public:
     u32 GetLevelCount() const { return levelCount; }
     TextureFormat GetFormat() const { return format; }
     u32 GetPitch() const { return pitch; }
+    // Always 0: TextureUtil::TextureFlags keeps no creation flag.
+    u32 GetFlags() const { return flags; }
 
     TextureFilterType magFilter = TEXTURE_FILTER_LINEAR;
     TextureFilterType minFilter = TEXTURE_FILTER_LINEAR;
     TextureFilterType mipFilter = TEXTURE_FILTER_NONE;
-    u32 anisotropy = 0;
+    TextureAnisotropicFilterType anisotropy = TEXTURE_ANISOTROPY_1X;
 
 private:
     void ApplyFilter();
@@ -76,5 +84,6 @@ private:
     u32 height = 0;
     u32 levelCount = 1;
     TextureFormat format = TEXTURE_FORMAT_RGBA8;
+    u32 flags = 0;
     bool ownsStorage = true;
 };

@@ -442,7 +442,7 @@ void DvdStatusMonitor::RenderJpDiscErrorIntoRt(int index, const char* text) {
     lock.Lock();
     const BackBuffer* back = device->GetBackBuffer();
     const unsigned width = back->GetWidth(), height = back->GetHeight();
-    RenderTarget* target = new RenderTarget(width, height, 0, 0, true, "");
+    RenderTarget* target = new RenderTarget(width, height, RENDER_TARGET_FORMAT_I4, RENDER_TARGET_FLAG_NONE, true, "");
     if (orthoCamera != nullptr) orthoCamera->Update(kDvdFrameTime);
     target->BeginRender(0);
     if (orthoCamera != nullptr) RenderEngine::Instance()->PushCamera(orthoCamera);

@@ -86,8 +86,10 @@ void ShaderTestState::Init(GameStateParameters*) {
         if (!ShaderTestLoadModels("[SMP]/SimpleSh3.mrw", models)) return;
         if (!ShaderTestLoadModels("[SMP]/WaterGround.mrw", groundModels)) return;
     }
-    reflectionRT = new RenderTarget(512, 512, 6, 0, true, "ReflectionRT");
-    refractionRT = new RenderTarget(512, 512, 6, 0, true, "RefractionRT");
+    reflectionRT = new RenderTarget(512, 512, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, true,
+                                    "ReflectionRT");
+    refractionRT = new RenderTarget(512, 512, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, true,
+                                    "RefractionRT");
     normalTex = TextureManager::Instance()->LoadTexture(String("[SMP]/Water_Normal.tga"), TextureManager::MIPMAP_BUILD);
     AmbientCube::CreateAmbientCubes();
     light = new DirectionalLight();

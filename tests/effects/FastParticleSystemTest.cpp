@@ -324,6 +324,21 @@ TEST(FastParticleSystemColors, ALiveParticleTakesTheEntryOfItsAge) {
     }
 }
 
+// A system read without "Color N" keys keeps the default ramp: opaque black
+// in every entry, so its particles show.
+TEST(FastParticleSystemColors, DefaultRampIsOpaqueBlack) {
+    FastParticleSystem system;
+    for (const Color& c : system.colors) {
+        EXPECT_EQ(c.r, 0.0f);
+        EXPECT_EQ(c.g, 0.0f);
+        EXPECT_EQ(c.b, 0.0f);
+        EXPECT_EQ(c.a, 1.0f);
+    }
+    PsPool(system, 1, 1.0f);
+    ASSERT_EQ(system.colorTableSize, 16u);
+    for (unsigned k = 0; k < system.colorTableSize; ++k) EXPECT_EQ(system.GetColorTable()[k], 0x000000FFu) << k;
+}
+
 TEST(FastParticleSystemQuads, OneParticlePerOrientation) {
     FastParticleSystem::Particle p{};
     p.position = Vector3(1, 2, 3);

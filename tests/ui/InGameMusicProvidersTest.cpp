@@ -232,6 +232,14 @@ TEST_F(InGameDemoTest, SequencesListFromTheIndex) {
     EXPECT_EQ(Answer(inGame->Request(1, 4294967295ul)).size(), 8u);  // no wrap of index + count
     EXPECT_EQ(Answer(inGame->Request(3, 1), &status), InGameLines{});
     EXPECT_EQ(status, 0);
+    // Count 0 inside the list: data, with no element; past it: no data.
+    for (unsigned long at : {0ul, 2ul}) {
+        status = -1;
+        EXPECT_EQ(Answer(inGame->Request(at, 0), &status), InGameLines{}) << at;
+        EXPECT_EQ(status, 2) << at;
+    }
+    EXPECT_EQ(Answer(inGame->Request(3, 0), &status), InGameLines{});
+    EXPECT_EQ(status, 0);
 
     // Without a workout every form answers no data.
     DataProviderMgr::Instance()->SetCurrentWorkout(nullptr);

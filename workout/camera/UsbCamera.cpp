@@ -79,8 +79,8 @@ TextureBase<TextureImpl>* UsbCameraTexture(int width, int height) {
     TextureImpl* impl = texture->GetImpl();
     impl->SetAddressMode(TEXTURE_ADDRESS_S, TEXTURE_ADDRESS_CLAMP);
     impl->SetAddressMode(TEXTURE_ADDRESS_T, TEXTURE_ADDRESS_CLAMP);
-    impl->SetFilterType(1, TEXTURE_FILTER_POINT);
-    impl->SetFilterType(0, TEXTURE_FILTER_POINT);
+    impl->SetFilterType(TEXTURE_FILTER_MIN, TEXTURE_FILTER_POINT);
+    impl->SetFilterType(TEXTURE_FILTER_MAG, TEXTURE_FILTER_POINT);
     return texture;
 }
 
@@ -140,7 +140,8 @@ void UsbCamera::Init() {
     InPlaceSwizzle(maskBytes);
     mask->Unlock(0);
 
-    renderTarget = new RenderTarget(320, 240, 4, 0, false, "UsbCameraWii");
+    renderTarget = new RenderTarget(320, 240, RENDER_TARGET_FORMAT_RGB565, RENDER_TARGET_FLAG_NONE, false,
+                                    "UsbCameraWii");
     // y runs from the target's top down.
     camera = new OrthogonalCamera();
     camera->left = 0.0f;

@@ -400,3 +400,22 @@ TEST_F(MarrowUtilTest, UnreadableVertexDataGivesEmptyBuffers) {
     for (u8 b : bytes) EXPECT_NE(b, 0x41);
     vb->RemoveReference();
 }
+
+// A stored vertex of 268 bytes is wider than a stride can say: the buffer is
+// refused, for both halves, and nothing is written.
+TEST_F(MarrowUtilTest, AVertexOverTheStrideLimitGivesARefusedBuffer) {
+    const data_type_definition type[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                         DefineMember(Real32Member, "SpecularColor", nullptr, 64), EndOfDefinition()};
+    std::vector<u8> stored(2 * 268, 0x41);
+    marrow_vertex_data data{};
+    data.VertexType = type;
+    data.VertexCount = 2;
+    data.Vertices = stored.data();
+    for (bool doubleBuffered : {false, true}) {
+        VertexBuffer* vb = MarrowUtil::CreateVertexBuffer(&data, doubleBuffered);
+        EXPECT_FALSE(vb->IsValid());
+        EXPECT_EQ(vb->GetVertexCount(), 0u);
+        EXPECT_EQ(vb->GetCurrent(), nullptr);
+        vb->RemoveReference();
+    }
+}

@@ -163,6 +163,44 @@ TEST_F(IndexedDrawTest, RefusedDrawsDrawNothing) {
     delete u16;
 }
 
+// A vertex of 256 bytes is refused: the buffer has no storage, and every way
+// of drawing it draws nothing.
+TEST_F(IndexedDrawTest, ARefusedVertexBufferDrawsNothing) {
+    VertexDescription wide;
+    wide.Add(AttributeDescription(Usage::USAGE_POSITION, AttributeDescription::TYPE_FLOAT32, 3, 0, 0));
+    wide.Add(AttributeDescription(Usage::USAGE_NONE, AttributeDescription::TYPE_FLOAT32, 61, 0, 0));
+    VertexBuffer* refused = new VertexBuffer(wide, 6, VERTEX_BUFFER_USAGE_STATIC, true);
+    ASSERT_FALSE(refused->IsValid());
+    const AttributeStream<Vector3> pos = refused->GetAttributeStream<Vector3>(Usage::USAGE_POSITION, 0);
+    EXPECT_EQ(nullptr, pos.data);
+    EXPECT_EQ(0u, pos.count);
+    refused->SwapBuffers();
+
+    ClearPicture();
+    const std::vector<u32> empty = Pixels();
+    IndexBuffer* u8s = Indices(0, {2, 3, 4, 2, 4, 5});
+    IndexBuffer* u16s = Indices(1, {2, 3, 4, 2, 4, 5});
+    VertexBuffer* drawable = vb;
+    vb = refused;
+    Draw(u8s, 0, 0, 2);
+    Draw(u16s, 0, 0, 2);
+    u8* list = new (MemoryAlignment{32}) u8[32]();
+    list[0] = u8(GX_TRIANGLES);
+    list[2] = 3;
+    CommandBuffer* commands = new CommandBuffer(list, 32, true);
+    CommandBufferDrawCall call;
+    call.vertexBuffer = refused;
+    call.commandBuffer = commands;
+    RenderDevice::Instance()->RenderPrimitives(call);
+    vb = drawable;
+    EXPECT_EQ(empty, Pixels());
+    EXPECT_EQ(0u, GXHostGetError());
+    delete commands;
+    delete u16s;
+    delete u8s;
+    refused->RemoveReference();
+}
+
 TEST_F(IndexedDrawTest, IndicesAreBigEndianInMemory) {
     IndexBuffer* ib = Indices(1, {0x1234, 0x00FF});
     ib->Lock(0, 0, INDEX_BUFFER_LOCK_READ);

@@ -131,6 +131,29 @@ TEST_F(RenderStatesTest, ARunOfPushesActsAsPushesInListOrder) {
     EXPECT_EQ(18, RenderStatesStack::GetDepth());
 }
 
+// A scope counts only the pushes the stack took: a state it skipped leaves
+// nothing for Reset to pop, so the outer scope keeps its entry.
+TEST_F(RenderStatesTest, SkippedStatesAreNotCountedByTheScope) {
+    const s32 cull = s32(RenderState::CullMode);
+    const RenderState outside[] = {RenderState(-1), RenderState(RenderStatesCacheBase::kEntryCount)};
+    RenderStatesBuffer outer;
+    outer.Set(RenderState::CullMode, 1);
+    for (RenderState skipped : outside) {
+        RenderStatesBuffer inner;
+        inner.Set(skipped, 5);
+        inner.Set({{skipped, 5}, {RenderState::Dither, 1}});
+        EXPECT_EQ(1u, inner.GetCount()) << s32(skipped);
+        EXPECT_EQ(20, RenderStatesStack::GetDepth()) << s32(skipped);
+        inner.Reset();
+        EXPECT_EQ(19, RenderStatesStack::GetDepth()) << s32(skipped);
+        EXPECT_EQ(1, RenderStatesCacheBase::states[cull].value) << s32(skipped);
+        EXPECT_EQ(0, RenderStatesCacheBase::states[s32(RenderState::Dither)].value) << s32(skipped);
+    }
+    outer.Reset();
+    EXPECT_EQ(2, RenderStatesCacheBase::states[cull].value);
+    EXPECT_EQ(18, RenderStatesStack::GetDepth());
+}
+
 TEST_F(RenderStatesTest, NestedScopesRestoreInReverse) {
     RenderStatesBuffer outer;
     outer.Set(RenderState::CullMode, 1);

@@ -27,6 +27,22 @@ TEST(RenderTargetFormatTest, TextureFormatsAndRowBytes) {
     }
 }
 
+// The named formats are the library's copy formats.
+TEST(RenderTargetFormatTest, NamesAreTheLibrarysCopyFormats) {
+    const struct {
+        RenderTargetFormat format;
+        u32 library;
+    } names[] = {{RENDER_TARGET_FORMAT_I4, GX_TF_I4},         {RENDER_TARGET_FORMAT_I8, GX_TF_I8},
+                 {RENDER_TARGET_FORMAT_IA4, GX_TF_IA4},       {RENDER_TARGET_FORMAT_IA8, GX_TF_IA8},
+                 {RENDER_TARGET_FORMAT_RGB565, GX_TF_RGB565}, {RENDER_TARGET_FORMAT_RGB5A3, GX_TF_RGB5A3},
+                 {RENDER_TARGET_FORMAT_RGBA8, GX_TF_RGBA8},   {RENDER_TARGET_FORMAT_R4, GX_CTF_R4},
+                 {RENDER_TARGET_FORMAT_RA4, GX_CTF_RA4},      {RENDER_TARGET_FORMAT_RA8, GX_CTF_RA8},
+                 {RENDER_TARGET_FORMAT_A8, GX_CTF_A8},        {RENDER_TARGET_FORMAT_R8, GX_CTF_R8},
+                 {RENDER_TARGET_FORMAT_G8, GX_CTF_G8},        {RENDER_TARGET_FORMAT_B8, GX_CTF_B8},
+                 {RENDER_TARGET_FORMAT_RG8, GX_CTF_RG8},      {RENDER_TARGET_FORMAT_GB8, GX_CTF_GB8}};
+    for (const auto& n : names) EXPECT_EQ(n.library, u32(n.format));
+}
+
 namespace {
 
 class RenderTargetTest : public devicetest::DeviceTest {
@@ -47,7 +63,7 @@ protected:
 }  // namespace
 
 TEST_F(RenderTargetTest, RedQuadComesBackAsRedTexels) {
-    RenderTarget target(64, 32, 6, 0, true, "test");
+    RenderTarget target(64, 32, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, true, "test");
     target.clearColorOnCopy = true;
     target.BeginRender(0);
     EXPECT_EQ(&target, RenderTarget::activeRenderTarget[0]);
@@ -105,7 +121,7 @@ TEST_F(RenderTargetTest, RedQuadComesBackAsRedTexels) {
 
 TEST_F(RenderTargetTest, DepthCopiesOnlyWithDepthAndTheFlag) {
     for (bool hasDepth : {false, true}) {
-        RenderTarget target(16, 16, 32, 0, hasDepth, "depth");
+        RenderTarget target(16, 16, RENDER_TARGET_FORMAT_R4, RENDER_TARGET_FLAG_NONE, hasDepth, "depth");
         target.copyDepth = true;
         target.BeginRender(5);  // no such slot: refused
         for (const RenderTarget* active : RenderTarget::activeRenderTarget) EXPECT_EQ(nullptr, active);

@@ -49,8 +49,8 @@ TEST_F(TextureStorageTest, SizesPitchesWrapsAndFilters) {
     mipped.Unlock(1);
     EXPECT_EQ(nullptr, mipped.GetLockedData());
 
-    mipped.SetFilterType(1, TEXTURE_FILTER_ANISOTROPIC);
-    mipped.SetAnisotropicFilterType(2);
+    mipped.SetFilterType(TEXTURE_FILTER_MIN, TEXTURE_FILTER_ANISOTROPIC);
+    mipped.SetAnisotropicFilterType(TEXTURE_ANISOTROPY_4X);
     GXTexFilter minFilter, magFilter;
     f32 minLod, maxLod, bias;
     GXBool biasClamp, edgeLod;
@@ -60,9 +60,9 @@ TEST_F(TextureStorageTest, SizesPitchesWrapsAndFilters) {
     EXPECT_EQ(GX_LIN_MIP_LIN, minFilter);
     EXPECT_EQ(GX_TRUE, edgeLod);
     EXPECT_EQ(GX_ANISO_4, aniso);
-    mipped.SetFilterType(1, TEXTURE_FILTER_POINT);
-    mipped.SetFilterType(2, TEXTURE_FILTER_POINT);
-    mipped.SetFilterType(0, TEXTURE_FILTER_POINT);
+    mipped.SetFilterType(TEXTURE_FILTER_MIN, TEXTURE_FILTER_POINT);
+    mipped.SetFilterType(TEXTURE_FILTER_MIP, TEXTURE_FILTER_POINT);
+    mipped.SetFilterType(TEXTURE_FILTER_MAG, TEXTURE_FILTER_POINT);
     GXGetTexObjLODAll(mipped.GetTexObj(), &minFilter, &magFilter, &minLod, &maxLod, &bias, &biasClamp, &edgeLod,
                       &aniso);
     EXPECT_EQ(GX_NEAR_MIP_NEAR, minFilter);
@@ -72,6 +72,32 @@ TEST_F(TextureStorageTest, SizesPitchesWrapsAndFilters) {
     EXPECT_EQ(TEXTURE_ADDRESS_MIRROR, mipped.GetAddressMode(TEXTURE_ADDRESS_S));
     EXPECT_EQ(TEXTURE_ADDRESS_REPEAT, mipped.GetAddressMode(TEXTURE_ADDRESS_T));
     EXPECT_EQ(TEXTURE_ADDRESS_REPEAT, mipped.GetAddressMode(TextureAddressDimension(2)));
+}
+
+// Each anisotropy reaches the texture object as the library's code, with edge
+// LOD for 2x and 4x only; the creation flags are not kept.
+TEST_F(TextureStorageTest, AnisotropyCodesAndNoFlags) {
+    const struct {
+        TextureAnisotropicFilterType anisotropy;
+        GXAnisotropy library;
+        GXBool edgeLod;
+    } cases[] = {{TEXTURE_ANISOTROPY_4X, GX_ANISO_4, GX_TRUE},
+                 {TEXTURE_ANISOTROPY_1X, GX_ANISO_1, GX_FALSE},
+                 {TEXTURE_ANISOTROPY_2X, GX_ANISO_2, GX_TRUE}};
+    TextureImpl t(64, 64, TEXTURE_FORMAT_RGBA8, 5, 1);
+    EXPECT_EQ(0u, t.GetFlags());
+    for (const auto& c : cases) {
+        t.SetAnisotropicFilterType(c.anisotropy);
+        GXTexFilter minFilter, magFilter;
+        f32 minLod, maxLod, bias;
+        GXBool biasClamp, edgeLod;
+        GXAnisotropy aniso;
+        GXGetTexObjLODAll(t.GetTexObj(), &minFilter, &magFilter, &minLod, &maxLod, &bias, &biasClamp, &edgeLod,
+                          &aniso);
+        EXPECT_EQ(c.library, aniso) << c.anisotropy;
+        EXPECT_EQ(c.edgeLod, edgeLod) << c.anisotropy;
+        EXPECT_EQ(c.anisotropy, t.anisotropy);
+    }
 }
 
 TEST(TextureUtilTest, MipLevelCounts) {
