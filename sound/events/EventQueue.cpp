@@ -283,7 +283,8 @@ u64 SonderEnqueueEventWithParent(const char* eventText, void* payload, s32 paylo
         FreeText(eventText, flags);  // owned: not queued, so freed here
         return 0;
     }
-    if (payloadSize < 0) {
+    // Without a payload the size is not read; a negative size with bytes to copy is refused.
+    if (payloadSize < 0 && payload != nullptr && flags != 1) {
         ErrorHandler(ErrorMalformedInput, eventText);
         FreeText(eventText, flags);
         return 0;

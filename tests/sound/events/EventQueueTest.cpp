@@ -44,7 +44,17 @@ TEST_F(EventQueueTest, IdsCountUpAndTheEmptyReport) {
                  "Current Persists:\n");
     SDR_mem_free_lock(report);
     EXPECT_EQ(SonderEnqueueEventInternal(nullptr, nullptr, 0, 0, 0), 0u);
-    EXPECT_EQ(SonderEnqueueEventInternal("9;3;", nullptr, -1, 0, 0), 0u);
+}
+
+// The size is only read when there are bytes to copy: without a payload, or with a pointer
+// stored as the payload, a negative size queues; with bytes to copy it is malformed.
+TEST_F(EventQueueTest, ANegativePayloadSizeMattersOnlyWithBytesToCopy) {
+    EXPECT_NE(SonderEnqueueEventInternal("9;3;4;a;", nullptr, -1, 0, 0), 0u);
+    int value = 7;
+    EXPECT_NE(SonderEnqueueEventInternal("9;3;4;b;", &value, -1, 1, 0), 0u);
+    EXPECT_EQ(SonderEnqueueEventInternal("9;3;4;c;", &value, -1, 0, 0), 0u);
+    EXPECT_STREQ(SDR_last_error(), "SonderEvent: Input to the function was malformed.");
+    EXPECT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
 }
 
 TEST_F(EventQueueTest, FullBufferFailsUntilTheNextFrame) {
