@@ -568,14 +568,12 @@ void IterateOverSubMembers(const member_iterator& Iterator, member_iterator* Sub
 }
 
 void IterateOverSubArray(const member_iterator& Iterator, member_iterator* SubIterator) {
-    bool memberList = Iterator.IteratorType == MemberListIterator;
-    if (memberList &&
-        (Iterator.MemberType == ReferenceToArrayMember || Iterator.MemberType == ReferenceToVariantArrayMember)) {
-        IterateOverArray(InlineArrayIterator,
-                         static_cast<const data_type_definition*>(ReadPointerSlot(Iterator.TypePointer)),
-                         ReadCount(Iterator.CountPointer), ReadPointerSlot(Iterator.ArrayPointer), SubIterator);
-    } else if (memberList && Iterator.MemberType == ArrayOfReferencesMember) {
-        IterateOverArray(ReferenceArrayIterator,
+    // The current member of a member list, or the first member of an inline
+    // array's current element; a pointer array's slot holds no array.
+    const bool inlineArray =
+        Iterator.MemberType == ReferenceToArrayMember || Iterator.MemberType == ReferenceToVariantArrayMember;
+    if (Iterator.ArrayPointer && (inlineArray || Iterator.MemberType == ArrayOfReferencesMember)) {
+        IterateOverArray(inlineArray ? InlineArrayIterator : ReferenceArrayIterator,
                          static_cast<const data_type_definition*>(ReadPointerSlot(Iterator.TypePointer)),
                          ReadCount(Iterator.CountPointer), ReadPointerSlot(Iterator.ArrayPointer), SubIterator);
     } else {

@@ -64,6 +64,9 @@ struct block {
     u32 Size;
     u32 Alignment;
     s64 AliasOf;
+    // The member that made an object block: an array member's elements fail
+    // with a message of their own.
+    s32 MadeBy = EndMember;
 };
 
 struct section_out {
@@ -164,15 +167,35 @@ private:
     }
 
     s32 LoadType(source_place Place, u32 Depth);
+    // A definition that objects or records refer to; logged when unusable.
+    s32 CopyType(source_place Place) {
+        s32 type = LoadType(Place, 0);
+        if (type < 0) {
+            ConversionError("PlatformConversion::TraverseTree: Failed to copy type");
+        }
+        return type;
+    }
     s32 KnownType(source_place Place) const {
         auto it = TypeIndex.find(Place);
         return it == TypeIndex.end() ? -1 : it->second;
     }
     bool Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Index);
+    // Every holder gets a pointer array of its own, even over a shared source
+    // array: keyed by the holder's slot, not by the array.
+    bool EnsurePointerArray(source_place Holder, source_place Source, s32 Type, u32 Count, u32* Index);
+    bool FindPointerArray(source_place Holder, s32 Type, u32* Index) const {
+        auto it = PointerArrays.find({Holder, Type});
+        if (it == PointerArrays.end()) {
+            return false;
+        }
+        *Index = it->second;
+        return true;
+    }
     bool Find(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Index) const;
     bool Discover(u32 Index);
     bool DiscoverObject(s32 Type, source_place Object, u32 Depth);
     bool Layout();
+    bool AllocateSections();
     bool Emit(const block& Block);
     bool EmitObject(const block& Block, s32 Type, source_place Object, u32 Dest);
     bool AddFixup(const block& From, u32 FromOffset, block_kind Kind, source_place Target, s32 Type, u32 Count);
@@ -209,6 +232,7 @@ private:
     std::map<source_place, s32> TypeIndex;
     std::vector<block> Blocks;
     std::map<std::tuple<int, u32, u32, s32>, std::vector<u32>> Index;
+    std::map<std::pair<source_place, s32>, u32> PointerArrays;
     std::deque<u32> Pending;
     std::vector<section_out> Out;
     mutable u64 Work = 0;
@@ -294,7 +318,7 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
     if (Kind == block_kind::String || Kind == block_kind::TypeDefinition) {
         Type = -1;
     }
-    if (Find(Kind, Source, Type, Count, Found)) {
+    if (Kind != block_kind::PointerArray && Find(Kind, Source, Type, Count, Found)) {
         return true;
     }
     block b{Kind, Source, Type, Count, Source.Section, 0, 0, 0, 4, -1};
@@ -335,7 +359,7 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
             break;
         }
         case block_kind::TypeDefinition: {
-            s32 type = LoadType(Source, 0);
+            s32 type = CopyType(Source);
             if (type < 0) {
                 return false;
             }
@@ -350,13 +374,26 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
     b.Size = u32(size);
     *Found = u32(Blocks.size());
     Blocks.push_back(b);
-    Index[{int(Kind), Source.Section, Source.Offset, Kind == block_kind::TypeDefinition ? -1 : Type}].push_back(
-        *Found);
+    if (Kind != block_kind::PointerArray) {
+        Index[{int(Kind), Source.Section, Source.Offset, Kind == block_kind::TypeDefinition ? -1 : Type}].push_back(
+            *Found);
+    }
     Pending.push_back(*Found);
     if (Kind == block_kind::Object && IsMixedMarshalling(Types[std::size_t(Type)].Marshalling)) {
         u32 ignored;
         return Ensure(block_kind::TypeDefinition, Types[std::size_t(Type)].Place, -1, 1, &ignored);
     }
+    return true;
+}
+
+bool converter::EnsurePointerArray(source_place Holder, source_place Source, s32 Type, u32 Count, u32* Found) {
+    if (FindPointerArray(Holder, Type, Found)) {
+        return true;
+    }
+    if (!Ensure(block_kind::PointerArray, Source, Type, Count, Found)) {
+        return false;
+    }
+    PointerArrays.emplace(std::make_pair(Holder, Type), *Found);
     return true;
 }
 
@@ -372,11 +409,12 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
         const source_type::record r = Types[std::size_t(Type)].Records[k];
         source_place slot{Object.Section, h};
         source_place target{};
+        // The referenced type must be there whether or not the slot is null.
         auto referenced = [&](s32* Index) {
             if (!r.HasReference) {
                 return false;
             }
-            *Index = LoadType(r.Reference, 0);
+            *Index = CopyType(r.Reference);
             return *Index >= 0;
         };
         s32 refType = -1;
@@ -391,18 +429,28 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
                 }
                 break;
             case ReferenceMember:
-                if (Target(slot, &target) &&
-                    (!referenced(&refType) || !Ensure(block_kind::Object, target, refType, 1, &ignored))) {
+                if (!referenced(&refType) ||
+                    (Target(slot, &target) && !Ensure(block_kind::Object, target, refType, 1, &ignored))) {
                     return false;
                 }
                 break;
             case ReferenceToArrayMember:
             case ArrayOfReferencesMember: {
+                if (!referenced(&refType)) {
+                    return false;
+                }
                 s32 count = s32(Read32(slot));
-                if (count > 0 && Target({slot.Section, slot.Offset + 4}, &target)) {
-                    auto kind = r.Type == ReferenceToArrayMember ? block_kind::Object : block_kind::PointerArray;
-                    if (!referenced(&refType) || !Ensure(kind, target, refType, u32(count), &ignored)) {
+                source_place holder{slot.Section, slot.Offset + 4};
+                if (count > 0 && Target(holder, &target)) {
+                    u32 array;
+                    if (r.Type == ArrayOfReferencesMember) {
+                        if (!EnsurePointerArray(holder, target, refType, u32(count), &array)) {
+                            return false;
+                        }
+                    } else if (!Ensure(block_kind::Object, target, refType, u32(count), &array)) {
                         return false;
+                    } else if (Blocks[array].MadeBy == EndMember) {
+                        Blocks[array].MadeBy = ReferenceToArrayMember;
                     }
                 }
                 break;
@@ -410,7 +458,7 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
             case VariantReferenceMember: {
                 source_place object{};
                 if (Target(slot, &target) && Target({slot.Section, slot.Offset + SourcePointer}, &object)) {
-                    s32 variantType = LoadType(target, 0);
+                    s32 variantType = CopyType(target);
                     if (variantType < 0 || !Ensure(block_kind::TypeDefinition, target, -1, 1, &ignored) ||
                         !Ensure(block_kind::Object, object, variantType, 1, &ignored)) {
                         return false;
@@ -420,15 +468,20 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
             }
             case ReferenceToVariantArrayMember: {
                 if (Target(slot, &target)) {
-                    s32 variantType = LoadType(target, 0);
+                    s32 variantType = CopyType(target);
                     if (variantType < 0 || !Ensure(block_kind::TypeDefinition, target, -1, 1, &ignored)) {
                         return false;
                     }
                     s32 count = s32(Read32({slot.Section, slot.Offset + SourcePointer}));
                     source_place array{};
-                    if (count > 0 && Target({slot.Section, slot.Offset + SourcePointer + 4}, &array) &&
-                        !Ensure(block_kind::Object, array, variantType, u32(count), &ignored)) {
-                        return false;
+                    u32 elements;
+                    if (count > 0 && Target({slot.Section, slot.Offset + SourcePointer + 4}, &array)) {
+                        if (!Ensure(block_kind::Object, array, variantType, u32(count), &elements)) {
+                            return false;
+                        }
+                        if (Blocks[elements].MadeBy == EndMember) {
+                            Blocks[elements].MadeBy = ReferenceToVariantArrayMember;
+                        }
                     }
                 }
                 break;
@@ -459,6 +512,14 @@ bool converter::Discover(u32 BlockIndex) {
             }
             for (u32 i = 0; i < b.Count; ++i) {
                 if (!DiscoverObject(b.Type, {b.Source.Section, u32(b.Source.Offset + i * size)}, 0)) {
+                    if (b.MadeBy == ReferenceToArrayMember) {
+                        ConversionError(
+                            "PlatformConversion::CopySubObjects: Failed to copy ReferenceToArrayMember SubObjects");
+                    } else if (b.MadeBy == ReferenceToVariantArrayMember) {
+                        ConversionError("PlatformConversion::CopySubObjects: Failed to copy "
+                                        "ReferenceToVariantArrayMember SubObjects");
+                    }
+                    ConversionError("PlatformConversion::TraverseTree: Failed to CopySubObjects");
                     return false;
                 }
             }
@@ -472,6 +533,7 @@ bool converter::Discover(u32 BlockIndex) {
                 source_place target{};
                 if (Target({b.Source.Section, b.Source.Offset + i * SourcePointer}, &target) &&
                     !Ensure(block_kind::Object, target, b.Type, 1, &ignored)) {
+                    ConversionError("PlatformConversion::TraverseTree: Failed to CopySubObjects");
                     return false;
                 }
             }
@@ -481,11 +543,10 @@ bool converter::Discover(u32 BlockIndex) {
         case block_kind::TypeDefinition: {
             const source_type type = Types[std::size_t(b.Type)];
             for (const source_type::record& r : type.Records) {
-                if (r.HasName && !Ensure(block_kind::String, r.Name, -1, 1, &ignored)) {
-                    return false;
-                }
-                if (r.Type >= InlineMember && r.Type <= ArrayOfReferencesMember && r.HasReference &&
-                    !Ensure(block_kind::TypeDefinition, r.Reference, -1, 1, &ignored)) {
+                if ((r.HasName && !Ensure(block_kind::String, r.Name, -1, 1, &ignored)) ||
+                    (r.Type >= InlineMember && r.Type <= ArrayOfReferencesMember && r.HasReference &&
+                     !Ensure(block_kind::TypeDefinition, r.Reference, -1, 1, &ignored))) {
+                    ConversionError("PlatformConversion::TraverseTree: Failed to copy type");
                     return false;
                 }
             }
@@ -557,6 +618,14 @@ bool converter::Layout() {
             return false;
         }
         s.Total = u32(total);
+    }
+    return true;
+}
+
+// The flattened sections, zeroed: the walk writes into them in place.
+bool converter::AllocateSections() {
+    for (u32 i = 0; i < Out.size(); ++i) {
+        section_out& s = Out[i];
         if (s.Total != 0) {
             s.Block = static_cast<u8*>(MarrowAllocateAligned(SectionAlignment(i), std::size_t(s.Total) + 16));
             if (!s.Block) {
@@ -573,8 +642,7 @@ bool converter::Layout() {
 bool converter::AddFixup(const block& From, u32 FromOffset, block_kind Kind, source_place Target, s32 Type,
                          u32 Count) {
     u32 found;
-    if (!Find(Kind, Target, Kind == block_kind::Object || Kind == block_kind::PointerArray ? Type : -1, Count,
-              &found)) {
+    if (!Find(Kind, Target, Kind == block_kind::Object ? Type : -1, Count, &found)) {
         return false;
     }
     const block& to = Blocks[found];
@@ -619,10 +687,22 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
             case ArrayOfReferencesMember: {
                 u32 count = Read32(slot);
                 Put32(data + d, count);
-                auto kind = r.Type == ReferenceToArrayMember ? block_kind::Object : block_kind::PointerArray;
-                if (s32(count) > 0 && Target({slot.Section, slot.Offset + 4}, &target) &&
-                    !AddFixup(Block, d + 4, kind, target, refType, count)) {
-                    return false;
+                source_place holder{slot.Section, slot.Offset + 4};
+                if (s32(count) <= 0 || !Target(holder, &target)) {
+                    break;
+                }
+                if (r.Type == ReferenceToArrayMember) {
+                    if (!AddFixup(Block, d + 4, block_kind::Object, target, refType, count)) {
+                        return false;
+                    }
+                } else {
+                    u32 array;
+                    if (!FindPointerArray(holder, refType, &array)) {
+                        return false;
+                    }
+                    const block& to = Blocks[array];
+                    Out[Block.Section].Fixups.push_back(
+                        mrw_pointer_fixup{Flat(Block) + d + 4, mrw_reference{to.Section, Flat(to)}});
                 }
                 break;
             }
@@ -777,7 +857,7 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
     }
     u32 rootTypeBlock = 0;
     u32 rootObjectBlock = 0;
-    s32 type = LoadType(rootType, 0);
+    s32 type = CopyType(rootType);
     bool walked = type >= 0 && Ensure(block_kind::TypeDefinition, rootType, -1, 1, &rootTypeBlock) &&
                   Ensure(block_kind::Object, rootObject, type, 1, &rootObjectBlock);
     while (walked && !Pending.empty()) {
@@ -787,6 +867,10 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
     }
     if (!walked || !Layout()) {
         ConversionError("PlatformConversion: Initial tree traversal failed");
+        return false;
+    }
+    if (!AllocateSections()) {
+        ConversionError("PlatformConversion: Failed to write flattened sections and fixups");
         return false;
     }
     for (const block& b : Blocks) {

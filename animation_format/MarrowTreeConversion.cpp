@@ -565,7 +565,7 @@ void ConvertPointers(conversion_context& C, const data_type_definition* SourceTy
                 return;
             }
             if (IsCurveFromHere(d)) {
-                ConvertLegacyCurve(C, SourceType, Source, Dest);
+                ConvertLegacyCurve(C, SourceType, Source, destAt);
                 return;
             }
             destAt += size;

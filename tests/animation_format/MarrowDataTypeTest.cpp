@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "animation_format/MarrowDataType.h"
 #include "tests/animation_format/MarrowTestSupport.h"
@@ -205,6 +206,49 @@ TEST(MarrowDataTypeTest, IteratorPresentsArrayMembersAndTheirElements) {
     IterateOverSubMembers(elements, &wrong);
     EXPECT_FALSE(MemberIteratorIsValid(wrong));
     EXPECT_TRUE(log.Has("Illegal iterator type (2) in IterateOverSubMembers"));
+}
+
+// An array's element whose first member is itself an array: the sub-array of
+// an inline array's element is that member's array; a pointer array's slot
+// has none.
+TEST(MarrowDataTypeTest, SubArrayOfAnInlineArrayElementIsItsFirstMembersArray) {
+    const data_type_definition holder[] = {DefineMember(ReferenceToArrayMember, "Points", PointType),
+                                           DefineMember(Int32Member, "Tag"), EndOfDefinition()};
+    constexpr s32 HolderSize = 4 + s32(sizeof(void*)) + 4;
+    f32 first[2] = {1, 2};
+    f32 second[4] = {3, 4, 5, 6};
+    alignas(8) u8 holders[2 * HolderSize] = {};
+    const s32 counts[2] = {1, 2};
+    f32* arrays[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        std::memcpy(holders + i * HolderSize, &counts[i], 4);
+        WritePointerSlot(holders + i * HolderSize + 4, arrays[i]);
+    }
+    member_iterator elements;
+    IterateOverArray(InlineArrayIterator, holder, 2, holders, &elements);
+    std::vector<std::vector<f32>> seen;
+    for (; MemberIteratorIsValid(elements); AdvanceMemberIterator(&elements)) {
+        member_iterator points;
+        IterateOverSubArray(elements, &points);
+        EXPECT_EQ(InlineArrayIterator, points.IteratorType);
+        seen.emplace_back();
+        for (; MemberIteratorIsValid(points); AdvanceMemberIterator(&points)) {
+            f32 xy[2];
+            std::memcpy(xy, points.Object, 8);
+            seen.back().insert(seen.back().end(), xy, xy + 2);
+        }
+    }
+    EXPECT_EQ((std::vector<std::vector<f32>>{{1, 2}, {3, 4, 5, 6}}), seen);
+
+    void* slots[1] = {holders};
+    member_iterator references;
+    IterateOverArray(ReferenceArrayIterator, holder, 1, slots, &references);
+    ASSERT_TRUE(MemberIteratorIsValid(references));
+    log_recorder log;
+    member_iterator none;
+    IterateOverSubArray(references, &none);
+    EXPECT_FALSE(MemberIteratorIsValid(none));
+    EXPECT_TRUE(log.Has("Illegal iterator type (0) in IterateOverSubMembers"));
 }
 
 TEST(MarrowDataTypeTest, IteratorFollowsReferencesVariantsAndInlineArrays) {

@@ -3,6 +3,8 @@
 // same tree as the file written natively.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -222,3 +224,192 @@ TEST(MarrowPlatformConversionTest, AnArrayOfEmptyObjectsCostsNothingPerItem) {
 }
 
 }  // namespace
+
+// Files laid out word by word as a 32-bit big-endian writer stores them: on
+// this platform they load through the conversion.
+namespace marrow_conversion_hand {
+
+using namespace marrow;
+
+struct fixup {
+    u32 From, To;
+};
+
+class section_image {
+public:
+    u32 Here() const { return u32(Bytes.size()); }
+    void Word(u32 Value) {
+        for (int i = 0; i < 4; ++i) Bytes.push_back(u8(Value >> (24 - 8 * i)));
+    }
+    // A 32-byte member record; its name and reference type are fix-ups.
+    void Member(u32 Type, u32 Width = 0) {
+        Word(Type);
+        Word(0);
+        Word(0);
+        Word(Width);
+        for (int i = 0; i < 4; ++i) Word(0);
+    }
+    void Text(const char* Value) { Bytes.insert(Bytes.end(), Value, Value + std::strlen(Value) + 1); }
+    std::vector<u8> Bytes;
+};
+
+// One section (all of it in the 32-bit region except the names at Names),
+// the root object at 0 and its type at RootType.
+std::vector<u8> File(const section_image& Section, u32 Names, u32 RootType, const std::vector<fixup>& Fixups) {
+    section_image f;
+    for (u32 w : {0xB595110Eu, 0x4BB5A56Au, 0x502828EBu, 0x04B37825u}) f.Word(w);
+    const u32 headerSize = 32 + 72 + 44;
+    const u32 dataSize = u32(Section.Bytes.size());
+    const u32 fixupOffset = (headerSize + dataSize + 3) & ~3u;
+    const u32 total = fixupOffset + 12 * u32(Fixups.size());
+    for (u32 w : {headerSize, 0u, 0u, 0u}) f.Word(w);
+    const u32 header[18] = {7, total, 0, 72, 1, 0, RootType, 0, 0, 0x80000032};
+    for (u32 w : header) f.Word(w);
+    for (u32 w : {0u, headerSize, dataSize, dataSize, 4u, Names, Names, fixupOffset, u32(Fixups.size()), total, 0u}) {
+        f.Word(w);
+    }
+    f.Bytes.insert(f.Bytes.end(), Section.Bytes.begin(), Section.Bytes.end());
+    while (f.Bytes.size() % 4) f.Bytes.push_back(0);
+    for (const fixup& x : Fixups) {
+        f.Word(x.From);
+        f.Word(0);
+        f.Word(x.To);
+    }
+    return f.Bytes;
+}
+
+struct file_deleter {
+    void operator()(file* File) const { FreeFile(File); }
+};
+using file_ptr = std::unique_ptr<file, file_deleter>;
+
+// Root { Left, Right: arrays of references to Value { V } }, both over one
+// stored pointer array of two values (7 and 9).
+TEST(MarrowPlatformConversionTest, APointerArraySharedByTwoHoldersIsRebuiltForEach) {
+    section_image s;
+    for (u32 w : {2u, 0u, 2u, 0u}) s.Word(w);
+    const u32 rootType = s.Here();  // 16
+    s.Member(ArrayOfReferencesMember);
+    s.Member(ArrayOfReferencesMember);
+    s.Member(EndMember);
+    const u32 valueType = s.Here();  // 112
+    s.Member(Int32Member);
+    s.Member(EndMember);
+    const u32 slots = s.Here();  // 176
+    s.Word(0);
+    s.Word(0);
+    const u32 values = s.Here();  // 184
+    s.Word(7);
+    s.Word(9);
+    const u32 names = s.Here();  // 192
+    s.Text("Left");
+    s.Text("Right");
+    s.Text("V");
+    const std::vector<fixup> fixups = {
+        {4, slots},      {12, slots},     {rootType + 4, names}, {rootType + 8, valueType}, {rootType + 36, names + 5},
+        {rootType + 40, valueType}, {valueType + 4, names + 11}, {slots, values}, {slots + 4, values + 4}};
+
+    marrow_test::log_recorder log;
+    file_ptr file(marrow_test::Load(File(s, names, rootType, fixups)));
+    ASSERT_TRUE(file) << log.All();
+    variant root{};
+    GetDataTreeFromFile(file.get(), &root);
+    ASSERT_NE(root.Object, nullptr);
+    // This platform's layout: count (4 bytes), pointer (8 bytes), twice.
+    const u8* object = static_cast<const u8*>(root.Object);
+    void* const* left = static_cast<void* const*>(ReadPointerSlot(object + 4));
+    void* const* right = static_cast<void* const*>(ReadPointerSlot(object + 16));
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    EXPECT_NE(left, right) << "each holder has an array of its own";
+    for (int i = 0; i < 2; ++i) {
+        void* l = ReadPointerSlot(left + i);
+        EXPECT_EQ(l, ReadPointerSlot(right + i)) << "the values are copied once";
+        s32 value;
+        std::memcpy(&value, l, 4);
+        EXPECT_EQ(i == 0 ? 7 : 9, value);
+    }
+    EXPECT_EQ("Left[0].V = 7\nLeft[1].V = 9\nRight[0] = -> Left[0]\nRight[1] = -> Left[1]\n",
+              marrow_test::DumpOf(*file));
+}
+
+// Each file fails the conversion at one place, which the log names.
+TEST(MarrowPlatformConversionTest, FailuresNameWhereTheWalkStopped) {
+    struct failure_case {
+        const char* Name;
+        std::vector<u32> Root;  // the root object's words
+        // Member types of the root type, then of a second type at Second;
+        // 99 is no member type.
+        std::vector<u32> RootMembers, SecondMembers;
+        std::vector<u32> Extra;  // words after the types (an element at Extra)
+        std::vector<fixup> Fixups;  // Second and Extra as 0x10000 and 0x20000 + offset
+        const char* Message;
+    };
+    constexpr u32 Second = 0x10000, Extra = 0x20000;
+    const failure_case cases[] = {
+        {"a null reference whose type is missing", {0}, {ReferenceMember}, {}, {}, {},
+         "PlatformConversion::TraverseTree: Failed to CopySubObjects"},
+        {"an empty array of references whose element type is missing", {0, 0}, {ArrayOfReferencesMember}, {}, {}, {},
+         "PlatformConversion::TraverseTree: Failed to CopySubObjects"},
+        {"an empty array whose element type is missing", {0, 0}, {ReferenceToArrayMember}, {}, {}, {},
+         "PlatformConversion::TraverseTree: Failed to CopySubObjects"},
+        {"a reference to an unreadable type", {0}, {ReferenceMember}, {99}, {}, {{0x10 + 8, Second}},
+         "PlatformConversion::TraverseTree: Failed to copy type"},
+        {"an array whose element fails", {1, 0}, {ReferenceToArrayMember}, {ReferenceMember}, {0},
+         {{0x10 + 8, Second}, {4, Extra}},
+         "PlatformConversion::CopySubObjects: Failed to copy ReferenceToArrayMember SubObjects"},
+        {"a variant array whose element fails", {0, 1, 0}, {ReferenceToVariantArrayMember}, {ReferenceMember}, {0},
+         {{0, Second}, {8, Extra}},
+         "PlatformConversion::CopySubObjects: Failed to copy ReferenceToVariantArrayMember SubObjects"},
+    };
+    for (const failure_case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        section_image s;
+        for (u32 w : c.Root) s.Word(w);
+        while (s.Here() < 0x10) s.Word(0);
+        const u32 rootType = s.Here();
+        for (u32 m : c.RootMembers) s.Member(m);
+        s.Member(EndMember);
+        const u32 second = s.Here();
+        for (u32 m : c.SecondMembers) s.Member(m);
+        s.Member(EndMember);
+        const u32 extra = s.Here();
+        for (u32 w : c.Extra) s.Word(w);
+        const u32 names = s.Here();
+        s.Text("");
+        std::vector<fixup> fixups;
+        for (fixup f : c.Fixups) {
+            f.To = f.To >= Extra ? extra + (f.To - Extra) : f.To >= Second ? second + (f.To - Second) : f.To;
+            fixups.push_back(f);
+        }
+        marrow_test::log_recorder log;
+        file_ptr file(marrow_test::Load(File(s, names, rootType, fixups)));
+        EXPECT_FALSE(file);
+        EXPECT_TRUE(log.Has(c.Message)) << log.All();
+        EXPECT_TRUE(log.Has("PlatformConversion: Initial tree traversal failed")) << log.All();
+    }
+}
+
+// The flattened sections cannot be allocated: the walk itself succeeded.
+TEST(MarrowPlatformConversionTest, AFlattenedSectionThatCannotBeAllocatedIsReportedAsSuch) {
+    const std::vector<u8> bytes = marrow_test::WriteSample("minimal", marrow_test::Options(32, true));
+    allocator_callbacks previous;
+    GetAllocator(&previous);
+    static allocate_function realAllocate;
+    realAllocate = previous.Allocate;
+    SetAllocator({[](const char* File, s32 Line, std::size_t Alignment, std::size_t Size) -> void* {
+                      return std::strstr(File, "MarrowPlatformConversion") ? nullptr
+                                                                           : realAllocate(File, Line, Alignment, Size);
+                  },
+                  previous.Deallocate});
+    marrow_test::log_recorder log;
+    file_ptr file(marrow_test::Load(bytes));
+    SetAllocator(previous);
+    EXPECT_FALSE(file);
+    EXPECT_TRUE(log.HasPart("WriteFixupsAndFlattenSections: Failed to create flattened array (attempting: "))
+        << log.All();
+    EXPECT_TRUE(log.Has("PlatformConversion: Failed to write flattened sections and fixups")) << log.All();
+    EXPECT_FALSE(log.Has("PlatformConversion: Initial tree traversal failed")) << log.All();
+}
+
+}  // namespace marrow_conversion_hand

@@ -144,6 +144,38 @@ TEST(MarrowTreeConversionTest, LegacyCurvesBecomeCurrentCurvesSharingTheArrays) 
     EXPECT_EQ(sharedControls, controls);
 }
 
+// A definition whose curve is its tail: the curve goes where that tail
+// starts, after the members before it, which keep their values.
+TEST(MarrowTreeConversionTest, ALegacyCurveTailIsBuiltAtItsOwnPlace) {
+    static const data_type_definition oldMarked[] = {
+        DefineMember(Int32Member, "Marker"), DefineMember(Int32Member, "Degree"),
+        DefineMember(ReferenceToArrayMember, "Knots", Real32Type),
+        DefineMember(ReferenceToArrayMember, "Controls", Real32Type), EndOfDefinition()};
+    static const data_type_definition marked[] = {DefineMember(Int32Member, "Marker"),
+                                                  DefineMember(VariantReferenceMember, "CurveData"), EndOfDefinition()};
+    tree_builder builder;
+    auto* knots = static_cast<f32*>(builder.New(Real32Type, 4));
+    auto* controls = static_cast<f32*>(builder.New(Real32Type, 8));
+    void* source = builder.New(oldMarked);
+    tree_builder::Set<s32>(oldMarked, source, "Marker", 0x12345678);
+    tree_builder::Set<s32>(oldMarked, source, "Degree", 1);
+    tree_builder::SetArray(oldMarked, source, "Knots", 4, knots);
+    tree_builder::SetArray(oldMarked, source, "Controls", 8, controls);
+
+    converted_tree tree(ConvertTree(oldMarked, source, marked));
+    ASSERT_NE(tree, nullptr);
+    u8* converted = static_cast<u8*>(tree.get());
+    s32 marker;
+    std::memcpy(&marker, converted, 4);
+    EXPECT_EQ(0x12345678, marker);
+    auto* curve = reinterpret_cast<curve2*>(tree_builder::Member(marked, converted, "CurveData"));
+    ASSERT_TRUE(CurveIsTypeDaK32fC32f(*curve));
+    EXPECT_EQ(CurveGetKnotCount(*curve), 4);
+    EXPECT_EQ(CurveGetDimension(*curve), 2);
+    f32* sharedKnots = CurveGetContentsOfDaK32fC32f(*curve)->Knots;
+    EXPECT_EQ(sharedKnots, knots);
+}
+
 // An old exporter's file: the root definition lists the members in another
 // order and spells one with other letter case; the skeleton definition is
 // unchanged (shared with the file), the art tool's differs (converted).

@@ -92,7 +92,7 @@ void EyeMotion::Init(const String& prefix) {
     for (int size = 0; size < 2; ++size) {
         maxMoveDuration[size] = 0.0f;
         for (int d = 0; d < kDirections; ++d) {
-            moveDurations[size][d] = GetDuration(GetAnimIdx(ANIM, size, d));
+            moveDurations[size][d] = GetDuration(GetAnimIdx(ANIM, HalfOrFull(size), MotionType(d)));
             maxMoveDuration[size] = std::max(maxMoveDuration[size], moveDurations[size][d]);
         }
     }
@@ -121,7 +121,7 @@ void EyeMotion::FillLookCache() {
     const Matrix3 restInverse = eyeRest[0].GetMatrix3().Inverse();
     for (int size = 0; size < 2; ++size) {
         for (int d = 0; d < kDirections; ++d) {
-            const int index = GetAnimIdx(POSE, size, d);
+            const int index = GetAnimIdx(POSE, HalfOrFull(size), MotionType(d));
             if (!HasAnimation(index)) continue;
             PlayControl(index, 0, 1.0f);
             SetLocalClock(0.5f * GetDuration(index));
@@ -233,8 +233,8 @@ bool EyeMotion::PrepareToLookAtCamera(int index) {
     int size = 0, direction = 0;
     if (!CanLookAtCamera(size, direction)) return false;
     MotionSequence& m = motions[size_t(index)];
-    m.size = size;
-    m.direction = direction;
+    m.size = HalfOrFull(size);
+    m.direction = MotionType(direction);
     m.duration = moveDurations[size][direction];
     return true;
 }
@@ -244,16 +244,16 @@ void EyeMotion::PlanLooks(float start, float end) {
     const float fullNeed = 2.0f * maxMoveDuration[FULL] + minHoldFull + minTimeBetweenLooks;
     float t = start;
     while (end - t > halfNeed) {
-        const int size = end - t < fullNeed ? HALF : (Random::Float() < fullToHalfBias ? FULL : HALF);
+        const HalfOrFull size = end - t < fullNeed ? HALF : (Random::Float() < fullToHalfBias ? FULL : HALF);
         const float next = AddBetween(t, end, size);
         if (!(next > t)) break;  // a look that does not advance time ends the planning
         t = next;
     }
 }
 
-float EyeMotion::AddBetween(float t, float end, int size) {
+float EyeMotion::AddBetween(float t, float end, HalfOrFull size) {
     const float lookStart = t + minTimeBetweenLooks + (maxTimeBetweenLooks - minTimeBetweenLooks) * Random::Float();
-    const int direction = Random::Int(0, kDirections);
+    const MotionType direction = MotionType(Random::Int(0, kDirections));
     if (!HasAnimation(GetAnimIdx(ANIM, size, direction)) || !HasAnimation(GetAnimIdx(POSE, size, direction))) {
         return end;
     }
@@ -283,7 +283,7 @@ void EyeMotion::Update(float) {
         MotionSequence& m = motions[i];
         if (t >= m.release + m.duration) continue;  // over
         if (t < m.start) {
-            m.direction = Random::Int(0, kDirections);  // drawn again until it starts
+            m.direction = MotionType(Random::Int(0, kDirections));  // drawn again until it starts
             break;
         }
         if (t < m.start + m.duration && control == nullptr && cameraLookPending) {

@@ -13,10 +13,21 @@ class EyeMotion : public SimpleLayeredAnimationManager {
 public:
     enum PoseOrAnim { ANIM = 0, POSE = 1 };
     enum HalfOrFull { HALF = 0, FULL = 1 };
+    // The eight directions of a look, in file-name order.
+    enum MotionType {
+        EYES_UP = 0,
+        EYES_UP_RIGHT,
+        EYES_RIGHT,
+        EYES_DOWN_RIGHT,
+        EYES_DOWN,
+        EYES_DOWN_LEFT,
+        EYES_LEFT,
+        EYES_UP_LEFT,
+    };
     static constexpr int kDirections = 8;
     struct MotionSequence {
-        int direction;
-        int size;
+        MotionType direction;
+        HalfOrFull size;
         float start;     // the move begins
         float duration;  // of the move animation
         float release;   // the return begins
@@ -42,13 +53,19 @@ public:
     void Clear() override;
     void Affect(LocalPose* pose) override;
 
-    static int GetAnimIdx(int kind, int size, int direction) { return kind * 16 + size * 8 + direction; }
+    static int GetAnimIdx(PoseOrAnim kind, HalfOrFull size, MotionType direction) {
+        return kind * 16 + size * 8 + direction;
+    }
+    // The animation of that look, or null when missing.
+    const AnimationData* GetData(PoseOrAnim kind, HalfOrFull size, MotionType direction) const {
+        return GetAnimation(GetAnimIdx(kind, size, direction));
+    }
     // The file of an animation: prefix + "face" + kind + direction + size + ".mrw".
     static String GetFileName(const String& prefix, int index);
     // Plans the looks of [start, end).
     void PlanLooks(float start, float end);
     // One look from t: the time the eyes are back, or end when none was planned.
-    float AddBetween(float t, float end, int size);
+    float AddBetween(float t, float end, HalfOrFull size);
     bool TryToLookAtCamera();
     // Gives look `index` the (size, direction) that best turns the eyes to
     // the camera, keeping its start and release; false when none fits.

@@ -54,6 +54,8 @@ FaceAnimation::~FaceAnimation() {
     if (previousControl != nullptr) sampler->StopAnimation(previousControl);
 }
 
+const AnimationData* FaceAnimation::GetData(int mood, int type) const { return GetAnimation(GetAnimIdx(mood, type)); }
+
 String FaceAnimation::GetFileName(const String& prefix, int index) {
     if (index < 15) {
         return prefix + String("face") + String(kMoods[index / 5]) + String(kSuffixes[index % 5]) + String(".mrw");

@@ -13,9 +13,10 @@
 #include "workout/data/AnimationInfo.h"
 #include "workout/trainer/Blinking.h"
 #include "workout/trainer/EyeMotion.h"
+#include "workout/trainer/LayeredAnimationManager.h"
 #include "workout/trainer/SimpleLayeredAnimationManager.h"
 
-class FaceAnimation : public SimpleLayeredAnimationManager {
+class FaceAnimation : public SimpleLayeredAnimationManager, public LayeredAnimationManager {
 public:
     enum AnimTypeID { IDLE_01 = 0, IDLE_02, IDLE_03, ANIM_01, POSE_01, ANIM_TYPE_COUNT };
     struct MoodSequence {
@@ -49,6 +50,8 @@ public:
     void ReInit();
 
     static int GetAnimIdx(int mood, int type) { return mood * 5 + type; }
+    // The animation of that mood and type, or null when missing.
+    const AnimationData* GetData(int mood, int type) const;
     static int GetTransitionIdx(int from, int to) { return 15 + 3 * from + to; }
     // prefix + "face" + mood + suffix + ".mrw" (index below 15), or the
     // transition's prefix + "face" + from + "_to" + to + ".mrw".

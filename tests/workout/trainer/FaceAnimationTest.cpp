@@ -15,6 +15,7 @@
 #include "base/math/Matrix3.h"
 #include "base/math/Vector3.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationData.h"
 #include "engine/animation/LocalPose.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderEngine.h"
@@ -42,7 +43,7 @@ TEST(FaceFileNamesTest, MoodTransitionAndEyeFilesAreNamedByIndex) {
                          row{FaceAnimation::GetTransitionIdx(2, 0), "fe_face_relaxed_to_normal.mrw"}}) {
         EXPECT_STREQ(r.Name, FaceAnimation::GetFileName(String("fe_"), r.Index).c_str()) << r.Index;
     }
-    EXPECT_EQ(29, EyeMotion::GetAnimIdx(EyeMotion::POSE, EyeMotion::FULL, 5));
+    EXPECT_EQ(29, EyeMotion::GetAnimIdx(EyeMotion::POSE, EyeMotion::FULL, EyeMotion::EYES_DOWN_LEFT));
     EXPECT_STREQ("fe_face_pose_eyesDownLeftFull.mrw", EyeMotion::GetFileName(String("fe_"), 29).c_str());
     EXPECT_STREQ("fe_face_anim_eyesUpHalf.mrw", EyeMotion::GetFileName(String("fe_"), 0).c_str());
 }
@@ -222,6 +223,31 @@ TEST_F(FaceAnimationTest, EqualLoopBoundsPutAnIdleAfterEveryTwoBaseLoops) {
         }
         EXPECT_TRUE(seenIdle) << seed;
     }
+}
+
+// The animation of one mood and type, of one eye look: each is the stub
+// loaded from its own file, and null where no file was there.
+TEST_F(FaceAnimationTest, GetDataGivesTheAnimationOfItsFileOrNull) {
+    Mood5("intense", 1.0f);
+    Faces({"tt_face_pose_eyesDownLeftFull.mrw"}, 0.5f);
+    FaceAnimation& face = Make();
+    LayeredAnimationManager* whole = &face;
+    EXPECT_NE(nullptr, whole);
+    for (int type = FaceAnimation::IDLE_01; type < FaceAnimation::ANIM_TYPE_COUNT; ++type) {
+        const AnimationData* data = face.GetData(Mood::MOOD_INTENSE, type);
+        ASSERT_NE(nullptr, data) << type;
+        EXPECT_EQ(face.GetAnimation(FaceAnimation::GetAnimIdx(Mood::MOOD_INTENSE, type)), data) << type;
+        EXPECT_NEAR(1.0f, data->GetDuration(), 1e-4f) << type;
+        EXPECT_EQ(nullptr, face.GetData(Mood::MOOD_NORMAL, type)) << type;
+        EXPECT_EQ(nullptr, face.GetData(Mood::MOOD_RELAXED, type)) << type;
+    }
+    const EyeMotion& eyes = face.GetEyeMotion();
+    const AnimationData* look = eyes.GetData(EyeMotion::POSE, EyeMotion::FULL, EyeMotion::EYES_DOWN_LEFT);
+    ASSERT_NE(nullptr, look);
+    EXPECT_NEAR(0.5f, look->GetDuration(), 1e-4f);
+    EXPECT_EQ(nullptr, eyes.GetData(EyeMotion::ANIM, EyeMotion::FULL, EyeMotion::EYES_DOWN_LEFT));
+    EXPECT_EQ(nullptr, eyes.GetData(EyeMotion::POSE, EyeMotion::HALF, EyeMotion::EYES_DOWN_LEFT));
+    EXPECT_EQ(nullptr, eyes.GetData(EyeMotion::POSE, EyeMotion::FULL, EyeMotion::EYES_DOWN));
 }
 
 TEST_F(FaceAnimationTest, ZeroLengthAnimationsCountAsMissingAndPlanningEnds) {
@@ -525,7 +551,7 @@ TEST_F(FaceAnimationTest, LookPhasesPickAnimationAndWeightByTheClock) {
     EXPECT_EQ(-1, layer.GetCurrentAnimation());
     struct row {
         float T;  // from the look's start, release or end
-        int Kind;
+        EyeMotion::PoseOrAnim Kind;
         float Weight;
     };
     const float fade = 0.25f * 0.3f;
@@ -595,7 +621,7 @@ protected:
                        "<key time=\"0.25\" position=\"0.04 0.12 0.1\" orientation=\"0 0.130526 0 0.991445\"/>"
                        "</track></group></animation>\n</marrow>\n");
         trainertest::Build(disc, faces + "turned.mrw", turned);
-        const int right = EyeMotion::GetAnimIdx(EyeMotion::POSE, EyeMotion::HALF, 2);
+        const int right = EyeMotion::GetAnimIdx(EyeMotion::POSE, EyeMotion::HALF, EyeMotion::EYES_RIGHT);
         for (int i = 0; i < 32; ++i) {
             std::filesystem::copy_file(disc / (faces + (i == right ? "turned.mrw" : "rest.mrw")),
                                        disc / (faces + EyeMotion::GetFileName(String("tt_"), i).c_str()),
