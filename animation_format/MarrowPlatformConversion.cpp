@@ -439,9 +439,10 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
                 if (!referenced(&refType)) {
                     return false;
                 }
+                // A stored place is an array even when empty; a negative count is none.
                 s32 count = s32(Read32(slot));
                 source_place holder{slot.Section, slot.Offset + 4};
-                if (count > 0 && Target(holder, &target)) {
+                if (count >= 0 && Target(holder, &target)) {
                     u32 array;
                     if (r.Type == ArrayOfReferencesMember) {
                         if (!EnsurePointerArray(holder, target, refType, u32(count), &array)) {
@@ -475,7 +476,7 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
                     s32 count = s32(Read32({slot.Section, slot.Offset + SourcePointer}));
                     source_place array{};
                     u32 elements;
-                    if (count > 0 && Target({slot.Section, slot.Offset + SourcePointer + 4}, &array)) {
+                    if (count >= 0 && Target({slot.Section, slot.Offset + SourcePointer + 4}, &array)) {
                         if (!Ensure(block_kind::Object, array, variantType, u32(count), &elements)) {
                             return false;
                         }
@@ -688,7 +689,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
                 u32 count = Read32(slot);
                 Put32(data + d, count);
                 source_place holder{slot.Section, slot.Offset + 4};
-                if (s32(count) <= 0 || !Target(holder, &target)) {
+                if (s32(count) < 0 || !Target(holder, &target)) {
                     break;
                 }
                 if (r.Type == ReferenceToArrayMember) {
@@ -719,15 +720,13 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
             case ReferenceToVariantArrayMember: {
                 u32 count = Read32({slot.Section, slot.Offset + SourcePointer});
                 Put32(data + d + P, count);
-                if (Target(slot, &target)) {
-                    source_place array{};
-                    if (!AddFixup(Block, d, block_kind::TypeDefinition, target, -1, 1)) {
-                        return false;
-                    }
-                    if (s32(count) > 0 && Target({slot.Section, slot.Offset + SourcePointer + 4}, &array) &&
-                        !AddFixup(Block, d + P + 4, block_kind::Object, array, KnownType(target), count)) {
-                        return false;
-                    }
+                // The type slot is set only together with the array slot.
+                source_place array{};
+                if (Target(slot, &target) && s32(count) >= 0 &&
+                    Target({slot.Section, slot.Offset + SourcePointer + 4}, &array) &&
+                    (!AddFixup(Block, d, block_kind::TypeDefinition, target, -1, 1) ||
+                     !AddFixup(Block, d + P + 4, block_kind::Object, array, KnownType(target), count))) {
+                    return false;
                 }
                 break;
             }

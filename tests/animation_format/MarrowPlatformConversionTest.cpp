@@ -333,6 +333,64 @@ TEST(MarrowPlatformConversionTest, APointerArraySharedByTwoHoldersIsRebuiltForEa
               marrow_test::DumpOf(*file));
 }
 
+// Which pointer slots of an array member come out set: an empty array at a
+// stored place is still an array; a variant array's type goes with its array.
+TEST(MarrowPlatformConversionTest, ArrayMembersKeepTheirPointersExactlyWhenTheArrayIsStored) {
+    struct array_case {
+        const char* Name;
+        u32 Member;
+        std::vector<u32> Root;      // the root object's words
+        std::vector<fixup> Fixups;  // Element and Array as 0x10000 and 0x20000
+        // This platform's layout: the pointer slots and whether each is set.
+        std::vector<std::pair<u32, bool>> Slots;
+    };
+    constexpr u32 Element = 0x10000, Array = 0x20000;
+    const array_case cases[] = {
+        {"an empty array at a stored place", ReferenceToArrayMember, {0, 0}, {{4, Array}}, {{4, true}}},
+        {"an empty array without a place", ReferenceToArrayMember, {0, 0}, {}, {{4, false}}},
+        {"an empty array of references at a stored place", ArrayOfReferencesMember, {0, 0}, {{4, Array}},
+         {{4, true}}},
+        {"a variant array without its array", ReferenceToVariantArrayMember, {0, 0, 0}, {{0, Element}},
+         {{0, false}, {12, false}}},
+        {"an empty variant array at a stored place", ReferenceToVariantArrayMember, {0, 0, 0},
+         {{0, Element}, {8, Array}}, {{0, true}, {12, true}}},
+        {"a variant array of one", ReferenceToVariantArrayMember, {0, 1, 0}, {{0, Element}, {8, Array}},
+         {{0, true}, {12, true}}},
+    };
+    for (const array_case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        section_image s;
+        for (u32 w : c.Root) s.Word(w);
+        while (s.Here() < 0x10) s.Word(0);
+        const u32 rootType = s.Here();
+        s.Member(c.Member);
+        s.Member(EndMember);
+        const u32 element = s.Here();
+        s.Member(Int32Member);
+        s.Member(EndMember);
+        const u32 array = s.Here();
+        s.Word(5);
+        const u32 names = s.Here();
+        s.Text("");
+        std::vector<fixup> fixups;
+        if (c.Member != ReferenceToVariantArrayMember) fixups.push_back({rootType + 8, element});
+        for (fixup f : c.Fixups) {
+            f.To = f.To == Array ? array : element;
+            fixups.push_back(f);
+        }
+        marrow_test::log_recorder log;
+        file_ptr file(marrow_test::Load(File(s, names, rootType, fixups)));
+        ASSERT_TRUE(file) << log.All();
+        variant root{};
+        GetDataTreeFromFile(file.get(), &root);
+        ASSERT_NE(root.Object, nullptr);
+        const u8* object = static_cast<const u8*>(root.Object);
+        for (auto [offset, set] : c.Slots) {
+            EXPECT_EQ(set, ReadPointerSlot(object + offset) != nullptr) << "slot at " << offset;
+        }
+    }
+}
+
 // Each file fails the conversion at one place, which the log names.
 TEST(MarrowPlatformConversionTest, FailuresNameWhereTheWalkStopped) {
     struct failure_case {
