@@ -131,9 +131,9 @@ TEST_F(NativeRegistrationTest, NativesTakingTextsCopeWithNoText) {
         "SetProfileName", "SetProfileGoal", "RegisterEventListener", "UnRegisterEventListener",
     };
     for (const char* name : kTakesText) {
-        for (const char* arguments : {"()", "({}, {}, {}, {})", "(true, false, true, false)", "(1, {}, {}, {})"}) {
-            const std::string call = std::string(name) + arguments;
-            EXPECT_NE("", EvalText(script, call)) << call;  // tostring of whatever came back
+        for (const char* arguments : {"", ", {}, {}, {}, {}", ", true, false, true, false", ", 1, {}, {}, {}"}) {
+            const std::string call = std::string("(pcall(") + name + arguments + "))";
+            EXPECT_EQ("true", EvalText(script, call)) << call;  // returned, without a script error
         }
     }
 }
