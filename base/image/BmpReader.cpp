@@ -27,10 +27,10 @@ u32 Little32(const u8* p) {
     return v;
 }
 
-bool Skip(File* file, u32 count) {
+bool Skip(File* file, u64 count) {
     u8 scratch[256];
     while (count > 0) {
-        u32 piece = count < sizeof scratch ? count : u32(sizeof scratch);
+        u32 piece = count < sizeof scratch ? u32(count) : u32(sizeof scratch);
         if (file->Read(scratch, piece) != piece) return false;
         count -= piece;
     }
@@ -62,17 +62,20 @@ Image* BmpReader::Read(File* file) {
     // A larger information header: the colour table follows all of it.
     if (infoSize > 40 && !Skip(file, infoSize - 40)) return nullptr;
 
+    // Entries past the palette (any table of a 24- or 32-bit image) are read
+    // and dropped; a table running past the end of the file is refused.
     u32 entries = coloursUsed;
     if (entries == 0) entries = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
-    if (entries > 256) return nullptr;
 
     std::unique_ptr<Image> image(new Image(width, height, bits));
     const u32 paletteSize = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
-    for (u32 i = 0; i < entries; ++i) {
+    const u32 kept = entries < paletteSize ? entries : paletteSize;
+    for (u32 i = 0; i < kept; ++i) {
         u8 bgrx[4];
         if (file->Read(bgrx, 4) != 4) return nullptr;
-        if (i < paletteSize) image->palette[i] = ColorRGBA(bgrx[2], bgrx[1], bgrx[0], 255);
+        image->palette[i] = ColorRGBA(bgrx[2], bgrx[1], bgrx[0], 255);
     }
+    if (!Skip(file, u64(entries - kept) * 4)) return nullptr;
 
     const u32 pitch = u32(image->pitch);
     const u32 padding = (4 - pitch % 4) % 4;

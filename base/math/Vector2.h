@@ -1,5 +1,6 @@
 #pragma once
 // Two-component float vector. Equality is bitwise (+0 and -0 differ).
+#include <cmath>
 #include <cstring>
 
 class Vector2
@@ -17,6 +18,8 @@ public:
 
     Vector2 operator+(const Vector2& v) const { return Vector2(x + v.x, y + v.y); }
     Vector2 operator*(float s) const { return Vector2(x * s, y * s); }
+    float Dot(const Vector2& v) const { return x * v.x + y * v.y; }
+    float Length() const { return std::sqrt(x * x + y * y); }
     Vector2& operator+=(const Vector2& v)
     {
         x += v.x;

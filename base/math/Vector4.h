@@ -1,6 +1,7 @@
 #pragma once
 // Four-component float vector. Equality is bitwise.
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 class Vector4
@@ -20,6 +21,9 @@ public:
 
     Vector4 operator+(const Vector4& v) const { return Vector4(x + v.x, y + v.y, z + v.z, w + v.w); }
     Vector4 operator-(const Vector4& v) const { return Vector4(x - v.x, y - v.y, z - v.z, w - v.w); }
+    Vector4 operator*(float s) const { return Vector4(x * s, y * s, z * s, w * s); }
+    float Dot(const Vector4& v) const { return x * v.x + y * v.y + z * v.z + w * v.w; }
+    float Length() const { return std::sqrt(Dot(*this)); }
 
     // 0 x, 1 y, 2 z, 3 w; other indices are a caller error (clamped into range).
     float& operator[](int i)

@@ -345,6 +345,9 @@ void HeapManager::InitUserHeaps() {
     std::memset(static_cast<void*>(userHeaps), 0, sizeof(UserHeaps));
 }
 
+// The main thread's block is freed right after this.
+void HeapManager::ExitUserHeaps() { userHeaps = nullptr; }
+
 void HeapManager::OnThreadStart() { InitUserHeaps(); }
 
 // The block goes next.

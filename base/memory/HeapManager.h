@@ -88,10 +88,11 @@ public:
     static Heap* GetTempHeap();
 
     // The table in the calling thread's block, from its start (InitUserHeaps)
-    // to its end (OnThreadTermination); null for a thread without a block.
+    // to its end (ExitUserHeaps for the main thread, OnThreadTermination for
+    // the others); null for a thread without a block.
     static UserHeaps* GetUserHeaps() { return userHeaps; }
     static void InitUserHeaps();
-    static void ExitUserHeaps() {}
+    static void ExitUserHeaps();
     static void OnThreadStart();
     static void OnThreadTermination();
     // Reserves this class's slice of the per-thread block (memory start-up).

@@ -199,6 +199,24 @@ MemoryPool::Chunk* MemoryPool::GetChunkOfLink(Link* link) {
     return nullptr;
 }
 
+unsigned MemoryPool::GetNumberOfFreeLinks(FreeLinkTable& table) {
+    HeapLockScope scope(lock);
+    unsigned n = 0;
+    for (Link* l = freeList; l != nullptr; l = NextLink(l)) {
+        ++n;
+        Chunk* c = GetChunkOfLink(l);
+        if (c == nullptr) {
+            continue;
+        }
+        if (table.Contains(c)) {
+            ++table[c];
+        } else if (!table.IsFull()) {
+            table.Add(c, 1);
+        }
+    }
+    return n;
+}
+
 void MemoryPool::Purge(PurgeResult* result) {
     HeapLockScope scope(lock);
     const unsigned perChunk = ElementsPerChunk();
@@ -212,7 +230,7 @@ void MemoryPool::Purge(PurgeResult* result) {
     // of that many chunks so that no pool is left unpurged.
     constexpr unsigned kMaxSlots = 512;
     constexpr unsigned kWindow = kMaxSlots / 5;
-    using Table = HashTable<Chunk*, unsigned int, PointerCalcHash<Chunk*>, unsigned short>;
+    using Table = FreeLinkTable;
     Table::Node slots[kMaxSlots];
 
     Chunk* windowPrev = nullptr;  // chunk before the window; null: the window starts the list

@@ -10,7 +10,9 @@
 // elements are at least 8 bytes. Every operation takes the pool's own lock.
 #include <atomic>
 
+#include "base/memory/HashTable.h"
 #include "base/memory/HeapLock.h"
+#include "base/memory/PointerCalcHash.h"
 #include "platform/os/OSTypes.h"
 
 class MemoryPool {
@@ -30,6 +32,9 @@ public:
 
     struct Link;
     struct Chunk;  // 8192 element bytes, then nextChunk and rawAllocation
+
+    // Free elements per chunk, as Purge counts them.
+    using FreeLinkTable = HashTable<Chunk*, unsigned int, PointerCalcHash<Chunk*>, unsigned short>;
 
     struct PurgeResult {
         u32 freedChunks = 0;
@@ -65,6 +70,11 @@ public:
     bool IsEmpty();
     unsigned GetNumChunks();
     Chunk* GetChunkOfLink(Link* link);
+    // Number of elements on the free list. Each one also counts 1 for its
+    // chunk in `table`: a chunk not yet in it is added while a slot is free;
+    // when none is, that chunk's elements are left out of the table (still
+    // counted in the result). Existing counts are added to, not reset.
+    unsigned GetNumberOfFreeLinks(FreeLinkTable& table);
     void Purge(PurgeResult* result);
     void WalkAllocations(WalkCallback onChunk, WalkCallback onElement, void* user, unsigned* chunkBytes, unsigned* usedBytes);
 

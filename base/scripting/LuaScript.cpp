@@ -253,12 +253,12 @@ int PushTableBody(lua_State* L, Operation* op) {
     return 1;
 }
 
-// Text of the value on top ("" for one that is neither a string nor a
+// Text of the value on top (null for one that is neither a string nor a
 // number); a converted number is kept in the anchor table at index 2 so the
 // pointer stays valid while the anchor lives.
 const char* AnchoredText(lua_State* L, int* anchored) {
     const int type = lua_type(L, -1);
-    if (type != LUA_TSTRING && type != LUA_TNUMBER) return "";
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return nullptr;
     lua_pushvalue(L, -1);
     const char* text = lua_tostring(L, -1);
     lua_rawseti(L, 2, ++*anchored);
@@ -680,9 +680,11 @@ bool LuaScript::GetParameter(void* s, int index, float& value) {
     return true;
 }
 
+// Null for a missing argument and for a value that is neither a string nor
+// a number: natives that take a text check it.
 bool LuaScript::GetParameter(void* s, int index, const char*& value) {
     lua_State* L = static_cast<lua_State*>(s);
-    value = "";
+    value = nullptr;
     if (!HasArgument(L, index)) return true;
     const int type = lua_type(L, index + 1);
     if (type == LUA_TSTRING) {

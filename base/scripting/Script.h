@@ -63,7 +63,9 @@ public:
     virtual bool PopReturnValue(std::map<const char*, bool>* value) = 0;
 
     // A native's argument index (from 0). Missing arguments read as 0, 0.0,
-    // false or "" (never a null text). False only when the interpreter failed.
+    // false or a null text; so does a text argument that is neither a string
+    // nor a number (and such an element of a text list). False only when the
+    // interpreter failed.
     virtual bool GetParameter(void* state, int index, int& value) = 0;
     virtual bool GetParameter(void* state, int index, float& value) = 0;
     virtual bool GetParameter(void* state, int index, const char*& value) = 0;
@@ -177,19 +179,14 @@ void Invoke(Script* script, void* state, void* function, std::tuple<std::decay_t
     }
 }
 
-// A text argument starts as "" so a missing one never reaches a native as null.
-template <class T>
-void Default(T& value) {
-    if constexpr (std::is_same_v<T, const char*>) value = "";
-}
 
 }  // namespace script_detail
 
 template <class R>
 template <class... A>
 bool Script::CallNativeProxy<R>::CallNativeFunction(Script* script, void* state, int, void* function) {
+    // Value-initialised: a text the script left out stays null.
     std::tuple<std::decay_t<A>...> args{};
-    std::apply([](auto&... a) { (script_detail::Default(a), ...); }, args);
     int index = 0;
     bool ok = true;
     std::apply([&](auto&... a) { ((ok = script->GetParameter(state, index++, a) && ok), ...); }, args);

@@ -174,6 +174,8 @@ bool ScriptEventListener::HandleEvent(const IEvent& event) {
 }
 
 void LuaRegisterEventListener(const char* eventName, const char* functionName) {
+    // An argument that is no text names neither an event nor a function.
+    if (eventName == nullptr || functionName == nullptr) return;
     Script* script = ScriptManager::Instance()->GetActiveScript();
     if (script == nullptr) return;  // only a running script registers
     auto* listener = new ScriptEventListener(script, String(functionName));
@@ -185,6 +187,7 @@ void LuaRegisterEventListener(const char* eventName, const char* functionName) {
 }
 
 bool LuaUnRegisterEventListener(const char* eventName, const char* functionName) {
+    if (eventName == nullptr || functionName == nullptr) return false;
     Script* script = ScriptManager::Instance()->GetActiveScript();
     auto entry = g_ScriptListeners.find(script);
     if (entry == g_ScriptListeners.end()) return false;

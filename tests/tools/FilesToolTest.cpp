@@ -286,4 +286,28 @@ TEST_F(FilesTool, ImageConvertRoundTrips) {
     EXPECT_NE(std::string::npos, broken.Err.find("broken.png"));
 }
 
+// Other decoders read a 24-bit file with a colour table of 300 entries: so
+// does ours (the table is skipped), and a table that runs past the file is
+// still refused.
+TEST_F(FilesTool, ImageConvertReadsABmpWithALongColourTable) {
+    Bytes bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0xE6, 0x04, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+    bmp.resize(54, 0);
+    bmp[46] = 0x2C;  // colours used 300 (0x012C)
+    bmp[47] = 0x01;
+    for (int i = 0; i < 300; ++i) {
+        for (unsigned char v : {0xEE, 0xDD, 0xCC, 0x00}) bmp.push_back(v);
+    }
+    for (unsigned char v : {30, 20, 10, 0}) bmp.push_back(v);
+    Write("long-table.bmp", bmp);
+    ASSERT_EQ(0, Run("image convert long-table.bmp out.tga").Status);
+    std::unique_ptr<Image> converted = DecodeImage(dir / "out.tga", "tga");
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(24, converted->bitsPerPixel);
+    EXPECT_EQ(ColorRGBA(10, 20, 30, 255), converted->GetPixelRGBA(0, 0));
+
+    bmp.resize(54 + 299 * 4);
+    Write("cut-table.bmp", bmp);
+    EXPECT_EQ(1, Run("image convert cut-table.bmp cut.tga").Status);
+}
+
 }  // namespace

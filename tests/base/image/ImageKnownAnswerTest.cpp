@@ -231,6 +231,33 @@ TEST(ImageKnownAnswer, BmpEightBitPaletteWithColoursUsed) {
     EXPECT_EQ(7u, image->GetPixel(4, 0));
 }
 
+TEST(ImageKnownAnswer, BmpColourTableLongerThanThePaletteIsReadAndDropped) {
+    // 300 entries (colours used 300); entry i is (blue i, green 1, red 2, 0)
+    // with i wrapping at 256, so entries 256 .. 299 differ from 0 .. 43 only
+    // by position.
+    Bytes table;
+    for (u32 i = 0; i < 300; ++i) Append(table, {u8(i), 1, 2, 0});
+    // A 24-bit 2 x 1 image: the table is skipped, the pixels follow it
+    // (blue, green, red each, 2 padding bytes): (9, 8, 7) and (255, 0, 128).
+    const Bytes rgb = {7, 8, 9, 128, 0, 255, 0, 0};
+    std::unique_ptr<Image> truecolour(Decode(Bmp(2, 1, 24, table, rgb, 0, 300), "bmp"));
+    ASSERT_NE(nullptr, truecolour);
+    EXPECT_EQ(ColorRGBA(9, 8, 7, 255), truecolour->GetPixelRGBA(0, 0));
+    EXPECT_EQ(ColorRGBA(255, 0, 128, 255), truecolour->GetPixelRGBA(1, 0));
+
+    // An 8-bit image keeps the first 256 entries; index 255 is entry 255.
+    const Bytes indices = {0, 255, 43, 0};
+    std::unique_ptr<Image> mapped(Decode(Bmp(3, 1, 8, table, indices, 0, 300), "bmp"));
+    ASSERT_NE(nullptr, mapped);
+    EXPECT_EQ(ColorRGBA(2, 1, 0, 255), mapped->GetPixelRGBA(0, 0));
+    EXPECT_EQ(ColorRGBA(2, 1, 255, 255), mapped->GetPixelRGBA(1, 0));
+    EXPECT_EQ(ColorRGBA(2, 1, 43, 255), mapped->GetPixelRGBA(2, 0));
+
+    // The same table cut short of its 300 entries is refused.
+    Bytes shortTable(table.begin(), table.begin() + 299 * 4);
+    EXPECT_EQ(nullptr, std::unique_ptr<Image>(Decode(Bmp(2, 1, 24, shortTable, {}, 0, 300), "bmp")));
+}
+
 // --- JPEG --------------------------------------------------------------------
 
 struct JpegErrors {

@@ -154,6 +154,20 @@ TEST(Vector2And4, Operators)
     const Vector4 b(1.0f, 2.0f, 3.0f, 4.0f);
     EXPECT_EQ(b + Vector4::W_AXIS, Vector4(1.0f, 2.0f, 3.0f, 5.0f));
     EXPECT_EQ(b - Vector4::ONE, Vector4(0.0f, 1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(b * -0.5f, Vector4(-0.5f, -1.0f, -1.5f, -2.0f));
+}
+
+TEST(Vector2And4, DotAndLength)
+{
+    // Lengths chosen so the square root is exact: 3-4-5 and 1-2-2-4-5.
+    EXPECT_EQ(Vector2(3.0f, -4.0f).Length(), 5.0f);
+    EXPECT_EQ(Vector2(1.0f, 2.0f).Dot(Vector2(-3.0f, 5.0f)), 7.0f);
+    EXPECT_EQ(Vector2::ZERO.Length(), 0.0f);
+
+    EXPECT_EQ(Vector4(1.0f, -2.0f, 2.0f, 4.0f).Length(), 5.0f);
+    // Every component takes part, w included.
+    EXPECT_EQ(Vector4(1.0f, 2.0f, 3.0f, 4.0f).Dot(Vector4(5.0f, -6.0f, 7.0f, 8.0f)), 5.0f - 12.0f + 21.0f + 32.0f);
+    EXPECT_EQ(Vector4::W_AXIS.Dot(Vector4(9.0f, 9.0f, 9.0f, 2.0f)), 2.0f);
 }
 
 TEST(IVector, DifferenceAndEquality)

@@ -56,6 +56,43 @@ TEST(MemoryPool, PurgeHandlesMoreChunksThanTheCountingTableHolds) {
     EXPECT_EQ(usedBytes, (chunks / 3) * 256u);
 }
 
+TEST(MemoryPool, GetNumberOfFreeLinksCountsPerChunk) {
+    MemoryPool pool;
+    pool.SetElementSize(64);
+    const unsigned perChunk = 8192 / 64;
+    std::vector<void*> elements;
+    for (unsigned i = 0; i < 2 * perChunk; ++i) elements.push_back(pool.Alloc());
+    auto chunkOf = [&](unsigned i) { return pool.GetChunkOfLink(static_cast<MemoryPool::Link*>(elements[i])); };
+    MemoryPool::Chunk* first = chunkOf(0);
+    MemoryPool::Chunk* second = chunkOf(perChunk);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    for (unsigned i = 0; i < 5; ++i) pool.Free(elements[i]);
+    for (unsigned i = perChunk; i < perChunk + 2; ++i) pool.Free(elements[i]);
+
+    MemoryPool::FreeLinkTable::Node slots[8];
+    MemoryPool::FreeLinkTable table(8, slots);
+    EXPECT_EQ(pool.GetNumberOfFreeLinks(table), 7u);
+    EXPECT_EQ(table.GetNumEntries(), 2u);
+    EXPECT_EQ(table[first], 5u);
+    EXPECT_EQ(table[second], 2u);
+
+    // A table with room for one chunk: the other chunk's links still count in the result.
+    MemoryPool::FreeLinkTable::Node one[1];
+    MemoryPool::FreeLinkTable small(1, one);
+    EXPECT_EQ(pool.GetNumberOfFreeLinks(small), 7u);
+    EXPECT_EQ(small.GetNumEntries(), 1u);
+    const unsigned kept = small.Begin().GetValue();
+    EXPECT_TRUE(kept == 5u || kept == 2u) << kept;
+
+    MemoryPool empty;
+    empty.SetElementSize(8);
+    MemoryPool::FreeLinkTable none(4);
+    EXPECT_EQ(empty.GetNumberOfFreeLinks(none), 0u);
+    EXPECT_EQ(none.GetNumEntries(), 0u);
+}
+
 TEST(MemoryPool, WalkReportsOnlyElementsInUseAndStopsWhenAsked) {
     MemoryPool pool;
     pool.SetElementSize(128);

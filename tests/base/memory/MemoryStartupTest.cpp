@@ -251,6 +251,9 @@ void LookFromAnAtExitHandler() { gHeapsUpInLaterAtExit = HeapManager::IsRunning(
 [[gnu::destructor]] void LookAfterTheLastDestructor() {
     if (!gCheckAfterTheLastDestructor) return;
     bool ok = gHeapsUpInLaterAtExit && !HeapManager::IsRunning() && OSGetThreadSpecific(0) == nullptr;
+    // The main thread's block is gone: nothing may still point into it (every
+    // free of this thread would read the override table there).
+    if (HeapManager::GetUserHeaps() != nullptr) _exit(44);
     // A block of the heaps freed now is ignored; a new one is the C library's.
     delete[] static_cast<char*>(gBlockFromBeforeExit);
     char* late = new char[100];

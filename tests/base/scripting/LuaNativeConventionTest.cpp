@@ -23,6 +23,12 @@ float ConvFloat(float v) { return v; }
 bool ConvBool(bool v) { return v; }
 String ConvText(const char* v) { return String(v != nullptr ? v : "<null>"); }
 int ConvCountTexts(std::vector<String> v) { return int(v.size()); }
+// Each element as its text, "<null>" for a null one.
+String ConvJoinRawTexts(std::vector<const char*> v) {
+    String joined;
+    for (const char* t : v) joined = joined + String(t != nullptr ? t : "<null>") + ";";
+    return joined;
+}
 int ConvCountInts(std::vector<int> v) { return int(v.size()); }
 String ConvJoinTexts(int, std::vector<String> v) {
     String joined;
@@ -44,6 +50,7 @@ protected:
         script.AddNativeFunction("Bool", &ConvBool);
         script.AddNativeFunction("Text", &ConvText);
         script.AddNativeFunction("CountTexts", &ConvCountTexts);
+        script.AddNativeFunction("JoinRawTexts", &ConvJoinRawTexts);
         script.AddNativeFunction("CountInts", &ConvCountInts);
         script.AddNativeFunction("JoinTexts", &ConvJoinTexts);
         script.AddNativeFunction("ThreeTexts", &ConvThreeTexts);
@@ -93,10 +100,11 @@ TEST_F(LuaNativeConvention, ArgumentsConvertByTheNativesTypes) {
         {"Text(5)", "string:5"},            // a number as its text
         {"Text(2.5)", "string:2.5"},
         {"Text(\"abc\")", "string:abc"},
-        {"Text(nil)", "string:"},           // no text: empty, never null
-        {"Text({})", "string:"},
-        {"Text(true)", "string:"},
-        {"Text()", "string:"},
+        {"Text(\"\")", "string:"},          // the empty text is a text
+        {"Text(nil)", "string:<null>"},     // no text: null
+        {"Text({})", "string:<null>"},
+        {"Text(true)", "string:<null>"},
+        {"Text()", "string:<null>"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, Eval(c.expression)) << c.expression;
     EXPECT_TRUE(script_test::Errors().empty());
@@ -117,6 +125,8 @@ TEST_F(LuaNativeConvention, ListArguments) {
         {"CountInts(\"1\")", "number:0"},
         {"JoinTexts(1, {\"x\", 2})", "string:x;2;"},    // numbers as texts
         {"JoinTexts(1)", "string:"},
+        {"JoinTexts(1, {\"x\", {}, true})", "string:x;;;"},  // no text: an empty String
+        {"JoinRawTexts({\"x\", 2, {}, false})", "string:x;2;<null>;<null>;"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.expected, Eval(c.expression)) << c.expression;
     EXPECT_TRUE(script_test::Errors().empty());

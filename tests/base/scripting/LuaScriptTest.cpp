@@ -91,6 +91,7 @@ TEST(LuaScript, NativesReadMissingArgumentsAsDefaults) {
         s.ToUpper();
         return s;
     });
+    lastText = "unchanged";
     RunText(script, R"(
         a = twice()
         b = twice("12")
@@ -103,8 +104,7 @@ TEST(LuaScript, NativesReadMissingArgumentsAsDefaults) {
     EXPECT_EQ(Global(script, "b"), "24");
     EXPECT_EQ(lastInt, 5);
     EXPECT_FALSE(lastBool);
-    ASSERT_NE(lastText, nullptr);  // never null, even when left out
-    EXPECT_STREQ(lastText, "");
+    EXPECT_EQ(lastText, nullptr);  // left out: null
     EXPECT_EQ(Global(script, "c"), "12");
     EXPECT_EQ(Global(script, "d"), "ABC");
 }

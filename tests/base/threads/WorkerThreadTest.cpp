@@ -91,6 +91,29 @@ TEST(WorkerThreadTest, IdleWorkerStopsPromptly) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
+// The reset path: KillAllThreads only clears `running`, and an idle worker
+// (sleeping between polls) notices it within one poll interval, in windowed
+// and in headless (virtual-time) runs.
+TEST(WorkerThreadTest, KillAllThreadsStopsAnIdleWorker) {
+    for (bool virtualTime : {false, true}) {
+        OSSetVirtualTime(virtualTime);
+        {
+            WorkerThread worker(24, 0, 0, "Loader");
+            Job job;
+            Delegate<void, void*> run(&job, &Job::Run);
+            int one = 1;
+            worker.StartWork(&run, &one);
+            ASSERT_TRUE(WaitDone(worker)) << virtualTime;
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(Thread::KillAllThreads(1000)) << virtualTime;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << virtualTime;
+            EXPECT_TRUE(OSIsThreadTerminated(worker.thread->osThread)) << virtualTime;
+            EXPECT_EQ(1, job.runs.load()) << virtualTime;
+        }
+        OSSetVirtualTime(false);
+    }
+}
+
 // Headless runs: a job handed over by the main thread has run when the owner
 // next looks, whatever the host's timing; one that sleeps on the clock is done
 // at the frame its sleep ends, not at a wall-clock moment.

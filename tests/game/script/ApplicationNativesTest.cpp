@@ -116,6 +116,28 @@ protected:
     std::string savedRoot;
 };
 
+// A text argument the script leaves out or gives as no text (a table, a
+// boolean) reaches the native as null: every native that takes a text copes,
+// whatever the game has set up.
+TEST_F(NativeRegistrationTest, NativesTakingTextsCopeWithNoText) {
+    LuaScript script;
+    RegisterScriptNatives(&script);
+    ScriptManager::Instance()->SetScriptAsActive(&script);
+    const char* const kTakesText[] = {
+        "Create2DFlashPanel", "Create2DFlashPanelModal", "Create3DFlashPanel", "GetPanelID", "BroadcastCommand",
+        "BroadcastCommandMultiParams", "SendCommand", "SetBackground", "SetLanguage", "PrepareState",
+        "GetWorkoutIDByBaseDir", "GetClassIDByBaseDir", "GetWorkoutBaseDirByID", "GetClassTypeByID",
+        "GetWorkoutTypeByID", "IsFitnessTest", "PlaySound", "SoundPlayUiSoundEvent", "PlayFitnesstestVoice",
+        "SetProfileName", "SetProfileGoal", "RegisterEventListener", "UnRegisterEventListener",
+    };
+    for (const char* name : kTakesText) {
+        for (const char* arguments : {"", ", {}, {}, {}, {}", ", true, false, true, false", ", 1, {}, {}, {}"}) {
+            const std::string call = std::string("(pcall(") + name + arguments + "))";
+            EXPECT_EQ("true", EvalText(script, call)) << call;  // returned, without a script error
+        }
+    }
+}
+
 TEST_F(NativeRegistrationTest, EveryNativeOfTheTableAndNoOtherCFunction) {
     ASSERT_EQ(92u, sizeof kNativeNames / sizeof kNativeNames[0]);
     LuaScript fresh;

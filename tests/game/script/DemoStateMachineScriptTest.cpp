@@ -26,11 +26,13 @@ int g_demoNextPanel = 1;
 std::set<int> g_demoFailedPanels;  // panels whose load fails
 
 std::string At() { return g_demoUpdate > 0 ? "@" + std::to_string(g_demoUpdate) + " " : ""; }
+// A text argument the script gave as no text arrives null.
+std::string Text(const char* text) { return text != nullptr ? text : "<null>"; }
 void DemoRegister(const char* event, const char* function) {
-    g_demoCalls.push_back(At() + "register " + event + " " + function);
+    g_demoCalls.push_back(At() + "register " + Text(event) + " " + Text(function));
 }
 void DemoPrepare(const char* state, const char* parameter) {
-    g_demoCalls.push_back(At() + "prepare " + state + " \"" + parameter + "\"");
+    g_demoCalls.push_back(At() + "prepare " + Text(state) + " \"" + Text(parameter) + "\"");
 }
 void DemoPop() { g_demoCalls.push_back(At() + "pop"); }
 void DemoRumble() { g_demoCalls.push_back(At() + "rumble"); }
@@ -40,7 +42,7 @@ void DemoPointer(bool on) { g_demoPointerOn += on ? 1 : 0; }
 bool DemoIsWorkoutFinished() { return g_demoWorkoutFinished; }
 
 int DemoCreate(const char* kind, const char* folder, const char* movie) {
-    const std::string key = std::string(folder) + movie;
+    const std::string key = Text(folder) + Text(movie);
     auto it = g_demoPanelKeys.find(key);
     const int id = it != g_demoPanelKeys.end() ? it->second : (g_demoPanelKeys[key] = g_demoNextPanel++);
     g_demoCalls.push_back(std::string(kind) + " " + key + " -> " + std::to_string(id));
@@ -67,16 +69,16 @@ void DemoListenAll(bool on) { g_demoCalls.push_back(std::string("listen all") + 
 void DemoFadeIn(int id) { g_demoCalls.push_back("fade in " + std::to_string(id)); }
 void DemoFadeOut(int id) { g_demoCalls.push_back("fade out " + std::to_string(id)); }
 void DemoSetBackground(int id, const char* texture) {
-    g_demoCalls.push_back("background " + std::to_string(id) + " " + texture);
+    g_demoCalls.push_back("background " + std::to_string(id) + " " + Text(texture));
 }
 void DemoFadeInBackground(int id) { g_demoCalls.push_back("background in " + std::to_string(id)); }
 std::string g_demoLotKey;  // what GetLotErrorMessage answers
 const char* DemoLotKey() { return g_demoLotKey.c_str(); }
 void DemoSend(int id, const char* command, const char* parameter) {
-    g_demoCalls.push_back(At() + "send " + std::to_string(id) + " " + command + " " + parameter);
+    g_demoCalls.push_back(At() + "send " + std::to_string(id) + " " + Text(command) + " " + Text(parameter));
 }
 void DemoKey(int id, int code) { g_demoCalls.push_back("key " + std::to_string(id) + " " + std::to_string(code)); }
-void DemoLanguage(const char* language) { g_demoCalls.push_back(std::string("language ") + language); }
+void DemoLanguage(const char* language) { g_demoCalls.push_back("language " + Text(language)); }
 void DemoClose(int id, const std::vector<String>& results) {
     std::string line = "close " + std::to_string(id);
     for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";

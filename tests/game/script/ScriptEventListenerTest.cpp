@@ -185,6 +185,28 @@ TEST_F(ScriptEventListenerTest, DoubleRegistrationAndUnregisteringByFunction) {
     EXPECT_FALSE(Unlisten(script, "WorkoutFinished", "heard"));
 }
 
+// An event or function name that is no text (nil, a table, left out)
+// registers nothing and removes nothing.
+TEST_F(ScriptEventListenerTest, NamesThatAreNoTextAreIgnored) {
+    LuaScript* script = Owned();
+    const char* const text = R"lua(
+function badNames()
+    RegisterEventListener("WorkoutFinished", {})
+    RegisterEventListener("WorkoutFinished")
+    RegisterEventListener(nil, "heard")
+    RegisterEventListener({}, "heard")
+end
+)lua";
+    ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(text), unsigned(std::strlen(text))));
+    ASSERT_TRUE(script->CallVoid("badNames"));
+    EXPECT_TRUE(g_ScriptListeners[script].empty());
+    Listen(script, "WorkoutFinished", "heard");
+    EXPECT_FALSE(Unlisten(script, "WorkoutFinished", nullptr));
+    EXPECT_FALSE(Unlisten(script, nullptr, "heard"));
+    Deliver(new Evt_Workout_Finished());
+    EXPECT_EQ("heard;", Log(script));
+}
+
 TEST_F(ScriptEventListenerTest, TwoScriptsOneFunctionName) {
     LuaScript* first = Owned();
     LuaScript* second = Owned();

@@ -22,6 +22,7 @@
 #include "game/GameTrace.h"
 #include "game/events/EventMgr.h"
 #include "game/events/Evt_GS_InitComplete.h"
+#include "game/script/ApplicationNatives.h"
 #include "game/script/ScriptEventListener.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/support/TestFolder.h"
@@ -203,6 +204,41 @@ TEST_F(ScriptNativesTest, RoadSwitchesScreensAndBackWithTheEventsArguments) {
                                        "script onStateReady \"NativeOld\" \"\"",
                                        "pop NativeNew"};
     EXPECT_EQ(wanted, TraceTexts());
+}
+
+// "PrepareState" without a parameter, or with one that is no text, makes
+// parameters that hold only the state's name; a number is its text.
+TEST_F(ScriptNativesTest, PrepareStateWithoutATextParameterGivesOnlyTheName) {
+    stack.Push(new GameStateParameters("NativeOld"));
+    FramesUntilIdle();
+    script = LoadScript(R"lua(
+function onStateReady(state) PopOldStates() return 0 end
+function start() RegisterEventListener("GameStateInitComplete", "onStateReady") end
+function none(state) PrepareState(state) end
+function asTable(state) PrepareState(state, {}) end
+function number(state) PrepareState(state, 7) end
+)lua");
+    // The game's own table of natives: "PrepareState" as the game registers it.
+    RegisterScriptNatives(script);
+    ASSERT_TRUE(script->CallVoid("start"));
+    const struct {
+        const char* function;
+        const char* state;
+        bool hasParam;
+        const char* param;
+    } cases[] = {
+        {"none", "NativeNew", false, ""},
+        {"asTable", "NativeOld", false, ""},
+        {"number", "NativeNew", true, "7"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(script->CallVoid(c.function, c.state)) << c.function;
+        FramesUntilIdle();
+        ASSERT_EQ(std::vector<std::string>{c.state}, Names()) << c.function;
+        const auto* state = static_cast<const NativeRecState*>(stack.GetTop());
+        EXPECT_EQ(c.hasParam, state->hasParam) << c.function;
+        EXPECT_EQ(c.param, state->param) << c.function;
+    }
 }
 
 TEST_F(ScriptNativesTest, InitCompleteGivesTheNameThenTheValuesByParameterName) {
