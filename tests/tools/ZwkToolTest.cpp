@@ -89,6 +89,11 @@ TEST(ZwkToolTest, InputTextTypeOverThirtyThreeSiblingClipsPlaysOn) {
     ASSERT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("  trace 0\n"), std::string::npos) << run.Out;
     EXPECT_NE(run.Out.find("frame 2 status 0 "), std::string::npos) << run.Out;
+    // Through the middleware's player too: it loads and ticks.
+    const run_result vesk = Halc("vesk run clips.zwk --frames 2");
+    ASSERT_EQ(vesk.Status, 0) << vesk.Err;
+    EXPECT_NE(vesk.Out.find("load 0\n"), std::string::npos) << vesk.Out;
+    EXPECT_NE(vesk.Out.find("frame 2 tick 0 render 0\n"), std::string::npos) << vesk.Out;
 }
 
 TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {
