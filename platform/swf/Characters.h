@@ -48,7 +48,8 @@ struct ShapeCharacter : Character {
 struct BitmapCharacter : Character {
     explicit BitmapCharacter(uint16_t i) : Character(i, CharacterKind::Bitmap) {}
     uint16_t width = 0, height = 0;
-    void* texture = nullptr;  // the middleware texture, null when it could not be had
+    const char* name = nullptr;  // the texture's name, inside the movie (which outlives its characters)
+    void* texture = nullptr;     // the middleware texture, null when it could not be had
     // A loaded image's pixels (rows of R, G, B, A bytes; owned), null for a
     // texture tag's bitmap. Drawing uses the texture.
     uint8_t* pixels = nullptr;

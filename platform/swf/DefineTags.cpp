@@ -341,6 +341,7 @@ bool PlatformPlayer::DefineTexture(const uint8_t* body, std::size_t length, Scri
     auto* bitmap = swf::New<swf::BitmapCharacter>(Context(), id);
     bitmap->width = width;
     bitmap->height = height;
+    bitmap->name = name;
     if (Adopt(this, bitmap) != nullptr) {
         bitmap->texture = PC_SI_AcquireTexture(Handle(), name, thread);
     }

@@ -180,24 +180,25 @@ void PlatformPlayer::PlayFrame() {
     if (!pendingLoads_.empty()) {
         ApplyPendingLoads();
     }
-    const ScriptThread::Step step =
-        root_->playing || root_->Frame() == 0 ? root_->Advance() : ScriptThread::Step::Idle;
-    if (step == ScriptThread::Step::Error) {
-        Fail(3);
-        return;
-    }
-    if (root_->Frame() == 0) {
-        if (step == ScriptThread::Step::Idle && movieCut_) {
-            // The whole buffer is read and frame 1 never ended: no more data
-            // will come, so waiting would never end.
-            Fail(3);
+    if (!root_->damaged) {
+        const ScriptThread::Step step =
+            root_->playing || root_->Frame() == 0 ? root_->Advance() : ScriptThread::Step::Idle;
+        // Bad data; or the whole buffer is read and frame 1 never ended, so no
+        // more data will come.
+        if (step == ScriptThread::Step::Error ||
+            (step == ScriptThread::Step::Idle && root_->Frame() == 0 && movieCut_)) {
+            TimelineDamaged(root_);
+        }
+        if (stopped) {
             return;
         }
-        // Blocks of frame 1 wait with it.
-        status_ = StatusWaiting;
-        return;
     }
     status_ = StatusNormal;
+    if (root_->Frame() == 0) {
+        // Frame 1 is held back (its resources still load) or never came:
+        // its blocks wait with it.
+        return;
+    }
     AdvanceChildren(root_);
     RunClipEvents("onLoad", true);
     RunClipEvents("onEnterFrame", false);
@@ -266,10 +267,12 @@ void PlatformPlayer::AdvanceChildren(ScriptThread* thread) {
         if (child == nullptr) {
             continue;
         }
-        if (child->stamp != stamp_ && (child->playing || child->Frame() == 0) &&
+        if (child->stamp != stamp_ && !child->damaged && (child->playing || child->Frame() == 0) &&
             child->Advance() == ScriptThread::Step::Error) {
-            Fail(3);
-            return;
+            TimelineDamaged(child);
+            if (stopped) {
+                return;
+            }
         }
         AdvanceChildren(child);
     }
@@ -315,10 +318,19 @@ bool PlatformPlayer::OwnsThread(const ScriptThread* clip) const {
     return false;
 }
 
-void PlatformPlayer::Fail(int error) {
-    PC_SI_NotifyError(this, error);
-    if (error == 2 || error == 3) {
-        stopped = true;
+void PlatformPlayer::Fail(int error) { NotifyError(error); }
+
+void PlatformPlayer::TimelineDamaged(ScriptThread* thread) {
+    if (stopped) {
+        return;
+    }
+    if (thread == root_ || thread->movie == 0) {
+        // Not read again (its frame would replay up to the bad tag every
+        // step); what it placed plays on.
+        thread->damaged = true;
+        rootDamaged_ = true;
+    } else {
+        Fail(3);  // a loaded movie's data
     }
 }
 
@@ -387,6 +399,12 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
         case swf::CharacterKind::Gradient: {
             auto* gradient = static_cast<swf::GradientCharacter*>(character);
             if (gradient->gradient != nullptr) {
+                // Out of the render state first: a texture the host makes
+                // later at the same address must not pass for applied.
+                if (appliedTexture_ == gradient->gradient) {
+                    appliedTexture_ = nullptr;
+                    appliedTextureKnown_ = false;
+                }
                 PC_SI_DeleteGradient(handle, gradient->gradient);
             }
             break;

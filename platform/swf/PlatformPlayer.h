@@ -62,8 +62,9 @@ struct SwfInputEvent {
 
 class PlatformPlayer {
 public:
-    // Status of the last play step.
-    enum : int { StatusNormal = 0, StatusWaiting = 7, StatusNoFrameDue = 8 };
+    // Status of the last play step. A frame held back while resources load
+    // is an ordinary step; 7 only once the main movie's data is damaged.
+    enum : int { StatusNormal = 0, StatusDataError = 7, StatusNoFrameDue = 8 };
     static constexpr int MaxNesting = 16;           // sprite timelines inside each other
     static constexpr std::size_t MaxFillVertices = 4096;
     static constexpr std::size_t MaxQueuedInput = 256;
@@ -174,7 +175,8 @@ public:
     // Movie.
     int SetMovie(const uint8_t* data, uint32_t length, bool copy, int streamValue);
     void Play(bool untimed, int maxFrames);
-    int Status() const { return status_; }
+    // The main movie's damaged data outweighs every other status.
+    int Status() const { return rootDamaged_ ? StatusDataError : status_; }
     bool WaitingForFirstFrame() const;
     void Draw();
     int InitRendering(uint32_t width, uint32_t height, uint32_t slabSize);
@@ -189,8 +191,15 @@ public:
     // Whether clip names a timeline of this instance.
     bool OwnsThread(const ScriptThread* clip) const;
 
-    // Errors: reports to the host; 3 (bad data) and 2 (no memory) also stop the player.
+    // An error the core meets itself: goes through NotifyError, so it is
+    // ignored once stopped, marks that an error happened, and 2 (no memory)
+    // and 3 (bad data) stop the player.
     void Fail(int error);
+    // A timeline met bad data. In the main movie (the root, its sprites and
+    // clips) the movie's data is then in an error state: that timeline stays
+    // where it is, everything else plays on, and every step answers 7. A
+    // loaded movie's bad data is error 3.
+    void TimelineDamaged(ScriptThread* thread);
 
     // Dictionary: one table of every movie's characters, by movie and id; the
     // one-argument forms are for the movie whose tags are being read.
@@ -410,6 +419,7 @@ private:
     bool dying_ = false;
     swf::SpriteCharacter* emptySprite_ = nullptr;  // what createEmptyMovieClip places
     int status_ = StatusNormal;
+    bool rootDamaged_ = false;  // the main movie's data is in an error state (status 7)
     bool clockStarted_ = false;
     uint64_t nextFrameTime_ = 0;
     uint64_t stamp_ = 0;

@@ -178,33 +178,43 @@ swf::String CanonicalVariable(void* context, const char* name) {
 
 int PlatformPlayer::SetInputRestriction(const char* variable, uint32_t bits) {
     constexpr uint32_t Mask = 0x1F00000;
-    constexpr std::size_t MaxStack = 32;
+    // Depth first, one entry per level (the root's the first): siblings take
+    // no room of their own, only nesting does.
+    constexpr std::size_t MaxLevels = 32;
     if (root_ == nullptr) {
         return 0;
     }
     const swf::String wanted = CanonicalVariable(Context(), variable);
     int matched = 0;
-    swf::Vector<const ScriptThread*> stack{swf::Allocator<const ScriptThread*>(Context())};
-    stack.push_back(root_);
+    struct Level {
+        const ScriptThread* thread;
+        std::size_t next;  // the display-list entry to visit next
+    };
+    swf::Vector<Level> stack{swf::Allocator<Level>(Context())};
+    stack.reserve(MaxLevels);  // no memory for it: error 2 through the entry's guard
+    stack.push_back(Level{root_, 0});
     while (!stack.empty()) {
-        const ScriptThread* t = stack.back();
-        stack.pop_back();
-        for (SObject* o : t->DisplayList()) {
-            if (o->thread != nullptr) {
-                if (stack.size() >= MaxStack) {
-                    Fail(2);  // deeper than the walk goes
-                    return 0;
-                }
-                stack.push_back(o->thread);
+        Level& level = stack.back();
+        const swf::Vector<SObject*>& list = level.thread->DisplayList();
+        if (level.next >= list.size()) {
+            stack.pop_back();
+            continue;
+        }
+        SObject* o = list[level.next++];
+        if (o->character != nullptr && o->character->kind == swf::CharacterKind::EditText) {
+            const auto* text = static_cast<const swf::EditTextCharacter*>(o->character);
+            if (!text->variable.empty() &&
+                strcasecmp(CanonicalVariable(Context(), text->variable.c_str()).c_str(), wanted.c_str()) == 0) {
+                o->inputRestriction = (o->inputRestriction & ~Mask) | bits;
+                matched = 1;
             }
-            if (o->character != nullptr && o->character->kind == swf::CharacterKind::EditText) {
-                const auto* text = static_cast<const swf::EditTextCharacter*>(o->character);
-                if (!text->variable.empty() &&
-                    strcasecmp(CanonicalVariable(Context(), text->variable.c_str()).c_str(), wanted.c_str()) == 0) {
-                    o->inputRestriction = (o->inputRestriction & ~Mask) | bits;
-                    matched = 1;
-                }
+        }
+        if (o->thread != nullptr) {
+            if (stack.size() >= MaxLevels) {
+                Fail(2);  // deeper than the walk goes
+                return 0;
             }
+            stack.push_back(Level{o->thread, 0});
         }
     }
     return matched;

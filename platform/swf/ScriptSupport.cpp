@@ -414,7 +414,7 @@ ScriptThread* PlatformPlayer::AttachClip(ScriptThread* parent, const char* symbo
     object->thread->movie = parent->movie;
     object->thread->totalFrames = std::max<int>(1, sprite->frameCount);
     if (object->thread->Advance() == ScriptThread::Step::Error) {
-        Fail(3);
+        TimelineDamaged(object->thread);
     }
     return object->thread;
 }

@@ -73,6 +73,7 @@ void ScriptThread::Replace(const uint8_t* tags, std::size_t size, std::size_t fi
     ownedMovie = newMovie;
     totalFrames = frames < 1 ? 1 : frames;
     playing = true;
+    damaged = false;
     if (old != 0 && old != newMovie) {
         player_->ReleaseMovie(old);
     }
@@ -305,7 +306,11 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
             object->thread->movie = movie;
             object->thread->totalFrames = sprite->frameCount;
             if (object->thread->Advance() == Step::Error) {
-                return false;
+                // The sprite's data, not this tag, is bad.
+                player_->TimelineDamaged(object->thread);
+                if (player_->stopped) {
+                    return false;
+                }
             }
         }
     }

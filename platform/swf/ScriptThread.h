@@ -45,6 +45,7 @@ public:
     uint64_t stamp = 0;
     ScriptThread* parent = nullptr;  // the timeline whose list holds the owner
     bool playing = true;
+    bool damaged = false;  // met bad data: not read again until new content replaces it
     bool loadSent = false;           // onLoad has had its turn             // false after stop(): the timeline does not advance
     int totalFrames = 1;
     swf::script::ScriptObject* script = nullptr;  // counted; made on first use  // the play step that placed this timeline (it does not advance again in that step)

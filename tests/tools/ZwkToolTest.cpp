@@ -24,15 +24,15 @@ std::string BuildMenu() {
     return Slurp(Work() / "menu.zwk");
 }
 
-TEST(ZwkToolTest, TextureMovieIsTheKnownEightySixBytes) {
+TEST(ZwkToolTest, TextureMovieIsTheKnownEightyEightBytes) {
     const run_result r = Halc("zwk texmovie t 1 1");
     ASSERT_EQ(r.Status, 0) << r.Err;
     const unsigned char expected[] = {
-        0x4b, 0x57, 0x5a, 0x08, 0x56, 0x00, 0x00, 0x00, 0x30, 0x0a, 0x00, 0xa0, 0x00, 0x0c, 0x01, 0x00, 0xbf, 0x3f,
+        0x4b, 0x57, 0x5a, 0x08, 0x58, 0x00, 0x00, 0x00, 0x30, 0x0a, 0x00, 0xa0, 0x00, 0x0c, 0x01, 0x00, 0xbf, 0x3f,
         0x08, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x74, 0x00, 0xbf, 0x00, 0x28, 0x00, 0x00, 0x00,
         0x02, 0x00, 0x30, 0x0a, 0x00, 0xa0, 0x02, 0x41, 0xff, 0xff, 0xd9, 0x40, 0x00, 0x05, 0x00, 0x00, 0x00, 0x41,
         0x01, 0x00, 0xd9, 0x40, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x20, 0x14, 0xca, 0x29, 0x68, 0x59, 0xa3, 0x66,
-        0x82, 0x9a, 0x2a, 0x00, 0x86, 0x06, 0x02, 0x01, 0x00, 0x02, 0x00, 0x20, 0x40, 0x00};
+        0x82, 0x9a, 0x2a, 0x00, 0x86, 0x06, 0x02, 0x01, 0x00, 0x02, 0x00, 0x20, 0x40, 0x00, 0x00, 0x00};
     EXPECT_EQ(r.Out, std::string(reinterpret_cast<const char*>(expected), sizeof expected));
 }
 
@@ -63,15 +63,37 @@ TEST(ZwkToolTest, RunPrintsFrameScriptTraces) {
               "  trace sum 10\n  trace false\n");
 }
 
-TEST(ZwkToolTest, WaitingResourcesStartWithStatusSeven) {
+TEST(ZwkToolTest, WaitingResourcesAreOrdinarySteps) {
     BuildMenu();
     const run_result run = Halc("zwk run menu.zwk --frames 4 --wait 2 --calls");
     ASSERT_EQ(run.Status, 0) << run.Err;
-    EXPECT_EQ(run.Out.rfind("frame 1 status 7 ", 0), 0u) << run.Out.substr(0, 200);
-    EXPECT_NE(run.Out.find("frame 2 status 7 "), std::string::npos);
+    EXPECT_EQ(run.Out.rfind("frame 1 status 0 ", 0), 0u) << run.Out.substr(0, 200);
+    EXPECT_NE(run.Out.find("frame 2 status 0 "), std::string::npos);
     EXPECT_NE(run.Out.find("frame 3 status 0 "), std::string::npos);
     // Nothing is drawn while frame 1 waits.
     EXPECT_GT(run.Out.find("PC_SI_BeginRendering"), run.Out.find("frame 3 "));
+}
+
+// Thirty-three clips side by side: "setinputtexttype" walks them all
+// (none shows a variable, so it answers 0) and the movie plays on.
+TEST(ZwkToolTest, InputTextTypeOverThirtyThreeSiblingClipsPlaysOn) {
+    std::string xml = "<movie name=\"clips\" width=\"64\" height=\"64\" fps=\"30\">";
+    for (int i = 0; i < 33; ++i) {
+        xml += "<clip name=\"c" + std::to_string(i) + "\"><rect w=\"4\" h=\"4\" fill=\"#FF0000FF\"/></clip>";
+    }
+    xml += "<script>trace(fscommand2(\"setinputtexttype\", \"label\", \"Numeric\"));</script></movie>";
+    Spit(Work() / "clips.xml", xml);
+    const run_result built = Halc("zwk build clips.xml clips.zwk");
+    ASSERT_EQ(built.Status, 0) << built.Err;
+    const run_result run = Halc("zwk run clips.zwk --frames 2");
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("  trace 0\n"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Out.find("frame 2 status 0 "), std::string::npos) << run.Out;
+    // Through the middleware's player too: it loads and ticks.
+    const run_result vesk = Halc("vesk run clips.zwk --frames 2");
+    ASSERT_EQ(vesk.Status, 0) << vesk.Err;
+    EXPECT_NE(vesk.Out.find("load 0\n"), std::string::npos) << vesk.Out;
+    EXPECT_NE(vesk.Out.find("frame 2 tick 0 render 0\n"), std::string::npos) << vesk.Out;
 }
 
 TEST(ZwkToolTest, BadInputExitsOneWithOneLine) {

@@ -144,16 +144,33 @@ TEST_F(PlayerTest, FrameOneWaitsForATextureThatLoadsInTheBackground) {
                             .Tag(12, Script("trace(\"shown\");"))
                             .ShowFrame()
                             .Finish();
-    // The first tick waits (5); the second finds no frame due (6), which
-    // LoadMovie answers as 0.
+    // Waiting is an ordinary step: the core answers 0, not 7, so the tick
+    // answers 0 and the frame's script has not run.
     EXPECT_EQ(Load(player, movie), 0);
     EXPECT_EQ(player.GetPrivate()->resourceManager.GetWatchCount(), 1u);
-    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 5);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 0);
     EXPECT_TRUE(TakeTraces().empty());
     factory.CompleteTextures();
     EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 0);
     EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"shown"}));
     EXPECT_EQ(player.GetPrivate()->resourceManager.GetWatchCount(), 0u);
+}
+
+// A damaged root: the core answers 7 to plays and redraws, which Tick and
+// Render give as 5; the player keeps running.
+TEST_F(PlayerTest, DamagedRootDataTicksAndRendersAsFive) {
+    RecordingPlayer player;
+    Bytes movie = TestMovie().Tag(12, Script("trace(\"one\");")).ShowFrame().Finish();
+    // A tag that claims more bytes than the movie has.
+    for (unsigned char b : {0x7F, 0x00, 0x40, 0x00, 0x00, 0x00}) movie.push_back(b);
+    swf::SwfWriter<Bytes>(movie).PatchU32(4, std::uint32_t(movie.size()));
+    ASSERT_EQ(Load(player, movie), 0);
+    EXPECT_EQ(TakeTraces(), (std::vector<std::string>{"one"}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 5);
+        EXPECT_EQ(player.Render(), 5);
+    }
+    EXPECT_TRUE(player.GetPrivate()->running);
 }
 
 TEST_F(PlayerTest, TickModesAndFrameAnswers) {

@@ -349,7 +349,13 @@ int Dump(const char* path, bool disasm) {
         }
     };
     for (unsigned frame = 1; frame <= header.frameCount; ++frame) {
-        if (FI_DoPlayNoUpdate(core, true, 1) != 0) {
+        const int status = FI_DoPlayNoUpdate(core, true, 1);
+        if (status == PlatformPlayer::StatusDataError) {
+            std::fflush(stdout);
+            result = halctool::Fail("%s: frame %u cannot be played (damaged movie)", path, frame);
+            break;
+        }
+        if (status != 0) {
             std::fflush(stdout);
             result = halctool::Fail("%s: frame %u cannot be played (core error %d)", path, frame,
                                     host.errors.empty() ? 0 : host.errors.back());
@@ -573,6 +579,11 @@ int Run(int argc, char** argv) {
             FI_DestroyPlayer(core);
             return halctool::Fail("%s: the player stopped the movie at frame %ld (core error %d: %s)", path, step, error,
                                   error == 2 ? "out of memory" : "damaged movie");
+        }
+        if (status == PlatformPlayer::StatusDataError) {
+            // The movie's data is damaged: what met it plays no further.
+            FI_DestroyPlayer(core);
+            return halctool::Fail("%s: the movie's data is damaged at frame %ld", path, step);
         }
         FI_Update(core, 0);
         unsigned crc = 0;

@@ -34,13 +34,14 @@ TEST(SwfCoreTest, TextureMovieOfOneTexelIsTheKnownBytes) {
     FI_WrapVeskTextureToSWF("t", 1, 1, &host);
     // Worked out by hand, field by field.
     EXPECT_EQ(Hex(host.fileBuffer),
-              "4b575a0856000000300a00a0000c0100"
+              "4b575a0858000000300a00a0000c0100"
               "bf3f080000000100010001007400bf00280000000200300a00a00241ffffd940000500000041"
               "0100d940000500000000"
               "2014ca296859a366829a2a00"
               "860602010002002040"
-              "00");
-    EXPECT_EQ(host.fileBuffer.size(), 86u);
+              "00"
+              "0000");  // the end tag; the length at offset 4 counts it (0x58)
+    EXPECT_EQ(host.fileBuffer.size(), 88u);
     EXPECT_EQ(host.liveBlocks, 0);
 }
 
@@ -53,6 +54,12 @@ TEST(SwfCoreTest, TextureMovieLoadsAndDrawsItsTexture) {
     EXPECT_EQ(w, 4);
     EXPECT_EQ(h, 2);
     const auto lines = s.StepLines();
+    // The bitmap keeps the name of its texture.
+    const swf::Character* bitmap = s.core->player->FindCharacter(0, 1);
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->kind, swf::CharacterKind::Bitmap);
+    ASSERT_NE(static_cast<const swf::BitmapCharacter*>(bitmap)->name, nullptr);
+    EXPECT_STREQ(static_cast<const swf::BitmapCharacter*>(bitmap)->name, "menu_bg");
     // u = x / (4 quarter pixels per texel) / 4 texels; v likewise over 2.
     EXPECT_EQ(Matching(lines, "PC_SI_LoadMatrixTransformation"),
               std::vector<std::string>{"PC_SI_LoadMatrixTransformation 0.0625 0 0 0.125 0 0"});
@@ -509,7 +516,9 @@ TEST(SwfCoreTest, EditTextAsAMaskEndsMaskDrawingAfterItsDraw) {
                                                "PC_SI_PopMatrix", "PC_SI_EndMasked"}));
 }
 
-TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithStatusSeven) {
+// A frame held back by loading resources is an ordinary step: 7 is kept
+// for a damaged root.
+TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithOrdinarySteps) {
     Session s;
     s.host.loadSteps = 2;
     ASSERT_EQ(s.Load(TestMovie()
@@ -528,8 +537,8 @@ TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithStatusSeven) {
         draws.push_back(drawn);
         caches.push_back(Matching(s.host.lines, "PC_SI_CreateVertexCache").size());
     }
-    EXPECT_EQ(statuses, (std::vector<int>{7, 7, 0, 0}));
-    EXPECT_EQ(draws, (std::vector<int>{7, 7, 0, 0}));
+    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(draws, (std::vector<int>{0, 0, 0, 0}));
     EXPECT_EQ(caches, (std::vector<std::size_t>{0, 0, 1, 1}));
 }
 
@@ -542,29 +551,71 @@ TEST(SwfCoreTest, ShowFrameIsHeldBackWhileResourcesLoadButTexturesAreRead) {
     EXPECT_EQ(Matching(lines, "PC_SI_AcquireTexture").size(), 1u);
 }
 
-TEST(SwfCoreTest, BadDataStopsThePlayerWithErrorThree) {
-    Session s;
-    Bytes movie = TestMovie().Rectangle(1, 10, 10, 0xFF).ShowFrame().Finish();
-    // A tag that claims more bytes than the movie has.
-    movie.push_back(0x7F);
-    movie.push_back(0x00);
-    movie.push_back(0x40);
-    movie.push_back(0x00);
-    movie.push_back(0x00);
-    movie.push_back(0x00);
-    swf::SwfWriter<Bytes>(movie).PatchU32(4, uint32_t(movie.size()));
-    Bytes broken = TestMovie().Tag(2, Bytes{1}).ShowFrame().Finish();  // a shape without its rectangle
-    for (const Bytes& bytes : {broken}) {
-        Session t;
-        ASSERT_EQ(t.Load(bytes), 1);
-        EXPECT_EQ(t.Step(), 1);
-        EXPECT_EQ(t.host.errors, std::vector<int>{3});
-        EXPECT_EQ(FI_DoPlayNoUpdate(t.core, true, 1), 1);
+// Bad data in the movie's tags (the root's or a sprite's) leaves its data in
+// an error state: the player keeps running, reports no error, and every
+// play and draw answers 7 from then on. The damaged timeline is not read
+// again, so what came before the bad tag in its frame does not run twice;
+// what was placed still draws.
+TEST(SwfCoreTest, BadMovieDataAnswersSevenFromThenOnWithoutStopping) {
+    struct Case {
+        const char* what;
+        Bytes movie;
+        std::vector<int> played;  // per step
+        std::vector<std::size_t> drawnCaches;
+    };
+    // A shape without its rectangle in frame 1.
+    const Bytes brokenFirst = TestMovie().Tag(2, Bytes{1}).ShowFrame().Finish();
+    // Frame 1 whole; frame 2 traces, then a tag claims more bytes than there are.
+    Bytes brokenSecond = TestMovie()
+                             .Rectangle(1, 10, 10, 0xFF)
+                             .Place(1, 1)
+                             .ShowFrame()
+                             .Tag(12, Bytes{0x96, 0x03, 0x00, 0x00, 'x', 0x00, 0x26, 0x00})  // trace("x")
+                             .Finish();
+    for (uint8_t b : {0x7F, 0x00, 0x40, 0x00, 0x00, 0x00}) {
+        brokenSecond.push_back(b);
     }
-    ASSERT_EQ(s.Load(movie), 1);
-    EXPECT_EQ(s.Step(), 0);  // frame 1 is whole
-    EXPECT_EQ(s.Step(), 1);
-    EXPECT_EQ(s.host.errors, std::vector<int>{3});
+    swf::SwfWriter<Bytes>(brokenSecond).PatchU32(4, uint32_t(brokenSecond.size()));
+    // Declared longer than the buffer, which ends with the header: frame 1
+    // can never come.
+    Bytes cut = TestMovie().Rectangle(1, 10, 10, 0xFF).ShowFrame().Finish();
+    cut.resize(TestMovie().HeaderSize());
+    // A remove without its depth, in a sprite's first or second frame.
+    const Bytes spriteFirst = TestMovie().Tag(28, Bytes{}).ShowFrame().End().Tags();
+    const Bytes spriteSecond = TestMovie().ShowFrame().Tag(28, Bytes{}).ShowFrame().End().Tags();
+    auto withSprite = [](const Bytes& tags, uint16_t frames) {
+        return TestMovie().Rectangle(1, 10, 10, 0xFF).Sprite(2, frames, tags).Place(1, 1).Place(2, 2).ShowFrame().Finish();
+    };
+    const Case cases[] = {
+        {"bad tag in frame 1", brokenFirst, {7, 7, 7}, {0, 0, 0}},
+        {"bad tag in frame 2", brokenSecond, {0, 7, 7}, {1, 1, 1}},
+        {"frame 1 cut short", cut, {7, 7, 7}, {0, 0, 0}},
+        {"bad tag in a sprite's frame 1", withSprite(spriteFirst, 1), {7, 7, 7}, {1, 1, 1}},
+        {"bad tag in a sprite's frame 2", withSprite(spriteSecond, 2), {0, 7, 7}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ASSERT_EQ(s.Load(c.movie), 1);
+        std::vector<int> played, drawn;
+        std::vector<std::size_t> caches;
+        std::size_t traces = 0;
+        for (std::size_t i = 0; i < c.played.size(); ++i) {
+            int update = 0;
+            s.host.lines.clear();
+            played.push_back(s.Step(&update));
+            drawn.push_back(update);
+            caches.push_back(Matching(s.host.lines, "PC_SI_CreateVertexCache").size());
+            traces += Matching(s.host.lines, "trace x").size();
+        }
+        EXPECT_EQ(played, c.played);
+        EXPECT_EQ(drawn, c.played);
+        EXPECT_EQ(caches, c.drawnCaches);
+        EXPECT_EQ(traces, c.movie == brokenSecond ? 1u : 0u);
+        EXPECT_TRUE(s.host.errors.empty());
+        EXPECT_FALSE(s.core->player->stopped);
+        EXPECT_EQ(FI_DoPlayNoUpdate(s.core, true, 1), 7);
+    }
 }
 
 TEST(SwfCoreTest, CreatePlayerFailingAtEachAllocationLeaksNothing) {

@@ -86,6 +86,78 @@ TEST(SwfPlatformTest, InputTextTypeSetsTheRestrictionOfTextsShowingTheVariable) 
     }
 }
 
+// Siblings take no room in the walk: 33 clips side by side, each showing
+// the variable, all get the restriction and the player plays on.
+TEST(SwfPlatformTest, InputTextTypeWalksThirtyThreeSiblingClips) {
+    constexpr int Clips = 33;
+    TestMovie movie;
+    movie.EditText(5, 50, 10, 0, 8, "", 0xFFFFFFFF, "score")
+        .Sprite(7, 1, TestMovie().Place(1, 5).ShowFrame().End().Tags());
+    for (int depth = 1; depth <= Clips; ++depth) {
+        movie.Place(uint16_t(depth), 7);
+    }
+    Bytes block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("trace(fscommand2(\"setinputtexttype\", \"score\", \"Numeric\")); stop();", block,
+                                   message))
+        << message;
+    Session s;
+    ASSERT_EQ(s.Load(movie.Tag(12, block).ShowFrame().End().Finish()), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace 1"});
+    EXPECT_TRUE(s.host.errors.empty());
+    EXPECT_FALSE(s.core->player->stopped);
+    const swf::Vector<SObject*>& clips = s.core->player->Root()->DisplayList();
+    ASSERT_EQ(clips.size(), std::size_t(Clips));
+    for (const SObject* clip : clips) {
+        ASSERT_NE(clip->thread, nullptr);
+        ASSERT_EQ(clip->thread->DisplayList().size(), 1u);
+        EXPECT_EQ(clip->thread->DisplayList().at(0)->inputRestriction, 0x100000u);
+    }
+    EXPECT_EQ(s.Step(), 0);
+}
+
+// Nesting does take room: the root and 31 clips inside each other are
+// walked to the bottom; one level more reports error 2, which stops the
+// player. (Movies nest only half as deep; the chain is built by hand.)
+TEST(SwfPlatformTest, InputTextTypeWalkStopsBelowThirtyTwoLevels) {
+    Bytes block;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("stop();", block, message)) << message;
+    for (int levels : {32, 33}) {
+        SCOPED_TRACE(levels);
+        Session s;
+        ASSERT_EQ(s.Load(TestMovie().EditText(5, 50, 10, 0, 8, "", 0xFFFFFFFF, "deep").Tag(12, block).ShowFrame().End().Finish()),
+                  1);
+        s.Step();
+        PlatformPlayer* player = s.core->player;
+        ScriptThread* parent = player->Root();
+        for (int level = 1; level < levels; ++level) {
+            SObject* o = player->NewObject();
+            ASSERT_NE(o, nullptr);
+            o->depth = 1;
+            parent->Place(o);
+            o->thread = player->NewThread(o, nullptr, 0, 0, level);
+            o->thread->parent = parent;
+            parent = o->thread;
+        }
+        SObject* text = player->NewObject();
+        ASSERT_NE(text, nullptr);
+        text->depth = 1;
+        text->character = player->FindCharacter(0, 5);
+        ASSERT_NE(text->character, nullptr);
+        parent->Place(text);
+        swf::Vector<swf::String> texts{swf::Allocator<swf::String>(player->Context())};
+        for (const char* t : {"setinputtexttype", "deep", "Numeric"}) {
+            texts.emplace_back(t, swf::Allocator<char>(player->Context()));
+        }
+        const bool deeper = levels > 32;
+        EXPECT_EQ(player->FsCommand2(texts, nullptr), deeper ? 0 : 1);
+        EXPECT_EQ(text->inputRestriction, deeper ? 0u : 0x100000u);
+        EXPECT_EQ(player->stopped, deeper);
+        EXPECT_EQ(s.host.errors, deeper ? std::vector<int>{2} : std::vector<int>{});
+    }
+}
+
 TEST(SwfPlatformTest, EveryFsCommand2Row) {
     struct Row {
         const char* call;  // fscommand2's arguments
@@ -305,16 +377,21 @@ TEST(SwfPlatformTest, ErrorKindsStopOnOneTwoThreeAndEight) {
     };
     const Case cases[] = {{1, true}, {2, true}, {3, true}, {8, true}, {4, false}, {5, false},
                           {7, false}, {9, false}, {10, false}, {11, false}, {14, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
-        Session s;
-        PlatformPlayer* player = s.core->player;
-        player->NotifyError(c.kind);
-        EXPECT_EQ(player->stopped, c.stops);
-        EXPECT_EQ(s.host.errors, std::vector<int>{c.kind});
-        player->NotifyError(4);
-        // Once stopped, later errors are not reported.
-        EXPECT_EQ(s.host.errors.size(), c.stops ? 1u : 2u);
+    // The core's own errors take the same road as the platform's.
+    for (bool own : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.kind) + (own ? " (core)" : " (platform)"));
+            Session s;
+            PlatformPlayer* player = s.core->player;
+            EXPECT_FALSE(player->errorHappened);
+            own ? player->Fail(c.kind) : player->NotifyError(c.kind);
+            EXPECT_TRUE(player->errorHappened);
+            EXPECT_EQ(player->stopped, c.stops);
+            EXPECT_EQ(s.host.errors, std::vector<int>{c.kind});
+            own ? player->Fail(4) : player->NotifyError(4);
+            // Once stopped, later errors are not reported.
+            EXPECT_EQ(s.host.errors.size(), c.stops ? 1u : 2u);
+        }
     }
 }
 
@@ -1325,6 +1402,53 @@ TEST(SwfPlatformTest, ErrorsOneAndNineOutsideADecodeAreReported) {
     s.core->player->NotifyError(1);
     EXPECT_TRUE(s.core->player->stopped);
     EXPECT_EQ(s.host.errors, (std::vector<int>{9, 1}));
+}
+
+// A gradient that goes with its movie leaves the render state: the port no
+// longer takes the renderer for holding it, so a texture the host makes
+// later at the gradient's address is applied, not skipped as already there.
+TEST(SwfLoadMovieTest, AFreedGradientLeavesTheRenderState) {
+    const Bytes parent = TestMovie(100, 100, 0x1E00, 3)
+                             .Sprite(2, 1, TestMovie().ShowFrame().End().Tags())
+                             .Place(1, 2, 0, 0, "holder")
+                             .Tag(12, CompiledBlock("holder.loadMovie(\"child.zwk\");"))
+                             .ShowFrame()
+                             .ShowFrame()
+                             .Tag(12, CompiledBlock("holder.unloadMovie(); stop();"))
+                             .ShowFrame()
+                             .End()
+                             .Finish();
+    // Gradient 3 (two stops, no alpha) fills the child's only shape.
+    const Bytes gradient{3, 0, 0x00, 2, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255};
+    const Bytes child =
+        TestMovie().Tag(250, gradient).Rectangle(1, 5, 5, 0, 3).Place(1, 1).ShowFrame().End().Finish();
+    Session s;
+    ASSERT_EQ(s.Load(parent), 1);
+    s.Step();
+    ASSERT_EQ(FI_SetURLStreamDataBuffer(s.core, 1, 0, child.data(), uint32_t(child.size())), 1);
+    ASSERT_EQ(Matching(s.StepLines(), "PC_SI_ApplyGradient").size(), 1u);
+    PlatformPlayer* player = s.core->player;
+    const ScriptThread* holder = player->Root()->DisplayList().at(0)->thread;
+    const swf::Character* character = player->FindCharacter(holder->movie, 3);
+    ASSERT_NE(character, nullptr);
+    ASSERT_EQ(character->kind, swf::CharacterKind::Gradient);
+    void* address = static_cast<const swf::GradientCharacter*>(character)->gradient;
+    ASSERT_NE(address, nullptr);
+    // The state texture is that address, applied; then a draw leaves the
+    // gradient applied last, the state clean.
+    FI_SetRenderStateTexture(s.core, address);
+    FI_ApplyRenderState(s.core);
+    s.host.lines.clear();
+    FI_Update(s.core, 0);
+    ASSERT_EQ(Matching(s.host.TakeLines(), "PC_SI_ApplyGradient").size(), 1u);
+    // Frame 3 unloads the child: its gradient goes.
+    s.host.clockUs += uint64_t(s.host.intervalMs) * 1000;
+    FI_DoPlayNoUpdate(s.core, false, 1);
+    ASSERT_EQ(Matching(s.host.TakeLines(), "PC_SI_DeleteGradient").size(), 1u);
+    // A new texture at the old address.
+    FI_SetRenderStateTexture(s.core, address);
+    FI_ApplyRenderState(s.core);
+    EXPECT_EQ(Matching(s.host.TakeLines(), "PC_SI_ApplyTexture").size(), 1u);
 }
 
 TEST(SwfLoadMovieTest, AHostThatRefusesTheStreamLeavesTheClipAsItWas) {
