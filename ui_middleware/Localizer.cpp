@@ -20,6 +20,9 @@ Result LocalizerPrivate::Localize(const char16_t* id, unsigned short argc, const
     // Without private state the player has no localizer at all.
     Localizer* localizer = player->GetLocalizer();
     if (localizer == nullptr) return Result::kNoPrivateState;
+    // The null localizer is one object for every player on every thread: it
+    // needs no player and is never written.
+    if (localizer == &NullLocalizer::ms_instance) return localizer->Localize(id, argc, args, text);
     localizer->player = player;
     Result result = localizer->Localize(id, argc, args, text);
     localizer->player = nullptr;

@@ -2,6 +2,7 @@
 // withdrawn, the page bitmap sized from the page hook.
 #include <gtest/gtest.h>
 
+#include "ui_middleware/EngineConfig.h"
 #include "ui_middleware/EngineState.h"
 #include "ui_middleware/FontDescriptor.h"
 #include "ui_middleware/SharedGradient.h"
@@ -29,7 +30,20 @@ bool AllPublished(bool expected) {
     return true;
 }
 
-TEST(EngineStart, NeedsBothMemoryHooks) {
+// Each test starts from a stopped engine without a page hook, and leaves it so.
+class EngineStart : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(Engine::IsInitialized()); }
+    void TearDown() override {
+        while (Engine::IsInitialized()) Engine::Shutdown();
+        // The setter refuses to clear the hook: the fields go back by hand.
+        vesk::EngineConfig::ms_pageSize = 0;
+        vesk::EngineConfig::ms_pageAllocFunction = nullptr;
+        vesk::EngineConfig::ms_pageFreeFunction = nullptr;
+    }
+};
+
+TEST_F(EngineStart, NeedsBothMemoryHooks) {
     ASSERT_FALSE(Engine::IsInitialized());
     EXPECT_EQ(Engine::Start(), -1);
     EXPECT_FALSE(Engine::IsInitialized());
@@ -42,7 +56,7 @@ TEST(EngineStart, NeedsBothMemoryHooks) {
     EXPECT_EQ(hooks.Live(), 0);
 }
 
-TEST(EngineStart, CountedStartsShareOneStateAndTheLastShutdownClearsIt) {
+TEST_F(EngineStart, CountedStartsShareOneStateAndTheLastShutdownClearsIt) {
     vesk_test::CountingHooks hooks;
     ASSERT_EQ(Engine::Start(), 0);
     void* block = vesk::g_singletonInitializer;
@@ -62,7 +76,7 @@ TEST(EngineStart, CountedStartsShareOneStateAndTheLastShutdownClearsIt) {
 
 #ifdef NDEBUG
 // An unmatched Shutdown must not leave a negative count that reads as running.
-TEST(EngineStart, ShutdownWithoutStartDoesNothing) {
+TEST_F(EngineStart, ShutdownWithoutStartDoesNothing) {
     Engine::Shutdown();
     EXPECT_FALSE(Engine::IsInitialized());
     vesk_test::CountingHooks hooks;
@@ -81,7 +95,7 @@ TEST(EngineStartDeathTest, ShutdownWithoutStartIsCaughtInDebugBuilds) {
 void* AllocPage(vesk::Player*) { return std::aligned_alloc(32768, 32768); }
 void FreePage(void* page, vesk::Player*) { std::free(page); }
 
-TEST(EngineStart, PageHookGivesOneLeafOf16384BytesOnTheFirstMark) {
+TEST_F(EngineStart, PageHookGivesOneLeafOf16384BytesOnTheFirstMark) {
     vesk_test::MemoryHooks hooks;
     ASSERT_EQ(Engine::SetPageAllocHook(32768, &AllocPage, &FreePage), 0);
     ASSERT_EQ(Engine::Start(), 0);
@@ -96,10 +110,9 @@ TEST(EngineStart, PageHookGivesOneLeafOf16384BytesOnTheFirstMark) {
     Engine::Shutdown();
     EXPECT_TRUE(hooks.live.empty());
     FreePage(page, nullptr);
-    Engine::SetPageAllocHook(0, nullptr, nullptr);
 }
 
-TEST(EngineStart, ARefusedBlockPublishesNothing) {
+TEST_F(EngineStart, ARefusedBlockPublishesNothing) {
     vesk_test::MemoryHooks hooks;
     hooks.fail = true;
     EXPECT_EQ(Engine::Start(), -1);
@@ -107,7 +120,7 @@ TEST(EngineStart, ARefusedBlockPublishesNothing) {
     EXPECT_TRUE(AllPublished(false));
 }
 
-TEST(EngineStart, AResourceOutlivingTheEngineSkipsItsCache) {
+TEST_F(EngineStart, AResourceOutlivingTheEngineSkipsItsCache) {
     vesk_test::CountingHooks hooks;
     ASSERT_EQ(Engine::Start(), 0);
     vesk::FileId id;

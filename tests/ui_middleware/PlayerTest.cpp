@@ -397,6 +397,20 @@ TEST_F(PlayerTest, ParametersHolderCountIsSixteenBits) {
     PC_SI_DestroyParametersHolder(holder);
 }
 
+// No core instance when its memory is refused; no movie without data.
+TEST_F(PlayerTest, AMovieWithoutCoreMemoryOrDataIsRefused) {
+    RecordingPlayer player;
+    vesk::Movie movie(player.GetPrivate());
+    vesk_test::CountingHooks::Refuse(1, -1);
+    const vesk::Result initialized = movie.Initialize(0x511);
+    vesk_test::CountingHooks::Refuse(0, 0);
+    EXPECT_EQ(initialized, -1);
+    EXPECT_EQ(movie.GetCore(), nullptr);
+    EXPECT_EQ(movie.GetCallDepth(), 0);
+    EXPECT_EQ(movie.Load(nullptr, 100, false), -12);
+    EXPECT_EQ(movie.GetCallDepth(), 0);
+}
+
 using PlayerDeathTest = PlayerTest;
 
 TEST_F(PlayerDeathTest, DestroyingAPlayerInsideItsOwnCoreCallIsFatal) {
@@ -414,6 +428,14 @@ TEST_F(PlayerDeathTest, DestroyingAPlayerInsideItsOwnCoreCallIsFatal) {
 }  // namespace
 
 namespace {
+
+TEST(MovieInfoTest, NullDataIsABadArgumentOfSizeZero) {
+    vesk::MovieInfo info;
+    info.width = info.height = 7;
+    EXPECT_EQ(vesk::MovieInfo::GetMovieInfoFromBuffer(nullptr, 64, info), -12);
+    EXPECT_EQ(info.width, 0);
+    EXPECT_EQ(info.height, 0);
+}
 
 TEST(MovieInfoTest, SizesOutsideSixteenBitsAreRefusedNotWrapped) {
     const struct {

@@ -774,6 +774,39 @@ TEST_F(RfRenderingRows, SwfTextureRefusedGoesBackToTheFactory) {
     EXPECT_EQ(factory.TexturesMade(), 1u);
 }
 
+TEST_F(RfRenderingRows, SwfTextureIsMadeFilledAndDeletedThroughTheFactory) {
+    factory.texture.swfAnswer = 0;
+    factory.texture.swfBytes = 256;
+    std::uint32_t bytes = 7;
+    void* made = RfRows::SI_CreateSwfTexture(Core(), 8, 4, bytes);
+    ASSERT_EQ(factory.TexturesMade(), 1u);
+    vesk_test::TestTexture* texture = factory.textures[0];
+    EXPECT_EQ(made, static_cast<vesk::Texture*>(texture));
+    EXPECT_EQ(bytes, 256u);
+    EXPECT_EQ(texture->swfWidth, 8u);
+    EXPECT_EQ(texture->swfHeight, 4u);
+    // The core's formats: its three own ones, everything else "other".
+    const unsigned char data[4] = {};
+    const struct {
+        int core;
+        vesk::Texture::ColorFormat filled;
+    } rows[] = {{0, vesk::Texture::kRGBA8}, {1, vesk::Texture::kRGBA8Tiled}, {2, vesk::Texture::kARGB8},
+                {3, vesk::Texture::kOther}, {9, vesk::Texture::kOther},      {-1, vesk::Texture::kOther}};
+    for (const auto& row : rows) RfRows::SI_FillTexture(Core(), made, 16, 2, 64, FI_TextureFormat(row.core), data);
+    RfRows::SI_FillTexture(Core(), nullptr, 16, 2, 64, FI_TEXTURE_RGBA8, data);  // no texture: nothing
+    ASSERT_EQ(texture->fills.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& fill = texture->fills[i];
+        EXPECT_EQ(fill.format, rows[i].filled) << "core format " << rows[i].core;
+        EXPECT_EQ(fill.a, 16u);
+        EXPECT_EQ(fill.b, 2u);
+        EXPECT_EQ(fill.c, 64u);
+        EXPECT_EQ(fill.data, data);
+    }
+    RfRows::SI_DeleteSwfTexture(Core(), made);
+    EXPECT_EQ(factory.Live(), 0);
+}
+
 // A core bitmap's handle is the shared texture it acquired: the renderer
 // gets the game's texture inside it, never the handle itself.
 TEST_F(RfRenderingRows, ACoreBitmapAppliesTheTextureItWraps) {

@@ -218,6 +218,31 @@ TEST(NullObjects, RendererIsOneObjectThatDrawsNothing) {
     EXPECT_EQ(renderer.GetXYVertexFormatThreshold(), 8u);
 }
 
+// The null localizer is one object shared by every player and thread: a
+// request through it leaves the object as it was (the field is set by hand
+// here, and put back, to show that nothing writes it).
+TEST(NullObjects, RequestsThroughTheNullLocalizerNeverWriteIt) {
+    vesk::Localizer& shared = vesk::NullObject::GetInstance<vesk::Localizer>();
+    struct Restore {
+        vesk::Localizer& localizer;
+        ~Restore() { localizer.player = nullptr; }
+    } restore{shared};
+    vesk_test::CountingHooks hooks;
+    ASSERT_EQ(vesk::Engine::Start(), 0);
+    {
+        Player player, other;
+        ASSERT_EQ(player.GetLocalizer(), &shared);
+        shared.player = &other;
+        vesk::LocalizerPrivate route(&player);
+        vesk::DefaultBasicString<char16_t> text;
+        EXPECT_EQ(route.Localize(u"MENU_OK", 0, nullptr, text), 0);
+        EXPECT_EQ(std::u16string(text.CStr()), u"{VESKLOC:MENU_OK}");
+        EXPECT_EQ(shared.player, &other);
+    }
+    vesk::Engine::Shutdown();
+    EXPECT_EQ(hooks.Live(), 0);
+}
+
 // The localizer sees its player only during the call.
 TEST(NullObjects, GameLocalizerSeesThePlayerDuringTheCall) {
     struct Recording : vesk::Localizer {

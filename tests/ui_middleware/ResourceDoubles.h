@@ -31,14 +31,31 @@ public:
     CountingHooks() {
         s_live = 0;
         s_placed = 0;
+        Refuse(0, 0);
         vesk::Engine::SetMemAllocHook(&Alloc, &Free);
     }
-    ~CountingHooks() { vesk::Engine::SetMemAllocHook(nullptr, nullptr); }
+    ~CountingHooks() {
+        Refuse(0, 0);
+        vesk::Engine::SetMemAllocHook(nullptr, nullptr);
+    }
     static long Live() { return s_live.load(); }
     static long Placed() { return s_placed.load(); }
     static void ResetPlaced() { s_placed = 0; }
+    // From the n-th allocation on (1: the next one), `count` allocations
+    // answer null (-1: every one); Refuse(0, 0) ends it. For one thread.
+    static void Refuse(long n, long count = 1) {
+        s_pass = n > 0 ? n - 1 : 0;
+        s_refuse = count;
+    }
     static void* Alloc(std::uint32_t size, std::uint32_t alignment, vesk::Player*,
                        const vesk::Engine::AllocInfo& info) {
+        if (s_refuse != 0) {
+            if (s_pass == 0) {
+                if (s_refuse > 0) --s_refuse;
+                return nullptr;
+            }
+            --s_pass;
+        }
         ++s_live;
         if (info.file != nullptr || info.line != 0) ++s_placed;
         return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
@@ -51,6 +68,8 @@ public:
 private:
     static inline std::atomic<long> s_live{0};
     static inline std::atomic<long> s_placed{0};
+    static inline std::atomic<long> s_pass{0};
+    static inline std::atomic<long> s_refuse{0};
 };
 
 // How a double answers its load call and its polls.
@@ -67,6 +86,8 @@ struct Behaviour {
     // Textures only.
     int sizeAnswer = 0;
     unsigned long width = 1, height = 1;
+    int swfAnswer = -1;           // CreateForSwf's answer (-1: refused)
+    unsigned long swfBytes = 0;   // and the size it reports
 };
 
 template <typename Base>
@@ -125,6 +146,23 @@ public:
         h = behaviour.height;
         return behaviour.sizeAnswer;
     }
+    vesk::Result CreateForSwf(unsigned long w, unsigned long h, unsigned long& bytes) override {
+        swfWidth = w;
+        swfHeight = h;
+        bytes = behaviour.swfBytes;
+        return behaviour.swfAnswer;
+    }
+    struct Fill {
+        unsigned long a, b, c;
+        ColorFormat format;
+        const unsigned char* data;
+    };
+    void FillForSwf(unsigned long a, unsigned long b, unsigned long c, ColorFormat format,
+                    const unsigned char* data) override {
+        fills.push_back({a, b, c, format, data});
+    }
+    unsigned long swfWidth = 0, swfHeight = 0;
+    std::vector<Fill> fills;
 };
 
 class TestSound : public Double<vesk::Sound> {

@@ -215,6 +215,19 @@ TEST_F(TweenTest, BadPropertiesDurationsAndPlayersAreRefused) {
     EXPECT_EQ(controller->RemoveTween(u"none", TweenInfo::kX), -1);
 }
 
+TEST_F(TweenTest, AnElementHandleWithoutMemoryIsMinus27) {
+    RecordingPlayer player;
+    LoadBox(player);
+    // The tween's own block comes first, its element handle's second.
+    vesk_test::CountingHooks::Refuse(2);
+    const vesk::Result created = TweenerOf(player).CreateTween(&player, Info(u"_x", 0, 1, 1, false));
+    vesk_test::CountingHooks::Refuse(0, 0);
+    EXPECT_EQ(created, -27);
+    EXPECT_EQ(TweenerOf(player).GetCount(), 0u);
+    EXPECT_EQ(TweenerOf(player).CreateTween(&player, Info(u"_x", 0, 1, 1, false)), 0);
+    EXPECT_EQ(TweenerOf(player).GetCount(), 1u);
+}
+
 TEST_F(TweenTest, TheSameElementAndPropertyKeepsOneTween) {
     RecordingPlayer player;
     LoadBox(player);

@@ -17,13 +17,14 @@ namespace {
 
 using vesk::Player;
 
-// "t" and names ending in ".png" are textures.
+// "t" and names ending in ".png" are textures; "untyped" has no type.
 class StreamPlayer : public Player {
 public:
     vesk::Result ResolveFileType(FileType type, const char* name, const char* path, FileType& out) override {
         std::string p = path;
-        out = p == "t" || (p.size() > 4 && p.substr(p.size() - 4) == ".png") ? kTexture : type;
         (void)name;
+        if (p == "untyped") return -1;
+        out = p == "t" || (p.size() > 4 && p.substr(p.size() - 4) == ".png") ? kTexture : type;
         return 0;
     }
     vesk::Result ResolveFileId(FileType type, const char* name, vesk::BasicStringInterface<char>& path) override {
@@ -104,8 +105,12 @@ TEST_F(URLStreams, CoreAnswersDecideWhoKeepsTheReference) {
     factory.reader.bytes = std::string("FWS\x08\x02\x00\x00\x00", 8);
     EXPECT_EQ(SwfTest_OpenURLStream(core, "movie.swf", 4, SwfTestTargetPresent), 0);
     EXPECT_EQ(SwfTest_HeldURLBuffers(core), 2u);
-    // Unresolvable: 0.
+    // Unresolvable, or of no type: 0, nothing loaded for it.
     EXPECT_EQ(SwfTest_OpenURLStream(core, "bad", 5, SwfTestTargetPresent), 0);
+    const std::size_t readers = factory.readers.size();
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "untyped", 9, SwfTestTargetPresent), 0);
+    EXPECT_EQ(factory.readers.size(), readers);
+    EXPECT_EQ(Streams().GetPendingCount(), 0u);
     // The core dies holding a buffer: given back once.
     DestroyCore();
     EXPECT_EQ(Addresses(), 0u);
@@ -132,6 +137,24 @@ TEST_F(URLStreams, PendingStreamsAreServedOrClosedByTick) {
     EXPECT_FALSE(SwfTest_IsURLStreamOpen(core, 8));
     EXPECT_EQ(SwfTest_URLStreamCloseStatus(core, 8), -1);
     EXPECT_EQ(FI_URLStreamClosed(core, 8, 1, 0), 0);
+}
+
+TEST_F(URLStreams, CancellingAPendingStreamForgetsItAndReleasesItsResource) {
+    factory.reader.loadResult = 7;
+    factory.reader.pollsUntilDone = -1;
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "dropped.txt", 7, SwfTestTargetPresent), 1);
+    EXPECT_EQ(SwfTest_OpenURLStream(core, "kept.txt", 8, SwfTestTargetPresent), 1);
+    ASSERT_EQ(Streams().GetPendingCount(), 2u);
+    vesk::SIFunctions::SI_CancelURLStream(core, 7);
+    EXPECT_EQ(Streams().GetPendingCount(), 1u);
+    // Both loads end: the cancelled one's buffer has no holder left and goes;
+    // only the other stream is served.
+    for (auto* r : factory.readers) r->Complete();
+    Resources().Tick();
+    EXPECT_EQ(vesk::SharedBuffer::Cache::GetInstance()->GetMap().Size(), 1u);
+    Streams().Tick();
+    EXPECT_EQ(Streams().GetPendingCount(), 0u);
+    EXPECT_EQ(SwfTest_HeldURLBuffers(core), 1u);
 }
 
 TEST_F(URLStreams, UnloadingTheMovieClosesPendingStreams) {

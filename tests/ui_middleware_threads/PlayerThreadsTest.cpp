@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -13,7 +14,9 @@
 
 #include "platform/swf/SICallouts.h"
 #include "tests/platform/swf/TestMovie.h"
+#include "ui_middleware/DefaultBasicString.h"
 #include "ui_middleware/EngineConfig.h"
+#include "ui_middleware/Localizer.h"
 #include "ui_middleware/Player.h"
 #include "ui_middleware/PlayerPrivate.h"
 #include "ui_middleware/ResourceDoubles.h"
@@ -109,6 +112,26 @@ TEST(PlayerThreads, SettingQueriesWaitForThePlayersLock) {
         asker.join();
         EXPECT_TRUE(done) << q.what;
     }
+}
+
+// Players without a localizer of their own share the one null localizer:
+// their movies may ask for texts on two threads at once.
+TEST(PlayerThreads, TwoPlayersLocalizeThroughTheSharedNullLocalizer) {
+    vesk_test::RunningEngine engine;
+    Player a, b;
+    std::atomic<int> wrong{0};
+    auto asker = [&](Player& p) {
+        vesk::LocalizerPrivate route(&p);
+        for (int i = 0; i < 500; ++i) {
+            vesk::DefaultBasicString<char16_t> text;
+            if (route.Localize(u"ID", 0, nullptr, text) != 0 || std::u16string(text.CStr()) != u"{VESKLOC:ID}") ++wrong;
+        }
+    };
+    std::thread first(asker, std::ref(a));
+    std::thread second(asker, std::ref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -176,6 +176,8 @@ TEST(SwfPlatformTest, EveryFsCommand2Row) {
         {"\"set\", \"a\", \"b\"", 1},
         {"\"getkeypressduration\"", 0},
         {"\"GetPlatform\", \"plat\"", 0},
+        {"\"getplatform\", \"box:held\"", 0},        // stored in the clip the path names
+        {"\"getplatform\", \"nowhere:lost\"", -1},   // a path that names no clip
         {"\"setfocusrectcolor\", 300, -5, 128", 1},
         {"\"setfocusrectcolor\", \"red\", 1, 2", -1},
         {"\"setfocusrectcolor\", 1, 2", -1},
@@ -237,14 +239,14 @@ TEST(SwfPlatformTest, EveryFsCommand2Row) {
         {"\"sent\", \"a\", \"b\"", -1},  // the length of "send" and "quit"
         {"\"sen\", \"a\", \"b\"", -1},
     };
-    std::string script;
+    std::string script = "_root.createEmptyMovieClip(\"box\", 1);";
     Lines expected;
     for (const Row& row : rows) {
         script += std::string("trace(fscommand2(") + row.call + "));";
         expected.push_back("trace " + std::to_string(row.result));
     }
-    script += "trace(esc); trace(une); trace(pct); trace(plat);";
-    for (const char* value : {"a%20b%25", "JK%2", "%", "Wii"}) {
+    script += "trace(esc); trace(une); trace(pct); trace(plat); trace(box.held); trace(held); trace(lost);";
+    for (const char* value : {"a%20b%25", "JK%2", "%", "Wii", "Wii", "undefined", "undefined"}) {
         expected.push_back(std::string("trace ") + value);
     }
     Session s;
@@ -802,6 +804,38 @@ TEST(SwfBitBufferTest, ColoursAndLines) {
     EXPECT_EQ(std::count(wide.begin(), wide.end(), 0x11443322u), 2);
 }
 
+// Locks are counted. Memory given at construction counts as one lock and
+// stays; a buffer without it asks the host for a frame buffer on its first
+// lock (none here) and lets it go on its last unlock.
+TEST(SwfBitBufferTest, LocksAreCountedAndOnlyABorrowedBufferIsLetGo) {
+    std::vector<uint32_t> pixels(4 * 4, 0);
+    PlatformBitBuffer refused(nullptr, pixels.data(), 0, 4, 4, 4 * 4, 1);
+    EXPECT_FALSE(refused.LockBits());
+    EXPECT_EQ(refused.LockCount(), 1);
+
+    PlatformBitBuffer own(nullptr, pixels.data(), 0, 4, 4, 4 * 4, 0);
+    EXPECT_EQ(own.LockCount(), 1);
+    EXPECT_TRUE(own.LockBits());
+    EXPECT_EQ(own.LockCount(), 2);
+    own.UnlockBits();
+    own.UnlockBits();
+    own.UnlockBits();  // one too many: the count stays at 0
+    EXPECT_EQ(own.LockCount(), 0);
+    EXPECT_EQ(own.Pixels(), pixels.data());
+
+    PlatformBitBuffer borrowed(nullptr, nullptr, 0, 4, 4, 4 * 4, 0);
+    EXPECT_EQ(borrowed.LockCount(), 0);
+    EXPECT_FALSE(borrowed.LockBits());
+    EXPECT_FALSE(borrowed.LockBits());
+    EXPECT_EQ(borrowed.LockCount(), 2);
+    borrowed.UnlockBits();
+    EXPECT_EQ(borrowed.LockCount(), 1);
+    borrowed.UnlockBits();
+    borrowed.UnlockBits();
+    EXPECT_EQ(borrowed.LockCount(), 0);
+    EXPECT_EQ(borrowed.Pixels(), nullptr);
+}
+
 TEST(SwfBitBufferTest, TheDisplayBufferHoldsNoPixels) {
     Session s;
     ASSERT_EQ(s.Load(ScriptMovie("")), 1);
@@ -1198,6 +1232,18 @@ TEST(SwfLoadMovieTest, StreamsIntoAGoneClipOrWithBadDataLoadNothing) {
     EXPECT_EQ(FI_SetURLStreamDataBuffer(s.core, 3, 0, child.data(), uint32_t(child.size())), 3);
     EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 1u);
     EXPECT_TRUE(Matching(s.StepLines(), "trace ").empty());
+}
+
+// A clip asked to load no URL opens no stream.
+TEST(SwfLoadMovieTest, AnEmptyURLOpensNoStream) {
+    Session s;
+    ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"\");"), CompiledBlock("stop();"))), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "PC_SI_OpenURLStream"), Lines{});
+    EXPECT_TRUE(s.host.openedStreams.empty());
+    ScriptThread* holder = s.core->player->Root()->DisplayList().at(0)->thread;
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(s.core->player->LoadMovie(holder, "", 0), 0);
+    EXPECT_TRUE(s.host.openedStreams.empty());
 }
 
 // Two movies delivered to one clip before the step that applies them: the
