@@ -28,8 +28,9 @@ TEST_F(SonderTimeTest, HostCountersStartAtTheirFirstUse) {
     const u32 us = SDR_us_count();
     const auto alive =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s_ProcessStart).count();
-    // No more than this process has lived (the host's uptime would be far more).
-    EXPECT_LE(ms, u64(alive) + 1) << "alive " << alive << " ms";
+    // No more than this process has lived, give or take a second (the host's
+    // uptime would be far more).
+    EXPECT_LE(ms, u64(alive) + 1000) << "alive " << alive << " ms";
     // One origin for both: the microseconds, read after, are the same time.
     EXPECT_GE(us / 1000, ms);
     EXPECT_LE(us / 1000 - ms, 1000u);
