@@ -11,6 +11,14 @@ std::atomic<bool> s_Fixed{false};
 std::atomic<u64> s_BaseMs{0};
 std::atomic<u64> s_Frames{0};
 constexpr u64 MixRate = 32028;
+
+// The host clock's time since the counters' first use: they start at 0, so a
+// run meets the 32-bit wrap only after 49.7 days of its own, whatever the
+// host's uptime.
+std::chrono::steady_clock::duration SinceFirstUse() {
+    static const auto origin = std::chrono::steady_clock::now();
+    return std::chrono::steady_clock::now() - origin;
+}
 }  // namespace
 
 u32 SDR_ms_count() {
@@ -18,8 +26,7 @@ u32 SDR_ms_count() {
         return u32(s_BaseMs.load(std::memory_order_relaxed) + s_Frames.load(std::memory_order_relaxed) * 1000 / MixRate);
     }
     if (AudioHostStepped()) return AudioHostMs();
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return u32(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return u32(std::chrono::duration_cast<std::chrono::milliseconds>(SinceFirstUse()).count());
 }
 
 u32 SDR_us_count() {
@@ -28,8 +35,7 @@ u32 SDR_us_count() {
                    s_Frames.load(std::memory_order_relaxed) * 1000000 / MixRate);
     }
     if (AudioHostStepped()) return AudioHostMs() * 1000u;
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return u32(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    return u32(std::chrono::duration_cast<std::chrono::microseconds>(SinceFirstUse()).count());
 }
 
 void SDR_set_ms_count(u32 ms) {

@@ -1,10 +1,11 @@
 #pragma once
 // Sonder runtime stand-in: the 32-bit millisecond and microsecond counters.
 //
-// They follow the host's steady clock in a window run and the audio output's
-// stepped clock headless (platform/audio), until a test (or an offline mix)
-// sets them; from then on they move only when set again or when the mixer
-// renders frames (32,028 of them a second, exactly).
+// They follow the host's steady clock from their first use (0 then) in a
+// window run and the audio output's stepped clock headless (platform/audio),
+// until a test (or an offline mix) sets them; from then on they move only
+// when set again or when the mixer renders frames (32,028 of them a second,
+// exactly).
 #include "platform/os/OSTypes.h"
 
 u32 SDR_ms_count();

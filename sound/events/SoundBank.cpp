@@ -130,6 +130,11 @@ void LinkMarkerSet(SDSSOUNDBANK* bank, MarkerSet* set) {
     head = set;
 }
 
+// A marker line's value as a decimal integer, however many digits (leading
+// zeros included): the value runs to its line end, a CR or LF that the line
+// reader found inside the buffer, and the parse stops at that character.
+s32 MarkerValue(const SoundBankLine& line) { return atoi_with_len(line.value, 0, nullptr); }
+
 // A markup entry's marker set; a missing sound or a malformed entry gives none.
 void ReadMarkers(SDSSOUNDBANK* bank, const char* markupName) {
     const char* dot = std::strrchr(markupName, '.');
@@ -154,10 +159,7 @@ void ReadMarkers(SDSSOUNDBANK* bank, const char* markupName) {
     for (;;) {
         if (!SoundBankReadLine(p, end, line) || IsTerminating(line)) break;
         if (line.nameLength == 14 && std::memcmp(line.name, "# user markers", 14) == 0) {
-            // The value ends at its line end, which lies inside the buffer.
-            char digits[16] = {};
-            std::memcpy(digits, line.value, size_t(line.valueLength < 15 ? line.valueLength : 15));
-            count = atoi_with_len(digits, 0, nullptr);
+            count = MarkerValue(line);
             break;
         }
     }
@@ -191,9 +193,7 @@ void ReadMarkers(SDSSOUNDBANK* bank, const char* markupName) {
         SoundBankReadLine(p, end, line);
         std::memcpy(names, line.name, size_t(line.nameLength));
         names[line.nameLength] = 0;
-        char digits[16] = {};
-        std::memcpy(digits, line.value, size_t(line.valueLength < 15 ? line.valueLength : 15));
-        set->pairs[i] = MarkerPair{names, atoi_with_len(digits, 0, nullptr)};
+        set->pairs[i] = MarkerPair{names, MarkerValue(line)};
         names += line.nameLength + 1;
     }
     set->soundName = sound.entryName;

@@ -55,7 +55,7 @@ const char* Description = R"(<sdsbnk>
   </environments>
   <sound name="Music/Song" file="s.VORNA" align="32"/>
   <sound name="Music/Apart" file="s.VORNA" separate="1"/>
-  <markers sound="Music/Song"><marker name="LoopStart" position="100"/><marker name="LoopEnd" position="900"/></markers>
+  <markers sound="Music/Song"><marker name="LoopStart" position="0000000000000000100"/><marker name="LoopEnd" position="900"/></markers>
 </sdsbnk>
 )";
 

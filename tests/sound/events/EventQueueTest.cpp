@@ -14,6 +14,7 @@
 #include "sound/events/EventQueue.h"
 #include "sound/events/LoadedBanks.h"
 #include "sound/events/SoundInstances.h"
+#include "sound/events/SoundSteps.h"
 #include "tools/soundbuild/BankWriter.h"
 
 namespace {
@@ -151,6 +152,70 @@ TEST_F(EventQueueTest, GeneratedStartsAndPayloads) {
     const auto left = Instances();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].payload, static_cast<void*>(&payload));
+}
+
+// The environment, cache, uncache and persist steps as the begin step runs
+// them, one event a frame: the frame's result is the step's.
+TEST_F(EventQueueTest, EnvironmentCacheAndPersistStepsRunThroughTheBeginStep) {
+    soundbuild::BankWriter w;
+    auto add = [&w](const char* name, const std::vector<u8>& data) {
+        soundbuild::bank_entry e;
+        e.Name = e.FileName = name;
+        e.Data = data;
+        e.AssetLength = data.size();
+        w.Add(e);
+    };
+    auto text = [](const char* t) { return std::vector<u8>(t, t + std::strlen(t)); };
+    add("Rooms.env", text("Hall=0x0\nRoom type=4\n=\n\n"));
+    add("P.pst", text("Half=0x1000\nVolume=0.5\n=\n\n"));
+    std::vector<u8> wav(SDR_WAV_HEADER_SIZE);
+    SDR_wav_header(wav.data(), 32028, 2, 16);
+    wav.resize(wav.size() + 64, 1);
+    add("Sfx/A.wav", wav);
+    Write("EXTRA.SDSBNK", w.Write());
+    ASSERT_NE(SonderAddSoundBankInternal("EXTRA.SDSBNK"), nullptr);
+    auto frame = [](const char* event) {
+        EXPECT_NE(SonderEnqueueEventInternal(event, nullptr, 0, 0, 0), 0u) << event;
+        const s32 result = SonderBeginEventQueueProcessingInternal();
+        SonderCompleteEventQueueProcessingInternal();
+        return result;
+    };
+    auto references = [] {
+        const Handle* list = s_SoundSources.Refresh();
+        return list && s_SoundSources.count ? Handle_Get<SoundSource>(list[0])->referenceCount : 0;
+    };
+    auto slotsInUse = [] {
+        int n = 0;
+        for (const PersistedPreset& p : s_PersistedPresets) n += p.preset != nullptr;
+        return n;
+    };
+
+    // An empty name, or one no loaded bank holds, fails the step.
+    for (const char* bad : {"9;3;3;;", "9;3;3;EXTRA.SDSBNK/Rooms/Nowhere;", "9;3;3;OTHER.SDSBNK/Rooms/Hall;"}) {
+        EXPECT_EQ(frame(bad), 0) << bad;
+        EXPECT_EQ(Driver->roomType, 0) << bad;
+    }
+    EXPECT_EQ(frame("9;3;3;EXTRA.SDSBNK/Rooms/Hall;"), 1);
+    EXPECT_EQ(Driver->roomType, 4);
+
+    EXPECT_EQ(frame("9;3;5;EXTRA.SDSBNK;Sfx/A.wav;"), 1);
+    ASSERT_EQ(s_SoundSources.count, 1);
+    EXPECT_EQ(frame("9;3;5;EXTRA.SDSBNK;Sfx/A.wav;"), 1);
+    EXPECT_EQ(references(), 2);
+    EXPECT_EQ(frame("9;3;6;EXTRA.SDSBNK;Sfx/A.wav;"), 1);
+    EXPECT_EQ(references(), 1);
+    EXPECT_EQ(frame("9;3;6;EXTRA.SDSBNK;Sfx/A.wav;"), 1);
+    EXPECT_EQ(s_SoundSources.count, 0);
+
+    EXPECT_EQ(frame("9;3;8;EXTRA.SDSBNK/P/Half;Quiet;Music;"), 1);
+    EXPECT_EQ(slotsInUse(), 1);
+    EXPECT_EQ(frame("9;3;8;EXTRA.SDSBNK/P/Half;;Music;"), 1);  // no persist name: nothing
+    EXPECT_EQ(slotsInUse(), 1);
+    EXPECT_EQ(frame("9;3;8;;Quiet;;"), 1);  // no preset: releases the name
+    EXPECT_EQ(slotsInUse(), 0);
+    for (int i = 0; i < 8; ++i) ASSERT_EQ(frame("9;3;8;EXTRA.SDSBNK/P/Half;Q;Music;"), 1);
+    EXPECT_EQ(frame("9;3;8;EXTRA.SDSBNK/P/Half;Q;Music;"), 0);
+    EXPECT_STREQ(SDR_last_error(), "SonderEvent: No remaining persist slots were available.");
 }
 
 // An entry larger than the ring can never be queued: the buffer is full for

@@ -136,6 +136,12 @@ TEST_F(SoundBankTest, MarkerSets) {
     w.Add(SoundBankEntry("Sfx/Neg.wav.markup", "# user markers=-3\nA=1\n"));
     w.Add(SoundBankEntry("Sfx/Zero.wav", "x"));
     w.Add(SoundBankEntry("Sfx/Zero.wav.markup", "Other=1\n# user markers=1\n=\n"));  // terminating line as a marker
+    // Values read to their line end, however many leading zeros.
+    w.Add(SoundBankEntry("Sfx/Long.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Long.wav.markup", "# user markers=1\nLong=0000000000000000100\r\n"));
+    w.Add(SoundBankEntry("Sfx/Pad.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Pad.wav.markup",
+                         "# user markers=00000000000000000002\nA=-0000000000000000042x7\nB=+12\r34\n"));
     SDSSOUNDBANK* bank = Open(w);
     ASSERT_NE(bank, nullptr);
     const MarkerSet* set = SDR_get_marker_list(bank, "Sfx/Clap.wav");
@@ -149,6 +155,12 @@ TEST_F(SoundBankTest, MarkerSets) {
     EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Many.wav"), nullptr);
     EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Neg.wav"), nullptr);
     EXPECT_EQ(SDR_get_marker_list(bank, "Sfx/Zero.wav"), nullptr);
+    EXPECT_EQ(SDR_find_marker_in_list(SDR_get_marker_list(bank, "Sfx/Long.wav"), "Long"), 100);
+    const MarkerSet* padded = SDR_get_marker_list(bank, "Sfx/Pad.wav");
+    ASSERT_NE(padded, nullptr);
+    EXPECT_EQ(padded->count, 2);
+    EXPECT_EQ(SDR_find_marker_in_list(padded, "A"), -42);  // other characters end the number
+    EXPECT_EQ(SDR_find_marker_in_list(padded, "B"), 12);   // a lone CR too
     SDR_close_soundbank(bank);
 }
 

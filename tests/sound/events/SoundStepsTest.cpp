@@ -59,6 +59,14 @@ protected:
         w.Add(StepEntry("Music/Song.vorna", vorna));
         w.Add(StepEntry("Sounds.evt", Text("Done=9;3;4;done;\n")));
         w.Add(StepEntry("P.pst", Text("Half=0x1000\nVolume=0.5\n=\n\n")));
+        // Sounds the platform cannot open or play, and one whose own file is absent.
+        w.Add(StepEntry("Sfx/Junk.vorna", std::vector<u8>(300, 0x5A)));
+        w.Add(StepEntry("Sfx/Junk.wav", std::vector<u8>(300, 0x5A)));
+        soundbuild::bank_entry away;
+        away.Name = "Sfx/Away.wav";
+        away.FileName = "Away.wav";
+        away.AssetLength = 500;
+        w.Add(away);
         Write("UI.SDSBNK", w.Write());
         ASSERT_NE(SonderAddSoundBankInternal("UI.SDSBNK"), nullptr);
     }
@@ -187,6 +195,47 @@ TEST_F(SoundStepsTest, SilentSoundsAndFailures) {
     EXPECT_EQ(Start((std::string(600, 'n') + ":1:").c_str()), 0);
     ASSERT_EQ(Start("UI.SDSBNK/Sfx/A.wav:1:", "Sfx", 0, 0, 1, 1, 0, "", "", "UI.SDSBNK/Sounds/Done"), 1);
     EXPECT_EQ(std::strncmp(Last()->completionEvent, "9;3;4;done;", 11), 0);
+}
+
+// A start that fails after taking a stream, a sample or a source gives each
+// back: no instance, no reference, no sample left on the driver.
+TEST_F(SoundStepsTest, FailedStartsReleaseWhatTheyTook) {
+    // A cached sound: its source must keep exactly its own reference.
+    ASSERT_EQ(Run("9;3;5;UI.SDSBNK;Sfx/A.wav;"), 1);
+    const Handle cached = s_SoundSources.Refresh()[0];
+    std::vector<Handle> filler;
+    auto exhaust = [&filler] {
+        for (s32 size = 4096; size >= 8; size /= 2) {
+            for (Handle h; Handle_Resolve(h = Handle_Allocate(size)) != nullptr;) filler.push_back(h);
+        }
+    };
+    struct Case {
+        const char* what;
+        const char* list;
+        s32 stream;
+        bool outOfHandles;
+        const char* error;
+    } cases[] = {
+        {"stream cannot be opened", "UI.SDSBNK/Sfx/Junk.vorna:1:", 1, false, "Stream could not be decoded"},
+        {"sample cannot be set up", "UI.SDSBNK/Sfx/Junk.wav:1:", 0, false, "Unsupported sound file format"},
+        {"sound data cannot be loaded", "UI.SDSBNK/Sfx/Away.wav:1:", 0, false, "SonderEvent: Sound could not be loaded."},
+        {"handle memory runs out (sample)", "UI.SDSBNK/Sfx/A.wav:1:", 0, true, "SonderEvent: Out Of Memory."},
+        {"handle memory runs out (stream)", "UI.SDSBNK/Music/Song.vorna:1:", 1, true, "SonderEvent: Out Of Memory."},
+    };
+    for (const Case& c : cases) {
+        const size_t samples = s_Driver->samples.size();
+        const s32 instances = s_SoundInstances.count;
+        if (c.outOfHandles) exhaust();
+        SDR_set_error("");
+        EXPECT_EQ(Start(c.list, "Sfx", 0, 0, 1, 1, c.stream), 0) << c.what;
+        EXPECT_STREQ(SDR_last_error(), c.error) << c.what;
+        for (Handle h : filler) Handle_Free(h);
+        filler.clear();
+        EXPECT_EQ(s_SoundInstances.count, instances) << c.what;
+        EXPECT_EQ(s_Driver->samples.size(), samples) << c.what;
+        ASSERT_EQ(s_SoundSources.count, 1) << c.what;
+        EXPECT_EQ(Handle_Get<SoundSource>(cached)->referenceCount, 1) << c.what;
+    }
 }
 
 TEST_F(SoundStepsTest, MarkersAndLoops) {

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "base/files/DataArchiveWriter.h"
 #include "sound/CSound_AnimationLinks.h"
 #include "tests/sound/links/LinksTestSupport.h"
 
@@ -257,4 +259,32 @@ TEST_F(AnimationLinksTest, ALanguageLoadedAfterTheBuildLeavesTheTimelineAsBuilt)
     EXPECT_STREQ(links.TryGetWorkoutVoiceWav(23799), "count1");
     links.PrepareWorkoutLinks(*workout, 300, 120.0f, mood, false);
     EXPECT_STREQ(links.TryGetWorkoutVoiceWav(23799), "count1_in_another_language");
+}
+
+// "[PP]datafiles/animationLinks.dat" is mounted while an index lives, so the
+// link files inside it are found; the last index to go unmounts it.
+TEST_F(AnimationLinksTest, TheLinkArchiveIsMountedWhileAnIndexLives) {
+    DataArchiveWriter writer;
+    writer.AddMember("links/EXA_RRZ.LINK", LinkFile({{0x1, 40}}, 1, 0, 10), false);
+    Bytes archive;
+    ASSERT_TRUE(writer.Build(archive));
+    Write("datafiles/animationLinks.dat", archive);
+    LoadLines(kLines);
+    DataFileSystem* dfs = DataFileSystem::Instance();
+    auto found = [](CAnimationLinks& links) {
+        links.InitAnimationLinksMemory();
+        const CAnimationLinks::SAnimLinksIndex* a = links.TryGetAnimationLink("EXA_A1");
+        return links.GetCapacity() == 1 && a != nullptr && a->numRecords == 1 && a->announceLineId == 10;
+    };
+
+    auto first = std::make_unique<CAnimationLinks>(loca.get());
+    EXPECT_EQ(dfs->GetNumDataFiles(), 1u);
+    EXPECT_TRUE(found(*first));
+    auto second = std::make_unique<CAnimationLinks>(loca.get());
+    first.reset();
+    EXPECT_GE(dfs->GetNumDataFiles(), 1u);  // the second index still holds it
+    EXPECT_TRUE(found(*second));
+    second.reset();
+    EXPECT_EQ(dfs->GetNumDataFiles(), 0u);
+    EXPECT_FALSE(FileSystem::Instance()->FileExists("/links/EXA_RRZ.LINK"));
 }

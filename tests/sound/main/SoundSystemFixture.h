@@ -1,7 +1,7 @@
 #pragma once
 // A running sound system on a test disc: the bank "UI.SDSBNK" under
 // "[SOUND_BASE]/SOUNDBANKS" with the UI events the facade plays (a chime on
-// "Global/PreloadWii"), a language and the playlist's name, the output
+// "Global/PreloadWii", the playlist analysis' clock marks), a language and the playlist's name, the output
 // stepped as in a headless run (the worker ticks every millisecond of wall
 // time at an unchanged clock, and before each step).
 #include <gtest/gtest.h>
@@ -77,7 +77,9 @@ protected:
         text("Global.evt", "PreloadWii=" + StartStep("UI/Chime.wav", "Preload") + "\n" +
                                "PauseAll=" + StartStep("UI/Chime.wav", "PauseMark") + "\n" +
                                "ResumeAll=" + StartStep("UI/Chime.wav", "ResumeMark") + "\n");
-        text("UI.evt", "Chime=" + StartStep("UI/Chime.wav", "Sfx") + "\n");
+        text("UI.evt", "Chime=" + StartStep("UI/Chime.wav", "Sfx") + "\n" +
+                           "Clock=" + StartStep("UI/Chime.wav", "ClockMark") + "\n" +
+                           "ClockStop=" + StartStep("UI/Chime.wav", "ClockStopMark") + "\n");
         soundbuild::bank_entry chime;
         chime.Name = "UI/Chime.wav";
         chime.FileName = "Chime.wav";

@@ -242,6 +242,16 @@ TEST_F(SoundSystemTest, PauseAllPlaysItsEventOnce) {
     EXPECT_EQ(s_Seen.load(), 0);
 }
 
+// Analysing the playlist plays the UI bank's clock, and stopping it the
+// clock's stop.
+TEST_F(SoundSystemTest, PlaylistAnalysisPlaysTheClockAndItsStop) {
+    Start();
+    CSound::Main::PlaylistAnalyzeStart();
+    EXPECT_GE(StepsUntilLabelled("ClockMark", 50), 0);
+    CSound::Main::PlaylistAnalyzeStop();
+    EXPECT_GE(StepsUntilLabelled("ClockStopMark", 50), 0);
+}
+
 TEST_F(SoundSystemTest, ShutdownDuringAWorkoutJoinsTheWorker) {
     Start();
     CData::WorkoutInfo workout;

@@ -489,3 +489,94 @@ TEST_F(SoundVoiceTest, OfTheLinesDueWhileAnotherPlaysOnlyTheLatestPlays) {
     EXPECT_NEAR(double(heard[0]), 4500.0, 50.0);
     EXPECT_NEAR(double(heard[1]), 300.0, 50.0);
 }
+
+namespace {
+
+std::atomic<s32> s_Status{0};
+void VoiceStatusOnWorker() {
+    const HSTREAM voice = CSound::Main::s_pMI.load()->GetVoiceStream();
+    s_Status = voice != nullptr ? SDR_stream_status(voice) : 0;
+}
+std::atomic<u32> s_Loaded{0};
+void LoadedLinksOnWorker() {
+    const CSound::CAnimationLinks* links = CSound::Main::s_pMI.load()->GetLinks();
+    s_Loaded = links != nullptr ? links->GetNumLoaded() : 0;
+}
+
+}  // namespace
+
+// A paused line continues where it stopped: by the workout's resume (on the
+// worker) and by ResumeVoice (on the caller).
+TEST_F(SoundVoiceTest, APausedLineContinuesOnResumeAndOnResumeVoice) {
+    Write("dlc/SOUND/LOCALIZED/EN/line_b.VORNA", Voice(2000));
+    StartWithLines("");
+    ASSERT_TRUE(Play("line_b"));
+    AudioHostStep(100);
+    for (const char* resume : {"Resume", "ResumeVoice"}) {
+        CSound::Main::Pause();
+        Barrier();
+        OnWorker(&VoiceStatusOnWorker);
+        EXPECT_EQ(s_Status.load(), 8) << resume;  // paused
+        OnWorker(&VoicePositionOnWorker);
+        const s32 paused = s_Position.load();
+        AudioHostStep(100);
+        OnWorker(&VoicePositionOnWorker);
+        EXPECT_EQ(s_Position.load(), paused) << resume;
+        if (std::string(resume) == "Resume") {
+            CSound::Main::Resume();
+            Barrier();
+        } else {
+            CSound::Main::ResumeVoice();
+        }
+        EXPECT_TRUE(VoicePlaying()) << resume;
+        AudioHostStep(100);
+        OnWorker(&VoicePositionOnWorker);
+        EXPECT_NEAR(double(s_Position.load()), double(paused) + 100.0, 20.0) << resume;
+    }
+}
+
+// GruselFixStoreMs remembers where the voice stream is and GruselFixSetMs
+// puts it back there.
+TEST_F(SoundVoiceTest, GruselFixPutsTheVoiceBackWhereItWasStored) {
+    Write("dlc/SOUND/LOCALIZED/EN/line_b.VORNA", Voice(2000));
+    StartWithLines("");
+    ASSERT_TRUE(Play("line_b"));
+    AudioHostStep(300);
+    OnWorker(&VoicePositionOnWorker);
+    const s32 stored = s_Position.load();
+    ASSERT_GT(stored, 200);
+    CSound::Main::GruselFixStoreMs();
+    AudioHostStep(500);
+    OnWorker(&VoicePositionOnWorker);
+    ASSERT_GT(s_Position.load(), stored + 400);
+    CSound::Main::GruselFixSetMs();
+    OnWorker(&VoicePositionOnWorker);
+    EXPECT_NEAR(double(s_Position.load()), double(stored), 20.0);
+    EXPECT_TRUE(VoicePlaying());
+}
+
+// A link file installed after the index was sized is found only once
+// NewDLContent has replaced the index.
+TEST_F(SoundVoiceTest, NewDownloadedContentReplacesTheLinkIndex) {
+    StartWithLines("");
+    const std::string definition =
+        "<Workout workoutID=\"wo_dlc\" baseBPM=\"120\"><Sequence sequenceID=\"main\">"
+        "<Animation repetitions=\"2\" beats=\"4\">EXA_A1</Animation></Sequence></Workout>";
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(definition.c_str()));
+    CData::WorkoutInfo workout;
+    workout.Load(doc->GetRootElement());
+    CData::ClassInfo info;
+    auto loadedAfterInit = [&] {
+        CSound::Main::WorkoutInit(workout, info, false);
+        Barrier();
+        OnWorker(&LoadedLinksOnWorker);
+        return s_Loaded.load();
+    };
+    EXPECT_EQ(loadedAfterInit(), 0u);
+    Write("dlc/ANIMATIONLINKS/EXA_RRZ.LINK", Bytes{0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(loadedAfterInit(), 0u);  // sized before the file came
+    CSound::Main::NewDLContent();
+    Barrier();
+    EXPECT_EQ(loadedAfterInit(), 1u);
+}

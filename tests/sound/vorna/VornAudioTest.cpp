@@ -577,6 +577,22 @@ TEST(VornAudioStream, SeekTableBeyondTheRealStreamIsRefusedBeforeAllocating) {
     }
 }
 
+// The stream's one allocation refused: no stream, and the provider's error
+// text says why.
+TEST(VornAudioStream, AllocationFailureGivesNullAndOutOfMemory) {
+    memory_file f;
+    f.Bytes = Encode(Signal(1000, 1, 16000, 1), 1, 16000);
+    SCI_startup();
+    SDR_mem_use_malloc([](u32) -> void* { return nullptr; });
+    BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&f), memory_file::Fetch, 0);
+    SDR_mem_use_malloc(nullptr);
+    const char* error = SCI_error();
+    const std::string text = error ? error : "(none)";
+    SCI_startup();  // clears the text for the tests after this one
+    EXPECT_EQ(s, nullptr);
+    EXPECT_EQ(text, "Out of memory");
+}
+
 TEST(VornAudioStream, DamagedFramesNeverReadOutOfBounds) {
     const auto pcm = Signal(8000, 2, 22050, 2);
     const std::vector<u8> clean = Encode(pcm, 2, 22050, 2, 2);
