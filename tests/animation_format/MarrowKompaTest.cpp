@@ -528,7 +528,8 @@ TEST(MarrowKompaTest, MutatedStreamsFailCleanly) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
     u32 failures = 0;
     u32 runs = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // At least a fixed number of decodes, however busy the machine is.
+    while (runs < 40 || std::chrono::steady_clock::now() < deadline) {
         for (const codec& c : Codecs) {
             bool reversed = rng() & 1;
             std::vector<u8> stored;
