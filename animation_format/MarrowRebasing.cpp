@@ -5,16 +5,21 @@
 // never shares bytes with a count or a definition's type or width word: the
 // walk read those before rebasing, and a reader after it must see the same
 // layout (else it follows slots that were never rebased).
+//
+// The walk's bookkeeping comes from the runtime's allocator; a refused
+// request fails the rebasing before anything is written.
 #include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "animation_format/MarrowTreeConversion.h"
+#include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow {
@@ -26,6 +31,37 @@ constexpr u64 SlotBytes = sizeof(void*);
 constexpr u64 ImageRecordSize = sizeof(data_type_definition);
 constexpr u32 MaximumInlineDepth = 32;
 constexpr u64 MaximumRebasedSize = 0x7FFFFFFF;
+
+template <typename T>
+struct runtime_allocator {
+    using value_type = T;
+    runtime_allocator() = default;
+    template <typename U>
+    runtime_allocator(const runtime_allocator<U>&) {}
+    T* allocate(std::size_t Count) {
+        void* memory = Count <= std::size_t(-1) / sizeof(T)
+                           ? MarrowAllocateAligned(std::max<std::size_t>(alignof(T), 4), Count * sizeof(T))
+                           : nullptr;
+        if (!memory) {
+            throw std::bad_alloc();
+        }
+        return static_cast<T*>(memory);
+    }
+    void deallocate(T* Memory, std::size_t) { MarrowDeallocate(Memory); }
+    template <typename U>
+    bool operator==(const runtime_allocator<U>&) const {
+        return true;
+    }
+    template <typename U>
+    bool operator!=(const runtime_allocator<U>&) const {
+        return false;
+    }
+};
+
+template <typename T>
+using runtime_vector = std::vector<T, runtime_allocator<T>>;
+template <typename K, typename V>
+using runtime_map = std::map<K, V, std::less<K>, runtime_allocator<std::pair<const K, V>>>;
 
 struct type_info;
 
@@ -44,8 +80,11 @@ struct record_info {
 };
 
 struct type_info {
-    std::vector<record_info> Records;
+    runtime_vector<record_info> Records;
     u64 Size = 0;
+    // Some member holds a slot this rebasing writes (through inline members
+    // too); objects of other types are never walked.
+    bool HasSlots = false;
     bool Sized = false;
     bool Sizing = false;
 };
@@ -70,8 +109,13 @@ public:
         if (!root) {
             return Fail("the root type cannot be read");
         }
-        Queue.push_back({root, 0});
-        Visited.insert({0, root});
+        if (!Inside(0, root->Size)) {
+            return Fail("an object lies outside the image");
+        }
+        if (root->HasSlots) {
+            Queue.push_back({root, 0});
+            Visited.insert({0, root});
+        }
         while (!Queue.empty() && !Failed) {
             auto [type, at] = Queue.front();
             Queue.pop_front();
@@ -83,7 +127,7 @@ public:
         if (Failed) {
             return false;
         }
-        const std::vector<u64> slots = SortedSlots();
+        const runtime_vector<u64> slots = SortedSlots();
         if (!SlotsAreDisjoint(slots) || !LayoutWordsAreUnwritten(slots)) {
             return false;
         }
@@ -125,8 +169,8 @@ private:
     }
     // Bytes reached as two types may overlap unevenly: two slots sharing
     // bytes would corrupt each other when written.
-    std::vector<u64> SortedSlots() const {
-        std::vector<u64> slots;
+    runtime_vector<u64> SortedSlots() const {
+        runtime_vector<u64> slots;
         slots.reserve(Writes.size());
         for (const pending_write& write : Writes) {
             slots.push_back(write.Slot);
@@ -134,7 +178,7 @@ private:
         std::sort(slots.begin(), slots.end());
         return slots;
     }
-    bool SlotsAreDisjoint(const std::vector<u64>& slots) {
+    bool SlotsAreDisjoint(const runtime_vector<u64>& slots) {
         for (std::size_t i = 1; i < slots.size(); ++i) {
             if (slots[i] - slots[i - 1] < SlotBytes) {
                 return Fail("two pointer slots overlap");
@@ -142,7 +186,7 @@ private:
         }
         return true;
     }
-    bool LayoutWordsAreUnwritten(const std::vector<u64>& slots) {
+    bool LayoutWordsAreUnwritten(const runtime_vector<u64>& slots) {
         for (u64 word : LayoutWords) {
             // The first slot that ends after the word begins.
             auto slot = std::lower_bound(slots.begin(), slots.end(), word >= SlotBytes ? word - SlotBytes + 1 : 0);
@@ -190,7 +234,7 @@ private:
     // An object is walked once per type it is reached as: each type has its
     // own pointer slots, and a reader follows whichever it was given.
     void Visit(type_info* Type, u64 At) {
-        if (At != 0 && Visited.insert({At, Type}).second) {
+        if (At != 0 && Type->HasSlots && Visited.insert({At, Type}).second) {
             Queue.push_back({Type, At});
         }
     }
@@ -203,18 +247,23 @@ private:
     string_rebase_callback* Callback;
     void* UserData;
     bool Failed = false;
-    std::map<const data_type_definition*, std::unique_ptr<type_info>> ProgramTypes;
-    std::map<u64, std::unique_ptr<type_info>> ImageTypes;
-    std::deque<std::pair<type_info*, u64>> Queue;
+    std::deque<type_info, runtime_allocator<type_info>> TypeStore;  // never moves its elements
+    runtime_map<const data_type_definition*, type_info*> ProgramTypes;
+    runtime_map<u64, type_info*> ImageTypes;
+    std::deque<std::pair<type_info*, u64>, runtime_allocator<std::pair<type_info*, u64>>> Queue;
     struct visit_hash {
         std::size_t operator()(const std::pair<u64, type_info*>& V) const {
             return std::hash<u64>()(V.first) * 31 + std::hash<type_info*>()(V.second);
         }
     };
-    std::unordered_set<std::pair<u64, type_info*>, visit_hash> Visited;
-    std::unordered_map<u64, write_kind> Written;
-    std::vector<pending_write> Writes;
-    std::vector<u64> LayoutWords;
+    std::unordered_set<std::pair<u64, type_info*>, visit_hash, std::equal_to<std::pair<u64, type_info*>>,
+                       runtime_allocator<std::pair<u64, type_info*>>>
+        Visited;
+    std::unordered_map<u64, write_kind, std::hash<u64>, std::equal_to<u64>,
+                       runtime_allocator<std::pair<const u64, write_kind>>>
+        Written;
+    runtime_vector<pending_write> Writes;
+    runtime_vector<u64> LayoutWords;
 };
 
 type_info* rebaser::Resolve(type_place Place, u32 Depth) {
@@ -225,7 +274,7 @@ type_info* rebaser::Resolve(type_place Place, u32 Depth) {
 type_info* rebaser::ParseProgram(const data_type_definition* Type, u32) {
     auto& slot = ProgramTypes[Type];
     if (!slot) {
-        slot = std::make_unique<type_info>();
+        slot = &TypeStore.emplace_back();
         for (const data_type_definition* m = Type; m->Type != EndMember; ++m) {
             record_info r{m->Type, GetMemberArrayWidth(*m), 0, type_place{m->ReferenceType, 0}};
             if (m->Type < 0 || m->Type >= OnePastLastMemberType || r.Width < 0) {
@@ -235,7 +284,7 @@ type_info* rebaser::ParseProgram(const data_type_definition* Type, u32) {
             slot->Records.push_back(r);
         }
     }
-    return slot.get();
+    return slot;
 }
 
 // A definition stored in the image: checked, and its name and reference
@@ -243,12 +292,11 @@ type_info* rebaser::ParseProgram(const data_type_definition* Type, u32) {
 type_info* rebaser::ParseImage(u64 At, u32 Depth) {
     auto known = ImageTypes.find(At);
     if (known != ImageTypes.end()) {
-        return known->second.get();
+        return known->second;
     }
-    auto type = std::make_unique<type_info>();
-    type_info* result = type.get();
-    ImageTypes.emplace(At, std::move(type));
-    std::vector<u64> references;
+    type_info* result = &TypeStore.emplace_back();
+    ImageTypes.emplace(At, result);
+    runtime_vector<u64> references;
     for (u64 record = At;; record += ImageRecordSize) {
         if (!Inside(record, ImageRecordSize)) {
             Fail("a type definition lies outside the image");
@@ -296,7 +344,22 @@ bool rebaser::Size(type_info* Type, u32 Depth) {
     }
     Type->Sizing = true;
     u64 size = 0;
+    bool hasSlots = false;
     for (record_info& r : Type->Records) {
+        switch (r.Type) {
+            case ReferenceMember:
+            case VariantReferenceMember:
+            case ReferenceToArrayMember:
+            case ReferenceToVariantArrayMember:
+            case ArrayOfReferencesMember:
+                hasSlots = true;
+                break;
+            case StringMember:
+                hasSlots = hasSlots || RebaseStrings || Callback;
+                break;
+            default:
+                break;
+        }
         if (r.Type == InlineMember) {
             if (r.Reference.IsNull()) {
                 return Fail("an inline member has no type");
@@ -306,6 +369,7 @@ bool rebaser::Size(type_info* Type, u32 Depth) {
                 return false;
             }
             r.UnitSize = inner->Size;
+            hasSlots = hasSlots || (r.Width > 0 && inner->HasSlots);
         } else {
             r.UnitSize = u64(GetMemberUnitSizePlatform(r.Type, 8 * s32(SlotBytes)));
         }
@@ -315,6 +379,7 @@ bool rebaser::Size(type_info* Type, u32 Depth) {
         }
     }
     Type->Size = size;
+    Type->HasSlots = hasSlots;
     Type->Sized = true;
     Type->Sizing = false;
     return true;
@@ -386,7 +451,8 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
                     return;
                 }
                 u64 array = Slot(arrayAt);
-                if (array && element && element->Size) {
+                // Plain elements (bytes, floats, vertices) hold nothing to rebase.
+                if (array && element && element->Size && element->HasSlots) {
                     for (s32 i = 0; i < count; ++i) {
                         Visit(element, array + u64(i) * element->Size);
                     }
@@ -425,8 +491,15 @@ bool Rebase(const data_type_definition* Type, void* Image, std::size_t ImageSize
         RebaseError("%s is not allowed to be NULL", !Type ? "Type" : "Image");
         return false;
     }
-    rebaser work(static_cast<u8*>(Image), ImageSize, Offset, RebaseStrings, Callback, UserData);
-    return work.Run(Type);
+    // The walk's bookkeeping grows with the image; running out of memory
+    // fails the rebasing before anything is written.
+    try {
+        rebaser work(static_cast<u8*>(Image), ImageSize, Offset, RebaseStrings, Callback, UserData);
+        return work.Run(Type);
+    } catch (const std::bad_alloc&) {
+        RebaseError("RebasePointers: out of memory");
+        return false;
+    }
 }
 
 }  // namespace

@@ -228,6 +228,10 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         const f32 d = LocalDurationOf(*c);
         a.Context.LocalClock = std::isfinite(c->LocalClock) ? std::clamp(c->LocalClock, 0.0f, d) : 0.0f;
         a.Context.LocalDuration = d;
+        // A looping control's curves run on across the seam into their own start and end.
+        const bool loops = c->LoopCount != 1;
+        a.Context.WrapsAtStart = loops;
+        a.Context.WrapsAtEnd = loops;
         SetContextFrameIndex(&a.Context, a.Context.LocalClock, d, c->Animation->TimeStep);
         if (activeCount < 32) {
             actives[activeCount++] = a;

@@ -326,11 +326,31 @@ TEST(MarrowReadTest, MemoryReaderRanges) {
 }
 
 TEST(MarrowReadTest, InitializeFileReaderNamesTheFirstMissingCallback) {
-    file_reader reader{};
-    log_recorder log;
-    EXPECT_FALSE(InitializeFileReader(nullptr, nullptr, nullptr, &reader));
-    EXPECT_TRUE(log.Has("CloseFileReaderCallback is not allowed to be NULL"));
-    EXPECT_EQ(1u, log.Entries.size());
+    u8 memory[4] = {};
+    file_reader* source = CreateMemoryFileReader(4, memory);
+    ASSERT_TRUE(source);
+    close_file_reader_callback* close = source->CloseFileReaderCallback;
+    read_at_most_callback* read = source->ReadAtMostCallback;
+    struct row {
+        close_file_reader_callback* Close;
+        read_at_most_callback* Read;
+        get_reader_size_callback* Size;
+        const char* Message;
+    } rows[] = {
+        {nullptr, nullptr, nullptr, "CloseFileReaderCallback is not allowed to be NULL"},
+        {close, nullptr, nullptr, "ReadAtMostCallback is not allowed to be NULL"},
+        {close, read, nullptr, "GetReaderSizeCallback is not allowed to be NULL"},
+    };
+    for (const row& r : rows) {
+        file_reader reader{};
+        log_recorder log;
+        EXPECT_FALSE(InitializeFileReader(r.Close, r.Read, r.Size, &reader));
+        EXPECT_TRUE(log.Has(r.Message)) << log.All();
+        EXPECT_EQ(1u, log.Entries.size()) << r.Message;
+        EXPECT_EQ(nullptr, reader.CloseFileReaderCallback) << r.Message;
+        EXPECT_EQ(nullptr, reader.ReadAtMostCallback) << r.Message;
+    }
+    source->CloseFileReaderCallback(source);
 }
 
 TEST(MarrowReadTest, PartialReadingSectionBySectionAndFixUpIntoAnUnloadedSection) {
@@ -421,6 +441,71 @@ TEST(MarrowReadTest, NullArgumentsAreReportedByName) {
     GetDataTreeFromFile(nullptr, nullptr);
     EXPECT_TRUE(log.Has("Result is not allowed to be NULL"));
     FreeFile(nullptr);
+    file headerless{};
+    EXPECT_EQ(0u, GetFileTypeTag(&headerless));
+    EXPECT_TRUE(log.Has("File.Header is not allowed to be NULL"));
+
+    // The memory reader's callbacks called without their reader.
+    std::vector<u8> bytes = WriteSample("sample", Options(64, true));
+    file_reader* reader = CreateMemoryFileReader(s32(bytes.size()), bytes.data());
+    ASSERT_TRUE(reader);
+    u8 byte = 0;
+    s32 size = 0;
+    EXPECT_EQ(0, reader->ReadAtMostCallback(nullptr, 0, 1, &byte));
+    EXPECT_FALSE(reader->GetReaderSizeCallback(nullptr, &size));
+    EXPECT_EQ(2, log.Count("ReaderInit is not allowed to be NULL"));
+
+    // The record arrays of a partly read byte-reversed file.
+    file_ptr file(ReadPartialFileFromReader(reader));
+    ASSERT_TRUE(file);
+    const mrw_section* sections = GetMRWSectionArray(file->Header);
+    s32 mixed = 0;
+    while (mixed < file->SectionCount && sections[mixed].MarshallFixupArrayCount == 0) {
+        ++mixed;
+    }
+    ASSERT_LT(mixed, file->SectionCount);
+    const mrw_section& section = sections[mixed];
+    ASSERT_NE(0u, section.PointerFixupArrayCount);
+    EXPECT_FALSE(LoadFixupArray(reader, section, true, nullptr));
+    EXPECT_TRUE(log.Has("Array is not allowed to be NULL"));
+    for (s32 i = 0; i < file->SectionCount; ++i) {
+        ASSERT_TRUE(ReadFileSection(reader, file.get(), i));
+    }
+    EXPECT_FALSE(FixupFileSectionPhase1(file.get(), mixed, nullptr));
+    EXPECT_TRUE(log.Has("PointerFixupArray is not allowed to be NULL"));
+    EXPECT_FALSE(FixupFileSectionPhase2(file.get(), mixed, nullptr, nullptr));
+    EXPECT_TRUE(log.Has("MarshallFixupArray is not allowed to be NULL"));
+    EXPECT_FALSE(file->Marshalled[mixed]);
+    reader->CloseFileReaderCallback(reader);
+}
+
+// Running out of memory for the record arrays of a whole read fails the read
+// with its message (and, under the leak check, leaves nothing allocated).
+TEST(MarrowReadTest, RecordArraysThatCannotBeAllocatedFailTheRead) {
+    std::vector<u8> big = WriteSample("sample", Options(64, true));
+    u32 mixed = 0;
+    while (mixed < 8 && GetWord(big, SectionFieldAt(mixed, MarshallCountField), true) == 0) {
+        ++mixed;
+    }
+    ASSERT_LT(mixed, 8u);
+    struct row {
+        std::vector<u8> Bytes;
+        std::size_t Refused;
+        std::string Message;
+    } rows[] = {
+        // The marshalling records of a byte-reversed file, 16 bytes each.
+        {big, 16 * std::size_t(GetWord(big, SectionFieldAt(mixed, MarshallCountField), true)),
+         "ReadEntireFile: unable to load marshalling array for section: " + std::to_string(mixed)},
+        // The two arrays of one pointer per section (8) of a file with 32-bit pointers.
+        {WriteSample("sample", Options(32, false)), 8 * sizeof(void*),
+         "ReadRestOfFileFromReaderPointerSize: unable to allocate fixup arrays"},
+    };
+    for (const row& r : rows) {
+        log_recorder log;
+        refused_allocation_size refused(r.Refused);
+        EXPECT_EQ(nullptr, Load(r.Bytes)) << r.Message;
+        EXPECT_TRUE(log.Has(r.Message)) << log.All();
+    }
 }
 
 TEST(MarrowReadTest, ACompressedSectionWhoseBufferCannotBeAllocatedFails) {

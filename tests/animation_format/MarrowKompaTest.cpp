@@ -153,6 +153,58 @@ TEST(MarrowKompaTest, DispatcherDecodesBothFormatsThroughTheSectionRecordsValues
     }
 }
 
+// One chunk through the dispatcher: each compression value reaches its own
+// decoder (a chunk of the other format does not decode to the input).
+TEST(MarrowKompaTest, ChunkDispatcherDecodesEachCompressionAndRefusesOthers) {
+    const std::vector<u8> bytes = Text(5000);
+    const s32 size = s32(bytes.size());
+    for (s32 compression : {s32(NoCompression), s32(Kompa0Compression), s32(Kompa1Compression)}) {
+        SCOPED_TRACE(compression);
+        std::vector<u8> stored = bytes;
+        if (compression != NoCompression) {
+            ASSERT_TRUE(Codecs[compression - 1].Chunk(true, bytes.data(), size, &stored));
+        }
+        stored.resize(stored.size() + std::size_t(GetCompressedBytesPaddingSize(compression)));
+        std::vector<u8> out(bytes.size(), 0xEE);
+        EXPECT_TRUE(DecompressDataChunk(compression, true, s32(stored.size()), stored.data(), size, out.data()));
+        EXPECT_EQ(out, bytes);
+        if (compression != NoCompression) {
+            log_recorder log;
+            std::vector<u8> other(bytes.size(), 0xEE);
+            const s32 swapped = compression == Kompa0Compression ? Kompa1Compression : Kompa0Compression;
+            DecompressDataChunk(swapped, true, s32(stored.size()), stored.data(), size, other.data());
+            EXPECT_NE(other, bytes);
+        }
+    }
+    log_recorder log;
+    std::vector<u8> stored = bytes;
+    std::vector<u8> out(bytes.size(), 0xEE);
+    EXPECT_FALSE(DecompressDataChunk(3, false, size, stored.data(), size, out.data()));
+    EXPECT_TRUE(log.Has("Unrecognized compression type 3")) << log.All();
+    EXPECT_EQ(out, std::vector<u8>(bytes.size(), 0xEE));
+}
+
+// The Kompa1 decoder's working memory refused: the decode fails and says how
+// much it asked for.
+TEST(MarrowKompaTest, Kompa1WorkingMemoryThatCannotBeAllocatedFailsTheDecode) {
+    const std::vector<u8> bytes = Text(1000);
+    std::vector<u8> stored;
+    ASSERT_TRUE(Kompa1CompressChunk(false, bytes.data(), s32(bytes.size()), &stored));
+    stored.resize(stored.size() + 4);
+    std::vector<u8> out(bytes.size());
+    log_recorder log;
+    {
+        marrow_test::refused_allocation_size refused(Kompa1WorkingMemorySize());
+        EXPECT_FALSE(DecompressDataChunk(Kompa1Compression, false, s32(stored.size()), stored.data(),
+                                         s32(bytes.size()), out.data()));
+    }
+    EXPECT_TRUE(log.Has("Kompa1Decompress unable to alloc " + std::to_string(Kompa1WorkingMemorySize()) + " bytes"))
+        << log.All();
+    EXPECT_TRUE(DecompressDataChunk(Kompa1Compression, false, s32(stored.size()), stored.data(), s32(bytes.size()),
+                                    out.data()));
+    EXPECT_EQ(out, bytes);
+}
+
 TEST(MarrowKompaTest, LengthSymbolsMapToTheirLengths) {
     const std::pair<u32, u32> cases[] = {{1, 2}, {2, 3}, {59, 60}, {60, 61}, {61, 128}, {62, 192}, {63, 256},
                                          {64, 512}, {0, 0}, {65, 0}};
@@ -476,7 +528,8 @@ TEST(MarrowKompaTest, MutatedStreamsFailCleanly) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
     u32 failures = 0;
     u32 runs = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // At least a fixed number of decodes, however busy the machine is.
+    while (runs < 40 || std::chrono::steady_clock::now() < deadline) {
         for (const codec& c : Codecs) {
             bool reversed = rng() & 1;
             std::vector<u8> stored;

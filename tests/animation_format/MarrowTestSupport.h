@@ -10,6 +10,7 @@
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowSampleTrees.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
+#include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow_test {
@@ -60,6 +61,35 @@ private:
         static_cast<log_recorder*>(UserData)->Entries.push_back({Type, Origin, Message});
     }
     marrow::log_callback Previous{};
+};
+
+// Refuses every request of exactly Size bytes from the runtime's allocator
+// while it lives; the previous allocator is back afterwards.
+class refused_allocation_size {
+public:
+    explicit refused_allocation_size(std::size_t Size) {
+        marrow::GetAllocator(&Previous);
+        Real() = Previous.Allocate;
+        Refused() = Size;
+        marrow::SetAllocator({Allocate, Previous.Deallocate});
+    }
+    ~refused_allocation_size() { marrow::SetAllocator(Previous); }
+    refused_allocation_size(const refused_allocation_size&) = delete;
+    refused_allocation_size& operator=(const refused_allocation_size&) = delete;
+
+private:
+    static void* Allocate(const char* File, s32 Line, std::size_t Alignment, std::size_t Size) {
+        return Size == Refused() ? nullptr : Real()(File, Line, Alignment, Size);
+    }
+    static marrow::allocate_function& Real() {
+        static marrow::allocate_function real = nullptr;
+        return real;
+    }
+    static std::size_t& Refused() {
+        static std::size_t refused = 0;
+        return refused;
+    }
+    marrow::allocator_callbacks Previous{};
 };
 
 inline std::vector<u8> WriteSample(const std::string& Name, marrow::file_writer_options Options = {}) {

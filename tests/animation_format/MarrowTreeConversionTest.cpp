@@ -8,6 +8,7 @@
 
 #include "MarrowTestSupport.h"
 #include "animation_format/MarrowCurve.h"
+#include "animation_format/MarrowExports.h"
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/MarrowTreeConversion.h"
@@ -75,6 +76,67 @@ TEST(MarrowTreeConversionTest, ValuesConvertBetweenMemberTypes) {
     EXPECT_EQ(half, Real32ToReal16(2.0f));
     std::memcpy(&integer, member("Missing"), 4);
     EXPECT_EQ(integer, 0);
+}
+
+// Single objects in existing storage: a conversion empties the destination's
+// members first, a merge keeps what the source does not reach (a member the
+// source lacks, array units past the source's width).
+TEST(MarrowTreeConversionTest, MergingASingleObjectKeepsTheDestinationsOtherValues) {
+    const data_type_definition source[] = {DefineMember(Int16Member, "Speed"), DefineMember(Real32Member, "Level"),
+                                           EndOfDefinition()};
+    const data_type_definition dest[] = {DefineMember(Real32Member, "Speed"), DefineMember(Int32Member, "Kept"),
+                                         DefineMember(Real32Member, "Level", nullptr, 2), EndOfDefinition()};
+    tree_builder builder;
+    void* object = builder.New(source);
+    tree_builder::Set<s16>(source, object, "Speed", -300);
+    tree_builder::Set<f32>(source, object, "Level", 0.5f);
+    struct row {
+        bool Merge;
+        s32 Kept;
+        f32 SecondLevel;
+    } rows[] = {{false, 0, 0.0f}, {true, 77, 9.0f}};
+    for (const row& r : rows) {
+        void* target = builder.New(dest);
+        tree_builder::Set<f32>(dest, target, "Speed", 1.0f);
+        tree_builder::Set<s32>(dest, target, "Kept", 77);
+        tree_builder::Set<f32>(dest, target, "Level", 3.0f, 0);
+        tree_builder::Set<f32>(dest, target, "Level", 9.0f, 1);
+        if (r.Merge) {
+            MarrowMergeSingleObject(source, object, dest, target);
+        } else {
+            MarrowConvertSingleObject(source, object, dest, target);
+        }
+        f32 values[3];
+        s32 kept;
+        std::memcpy(&values[0], tree_builder::Member(dest, target, "Speed"), 4);
+        std::memcpy(&kept, tree_builder::Member(dest, target, "Kept"), 4);
+        std::memcpy(&values[1], tree_builder::Member(dest, target, "Level"), 8);
+        EXPECT_EQ(values[0], -300.0f) << r.Merge;
+        EXPECT_EQ(kept, r.Kept) << r.Merge;
+        EXPECT_EQ(values[1], 0.5f) << r.Merge;
+        EXPECT_EQ(values[2], r.SecondLevel) << r.Merge;
+    }
+}
+
+TEST(MarrowTreeConversionTest, ConvertTreeGivesNullWhenItsBlockCannotBeAllocated) {
+    const data_type_definition source[] = {DefineMember(Int16Member, "Speed"), EndOfDefinition()};
+    const data_type_definition dest[] = {DefineMember(Real32Member, "Speed"), DefineMember(Int32Member, "More"),
+                                         EndOfDefinition()};
+    tree_builder builder;
+    void* object = builder.New(source);
+    tree_builder::Set<s16>(source, object, "Speed", 12);
+    const s32 size = GetConvertedTreeSize(source, object, dest);
+    ASSERT_EQ(size, 8);
+    {
+        marrow_test::refused_allocation_size refused{std::size_t(size)};
+        EXPECT_EQ(ConvertTree(source, object, dest), nullptr);
+        EXPECT_EQ(MarrowConvertTree(source, object, dest), nullptr);
+    }
+    converted_tree tree(MarrowConvertTree(source, object, dest));
+    ASSERT_NE(tree, nullptr);
+    f32 speed;
+    std::memcpy(&speed, tree.get(), 4);
+    EXPECT_EQ(speed, 12.0f);
 }
 
 TEST(MarrowTreeConversionTest, FindMatchingMemberFoldsCaseAndGivesTheMemberAddress) {

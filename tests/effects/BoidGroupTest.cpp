@@ -33,9 +33,11 @@
 
 namespace {
 
-// A bird of three bones and one flap animation of `seconds`.
+// A bird of three bones and one flap animation of `seconds`: the left wing
+// turns up and back down, so the looping flap has no jump at its seam.
 std::string BirdXml(float seconds = 1.0f) {
     const std::string d = std::to_string(seconds);
+    const std::string half = std::to_string(seconds / 2);
     return "<marrow><texture name=\"bird\" file=\"bird.png\" width=\"8\" height=\"8\"/>"
            "<material name=\"BirdTexture\" texture=\"bird\"/>"
            "<material name=\"BirdSkin\"><map usage=\"Diffuse Color\" material=\"BirdTexture\"/></material>"
@@ -46,7 +48,8 @@ std::string BirdXml(float seconds = 1.0f) {
            "<model name=\"Bird\" skeleton=\"BirdRig\"><mesh name=\"BirdBody\"/></model>"
            "<animation name=\"flap\" duration=\"" + d + "\" timestep=\"0.1\"><group name=\"Bird\"><track bone=\"wingL\">"
            "<key time=\"0\" position=\"-1 0 0\" orientation=\"0 0 0 1\"/>"
-           "<key time=\"" + d + "\" position=\"-1 0 0\" orientation=\"0 0 0.3826834 0.9238795\"/></track></group></animation>"
+           "<key time=\"" + half + "\" position=\"-1 0 0\" orientation=\"0 0 0.3826834 0.9238795\"/>"
+           "<key time=\"" + d + "\" position=\"-1 0 0\" orientation=\"0 0 0 1\"/></track></group></animation>"
            "</marrow>";
 }
 

@@ -138,13 +138,16 @@ TEST_F(MarrowRuntimeTest, ClocksWrapWhilePassesRemainAndClampAfter) {
         f32 Clock;
         s32 LoopIndex;
         f32 RawLocalClock;
-        f32 ArmY;  // the arm rises 1 per second of local time
+        // Played once, the arm rises 1 per second of local time. A looping
+        // control runs the curve on into its next pass, whose first key (y 0)
+        // takes the place of the last: the arm stays at 0.
+        f32 ArmY;
     };
     const row rows[] = {
         {1, 1, 1.0f, 0, 1.0f, 1.0f},   {1, 1, 3.0f, 0, 3.0f, 2.0f},  // one pass: the last frame holds
-        {2, 1, 3.0f, 1, 1.0f, 1.0f},   {2, 1, 5.0f, 1, 3.0f, 2.0f},  // two passes, then held
-        {0, 1, 5.0f, 2, 1.0f, 1.0f},   {2, 2, 1.5f, 1, 1.0f, 1.0f},  // endless; double speed
-        {0, -1, 0.5f, -1, 1.5f, 1.5f},                                // endless backwards
+        {2, 1, 3.0f, 1, 1.0f, 0.0f},   {2, 1, 5.0f, 1, 3.0f, 0.0f},  // two passes, then held
+        {0, 1, 5.0f, 2, 1.0f, 0.0f},   {2, 2, 1.5f, 1, 1.0f, 0.0f},  // endless; double speed
+        {0, -1, 0.5f, -1, 1.5f, 0.0f},                                // endless backwards
         {1, -1, 0.5f, 0, -0.5f, 0.0f},                                // backwards with no pass left: first frame
     };
     for (const row& r : rows) {
@@ -479,6 +482,60 @@ TEST(MarrowMeshExportsTest, MeshQueriesOfADescribedMesh) {
     EXPECT_EQ(MarrowGetMeshVertices(empty), nullptr);
     EXPECT_EQ(MarrowGetMeshBytesPerIndex(empty), 0);
     EXPECT_EQ(MarrowGetMeshTriangleGroupCount(nullptr), 0);
+}
+
+// A looping control runs its curves on across the seam: the cubic position
+// curve (knots 0 1 2 3 4, x = 0 1 2 3 0) is sampled, in the second pass, with
+// the knots before its start taken from its own end and those after its end
+// from its own start. A control that plays once repeats its end keys instead.
+// Answers worked out by hand from the B-spline basis.
+TEST(MarrowRuntimeLoopTest, ALoopingControlContinuesItsCurvesAcrossTheSeam) {
+    std::string error;
+    std::unique_ptr<sample_tree> tree = BuildTreeFromDescription(R"(<marrow>
+      <skeleton name="Rig"><bone name="root" position="0 0 0"/></skeleton>
+      <model name="Rig" skeleton="Rig"/>
+      <animation name="loop" duration="4">
+        <group name="Rig"><track bone="root"><key time="0" position="0 0 0"/><key time="4" position="0 0 0"/></track></group>
+      </animation>
+    </marrow>)",
+                                                                 &error);
+    ASSERT_TRUE(tree) << error;
+    auto* info = static_cast<marrow_file_info*>(tree->Root.Object);
+    curve_builder curves(tree->Builder);
+    curve_keys keys;
+    keys.Degree = 3;
+    keys.Dimension = 3;
+    keys.Knots = {0.0f, 1.0f, 2.0f, 3.0f, 4.0f};
+    keys.Controls = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0};
+    const marrow_animation* animation = info->Animations[0];
+    animation->TrackGroups[0]->TransformTracks[0].PositionCurve = curves.Raw(keys);
+    const marrow_model* model = info->Models[0];
+    struct row {
+        s32 LoopCount;
+        f32 Clock;
+        f32 X;
+    } rows[] = {
+        {0, 4.25f, 95.0f / 48.0f},       // knots -2, -1 are the curve's 2 and 3, one pass back
+        {0, 7.75f, 2.46875f},            // knots 5, 6 are its 1 and 2, one pass on
+        {2, 4.25f, 95.0f / 48.0f},       // two passes loop as well
+        {1, 0.25f, 1.0f / 384.0f},       // played once: knot 0 repeated
+        {1, 3.75f, 1.6497395833f},       // and knot 4 repeated
+    };
+    for (const row& r : rows) {
+        marrow_model_instance* instance = MarrowInstantiateModel(model);
+        marrow_controlled_animation_builder* b = MarrowBeginControlledAnimation(0.0f, animation);
+        MarrowSetTrackGroupTarget(b, 0, instance);
+        marrow_control* c = MarrowEndControlledAnimation(b);
+        MarrowSetControlLoopCount(c, r.LoopCount);
+        marrow_local_pose* pose = MarrowNewLocalPose(1);
+        MarrowSetModelClock(instance, r.Clock);
+        MarrowSampleModelAnimations(instance, 0, 1, pose);
+        EXPECT_NEAR(MarrowGetLocalPoseTransform(pose, 0)->Position[0], r.X, 1e-5f)
+            << "loop count " << r.LoopCount << " at " << r.Clock;
+        MarrowFreeLocalPose(pose);
+        MarrowFreeControl(c);
+        MarrowFreeModelInstance(instance);
+    }
 }
 
 // Controls keep their curves' windows from one sample to the next: sampled

@@ -56,6 +56,19 @@ const char* const kRigAndShot = R"(<marrow>
   </animation>
 </marrow>)";
 
+// A shot made to loop: out to (4,2,0) and back over 2 s, so a looping
+// control runs on across the seam without a jump.
+const char* const kRigAndLoopShot = R"(<marrow>
+  <skeleton name="CameraRig"><bone name="root"/><bone name="camera" parent="root" scale="35 1 1"/></skeleton>
+  <model name="CameraRig" skeleton="CameraRig"/>
+  <animation name="loop" duration="2">
+    <group name="CameraRig"><track bone="camera">
+      <key time="0" position="0 0 0" scale="35 1 1"/><key time="1" position="4 2 0" scale="35 1 1"/>
+      <key time="2" position="0 0 0" scale="35 1 1"/>
+    </track></group>
+  </animation>
+</marrow>)";
+
 const char* const kOneBone = R"(<marrow>
   <skeleton name="CameraRig"><bone name="root" scale="35 1 1"/></skeleton>
   <model name="CameraRig" skeleton="CameraRig"/>
@@ -173,21 +186,29 @@ TEST_F(AnimatedCameraControllerTest, LookAtOverridesTheRotationAndOffsetMovesThe
 // Restart must leave the camera exactly as a fresh controller would be: a
 // looping shot played past its end, restarted, then played on past one pass.
 TEST_F(AnimatedCameraControllerTest, RestartEqualsAFreshController) {
-    KVNAnimatedCameraController restarted(model, 1, shot, true);
-    for (int frame = 0; frame < 10; ++frame) restarted.Update(0.25f);  // 2.5 s: the second pass
-    restarted.Restart();
-    KVNAnimatedCameraController fresh(model, 1, shot, true);
-    ASSERT_NE(nullptr, restarted.GetCurrentControl());
-    EXPECT_EQ(nullptr, restarted.GetCurrentControl()->GetNext()) << "the earlier control was stopped";
-    EXPECT_EQ(restarted.GetCurrentControl(), restarted.GetSampler()->GetFirstControl());
-    EXPECT_EQ(0, restarted.GetCurrentControl()->GetLoopCount()) << "the loop setting carries over";
-    for (int frame = 0; frame < 14; ++frame) {
-        restarted.Update(0.25f);
-        fresh.Update(0.25f);
-        ExpectCameraNear(fresh.GetCurrentTranslation(), restarted.GetCurrentTranslation(),
-                   ("frame " + std::to_string(frame)).c_str());
+    MarrowFile* loopFile = animationtest::LoadDescription(kRigAndLoopShot);
+    ASSERT_NE(loopFile, nullptr);
+    {
+        ModelData loopModel = loopFile->GetModelData(0);
+        AnimationData loopShot = loopFile->GetAnimationData(0);
+        KVNAnimatedCameraController restarted(loopModel, 1, loopShot, true);
+        for (int frame = 0; frame < 10; ++frame) restarted.Update(0.25f);  // 2.5 s: the second pass
+        restarted.Restart();
+        KVNAnimatedCameraController fresh(loopModel, 1, loopShot, true);
+        ASSERT_NE(nullptr, restarted.GetCurrentControl());
+        EXPECT_EQ(nullptr, restarted.GetCurrentControl()->GetNext()) << "the earlier control was stopped";
+        EXPECT_EQ(restarted.GetCurrentControl(), restarted.GetSampler()->GetFirstControl());
+        EXPECT_EQ(0, restarted.GetCurrentControl()->GetLoopCount()) << "the loop setting carries over";
+        for (int frame = 0; frame < 14; ++frame) {
+            restarted.Update(0.25f);
+            fresh.Update(0.25f);
+            ExpectCameraNear(fresh.GetCurrentTranslation(), restarted.GetCurrentTranslation(),
+                       ("frame " + std::to_string(frame)).c_str());
+        }
+        // A quarter of the way back from (4,2,0).
+        ExpectCameraNear(Vector3(3.0f, 1.5f, 0), restarted.GetCurrentTranslation(), "sampled at 3.25 s of a 2 s loop");
     }
-    ExpectCameraNear(Vector3(2.5f, 1.25f, 0), restarted.GetCurrentTranslation(), "sampled at 3.25 s of a 2 s loop");
+    loopFile->RemoveReference();
 }
 
 TEST_F(AnimatedCameraControllerTest, NoControllerWithoutFilesModelAnimationOrCameraBone) {

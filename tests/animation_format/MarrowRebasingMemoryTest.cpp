@@ -1,0 +1,139 @@
+// Rebasing's own memory, taken from the runtime's allocator: plain arrays
+// cost it nothing per element, and a refused request fails the rebasing with
+// the image untouched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MarrowTestSupport.h"
+#include "animation_format/MarrowExports.h"
+#include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeConversion.h"
+#include "platform/marrow/MarrowAllocator.h"
+
+using namespace marrow;
+using marrow_test::log_recorder;
+
+namespace {
+
+// Counts the runtime allocator's requests while it lives, refusing the one
+// numbered Refused (from 0) when one is given; the previous allocator is
+// back afterwards.
+class allocation_counter {
+public:
+    explicit allocation_counter(long long Refused = -1) {
+        GetAllocator(&Previous);
+        Real = Previous.Allocate;
+        Calls = 0;
+        Bytes = 0;
+        RefusedCall = Refused;
+        SetAllocator({Allocate, Previous.Deallocate});
+    }
+    ~allocation_counter() { SetAllocator(Previous); }
+    static long long Calls;
+    static unsigned long long Bytes;
+
+private:
+    static void* Allocate(const char* File, s32 Line, std::size_t Alignment, std::size_t Size) {
+        if (Calls++ == RefusedCall) {
+            return nullptr;
+        }
+        Bytes += Size;
+        return Real(File, Line, Alignment, Size);
+    }
+    static allocate_function Real;
+    static long long RefusedCall;
+    allocator_callbacks Previous{};
+};
+long long allocation_counter::Calls = 0;
+unsigned long long allocation_counter::Bytes = 0;
+allocate_function allocation_counter::Real = nullptr;
+long long allocation_counter::RefusedCall = -1;
+
+void Put64(std::vector<u8>& Image, u64 At, u64 Value) { std::memcpy(Image.data() + At, &Value, 8); }
+void Put32(std::vector<u8>& Image, u64 At, s32 Value) { std::memcpy(Image.data() + At, &Value, 4); }
+u64 Get64(const std::vector<u8>& Image, u64 At) {
+    u64 value;
+    std::memcpy(&value, Image.data() + At, 8);
+    return value;
+}
+
+// { Name, Bytes -> UInt8[], Floats -> Real32[] }: 8 + 12 + 12 bytes.
+const data_type_definition PlainArraysType[] = {DefineMember(StringMember, "Name"),
+                                                DefineMember(ReferenceToArrayMember, "Bytes", UInt8Type),
+                                                DefineMember(ReferenceToArrayMember, "Floats", Real32Type),
+                                                EndOfDefinition()};
+
+TEST(MarrowRebasingMemoryTest, PlainArraysCostNothingPerElement) {
+    constexpr u64 Name = 32, Bytes = 64, ByteCount = 1 << 20, FloatCount = 1 << 18;
+    constexpr u64 Floats = Bytes + ByteCount;
+    std::vector<u8> image(Floats + 4 * FloatCount);
+    Put64(image, 0, Name);
+    Put32(image, 8, s32(ByteCount));
+    Put64(image, 12, Bytes);
+    Put32(image, 20, s32(FloatCount));
+    Put64(image, 24, Floats);
+    std::memcpy(image.data() + Name, "big", 4);
+    for (u64 i = Bytes; i < image.size(); ++i) {
+        image[i] = u8(i * 7);
+    }
+    const std::vector<u8> before = image;
+    const u64 address = 0x40000000;
+    unsigned long long taken = 0;
+    {
+        allocation_counter counter;
+        ASSERT_TRUE(RebasePointers(PlainArraysType, image.data(), image.size(), address, true));
+        taken = allocation_counter::Bytes;
+    }
+    // Walking each element as an object took 87 MB here.
+    EXPECT_LT(taken, 64u * 1024u);
+    EXPECT_EQ(Get64(image, 0), address + Name);
+    EXPECT_EQ(Get64(image, 12), address + Bytes);
+    EXPECT_EQ(Get64(image, 24), address + Floats);
+    EXPECT_EQ(std::memcmp(image.data() + Bytes, before.data() + Bytes, image.size() - Bytes), 0);
+}
+
+// Link { Name, Next -> Link }; root { Links -> Link[8], Bytes -> UInt8[16] }.
+const data_type_definition LinkType[] = {DefineMember(StringMember, "Name"),
+                                         DefineMember(ReferenceMember, "Next", LinkType), EndOfDefinition()};
+const data_type_definition LinksType[] = {DefineMember(ReferenceToArrayMember, "Links", LinkType),
+                                          DefineMember(ReferenceToArrayMember, "Bytes", UInt8Type),
+                                          EndOfDefinition()};
+
+TEST(MarrowRebasingMemoryTest, RunningOutOfMemoryFailsWithTheImageUntouched) {
+    constexpr u64 Links = 32, LinkCount = 8, Name = Links + 16 * LinkCount, Bytes = Name + 16;
+    std::vector<u8> original(Bytes + 16, 0);
+    Put32(original, 0, s32(LinkCount));
+    Put64(original, 4, Links);
+    Put32(original, 12, 16);
+    Put64(original, 16, Bytes);
+    for (u64 i = 0; i < LinkCount; ++i) {
+        Put64(original, Links + 16 * i, Name);
+        Put64(original, Links + 16 * i + 8, i + 1 < LinkCount ? Links + 16 * (i + 1) : 0);
+    }
+    std::memcpy(original.data() + Name, "link", 5);
+    const u64 address = 0x40000000;
+    long long calls = 0;
+    {
+        std::vector<u8> image = original;
+        allocation_counter counter;
+        ASSERT_EQ(MarrowRebasePointers(LinksType, image.data(), image.size(), address, 1), 1);
+        calls = allocation_counter::Calls;
+        EXPECT_EQ(Get64(image, Links + 8), address + Links + 16);
+    }
+    ASSERT_GT(calls, 0);
+    for (long long refused = 0; refused < calls; ++refused) {
+        std::vector<u8> image = original;
+        log_recorder log;
+        {
+            allocation_counter counter(refused);
+            EXPECT_EQ(MarrowRebasePointers(LinksType, image.data(), image.size(), address, 1), 0)
+                << "allocation " << refused;
+        }
+        EXPECT_EQ(image, original) << "allocation " << refused;
+        EXPECT_TRUE(log.Has("RebasePointers: out of memory")) << "allocation " << refused << ": " << log.All();
+    }
+}
+
+}  // namespace
