@@ -654,7 +654,10 @@ void* Heap::MemPoolAlloc(unsigned size) {
 
 void Heap::TreeFree(void* p) {
     HeapLockScope scope(treeLock);
-    u32 b = static_cast<u32>(static_cast<u8*>(p) - origin) - kHeaderSize;
+    // Owns ran without the lock: Exit may have forgotten the block since.
+    const u8* data = static_cast<const u8*>(p);
+    if (origin == nullptr || data < origin + 36 || data >= origin + originSize) return;
+    u32 b = static_cast<u32>(data - origin) - kHeaderSize;
     if (!InUse(b)) return;  // already free: a double free must not corrupt the index
     SubUsedTree(Size(b) + kHeaderSize);
     H(b)->sizeAndFlags &= ~kInUse;

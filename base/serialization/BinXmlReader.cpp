@@ -82,7 +82,7 @@ bool BinXmlReader::ExtractNameTags() {
         if (payload > length - pos) return false;
         if (id == SID_TAG_DEFINITION) {
             // Names are numbered by definition order; the header's tag is not consulted.
-            if (nameTags.Count() >= 0xFFFFu) return false;
+            if (nameTags.Count() > 0xFFFFu) return false;  // tags are 16 bits
             const char* text = reinterpret_cast<const char*>(image + pos);
             const u32 textLength = u32(strnlen(text, payload));
             String name;

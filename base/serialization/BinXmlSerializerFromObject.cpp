@@ -10,13 +10,17 @@ BinXmlSerializerFromObject::BinXmlSerializerFromObject(File* file)
 
 BinXmlSerializerFromObject::~BinXmlSerializerFromObject() { delete stream; }
 
-u16 BinXmlSerializerFromObject::AddNameTag(const char* name) {
-    u16 tag = 0;
-    if (nameTags.GetId(name, tag)) return tag;
+bool BinXmlSerializerFromObject::AddNameTag(const char* name, u16& tag) {
+    if (failed) return false;
+    if (nameTags.GetId(name, tag)) return true;
+    if (nameTags.Count() > 0xFFFFu) {
+        failed = true;  // the tag would wrap and name an earlier member
+        return false;
+    }
     nameTags.Add(String(name));
     UpdateTypeAndStringIds(SID_TAG_DEFINITION, tag);
     stream->WriteString(name);
-    return tag;
+    return true;
 }
 
 void BinXmlSerializerFromObject::UpdateTypeAndStringIds(SerializationID id, u16 tag) {
@@ -24,14 +28,23 @@ void BinXmlSerializerFromObject::UpdateTypeAndStringIds(SerializationID id, u16 
     stream->WriteU16(tag);
 }
 
+bool BinXmlSerializerFromObject::Header(const char* name, SerializationID id) {
+    u16 tag = 0;
+    if (!AddNameTag(name, tag)) return false;
+    UpdateTypeAndStringIds(id, tag);
+    return true;
+}
+
 void BinXmlSerializerFromObject::SectionBegin(const char* name) {
-    const u16 tag = AddNameTag(name);
+    u16 tag = 0;
+    if (!AddNameTag(name, tag)) return;
     sectionTags.push_back(tag);
     UpdateTypeAndStringIds(SID_SECTION_BEGIN, tag);
 }
 
 bool BinXmlSerializerFromObject::SectionEnd() {
-    if (sectionTags.empty()) return false;  // unmatched: writing it would make the file unreadable
+    // Unmatched: writing it would make the file unreadable.
+    if (failed || sectionTags.empty()) return false;
     const u16 tag = sectionTags.back();
     sectionTags.pop_back();
     UpdateTypeAndStringIds(SID_SECTION_END, tag);
@@ -39,7 +52,7 @@ bool BinXmlSerializerFromObject::SectionEnd() {
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, char*& data, unsigned long* length) {
-    Header(name, SID_BLOB);
+    if (!Header(name, SID_BLOB)) return false;
     const u32 size = (data != nullptr && length != nullptr) ? u32(*length) : 0;
     stream->WriteU32(size);
     if (size > 0) stream->WriteData(data, size);
@@ -47,115 +60,115 @@ bool BinXmlSerializerFromObject::Update(const char* name, char*& data, unsigned 
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, bool* data) {
-    Header(name, SID_BOOL);
+    if (!Header(name, SID_BOOL)) return false;
     stream->WriteU8(*data ? 1 : 0);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, unsigned char* data) {
-    Header(name, SID_UCHAR);
+    if (!Header(name, SID_UCHAR)) return false;
     stream->WriteU8(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, signed char* data) {
-    Header(name, SID_SCHAR);
+    if (!Header(name, SID_SCHAR)) return false;
     stream->WriteS8(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, unsigned short* data) {
-    Header(name, SID_USHORT);
+    if (!Header(name, SID_USHORT)) return false;
     stream->WriteU16(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, short* data) {
-    Header(name, SID_SHORT);
+    if (!Header(name, SID_SHORT)) return false;
     stream->WriteS16(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, unsigned int* data) {
-    Header(name, SID_UINT);
+    if (!Header(name, SID_UINT)) return false;
     stream->WriteU32(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, int* data) {
-    Header(name, SID_INT);
+    if (!Header(name, SID_INT)) return false;
     stream->WriteS32(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, float* data) {
-    Header(name, SID_FLOAT);
+    if (!Header(name, SID_FLOAT)) return false;
     stream->WriteF32(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, String* data) {
-    Header(name, SID_STRING);
+    if (!Header(name, SID_STRING)) return false;
     stream->WriteString(data->c_str());  // no text: the empty string
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, Vector2* data) {
-    Header(name, SID_VECTOR2);
+    if (!Header(name, SID_VECTOR2)) return false;
     stream->WriteVector2(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, Vector3* data) {
-    Header(name, SID_VECTOR3);
+    if (!Header(name, SID_VECTOR3)) return false;
     stream->WriteVector3(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, Vector4* data) {
-    Header(name, SID_VECTOR4);
+    if (!Header(name, SID_VECTOR4)) return false;
     stream->WriteVector4(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, IVector2* data) {
-    Header(name, SID_IVECTOR2);
+    if (!Header(name, SID_IVECTOR2)) return false;
     stream->WriteIVector2(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, IVector3* data) {
-    Header(name, SID_IVECTOR3);
+    if (!Header(name, SID_IVECTOR3)) return false;
     stream->WriteIVector3(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, IVector4* data) {
-    Header(name, SID_IVECTOR4);
+    if (!Header(name, SID_IVECTOR4)) return false;
     stream->WriteIVector4(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, Quaternion* data) {
-    Header(name, SID_QUATERNION);
+    if (!Header(name, SID_QUATERNION)) return false;
     stream->WriteQuaternion(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, Color* data) {
-    Header(name, SID_COLOR);
+    if (!Header(name, SID_COLOR)) return false;
     stream->WriteColor(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, FRect* data) {
-    Header(name, SID_FRECT);
+    if (!Header(name, SID_FRECT)) return false;
     stream->WriteFRect(*data);
     return false;
 }
 
 bool BinXmlSerializerFromObject::Update(const char* name, IRect* data) {
-    Header(name, SID_IRECT);
+    if (!Header(name, SID_IRECT)) return false;
     stream->WriteIRect(*data);
     return false;
 }

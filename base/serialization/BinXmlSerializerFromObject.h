@@ -44,15 +44,22 @@ public:
     unsigned int ContainerBegin(unsigned int count) override { return count; }
     void ContainerEnd() override {}
 
+    // False once a name found no free tag (tags are 16 bits, so a file holds
+    // at most 65,536 names); nothing is written from then on, and the output
+    // is not a usable file.
+    bool IsValid() const { return !failed; }
+
 private:
-    // The name's tag; a new name is defined first.
-    u16 AddNameTag(const char* name);
+    // False when the name has no tag (or an earlier one had none).
+    bool AddNameTag(const char* name, u16& tag);
     void UpdateTypeAndStringIds(SerializationID id, u16 tag);
-    void Header(const char* name, SerializationID id) { UpdateTypeAndStringIds(id, AddNameTag(name)); }
+    // Writes the node header; false when nothing may be written.
+    bool Header(const char* name, SerializationID id);
 
     // Gathers the many small node writes; the file has them all once the
     // serializer is gone.
     BufferedFileOutputStream* stream;
     NameTags nameTags;
     std::vector<u16> sectionTags;
+    bool failed = false;
 };

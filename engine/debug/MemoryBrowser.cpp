@@ -224,8 +224,7 @@ void MemoryBrowser::FormatStatistics(const HeapInfo& info, char* line1, char* li
 bool MemoryBrowser::Run(const char* message, bool allowExit) {
     if (message == nullptr) message = "";
     // Memory ran out inside the browser: no second browser.
-    if (running) MemoryAllocation::Fatal(message);
-    running = true;
+    if (running.exchange(true)) MemoryAllocation::Fatal(message);
     MemoryHint::PushHeap(1, 0);
     HeapInfo infos[kMaxHeaps];
     const unsigned heapCount = CollectInfos(infos);
@@ -238,7 +237,7 @@ bool MemoryBrowser::Run(const char* message, bool allowExit) {
         PrintAndEnd(message, infos, heapCount, allowExit);
     }
     MemoryHint::PopHeap();
-    running = false;
+    running.store(false);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // selection. It is entered because memory ran out, so it allocates nothing:
 // the snapshot lives in a block reserved at start-up. Headless or off the
 // main thread it prints the message and every heap's statistics instead.
+#include <atomic>
 #include <cstdint>
 
 #include "base/math/IRect.h"
@@ -94,7 +95,8 @@ private:
 
     static inline unsigned char* snapshotBlock = nullptr;
     static inline size_t snapshotBytes = 0;
-    static inline bool running = false;
+    // Any thread that runs out of memory may get here.
+    static inline std::atomic<bool> running{false};
 };
 
 // Unsigned comparison of the addresses.

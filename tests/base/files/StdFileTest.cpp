@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "base/files/FileUtil.h"
 #include "base/files/StdFile.h"
 #include "base/files/StdFileImpl.h"
+#include "platform/os/OSAlarm.h"
 #include "tests/base/files/FilesTestSupport.h"
 
 namespace {
@@ -17,7 +19,34 @@ namespace {
 using files_test::Bytes;
 using files_test::Pattern;
 
-class StdFileTest : public files_test::DiscFixture {};
+// A read that met a drive error leaves the file system probing the drive
+// (a disc check and a 10 ms alarm that re-arms itself until the disc is
+// back): the probing ends with the test, not on another test's time.
+class StdFileTest : public files_test::DiscFixture {
+protected:
+    void TearDown() override {
+        DVDInjectError(DVD_STATE_END);
+        FileSystem* fs = FileSystem::Instance();
+        for (int i = 0; i < 2000 && fs->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_OK, fs->GetStatus());
+        // Alarms fire in the order they are due, on one thread: once an alarm
+        // due after the probe's has fired, the probe's has too, and with the
+        // disc back it did not re-arm.
+        std::atomic<bool> fired{false};
+        OSAlarm after;
+        OSCreateAlarm(&after);
+        OSSetAlarmUserData(&after, &fired);
+        OSSetAlarm(&after, OSMillisecondsToTicks(20), [](OSAlarm* alarm, OSContext*) {
+            static_cast<std::atomic<bool>*>(OSGetAlarmUserData(alarm))->store(true);
+        });
+        for (int i = 0; i < 5000 && !fired.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(fired.load());
+        OSCancelAlarm(&after);
+        DiscFixture::TearDown();
+    }
+};
 
 TEST_F(StdFileTest, ReadsStopAtTheEndOfTheFile) {
     const Bytes data = Pattern(40);

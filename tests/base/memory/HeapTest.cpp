@@ -333,3 +333,23 @@ TEST(Heap, NameIsCopiedAndBounded) {
     EXPECT_STREQ(heap.GetName(), "");
     EXPECT_EQ(heap.TreeAlloc(1), nullptr);  // no memory at all
 }
+
+// A free that passed Owns may still be on its way when another thread runs
+// Exit: the heap has forgotten its block by then and must leave it alone.
+TEST(Heap, FreeOfAnOwnedBlockAfterExitIsIgnored) {
+    Arena arena(1 << 16);
+    Heap heap("T", arena.Base(), 1 << 16);
+    heap.Init();
+    void* t = heap.TreeAlloc(100);
+    void* e = heap.MemPoolAlloc(32);
+    ASSERT_TRUE(heap.Owns(t));
+    ASSERT_TRUE(heap.Owns(e));
+    heap.Exit(Heap::IgnoreLeaks);
+    unsigned usedAtExit = StatsOf(heap).used;
+    heap.FreeOwned(t);
+    EXPECT_EQ(StatsOf(heap).used, usedAtExit);  // nothing was touched
+    EXPECT_EQ(heap.TreeAlloc(10), nullptr);
+    EXPECT_FALSE(heap.Owns(t));
+    // The pool's chunk goes back to the forgotten tree when the heap is destroyed.
+    heap.FreeOwned(e);
+}

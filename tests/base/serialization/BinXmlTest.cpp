@@ -468,3 +468,75 @@ TEST(BinXml, RepeatedNamesAreFoundFromTheCurrentPositionThenFromTheStart) {
     EXPECT_EQ(o, 3);
     EXPECT_EQ(d, 1);
 }
+
+// Tags are 16 bits: a file may define 65,536 names, the last one as tag FF FF.
+// A vector named "v" of 65,535 ints uses exactly that many ("v", "v_0" ..
+// "v_65534").
+TEST(BinXml, SixtyFiveThousandFiveHundredThirtySixNamesFitTheTags) {
+    std::vector<int> values(65535);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int(i) * 3;
+    Bytes bytes;
+    {
+        VectorFile file(&bytes);
+        BinXmlSerializerFromObject writer(&file);
+        writer.Update("v", &values);
+        EXPECT_TRUE(writer.IsValid());
+    }
+    // The end of the file: the last name's definition (tag FF FF, "v_65534"),
+    // its int node (value 196602 = 0x2FFFA) and the end of section "v" (tag 0).
+    const Bytes tail = {0x18, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x08, 'v',  '_',  '6',  '5',  '5',  '3', '4',
+                        0x00, 0x0A, 0xFF, 0xFF, 0x00, 0x02, 0xFF, 0xFA, 0x01, 0x00, 0x00};
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(Bytes(bytes.end() - long(tail.size()), bytes.end()), tail);
+
+    MemoryFile file = ReadFile(bytes);
+    BinXmlSerializerToObject reader(&file);
+    EXPECT_TRUE(reader.IsValid());
+    std::vector<int> read;
+    reader.Update("v", &read);
+    ASSERT_EQ(read.size(), values.size());
+    EXPECT_EQ(read.back(), 196602);
+}
+
+// One name more has no tag: the writer says so and writes nothing from there
+// on instead of reusing tag 0, so the cut file is refused when read.
+TEST(BinXml, TheWriterRefusesANameBeyondTheLastTag) {
+    std::vector<int> values(65536, 5);
+    Bytes bytes;
+    {
+        VectorFile file(&bytes);
+        BinXmlSerializerFromObject writer(&file);
+        EXPECT_TRUE(writer.IsValid());
+        writer.Update("v", &values);
+        EXPECT_FALSE(writer.IsValid());
+        int late = 1;
+        writer.Update("v_0", &late);  // a known name: still nothing written
+    }
+    // Nothing after the int node of "v_65534" (tag FF FF, value 5).
+    const Bytes tail = {0x0A, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x05};
+    ASSERT_GE(bytes.size(), tail.size());
+    EXPECT_EQ(Bytes(bytes.end() - long(tail.size()), bytes.end()), tail);
+    MemoryFile file = ReadFile(bytes);
+    BinXmlSerializerToObject reader(&file);
+    EXPECT_FALSE(reader.IsValid());
+}
+
+// The reader refuses a 65,537th definition: no tag can name it.
+TEST(BinXml, TheReaderRefusesMoreNamesThanTagsCanName) {
+    Bytes bytes = {0x00, 0x6C, 0x6D, 0x62};
+    for (unsigned i = 0; i <= 0x10000u; ++i) {
+        const std::string name = std::to_string(i);
+        const u32 length = u32(name.size() + 1);
+        bytes.insert(bytes.end(), {0x18, u8(i >> 8), u8(i), 0, 0, 0, u8(length)});
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+    }
+    MemoryFile file = ReadFile(bytes);
+    BinXmlSerializerToObject reader(&file);
+    EXPECT_FALSE(reader.IsValid());
+    // One definition fewer is a well-formed file.
+    bytes.resize(bytes.size() - (3 + 4 + 6));  // "65536" and its NUL
+    MemoryFile shorter = ReadFile(bytes);
+    BinXmlSerializerToObject ok(&shorter);
+    EXPECT_TRUE(ok.IsValid());
+}

@@ -399,6 +399,18 @@ TEST(CastManager, InitMakesTheTreeAndExitReleasesIt) {
     EXPECT_EQ(manager->GetCastTree(), nullptr);
 }
 
+// A class name in a cast file that no class registered ends the program.
+TEST(CastManagerDeathTest, UnknownClassNameEndsWithTheFactorysMessage) {
+    EXPECT_EXIT(
+        {
+            CastManager* manager = CastManager::Instance();
+            manager->Init();
+            Cast* cast = manager->GetCastTree()->CreateCast(String("owned"), CAST_TYPE_EXTERNAL);
+            CastManager::DefaultCreateCastMember(cast, String("N"), String("NoSuchClass"), CAST_TYPE_OWNED);
+        },
+        ::testing::ExitedWithCode(226), "Factory: could not create\n\"NoSuchClass\"");
+}
+
 TEST(ResourceManager, FirstRegistrationWins) {
     static const unsigned char a[] = {1, 2, 3};
     static const unsigned char b[] = {4};

@@ -106,6 +106,7 @@ protected:
         // No host window: the video output would open one on its first present.
         wasHeadless = HostGetOptions().headless;
         HostGetOptions().headless = true;
+        HostWindowClose();  // one an earlier test's frames opened
         DeviceTest::SetUp();
         RenderDevice::Instance()->GetBackBuffer()->Present();
         shown = static_cast<const u8*>(VIGetCurrentFrameBuffer());

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/input/InputController.h"
@@ -377,6 +380,44 @@ TEST(MemoryBrowserDeathTest, RunningOutAgainInsideTheBrowserIsFatal) {
             Browser::Run("Out of Memory (Heap: 0 Size: 1 bytes)", false);
         },
         testing::ExitedWithCode(226), "Out of Memory inside the browser");
+}
+
+namespace {
+
+std::atomic<bool> firstInside{false};
+std::atomic<bool> secondDone{false};
+
+// The first browser's snapshot waits here until the second thread has run
+// out. Relaxed: the flags order nothing between the two threads, so the
+// browser's own guard is all that keeps them apart (and a race detector sees
+// an unguarded flag).
+unsigned HoldFirstBrowser(void*, unsigned) {
+    firstInside.store(true, std::memory_order_relaxed);
+    for (int i = 0; i < 5000 && !secondDone.load(std::memory_order_relaxed); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return 0;
+}
+
+}  // namespace
+
+// Two threads run out of memory at once: one shows the browser, the other
+// ends the program instead of opening a second one.
+TEST(MemoryBrowserDeathTest, ASecondThreadRunningOutWhileTheBrowserRunsIsFatal) {
+    EXPECT_EXIT(
+        {
+            HeapManager::HeapFunctions functions;
+            functions.listAllocations = &HoldFirstBrowser;
+            HeapManager::DoAddHeapType(12, nullptr, functions);
+            std::thread first([] { Browser::Run("Out of Memory (Heap: 12 Size: 1 bytes)", true); });
+            while (!firstInside.load(std::memory_order_relaxed)) std::this_thread::yield();
+            Browser::Run("Out of Memory on the second thread", false);
+            secondDone.store(true, std::memory_order_relaxed);
+            first.join();
+            std::fflush(stderr);
+            _exit(0);
+        },
+        testing::ExitedWithCode(226), "Out of Memory on the second thread");
 }
 
 namespace {

@@ -91,8 +91,22 @@ private:
 
 class HalcyrumApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override { OSSetVirtualTime(true); }
-    void TearDown() override { OSSetVirtualTime(false); }
+    // The remotes as at power-on, so that the frame's gamepad initialises
+    // them (an earlier test may have reset the library under a live one).
+    void SetUp() override {
+        savedOptions = HostGetOptions();
+        GamepadInputWii::AtExit();
+        WPADHostReset();
+        OSSetVirtualTime(true);
+    }
+    void TearDown() override {
+        OSSetVirtualTime(false);
+        GamepadInputWii::AtExit();
+        WPADHostReset();
+        HostGetOptions() = savedOptions;
+    }
+
+    HostOptions savedOptions;
 };
 
 const char* kArgs[] = {"fitness", "--headless"};
