@@ -33,6 +33,7 @@
 #include "platform/os/OSTime.h"
 #include "profile/Goal.h"
 #include "profile/PlayerProfile.h"
+#include "platform/sonder/SonderLock.h"
 #include "sound/Main.h"
 
 #include "tests/support/TestFolder.h"
@@ -194,28 +195,31 @@ TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn)
 }
 
 // Calls still queued for the sound worker run while it stops and may read
-// the localisation data: at no moment of the shut-down is the data gone while
-// the sound system still exists. (A watcher samples both while Exit runs.)
+// the localisation data: the data must outlive the sound system. A watcher
+// catches the moment the sound object is taken away (the worker is still
+// being joined; holding the runtime's lock keeps it from finishing) and
+// looks whether the data is still there.
 TEST_F(GameApplicationTest, TheSoundStopsBeforeTheLocalisationDataIsFreed) {
     RunStartup();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     ASSERT_NE(nullptr, CSound::Main::s_pMI.load());
     ASSERT_NE(nullptr, LocaDB::Instance()->GetLocaInfo());
     std::atomic<bool> stop{false};
-    std::atomic<bool> dataGoneWithSound{false};
+    std::atomic<int> dataAtSoundStop{-1};  // 1 there, 0 gone
     std::thread watcher([&] {
         while (!stop.load()) {
-            // The data first: once it is gone, the sound must be gone already.
-            const bool dataGone = LocaDB::Instance()->GetLocaInfo() == nullptr;
-            if (dataGone && CSound::Main::s_pMI.load() != nullptr) dataGoneWithSound = true;
+            if (CSound::Main::s_pMI.load() != nullptr) continue;
+            SDR_lock();
+            dataAtSoundStop = LocaDB::Instance()->GetLocaInfo() != nullptr ? 1 : 0;
+            SDR_unlock();
+            return;
         }
     });
     delete frame;  // the game's Exit
     frame = nullptr;
     stop = true;
     watcher.join();
-    EXPECT_FALSE(dataGoneWithSound.load());
-    EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());
+    EXPECT_EQ(1, dataAtSoundStop.load()) << "0: the data was freed while the sound system still ran";
 }
 
 // Natives called by their script names through the state-machine script of
