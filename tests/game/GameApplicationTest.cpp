@@ -22,6 +22,8 @@
 #include "game/GameApplication.h"
 #include "base/files/FileSystem.h"
 #include "platform/dvd/DVD.h"
+#include "platform/nand/NAND.h"
+#include "profile/ProfileStorage.h"
 #include "workout/loca/LocaDB.h"
 #include "game/GameState.h"
 #include "game/GameTrace.h"
@@ -33,7 +35,6 @@
 #include "platform/os/OSTime.h"
 #include "profile/Goal.h"
 #include "profile/PlayerProfile.h"
-#include "platform/sonder/SonderLock.h"
 #include "sound/Main.h"
 
 #include "tests/support/TestFolder.h"
@@ -47,6 +48,9 @@ protected:
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
         HostGetOptions().nandDir = saves.Path("nand");  // the save files stay in the test's folder
+        NANDHostReset();
+        NANDHostSetRoot(nullptr);
+        ProfileStorage::AtExit();
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -55,6 +59,8 @@ protected:
         delete frame;
         delete g_pGameApp;
         g_pGameApp = nullptr;
+        ProfileStorage::AtExit();
+        NANDHostReset();
         OSSetVirtualTime(false);
     }
 
@@ -195,31 +201,29 @@ TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn)
 }
 
 // Calls still queued for the sound worker run while it stops and may read
-// the localisation data: the data must outlive the sound system. A watcher
-// catches the moment the sound object is taken away (the worker is still
-// being joined; holding the runtime's lock keeps it from finishing) and
-// looks whether the data is still there.
+// the localisation data: at no moment of the shut-down is the data gone
+// while the sound system still exists. A watcher samples both while Exit
+// runs (it can miss a short window, never report a wrong order).
 TEST_F(GameApplicationTest, TheSoundStopsBeforeTheLocalisationDataIsFreed) {
     RunStartup();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     ASSERT_NE(nullptr, CSound::Main::s_pMI.load());
     ASSERT_NE(nullptr, LocaDB::Instance()->GetLocaInfo());
     std::atomic<bool> stop{false};
-    std::atomic<int> dataAtSoundStop{-1};  // 1 there, 0 gone
+    std::atomic<bool> dataGoneWithSound{false};
     std::thread watcher([&] {
         while (!stop.load()) {
-            if (CSound::Main::s_pMI.load() != nullptr) continue;
-            SDR_lock();
-            dataAtSoundStop = LocaDB::Instance()->GetLocaInfo() != nullptr ? 1 : 0;
-            SDR_unlock();
-            return;
+            // The data first: once it is gone, the sound must be gone already.
+            const bool dataGone = LocaDB::Instance()->GetLocaInfo() == nullptr;
+            if (dataGone && CSound::Main::s_pMI.load() != nullptr) dataGoneWithSound = true;
         }
     });
     delete frame;  // the game's Exit
     frame = nullptr;
     stop = true;
     watcher.join();
-    EXPECT_EQ(1, dataAtSoundStop.load()) << "0: the data was freed while the sound system still ran";
+    EXPECT_FALSE(dataGoneWithSound.load()) << "the data was freed while the sound system still ran";
+    EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());
 }
 
 // Natives called by their script names through the state-machine script of

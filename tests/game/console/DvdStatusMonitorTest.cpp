@@ -65,6 +65,8 @@ protected:
         ResetHandling::HostReset();
         ResetHandling::Init();
         OSHostClearExit();
+        // A loop that ended without a probe (reset, fatal) leaves the flag set.
+        DvdStatusMonitor::hasStreamError = false;
     }
     void TearDown() override {
         if (initialised) DvdStatusMonitor::Exit();
@@ -74,6 +76,7 @@ protected:
         FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
         DvdStatusMonitor::HostSetFrameHook(nullptr);
         DvdStatusMonitor::HostSetScheduleAhead(nullptr);
+        DvdStatusMonitor::hasStreamError = false;
         FatalError::SetFatalErrorHandler(previousHandler);
         ResetHandling::HostReset();
         OSHostClearExit();

@@ -87,9 +87,12 @@ protected:
         RenderEngine::Instance()->currentViewIndex = 0;
         environment.Init();
         CastManager::Instance()->Init();
+        // No camera unless a test attaches one; none found, none enabled.
+        ResetCamera();
     }
     void TearDown() override {
         stack.Clear();
+        ResetCamera();
         CastManager::Instance()->Exit();
         environment.Exit();
         RenderEngine::Instance()->renderViews.clear();
@@ -110,6 +113,11 @@ protected:
         DeviceTest::TearDown();
     }
     virtual std::string DiscRoot() const { return folder.Path("disc"); }
+    static void ResetCamera() {
+        if (UsbCamera::instance.load() != nullptr) UsbCamera::Instance()->Exit();
+        UsbCamera::AtExit();
+        CAMHostReset();
+    }
 
     GameState* Push(const char* name) {
         stack.Push(new GameStateParameters(name));
@@ -283,7 +291,6 @@ TEST_F(DeveloperStatesTest, CameraScreenDrawsTheFrameQuadAtFiftyTenUnmirrored) {
 TEST_F(DeveloperStatesTest, CameraScreenButtonOneTogglesThePictureAndLeavingKeepsIt) {
     struct CameraAndInput {
         CameraAndInput() {
-            CAMHostReset();
             CAMHostAttach(0);
             UsbCamera::Instance()->Init();
             OSAdvanceVirtualTime(0);  // the search's first pass finds it
@@ -291,8 +298,7 @@ TEST_F(DeveloperStatesTest, CameraScreenButtonOneTogglesThePictureAndLeavingKeep
             InputController::Instance()->RegisterInputMapper("default", new InputMapperDefault());
         }
         ~CameraAndInput() {
-            UsbCamera::Instance()->Exit();
-            CAMHostReset();
+            ResetCamera();
             InputController::Instance()->UnregisterInputMapper("default");
             InputController::AtExit();
             GamepadInputWii::AtExit();
