@@ -29,6 +29,7 @@
 #include "game/GameTrace.h"
 #include "game/services/Global.h"
 #include "game/console/DvdStatusMonitor.h"
+#include "game/states/MainMenuState.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
@@ -51,6 +52,9 @@ protected:
         NANDHostReset();
         NANDHostSetRoot(nullptr);
         ProfileStorage::AtExit();
+        // A workout left by an earlier test would hold the HOME menu back.
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -61,6 +65,8 @@ protected:
         g_pGameApp = nullptr;
         ProfileStorage::AtExit();
         NANDHostReset();
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
         OSSetVirtualTime(false);
     }
 

@@ -21,6 +21,7 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/console/ResetHandling.h"
+#include "game/states/MainMenuState.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSTime.h"
 #include "platform/sc/SC.h"
@@ -79,6 +80,7 @@ protected:
     // save files in the test's folder, the virtual clock, the application.
     void StartGame() {
         ResetHandling::HostReset();
+        ForgetWorkoutReturn();
         CVesk::CMain::Instance()->ClearBroadcasts();
         const char* args[] = {"fitness", "--headless"};
         std::string error;
@@ -97,8 +99,15 @@ protected:
     // The reset state, the remote's script and the wall clock as before.
     static void RestoreHost() {
         ResetHandling::HostReset();
+        ForgetWorkoutReturn();
         WPADHostUnloadScript();
         OSSetVirtualTime(false);
+    }
+    // A workout left by an earlier test would hold the HOME menu back for 2 s
+    // at the main menu.
+    static void ForgetWorkoutReturn() {
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
     }
     // One frame as the engine frame runs it (remote 0 is connected).
     static void Frame() {
