@@ -23,6 +23,8 @@
 #include "game/console/ResetHandling.h"
 #include "game/states/MainMenuState.h"
 #include "platform/host/HostOptions.h"
+#include "platform/nand/NAND.h"
+#include "profile/ProfileStorage.h"
 #include "platform/os/OSTime.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
@@ -86,6 +88,10 @@ protected:
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
         HostGetOptions().nandDir = folder.Path("nand");
+        // The flash as a fresh console's, with no storage error recorded.
+        NANDHostReset();
+        NANDHostSetRoot(nullptr);
+        ProfileStorage::AtExit();
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -100,6 +106,8 @@ protected:
     static void RestoreHost() {
         ResetHandling::HostReset();
         ForgetWorkoutReturn();
+        ProfileStorage::AtExit();
+        NANDHostReset();
         WPADHostUnloadScript();
         OSSetVirtualTime(false);
     }
