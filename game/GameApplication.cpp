@@ -410,6 +410,8 @@ const String& GetTextForLocaId(unsigned long id) {
 
 void GameApplication::Exit() {
     GameTrace::Line("exit");
+    // A Loader waiting for the disc-error loop would wait for ever: no update runs again.
+    DvdStatusMonitor::ReleaseWaiters();
     // The Loader may still be reading from the archives or creating managers.
     stack.WaitForLoader();
     UncacheShaders();
@@ -463,6 +465,9 @@ void GameApplication::Exit() {
     inputMapper = nullptr;
     delete loaderMapper.exchange(nullptr);
     KvnCheats::Exit();
+    // Calls still queued for the sound worker run while it stops and may read
+    // the localisation data: the sound goes first.
+    CSound::Main::Shutdown();
     LocaDB::Instance()->Exit();
     ListManager::Exit();
     GoalManager::Exit();
@@ -470,7 +475,6 @@ void GameApplication::Exit() {
     CastManager::Instance()->Exit();
     ScriptManager::Instance()->Exit();
     gameEnvironment.Exit();
-    CSound::Main::Shutdown();
     WorkoutState::ExitRenderTargets();
     ShadowCaster::ExitRenderTargets();
     Trainer::ExitRenderTargets();

@@ -104,6 +104,7 @@ public:
     bool IsDimmingAllowed() const { return dimmingAllowed; }
     bool IsHomeMenuOpen() const { return homeMenuOpen; }
     void SetShowDateLotMessage(bool on) { showDateLotMessage = on; }
+    bool IsShowingDateLotMessage() const { return showDateLotMessage; }
     bool IsStartupComplete() const { return startupComplete; }
     const LoadingScreen& GetLoadingScreen() const { return loadingScreen; }
     LoadingScreen& GetLoadingScreen() { return loadingScreen; }

@@ -163,8 +163,10 @@ void DlcManager::LoadIndexFile(const String& name) {
 
 std::string DlcManager::BuildIndexText(unsigned room) const {
     std::string text = kHeader;
-    // The closing line always fits, and the last byte stays zero.
-    size_t left = room - std::strlen(kHeader) - std::strlen(kClosing) - 1;
+    // The closing line always fits, and the last byte stays zero; a room
+    // smaller than that takes no entry.
+    const size_t fixed = std::strlen(kHeader) + std::strlen(kClosing) + 1;
+    size_t left = room > fixed ? room - fixed : 0;
     for (const DlcPackage& package : packages) {
         if (!package.IsValid()) continue;
         std::string entry = "\t<DlcMeta path=\"" + Escape(package.GetMetaFilePath()) + "\">\n";

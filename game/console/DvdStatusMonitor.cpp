@@ -1,7 +1,9 @@
 #include "game/console/DvdStatusMonitor.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
@@ -30,6 +32,7 @@
 #include "game/video/VornVideo.h"
 #include "platform/dvd/DVD.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/OSHost.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -148,6 +151,54 @@ unsigned gDvdLoopEntries = 0;
 float gDvdFrameTime = kDvdFrameTime;
 int gDvdLastStatus = 0;
 
+// The loop belongs to the main thread (the one that ran Init): another thread
+// that meets a disc error hands it over and waits until a loop has run.
+struct DvdHandOver {
+    std::mutex lock;
+    OSHostCondition served;
+    bool hasMain = false;
+    std::thread::id main;
+    bool requested = false;
+    bool released = false;  // the program is ending: nobody serves requests any more
+    u64 loops = 0;          // loops the main thread finished
+};
+DvdHandOver& DvdHand() {
+    static DvdHandOver* hand = new DvdHandOver;  // outlives every thread at exit
+    return *hand;
+}
+
+bool DvdOnOtherThread() {
+    DvdHandOver& hand = DvdHand();
+    const std::lock_guard<std::mutex> guard(hand.lock);
+    return hand.hasMain && hand.main != std::this_thread::get_id();
+}
+
+// Back on the main thread's loop: false when nobody will run one.
+bool DvdWaitForMainLoop() {
+    DvdHandOver& hand = DvdHand();
+    std::unique_lock<std::mutex> guard(hand.lock);
+    if (hand.released || !hand.hasMain) return false;
+    const u64 before = hand.loops;
+    hand.requested = true;
+    hand.served.Wait(guard, [&] { return hand.loops != before || hand.released; });
+    return true;
+}
+
+bool DvdLoopRequested() {
+    DvdHandOver& hand = DvdHand();
+    const std::lock_guard<std::mutex> guard(hand.lock);
+    return hand.requested;
+}
+
+// A loop ran (or ended for a reset): every thread waiting for it goes on.
+void DvdLoopDone() {
+    DvdHandOver& hand = DvdHand();
+    const std::lock_guard<std::mutex> guard(hand.lock);
+    hand.requested = false;
+    ++hand.loops;
+    hand.served.NotifyAll();
+}
+
 int DvdLanguageFor(int region, u8 console) {
     if (region == 2) return 6;
     if (region == 0) {
@@ -244,6 +295,14 @@ void DvdStatusMonitor::Init() {
     orthoCamera = new OrthogonalCamera();
     romFont = new RomFont();
     DvdProbeBuffer();
+    {
+        DvdHandOver& hand = DvdHand();
+        const std::lock_guard<std::mutex> guard(hand.lock);
+        hand.hasMain = true;
+        hand.main = std::this_thread::get_id();
+        hand.requested = false;
+        hand.released = false;
+    }
     while (SCCheckStatus() != SC_STATUS_READY) {
     }
     language = DvdLanguageFor(regionIndex, SCGetLanguage());
@@ -256,6 +315,12 @@ void DvdStatusMonitor::Init() {
 }
 
 void DvdStatusMonitor::Exit() {
+    ReleaseWaiters();
+    {
+        DvdHandOver& hand = DvdHand();
+        const std::lock_guard<std::mutex> guard(hand.lock);
+        hand.hasMain = false;
+    }
     for (RenderTarget*& target : jpDiscError) {
         delete target;
         target = nullptr;
@@ -271,7 +336,7 @@ void DvdStatusMonitor::Exit() {
 }
 
 bool DvdStatusMonitor::Update() {
-    if (CheckDvdError() || hasStreamError.load()) {
+    if (CheckDvdError() || hasStreamError.load() || DvdLoopRequested()) {
         ResolveError();
         return true;
     }
@@ -322,7 +387,26 @@ void DvdStatusMonitor::CheckErrorWithDummyIO() {
     DVDClose(&file);
 }
 
+void DvdStatusMonitor::ReleaseWaiters() {
+    DvdHandOver& hand = DvdHand();
+    const std::lock_guard<std::mutex> guard(hand.lock);
+    hand.released = true;
+    hand.requested = false;
+    hand.served.NotifyAll();
+}
+
 void DvdStatusMonitor::ResolveError() {
+    // The loop's statics, the pointer, the sound and the screen are the main
+    // thread's: another thread waits for the main thread's next loop.
+    if (DvdOnOtherThread()) {
+        DvdWaitForMainLoop();
+        return;
+    }
+    ResolveErrorHere();
+    DvdLoopDone();
+}
+
+void DvdStatusMonitor::ResolveErrorHere() {
     ++gDvdLoopEntries;
     GameTrace::Line("dvd-error " + std::to_string(int(FileSystem::Instance()->GetStatus())));
     const bool wasMuted = CSound::Main::IsMuted();

@@ -33,8 +33,13 @@ public:
     // not done within 1.0 s (100 polls of 10 ms) enters ResolveError.
     static void CheckErrorWithDummyIO();
     // The modal loop; returns when the probe read completed or the program
-    // is leaving (reset, power).
+    // is leaving (reset, power). It runs on the thread that ran Init: called
+    // on any other, it asks that thread's next Update for the loop and waits
+    // until a loop has run (or ReleaseWaiters).
     static void ResolveError();
+    // The program is ending: threads waiting for the loop go on without it,
+    // and later requests return at once (until the next Init).
+    static void ReleaseWaiters();
     // May run on the sound worker thread.
     static void OnSoundStreamError();
     // One frame of the error screen.
@@ -64,4 +69,7 @@ public:
     using FrameHook = void (*)(unsigned entry, unsigned frame);
     static void HostSetFrameHook(FrameHook hook);
     static bool HasStreamError();
+
+private:
+    static void ResolveErrorHere();
 };

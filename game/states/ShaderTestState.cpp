@@ -29,10 +29,6 @@
 
 namespace {
 
-RenderTarget* reflectionRT = nullptr;
-RenderTarget* refractionRT = nullptr;
-TextureBase<TextureImpl>* normalTex = nullptr;
-
 // Static models of every model of the file that has a mesh; false when the
 // file does not load.
 bool ShaderTestLoadModels(const char* path, std::list<Model*>& out) {
@@ -59,10 +55,6 @@ void ShaderTestDeleteModels(std::list<Model*>& list) {
 }
 
 }  // namespace
-
-RenderTarget* ShaderTestState::GetReflectionTarget() { return reflectionRT; }
-RenderTarget* ShaderTestState::GetRefractionTarget() { return refractionRT; }
-TextureBase<TextureImpl>* ShaderTestState::GetNormalTexture() { return normalTex; }
 
 ShaderTestState::~ShaderTestState() { Exit(); }
 

@@ -35,11 +35,11 @@ public:
     const std::list<Model*>& GetGroundModels() const { return groundModels; }
     DirectionalLight* GetLight() const { return light; }
     FreeFlyController* GetController() const { return cameraController; }
-    // The water targets and normal map, shared by the file; null outside
-    // Init-Exit or when Init ended early.
-    static RenderTarget* GetReflectionTarget();
-    static RenderTarget* GetRefractionTarget();
-    static TextureBase<TextureImpl>* GetNormalTexture();
+    // The water targets and normal map; null outside Init-Exit or when Init
+    // ended early.
+    RenderTarget* GetReflectionTarget() const { return reflectionRT; }
+    RenderTarget* GetRefractionTarget() const { return refractionRT; }
+    TextureBase<TextureImpl>* GetNormalTexture() const { return normalTex; }
 
 private:
     void RenderExceptWater() const;
@@ -48,5 +48,10 @@ private:
     std::list<Model*> models;                        // owned
     std::list<Model*> groundModels;                  // owned; the first is the ground, the rest water
     DirectionalLight* light = nullptr;               // owned; an unowned member of the cast "Level"
+    // Each instance its own: a screen made before the last one left must not
+    // share them.
+    RenderTarget* reflectionRT = nullptr;            // owned
+    RenderTarget* refractionRT = nullptr;            // owned
+    TextureBase<TextureImpl>* normalTex = nullptr;   // a reference owned
     bool initialised = false;
 };

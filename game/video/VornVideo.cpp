@@ -77,13 +77,15 @@ bool VornVideo::Open(const char* path, bool withSound) { return Open(path, true,
 bool VornVideo::Open(const char* path, bool retry, bool withSound) {
     FileSystem* files = FileSystem::Instance();
     if (path == nullptr || !files->FileExists(path)) return false;
+    // Opening again replaces the video: the old handle and planes would be lost.
+    if (handle != nullptr) Close();
     sound = withSound;
     fileName = path;
     const u32 track = 0;
     VornSetSoundTrack(withSound ? 1 : 0, withSound ? &track : nullptr);
     VornSetIOSize(kVornIOSize);
     const String decoded = files->DecodePath(String(path));
-    for (int attempt = 0; attempt < kVornOpenAttempts && handle == nullptr; ++attempt) {
+    for (int attempt = 0; attempt < kVornOpenAttempts; ++attempt) {
         handle = VornOpen(decoded.c_str(), kVornOpenFlags);
         if (handle != nullptr) break;
         if (!retry) break;

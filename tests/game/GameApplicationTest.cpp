@@ -3,8 +3,12 @@
 // the full frame, and the queries on the top state.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/Environment.h"
@@ -18,15 +22,21 @@
 #include "game/GameApplication.h"
 #include "base/files/FileSystem.h"
 #include "platform/dvd/DVD.h"
+#include "platform/nand/NAND.h"
+#include "profile/ProfileStorage.h"
 #include "workout/loca/LocaDB.h"
 #include "game/GameState.h"
 #include "game/GameTrace.h"
 #include "game/services/Global.h"
 #include "game/console/DvdStatusMonitor.h"
+#include "game/states/MainMenuState.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
+#include "profile/Goal.h"
+#include "profile/PlayerProfile.h"
+#include "sound/Main.h"
 
 #include "tests/support/TestFolder.h"
 
@@ -39,6 +49,12 @@ protected:
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
         HostGetOptions().nandDir = saves.Path("nand");  // the save files stay in the test's folder
+        NANDHostReset();
+        NANDHostSetRoot(nullptr);
+        ProfileStorage::AtExit();
+        // A workout left by an earlier test would hold the HOME menu back.
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -47,6 +63,10 @@ protected:
         delete frame;
         delete g_pGameApp;
         g_pGameApp = nullptr;
+        ProfileStorage::AtExit();
+        NANDHostReset();
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
         OSSetVirtualTime(false);
     }
 
@@ -184,6 +204,85 @@ TEST_F(GameApplicationTest, ProjectAndShaderPathAreTheSameAndSettingsAreBuiltIn)
     EXPECT_FALSE(g_pGameApp->IsFinished());
     g_pGameApp->SetFinished();
     EXPECT_TRUE(g_pGameApp->IsFinished());
+}
+
+// Calls still queued for the sound worker run while it stops and may read
+// the localisation data: at no moment of the shut-down is the data gone
+// while the sound system still exists. A watcher samples both while Exit
+// runs (it can miss a short window, never report a wrong order).
+TEST_F(GameApplicationTest, TheSoundStopsBeforeTheLocalisationDataIsFreed) {
+    RunStartup();
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    ASSERT_NE(nullptr, CSound::Main::s_pMI.load());
+    ASSERT_NE(nullptr, LocaDB::Instance()->GetLocaInfo());
+    std::atomic<bool> stop{false};
+    std::atomic<bool> dataGoneWithSound{false};
+    std::thread watcher([&] {
+        while (!stop.load()) {
+            // The data first: once it is gone, the sound must be gone already.
+            const bool dataGone = LocaDB::Instance()->GetLocaInfo() == nullptr;
+            if (dataGone && CSound::Main::s_pMI.load() != nullptr) dataGoneWithSound = true;
+        }
+    });
+    delete frame;  // the game's Exit
+    frame = nullptr;
+    stop = true;
+    watcher.join();
+    EXPECT_FALSE(dataGoneWithSound.load()) << "the data was freed while the sound system still ran";
+    EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());
+}
+
+// Natives called by their script names through the state-machine script of
+// the running game: each row's call, then what it changed.
+TEST_F(GameApplicationTest, NativesByTheirScriptNamesReachTheGame) {
+    RunStartup();
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    Script* script = g_pGameApp->GetStateMachineScript();
+    ASSERT_NE(nullptr, script);
+    EProfile::CPlayerProfile* player = EProfile::CPlayerProfile::GetInstance();
+    ASSERT_NE(nullptr, player);
+    // The save banner in the test's flash folder, if there is one.
+    const auto banner = [this] {
+        const std::filesystem::path root = saves.Path("nand");
+        if (!std::filesystem::exists(root)) return std::filesystem::path();
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.path().filename() == "banner.bin") return entry.path();
+        }
+        return std::filesystem::path();
+    };
+    struct Row {
+        const char* call;
+        std::function<void()> before;
+        std::function<bool()> changed;
+    };
+    const Row rows[] = {
+        {"ShowDateLotMessage()", [] {}, [] { return g_pGameApp->IsShowingDateLotMessage(); }},
+        {"ClearLotMessage()", [] {}, [] { return !g_pGameApp->IsShowingDateLotMessage(); }},
+        {"SetProfileGoal(\"goal_native\")", [] {},
+         [player] { return std::string(player->GetGoal().id.c_str()) == "goal_native"; }},
+        {"SetProfileName(\"ignored\")", [player] { player->SetNickName(String("Kim")); },
+         [player] {
+             EProfile::CPlayerProfile::SPlayerObject object;
+             player->ToObject(object);
+             const std::string name = object.name.c_str();
+             return !name.empty() && name != "Kim" && name != "ignored";
+         }},
+        // The check repairs: save files that are not there are made.
+        {"LotDeleteSaveFile()", [&] { if (!banner().empty()) std::filesystem::remove(banner()); },
+         [&] { return !banner().empty() && std::filesystem::file_size(banner()) > 10; }},
+        {"PauseSound()", [] { EXPECT_FALSE(CSound::Main::IsMuted()); }, [] { return CSound::Main::IsMuted(); }},
+    };
+    for (const Row& row : rows) {
+        row.before();
+        const std::string text = row.call;
+        {
+            ScriptCallLock lock;
+            ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(text.c_str()), unsigned(text.size())))
+                << row.call;
+        }
+        EXPECT_TRUE(row.changed()) << row.call;
+    }
+    CSound::Main::ResumeAll();
 }
 
 }  // namespace

@@ -21,7 +21,10 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/console/ResetHandling.h"
+#include "game/states/MainMenuState.h"
 #include "platform/host/HostOptions.h"
+#include "platform/nand/NAND.h"
+#include "profile/ProfileStorage.h"
 #include "platform/os/OSTime.h"
 #include "platform/sc/SC.h"
 #include "platform/vi/VI.h"
@@ -79,11 +82,16 @@ protected:
     // save files in the test's folder, the virtual clock, the application.
     void StartGame() {
         ResetHandling::HostReset();
+        ForgetWorkoutReturn();
         CVesk::CMain::Instance()->ClearBroadcasts();
         const char* args[] = {"fitness", "--headless"};
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;
         HostGetOptions().nandDir = folder.Path("nand");
+        // The flash as a fresh console's, with no storage error recorded.
+        NANDHostReset();
+        NANDHostSetRoot(nullptr);
+        ProfileStorage::AtExit();
         OSSetVirtualTime(true);
         g_pGameApp = new GameApplication();
         frame = new HalcyrumApplication(2, args, g_pGameApp);
@@ -97,8 +105,17 @@ protected:
     // The reset state, the remote's script and the wall clock as before.
     static void RestoreHost() {
         ResetHandling::HostReset();
+        ForgetWorkoutReturn();
+        ProfileStorage::AtExit();
+        NANDHostReset();
         WPADHostUnloadScript();
         OSSetVirtualTime(false);
+    }
+    // A workout left by an earlier test would hold the HOME menu back for 2 s
+    // at the main menu.
+    static void ForgetWorkoutReturn() {
+        BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
+        BANANA_TIME = 0.0f;
     }
     // One frame as the engine frame runs it (remote 0 is connected).
     static void Frame() {

@@ -147,6 +147,31 @@ TEST_F(DlcManagerTest, TheIndexTextByHand) {
     for (size_t i = expected.size(); i < flash.size(); ++i) ASSERT_EQ(0, flash[i]) << i;
 }
 
+// The entries take what the header, the closing line and the final zero
+// leave of the room; a room smaller than those takes none.
+TEST_F(DlcManagerTest, TheIndexTextTakesOnlyEntriesThatFitTheRoom) {
+    Disc("dlc/DLC.1.xml", Meta("one", 7, ""));
+    Configure();
+    Load(false, false, false);
+    ASSERT_EQ(1u, Manager()->GetNumDlcPackages());
+    const std::string empty = "<DlcIndex>\n</DlcIndex>\n";
+    const std::string full =
+        "<DlcIndex>\n"
+        "\t<DlcMeta path=\"/dlc/DLC.1.xml\">\n"
+        "\t\t<Dlc ID=\"one\" name=\"n7\" version=\"7\" content=\"data/\">\n"
+        "\t\t</Dlc>\n"
+        "\t</DlcMeta>\n"
+        "</DlcIndex>\n";
+    const struct {
+        unsigned room;
+        const std::string& text;
+    } rows[] = {
+        {0, empty},  {10, empty}, {23, empty}, {24, empty}, {unsigned(full.size()), empty},
+        {unsigned(full.size() + 1), full},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.text, Manager()->BuildIndexText(row.room)) << row.room;
+}
+
 TEST_F(DlcManagerTest, KnownMetaFilesAreReadAgainOnlyOnReload) {
     Disc("dlc/DLC.1.xml", Meta("one", 1));
     Configure();

@@ -4,9 +4,12 @@
 // for suspected trouble, the stream error and the error screen's pixels.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/core/FatalError.h"
@@ -62,6 +65,8 @@ protected:
         ResetHandling::HostReset();
         ResetHandling::Init();
         OSHostClearExit();
+        // A loop that ended without a probe (reset, fatal) leaves the flag set.
+        DvdStatusMonitor::hasStreamError = false;
     }
     void TearDown() override {
         if (initialised) DvdStatusMonitor::Exit();
@@ -71,6 +76,7 @@ protected:
         FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
         DvdStatusMonitor::HostSetFrameHook(nullptr);
         DvdStatusMonitor::HostSetScheduleAhead(nullptr);
+        DvdStatusMonitor::hasStreamError = false;
         FatalError::SetFatalErrorHandler(previousHandler);
         ResetHandling::HostReset();
         OSHostClearExit();
@@ -303,6 +309,43 @@ TEST_F(DvdStatusMonitorTest, TheProbeReturnsOnAHealthyDiscAndEntersTheLoopAfterO
     ASSERT_EQ(3u, gDvdFrames.size());
     EXPECT_TRUE(gDvdFrames[1].indicator);
     EXPECT_EQ("", gDvdFrames[1].message);
+}
+
+// A video opened on the "Loader" meets an unreadable disc: the loop, its
+// screen and what it silences belong to the main thread, whose next update
+// runs it once; the Loader waits for it.
+TEST_F(DvdStatusMonitorTest, AnErrorMetOnAnotherThreadIsResolvedByTheMainThreadsNextUpdate) {
+    Init(1, 1);
+    WiiPointer::isEnabled = true;
+    std::atomic<bool> returned{false};
+    std::thread loader([&] {
+        DvdStatusMonitor::ResolveError();
+        returned = true;
+    });
+    bool resolved = false;
+    const auto lines = Traced([&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!resolved && !returned && std::chrono::steady_clock::now() < give_up) {
+            resolved = DvdStatusMonitor::Update();
+            if (!resolved) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    loader.join();
+    EXPECT_TRUE(resolved) << "the other thread ran the loop itself";
+    EXPECT_TRUE(returned);
+    EXPECT_EQ((std::vector<std::string>{"dvd-error 0", "dvd-resolved"}), lines);
+    EXPECT_TRUE(WiiPointer::isEnabled);
+    EXPECT_FALSE(DvdStatusMonitor::Update()) << "one request, one loop";
+}
+
+// The program ends while the Loader waits: no update comes any more.
+TEST_F(DvdStatusMonitorTest, AThreadWaitingForTheLoopGoesOnWhenTheProgramEnds) {
+    Init(1, 1);
+    std::thread loader([] { DvdStatusMonitor::ResolveError(); });
+    DvdStatusMonitor::ReleaseWaiters();
+    loader.join();
+    const auto lines = Traced([] { EXPECT_FALSE(DvdStatusMonitor::Update()); });
+    EXPECT_TRUE(lines.empty());
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "base/files/FileSystem.h"
+#include "base/input/GamepadInputWii.h"
+#include "base/input/InputController.h"
+#include "base/input/InputMapperDefault.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
 #include "effects/DirectionalLight.h"
@@ -44,6 +47,8 @@
 #include "platform/gx/GX.h"
 #include "platform/gx/GXHost.h"
 #include "platform/nand/NAND.h"
+#include "platform/usbcam/CAM.h"
+#include "platform/wpad/WPADHost.h"
 #include "profile/DlcManager.h"
 #include "profile/ProfileStorage.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -82,9 +87,12 @@ protected:
         RenderEngine::Instance()->currentViewIndex = 0;
         environment.Init();
         CastManager::Instance()->Init();
+        // No camera unless a test attaches one; none found, none enabled.
+        ResetCamera();
     }
     void TearDown() override {
         stack.Clear();
+        ResetCamera();
         CastManager::Instance()->Exit();
         environment.Exit();
         RenderEngine::Instance()->renderViews.clear();
@@ -105,6 +113,11 @@ protected:
         DeviceTest::TearDown();
     }
     virtual std::string DiscRoot() const { return folder.Path("disc"); }
+    static void ResetCamera() {
+        if (UsbCamera::instance.load() != nullptr) UsbCamera::Instance()->Exit();
+        UsbCamera::AtExit();
+        CAMHostReset();
+    }
 
     GameState* Push(const char* name) {
         stack.Push(new GameStateParameters(name));
@@ -206,9 +219,9 @@ TEST_F(DeveloperStatesTest, ShaderScreenWithoutItsFilesDrawsOnlyTheMainView) {
     EXPECT_TRUE(state->GetModels().empty());
     EXPECT_TRUE(state->GetGroundModels().empty());
     EXPECT_EQ(nullptr, state->GetLight());
-    EXPECT_EQ(nullptr, ShaderTestState::GetReflectionTarget());
-    EXPECT_EQ(nullptr, ShaderTestState::GetRefractionTarget());
-    EXPECT_EQ(nullptr, ShaderTestState::GetNormalTexture());
+    EXPECT_EQ(nullptr, state->GetReflectionTarget());
+    EXPECT_EQ(nullptr, state->GetRefractionTarget());
+    EXPECT_EQ(nullptr, state->GetNormalTexture());
     EXPECT_FLOAT_EQ(0.02f, state->GetCamera3d()->nearZ);
     GXHostStartRecording();
     Frame();
@@ -273,6 +286,50 @@ TEST_F(DeveloperStatesTest, CameraScreenDrawsTheFrameQuadAtFiftyTenUnmirrored) {
     EXPECT_FALSE(UsbCamera::Instance()->IsEnabled());
 }
 
+// A camera on port 0 and the remote's buttons from a script: each press of
+// 1 flips the picture, holding it does not, and leaving keeps it as it is.
+TEST_F(DeveloperStatesTest, CameraScreenButtonOneTogglesThePictureAndLeavingKeepsIt) {
+    struct CameraAndInput {
+        CameraAndInput() {
+            CAMHostAttach(0);
+            UsbCamera::Instance()->Init();
+            OSAdvanceVirtualTime(0);  // the search's first pass finds it
+            InputController::AtExit();
+            InputController::Instance()->RegisterInputMapper("default", new InputMapperDefault());
+        }
+        ~CameraAndInput() {
+            ResetCamera();
+            InputController::Instance()->UnregisterInputMapper("default");
+            InputController::AtExit();
+            GamepadInputWii::AtExit();
+            WPADHostReset();
+        }
+    } scope;
+    ASSERT_TRUE(UsbCamera::Instance()->IsFound());
+    ASSERT_NE(nullptr, Push("UsbCameraTestState"));
+    EXPECT_TRUE(UsbCamera::Instance()->IsEnabled()) << "turned on by Init";
+    std::string error;
+    ASSERT_TRUE(WPADHostLoadScriptText("0 0 none\n1 0 1\n2 0 1\n3 0 1\n4 0 none\n5 0 1\n6 0 none\n7 0 1\n8 0 none\n",
+                                       &error))
+        << error;
+    GamepadInputWii::Instance()->Init();
+    const bool enabled[] = {true, false, false, false, false, true, true, false, false};
+    for (size_t frame = 0; frame < std::size(enabled); ++frame) {
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        Frame();
+        EXPECT_EQ(enabled[frame], UsbCamera::Instance()->IsEnabled()) << "frame " << frame;
+    }
+    GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+    Frame();
+    ASSERT_TRUE(WPADHostLoadScriptText("0 0 1\n1 0 none\n", &error)) << error;
+    GamepadInputWii::Instance()->Init();
+    GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+    Frame();
+    ASSERT_TRUE(UsbCamera::Instance()->IsEnabled());
+    stack.Clear();
+    EXPECT_TRUE(UsbCamera::Instance()->IsEnabled()) << "leaving turned the picture off";
+}
+
 // The demo disc: the screens' files where their shortcuts put them.
 class DeveloperStatesDemoDiscTest : public DeveloperStatesTest {
 protected:
@@ -296,10 +353,10 @@ TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
     ASSERT_NE(nullptr, state);
     EXPECT_EQ(2u, state->GetModels().size());
     EXPECT_EQ(2u, state->GetGroundModels().size());
-    ASSERT_NE(nullptr, ShaderTestState::GetReflectionTarget());
-    ASSERT_NE(nullptr, ShaderTestState::GetRefractionTarget());
-    ASSERT_NE(nullptr, ShaderTestState::GetNormalTexture());
-    EXPECT_NE(TextureManager::Instance()->GetMissingTexture(), ShaderTestState::GetNormalTexture());
+    ASSERT_NE(nullptr, state->GetReflectionTarget());
+    ASSERT_NE(nullptr, state->GetRefractionTarget());
+    ASSERT_NE(nullptr, state->GetNormalTexture());
+    EXPECT_NE(TextureManager::Instance()->GetMissingTexture(), state->GetNormalTexture());
     ASSERT_NE(nullptr, state->GetLight());
     EXPECT_EQ(state->GetLight(), DirectionalLight::Get());
     EXPECT_NE(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("Level")));
@@ -335,10 +392,37 @@ TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenDrawsItsThreePasses) {
     EXPECT_EQ(128, pixel.r);
     EXPECT_EQ(128, pixel.g);
     EXPECT_EQ(0, pixel.b);
+    state->Exit();  // as the stack's Clear does, before it deletes the state
+    EXPECT_EQ(nullptr, state->GetReflectionTarget());
     stack.Clear();
-    EXPECT_EQ(nullptr, ShaderTestState::GetReflectionTarget());
     EXPECT_EQ(nullptr, DirectionalLight::Get());
     EXPECT_EQ(nullptr, CastManager::Instance()->GetCastTree()->GetCast(String("Level")));
+}
+
+// A second shader screen made before the first one left (a push before
+// the pop): each keeps its own targets and normal map, and the first one's
+// Exit frees only its own.
+TEST_F(DeveloperStatesDemoDiscTest, ShaderScreenMadeBeforeTheLastOneLeftKeepsItsOwnTargets) {
+    ShaderTestState first;
+    ShaderTestState second;
+    first.Init(nullptr);
+    second.Init(nullptr);
+    ASSERT_NE(nullptr, first.GetReflectionTarget());
+    ASSERT_NE(nullptr, second.GetReflectionTarget());
+    EXPECT_NE(first.GetReflectionTarget(), second.GetReflectionTarget());
+    EXPECT_NE(first.GetRefractionTarget(), second.GetRefractionTarget());
+    RenderTarget* const reflection = second.GetReflectionTarget();
+    RenderTarget* const refraction = second.GetRefractionTarget();
+    TextureBase<TextureImpl>* const normal = second.GetNormalTexture();
+    first.Exit();
+    EXPECT_EQ(reflection, second.GetReflectionTarget());
+    EXPECT_EQ(refraction, second.GetRefractionTarget());
+    EXPECT_EQ(normal, second.GetNormalTexture());
+    // Still its own to draw into and to free.
+    reflection->BeginRender(0);
+    reflection->EndRender();
+    second.Exit();
+    EXPECT_EQ(nullptr, second.GetReflectionTarget());
 }
 
 TEST_F(DeveloperStatesDemoDiscTest, GuiScreenFindsTheMockupPicture) {

@@ -4,17 +4,27 @@
 // the main menu's HOME delay after a workout; the start-up screen finishing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "base/files/FileSystem.h"
 #include "base/files/Filename.h"
 #include "base/input/InputController.h"
 #include "base/input/InputMapper.h"
 #include "base/threads/ThreadArgument.h"
+#include "engine/textures/TextureManager.h"
+#include "game/GameApplication.h"
+#include "game/GameEnvironment.h"
+#include "game/services/Global.h"
 #include "game/screen/StrapReminder.h"
 #include "game/states/LogoAndStartupState.h"
 #include "game/states/LogoState.h"
@@ -22,7 +32,12 @@
 #include "game/states/StartupState.h"
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSThread.h"
 #include "platform/vi/VI.h"
+#include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/support/TestFolder.h"
+#include "workout/loca/LocaDB.h"
 
 namespace {
 
@@ -361,6 +376,107 @@ TEST_F(StartupStatesTest, MainMenuReenablesHomeTwoSecondsAfterAWorkoutOnly) {
     again.Init(nullptr);
     EXPECT_FALSE(BANANA_HBM_FIX);
     EXPECT_FALSE(again.IsFinished());
+}
+
+// The worker's body as started by InitAsync, its loading replaced by a wait
+// for the test and a pause that a missing join would cut short (sleeps on
+// the virtual clock: the thread is idle while it waits).
+struct StartupTestSlowLoad : LogoAndStartupState {
+    void LoadStartupData() override {
+        threadName = OSGetThreadName(OSGetCurrentThread());
+        started = true;
+        while (!go.load()) OSSleepTicks(OSMillisecondsToTicks(1));
+        OSSleepTicks(OSMillisecondsToTicks(50));
+        loaded = true;
+    }
+    std::string threadName;
+    std::atomic<bool> started{false};
+    std::atomic<bool> go{false};
+    std::atomic<bool> loaded{false};
+};
+
+// A TGA of w x h grey pixels (24 bits, top row first), written by hand.
+void StartupWriteTga(const std::filesystem::path& path, u16 w, u16 h) {
+    std::filesystem::create_directories(path.parent_path());
+    std::string bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, char(w & 0xFF), char(w >> 8), char(h & 0xFF),
+                         char(h >> 8), 24, 0x20};
+    bytes.append(size_t(w) * h * 3, char(0x80));
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A disc of the test's own with the two pictures (no logo video), the game's
+// shortcuts and a game application whose loading indicator the state uses.
+class LogoAndStartupInitTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        previousRoot = DVDGetRoot();
+        StartupWriteTga(disc.Root() / "wii" / "Startup" / "Disclaimer_DAZO_EN.tga", 8, 4);
+        StartupWriteTga(disc.Root() / "wii" / "Startup" / "ondravel_logo.tga", 4, 8);
+        DVDSetRoot(disc.Root().c_str());
+        region = Global::GAME_REGION;
+        Global::GAME_REGION = 0;
+        FileSystem::Instance()->Init();
+        TextureManager::Instance()->Init();
+        ShaderManager::Instance()->Init();
+        environment.Init();
+        previousApp = g_pGameApp;
+        g_pGameApp = &app;
+    }
+    void TearDown() override {
+        g_pGameApp = previousApp;
+        UncacheShaders();
+        LocaDB::Instance()->Exit();
+        environment.Exit();
+        ShaderManager::Instance()->Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        TextureManager::Instance()->Exit();
+        FileSystem::Instance()->Exit();
+        Global::GAME_REGION = region;
+        DVDSetRoot(previousRoot.c_str());
+        DeviceTest::TearDown();
+    }
+
+    const TestFolder disc{"logo_and_startup_disc"};
+    std::string previousRoot;
+    int region = 0;
+    GameEnvironment environment;
+    GameApplication app;
+    GameApplication* previousApp = nullptr;
+};
+
+TEST_F(LogoAndStartupInitTest, InitAsyncLoadsThePicturesStartsTheWorkerAndExitJoinsIt) {
+    StartupTestSlowLoad state;
+    state.InitAsync(nullptr);
+    TextureManager* textures = TextureManager::Instance();
+    const auto loaded = [&](const char* path) {
+        return textures->GetTextureInfo(textures->NormalizeFilename(String(path)), false).texture;
+    };
+    ASSERT_NE(nullptr, state.GetSplash(0));
+    EXPECT_NE(textures->GetMissingTexture(), state.GetSplash(0));
+    EXPECT_EQ(loaded("[PFP]/Startup/Disclaimer_DAZO_EN.tga"), state.GetSplash(0));
+    EXPECT_EQ(loaded("[PFP]/Startup/ondravel_logo.tga"), state.GetSplash(1));
+    EXPECT_FLOAT_EQ(6.0f, state.GetHoldTime(0));
+    EXPECT_FLOAT_EQ(4.0f, state.GetHoldTime(1));
+    EXPECT_EQ(-1, state.GetVideoIndex());
+    for (int polls = 0; polls < 20000 && !state.started.load(); ++polls) OSSleepTicks(OSMillisecondsToTicks(1));
+    ASSERT_TRUE(state.started.load());
+    EXPECT_EQ("InitializeStartupData", state.threadName);
+
+    // The pictures end before the loading: black, with the indicator on.
+    EXPECT_FALSE(app.GetLoadingScreen().IsEnabled());
+    for (int frame = 0; frame < 1200 && state.GetPhase() != LogoAndStartupState::DONE; ++frame) {
+        state.Update(kStartupDt);
+    }
+    ASSERT_EQ(LogoAndStartupState::DONE, state.GetPhase());
+    EXPECT_TRUE(app.GetLoadingScreen().IsEnabled());
+    EXPECT_FALSE(state.IsFinished());
+
+    state.go = true;
+    state.Exit();
+    EXPECT_TRUE(state.loaded.load()) << "Exit returned before the worker ended";
+    EXPECT_TRUE(state.IsFinished());
+    EXPECT_EQ(nullptr, state.GetSplash(0));
 }
 
 }  // namespace

@@ -37,6 +37,20 @@ void VornTestDiscBackAtOnce(unsigned, unsigned frame) {
 }
 constexpr s16 kVideoTestSample = 16000;
 
+// The player's memory through the game's hooks, counted; blocks of
+// gVornRefuseBytes are refused (0: none).
+u32 gVornRefuseBytes = 0;
+int gVornLiveBlocks = 0;
+void* VornCountingAlloc(u32 bytes) {
+    if (gVornRefuseBytes != 0 && bytes == gVornRefuseBytes) return nullptr;
+    ++gVornLiveBlocks;
+    return VornAlloc(bytes);
+}
+void VornCountingFree(void* block) {
+    if (block != nullptr) --gVornLiveBlocks;
+    VornFree(block);
+}
+
 // frames flat pictures of side x side (frame i's red is 255 - 4i), a key
 // every 10, and a constant sound of kVideoTestSample when sound is asked.
 std::vector<u8> MakeVideo(u32 frames, u32 side, bool sound) {
@@ -68,6 +82,10 @@ protected:
         std::filesystem::create_directories(probe.parent_path());
         std::ofstream(probe, std::ios::binary) << std::string(64, 'p');
         DVDSetRoot(folder.Root().c_str());
+        previousAlloc = VornGetAlloc();
+        previousFree = VornGetFree();
+        gVornRefuseBytes = 0;
+        gVornLiveBlocks = 0;
         VornVideo::Initialize();
         ASSERT_EQ(1, VornVideo::UseDefaultSound(0));
         AudioHostReset();
@@ -76,6 +94,8 @@ protected:
         DVDInjectError(DVD_STATE_END);
         DVDInjectSpinUp(0);
         AudioHostReset();
+        VornSetMemory(previousAlloc, previousFree);
+        gVornRefuseBytes = 0;
         DVDSetRoot(previousRoot.c_str());
         OrthoScreenTest::TearDown();
     }
@@ -106,6 +126,8 @@ protected:
 
     TestFolder folder{"vornvideo"};
     std::string previousRoot;
+    VornMemAlloc previousAlloc = nullptr;
+    VornMemFree previousFree = nullptr;
 };
 
 TEST_F(VornVideoTest, PlaysFiftyFramesInTwoSecondsAtTwentyFive) {
@@ -255,6 +277,41 @@ TEST_F(VornVideoTest, FilesThatDoNotOpen) {
         Step(video);
         video.Render(0.0f, 0.0f, 1.0f, 1.0f);
     }
+}
+
+// The planes of a 37 x 37 video are 1369 bytes, a size the player's own
+// blocks (multiples of 32) never have: refusing it fails only the textures.
+TEST_F(VornVideoTest, FrameTexturesThatCannotBeMadeCloseTheVideoAgain) {
+    Write("v.vrn", MakeVideo(3, 37, false));
+    VornSetMemory(&VornCountingAlloc, &VornCountingFree);
+    gVornRefuseBytes = 37 * 37;
+    VornVideo video;
+    EXPECT_FALSE(video.Open("v.vrn", false));
+    EXPECT_EQ(nullptr, video.GetHandle());
+    EXPECT_EQ(0, gVornLiveBlocks) << "the player's handle was left open";
+    EXPECT_EQ(0, video.GetVideoSize().x);
+    EXPECT_FALSE(video.IsInErrorState());
+    gVornRefuseBytes = 0;
+    ASSERT_TRUE(video.Open("v.vrn", false));
+    EXPECT_GT(gVornLiveBlocks, 0);
+    video.Close();
+    EXPECT_EQ(0, gVornLiveBlocks);
+}
+
+TEST_F(VornVideoTest, OpeningAnOpenVideoReplacesIt) {
+    Write("a.vrn", MakeVideo(5, 16, false));
+    Write("b.vrn", MakeVideo(5, 32, false));
+    VornSetMemory(&VornCountingAlloc, &VornCountingFree);
+    VornVideo video;
+    ASSERT_TRUE(video.Open("a.vrn", false));
+    Step(video);
+    ASSERT_TRUE(video.Open("b.vrn", false));
+    EXPECT_EQ(32, video.GetVideoSize().x);
+    Step(video);
+    EXPECT_EQ(1u, video.GetHandle()->LastFrameNum);
+    video.Render(0.0f, 0.0f, 1.0f, 1.0f);
+    video.Close();
+    EXPECT_EQ(0, gVornLiveBlocks) << "the first video's handle or planes were lost";
 }
 
 TEST_F(VornVideoTest, DrawsTheDecodedFrameAsOneScaledQuad) {
