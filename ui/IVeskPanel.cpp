@@ -44,6 +44,11 @@ IVeskPanel::~IVeskPanel() {
 int IVeskPanel::Init(const char* folderName, const char* movieName, Script* script) {
     folder = folderName != nullptr ? folderName : "";
     movie = movieName != nullptr ? movieName : "";
+    // A load tried again after a failed one starts afresh.
+    delete player;
+    delete localizer;
+    delete renderer;
+    delete bridge;
     player = new CVeskPlayer(id, folder, movie);
     localizer = new CVeskLocalizer(loca);
     renderer = new CVeskRenderer(duplicator);
@@ -72,6 +77,8 @@ int IVeskPanel::InitAsync(const char* folderName, const char* movieName, Script*
 
 void IVeskPanel::NotifyAsyncLoadComplete(bool ok) {
     loaded = ok;
+    // A failed load may be asked for again (the panel created again under its key).
+    if (!ok) loadRequested = false;
     if (UiHooks::IsTraceOpen()) {
         UiHooks::TraceLine("panel loaded " + std::to_string(id) + (ok ? " 1" : " 0"));
     }

@@ -74,7 +74,8 @@ public:
     CVeskPlayer* GetPlayer() const { return player; }
     CVeskRenderer* GetRenderer() const { return renderer; }
     CVeskBackground* GetBackground() const { return background; }
-    // A load was asked for (sync or async): a second one is ignored.
+    // A load was asked for (sync or async): a second one is ignored, unless
+    // the asynchronous load failed.
     bool IsLoadRequested() const { return loadRequested; }
     // The language changed while the load was in flight, or while the movie
     // ran its own script: reload at the next update once loaded.

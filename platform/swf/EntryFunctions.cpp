@@ -438,11 +438,18 @@ void FI_SetHiddenMovieElementPrivate(ScriptThread* clip, void* element) {
 
 int FI_SetFlashPropertyDouble(PC_Object* handle, ScriptThread* clip, FI_PropertyId property, double value, double) {
     PlatformPlayer* player = Resolve(handle);
-    if (player == nullptr || player->stopped || std::isnan(value) || !player->OwnsThread(clip) ||
-        clip->Owner() == nullptr) {
+    if (player == nullptr || player->stopped || std::isnan(value)) {
         return 1;
     }
-    return player->SetObjectProperty(clip->Owner(), int(property), value) ? 0 : 1;
+    // Without memory the write is refused: the entry never throws.
+    try {
+        if (!player->OwnsThread(clip) || clip->Owner() == nullptr) {
+            return 1;
+        }
+        return player->SetObjectProperty(clip->Owner(), int(property), value) ? 0 : 1;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
 }
 
 int FI_SetHardwareClippingRect(PC_Object* handle, const FI_Rect16* rect) {

@@ -189,6 +189,7 @@ void PlatformPlayer::PlayFrame() {
             (step == ScriptThread::Step::Idle && root_->Frame() == 0 && movieCut_)) {
             TimelineDamaged(root_);
         }
+        firstFrameHeld_ = step == ScriptThread::Step::Waiting && root_->Frame() == 0;
         if (stopped) {
             return;
         }

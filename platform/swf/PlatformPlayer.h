@@ -62,9 +62,10 @@ struct SwfInputEvent {
 
 class PlatformPlayer {
 public:
-    // Status of the last play step. A frame held back while resources load
-    // is an ordinary step; 7 only once the main movie's data is damaged.
-    enum : int { StatusNormal = 0, StatusDataError = 7, StatusNoFrameDue = 8 };
+    // Status of the last play step. 7 while frame 1 is held back by loading
+    // resources (the movie still loads), and for good once the main movie's
+    // data is damaged.
+    enum : int { StatusNormal = 0, StatusLoading = 7, StatusDataError = 7, StatusNoFrameDue = 8 };
     static constexpr int MaxNesting = 16;           // sprite timelines inside each other
     static constexpr std::size_t MaxFillVertices = 4096;
     static constexpr std::size_t MaxQueuedInput = 256;
@@ -175,8 +176,10 @@ public:
     // Movie.
     int SetMovie(const uint8_t* data, uint32_t length, bool copy, int streamValue);
     void Play(bool untimed, int maxFrames);
-    // The main movie's damaged data outweighs every other status.
-    int Status() const { return rootDamaged_ ? StatusDataError : status_; }
+    // The main movie's damaged data outweighs every other status; a step
+    // with no frame due still answers that frame 1 is loading.
+    int Status() const { return rootDamaged_ ? StatusDataError : firstFrameHeld_ ? StatusLoading : status_; }
+    bool RootDamaged() const { return rootDamaged_; }
     bool WaitingForFirstFrame() const;
     void Draw();
     int InitRendering(uint32_t width, uint32_t height, uint32_t slabSize);
@@ -420,6 +423,7 @@ private:
     swf::SpriteCharacter* emptySprite_ = nullptr;  // what createEmptyMovieClip places
     int status_ = StatusNormal;
     bool rootDamaged_ = false;  // the main movie's data is in an error state (status 7)
+    bool firstFrameHeld_ = false;  // the last step held frame 1 back for its resources
     bool clockStarted_ = false;
     uint64_t nextFrameTime_ = 0;
     uint64_t stamp_ = 0;

@@ -660,10 +660,10 @@ bool PlatformPlayer::DeliverImage(uint32_t clip, const char* name, const uint8_t
     swf::String texture(name != nullptr ? name : "", swf::Allocator<char>(Context()));
     for (PendingLoad& pending : pendingLoads_) {
         if (pending.clip == clip) {
+            pending.name = texture;  // may throw: nothing is changed before it
             pending.data = data;
             pending.size = size;
             pending.image = true;
-            pending.name = texture;
             return true;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The one-frame movie that presents a middleware texture as a loadable movie:
 // texture tag 254 (id 1), a rectangle shape (id 2) filled with it at 20 twips
-// per texel, placed at depth 1, one frame, then the end tag.
+// per texel, placed at depth 1, one frame. No end tag.
 #include <cstdint>
 #include <cstring>
 
@@ -51,7 +51,6 @@ bool BuildTextureMovie(const char* name, uint32_t width, uint32_t height, Bytes&
     o.TagHeader(26, sizeof place);
     o.Bytes_(place, sizeof place);
     o.TagHeader(1, 0);
-    o.TagHeader(0, 0);
     o.PatchU32(4, uint32_t(o.Size()));
     return true;
 }

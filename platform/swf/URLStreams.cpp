@@ -221,10 +221,15 @@ int FI_SetURLStreamDataBuffer(PC_Object* handle, uint16_t streamId, int, const u
     }
     const StreamType type = ClassifyStream(data, size);
     if (stream->clip != 0) {
-        if (type == StreamType::Movie && !player->DeliverMovie(stream->clip, data, size)) {
-            return 0;
-        }
-        if (type == StreamType::Other && !player->DeliverImage(stream->clip, stream->url.c_str(), data, size)) {
+        // A delivery without memory is refused like any other; the entry never throws.
+        try {
+            if (type == StreamType::Movie && !player->DeliverMovie(stream->clip, data, size)) {
+                return 0;
+            }
+            if (type == StreamType::Other && !player->DeliverImage(stream->clip, stream->url.c_str(), data, size)) {
+                return 0;
+            }
+        } catch (const std::bad_alloc&) {
             return 0;
         }
     }

@@ -136,13 +136,14 @@ TEST(VeskToolTest, FrameOneWaitsForItsTextureAndUnloadEndsThePlay) {
     Spit(Work() / "wait.input.txt", "4 unload\n");
     const run_result run = Halc("vesk run wait.zwk --frames 4 --wait 2 --input wait.input.txt");
     ASSERT_EQ(run.Status, 0) << run.Err;
-    // Frame 1 waits through the texture's two steps, which are ordinary
-    // ticks (the script has not run yet), and shows in the third.
+    // Frame 1 waits through the texture's two steps: the movie still loads
+    // (the core's 7 is 5, for the load and the redraw too; the script has
+    // not run yet), and shows in the third.
     EXPECT_EQ(run.Out,
-              "load 0\n"
+              "load 5\n"
               "interval 33000\n"
-              "frame 1 tick 0 render 0\n"
-              "frame 2 tick 0 render 0\n"
+              "frame 1 tick 5 render 5\n"
+              "frame 2 tick 5 render 5\n"
               "frame 3 tick 0 render 0\n"
               "trace shown\n"
               "input 4 unload -> 0\n"

@@ -1,9 +1,13 @@
 // Panel loads on the streamer's worker, reported on the main thread.
 #include "ui/CVeskPanelStreamer.h"
 
+#include "tests/platform/swf/TestMovie.h"
 #include "tests/ui/UiHostFixture.h"
+#include "ui/CVeskPlayer.h"
+#include "ui/CVeskTextureStreamer.h"
 #include "ui/Evt_Vesk_PanelLoadCompleted.h"
 #include "ui/ScriptInterface.h"
+#include "ui_middleware/PlayerPrivate.h"
 #include "workout/events/IEventListener.h"
 
 namespace ui_test {
@@ -84,6 +88,87 @@ TEST_F(StreamerTest, AFailedLoadIsReportedNotLoadedAndMarkedForDeletion) {
     EXPECT_TRUE(Panel(a)->IsMarkedForDeletion());
     EXPECT_NE(nullptr, Panel(a));  // stays registered until created again or the host exits
     EXPECT_TRUE(StreamerContains(Log().Trace(), "panel loaded " + std::to_string(a) + " 0"));
+}
+
+// A failed load leaves the panel registered; created again under its key
+// and asked again, it loads, and the scripts hear of it a second time.
+TEST_F(StreamerTest, AFailedLoadAskedAgainLoads) {
+    Settings().initStatus = -5;
+    Settings().realPlayer = true;
+    const int a = SI::Create2DFlashPanel("menus", "retry.zwk");
+    SI::InitFlashPanelAsync(a);
+    Settle();
+    ASSERT_FALSE(SI::PanelReady(a));
+    Settings().initStatus = 0;
+    EXPECT_EQ(a, SI::Create2DFlashPanel("menus", "retry.zwk"));
+    EXPECT_FALSE(Panel(a)->IsMarkedForDeletion());
+    SI::InitFlashPanelAsync(a);
+    Settle();
+    EXPECT_EQ((std::vector<int>{a, a}), listener.ids);
+    EXPECT_TRUE(SI::PanelReady(a));
+    EXPECT_EQ(2, Panel(a)->initCalls.load());
+    // A loaded panel is not loaded again.
+    SI::InitFlashPanelAsync(a);
+    Settle();
+    EXPECT_EQ(2, Panel(a)->initCalls.load());
+}
+
+// Frame 1 of the movie asks for a texture the texture streamer loads
+// ("a_" names): the texture streamer is held, so the texture stays out
+// until the test lets its load end.
+class StreamedTextureTest : public StreamerTest {
+protected:
+    void SetUp() override {
+        StreamerTest::SetUp();
+        CVesk::CVeskTextureStreamer::Instance()->Exit();
+        CVesk::CMain::panelMaker = &MakeTextureFirst;
+    }
+    void TearDown() override {
+        // Whatever still waits ends failed; the streamer runs again for the host's exit.
+        CVesk::CVeskTextureStreamer::Instance()->Exit();
+        CVesk::CVeskTextureStreamer::Instance()->Init();
+        StreamerTest::TearDown();
+    }
+    struct TextureFirst : StandInPanel {
+        using StandInPanel::StandInPanel;
+        int Init(const char* folder, const char* movie, Script* script) override {
+            IVeskPanel::Init(folder, movie, script);
+            const swftest::Bytes bytes =
+                swftest::TestMovie(100, 100).Texture(1, 8, 8, "a_background.png").ShowFrame().End().Finish();
+            return int(GetPlayer()->GetPrivate()->LoadMovie(bytes.data(), bytes.size(), true));
+        }
+    };
+    static CVesk::IVeskPanel* MakeTextureFirst(CVesk::Types::EPanelType type, std::uint32_t id,
+                                               const CData::LocaInfo* loca, CVesk::CBackBufferDuplicator* duplicator,
+                                               CVesk::CBackBufferBlur*) {
+        return new TextureFirst(type, id, loca, duplicator);
+    }
+    void Frame(float dt = 1.0f / 60.0f) {
+        Host()->Update(dt);
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+    }
+};
+
+TEST_F(StreamedTextureTest, APanelIsReportedLoadedOnlyAfterItsFrameOneTextureIsIn) {
+    const int a = SI::Create2DFlashPanel("menus/", "textured.zwk");  // names resolve as "menus/NAME"
+    SI::InitFlashPanelAsync(a);
+    for (int i = 0; i < 1000 && CVesk::CVeskPanelStreamer::Instance()->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(1u, CVesk::CVeskTextureStreamer::Instance()->GetQueuedCount());
+    // Frames at 60 per second over a 30 per second movie: every other tick
+    // has no frame due, and still the movie loads.
+    for (int i = 0; i < 6; ++i) Frame();
+    EXPECT_TRUE(listener.ids.empty());
+    EXPECT_FALSE(SI::PanelReady(a));
+    // The texture's load ends; the next update's tick plays frame 1 (a
+    // frame's time passes), and the one after reports the panel.
+    CVesk::CVeskTextureStreamer::Instance()->Exit();
+    Frame(1.0f / 30.0f);
+    EXPECT_FALSE(SI::PanelReady(a));
+    Frame();
+    EXPECT_EQ(std::vector<int>{a}, listener.ids);
+    EXPECT_TRUE(SI::PanelReady(a));
 }
 
 TEST_F(StreamerTest, RequestsKeepTheirOwnNames) {

@@ -125,6 +125,9 @@ protected:
         UiHooks::traceOpen = &TraceOn;
         CVesk::CMain::panelMaker = &MakeStandIn;
         EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+        // Broadcasts other tests queued (game code, without a host) go before
+        // the host starts: an update of the stopped host drops them.
+        CVesk::CMain::Instance()->Update(0.0f);
         CVesk::CMain::Instance()->Init(*reinterpret_cast<const CData::LocaInfo*>(&locaStandIn));
     }
     void TearDown() override {

@@ -85,6 +85,13 @@ TEST(VeskHeapTest, PagesComeFromTheTopOfTheBlockAndGoBackInAnyOrder) {
     PageHeap* pages = veskHeap().GetPageHeap();
     ASSERT_EQ(128u, pages->GetPageCount());
     ASSERT_EQ(128u, pages->GetFreeCount());
+    // Pages other tests used came back in their order: the stack is put in
+    // the order of a fresh heap first (freed from the bottom up, the top page
+    // is the last in).
+    std::vector<void*> fresh;
+    for (int i = 0; i < 128; ++i) fresh.push_back(VeskExternPageAlloc(nullptr));
+    std::sort(fresh.begin(), fresh.end());
+    for (void* page : fresh) VeskExternPageFree(page, nullptr);
     std::vector<void*> taken;
     for (int i = 0; i < 128; ++i) {
         void* page = VeskExternPageAlloc(nullptr);

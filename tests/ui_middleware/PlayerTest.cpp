@@ -144,11 +144,13 @@ TEST_F(PlayerTest, FrameOneWaitsForATextureThatLoadsInTheBackground) {
                             .Tag(12, Script("trace(\"shown\");"))
                             .ShowFrame()
                             .Finish();
-    // Waiting is an ordinary step: the core answers 0, not 7, so the tick
-    // answers 0 and the frame's script has not run.
-    EXPECT_EQ(Load(player, movie), 0);
+    // The movie still loads: the core answers 7 (its second load tick has no
+    // frame due, and still tells so), which the load, the tick and the
+    // redraw give as 5; the frame's script has not run.
+    EXPECT_EQ(Load(player, movie), 5);
     EXPECT_EQ(player.GetPrivate()->resourceManager.GetWatchCount(), 1u);
-    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 0);
+    EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 5);
+    EXPECT_EQ(player.Render(), 5);
     EXPECT_TRUE(TakeTraces().empty());
     factory.CompleteTextures();
     EXPECT_EQ(player.Tick(33000, Player::kTickCatchUp, 1), 0);

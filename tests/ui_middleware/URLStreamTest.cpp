@@ -183,7 +183,7 @@ TEST_F(URLStreams, ATextureURLIsServedAsAGeneratedMovieSharedByItsStreams) {
     {
         auto texture = vesk::ExternalTexture::Get(id);
         EXPECT_EQ(texture->GetRefCount(), 3);  // two streams and this one
-        EXPECT_EQ(texture->GetSize(), 88u);  // the one-texel texture movie, end tag included
+        EXPECT_EQ(texture->GetSize(), 86u);  // the one-texel texture movie, which has no end tag
         const unsigned char* data = texture->GetDataPtr();
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 3), "KWZ");
         FI_SwfInfo info{};

@@ -580,8 +580,9 @@ int Run(int argc, char** argv) {
             return halctool::Fail("%s: the player stopped the movie at frame %ld (core error %d: %s)", path, step, error,
                                   error == 2 ? "out of memory" : "damaged movie");
         }
-        if (status == PlatformPlayer::StatusDataError) {
+        if (status == PlatformPlayer::StatusDataError && core->player->RootDamaged()) {
             // The movie's data is damaged: what met it plays no further.
+            // A 7 without damage is frame 1 waiting for its resources.
             FI_DestroyPlayer(core);
             return halctool::Fail("%s: the movie's data is damaged at frame %ld", path, step);
         }

@@ -696,6 +696,7 @@ void ActionVM::Goto(ScriptThread* thread, const ScriptValue& frame, bool play) {
 
 void ActionVM::FsCommand2(Frame& frame) {
     const double n = ToNumber(Pop());
+    // Every value goes off the stack; the command and 64 arguments are passed.
     const std::size_t count = std::isnan(n) || n < 1 ? 0 : n > 64 ? 65 : std::size_t(n);
     FsCommandTexts texts(context_, count);
     bool nulls = false;  // an argument after the name is undefined or null
@@ -710,6 +711,9 @@ void ActionVM::FsCommand2(Frame& frame) {
         } else {
             texts.Add(ToText(value));
         }
+    }
+    for (double left = n - double(count); left >= 1 && stack_.size() > base_; left -= 1) {
+        Pop();
     }
     const bool refused = count > 0 && nulls && !PlatformPlayer::PlatformFSCommand2NullsOkay(texts.Data()[0].c_str());
     const int result = player_ != nullptr && count > 0 && !refused

@@ -34,14 +34,13 @@ TEST(SwfCoreTest, TextureMovieOfOneTexelIsTheKnownBytes) {
     FI_WrapVeskTextureToSWF("t", 1, 1, &host);
     // Worked out by hand, field by field.
     EXPECT_EQ(Hex(host.fileBuffer),
-              "4b575a0858000000300a00a0000c0100"
+              "4b575a0856000000300a00a0000c0100"
               "bf3f080000000100010001007400bf00280000000200300a00a00241ffffd940000500000041"
               "0100d940000500000000"
               "2014ca296859a366829a2a00"
               "860602010002002040"
-              "00"
-              "0000");  // the end tag; the length at offset 4 counts it (0x58)
-    EXPECT_EQ(host.fileBuffer.size(), 88u);
+              "00");  // the show-frame ends it: no end tag (length 0x56)
+    EXPECT_EQ(host.fileBuffer.size(), 86u);
     EXPECT_EQ(host.liveBlocks, 0);
 }
 
@@ -516,9 +515,9 @@ TEST(SwfCoreTest, EditTextAsAMaskEndsMaskDrawingAfterItsDraw) {
                                                "PC_SI_PopMatrix", "PC_SI_EndMasked"}));
 }
 
-// A frame held back by loading resources is an ordinary step: 7 is kept
-// for a damaged root.
-TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithOrdinarySteps) {
+// Frame 1 held back by loading resources: the movie still loads, so plays
+// and draws answer 7 until it shows, a play with no frame due too.
+TEST(SwfCoreTest, FrameOneHeldBackByLoadingResourcesAnswersSeven) {
     Session s;
     s.host.loadSteps = 2;
     ASSERT_EQ(s.Load(TestMovie()
@@ -528,7 +527,7 @@ TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithOrdinarySteps) {
                          .ShowFrame()
                          .Finish()),
               1);
-    std::vector<int> statuses, draws;
+    std::vector<int> statuses, draws, undue;
     std::vector<std::size_t> caches;
     for (int i = 0; i < 4; ++i) {
         int drawn = 0;
@@ -536,10 +535,13 @@ TEST(SwfCoreTest, FrameOneWaitsForLoadingResourcesWithOrdinarySteps) {
         statuses.push_back(s.Step(&drawn));
         draws.push_back(drawn);
         caches.push_back(Matching(s.host.lines, "PC_SI_CreateVertexCache").size());
+        undue.push_back(FI_DoPlayNoUpdate(s.core, false, 1));  // the clock has not moved
     }
-    EXPECT_EQ(statuses, (std::vector<int>{0, 0, 0, 0}));
-    EXPECT_EQ(draws, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(statuses, (std::vector<int>{7, 7, 0, 0}));
+    EXPECT_EQ(draws, (std::vector<int>{7, 7, 0, 0}));
     EXPECT_EQ(caches, (std::vector<std::size_t>{0, 0, 1, 1}));
+    EXPECT_EQ(undue, (std::vector<int>{7, 7, 8, 8}));
+    EXPECT_TRUE(s.host.errors.empty());
 }
 
 TEST(SwfCoreTest, ShowFrameIsHeldBackWhileResourcesLoadButTexturesAreRead) {
@@ -1000,6 +1002,27 @@ TEST(SwfCoreTest, PropertyWritesCheckTheClipAndTheValue) {
     const SObject* object = clip->Owner();
     EXPECT_EQ(object->matrix.tx, 250.f);
     EXPECT_EQ(object->cxform.mul[3], 128);
+}
+
+// Memory running out inside a property write answers non-zero (the entry
+// never throws); the player goes on, and with memory again the write lands.
+TEST(SwfCoreTest, APropertyWriteWithoutMemoryIsRefused) {
+    Session s;
+    const Bytes inner = TestMovie().Rectangle(1, 4, 4, 0xFF).Place(1, 1).ShowFrame().End().Tags();
+    ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 4, 4, 0xFF).Sprite(2, 1, inner).Place(1, 2, 7, 8).ShowFrame().Finish()), 1);
+    s.Step();
+    ScriptThread* clip = s.core->player->Root()->DisplayList().at(0)->thread;
+    for (int64_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        s.host.failAllocation = int64_t(s.host.allocations) + k;
+        int answer = -1;
+        EXPECT_NO_THROW(answer = FI_SetFlashPropertyDouble(s.core, clip, FI_PROPERTY_X, double(k), 0));
+        EXPECT_TRUE(answer == 0 || answer == 1) << answer;
+    }
+    s.host.failAllocation = -1;
+    EXPECT_FALSE(s.core->player->stopped);
+    EXPECT_EQ(FI_SetFlashPropertyDouble(s.core, clip, FI_PROPERTY_X, 12.5, 0), 0);
+    EXPECT_EQ(clip->Owner()->matrix.tx, 250.f);
 }
 
 }  // namespace

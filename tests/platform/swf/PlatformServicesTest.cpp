@@ -1435,6 +1435,50 @@ TEST(SwfLoadMovieTest, AnImageWithoutMemoryLeavesNothingBehind) {
     EXPECT_TRUE(reachedTheEnd);
 }
 
+// A delivery that runs out of memory while it is handed to its clip is
+// refused (0, the stream ends; the entry never throws); the instance goes
+// on and leaks nothing. Each allocation of the delivery fails in turn.
+TEST(SwfLoadMovieTest, ADeliveryWithoutMemoryIsRefused) {
+    struct Case {
+        const char* what;
+        const char* url;
+        Bytes data;
+        int taken;
+    };
+    const Case cases[] = {
+        {"movie", "child.zwk", ChildMovie(), 1},
+        {"image", "pic.jpg", SolidJpeg(2, 2, 1, 2, 3), 2},
+    };
+    for (const Case& c : cases) {
+        bool reachedTheEnd = false;
+        for (int64_t k = 0; k < 20 && !reachedTheEnd; ++k) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(k));
+            Session s;
+            ASSERT_EQ(s.Load(LoadingMovie(CompiledBlock("holder.loadMovie(\"" + std::string(c.url) + "\");"),
+                                          CompiledBlock("stop();"))),
+                      1);
+            s.Step();
+            s.host.failAllocation = int64_t(s.host.allocations) + k;
+            int answer = -1;
+            EXPECT_NO_THROW(answer = FI_SetURLStreamDataBuffer(s.core, 1, 0, c.data.data(), uint32_t(c.data.size())));
+            s.host.failAllocation = -1;
+            reachedTheEnd = answer == c.taken;
+            if (!reachedTheEnd) {
+                EXPECT_EQ(answer, 0);
+                EXPECT_EQ(SwfTest_HeldURLBuffers(s.core), 0u);
+            }
+            EXPECT_FALSE(SwfTest_IsURLStreamOpen(s.core, 1));
+            s.Step();
+            EXPECT_FALSE(s.core->player->stopped);
+            FI_DestroyPlayer(s.core);
+            s.core = nullptr;
+            EXPECT_EQ(s.host.LiveObjects(), 0);
+            EXPECT_EQ(s.host.liveBlocks, 0);
+        }
+        EXPECT_TRUE(reachedTheEnd) << c.what;
+    }
+}
+
 // Outside a decode, errors 1 and 9 keep their meaning: 1 stops the player.
 TEST(SwfPlatformTest, ErrorsOneAndNineOutsideADecodeAreReported) {
     Session s;

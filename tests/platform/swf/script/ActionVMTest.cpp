@@ -177,10 +177,16 @@ TEST(ActionVMTest, EveryRowMovesTheStackAsItsCase) {
 
 TEST(ActionVMTest, CompiledSnippetsGivePinnedResults) {
     struct Case {
-        const char* source;
+        std::string source;
         std::vector<std::string> traces;
     };
+    // fscommand2 with 70 arguments: every one goes off the stack, so "x" is
+    // what the answer (-1 without a player) is added to.
+    std::string manyArguments = "trace(\"x\" + fscommand2(\"c\"";
+    for (int i = 1; i <= 70; ++i) manyArguments += ", " + std::to_string(i);
+    manyArguments += ")); trace(\"after\");";
     const Case cases[] = {
+        {manyArguments, {"x-1", "after"}},
         {"trace(1.5);", {"1.5"}},
         {"var a = 7; var b = 3; trace(a % b); trace(a / b * b); trace(a - b * 2);", {"1", "7", "1"}},
         {"var s = 0; var i = 0; while (i < 10) { s = s + i; i = i + 1; } trace(s);", {"45"}},
