@@ -127,8 +127,12 @@ TEST(FitnessStartupTest, PowerFromTheFileAndFromSigtermSwitchesOff) {
     EXPECT_LT(fromFile.trace[off].frame, 130u);
 
     // No frame limit: only the signal ends the run (killed 2 minutes later
-    // when it does not).
-    const StartupRun signalled = RunStartup("", "timeout --preserve-status -k 120 -s TERM 15");
+    // when it does not). It is sent once the run has traced its first line,
+    // so its handler is in place: a fixed delay could fall inside a slow,
+    // loaded start-up, and the default action would end the run.
+    const StartupRun signalled = RunStartup(
+        "", "sh -c 'timeout --preserve-status -k 120 -s TERM 3600 \"$@\" & p=$!; n=0; "
+            "while [ ! -s t.txt ] && [ $n -lt 3000 ]; do sleep 0.1; n=$((n+1)); done; kill -TERM $p; wait $p' sh");
     EXPECT_EQ(0, signalled.status) << signalled.output;
     EXPECT_LT(FindLine(signalled.trace, 0, "osexit shutdown"), signalled.trace.size());
 }
