@@ -13,11 +13,14 @@
 #include "base/serialization/XmlSerializerToObject.h"
 #include "effects/FastParticleSystem.h"
 #include "effects/ParticleFxSettings.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/RendererInterface.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/elements/GameElementBinBase.h"
 #include "engine/render/RenderEngine.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/TextureUnit.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/gx/GXHost.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -254,6 +257,10 @@ class ParticleFxDrawTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
         TextureManager::Instance()->Init();
         ShaderManager::Instance()->Init();
     }
