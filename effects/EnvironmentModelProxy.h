@@ -49,8 +49,9 @@ public:
     // its render states. Nothing before Init.
     void Queue(int pass) const;
     // Once a frame, before the level's handlers: a store holding models of
-    // its own updates every one of them (their animation runs on), and each
-    // "animate" model's sway phase advances by dt plus a random 0 to 0.15.
+    // its own calls Update on every one of them (which changes nothing for
+    // these static models), and each "animate" model's sway phase advances
+    // by dt plus a random 0 to 0.15.
     void Update(float dt);
     const std::vector<float>& GetAnimationPhases() const { return animationPhases; }
 

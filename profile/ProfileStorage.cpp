@@ -169,7 +169,9 @@ ProfileStorage::ProfileResult ProfileStorage::LoadProfile(void* data, unsigned b
 ProfileStorage::ProfileResult ProfileStorage::Operate(void* data, unsigned bytes, const String& file, bool saving,
                                                       OperatingMode mode) {
     section.Lock();
-    // The previous worker is seen first, so its failure refuses this call.
+    // The previous worker is joined first. A background save's outcome goes
+    // to the last save's result and never refuses this call; only a failing
+    // recorded result does.
     FinishWorker();
     const ProfileResult recorded = GetLastResult();
     if (CheckAndSetError(recorded) == 1) {

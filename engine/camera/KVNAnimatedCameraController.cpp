@@ -58,11 +58,16 @@ void KVNAnimatedCameraController::Update(float dt) {
 }
 
 // The earlier control is stopped: left playing, it would blend in at full
-// weight and pull the camera away from the restarted shot.
+// weight and pull the camera away from the restarted shot. Its speed (the
+// shot's tempo) and weight carry over to the new control.
 void KVNAnimatedCameraController::Restart() {
     sampler->clock = 0.0f;
+    const f32 speed = currentControl != nullptr ? currentControl->GetSpeed() : 1.0f;
+    const f32 weight = currentControl != nullptr ? currentControl->GetWeight() : 1.0f;
     sampler->StopAnimation(currentControl);
     Play();
+    currentControl->SetSpeed(speed);
+    currentControl->SetWeight(weight);
 }
 
 void KVNAnimatedCameraController::SetClock(f32 t) {

@@ -23,7 +23,8 @@ public:
     // it; the scale is reset to 1 and the look-at point applied when set.
     void Update(float dt) override;
 
-    // Back to clock 0 with a fresh control in place of the current one.
+    // Back to clock 0 with a fresh control in place of the current one, at
+    // the current one's speed and weight.
     void Restart();
     // Moves the camera to the pose at t at once.
     void SetClock(f32 t);

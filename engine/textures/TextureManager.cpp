@@ -3,6 +3,7 @@
 #include "engine/textures/TextureUtil.h"
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
@@ -11,6 +12,8 @@
 #include "base/image/Image.h"
 #include "base/image/ImageReaderManager.h"
 #include "base/image/ImageUtil.h"
+#include "base/memory/MemoryAllocation.h"
+#include "base/memory/MemoryHint.h"
 #include "base/serialization/ResourceManager.h"
 #include "engine/frame/HalcyrumResources.h"
 #include "platform/gx/GX.h"
@@ -26,6 +29,10 @@ namespace {
 constexpr u32 kMaxSide = 1024;  // the graphics processor's largest texture
 
 u32 ReadBig32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | p[3]; }
+
+struct FileBufferFree {
+    void operator()(u8* p) const { MemoryAllocation::Free(p, true); }
+};
 
 
 // Formats the engine texture file may hold: those the texture units can sample.
@@ -139,12 +146,28 @@ bool TextureManager::LoadTextureQ5(const String& name, Info& info) {
         file.Close();
         return false;
     }
-    std::vector<u8> buffer(n);
-    const u32 got = file.Read(buffer.data(), n);
+    if (n > 0xFFFFFFFFu - 31u) {
+        file.Close();
+        return false;
+    }
+    // The second bank, from its top, 32-byte aligned and a multiple of 32
+    // bytes long, as the disc transfers it; freed on every way out.
+    u8* bytes = nullptr;
+    {
+        MemoryHint bank(1, 0);
+        MemoryHint fromTop(AllocationLastFit);
+        bytes = static_cast<u8*>(MemoryAllocation::Alloc((n + 31u) & ~31u, __FILE__, __LINE__, true, 32));
+    }
+    if (bytes == nullptr) {
+        file.Close();
+        return false;
+    }
+    const std::unique_ptr<u8, FileBufferFree> buffer(bytes);
+    const u32 got = file.Read(bytes, n);
     file.Close();
     if (got != n) return false;
 
-    const u8* header = buffer.data();
+    const u8* header = bytes;
     const u32 format = ReadBig32(header + 20), width = ReadBig32(header + 24), height = ReadBig32(header + 28);
     const u32 levels = ReadBig32(header + 32), flags = ReadBig32(header + 36);
     if (!ReadableFormat(format) || width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) return false;
@@ -166,7 +189,7 @@ bool TextureManager::LoadTextureQ5(const String& name, Info& info) {
 
     TextureImpl* impl = info.texture->Create(width, height, TextureFormat(format), levels, flags);
     if (total > impl->GetStorageBytes()) return false;
-    const u8* data = buffer.data() + dataStart;
+    const u8* data = bytes + dataStart;
     info.texture->lockMode = TEXTURE_LOCK_WRITE;
     if ((flags & 0x180) == 0x100) {
         impl->LockAllLevels(TEXTURE_LOCK_WRITE);

@@ -202,7 +202,9 @@ void TextureUtil::Texture32BitSwizzledARGBToImage32Bit(const u8* src, u8* dst, u
 }
 
 // Rows are (level width rounded up to 4) x 4 bytes apart: the level's own
-// tile rows, also for sizes that are not powers of two.
+// tile rows, also for sizes that are not powers of two. An image of another
+// width than the level would be tiled by its own width over those rows, so
+// it is refused.
 void TextureUtil::ImageToTexture(const Image* image, TextureBase<TextureImpl>* texture, unsigned level) {
     TextureImpl* impl = texture ? texture->GetImpl() : nullptr;
     if (image == nullptr || impl == nullptr) return;
@@ -210,7 +212,7 @@ void TextureUtil::ImageToTexture(const Image* image, TextureBase<TextureImpl>* t
     impl->Lock(TEXTURE_LOCK_WRITE, level);
     const u32 w = impl->GetWidth() >> level, h = impl->GetHeight() >> level;
     const u32 needed = Rgba8RowBytes(w) * TextureUtil::RoundUp(h, 4);
-    const bool fits = u32(image->width) <= w && u32(image->height) <= h && needed <= impl->GetLockedSize();
+    const bool fits = u32(image->width) == w && u32(image->height) <= h && needed <= impl->GetLockedSize();
     if (impl->GetFormat() == TEXTURE_FORMAT_RGBA8 && fits && impl->GetLockedData() != nullptr) {
         if (image->bitsPerPixel == 24) {
             Image24BitToTexture32BitSwizzledARGB(image->pixels, impl->GetLockedData(), image->width, image->height,

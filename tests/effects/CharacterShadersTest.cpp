@@ -200,6 +200,9 @@ TEST_F(CharacterShadersTest, HairDrawsItsDiffuseTextureAlone) {
 TEST_F(CharacterShadersTest, EyeShadersProgramNothing) {
     EyeShaderMaterial* eye = new EyeShaderMaterial();
     for (unsigned slot = 0; slot < ShaderMaterial::kTextureSlots; ++slot) eye->SetTexture(Grey(77), slot);
+    // Unbinding shows the empty texture, which is made (one library call) on
+    // its first use in the process: made here, whichever test ran first.
+    TextureUnit::GetEmptyTexture();
     for (const char* name : {"EyeShader", "EyeEnvPassShader", "EyeLightPassShader"}) {
         Shader* shader = ShaderManager::Instance()->CreateShader(name);
         GXHostStartRecording();

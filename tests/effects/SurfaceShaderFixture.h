@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/device/IndexBuffer.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/VertexBuffer.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/TextureUnit.h"
 #include "engine/textures/TextureBase.h"
@@ -35,6 +37,10 @@ protected:
 
     void SetUp() override {
         DeviceTest::SetUp();
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
         ShaderManager::Instance()->Init();
         VertexDescription d;
         d.Add(AttributeDescription(Usage::USAGE_POSITION, AttributeDescription::TYPE_FLOAT32, 3, 0, 0));

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "engine/device/IndexBuffer.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/VertexBuffer.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/frame/TimeInfo.h"
 #include "engine/shaders/TextureUnit.h"
 #include "engine/textures/TextureBase.h"
@@ -33,6 +35,10 @@ protected:
 
     void SetUp() override {
         DeviceTest::SetUp();
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
         ShaderManager::Instance()->Init();
         using Usage = AttributeDescription::Usage;
         VertexDescription d;

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
 
 #include "base/files/FileSystem.h"
+#include "base/memory/HeapManager.h"
+#include "base/memory/MemoryHint.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -161,6 +165,106 @@ TEST_F(TextureManagerTest, EngineTextureFiles) {
         EXPECT_EQ(2, impl->GetStorage()[16384 + 4095]);
         t->RemoveReference();
     }
+}
+
+// Stands in for the second memory bank ("MEM2") while it lives: notes each
+// request with the algorithm hint in force and serves it from the C library.
+// Fixed storage: a request made in here must not allocate again.
+class Mem2Recorder {
+public:
+    struct Request {
+        unsigned long size;
+        unsigned alignment;
+        AllocationAlgorithm algorithm;
+        void* p;
+        bool freed;
+    };
+    Mem2Recorder() {
+        count = 0;
+        savedHeap = HeapManager::GetHeap(1);
+        hadType = HeapManager::GetCallbacks(1, savedFunctions);
+        HeapManager::HeapFunctions f;
+        f.allocate = &Allocate;
+        f.contains = &Contains;
+        f.release = &Release;
+        HeapManager::DoAddHeapType(1, nullptr, f);
+    }
+    ~Mem2Recorder() {
+        if (hadType) {
+            HeapManager::DoAddHeapType(1, savedHeap, savedFunctions);
+        } else {
+            HeapManager::RemoveHeapType(1);
+        }
+    }
+    Mem2Recorder(const Mem2Recorder&) = delete;
+    Mem2Recorder& operator=(const Mem2Recorder&) = delete;
+
+    static const Request* Find(unsigned long size) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (requests[i].size == size) return &requests[i];
+        }
+        return nullptr;
+    }
+
+private:
+    static void* Allocate(unsigned long size, unsigned alignment) {
+        if (count == kMax) return nullptr;
+        const unsigned long rounded = (size + alignment - 1) / alignment * alignment;
+        void* p = std::aligned_alloc(alignment, rounded == 0 ? alignment : rounded);
+        requests[count++] = {size, alignment, MemoryHint::GetAllocationAlgorithm(), p, false};
+        return p;
+    }
+    static bool Contains(void* p) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (requests[i].p == p && !requests[i].freed) return true;
+        }
+        return false;
+    }
+    static void Release(void* p) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (requests[i].p == p && !requests[i].freed) {
+                requests[i].freed = true;
+                std::free(p);
+                return;
+            }
+        }
+    }
+
+    static constexpr unsigned kMax = 64;
+    static inline Request requests[kMax];
+    static inline unsigned count = 0;
+    Heap* savedHeap = nullptr;
+    HeapManager::HeapFunctions savedFunctions;
+    bool hadType = false;
+};
+
+// The engine texture file is read into a buffer of the second memory bank,
+// taken from its top (last fit), 32-byte aligned and a multiple of 32 bytes
+// long, and given back once the texture is filled.
+TEST_F(TextureManagerTest, EngineTextureFileIsReadIntoTheSecondBank) {
+    const Bytes file = Q5(6, 64, 64, {16384, 4096}, 0x100);
+    ASSERT_EQ(20552u, file.size());
+    Write("tex/bank.q5", file);
+    TextureManager::Info info{TextureManager::MIPMAP_NONE, new TextureBase<TextureImpl>()};
+    bool loaded = false;
+    bool found = false;
+    Mem2Recorder::Request buffer{};
+    {
+        Mem2Recorder bank;
+        loaded = manager->LoadTextureQ5("/tex/bank.tga", info);
+        if (const Mem2Recorder::Request* r = Mem2Recorder::Find(20576)) {  // 20552 rounded up to 32
+            buffer = *r;
+            found = true;
+        }
+        info.texture->RemoveReference();  // its storage may be the stand-in's too
+    }
+    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(found) << "no request of the rounded file size in heap 1";
+    EXPECT_EQ(32u, buffer.alignment);
+    EXPECT_EQ(0u, reinterpret_cast<std::uintptr_t>(buffer.p) % 32);
+    EXPECT_EQ(AllocationLastFit, buffer.algorithm);
+    EXPECT_TRUE(buffer.freed);
+    EXPECT_EQ(1u, MemoryHint::GetHeapDepth()) << "every hint popped";
 }
 
 TEST_F(TextureManagerTest, CorruptEngineTextureFilesAreRefused) {

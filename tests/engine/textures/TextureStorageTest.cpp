@@ -193,3 +193,23 @@ TEST_F(TextureStorageTest, ImagesRoundTripThroughTextures) {
         }
     }
 }
+
+// An image narrower than the level would be laid out with the level's row
+// pitch but tiled by its own width: the level is left as it was.
+TEST_F(TextureStorageTest, AnImageNarrowerThanTheLevelWritesNothing) {
+    TextureBase<TextureImpl> texture(16, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
+    Image full(16, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x) full.SetPixelRGBA(x, y, ColorRGBA(u8(x), u8(y), 7, 255));
+    texture.FromImage(&full, 0);
+    const TextureImpl* impl = texture.GetImpl();
+    const std::vector<u8> before(impl->GetStorage(), impl->GetStorage() + impl->GetStorageBytes());
+    for (auto [w, h] : {std::pair{4, 4}, std::pair{8, 2}, std::pair{12, 4}}) {
+        Image narrow(w, h, 32);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) narrow.SetPixelRGBA(x, y, ColorRGBA(200, 100, 50, 255));
+        texture.FromImage(&narrow, 0);
+        const std::vector<u8> after(impl->GetStorage(), impl->GetStorage() + impl->GetStorageBytes());
+        EXPECT_EQ(before, after) << w << "x" << h;
+    }
+}

@@ -35,6 +35,9 @@ class LevelHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RenderEngine::Instance()->Init();
+        // A fresh queue with its default handler: a level destroyed by an
+        // earlier test takes the default handler out of the shared one.
+        GimgRenderQueue::AtExit();
         queue = GimgRenderQueue::Instance();
         opaque = std::make_unique<OpaqueDoubleSidedTypeHandler>();
         transparent = std::make_unique<TransparentTypeHandler>();

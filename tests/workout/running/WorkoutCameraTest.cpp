@@ -112,6 +112,35 @@ TEST_F(WorkoutCameraTest, ShotsAreBuiltWithTheirControllersAndTheFirstIsCurrent)
     EXPECT_EQ(0, w.GetCameras()[2]->boneIndex);
 }
 
+// A restart plays the first shot again from its start at the tempo's speed:
+// 2 beats at 120 make the 2 s shot run twice as fast. Its weight stays too.
+TEST_F(WorkoutCameraTest, ARestartedWorkoutKeepsTheFirstShotsSpeed) {
+    Workout& w = Run(120.0f, 120.0f, {{0, 40, false, 2.0f}});
+    KVNAnimatedCameraController* c = w.GetCurrentCameraController();
+    ASSERT_NE(nullptr, c);
+    ASSERT_FLOAT_EQ(2.0f, c->GetCurrentControl()->GetSpeed());
+    PrepareClock(*info);
+    w.Start();
+    w.UpdateCamera(0.25f);
+    ClockAt(0);
+    w.Restart();
+    ASSERT_EQ(c, w.GetCurrentCameraController());
+    EXPECT_FLOAT_EQ(2.0f, c->GetCurrentControl()->GetSpeed());
+    // 0.1 s in, the shot's clock is set to 0.1; frames of 0.25 s step it by
+    // 0.5 (dt x the shot's speed), and the control's speed 2 plays twice
+    // that: the second frame shows 2 x 0.6 s of the shot, x = 1.2.
+    ClockAt(100);
+    w.Update(0.1f);
+    w.UpdateCamera(0.25f);
+    w.UpdateCamera(0.25f);
+    EXPECT_NEAR(1.2f, c->GetCurrentTranslation().x, 1e-4f);
+
+    c->GetCurrentControl()->SetWeight(0.5f);
+    w.Restart();
+    EXPECT_FLOAT_EQ(2.0f, c->GetCurrentControl()->GetSpeed());
+    EXPECT_FLOAT_EQ(0.5f, c->GetCurrentControl()->GetWeight());
+}
+
 TEST_F(WorkoutCameraTest, WithoutShotsNoCameraMoves) {
     Workout& w = Run(120.0f, 120.0f, {});
     EXPECT_EQ(nullptr, w.GetCurrentCameraController());

@@ -3,6 +3,8 @@
 
 #include "base/files/FileSystem.h"
 #include "engine/device/RenderStatesCacheBase.h"
+#include "engine/device/VertexDeclaration.h"
+#include "engine/shaders/TextureUnit.h"
 #include "platform/dvd/DVD.h"
 #include "platform/sonder/SonderTime.h"
 #include "sound/Main.h"
@@ -21,6 +23,10 @@ protected:
     }
     void SetUp() override {
         OrthoScreenTest::SetUp();
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
         DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
         FileSystem::Instance()->Init();
         ScriptManager::Instance()->Init();

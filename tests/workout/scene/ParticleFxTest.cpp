@@ -13,9 +13,17 @@
 #include "base/serialization/XmlSerializerToObject.h"
 #include "effects/FastParticleSystem.h"
 #include "effects/ParticleFxSettings.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/RendererInterface.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/elements/GameElementBinBase.h"
 #include "engine/render/RenderEngine.h"
+#include "engine/shaders/MaterialDescriptionRegistry.h"
+#include "engine/shaders/ShaderManager.h"
+#include "engine/shaders/TextureUnit.h"
+#include "engine/textures/TextureManager.h"
+#include "platform/gx/GXHost.h"
+#include "tests/engine/device/DeviceTestSupport.h"
 #include "workout/scene/FxManager.h"
 #include "workout/scene/GeParticleSystem.h"
 #include "workout/scene/ParticleFx.h"
@@ -242,6 +250,77 @@ TEST(ParticleFxTest, AClonedEffectOwnsCopiesOfItsSettings) {
     fx.reset();  // once deleted twice; now each deletes its own
     clone->Update(0.1f);
     EXPECT_EQ(clone->GetSetting(1)->GetParticleSystem()->emitter, 20.0f);
+}
+
+// Drawing needs the device, textures and shaders.
+class ParticleFxDrawTest : public devicetest::DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        // The library was reset: nothing the engine sent before is still set.
+        for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
+        VertexDeclaration::InvalidateCache();
+        TextureUnit::InvalidateCache();
+        TextureManager::Instance()->Init();
+        ShaderManager::Instance()->Init();
+    }
+    void TearDown() override {
+        GXHostStopRecording();
+        GXHostTakeRecording();
+        ShaderManager::Instance()->Exit();
+        MaterialDescriptionRegistry::Instance()->Exit();
+        TextureManager::Instance()->Exit();
+        DeviceTest::TearDown();
+    }
+    // The vertex counts of the draws RenderTransparent makes, in order.
+    static std::vector<std::string> Draws(const ParticleFx& fx) {
+        GXHostStartRecording();
+        fx.RenderTransparent(nullptr);
+        GXHostStopRecording();
+        std::vector<std::string> draws;
+        for (const std::string& call : GXHostTakeRecording()) {
+            if (call.rfind("GXBegin(", 0) == 0) draws.push_back(call.substr(call.rfind(' ') + 1));
+        }
+        return draws;
+    }
+};
+
+// The effect's only drawing: while it is active, every setting whose system
+// has its records, a texture and a live particle draws its quads (four
+// vertices a particle); a setting that lacks any of the three draws nothing.
+TEST_F(ParticleFxDrawTest, RenderTransparentDrawsEverySettingWithRecordsTextureAndParticles) {
+    ParticleFx fx;
+    std::string body = "<V id=\"SettingsCount\" val=\"5\"/>";
+    for (int i = 0; i < 5; ++i) {
+        const std::string pool = i == 3 ? "0" : "10";  // setting 3: no records
+        body += "<Section id=\"Settings0" + std::to_string(i) + "\"><Section id=\"particle system\">" +
+                "<V id=\"numParticles\" val=\"" + pool + "\"/><Section id=\"lifeTime\"><V id=\"Type\" val=\"0\"/>" +
+                "<Section id=\"emitter\"><V id=\"Value\" val=\"1\"/></Section></Section></Section></Section>";
+    }
+    FxReadXml(fx, body);
+    ASSERT_EQ(5, fx.GetSettingsCount());
+    TextureBase<TextureImpl>* texture = TextureManager::Instance()->GetMissingTexture();
+    struct row {
+        bool Texture;
+        unsigned Live;
+    };
+    // 0 and 4 draw; 1 has no particle, 2 no texture, 3 no records.
+    const row rows[] = {{true, 2}, {true, 0}, {false, 3}, {true, 3}, {true, 3}};
+    for (int i = 0; i < 5; ++i) {
+        FastParticleSystem* system = fx.GetSetting(i)->GetParticleSystem();
+        if (rows[i].Texture) {
+            texture->AddReference();
+            system->texture = texture;
+        }
+        system->EmitParticles(rows[i].Live, nullptr);
+    }
+    ASSERT_EQ(3u, fx.GetSetting(4)->GetParticleSystem()->liveCount);
+    ASSERT_FALSE(fx.GetSetting(3)->GetParticleSystem()->HasRecords());
+    EXPECT_TRUE(Draws(fx).empty()) << "an inactive effect draws nothing";
+    ASSERT_TRUE(fx.FadeToSetting({0}, 0.0f));
+    EXPECT_EQ(Draws(fx), (std::vector<std::string>{"8)", "12)"}));
+    ASSERT_TRUE(fx.Disable());
+    EXPECT_TRUE(Draws(fx).empty());
 }
 
 TEST(ParticleFxTest, RegisteredNamesAndTheExactClassBin) {

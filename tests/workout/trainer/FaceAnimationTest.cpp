@@ -14,6 +14,9 @@
 #include "base/math/Math.h"
 #include "base/math/Matrix3.h"
 #include "base/math/Vector3.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
+#include "base/serialization/Serializer.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationData.h"
 #include "engine/animation/LocalPose.h"
@@ -363,6 +366,146 @@ TEST_F(FaceAnimationTest, EyeLooksFitTheirWindowWithExactGaps) {
         back = look.release + look.duration;
     }
     EXPECT_LE(back, 40.0f + 1e-4f);
+}
+
+// The face's settings cast file, "[WO_CHAR]/tt_trainer/tt_trainer_Facial_animation.xml",
+// with one value per key.
+void WriteFaceSettings(const std::filesystem::path& disc, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::string xml = R"(<Casts><Section id="Cast"><Section id="Cast_0">
+        <V id="Name" val="tt_trainer_Facial_animation"/><V id="CastType" val="0"/>
+        <Section id="Cast"><Section id="Member_0">
+        <V id="Name" val="tt_trainer_Facial_animation"/><V id="Type" val="FaceAnimation"/><V id="MemberType" val="0"/>
+        <Section id="Object">)";
+    for (const auto& [key, value] : values) xml += "<V id=\"" + key + "\" val=\"" + value + "\"/>";
+    xml += "</Section></Section></Section></Section></Section></Casts>";
+    tooltest::Spit(disc / "wii/Characters/tt_trainer/tt_trainer_Facial_animation.xml", xml);
+}
+
+// Notes the names of the values a writing serializer is shown, in order.
+class FaceKeyRecorder : public Serializer {
+public:
+    FaceKeyRecorder() : Serializer(FROM_OBJECT, 0) {}
+    void SectionBegin(const char*) override {}
+    bool SectionEnd() override { return true; }
+    bool Note(const char* name) {
+        names.emplace_back(name);
+        return true;
+    }
+    bool Update(const char* n, char*&, unsigned long*) override { return Note(n); }
+    bool Update(const char* n, bool*) override { return Note(n); }
+    bool Update(const char* n, unsigned char*) override { return Note(n); }
+    bool Update(const char* n, signed char*) override { return Note(n); }
+    bool Update(const char* n, unsigned short*) override { return Note(n); }
+    bool Update(const char* n, short*) override { return Note(n); }
+    bool Update(const char* n, unsigned int*) override { return Note(n); }
+    bool Update(const char* n, int*) override { return Note(n); }
+    bool Update(const char* n, float*) override { return Note(n); }
+    bool Update(const char* n, String*) override { return Note(n); }
+    bool Update(const char* n, Vector2*) override { return Note(n); }
+    bool Update(const char* n, Vector3*) override { return Note(n); }
+    bool Update(const char* n, Vector4*) override { return Note(n); }
+    bool Update(const char* n, IVector2*) override { return Note(n); }
+    bool Update(const char* n, IVector3*) override { return Note(n); }
+    bool Update(const char* n, IVector4*) override { return Note(n); }
+    bool Update(const char* n, Quaternion*) override { return Note(n); }
+    bool Update(const char* n, Color*) override { return Note(n); }
+    bool Update(const char* n, FRect*) override { return Note(n); }
+    bool Update(const char* n, IRect*) override { return Note(n); }
+    unsigned int ContainerBegin(unsigned int count) override { return count; }
+    void ContainerEnd() override {}
+
+    std::vector<std::string> names;
+};
+
+// The settings cast is loaded when the face initialises: every key lands in
+// its own field, and the keys go in their fixed order (face, eyes, blinks).
+TEST_F(FaceAnimationTest, TheSettingsFileSetsEveryKeyInItsOrder) {
+    struct row {
+        const char* Key;
+        const char* Text;
+        float Want;
+        float (*Read)(FaceAnimation&);
+    };
+    const row rows[] = {
+        {"Face - min loops between idles", "2", 2, [](FaceAnimation& f) { return float(f.minLoopsBetweenIdles); }},
+        {"Face - max loops between idles", "4", 4, [](FaceAnimation& f) { return float(f.maxLoopsBetweenIdles); }},
+        {"Face - idle 1 to idle 2 bias", "0.25", 0.25f, [](FaceAnimation& f) { return f.idle1ToIdle2Bias; }},
+        {"Eye motion - min hold half look time", "0.6", 0.6f, [](FaceAnimation& f) { return f.GetEyeMotion().minHoldHalf; }},
+        {"Eye motion - max hold half look time", "3.5", 3.5f, [](FaceAnimation& f) { return f.GetEyeMotion().maxHoldHalf; }},
+        {"Eye motion - min hold full look time", "1.25", 1.25f, [](FaceAnimation& f) { return f.GetEyeMotion().minHoldFull; }},
+        {"Eye motion - max hold full look time", "5.5", 5.5f, [](FaceAnimation& f) { return f.GetEyeMotion().maxHoldFull; }},
+        {"Eye motion - min time between looks", "0.15", 0.15f,
+         [](FaceAnimation& f) { return f.GetEyeMotion().minTimeBetweenLooks; }},
+        {"Eye motion - max time between looks", "0.35", 0.35f,
+         [](FaceAnimation& f) { return f.GetEyeMotion().maxTimeBetweenLooks; }},
+        {"Eye motion - full to half bias", "0.75", 0.75f, [](FaceAnimation& f) { return f.GetEyeMotion().fullToHalfBias; }},
+        {"Eye motion - look at camera", "0", 0, [](FaceAnimation& f) { return f.GetEyeMotion().lookAtCamera ? 1.0f : 0.0f; }},
+        {"Eye motion - min looks between look at camera", "2", 2,
+         [](FaceAnimation& f) { return float(f.GetEyeMotion().minLooksBetweenCamera); }},
+        {"Eye motion - max looks between look at camera", "3", 3,
+         [](FaceAnimation& f) { return float(f.GetEyeMotion().maxLooksBetweenCamera); }},
+        {"Eye motion - min look at camera pitch", "6", 6, [](FaceAnimation& f) { return f.GetEyeMotion().minCameraPitch; }},
+        {"Eye motion - min look at camera yaw", "7", 7, [](FaceAnimation& f) { return f.GetEyeMotion().minCameraYaw; }},
+        {"Eye motion - max look at camera yaw", "26", 26, [](FaceAnimation& f) { return f.GetEyeMotion().maxCameraYaw; }},
+        {"Eye motion - max look at camera dist", "1500", 1500,
+         [](FaceAnimation& f) { return f.GetEyeMotion().maxCameraDistance; }},
+        {"Eye motion - lower lid offset", "-4", -4, [](FaceAnimation& f) { return f.GetEyeMotion().lowerLidOffset; }},
+        {"Eye motion - upper lid offset", "3", 3, [](FaceAnimation& f) { return f.GetEyeMotion().upperLidOffset; }},
+        {"Blinks - min spacing", "0.3", 0.3f, [](FaceAnimation& f) { return f.GetBlinking().minSpacing; }},
+        {"Blinks - max spacing", "1.5", 1.5f, [](FaceAnimation& f) { return f.GetBlinking().maxSpacing; }},
+        {"Blinks - full to half bias", "0.6", 0.6f, [](FaceAnimation& f) { return f.GetBlinking().fullToHalfBias; }},
+    };
+    std::vector<std::pair<std::string, std::string>> values;
+    std::vector<std::string> keys;
+    for (const row& r : rows) {
+        values.emplace_back(r.Key, r.Text);
+        keys.emplace_back(r.Key);
+    }
+    WriteFaceSettings(disc, values);
+    FaceAnimation& face = Make();
+    for (const row& r : rows) EXPECT_FLOAT_EQ(r.Want, r.Read(face)) << r.Key;
+    FaceKeyRecorder recorder;
+    face.Serialize(&recorder);
+    EXPECT_EQ(keys, recorder.names);
+}
+
+// Loading the settings again plans the registered sequences again by them:
+// equal loop bounds of 2 put an idle after every two base loops, and equal
+// blink spacings put each blink exactly that far after the last one's end.
+TEST_F(FaceAnimationTest, LoadingTheSettingsPlansTheSequencesAgain) {
+    Mood5("normal", 1.0f);
+    Faces({"tt_face_anim_blinkFull.mrw", "tt_face_anim_blinkHalf.mrw"}, 0.2f);
+    FaceAnimation& face = Make();
+    face.RegisterMoodDuration(Mood::MOOD_NORMAL, 30.0f);
+    face.RegisterEndOfSequences();
+    ASSERT_FALSE(face.GetMoodSequences()[0].animsToPlay.empty());
+    WriteFaceSettings(disc, {{"Face - min loops between idles", "2"},
+                             {"Face - max loops between idles", "2"},
+                             {"Blinks - min spacing", "0.5"},
+                             {"Blinks - max spacing", "0.5"}});
+    ASSERT_TRUE(CastManager::Instance()->GetCastTree()->Load(String("tt_trainer_Facial_animation")));
+    ASSERT_EQ(2, face.minLoopsBetweenIdles);
+    ASSERT_EQ(1u, face.GetMoodSequences().size());
+    const auto& list = face.GetMoodSequences()[0].animsToPlay;
+    const int base = FaceAnimation::GetAnimIdx(0, FaceAnimation::ANIM_01);
+    bool seenIdle = false;
+    for (size_t k = 0; k + 1 < list.size(); ++k) {
+        if (list[k].index % 5 >= FaceAnimation::ANIM_01) continue;
+        if (seenIdle) {
+            EXPECT_EQ(base, list[k - 1].index) << k;
+            EXPECT_EQ(2, list[k - 1].loops) << k;
+        }
+        seenIdle = true;
+    }
+    EXPECT_TRUE(seenIdle);
+    const auto& blinks = face.GetBlinking().GetBlinks();
+    ASSERT_GE(blinks.size(), 2u);
+    for (size_t k = 1; k < blinks.size(); ++k) {
+        const float end = blinks[k - 1].time + 0.2f;
+        if (blinks[k].time < end + 1.0f) {
+            EXPECT_NEAR(end + 0.5f, blinks[k].time, 1e-4f) << k;  // same window
+        }
+    }
 }
 
 // Planned and sampled every frame, the face still leaves the pose alone.

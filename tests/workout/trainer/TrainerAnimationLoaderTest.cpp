@@ -261,6 +261,71 @@ TEST_F(TrainerAnimationLoaderTest, EmptyPackedFileGivesNoAnimation) {
     EXPECT_EQ(nullptr, step->animationStub.animationData);
 }
 
+// Loaded now (as the face layers load), a packed file is decoded at once:
+// the stub holds its first animation and no file reference, the raw bytes
+// stay cached under the name, and the step plays it when it starts.
+TEST_F(TrainerAnimationLoaderTest, PackedFileLoadedNowIsDecodedAtOnce) {
+    for (const char* file : {"now_r.mrrz", "now_w.mrwz"}) {
+        SCOPED_TRACE(file);
+        Animation(file, 2.5f);
+        Make();
+        MarrowResourceManager* registry = MarrowResourceManager::Instance();
+        const u32 filesBefore = registry->GetFileCount();
+        const String path = FileSystem::Instance()->DecodePath(String("[ANIM]/") + String(file));
+        steps.clear();
+        steps.push_back(std::make_unique<ExerciseStep>());
+        ExerciseStep* step = steps.back().get();
+        step->repetitions = 2;
+        step->repetitionSeconds = 2.5f;
+        step->duration = 5.0f;
+        AnimationStub* stub = &step->animationStub;
+        Loader().LoadAnimation(String("now"), path, stub, true);
+        ASSERT_NE(nullptr, stub->animationData);
+        EXPECT_FLOAT_EQ(2.5f, stub->animationData->GetDuration());
+        EXPECT_EQ(nullptr, stub->animationFile);
+        const AnimationCacheEntry* entry = Loader().FindCacheEntry(String("now"));
+        ASSERT_NE(nullptr, entry);
+        EXPECT_EQ(std::filesystem::file_size(disc / ("wii/Animations/" + std::string(file))), entry->size);
+        trainer->Start();
+        Register();
+        trainer->SetClock(0.0f, 0, true);
+        ASSERT_NE(nullptr, Loader().GetCurrentControl());
+        EXPECT_EQ(step, Loader().GetCurrentStep());
+        trainer->Update(0.1f);
+        trainer->Stop();
+        stub->DeleteAnimation();
+        EXPECT_EQ(filesBefore, registry->GetFileCount()) << "the loader's file reference was released";
+        steps.clear();
+        trainer.reset();
+    }
+}
+
+// A deferred packed file that turns out to hold no animation when its step
+// starts: the previous step's control plays on as the current one.
+TEST_F(TrainerAnimationLoaderTest, DeferredPackedFileWithoutAnimationKeepsThePreviousControl) {
+    Animation("clip.mrwz", 2.0f);
+    trainertest::Build(disc, "wii/Animations/bare.mrwz", trainergen::SkeletonXml(options));
+    Make();
+    ExerciseStep* first = Step("clip", 2, 1.0f);
+    ExerciseStep* bare = Step("bare", 2, 1.0f);
+    ASSERT_NE(nullptr, bare->animationStub.cacheEntry) << "deferred: raw bytes only";
+    ASSERT_EQ(nullptr, bare->animationStub.animationData);
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    AnimationControl* control = Loader().GetCurrentControl();
+    ASSERT_NE(nullptr, control);
+    trainer->Update(0.1f);
+    trainer->SetClock(2.0f, 1, true);
+    ASSERT_EQ(control, Loader().GetCurrentControl());
+    EXPECT_EQ(first, Loader().GetCurrentStep());
+    EXPECT_EQ(nullptr, Loader().GetLastControl());
+    EXPECT_EQ(nullptr, bare->animationStub.animationData);
+    EXPECT_EQ(control, trainer->GetModel()->GetFirstControl());
+    trainer->Update(0.1f);
+    EXPECT_FLOAT_EQ(1.0f, control->GetWeight());
+}
+
 // Consecutive steps whose animations were decoded into one file object:
 // ending the first step's control must not free the image the second's
 // samples. Every fade frame samples both (under ASan a freed image fails).
