@@ -142,7 +142,10 @@ const GameApplication::StartupInfo GameApplication::ssInfos[6] = {
 GameApplication::GameApplication()
     : projectPath(GameEnvironment::projectPath), shaderPath(GameEnvironment::projectPath) {}
 
-GameApplication::~GameApplication() = default;
+GameApplication::~GameApplication() {
+    // The script's natives reach the stack through this pointer after the application is gone.
+    if (g_pGameStack == &stack) g_pGameStack = nullptr;
+}
 
 const char* GameApplication::GetSettings() const { return masterSettings; }
 

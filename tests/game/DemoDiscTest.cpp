@@ -89,8 +89,11 @@ class DemoDiscFilesTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        previousRoot = DVDGetRoot();
         DVDSetRoot(kDisc.c_str());
         FileSystem::Instance()->Init();
+        // The tests count the archives: none but the one mounted here.
+        DataFileSystem::Instance()->Exit();
         TextureManager::Instance()->Init();
         ShaderManager::Instance()->Init();
         MaterialDescriptionRegistry::Instance()->Exit();
@@ -107,6 +110,7 @@ protected:
         ShaderManager::Instance()->Exit();
         TextureManager::Instance()->Exit();
         FileSystem::Instance()->Exit();
+        DVDSetRoot(previousRoot.c_str());
         DeviceTest::TearDown();
     }
 
@@ -119,6 +123,7 @@ protected:
         return bytes;
     }
 
+    std::string previousRoot;
     GameEnvironment environment;
 };
 

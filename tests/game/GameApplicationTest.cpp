@@ -52,6 +52,9 @@ protected:
         NANDHostReset();
         NANDHostSetRoot(nullptr);
         ProfileStorage::AtExit();
+        // Remotes started afresh: a stand-in reset by an earlier test leaves none connected.
+        GamepadInputWii::AtExit();
+        WPADHostReset();
         // A workout left by an earlier test would hold the HOME menu back.
         BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
         BANANA_TIME = 0.0f;
@@ -365,4 +368,16 @@ TEST(GameEnvironmentFactsTest, WorkingDirectoryIsTheDiscsCurrentOne) {
     EXPECT_STREQ("16:00:15", Environment::Instance()->buildTime.c_str());
     EXPECT_STREQ("Apr 21 2011", Environment::Instance()->buildDate.c_str());
     DVDChangeDir("/");
+}
+
+// The script's natives reach the stack through a global: it must not outlive
+// the application that owns the stack.
+TEST(GameApplicationStackPointerTest, GoesWithTheApplication) {
+    ASSERT_EQ(nullptr, g_pGameStack);
+    GameApplication* app = new GameApplication();
+    app->RegisterCallbackFunctions();  // no state-machine script here: only the pointer is set
+    EXPECT_EQ(&app->GetStack(), g_pGameStack);
+    delete app;
+    EXPECT_EQ(nullptr, g_pGameStack);
+    g_pGameStack = nullptr;
 }

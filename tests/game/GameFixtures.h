@@ -84,6 +84,9 @@ protected:
         ResetHandling::HostReset();
         ForgetWorkoutReturn();
         CVesk::CMain::Instance()->ClearBroadcasts();
+        // Remotes started afresh: a stand-in reset by an earlier test leaves none connected.
+        GamepadInputWii::AtExit();
+        WPADHostReset();
         const char* args[] = {"fitness", "--headless"};
         std::string error;
         ASSERT_TRUE(HostParseOptions(2, args, error)) << error;

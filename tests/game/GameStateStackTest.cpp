@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files/DataFileSystem.h"
 #include "base/core/VortaneAutoRegister.h"
 #include "base/input/InputController.h"
 #include "engine/device/BackBuffer.h"
@@ -124,6 +125,8 @@ protected:
     void TearDown() override {
         holdLoader = false;
         stack.Clear();
+        // The application loader mounts the archives; the application would unmount them.
+        DataFileSystem::Instance()->Exit();
         RenderEngine::Instance()->renderViews.clear();
         DeviceTest::TearDown();
     }

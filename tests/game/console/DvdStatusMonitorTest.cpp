@@ -46,6 +46,16 @@ void DvdRecordFrame(unsigned entry, unsigned frame) {
     if (gDvdScript != nullptr) gDvdScript(entry, frame);
 }
 void DvdKeepFatal(const char* message) { gDvdFatal.emplace_back(message); }
+// The file layer clears its error only when the drive's next disc check (set
+// off every 10 ms by an alarm) finds the disc: wait for that, not for frames.
+bool DvdWaitForStatusOk() {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (FileSystem::Instance()->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK) {
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 bool DvdNothingAhead() { return false; }
 
 class DvdStatusMonitorTest : public devicetest::OrthoScreenTest {
@@ -193,6 +203,7 @@ TEST_F(DvdStatusMonitorTest, AnErrorLoopsUntilTheProbeReadsAndShowsTheIndicatorW
         if (frame == 5) {
             DVDInjectSpinUp(1);  // first: the drive must not take the read in between
             DVDInjectError(DVD_STATE_END);
+            EXPECT_TRUE(DvdWaitForStatusOk()) << "the disc check finds the disc";
         }
         if (frame == 9) DVDInjectSpinUp(0);
     };
@@ -204,9 +215,12 @@ TEST_F(DvdStatusMonitorTest, AnErrorLoopsUntilTheProbeReadsAndShowsTheIndicatorW
     ASSERT_GE(gDvdFrames.size(), 10u);
     EXPECT_EQ("Please insert the Quorvath disc.", gDvdFrames[1].message);
     EXPECT_FALSE(gDvdFrames[1].indicator);
-    EXPECT_EQ("", gDvdFrames.back().message);
-    EXPECT_TRUE(gDvdFrames.back().indicator);
     EXPECT_EQ(9u, gDvdFrames.back().frame) << "the read completes once the disc spins";
+    // Spinning up (frames 5 to 8 chose what 6 to 9 saw): no text, the indicator.
+    for (size_t i = 6; i < gDvdFrames.size(); ++i) {
+        EXPECT_EQ("", gDvdFrames[i].message) << "frame " << gDvdFrames[i].frame;
+        EXPECT_TRUE(gDvdFrames[i].indicator) << "frame " << gDvdFrames[i].frame;
+    }
     EXPECT_TRUE(WiiPointer::isEnabled);
     EXPECT_FLOAT_EQ(1.0f, CSound::Main::GetMasterVolume());
     EXPECT_FALSE(DvdStatusMonitor::Update());

@@ -21,6 +21,7 @@
 #include "game/console/WiiPointer.h"
 #include "game/screen/ScreenUtils.h"
 #include "platform/gx/GXHost.h"
+#include "base/input/GamepadInputWii.h"
 #include "platform/wpad/KPAD.h"
 #include "platform/wpad/WPADHost.h"
 
@@ -130,6 +131,8 @@ TEST_F(WiiPointerUpdateTest, EachRemoteGetsItsOwnPositionsAndMovement) {
 }
 
 TEST_F(WiiPointerUpdateTest, PointerSmoothingIsSetForEveryRemoteEachFrame) {
+    // The remotes' layer goes with the stand-in: a later Init must start it again.
+    GamepadInputWii::AtExit();
     WPADHostReset();
     for (int c = 0; c < 4; ++c) KPADSetPosParam(c, 0.5f, 0.5f);
     WiiPointer::Update();
@@ -139,6 +142,7 @@ TEST_F(WiiPointerUpdateTest, PointerSmoothingIsSetForEveryRemoteEachFrame) {
         EXPECT_FLOAT_EQ(0.05f, radius) << c;
         EXPECT_FLOAT_EQ(0.9f, sensitivity) << c;
     }
+    GamepadInputWii::AtExit();
     WPADHostReset();
 }
 
