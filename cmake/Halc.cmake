@@ -76,8 +76,13 @@ function(halc_test name)
   # Under the sanitizers the test code itself is built unoptimised: its
   # macro-heavy bodies compile in less than half the time, and the code under
   # test (the libraries) keeps its -O1.
+  # So is it in the release build, where CI runs every test binary once more:
+  # the libraries keep the program's -O3 (the build as it plays) and the test
+  # bodies compile in about half the time.
   if(HALC_SANITIZE OR HALC_SANITIZE_THREAD)
     target_compile_options(test_${name} PRIVATE -O0)
+  else()
+    target_compile_options(test_${name} PRIVATE $<$<CONFIG:Release>:-O0>)
   endif()
   # GCC 12 at -O3, or across a unity batch, reports byte-vector inserts and
   # patches in test fixtures as out of bounds (false alarms after inlining);
