@@ -54,6 +54,30 @@ marrow_mesh_deformer::member Find(const data_type_definition* Type, const char* 
     return found;
 }
 
+// Bytes of one stored number, for the member types a bone index or weight can
+// be read from; 0 for pointers, transforms, inline objects and removed members.
+s32 NumberBytes(s32 Type) {
+    switch (Type) {
+        case Int8Member:
+        case UInt8Member:
+        case BinormalInt8Member:
+        case NormalUInt8Member:
+            return 1;
+        case Int16Member:
+        case UInt16Member:
+        case BinormalInt16Member:
+        case NormalUInt16Member:
+        case Real16Member:
+            return 2;
+        case Real32Member:
+        case Int32Member:
+        case UInt32Member:
+            return 4;
+        default:
+            return 0;
+    }
+}
+
 bool IsVector3(const marrow_mesh_deformer::member& M) {
     return M.Offset >= 0 && M.Type == Real32Member && M.Width >= 3;
 }
@@ -80,14 +104,13 @@ s32 Influences(const marrow_mesh_deformer& D, const u8* Vertex, f32* Weights, s3
     }
     const s32 count = std::min(D.SourceIndices.Width, 4);
     for (s32 i = 0; i < count; ++i) {
+        // Each index is the stored integer in its member's own unit size.
         const u8* at = Vertex + D.SourceIndices.Offset;
-        switch (D.SourceIndices.Type) {
-            case UInt8Member:
-            case Int8Member:
+        switch (NumberBytes(D.SourceIndices.Type)) {
+            case 1:
                 Slots[i] = at[i];
                 break;
-            case UInt16Member:
-            case Int16Member: {
+            case 2: {
                 u16 v;
                 std::memcpy(&v, at + 2 * i, 2);
                 Slots[i] = v;
@@ -264,6 +287,17 @@ marrow_mesh_deformer* MarrowNewMeshDeformer(const marrow_data_type_definition* S
         MarrowLogError(ApplicationLogMessage, "MarrowNewMeshDeformer: both vertex types need a 3-float Position");
         delete d;
         return nullptr;
+    }
+    // Influences are read per unit of their member: a member that holds no
+    // numbers would be read past its own bytes.
+    for (const marrow_mesh_deformer::member* m : {&d->SourceIndices, &d->SourceWeights}) {
+        if (m->Offset >= 0 && NumberBytes(m->Type) == 0) {
+            MarrowLogError(ApplicationLogMessage,
+                           "MarrowNewMeshDeformer: BoneIndices and BoneWeights must hold numbers (member type %d)",
+                           m->Type);
+            delete d;
+            return nullptr;
+        }
     }
     // A part is deformed only when both sides hold it as three floats.
     auto keep = [&](marrow_mesh_deformer::member& Source, marrow_mesh_deformer::member& Target, s32 FromKind) {

@@ -184,25 +184,31 @@ TEST(MarrowKompaTest, ChunkDispatcherDecodesEachCompressionAndRefusesOthers) {
     EXPECT_EQ(out, std::vector<u8>(bytes.size(), 0xEE));
 }
 
-// The Kompa1 decoder's working memory refused: the decode fails and says how
-// much it asked for.
-TEST(MarrowKompaTest, Kompa1WorkingMemoryThatCannotBeAllocatedFailsTheDecode) {
+// A decoder's working memory refused: the decode fails and says how much it
+// asked for; the next decode, with memory, succeeds.
+TEST(MarrowKompaTest, WorkingMemoryThatCannotBeAllocatedFailsTheDecode) {
     const std::vector<u8> bytes = Text(1000);
-    std::vector<u8> stored;
-    ASSERT_TRUE(Kompa1CompressChunk(false, bytes.data(), s32(bytes.size()), &stored));
-    stored.resize(stored.size() + 4);
-    std::vector<u8> out(bytes.size());
-    log_recorder log;
-    {
-        marrow_test::refused_allocation_size refused(Kompa1WorkingMemorySize());
-        EXPECT_FALSE(DecompressDataChunk(Kompa1Compression, false, s32(stored.size()), stored.data(),
-                                         s32(bytes.size()), out.data()));
+    for (s32 compression : {s32(Kompa0Compression), s32(Kompa1Compression)}) {
+        const codec& c = Codecs[compression - 1];
+        SCOPED_TRACE(c.Name);
+        const std::size_t working = compression == Kompa0Compression ? Kompa0WorkingMemorySize()
+                                                                     : Kompa1WorkingMemorySize();
+        std::vector<u8> stored;
+        ASSERT_TRUE(c.Chunk(false, bytes.data(), s32(bytes.size()), &stored));
+        stored.resize(stored.size() + std::size_t(GetCompressedBytesPaddingSize(compression)));
+        std::vector<u8> out(bytes.size());
+        log_recorder log;
+        {
+            marrow_test::refused_allocation_size refused(working);
+            EXPECT_FALSE(DecompressDataChunk(compression, false, s32(stored.size()), stored.data(),
+                                             s32(bytes.size()), out.data()));
+        }
+        EXPECT_TRUE(log.Has(std::string(c.Name) + "Decompress unable to alloc " + std::to_string(working) + " bytes"))
+            << log.All();
+        EXPECT_TRUE(DecompressDataChunk(compression, false, s32(stored.size()), stored.data(), s32(bytes.size()),
+                                        out.data()));
+        EXPECT_EQ(out, bytes);
     }
-    EXPECT_TRUE(log.Has("Kompa1Decompress unable to alloc " + std::to_string(Kompa1WorkingMemorySize()) + " bytes"))
-        << log.All();
-    EXPECT_TRUE(DecompressDataChunk(Kompa1Compression, false, s32(stored.size()), stored.data(), s32(bytes.size()),
-                                    out.data()));
-    EXPECT_EQ(out, bytes);
 }
 
 TEST(MarrowKompaTest, LengthSymbolsMapToTheirLengths) {

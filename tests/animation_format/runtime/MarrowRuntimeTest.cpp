@@ -449,6 +449,101 @@ TEST(MarrowDeformerTest, FourByteInfluencesWriteTheGeneralLoopsBytes) {
     MarrowFreeMeshBinding(binding);
 }
 
+// Bone indices are read at their own member's unit size, whatever the number
+// type; influence members that hold no numbers refuse the deformer. The
+// influences sit last in an exactly sized vertex array, so an index read at
+// the wrong size reads past it.
+TEST(MarrowDeformerTest, InfluencesAreReadInsideTheirMembers) {
+    struct row {
+        member_type Indices;
+        member_type Weights;
+        bool Refused;
+    };
+    const row rows[] = {
+        {UInt8Member, NormalUInt8Member, false},        {Int8Member, NormalUInt8Member, false},
+        {NormalUInt8Member, NormalUInt8Member, false},  {BinormalInt8Member, NormalUInt8Member, false},
+        {UInt16Member, NormalUInt8Member, false},       {Int16Member, NormalUInt8Member, false},
+        {NormalUInt16Member, NormalUInt8Member, false}, {BinormalInt16Member, NormalUInt8Member, false},
+        {Real16Member, NormalUInt8Member, false},       {Int32Member, NormalUInt8Member, false},
+        {UInt32Member, NormalUInt8Member, false},       {Real32Member, NormalUInt8Member, false},
+        {RemovedMember, NormalUInt8Member, true},       {StringMember, NormalUInt8Member, true},
+        {TransformMember, NormalUInt8Member, true},     {UInt8Member, RemovedMember, true},
+    };
+    // Two bones: 0 rests, 1 is moved by (10, 20, 30); binding slot i names bone i.
+    tree_builder b;
+    auto* bones = static_cast<bone*>(b.New(BoneType, 2));
+    auto* bindings = static_cast<bone_binding*>(b.New(BoneBindingType, 2));
+    for (s32 i = 0; i < 2; ++i) {
+        bones[i].Name = bindings[i].BoneName = const_cast<char*>(b.String(("b" + std::to_string(i)).c_str()));
+        bones[i].ParentIndex = i - 1;
+    }
+    auto* skeleton = static_cast<marrow::skeleton*>(b.New(SkeletonType));
+    skeleton->BoneCount = 2;
+    skeleton->Bones = bones;
+    auto* mesh = static_cast<marrow_mesh*>(b.New(MeshType));
+    mesh->BoneBindingCount = 2;
+    mesh->BoneBindings = bindings;
+    marrow_mesh_binding* binding = MarrowNewMeshBinding(mesh, skeleton, skeleton);
+    marrow_world_pose* world = MarrowNewWorldPose(2);
+    f32* composites = MarrowGetWorldPoseComposite4x4Array(world);
+    const f32 identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(composites, identity, sizeof identity);
+    std::memcpy(composites + 16, identity, sizeof identity);
+    composites[28] = 10.0f, composites[29] = 20.0f, composites[30] = 30.0f;
+    const data_type_definition target[] = {DefineMember(Real32Member, "Position", nullptr, 3), EndOfDefinition()};
+
+    for (const row& r : rows) {
+        const bool weightsLast = r.Weights == RemovedMember;
+        const data_type_definition position = DefineMember(Real32Member, "Position", nullptr, 3);
+        const data_type_definition indices = DefineMember(r.Indices, "BoneIndices", nullptr, 4);
+        const data_type_definition weights = DefineMember(r.Weights, "BoneWeights", nullptr, 4);
+        const data_type_definition source[] = {position, weightsLast ? indices : weights,
+                                               weightsLast ? weights : indices, EndOfDefinition()};
+        SCOPED_TRACE(std::string(GetMemberTypeName(r.Indices)) + " indices, " + GetMemberTypeName(r.Weights) +
+                     " weights");
+        marrow_mesh_deformer* deformer = MarrowNewMeshDeformer(source, target, MarrowDeformPosition, 0);
+        if (r.Refused) {
+            EXPECT_EQ(deformer, nullptr);
+            MarrowFreeMeshDeformer(deformer);
+            continue;
+        }
+        ASSERT_NE(deformer, nullptr);
+        // Vertex 0 on slot 1, vertex 1 on slot 0; one full weight each. The
+        // unweighted indices name slot 1, so indices read at a wider size
+        // name no slot at all.
+        const s32 stride = GetTotalObjectSize(source);
+        const s32 unit = GetMemberUnitSize(indices);
+        ASSERT_EQ(stride, 16 + 4 * unit);
+        std::vector<u8> vertices(std::size_t(2 * stride), 0);
+        for (s32 v = 0; v < 2; ++v) {
+            u8* at = &vertices[std::size_t(v * stride)];
+            const f32 p[3] = {1.0f, 2.0f, 3.0f};
+            std::memcpy(at, p, sizeof p);
+            at[12] = 255;
+            for (s32 i = 0; i < 4; ++i) {
+                const u32 slot = v == 0 || i > 0 ? 1 : 0;
+                std::memcpy(at + 16 + i * unit, &slot, std::size_t(unit));  // little-endian host: the low bytes
+            }
+        }
+        u8 out[2][12] = {};
+        MarrowDeformVertices(deformer, MarrowGetMeshBindingFromBoneIndices(binding), composites, 2, vertices.data(),
+                             out);
+        const f32 expected[2][3] = {{11.0f, 22.0f, 33.0f}, {1.0f, 2.0f, 3.0f}};
+        for (s32 v = 0; v < 2; ++v) {
+            for (s32 k = 0; k < 3; ++k) {
+                u32 bits = u32(out[v][4 * k]) << 24 | u32(out[v][4 * k + 1]) << 16 | u32(out[v][4 * k + 2]) << 8 |
+                           out[v][4 * k + 3];
+                f32 value;
+                std::memcpy(&value, &bits, 4);
+                EXPECT_EQ(value, expected[v][k]) << "vertex " << v << " component " << k;
+            }
+        }
+        MarrowFreeMeshDeformer(deformer);
+    }
+    MarrowFreeWorldPose(world);
+    MarrowFreeMeshBinding(binding);
+}
+
 }  // namespace
 
 namespace {
