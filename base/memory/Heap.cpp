@@ -97,6 +97,10 @@ void Heap::Exit(MemLeakHandling handling) {
     } else if (handling == BreakOnLeaks) {
         BreakOnMemLeaks();
     }
+    // Chunks still holding live elements lie in the block given up here: a
+    // later Init over new memory must not hand out their free elements. (Not
+    // under the tree lock: a growing pool takes its own lock first.)
+    for (MemoryPool& pool : pools) pool.Forget();
     HeapLockScope scope(treeLock);
     blockBase = nullptr;
     blockSize = 0;
@@ -104,6 +108,8 @@ void Heap::Exit(MemLeakHandling handling) {
     originSize = 0;
     pending = false;
     ResetIndex();
+    // Blocks left live (those chunks among them) went with the block.
+    usedTreeBytes.store(0, std::memory_order_relaxed);
 }
 
 void Heap::BreakOnMemLeaks() {

@@ -58,6 +58,8 @@ void MemoryPool::Free(void* element) {
         return;
     }
     HeapLockScope scope(lock);
+    // A pool without chunks has forgotten them: the element is not ours.
+    if (chunks == nullptr) return;
     StorePtr(element, freeList);
     freeList = static_cast<Link*>(element);
     usedElements.fetch_sub(1, std::memory_order_relaxed);
@@ -158,6 +160,13 @@ void MemoryPool::Clear() {
         FreeChunk(c);
         c = next;
     }
+    chunks = nullptr;
+    freeList = nullptr;
+    usedElements.store(0, std::memory_order_relaxed);
+}
+
+void MemoryPool::Forget() {
+    HeapLockScope scope(lock);
     chunks = nullptr;
     freeList = nullptr;
     usedElements.store(0, std::memory_order_relaxed);

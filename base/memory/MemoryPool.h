@@ -67,6 +67,9 @@ public:
     Chunk* AllocChunk();
     void FreeChunk(Chunk*& chunk);
     void Clear();
+    // Drops every chunk without giving it back: the memory they lie in is no
+    // longer the heap's (Heap::Exit). Elements still out are never taken back.
+    void Forget();
     bool IsEmpty();
     unsigned GetNumChunks();
     Chunk* GetChunkOfLink(Link* link);

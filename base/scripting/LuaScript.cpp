@@ -535,12 +535,15 @@ bool LuaScript::TryRawGlobal(const char* function, size_t length, int ref) {
     return false;
 }
 
+// A script whose state could not be made fails every call and leaves the
+// caller's values as they were.
 bool LuaScript::PreCallFunc(const char* function) {
+    parameterCount = 0;
+    if (state == nullptr) return false;
     savedTops.push_back(lua_gettop(state));
     const char* name = function != nullptr ? function : "";
     const size_t length = std::strlen(name);
     int& ref = nameRefs[NameSlot(name, length) % kNameSlots];
-    parameterCount = 0;
     if (TryRawGlobal(name, length, ref)) return true;
     Operation op{&GetGlobalBody, 0, &ref, nullptr, name, nullptr, 0};
     RunProtected(state, op, 0, 1);
@@ -548,29 +551,31 @@ bool LuaScript::PreCallFunc(const char* function) {
 }
 
 bool LuaScript::CallFunc(bool withResult) {
+    if (state == nullptr) return false;
     if (lua_pcall(state, parameterCount, withResult ? 1 : 0, 0) == 0) return true;
     ReportError(state);  // the message stays on top until PostCallFunc
     return false;
 }
 
 bool LuaScript::PostCallFunc() {
+    if (state == nullptr) return false;
     lua_settop(state, SavedTop());
     if (!savedTops.empty()) savedTops.pop_back();
     return true;
 }
 
 int LuaScript::PushParameter(int value) {
-    lua_pushnumber(state, value);
+    if (state != nullptr) lua_pushnumber(state, value);
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(float value) {
-    lua_pushnumber(state, value);
+    if (state != nullptr) lua_pushnumber(state, value);
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(bool value) {
-    lua_pushboolean(state, value ? 1 : 0);
+    if (state != nullptr) lua_pushboolean(state, value ? 1 : 0);
     return parameterCount++;
 }
 
@@ -614,18 +619,21 @@ int LuaScript::PushParameter(const std::vector<float>& value) {
 bool LuaScript::PopReturnValue(void*) { return false; }
 
 bool LuaScript::PopReturnValue(int* value) {
+    if (state == nullptr) return false;
     *value = int(lua_tointeger(state, -1));
     lua_settop(state, SavedTop());
     return true;
 }
 
 bool LuaScript::PopReturnValue(float* value) {
+    if (state == nullptr) return false;
     *value = float(lua_tonumber(state, -1));
     lua_settop(state, SavedTop());
     return true;
 }
 
 bool LuaScript::PopReturnValue(String* value) {
+    if (state == nullptr) return false;
     bool assigned = true;
     switch (lua_type(state, -1)) {
         case LUA_TNIL:
@@ -645,6 +653,7 @@ bool LuaScript::PopReturnValue(String* value) {
 }
 
 bool LuaScript::PopReturnValue(bool* value) {
+    if (state == nullptr) return false;
     *value = lua_toboolean(state, -1) != 0;
     return true;
 }
@@ -711,6 +720,7 @@ bool LuaScript::GetParameter(void* s, int index, bool& value) {
 // The table on top is read into op's target and popped; the anchor that
 // keeps handed-out texts alive takes its place.
 bool LuaScript::ReadTable(lua_State* L, Operation& op) {
+    if (L == nullptr) return false;  // a script without a state has no result
     if (!lua_istable(L, -1)) return true;
     op.body = &ReadTableBody;
     const bool ok = RunProtected(L, op, 1, 1);

@@ -41,6 +41,12 @@ float Float(XmlElement* element, const char* name) {
 XmlSerializerToObject::XmlSerializerToObject(File* file) : Serializer(TO_OBJECT, 0), document(nullptr), valid(false) {
     XmlReader reader;
     document = reader.Read(file, false);
+    if (document->HasParseError()) {
+        // The parser keeps what it built before the error: half a document
+        // must not be read as if it were whole.
+        delete document;
+        document = XmlReader().Read("");
+    }
     XmlElement* root = document->GetRootElement();
     valid = root != nullptr && root->GetName()[0] != '\0';
     elements.push_back({root, false, false, 0, 0});

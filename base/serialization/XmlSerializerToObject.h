@@ -26,8 +26,8 @@ public:
     explicit XmlSerializerToObject(File* file);
     ~XmlSerializerToObject() override;
 
-    // False when the text has no root element (it did not parse, or is
-    // empty): such a serializer finds nothing and must not be relied on.
+    // False when the text did not parse (cut short, malformed) or has no root
+    // element: such a serializer finds nothing and must not be relied on.
     bool IsValid() const { return valid; }
 
     using Serializer::Update;

@@ -228,6 +228,18 @@ TEST(StreamTest, MemoryStreamShortReadsAndSkipsAreReportedAndClamped) {
     EXPECT_EQ(5u, in.Tell());
 }
 
+TEST(StreamTest, FileStreamReportsAShortWrite) {
+    u8 buffer[6] = {};
+    MemoryFile file(buffer, sizeof buffer, false);
+    FileOutputStream stream(&file);
+    const u8 bytes[4] = {1, 2, 3, 4};
+    EXPECT_TRUE(stream.WriteData(bytes, 4));
+    EXPECT_FALSE(stream.WriteData(bytes, 4));  // room for two
+    EXPECT_EQ((std::vector<u8>{1, 2, 3, 4, 1, 2}), std::vector<u8>(buffer, buffer + 6));
+    EXPECT_FALSE(stream.WriteData(bytes, 1));  // full
+    EXPECT_TRUE(stream.WriteData(bytes, 0));
+}
+
 class DoubleBufferedTest : public files_test::DiscFixture {};
 
 TEST_F(DoubleBufferedTest, DeliversTheRegionInOrderAndEndsExactly) {

@@ -326,6 +326,33 @@ TEST(Heap, ExitForgetsTheBlock) {
     EXPECT_EQ(StatsOf(heap).total, 1u << 16);
 }
 
+// The temporary heap is given new memory this way: an element still live at
+// Exit must not bring the old block's chunk back into use, nor may its late free.
+TEST(Heap, PoolsStartOverInTheBlockAssignedAfterExit) {
+    Arena first(1 << 16);
+    Arena second(1 << 16);
+    auto inSecond = [&](void* p) {
+        return p >= second.Base() && p < static_cast<void*>(At(second.Base(), 1 << 16));
+    };
+    Heap heap("T", first.Base(), 1 << 16);
+    heap.Init();
+    void* leaked = heap.MemPoolAlloc(32);
+    ASSERT_NE(leaked, nullptr);
+    heap.Exit(Heap::IgnoreLeaks);
+    heap.FreeOwned(leaked);  // on its way when Exit ran
+    heap.Assign(second.Base(), 1 << 16);
+    heap.Init();
+    EXPECT_EQ(StatsOf(heap).used, 0u);
+    void* fresh = heap.MemPoolAlloc(32);
+    EXPECT_TRUE(inSecond(fresh)) << fresh << " outside the assigned block";
+    void* next = heap.MemPoolAlloc(32);
+    EXPECT_TRUE(inSecond(next)) << next << " outside the assigned block";
+    heap.Free(fresh);
+    heap.Free(next);
+    EXPECT_TRUE(heap.CheckIntegrity());
+    heap.Exit(Heap::IgnoreLeaks);
+}
+
 TEST(Heap, NameIsCopiedAndBounded) {
     Heap heap("a-rather-long-heap-name-indeed", nullptr, 0);
     EXPECT_STREQ(heap.GetName(), "a-rather-long-heap");
@@ -350,6 +377,6 @@ TEST(Heap, FreeOfAnOwnedBlockAfterExitIsIgnored) {
     EXPECT_EQ(StatsOf(heap).used, usedAtExit);  // nothing was touched
     EXPECT_EQ(heap.TreeAlloc(10), nullptr);
     EXPECT_FALSE(heap.Owns(t));
-    // The pool's chunk goes back to the forgotten tree when the heap is destroyed.
+    // The pool forgot its chunk at Exit: the element is not taken back.
     heap.FreeOwned(e);
 }

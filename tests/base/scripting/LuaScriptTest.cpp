@@ -442,6 +442,37 @@ TEST(LuaScript, LuaAllocNeverShrinksBlocks) {
     EXPECT_EQ(LuaScript::LuaAlloc(nullptr, grown, 64, 0), nullptr);
 }
 
+
+// Out of memory before the interpreter exists: every call fails and leaves
+// the caller's values alone.
+TEST(LuaScript, AScriptWithoutAStateFailsItsCalls) {
+    LuaScript::AllocationFunction previous =
+        LuaScript::SetAllocationCallback(+[](void*, void*, unsigned long, unsigned long) -> void* { return nullptr; });
+    LuaScript script;
+    LuaScript::SetAllocationCallback(previous);
+    ASSERT_EQ(script.GetState(), nullptr);
+    int number = 5;
+    EXPECT_FALSE(script.Call("add", &number, 2, 40));
+    EXPECT_EQ(number, 5);
+    EXPECT_FALSE(script.CallVoid("run", "text", std::vector<int>{1, 2}));
+
+    EXPECT_FALSE(script.PreCallFunc("add"));
+    EXPECT_EQ(script.PushParameter(1), 0);
+    EXPECT_EQ(script.PushParameter(2.0f), 1);
+    EXPECT_EQ(script.PushParameter(true), 2);
+    script.PushParameter("text");
+    script.PushParameter(std::vector<String>{String("a")});
+    EXPECT_FALSE(script.CallFunc(true));
+    String text("unchanged");
+    EXPECT_FALSE(script.PopReturnValue(&number));
+    EXPECT_FALSE(script.PopReturnValue(&text));
+    std::vector<int> list{9};
+    EXPECT_FALSE(script.PopReturnValue(&list));
+    script.PostCallFunc();
+    EXPECT_EQ(number, 5);
+    EXPECT_STREQ(text.c_str(), "unchanged");
+    EXPECT_EQ(list, std::vector<int>{9});
+}
 namespace {
 LuaScript* nestedScript = nullptr;
 int Inner(int v) {

@@ -158,8 +158,10 @@ TEST(XmlSerializer, ContainersHandOutChildrenInDocumentOrder) {
     EXPECT_EQ(extra, 5);
 }
 
-TEST(XmlSerializer, DocumentsWithoutARootAreInvalid) {
-    for (const char* text : {"", "   ", "<!-- only a comment -->", "just text"}) {
+TEST(XmlSerializer, DocumentsWithoutARootOrCutShortAreInvalid) {
+    for (const char* text : {"", "   ", "<!-- only a comment -->", "just text",
+                             // cut after the member: the parser keeps the root and the section
+                             "<Root><Section id=\"S\"><V id=\"v\" val=\"1\"/>"}) {
         MemoryFile file = ReadText(text);
         XmlSerializerToObject xml(&file);
         EXPECT_FALSE(xml.IsValid()) << text;
