@@ -29,9 +29,9 @@ void Main::Shutdown() {
     delete s_pMI.exchange(nullptr);
 }
 
-int Main::GetNumberOfChannels() {
+unsigned Main::GetNumberOfChannels() {
     CSonderInterface* p = Object();
-    return p ? int(p->GetNumberOfChannels()) : 2;
+    return p ? p->GetNumberOfChannels() : 2u;
 }
 
 void Main::RegisterOnSongChanged(SongChangedCallback callback) {

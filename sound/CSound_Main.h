@@ -47,7 +47,7 @@ public:
     static void Initialize();
     static void InitializeSubsystems(const CData::LocaInfo* loca);
     static void Shutdown();                 // guarded
-    static int GetNumberOfChannels();       // 2
+    static unsigned GetNumberOfChannels();  // 2
 
     static void RegisterOnSongChanged(SongChangedCallback callback);
     static void RegisterOnPlaylistAnalyzed(PlainCallback callback);  // never called

@@ -94,9 +94,10 @@ struct field_reader {
                 Fail(Malformed);
                 return 0;
             }
-            u32 d = u32(u8(P[i])) - 48;
+            // Signed: a character below '0' gives a negative digit, not a huge one.
+            s32 d = s32(u8(P[i])) - 48;
             if (d > 9) d -= 39;
-            value = value * 16 + d;
+            value = value * 16 + u32(d);
         }
         if (P[digits] == 0) {
             Fail(Malformed);

@@ -121,16 +121,20 @@ s32 internal_parse_wildcard_query(s32 depth, u16** out, const char** text, const
                                   char separator, char terminatorB, const u16* outEnd) {
     u16* group = *out;
     const char* p = *text;
-    // Nested groups share the caller's end; null also means "no end position".
-    const bool hasEnd = end != nullptr && end != p - 1;
+    // "No end position" (null, or one before the text's start) is decided at
+    // the top only: nested groups get null then, and otherwise the top's end,
+    // which lies after their start.
+    const bool hasEnd = end != nullptr && (depth > 0 || end != p - 1);
+    if (!hasEnd) end = nullptr;
     if (outEnd - group < 3) return 0;
     group[0] = group[1] = group[2] = 0;
     u16* w = group + 3;
     u16* tails[3] = {group, group + 1, group + 2};
     const char* lastText[3] = {p, p, p};
-    while (!AtStop(p, end, hasEnd, terminatorA, terminatorB)) {
+    bool more = !AtStop(p, end, hasEnd, terminatorA, terminatorB);
+    while (more) {
         int list = 2;
-        if (*p == '+' || *p == '-') list = *p++ == '+' ? 0 : 1;
+        if (!AtStop(p, end, hasEnd, terminatorA, terminatorB) && (*p == '+' || *p == '-')) list = *p++ == '+' ? 0 : 1;
         const u32 index = u32(w - group);
         if (outEnd - w < 4 || index > 0x7FFF) return 0;
         u16* item = w;
@@ -169,10 +173,13 @@ s32 internal_parse_wildcard_query(s32 depth, u16** out, const char** text, const
         tails[list] = item;
         if (AtStop(p, end, hasEnd, terminatorA, terminatorB)) break;
         if (*p == separator) {
+            // A "," reads one more item, an empty one before a stop; only the
+            // end position ends the query here.
             ++p;
+            more = !(hasEnd && p >= end);
         } else if (*p == ')') {
             ++p;
-            if (depth > 0) break;
+            more = depth == 0 && !AtStop(p, end, hasEnd, terminatorA, terminatorB);
         }
     }
     *out = w;

@@ -189,11 +189,24 @@ TEST(EventStepText, PersistAndHexFieldsFollowTheirRules) {
     EXPECT_EQ(Str(step->persist.presetName), "B/Pre");
     EXPECT_EQ(Str(step->persist.persistName), "Keep");
     EXPECT_EQ(Str(step->persist.labelQuery), "Music");
-    // Upper-case hex digits do not give 10-15: 'A' - 48 - 39 = -22.
-    step = nullptr;
-    SDR_next_event_step("9;3;2;;;;;;FF;0;", &step, buffer, sizeof buffer);
-    ASSERT_NE(step, nullptr);
-    EXPECT_EQ(step->control.loopCount, u8((('F' - 48 - 39) * 16 + ('F' - 48 - 39)) & 0xFF));
+    // A hex digit is its code minus 48, less 39 more when that exceeds 9, in
+    // signed arithmetic: upper case does not give 10-15 and a character below
+    // '0' is negative.
+    struct {
+        const char* text;
+        u8 loopCount;
+    } hex[] = {
+        {"9;3;2;;;;;;ff;0;", 0xff},
+        {"9;3;2;;;;;;FF;0;", 0xdf},  // 'F': 22 - 39 = -17; -17 * 16 - 17 = -289
+        {"9;3;2;;;;;;/0;0;", 0xf0},  // '/': -1; -1 * 16 + 0 = -16
+        {"9;3;2;;;;;; 5;0;", 0x05},  // ' ': -16; -16 * 16 + 5 = -251
+    };
+    for (const auto& c : hex) {
+        step = nullptr;
+        SDR_next_event_step(c.text, &step, buffer, sizeof buffer);
+        ASSERT_NE(step, nullptr) << c.text;
+        EXPECT_EQ(step->control.loopCount, c.loopCount) << c.text;
+    }
 }
 
 TEST(EventNumbers, AtoiCases) {

@@ -50,9 +50,24 @@ TEST(LabelQuery, QueryTable) {
         {"ab*ab", "ab", 0},            // prefix and last segment may not overlap
         {"?", "", 0},
         {"Music", "", 0},
+        {"A,", "B", 1},                // "," reads one more item, empty here
+        {"(A,", "B", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wild_card_match_labels(c.labels, c.query), c.match) << c.query << " vs " << c.labels;
+        // The same compiled by the group parser with an end one before the
+        // text's start: no end position, at every depth.
+        const std::string held = std::string(" ") + c.query;
+        const char* text = held.c_str() + 1;
+        u16 query[LABEL_AREA_WORDS];
+        u16* out = query;
+        const char* p = text;
+        ASSERT_EQ(internal_parse_wildcard_query(0, &out, &p, held.c_str(), 0, ',', 0, query + LABEL_AREA_WORDS), 1)
+            << c.query;
+        u16 labels[LABEL_AREA_WORDS];
+        parse_string_list(labels, c.labels, LABEL_TEXT_NUL_ENDED, ',', 0);
+        EXPECT_EQ(wild_card_match_list_to_query(labels, c.labels, query, text), c.match)
+            << c.query << " vs " << c.labels;
     }
 }
 
@@ -104,6 +119,9 @@ TEST(LabelQuery, QueryEndsAtTerminatorOrLength) {
     const char* limit = "A 3";
     wild_card_compile_query(query, limit, LABEL_TEXT_NUL_ENDED, ' ');
     EXPECT_EQ(wild_card_match_list_to_query(labels, "B", query, limit), 0);
+    const char* trailing = "A, 3";  // the "," before the terminator reads an empty item
+    wild_card_compile_query(query, trailing, LABEL_TEXT_NUL_ENDED, ' ');
+    EXPECT_EQ(wild_card_match_list_to_query(labels, "B", query, trailing), 1);
     const char* text = "B,A";
     wild_card_compile_query(query, text, 1, 0);
     EXPECT_EQ(wild_card_match_list_to_query(labels, "B", query, text), 1);

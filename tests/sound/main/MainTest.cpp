@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/sonder/SonderTime.h"
 #include "sound/main/SoundSystemFixture.h"
 
@@ -73,7 +75,8 @@ TEST_F(SoundMainTest, VolumesAreStoredAsFractionsAndMuteFollowsPauseAll) {
     CSound::Main::PauseAll();
     CSound::Main::ResetMute();
     EXPECT_FALSE(CSound::Main::IsMuted());
-    EXPECT_EQ(2, CSound::Main::GetNumberOfChannels());
+    static_assert(std::is_same_v<unsigned, decltype(CSound::Main::GetNumberOfChannels())>);
+    EXPECT_EQ(2u, CSound::Main::GetNumberOfChannels());
     EXPECT_EQ(0, CSound::Main::PlaylistGetSongsToAnalyze());
 }
 
