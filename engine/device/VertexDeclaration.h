@@ -16,7 +16,7 @@ public:
         u32 offset = 0;  // bytes into the vertex
         bool drawn = false;  // usage >= 0: programmed
         // Whether a bound buffer points the library's array `array` at this
-        // attribute's data; each slot takes one array (see the constructor).
+        // attribute's data; each slot takes one array (see AssignArrays).
         bool bindsArray = false;
         u32 array = 255;
     };
