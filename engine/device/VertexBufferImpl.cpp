@@ -68,42 +68,13 @@ void VertexBufferImpl::Bind(const VertexDescription& description, GXAttrType inp
     declaration->Bind(inputType);
     if (activeBuffer == this) return;
     activeBuffer = this;
-    // Normal and normal-binormal-tangent share the processor's one normal
-    // slot and array: an NBT element is normal, binormal and tangent in a
-    // row, so the array starts at the normal (at the first NBT attribute when
-    // there is no normal). Any other slot takes its first attribute, the one
-    // a filled buffer holds the data in.
-    const unsigned count = declaration->GetAttributeCount();
-    unsigned normal = count;
-    bool nbt = false;
-    for (unsigned i = 0; i < count; ++i) {
+    for (unsigned i = 0; i < declaration->GetAttributeCount(); ++i) {
         const VertexDeclaration::Attribute& a = declaration->GetAttribute(i);
-        if (!a.drawn) continue;
-        if (a.attribute == GX_VA_NRM && (normal == count || declaration->GetAttribute(normal).attribute != GX_VA_NRM)) {
-            normal = i;
-        } else if (a.attribute == GX_VA_NBT) {
-            nbt = true;
-            if (normal == count) normal = i;
-        }
-    }
-    u64 set = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const VertexDeclaration::Attribute& a = declaration->GetAttribute(i);
-        if (!a.drawn) continue;
-        u32 attribute = a.attribute;
-        if (VertexDeclaration::GetSlot(attribute) == GX_VA_NRM) {
-            if (i != normal) continue;
-            attribute = nbt ? GX_VA_NBT : GX_VA_NRM;
-        }
-        const u32 slot = VertexDeclaration::GetSlot(attribute);
-        if (slot < 64) {
-            if (set >> slot & 1) continue;
-            set |= u64(1) << slot;
-        }
+        if (!a.bindsArray) continue;
         if (data != nullptr) {
-            GXSetArray(GXAttr(attribute), data + a.offset, u8(description.GetVertexSize()));
+            GXSetArray(GXAttr(a.array), data + a.offset, u8(description.GetVertexSize()));
         } else if (i < streams.size()) {
-            GXSetArray(GXAttr(attribute), streams[i].data, u8(streams[i].stride));
+            GXSetArray(GXAttr(a.array), streams[i].data, u8(streams[i].stride));
         }
     }
 }

@@ -19,6 +19,45 @@ VertexDeclaration::VertexDeclaration(const VertexDescription& description) {
         attributes.push_back(d);
     }
     vertexSize = offset;
+    AssignArrays();
+}
+
+// Normal and normal-binormal-tangent share the processor's one normal slot
+// and array: an NBT element is normal, binormal and tangent in a row, so the
+// array starts at the normal (at the first NBT attribute when there is no
+// normal) and is set as the NBT array when the vertex has one. Any other slot
+// takes its first attribute, the one a filled buffer holds the data in.
+void VertexDeclaration::AssignArrays() {
+    const unsigned count = GetAttributeCount();
+    unsigned normal = count;
+    bool nbt = false;
+    for (unsigned i = 0; i < count; ++i) {
+        const Attribute& a = attributes[i];
+        if (!a.drawn) continue;
+        if (a.attribute == GX_VA_NRM && (normal == count || attributes[normal].attribute != GX_VA_NRM)) {
+            normal = i;
+        } else if (a.attribute == GX_VA_NBT) {
+            nbt = true;
+            if (normal == count) normal = i;
+        }
+    }
+    u64 set = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        Attribute& a = attributes[i];
+        if (!a.drawn) continue;
+        u32 attribute = a.attribute;
+        if (GetSlot(attribute) == GX_VA_NRM) {
+            if (i != normal) continue;
+            attribute = nbt ? GX_VA_NBT : GX_VA_NRM;
+        }
+        const u32 slot = GetSlot(attribute);
+        if (slot < 64) {
+            if (set >> slot & 1) continue;
+            set |= u64(1) << slot;
+        }
+        a.bindsArray = true;
+        a.array = attribute;
+    }
 }
 
 VertexDeclaration::~VertexDeclaration() {

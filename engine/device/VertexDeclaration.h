@@ -15,6 +15,10 @@ public:
         u8 fractionBits = 0;
         u32 offset = 0;  // bytes into the vertex
         bool drawn = false;  // usage >= 0: programmed
+        // Whether a bound buffer points the library's array `array` at this
+        // attribute's data; each slot takes one array (see AssignArrays).
+        bool bindsArray = false;
+        u32 array = 255;
     };
 
     explicit VertexDeclaration(const VertexDescription& description);
@@ -47,6 +51,8 @@ public:
     static inline GXAttrType activeInputType = GX_NONE;
 
 private:
+    void AssignArrays();
+
     std::vector<Attribute> attributes;
     u32 vertexSize = 0;
 };

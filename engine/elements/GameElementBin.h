@@ -21,7 +21,9 @@ public:
     void Render(RendererInterface* renderer) const override {
         for (T* element : elements) element->T::Render(renderer);
     }
+    // Nothing is queued while no renderer is active.
     void Queue() override {
+        if (Renderer::activeRenderer == nullptr) return;
         for (T* element : elements) Renderer::activeRenderer->Queue(element);
     }
     // Exact class only: elements of classes derived from T get bins of their own.

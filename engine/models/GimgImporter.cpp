@@ -4,6 +4,7 @@
 #include <bit>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "base/files/MemoryInputStream.h"
 #include "engine/device/CommandBuffer.h"
@@ -75,6 +76,7 @@ struct Cursor {
 // mesh's buffer is bound with 16-bit indices (see VertexBufferImpl::Bind).
 struct ListAttr {
     bool present = false;
+    bool bound = false;  // an array is set for it
     u32 elements = 0;
     u64 offset = 0;    // of the array in the image
     u32 stride = 0;
@@ -128,6 +130,7 @@ bool CheckList(Cursor& c, const unsigned char* list, u32 size, const ListAttr (&
                     continue;
                 }
                 if (size - pos < 2) return c.Fail("a display list draw command runs past the end of the list");
+                if (!la.bound) return c.Fail("a display list indexes an attribute without an array");
                 const u32 index = u32(list[pos]) << 8 | list[pos + 1];
                 pos += 2;
                 if (index >= la.elements) return c.Fail("a display list index lies outside its attribute array");
@@ -148,6 +151,14 @@ bool CheckMesh(Cursor& c, u32 materialCount, GimgImporter::Visitor* visitor) {
     if (visitor) visitor->Mesh(name, flags, vertexCount, box);
     const bool noVertexData = flags & 1;
     ListAttr attrs[GX_VA_MAX_ATTR];
+    // Every attribute's array, in the order of the buffer's description.
+    struct Array {
+        u32 elements;
+        u64 offset;
+        u32 stride;
+    };
+    std::vector<Array> arrays;
+    VertexDescription description;
     u32 lastNormal = GX_VA_NULL;
     for (u32 i = 0; i < attributeCount; ++i) {
         u32 d[5];
@@ -168,25 +179,41 @@ bool CheckMesh(Cursor& c, u32 materialCount, GimgImporter::Visitor* visitor) {
         // A wider attribute leaves the buffer without storage, which draws cannot take.
         if (width > VertexBuffer::kMaxStride) return c.Fail("an attribute is wider than a vertex may be");
         if (visitor) visitor->Attribute(d, true, elements, offset);
+        arrays.push_back({elements, offset, u32(width)});
+        description.Add(desc);
         if (desc.usage < 0) continue;
         // The same sum the declaration programs.
         const u32 attr = u32(desc.usage) + desc.usageIndex;
         // The stand-in refuses these attributes; they are never drawn.
         if (attr >= GX_VA_MAX_ATTR || (attr > GX_VA_TEX7 && attr != GX_VA_NBT)) continue;
+        // The format programmed last for an attribute is the one read.
         VertexDescription one;
         one.Add(desc);
         const VertexDeclaration decl(one);
         ListAttr& la = attrs[attr];
         la.present = true;
-        la.elements = elements;
-        la.offset = offset;
-        la.stride = u32(width);
         la.readSize = ReadSize(attr, decl.GetAttribute(0).componentCount, decl.GetAttribute(0).componentType);
         if (attr == GX_VA_NRM || attr == GX_VA_NBT) lastNormal = attr;
     }
     // Normals and combined normals share one slot: the one programmed last holds it.
     if (lastNormal == GX_VA_NRM) attrs[GX_VA_NBT].present = false;
     if (lastNormal == GX_VA_NBT) attrs[GX_VA_NRM].present = false;
+    // The array read is the one binding the buffer sets for the slot, which
+    // need not be that of the attribute whose format is read.
+    if (!noVertexData) {
+        const VertexDeclaration decl(description);
+        for (unsigned i = 0; i < decl.GetAttributeCount(); ++i) {
+            const VertexDeclaration::Attribute& a = decl.GetAttribute(i);
+            if (!a.bindsArray) continue;
+            const u32 read = VertexDeclaration::GetSlot(a.array) == GX_VA_NRM ? lastNormal : a.array;
+            if (read >= GX_VA_MAX_ATTR || !attrs[read].present) continue;
+            ListAttr& la = attrs[read];
+            la.bound = true;
+            la.elements = arrays[i].elements;
+            la.offset = arrays[i].offset;
+            la.stride = arrays[i].stride;
+        }
+    }
     u32 batchCount;
     if (!c.U32(batchCount)) return false;
     for (u32 b = 0; b < batchCount; ++b) {

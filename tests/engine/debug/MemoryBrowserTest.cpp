@@ -341,7 +341,10 @@ TEST(MemoryBrowserHeadlessTest, WithAllowExitItPrintsAndReturnsAndListsUserHeapT
     HeapManager::HeapFunctions functions;
     functions.listAllocations = &ListTwo;
     ASSERT_TRUE(HeapManager::DoAddHeapType(11, nullptr, functions));
-    Browser::ReserveSnapshotMemory(1 << 16);
+    // The program's block: the heaps listed before the user type (the
+    // default heap holds thousands of blocks when the program routes its
+    // memory) must leave room for it.
+    Browser::ReserveSnapshotMemory();
     Browser::HeapInfo infos[Browser::kMaxHeaps];
     const unsigned count = Browser::CollectInfos(infos);
     const Browser::HeapInfo* user = nullptr;

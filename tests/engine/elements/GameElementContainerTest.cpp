@@ -103,6 +103,8 @@ TEST(GameElementContainerTest, BinsWorkTheirElementsInOrder) {
               journal);
     ElementSpyRenderer spy;
     RendererInterface* previous = Renderer::activeRenderer;
+    Renderer::activeRenderer = nullptr;
+    bin->Queue();  // no renderer: nothing to queue on
     Renderer::activeRenderer = &spy;
     bin->Queue();
     Renderer::activeRenderer = previous;

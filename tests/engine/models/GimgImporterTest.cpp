@@ -56,6 +56,11 @@ const Bytes kList = {0x90, 0x00, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02};
 // One material without textures, one model with one mesh of three positions
 // and two batches naming that material, then options 7 and 0.
 struct TriangleFile {
+    // Attributes after the positions (and the combined normal), their arrays zero.
+    struct Extra {
+        unsigned usage, type, count, index, elements;
+    };
+    std::vector<Extra> extra;
     size_t arrayOffset = 0, list1Offset = 0, list2Offset = 0, elementsOffset = 0, listSizeOffset = 0;
     Bytes Build(const Bytes& list = kList, unsigned attrCount = 3, unsigned elements = 3, unsigned usage = 9,
                 unsigned materialIndex = 0, bool withNbt = false) {
@@ -70,7 +75,7 @@ struct TriangleFile {
         i.Str("rockmesh");
         i.Vec(-1, -2, -3); i.Vec(4, 5, 6);
         i.U32(3);
-        i.U32(withNbt ? 2 : 1);
+        i.U32(unsigned((withNbt ? 2 : 1) + extra.size()));
         i.Desc(usage, 0, attrCount, 0, 0);
         elementsOffset = i.b.size();
         i.U32(elements);
@@ -82,6 +87,13 @@ struct TriangleFile {
             i.U32(3);
             i.Pad();
             for (unsigned k = 0; k < 9; ++k) i.F32(1.0f);
+        }
+        for (const Extra& e : extra) {
+            i.Desc(e.usage, e.type, e.count, e.index, 0);
+            i.U32(e.elements);
+            i.Pad();
+            const unsigned typeSize = e.type == 0 || e.type >= 5 ? 4 : e.type >= 3 ? 2 : 1;
+            i.b.insert(i.b.end(), size_t(e.elements) * e.count * typeSize, 0);
         }
         i.U32(2);
         for (int batch = 0; batch < 2; ++batch) {
@@ -255,12 +267,13 @@ TEST_F(GimgImporterTest, ImportedListDrawsCleanly) {
 // components), colours 0 and 1, coordinates 0 and 1, three elements each,
 // and three batches over three materials. Worked by hand: the processor
 // programs position 9, the normal slot (10 and 25 share it; 25, programmed
-// last, holds it), colours 11 and 12, coordinates 13 and 14, so a vertex of
-// a list is six indices in that order. Each names an element of its own
-// array (0 to 2); at element 2 the combined normal reads 36 bytes from byte
-// 24 of its 36-byte array, on into the image.
+// last, holds it, and reads the array of 10, the slot's first), colours 11
+// and 12, coordinates 13 and 14, so a vertex of a list is six indices in that
+// order. Each names an element of its own array (0 to 2); at element 2 the
+// combined normal reads 36 bytes from byte 24 of the normal's 36-byte array,
+// on into the image.
 struct FullMesh {
-    size_t nbtOffset = 0;
+    size_t normalOffset = 0;
     Bytes Build(const Bytes& list) {
         GimgTestImage i;
         i.U32(0xAFFE0003);
@@ -281,7 +294,7 @@ struct FullMesh {
             i.Desc(usage, type, count, index, frac);
             i.U32(3);
             i.Pad();
-            if (usage == 25) nbtOffset = i.b.size();
+            if (usage == 10) normalOffset = i.b.size();
             for (unsigned k = 0; k < bytes; ++k) i.U8(k % 2 ? 0x3F : 0x00);
         };
         array(9, 0, 3, 0, 0, 36);   // position: 3 floats
@@ -321,7 +334,7 @@ TEST_F(GimgImporterTest, EveryAttributeKindTakesSixIndicesAVertex) {
     ASSERT_EQ(mesh->batches.size(), 3u);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_STREQ(seen[2].materialName.c_str(), "glow");
-    EXPECT_GE(image.size(), f.nbtOffset + 2 * 12 + 36);
+    EXPECT_GE(image.size(), f.normalOffset + 2 * 12 + 36);
     GXHostClearError();
     for (const GimgMesh::Batch& b : mesh->batches) {
         RenderDevice::Instance()->RenderPrimitives(CommandBufferDrawCall{mesh->vertexBuffer, b.commandBuffer});
@@ -368,6 +381,16 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
     cases.push_back({"material index", f.Build(kList, 3, 3, 9, 1)});
     // Over 255 bytes a vertex buffer holds no storage and cannot be drawn.
     cases.push_back({"attribute wider than a vertex", f.Build(kList, 64, 3, 9)});
+    // Two attributes on one slot: the buffer binds the first one's array
+    // (here one element) while the format is the last one's, so index 299
+    // of the last one's 300 elements reads far past the first one's array.
+    const Bytes index299 = {0x90, 0x00, 0x03, 0x00, 0x00, 0x01, 0x2B, 0x00, 0x01, 0x01, 0x2B, 0x00, 0x02, 0x01, 0x2B};
+    TriangleFile normals;
+    normals.extra = {{10, 0, 3, 0, 1}, {25, 0, 3, 0, 300}};  // 12-byte normal, then combined normals
+    cases.push_back({"combined normal read through the normal's array", normals.Build(index299)});
+    TriangleFile coordinates;
+    coordinates.extra = {{13, 0, 2, 0, 1}, {13, 1, 2, 0, 300}};  // 8-byte floats, then byte pairs
+    cases.push_back({"second array of coordinates 0 read at the first's place", coordinates.Build(index299)});
     Bytes noNul = good;
     noNul[12 + 5] = 'x';  // the material name's NUL
     cases.push_back({"string without NUL", noNul});

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/threads/Thread.h"
 #include "engine/text/FontStyle.h"
 #include "engine/text/FormatTextTree.h"
 #include "engine/text/Formatter.h"
@@ -108,20 +109,37 @@ TEST(FormatTextTreeTest, RunsNestAndReadInTreeOrder) {
     EXPECT_STREQ("", tree.GetText().c_str());
 }
 
-TEST(FormatTextTreeTest, DeepNestingIsReadAndFreedWithoutRecursion) {
-    constexpr int kDepth = 200000;
+struct DeepResult {
+    std::size_t runs = 0;
+    bool textMatches = false;
+};
+
+// Builds, reads and frees a chain of runs on the calling thread.
+unsigned BuildReadAndFreeDeepTree(ThreadArgument const& arg) {
+    constexpr int kDepth = 50000;
+    DeepResult& result = *static_cast<DeepResult*>(arg.argument);
     std::string expected;
-    {
-        FormatTextTree tree;
-        const FormatTextTree::Run* run = nullptr;
-        for (int i = 0; i < kDepth; ++i) {
-            const char c = char('a' + i % 26);
-            expected += c;
-            run = tree.AddRun(run, String(std::string(1, c).c_str()), Info(16.0f, ColorRGBA::WHITE));
-        }
-        EXPECT_EQ(std::size_t(kDepth), tree.GetRunCount());
-        EXPECT_EQ(expected, std::string(tree.GetText().c_str()));
-    }  // freed here
+    FormatTextTree tree;
+    const FormatTextTree::Run* run = nullptr;
+    for (int i = 0; i < kDepth; ++i) {
+        const char c = char('a' + i % 26);
+        expected += c;
+        run = tree.AddRun(run, String(std::string(1, c).c_str()), Info(16.0f, ColorRGBA::WHITE));
+    }
+    result.runs = tree.GetRunCount();
+    result.textMatches = expected == tree.GetText().c_str();
+    return 0;  // the tree is freed here
+}
+
+TEST(FormatTextTreeTest, DeepNestingIsReadAndFreedWithoutRecursion) {
+    // On a thread of the default stack (64 KB, a quarter of a megabyte on
+    // the host): a walk that recursed per level would overflow it many times
+    // over, while the runs fit the default heap.
+    DeepResult result;
+    Thread thread(Thread::Body(&BuildReadAndFreeDeepTree), &result, 16, 0, 0, "DeepTree");
+    ASSERT_TRUE(Thread::Join(thread.osThread));
+    EXPECT_EQ(50000u, result.runs);
+    EXPECT_TRUE(result.textMatches);
 }
 
 }  // namespace
