@@ -20,4 +20,10 @@ void SOptions::Serialize(Serializer* serializer) {
     serializer->Update("UseMetricFormat", &useMetricFormat);
 }
 
+unsigned VoiceDensityFromOption(float speechIntensity) {
+    if (!(speechIntensity >= 0.0f)) return 0;  // also NaN
+    if (speechIntensity >= 3.0f) return 3;
+    return static_cast<unsigned>(speechIntensity);
+}
+
 }  // namespace EProfile

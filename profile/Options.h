@@ -20,4 +20,9 @@ struct SOptions {
     void Serialize(Serializer* serializer);
 };
 
+// The voice density of the option "SpeechIntensity": truncated, and kept in
+// the sound system's 0..3 (a damaged save's or a movie's negative or huge
+// value would not convert, or would space the comments days apart).
+unsigned VoiceDensityFromOption(float speechIntensity);
+
 }  // namespace EProfile

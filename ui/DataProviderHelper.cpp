@@ -33,6 +33,13 @@ String HelperCurrentGoalId() {
 // Sums wrap rather than overflow: points are never near the limit.
 int HelperAdd(int a, int b) { return int(unsigned(a) + unsigned(b)); }
 
+// A workout's points in a goal script's category; one outside the table
+// brings none, as it names none.
+int HelperFocusPoints(const CData::WorkoutMetaInfo& meta, int category) {
+    if (category < 0 || category >= int(CData::SFocusPointCategoryDef::Count)) return 0;
+    return meta.GetFocusPoints(CData::SFocusPointCategoryDef::Enum(category));
+}
+
 void HelperSetDate(vesk::ASObject& obj, const char* name, const String& dateKey, vesk::Player* player) {
     EProfile::SDate date;
     date.FromString(dateKey);
@@ -295,8 +302,8 @@ void DataProviderHelper::Goal::ToObject(const EProfile::SDate& month, vesk::ASAr
                 day.best2 = entry.fitnessTestResult;
             }
         } else {
-            day.sum1 = HelperAdd(day.sum1, meta.GetFocusPoints(CData::SFocusPointCategoryDef::Enum(f1)));
-            day.sum2 = HelperAdd(day.sum2, meta.GetFocusPoints(CData::SFocusPointCategoryDef::Enum(f2)));
+            day.sum1 = HelperAdd(day.sum1, HelperFocusPoints(meta, f1));
+            day.sum2 = HelperAdd(day.sum2, HelperFocusPoints(meta, f2));
         }
     }
     close();

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "profile/Options.h"
 #include "profile/PlayerProfile.h"
 #include "sound/CSound_Main.h"
 #include "ui/DataProviderIO.h"
@@ -136,8 +137,9 @@ std::int32_t DataProviderOptions::Replace(unsigned long index, const vesk::ASObj
         case OptionsMember::kPresent: {
             double intensity = 0;
             value.Get(intensity);
-            if (complete) calls.workoutSetVoiceDensity(DataProviderIO::ToUnsigned(intensity));
             next.speechIntensity = OptionsNarrow(intensity);
+            // Bounded as at start-up, so the movie's value gives the density it will after a restart.
+            if (complete) calls.workoutSetVoiceDensity(EProfile::VoiceDensityFromOption(next.speechIntensity));
             break;
         }
     }

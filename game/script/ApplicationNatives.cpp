@@ -88,11 +88,7 @@ int LuaGetCurrentProfileIndex() {
     return player != nullptr ? player->profileIndex : 0;
 }
 
-unsigned VoiceDensityFromOption(float speechIntensity) {
-    if (!(speechIntensity >= 0.0f)) return 0;  // also NaN
-    if (speechIntensity >= 3.0f) return 3;
-    return static_cast<unsigned>(speechIntensity);
-}
+unsigned VoiceDensityFromOption(float speechIntensity) { return EProfile::VoiceDensityFromOption(speechIntensity); }
 
 void LuaUpdateOptionsSettings() {
     const EProfile::CPlayerProfile* player = NativesPlayer();

@@ -155,20 +155,24 @@ void PlatformPlayer::Play(bool untimed, int maxFrames) {
         RunUnloads();
     }
     const SI_CalloutTable* table = SI_GetCalloutTable();
-    const uint64_t now = table != nullptr && table->SI_GetTickTime != nullptr ? table->SI_GetTickTime(Handle()) : 0;
+    // The tick time is 32-bit milliseconds and wraps after 49.7 days: times
+    // are compared by their difference, modulo 2^32.
+    const uint32_t now = table != nullptr && table->SI_GetTickTime != nullptr ? table->SI_GetTickTime(Handle()) : 0;
     int frames = 1;
     if (!untimed) {
         if (!clockStarted_) {
             clockStarted_ = true;
             nextFrameTime_ = now;
         }
-        if (now < nextFrameTime_) {
+        const uint32_t late = now - nextFrameTime_;
+        if (int32_t(late) < 0) {
             status_ = StatusNoFrameDue;
             return;
         }
-        const uint64_t due = 1 + (now - nextFrameTime_) / std::max<uint32_t>(intervalMs_, 1);
-        frames = int(std::min<uint64_t>(due, uint64_t(std::max(maxFrames, 1))));
-        nextFrameTime_ += due * std::max<uint32_t>(intervalMs_, 1);
+        const uint32_t interval = std::max<uint32_t>(intervalMs_, 1);
+        const uint32_t due = 1 + late / interval;
+        frames = int(std::min<uint32_t>(due, uint32_t(std::max(maxFrames, 1))));
+        nextFrameTime_ += due * interval;
     }
     for (int i = 0; i < frames && !stopped; ++i) {
         PlayFrame();

@@ -425,7 +425,7 @@ private:
     bool rootDamaged_ = false;  // the main movie's data is in an error state (status 7)
     bool firstFrameHeld_ = false;  // the last step held frame 1 back for its resources
     bool clockStarted_ = false;
-    uint64_t nextFrameTime_ = 0;
+    uint32_t nextFrameTime_ = 0;  // tick time, wraps with it
     uint64_t stamp_ = 0;
     uint32_t threadSerial_ = 0;
     mutable std::size_t threadsWalked_ = 0;

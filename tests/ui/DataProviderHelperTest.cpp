@@ -401,6 +401,28 @@ TEST_F(DataProviderHelperTest, GoalDaysAddTheGoalsCategories) {
     EXPECT_EQ(vesk_test::Dump(day), (Lines{"FocusPoints1: number 4", "FocusPoints2: number 6"}));
 }
 
+TEST_F(DataProviderHelperTest, GoalDaysOfCategoriesOutsideTheTableAddNothing) {
+    // A goal script's categories past either end of the table: no points, as
+    // the names answer "" for them.
+    WriteGoals(R"(
+function initGoals() return { "g1" } end
+function getFirstFitnessFocus(id) return 8 end
+function getSecondFitnessFocus(id) return -1 end
+)");
+    GoalManager::Init();
+    SetGoal("g1");
+    CData::WorkoutMetaInfo* all = AddMeta("w_all", "class_a");
+    all->cardio = all->flexibility = all->balance = all->strengthUpper = all->strengthCore = all->strengthLower = 4;
+    AddTest("test_cardio", CData::SFocusPointCategoryDef::Cardio);
+    EProfile::CPlayerProfile* player = Player();
+    player->AddToCalendar(EProfile::SDate(2011, 3, 5), "w_all", EProfile::SFocusPoints(), true, false);
+    player->AddToCalendar(EProfile::SDate(2011, 3, 6), "test_cardio", EProfile::SFocusPoints(), true, false);
+    player->SetFitnessTestValueReachedAt(EProfile::SDate(2011, 3, 6), "test_cardio", true, false, 12);
+    vesk::ASArray days(P());
+    DataProviderHelper::Goal::ToObject(EProfile::SDate(2011, 3, 0), days);
+    EXPECT_EQ(vesk_test::Dump(days), Lines{});
+}
+
 TEST_F(DataProviderHelperTest, FriendsWorkoutsTakeTheHighestRatedFirst) {
     // Fifty rated workouts in ten rating groups of five; one is not in the catalogue.
     EProfile::SProfile& held = Player()->*HelperProfileAccess::kFriends;

@@ -185,6 +185,29 @@ TEST_F(DataProviderTest, TheFactoryHasOneClassAndRefusesOthers) {
     EXPECT_EQ(factory.providerRequests, 0);
 }
 
+TEST_F(DataProviderTest, SetFunctionWithoutPlayerStateAnswersMinusOneAndBindsNothing) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, Movie("")), 0);
+    // A native object whose player state is gone, beside one that has it.
+    struct Native : vesk::NativeObject {
+        Native(vesk::Player* p, ASObject& o, bool stateless) : NativeObject(p, o) {
+            if (stateless) m_state = nullptr;
+        }
+    };
+    ASObject object(&player);
+    Native stateless(&player, object, true);
+    Native bound(&player, object, false);
+    const vesk::NativeObject::Function method = vesk::NativeObject::NativeObjectValueOf;
+    EXPECT_EQ(std::int32_t(stateless.SetFunction("f", method)), -1);
+    EXPECT_EQ(std::int32_t(bound.SetFunction("g", method)), 0);
+    ASValue value(&player);
+    EXPECT_EQ(std::int32_t(object.GetVariable("f", value)), vesk::Result::kBadArgument);  // no such member
+    ASValue::ValueType type = ASValue::kUndefined;
+    EXPECT_EQ(std::int32_t(object.GetVariable("g", value)), 0);
+    value.GetType(type);
+    EXPECT_EQ(type, ASValue::kOther);  // a function
+}
+
 // A provider that unloads or loads its own player from inside the call.
 class ReentrantProvider : public LogProvider {
 public:

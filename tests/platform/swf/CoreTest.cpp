@@ -180,6 +180,26 @@ TEST(SwfCoreTest, FramesDueFollowTheClock) {
     EXPECT_EQ(s.core->player->Root()->Frame(), 4);
 }
 
+TEST(SwfCoreTest, FramesKeepPlayingWhenTheTickTimeWraps) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(10, 10, 0x0A00, 5)
+                         .Background(1, 2, 3)
+                         .ShowFrame().ShowFrame().ShowFrame().ShowFrame().ShowFrame()
+                         .Finish()),
+              1);  // 10 fps: 100 ms
+    s.host.clockUs = (uint64_t(1) << 32) * 1000 - 150000;  // 150 ms before the milliseconds wrap
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0);
+    for (int frame = 2; frame <= 4; ++frame) {  // the second of these lands past the wrap
+        s.host.clockUs += 100000;
+        EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0) << frame;
+        EXPECT_EQ(s.core->player->Root()->Frame(), frame);
+    }
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 8);  // and the next is not due early
+    s.host.clockUs += 100000;
+    EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0);
+    EXPECT_EQ(s.core->player->Root()->Frame(), 5);
+}
+
 TEST(SwfCoreTest, RectangleDrawsAsOneCacheWithHandComputedPixels) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie().Rectangle(1, 10, 20, 0xFF0000FF).Place(1, 1, 30, 40).ShowFrame().Finish()), 1);
