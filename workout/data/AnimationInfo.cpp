@@ -1,5 +1,7 @@
 #include "workout/data/AnimationInfo.h"
 
+#include <algorithm>
+
 #include "base/core/VortaneAutoRegister.h"
 #include "base/xml/XmlElement.h"
 #include "workout/data/NumberReader.h"
@@ -16,6 +18,10 @@ bool ReadCount(const XmlElement* element, const char* name, int& field) {
 }
 
 }  // namespace
+
+long long AnimationInfo::StepBeats() const {
+    return (long long)std::max(repetitions, 0) * (long long)std::max(beats, 1);
+}
 
 bool AnimationInfo::Load(XmlElement* element) {
     if (element == nullptr) return false;
@@ -34,7 +40,8 @@ bool AnimationInfo::Load(XmlElement* element) {
             mood = MOOD_RELAXED;
         }  // other words leave the mood as it was
     }
-    return ok && animationName.Length() > 0;
+    const bool playable = beats <= kMaxBeats && StepBeats() <= kMaxBeats;
+    return ok && playable && animationName.Length() > 0;
 }
 
 }  // namespace CData

@@ -16,9 +16,21 @@ public:
     // The trainer's facial mood during the step.
     enum MoodType { MOOD_NORMAL = 0, MOOD_INTENSE = 1, MOOD_RELAXED = 2 };
 
-    // False when a number does not convert or the animation name is empty;
-    // every attribute is still read.
+    // A workout lasts minutes (its catalogue length is whole seconds; the
+    // lists part at 8 and 15 minutes). 65,536 beats are over nine hours at
+    // 120 beats a minute, and even at one beat a minute every beat's time
+    // stays within the 32-bit millisecond workout clock. The planners walk
+    // every beat and loop of a workout, so a step, or a whole workout, of
+    // more beats is refused rather than planned for days.
+    static constexpr long long kMaxBeats = 65536;
+
+    // False when a number does not convert, the step holds more than
+    // kMaxBeats beats, or the animation name is empty; every attribute is
+    // still read.
     bool Load(XmlElement* element);
+    // Beats the running workout plays for the step: a repetition lasts at
+    // least one beat, negative repetitions play none.
+    long long StepBeats() const;
 
     SequenceInfo* sequence = nullptr;  // not owned: the sequence that loaded it
     String animationName;              // empty for no step; "whiteblend" has no animation

@@ -4,6 +4,7 @@
 
 #include "base/core/VortaneAutoRegister.h"
 #include "base/xml/XmlElement.h"
+#include "workout/data/AnimationInfo.h"
 #include "workout/data/CameraInfo.h"
 #include "workout/data/NumberReader.h"
 #include "workout/data/SequenceInfo.h"
@@ -77,7 +78,12 @@ bool WorkoutInfo::Load(XmlElement* root) {
             }
         }
     }
-    return allLoaded && !sequences.empty();
+    // The kept steps together, bounded as one step is.
+    long long beats = 0;
+    for (const SequenceInfo* sequence : sequences) {
+        for (const AnimationInfo* step : sequence->animations) beats += step->StepBeats();
+    }
+    return allLoaded && !sequences.empty() && beats <= AnimationInfo::kMaxBeats;
 }
 
 SequenceInfo* WorkoutInfo::GetSequenceByIndex(unsigned long index) const {

@@ -25,7 +25,8 @@ public:
 
     // False when a mandatory attribute is missing or "baseBPM" is no number
     // (nothing more is read then), when a child failed (it is dropped, later
-    // children are still read) or when no sequence was kept.
+    // children are still read), when no sequence was kept, or when the kept
+    // steps hold more than AnimationInfo::kMaxBeats beats in all.
     bool Load(XmlElement* root);
     // False when "workoutID" or "baseBPM" is missing.
     bool CheckMandatoryAttributes(XmlElement* root) const;

@@ -30,11 +30,16 @@ void Blinking::FillWindow(float from, float to) {
     float w = from;
     while (to - w > 2.0f * minSpacing) {
         int kind = Random::Float() < fullToHalfBias ? FULL : HALF;
-        while (!HasAnimation(kind)) kind = Random::Float() < fullToHalfBias ? FULL : HALF;
+        // Drawing again never ends when the bias allows only the missing kind.
+        if (!HasAnimation(kind)) kind = kind == FULL ? HALF : FULL;
         const float gap = std::min(maxSpacing - minSpacing, to - minSpacing - w);
         const float time = w + minSpacing + gap * Random::Float();
+        const float next = time + GetDuration(kind);
+        // Times so large that a blink no longer moves the window on in float
+        // seconds end the filling.
+        if (!(next > w)) break;
         blinks.push_back({kind, time});
-        w = time + GetDuration(kind);
+        w = next;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "workout/trainer/FaceAnimation.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/core/Cheats.h"
@@ -76,7 +77,9 @@ void FaceAnimation::Serialize(Serializer* s) {
     s->Update("Face - max loops between idles", &maxLoopsBetweenIdles);
     s->Update("Face - idle 1 to idle 2 bias", &idle1ToIdle2Bias);
     // Out of these bounds the idle table would be indexed outside itself.
-    maxLoopsBetweenIdles = std::max(maxLoopsBetweenIdles, 1);
+    // The table holds one chance a loop; an idle after more than 1024 loops
+    // of the base expression (an hour and more) never comes in a workout.
+    maxLoopsBetweenIdles = std::clamp(maxLoopsBetweenIdles, 1, kMaxLoopsBetweenIdles);
     minLoopsBetweenIdles = std::clamp(minLoopsBetweenIdles, 0, maxLoopsBetweenIdles);
     eyeMotion.Serialize(s);
     blinking.Serialize(s);
@@ -171,6 +174,7 @@ void FaceAnimation::PlanSequence(size_t i) {
     const std::vector<float> chance = IdleChances(minLoopsBetweenIdles, maxLoopsBetweenIdles);
     const int base = GetAnimIdx(mood, ANIM_01);
     while (rest > longest) {
+        const float before = rest;
         const float r = Random::Float();
         if (r <= chance[size_t(std::min(count, maxLoopsBetweenIdles))]) {
             const int idle = NextIdle(current);
@@ -189,6 +193,9 @@ void FaceAnimation::PlanSequence(size_t i) {
             ++count;
             rest -= d[ANIM_01];
         }
+        // So long a sequence that a loop no longer shortens it in float
+        // seconds: the closing pose covers what is left.
+        if (!(rest < before)) break;
     }
     const int last = NextIdle(current);
     if (count > 0 && rest > d[last]) {
@@ -196,7 +203,8 @@ void FaceAnimation::PlanSequence(size_t i) {
         rest -= d[last];
     }
     // At least one loop: a loop count of 0 would play the pose endlessly.
-    list.push_back({GetAnimIdx(mood, POSE_01), std::max(1, int(rest / d[POSE_01]) + 1)});
+    const double poseLoops = std::floor(double(rest) / double(d[POSE_01])) + 1.0;
+    list.push_back({GetAnimIdx(mood, POSE_01), poseLoops >= 1.0 ? int(std::min(poseLoops, double(INT_MAX))) : 1});
 }
 
 float FaceAnimation::EntryLength(const MoodSequence& sequence, const MoodSequence::AnimToPlay& entry) const {
@@ -243,8 +251,13 @@ void FaceAnimation::UpdateCurrentControl() {
             currentAnimation = entry.index;
             if (previousControl != nullptr) sampler->StopAnimation(previousControl);
         }
+        // Whole loops off; a remainder, not a subtraction per loop, which
+        // stops shortening t once it is many loops long.
         const float loop = duration / std::fabs(sequence.speed);
-        while (loop > 0.0f && t > loop) t -= loop;
+        if (loop > 0.0f && t > loop) {
+            t = std::fmod(t, loop);
+            if (t == 0.0f) t = loop;  // the end of a loop, as before
+        }
         const float local = t * std::fabs(sequence.speed);
         SetLocalClock(sequence.speed < 0.0f ? duration - local : local);
         return;

@@ -58,6 +58,8 @@ public:
     static String GetFileName(const String& prefix, int index);
     // P[k], k = 0 .. max: the chance of an idle after k base-expression loops.
     static std::vector<float> IdleChances(int minLoops, int maxLoops);
+    // The settings' "Face - max loops between idles" is kept at or below this.
+    static constexpr int kMaxLoopsBetweenIdles = 1024;
 
     const std::vector<MoodSequence>& GetMoodSequences() const { return moodSequences; }
     Blinking& GetBlinking() { return blinking; }

@@ -32,6 +32,10 @@ TEST(WorkoutInfoTest, RootAndChildrenDecideTheResult) {
     const std::string sequence = std::string("<Sequence sequenceID=\"s\">") + kStep + "</Sequence>";
     const std::string badSequence =
         std::string("<Sequence>") + kStep + "<Animation beats=\"2\"></Animation></Sequence>";
+    // 32,768 beats: half of what a workout may hold.
+    const std::string longSequence =
+        "<Sequence><Animation repetitions=\"128\" beats=\"128\">a</Animation>"
+        "<Animation repetitions=\"16384\">b</Animation></Sequence>";
     struct Row {
         std::string xml;
         bool ok;
@@ -57,6 +61,9 @@ TEST(WorkoutInfoTest, RootAndChildrenDecideTheResult) {
         {Workout("workoutID=\"w\" baseBPM=\"120\"", "<sequence>" + std::string(kStep) + "</sequence>"), false, 0,
          0, 120.0f},
         {Workout("workoutID=\"w\" baseBPM=\"120\"", sequence + "<Music/><camera/>"), true, 1, 0, 120.0f},
+        // The steps of all sequences together play at most 65,536 beats.
+        {Workout("workoutID=\"w\" baseBPM=\"120\"", longSequence + longSequence), true, 2, 0, 120.0f},
+        {Workout("workoutID=\"w\" baseBPM=\"120\"", longSequence + longSequence + sequence), false, 3, 0, 120.0f},
     };
     for (const Row& row : rows) {
         auto document = ParseXml(row.xml.c_str());
@@ -115,9 +122,19 @@ TEST(AnimationInfoTest, AttributesAndResult) {
         {"<Animation mood=\"Normal\">a</Animation>", true, "a", 1, 0, 0, ""},
         {"<Animation mood=\"intense\">a</Animation>", true, "a", 1, 0, 0, ""},
         {"<Animation mood=\"Angry\">a</Animation>", true, "a", 1, 0, 0, ""},
-        // Out of range clamps; "%d" stops at the first non-digit.
-        {"<Animation repetitions=\"99999999999\" beats=\"-99999999999\">a</Animation>", true, "a", INT_MAX,
+        // Out of range clamps (and is more than a workout plays); "%d" stops
+        // at the first non-digit.
+        {"<Animation repetitions=\"99999999999\" beats=\"-99999999999\">a</Animation>", false, "a", INT_MAX,
          INT_MIN, 0, ""},
+        // A step plays at most 65,536 beats; a repetition lasts one beat at least.
+        {"<Animation repetitions=\"256\" beats=\"256\">a</Animation>", true, "a", 256, 256, 0, ""},
+        {"<Animation repetitions=\"65536\" beats=\"0\">a</Animation>", true, "a", 65536, 0, 0, ""},
+        {"<Animation repetitions=\"257\" beats=\"256\">a</Animation>", false, "a", 257, 256, 0, ""},
+        {"<Animation repetitions=\"65537\" beats=\"-4\">a</Animation>", false, "a", 65537, -4, 0, ""},
+        {"<Animation repetitions=\"0\" beats=\"65537\">a</Animation>", false, "a", 0, 65537, 0, ""},
+        {"<Animation repetitions=\"1000000\" beats=\"2000\">a</Animation>", false, "a", 1000000, 2000, 0, ""},
+        {"<Animation repetitions=\"2000000000\" beats=\"2000000000\">a</Animation>", false, "a", 2000000000,
+         2000000000, 0, ""},
         {"<Animation repetitions=\" 3x\" beats=\"0x10\">a</Animation>", true, "a", 3, 0, 0, ""},
         {"<Animation repetitions=\"-2\">a</Animation>", true, "a", -2, 0, 0, ""},
     };

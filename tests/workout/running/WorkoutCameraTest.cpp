@@ -41,6 +41,7 @@ struct ShotDef {
     bool Prio = false;
     float Beats = -1.0f;
     const char* Bone = "";
+    const char* Folder = "move_cams";
 };
 
 class WorkoutCameraTest : public workouttest::WorkoutFixture {
@@ -74,7 +75,7 @@ protected:
             camera->beats = d.Beats;
             camera->repetition = 1;
             camera->boneName = d.Bone;
-            camera->folder = "move_cams";
+            camera->folder = d.Folder;
             camera->fileName = "shot.mrw";
             camera->offset = Vector3(0.5f, 0.0f, 0.0f);
             info->cameras.push_back(camera);
@@ -110,6 +111,38 @@ TEST_F(WorkoutCameraTest, ShotsAreBuiltWithTheirControllersAndTheFirstIsCurrent)
     // "chest" is found in the trainer; "none" in any case is no look-at.
     EXPECT_EQ(2, w.GetCameras()[1]->boneIndex);
     EXPECT_EQ(0, w.GetCameras()[2]->boneIndex);
+}
+
+// The shot's file comes from the downloaded cameras when it is there, else
+// from the disc's; a shot whose folder names "still" (any case) loops.
+TEST_F(WorkoutCameraTest, ShotFileFromDownloadsFirstAndStillFoldersLoop) {
+    // 4 s where the disc's shot lasts 2 s.
+    std::string longShot = kShot;
+    longShot.replace(longShot.find("duration=\"2\""), 12, "duration=\"4\"");
+    longShot.replace(longShot.find("time=\"2\""), 8, "time=\"4\"");
+    trainertest::Build(disc, "wii/Cameras/Old_STILL_cams/shot.mrw", kShot);
+    struct row {
+        const char* Folder;
+        bool Downloaded;
+        float Duration;
+        s32 Loops;  // 0: for ever
+    };
+    const row rows[] = {
+        {"move_cams", false, 2.0f, 1},
+        {"move_cams", true, 4.0f, 1},
+        {"Old_STILL_cams", false, 2.0f, 0},
+    };
+    for (const row& r : rows) {
+        if (r.Downloaded) trainertest::Build(disc, std::string("Cameras/") + r.Folder + "/shot.mrw", longShot);
+        Workout& w = Run(120.0f, 120.0f, {{0, 40, false, -1.0f, "", r.Folder}});
+        ASSERT_EQ(1u, w.GetCameras().size());
+        const Workout::WorkoutCamera* shot = w.GetCameras()[0];
+        ASSERT_NE(nullptr, shot->controller) << r.Folder;
+        EXPECT_FLOAT_EQ(r.Duration, shot->animationDuration) << r.Folder << " " << r.Downloaded;
+        EXPECT_EQ(r.Loops, shot->controller->GetCurrentControl()->GetLoopCount()) << r.Folder;
+        workout->Exit();
+        workout.reset();
+    }
 }
 
 // A restart plays the first shot again from its start at the tempo's speed:

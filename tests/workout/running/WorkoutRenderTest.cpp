@@ -6,10 +6,13 @@
 #include "engine/device/VertexDeclaration.h"
 #include "engine/shaders/TextureUnit.h"
 #include "platform/dvd/DVD.h"
+#include "platform/os/OSTime.h"
+#include "platform/usbcam/CAM.h"
 #include "platform/sonder/SonderTime.h"
 #include "sound/Main.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/workout/running/WorkoutTestSupport.h"
+#include "workout/camera/UsbCamera.h"
 #include "workout/running/Workout.h"
 
 namespace {
@@ -73,6 +76,38 @@ TEST_F(WorkoutRenderTest, WhiteFadeCoversThePictureBlendedAndRestoresTheStates) 
     EXPECT_NEAR(132, CentreAfterRender2d(w), 2);  // white at 132/255 over black
     EXPECT_EQ(depth, RenderStatesStack::GetDepth());
     EXPECT_EQ(0, RenderStatesCacheBase::states[s32(RenderState::BlendMode)].value);
+    w.Exit();
+}
+
+// The camera offset follows the camera search: on (fading in) once a USB
+// camera is found, whether or not its picture is on; fading out once the
+// camera is lost.
+TEST_F(WorkoutRenderTest, TheCameraOffsetFollowsTheFoundUsbCamera) {
+    auto info = workouttest::MakeDefinition(120.0f, {{"a", {{"x", 2, 4}}}});
+    Workout w(false);
+    w.BindWorkoutInfo(info.get());
+    ASSERT_TRUE(w.Init(0.0f));
+    CAMHostReset();
+    UsbCamera* camera = UsbCamera::Instance();
+    camera->Init();
+    w.Update(0.0f);
+    EXPECT_FALSE(w.IsCameraOffsetActive()) << "no camera yet";
+    CAMHostAttach(0);
+    OSAdvanceVirtualTime(OSMillisecondsToTicks(20));  // the search's next pass
+    ASSERT_TRUE(camera->IsFound());
+    EXPECT_FALSE(camera->IsEnabled());
+    w.Update(0.0f);
+    EXPECT_TRUE(w.IsCameraOffsetActive());
+    EXPECT_EQ(2, w.GetCameraOffsetState());
+    EXPECT_TRUE(w.IsCameraOffsetWanted());
+    CAMHostUnplug(0);
+    camera->Update(0.0f);  // notices the removal
+    ASSERT_FALSE(camera->IsFound());
+    w.Update(0.0f);
+    EXPECT_EQ(3, w.GetCameraOffsetState());
+    EXPECT_FALSE(w.IsCameraOffsetWanted());
+    camera->Exit();
+    CAMHostReset();
     w.Exit();
 }
 

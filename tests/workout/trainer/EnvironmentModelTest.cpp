@@ -7,6 +7,9 @@
 
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/MarrowFile.h"
+#include "engine/device/RenderState.h"
+#include "engine/device/RenderStatesBuffer.h"
+#include "engine/device/RenderStatesCacheBase.h"
 #include "engine/device/RendererInterface.h"
 #include "engine/models/Mesh.h"
 #include "engine/models/Model.h"
@@ -124,6 +127,80 @@ TEST(EnvironmentModelTest, UnderAParentTransformItIsPlacedAsAModelIs) {
     const Vector3 literal = (model->transformation.GetMatrix() * turned) * Vector3(0, 0, 0);
     EXPECT_NEAR(10.0f, literal.x, 1e-6f);  // where local x world would put it
     EXPECT_NEAR(0.0f, literal.y, 1e-6f);
+    RenderEngine::Instance()->Exit();
+}
+
+}  // namespace
+
+namespace {
+
+// The four states the flagged batches change, at every draw.
+class StateRecorder : public RendererInterface {
+public:
+    struct States {
+        s32 cull, alphaTest, alphaRef, alphaFunc;
+        bool operator==(const States&) const = default;
+    };
+    void Queue(RenderObject*) override {}
+    void Submit() override {}
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const BufferDrawCall&) override { Record(); }
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const DrawCall&) override { Record(); }
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedBufferDrawCall&) override { Record(); }
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const IndexedDrawCall&) override { Record(); }
+    void RenderPrimitives(const Shader*, const ShaderMaterial*, const CommandBufferDrawCall&) override { Record(); }
+    static States Now() {
+        auto value = [](RenderState state) { return RenderStatesCacheBase::states[s32(state)].value; };
+        return {value(RenderState::CullMode), value(RenderState::AlphaTest), value(RenderState::AlphaRef),
+                value(RenderState::AlphaFunc)};
+    }
+    void Record() { draws.push_back(Now()); }
+    std::vector<States> draws;
+};
+
+// Plain batches first with the states as they are, then double-sided ones
+// with culling off, alpha-tested ones with the test on (greater or equal
+// 128), and last those with both flags and all four states; every state is
+// back afterwards.
+TEST(EnvironmentModelTest, FlaggedBatchesAreDrawnWithTheirStatesAndPlainOnesAsTheyAre) {
+    RenderEngine::Instance()->Init();
+    MarrowFile* file = animationtest::LoadDescription(kRig);
+    ASSERT_NE(nullptr, file);
+    AnimatedModel* model = file->GetModelData(0).CreateAnimatedModel(nullptr, nullptr);
+    file->RemoveReference();
+    static unsigned words[4] = {0, 1, 2, 3};
+    for (unsigned flags : {3u, 1u, 2u, 0u}) {
+        auto* mesh = new Mesh;
+        mesh->batchCount = 1;
+        mesh->batches = new Mesh::Batch[1];
+        mesh->batches[0].material = new ShaderMaterial("EnvironmentModelTestMaterial");
+        mesh->batches[0].material->SetUserData(&words[flags]);
+        model->meshes.push_back(mesh);
+    }
+    EnvironmentModel environment(model);
+    environment.Init();
+    RenderStatesBuffer outer;
+    outer.Set(RenderState::CullMode, 2);
+    outer.Set(RenderState::AlphaTest, 0);
+    outer.Set(RenderState::AlphaRef, 10);
+    outer.Set(RenderState::AlphaFunc, 7);
+    const StateRecorder::States before = StateRecorder::Now();
+    StateRecorder recorder;
+    environment.Render(&recorder);
+    const std::vector<StateRecorder::States> want = {
+        {2, 0, 10, 7},   // plain
+        {0, 0, 10, 7},   // double-sided
+        {2, 1, 128, 6},  // alpha test
+        {0, 1, 128, 6},  // both
+    };
+    ASSERT_EQ(want.size(), recorder.draws.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(want[i].cull, recorder.draws[i].cull) << i;
+        EXPECT_EQ(want[i].alphaTest, recorder.draws[i].alphaTest) << i;
+        EXPECT_EQ(want[i].alphaRef, recorder.draws[i].alphaRef) << i;
+        EXPECT_EQ(want[i].alphaFunc, recorder.draws[i].alphaFunc) << i;
+    }
+    EXPECT_TRUE(before == StateRecorder::Now());
+    outer.Reset();
     RenderEngine::Instance()->Exit();
 }
 

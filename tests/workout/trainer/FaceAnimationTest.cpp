@@ -3,6 +3,7 @@
 // sequences and their plans, blinks, eye looks, and the pose left alone.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -344,6 +345,60 @@ TEST_F(FaceAnimationTest, WithoutBlinkAnimationsNoBlinks) {
     EXPECT_TRUE(face.GetBlinking().GetBlinks().empty());
 }
 
+// With one blink file and a bias that only ever draws the other kind, the
+// blinks are of the kind there is and filling the window ends.
+TEST_F(FaceAnimationTest, ABiasTowardsTheMissingBlinkTakesTheOneThere) {
+    struct row {
+        const char* File;
+        int Kind;
+        float Bias;
+    };
+    const row rows[] = {
+        {"tt_face_anim_blinkHalf.mrw", Blinking::HALF, 1.0f},
+        {"tt_face_anim_blinkHalf.mrw", Blinking::HALF, 3.0f},
+        {"tt_face_anim_blinkFull.mrw", Blinking::FULL, 0.0f},
+        {"tt_face_anim_blinkFull.mrw", Blinking::FULL, -1.0f},
+        {"tt_face_anim_blinkFull.mrw", Blinking::FULL, std::nanf("")},
+    };
+    const std::filesystem::path folder = disc / "wii/Characters/tt_trainer/FaceAnimations";
+    for (const row& r : rows) {
+        std::filesystem::remove(folder / "tt_face_anim_blinkFull.mrw");
+        std::filesystem::remove(folder / "tt_face_anim_blinkHalf.mrw");
+        Faces({r.File}, 0.2f);
+        Blinking& blinking = Make().GetBlinking();
+        blinking.fullToHalfBias = r.Bias;
+        blinking.FillWindow(0.0f, 20.0f);
+        ASSERT_FALSE(blinking.GetBlinks().empty()) << r.File << " " << r.Bias;
+        for (const auto& blink : blinking.GetBlinks()) EXPECT_EQ(r.Kind, blink.type) << r.File << " " << r.Bias;
+    }
+}
+
+// A mood sequence so long that float seconds no longer shorten it by a loop:
+// planning ends with the closing pose covering the rest (its loop count
+// kept in range), a face clock deep inside that pose still finds its place,
+// and a blink window that far out ends too.
+TEST_F(FaceAnimationTest, ASequenceTooLongForFloatSecondsStillPlansAndPlays) {
+    Mood5("normal", 1.0f);
+    Faces({"tt_face_anim_blinkFull.mrw", "tt_face_anim_blinkHalf.mrw"}, 0.2f);
+    FaceAnimation& face = Make();
+    face.RegisterMoodDuration(Mood::MOOD_NORMAL, 1e12f);
+    face.RegisterEndOfSequences();
+    ASSERT_EQ(1u, face.GetMoodSequences().size());
+    const auto& list = face.GetMoodSequences()[0].animsToPlay;
+    ASSERT_FALSE(list.empty());
+    EXPECT_LE(list.size(), 4u);
+    const int pose = FaceAnimation::GetAnimIdx(0, FaceAnimation::POSE_01);
+    EXPECT_EQ(pose, list.back().index);
+    EXPECT_EQ(INT_MAX, list.back().loops);
+    face.SetClock(1e9f + 0.25f);
+    face.Update(0.0f);
+    EXPECT_EQ(pose, face.GetCurrentAnimation());
+    Blinking& blinking = face.GetBlinking();
+    blinking.Clear();
+    blinking.FillWindow(1e9f, 2e9f);
+    EXPECT_LE(blinking.GetBlinks().size(), 1u);
+}
+
 TEST_F(FaceAnimationTest, EyeLooksFitTheirWindowWithExactGaps) {
     std::vector<std::string> eyes;
     for (int i = 0; i < 32; ++i) eyes.push_back(EyeMotion::GetFileName(String("tt_"), i).c_str());
@@ -505,6 +560,30 @@ TEST_F(FaceAnimationTest, LoadingTheSettingsPlansTheSequencesAgain) {
         if (blinks[k].time < end + 1.0f) {
             EXPECT_NEAR(end + 0.5f, blinks[k].time, 1e-4f) << k;  // same window
         }
+    }
+}
+
+// "Face - max loops between idles" sizes a table of one chance a loop: it is
+// kept at 1024 at most, and the minimum within the maximum.
+TEST_F(FaceAnimationTest, AHugeMaximumOfLoopsBetweenIdlesIsKeptInRange) {
+    struct row {
+        const char *Min, *Max;
+        int WantMin, WantMax;
+    };
+    const row rows[] = {
+        {"1", "1024", 1, 1024},
+        {"1", "100000000", 1, 1024},
+        {"5000", "100000000", 1024, 1024},
+    };
+    Mood5("normal", 1.0f);
+    for (const row& r : rows) {
+        WriteFaceSettings(disc, {{"Face - min loops between idles", r.Min}, {"Face - max loops between idles", r.Max}});
+        FaceAnimation& face = Make();
+        EXPECT_EQ(r.WantMin, face.minLoopsBetweenIdles) << r.Max;
+        EXPECT_EQ(r.WantMax, face.maxLoopsBetweenIdles) << r.Max;
+        face.RegisterMoodDuration(Mood::MOOD_NORMAL, 30.0f);
+        face.RegisterEndOfSequences();
+        EXPECT_FALSE(face.GetMoodSequences()[0].animsToPlay.empty()) << r.Max;
     }
 }
 
