@@ -25,32 +25,40 @@ bool WaitIdle() {
 }
 
 TEST_F(UiHostTest, RequestsRacingTheEndOfTheJobAreEachReportedOnce) {
-    constexpr int kPanels = 10000;
-    std::vector<std::unique_ptr<StandInPanel>> panels;
-    panels.reserve(kPanels);
+    // In rounds: ten thousand stand-in panels and their trace at once would
+    // take most of the program's default heap, and what earlier tests left
+    // in its pools would decide whether they fit.
+    constexpr int kRounds = 5;
+    constexpr int kPanels = 2000;
     CVesk::CVeskPanelStreamer* streamer = CVesk::CVeskPanelStreamer::Instance();
-    for (int i = 0; i < kPanels; ++i) {
-        panels.push_back(std::make_unique<StandInPanel>(CVesk::Types::PANEL_TYPE_2D, std::uint32_t(100000 + i),
-                                                        nullptr, nullptr));
-        streamer->InitPanel("menus", "a.zwk", nullptr, panels.back().get());
-        // Spin a varying while, so that requests land just before, during and
-        // just after the worker finds its list empty.
-        std::atomic<int> spin{0};
-        while (spin.fetch_add(1, std::memory_order_relaxed) < (i * 7) % 400) {
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<StandInPanel>> panels;
+        panels.reserve(kPanels);
+        for (int i = 0; i < kPanels; ++i) {
+            panels.push_back(std::make_unique<StandInPanel>(
+                CVesk::Types::PANEL_TYPE_2D, std::uint32_t(100000 + round * kPanels + i), nullptr, nullptr));
+            streamer->InitPanel("menus", "a.zwk", nullptr, panels.back().get());
+            // Spin a varying while, so that requests land just before, during and
+            // just after the worker finds its list empty.
+            std::atomic<int> spin{0};
+            while (spin.fetch_add(1, std::memory_order_relaxed) < (i * 7) % 400) {
+            }
+            if (i % 16 == 0) streamer->Tick(0);
         }
-        if (i % 16 == 0) streamer->Tick(0);
-    }
-    ASSERT_TRUE(WaitIdle()) << "a request was left waiting";
-    streamer->Tick(0);
-    std::map<std::string, int> reports;
-    for (const std::string& line : Log().Trace()) {
-        if (line.rfind("panel loaded ", 0) == 0) ++reports[line];
-    }
-    EXPECT_EQ(size_t(kPanels), reports.size());
-    for (const auto& [line, count] : reports) EXPECT_EQ(1, count) << line;
-    for (const auto& panel : panels) {
-        EXPECT_TRUE(panel->IsLoaded());
-        EXPECT_EQ(1, panel->initCalls.load());
+        ASSERT_TRUE(WaitIdle()) << "a request was left waiting, round " << round;
+        streamer->Tick(0);
+        std::map<std::string, int> reports;
+        for (const std::string& line : Log().Trace()) {
+            if (line.rfind("panel loaded ", 0) == 0) ++reports[line];
+        }
+        EXPECT_EQ(size_t(kPanels), reports.size()) << "round " << round;
+        for (const auto& [line, count] : reports) EXPECT_EQ(1, count) << line;
+        for (const auto& panel : panels) {
+            EXPECT_TRUE(panel->IsLoaded());
+            EXPECT_EQ(1, panel->initCalls.load());
+        }
+        std::lock_guard<std::mutex> guard(Log().lock);
+        Log().trace.clear();
     }
 }
 

@@ -31,6 +31,7 @@ TEST(ParticleElementsThreadsTest, FourLoadersMakeAndDestroyElementsWhileTheMainT
         "<V id=\"emitter\" val=\"50\"/></Section><V id=\"Position\" x=\"1\" y=\"2\" z=\"3\"/></Section></Root>";
     std::atomic<int> running{4};
     std::atomic<int> made{0};
+    std::atomic<int> walks{0};
     std::vector<std::thread> loaders;
     for (int t = 0; t < 4; ++t) {
         loaders.emplace_back([&] {
@@ -43,22 +44,29 @@ TEST(ParticleElementsThreadsTest, FourLoadersMakeAndDestroyElementsWhileTheMainT
                 reader.SectionBegin("Object");
                 element->Serialize(&reader);
                 reader.SectionEnd();
+                if (i == 0) {
+                    // The first element stays until a whole walk has run
+                    // after it was made, so that the walks overlap the
+                    // loaders however fast they are.
+                    const int seen = walks.load();
+                    while (walks.load() < seen + 2) std::this_thread::yield();
+                }
                 made.fetch_add(1);
                 delete element;
             }
             running.fetch_sub(1);
         });
     }
-    int walks = 0;
     size_t most = 0;
     while (running.load() > 0) {
         fx->Render(nullptr);
         most = std::max(most, fx->GetParticleSystems().size());
-        ++walks;
+        walks.fetch_add(1);
     }
     for (std::thread& loader : loaders) loader.join();
     EXPECT_EQ(made.load(), 160);
-    EXPECT_GT(walks, 0);
+    EXPECT_GT(walks.load(), 1);
+    EXPECT_GT(most, before);
     EXPECT_LE(most, before + 4);
     EXPECT_EQ(fx->GetParticleSystems().size(), before);
     RenderEngine::Instance()->Exit();
