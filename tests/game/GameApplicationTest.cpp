@@ -306,22 +306,33 @@ TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeThe
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     ASSERT_NE(nullptr, CSound::Main::s_pMI.load());
     GameStateStack& stack = g_pGameApp->GetStack();
-    auto* parameters = new GameStateParameters("WorkoutState");
-    parameters->AddParameter("param", "demo_workout");
-    stack.Push(parameters);
     // The stack hands InitAsync to the Loader; the clock then moves a
     // millisecond at a time until the worker has taken the workout while the
-    // Loader has not yet made it.
-    stack.Update(1.0f / 60.0f);
+    // Loader has not yet made it: the Loader sleeps in the call, waiting for
+    // the answer. A worker quicker than the Loader's first look leaves no such
+    // moment: that workout is loaded, popped, and pushed again.
     WorkoutState* loading = nullptr;
-    for (int ms = 0; ms < 10000 && loading == nullptr && !stack.IsLoaderIdle(); ++ms) {
-        auto* pending = dynamic_cast<WorkoutState*>(stack.GetPendingState());
-        if (pending != nullptr && pending->GetWorkoutInfo() != nullptr && pending->GetKelvaro() == nullptr &&
-            CSound::Main::s_pMI.load()->GetWorkout().pWorkoutInfo == pending->GetWorkoutInfo()) {
-            loading = pending;
-        } else {
-            OSAdvanceVirtualTime(OSMillisecondsToTicks(1));
+    for (int attempt = 0; attempt < 10 && loading == nullptr; ++attempt) {
+        auto* parameters = new GameStateParameters("WorkoutState");
+        parameters->AddParameter("param", "demo_workout");
+        stack.Push(parameters);
+        stack.Update(1.0f / 60.0f);
+        for (int ms = 0; ms < 10000 && loading == nullptr && !stack.IsLoaderIdle(); ++ms) {
+            auto* pending = dynamic_cast<WorkoutState*>(stack.GetPendingState());
+            if (pending != nullptr && pending->GetWorkoutInfo() != nullptr && pending->GetKelvaro() == nullptr &&
+                CSound::Main::s_pMI.load()->GetWorkout().pWorkoutInfo == pending->GetWorkoutInfo()) {
+                loading = pending;
+            } else {
+                OSAdvanceVirtualTime(OSMillisecondsToTicks(1));
+            }
         }
+        if (loading != nullptr) break;
+        stack.WaitForLoader();
+        stack.Update(1.0f / 60.0f);  // the workout joins the stack
+        ASSERT_EQ("WorkoutState", TopName());
+        stack.Pop(stack.GetTop());
+        stack.Update(1.0f / 60.0f);
+        ASSERT_EQ("MainMenuState", TopName());
     }
     ASSERT_NE(nullptr, loading) << "the Loader was never seen inside the workout's sound call";
     std::atomic<bool> stop{false};
