@@ -94,12 +94,20 @@ FastParticleSystem::FastParticleSystem(const FastParticleSystem& other) : Render
     // pool) and shares nothing with other. An unbuilt source gives an
     // unbuilt copy.
     std::vector<unsigned char> bytes;
+    bool written = false;
     {
         VectorFile file(&bytes);
         BinXmlSerializerFromObject writer(&file);
         writer.SectionBegin("particle system");
         const_cast<FastParticleSystem&>(other).Serialize(&writer);
         writer.SectionEnd();
+        written = writer.IsValid();
+    }
+    if (!written) {
+        // The writer stopped at a name it had no tag for: a cut stream would
+        // give the copy whatever came before. It takes no settings instead.
+        std::fprintf(stderr, "FastParticleSystem: settings not copied: more distinct names than binary XML can tag\n");
+        bytes.resize(4);  // the magic alone: every member keeps its default
     }
     MemoryFile file(bytes.data(), u32(bytes.size()), false);
     BinXmlSerializerToObject reader(&file);

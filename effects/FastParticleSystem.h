@@ -61,7 +61,9 @@ public:
 
     FastParticleSystem();
     // The settings and emitters of other; the copy is built (Create) when
-    // other was, with an empty pool, and has no owner.
+    // other was, with an empty pool, and has no owner. When other's settings
+    // cannot be written (more distinct names than tags) that is reported on
+    // stderr and the copy keeps its defaults.
     FastParticleSystem(const FastParticleSystem& other);
     FastParticleSystem& operator=(const FastParticleSystem&) = delete;
     ~FastParticleSystem() override;

@@ -787,6 +787,11 @@ void GameApplication::OnResetEvent() {
     if (camera->IsEnabled()) camera->SetEnabled(false);
     ForceFeedback::Instance()->ResetRumbles();
     CSound::Main::PauseAll();
+    // The Loader may be inside a sound call (a workout's InitAsync): it ends
+    // its job before the sound object goes. A wait for the disc-error loop
+    // would never end: no loop runs again.
+    DvdStatusMonitor::ReleaseWaiters();
+    stack.WaitForLoader();
     CSound::Main::Shutdown();
     Thread::KillAllThreads();
 }

@@ -160,19 +160,26 @@ void CProfileData::Save() {
         savePending = false;
     }
     MemoryFile file(serializationBuffer, kSerializationBufferSize, false);
+    bool written = false;
     {
         BinXmlSerializerFromObject writer(&file);
         writer.SectionBegin("Profile");
         Serialize(&writer);
         writer.SectionEnd();
+        written = writer.IsValid();
     }
     const u32 length = file.Tell();
     file.Close();
-    // A full buffer means a cut tree: never stored.
-    const ProfileSaveBlock::Form form = length < kSerializationBufferSize
+    // A full buffer or a refused name means a cut tree: never stored.
+    const ProfileSaveBlock::Form form = written && length < kSerializationBufferSize
                                             ? ProfileSaveBlock::Build(serializationBuffer, length, saveBlock)
                                             : ProfileSaveBlock::FORM_NONE;
     Lock lock(*this);
+    if (!written) {
+        std::fprintf(stderr, "profile: %s not saved: more distinct names than binary XML can tag\n", name.c_str());
+        lastSaveResult = SAVE_TOO_LARGE;
+        return;
+    }
     if (form == ProfileSaveBlock::FORM_NONE) {
         std::fprintf(stderr, "profile: %s not saved: %u bytes of binary XML fit the save block in no form\n",
                      name.c_str(), unsigned(length));

@@ -95,11 +95,6 @@ struct LightmapScene {
         d.Add(AttributeDescription(AttributeDescription::USAGE_TEXCOORD, AttributeDescription::TYPE_FLOAT32, 2, 0, 0));
         declaration = new VertexDeclaration(d);
     }
-    ~LightmapScene() {
-        for (DynamicLightmap* map : maps) delete map;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
     std::filesystem::path folder;
     DynamicLightmap* maps[4] = {};
     Matrix4 view;
@@ -109,10 +104,21 @@ struct LightmapScene {
     VertexDeclaration* declaration = nullptr;
 };
 
+// Removes the ramp folder when the process ends; touches nothing else.
+struct LightmapFolderRemover {
+    std::filesystem::path folder;
+    ~LightmapFolderRemover() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
 LightmapScene& TheLightmapScene() {
-    // Left alive except for the ramp folder, removed when the process ends.
-    static LightmapScene scene;
-    return scene;
+    // Never destroyed: the lightmaps' textures belong to the device, which
+    // may be gone when the statics are. Only the ramp folder is removed.
+    static LightmapScene* scene = new LightmapScene;
+    static LightmapFolderRemover remover{scene->folder};
+    return *scene;
 }
 
 void BM_DynamicLightmapsTrainerLights(benchmark::State& state) {

@@ -364,4 +364,21 @@ TEST_F(OwnModelsTest, ModelImagesQueueNoOwnModels) {
     EXPECT_TRUE(states.seen.empty());
 }
 
+TEST_F(OwnModelsTest, AModelImageWithoutModelsGivesWayToTheAnimationFile) {
+    Write("lv/scene.gimg", "<gimg><material name=\"M\" shader=\"ColorShader\"/></gimg>");
+    EnvironmentModelProxy store;
+    ASSERT_TRUE(Add(store, ModelsXml({{"Tree", "Tx_a"}})));
+    EXPECT_TRUE(store.GetModelGroups().empty());
+    EXPECT_TRUE(level.vegetation.empty());
+    EXPECT_EQ(Names(store.GetGeneralModels()), (std::vector<std::string>{"Tree"}));
+}
+
+TEST_F(OwnModelsTest, ModelsWithoutMeshesAreSkipped) {
+    std::string xml = ModelsXml({{"Tree", "Tx_a"}});
+    xml.insert(xml.rfind("</marrow>"), "<model name=\"Bare\" skeleton=\"S0\"/>");
+    EnvironmentModelProxy store;
+    ASSERT_TRUE(Add(store, xml));
+    EXPECT_EQ(Names(store.GetGeneralModels()), (std::vector<std::string>{"Tree"}));
+}
+
 }  // namespace

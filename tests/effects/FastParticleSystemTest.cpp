@@ -542,4 +542,34 @@ TEST_F(FastParticleSystemDeviceTest, ACopyHasItsOwnPoolAndEmitters) {
     EXPECT_EQ(unbuiltCopy.material, nullptr);
 }
 
+// A system whose stored form names more members than a ".bml" file has tags
+// for: the writer refuses the 65,537th name and stops, so the copy's stream
+// ends before the settings.
+struct PsManyNamesSystem : FastParticleSystem {
+    void Serialize(Serializer* serializer) override {
+        if (!serializer->IsReading()) {
+            for (int i = 0; i <= 65536; ++i) {
+                unsigned char value = 1;
+                serializer->Update(String::Create("extra_%d", i).c_str(), &value);
+            }
+        }
+        FastParticleSystem::Serialize(serializer);
+    }
+};
+
+TEST_F(FastParticleSystemDeviceTest, ACopyWhoseSettingsCannotBeWrittenReportsItAndKeepsItsDefaults) {
+    PsManyNamesSystem system;
+    system.numParticles = 8;
+    system.emitter = 33.0f;
+    system.Create(String(), system.colors, 0.0f, 0.0f);
+    testing::internal::CaptureStderr();
+    FastParticleSystem copy(system);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("FastParticleSystem: settings not copied"), std::string::npos) << err;
+    EXPECT_EQ(copy.emitter, 100.0f);
+    EXPECT_EQ(copy.numParticles, 0u);
+    EXPECT_FALSE(copy.HasRecords());
+    EXPECT_NE(copy.material, nullptr);  // built like its source, from the defaults
+}
+
 }  // namespace

@@ -26,6 +26,10 @@
 #include "profile/ProfileStorage.h"
 #include "workout/loca/LocaDB.h"
 #include "game/GameState.h"
+#include "game/GameStateParameters.h"
+#include "game/GameStateStack.h"
+#include "game/services/ResetHandling.h"
+#include "game/states/WorkoutState.h"
 #include "game/GameTrace.h"
 #include "game/services/Global.h"
 #include "game/console/DvdStatusMonitor.h"
@@ -36,6 +40,7 @@
 #include "platform/os/OSTime.h"
 #include "profile/Goal.h"
 #include "profile/PlayerProfile.h"
+#include "sound/CSound_SonderInterface.h"
 #include "sound/Main.h"
 
 #include "tests/support/TestFolder.h"
@@ -286,6 +291,68 @@ TEST_F(GameApplicationTest, NativesByTheirScriptNamesReachTheGame) {
         EXPECT_TRUE(row.changed()) << row.call;
     }
     CSound::Main::ResumeAll();
+}
+
+// A reset while the Loader runs a workout's InitAsync, caught inside the
+// sound system's workout call (asleep, waiting for the worker's answer). The
+// reset lets the Loader end its job before the sound object goes: a watcher
+// samples both while the reset runs (it can miss a short window, never
+// report a wrong order).
+TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeTheSoundGoes) {
+    struct ResetAfterwards {
+        ~ResetAfterwards() { ResetHandling::HostReset(); }
+    } resetAfterwards;
+    RunStartup();
+    ASSERT_TRUE(g_pGameApp->IsStartupComplete());
+    ASSERT_NE(nullptr, CSound::Main::s_pMI.load());
+    GameStateStack& stack = g_pGameApp->GetStack();
+    // The stack hands InitAsync to the Loader; the clock then moves a
+    // millisecond at a time until the worker has taken the workout while the
+    // Loader has not yet made it: the Loader sleeps in the call, waiting for
+    // the answer. A worker quicker than the Loader's first look leaves no such
+    // moment: that workout is loaded, popped, and pushed again.
+    WorkoutState* loading = nullptr;
+    for (int attempt = 0; attempt < 10 && loading == nullptr; ++attempt) {
+        auto* parameters = new GameStateParameters("WorkoutState");
+        parameters->AddParameter("param", "demo_workout");
+        stack.Push(parameters);
+        stack.Update(1.0f / 60.0f);
+        for (int ms = 0; ms < 10000 && loading == nullptr && !stack.IsLoaderIdle(); ++ms) {
+            auto* pending = dynamic_cast<WorkoutState*>(stack.GetPendingState());
+            if (pending != nullptr && pending->GetWorkoutInfo() != nullptr && pending->GetKelvaro() == nullptr &&
+                CSound::Main::s_pMI.load()->GetWorkout().pWorkoutInfo == pending->GetWorkoutInfo()) {
+                loading = pending;
+            } else {
+                OSAdvanceVirtualTime(OSMillisecondsToTicks(1));
+            }
+        }
+        if (loading != nullptr) break;
+        stack.WaitForLoader();
+        stack.Update(1.0f / 60.0f);  // the workout joins the stack
+        ASSERT_EQ("WorkoutState", TopName());
+        stack.Pop(stack.GetTop());
+        stack.Update(1.0f / 60.0f);
+        ASSERT_EQ("MainMenuState", TopName());
+    }
+    ASSERT_NE(nullptr, loading) << "the Loader was never seen inside the workout's sound call";
+    std::atomic<bool> stop{false};
+    std::atomic<bool> soundGoneWhileLoading{false};
+    std::thread watcher([&] {
+        while (!stop.load()) {
+            // The sound first: once it is gone, the Loader must have made the workout.
+            const bool soundGone = CSound::Main::s_pMI.load() == nullptr;
+            if (soundGone && loading->GetKelvaro() == nullptr) soundGoneWhileLoading = true;
+        }
+    });
+    ResetHandling::ResetCallback();
+    ResetHandling::Update();  // the game's clean-up, then the exit is recorded
+    stop = true;
+    watcher.join();
+    EXPECT_FALSE(soundGoneWhileLoading.load()) << "the sound system went while the Loader was inside it";
+    EXPECT_EQ(OSHostExit::Restart, OSHostGetExit());
+    EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());
+    EXPECT_TRUE(stack.IsLoaderIdle());
+    EXPECT_NE(nullptr, loading->GetKelvaro());
 }
 
 }  // namespace

@@ -328,6 +328,16 @@ TEST_F(ProfileSaveBlockTest, ProfileTooLargeForBothFormsIsNotStored) {
     ASSERT_GT(Tree(huge).size(), size_t(CProfileData::kSerializationBufferSize));
     EXPECT_EQ(CProfileData::SAVE_TOO_LARGE, SaveNow(huge));
     EXPECT_EQ(before, HostBytes("PROFILE0"));
+    // More distinct names than 16-bit tags (each month is a pair section of
+    // its own): the writer refuses the rest of the tree, which is not stored.
+    TestProfile named;
+    named.Reset();
+    for (int i = 0; i <= 65536; ++i) named.Record().calendar[String::Create("%06d", i)];
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CProfileData::SAVE_TOO_LARGE, SaveNow(named));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("PROFILE0 not saved: more distinct names")) << log;
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
 }
 
 TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {

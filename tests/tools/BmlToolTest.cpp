@@ -1,8 +1,10 @@
 // halctool bml: XML to ".bml" and back to text, as a person would run it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "tests/tools/ToolTestSupport.h"
@@ -12,6 +14,26 @@ namespace fs = std::filesystem;
 namespace {
 
 using Result = tooltest::run_result;
+
+// Sets an environment variable for the programs run in its scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) previous = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (previous) {
+            setenv(name, previous->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
 
 class BmlTool : public testing::Test {
 protected:
@@ -96,8 +118,23 @@ TEST_F(BmlTool, BadInputExitsOneWithOneLine) {
     // A section end without its begin.
     Write("bad.bml", std::string("\x00\x6C\x6D\x62\x18\x00\x00\x00\x00\x00\x02S\x00\x01\x00\x00", 16));
     Write("typo.xml", "<Doc><integer id=\"x\" val=\"1\"/></Doc>");
+    // 257 sections of 255 members: 65,792 distinct names, more than 16-bit
+    // tags can number. The writer refuses the 65,537th; no cut file is written.
+    std::string many = "<Doc>";
+    for (int s = 0; s < 257; ++s) {
+        many += "<Section id=\"s" + std::to_string(s) + "\">";
+        for (int m = 0; m < 255; ++m) {
+            many += "<u8 id=\"s" + std::to_string(s) + "_" + std::to_string(m) + "\" val=\"1\"/>";
+        }
+        many += "</Section>";
+    }
+    Write("many.xml", many + "</Doc>");
+    // The console-sized first arena holds the trees of about 18,000 elements;
+    // a larger one (a setting of the memory system) lets the conversion reach
+    // the writer's limit.
+    const ScopedEnvironment arena("HALC_MEM1_SIZE", "256");
     for (const char* arguments : {"bml dump bad.bml", "bml dump missing.bml", "bml from-xml typo.xml out.bml",
-                                  "bml from-xml missing.xml out.bml"}) {
+                                  "bml from-xml missing.xml out.bml", "bml from-xml many.xml out.bml"}) {
         Result r = Run(arguments);
         EXPECT_EQ(r.Status, 1) << arguments;
         EXPECT_EQ(r.Out, "") << arguments;

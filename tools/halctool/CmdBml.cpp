@@ -123,13 +123,17 @@ int FromXml(int argc, char** argv) {
     std::vector<unsigned char> bytes;
     std::string message;
     bool ok = false;
+    bool tagged = false;
     {
         VectorFile target(&bytes);
         BinXmlSerializerFromObject out(&target);
         ok = Convert(structure->GetRootElement(), in, out, message);
+        tagged = out.IsValid();
     }
     delete structure;
     if (!ok) return halctool::Fail("%s: %s", argv[0], message.c_str());
+    // The writer stopped at the name it had no tag for: what it wrote is cut.
+    if (!tagged) return halctool::Fail("%s: more than 65536 distinct names; nothing written", argv[0]);
     if (!halctool::WriteHostFile(argv[1], bytes.data(), bytes.size())) {
         return halctool::Fail("cannot write '%s'", argv[1]);
     }
