@@ -163,13 +163,17 @@ TEST(SwfCoreTest, IntervalIsReportedOnceFromTheRate) {
     EXPECT_EQ(reports, 1);
 }
 
+// Five empty frames at 10 frames a second.
+swftest::Bytes FiveFramesAtTenPerSecond() {
+    return TestMovie(10, 10, 0x0A00, 5)
+        .Background(1, 2, 3)
+        .ShowFrame().ShowFrame().ShowFrame().ShowFrame().ShowFrame()
+        .Finish();
+}
+
 TEST(SwfCoreTest, FramesDueFollowTheClock) {
     Session s;
-    ASSERT_EQ(s.Load(TestMovie(10, 10, 0x0A00, 5)
-                         .Background(1, 2, 3)
-                         .ShowFrame().ShowFrame().ShowFrame().ShowFrame().ShowFrame()
-                         .Finish()),
-              1);  // 10 fps: 100 ms
+    ASSERT_EQ(s.Load(FiveFramesAtTenPerSecond()), 1);  // 100 ms a frame
     s.host.clockUs = 1000000;
     EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0);  // the first step plays frame 1
     EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 8);  // nothing due yet
@@ -182,11 +186,7 @@ TEST(SwfCoreTest, FramesDueFollowTheClock) {
 
 TEST(SwfCoreTest, FramesKeepPlayingWhenTheTickTimeWraps) {
     Session s;
-    ASSERT_EQ(s.Load(TestMovie(10, 10, 0x0A00, 5)
-                         .Background(1, 2, 3)
-                         .ShowFrame().ShowFrame().ShowFrame().ShowFrame().ShowFrame()
-                         .Finish()),
-              1);  // 10 fps: 100 ms
+    ASSERT_EQ(s.Load(FiveFramesAtTenPerSecond()), 1);  // 100 ms a frame
     s.host.clockUs = (uint64_t(1) << 32) * 1000 - 150000;  // 150 ms before the milliseconds wrap
     EXPECT_EQ(FI_DoPlayNoUpdate(s.core, false, 1), 0);
     for (int frame = 2; frame <= 4; ++frame) {  // the second of these lands past the wrap
