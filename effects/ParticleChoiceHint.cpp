@@ -1,6 +1,7 @@
 #include "effects/ParticleChoiceHint.h"
 
 #include <cstring>
+#include <string>
 
 #include "base/core/String.h"
 #include "base/serialization/Serializer.h"

@@ -4,6 +4,7 @@
 // while copies are made; the host deletes it after a frame without a copy.
 // A target replaced inside a frame may still be sampled by that frame's
 // draws, so it waits on a list until the host's next update.
+#include <cstddef>
 #include <vector>
 
 class IRenderTarget;

@@ -1,6 +1,7 @@
 #include "game/states/MainMenuState.h"
 
 #include "base/core/VortaneAutoRegister.h"
+#include "engine/device/BackBuffer.h"
 #include "engine/device/IRenderTarget.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderStatesBuffer.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/core/ClassName.h"
+#include "base/core/Object.h"
 #include "base/core/GenericFactory.h"
 #include "effects/SimpleShader3Material.h"
 #include "effects/SimplifyShader.h"
