@@ -281,7 +281,10 @@ void BoidGroup::Update(float dt) {
         const Vector3 anchor = (position - p) * (groupTargetFactor * wave);
         Vector3 v = bird->velocity +
                     ((-avoid) * avoidanceFactor + cohesion + anchor + heading * swarmDirectionFactor) * dt;
-        v.y = std::clamp(v.y, -maxYVelocity, maxYVelocity);
+        // The bound is a size: a negative one bounds as its positive (the
+        // clamp's limits must not cross).
+        const float maxY = std::fabs(maxYVelocity);
+        v.y = std::clamp(v.y, -maxY, maxY);
         const float s = v.Length();
         if (s > 0.0f) v = v / s;
         const Vector3 forward = -v;

@@ -240,15 +240,19 @@ TEST_F(BoidGroupTest, BirdsExactlyATenthApartOrBeyondTheCollisionRadiusDoNotAvoi
 }
 
 TEST_F(BoidGroupTest, SpeedAndClimbAreClamped) {
-    auto group = Flock(1, 0.5f, "<V id=\"MAX_ANIMS\" val=\"0\"/><V id=\"MAX_SPEED\" val=\"2\"/>");
-    Boid* bird = group->GetBoids()[0];
-    bird->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
-    bird->SetRotation(Matrix3::IDENTITY);
-    bird->velocity = Vector3(0.0f, 5.0f, 3.0f);
-    group->Update(0.0f);
-    // y clamped to 1 before the length; (0, 1, 3 + 0.3 x 0) -> length sqrt(10) -> 2.
-    const float s = 2.0f / std::sqrt(10.0f);
-    ExpectNear(bird->velocity, 0.0f, s, 3.0f * s, "velocity");
+    // A negative bound bounds the climb by its size (it made the flock sink).
+    for (const char* maxY : {"1", "-1"}) {
+        auto group = Flock(1, 0.5f, std::string("<V id=\"MAX_ANIMS\" val=\"0\"/><V id=\"MAX_SPEED\" val=\"2\"/>") +
+                                        "<V id=\"MAX_Y_VELOCITY\" val=\"" + maxY + "\"/>");
+        Boid* bird = group->GetBoids()[0];
+        bird->SetPosition(Vector3(0.0f, 0.0f, 0.0f));
+        bird->SetRotation(Matrix3::IDENTITY);
+        bird->velocity = Vector3(0.0f, 5.0f, 3.0f);
+        group->Update(0.0f);
+        // y clamped to 1 before the length; (0, 1, 3 + 0.3 x 0) -> length sqrt(10) -> 2.
+        const float s = 2.0f / std::sqrt(10.0f);
+        ExpectNear(bird->velocity, 0.0f, s, 3.0f * s, maxY);
+    }
 }
 
 TEST_F(BoidGroupTest, TheFlappingBudgetCountsAttemptsNotStarts) {
