@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/core/FatalError.h"
 #include "base/files/StdFile.h"
 #include "base/math/Math.h"
 #include "base/memory/MemoryAlignment.h"
@@ -75,17 +74,12 @@ void TrainerAnimationLoader::TakeFirstAnimation(MarrowFile* file, AnimationStub*
     }
 }
 
-AnimationCacheEntry* TrainerAnimationLoader::ReadIntoCache(const String& name, const MarrowFile& file) {
-    if (cache.IsFull()) {
-        // Adding to a full table would never end.
-        FatalError("TrainerAnimationLoader: more than %u packed animations", unsigned(kCacheSlots));
-        return nullptr;
-    }
+unsigned char* TrainerAnimationLoader::ReadPackedFile(const MarrowFile& file, unsigned& length) {
     StdFile in;
     if (!in.Open(file.GetPath().c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY)) {
         return nullptr;
     }
-    const unsigned length = in.Length();
+    length = in.Length();
     const unsigned rounded = (length + 31u) & ~31u;
     unsigned char* buffer = nullptr;
     {
@@ -100,11 +94,39 @@ AnimationCacheEntry* TrainerAnimationLoader::ReadIntoCache(const String& name, c
         return nullptr;
     }
     std::memset(buffer + length, 0, (rounded > 0 ? rounded : 32) - length);
+    return buffer;
+}
+
+AnimationCacheEntry* TrainerAnimationLoader::ReadIntoCache(const String& name, const MarrowFile& file) {
+    unsigned length = 0;
+    unsigned char* buffer = ReadPackedFile(file, length);
+    if (buffer == nullptr) {
+        return nullptr;
+    }
     auto* entry = new AnimationCacheEntry;
     entry->data = buffer;
     entry->size = length;
     cache.Add(name, entry);
     return entry;
+}
+
+void TrainerAnimationLoader::DecodeUncached(MarrowFile* file, AnimationStub* stub) {
+    unsigned length = 0;
+    unsigned char* buffer = ReadPackedFile(*file, length);
+    if (buffer == nullptr) {
+        return;
+    }
+    {
+        SecondBank bank;
+        MarrowResourceManager::Instance()->LoadFileStubFromMemory(buffer, length, file, false);
+    }
+    delete[] buffer;  // unpacking made the file a copy of its own
+    TakeFirstAnimation(file, stub);
+    if (stub->animationData != nullptr) {
+        // No cached bytes to decode again from: the image must outlive any
+        // cached stub that decoded into the same file object.
+        ++decodedUsers[file];
+    }
 }
 
 void TrainerAnimationLoader::LoadAnimation(const String& name, const String& path, AnimationStub*& stub,
@@ -130,6 +152,19 @@ void TrainerAnimationLoader::LoadAnimation(const String& name, const String& pat
             file->RemoveReference();  // an empty file gives no animation
             return;
         }
+    } else if (cache.IsFull()) {
+        // Adding to a full table would never end: this name is decoded now
+        // for its stub alone and keeps its data until the stub goes.
+        stub->SetAnimation(nullptr);
+        stub->cacheEntry = nullptr;
+        if (stub->animationFile != nullptr) {
+            MarrowFile* old = stub->animationFile;
+            stub->animationFile = nullptr;
+            old->RemoveReference();
+        }
+        DecodeUncached(file, stub);
+        file->RemoveReference();
+        return;
     } else {
         entry = ReadIntoCache(name, *file);
         if (entry == nullptr) {

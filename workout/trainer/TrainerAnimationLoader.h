@@ -5,7 +5,8 @@
 // cross-fade from the previous step's control over the settings' blend time.
 //
 // Packed animation files ("mrwz", "mrrz") are read once into the cache as raw
-// bytes and decoded only when their step becomes current. Two steps may hold
+// bytes and decoded only when their step becomes current; names beyond the
+// cache's 512 are decoded at once and keep their data. Two steps may hold
 // data decoded into one file object (a path resolved before loading shares
 // the registry's object); its decoded image is cleared only when the last
 // stub holding data from it lets go, so a live control never samples freed
@@ -70,8 +71,13 @@ private:
     void Destroy(AnimationControl*& control, ExerciseStep* step);
     // The stub's data from its file's first animation when it targets the model.
     void TakeFirstAnimation(MarrowFile* file, AnimationStub* stub) const;
+    // The whole file in a 32-byte aligned buffer, zero-filled to a multiple
+    // of 32 bytes (the caller's to delete[]); null when unreadable.
+    static unsigned char* ReadPackedFile(const MarrowFile& file, unsigned& length);
     // The entry of a packed file read into the cache; null when unreadable.
     AnimationCacheEntry* ReadIntoCache(const String& name, const MarrowFile& file);
+    // A packed file the full cache cannot take, decoded into the stub at once.
+    void DecodeUncached(MarrowFile* file, AnimationStub* stub);
 
     HashTable<String, AnimationCacheEntry*, StringCalcHash, unsigned short> cache;
     std::vector<std::pair<ExerciseStep*, float>> steps;

@@ -378,22 +378,35 @@ TEST_F(TrainerAnimationLoaderTest, SharedDecodedImageLivesUntilBothControlsDie) 
     }
 }
 
-// The cache holds 512 names; adding to a full table would never end, so a
-// 513th packed name is a fatal error that names the count.
-TEST_F(TrainerAnimationLoaderTest, A513thPackedNameIsFatalNamingTheCount) {
+// The cache holds 512 names. A packed file under a 513th name is decoded at
+// once, for its stub alone, and plays like any other; the cache stays as it is.
+TEST_F(TrainerAnimationLoaderTest, A513thPackedNameIsDecodedUncached) {
     Animation("clip.mrwz", 1.0f);
+    std::filesystem::copy_file(disc / "wii/Animations/clip.mrwz", disc / "wii/Animations/late.mrwz");
     Make();
     const String path = FileSystem::Instance()->DecodePath(String("[ANIM]/clip.mrwz"));
-    auto load = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            ExerciseStep step;
-            AnimationStub* stub = &step.animationStub;
-            Loader().LoadAnimation(String::Create("name%d", i), path, stub, false);
-        }
-    };
-    load(512);
+    for (int i = 0; i < 512; ++i) {
+        ExerciseStep step;
+        AnimationStub* stub = &step.animationStub;
+        Loader().LoadAnimation(String::Create("name%d", i), path, stub, false);
+    }
+    ASSERT_EQ(512u, Loader().GetCacheEntryCount());
+
+    ExerciseStep* late = Step("late", 2, 0.5f);
     EXPECT_EQ(512u, Loader().GetCacheEntryCount());
-    EXPECT_EXIT(load(513), ::testing::ExitedWithCode(226), "512");
+    EXPECT_EQ(nullptr, Loader().FindCacheEntry(String("late")));
+    const AnimationStub& stub = late->animationStub;
+    ASSERT_NE(nullptr, stub.animationData);
+    EXPECT_EQ(nullptr, stub.cacheEntry);
+    EXPECT_EQ(nullptr, stub.animationFile);
+    EXPECT_FLOAT_EQ(1.0f, stub.animationData->GetDuration());
+    trainer->Start();
+    Register();
+    trainer->SetClock(0.0f, 0, true);
+    ASSERT_NE(nullptr, Loader().GetCurrentControl());
+    EXPECT_EQ(2, Loader().GetCurrentControl()->GetLoopCount());
+    trainer->Stop();
+    EXPECT_NE(nullptr, stub.animationData) << "kept for a restart: there are no cached bytes to decode again";
 }
 
 // The clock going back makes the fading step current again: its new control
