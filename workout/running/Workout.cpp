@@ -73,17 +73,21 @@ int WholeBeat(float beat) {
     return int(beat);
 }
 
-void CallNumberFunction(Script* script, const char* function, float& member) {
+// True, with the function's number in `value`, when the script has the
+// function and it returned a number.
+bool CallNumberFunction(Script* script, const char* function, float& value) {
     ScriptManager::Instance()->SetScriptAsActive(script);
     if (!script->PreCallFunc(function)) {
-        return;
+        return false;
     }
-    float value = 0.0f;
-    if (script->CallFunc(true) && script->PopReturnValue(&value)) {
-        member = value;
-    }
+    const bool got = script->CallFunc(true) && script->PopReturnValue(&value);
     script->PostCallFunc();
+    return got;
 }
+
+// A fade time that is not a finite positive number ends the fade at once (0),
+// as the trainer reads its blend time.
+float UsableFadeTime(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
 
 }  // namespace
 
@@ -331,11 +335,20 @@ void Workout::ReadCameraOffsetScript() {
     if (script == nullptr) {
         return;
     }
-    {
-        ScriptCallLock hold;
-        CallNumberFunction(script, "GetCameraDuration", cameraOffsetDuration);
-        CallNumberFunction(script, "GetCameraDamper", cameraDamper);
-        CallNumberFunction(script, "GetCamerMinOffsetFactor", minOffsetFactor);
+    // Deleting the script changes the manager's active script, which every
+    // caller sets under the call lock: the delete stays inside it.
+    ScriptCallLock hold;
+    float value = 0.0f;
+    if (CallNumberFunction(script, "GetCameraDuration", value)) {
+        cameraOffsetDuration = UsableFadeTime(value);
+    }
+    if (CallNumberFunction(script, "GetCameraDamper", value)) {
+        cameraDamper = value;
+    }
+    // The factor scales the offset near the origin: a share of it, 0 to 1. A
+    // value that is not a number leaves the full offset.
+    if (CallNumberFunction(script, "GetCamerMinOffsetFactor", value) && !std::isnan(value)) {
+        minOffsetFactor = std::clamp(value, 0.0f, 1.0f);
     }
     delete script;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "engine/device/RenderState.h"
 #include "engine/device/RenderStatesCacheBase.h"
@@ -417,6 +418,32 @@ TEST_F(WorkoutTest, CameraOffsetScriptValues) {
     WriteDiscFile("common/scripts/camera/cameraOffset.lua", "function GetCamerMinOffsetFactor() return 0.25 end\n");
     Workout& again = Run(*info, 0.0f);
     EXPECT_FLOAT_EQ(0.25f, again.GetMinOffsetFactor());
+    FileSystem::Instance()->RemoveShortcut("[CommonScripts]");
+}
+
+// A fade time that is no finite positive number ends the fade at once (a NaN
+// one made the camera NaN, an infinite one kept the offset fading for good);
+// the factor stays a share of the offset, 0 to 1, NaN leaving the full one.
+TEST_F(WorkoutTest, CameraOffsetScriptNumbersOutOfRange) {
+    auto info = MakeDefinition(120.0f, {{"s", {{"a", 2, 4}}}});
+    FileSystem::Instance()->SetShortcut("[CommonScripts]", "/common/scripts");
+    struct row {
+        const char* Returned;
+        float Duration, Factor;
+    };
+    const row rows[] = {
+        {"0.5", 0.5f, 0.5f},  {"0/0", 0.0f, 1.0f}, {"1/0", 0.0f, 1.0f},
+        {"-1/0", 0.0f, 0.0f}, {"-2", 0.0f, 0.0f},  {"3", 3.0f, 1.0f},
+    };
+    for (const row& r : rows) {
+        WriteDiscFile("common/scripts/camera/cameraOffset.lua",
+                      std::string("function GetCameraDuration() return ") + r.Returned +
+                          " end\nfunction GetCamerMinOffsetFactor() return " + r.Returned + " end\n");
+        Workout& w = Run(*info, 0.0f);
+        EXPECT_EQ(r.Duration, w.GetCameraOffsetDuration()) << r.Returned;
+        EXPECT_EQ(r.Factor, w.GetMinOffsetFactor()) << r.Returned;
+        w.Exit();
+    }
     FileSystem::Instance()->RemoveShortcut("[CommonScripts]");
 }
 
