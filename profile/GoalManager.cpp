@@ -139,8 +139,12 @@ void GoalManager::Init() { Instance()->Load(); }
 void GoalManager::Exit() { Instance()->Unload(); }
 
 void GoalManager::Unload() {
-    delete script;
+    // Forgotten before it is deleted: a program that ends during the delete
+    // (a fatal error, a script's exit) runs the destructor, which must not
+    // delete it again.
+    Script* old = script;
     script = nullptr;
+    delete old;
 }
 
 void GoalManager::Load() {

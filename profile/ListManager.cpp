@@ -149,8 +149,12 @@ void ListManager::Init() { Instance()->Load(); }
 void ListManager::Exit() { Instance()->Unload(); }
 
 void ListManager::Unload() {
-    delete script;
+    // Forgotten before it is deleted: a program that ends during the delete
+    // (a fatal error, a script's exit) runs the destructor, which must not
+    // delete it again.
+    Script* old = script;
     script = nullptr;
+    delete old;
 }
 
 void ListManager::Load() {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/scripting/Script.h"
+#include "base/scripting/ScriptManager.h"
+#include "profile/GoalManager.h"
+
 #include "profile/ScriptDiscFixture.h"
 
 namespace {
@@ -188,6 +192,29 @@ TEST_F(ListManagerTest, AMissingScriptIsAFatalErrorNamingIt) {
         << profiletest::FatalMessage();
     Workout("a", 100);
     EXPECT_TRUE(Run("CFilterShorties").empty());
+}
+
+// A program that ends while a manager deletes its script (here the script's
+// own finaliser exits) runs the manager's destructor on the way out: the
+// script must not be deleted a second time.
+TEST_F(ListManagerTest, AnExitWhileAScriptIsDeletedDeletesItOnce) {
+    const std::string exitOnCollect =
+        "\nlocal p = newproxy(true)\ngetmetatable(p).__gc = function() os.exit(3) end\nkeepAlive = p\n"
+        "function disarm() getmetatable(keepAlive).__gc = nil end\n";
+    WriteGoals("function initGoals() return { \"g1\" } end" + exitOnCollect);
+    WriteLists(kIdentityLists + exitOnCollect);
+    GoalManager::Init();
+    ListManager::Init();
+    EXPECT_EXIT(ListManager::Exit(), ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(GoalManager::Exit(), ::testing::ExitedWithCode(3), "");
+    // Here the finalisers would end the test program.
+    ScriptCallLock lock;
+    for (size_t i = 0; i < ScriptManager::Instance()->GetNumScripts(); ++i) {
+        Script* script = ScriptManager::Instance()->GetScript(i);
+        ASSERT_TRUE(script->PreCallFunc("disarm"));
+        EXPECT_TRUE(script->CallFunc(false));
+        script->PostCallFunc();
+    }
 }
 
 TEST_F(ListManagerTest, TheDemoDiscLists) {
