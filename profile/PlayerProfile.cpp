@@ -181,30 +181,30 @@ double CPlayerProfile::GetGeilometer() const {
 
 void CPlayerProfile::SetProfile(bool female, int age, float bodySize, float weight, const String& goalId,
                                 unsigned mask) {
-    if ((mask & 0x10u) != 0) {
-        bool restart = false;
-        {
-            Lock lock(*this);
+    bool restart = false;
+    {
+        Lock lock(*this);
+        if ((mask & 0x1u) != 0) {
+            profile.female = female;
+            submitFlags |= SUBMIT_FEMALE;
+        }
+        if ((mask & 0x2u) != 0) profile.age = age;
+        if ((mask & 0x4u) != 0) {
+            profile.bodySize = bodySize;
+            submitFlags |= SUBMIT_BODY_SIZE;
+        }
+        if ((mask & 0x8u) != 0) {
+            profile.weight = weight;
+            submitFlags |= SUBMIT_WEIGHT;
+            AddToWeightHistory(SDate::GetCurrentDate(), weight);
+        }
+        if ((mask & 0x10u) != 0) {
             restart = profile.goal.success || profile.goal.id.Compare(goalId) != 0 || profile.isNew;
         }
-        // Started outside the lock: it asks the goals script.
-        if (restart) SetGoal(SGoal(goalId));
     }
-    Lock lock(*this);
-    if ((mask & 0x1u) != 0) {
-        profile.female = female;
-        submitFlags |= SUBMIT_FEMALE;
-    }
-    if ((mask & 0x2u) != 0) profile.age = age;
-    if ((mask & 0x4u) != 0) {
-        profile.bodySize = bodySize;
-        submitFlags |= SUBMIT_BODY_SIZE;
-    }
-    if ((mask & 0x8u) != 0) {
-        profile.weight = weight;
-        submitFlags |= SUBMIT_WEIGHT;
-        AddToWeightHistory(SDate::GetCurrentDate(), weight);
-    }
+    // Started last, on the player as just set, and outside the lock: it asks
+    // the goals script, whose natives read the player.
+    if (restart) SetGoal(SGoal(goalId));
 }
 
 void CPlayerProfile::SetProfileName(const char*) {

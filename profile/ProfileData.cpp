@@ -248,18 +248,22 @@ void CProfileData::SaveNewProfileToDisc() {
 }
 
 void CProfileData::Reset() {
-    // The goal is started before the lock is taken: it asks the goals script.
+    {
+        Lock lock(*this);
+        profile = SProfile();
+        profile.nickName = kDefaultNickName;
+        options = SOptions();
+        submitFlags = 0;
+    }
+    // The first goal starts on the fresh record, outside the lock: it asks
+    // the goals script, whose natives read the player.
     const std::vector<String>& goals = GoalManager::Instance()->goals;
     SGoal goal(goals.empty() ? String() : goals.front());
-    // Started on the fresh record: no points yet.
+    // No points yet (the goal may read another player object than this one).
     goal.focusPointsAtStart1 = 0;
     goal.focusPointsAtStart2 = 0;
     Lock lock(*this);
-    profile = SProfile();
-    profile.nickName = kDefaultNickName;
     profile.goal = goal;
-    options = SOptions();
-    submitFlags = 0;
 }
 
 bool CProfileData::IsSavePending() const {

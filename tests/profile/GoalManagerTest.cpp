@@ -279,6 +279,33 @@ TEST_F(GoalManagerTest, AMissingScriptIsAFatalErrorNamingIt) {
     EXPECT_EQ(nullptr, GoalManager::Instance()->GetScript());
 }
 
+// A goals script that sizes its goals by the player: a goal started by
+// SetProfile sees the age, size and weight just set, and one started by
+// Reset sees the fresh record, not the player it replaces.
+TEST_F(GoalManagerTest, AGoalStartsOnThePlayerAsSetOrReset) {
+    WriteGoals(R"(
+function initGoals() return { "g1" } end
+function getFirstFitnessFocusValueToReach(id) return GetUserAge() end
+function getSecondFitnessFocusValueToReach(id) return GetUserWeight() end
+function getFirstFitnessFocusDailyPoints(id) return GetUserBodySize() end
+)");
+    GoalManager::Init();
+    EProfile::CPlayerProfile* player = Player();
+    player->SetProfile(false, 61, 170.0f, 64.0f, String("g1"), 0x1F);
+    EProfile::SGoal goal = player->GetGoal();
+    EXPECT_EQ(61, goal.valueToReach1);
+    EXPECT_EQ(64, goal.valueToReach2);
+    EXPECT_EQ(170, goal.dailyFitnessPoints1);
+
+    player->Reset();
+    const EProfile::SProfile fresh;
+    goal = player->GetGoal();
+    EXPECT_STREQ("g1", goal.id.c_str());
+    EXPECT_EQ(fresh.age, goal.valueToReach1);
+    EXPECT_EQ(int(fresh.weight), goal.valueToReach2);
+    EXPECT_EQ(int(fresh.bodySize), goal.dailyFitnessPoints1);
+}
+
 TEST_F(GoalManagerTest, TheDemoDiscGoals) {
     DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());
     EProfile::SCatalogueWorkout& hard = AddWorkout("hard");
