@@ -141,9 +141,10 @@ void CProfileData::Save() {
         Lock lock(*this);
         if (saveInFlight) {
             saveInFlight = false;
-            // A check run since may have cleared the storage's error; the
-            // save's own outcome still says whether the slot holds it.
-            if (ProfileStorage::CheckAndSetError(storage->GetLastSaveResult()) != 0) savePending = true;
+            // A check run since may have cleared the storage's error, and a
+            // waited save of another file (the download index) has its own
+            // outcome: the save's own outcome says whether the slot holds it.
+            if (ProfileStorage::CheckAndSetError(storage->GetLastAsyncSaveResult()) != 0) savePending = true;
         }
         if (!savePending) return;
         name = fileName;
@@ -153,27 +154,42 @@ void CProfileData::Save() {
         lastSaveResult = SAVE_REFUSED;
         return;
     }
-    std::memset(saveBlock, 0, kSaveBlockSize);
-    std::memset(serializationBuffer, 0, kSerializationBufferSize);
     {
         Lock lock(*this);
         savePending = false;
     }
-    MemoryFile file(serializationBuffer, kSerializationBufferSize, false);
+    // A long-time player's profile can outgrow the block: the oldest calendar
+    // entries give way, an eighth of them at a time, until the rest fits.
+    u32 length = 0;
     bool written = false;
-    {
-        BinXmlSerializerFromObject writer(&file);
-        writer.SectionBegin("Profile");
-        Serialize(&writer);
-        writer.SectionEnd();
-        written = writer.IsValid();
+    ProfileSaveBlock::Form form = ProfileSaveBlock::FORM_NONE;
+    unsigned dropped = 0;
+    for (;;) {
+        std::memset(saveBlock, 0, kSaveBlockSize);
+        std::memset(serializationBuffer, 0, kSerializationBufferSize);
+        MemoryFile file(serializationBuffer, kSerializationBufferSize, false);
+        {
+            BinXmlSerializerFromObject writer(&file);
+            writer.SectionBegin("Profile");
+            Serialize(&writer);
+            writer.SectionEnd();
+            written = writer.IsValid();
+        }
+        length = file.Tell();
+        file.Close();
+        // A full buffer or a refused name means a cut tree: never stored.
+        form = written && length < kSerializationBufferSize
+                   ? ProfileSaveBlock::Build(serializationBuffer, length, saveBlock)
+                   : ProfileSaveBlock::FORM_NONE;
+        if (!written || form != ProfileSaveBlock::FORM_NONE) break;
+        const unsigned gone = DropOldestCalendarShare();
+        if (gone == 0) break;
+        dropped += gone;
     }
-    const u32 length = file.Tell();
-    file.Close();
-    // A full buffer or a refused name means a cut tree: never stored.
-    const ProfileSaveBlock::Form form = written && length < kSerializationBufferSize
-                                            ? ProfileSaveBlock::Build(serializationBuffer, length, saveBlock)
-                                            : ProfileSaveBlock::FORM_NONE;
+    if (dropped > 0) {
+        std::fprintf(stderr, "profile: %s outgrew its save block: the oldest %u calendar entries were dropped\n",
+                     name.c_str(), dropped);
+    }
     Lock lock(*this);
     if (!written) {
         std::fprintf(stderr, "profile: %s not saved: more distinct names than binary XML can tag\n", name.c_str());
@@ -461,6 +477,29 @@ void CProfileData::AddToCalendar(const SDate& date, const String& workoutId, con
     month.toSubmit = true;
     ClipCalendar();
     if (needsSort) profile.calendar[key].Sort();
+}
+
+unsigned CProfileData::DropOldestCalendarShare() {
+    Lock lock(*this);
+    CCalendar& calendar = profile.calendar;
+    const unsigned count = calendar.CountEntries();
+    long left = long(std::max(1u, count / 8));
+    unsigned removed = 0;
+    // Months left without entries go too: they are stored all the same.
+    while (!calendar.empty() && (left > 0 || calendar.begin()->second.content.empty())) {
+        auto oldest = calendar.begin();
+        CCalendarMonth& month = oldest->second;
+        month.Sort();
+        const long cut = std::min(left, long(month.content.size()));
+        month.content.erase(month.content.begin(), month.content.begin() + cut);
+        left -= cut;
+        removed += unsigned(cut);
+        if (month.content.empty()) {
+            calendar.erase(oldest);
+            if (removed == 0) removed = 1;  // an empty month counts: the walk goes on
+        }
+    }
+    return removed;
 }
 
 void CProfileData::ClipCalendar() {

@@ -147,6 +147,10 @@ public:
     bool CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest* filter) const;
     // Removes the oldest entries of the whole calendar beyond 5000.
     void ClipCalendar();
+    // Removes the oldest eighth of the calendar's entries (at least one) and
+    // the months left empty; the number removed (an emptied month counts one
+    // when no entry went), 0 when the calendar was empty.
+    unsigned DropOldestCalendarShare();
 
     // Weight history: one entry per date (a second weighing replaces the
     // first), at most 1000 (the earliest appended go first). Sets

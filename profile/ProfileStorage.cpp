@@ -113,7 +113,14 @@ void ProfileStorage::HarvestLocked() {
     if (asyncPending && !busy.load(std::memory_order_acquire)) {
         asyncPending = false;
         lastSave = current;
+        lastAsyncSave = current;
     }
+}
+
+ProfileStorage::ProfileResult ProfileStorage::GetLastAsyncSaveResult() {
+    std::lock_guard<std::mutex> guard(stateLock);
+    HarvestLocked();
+    return lastAsyncSave;
 }
 
 ProfileStorage::ProfileResult ProfileStorage::GetLastSaveResult() {

@@ -66,6 +66,9 @@ public:
     // seen). Checks leave it alone, so a failed save is known until the next
     // save ends.
     ProfileResult GetLastSaveResult();
+    // The outcome of the last save that returned at once (mode 1), once its
+    // thread has finished; waited saves of other files leave it alone.
+    ProfileResult GetLastAsyncSaveResult();
 
 private:
     ProfileResult Check(bool repair);
@@ -83,6 +86,7 @@ private:
     ProfileResult current;         // written by the worker
     ProfileResult lastRecorded;    // guarded by stateLock
     ProfileResult lastSave;        // guarded by stateLock
+    ProfileResult lastAsyncSave;   // guarded by stateLock
     bool asyncPending = false;     // guarded by stateLock
     std::atomic<bool> busy{false};  // a worker runs; cleared by it when done
     Thread* thread = nullptr;      // owned; touched only under `section`

@@ -376,14 +376,56 @@ TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {
     const SaveBlockBytes xml = Tree(p);
     std::printf("profile at its limits: %zu bytes of binary XML\n", xml.size());
     EXPECT_LT(xml.size() + xml.size() / 2, size_t(CProfileData::kSerializationBufferSize));  // room to spare
-    const CProfileData::ESaveResult result = SaveNow(p);
-    ASSERT_TRUE(result == CProfileData::SAVE_STORED_ZLIB || result == CProfileData::SAVE_TOO_LARGE);
-    if (result == CProfileData::SAVE_STORED_ZLIB) {
-        TestProfile back;
-        back.Reset();
-        EXPECT_TRUE(back.Load());
-        EXPECT_EQ(xml, Tree(back));
+    // Stored, the oldest calendar entries given way where the block needs it.
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(Tree(p), Tree(back));
+}
+
+// A long-time player: the calendar at its 5000 entries over 100 workouts of
+// long ids does not fit the block. The oldest months give way and the rest,
+// the newest month included, is stored and loads back as it is now held.
+TEST_F(ProfileSaveBlockTest, AProfileThatOutgrowsTheBlockDropsItsOldestCalendarEntries) {
+    TestProfile p;
+    p.Reset();
+    SProfile& r = p.Record();
+    unsigned noise = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        const int year = 2008 + i / 1200, month = 1 + (i / 100) % 12;
+        noise = noise * 1103515245u + 12345u;
+        SCalendarEntry entry;
+        entry.date = String::Create("%d%02d%02d", year, month, 1 + i % 28);
+        entry.workoutId = CString(String::Create("workout_%04u_long_identifier", (noise >> 16) % 100));
+        for (int category = 0; category < 2; ++category) {
+            noise = noise * 1103515245u + 12345u;
+            entry.focusPoints.Set(category, int(noise >> 22));
+        }
+        entry.finished = (noise & 0x100) != 0;
+        r.calendar[String::Create("%d%02d", year, month)].content.push_back(entry);
     }
+    const SaveBlockBytes xml = Tree(p);
+    std::vector<u8> scratch(xml.begin(), xml.end());
+    SaveBlockBytes block(ProfileSaveBlock::kSize, 0);
+    ASSERT_EQ(ProfileSaveBlock::FORM_NONE, ProfileSaveBlock::Build(scratch.data(), u32(scratch.size()), block.data()));
+    const String newest = r.calendar.rbegin()->first;
+    const size_t newestEntries = r.calendar.rbegin()->second.content.size();
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, log.find("PROFILE0 outgrew its save block")) << log;
+    const unsigned kept = r.calendar.CountEntries();
+    EXPECT_LT(kept, 5000u);
+    EXPECT_GT(kept, 2500u);
+    EXPECT_EQ(newest, r.calendar.rbegin()->first);
+    EXPECT_EQ(newestEntries, r.calendar.rbegin()->second.content.size());
+    EXPECT_STRNE("200801", r.calendar.begin()->first.c_str());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(Tree(p), Tree(back));
 }
 
 TEST_F(ProfileSaveBlockTest, SaveWhileTheStorageWritesWaits) {
@@ -455,6 +497,31 @@ TEST_F(ProfileSaveBlockTest, FailedSaveSurvivesASuccessfulCheck) {
     p.Update();
     EXPECT_FALSE(p.IsSavePending());
     EXPECT_FALSE(p.InFlight());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(61, back.GetAge());
+}
+
+// A waited save of another file (the download index) between the profile's
+// background save and its judging does not stand for the profile's outcome.
+TEST_F(ProfileSaveBlockTest, FailedSaveSurvivesAWaitedSaveOfAnotherFile) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 61;
+    NANDHostShortWrite(1, 1000);
+    EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));  // handed over, not yet judged
+    std::vector<u8> index(64, 1);
+    ASSERT_EQ(0, Storage()->SaveProfile(index.data(), u32(index.size()), String("DLCINDEX"),
+                                        ProfileStorage::OPERATING_MODE_WAIT).code);
+    p.Update();  // the failed save is seen here
+    EXPECT_TRUE(p.IsSavePending() || p.InFlight());
+    for (int i = 0; i < 2; ++i) {
+        while (!Storage()->IsDone()) {
+        }
+        p.Update();
+    }
+    EXPECT_FALSE(p.IsSavePending());
     TestProfile back;
     back.Reset();
     EXPECT_TRUE(back.Load());
