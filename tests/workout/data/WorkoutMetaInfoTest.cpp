@@ -70,7 +70,7 @@ TEST(WorkoutMetaInfoTest, EveryFieldAndFocusPoint) {
     for (int c = 0; c < SFocusPointCategoryDef::Count; ++c) {
         EXPECT_EQ(expected[c], meta.GetFocusPoints(SFocusPointCategoryDef::Enum(c))) << c;
     }
-    EXPECT_EQ(0, meta.GetFocusPoints(SFocusPointCategoryDef::Enum(99)));
+    EXPECT_EQ(0, meta.GetFocusPoints(SFocusPointCategoryDef::Count));  // past the table
 }
 
 TEST(WorkoutMetaInfoTest, FitnessTestTablesAndValues) {
