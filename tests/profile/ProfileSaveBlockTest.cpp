@@ -175,6 +175,19 @@ TEST_F(ProfileSaveBlockTest, EmptySlotLoadsNothing) {
     std::filesystem::remove_all(folder);
 }
 
+// A slot the flash cannot read is a storage error, not an empty or damaged
+// slot, and the profile stays as it was.
+TEST_F(ProfileSaveBlockTest, AnUnreadableSlotIsAStorageError) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 40;
+    p.fileName = "PROFILE1";
+    NANDHostFailCall(NANDCall::Open, 1, NAND_RESULT_FATAL_ERROR);
+    EXPECT_FALSE(p.Load());
+    EXPECT_EQ(CProfileData::LOAD_STORAGE_ERROR, p.GetLastLoadResult());
+    EXPECT_EQ(40, p.GetAge());
+}
+
 TEST_F(ProfileSaveBlockTest, DamagedBlocksChangeNothingAndAreKept) {
     TestProfile saved;
     saved.Reset();

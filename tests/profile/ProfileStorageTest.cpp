@@ -68,6 +68,32 @@ TEST_F(ProfileStorageTest, TooLittleRoomOnFirstStartCreatesNothing) {
     }
 }
 
+// Flash calls that fail during the start-up check of a first use.
+TEST_F(ProfileStorageTest, FailingCallsOfTheFirstStartCheck) {
+    struct Case {
+        const char* what;
+        NANDCall call;
+        s32 fails;
+        int code;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"a profile file cannot be created", NANDCall::Create, NAND_RESULT_MAXFILES, 3, "Lot_noe_nand_07"},
+        {"the banner's status fails", NANDCall::GetStatus, NAND_RESULT_FATAL_ERROR, 3, "Lot_noe_nand_07"},
+        {"the room check fails", NANDCall::Check, NAND_RESULT_FATAL_ERROR, 6, "Lot_noe_nand_12"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(root);
+        Restart();
+        LotTrcError::SetErrorCode(nullptr);
+        NANDHostFailCall(c.call, 1, c.fails);
+        const Result r = Storage()->Init();
+        EXPECT_EQ(c.code, r.code) << c.what;
+        EXPECT_EQ(c.key, Key()) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(root / "banner.bin")) << c.what;
+    }
+}
+
 TEST_F(ProfileStorageTest, ShortProfileIsReportedThenRepaired) {
     ASSERT_EQ(0, Storage()->Init().code);
     WriteHost("PROFILE1", std::vector<u8>(32768, 7));

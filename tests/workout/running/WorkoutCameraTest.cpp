@@ -182,6 +182,31 @@ TEST_F(WorkoutCameraTest, WithoutShotsNoCameraMoves) {
     EXPECT_FALSE(w.SetCameraIndexForTime(3.0f));
 }
 
+// A shot whose animation is found nowhere has no controller: it is chosen
+// like any other, films nothing, and the next shot plays on.
+TEST_F(WorkoutCameraTest, AShotWithoutItsAnimationHasNoController) {
+    Workout& w = Run(120.0f, 120.0f, {{0, 10, false, 2.0f, "chest", "lost_cams"}, {10, 30}});
+    ASSERT_EQ(2u, w.GetCameras().size());
+    EXPECT_EQ(nullptr, w.GetCameras()[0]->controller);
+    EXPECT_FLOAT_EQ(1.0f, w.GetCameras()[0]->speed);
+    ASSERT_NE(nullptr, w.GetCameras()[1]->controller);
+    EXPECT_EQ(0, w.GetCameraIndex());
+    EXPECT_EQ(nullptr, w.GetCurrentCameraController());
+    PrepareClock(*info);
+    w.Start();
+    w.EnableCameraOffset();
+    ClockAt(500);
+    w.Update(0.5f);
+    w.UpdateCamera(0.5f);
+    ClockAt(0);
+    w.Restart();
+    EXPECT_EQ(nullptr, w.GetCurrentCameraController());
+    EXPECT_TRUE(w.SetCameraIndexForTime(12.0f));
+    EXPECT_EQ(w.GetCameras()[1]->controller, w.GetCurrentCameraController());
+    EXPECT_TRUE(w.SetCameraIndexForTime(2.0f));
+    EXPECT_EQ(nullptr, w.GetCurrentCameraController());
+}
+
 TEST_F(WorkoutCameraTest, LaterShotWinsUnlessTheEarlierHasPriority) {
     Workout& w = Run(120.0f, 120.0f, {{0, 10}, {5, 5}, {12, 4, true}, {14, 6}});
     struct row {

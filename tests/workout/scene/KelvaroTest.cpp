@@ -112,6 +112,29 @@ TEST_F(KelvaroTest, InitHandsTheWorkoutOnAndExitWithdrawsIt) {
     EXPECT_STREQ("", element.GetWorkoutID().c_str());
 }
 
+// A workout whose Init fails (no definition) leaves the element built
+// without it: the providers and the catalogue hear of no workout, the level
+// and the time line are there, and nothing is read through the workout.
+TEST_F(KelvaroTest, AWorkoutWhoseInitFailsLeavesTheElementWithoutOne) {
+    Kelvaro element;
+    element.Init(nullptr, 0.0f);
+    EXPECT_EQ(nullptr, element.GetWorkout());
+    ASSERT_NE(nullptr, element.GetTimeLine());
+    EXPECT_TRUE(element.GetTimeLine()->GetEntries().empty());
+    ASSERT_NE(nullptr, element.GetLevel());
+    EXPECT_EQ(std::vector<const Workout*>{nullptr}, handed);
+    EXPECT_EQ(nullptr, WorkoutManager::Instance()->currentWorkout.load());
+    EXPECT_TRUE(element.IsWorkoutFinished());
+    EXPECT_EQ(nullptr, element.GetCurrentCameraController());
+    element.StartWorkout();
+    element.Update(1.0f / 60.0f);
+    element.Render2d();
+    element.Render3d();
+    element.Exit();
+    EXPECT_EQ(nullptr, element.GetTimeLine());
+    EXPECT_EQ(nullptr, element.GetLevel());
+}
+
 TEST_F(KelvaroTest, TempoGivenWinsOverTheBaseTempo) {
     auto info = workouttest::MakeDefinition(120.0f, {{"main", {{"wave", 2, 4}}}});
     Kelvaro element;

@@ -164,6 +164,28 @@ TEST_F(FaceAnimationTest, ConsecutiveMoodsFormSequencesThatStartWithTheirTransit
     EXPECT_EQ(1, sequences[2].animsToPlay.front().loops);
 }
 
+// Without the transition file the change of mood starts straight with the
+// new mood's own animations, and the plan still fills its sequence.
+TEST_F(FaceAnimationTest, AMissingMoodTransitionIsSkipped) {
+    Mood5("normal", 1.0f);
+    Mood5("intense", 1.0f);
+    FaceAnimation& face = Make();
+    face.RegisterMoodDuration(Mood::MOOD_NORMAL, 4.0f);
+    face.RegisterMoodDuration(Mood::MOOD_INTENSE, 6.0f);
+    face.RegisterEndOfSequences();
+    const auto& sequences = face.GetMoodSequences();
+    ASSERT_EQ(2u, sequences.size());
+    const auto& list = sequences[1].animsToPlay;
+    ASSERT_FALSE(list.empty());
+    float planned = 0.0f;
+    for (const auto& entry : list) {
+        EXPECT_LT(entry.index, 15) << "no transition entry";
+        planned += float(entry.loops);  // every animation here lasts 1 s
+    }
+    EXPECT_EQ(FaceAnimation::GetAnimIdx(Mood::MOOD_INTENSE, FaceAnimation::POSE_01), list.back().index);
+    EXPECT_GE(planned, 6.0f);
+}
+
 // A run of the base expression right after a mood's transition is an entry
 // of its own. The merge rule read word for word ("when count > 0 and the list
 // is not empty, the last entry's loops grow by 1") would, for any starting
