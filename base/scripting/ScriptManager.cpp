@@ -55,7 +55,9 @@ String ScriptManager::GetOnDiskFileName(const char* path) {
 
 Script* ScriptManager::LoadFile(const char* path, const char* name, bool load) {
     if (path == nullptr) return nullptr;
-    Guard guard(listLock);
+    // The list lock covers the list alone: making and loading the script takes
+    // the call lock, and a script deleted under the call lock takes the list
+    // lock, so holding both here would take them in the opposite order.
     const String diskPath = GetOnDiskFileName(path);
     if (!FileSystem::Instance()->FileExists(diskPath.c_str())) return nullptr;
     String extension = PathUtil::GetExtension(String(path));
@@ -78,6 +80,7 @@ Script* ScriptManager::LoadFile(const char* path, const char* name, bool load) {
     if (name != nullptr) script->SetName(String(name));
     else script->SetName(PathUtil::StripExtension(PathUtil::GetFileName(String(path))));
     if (load) script->LoadFile(diskPath.c_str());
+    Guard guard(listLock);
     scripts.push_back(script);
     return script;
 }

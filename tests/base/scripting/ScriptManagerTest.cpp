@@ -2,8 +2,10 @@
 // path callback, the list and the active script.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "base/core/FatalError.h"
 #include "base/files/FilesTestSupport.h"
@@ -27,6 +29,14 @@ String MapToPlatform(const String& path) {
     String mapped = path;
     mapped.Replace(String("common"), String("wii"));
     return mapped;
+}
+
+// Holds a load inside the manager until another thread holds the call lock.
+std::atomic<int> loadStep{0};
+String WaitInsideTheLoad(const String& path) {
+    loadStep = 1;
+    while (loadStep.load() != 2) std::this_thread::yield();
+    return path;
 }
 
 }  // namespace
@@ -110,6 +120,31 @@ TEST_F(ScriptManagerTest, RemovingTheActiveScriptActivatesTheFirst) {
     delete b;
     EXPECT_EQ(manager->GetActiveScript(), nullptr);
     EXPECT_EQ(manager->GetNumScripts(), 0u);
+}
+
+// A script deleted under the call lock takes the list lock; a load takes the
+// call lock as it makes the script. The load must not hold the list lock
+// while it does, or the two threads wait for each other for good.
+TEST_F(ScriptManagerTest, ALoadAndADeleteUnderTheCallLockDoNotWaitForEachOther) {
+    WriteFile("x.lua", Text(""));
+    ScriptManager* manager = ScriptManager::Instance();
+    Script* doomed = manager->LoadFile("x.lua", "doomed", true);
+    ASSERT_NE(doomed, nullptr);
+    ScriptManager::PathCallback callback(&WaitInsideTheLoad);
+    manager->SetOnDiskPathCallback(&callback);
+    loadStep = 0;
+    Script* loaded = nullptr;
+    std::thread loader([&] { loaded = manager->LoadFile("x.lua", "loaded", true); });
+    while (loadStep.load() != 1) std::this_thread::yield();
+    {
+        ScriptCallLock hold;
+        loadStep = 2;
+        delete doomed;
+    }
+    loader.join();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(manager->GetNumScripts(), 1u);
+    EXPECT_EQ(manager->GetScript(0), loaded);
 }
 
 TEST_F(ScriptManagerTest, ReLoadRunsTheChangedFileAgainInTheSameState) {
