@@ -76,9 +76,11 @@ TEST(TweenInfoTest, NamesAreExact) {
 class TweenTest : public vesk_test::PlayerTest {
 protected:
     // Clip "c" bound to the element "box"; the movie listens for "done".
+    // Both clips hold a 20 x 10 rectangle.
     void LoadBox(RecordingPlayer& player) {
-        const Bytes clip = TestMovie().ShowFrame().End().Tags();
+        const Bytes clip = TestMovie().Place(1, 7).ShowFrame().End().Tags();
         ASSERT_EQ(Load(player, TestMovie(200, 200, 0x0400)
+                                   .Rectangle(7, 20, 10, 0xFF0000FF)
                                    .Sprite(5, 1, clip)
                                    .Place(1, 5, 0, 0, "c")
                                    .Place(2, 5, 0, 0, "d")
@@ -125,6 +127,9 @@ double Prop(ScriptThread* clip, FI_PropertyId property) {
         case FI_PROPERTY_XSCALE: return std::hypot(m.a, m.b) * 100;
         case FI_PROPERTY_YSCALE: return std::hypot(m.c, m.d) * 100;
         case FI_PROPERTY_ALPHA: return object->cxform.mul[3] * 100.0 / 256;
+        // Unturned, LoadBox's 20 x 10 rectangle.
+        case FI_PROPERTY_WIDTH: return std::hypot(m.a, m.b) * 20;
+        case FI_PROPERTY_HEIGHT: return std::hypot(m.c, m.d) * 10;
         case FI_PROPERTY_ROTATION: return std::atan2(m.b, m.a) * 180 / M_PI;
         default: return NAN;
     }
@@ -182,6 +187,8 @@ TEST_F(TweenTest, PropertiesWriteTheirCoreUnits) {
         FI_PropertyId core;
         double written;
     } cases[] = {
+        {u"_width", 40, FI_PROPERTY_WIDTH, 40},  // while the clip is unturned
+        {u"_height", 5, FI_PROPERTY_HEIGHT, 5},
         {u"_alpha", 1.2, FI_PROPERTY_ALPHA, 100},
         {u"_alpha", -0.5, FI_PROPERTY_ALPHA, 0},
         {u"_xscale", 0.5, FI_PROPERTY_XSCALE, 50},

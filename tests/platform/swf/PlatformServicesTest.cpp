@@ -592,6 +592,17 @@ TEST(SwfPlatformTest, TextsInThePreferredEncoding) {
     EXPECT_EQ(r.Encoding(), 5);
     EXPECT_EQ(std::string(r.Utf8().c_str()), "hi");
     EXPECT_EQ(r.Record()->setUTF16String(r.Record(), nullptr), 0);
+
+    // No buffer to be had: the setters answer 0 and drop what they held.
+    ReturnString narrow(wide.core->player, swf::kTextNative);
+    EXPECT_EQ(narrow.Record()->setCString(narrow.Record(), "ab"), 1);
+    wide.host.failAllocation = int64_t(wide.host.allocations);
+    EXPECT_EQ(narrow.Record()->setCString(narrow.Record(), "a text longer than the string keeps in place"), 0);
+    wide.host.failAllocation = int64_t(wide.host.allocations);
+    EXPECT_EQ(r.Record()->setUTF16String(r.Record(), u"a text that makes the buffer grow"), 0);
+    wide.host.failAllocation = -1;
+    EXPECT_EQ(std::string(narrow.CString().c_str()), "");
+    EXPECT_EQ(std::string(r.Utf8().c_str()), "");
 }
 
 FI_GradientDescriptor BlackToWhite(uint8_t mode) {
