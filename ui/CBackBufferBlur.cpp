@@ -147,11 +147,12 @@ void CBackBufferBlur::DrawStrip(const Shader* shader, float width, float height)
 }
 
 void CBackBufferBlur::PerformEffect(IRenderTarget* target) {
+    drawnThisFrame = true;
+    // Nothing to blur: the device stays begun, as every path leaves it.
+    if (target == nullptr) return;
     RenderDevice* device = RenderDevice::Instance();
     device->EndRender();
-    if (target != nullptr) target->EndRender();
-    drawnThisFrame = true;
-    if (target == nullptr) return;
+    target->EndRender();
     if (renderTargetCopy == nullptr) InitRenderTargets();
     if (renderTargetCopy == nullptr || !MakeCameras()) {
         target->BeginRender();

@@ -122,10 +122,10 @@ String Utils::FixJapaneseFont(const String& name) {
     if (lower.EndsWith(".vfd")) {
         String result = UtilsFontFile(japs_fonts[0]);
         if (lower.StartsWith(CREDITS_PREFIX)) {
-            const String file = UtilsFileName(name);
+            // The prefix goes first; a folder after it does not count.
             const int prefix = int(std::strlen(CREDITS_PREFIX));
             String credits(font_path);
-            credits.Append(file.Length() > prefix ? file.SubString(prefix, file.Length() - prefix).c_str() : "");
+            credits.Append(UtilsFileName(name.SubString(prefix, name.Length() - prefix)).c_str());
             return credits;
         }
         if (UtilsContainsAny(lower, ignoreAnyFont)) {

@@ -126,6 +126,9 @@ Result FontDescriptor::ReadHeader(MemoryStream* stream) {
 
 Result FontDescriptor::ReadGlyphs(MemoryStream* stream) {
     m_codes.Clear();  // filled once the table is whole and sorted
+    // The count is the file's word: the records must be there before the
+    // table is made.
+    if (std::uint64_t(m_glyphCount) * kGlyphBytes > m_left) return Result::kBadFontDescriptor;
     m_glyphs.Init(m_glyphCount);
     const bool sorted = m_version >= 4;
     std::uint16_t previous = 0;

@@ -86,18 +86,34 @@ void MovieElementPrivate::CppRelease() {
     DestroyIfUnused();
 }
 
+void MovieElementPrivate::Unbind() {
+    if (m_clip == nullptr) return;
+    if (IsHidden()) {
+        FI_SetHiddenMovieElementPrivate(m_clip, nullptr);
+    } else {
+        FI_SetMovieElementPrivate(m_clip, nullptr);
+    }
+    m_clip = nullptr;
+    m_hiddenCount = 0;
+}
+
 void MovieElementPrivate::ASRegister(ScriptThread* clip) {
-    if (m_clip == clip) return;
-    if (m_clip != nullptr) FI_SetMovieElementPrivate(m_clip, nullptr);
-    if (clip != nullptr) FI_SetMovieElementPrivate(clip, this);
+    if (m_clip == clip && !IsHidden()) return;
+    // A visible registration takes the element from whichever binding held
+    // it, so that no clip keeps a pointer to an element it no longer has.
+    Unbind();
+    if (clip == nullptr) {
+        DestroyIfUnused();
+        return;
+    }
+    FI_SetMovieElementPrivate(clip, this);
     m_clip = clip;
-    if (clip == nullptr) DestroyIfUnused();
 }
 
 void MovieElementPrivate::ASRelease() {
-    if (m_clip == nullptr) return;
-    FI_SetMovieElementPrivate(m_clip, nullptr);
-    m_clip = nullptr;
+    // Only the visible binding is the caller's to release.
+    if (m_clip == nullptr || IsHidden()) return;
+    Unbind();
     DestroyIfUnused();
 }
 
@@ -106,23 +122,24 @@ void MovieElementPrivate::ASRegisterHidden(ScriptThread* clip) {
     if (m_clip == nullptr) {
         FI_SetHiddenMovieElementPrivate(clip, this);
         m_clip = clip;
-    } else if (m_clip != clip) {
-        // The port names every clip's hidden element apart; another clip
-        // keeps its binding.
+    } else if (m_clip != clip || !IsHidden()) {
+        // Bound otherwise (visibly, or hidden to another clip): that binding
+        // stays and this clip gets no pointer, so no count is taken either.
         return;
     }
     ++m_hiddenCount;
 }
 
 void MovieElementPrivate::ASReleaseHidden(bool all) {
-    if (all) {
-        m_hiddenCount = 0;
-        m_clip = nullptr;
-    } else if (m_clip != nullptr && m_hiddenCount > 0) {
-        // A visible binding carries no hidden count to give back.
-        if (--m_hiddenCount == 0) {
-            FI_SetHiddenMovieElementPrivate(m_clip, nullptr);
+    // A visible binding carries no hidden count to give back.
+    if (m_clip != nullptr && IsHidden()) {
+        if (all) {
+            m_hiddenCount = 0;
             m_clip = nullptr;
+        } else if (m_hiddenCount == 1) {
+            Unbind();  // the last registration: the clip's pointer goes too
+        } else {
+            --m_hiddenCount;
         }
     }
     DestroyIfUnused();

@@ -3,7 +3,10 @@
 // the handles (MovieElement) and the clip binding (visible, or hidden with a
 // count). The element goes when neither holds it. The player's registry
 // keys it by the CRC-32 of its name; everything here runs under the
-// player's lock.
+// player's lock. A clip's pointer to the element (its visible one, or its
+// hidden one while the hidden count is above 0) is set exactly while the
+// element is bound to it that way: no clip holds an element that could go
+// without it.
 #include <cstdint>
 
 #include "platform/swf/FI.h"
@@ -30,10 +33,15 @@ public:
     void CppAddRef() { ++m_handleCount; }
     void CppRelease();
 
+    // Binds the clip visibly, taking the element from any other binding.
     void ASRegister(ScriptThread* clip);
+    // Ends a visible binding; a hidden one is left alone.
     void ASRelease();
+    // Binds the clip hidden, or counts one more hidden registration of the
+    // clip bound hidden already; refused while bound in any other way.
     void ASRegisterHidden(ScriptThread* clip);
-    // all: the clip is going and clears its own pointer.
+    // Gives back one hidden registration (all: every one, the clip is going
+    // and clears its own pointer); nothing while bound visibly.
     void ASReleaseHidden(bool all);
 
     bool HasCallBack(FI_MovieElementCallbackType type) const;
@@ -54,6 +62,9 @@ private:
     ~MovieElementPrivate();
     // Frees the element when no handle and no clip hold it.
     void DestroyIfUnused();
+    bool IsHidden() const { return m_hiddenCount > 0; }
+    // Clears the bound clip's pointer and the hidden count; frees nothing.
+    void Unbind();
 
     std::int32_t m_handleCount = 0;
     std::int32_t m_hiddenCount = 0;

@@ -19,6 +19,7 @@
 #include "ui_middleware/SIHelper.h"
 #include "ui_middleware/SharedSound.h"
 #include "ui_middleware/SharedTexture.h"
+#include "ui_middleware/SoundMixer.h"
 #include "ui_middleware/Util.h"
 
 namespace vesk {
@@ -632,6 +633,9 @@ void SIFunctions::RestorePreviousTable() {
 Result SoundMixerPrivate::PlaySound(const Sound* sound, unsigned long count, double value) {
     SoundMixer* mixer = player->GetSoundMixer();
     if (mixer == nullptr) return Result::kNoPrivateState;
+    // The null mixer is one object for every player on every thread: it
+    // needs no player and is never written.
+    if (mixer == &NullSoundMixer::ms_instance) return mixer->Play(sound, count, value);
     mixer->player = player;
     Result result = mixer->Play(sound, count, value);
     mixer->player = nullptr;

@@ -92,27 +92,31 @@ void PlatformBitBuffer::DrawLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
     }
     const int64_t n = int64_t(x2) - x1, dy = int64_t(y2) - y1;
     const uint32_t value = Pack(colour);
-    const auto plot = [&](int64_t x, int64_t y) {
-        if (x > columnFloor_ && x < width_ && y > rowFloor_ && y < height_) {
-            Put(int32_t(x), int32_t(y), value);
+    // Column x1 + i (i from 1 to n) lies on row y1 + i * dy / n, truncated
+    // toward zero; i * dy needs up to 65 bits.
+    const auto rowAt = [&](int64_t i) { return y1 + int64_t(__int128(i) * dy / n); };
+    // Only rows and columns inside the buffer are walked, however far the
+    // ends lie outside it.
+    const int64_t lowRow = int64_t(rowFloor_) + 1, highRow = int64_t(height_) - 1;
+    const auto plotRows = [&](int64_t x, int64_t from, int64_t to) {
+        for (int64_t r = std::max(from, lowRow), last = std::min(to, highRow); r <= last; ++r) {
+            Put(int32_t(x), int32_t(r), value);
         }
     };
-    plot(x1, y1);
-    int64_t previous = y1;
-    for (int64_t i = 1; i <= n; ++i) {
-        const int64_t row = y1 + i * dy / n;  // truncates toward zero
-        const int64_t x = x1 + i;
+    if (x1 > columnFloor_ && x1 < width_) {
+        plotRows(x1, y1, y1);
+    }
+    const int64_t first = std::max<int64_t>(1, int64_t(columnFloor_) + 1 - x1);
+    const int64_t last = std::min<int64_t>(n, int64_t(width_) - 1 - x1);
+    for (int64_t i = first; i <= last; ++i) {
+        const int64_t previous = rowAt(i - 1), row = rowAt(i);
+        // The rows after the previous column's up to this column's own.
         if (row == previous) {
-            plot(x, row);
+            plotRows(x1 + i, row, row);
+        } else if (row > previous) {
+            plotRows(x1 + i, previous + 1, row);
         } else {
-            const int64_t step = row > previous ? 1 : -1;
-            for (int64_t r = previous + step;; r += step) {
-                plot(x, r);
-                if (r == row) {
-                    break;
-                }
-            }
+            plotRows(x1 + i, row, previous - 1);
         }
-        previous = row;
     }
 }

@@ -30,12 +30,15 @@ PlatformECharFormat::PlatformECharFormat(const PlatformECharFormat& other)
 
 PlatformECharFormat& PlatformECharFormat::operator=(const PlatformECharFormat& other) {
     if (this != &other) {
+        // The names are copied first: a copy that fails changes nothing.
+        swf::String name(other.fontName, fontName.get_allocator());
+        swf::String secondName(other.secondFontName, secondFontName.get_allocator());
         if (other.record_ != nullptr) {
             ++other.record_->refs;
         }
         Drop();
-        fontName = other.fontName;
-        secondFontName = other.secondFontName;
+        fontName.swap(name);
+        secondFontName.swap(secondName);
         height = other.height;
         bold = other.bold;
         italic = other.italic;

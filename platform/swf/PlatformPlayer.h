@@ -164,7 +164,8 @@ public:
     // The main movie's _cap numbers (all of them once the movie is initialised) and $version.
     void SetCapabilityNumbers(bool initialised);
     void SetVersion(ScriptThread* layer);
-    // A timeline goes: tweens bound to it keep no element.
+    // A timeline goes: tweens bound to it keep no element, and its looping
+    // tweens end.
     void ClipDestroyed(ScriptThread* clip);
     // Takes a timeline that is being destroyed out of FindThread's list.
     void ForgetThread(ScriptThread* thread);
@@ -440,6 +441,8 @@ private:
     bool startupSent_ = false;
     void DestroyNative(void* native);
     void DestroyTween(VeskTweenObject* tween);
+    // Removes the host's looping tween of the record, once.
+    void EndLoop(VeskTweenObject* tween);
     PlatformBitBuffer* bitBuffer_ = nullptr;
 
     // Rendering.

@@ -24,6 +24,7 @@ using swf::script::ScriptValue;
 struct VeskTweenObject {
     void* element = nullptr;  // the clip's hidden element; null once the clip went
     ScriptThread* clip = nullptr;
+    bool running = false;  // a looping tween the host made and this record has not ended
     swf::Vector<char16_t> elementName;  // zero-terminated
     swf::Vector<char16_t> property;
     bool keepRunning = false;  // a one-shot tween runs to its end without its object
@@ -171,16 +172,17 @@ ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, con
         DestroyNative(object->nativeData);
     }
     object->nativeData = tween;
-    void* element = PC_SI_RegisterHiddenMovieElement(Handle(), clip, tween->elementName.data());
+    // The host binds the clip's hidden element itself, or refuses (the name
+    // is bound elsewhere); its answer is never taken for the binding.
+    PC_SI_RegisterHiddenMovieElement(Handle(), clip, tween->elementName.data());
     const swf::Vector<char16_t> easeName = Wide(Context(), ease);
     const swf::Vector<char16_t> endEvent = Wide(Context(), completion);
-    PC_SI_CreateVeskTween(Handle(), tween->elementName.data(), tween->property.data(), easeName.data(),
-                          args[3].NumberValue(), args[4].NumberValue(), args[5].NumberValue(), args[6].NumberValue(),
-                          args[7].NumberValue(), loop.BooleanValue(), endEvent.data());
-    // The host binds the element to the clip; its answer stands in when it does not.
-    if (clip->hiddenElement == nullptr) {
-        clip->hiddenElement = element;
-    }
+    const int made = PC_SI_CreateVeskTween(Handle(), tween->elementName.data(), tween->property.data(), easeName.data(),
+                                           args[3].NumberValue(), args[4].NumberValue(), args[5].NumberValue(),
+                                           args[6].NumberValue(), args[7].NumberValue(), loop.BooleanValue(),
+                                           endEvent.data());
+    tween->running = !tween->keepRunning && made >= 0;
+    // A refused one-shot tween has given its binding back already.
     tween->element = clip->hiddenElement;
     ScriptObject* toString = vm.NewFunction(swf::script::BuiltinTweenToString);
     object->Set("toString", vm.Value(toString));
@@ -202,13 +204,23 @@ void PlatformPlayer::DestroyNative(void* native) {
 }
 
 void PlatformPlayer::DestroyTween(VeskTweenObject* tween) {
-    // A looping tween ends with its object; a one-shot one runs on. A clip
-    // gone meanwhile has released its element already.
-    if (!tween->keepRunning && tween->element != nullptr) {
-        PC_SI_UnregisterHiddenMovieElement(Handle(), tween->element, false);
-        PC_SI_DestroyVeskTween(Handle(), tween->elementName.data(), tween->property.data());
+    // A looping tween ends with its object; a one-shot one runs on. Its
+    // binding is given back only while the clip still holds that element:
+    // a clip gone, or an element taken by another binding, has none to give.
+    if (!tween->keepRunning) {
+        if (tween->clip != nullptr && tween->element != nullptr && tween->clip->hiddenElement == tween->element) {
+            PC_SI_UnregisterHiddenMovieElement(Handle(), tween->element, false);
+        }
+        EndLoop(tween);
     }
     swf::Delete(tween);
+}
+
+void PlatformPlayer::EndLoop(VeskTweenObject* tween) {
+    if (tween->running) {
+        tween->running = false;
+        PC_SI_DestroyVeskTween(Handle(), tween->elementName.data(), tween->property.data());
+    }
 }
 
 void PlatformPlayer::ClipDestroyed(ScriptThread* clip) {
@@ -216,6 +228,9 @@ void PlatformPlayer::ClipDestroyed(ScriptThread* clip) {
         if (tween->clip == clip) {
             tween->clip = nullptr;
             tween->element = nullptr;
+            // Nothing is left for a looping tween to move: it ends with the
+            // clip rather than send its event on until its object goes.
+            EndLoop(tween);
         }
     }
 }

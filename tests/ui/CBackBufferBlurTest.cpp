@@ -103,6 +103,21 @@ TEST_P(BackBufferBlurTest, FadedOutTheBlurLeavesThePictureAsItWas) {
     ExpectColor(165, 165, 165, GXHostReadEfbColor(20, 20), 2);
 }
 
+// Without a target nothing is drawn and the device is left begun: the
+// picture stays and a draw after it still lands.
+TEST_P(BackBufferBlurTest, ANullTargetLeavesThePictureAndTheDeviceAsTheyWere) {
+    Halves(GXColor{255, 255, 255, 255}, GXColor{200, 100, 40, 255});
+    CBackBufferBlur blur;
+    blur.tint = Color(0, 0, 0, 180);
+    blur.InitFadeIn();
+    blur.Tick(0.25f);
+    blur.PerformEffect(nullptr);
+    ExpectColor(255, 255, 255, GXHostReadEfbColor(20, 20), 0);
+    ExpectColor(200, 100, 40, GXHostReadEfbColor(480, 228), 0);
+    Halves(GXColor{10, 200, 10, 255}, GXColor{10, 200, 10, 255});
+    ExpectColor(10, 200, 10, GXHostReadEfbColor(20, 20), 0);
+}
+
 TEST_P(BackBufferBlurTest, AnOddTargetIsBlurredThroughTheIntegerHalf) {
     // 641 x 481 draws its half pass over 320 x 240, the whole shared copy:
     // the picture's colour reaches the copy's last texel.

@@ -109,6 +109,7 @@ TEST(UtilsTest, JapaneseFontRules) {
         // Credits movies keep their own fonts, from the fonts folder.
         {"credits_arial.vfd", "[ZKVesk]/Fonts/arial.vfd"},
         {"Credits_Arial.vfd", "[ZKVesk]/Fonts/Arial.vfd"},
+        {"credits_fonts/arial.vfd", "[ZKVesk]/Fonts/arial.vfd"},
         // Nothing matches: the default.
         {"menus/helvetica.vfd", "[ZKVesk]/Fonts/DFHSGothicLarge_Default.vfd"},
         // Shadow fonts are not loaded at all.

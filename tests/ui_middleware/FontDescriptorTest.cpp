@@ -165,6 +165,15 @@ TEST_F(FontTest, HeaderAndGlyphRules) {
     EXPECT_NE(v3.font->GetGlyph(65), nullptr);
 }
 
+// A glyph count beyond the records the file holds is refused before the
+// table is made: 65535 glyphs would take 1.8 MB for a 41-byte file.
+TEST_F(FontTest, AGlyphCountBeyondTheFileTakesNoMemory) {
+    Loaded l = Load(With(Header(4, 1, 0xFFFF), {{65, 0}}));
+    EXPECT_EQ(l.status, 3);
+    EXPECT_EQ(l.parse, -24);
+    EXPECT_LT(vesk_test::CountingHooks::Largest(), 0xFFFFu * 28u);
+}
+
 TEST_F(FontTest, UnsortedTablesSortLikeStdSort) {
     std::mt19937 random(2026);
     for (unsigned count : {1u, 2u, 17u, 100u, 2000u}) {

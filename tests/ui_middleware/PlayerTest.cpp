@@ -4,9 +4,11 @@
 
 #include <cstring>
 
+#include "platform/swf/PlatformPlayer.h"
 #include "tests/ui_middleware/PlayerFixture.h"
 #include "tests/ui_middleware/PortRowCheck.h"
 #include "ui_middleware/NullObject.h"
+#include "ui_middleware/Rect16.h"
 #include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/SharedSound.h"
 #include "ui_middleware/SharedTexture.h"
@@ -101,6 +103,16 @@ TEST_F(PlayerTest, LoadingTellsSizeAndIntervalAndLocksLanguageAndRenderer) {
     EXPECT_EQ(player.GetViewportSize(w, h), 0);
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
+    w = h = 0;
+    EXPECT_EQ(player.GetDimensions(w, h), 0);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    short x = 7, y = 7;
+    EXPECT_EQ(player.GetViewportOrigin(x, y), 0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    ASSERT_NE(player.GetDescription(), nullptr);
+    EXPECT_STREQ(player.GetDescription(), "");
     EXPECT_EQ(player.SetLanguage("de"), -19);
     EXPECT_EQ(player.SetRenderer(nullptr), -1);
     vesk::Color color;
@@ -118,6 +130,29 @@ TEST_F(PlayerTest, LoadingTellsSizeAndIntervalAndLocksLanguageAndRenderer) {
     EXPECT_EQ(player.UnloadMovie(), 0);
     EXPECT_EQ(player.SetLanguage("de"), 0);
     EXPECT_EQ(player.SetRenderer(nullptr), 0);
+}
+
+// The core takes the clip rectangle in quarter pixels; an empty one clips
+// to the whole movie.
+TEST_F(PlayerTest, AnEmptyClipRectangleClipsToTheWholeMovie) {
+    RecordingPlayer player;
+    ASSERT_EQ(Load(player, TestMovie(640, 480).ShowFrame().Finish()), 0);
+    const struct {
+        vesk::Rect16 rect;
+        swf::Rect core;
+    } cases[] = {
+        {{10, 20, 300, 200}, {40, 1200, 80, 800}},
+        {{5, 20, 5, 200}, {0, 2560, 0, 1920}},  // left equal to right
+        {{5, 20, 300, 20}, {0, 2560, 0, 1920}},  // top equal to bottom
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(MovieOf(player)->SetClipping(c.rect), 0);
+        const swf::Rect got = MovieOf(player)->GetCore()->player->clipRect;
+        EXPECT_EQ(got.xMin, c.core.xMin) << c.rect.left;
+        EXPECT_EQ(got.xMax, c.core.xMax) << c.rect.right;
+        EXPECT_EQ(got.yMin, c.core.yMin) << c.rect.top;
+        EXPECT_EQ(got.yMax, c.core.yMax) << c.rect.bottom;
+    }
 }
 
 TEST_F(PlayerTest, LoadingByNameWaitsForNoBufferThatIsStillLoading) {

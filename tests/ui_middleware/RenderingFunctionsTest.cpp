@@ -774,6 +774,50 @@ TEST_F(RfRenderingRows, SwfTextureRefusedGoesBackToTheFactory) {
     EXPECT_EQ(factory.TexturesMade(), 1u);
 }
 
+// A cache whose memory cannot be had is no cache, and whatever was made for
+// it goes back: the port's memory, or the renderer's cache.
+TEST_F(RfRenderingRows, AVertexCacheThatCannotBeAllocatedIsNone) {
+    const struct {
+        const char* what;
+        bool rendererCaches;
+        long refused;  // the allocation refused, from 1
+        std::vector<std::string> log;
+    } cases[] = {
+        {"the port's memory", false, 1, {}},
+        {"the record, after the port's memory", false, 2, {}},
+        {"the record, after the renderer's cache", true, 2, {"create 12 1", "delete"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        State().vertexCachesEnabled = c.rendererCaches;
+        renderer.makesCaches = c.rendererCaches;
+        renderer.allFormats = false;  // textured vertices: the port keeps memory too
+        renderer.Take();
+        const long live = vesk_test::CountingHooks::Live();
+        std::uint32_t bytes = 7;
+        bool xy = true, rendererCache = true, memory = true;
+        vesk_test::CountingHooks::Refuse(c.refused);
+        void* cache = RfRows::SI_CreateVertexCache(Core(), 12, bytes, false, xy, rendererCache, memory);
+        vesk_test::CountingHooks::Refuse(0, 0);
+        EXPECT_EQ(cache, nullptr);
+        EXPECT_EQ(bytes, 0u);
+        EXPECT_FALSE(rendererCache);
+        EXPECT_FALSE(memory);
+        EXPECT_EQ(vesk_test::CountingHooks::Live(), live);
+        EXPECT_EQ(State().clientCacheBytes, 0u);
+        EXPECT_EQ(State().rendererCacheBytes, 0u);
+        EXPECT_EQ(renderer.Take(), c.log);
+    }
+}
+
+// With the null factory there is nothing to make a texture with.
+TEST(RfSwfTexture, WithoutAFactoryThereIsNoTexture) {
+    vesk_test::RunningEngine engine;
+    std::uint32_t bytes = 7;
+    EXPECT_EQ(RfRows::SI_CreateSwfTexture(nullptr, 8, 8, bytes), nullptr);
+    EXPECT_EQ(bytes, 0u);
+}
+
 TEST_F(RfRenderingRows, SwfTextureIsMadeFilledAndDeletedThroughTheFactory) {
     factory.texture.swfAnswer = 0;
     factory.texture.swfBytes = 256;

@@ -4,6 +4,7 @@
 // textures, sounds and gradients that load now, later or never; and a
 // started engine over counting allocation hooks that must end at zero.
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,7 @@ public:
     CountingHooks() {
         s_live = 0;
         s_placed = 0;
+        s_largest = 0;
         Refuse(0, 0);
         vesk::Engine::SetMemAllocHook(&Alloc, &Free);
     }
@@ -41,6 +43,8 @@ public:
     static long Live() { return s_live.load(); }
     static long Placed() { return s_placed.load(); }
     static void ResetPlaced() { s_placed = 0; }
+    // The largest block asked for since the hooks were set.
+    static std::uint32_t Largest() { return s_largest.load(); }
     // From the n-th allocation on (1: the next one), `count` allocations
     // answer null (-1: every one); Refuse(0, 0) ends it. For one thread.
     static void Refuse(long n, long count = 1) {
@@ -57,6 +61,8 @@ public:
             --s_pass;
         }
         ++s_live;
+        for (std::uint32_t seen = s_largest.load(); size > seen && !s_largest.compare_exchange_weak(seen, size);) {
+        }
         if (info.file != nullptr || info.line != 0) ++s_placed;
         return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
     }
@@ -70,6 +76,7 @@ private:
     static inline std::atomic<long> s_placed{0};
     static inline std::atomic<long> s_pass{0};
     static inline std::atomic<long> s_refuse{0};
+    static inline std::atomic<std::uint32_t> s_largest{0};
 };
 
 // How a double answers its load call and its polls.

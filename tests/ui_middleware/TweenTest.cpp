@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SObject.h"
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfTestHooks.h"
 #include "tests/ui_middleware/PlayerFixture.h"
 #include "ui_middleware/MovieElement.h"
+#include "ui_middleware/MovieElementPrivate.h"
 #include "ui_middleware/PlayerController.h"
 #include "ui_middleware/SIFunctions.h"
 #include "ui_middleware/Tween.h"
@@ -74,9 +76,11 @@ TEST(TweenInfoTest, NamesAreExact) {
 class TweenTest : public vesk_test::PlayerTest {
 protected:
     // Clip "c" bound to the element "box"; the movie listens for "done".
+    // Both clips hold a 20 x 10 rectangle.
     void LoadBox(RecordingPlayer& player) {
-        const Bytes clip = TestMovie().ShowFrame().End().Tags();
+        const Bytes clip = TestMovie().Place(1, 7).ShowFrame().End().Tags();
         ASSERT_EQ(Load(player, TestMovie(200, 200, 0x0400)
+                                   .Rectangle(7, 20, 10, 0xFF0000FF)
                                    .Sprite(5, 1, clip)
                                    .Place(1, 5, 0, 0, "c")
                                    .Place(2, 5, 0, 0, "d")
@@ -123,6 +127,9 @@ double Prop(ScriptThread* clip, FI_PropertyId property) {
         case FI_PROPERTY_XSCALE: return std::hypot(m.a, m.b) * 100;
         case FI_PROPERTY_YSCALE: return std::hypot(m.c, m.d) * 100;
         case FI_PROPERTY_ALPHA: return object->cxform.mul[3] * 100.0 / 256;
+        // Unturned, LoadBox's 20 x 10 rectangle.
+        case FI_PROPERTY_WIDTH: return std::hypot(m.a, m.b) * 20;
+        case FI_PROPERTY_HEIGHT: return std::hypot(m.c, m.d) * 10;
         case FI_PROPERTY_ROTATION: return std::atan2(m.b, m.a) * 180 / M_PI;
         default: return NAN;
     }
@@ -180,6 +187,8 @@ TEST_F(TweenTest, PropertiesWriteTheirCoreUnits) {
         FI_PropertyId core;
         double written;
     } cases[] = {
+        {u"_width", 40, FI_PROPERTY_WIDTH, 40},  // while the clip is unturned
+        {u"_height", 5, FI_PROPERTY_HEIGHT, 5},
         {u"_alpha", 1.2, FI_PROPERTY_ALPHA, 100},
         {u"_alpha", -0.5, FI_PROPERTY_ALPHA, 0},
         {u"_xscale", 0.5, FI_PROPERTY_XSCALE, 50},
@@ -352,6 +361,96 @@ TEST_F(ScriptTweenTest, AFailedFirstTickUnloadsTheMovieAndItsTweens) {
               -2);
     EXPECT_EQ(MovieOf(player), nullptr);
     EXPECT_EQ(player.GetPrivate()->tweener.GetCount(), 0u);
+}
+
+// Every clip pointer to an element is a binding the element knows of.
+void ExpectBindingsAgree(ScriptThread* clip, const char* what) {
+    if (clip->movieElement != nullptr) {
+        auto* element = static_cast<vesk::MovieElementPrivate*>(clip->movieElement);
+        EXPECT_EQ(element->GetClip(), clip) << what;
+        EXPECT_EQ(element->GetHiddenCount(), 0) << what;
+    }
+    if (clip->hiddenElement != nullptr) {
+        auto* element = static_cast<vesk::MovieElementPrivate*>(clip->hiddenElement);
+        EXPECT_EQ(element->GetClip(), clip) << what;
+        EXPECT_GT(element->GetHiddenCount(), 0) << what;
+    }
+}
+
+// A movie may name a clip like another clip's hidden element, or start a
+// tween the middleware refuses: whichever binding the element keeps, no clip
+// is left pointing at it once it goes, and it is freed once.
+TEST_F(ScriptTweenTest, AnElementNamedTwiceOrRefusedLeavesNoClipPointingAtIt) {
+    const std::string tween = "new vesk.utils.Tween(c, \"_x\", \"EaseNone\", 0, 10, ";
+    for (const auto& [what, part] : std::vector<std::pair<std::string, std::string>>{
+             {"named after a one-shot tween", tween + "1, 0, 0, false, \"\"); d._veskDPSId = NAME;"},
+             {"named after a looping tween", "var t = " + tween + "1, 0, 0, true, \"\"); d._veskDPSId = NAME;"},
+             {"named before a one-shot tween", "d._veskDPSId = NAME; " + tween + "1, 0, 0, false, \"\");"},
+             {"named before a looping tween", "d._veskDPSId = NAME; var t = " + tween + "1, 0, 0, true, \"\");"},
+             {"the clip's own name before its tween", "c._veskDPSId = NAME; " + tween + "1, 0, 0, false, \"\");"},
+             {"the clip's own name after its tween", tween + "1, 0, 0, false, \"\"); c._veskDPSId = NAME;"},
+             {"zero duration", tween + "0, 0, 0, false, \"\");"},
+             {"unknown property", "new vesk.utils.Tween(c, \"_z\", \"EaseNone\", 0, 10, 1, 0, 0, false, \"\");"},
+             {"zero duration, looping", "var t = " + tween + "0, 0, 0, true, \"\");"},
+         }) {
+        SCOPED_TRACE(what);
+        // The next tween of a clip without a hidden element takes the next number.
+        const std::string name = "\"Vesk" + std::to_string(PlatformPlayer::NextHiddenName() + 1) + "\"";
+        std::string script = part;
+        if (const std::size_t at = script.find("NAME"); at != std::string::npos) script.replace(at, 4, name);
+        RecordingPlayer player;
+        const Bytes clip = TestMovie().ShowFrame().End().Tags();
+        ASSERT_EQ(Load(player, TestMovie(200, 200, 0x0400)
+                                   .Sprite(5, 1, clip)
+                                   .Place(1, 5, 0, 0, "c")
+                                   .Place(2, 5, 0, 0, "d")
+                                   .Tag(12, vesk_test::Script(script))
+                                   .ShowFrame()
+                                   .Finish()),
+                  0);
+        PC_Object* core = MovieOf(player)->GetCore();
+        ScriptThread* c = SwfTest_FindClip(core, "_root.c");
+        ScriptThread* d = SwfTest_FindClip(core, "_root.d");
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(d, nullptr);
+        ExpectBindingsAgree(c, "c at the start");
+        ExpectBindingsAgree(d, "d at the start");
+        // Past the end of every one-shot tween.
+        for (int i = 0; i < 5; ++i) player.Tick(250000, vesk::Player::kTickCatchUp, 1);
+        ExpectBindingsAgree(c, "c at the end");
+        ExpectBindingsAgree(d, "d at the end");
+        ASSERT_EQ(player.UnloadMovie(), 0);
+        for (const auto& slot : player.GetPrivate()->movieElementSlots) EXPECT_EQ(slot.element, nullptr);
+    }
+}
+
+// A looping tween whose clip goes has nothing left to move: it ends there,
+// though the movie still holds its object, and sends no more events.
+TEST_F(ScriptTweenTest, ALoopEndsWithItsClip) {
+    RecordingPlayer player;
+    const Bytes clip = TestMovie().ShowFrame().End().Tags();
+    ASSERT_EQ(Load(player, TestMovie(200, 200, 0x0400, 2)
+                               .Sprite(5, 1, clip)
+                               .Place(1, 5, 0, 0, "c")
+                               .Tag(12, vesk_test::Script(
+                                            "var l = new Object(); l.onEvent = function() { trace(\"done\"); };"
+                                            "ExtendedEvents.done.addListener(l);"
+                                            "var swing = new vesk.utils.Tween(c, \"_x\", \"EaseNone\", 0, 10, 0.25, "
+                                            "0, 0, true, \"done\");"))
+                               .ShowFrame()
+                               .Remove(1)
+                               .Tag(12, vesk_test::Script("stop();"))
+                               .ShowFrame()
+                               .Finish()),
+              0);
+    vesk::Tweener& tweener = player.GetPrivate()->tweener;
+    ASSERT_EQ(tweener.GetCount(), 1u);
+    player.Tick(250000, vesk::Player::kTickCatchUp, 1);
+    ASSERT_EQ(SwfTest_FindClip(MovieOf(player)->GetCore(), "_root.c"), nullptr);
+    EXPECT_EQ(tweener.GetCount(), 0u);
+    TakeTraces();
+    for (int i = 0; i < 4; ++i) player.Tick(250000, vesk::Player::kTickCatchUp, 1);
+    EXPECT_EQ(TakeTraces(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "ui_middleware/Player.h"
 #include "ui_middleware/PlayerPrivate.h"
 #include "ui_middleware/ResourceDoubles.h"
+#include "ui_middleware/SoundMixer.h"
 
 namespace {
 
@@ -129,6 +130,24 @@ TEST(PlayerThreads, TwoPlayersLocalizeThroughTheSharedNullLocalizer) {
     };
     std::thread first(asker, std::ref(a));
     std::thread second(asker, std::ref(b));
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Their movies' sounds likewise reach the one null mixer from two threads.
+TEST(PlayerThreads, TwoPlayersPlayThroughTheSharedNullMixer) {
+    vesk_test::RunningEngine engine;
+    Player a, b;
+    std::atomic<int> wrong{0};
+    auto player = [&](Player& p) {
+        vesk::SoundMixerPrivate route(&p);
+        for (int i = 0; i < 500; ++i) {
+            if (route.PlaySound(nullptr, 1, 0) != vesk::Result::kNotImplemented) ++wrong;
+        }
+    };
+    std::thread first(player, std::ref(a));
+    std::thread second(player, std::ref(b));
     first.join();
     second.join();
     EXPECT_EQ(wrong.load(), 0);

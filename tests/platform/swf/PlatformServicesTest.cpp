@@ -592,6 +592,17 @@ TEST(SwfPlatformTest, TextsInThePreferredEncoding) {
     EXPECT_EQ(r.Encoding(), 5);
     EXPECT_EQ(std::string(r.Utf8().c_str()), "hi");
     EXPECT_EQ(r.Record()->setUTF16String(r.Record(), nullptr), 0);
+
+    // No buffer to be had: the setters answer 0 and drop what they held.
+    ReturnString narrow(wide.core->player, swf::kTextNative);
+    EXPECT_EQ(narrow.Record()->setCString(narrow.Record(), "ab"), 1);
+    wide.host.failAllocation = int64_t(wide.host.allocations);
+    EXPECT_EQ(narrow.Record()->setCString(narrow.Record(), "a text longer than the string keeps in place"), 0);
+    wide.host.failAllocation = int64_t(wide.host.allocations);
+    EXPECT_EQ(r.Record()->setUTF16String(r.Record(), u"a text that makes the buffer grow"), 0);
+    wide.host.failAllocation = -1;
+    EXPECT_EQ(std::string(narrow.CString().c_str()), "");
+    EXPECT_EQ(std::string(r.Utf8().c_str()), "");
 }
 
 FI_GradientDescriptor BlackToWhite(uint8_t mode) {
@@ -751,6 +762,43 @@ TEST(SwfBitBufferTest, DeviceModeDrawsIntoTheLocksBufferInsideTheClip) {
     device.PlatformUnlock();
     device.DrawLine(0, 1, 7, 1, colour);
     EXPECT_EQ(set(), Set{});  // no lock, no buffer
+}
+
+// Lines whose ends lie far outside the buffer: only their pixels inside are
+// walked and drawn, on the rows the full line gives them.
+TEST(SwfBitBufferTest, LinesFromFarOutsideDrawOnlyTheirPixelsInside) {
+    const uint8_t colour[4] = {0x11, 0x22, 0x33, 0x44};
+    std::vector<uint32_t> pixels(8 * 8, 0);
+    PlatformBitBuffer buffer(nullptr, pixels.data(), 0, 8, 8, 8 * 4, 0);
+    constexpr int32_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+    using Set = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* what;
+        int32_t x1, y1, x2, y2;
+        Set pixels;
+    } cases[] = {
+        // dy = n = 2^32 - 1: column x is row x.
+        {"corner to corner", low, low, high, high, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+        // One column step from the lowest row to the highest.
+        {"steep", 1, low, 2, high, {{2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {2, 7}}},
+        // Row 3 + 2i / (2^32 - 1) with i = x + 2^31: 4 for every column inside.
+        {"shallow", low, 3, high, 5, {{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {7, 4}}},
+        {"beside the buffer", 100, low, 101, high, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        buffer.DrawLine(c.x1, c.y1, c.x2, c.y2, colour);
+        Set set;
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                if (pixels[y * 8 + x] != 0) {
+                    set.emplace_back(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(set, c.pixels);
+    }
 }
 
 TEST(SwfBitBufferTest, ColoursAndLines) {
@@ -1823,6 +1871,27 @@ TEST(SwfDeviceFontTest, DeviceModeBracketsHostTextAndMeasuresLineByLine) {
     device.SetCharFormat(format, 0x10000, 5);
     EXPECT_EQ(device.GetCharFmtSize(), 200);
     EXPECT_EQ(device.Platform(), &device);
+}
+
+// An assignment whose name copy fails leaves both formats as they were:
+// the source's record is not counted once more, the target keeps its own.
+TEST(SwfDeviceFontTest, AFailedAssignmentChangesNeitherFormat) {
+    Session s;
+    PlatformECharFormat format(s.core->player);
+    format.fontName.assign("a name too long to be kept in place");
+    format.SetFont(&g_font);
+    PlatformECharFormat target(s.core->player);
+    target.SetFont(nullptr);
+    s.host.failAllocation = int64_t(s.host.allocations);
+    EXPECT_THROW(target = format, std::bad_alloc);
+    s.host.failAllocation = -1;
+    EXPECT_EQ(format.References(), 1);
+    EXPECT_EQ(target.References(), 1);
+    EXPECT_EQ(target.Font(), nullptr);
+    EXPECT_TRUE(target.fontName.empty());
+    target = format;
+    EXPECT_EQ(format.References(), 2);
+    EXPECT_EQ(target.fontName, format.fontName);
 }
 
 int RecordBytes(PlatformPlayer*, void*, const FI_Text& text) {
