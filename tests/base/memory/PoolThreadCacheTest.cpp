@@ -115,6 +115,22 @@ TEST_F(CacheOnTestHeap, PurgeEmptiesTheCacheOfEveryThread) {
     EXPECT_TRUE(heap.CheckIntegrity());
 }
 
+// Elements parked in a thread's cache are free: listing the allocations with
+// the pools must not report them as live.
+TEST_F(CacheOnTestHeap, AllocationListingLeavesCachedElementsOut) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20; ++i) blocks.push_back(PoolThreadCache::Alloc(64));
+    void* kept = blocks.back();
+    blocks.pop_back();
+    for (void* p : blocks) ASSERT_TRUE(PoolThreadCache::Free(p));
+    const unsigned treeBlocks = heap.GetAllocations(nullptr, 0, false);
+    std::vector<Heap::AllocationInfo> info(64);
+    const unsigned all = heap.GetAllocations(info.data(), unsigned(info.size()), true);
+    ASSERT_EQ(all, treeBlocks + 1);
+    EXPECT_TRUE(info[treeBlocks].isPoolBlock);
+    EXPECT_TRUE(PoolThreadCache::Free(kept));
+}
+
 TEST_F(CacheOnTestHeap, ForeignPointersAreNotTaken) {
     void* tree = heap.TreeAlloc(100);
     void* odd = heap.MemPoolAlloc(24);  // the 24-byte pool is not cached
