@@ -294,9 +294,12 @@ int ReadTableBody(lua_State* L, Operation* op) {
             }
             default: {
                 // Map keys must be strings; converting any other key in place
-                // would break the traversal.
+                // would break the traversal. The key is anchored like the
+                // texts: the table that holds it is popped on return.
                 if (lua_type(L, -2) != LUA_TSTRING) break;
-                const char* key = lua_tostring(L, -2);
+                lua_pushvalue(L, -2);
+                const char* key = lua_tostring(L, -1);
+                lua_rawseti(L, 2, ++anchored);
                 if (op->kind == Operation::MAP_INTS)
                     (*static_cast<std::map<const char*, int>*>(op->target))[key] = int(lua_tointeger(L, -1));
                 else if (op->kind == Operation::MAP_FLOATS)
