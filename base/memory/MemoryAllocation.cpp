@@ -24,14 +24,17 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
 }
 
 void* MemoryAllocation::TryAlloc(unsigned long size, unsigned alignment) {
-    if (size > kLargestRequest) return nullptr;
 #if defined(HALC_HEAP_ASAN)
     // The C library serves every request of a sanitizer build.
+    if (size > kLargestRequest) return nullptr;
     const std::size_t align = alignment < 16 ? 16 : std::bit_ceil(std::size_t(alignment));
     if (align == 16) return std::malloc(size == 0 ? 1 : size);
     const std::size_t rounded = (size + align - 1) / align * align;
     return std::aligned_alloc(align, rounded == 0 ? align : rounded);
 #else
+    // Block sizes of the heaps are 32-bit, with room for their headers.
+    constexpr unsigned long kLargestBlock = 0xFFFF0000ul;
+    if (size > kLargestBlock || (!HeapManager::IsRunning() && size > kLargestRequest)) return nullptr;
     if (MemoryHint::IsDefault()) return HeapManager::AllocateDefault(size, alignment);
     const unsigned heap = MemoryHint::GetCurrentHeap();
     const AllocationAlgorithm algorithm = MemoryHint::GetAllocationAlgorithm();

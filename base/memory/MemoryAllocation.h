@@ -27,8 +27,10 @@ public:
     static void* AllocInline(unsigned long size, unsigned alignment);
     // For sizes that come from data: the current heap, then the hint's
     // fallback, and null when neither can serve the request now (the
-    // out-of-memory callback is not asked, the program goes on). Larger than
-    // kLargestRequest: null at once. Freed like any block (Free, delete).
+    // out-of-memory callback is not asked, the program goes on). Freed like
+    // any block (Free, delete). Where the C library serves the request (a
+    // sanitizer build, or before the heaps run), beyond kLargestRequest is
+    // null at once, as the console's heaps would answer.
     static void* TryAlloc(unsigned long size, unsigned alignment);
     // True when TryAlloc would serve the request now (the block is taken and
     // given back at once): for containers whose size comes from data and that

@@ -94,10 +94,7 @@ bool BinXmlReader::ExtractNameTags() {
     if (!CountNodes(indexed, begins)) return false;
     const u64 indexBytes = u64(indexed) * sizeof(IndexEntry);
     const u64 sectionBytes = u64(begins) * (sizeof(SectionSpan) + sizeof(Open));
-    if (indexBytes + sectionBytes > MemoryAllocation::kLargestRequest ||
-        !MemoryAllocation::CanAllocate((unsigned long)(indexBytes + sectionBytes))) {
-        return false;
-    }
+    if (!MemoryAllocation::CanAllocate((unsigned long)(indexBytes + sectionBytes))) return false;
     index.reserve(indexed);
     sections.reserve(begins);
     std::vector<Open> open;

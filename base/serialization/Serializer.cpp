@@ -9,7 +9,7 @@ const Serializer::HintInfo Serializer::HintInfo::EMPTY{SerializerHint::TYPE_EMPT
                                                         String()};
 
 bool Serializer::CanHold(u64 bytes) {
-    return bytes <= MemoryAllocation::kLargestRequest && MemoryAllocation::CanAllocate((unsigned long)(bytes));
+    return MemoryAllocation::CanAllocate((unsigned long)(bytes));
 }
 
 void Serializer::SendUpdateNotification(const char* name, void* data) {
