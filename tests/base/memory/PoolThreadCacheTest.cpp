@@ -255,3 +255,22 @@ TEST(PoolThreadCacheFastPath, DefaultHeapPurgedWhileAnotherThreadAllocates) {
     EXPECT_EQ(def->GetUsedPoolBytes(), poolBytesBefore);
     EXPECT_TRUE(def->CheckIntegrity());
 }
+
+// The DEFAULT heap as the program uses it: blocks freed through the allocator
+// park in the freeing thread's cache, and the allocation listing with the
+// pools does not count them as live.
+TEST(PoolThreadCacheFastPath, DefaultHeapListingLeavesFreedBlocksOut) {
+    Heap* def = HeapManager::GetHeap(0);
+    ASSERT_NE(def, nullptr);
+    if (PoolThreadCache::GetHeap() != def) GTEST_SKIP() << "no thread cache on the DEFAULT heap in this build";
+    void* blocks[20];
+    auto round = [&] {
+        for (void*& p : blocks) p = MemoryAllocation::Alloc(40, nullptr, 0, false, 16);
+        for (void* p : blocks) MemoryAllocation::Free(p, false);
+    };
+    round();  // any pool chunk the blocks need exists from here on
+    PoolThreadCache::FlushAll();
+    const unsigned before = def->GetAllocations(nullptr, 0, true);
+    round();
+    EXPECT_EQ(def->GetAllocations(nullptr, 0, true), before);
+}
