@@ -549,7 +549,8 @@ int VSprintf(char* buffer, int size, const char* format, va_list arguments, bool
                         info.width = va_arg(info.arguments, int);
                         info.starGiven = true;
                         info.starWidth = info.width;
-                        if (info.width > kFieldLimit) info.width = kFieldLimit;
+                        // Either sign is bounded: the layout subtracts from it.
+                        info.width = std::clamp(info.width, -kFieldLimit, kFieldLimit);
                         break;
                     default:
                         if (c >= '1' && c <= '9') {

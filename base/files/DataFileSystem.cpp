@@ -13,6 +13,7 @@
 #include "base/files/MemoryFile.h"
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
+#include "base/files/ZLibBlock.h"
 #include "base/memory/MemoryHint.h"
 #include "platform/os/OSThread.h"
 
@@ -215,6 +216,8 @@ bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
         if (u64(Big32(entry + kOffset)) + stored > info.dataSize) return false;
         const bool compressed = (Big32(entry + kFlags) & ENTRY_FLAG_COMPRESSED) != 0;
         if (!compressed && unpacked > stored) return false;
+        // Readers allocate the unpacked size: it must be one the stored bytes can give.
+        if (compressed && unpacked > ZLibBlock::MaxInflatedSize(stored)) return false;
     }
     return true;
 }

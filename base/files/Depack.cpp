@@ -7,6 +7,7 @@
 #include "base/core/String.h"
 #include "base/files/Decompressor.h"
 #include "base/files/FileBuffer.h"
+#include "base/files/ZLibBlock.h"
 
 const char* const Depack::ALGORITHM[Depack::ALGORITHM_COUNT] = {"DecompressorZLib", "DecompressorBZ2",
                                                                 "DecompressorLzma"};
@@ -16,10 +17,6 @@ namespace {
 u32 ReadBig32(const unsigned char* p) {
     return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]);
 }
-
-// deflate cannot expand more than about 1032:1; a header that claims more is
-// corrupt and must not make us allocate for it.
-constexpr u64 kMaxZLibRatio = 1032;
 
 }  // namespace
 
@@ -33,7 +30,7 @@ bool Depack::Unpack(unsigned char* block, u32 size, unsigned char*& out, u32& ou
     if (algorithm < 1 || algorithm > ALGORITHM_COUNT) return false;
     if (packed > size - HEADER_SIZE) return false;
     if (unpacked > 0xFFFFFFFFu - 31u) return false;
-    if (algorithm == 1 && u64(unpacked) > u64(packed) * kMaxZLibRatio + 64) return false;
+    if (algorithm == 1 && u64(unpacked) > ZLibBlock::MaxInflatedSize(packed)) return false;
 
     // An algorithm this program does not build (the header names it from a
     // file) is a corrupt block, not a fatal error.

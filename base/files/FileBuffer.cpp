@@ -1,9 +1,7 @@
 #include "base/files/FileBuffer.h"
 
-#include <new>
+#include "base/memory/MemoryAllocation.h"
 
-u8* AllocFileBuffer(u32 size) { return new (std::align_val_t(32), std::nothrow) u8[size == 0 ? 1 : size]; }
+u8* AllocFileBuffer(u32 size) { return static_cast<u8*>(MemoryAllocation::TryAlloc(size == 0 ? 1 : size, 32)); }
 
-void FreeFileBuffer(void* buffer) {
-    if (buffer != nullptr) ::operator delete[](buffer, std::align_val_t(32));
-}
+void FreeFileBuffer(void* buffer) { MemoryAllocation::Free(buffer, true); }

@@ -13,6 +13,11 @@ int Compress(unsigned char* destination, unsigned long& destinationSize, const u
 int Uncompress(unsigned char* destination, unsigned long& destinationSize, const unsigned char* source,
                unsigned long& sourceSize);
 
+// The most bytes that `packed` bytes of a zlib stream can inflate to: deflate
+// expands at most about 1032:1 (plus a little for the stream's header). A size
+// claimed beyond it is corrupt and must not size an allocation.
+constexpr unsigned long long MaxInflatedSize(unsigned long long packed) { return packed * 1032u + 64u; }
+
 // The allocation functions of every zlib stream made this way.
 void* Alloc(void* opaque, unsigned items, unsigned size);
 void Free(void* opaque, void* address);

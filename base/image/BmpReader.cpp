@@ -67,7 +67,17 @@ Image* BmpReader::Read(File* file) {
     u32 entries = coloursUsed;
     if (entries == 0) entries = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
 
-    std::unique_ptr<Image> image(new Image(width, height, bits));
+    // The header's sizes are checked against the bytes the file holds (the
+    // last row needs no padding).
+    const u64 rowBytes = u64(Image::CalcPitch(width, bits));
+    const u64 paddedRow = (rowBytes + 3) / 4 * 4;
+    const u32 length = file->Length();
+    const u32 position = file->Tell();
+    const u64 available = length > position ? length - position : 0;
+    if (u64(entries) * 4 + u64(height - 1) * paddedRow + rowBytes > available) return nullptr;
+
+    std::unique_ptr<Image> image(Image::TryCreate(width, height, bits));
+    if (image == nullptr) return nullptr;
     const u32 paletteSize = bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
     const u32 kept = entries < paletteSize ? entries : paletteSize;
     for (u32 i = 0; i < kept; ++i) {

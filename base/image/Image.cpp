@@ -1,5 +1,7 @@
 #include "base/image/Image.h"
 
+#include "base/memory/MemoryAllocation.h"
+
 namespace {
 
 u8 Red(ColorRGBA c) { return u8(c.value >> 24); }
@@ -27,7 +29,18 @@ bool Image::IsValidSize(int width, int height, int bitsPerPixel) {
     return pitch > 0 && u64(pitch) * u64(height) <= kMaxPixelBytes;
 }
 
-Image::Image(int w, int h, int bpp)
+Image::Image(int w, int h, int bpp) : Image(w, h, bpp, false) {}
+
+Image* Image::TryCreate(int w, int h, int bpp) {
+    Image* image = new Image(w, h, bpp, true);
+    if (image->pixels == nullptr) {
+        delete image;
+        return nullptr;
+    }
+    return image;
+}
+
+Image::Image(int w, int h, int bpp, bool mayFail)
     : width(w),
       height(h),
       bitsPerPixel(bpp),
@@ -42,24 +55,29 @@ Image::Image(int w, int h, int bpp)
         pitch = 0;
         return;
     }
-    pixels = new u8[size_t(pitch) * size_t(height)];
+    const u64 bytes = u64(pitch) * u64(height);
+    if (!mayFail) {
+        pixels = new u8[size_t(bytes)];
+    } else if ((pixels = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(bytes), 16))) == nullptr) {
+        pitch = 0;
+        return;
+    }
+    const int entries = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 256 : 0;
+    if (entries > 0) palette = new ColorRGBA[entries];
     switch (bpp) {
         case 1:
-            palette = new ColorRGBA[2];
             getPixel = &Image::GetPixel1;
             setPixel = &Image::SetPixel1;
             getPixelRGBA = &Image::GetPixelRGBA1;
             setPixelRGBA = &Image::SetPixelRGBA1;
             break;
         case 4:
-            palette = new ColorRGBA[16];
             getPixel = &Image::GetPixel4;
             setPixel = &Image::SetPixel4;
             getPixelRGBA = &Image::GetPixelRGBA4;
             setPixelRGBA = &Image::SetPixelRGBA4;
             break;
         case 8:
-            palette = new ColorRGBA[256];
             getPixel = &Image::GetPixel8;
             setPixel = &Image::SetPixel8;
             getPixelRGBA = &Image::GetPixelRGBA8;
@@ -88,7 +106,7 @@ Image::Image(int w, int h, int bpp)
 }
 
 Image::~Image() {
-    delete[] pixels;
+    MemoryAllocation::Free(pixels, true);
     delete[] palette;
 }
 

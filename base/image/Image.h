@@ -14,6 +14,9 @@ public:
     // Allocates pixels (not cleared) and, for 1, 4 and 8 bits, a palette of
     // opaque black. An unsupported depth has pitch 0, no pixels and no access.
     Image(int width, int height, int bitsPerPixel);
+    // For sizes read from a file: as the constructor, but null when the heap
+    // cannot hold the pixels now (a reader refuses the file; the program goes on).
+    static Image* TryCreate(int width, int height, int bitsPerPixel);
     ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -63,6 +66,8 @@ public:
     ColorRGBA* palette;
 
 private:
+    // mayFail: pixels the heap cannot hold leave the image without pixels.
+    Image(int width, int height, int bitsPerPixel, bool mayFail);
     u8* Row(int y) const { return pixels + size_t(y) * size_t(pitch); }
 
     unsigned (Image::*getPixel)(int, int) const;

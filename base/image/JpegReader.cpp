@@ -88,7 +88,8 @@ Image* Decode(jpeg_decompress_struct* info, ErrorManager* error, Source* source)
         !Image::IsValidSize(int(info->output_width), int(info->output_height), 24)) {
         ERREXIT(info, JERR_IMAGE_TOO_BIG);
     }
-    image = new Image(int(info->output_width), int(info->output_height), 24);
+    image = Image::TryCreate(int(info->output_width), int(info->output_height), 24);
+    if (image == nullptr) ERREXIT(info, JERR_OUT_OF_MEMORY);
     row = new JSAMPLE[size_t(info->output_width) * size_t(components)];
     while (info->output_scanline < info->output_height) {
         JSAMPROW rows[1] = {row};

@@ -6,9 +6,11 @@
 #include <png.h>
 
 #include "base/files/File.h"
+#include "base/files/ZLibBlock.h"
 #include "base/image/Image.h"
 #include "base/image/ImageRegistration.h"
 #include "base/image/PngMemory.h"
+#include "base/memory/MemoryAllocation.h"
 
 IMAGE_READER_AUTO_REGISTER(PngReader, "png")
 
@@ -31,7 +33,7 @@ Image* Decode(png_structp png, png_infop info) {
     if (setjmp(png_jmpbuf(png)) != 0) {
         delete image;
         delete[] rows;
-        delete[] scratch;
+        MemoryAllocation::Free(scratch, true);
         return nullptr;
     }
     png_set_user_limits(png, Image::kMaxDimension, Image::kMaxDimension);
@@ -62,10 +64,18 @@ Image* Decode(png_structp png, png_infop info) {
         png_get_rowbytes(png, info) != png_size_t(width) * png_size_t(channels)) {
         png_error(png, "Unsupported size");
     }
-    image = new Image(int(width), int(height), bits);
+    // The rows are zlib data in the file: a header that asks for more rows
+    // (each with its filter byte) than the file's bytes can inflate to is corrupt.
+    const u64 storedRow = (u64(width) * u64(channels) * u64(bitDepth) + 7) / 8;
+    if (u64(height) * (storedRow + 1) > ZLibBlock::MaxInflatedSize(static_cast<File*>(png_get_io_ptr(png))->Length())) {
+        png_error(png, "Image data beyond the file");
+    }
+    image = Image::TryCreate(int(width), int(height), bits);
+    if (image == nullptr) png_error(png, "Out of memory");
     rows = new png_bytep[height];
     if (channels == 2) {
-        scratch = new u8[size_t(width) * 2 * height];
+        scratch = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(size_t(width) * 2 * height), 16));
+        if (scratch == nullptr) png_error(png, "Out of memory");
         for (png_uint_32 y = 0; y < height; ++y) rows[y] = scratch + size_t(y) * width * 2;
     } else {
         for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->pixels + size_t(y) * size_t(image->pitch);
@@ -94,7 +104,7 @@ Image* Decode(png_structp png, png_infop info) {
         }
     }
     delete[] rows;
-    delete[] scratch;
+    MemoryAllocation::Free(scratch, true);
     return image;
 }
 

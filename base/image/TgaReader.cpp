@@ -50,6 +50,19 @@ bool ReadPixels(File* file, u8* out, u32 count, u32 bytes, bool runLength) {
     return true;
 }
 
+// Bytes left in the file after its position.
+u64 Remaining(File* file) {
+    const u32 length = file->Length();
+    const u32 position = file->Tell();
+    return length > position ? length - position : 0;
+}
+
+// Whether `count` pixels of `bytes` each can be in `available` bytes of the
+// file: raw, or run-length with at most 128 pixels a packet of 1 + bytes.
+bool PixelsFit(u64 count, u32 bytes, bool runLength, u64 available) {
+    return runLength ? count <= available / (1u + bytes) * 128u : count * bytes <= available;
+}
+
 ColorRGBA MapEntry(const u8* e, u32 entryBits) {
     switch (entryBits) {
         case 24: return ColorRGBA(e[2], e[1], e[0], 255);
@@ -89,7 +102,10 @@ Image* TgaReader::Read(File* file) {
         const u32 mapBytes = u32(mapLength) * entryBytes;
         std::vector<u8> map(mapBytes);
         if (mapBytes > 0 && file->Read(map.data(), mapBytes) != mapBytes) return nullptr;
-        image.reset(new Image(width, height, 8));
+        // The header's size is checked against the bytes the file holds.
+        if (!PixelsFit(u64(width) * u64(height), 1, type == 9, Remaining(file))) return nullptr;
+        image.reset(Image::TryCreate(width, height, 8));
+        if (image == nullptr) return nullptr;
         for (int i = 0; i < 256; ++i) image->palette[i] = ColorRGBA(0, 0, 0, 255);
         if (entryBytes > 0) {
             const u32 entries = std::min<u32>(256, mapLength);
@@ -107,7 +123,9 @@ Image* TgaReader::Read(File* file) {
             if (file->Read(map.data(), mapBytes) != mapBytes) return nullptr;
         }
         const u32 bytes = bits / 8u;
-        image.reset(new Image(width, height, bits));
+        if (!PixelsFit(u64(width) * u64(height), bytes, type == 10, Remaining(file))) return nullptr;
+        image.reset(Image::TryCreate(width, height, bits));
+        if (image == nullptr) return nullptr;
         const u32 count = u32(width) * u32(height);
         if (!ReadPixels(file, image->pixels, count, bytes, type == 10)) return nullptr;
         u8* p = image->pixels;

@@ -767,6 +767,9 @@ bool MemPoolCollectCallback(void* element, unsigned bytes, void* user) {
 }  // namespace
 
 unsigned Heap::GetAllocations(AllocationInfo* out, unsigned capacity, bool withPools) {
+    // Elements parked in thread caches are free but off their pools' free
+    // lists: they go back first, as for a purge.
+    if (withPools && PoolThreadCache::GetHeap() == this) PoolThreadCache::FlushAll();
     unsigned count = 0;
     {
         HeapLockScope scope(treeLock);

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/core/FatalError.h"
 #include "base/memory/HeapManager.h"
+#include "base/memory/HeapSanitizer.h"
 #include "base/memory/MemoryHint.h"
 #include "base/memory/PoolThreadCache.h"
 #include "platform/os/OSMemory.h"
@@ -19,6 +21,36 @@ void* MemoryAllocation::Alloc(unsigned long size, const char* file, int line, bo
     (void)line;
     (void)isArray;
     return AllocInline(size, alignment);
+}
+
+void* MemoryAllocation::TryAlloc(unsigned long size, unsigned alignment) {
+#if defined(HALC_HEAP_ASAN)
+    // The C library serves every request of a sanitizer build.
+    if (size > kLargestRequest) return nullptr;
+    const std::size_t align = alignment < 16 ? 16 : std::bit_ceil(std::size_t(alignment));
+    if (align == 16) return std::malloc(size == 0 ? 1 : size);
+    const std::size_t rounded = (size + align - 1) / align * align;
+    return std::aligned_alloc(align, rounded == 0 ? align : rounded);
+#else
+    // Block sizes of the heaps are 32-bit, with room for their headers.
+    constexpr unsigned long kLargestBlock = 0xFFFF0000ul;
+    if (size > kLargestBlock || (!HeapManager::IsRunning() && size > kLargestRequest)) return nullptr;
+    if (MemoryHint::IsDefault()) return HeapManager::AllocateDefault(size, alignment);
+    const unsigned heap = MemoryHint::GetCurrentHeap();
+    const AllocationAlgorithm algorithm = MemoryHint::GetAllocationAlgorithm();
+    void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
+    const unsigned fallback = MemoryHint::GetFallbackHeap();
+    if (p == nullptr && fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
+    return p;
+#endif
+}
+
+bool MemoryAllocation::CanAllocate(unsigned long size) {
+    if (size == 0) return true;
+    void* probe = TryAlloc(size, 16);
+    if (probe == nullptr) return false;
+    FreeInline(probe);
+    return true;
 }
 
 void MemoryAllocation::Free(void* p, bool isArray) {

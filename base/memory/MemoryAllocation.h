@@ -25,6 +25,19 @@ public:
     // Frees memory of the heaps; memory that no heap owns came from the C library.
     static void Free(void* p, bool isArray);
     static void* AllocInline(unsigned long size, unsigned alignment);
+    // For sizes that come from data: the current heap, then the hint's
+    // fallback, and null when neither can serve the request now (the
+    // out-of-memory callback is not asked, the program goes on). Freed like
+    // any block (Free, delete). Where the C library serves the request (a
+    // sanitizer build, or before the heaps run), beyond kLargestRequest is
+    // null at once, as the console's heaps would answer.
+    static void* TryAlloc(unsigned long size, unsigned alignment);
+    // True when TryAlloc would serve the request now (the block is taken and
+    // given back at once): for containers whose size comes from data and that
+    // are then sized the ordinary way.
+    static bool CanAllocate(unsigned long size);
+    // The console's two arenas together: no single request beyond them can succeed.
+    static constexpr unsigned long kLargestRequest = 88ul * 1024 * 1024;
     static void FreeInline(void* p);
     // Ends the program: "Out of Memory (Heap: %d Size: %d bytes)", exit status 226.
     [[noreturn]] static void OutOfMemory(unsigned long size, unsigned heapType);

@@ -12,6 +12,7 @@ extern "C" {
 
 #include "base/core/StringUtil.h"
 #include "base/core/VortaneAutoRegister.h"
+#include "base/files/FileBuffer.h"
 #include "base/files/StdFile.h"
 
 VORTANE_AUTO_REGISTER(Script, LuaScript)
@@ -294,9 +295,12 @@ int ReadTableBody(lua_State* L, Operation* op) {
             }
             default: {
                 // Map keys must be strings; converting any other key in place
-                // would break the traversal.
+                // would break the traversal. The key is anchored like the
+                // texts: the table that holds it is popped on return.
                 if (lua_type(L, -2) != LUA_TSTRING) break;
-                const char* key = lua_tostring(L, -2);
+                lua_pushvalue(L, -2);
+                const char* key = lua_tostring(L, -1);
+                lua_rawseti(L, 2, ++anchored);
                 if (op->kind == Operation::MAP_INTS)
                     (*static_cast<std::map<const char*, int>*>(op->target))[key] = int(lua_tointeger(L, -1));
                 else if (op->kind == Operation::MAP_FLOATS)
@@ -399,13 +403,16 @@ int LoadModule(LuaScript* script, lua_State* L) {
         candidate.Replace(String("?"), module, 0, false);
         StdFile file(candidate.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
         if (!file.IsValid() || file.Length() == 0) continue;
-        std::vector<char> text(file.Length());
-        const u32 got = file.Read(text.data(), u32(text.size()));
+        // The length comes from the file: a module the heap cannot hold is
+        // not loaded (the require fails as for a missing one).
+        u8* text = AllocFileBuffer(file.Length());
+        if (text == nullptr) continue;
+        const u32 got = file.Read(text, file.Length());
         file.Close();
         const String chunkName = String("@") + candidate;
-        if (luaL_loadbuffer(L, text.data(), got, chunkName.c_str()) != 0) {
-            script->ReportError(L);
-        }
+        const int status = luaL_loadbuffer(L, reinterpret_cast<const char*>(text), got, chunkName.c_str());
+        FreeFileBuffer(text);
+        if (status != 0) script->ReportError(L);
         return 0;
     }
     lua_pushvalue(L, pathIndex);

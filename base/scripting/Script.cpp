@@ -1,7 +1,6 @@
 #include "base/scripting/Script.h"
 
-#include <vector>
-
+#include "base/files/FileBuffer.h"
 #include "base/files/StdFile.h"
 
 Script::Script() : loaded(false) {}
@@ -18,13 +17,19 @@ bool Script::LoadFile(const char* path) {
     StdFile file(path, File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
     if (!file.IsValid()) return false;
     const u32 length = file.Length();
-    std::vector<unsigned char> buffer(size_t(length) + 1, 0);
-    const u32 got = length > 0 ? file.Read(buffer.data(), length) : 0;
+    // The length comes from the file: a text the heap cannot hold is refused.
+    u8* buffer = length < 0xFFFFFFFFu ? AllocFileBuffer(length + 1) : nullptr;
+    if (buffer == nullptr) {
+        file.Close();
+        return false;
+    }
+    const u32 got = length > 0 ? file.Read(buffer, length) : 0;
     buffer[got < length ? got : length] = 0;
     file.Close();
     // Stored first so that messages of this load carry the file's name.
     fileName.CopyFrom(path);
-    const bool result = Load(buffer.data(), got < length ? got : length);
+    const bool result = Load(buffer, got < length ? got : length);
+    FreeFileBuffer(buffer);
     loaded = true;
     return result;
 }

@@ -5,6 +5,7 @@
 
 #include "base/files/File.h"
 #include "base/files/FileBuffer.h"
+#include "base/memory/MemoryAllocation.h"
 
 namespace {
 
@@ -60,12 +61,44 @@ u32 BinXmlReader::GetSectionEnd(u32 contentStart) const {
     return it != sections.end() && it->contentStart == contentStart ? it->end : 0;
 }
 
+bool BinXmlReader::CountNodes(u32& indexed, u32& begins) const {
+    indexed = 0;
+    begins = 0;
+    for (u32 pos = 4; pos < length;) {
+        if (length - pos < 3) return false;
+        const u8 id = image[pos];
+        pos += 3;
+        u32 payload = GetSizeFromSerializationId(SerializationID(id));
+        if (IsLengthPrefixed(id)) {
+            if (length - pos < 4) return false;
+            payload = ReadBigU32(image + pos);
+            pos += 4;
+        }
+        if (payload > length - pos) return false;
+        if (id != SID_TAG_DEFINITION && id != SID_SECTION_END) ++indexed;
+        if (id == SID_SECTION_BEGIN) ++begins;
+        pos += payload;
+    }
+    return true;
+}
+
 bool BinXmlReader::ExtractNameTags() {
     struct Open {
         u16 tag;
         size_t span;
     };
+    // Nodes take as little as 3 bytes, so the index may need several times
+    // the file's size: it is sized once, and only when the heap can hold it.
+    u32 indexed = 0;
+    u32 begins = 0;
+    if (!CountNodes(indexed, begins)) return false;
+    const u64 indexBytes = u64(indexed) * sizeof(IndexEntry);
+    const u64 sectionBytes = u64(begins) * (sizeof(SectionSpan) + sizeof(Open));
+    if (!MemoryAllocation::CanAllocate((unsigned long)(indexBytes + sectionBytes))) return false;
+    index.reserve(indexed);
+    sections.reserve(begins);
     std::vector<Open> open;
+    open.reserve(begins);
     u32 pos = 4;
     while (pos < length) {
         if (length - pos < 3) return false;

@@ -59,6 +59,9 @@ protected:
     // Builds the name list and checks the stream (see above); false when the
     // file is malformed.
     bool ExtractNameTags();
+    // Counts the nodes the index holds and the sections; false when a node
+    // or payload runs past the end.
+    bool CountNodes(u32& indexed, u32& begins) const;
 
     NameTags nameTags;
     u8* image;

@@ -3,8 +3,14 @@
 #include <climits>
 #include <cstring>
 
+#include "base/memory/MemoryAllocation.h"
+
 const Serializer::HintInfo Serializer::HintInfo::EMPTY{SerializerHint::TYPE_EMPTY, SerializerHint::SCOPE_EMPTY,
                                                         String()};
+
+bool Serializer::CanHold(u64 bytes) {
+    return MemoryAllocation::CanAllocate((unsigned long)(bytes));
+}
 
 void Serializer::SendUpdateNotification(const char* name, void* data) {
     for (const UpdateListener& listener : updateListeners) listener(sectionPath.GetPath().c_str(), name, data);

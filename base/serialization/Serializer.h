@@ -98,6 +98,12 @@ public:
     bool Update(const char* name, std::map<K, V>* values);
 
 protected:
+    // A tree node's links and colour beside its pair.
+    static constexpr u64 kMapNodeOverhead = 32;
+    // True when `bytes` of elements (a count read from a file times their
+    // size) can be taken from the current heap now; false never ends the program.
+    static bool CanHold(u64 bytes);
+
     // The name of element `index` of container `name`: "NAME_I" (pair false)
     // or "NAME_pairI", as "%s_%d" / "%s_pair%d" format it. Written into the
     // buffer when it fits (containers name every element: no heap block per
@@ -136,8 +142,13 @@ protected:
 template <class T>
 bool Serializer::Update(const char* name, std::vector<T>* values) {
     SectionBegin(name);
-    const unsigned int count = ContainerBegin(unsigned(values->size()));
-    if (IsReading()) values->resize(count);
+    unsigned int count = ContainerBegin(unsigned(values->size()));
+    if (IsReading()) {
+        // The count comes from the file (a node takes as little as 3 bytes):
+        // elements the heap cannot hold leave the container empty.
+        if (!CanHold(u64(count) * sizeof(T))) count = 0;
+        values->resize(count);
+    }
     for (unsigned int i = 0; i < count && i < values->size(); ++i) {
         const ElementName elementName(name, false, i);
         UpdateElement(elementName.c_str(), &(*values)[i]);
@@ -149,9 +160,11 @@ bool Serializer::Update(const char* name, std::vector<T>* values) {
 template <class K, class V>
 bool Serializer::Update(const char* name, std::map<K, V>* values) {
     SectionBegin(name);
-    const unsigned int count = ContainerBegin(unsigned(values->size()));
+    unsigned int count = ContainerBegin(unsigned(values->size()));
     if (IsReading()) {
         values->clear();
+        // As for vectors; every entry is a tree node of its own.
+        if (!CanHold(u64(count) * (sizeof(typename std::map<K, V>::value_type) + kMapNodeOverhead))) count = 0;
         for (unsigned int i = 0; i < count; ++i) {
             const ElementName pairName(name, true, i);
             SectionBegin(pairName.c_str());

@@ -130,6 +130,7 @@ public:
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
             return a.path().filename() < b.path().filename();
         });
+        const std::vector<fs::path> above = FolderChainLocked(dir);
         auto* listing = new Listing;
         for (const auto& e : found) {
             std::string name = e.path().filename().string();
@@ -138,6 +139,9 @@ public:
             if (sec || (!isDir && !e.is_regular_file(sec))) continue;
             fs::path real;
             if (!RealInsideLocked(e.path(), real)) continue;  // a link out of the disc
+            // A folder link back to this folder or one above it is a loop:
+            // every recursive walk over it would go on for ever.
+            if (isDir && std::find(above.begin(), above.end(), real) != above.end()) continue;
             std::string disc = (dir.discPath == "/" ? "/" : dir.discPath + "/") + name;
             listing->names.push_back(name);
             listing->entries.push_back(Register(real, disc, isDir));
@@ -276,6 +280,23 @@ private:
         }
         out = real;
         return true;
+    }
+
+    // Real host paths of a listed folder and of every folder above it on the
+    // disc, up to the root.
+    std::vector<fs::path> FolderChainLocked(const Entry& dir) const {
+        std::vector<fs::path> chain{dir.host};
+        std::string disc = dir.discPath;
+        while (disc.size() > 1) {
+            disc.erase(disc.rfind('/'));
+            std::error_code ec;
+            fs::path real = fs::canonical(root_ / fs::path(disc).relative_path(), ec);
+            if (!ec) chain.push_back(real);
+        }
+        std::error_code ec;
+        fs::path real = fs::canonical(root_, ec);
+        chain.push_back(ec ? rootReal_ : real);
+        return chain;
     }
 
     s32 Register(const fs::path& host, const std::string& disc, bool isDir) {

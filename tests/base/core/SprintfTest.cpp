@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -71,6 +72,9 @@ TEST(Sprintf, Integers) {
         {X("%5ld", 3), "    3"},
         {X("%llx", 0x123456789abcdefull), "123456789abcdef"},
         {X("%*d|", 4, 5), "   5|"},
+        {X("%*d|", -4, 5), "5|"},  // a negative field width pads nothing
+        {X("%*d|", INT_MIN, 5), "5|"},
+        {X("%-*x|", INT_MIN + 1, 255), "ff|"},
         {X("%c%c", 'o', 'k'), "ok"},
         {X("%s", static_cast<const char*>(nullptr)), "(null)"},
         {X("%s and %s", "this", "that"), "this and that"},

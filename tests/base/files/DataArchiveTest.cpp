@@ -333,6 +333,15 @@ TEST_F(DataArchiveTest, CorruptArchivesAreNotMounted) {
              PutBig32(b, entries + 12, 0x20u);
          })},
         {"unpacked beyond stored", with([&](Bytes& b) { PutBig32(b, entries + 16, 65); })},
+        // 64 stored bytes of zlib give at most 64 * 1032 + 64 = 66112.
+        {"compressed unpacked beyond what inflating gives", with([&](Bytes& b) {
+             PutBig32(b, entries + 20, DataFileSystem::ENTRY_FLAG_COMPRESSED);
+             PutBig32(b, entries + 16, 66113);
+         })},
+        {"compressed unpacked near 4 GB", with([&](Bytes& b) {
+             PutBig32(b, entries + 20, DataFileSystem::ENTRY_FLAG_COMPRESSED);
+             PutBig32(b, entries + 16, 0xFFFFFF00u);
+         })},
         {"name without NUL", with([&](Bytes& b) {
              for (u32 i = 24; i < stride; ++i) b[entries + i] = 'n';
          })},

@@ -118,6 +118,18 @@ TEST(ImageKnownAnswer, PngGreyscaleWithAlpha) {
     EXPECT_EQ(Grey(0x12, 0xAB), wide->GetPixelRGBA(0, 0));
 }
 
+// A 73-byte PNG whose header asks for 4096 x 4096 RGBA: 4096 rows of 1 + 16384
+// bytes, while its 73 bytes inflate to 73 * 1032 + 64 = 75,400 at most. It is
+// refused before any pixel memory is taken; a 1 x 1 picture of the same form reads.
+TEST(ImageKnownAnswer, PngAskingForMoreRowsThanItsBytesCanGiveIsRefused) {
+    const Bytes huge = Png(4096, 4096, 8, 6, {0, 1, 2, 3, 4});
+    EXPECT_EQ(73u, huge.size());
+    EXPECT_EQ(nullptr, std::unique_ptr<Image>(Decode(huge, "png")));
+    std::unique_ptr<Image> one(Decode(Png(1, 1, 8, 6, {0, 1, 2, 3, 4}), "png"));
+    ASSERT_NE(nullptr, one);
+    EXPECT_EQ(ColorRGBA(1, 2, 3, 4), one->GetPixelRGBA(0, 0));
+}
+
 TEST(ImageKnownAnswer, HandMadePngWithABadChecksumIsRefused) {
     Bytes png = Png(3, 2, 8, 0, {0, 0x00, 0x80, 0xFF, 1, 0x10, 0x10, 0x10});
     png[29] ^= 1;  // inside the IHDR chunk's CRC (8 signature + 8 + 13 data bytes)

@@ -270,10 +270,60 @@ TEST(ImageTest, MalformedImagesAreRefused) {
         {"bmp huge", "bmp", Bmp(100000, 100000, 32, {}, Bytes(16, 7))},
         {"bmp colour table too long", "bmp", with(Bmp(2, 2, 8, {}, Bytes(16, 7)), 47, 0x10)},
         {"bmp wrong magic", "bmp", with(bmp, 0, 'X')},
+        // Headers that ask for more pixels than the file's bytes can hold.
+        {"tga 4096 x 4096 x 32 in 18 bytes", "tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 32, 0x20}},
+        {"tga run-length 4096 x 4096 x 32 in one packet", "tga",
+         {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 32, 0x20, 0xFF, 1, 2, 3, 4}},
+        {"tga colour-mapped 4096 x 4096 without indices", "tga",
+         {0, 1, 1, 0, 0, 0, 0, 24, 0, 0, 0, 0, 0x00, 0x10, 0x00, 0x10, 8, 0x20}},
+        {"bmp 4096 x 4096 x 32 without rows", "bmp", Bmp(4096, 4096, 32, {}, {})},
     };
     for (const Case& c : cases) {
         std::unique_ptr<Image> image(Decode(c.bytes, c.ext));
         EXPECT_EQ(nullptr, image) << c.what;
+    }
+}
+
+// Pictures sized by a file: pixels the heap cannot hold give no image.
+TEST(ImageTest, TryCreateGivesNullWhenThePixelsCannotBeHeld) {
+    EXPECT_EQ(nullptr, Image::TryCreate(16384, 16384, 32));  // 1 GB
+    std::unique_ptr<Image> small(Image::TryCreate(3, 2, 8));
+    ASSERT_NE(nullptr, small);
+    EXPECT_EQ(3, small->pitch);
+    ASSERT_NE(nullptr, small->palette);
+    EXPECT_EQ(ColorRGBA(0, 0, 0, 255), small->palette[255]);
+    small->SetPixel(2, 1, 7);
+    EXPECT_EQ(7u, small->GetPixel(2, 1));
+}
+
+// A depth the writer has no form for, and files that take fewer bytes than
+// written: every writer reports failure.
+TEST(ImageTest, WritersReportUnsupportedDepthsAndShortWrites) {
+    // The JPEG goes out in buffers of 1,024 bytes and a last, partial one.
+    const u32 jpegSize = u32(Encode(Gradient(64, 48, 24).get(), "jpg").size());
+    ASSERT_GT(jpegSize, 1024u);
+    ASSERT_GE(jpegSize % 1024, 2u);
+    const u32 allButThePartialBuffer = jpegSize / 1024 * 1024 + 1;
+    struct Case {
+        const char* ext;
+        int bits;
+        u32 room;
+    } cases[] = {
+        {"tga", 16, 4096},  // unsupported depth: nothing is written
+        {"tga", 24, 30},    // the first row does not fit
+        {"png", 24, 40},    // the header chunk does not fit
+        {"jpg", 24, 100},   // the first full buffer does not fit
+        {"jpg", 24, allButThePartialBuffer},  // the last, partial buffer does not fit
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Image> image = Gradient(64, 48, c.bits);
+        std::vector<unsigned char> buffer(c.room);
+        MemoryFile file(buffer.data(), c.room, false);
+        EXPECT_FALSE(ImageWriterManager::Instance()->FindWriter(c.ext)->Write(image.get(), &file))
+            << c.ext << " " << c.bits << " " << c.room;
+        if (c.bits == 16) {
+            EXPECT_EQ(0u, file.Tell());
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files/FileBuffer.h"
 #include "base/memory/Heap.h"
 #include "base/memory/HeapManager.h"
 #include "base/memory/MemoryAlignment.h"
@@ -398,6 +399,28 @@ TEST_F(OutOfMemory, CallbackMayRedirectTheRetryToAnotherHeap) {
     void* p = AllocInType7();
     EXPECT_TRUE(HeapManager::GetHeap(0)->Owns(p));
     MemoryAllocation::Free(p, false);
+}
+
+// Sizes that come from data: a refusal is an answer to the caller, never the
+// out-of-memory path (whose callback ends the game).
+TEST_F(OutOfMemory, DataSizedRequestsGiveNullWithoutAskingTheCallback) {
+    gAnswers = {1};
+    EXPECT_EQ(MemoryAllocation::TryAlloc(MemoryAllocation::kLargestRequest + 1, 16), nullptr);
+    EXPECT_EQ(AllocFileBuffer(0xFFFFFFFFu), nullptr);
+    u8* buffer = AllocFileBuffer(1000);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % 32, 0u);
+    FreeFileBuffer(buffer);
+#if !defined(TEST_ASAN)
+    {
+        MemoryHint hint(7, 7);
+        EXPECT_EQ(MemoryAllocation::TryAlloc(10, 4), nullptr);
+        EXPECT_EQ(CountingType::attempts, 1);
+        CountingType::succeedFrom = 2;
+        EXPECT_EQ(MemoryAllocation::TryAlloc(10, 4), &CountingType::storage);
+    }
+#endif
+    EXPECT_EQ(gCallbackCalls, 0u);
 }
 
 TEST(MemoryHint, ScopesNestAndRestore) {

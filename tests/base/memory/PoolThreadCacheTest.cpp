@@ -115,6 +115,22 @@ TEST_F(CacheOnTestHeap, PurgeEmptiesTheCacheOfEveryThread) {
     EXPECT_TRUE(heap.CheckIntegrity());
 }
 
+// Elements parked in a thread's cache are free: listing the allocations with
+// the pools must not report them as live.
+TEST_F(CacheOnTestHeap, AllocationListingLeavesCachedElementsOut) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20; ++i) blocks.push_back(PoolThreadCache::Alloc(64));
+    void* kept = blocks.back();
+    blocks.pop_back();
+    for (void* p : blocks) ASSERT_TRUE(PoolThreadCache::Free(p));
+    const unsigned treeBlocks = heap.GetAllocations(nullptr, 0, false);
+    std::vector<Heap::AllocationInfo> info(64);
+    const unsigned all = heap.GetAllocations(info.data(), unsigned(info.size()), true);
+    ASSERT_EQ(all, treeBlocks + 1);
+    EXPECT_TRUE(info[treeBlocks].isPoolBlock);
+    EXPECT_TRUE(PoolThreadCache::Free(kept));
+}
+
 TEST_F(CacheOnTestHeap, ForeignPointersAreNotTaken) {
     void* tree = heap.TreeAlloc(100);
     void* odd = heap.MemPoolAlloc(24);  // the 24-byte pool is not cached
@@ -238,4 +254,23 @@ TEST(PoolThreadCacheFastPath, DefaultHeapPurgedWhileAnotherThreadAllocates) {
     worker.join();
     EXPECT_EQ(def->GetUsedPoolBytes(), poolBytesBefore);
     EXPECT_TRUE(def->CheckIntegrity());
+}
+
+// The DEFAULT heap as the program uses it: blocks freed through the allocator
+// park in the freeing thread's cache, and the allocation listing with the
+// pools does not count them as live.
+TEST(PoolThreadCacheFastPath, DefaultHeapListingLeavesFreedBlocksOut) {
+    Heap* def = HeapManager::GetHeap(0);
+    ASSERT_NE(def, nullptr);
+    if (PoolThreadCache::GetHeap() != def) GTEST_SKIP() << "no thread cache on the DEFAULT heap in this build";
+    void* blocks[20];
+    auto round = [&] {
+        for (void*& p : blocks) p = MemoryAllocation::Alloc(40, nullptr, 0, false, 16);
+        for (void* p : blocks) MemoryAllocation::Free(p, false);
+    };
+    round();  // any pool chunk the blocks need exists from here on
+    PoolThreadCache::FlushAll();
+    const unsigned before = def->GetAllocations(nullptr, 0, true);
+    round();
+    EXPECT_EQ(def->GetAllocations(nullptr, 0, true), before);
 }

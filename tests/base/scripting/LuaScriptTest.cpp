@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,22 @@ TEST(LuaScript, VectorsAndTablesCrossBothWays) {
     EXPECT_EQ(weights.begin()->second, 2.5f);
     script.PostCallFunc();
     EXPECT_TRUE(script_test::Errors().empty());
+}
+
+// Keys built at run time belong to the table alone: after the table is
+// popped they must stay valid as long as the handed-out values do.
+TEST(LuaScript, MapKeysOutliveTheTable) {
+    LuaScript script;
+    RunText(script, "function scores() local t = {} t[string.rep('k', 3) .. 'ey'] = 7 return t end");
+    script.PreCallFunc("scores");
+    script.CallFunc(true);
+    std::map<const char*, int> scores;
+    script.PopReturnValue(&scores);
+    lua_gc(script.GetState(), LUA_GCCOLLECT, 0);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_STREQ(scores.begin()->first, "kkkey");
+    EXPECT_EQ(scores.begin()->second, 7);
+    script.PostCallFunc();
 }
 
 TEST(LuaScript, ParameterArraysPushByType) {

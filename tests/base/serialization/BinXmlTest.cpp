@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/MemoryHint.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/SerializerHintCombobox.h"
@@ -103,6 +104,12 @@ Bytes Write(Fn fn) {
     return bytes;
 }
 
+// A record whose elements no heap of the console could hold a hundred of.
+struct Megabyte {
+    unsigned char bytes[1 << 20];
+    void Serialize(Serializer*) {}
+};
+
 struct Abc {
     int a = 0, b = 0, c = 0;
 };
@@ -131,14 +138,19 @@ TEST(BinXml, WritesTheCastExampleByteForByte) {
     ASSERT_EQ(expected.size(), 45u);
     EXPECT_EQ(bytes, expected);
 
-    MemoryFile file = ReadFile(bytes);
-    BinXmlSerializerToObject reader(&file);
-    ASSERT_TRUE(reader.IsValid());
-    int castType = 0;
-    reader.SectionBegin("Cast");
-    EXPECT_TRUE(reader.Update("CastType", &castType));
-    reader.SectionEnd();
-    EXPECT_EQ(castType, 1);
+    // The first four bytes are not compared: other bytes there still read.
+    Bytes junk = bytes;
+    junk[0] = 'J', junk[1] = 'U', junk[2] = 'N', junk[3] = 'K';
+    for (const Bytes& image : {bytes, junk}) {
+        MemoryFile file = ReadFile(image);
+        BinXmlSerializerToObject reader(&file);
+        ASSERT_TRUE(reader.IsValid());
+        int castType = 0;
+        reader.SectionBegin("Cast");
+        EXPECT_TRUE(reader.Update("CastType", &castType));
+        reader.SectionEnd();
+        EXPECT_EQ(castType, 1);
+    }
 }
 
 TEST(BinXml, EveryValueTypeRoundTrips) {
@@ -539,4 +551,47 @@ TEST(BinXml, TheReaderRefusesMoreNamesThanTagsCanName) {
     MemoryFile shorter = ReadFile(bytes);
     BinXmlSerializerToObject ok(&shorter);
     EXPECT_TRUE(ok.IsValid());
+}
+
+// A count read from the file sizes the container: one that asks for more
+// than the heap holds leaves the container empty, and reading goes on.
+TEST(BinXml, AContainerTheHeapCannotHoldReadsEmpty) {
+    // "Big" holding 100 unused 3-byte nodes, then the int "after" = 5.
+    Bytes bytes = {0x00, 0x6C, 0x6D, 0x62, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 'B', 'i', 'g', 0x00,
+                   0x00, 0x00, 0x00};
+    for (int i = 0; i < 100; ++i) bytes.insert(bytes.end(), {0x02, 0x00, 0x00});
+    bytes.insert(bytes.end(), {0x01, 0x00, 0x00, 0x18, 0x00, 0x01, 0x00, 0x00, 0x00, 0x06, 'a', 'f', 't', 'e', 'r',
+                               0x00, 0x0A, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05});
+    MemoryFile file = ReadFile(bytes);
+    BinXmlSerializerToObject reader(&file);
+    ASSERT_TRUE(reader.IsValid());
+    std::vector<Megabyte> big;
+    reader.Update("Big", &big);
+    EXPECT_EQ(big.size(), 0u);
+    std::map<int, Megabyte> bigMap;
+    reader.Update("Big", &bigMap);
+    EXPECT_EQ(bigMap.size(), 0u);
+    std::vector<int> small;
+    reader.Update("Big", &small);  // 400 bytes of elements are held
+    EXPECT_EQ(small.size(), 100u);
+    int after = 0;
+    EXPECT_TRUE(reader.Update("after", &after));
+    EXPECT_EQ(after, 5);
+}
+
+// Every node but a definition or a section end takes an index entry of 16
+// bytes for its 3: a file of more nodes than the heap can index is refused.
+TEST(BinXml, AFileTooManyNodesToIndexIsRefused) {
+    constexpr size_t kNodes = 6000000;  // 96,000,000 bytes of index entries
+    Bytes bytes;
+    {
+        MemoryHint second(1, 0);  // the large test buffer goes to the second bank
+        bytes = {0x00, 0x6C, 0x6D, 0x62, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 'x', 0x00};
+        const size_t first = bytes.size();
+        bytes.resize(first + 3 * kNodes, 0x00);  // nodes 02 00 00
+        for (size_t at = first; at < bytes.size(); at += 3) bytes[at] = 0x02;
+    }
+    MemoryFile file(bytes.data(), u32(bytes.size()), false);
+    BinXmlSerializerToObject reader(&file);
+    EXPECT_FALSE(reader.IsValid());
 }

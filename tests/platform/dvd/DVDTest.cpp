@@ -135,6 +135,47 @@ TEST_F(DVDTest, SymbolicLinksOutOfTheRootAreRefused) {
     fs::remove_all(outside);
 }
 
+// Folder links that lead back to a folder above them (or to two folders
+// that point at each other) are left out of listings: a recursive walk over
+// the disc ends. Links to folders elsewhere on the disc are kept.
+TEST_F(DVDTest, FolderLinksThatFormALoopAreNotListed) {
+    fs::create_directories(root / "A");
+    fs::create_directories(root / "B");
+    fs::create_directory_symlink(root, root / "Data" / "Sub" / "up");  // to the root
+    fs::create_directory_symlink(root / "Data", root / "Data" / "self");
+    fs::create_directory_symlink("../B", root / "A" / "toB");  // B and A point at each other
+    fs::create_directory_symlink(root / "A", root / "B" / "toA");
+    fs::create_directory_symlink(root / "Data" / "Sub", root / "inner");  // no loop
+
+    std::set<std::string> seen;
+    bool bounded = true;
+    auto walk = [&](auto& self, const std::string& folder, int depth) -> void {
+        if (depth > 4) {
+            bounded = false;
+            return;
+        }
+        DVDDir dir{};
+        ASSERT_TRUE(DVDOpenDir(folder.c_str(), &dir)) << folder;
+        DVDDirEntry entry{};
+        std::vector<std::string> folders;
+        while (DVDReadDir(&dir, &entry)) {
+            const std::string path = (folder == "/" ? "" : folder) + "/" + entry.name;
+            seen.insert(path);
+            if (entry.isDir) folders.push_back(path);
+        }
+        DVDCloseDir(&dir);
+        for (const std::string& f : folders) self(self, f, depth + 1);
+    };
+    walk(walk, "/", 0);
+    EXPECT_TRUE(bounded);
+    for (const char* loop : {"/Data/Sub/up", "/Data/self", "/A/toB/toA", "/B/toA/toB"}) {
+        EXPECT_EQ(0u, seen.count(loop)) << loop;
+    }
+    for (const char* kept : {"/A/toB", "/B/toA", "/inner/File.bin", "/Data/Sub/File.bin"}) {
+        EXPECT_EQ(1u, seen.count(kept)) << kept;
+    }
+}
+
 TEST_F(DVDTest, ReadsWholeBlocksZeroFilledAndReportsTheTrueCount) {
     DVDFileInfo info{};
     ASSERT_TRUE(DVDOpen("data/sub/file.bin", &info));
