@@ -15,6 +15,7 @@
 #include "base/core/String.h"
 #include "base/threads/ThreadArgument.h"
 #include "platform/sonder/SonderSample.h"
+#include "sound/CSound_DeferredCalls.h"
 #include "sound/CSound_Main.h"
 #include "sound/CSound_VoiceArchive.h"
 #include "sound/CSound_WorkoutClock.h"
@@ -79,10 +80,13 @@ public:
     // --- Deferred calls ---
     // Hands functor to the worker; with wait, returns after it ran. A call
     // the event system refuses is retried every millisecond while the event
-    // system runs; when it is not started the functor is deleted unrun.
+    // system runs; when it is not started, or the worker has ended, the
+    // functor is deleted unrun and the caller goes on.
     void SendMessageToThread(Functor* functor, bool wait);
-    // Tick step 3: runs the pending "#" instances' functors in list order.
-    void RunDeferredCalls();
+    // Tick step 3: runs, in the order sent, every call queued up to queued
+    // (read before the processing began) or up to the latest "#" instance
+    // of the batch, whatever became of the instances.
+    void RunDeferredCalls(uint64_t queued);
 
     // --- Facade operations kept here ---
     void PlayUiSoundEvent(const char* event);
@@ -223,6 +227,8 @@ private:
     std::atomic<bool> m_eventSystem{false};
     // Set by the destructor before it stops the worker: ends a bank retry.
     std::atomic<bool> m_stopping{false};
+    // Calls sent to the worker and not yet run; closed at the worker's end.
+    DeferredCalls m_deferredCalls;
 };
 
 }  // namespace CSound

@@ -21,6 +21,7 @@
 #include "platform/sonder/SonderProvider.h"
 #include "platform/sonder/SonderSample.h"
 #include "sound/events/SoundBank.h"
+#include "sound/events/EventQueue.h"
 #include "sound/events/SonderEvents.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "workout/data/ClassInfo.h"
@@ -78,6 +79,60 @@ TEST_F(SoundSystemTest, ABurstThatFillsTheQueueIsRetriedAndKeepsItsOrder) {
     Barrier();
     ASSERT_EQ(r.order.size(), 600u);
     for (int i = 0; i < 600; ++i) ASSERT_EQ(r.order[size_t(i)], i);
+}
+
+// A call whose "#" message the event system consumes but does not keep
+// still runs, in its place among the calls. Sent from the worker with a
+// second message behind it, so that both arrive in the same batch:
+// - a stop of every sound (as the music watch queues on a stream error)
+//   completes the call's instance before calls are run;
+// - a label limit on "#" refuses the start of its instance (the limit is
+//   lifted by the stream-error callback, after a step that fails).
+namespace {
+std::atomic<int> s_Lost{0};
+std::vector<int>* s_Order = nullptr;
+void MarkLost() {
+    ++s_Lost;
+    if (s_Order != nullptr) s_Order->push_back(1);
+}
+void MarkAfter() {
+    if (s_Order != nullptr) s_Order->push_back(2);
+}
+void SendThenStopAll() {
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&MarkLost), false);
+    SonderStopSoundInstances("", 0);
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&MarkAfter), false);
+}
+void LimitThenSend() {
+    SonderSetSoundLabelLimits("# 0");
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&MarkLost), false);
+    // A sound name past the name buffer fails its step; the processing reports it.
+    const std::string tooLong(600, 'x');
+    SonderStartSoundInstance(CSound::Main::s_pMI.load()->GetBank(), tooLong.c_str(), 0, 0, "Failing", nullptr, 0, 0);
+}
+void LiftLimits() { SonderSetSoundLabelLimits(nullptr); }
+}  // namespace
+
+TEST_F(SoundSystemTest, ACallWhoseInstanceIsStoppedInItsBatchStillRunsInOrder) {
+    Start();
+    s_Lost = 0;
+    std::vector<int> order;
+    s_Order = &order;
+    OnWorker(&SendThenStopAll);
+    Barrier();
+    s_Order = nullptr;
+    EXPECT_EQ(s_Lost.load(), 1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(SoundSystemTest, ACallWhoseStartALabelLimitRefusesStillRuns) {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&LiftLimits);
+    CSound::Main::InitializeSubsystems(&Loca);
+    s_Lost = 0;
+    OnWorker(&LimitThenSend);
+    Barrier();
+    EXPECT_EQ(s_Lost.load(), 1);
 }
 
 TEST_F(SoundSystemTest, StartUpLoadsTheBankRunsTheCallbackThenPlaysPreloadWii) {
