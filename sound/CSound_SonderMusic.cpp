@@ -74,7 +74,8 @@ void CSonderInterface::WorkoutInitCb_PrepareMusic(const CData::WorkoutInfo& work
     w.pWorkoutInfo = &workout;
     m_playingPlaylist = m_selectedPlaylist;
     if (m_playingPlaylist != 0) m_playingPlaylist = 0;
-    WorkoutClock::Prepare(w, workout.baseBPM, NowMs());
+    // The workout's own rule: a baseBPM that is no usable tempo plays at 120.
+    WorkoutClock::Prepare(w, workout.PlayTempo(), NowMs());
     m_restartMusic = true;
 }
 

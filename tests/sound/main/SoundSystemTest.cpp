@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -282,6 +283,28 @@ TEST_F(SoundSystemTest, PauseAllTwiceSendsNothingTheSecondTime) {
     CSound::Main::ResumeAll();
     EXPECT_FALSE(CSound::Main::IsMuted());
     EXPECT_FALSE(System().IsSuspended());
+}
+
+// A baseBPM that is no usable tempo prepares the clock at 120, as the
+// workout itself plays: a 2000 ms bar, two beats a second once started.
+TEST_F(SoundSystemTest, AWorkoutWithoutAUsableBaseBpmRunsItsClockAt120) {
+    Start();
+    const float rows[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f,
+                          -120.0f, 1e30f};
+    for (float base : rows) {
+        SDR_set_ms_count(1000);
+        CData::WorkoutInfo workout;
+        workout.baseBPM = base;
+        CData::ClassInfo info;
+        EXPECT_EQ(CSound::Main::WorkoutInit(workout, info, false), 120.0f) << base;
+        EXPECT_EQ(System().GetWorkout().barMs.load(), 2000u) << base;
+        CSound::Main::WorkoutStart();
+        SDR_set_ms_count(2000);
+        EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), 1000u) << base;
+        EXPECT_FLOAT_EQ(CSound::Main::WorkoutGetCurrentBeat(), 2.0f) << base;
+        CSound::Main::WorkoutStop();
+        Barrier();
+    }
 }
 
 TEST_F(SoundSystemTest, PauseAllPlaysItsEventOnce) {
