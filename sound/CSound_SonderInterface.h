@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "base/core/String.h"
 #include "base/threads/ThreadArgument.h"
@@ -210,7 +211,8 @@ private:
     char m_songTitle[100] = {};
     uint32_t m_numChannels = 2;
     uint8_t m_musicVariation = 0;
-    String m_fitnessVoiceSection;
+    String m_fitnessVoiceSection;  // under m_sectionLock: set on the worker, read by callers
+    mutable std::mutex m_sectionLock;
     std::atomic<bool> m_suspended{false};
     std::atomic<bool> m_muted{false};
     std::atomic<bool> m_ready{false};

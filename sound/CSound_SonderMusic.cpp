@@ -62,6 +62,7 @@ void CSonderInterface::WorkoutInitCb_PrepareMusic(const CData::WorkoutInfo& work
     if (workout.workoutID.StartsWith("ft_")) {
         // An unknown test keeps the previous mood.
         if (const SFitnessTest* test = WorkoutClock::FindFitnessTest(workout.workoutID)) {
+            const std::lock_guard<std::mutex> lock(m_sectionLock);
             m_fitnessVoiceSection = test->voiceSection;
             w.mood = test->mood;
             w.firstExerciseBeat = test->firstExerciseBeat;
