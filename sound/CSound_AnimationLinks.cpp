@@ -256,23 +256,21 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
 
 void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) {
     out.clear();
+    std::vector<Candidate> bound;
     for (u32 r = 0; r < link.numRecords; ++r) {
         const u8* record = link.pRecords + size_t(r) * kRecordBytes;
         const CData::SectionInfo* line = LineById(Be32(record + 8));
         if (line == nullptr) continue;
-        const Candidate c{Be64(record), line};
-        if (line->boundToNext) {
-            out.push_back(c);
-            continue;
-        }
-        // Unbound lines first, by priority then length, both descending;
-        // bound lines after them in record order.
-        auto at = std::find_if(out.begin(), out.end(), [line](const Candidate& o) {
-            return o.line->boundToNext || line->priority > o.line->priority ||
-                   (line->priority == o.line->priority && u32(line->wavLen) > u32(o.line->wavLen));
-        });
-        out.insert(at, c);
+        (line->boundToNext ? bound : out).push_back(Candidate{Be64(record), line});
     }
+    // Unbound lines first, by priority then length, both descending, equal
+    // ones in record order; bound lines after them in record order. Sorted
+    // once: a file of many records must not cost a search per record.
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        return a.line->priority > b.line->priority ||
+               (a.line->priority == b.line->priority && u32(a.line->wavLen) > u32(b.line->wavLen));
+    });
+    out.insert(out.end(), bound.begin(), bound.end());
 }
 
 void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
@@ -319,15 +317,23 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
                     const u64 mask = b < 64 ? u64(1) << b : 0;
                     --p;
                     if (!exercises.empty() && p == exercises.back().lastBeat) {
-                        remaining = p - exercises.back().firstBeat;
+                        const u32 first = exercises.back().firstBeat;
                         exercises.pop_back();
-                        span = remaining + 1;
-                        window = (n + 5) / 6;
-                        scale = float(n - window + 1) / float(span);
-                        bodyparts.Clear();
+                        // An exercise whose start lies after its end (a start
+                        // beat past its step) covers no beats: no window.
+                        if (first <= p) {
+                            remaining = p - first;
+                            span = remaining + 1;
+                            window = (n + 5) / 6;
+                            scale = float(n - window + 1) / float(span);
+                            bodyparts.Clear();
+                        }
                     }
                     const u32 r = u32(Random::Int(int(window)));
-                    const u32 base = u32(scale * float(remaining));
+                    // Below n - window + 1 for every exercise; kept within
+                    // the candidates should the single-precision product round up.
+                    const float at = scale * float(remaining);
+                    const u32 base = at > 0.0f ? (at < float(n) ? u32(at) : n) : 0;
                     for (u32 k = 0; k < window; ++k) {
                         const u32 i = base + (k + r) % window;
                         if (i >= n) continue;

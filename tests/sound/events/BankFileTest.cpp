@@ -270,6 +270,36 @@ TEST_F(BankFileTest, BrokenBlocksAreCorruptOrTruncated) {
     BankClose(bank);
 }
 
+// A chain that comes back to any earlier block loops (corrupt); a long
+// chain that does not opens. 50,000 blocks: a walk that compares each block
+// with every one before it does not end in reasonable time.
+TEST_F(BankFileTest, ChainLoopsAreFoundAndLongChainsOpen) {
+    BankWriter writer;
+    writer.Add(Entry("A.evt", "X=9;3;\n"));
+    bank_layout layout;
+    layout.EmptyBlocks = 6;
+    const std::vector<u8> seven = writer.Write(layout);
+    std::vector<size_t> blocks;
+    for (u32 at = Le32(seven, 100); at != BANK_NO_BLOCK; at = Le32(seven, at)) blocks.push_back(at);
+    ASSERT_EQ(blocks.size(), 7u);
+    for (size_t back = 0; back < blocks.size(); ++back) {
+        std::vector<u8> bytes = seven;
+        Put32(bytes, blocks.back(), u32(blocks[back]));
+        SealBlock(bytes, blocks.back());
+        BankFile* bank = nullptr;
+        EXPECT_EQ(Open(bytes, &bank), BANK_CORRUPT) << "back to block " << back;
+        EXPECT_EQ(bank, nullptr);
+    }
+    layout.EmptyBlocks = 50000;
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(writer.Write(layout), &bank), BANK_OK);
+    BankEntryRef* it = nullptr;
+    _BANKENTRYINFO info{};
+    EXPECT_EQ(BankEnumEntries(bank, &it, &info), BANK_OK);
+    EXPECT_STREQ(info.entryName, "A.evt");
+    BankClose(bank);
+}
+
 TEST_F(BankFileTest, EntryDataPastTheFileIsTruncatedBeforeAllocating) {
     std::vector<u8> bytes = OneEntry();
     Put32(bytes, 115 + 20 + 20, 0x7FFFFFF0);  // stored size

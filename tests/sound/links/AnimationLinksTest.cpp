@@ -195,6 +195,41 @@ TEST_F(AnimationLinksTest, CommentsFillTheFreeTimeBackwards) {
     }
 }
 
+const char* const kTwoComments =
+    "<s name=\"Cm\"><line id=\"50\" name=\"a\" wav=\"cA\" wavLen=\"200\" Priority=\"5\"/>"
+    "<line id=\"51\" name=\"b\" wav=\"cB\" wavLen=\"200\" Priority=\"1\"/></s>";
+
+// A start beat past its step (10 of 4) puts the exercise's first beat after
+// its last: it covers no beats, so the free time before it is searched with
+// every candidate (A then B), not through an exercise's narrow window.
+TEST_F(AnimationLinksTest, AStartBeatPastItsStepOpensNoExercise) {
+    LoadLines(kTwoComments);
+    WriteLink("EXS_RRZ.LINK", LinkFile({{0xFF, 50}, {0xFF, 51}}, 10, 0, 0));
+    WriteLink("EXE_RRZ.LINK", LinkFile({{0xFF, 50}, {0xFF, 51}}, 0, 1, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("EXS_A1", 2, 4) + Step("EXE_A1", 1, 4) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    // Beats of 500 ms; a 250 ms gap after each line; each line once per step.
+    const std::map<u32, std::string> expected = {{3000, "cB"}, {3500, "cA"}, {5000, "cB"}, {5500, "cA"}};
+    EXPECT_EQ(Timeline(links), expected);
+}
+
+// A 2 MB link file (131,072 records of one line) is gathered in one sort; a
+// search per record would take seconds for each step.
+TEST_F(AnimationLinksTest, ALinkFileOfManyRecordsIsGatheredAtOnce) {
+    LoadLines(kTwoComments);
+    WriteLink("MANY_RRZ.LINK", LinkFile(std::vector<linkstest::Record>(131072, {0x01, 50}), 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("MANY_A1", 1, 4) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    const std::map<u32, std::string> expected = {{0, "cA"}};
+    EXPECT_EQ(Timeline(links), expected);
+}
+
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
     LoadLines(kLines);
     WriteLink("EXA_RRZ.LINK", LinkFile({{0xFFFF, 40}, {0x5555, 41}, {0xFFFF, 42}, {0xFFFF, 43}}, 1, 0, 10));
