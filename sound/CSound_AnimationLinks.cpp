@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -100,12 +102,23 @@ void CAnimationLinks::InitAnimationLinksMemory() {
          FileUtil::EnumerateFiles(base.c_str(), "*", false, FileUtil::FILE_ENUMERATION_FILES, false)) {
         if (downloaded.count(LeafName(path)) == 0) add(path);
     }
+    // The sizes come from the files' lengths (an archive member states its
+    // own): pools that cannot be had leave the index empty, as without link
+    // files, instead of ending the program.
+    u32 recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
+    u32 nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
+    m_pRecordPool.reset(new (std::nothrow) u8[size_t(recordCapacity) * kRecordBytes]);
+    m_pNamePool.reset(new (std::nothrow) char[nameCapacity]);
+    m_pIndex.reset(new (std::nothrow) SAnimLinksIndex[count]);
+    if (!m_pRecordPool || !m_pNamePool || !m_pIndex) {
+        m_pRecordPool.reset(new u8[1]);
+        m_pNamePool.reset(new char[1]);
+        m_pIndex.reset(new SAnimLinksIndex[1]);
+        count = recordCapacity = nameCapacity = 0;
+    }
     m_capacity = count;
-    m_recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
-    m_nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
-    m_pRecordPool.reset(new u8[size_t(m_recordCapacity) * kRecordBytes]);
-    m_pNamePool.reset(new char[m_nameCapacity]);
-    m_pIndex.reset(new SAnimLinksIndex[m_capacity]);
+    m_recordCapacity = recordCapacity;
+    m_nameCapacity = nameCapacity;
 }
 
 CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const String& animation) {
@@ -131,13 +144,14 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     // one file, must not write past the pools.
     if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
 
-    // One read for the whole file: the disc serves whole reads best.
-    std::vector<u8> bytes(length);
-    if (file.Read(bytes.data(), length) != length) return nullptr;
+    // One read for the whole file: the disc serves whole reads best. Its
+    // length is the file's word: a buffer that cannot be had refuses the file.
+    std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[length]);
+    if (!bytes || file.Read(bytes.get(), length) != length) return nullptr;
     file.Close();
     u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
-    std::memcpy(records, bytes.data(), size_t(n) * kRecordBytes);
-    const u8* trailer = bytes.data() + length - kTrailerBytes;
+    std::memcpy(records, bytes.get(), size_t(n) * kRecordBytes);
+    const u8* trailer = bytes.get() + length - kTrailerBytes;
 
     char* name = m_pNamePool.get() + m_usedNameBytes;
     std::memcpy(name, animation.c_str(), nameBytes);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -228,6 +229,29 @@ TEST_F(AnimationLinksTest, ALinkFileOfManyRecordsIsGatheredAtOnce) {
     links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
     const std::map<u32, std::string> expected = {{0, "cA"}};
     EXPECT_EQ(Timeline(links), expected);
+}
+
+// A link file whose length asks for pools of nearly 4 GB (a sparse file
+// here; an archive member states its own size): pools that cannot be had
+// leave the index empty instead of ending the program. Where the memory is
+// had (a sanitizer build takes it from the C library), the small file's
+// comment is placed as usual.
+TEST_F(AnimationLinksTest, PoolsTooLargeToHoldLeaveTheIndexEmpty) {
+    LoadLines(kTwoComments);
+    WriteLink("SMALL_RRZ.LINK", LinkFile({{0x01, 50}}, 0, 0, 0));
+    WriteLink("HUGE_RRZ.LINK", {});
+    std::filesystem::resize_file(root / "links" / "HUGE_RRZ.LINK", 0xF0000000u);
+    LoadWorkout("wo_demo", "<Sequence>" + Step("SMALL_A1", 1, 4) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    const std::map<u32, std::string> placed = {{0, "cA"}};
+    if (links.GetCapacity() == 0) {
+        EXPECT_TRUE(links.GetVoiceTimeline().empty());
+    } else {
+        EXPECT_EQ(Timeline(links), placed);
+    }
 }
 
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
