@@ -174,15 +174,26 @@ TEST_F(SoundSystemTest, ThePlaylistNameOutlivesALanguageLoad) {
     CSound::Main::Shutdown();  // before the data it was given
 }
 
+// Also with a language whose data lack the playlist's name.
 TEST_F(SoundSystemTest, AnEmptyLanguageLeavesTheSystemNotReadyAndMutingDoesNothing) {
-    Start(&Silent);
-    EXPECT_NE(System().GetBank(), nullptr);
-    EXPECT_FALSE(System().IsReady());
-    CSound::Main::PauseAll();
-    EXPECT_FALSE(CSound::Main::IsMuted());
-    CSound::Main::ResumeAll();  // returns at once: nothing to wait for
-    EXPECT_FALSE(CSound::Main::IsMuted());
-    EXPECT_FALSE(System().IsSuspended());
+    CData::LocaInfo unnamed;
+    CSound::LocaQueries::HostSet(&unnamed, "en", {{"SomethingElse", "x"}});
+    const CData::LocaInfo* const locas[] = {&Silent, &unnamed};
+    for (const CData::LocaInfo* loca : locas) {
+        Start(loca);
+        EXPECT_NE(System().GetBank(), nullptr);
+        EXPECT_FALSE(System().IsReady());
+        std::vector<CSound::SPublicPlaylist> playlists;
+        CSound::Main::PlaylistGetAll(playlists);
+        ASSERT_EQ(playlists.size(), 1u);
+        EXPECT_TRUE(playlists[0].songs.empty());
+        CSound::Main::PauseAll();
+        EXPECT_FALSE(CSound::Main::IsMuted());
+        CSound::Main::ResumeAll();  // returns at once: nothing to wait for
+        EXPECT_FALSE(CSound::Main::IsMuted());
+        EXPECT_FALSE(System().IsSuspended());
+        CSound::Main::Shutdown();
+    }
 }
 
 namespace {
