@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -100,12 +102,23 @@ void CAnimationLinks::InitAnimationLinksMemory() {
          FileUtil::EnumerateFiles(base.c_str(), "*", false, FileUtil::FILE_ENUMERATION_FILES, false)) {
         if (downloaded.count(LeafName(path)) == 0) add(path);
     }
+    // The sizes come from the files' lengths (an archive member states its
+    // own): pools that cannot be had leave the index empty, as without link
+    // files, instead of ending the program.
+    u32 recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
+    u32 nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
+    m_pRecordPool.reset(new (std::nothrow) u8[size_t(recordCapacity) * kRecordBytes]);
+    m_pNamePool.reset(new (std::nothrow) char[nameCapacity]);
+    m_pIndex.reset(new (std::nothrow) SAnimLinksIndex[count]);
+    if (!m_pRecordPool || !m_pNamePool || !m_pIndex) {
+        m_pRecordPool.reset(new u8[1]);
+        m_pNamePool.reset(new char[1]);
+        m_pIndex.reset(new SAnimLinksIndex[1]);
+        count = recordCapacity = nameCapacity = 0;
+    }
     m_capacity = count;
-    m_recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
-    m_nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
-    m_pRecordPool.reset(new u8[size_t(m_recordCapacity) * kRecordBytes]);
-    m_pNamePool.reset(new char[m_nameCapacity]);
-    m_pIndex.reset(new SAnimLinksIndex[m_capacity]);
+    m_recordCapacity = recordCapacity;
+    m_nameCapacity = nameCapacity;
 }
 
 CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const String& animation) {
@@ -131,13 +144,14 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     // one file, must not write past the pools.
     if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
 
-    // One read for the whole file: the disc serves whole reads best.
-    std::vector<u8> bytes(length);
-    if (file.Read(bytes.data(), length) != length) return nullptr;
+    // One read for the whole file: the disc serves whole reads best. Its
+    // length is the file's word: a buffer that cannot be had refuses the file.
+    std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[length]);
+    if (!bytes || file.Read(bytes.get(), length) != length) return nullptr;
     file.Close();
     u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
-    std::memcpy(records, bytes.data(), size_t(n) * kRecordBytes);
-    const u8* trailer = bytes.data() + length - kTrailerBytes;
+    std::memcpy(records, bytes.get(), size_t(n) * kRecordBytes);
+    const u8* trailer = bytes.get() + length - kTrailerBytes;
 
     char* name = m_pNamePool.get() + m_usedNameBytes;
     std::memcpy(name, animation.c_str(), nameBytes);
@@ -256,23 +270,21 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
 
 void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<Candidate>& out) {
     out.clear();
+    std::vector<Candidate> bound;
     for (u32 r = 0; r < link.numRecords; ++r) {
         const u8* record = link.pRecords + size_t(r) * kRecordBytes;
         const CData::SectionInfo* line = LineById(Be32(record + 8));
         if (line == nullptr) continue;
-        const Candidate c{Be64(record), line};
-        if (line->boundToNext) {
-            out.push_back(c);
-            continue;
-        }
-        // Unbound lines first, by priority then length, both descending;
-        // bound lines after them in record order.
-        auto at = std::find_if(out.begin(), out.end(), [line](const Candidate& o) {
-            return o.line->boundToNext || line->priority > o.line->priority ||
-                   (line->priority == o.line->priority && u32(line->wavLen) > u32(o.line->wavLen));
-        });
-        out.insert(at, c);
+        (line->boundToNext ? bound : out).push_back(Candidate{Be64(record), line});
     }
+    // Unbound lines first, by priority then length, both descending, equal
+    // ones in record order; bound lines after them in record order. Sorted
+    // once: a file of many records must not cost a search per record.
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        return a.line->priority > b.line->priority ||
+               (a.line->priority == b.line->priority && u32(a.line->wavLen) > u32(b.line->wavLen));
+    });
+    out.insert(out.end(), bound.begin(), bound.end());
 }
 
 void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
@@ -319,15 +331,23 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
                     const u64 mask = b < 64 ? u64(1) << b : 0;
                     --p;
                     if (!exercises.empty() && p == exercises.back().lastBeat) {
-                        remaining = p - exercises.back().firstBeat;
+                        const u32 first = exercises.back().firstBeat;
                         exercises.pop_back();
-                        span = remaining + 1;
-                        window = (n + 5) / 6;
-                        scale = float(n - window + 1) / float(span);
-                        bodyparts.Clear();
+                        // An exercise whose start lies after its end (a start
+                        // beat past its step) covers no beats: no window.
+                        if (first <= p) {
+                            remaining = p - first;
+                            span = remaining + 1;
+                            window = (n + 5) / 6;
+                            scale = float(n - window + 1) / float(span);
+                            bodyparts.Clear();
+                        }
                     }
                     const u32 r = u32(Random::Int(int(window)));
-                    const u32 base = u32(scale * float(remaining));
+                    // Below n - window + 1 for every exercise; kept within
+                    // the candidates should the single-precision product round up.
+                    const float at = scale * float(remaining);
+                    const u32 base = at > 0.0f ? (at < float(n) ? u32(at) : n) : 0;
                     for (u32 k = 0; k < window; ++k) {
                         const u32 i = base + (k + r) % window;
                         if (i >= n) continue;

@@ -35,13 +35,12 @@ const char* const s_Artist = "Ondravel";
 
 namespace {
 
-// What travels with a deferred call's "#" sound instance: the functor and,
-// for a waiting caller, its pending flag. Two host pointers.
+// What travels with a deferred call's "#" sound instance: the call's number
+// (DeferredCalls keeps the functor and the waiter's pending flag).
 struct Payload {
-    Functor* pFunctor;
-    std::atomic<uint8_t>* pPending;
+    uint64_t number;
 };
-static_assert(sizeof(Payload) == 16);
+static_assert(sizeof(Payload) == 8);
 
 constexpr auto BankRetryPause = std::chrono::milliseconds(10);
 constexpr auto HeadlessBankLimit = std::chrono::seconds(10);
@@ -101,11 +100,14 @@ unsigned CSonderInterface::WorkerThread(const ThreadArgument& argument) {
     m_workerStarted.store(true);
     while (argument.thread->running.load()) Tick();
     // Calls sent after the last tick took its calls (a reset mutes, then
-    // shuts down at once) still run, so none is left unrun and never freed.
+    // shuts down at once) still run, so none is left unrun and never freed;
+    // later ones are refused.
+    const uint64_t queued = m_deferredCalls.LastQueued();
     if (SonderBeginEventQueueProcessing()) {
-        RunDeferredCalls();
+        RunDeferredCalls(queued);
         SonderCompleteEventQueueProcessing();
     }
+    m_deferredCalls.Close();
 
     DeleteLinks();
     m_eventSystem.store(false);
@@ -184,6 +186,8 @@ void CSonderInterface::InitializeSubsystemsCb(const CData::LocaInfo* loca) {
 
 void CSonderInterface::Tick() {
     if (!AudioHostWorkerSleep()) return;  // nothing due: the loop checks for a stop
+    // Every call queued by now is consumed by this processing, if it begins.
+    const uint64_t queued = m_deferredCalls.LastQueued();
     if (!SonderBeginEventQueueProcessing()) {
         if (Main::PlainCallback onError = m_onStreamError.load()) {
             m_suspended.store(true);
@@ -191,7 +195,7 @@ void CSonderInterface::Tick() {
         }
         return;
     }
-    RunDeferredCalls();
+    RunDeferredCalls(queued);
     const bool songChanged = WatchMusic();
     SonderCompleteEventQueueProcessing();
     if (songChanged) {
@@ -211,11 +215,17 @@ void CSonderInterface::Tick() {
 void CSonderInterface::SendMessageToThread(Functor* functor, bool wait) {
     assert(!(wait && OSGetCurrentThread() == s_WorkerThread.load()) && "a waiting sound call on the sound worker");
     std::atomic<uint8_t> pending{uint8_t(wait ? 1 : 0)};
-    Payload payload{functor, wait ? &pending : nullptr};
-    while (SonderStartSoundInstance(m_hBank.load(), "#", 0, 0, "#", &payload, sizeof payload, 0) == 0) {
+    for (;;) {
+        const DeferredCalls::Posted posted =
+            m_deferredCalls.Add(functor, wait ? &pending : nullptr, [this](uint64_t number) {
+                Payload payload{number};
+                return SonderStartSoundInstance(m_hBank.load(), "#", 0, 0, "#", &payload, sizeof payload, 0) != 0;
+            });
+        if (posted == DeferredCalls::Posted::Queued) break;
         // Refused: a full queue drains while the event system runs; without
-        // it (or the bank) the call can never run, so it is dropped.
-        if (!m_eventSystem.load() || m_hBank.load() == nullptr) {
+        // it (or the bank), or after the worker's end, the call can never run,
+        // so it is dropped.
+        if (posted == DeferredCalls::Posted::Closed || !m_eventSystem.load() || m_hBank.load() == nullptr) {
             delete functor;
             return;
         }
@@ -227,20 +237,21 @@ void CSonderInterface::SendMessageToThread(Functor* functor, bool wait) {
     while (pending.load() != 0) SleepMs(1);
 }
 
-void CSonderInterface::RunDeferredCalls() {
+void CSonderInterface::RunDeferredCalls(uint64_t queued) {
+    // The "#" instances of this batch, in any state: one that a stop in the
+    // same batch completed still tells that its call is due.
+    uint64_t through = queued;
     s32 cursor = -1;
     SOUND_INSTANCE_INFO info{};
-    while (SonderEnumerateSoundInstances(&cursor, SOUND_PENDING, "#", 0, &info)) {
+    while (SonderEnumerateSoundInstances(&cursor, 0, "#", 0, &info)) {
         if (info.payload == nullptr || info.payloadSize != s32(sizeof(Payload))) continue;
         Payload payload;
         std::memcpy(&payload, info.payload, sizeof payload);
-        if (payload.pFunctor == nullptr) continue;  // already run
-        (*payload.pFunctor)();
-        if (payload.pPending != nullptr) payload.pPending->store(0);
-        delete payload.pFunctor;
-        payload.pFunctor = nullptr;
-        std::memcpy(info.payload, &payload, sizeof payload);
+        if (payload.number > through) through = payload.number;
     }
+    // Calls are numbered in queue order: every call up to the latest one
+    // consumed is due, also one whose message the batch did not keep.
+    m_deferredCalls.RunThrough(through);
 }
 
 // ---------------------------------------------------------------- facade operations

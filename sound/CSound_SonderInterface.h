@@ -11,10 +11,12 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 
 #include "base/core/String.h"
 #include "base/threads/ThreadArgument.h"
 #include "platform/sonder/SonderSample.h"
+#include "sound/CSound_DeferredCalls.h"
 #include "sound/CSound_Main.h"
 #include "sound/CSound_VoiceArchive.h"
 #include "sound/CSound_WorkoutClock.h"
@@ -79,10 +81,13 @@ public:
     // --- Deferred calls ---
     // Hands functor to the worker; with wait, returns after it ran. A call
     // the event system refuses is retried every millisecond while the event
-    // system runs; when it is not started the functor is deleted unrun.
+    // system runs; when it is not started, or the worker has ended, the
+    // functor is deleted unrun and the caller goes on.
     void SendMessageToThread(Functor* functor, bool wait);
-    // Tick step 3: runs the pending "#" instances' functors in list order.
-    void RunDeferredCalls();
+    // Tick step 3: runs, in the order sent, every call queued up to queued
+    // (read before the processing began) or up to the latest "#" instance
+    // of the batch, whatever became of the instances.
+    void RunDeferredCalls(uint64_t queued);
 
     // --- Facade operations kept here ---
     void PlayUiSoundEvent(const char* event);
@@ -206,7 +211,8 @@ private:
     char m_songTitle[100] = {};
     uint32_t m_numChannels = 2;
     uint8_t m_musicVariation = 0;
-    String m_fitnessVoiceSection;
+    String m_fitnessVoiceSection;  // under m_sectionLock: set on the worker, read by callers
+    mutable std::mutex m_sectionLock;
     std::atomic<bool> m_suspended{false};
     std::atomic<bool> m_muted{false};
     std::atomic<bool> m_ready{false};
@@ -223,6 +229,8 @@ private:
     std::atomic<bool> m_eventSystem{false};
     // Set by the destructor before it stops the worker: ends a bank retry.
     std::atomic<bool> m_stopping{false};
+    // Calls sent to the worker and not yet run; closed at the worker's end.
+    DeferredCalls m_deferredCalls;
 };
 
 }  // namespace CSound

@@ -62,6 +62,7 @@ void CSonderInterface::WorkoutInitCb_PrepareMusic(const CData::WorkoutInfo& work
     if (workout.workoutID.StartsWith("ft_")) {
         // An unknown test keeps the previous mood.
         if (const SFitnessTest* test = WorkoutClock::FindFitnessTest(workout.workoutID)) {
+            const std::lock_guard<std::mutex> lock(m_sectionLock);
             m_fitnessVoiceSection = test->voiceSection;
             w.mood = test->mood;
             w.firstExerciseBeat = test->firstExerciseBeat;
@@ -74,7 +75,8 @@ void CSonderInterface::WorkoutInitCb_PrepareMusic(const CData::WorkoutInfo& work
     w.pWorkoutInfo = &workout;
     m_playingPlaylist = m_selectedPlaylist;
     if (m_playingPlaylist != 0) m_playingPlaylist = 0;
-    WorkoutClock::Prepare(w, workout.baseBPM, NowMs());
+    // The workout's own rule: a baseBPM that is no usable tempo plays at 120.
+    WorkoutClock::Prepare(w, workout.PlayTempo(), NowMs());
     m_restartMusic = true;
 }
 

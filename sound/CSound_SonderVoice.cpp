@@ -56,7 +56,12 @@ void CSonderInterface::PlayVoiceSoundEvent(const char* key) {
 }
 
 void CSonderInterface::PlayFitnesstestVoice(const char* key) {
-    PlayVoiceSoundEvent((m_fitnessVoiceSection + String(key)).c_str());
+    String section;
+    {
+        const std::lock_guard<std::mutex> lock(m_sectionLock);
+        section = m_fitnessVoiceSection;
+    }
+    PlayVoiceSoundEvent((section + String(key)).c_str());
 }
 
 void CSonderInterface::ResumeVoice() {

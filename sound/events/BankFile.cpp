@@ -1,7 +1,6 @@
 #include "sound/events/BankFile.h"
 
 #include <cstring>
-#include <vector>
 
 #include "base/core/Checksum.h"
 #include "platform/sonder/SonderFile.h"
@@ -172,12 +171,19 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
     if (bank->header.type < BANK_TYPE) return Fail(bank, BANK_32BIT_FILE);
 
     BankBlock** tail = &bank->blocks;
-    std::vector<u32> visited;
+    // A chain that comes back to a block loops. Found without a list of the
+    // offsets seen (Brent): the offset kept is replaced at every power of two
+    // of blocks walked, so a loop meets it again within about twice the
+    // chain's length, and the walk stays linear in the blocks.
+    u32 kept = BANK_NO_BLOCK, sinceKept = 1, power = 1;
     for (u32 offset = u32(bank->header.firstBlock); offset != BANK_NO_BLOCK;) {
-        for (u32 seen : visited) {
-            if (seen == offset) return Fail(bank, BANK_CORRUPT);  // the chain loops
+        if (offset == kept) return Fail(bank, BANK_CORRUPT);  // the chain loops
+        if (sinceKept == power) {
+            kept = offset;
+            power *= 2;
+            sinceKept = 0;
         }
-        visited.push_back(offset);
+        ++sinceKept;
         BankBlock* b = AllocZeroed<BankBlock>();
         if (b == nullptr) return Fail(bank, BANK_OUT_OF_MEMORY);
         *tail = b;

@@ -68,6 +68,7 @@ class RuntimeBlockCount {
 public:
     RuntimeBlockCount() {
         Outstanding() = 0;
+        Allowance() = -1;
         SDR_mem_use_malloc(&Alloc);
         SDR_mem_use_free(&Free);
     }
@@ -78,13 +79,21 @@ public:
     RuntimeBlockCount(const RuntimeBlockCount&) = delete;
     RuntimeBlockCount& operator=(const RuntimeBlockCount&) = delete;
     int Blocks() const { return Outstanding().load(); }
+    // Grants the next n requests, then refuses every later one (null).
+    void RefuseAfter(int n) const { Allowance() = n; }
 
 private:
     static std::atomic<int>& Outstanding() {
         static std::atomic<int> count{0};
         return count;
     }
+    static std::atomic<int>& Allowance() {
+        static std::atomic<int> left{-1};  // -1: no limit
+        return left;
+    }
     static void* Alloc(u32 bytes) {
+        if (Allowance() == 0) return nullptr;
+        if (Allowance() > 0) --Allowance();
         void* block = std::malloc(bytes ? bytes : 1);
         if (block != nullptr) ++Outstanding();
         return block;

@@ -32,6 +32,16 @@ WorkoutInfo::~WorkoutInfo() {
     for (CameraInfo* camera : cameras) delete camera;
 }
 
+bool WorkoutInfo::IsUsableTempo(float bpm) {
+    // Also false for NaN: no comparison holds.
+    return bpm >= kMinTempo && bpm <= kMaxTempo;
+}
+
+float WorkoutInfo::PlayTempo(float bpm) const {
+    if (IsUsableTempo(bpm)) return bpm;
+    return IsUsableTempo(baseBPM) ? baseBPM : kDefaultTempo;
+}
+
 bool WorkoutInfo::CheckMandatoryAttributes(XmlElement* root) const {
     // Collected for a debugger; nothing shows it.
     String diagnostics;

@@ -34,6 +34,16 @@ public:
     SequenceInfo* GetSequenceByIndex(unsigned long index) const;
     CameraInfo* GetCamera(unsigned long index) const;
 
+    // The tempos a workout plays at, in beats per minute: finite, from
+    // kMinTempo to kMaxTempo. A "baseBPM" outside them still loads.
+    static constexpr float kMinTempo = 1.0f;
+    static constexpr float kMaxTempo = 1000.0f;
+    static constexpr float kDefaultTempo = 120.0f;
+    static bool IsUsableTempo(float bpm);
+    // The tempo to play at, for the workout and its music alike: bpm when it
+    // is usable, else baseBPM when that is, else kDefaultTempo.
+    float PlayTempo(float bpm = 0.0f) const;
+
     String directory;  // set by the catalogue: the file's folder, ending in "/"
     String workoutID;
     String classID;

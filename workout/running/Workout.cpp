@@ -43,10 +43,6 @@ const char* const kTransition = "WhiteBlendTransition";
 const char* const kWhiteBlend = "whiteblend";
 const char* const kCameraOffsetScript = "[CommonScripts]/camera/cameraOffset.lua";
 
-// A tempo that is not a finite positive number counts as 0, so that the
-// caller's fallbacks apply (and no duration becomes negative or infinite).
-float UsableTempo(float bpm) { return std::isfinite(bpm) && bpm > 0.0f ? bpm : 0.0f; }
-
 bool IsTransition(const CData::SequenceInfo* info) {
     return info != nullptr && info->sequenceID.Compare(String(kTransition)) == 0;
 }
@@ -123,13 +119,8 @@ bool Workout::Init(float bpm) {
     trainer = new Trainer(trainerName);
     trainer->Initialize(classInfo);
 
-    tempo = UsableTempo(bpm);
-    if (tempo == 0.0f) {
-        tempo = UsableTempo(workoutInfo->baseBPM);
-        if (tempo == 0.0f) {
-            tempo = 120.0f;
-        }
-    }
+    // The music's rule too: the sound system prepares the same tempo.
+    tempo = workoutInfo->PlayTempo(bpm);
 
     PreloadWorkout();
     ReadCameraOffsetScript();
@@ -218,7 +209,7 @@ void Workout::PreloadWorkout() {
 float Workout::BaseTempoScale() const {
     const float base = workoutInfo != nullptr ? workoutInfo->baseBPM : 0.0f;
     // Without a usable base tempo the shots' times are taken as they stand.
-    return std::isfinite(base) && base > 0.0f && tempo > 0.0f ? base / tempo : 1.0f;
+    return CData::WorkoutInfo::IsUsableTempo(base) && tempo > 0.0f ? base / tempo : 1.0f;
 }
 
 namespace {

@@ -46,8 +46,8 @@ public:
 
     // Not owned; the workout state keeps the definition alive.
     void BindWorkoutInfo(const CData::WorkoutInfo* info);
-    // False, registering nothing, without a bound definition. bpm 0 (or not
-    // finite, or negative) takes the definition's baseBPM, then 120.
+    // False, registering nothing, without a bound definition. The tempo is
+    // the definition's PlayTempo(bpm): bpm, else baseBPM, else 120.
     bool Init(float bpm);
     void Exit();
     void Start();

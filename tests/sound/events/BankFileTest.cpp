@@ -111,6 +111,52 @@ TEST_F(BankFileTest, OpenWithoutAnOutDestroysTheContainer) {
     EXPECT_EQ(BANK_open(nullptr, nullptr), BANK_BAD_HANDLE);
 }
 
+// Every request of the opening refused in turn: "Out of memory" (1), and
+// nothing left allocated; a container whose file is not open cannot be read
+// ("File handle not valid", 5).
+TEST_F(BankFileTest, RefusedMemoryAndAClosedFileHaveTheirCodes) {
+    BankWriter writer;
+    writer.Add(Entry("A.evt", "X=9;3;\n"));
+    bank_layout layout;
+    layout.EmptyBlocks = 2;
+    Write("bank.sdsbnk", writer.Write(layout));
+    int refusals = 0;
+    for (int granted = 0;; ++granted) {
+        ASSERT_LT(granted, 100);
+        const RuntimeBlockCount memory;
+        memory.RefuseAfter(granted);
+        BankFile* bank = nullptr;
+        const s32 code = BankOpenReadOnly(&bank, "bank.sdsbnk", 0);
+        if (code == BANK_OK) {
+            BankClose(bank);
+            EXPECT_EQ(memory.Blocks(), 0);
+            break;
+        }
+        ++refusals;
+        EXPECT_EQ(code, BANK_OUT_OF_MEMORY) << granted;
+        EXPECT_EQ(bank, nullptr) << granted;
+        EXPECT_EQ(memory.Blocks(), 0) << granted;
+    }
+    EXPECT_GE(refusals, 5);  // the container, its path, and each of three blocks
+
+    const RuntimeBlockCount memory;
+    auto* closed = static_cast<BankFile*>(SDR_mem_alloc_lock(sizeof(BankFile)));
+    ASSERT_NE(closed, nullptr);
+    std::memset(closed, 0, sizeof *closed);
+    BankFile* out = reinterpret_cast<BankFile*>(1);
+    EXPECT_EQ(BANK_open(closed, &out), BANK_FILE_HANDLE_NOT_VALID);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(memory.Blocks(), 0);  // the container went with the failure
+    BankFile* bank = nullptr;
+    ASSERT_EQ(BankOpenReadOnly(&bank, "bank.sdsbnk", 0), BANK_OK);
+    SDS_close(bank->fileHandle);
+    bank->open = 0;
+    void* data = nullptr;
+    EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", &data, nullptr), BANK_FILE_HANDLE_NOT_VALID);
+    EXPECT_EQ(data, nullptr);
+    BankClose(bank);
+}
+
 TEST_F(BankFileTest, HeaderCodes) {
     struct {
         const char* what;
@@ -267,6 +313,36 @@ TEST_F(BankFileTest, BrokenBlocksAreCorruptOrTruncated) {
     EXPECT_EQ(BankReadVerifyEntry(bank, "A.evt", &data, nullptr), BANK_CORRUPT);
     BankFreeReadEntry(bank, &data);
     EXPECT_EQ(BankFreeReadEntry(bank, nullptr), BANK_BAD_HANDLE);
+    BankClose(bank);
+}
+
+// A chain that comes back to any earlier block loops (corrupt); a long
+// chain that does not opens. 50,000 blocks: a walk that compares each block
+// with every one before it does not end in reasonable time.
+TEST_F(BankFileTest, ChainLoopsAreFoundAndLongChainsOpen) {
+    BankWriter writer;
+    writer.Add(Entry("A.evt", "X=9;3;\n"));
+    bank_layout layout;
+    layout.EmptyBlocks = 6;
+    const std::vector<u8> seven = writer.Write(layout);
+    std::vector<size_t> blocks;
+    for (u32 at = Le32(seven, 100); at != BANK_NO_BLOCK; at = Le32(seven, at)) blocks.push_back(at);
+    ASSERT_EQ(blocks.size(), 7u);
+    for (size_t back = 0; back < blocks.size(); ++back) {
+        std::vector<u8> bytes = seven;
+        Put32(bytes, blocks.back(), u32(blocks[back]));
+        SealBlock(bytes, blocks.back());
+        BankFile* bank = nullptr;
+        EXPECT_EQ(Open(bytes, &bank), BANK_CORRUPT) << "back to block " << back;
+        EXPECT_EQ(bank, nullptr);
+    }
+    layout.EmptyBlocks = 50000;
+    BankFile* bank = nullptr;
+    ASSERT_EQ(Open(writer.Write(layout), &bank), BANK_OK);
+    BankEntryRef* it = nullptr;
+    _BANKENTRYINFO info{};
+    EXPECT_EQ(BankEnumEntries(bank, &it, &info), BANK_OK);
+    EXPECT_STREQ(info.entryName, "A.evt");
     BankClose(bank);
 }
 

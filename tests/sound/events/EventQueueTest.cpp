@@ -127,6 +127,30 @@ TEST_F(EventQueueTest, SilentSoundsRaiseTheirCompletionStoppedOnesNever) {
     EXPECT_EQ(s_NextEventId.load(), afterStop);  // nothing was raised
 }
 
+// A finished sound whose completion event cannot be queued (its payload
+// alone is more than the ring holds): the event is lost, the buffer is
+// reported full, and the sound still completes.
+TEST_F(EventQueueTest, ACompletionEventThatCannotBeQueuedIsLost) {
+    const char* click = SonderFindEventInternal(Bank, "UI/Click");
+    ASSERT_NE(click, nullptr);
+    alignas(8) char buffer[4096];
+    EVENT_STEP_INFO* step = nullptr;
+    SDR_next_event_step(click, &step, buffer, sizeof buffer);
+    ASSERT_NE(step, nullptr);
+    std::vector<u8> payload(6000, 7);
+    ASSERT_EQ(ExecuteStartSound(step, payload.data(), s32(payload.size()), 0, 5, 5), 1);
+    SonderCompleteEventQueueProcessingInternal();
+    ASSERT_EQ(Instances(SOUND_PLAYING).size(), 1u);
+    SDR_set_error("");
+    const u64 next = s_NextEventId.load();
+    ASSERT_EQ(SonderBeginEventQueueProcessingInternal(), 1);
+    EXPECT_STREQ(SDR_last_error(), "SonderEvent: The command buffer was full.");
+    EXPECT_EQ(s_NextEventId.load(), next);
+    EXPECT_EQ(Instances(SOUND_COMPLETE).size(), 1u);
+    SonderCompleteEventQueueProcessingInternal();
+    EXPECT_TRUE(Instances().empty());
+}
+
 TEST_F(EventQueueTest, GeneratedStartsAndPayloads) {
     struct call {
         int value;

@@ -233,6 +233,28 @@ TEST_F(SoundBankTest, OpenFailuresSetTheContainersText) {
     EXPECT_STREQ(SDR_last_error(), "File is corrupt (failed CRC or other integrity check)");
 }
 
+// Every request of the opening refused in turn, the bank record's among
+// them: no bank, "Out of memory", the container closed, nothing left.
+TEST_F(SoundBankTest, RefusedMemoryOpensNoBankAndLeavesNothing) {
+    BankWriter w;
+    w.Add(SoundBankEntry("Sounds.evt", "Click=9;3;\n"));
+    Write("small.SDSBNK", w.Write());
+    for (int granted = 0;; ++granted) {
+        ASSERT_LT(granted, 100);
+        const soundtest::RuntimeBlockCount memory;
+        memory.RefuseAfter(granted);
+        SDR_set_error("");
+        SDSSOUNDBANK* bank = SDR_open_soundbank("small.SDSBNK");
+        if (bank != nullptr) {
+            SDR_close_soundbank(bank);
+            EXPECT_EQ(memory.Blocks(), 0);
+            break;
+        }
+        EXPECT_STREQ(SDR_last_error(), "Out of memory") << granted;
+        EXPECT_EQ(memory.Blocks(), 0) << granted;
+    }
+}
+
 // Two entries named Dup.evt, the first short and the second long (the writer
 // refuses such a bank; the second name is patched in): the bank opens, and
 // each text is sized by the entry it is read from.

@@ -312,6 +312,17 @@ TEST_F(SoundStepsTest, LimitsHoldBackOrEvict) {
     ASSERT_EQ(Start("UI.SDSBNK/Sfx/A.wav:1:", "Music"), 1);
     EXPECT_EQ(s_SoundInstances.count, count);
     EXPECT_EQ(s_SoundCounts[0], 1);
+    // Below 0x80 it is evicted (complete, marked), and the new sound starts.
+    SoundInstance* first = Last();
+    first->priority = 0x10;
+    ASSERT_EQ(Start("UI.SDSBNK/Sfx/B.wav:1:", "Music"), 1);
+    ASSERT_EQ(s_SoundInstances.count, count + 1);
+    first = Handle_Get<SoundInstance>(s_SoundInstances.Refresh()[count - 1]);
+    EXPECT_EQ(first->state, SOUND_COMPLETE);
+    EXPECT_EQ(first->stateFlags & SOUND_EVICTED, SOUND_EVICTED);
+    EXPECT_EQ(Last()->state, SOUND_PENDING);
+    EXPECT_STREQ(Handle_Get<char>(Last()->name), "UI.SDSBNK/Sfx/B.wav");
+    EXPECT_EQ(s_SoundCounts[0], 1);
 }
 
 TEST_F(SoundStepsTest, StreamsOpenThroughTheProvider) {

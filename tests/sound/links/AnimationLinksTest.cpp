@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -192,6 +193,64 @@ TEST_F(AnimationLinksTest, CommentsFillTheFreeTimeBackwards) {
         const std::map<u32, std::string> expected = {
             {4000, "c41"}, {6000, "c40"}, {7000, "c42"}, {7500, "c43"}, {8200, "tip"}};
         EXPECT_EQ(Timeline(links), expected);
+    }
+}
+
+const char* const kTwoComments =
+    "<s name=\"Cm\"><line id=\"50\" name=\"a\" wav=\"cA\" wavLen=\"200\" Priority=\"5\"/>"
+    "<line id=\"51\" name=\"b\" wav=\"cB\" wavLen=\"200\" Priority=\"1\"/></s>";
+
+// A start beat past its step (10 of 4) puts the exercise's first beat after
+// its last: it covers no beats, so the free time before it is searched with
+// every candidate (A then B), not through an exercise's narrow window.
+TEST_F(AnimationLinksTest, AStartBeatPastItsStepOpensNoExercise) {
+    LoadLines(kTwoComments);
+    WriteLink("EXS_RRZ.LINK", LinkFile({{0xFF, 50}, {0xFF, 51}}, 10, 0, 0));
+    WriteLink("EXE_RRZ.LINK", LinkFile({{0xFF, 50}, {0xFF, 51}}, 0, 1, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("EXS_A1", 2, 4) + Step("EXE_A1", 1, 4) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    // Beats of 500 ms; a 250 ms gap after each line; each line once per step.
+    const std::map<u32, std::string> expected = {{3000, "cB"}, {3500, "cA"}, {5000, "cB"}, {5500, "cA"}};
+    EXPECT_EQ(Timeline(links), expected);
+}
+
+// A 2 MB link file (131,072 records of one line) is gathered in one sort; a
+// search per record would take seconds for each step.
+TEST_F(AnimationLinksTest, ALinkFileOfManyRecordsIsGatheredAtOnce) {
+    LoadLines(kTwoComments);
+    WriteLink("MANY_RRZ.LINK", LinkFile(std::vector<linkstest::Record>(131072, {0x01, 50}), 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("MANY_A1", 1, 4) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    const std::map<u32, std::string> expected = {{0, "cA"}};
+    EXPECT_EQ(Timeline(links), expected);
+}
+
+// A link file whose length asks for pools of nearly 4 GB (a sparse file
+// here; an archive member states its own size): pools that cannot be had
+// leave the index empty instead of ending the program. Where the memory is
+// had (a sanitizer build takes it from the C library), the small file's
+// comment is placed as usual.
+TEST_F(AnimationLinksTest, PoolsTooLargeToHoldLeaveTheIndexEmpty) {
+    LoadLines(kTwoComments);
+    WriteLink("SMALL_RRZ.LINK", LinkFile({{0x01, 50}}, 0, 0, 0));
+    WriteLink("HUGE_RRZ.LINK", {});
+    std::filesystem::resize_file(root / "links" / "HUGE_RRZ.LINK", 0xF0000000u);
+    LoadWorkout("wo_demo", "<Sequence>" + Step("SMALL_A1", 1, 4) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    const std::map<u32, std::string> placed = {{0, "cA"}};
+    if (links.GetCapacity() == 0) {
+        EXPECT_TRUE(links.GetVoiceTimeline().empty());
+    } else {
+        EXPECT_EQ(Timeline(links), placed);
     }
 }
 

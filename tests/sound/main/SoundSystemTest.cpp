@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/sonder/SonderProvider.h"
 #include "platform/sonder/SonderSample.h"
 #include "sound/events/SoundBank.h"
+#include "sound/events/EventQueue.h"
 #include "sound/events/SonderEvents.h"
 #include "sound/main/SoundSystemFixture.h"
 #include "workout/data/ClassInfo.h"
@@ -80,6 +82,60 @@ TEST_F(SoundSystemTest, ABurstThatFillsTheQueueIsRetriedAndKeepsItsOrder) {
     for (int i = 0; i < 600; ++i) ASSERT_EQ(r.order[size_t(i)], i);
 }
 
+// A call whose "#" message the event system consumes but does not keep
+// still runs, in its place among the calls. Sent from the worker with a
+// second message behind it, so that both arrive in the same batch:
+// - a stop of every sound (as the music watch queues on a stream error)
+//   completes the call's instance before calls are run;
+// - a label limit on "#" refuses the start of its instance (the limit is
+//   lifted by the stream-error callback, after a step that fails).
+namespace {
+std::atomic<int> s_Lost{0};
+std::vector<int>* s_Order = nullptr;
+void MarkLost() {
+    ++s_Lost;
+    if (s_Order != nullptr) s_Order->push_back(1);
+}
+void MarkAfter() {
+    if (s_Order != nullptr) s_Order->push_back(2);
+}
+void SendThenStopAll() {
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&MarkLost), false);
+    SonderStopSoundInstances("", 0);
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&MarkAfter), false);
+}
+void LimitThenSend() {
+    SonderSetSoundLabelLimits("# 0");
+    CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&MarkLost), false);
+    // A sound name past the name buffer fails its step; the processing reports it.
+    const std::string tooLong(600, 'x');
+    SonderStartSoundInstance(CSound::Main::s_pMI.load()->GetBank(), tooLong.c_str(), 0, 0, "Failing", nullptr, 0, 0);
+}
+void LiftLimits() { SonderSetSoundLabelLimits(nullptr); }
+}  // namespace
+
+TEST_F(SoundSystemTest, ACallWhoseInstanceIsStoppedInItsBatchStillRunsInOrder) {
+    Start();
+    s_Lost = 0;
+    std::vector<int> order;
+    s_Order = &order;
+    OnWorker(&SendThenStopAll);
+    Barrier();
+    s_Order = nullptr;
+    EXPECT_EQ(s_Lost.load(), 1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(SoundSystemTest, ACallWhoseStartALabelLimitRefusesStillRuns) {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&LiftLimits);
+    CSound::Main::InitializeSubsystems(&Loca);
+    s_Lost = 0;
+    OnWorker(&LimitThenSend);
+    Barrier();
+    EXPECT_EQ(s_Lost.load(), 1);
+}
+
 TEST_F(SoundSystemTest, StartUpLoadsTheBankRunsTheCallbackThenPlaysPreloadWii) {
     Start();
     EXPECT_NE(System().GetBank(), nullptr);
@@ -118,15 +174,26 @@ TEST_F(SoundSystemTest, ThePlaylistNameOutlivesALanguageLoad) {
     CSound::Main::Shutdown();  // before the data it was given
 }
 
+// Also with a language whose data lack the playlist's name.
 TEST_F(SoundSystemTest, AnEmptyLanguageLeavesTheSystemNotReadyAndMutingDoesNothing) {
-    Start(&Silent);
-    EXPECT_NE(System().GetBank(), nullptr);
-    EXPECT_FALSE(System().IsReady());
-    CSound::Main::PauseAll();
-    EXPECT_FALSE(CSound::Main::IsMuted());
-    CSound::Main::ResumeAll();  // returns at once: nothing to wait for
-    EXPECT_FALSE(CSound::Main::IsMuted());
-    EXPECT_FALSE(System().IsSuspended());
+    CData::LocaInfo unnamed;
+    CSound::LocaQueries::HostSet(&unnamed, "en", {{"SomethingElse", "x"}});
+    const CData::LocaInfo* const locas[] = {&Silent, &unnamed};
+    for (const CData::LocaInfo* loca : locas) {
+        Start(loca);
+        EXPECT_NE(System().GetBank(), nullptr);
+        EXPECT_FALSE(System().IsReady());
+        std::vector<CSound::SPublicPlaylist> playlists;
+        CSound::Main::PlaylistGetAll(playlists);
+        ASSERT_EQ(playlists.size(), 1u);
+        EXPECT_TRUE(playlists[0].songs.empty());
+        CSound::Main::PauseAll();
+        EXPECT_FALSE(CSound::Main::IsMuted());
+        CSound::Main::ResumeAll();  // returns at once: nothing to wait for
+        EXPECT_FALSE(CSound::Main::IsMuted());
+        EXPECT_FALSE(System().IsSuspended());
+        CSound::Main::Shutdown();
+    }
 }
 
 namespace {
@@ -227,6 +294,28 @@ TEST_F(SoundSystemTest, PauseAllTwiceSendsNothingTheSecondTime) {
     CSound::Main::ResumeAll();
     EXPECT_FALSE(CSound::Main::IsMuted());
     EXPECT_FALSE(System().IsSuspended());
+}
+
+// A baseBPM that is no usable tempo prepares the clock at 120, as the
+// workout itself plays: a 2000 ms bar, two beats a second once started.
+TEST_F(SoundSystemTest, AWorkoutWithoutAUsableBaseBpmRunsItsClockAt120) {
+    Start();
+    const float rows[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 0.0f,
+                          -120.0f, 1e30f};
+    for (float base : rows) {
+        SDR_set_ms_count(1000);
+        CData::WorkoutInfo workout;
+        workout.baseBPM = base;
+        CData::ClassInfo info;
+        EXPECT_EQ(CSound::Main::WorkoutInit(workout, info, false), 120.0f) << base;
+        EXPECT_EQ(System().GetWorkout().barMs.load(), 2000u) << base;
+        CSound::Main::WorkoutStart();
+        SDR_set_ms_count(2000);
+        EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), 1000u) << base;
+        EXPECT_FLOAT_EQ(CSound::Main::WorkoutGetCurrentBeat(), 2.0f) << base;
+        CSound::Main::WorkoutStop();
+        Barrier();
+    }
 }
 
 TEST_F(SoundSystemTest, PauseAllPlaysItsEventOnce) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <memory>
 
 #include "base/core/GenericFactory.h"
@@ -73,6 +74,32 @@ TEST(WorkoutInfoTest, RootAndChildrenDecideTheResult) {
         EXPECT_EQ(row.cameras, info.cameras.size()) << row.xml;
         EXPECT_FLOAT_EQ(row.bpm, info.baseBPM) << row.xml;
     }
+}
+
+// A definition whose "baseBPM" is no usable tempo still loads, and plays
+// at 120 (the workout and its music both take PlayTempo).
+TEST(WorkoutInfoTest, PlayTempoTakesTheRequestThenBaseBpmThen120) {
+    const std::string sequence = std::string("<Sequence sequenceID=\"s\">") + kStep + "</Sequence>";
+    struct Row {
+        const char* base;
+        float bpm, tempo;
+    };
+    const Row rows[] = {
+        {"128", 0.0f, 128.0f},   {"95", 110.0f, 110.0f}, {"nan", 0.0f, 120.0f}, {"inf", 0.0f, 120.0f},
+        {"-inf", 0.0f, 120.0f},  {"0", 0.0f, 120.0f},    {"-120", 0.0f, 120.0f}, {"1e30", 0.0f, 120.0f},
+        {"1000", 0.0f, 1000.0f}, {"1", 0.0f, 1.0f},      {"0.5", 0.0f, 120.0f},  {"95", -5.0f, 95.0f},
+        {"95", 1001.0f, 95.0f},  {"nan", 1e30f, 120.0f},
+    };
+    for (const Row& row : rows) {
+        const std::string attributes = std::string("workoutID=\"w\" baseBPM=\"") + row.base + "\"";
+        auto document = ParseXml(Workout(attributes.c_str(), sequence).c_str());
+        WorkoutInfo info;
+        EXPECT_TRUE(info.Load(document->GetRootElement())) << row.base;
+        EXPECT_EQ(row.tempo, info.PlayTempo(row.bpm)) << row.base << " " << row.bpm;
+    }
+    WorkoutInfo info;
+    info.baseBPM = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(120.0f, info.PlayTempo(std::numeric_limits<float>::quiet_NaN()));
 }
 
 TEST(WorkoutInfoTest, RootTextsAndDocumentOrder) {
