@@ -244,9 +244,9 @@ TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {
     }
 }
 
-int handlerCalls = 0;
-int CountingHandler(unsigned long, unsigned int&) {
-    ++handlerCalls;
+int outOfMemoryCalls = 0;
+int CountOutOfMemory(unsigned long, unsigned int&) {
+    ++outOfMemoryCalls;
     return 0;
 }
 
@@ -275,8 +275,8 @@ TEST_F(MarrowResourceManagerTest, FilesAskingForMoreThanTheHeapsHoldStayUnloaded
     marrow::GetAllocator(&previousAllocator);
     MarrowSetAllocator(&Marrow::CustomAllocator, &Marrow::CustomDeallocator);
     const MemoryAllocation::OutOfMemCallback previousHandler = MemoryAllocation::outOfMemCallback;
-    MemoryAllocation::outOfMemCallback = &CountingHandler;
-    handlerCalls = 0;
+    MemoryAllocation::outOfMemCallback = &CountOutOfMemory;
+    outOfMemoryCalls = 0;
     MarrowResourceManager* manager = MarrowResourceManager::Instance();
     const std::pair<const char*, std::vector<u8>> cases[] = {{"huge.mrw", compressed}, {"huge.mrwz", packed}};
     for (const auto& [name, bytes] : cases) {
@@ -292,7 +292,7 @@ TEST_F(MarrowResourceManagerTest, FilesAskingForMoreThanTheHeapsHoldStayUnloaded
     }
     MemoryAllocation::outOfMemCallback = previousHandler;
     marrow::SetAllocator(previousAllocator);
-    EXPECT_EQ(handlerCalls, 0);
+    EXPECT_EQ(outOfMemoryCalls, 0);
 }
 
 TEST_F(MarrowResourceManagerTest, FourThreadsLoadAndReleaseOneFile) {
