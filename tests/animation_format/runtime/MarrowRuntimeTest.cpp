@@ -610,6 +610,28 @@ TEST(MarrowDeformerTest, InfluencesAreReadInsideTheirMembers) {
         }
         MarrowFreeMeshDeformer(deformer);
     }
+    // A weight that is no finite number counts nothing; an index that is no
+    // number names no slot. Only the second influence moves the vertex.
+    {
+        const data_type_definition source[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                               DefineMember(Real32Member, "BoneWeights", nullptr, 4),
+                                               DefineMember(Real32Member, "BoneIndices", nullptr, 4),
+                                               EndOfDefinition()};
+        marrow_mesh_deformer* deformer = MarrowNewMeshDeformer(source, target, MarrowDeformPosition, 0);
+        ASSERT_NE(deformer, nullptr);
+        const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+        const f32 vertex[11] = {1, 2, 3, nan, 1, inf, 1, 0, 1, 1, nan};
+        u8 out[12] = {};
+        MarrowDeformVertices(deformer, MarrowGetMeshBindingFromBoneIndices(binding), composites, 1, vertex, out);
+        const f32 expected[3] = {11.0f, 22.0f, 33.0f};
+        for (s32 k = 0; k < 3; ++k) {
+            const u32 bits = u32(out[4 * k]) << 24 | u32(out[4 * k + 1]) << 16 | u32(out[4 * k + 2]) << 8 | out[4 * k + 3];
+            f32 value;
+            std::memcpy(&value, &bits, 4);
+            EXPECT_EQ(value, expected[k]) << "component " << k;
+        }
+        MarrowFreeMeshDeformer(deformer);
+    }
     MarrowFreeWorldPose(world);
     MarrowFreeMeshBinding(binding);
 }
