@@ -22,15 +22,23 @@ constexpr u32 MinimumAlignment = 32;
 // What a heap block costs beyond its bytes: header, end sentinel and slack.
 constexpr u64 BlockOverhead = 64;
 
-// Whether the heap has one free block that can hold the request.
+// Whether the heap of this type has one free block that can hold the request,
+// routed as the allocation is: "TEMP" also tries "DEFAULT"; a type served by
+// callbacks is taken at its word; a type that was never made has no room.
 bool HasRoomFor(unsigned type, u64 need) {
-    Heap* heap = HeapManager::GetHeap(type);
-    if (!heap) {
-        return false;
+    if (Heap* heap = HeapManager::GetHeap(type)) {
+        unsigned total = 0, used = 0, largestFree = 0;
+        heap->GetStatistics(total, used, largestFree);
+        if (need <= largestFree) {
+            return true;
+        }
+    } else {
+        HeapManager::HeapFunctions functions;
+        if (HeapManager::GetCallbacks(type, functions) && functions.allocate) {
+            return true;
+        }
     }
-    unsigned total = 0, used = 0, largestFree = 0;
-    heap->GetStatistics(total, used, largestFree);
-    return need <= largestFree;
+    return type == 2 && HasRoomFor(0, need);
 }
 
 }  // namespace

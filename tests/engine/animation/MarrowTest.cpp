@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/MemoryHint.h"
 #include "engine/animation/Marrow.h"
 
 namespace {
@@ -51,6 +52,9 @@ TEST_F(MarrowAllocatorTest, RequestsTheHeapsCannotHoldAreRefused) {
     }
     EXPECT_EQ(handlerCalls, 0);
     EXPECT_TRUE(Marrow::HeapsCanServe(1 << 20, 32));
+    MemoryHint temp(2, 2);  // "TEMP" has no memory of its own: "DEFAULT" serves it
+    EXPECT_TRUE(Marrow::HeapsCanServe(1 << 20, 32));
+    EXPECT_FALSE(Marrow::HeapsCanServe(209715200, 32));
 }
 
 }  // namespace
