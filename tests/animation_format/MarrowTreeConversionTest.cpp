@@ -11,6 +11,7 @@
 #include "animation_format/MarrowExports.h"
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeCheck.h"
 #include "animation_format/MarrowTreeConversion.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
@@ -334,9 +335,10 @@ TEST(MarrowTreeConversionTest, AnObjectReachedTwiceIsConvertedOnce) {
 }
 
 // Damaged old-layout trees whose conversion would be far larger than their
-// file: every element of an array counts at least one byte of the file, and
-// the whole output is bounded by a multiple of the file's bytes, so the walk
-// stops early instead of taking hundreds of megabytes.
+// file: every element of an array counts at least one byte of the file (for
+// the load's tree check too), and the whole output is bounded by a multiple
+// of the file's bytes, so the walk stops early instead of taking hundreds of
+// megabytes.
 TEST(MarrowTreeConversionTest, ConversionsFarLargerThanTheirFileAreRefused) {
     static const data_type_definition emptyBone[] = {EndOfDefinition()};
     static const data_type_definition smallBone[] = {DefineMember(Int32Member, "ParentIndex"), EndOfDefinition()};
@@ -345,10 +347,11 @@ TEST(MarrowTreeConversionTest, ConversionsFarLargerThanTheirFileAreRefused) {
         const data_type_definition* Bone;
         s32 Skeletons;
         s32 Bones;  // of every skeleton, all sharing one array
+        bool TreeCheckAccepts;
     };
     const row rows[] = {
-        {"a million empty bones", emptyBone, 1, 1000000},
-        {"one bone array shared by a thousand skeletons", smallBone, 1000, 1000},
+        {"a million empty bones", emptyBone, 1, 1000000, false},
+        {"one bone array shared by a thousand skeletons", smallBone, 1000, 1000, true},
     };
     for (const row& r : rows) {
         const data_type_definition skeleton[] = {DefineMember(StringMember, "Name"),
@@ -373,6 +376,7 @@ TEST(MarrowTreeConversionTest, ConversionsFarLargerThanTheirFileAreRefused) {
             putPointer(at + 12, image + bones);
         }
         const memory_ranges ranges = memory_ranges::ForImage(image, 8 * storage.size(), root);
+        EXPECT_EQ(CheckTreeInRanges(root, image, ranges), r.TreeCheckAccepts) << r.Name;
         log_recorder log;
         EXPECT_EQ(ConvertTreeInRanges(root, image, FileInfoType, ranges), nullptr) << r.Name;
         EXPECT_TRUE(log.HasPart("ConvertTree: ")) << r.Name << ": " << log.All();
