@@ -584,7 +584,8 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
                 }
                 s32 count = LayoutWord(countAt);
                 u64 arrayAt = countAt + 4;
-                u64 bytes = element && count > 0 ? u64(count) * element->Size : 0;
+                // An element of no bytes counts one: no image holds more elements than bytes.
+                u64 bytes = element && count > 0 ? u64(count) * std::max<u64>(element->Size, 1) : 0;
                 if (!PointerSlot(arrayAt, bytes)) {
                     return;
                 }

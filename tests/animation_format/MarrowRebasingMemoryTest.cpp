@@ -203,6 +203,22 @@ TEST(MarrowRebasingMemoryTest, AWalkLongerThanItsImageAllowsIsRefused) {
     EXPECT_EQ(image, before);
 }
 
+// An array of elements of no bytes claiming more of them than the image has
+// bytes is refused like any array past the image's end.
+TEST(MarrowRebasingMemoryTest, MoreEmptyElementsThanImageBytesAreRefused) {
+    static const data_type_definition nothingType[] = {EndOfDefinition()};
+    static const data_type_definition rootType[] = {DefineMember(ReferenceToArrayMember, "Nothing", nothingType),
+                                                    EndOfDefinition()};
+    for (const s32 count : {16, 0x7FFFFFFF}) {
+        std::vector<u8> image(32, 0);
+        Put32(image, 0, count);
+        Put64(image, 4, 16);
+        log_recorder log;
+        EXPECT_EQ(RebasePointers(rootType, image.data(), image.size(), 0x40000000, true), count == 16) << count;
+        EXPECT_EQ(log.HasPart("a pointer lies outside the image"), count != 16) << count << ": " << log.All();
+    }
+}
+
 TEST(MarrowRebasingMemoryTest, RunningOutOfMemoryFailsWithTheImageUntouched) {
     constexpr u64 Links = 32, LinkCount = 8, Name = Links + 16 * LinkCount, Bytes = Name + 16;
     std::vector<u8> original(Bytes + 16, 0);
