@@ -196,7 +196,8 @@ TEST_F(MarrowResourceManagerTest, StubsAndLoadsShareOneRegisteredFile) {
         AnimationData animation = stub->GetAnimationData(0);
         AnimationData copy = animation;
         EXPECT_EQ(stub->GetReferenceCount(), 5);
-        copy = copy;
+        const AnimationData& self = copy;  // assigned to itself, through a reference
+        copy = self;
         EXPECT_EQ(stub->GetReferenceCount(), 5);
     }
     EXPECT_EQ(stub->GetReferenceCount(), 3);
