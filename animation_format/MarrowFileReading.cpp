@@ -275,9 +275,16 @@ bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* M
                         section.DataSize, section.DataOffset);
         return false;
     }
+    // Sizes are checked before the block is taken: the decoders count in int32.
+    if (section.DataSize > u32(std::numeric_limits<s32>::max()) ||
+        section.ExpandedSize > u32(std::numeric_limits<s32>::max())) {
+        MarrowFileError("Section %d is too large", SectionIndex);
+        return false;
+    }
     u64 blockSize = AlignUp4(section.ExpandedSize);
     void* block = Memory ? Memory : MarrowAllocateAligned(section.Alignment, blockSize);
     if (!block) {
+        MarrowFileError("Unable to allocate %u bytes for section %d", section.ExpandedSize, SectionIndex);
         return false;
     }
     auto release = [&] {
@@ -294,11 +301,6 @@ bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* M
         std::memset(static_cast<u8*>(block) + section.DataSize, 0, blockSize - section.DataSize);
     } else {
         u64 compressedSize = u64(section.DataSize) + u64(GetCompressedBytesPaddingSize(s32(section.Compression)));
-        if (section.DataSize > u32(std::numeric_limits<s32>::max()) ||
-            section.ExpandedSize > u32(std::numeric_limits<s32>::max())) {
-            MarrowFileError("Section %d is too large", SectionIndex);
-            return release();
-        }
         void* compressed = MarrowAllocateAligned(4, compressedSize);
         if (!compressed) {
             MarrowFileError("Unable to allocate %u bytes for the compressed data of section %d", section.DataSize,

@@ -86,6 +86,17 @@ u64 memory_ranges::BytesAvailable(const void* Address) const {
     return 0;
 }
 
+u64 memory_ranges::TotalBytes() const {
+    if (Everything) {
+        return std::numeric_limits<u64>::max();
+    }
+    u64 total = 0;
+    for (const range& r : Ranges) {
+        total += u64(r.End - r.Begin);
+    }
+    return total;
+}
+
 bool type_checker::Check(const data_type_definition* Type, type_shape* Shape) {
     type_shape shape{};
     if (!CheckAt(Type, 0, &shape)) {

@@ -25,6 +25,8 @@ public:
     bool Contains(const void* Address, u64 Size) const;
     // The bytes from Address to the end of the range that holds it (0 if none).
     u64 BytesAvailable(const void* Address) const;
+    // The bytes of all ranges (the largest u64 for everything).
+    u64 TotalBytes() const;
 
 private:
     struct range {

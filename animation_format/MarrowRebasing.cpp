@@ -6,16 +6,20 @@
 // walk read those before rebasing, and a reader after it must see the same
 // layout (else it follows slots that were never rebased).
 //
-// The walk's bookkeeping comes from the runtime's allocator; a refused
-// request fails the rebasing before anything is written.
+// The walk's bookkeeping comes from the runtime's allocator and is bounded by
+// the image: three bits per image byte (slot starts, their kind, the layout
+// words read; in pages made where bits are set) and about 32 bytes per
+// object or array reached through a pointer, at most BookkeepingAllowance +
+// BookkeepingPerImageByte bytes per image byte in all; the
+// steps of the walk are bounded the same way. An image that needs more, or a
+// refused request, fails the rebasing before anything is written.
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "animation_format/MarrowTreeConversion.h"
@@ -31,6 +35,10 @@ constexpr u64 SlotBytes = sizeof(void*);
 constexpr u64 ImageRecordSize = sizeof(data_type_definition);
 constexpr u32 MaximumInlineDepth = 32;
 constexpr u64 MaximumRebasedSize = 0x7FFFFFFF;
+constexpr u64 BookkeepingAllowance = u64(1) << 20;
+constexpr u64 BookkeepingPerImageByte = 3;
+constexpr u64 StepAllowance = u64(1) << 20;
+constexpr u64 StepsPerImageByte = 4;
 
 template <typename T>
 struct runtime_allocator {
@@ -81,6 +89,7 @@ struct record_info {
 
 struct type_info {
     runtime_vector<record_info> Records;
+    u32 Number = 0;  // from 1, in the order the types were made
     u64 Size = 0;
     // Some member holds a slot this rebasing writes (through inline members
     // too); objects of other types are never walked.
@@ -91,10 +100,119 @@ struct type_info {
 
 enum class write_kind { Add, StringCallback };
 
-struct pending_write {
-    u64 Slot;
-    write_kind Kind;
-    u64 Stored;
+// One bit per image byte, kept in pages of 4096 bits made on their first
+// set bit: an image whose bits lie in few places costs little more than its
+// page index.
+class image_bits {
+public:
+    void Resize(u64 Bits) {
+        Size = Bits;
+        PageOf.assign(std::size_t((Bits + PageBits - 1) / PageBits), 0);
+        Words.clear();
+    }
+    u64 Bytes() const { return u64(PageOf.capacity()) * sizeof(u32) + u64(Words.capacity()) * sizeof(u64); }
+    bool Test(u64 Bit) const {
+        const u32 page = PageOf[std::size_t(Bit / PageBits)];
+        return page != 0 && (Word(page, Bit) >> (Bit % 64)) & 1;
+    }
+    void Set(u64 Bit) {
+        u32& page = PageOf[std::size_t(Bit / PageBits)];
+        if (page == 0) {
+            Words.resize(Words.size() + PageWords, 0);
+            page = u32(Words.size() / PageWords);
+        }
+        Words[WordIndex(page, Bit)] |= u64(1) << (Bit % 64);
+    }
+    // Some bit of [From, To] is set (To clipped to the last bit).
+    bool AnyIn(u64 From, u64 To) const {
+        for (u64 bit = From; bit <= To && bit < Size; ++bit) {
+            if (Test(bit)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The first set bit at or after From; the bit count when none.
+    u64 Next(u64 From) const {
+        while (From < Size) {
+            const u32 page = PageOf[std::size_t(From / PageBits)];
+            if (page == 0) {
+                From = (From / PageBits + 1) * PageBits;
+                continue;
+            }
+            const u64 word = Word(page, From) >> (From % 64);
+            if (word) {
+                return std::min(Size, From + u64(__builtin_ctzll(word)));
+            }
+            From = (From / 64 + 1) * 64;
+        }
+        return Size;
+    }
+
+private:
+    static constexpr u64 PageBits = 4096;
+    static constexpr std::size_t PageWords = PageBits / 64;
+    static std::size_t WordIndex(u32 Page, u64 Bit) { return (Page - 1) * PageWords + std::size_t(Bit % PageBits / 64); }
+    u64 Word(u32 Page, u64 Bit) const { return Words[WordIndex(Page, Bit)]; }
+    u64 Size = 0;
+    runtime_vector<u32> PageOf;  // 0: no page yet, else its number from 1
+    runtime_vector<u64> Words;
+};
+
+// Objects and arrays reached through pointers, per type: how many elements
+// from that place have been queued. An open-addressed table of 12-byte
+// entries (images are below 4 GB).
+class visit_table {
+public:
+    struct entry {
+        u32 Type;  // its number; 0 for a free entry
+        u32 At;
+        u32 Queued;
+    };
+    u64 Bytes() const { return u64(Entries.capacity()) * sizeof(entry); }
+    // The entry of (Type, At), made when missing; null when the table would
+    // outgrow Limit bytes.
+    entry* Find(u32 Type, u32 At, u64 Limit) {
+        if (4 * (Used + 1) > 3 * Entries.size()) {
+            const std::size_t size = std::max<std::size_t>(64, Entries.size() * 2);
+            if (u64(size) * sizeof(entry) > Limit) {
+                return nullptr;
+            }
+            runtime_vector<entry> old(size, entry{0, 0, 0});
+            old.swap(Entries);
+            for (const entry& e : old) {
+                if (e.Type) {
+                    *Slot(e.Type, e.At) = e;
+                }
+            }
+        }
+        entry* e = Slot(Type, At);
+        if (!e->Type) {
+            *e = entry{Type, At, 0};
+            ++Used;
+        }
+        return e;
+    }
+
+private:
+    entry* Slot(u32 Type, u32 At) {
+        const std::size_t mask = Entries.size() - 1;
+        std::size_t i = std::size_t(((u64(At) << 20 ^ Type) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+        while (Entries[i].Type && (Entries[i].Type != Type || Entries[i].At != At)) {
+            i = (i + 1) & mask;
+        }
+        return &Entries[i];
+    }
+    runtime_vector<entry> Entries;
+    u64 Used = 0;
+};
+
+// Elements [From, To) of the array at At of the type numbered Type, still to walk.
+struct pending_walk {
+    u32 Type;
+    u32 At;
+    u32 From;
+    u32 To;
 };
 
 class rebaser {
@@ -105,6 +223,14 @@ public:
           UserData(UserData) {}
 
     bool Run(const data_type_definition* Type) {
+        if (ImageSize > u64(std::numeric_limits<u32>::max())) {
+            return Fail("the image is larger than 4 GB");
+        }
+        BookkeepingLimit = BookkeepingAllowance + BookkeepingPerImageByte * ImageSize;
+        StepLimit = StepAllowance + StepsPerImageByte * ImageSize;
+        SlotStarts.Resize(ImageSize);
+        CallbackSlots.Resize(ImageSize);
+        LayoutStarts.Resize(ImageSize);
         type_info* root = Resolve(type_place{Type, 0}, 0);
         if (!root) {
             return Fail("the root type cannot be read");
@@ -113,29 +239,32 @@ public:
             return Fail("an object lies outside the image");
         }
         if (root->HasSlots) {
-            Queue.push_back({root, 0});
-            Visited.insert({0, root});
+            Pending.push_back({root->Number, 0, 0, 1});
         }
-        while (!Queue.empty() && !Failed) {
-            auto [type, at] = Queue.front();
-            Queue.pop_front();
-            if (!Inside(at, type->Size)) {
-                return Fail("an object lies outside the image");
+        while (!Pending.empty() && !Failed) {
+            const pending_walk walk = Pending.back();
+            Pending.pop_back();
+            type_info* type = &TypeStore[walk.Type - 1];
+            for (u64 i = walk.From; i < walk.To && !Failed; ++i) {
+                const u64 at = walk.At + i * type->Size;
+                if (!Step()) {
+                    return false;
+                }
+                if (!Inside(at, type->Size)) {
+                    return Fail("an object lies outside the image");
+                }
+                WalkMembers(type, at, 0);
             }
-            WalkMembers(type, at, 0);
         }
-        if (Failed) {
+        if (Failed || !LayoutWordsAreUnwritten()) {
             return false;
         }
-        const runtime_vector<u64> slots = SortedSlots();
-        if (!SlotsAreDisjoint(slots) || !LayoutWordsAreUnwritten(slots)) {
-            return false;
-        }
-        for (const pending_write& write : Writes) {
-            std::uintptr_t value = write.Kind == write_kind::Add
-                                       ? std::uintptr_t(write.Stored) + Offset
-                                       : reinterpret_cast<std::uintptr_t>(Callback(UserData, std::uintptr_t(write.Stored)));
-            std::memcpy(Image + write.Slot, &value, SlotBytes);
+        for (u64 slot = SlotStarts.Next(0); slot < ImageSize; slot = SlotStarts.Next(slot + 1)) {
+            const u64 stored = Slot(slot);
+            std::uintptr_t value = CallbackSlots.Test(slot)
+                                       ? reinterpret_cast<std::uintptr_t>(Callback(UserData, std::uintptr_t(stored)))
+                                       : std::uintptr_t(stored) + Offset;
+            std::memcpy(Image + slot, &value, SlotBytes);
         }
         return true;
     }
@@ -159,38 +288,29 @@ private:
         std::memcpy(&value, Image + At, 4);
         return value;
     }
-    void Schedule(u64 SlotAt, write_kind Kind, u64 Stored) {
-        auto [known, added] = Written.emplace(SlotAt, Kind);
-        if (added) {
-            Writes.push_back({SlotAt, Kind, Stored});
-        } else if (known->second != Kind) {
-            Fail("a slot is both a pointer and a string");
-        }
-    }
-    // Bytes reached as two types may overlap unevenly: two slots sharing
-    // bytes would corrupt each other when written.
-    runtime_vector<u64> SortedSlots() const {
-        runtime_vector<u64> slots;
-        slots.reserve(Writes.size());
-        for (const pending_write& write : Writes) {
-            slots.push_back(write.Slot);
-        }
-        std::sort(slots.begin(), slots.end());
-        return slots;
-    }
-    bool SlotsAreDisjoint(const runtime_vector<u64>& slots) {
-        for (std::size_t i = 1; i < slots.size(); ++i) {
-            if (slots[i] - slots[i - 1] < SlotBytes) {
-                return Fail("two pointer slots overlap");
+    // A slot is scheduled once; slots never share bytes (written, two
+    // would corrupt each other), so at most one starts in any 8 bytes.
+    void Schedule(u64 SlotAt, write_kind Kind, u64) {
+        const bool callback = Kind == write_kind::StringCallback;
+        if (SlotStarts.Test(SlotAt)) {
+            if (CallbackSlots.Test(SlotAt) != callback) {
+                Fail("a slot is both a pointer and a string");
             }
+            return;
         }
-        return true;
+        if (SlotStarts.AnyIn(SlotAt >= SlotBytes ? SlotAt - SlotBytes + 1 : 0, SlotAt + SlotBytes - 1)) {
+            Fail("two pointer slots overlap");
+            return;
+        }
+        SlotStarts.Set(SlotAt);
+        if (callback) {
+            CallbackSlots.Set(SlotAt);
+        }
     }
-    bool LayoutWordsAreUnwritten(const runtime_vector<u64>& slots) {
-        for (u64 word : LayoutWords) {
-            // The first slot that ends after the word begins.
-            auto slot = std::lower_bound(slots.begin(), slots.end(), word >= SlotBytes ? word - SlotBytes + 1 : 0);
-            if (slot != slots.end() && *slot < word + 4) {
+    // No slot shares bytes with a word the walk's layout was read from.
+    bool LayoutWordsAreUnwritten() {
+        for (u64 slot = SlotStarts.Next(0); slot < ImageSize; slot = SlotStarts.Next(slot + 1)) {
+            if (LayoutStarts.AnyIn(slot >= 3 ? slot - 3 : 0, slot + SlotBytes - 1)) {
                 return Fail("a pointer slot overlaps a count or a type definition");
             }
         }
@@ -198,9 +318,11 @@ private:
     }
     // A 4-byte word the walk's layout depends on.
     s32 LayoutWord(u64 At) {
-        LayoutWords.push_back(At);
+        LayoutStarts.Set(At);
         return Word(At);
     }
+    // One more element or pointer walked; false past the image's allowance.
+    bool Step() { return ++Steps <= StepLimit || Fail("walking the image takes more steps than its size allows"); }
     bool CheckString(u64 At) {
         if (!Inside(At, 1) || !std::memchr(Image + At, 0, std::size_t(ImageSize - At))) {
             return Fail("a string lies outside the image");
@@ -231,12 +353,32 @@ private:
     type_info* ParseImage(u64 At, u32 Depth);
     type_info* ParseProgram(const data_type_definition* Type, u32 Depth);
     bool Size(type_info* Type, u32 Depth);
-    // An object is walked once per type it is reached as: each type has its
-    // own pointer slots, and a reader follows whichever it was given.
-    void Visit(type_info* Type, u64 At) {
-        if (At != 0 && Type->HasSlots && Visited.insert({At, Type}).second) {
-            Queue.push_back({Type, At});
+    // An object (or array of Count objects) is walked once per type it is
+    // reached as: each type has its own pointer slots, and a reader follows
+    // whichever it was given. An array reached again with more elements walks
+    // only the ones not yet walked.
+    void Visit(type_info* Type, u64 At, u64 Count = 1) {
+        if (At == 0 || !Type->HasSlots || Failed) {
+            return;
         }
+        const u64 others = SlotStarts.Bytes() + CallbackSlots.Bytes() + LayoutStarts.Bytes() +
+                           u64(Pending.capacity()) * sizeof(pending_walk);
+        visit_table::entry* entry =
+            Visits.Find(Type->Number, u32(At), BookkeepingLimit > others ? BookkeepingLimit - others : 0);
+        if (!entry) {
+            Fail("the image needs more bookkeeping than its size allows");
+            return;
+        }
+        if (Count <= entry->Queued) {
+            return;
+        }
+        if (Pending.size() == Pending.capacity() &&
+            others + Visits.Bytes() + u64(Pending.capacity()) * sizeof(pending_walk) > BookkeepingLimit) {
+            Fail("the image needs more bookkeeping than its size allows");
+            return;
+        }
+        Pending.push_back({Type->Number, u32(At), entry->Queued, u32(Count)});
+        entry->Queued = u32(Count);
     }
     void WalkMembers(type_info* Type, u64 At, u32 Depth);
 
@@ -247,23 +389,17 @@ private:
     string_rebase_callback* Callback;
     void* UserData;
     bool Failed = false;
+    u64 BookkeepingLimit = 0;
+    u64 Steps = 0;
+    u64 StepLimit = 0;
     std::deque<type_info, runtime_allocator<type_info>> TypeStore;  // never moves its elements
     runtime_map<const data_type_definition*, type_info*> ProgramTypes;
     runtime_map<u64, type_info*> ImageTypes;
-    std::deque<std::pair<type_info*, u64>, runtime_allocator<std::pair<type_info*, u64>>> Queue;
-    struct visit_hash {
-        std::size_t operator()(const std::pair<u64, type_info*>& V) const {
-            return std::hash<u64>()(V.first) * 31 + std::hash<type_info*>()(V.second);
-        }
-    };
-    std::unordered_set<std::pair<u64, type_info*>, visit_hash, std::equal_to<std::pair<u64, type_info*>>,
-                       runtime_allocator<std::pair<u64, type_info*>>>
-        Visited;
-    std::unordered_map<u64, write_kind, std::hash<u64>, std::equal_to<u64>,
-                       runtime_allocator<std::pair<const u64, write_kind>>>
-        Written;
-    runtime_vector<pending_write> Writes;
-    runtime_vector<u64> LayoutWords;
+    image_bits SlotStarts;
+    image_bits CallbackSlots;  // of the slot starts: given to the string callback
+    image_bits LayoutStarts;
+    visit_table Visits;
+    runtime_vector<pending_walk> Pending;
 };
 
 type_info* rebaser::Resolve(type_place Place, u32 Depth) {
@@ -275,6 +411,7 @@ type_info* rebaser::ParseProgram(const data_type_definition* Type, u32) {
     auto& slot = ProgramTypes[Type];
     if (!slot) {
         slot = &TypeStore.emplace_back();
+        slot->Number = u32(TypeStore.size());
         for (const data_type_definition* m = Type; m->Type != EndMember; ++m) {
             record_info r{m->Type, GetMemberArrayWidth(*m), 0, type_place{m->ReferenceType, 0}};
             if (m->Type < 0 || m->Type >= OnePastLastMemberType || r.Width < 0) {
@@ -295,6 +432,7 @@ type_info* rebaser::ParseImage(u64 At, u32 Depth) {
         return known->second;
     }
     type_info* result = &TypeStore.emplace_back();
+    result->Number = u32(TypeStore.size());
     ImageTypes.emplace(At, result);
     runtime_vector<u64> references;
     for (u64 record = At;; record += ImageRecordSize) {
@@ -446,16 +584,15 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
                 }
                 s32 count = LayoutWord(countAt);
                 u64 arrayAt = countAt + 4;
-                u64 bytes = element && count > 0 ? u64(count) * element->Size : 0;
+                // An element of no bytes counts one: no image holds more elements than bytes.
+                u64 bytes = element && count > 0 ? u64(count) * std::max<u64>(element->Size, 1) : 0;
                 if (!PointerSlot(arrayAt, bytes)) {
                     return;
                 }
                 u64 array = Slot(arrayAt);
                 // Plain elements (bytes, floats, vertices) hold nothing to rebase.
-                if (array && element && element->Size && element->HasSlots) {
-                    for (s32 i = 0; i < count; ++i) {
-                        Visit(element, array + u64(i) * element->Size);
-                    }
+                if (array && element && element->Size && count > 0) {
+                    Visit(element, array, u64(count));
                 }
                 break;
             }
@@ -467,7 +604,7 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
                     return;
                 }
                 u64 array = Slot(At + 4);
-                for (s32 i = 0; array && i < count && !Failed; ++i) {
+                for (s32 i = 0; array && i < count && !Failed && Step(); ++i) {
                     u64 slot = array + u64(i) * SlotBytes;
                     if (PointerSlot(slot, element ? element->Size : 0) && element) {
                         Visit(element, Slot(slot));

@@ -1,5 +1,6 @@
 #include "animation_format/MarrowTreeCheck.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
@@ -73,9 +74,11 @@ private:
         if (Count == 0) {
             return true;
         }
+        // An object of no bytes still counts one: no file holds more
+        // elements than bytes, so no later walk over them outlasts the file.
         type_shape shape{};
         if (!Type || !Items || !Aligned4(Items) || !TypeDeep(Type, &shape) ||
-            !Ranges.Contains(Items, Count * shape.ObjectSize)) {
+            !Ranges.Contains(Items, Count * std::max<u64>(shape.ObjectSize, 1))) {
             return false;
         }
         if (shape.ObjectSize == 0 || !TypeHasPointers(Type)) {

@@ -1,5 +1,6 @@
 #include "animation_format/MarrowTreeConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,13 @@ namespace {
 
 constexpr u32 HostPointerSize = sizeof(void*);
 constexpr u32 MaximumDepth = 256;
+// A tree converted out of a loaded file takes at most this much output: a
+// fixed allowance and a multiple of the file's bytes. Converting a file of
+// an older layout copies what changed and shares the rest, so only a damaged
+// file (arrays of empty elements, arrays copied once per reference) asks for
+// more; its walk stays as short as its output.
+constexpr u64 OutputAllowance = u64(1) << 20;
+constexpr u64 OutputPerFileByte = 16;
 
 // The legacy curve layout, converted into a DaK32fC32f curve on the fly.
 const data_type_definition OldCurveType[] = {
@@ -220,6 +228,7 @@ struct conversion_context {
     bool HasOutput = false;  // false for single objects: no place for text
     bool Failed = false;
     s64 Used = 0;
+    s64 OutputLimit = std::numeric_limits<s32>::max();
     u8* Memory = nullptr;
     u8 Scratch[16] = {};
     std::unordered_map<converted_key, void*, converted_key_hash> ObjectMap;
@@ -232,8 +241,9 @@ struct conversion_context {
     u8* Take(s64 Size) {
         u8* at = Writing ? Memory + Used : reinterpret_cast<u8*>(std::uintptr_t(1));
         Used += Size;
-        if (Used > std::numeric_limits<s32>::max()) {
-            Fail("the converted tree exceeds 2 GB");
+        if (Used > OutputLimit) {
+            Fail(OutputLimit < std::numeric_limits<s32>::max() ? "the converted tree is too large for its file"
+                                                               : "the converted tree exceeds 2 GB");
         }
         return at;
     }
@@ -283,6 +293,16 @@ struct conversion_context {
             *Size = Checker ? shape.ObjectSize : u64(GetTotalObjectSize(Type));
         }
         return true;
+    }
+    // The output limit of a tree inside Ranges.
+    void LimitOutput() {
+        if (Ranges) {
+            const u64 total = Ranges->TotalBytes();
+            const u64 limit = total > (u64(std::numeric_limits<s32>::max()) - OutputAllowance) / OutputPerFileByte
+                                  ? u64(std::numeric_limits<s32>::max())
+                                  : OutputAllowance + OutputPerFileByte * total;
+            OutputLimit = s64(limit);
+        }
     }
     bool SourceBytes(const void* At, u64 Size) {
         if (Ranges && !Ranges->Contains(At, Size)) {
@@ -592,9 +612,11 @@ void ConvertPointers(conversion_context& C, const data_type_definition* SourceTy
                     if (array.Count <= 0 || !array.Items) {
                         break;
                     }
+                    // An element of no bytes still counts one: a file holds
+                    // no more elements than bytes.
                     u64 sourceSize = 0;
                     if (!C.SourceType(s.ReferenceType, &sourceSize) ||
-                        !C.SourceBytes(array.Items, u64(array.Count) * sourceSize)) {
+                        !C.SourceBytes(array.Items, u64(array.Count) * std::max<u64>(sourceSize, 1))) {
                         return;
                     }
                     const s64 destSize = GetTotalObjectSize(d->ReferenceType);
@@ -748,6 +770,7 @@ s32 CountTree(const data_type_definition* SourceType, const void* SourceRoot, co
     if (Ranges) {
         count.Checker.emplace(*Ranges);
     }
+    count.LimitOutput();
     ConvertObjectInTree(count, SourceType, SourceRoot, DestType, nullptr, 0);
     return count.Failed ? -1 : s32(count.Used);
 }
@@ -762,6 +785,7 @@ void* ConvertInto(const data_type_definition* SourceType, const void* SourceRoot
     if (Ranges) {
         write.Checker.emplace(*Ranges);
     }
+    write.LimitOutput();
     void* root = ConvertObjectInTree(write, SourceType, SourceRoot, DestType, nullptr, 0);
     if (write.Failed || (Size >= 0 && write.Used != Size)) {
         return nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "animation_format/MarrowBSpline.h"
@@ -25,8 +26,14 @@ bool Readable(const curve2& Curve) {
            reinterpret_cast<std::uintptr_t>(Curve.CurveData.Object) % 4 == 0;
 }
 
-// Whole passes crossed, as an integer that cannot overflow the loop index.
-s32 Passes(f64 Value) { return s32(std::min(Value, f64(1 << 30))); }
+// Whole passes crossed, at most 2^30 per wrap.
+s64 Passes(f64 Value) { return s64(std::min(Value, f64(1 << 30))); }
+
+// An endless loop's index saturates at the ends of int32 rather than overflow;
+// its clock still wraps by every pass crossed.
+s32 SaturatedIndex(s64 Index) {
+    return s32(std::clamp<s64>(Index, std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()));
+}
 
 // Wraps the raw local clock while passes remain (always for endless loops).
 void Wrap(marrow_control& C) {
@@ -34,19 +41,20 @@ void Wrap(marrow_control& C) {
     if (d <= 0.0f || !std::isfinite(C.LocalClock)) {
         return;
     }
+    const s64 index = C.LoopIndex;
     if (C.LocalClock >= d) {
-        s32 k = Passes(std::floor(f64(C.LocalClock) / d));
+        s64 k = Passes(std::floor(f64(C.LocalClock) / d));
         if (C.LoopCount > 0) {
-            k = std::min(k, std::max(C.LoopCount - 1 - C.LoopIndex, 0));
+            k = std::min(k, std::max(s64(C.LoopCount) - 1 - index, s64(0)));
         }
-        C.LoopIndex += k;
+        C.LoopIndex = SaturatedIndex(index + k);
         C.LocalClock = f32(f64(C.LocalClock) - f64(k) * d);
     } else if (C.LocalClock < 0.0f) {
-        s32 k = Passes(std::ceil(-f64(C.LocalClock) / d));
+        s64 k = Passes(std::ceil(-f64(C.LocalClock) / d));
         if (C.LoopCount > 0) {
-            k = std::min(k, std::max(C.LoopIndex, 0));
+            k = std::min(k, std::max(index, s64(0)));
         }
-        C.LoopIndex -= k;
+        C.LoopIndex = SaturatedIndex(index - k);
         C.LocalClock = f32(f64(C.LocalClock) + f64(k) * d);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "animation_format/MarrowVector4.h"
@@ -95,7 +96,99 @@ void WriteBigEndian3(u8* Vertex, const marrow_mesh_deformer::member& M, const f3
     }
 }
 
-// Up to four influences: weights (normalised bytes or floats) and binding slots.
+// Unit I of a member holding numbers, as its member type stores it.
+f64 NumberAt(const u8* At, s32 Type, s32 I) {
+    switch (Type) {
+        case Int8Member:
+        case BinormalInt8Member:
+            return f64(s8(At[I]));
+        case UInt8Member:
+        case NormalUInt8Member:
+            return f64(At[I]);
+        case Int16Member:
+        case BinormalInt16Member: {
+            s16 v;
+            std::memcpy(&v, At + 2 * I, 2);
+            return f64(v);
+        }
+        case UInt16Member:
+        case NormalUInt16Member: {
+            u16 v;
+            std::memcpy(&v, At + 2 * I, 2);
+            return f64(v);
+        }
+        case Real16Member: {
+            u16 v;
+            std::memcpy(&v, At + 2 * I, 2);
+            return f64(Real16ToReal32(v));
+        }
+        case Int32Member: {
+            s32 v;
+            std::memcpy(&v, At + 4 * I, 4);
+            return f64(v);
+        }
+        case UInt32Member: {
+            u32 v;
+            std::memcpy(&v, At + 4 * I, 4);
+            return f64(v);
+        }
+        case Real32Member: {
+            f32 v;
+            std::memcpy(&v, At + 4 * I, 4);
+            return f64(v);
+        }
+        default:
+            return 0.0;
+    }
+}
+
+// A bone index names the binding slot of its value: integers as stored, reals
+// rounded to the nearest whole number; -1 (no slot) for what names none.
+s32 SlotAt(const u8* At, s32 Type, s32 I) {
+    const f64 value = std::nearbyint(NumberAt(At, Type, I));
+    return value >= 0.0 && value <= f64(std::numeric_limits<s32>::max()) ? s32(value) : -1;
+}
+
+// A weight: reals as stored, integers as a fraction of their type's largest
+// value (255 for bytes, 65535 for unsigned 16 bits, 32767 for signed ...);
+// 0 for a weight that is not finite.
+f32 WeightAt(const u8* At, s32 Type, s32 I) {
+    f64 scale = 1.0;
+    switch (Type) {
+        case Int8Member:
+        case BinormalInt8Member:
+            scale = 127.0;
+            break;
+        case UInt8Member:
+        case NormalUInt8Member:
+            scale = 255.0;
+            break;
+        case Int16Member:
+        case BinormalInt16Member:
+            scale = 32767.0;
+            break;
+        case UInt16Member:
+        case NormalUInt16Member:
+            scale = 65535.0;
+            break;
+        case Int32Member:
+            scale = 2147483647.0;
+            break;
+        case UInt32Member:
+            scale = 4294967295.0;
+            break;
+        default:
+            break;
+    }
+    // Up to 16 bits the value and scale are exact floats: a float division,
+    // as the byte layout's own loop takes it.
+    const f64 value = NumberAt(At, Type, I);
+    const f32 weight = NumberBytes(Type) == 4 ? f32(value / scale) : f32(value) / f32(scale);
+    return std::isfinite(weight) ? weight : 0.0f;
+}
+
+// Up to four influences: weights and binding slots, each read at its own
+// member's unit size and number type.
 s32 Influences(const marrow_mesh_deformer& D, const u8* Vertex, f32* Weights, s32* Slots) {
     if (D.SourceIndices.Offset < 0) {
         Weights[0] = 1.0f;
@@ -104,36 +197,13 @@ s32 Influences(const marrow_mesh_deformer& D, const u8* Vertex, f32* Weights, s3
     }
     const s32 count = std::min(D.SourceIndices.Width, 4);
     for (s32 i = 0; i < count; ++i) {
-        // Each index is the stored integer in its member's own unit size.
-        const u8* at = Vertex + D.SourceIndices.Offset;
-        switch (NumberBytes(D.SourceIndices.Type)) {
-            case 1:
-                Slots[i] = at[i];
-                break;
-            case 2: {
-                u16 v;
-                std::memcpy(&v, at + 2 * i, 2);
-                Slots[i] = v;
-                break;
-            }
-            default: {
-                s32 v;
-                std::memcpy(&v, at + 4 * i, 4);
-                Slots[i] = v;
-                break;
-            }
-        }
+        Slots[i] = SlotAt(Vertex + D.SourceIndices.Offset, D.SourceIndices.Type, i);
         if (D.SourceWeights.Offset < 0) {
             Weights[i] = i == 0 ? 1.0f : 0.0f;
-            continue;
-        }
-        const u8* w = Vertex + D.SourceWeights.Offset;
-        if (i >= D.SourceWeights.Width) {
+        } else if (i >= D.SourceWeights.Width) {
             Weights[i] = 0.0f;
-        } else if (D.SourceWeights.Type == Real32Member) {
-            std::memcpy(&Weights[i], w + 4 * i, 4);
         } else {
-            Weights[i] = f32(w[i]) / 255.0f;
+            Weights[i] = WeightAt(Vertex + D.SourceWeights.Offset, D.SourceWeights.Type, i);
         }
     }
     return count;
@@ -157,8 +227,9 @@ constexpr byte_weights ByteWeights;
 bool IsFourByteInfluences(const marrow_mesh_deformer& D) {
     const auto& i = D.SourceIndices;
     const auto& w = D.SourceWeights;
-    return i.Offset >= 0 && (i.Type == UInt8Member || i.Type == Int8Member) && i.Width >= 4 && w.Offset >= 0 &&
-           w.Type != Real32Member && w.Width >= 4 && D.TargetTangent.Offset < 0 && D.TargetBinormal.Offset < 0;
+    return i.Offset >= 0 && (i.Type == UInt8Member || i.Type == NormalUInt8Member) && i.Width >= 4 &&
+           w.Offset >= 0 && (w.Type == UInt8Member || w.Type == NormalUInt8Member) && w.Width >= 4 &&
+           D.TargetTangent.Offset < 0 && D.TargetBinormal.Offset < 0;
 }
 
 template <bool WithNormal>

@@ -5,8 +5,10 @@
 #include "animation_format/MarrowExports.h"
 #include "base/core/FatalError.h"
 #include "base/files/StdFile.h"
-#include "base/memory/MemoryAlignment.h"
+#include "base/memory/Heap.h"
+#include "base/memory/HeapManager.h"
 #include "base/memory/MemoryHint.h"
+#include "platform/marrow/MarrowAllocator.h"
 
 namespace {
 
@@ -17,6 +19,27 @@ struct std_file_reader {
 };
 
 constexpr u32 MinimumAlignment = 32;
+// What a heap block costs beyond its bytes: header, end sentinel and slack.
+constexpr u64 BlockOverhead = 64;
+
+// Whether the heap of this type has one free block that can hold the request,
+// routed as the allocation is: "TEMP" also tries "DEFAULT"; a type served by
+// callbacks is taken at its word; a type that was never made has no room.
+bool HasRoomFor(unsigned type, u64 need) {
+    if (Heap* heap = HeapManager::GetHeap(type)) {
+        unsigned total = 0, used = 0, largestFree = 0;
+        heap->GetStatistics(total, used, largestFree);
+        if (need <= largestFree) {
+            return true;
+        }
+    } else {
+        HeapManager::HeapFunctions functions;
+        if (HeapManager::GetCallbacks(type, functions) && functions.allocate) {
+            return true;
+        }
+    }
+    return type == 2 && HasRoomFor(0, need);
+}
 
 }  // namespace
 
@@ -33,16 +56,33 @@ void Marrow::Init() {
 
 void Marrow::Exit() {}
 
+bool Marrow::HeapsCanServe(std::size_t size, std::size_t alignment) {
+    if (!HeapManager::IsRunning()) {
+        return size <= marrow::MaximumDefaultAllocationSize;  // the C library serves, as the runtime's own allocator
+    }
+    const u64 need = u64(size) + u64(alignment) + BlockOverhead;
+    const unsigned heap = MemoryHint::GetCurrentHeap();
+    const unsigned fallback = MemoryHint::GetFallbackHeap();
+    return HasRoomFor(heap, need) || (fallback != heap && HasRoomFor(fallback, need));
+}
+
 void* Marrow::CustomAllocator(const char*, s32, std::size_t alignment, std::size_t size) {
     MemoryHint hint(1, 0);  // "MEM2", then "DEFAULT"
-    u32 align = MinimumAlignment;
+    std::size_t align = MinimumAlignment;
     while (align < alignment) {
         align <<= 1;
     }
-    return new (MemoryAlignment{align}) unsigned char[size ? size : 1];
+    if (!HeapsCanServe(size, align)) {
+        return nullptr;
+    }
+    return ::operator new[](size ? size : 1, std::align_val_t(align), std::nothrow);
 }
 
-void Marrow::CustomDeallocator(const char*, s32, void* memory) { delete[] static_cast<unsigned char*>(memory); }
+void Marrow::CustomDeallocator(const char*, s32, void* memory) {
+    if (memory) {
+        ::operator delete[](memory, std::align_val_t(MinimumAlignment));
+    }
+}
 
 void Marrow::Log(marrow::log_message_type, marrow::log_message_origin origin, const char*, s32, const char*, void*) {
     MarrowGetLogMessageOriginString(origin);

@@ -12,10 +12,17 @@ public:
     static void Init();
     static void Exit();
 
+    // Null for a request the heaps cannot hold: the runtime's requests are
+    // sized by file data, and the allocation loop's out-of-memory handler
+    // would end the program instead of refusing the file.
     static void* CustomAllocator(const char* file, s32 line, std::size_t alignment, std::size_t size);
     static void CustomDeallocator(const char* file, s32 line, void* memory);
     static void Log(marrow::log_message_type type, marrow::log_message_origin origin, const char* file, s32 line,
                     const char* message, void* userData);
+
+    // Whether the calling thread's current heap or its fallback has one free
+    // block for the request (without the heaps: at most the runtime's cap).
+    static bool HeapsCanServe(std::size_t size, std::size_t alignment);
 
     // The runtime's file reader over a StdFile.
     static marrow_file_reader* ReaderOpen(const char* path);

@@ -9,6 +9,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
+#include "engine/animation/Marrow.h"
 
 namespace {
 
@@ -26,6 +27,21 @@ marrow_file_info* FileInfoOf(marrow_file* file) {
         }
     }
     return MarrowGetFileInfo(file);
+}
+
+// A file buffer of this size fits the heaps the calling thread allocates
+// from: sizes come from the disc and from packed headers, and a request the
+// heaps refuse would end the program instead of leaving the file unloaded.
+bool CanHold(u64 size) { return size <= 0xFFFFFFFFu && Marrow::HeapsCanServe(std::size_t(size), 32); }
+
+// The buffer a packed block unpacks into (its unpacked size rounded up to
+// 32); 0 when the block is too short to say (Unpack refuses it).
+u64 PackedSizeOf(const unsigned char* data, u32 size) {
+    if (!data || size < Depack::HEADER_SIZE) {
+        return 0;
+    }
+    const u32 unpacked = u32(data[8]) << 24 | u32(data[9]) << 16 | u32(data[10]) << 8 | data[11];
+    return (u64(unpacked) + 31u) & ~u64(31);
 }
 
 }  // namespace
@@ -162,8 +178,8 @@ void MarrowResourceManager::InternalLoadFileFromMemory(const String& name, Marro
         return;  // found before, gone now: the file stays unloaded
     }
     const u32 length = in.Length();
-    const u32 rounded = (length + 31u) & ~31u;
-    unsigned char* block = AllocFileBuffer(rounded ? rounded : 32);
+    const u64 rounded = (u64(length) + 31u) & ~u64(31);
+    unsigned char* block = CanHold(rounded) ? AllocFileBuffer(u32(rounded ? rounded : 32)) : nullptr;
     if (!block) {
         in.Close();
         return;
@@ -186,7 +202,8 @@ void MarrowResourceManager::InternalLoadFileFromMemory(unsigned char* data, u32 
     if (packed) {
         unsigned char* unpacked = nullptr;
         u32 unpackedSize = 0;
-        const bool ok = Depack::Unpack(data, size, unpacked, unpackedSize) && unpacked;
+        const bool ok = CanHold(PackedSizeOf(data, size)) && Depack::Unpack(data, size, unpacked, unpackedSize) &&
+                        unpacked;
         if (ownsData) {
             FreeFileBuffer(data);
         }
@@ -200,7 +217,7 @@ void MarrowResourceManager::InternalLoadFileFromMemory(unsigned char* data, u32 
     if (raw) {
         if (!blockIsOurs) {
             // The caller keeps its block: the file takes a copy of its own.
-            unsigned char* copy = AllocFileBuffer(size ? size : 1);
+            unsigned char* copy = CanHold(size) ? AllocFileBuffer(size ? size : 1) : nullptr;
             if (!copy) {
                 return;
             }

@@ -122,6 +122,15 @@ TEST(MarrowDataTypeTest, EqualityHandlesCyclesNamesAndLength) {
     EXPECT_EQ(nullptr, DataTypeBeginsWith(PointType, longer));
     const data_type_definition wider[] = {DefineMember(Real32Member, "X", nullptr, 2), EndOfDefinition()};
     EXPECT_EQ(nullptr, DataTypeBeginsWith(longer, wider));
+
+    // A removed member is not compared past its type and width, and warns.
+    const data_type_definition removedA[] = {DefineMember(RemovedMember, "Old", PointType), EndOfDefinition()};
+    const data_type_definition removedB[] = {DefineMember(RemovedMember, "Old", CycleA), EndOfDefinition()};
+    log_recorder log;
+    EXPECT_TRUE(DataTypesAreEqualWithNames(removedA, removedB));
+    EXPECT_EQ(1, log.Count("Switchable types no longer supported in Marrow 2.7+")) << log.All();
+    EXPECT_EQ(&removedA[1], DataTypeBeginsWith(removedA, removedB));
+    EXPECT_EQ(2, log.Count("Switchable types no longer supported in Marrow 2.7+")) << log.All();
 }
 
 TEST(MarrowDataTypeTest, ReverseTypeArrayRecursesIntoInlineMembersPerObject) {

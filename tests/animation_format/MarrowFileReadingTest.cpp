@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "animation_format/MarrowFile.h"
@@ -267,6 +268,56 @@ TEST(MarrowReadTest, DamagedContainersAreRejectedBeforeAnythingIsRead) {
         EXPECT_EQ(nullptr, Load(bytes)) << m.Name;
         EXPECT_TRUE(log.HasPart(m.Message)) << m.Name << "\n" << log.All();
     }
+}
+
+namespace {
+
+// Remembers the largest request made of the runtime's allocator while alive.
+class largest_request {
+public:
+    largest_request() {
+        GetAllocator(&Previous);
+        Real() = Previous.Allocate;
+        Largest() = 0;
+        SetAllocator({Allocate, Previous.Deallocate});
+    }
+    ~largest_request() { SetAllocator(Previous); }
+    largest_request(const largest_request&) = delete;
+    largest_request& operator=(const largest_request&) = delete;
+    static std::size_t Size() { return Largest(); }
+
+private:
+    static void* Allocate(const char* File, s32 Line, std::size_t Alignment, std::size_t Size) {
+        Largest() = std::max(Largest(), Size);
+        return Real()(File, Line, Alignment, Size);
+    }
+    static allocate_function& Real() {
+        static allocate_function real = nullptr;
+        return real;
+    }
+    static std::size_t& Largest() {
+        static std::size_t largest = 0;
+        return largest;
+    }
+    allocator_callbacks Previous{};
+};
+
+}  // namespace
+
+// A compressed section may expand to any size its decoder can count, so its
+// expanded size is checked before its block is asked for: an allocator that
+// ends the program on a refused request never sees 2 GB.
+TEST(MarrowReadTest, ACompressedSectionTooLargeToCountIsRefusedBeforeItsBlockIsTaken) {
+    file_writer_options options = Options(32, true);
+    options.CompressSection = KompaSectionCompressor(1, options.ByteOrder);
+    std::vector<u8> bytes = WriteSample("minimal", options);
+    ASSERT_EQ(1u, GetWord(bytes, SectionFieldAt(0, CompressionField), true));
+    PutWord(bytes, SectionFieldAt(0, ExpandedSizeField), 0x80000000u, true);
+    largest_request requests;
+    log_recorder log;
+    EXPECT_EQ(nullptr, Load(bytes));
+    EXPECT_TRUE(log.Has("Section 0 is too large")) << log.All();
+    EXPECT_LT(largest_request::Size(), std::size_t(1) << 20);
 }
 
 TEST(MarrowReadTest, ShortReadsOfSectionsAndRecordsFail) {

@@ -187,8 +187,9 @@ TEST(MarrowPlatformConversionTest, StoredCountsCannotMakeTheWorkExceedTheFilesSi
     EXPECT_TRUE(log.HasPart("more work than a file of its size")) << log.All();
 }
 
-// An array of objects of no size claiming 2^31 - 1 of them: nothing to walk,
-// copy or dump per item (it took minutes).
+// An array of objects of no size claiming 2^31 - 1 of them: the conversion
+// has nothing to walk or copy per item (it took minutes), and the load's tree
+// check then refuses more elements than the file has bytes.
 const data_type_definition NothingType[] = {EndOfDefinition()};
 const data_type_definition NothingRootType[] = {DefineMember(Int32Member, "Marker"),
                                                 DefineMember(ReferenceToArrayMember, "Nothing", NothingType),
@@ -215,12 +216,9 @@ TEST(MarrowPlatformConversionTest, AnArrayOfEmptyObjectsCostsNothingPerItem) {
     }
     ASSERT_TRUE(patched);
     marrow_test::log_recorder log;
-    marrow::file* file = marrow_test::Load(bytes);
-    ASSERT_NE(file, nullptr) << log.All();
-    const std::string dump = marrow_test::DumpOf(*file);
-    FreeFile(file);
-    EXPECT_NE(dump.find("Marker = 1515870810\n"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("Named.Name = \"x\"\n"), std::string::npos) << dump;
+    EXPECT_EQ(marrow_test::Load(bytes), nullptr);
+    EXPECT_FALSE(log.HasPart("more work than a file of its size")) << log.All();
+    EXPECT_TRUE(log.HasPart("object tree")) << log.All();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // the image untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "MarrowTestSupport.h"
@@ -50,6 +52,57 @@ long long allocation_counter::Calls = 0;
 unsigned long long allocation_counter::Bytes = 0;
 allocate_function allocation_counter::Real = nullptr;
 long long allocation_counter::RefusedCall = -1;
+
+// The most bytes the runtime's allocator held at once while it lives.
+class peak_memory {
+public:
+    peak_memory() {
+        GetAllocator(&Previous);
+        Real() = Previous;
+        Live().clear();
+        Now() = 0;
+        Peak() = 0;
+        SetAllocator({Allocate, Deallocate});
+    }
+    ~peak_memory() { SetAllocator(Previous); }
+    static u64 Bytes() { return Peak(); }
+
+private:
+    static void* Allocate(const char* File, s32 Line, std::size_t Alignment, std::size_t Size) {
+        void* memory = Real().Allocate(File, Line, Alignment, Size);
+        if (memory) {
+            Live()[memory] = Size;
+            Now() += Size;
+            Peak() = std::max(Peak(), Now());
+        }
+        return memory;
+    }
+    static void Deallocate(const char* File, s32 Line, void* Memory) {
+        auto live = Live().find(Memory);
+        if (live != Live().end()) {
+            Now() -= live->second;
+            Live().erase(live);
+        }
+        Real().Deallocate(File, Line, Memory);
+    }
+    static allocator_callbacks& Real() {
+        static allocator_callbacks real{};
+        return real;
+    }
+    static std::unordered_map<void*, std::size_t>& Live() {
+        static std::unordered_map<void*, std::size_t> live;
+        return live;
+    }
+    static u64& Now() {
+        static u64 now = 0;
+        return now;
+    }
+    static u64& Peak() {
+        static u64 peak = 0;
+        return peak;
+    }
+    allocator_callbacks Previous{};
+};
 
 void Put64(std::vector<u8>& Image, u64 At, u64 Value) { std::memcpy(Image.data() + At, &Value, 8); }
 void Put32(std::vector<u8>& Image, u64 At, s32 Value) { std::memcpy(Image.data() + At, &Value, 4); }
@@ -100,6 +153,71 @@ const data_type_definition LinkType[] = {DefineMember(StringMember, "Name"),
 const data_type_definition LinksType[] = {DefineMember(ReferenceToArrayMember, "Links", LinkType),
                                           DefineMember(ReferenceToArrayMember, "Bytes", UInt8Type),
                                           EndOfDefinition()};
+
+// An image of nothing but pointers: each of 128K links names the shared
+// name and the next link. Its bookkeeping stays within a megabyte and three
+// times the image (it took twelve times the image here).
+TEST(MarrowRebasingMemoryTest, BookkeepingIsBoundedByTheImage) {
+    constexpr u64 Links = 32, LinkCount = 1 << 17, Name = Links + 16 * LinkCount;
+    std::vector<u8> image(Name + 8, 0);
+    Put32(image, 0, s32(LinkCount));
+    Put64(image, 4, Links);
+    for (u64 i = 0; i < LinkCount; ++i) {
+        Put64(image, Links + 16 * i, Name);
+        Put64(image, Links + 16 * i + 8, i + 1 < LinkCount ? Links + 16 * (i + 1) : 0);
+    }
+    std::memcpy(image.data() + Name, "link", 5);
+    const u64 address = 0x40000000;
+    u64 peak = 0;
+    {
+        peak_memory memory;
+        ASSERT_TRUE(RebasePointers(LinksType, image.data(), image.size(), address, true));
+        peak = peak_memory::Bytes();
+    }
+    EXPECT_LE(peak, (u64(1) << 20) + 3 * image.size());
+    EXPECT_EQ(Get64(image, Links + 16 * 5 + 8), address + Links + 16 * 6);
+    EXPECT_EQ(Get64(image, Links + 16 * (LinkCount - 1)), address + Name);
+}
+
+// Four thousand links that all name one pointer array of four thousand
+// slots: walking it once per link would take 16 million steps for an image
+// of 100 KB. The walk stops at a multiple of the image's size.
+TEST(MarrowRebasingMemoryTest, AWalkLongerThanItsImageAllowsIsRefused) {
+    static const data_type_definition hubType[] = {DefineMember(ArrayOfReferencesMember, "All", hubType),
+                                                   EndOfDefinition()};
+    static const data_type_definition rootType[] = {DefineMember(ReferenceToArrayMember, "Hubs", hubType),
+                                                    EndOfDefinition()};
+    constexpr u64 Count = 4000, Hubs = 16, Slots = Hubs + 12 * Count;
+    std::vector<u8> image(Slots + 8 * Count, 0);
+    Put32(image, 0, s32(Count));
+    Put64(image, 4, Hubs);
+    for (u64 i = 0; i < Count; ++i) {
+        Put32(image, Hubs + 12 * i, s32(Count));
+        Put64(image, Hubs + 12 * i + 4, Slots);
+        Put64(image, Slots + 8 * i, Hubs + 12 * i);
+    }
+    const std::vector<u8> before = image;
+    log_recorder log;
+    EXPECT_FALSE(RebasePointers(rootType, image.data(), image.size(), 0x40000000, true));
+    EXPECT_TRUE(log.Has("RebasePointers: walking the image takes more steps than its size allows")) << log.All();
+    EXPECT_EQ(image, before);
+}
+
+// An array of elements of no bytes claiming more of them than the image has
+// bytes is refused like any array past the image's end.
+TEST(MarrowRebasingMemoryTest, MoreEmptyElementsThanImageBytesAreRefused) {
+    static const data_type_definition nothingType[] = {EndOfDefinition()};
+    static const data_type_definition rootType[] = {DefineMember(ReferenceToArrayMember, "Nothing", nothingType),
+                                                    EndOfDefinition()};
+    for (const s32 count : {16, 0x7FFFFFFF}) {
+        std::vector<u8> image(32, 0);
+        Put32(image, 0, count);
+        Put64(image, 4, 16);
+        log_recorder log;
+        EXPECT_EQ(RebasePointers(rootType, image.data(), image.size(), 0x40000000, true), count == 16) << count;
+        EXPECT_EQ(log.HasPart("a pointer lies outside the image"), count != 16) << count << ": " << log.All();
+    }
+}
 
 TEST(MarrowRebasingMemoryTest, RunningOutOfMemoryFailsWithTheImageUntouched) {
     constexpr u64 Links = 32, LinkCount = 8, Name = Links + 16 * LinkCount, Bytes = Name + 16;

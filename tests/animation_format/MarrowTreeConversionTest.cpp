@@ -11,6 +11,7 @@
 #include "animation_format/MarrowExports.h"
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTreeCheck.h"
 #include "animation_format/MarrowTreeConversion.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
@@ -331,6 +332,55 @@ TEST(MarrowTreeConversionTest, AnObjectReachedTwiceIsConvertedOnce) {
     EXPECT_EQ(first->LODType, 2);
     EXPECT_EQ(GetConvertedTreeSize(oldRoot, root, FileInfoType),
               GetTotalObjectSize(FileInfoType) + 2 * s32(sizeof(void*)) + GetTotalObjectSize(SkeletonType));
+}
+
+// Damaged old-layout trees whose conversion would be far larger than their
+// file: every element of an array counts at least one byte of the file (for
+// the load's tree check too), and the whole output is bounded by a multiple
+// of the file's bytes, so the walk stops early instead of taking hundreds of
+// megabytes.
+TEST(MarrowTreeConversionTest, ConversionsFarLargerThanTheirFileAreRefused) {
+    static const data_type_definition emptyBone[] = {EndOfDefinition()};
+    static const data_type_definition smallBone[] = {DefineMember(Int32Member, "ParentIndex"), EndOfDefinition()};
+    struct row {
+        const char* Name;
+        const data_type_definition* Bone;
+        s32 Skeletons;
+        s32 Bones;  // of every skeleton, all sharing one array
+        bool TreeCheckAccepts;
+    };
+    const row rows[] = {
+        {"a million empty bones", emptyBone, 1, 1000000, false},
+        {"one bone array shared by a thousand skeletons", smallBone, 1000, 1000, true},
+    };
+    for (const row& r : rows) {
+        const data_type_definition skeleton[] = {DefineMember(StringMember, "Name"),
+                                                 DefineMember(ReferenceToArrayMember, "Bones", r.Bone),
+                                                 EndOfDefinition()};
+        const data_type_definition root[] = {DefineMember(ArrayOfReferencesMember, "Skeletons", skeleton),
+                                             EndOfDefinition()};
+        // Root (12 bytes) at 0, the skeleton pointers at 16, the skeletons
+        // (20 bytes each) after them, then the bones.
+        const u64 pointers = 16, skeletons = pointers + 8 * u64(r.Skeletons);
+        const u64 bones = skeletons + 20 * u64(r.Skeletons);
+        std::vector<u64> storage((bones + 4 * u64(r.Bones) * u64(GetTotalObjectSize(r.Bone) != 0) + 7) / 8 + 1, 0);
+        u8* image = reinterpret_cast<u8*>(storage.data());
+        auto put32 = [&](u64 At, s32 Value) { std::memcpy(image + At, &Value, 4); };
+        auto putPointer = [&](u64 At, const void* Value) { std::memcpy(image + At, &Value, 8); };
+        put32(0, r.Skeletons);
+        putPointer(4, image + pointers);
+        for (s32 i = 0; i < r.Skeletons; ++i) {
+            const u64 at = skeletons + 20 * u64(i);
+            putPointer(pointers + 8 * u64(i), image + at);
+            put32(at + 8, r.Bones);
+            putPointer(at + 12, image + bones);
+        }
+        const memory_ranges ranges = memory_ranges::ForImage(image, 8 * storage.size(), root);
+        EXPECT_EQ(CheckTreeInRanges(root, image, ranges), r.TreeCheckAccepts) << r.Name;
+        log_recorder log;
+        EXPECT_EQ(ConvertTreeInRanges(root, image, FileInfoType, ranges), nullptr) << r.Name;
+        EXPECT_TRUE(log.HasPart("ConvertTree: ")) << r.Name << ": " << log.All();
+    }
 }
 
 // One source object reached as two destination types: a small converted

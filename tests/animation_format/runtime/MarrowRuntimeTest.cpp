@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,23 @@ TEST_F(MarrowRuntimeTest, ClocksWrapWhilePassesRemainAndClampAfter) {
         MarrowFreeControl(c);
         Controls.clear();
         MarrowSetModelClock(Instance, 0.0f);
+    }
+}
+
+// Each wrap crosses at most 2^30 passes; an endless loop driven that far
+// holds its index at the end of int32, either way, instead of overflowing.
+TEST_F(MarrowRuntimeTest, AnEndlessLoopsIndexSaturatesInsteadOfOverflowing) {
+    for (const f32 clock : {1e30f, -1e30f}) {
+        marrow_control* c = Play(0);
+        MarrowSetControlLoopCount(c, 0);
+        for (s32 wrap = 0; wrap < 4; ++wrap) {
+            MarrowSetControlRawLocalClock(c, clock);
+            MarrowSetModelClock(Instance, 0.0f);
+        }
+        EXPECT_EQ(MarrowGetControlLoopIndex(c),
+                  clock > 0 ? std::numeric_limits<s32>::max() : std::numeric_limits<s32>::min());
+        MarrowFreeControl(c);
+        Controls.clear();
     }
 }
 
@@ -449,10 +467,12 @@ TEST(MarrowDeformerTest, FourByteInfluencesWriteTheGeneralLoopsBytes) {
     MarrowFreeMeshBinding(binding);
 }
 
-// Bone indices are read at their own member's unit size, whatever the number
-// type; influence members that hold no numbers refuse the deformer. The
-// influences sit last in an exactly sized vertex array, so an index read at
-// the wrong size reads past it.
+// Bone indices and weights are read at their own member's unit size and as
+// their own number type: integer indices as stored, real indices by value;
+// weights of a real type by value, of an integer type as a fraction of the
+// type's largest value. Influence members that hold no numbers refuse the
+// deformer. The influences sit last in an exactly sized vertex array, so a
+// member read at the wrong size reads past it.
 TEST(MarrowDeformerTest, InfluencesAreReadInsideTheirMembers) {
     struct row {
         member_type Indices;
@@ -466,8 +486,57 @@ TEST(MarrowDeformerTest, InfluencesAreReadInsideTheirMembers) {
         {NormalUInt16Member, NormalUInt8Member, false}, {BinormalInt16Member, NormalUInt8Member, false},
         {Real16Member, NormalUInt8Member, false},       {Int32Member, NormalUInt8Member, false},
         {UInt32Member, NormalUInt8Member, false},       {Real32Member, NormalUInt8Member, false},
+        {UInt8Member, UInt8Member, false},              {UInt8Member, Int8Member, false},
+        {UInt8Member, BinormalInt8Member, false},       {UInt8Member, UInt16Member, false},
+        {UInt8Member, NormalUInt16Member, false},       {UInt8Member, Int16Member, false},
+        {UInt8Member, BinormalInt16Member, false},      {UInt8Member, Real16Member, false},
+        {UInt8Member, UInt32Member, false},             {UInt8Member, Int32Member, false},
+        {UInt8Member, Real32Member, false},             {Real32Member, Real16Member, false},
         {RemovedMember, NormalUInt8Member, true},       {StringMember, NormalUInt8Member, true},
         {TransformMember, NormalUInt8Member, true},     {UInt8Member, RemovedMember, true},
+    };
+    // The stored bytes of a number of the given member type (little-endian host).
+    auto store = [](u8* At, member_type Type, f64 Value) {
+        switch (Type) {
+            case Real32Member: {
+                const f32 v = f32(Value);
+                std::memcpy(At, &v, 4);
+                break;
+            }
+            case Real16Member: {
+                const u16 v = Value == 1.0 ? 0x3C00 : Value == 0.0 ? 0 : 0x7E00;  // 1.0, 0.0 (else NaN)
+                std::memcpy(At, &v, 2);
+                break;
+            }
+            default: {
+                const s64 v = s64(Value);
+                std::memcpy(At, &v, std::size_t(GetMemberUnitSize(DefineMember(Type, "n"))));
+                break;
+            }
+        }
+    };
+    // The stored value of a whole weight: the type's largest value for integers.
+    auto fullWeight = [](member_type Type) {
+        switch (Type) {
+            case Int8Member:
+            case BinormalInt8Member:
+                return 127.0;
+            case UInt8Member:
+            case NormalUInt8Member:
+                return 255.0;
+            case Int16Member:
+            case BinormalInt16Member:
+                return 32767.0;
+            case UInt16Member:
+            case NormalUInt16Member:
+                return 65535.0;
+            case Int32Member:
+                return 2147483647.0;
+            case UInt32Member:
+                return 4294967295.0;
+            default:
+                return 1.0;
+        }
     };
     // Two bones: 0 rests, 1 is moved by (10, 20, 30); binding slot i names bone i.
     tree_builder b;
@@ -508,21 +577,22 @@ TEST(MarrowDeformerTest, InfluencesAreReadInsideTheirMembers) {
             continue;
         }
         ASSERT_NE(deformer, nullptr);
-        // Vertex 0 on slot 1, vertex 1 on slot 0; one full weight each. The
-        // unweighted indices name slot 1, so indices read at a wider size
-        // name no slot at all.
+        // Vertex 0 on slot 1, vertex 1 on slot 0; one whole weight each and
+        // three zero weights. The unweighted indices name slot 1, so indices
+        // read at a wider size name no slot at all, and weights read at a
+        // narrower size move vertex 1 with bone 1.
         const s32 stride = GetTotalObjectSize(source);
-        const s32 unit = GetMemberUnitSize(indices);
-        ASSERT_EQ(stride, 16 + 4 * unit);
+        const s32 indexUnit = GetMemberUnitSize(indices);
+        const s32 weightUnit = GetMemberUnitSize(weights);
+        ASSERT_EQ(stride, 12 + 4 * weightUnit + 4 * indexUnit);
         std::vector<u8> vertices(std::size_t(2 * stride), 0);
         for (s32 v = 0; v < 2; ++v) {
             u8* at = &vertices[std::size_t(v * stride)];
             const f32 p[3] = {1.0f, 2.0f, 3.0f};
             std::memcpy(at, p, sizeof p);
-            at[12] = 255;
             for (s32 i = 0; i < 4; ++i) {
-                const u32 slot = v == 0 || i > 0 ? 1 : 0;
-                std::memcpy(at + 16 + i * unit, &slot, std::size_t(unit));  // little-endian host: the low bytes
+                store(at + 12 + i * weightUnit, r.Weights, i == 0 ? fullWeight(r.Weights) : 0.0);
+                store(at + 12 + 4 * weightUnit + i * indexUnit, r.Indices, v == 0 || i > 0 ? 1.0 : 0.0);
             }
         }
         u8 out[2][12] = {};
@@ -537,6 +607,28 @@ TEST(MarrowDeformerTest, InfluencesAreReadInsideTheirMembers) {
                 std::memcpy(&value, &bits, 4);
                 EXPECT_EQ(value, expected[v][k]) << "vertex " << v << " component " << k;
             }
+        }
+        MarrowFreeMeshDeformer(deformer);
+    }
+    // A weight that is no finite number counts nothing; an index that is no
+    // number names no slot. Only the second influence moves the vertex.
+    {
+        const data_type_definition source[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                               DefineMember(Real32Member, "BoneWeights", nullptr, 4),
+                                               DefineMember(Real32Member, "BoneIndices", nullptr, 4),
+                                               EndOfDefinition()};
+        marrow_mesh_deformer* deformer = MarrowNewMeshDeformer(source, target, MarrowDeformPosition, 0);
+        ASSERT_NE(deformer, nullptr);
+        const f32 nan = std::numeric_limits<f32>::quiet_NaN(), inf = std::numeric_limits<f32>::infinity();
+        const f32 vertex[11] = {1, 2, 3, nan, 1, inf, 1, 0, 1, 1, nan};
+        u8 out[12] = {};
+        MarrowDeformVertices(deformer, MarrowGetMeshBindingFromBoneIndices(binding), composites, 1, vertex, out);
+        const f32 expected[3] = {11.0f, 22.0f, 33.0f};
+        for (s32 k = 0; k < 3; ++k) {
+            const u32 bits = u32(out[4 * k]) << 24 | u32(out[4 * k + 1]) << 16 | u32(out[4 * k + 2]) << 8 | out[4 * k + 3];
+            f32 value;
+            std::memcpy(&value, &bits, 4);
+            EXPECT_EQ(value, expected[k]) << "component " << k;
         }
         MarrowFreeMeshDeformer(deformer);
     }

@@ -15,13 +15,16 @@
 
 #include "animation_format/MarrowExports.h"
 #include "animation_format/writer/MarrowDescription.h"
+#include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowRawImage.h"
 #include "base/files/Depack.h"
 #include "base/files/FileBuffer.h"
 #include "base/files/FileSystem.h"
+#include "base/memory/MemoryAllocation.h"
 #include "engine/animation/Marrow.h"
 #include "engine/animation/MarrowResourceManager.h"
 #include "platform/dvd/DVD.h"
+#include "platform/marrow/MarrowAllocator.h"
 
 namespace {
 
@@ -193,7 +196,8 @@ TEST_F(MarrowResourceManagerTest, StubsAndLoadsShareOneRegisteredFile) {
         AnimationData animation = stub->GetAnimationData(0);
         AnimationData copy = animation;
         EXPECT_EQ(stub->GetReferenceCount(), 5);
-        copy = copy;
+        const AnimationData& self = copy;  // assigned to itself, through a reference
+        copy = self;
         EXPECT_EQ(stub->GetReferenceCount(), 5);
     }
     EXPECT_EQ(stub->GetReferenceCount(), 3);
@@ -239,6 +243,57 @@ TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {
         EXPECT_FALSE(file->IsLoaded()) << name;
         file->RemoveReference();
     }
+}
+
+int outOfMemoryCalls = 0;
+int CountOutOfMemory(unsigned long, unsigned int&) {
+    ++outOfMemoryCalls;
+    return 0;
+}
+
+// Sizes from a damaged file that no heap can hold: a packed header's unpacked
+// size, a compressed section's expanded size. Through the engine's allocator
+// the file stays unloaded; the out-of-memory handler (which ends the program)
+// is never asked.
+TEST_F(MarrowResourceManagerTest, FilesAskingForMoreThanTheHeapsHoldStayUnloaded) {
+    std::string error;
+    auto tree = marrow::BuildTreeFromDescription(Description, &error);
+    ASSERT_TRUE(tree) << error;
+    marrow::file_writer_options options;
+    options.PointerSize = 32;
+    options.CompressSection = marrow::KompaSectionCompressor(2, marrow::file_byte_order::Little);
+    std::vector<u8> compressed;
+    ASSERT_TRUE(marrow::WriteMarrowFile(tree->Root, options, &compressed, &error)) << error;
+    // Section 0's expanded size (section array at 104, field 12): 200 MB.
+    const u32 huge = 200u << 20;
+    std::memcpy(compressed.data() + 104 + 12, &huge, 4);
+    std::vector<u8> packed = forms[2];
+    packed[8] = 0x0C;  // unpacked size 0x0C800000: 200 MB
+    packed[9] = 0x80;
+    packed[10] = packed[11] = 0;
+
+    marrow::allocator_callbacks previousAllocator{};
+    marrow::GetAllocator(&previousAllocator);
+    MarrowSetAllocator(&Marrow::CustomAllocator, &Marrow::CustomDeallocator);
+    const MemoryAllocation::OutOfMemCallback previousHandler = MemoryAllocation::outOfMemCallback;
+    MemoryAllocation::outOfMemCallback = &CountOutOfMemory;
+    outOfMemoryCalls = 0;
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    const std::pair<const char*, std::vector<u8>> cases[] = {{"huge.mrw", compressed}, {"huge.mrwz", packed}};
+    for (const auto& [name, bytes] : cases) {
+        Write(name, bytes);
+        MarrowFile* file = manager->LoadFile(String("/") + String(name));
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_FALSE(file->IsLoaded()) << name;
+        u8* block = AllocFileBuffer(u32(bytes.size()));
+        std::memcpy(block, bytes.data(), bytes.size());
+        manager->LoadFileStubFromMemory(block, u32(bytes.size()), file, true);
+        EXPECT_FALSE(file->IsLoaded()) << name;
+        file->RemoveReference();
+    }
+    MemoryAllocation::outOfMemCallback = previousHandler;
+    marrow::SetAllocator(previousAllocator);
+    EXPECT_EQ(outOfMemoryCalls, 0);
 }
 
 TEST_F(MarrowResourceManagerTest, FourThreadsLoadAndReleaseOneFile) {
