@@ -14,7 +14,6 @@
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
 #include "base/memory/MemoryHint.h"
-#include "platform/os/OSThread.h"
 
 namespace {
 
@@ -402,7 +401,7 @@ FileImpl* DataFileSystem::OpenFromDataFile(const char* path, File::FileAccessMod
         }
         case OPEN_MODE_LOAD_ASYNC: {
             if (info.file != nullptr) {
-                while (info.file->GetAsyncStatus() == 0) OSYieldThread();
+                info.file->WaitForAsyncOperation(-1.0f);
                 if (info.file->GetAsyncProcessedBytes() < offset + stored) return nullptr;
             }
             [[fallthrough]];

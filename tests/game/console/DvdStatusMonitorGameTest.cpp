@@ -40,16 +40,20 @@
 namespace {
 
 // Stands for a running workout (the game asks the top state's name); the
-// drive fails during its first `failing` updates.
+// drive fails during its first `failing` updates, the sound system reports a
+// stream error during its first `streamErrors`.
 int gDvdGameUpdates = 0;
 int gDvdGameFailing = 0;
+int gDvdGameStreamErrors = 0;
 
 class DvdGameWorkoutState : public gametest::PlainState {
 public:
     const char* GetName() const override { return "WorkoutState"; }
     void Update(float dt) override {
         GameState::Update(dt);
-        if (gDvdGameUpdates++ < gDvdGameFailing) DVDInjectError(DVD_STATE_NO_DISK);
+        if (gDvdGameUpdates < gDvdGameFailing) DVDInjectError(DVD_STATE_NO_DISK);
+        if (gDvdGameUpdates < gDvdGameStreamErrors) DvdStatusMonitor::OnSoundStreamError();
+        ++gDvdGameUpdates;
     }
 };
 
@@ -75,6 +79,7 @@ protected:
         DvdStatusMonitor::HostSetFrameHook(&DvdGameClearAtFrame2);
     }
     void TearDown() override {
+        gDvdGameFailing = gDvdGameStreamErrors = 0;
         DvdStatusMonitor::HostSetFrameHook(nullptr);
         DVDInjectError(DVD_STATE_END);
         StopGame();
@@ -124,13 +129,16 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTw
         int failing;  // passes that find the disc gone
         int updates;  // passes of one frame's update
         int notices;
+        int streamErrors = 0;  // passes that meet a stream error
     };
     // One error: two more passes. Three in a row: each found error adds two,
-    // counted, never nested: 1 + 2 + 2 + 2.
-    for (const Row& row : {Row{0, 1, 0}, Row{1, 3, 1}, Row{3, 7, 3}}) {
+    // level by level: 1 + 2 + 2 + 2. A stream error at every pass: the
+    // extras of the second level ask for no more, 1 + 2 + 4.
+    for (const Row& row : {Row{0, 1, 0}, Row{1, 3, 1}, Row{3, 7, 3}, Row{0, 7, 7, 50}}) {
         CVesk::CMain::Instance()->ClearBroadcasts();
         gDvdGameUpdates = 0;
         gDvdGameFailing = row.failing;
+        gDvdGameStreamErrors = row.streamErrors;
         const std::string path = folder.Path("trace.txt");
         ASSERT_TRUE(GameTrace::Open(path.c_str()));
         g_pGameApp->Update(1.0f / 60.0f);
@@ -143,7 +151,7 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTw
             errors += line.find(" dvd-error 1") != std::string::npos ? 1 : 0;
         }
         EXPECT_EQ(row.failing, errors) << traced;
-        EXPECT_EQ(row.updates, gDvdGameUpdates) << row.failing;
+        EXPECT_EQ(row.updates, gDvdGameUpdates) << row.failing << " failing, stream errors " << row.streamErrors;
         EXPECT_EQ(row.notices, RecoveredNotices()) << row.failing << "\n" << traced;
         EXPECT_TRUE(WiiPointer::isEnabled);
         EXPECT_FLOAT_EQ(1.0f, CSound::Main::GetMasterVolume());
