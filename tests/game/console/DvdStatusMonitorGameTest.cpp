@@ -1,6 +1,7 @@
 // The disc-error monitor inside the game on the demo disc: an error during a
 // workout restores what it silenced, tells the menus and keeps the workout
-// paused, and each resolved error adds exactly two updates.
+// paused, each resolved error adds two updates (no deeper than two levels),
+// and a fitness test's song starts over.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
+#include "game/GameStateStack.h"
 #include "game/GameTrace.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "game/console/ResetHandling.h"
@@ -34,6 +36,8 @@
 #include "ui/CMain.h"
 #include "platform/usbcam/CAM.h"
 #include "workout/camera/UsbCamera.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/WorkoutMetaInfo.h"
 
 #include "tests/game/GameFixtures.h"
 
@@ -104,6 +108,11 @@ protected:
         }
         ASSERT_TRUE(g_pGameApp->IsInWorkoutState());
         Frame();
+    }
+    // A field of time and of mixed sound, no frame of the game.
+    static void SoundField() {
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+        AudioHostStep(17);
     }
     // A frame with its field of time and of mixed sound, as the host runs it.
     static void FrameWithSound() {
@@ -239,6 +248,41 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInTheMenusSilencesInsideTheLoopAndRestor
         if (mutedBefore) CSound::Main::ResumeAll();
     }
     gDvdVideo = nullptr;
+}
+
+// A stream error while a workout's state is on top with its clock not yet
+// started (resuming then restarts no song): the disc answers at once, and
+// only a fitness test's song starts over.
+TEST_F(DvdStatusMonitorGameTest, ResolvedInAFitnessTestTheCurrentSongStartsOver) {
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    CSound::Main::RegisterOnSongChanged(&DvdGameCountSong);
+    gDvdSongs = 0;
+    GameStateStack& stack = g_pGameApp->GetStack();
+    auto* parameters = new GameStateParameters("WorkoutState");
+    parameters->AddParameter("param", "demo_workout");
+    stack.Push(parameters);
+    // The state joins the stack, never updated: its workout does not start.
+    for (int i = 0; i < 50 && !g_pGameApp->IsInWorkoutState(); ++i) {
+        stack.Update(1.0f / 60.0f);
+        stack.WaitForLoader();
+    }
+    ASSERT_TRUE(g_pGameApp->IsInWorkoutState());
+    // The workout's first song has started.
+    for (int i = 0; i < 300 && gDvdSongs.load() == 0; ++i) SoundField();
+    ASSERT_LT(0, gDvdSongs.load());
+    for (int i = 0; i < 60; ++i) SoundField();
+    CData::WorkoutMetaInfo* meta = WorkoutManager::Instance()->AccessWorkoutById(String("demo_workout"));
+    ASSERT_NE(nullptr, meta);
+    const int category = meta->fitnessTestCategory;
+    for (const bool fitnessTest : {false, true}) {
+        meta->fitnessTestCategory = fitnessTest ? 0 : -1;
+        gDvdSongs = 0;
+        DvdStatusMonitor::OnSoundStreamError();
+        ASSERT_TRUE(DvdStatusMonitor::Update());
+        for (int i = 0; i < 60; ++i) SoundField();
+        EXPECT_EQ(fitnessTest ? 1 : 0, gDvdSongs.load()) << "fitness test: " << fitnessTest;
+    }
+    meta->fitnessTestCategory = category;
 }
 
 }  // namespace
