@@ -16,6 +16,8 @@ namespace {
 
 // Set once the program leaves: held reads are cancelled.
 std::atomic<bool> heldReadsEnded{false};
+// A read the drive holds is looked at again after this long (File::Read).
+constexpr u32 kHeldReadPollMs = 1;
 
 // Drive-check state shared by all disc files; touched with interrupts disabled.
 bool diskCheckPending = false;
@@ -208,7 +210,7 @@ u32 StdFileImpl::ReadSync(void* buffer, u32 size) {
                     if (mainThread) {
                         OSYieldThread();
                     } else {
-                        OSSleepTicks(OSMillisecondsToTicks(1));
+                        OSSleepTicks(OSMillisecondsToTicks(kHeldReadPollMs));
                     }
                     continue;
                 }
