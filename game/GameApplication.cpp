@@ -12,6 +12,7 @@
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/files/FileUtil.h"
+#include "base/files/StdFileImpl.h"
 #include "base/memory/HeapManager.h"
 #include "base/memory/MemCopy.h"
 #include "base/scripting/LuaScript.h"
@@ -92,6 +93,9 @@ GameEnvironment gameEnvironment;
 constexpr int kStartupPriority = 16;
 constexpr unsigned kStartupStackSize = 0x10000;
 constexpr float kRetrace = 1.0f / 60.0f;
+// Levels of extra updates a frame may run after resolved disc errors: the
+// frame's own pass, its two extras, and their extras (at most 1 + 2 + 4).
+constexpr int kMaxDiscErrorUpdateLevels = 2;
 
 // Archives in mount order: path, open mode, heap of the data area, optional.
 struct Archive {
@@ -493,9 +497,13 @@ void GameApplication::Exit() {
 }
 
 // A disc error resolved by the monitor asks for two more complete updates of
-// 1/60 s, and so may each of those: counted in a loop, never nested.
+// 1/60 s, and so may each of those, level by level in a loop: an error
+// resolved at the deepest level asks for none, so an error that comes back
+// at every pass (a stream that fails at once again) still lets the frame end.
 void GameApplication::Update(float timeStep) {
-    int updates = 1;
+    int level = 0;
+    int updates = 1;      // still to run at this level
+    int nextLevel = 0;    // asked for by this level's passes
     float step = timeStep;
     while (updates > 0) {
         --updates;
@@ -506,7 +514,12 @@ void GameApplication::Update(float timeStep) {
             return;
         }
         step = kRetrace;
-        if (!homeMenuOpen && DiscErrorResolved()) updates += 2;
+        if (!homeMenuOpen && DiscErrorResolved() && level < kMaxDiscErrorUpdateLevels) nextLevel += 2;
+        if (updates == 0) {
+            updates = nextLevel;
+            nextLevel = 0;
+            ++level;
+        }
     }
 }
 
@@ -789,8 +802,10 @@ void GameApplication::OnResetEvent() {
     CSound::Main::PauseAll();
     // The Loader may be inside a sound call (a workout's InitAsync): it ends
     // its job before the sound object goes. A wait for the disc-error loop
-    // would never end: no loop runs again.
+    // would never end: no loop runs again; nor would a read the drive holds
+    // (the disc in trouble): those are cancelled, the job fails through.
     DvdStatusMonitor::ReleaseWaiters();
+    StdFileImpl::EndHeldReads(true);
     stack.WaitForLoader();
     CSound::Main::Shutdown();
     Thread::KillAllThreads();

@@ -8,6 +8,7 @@
 #include "base/core/FatalError.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
+#include "base/files/StdFileImpl.h"
 #include "base/memory/MemoryHint.h"
 #include "base/threads/Thread.h"
 #include "platform/audio/AI.h"
@@ -157,7 +158,8 @@ void CSonderInterface::SoundbankInit() {
         if (file.IsValid()) file.Read(buffer, sizeof buffer);
         bank = SonderAddSoundBank(path.c_str());
         if (bank != nullptr) break;
-        if (m_stopping.load()) break;
+        // Leaving (reset, power): the disc is no longer waited for.
+        if (m_stopping.load() || StdFileImpl::HeldReadsEnded()) break;
         if (HostGetOptions().headless && std::chrono::steady_clock::now() - start >= HeadlessBankLimit) {
             FatalError("The sound bank %s cannot be loaded", path.c_str());
             break;

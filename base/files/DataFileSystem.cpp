@@ -15,7 +15,6 @@
 #include "base/files/StdFile.h"
 #include "base/files/ZLibBlock.h"
 #include "base/memory/MemoryHint.h"
-#include "platform/os/OSThread.h"
 
 namespace {
 
@@ -405,7 +404,7 @@ FileImpl* DataFileSystem::OpenFromDataFile(const char* path, File::FileAccessMod
         }
         case OPEN_MODE_LOAD_ASYNC: {
             if (info.file != nullptr) {
-                while (info.file->GetAsyncStatus() == 0) OSYieldThread();
+                info.file->WaitForAsyncOperation(-1.0f);
                 if (info.file->GetAsyncProcessedBytes() < offset + stored) return nullptr;
             }
             [[fallthrough]];

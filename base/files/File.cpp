@@ -4,6 +4,8 @@
 
 #include "base/core/Sprintf.h"
 #include "base/files/FileImpl.h"
+#include "platform/dvd/DVD.h"
+#include "platform/os/OSHost.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 
@@ -56,15 +58,26 @@ void File::Seek(u32 offset, FileSeekMode mode) {
 
 u32 File::Length() const { return impl ? impl->Length() : 0; }
 
+void File::WaitStep() const {
+    DVDWaitIdle();
+    if (GetAsyncStatus() != 0) return;
+    // The frame's own thread keeps polling: its wait is its own to bound.
+    if (OSHostIsMainThread()) {
+        OSYieldThread();
+    } else {
+        OSSleepTicks(OSMillisecondsToTicks(kHeldReadPollMs));
+    }
+}
+
 u32 File::Read(void* buffer, u32 size) {
     if (ReadAsync(buffer, size) < 0) return 0;
-    while (GetAsyncStatus() == 0) OSYieldThread();
+    while (GetAsyncStatus() == 0) WaitStep();
     return GetAsyncProcessedBytes();
 }
 
 u32 File::Write(const void* data, u32 size) {
     if (WriteAsync(data, size) < 0) return 0;
-    while (GetAsyncStatus() == 0) OSYieldThread();
+    while (GetAsyncStatus() == 0) WaitStep();
     return GetAsyncProcessedBytes();
 }
 
@@ -73,7 +86,7 @@ int File::WaitForAsyncOperation(float seconds) {
     const OSTime limit = seconds >= 0.0f ? OSTime(double(seconds) * OS_TIMER_CLOCK) : -1;
     for (;;) {
         if (GetAsyncStatus() != 0) return 1;
-        OSYieldThread();
+        WaitStep();
         if (limit >= 0 && OSGetTime() - start > limit) return -1;
     }
 }
@@ -87,6 +100,6 @@ int File::Print(const char* format, ...) {
     buffer[sizeof buffer - 1] = 0;
     int started = WriteAsync(buffer, u32(std::strlen(buffer)));
     if (started < 0) return started;
-    while (GetAsyncStatus() == 0) OSYieldThread();
+    while (GetAsyncStatus() == 0) WaitStep();
     return int(GetAsyncProcessedBytes());
 }

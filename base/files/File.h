@@ -36,8 +36,11 @@ public:
     void Seek(u32 offset, FileSeekMode mode);
     u32 Length() const;
 
-    // Start, wait (yielding the thread), return the bytes processed; 0 when the
-    // operation cannot start.
+    // Start, wait, return the bytes processed; 0 when the operation cannot
+    // start. Waits let the drive finish what it can; a read the drive holds
+    // (disc trouble, a disc spinning up) is then awaited idle, a millisecond
+    // at a time, on every thread but the headless frame's, so that the
+    // frames that end the trouble, or a reset, can run.
     u32 Read(void* buffer, u32 size);
     u32 Write(const void* data, u32 size);
     // 1 once the operation is over; -1 after more than `seconds` (negative: no limit).
@@ -49,6 +52,10 @@ public:
 protected:
     // Takes over the one reference of impl (may be null).
     void Attach(FileImpl* impl);
+    // One pass of a wait for the pending operation (see Read).
+    void WaitStep() const;
+
+    static constexpr u32 kHeldReadPollMs = 1;
 
     FileImpl* impl;
 };

@@ -4,11 +4,20 @@
 #include "base/files/FileAlignment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/files/FileSystem.h"
+#include "platform/os/OSHost.h"
+#include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
 
 namespace {
+
+// Set once the program leaves: held reads are cancelled.
+std::atomic<bool> heldReadsEnded{false};
+// A read the drive holds is looked at again after this long (File::Read).
+constexpr u32 kHeldReadPollMs = 1;
 
 // Drive-check state shared by all disc files; touched with interrupts disabled.
 bool diskCheckPending = false;
@@ -95,8 +104,40 @@ int StdFileImpl::WriteAsync(const void*, u32) {
     return 1;
 }
 
+bool StdFileImpl::IsHeld(s32 status) {
+    switch (status) {
+        case DVD_STATE_BUSY:
+        case DVD_STATE_WAITING:
+        case DVD_STATE_FATAL_ERROR:
+        case DVD_STATE_NO_DISK:
+        case DVD_STATE_WRONG_DISK:
+        case DVD_STATE_RETRY: return true;
+        default: return false;
+    }
+}
+
+void StdFileImpl::EndHeldReads(bool end) { heldReadsEnded.store(end); }
+
+bool StdFileImpl::HeldReadsEnded() { return heldReadsEnded.load(); }
+
+bool StdFileImpl::CancelHeldRead() {
+    if (!heldReadsEnded.load() || !open) return false;
+    DVDWaitIdle();  // what the drive can still do, it does
+    if (!IsHeld(DVDGetCommandBlockStatus(&fileInfo.cb))) return false;
+    // Closing cancels the queued command: the drive never writes to the
+    // buffer afterwards.
+    DVDClose(&fileInfo);
+    open = false;
+    return true;
+}
+
 void StdFileImpl::UpdateAsyncState() {
     if (asyncState != 0) return;
+    if (CancelHeldRead()) {
+        asyncBytesProcessed = 0;
+        asyncState = 1;
+        return;
+    }
     s32 s = DVDGetCommandBlockStatus(&fileInfo.cb);
     if (HandleDvdError(s)) return;
     asyncBytesProcessed = fileInfo.cb.transferredSize.load(std::memory_order_acquire);
@@ -155,17 +196,27 @@ u32 StdFileImpl::ReadSync(void* buffer, u32 size) {
                 break;
             }
             s32 s;
-            // Headless nobody can end a read the drive holds for ever.
+            // Headless nobody can end a read the drive holds for ever on the
+            // frame's thread; other threads wait for it idle (File::Read).
+            const bool mainThread = OSHostIsMainThread();
             const HangGuard guard(HangGuard::Applies() ? ("the read of " + path.GetString()).c_str() : "");
             for (;;) {
                 s = DVDGetCommandBlockStatus(&fileInfo.cb);
                 if (s == DVD_STATE_BUSY || s == DVD_STATE_WAITING || HandleDvdError(s)) {
+                    if (CancelHeldRead()) break;
                     guard.Check();
-                    OSYieldThread();
+                    DVDWaitIdle();
+                    if (!IsHeld(DVDGetCommandBlockStatus(&fileInfo.cb))) continue;
+                    if (mainThread) {
+                        OSYieldThread();
+                    } else {
+                        OSSleepTicks(OSMillisecondsToTicks(kHeldReadPollMs));
+                    }
                     continue;
                 }
                 break;
             }
+            if (!open) break;  // cancelled: the program is leaving
             // The window holds what the drive really delivered.
             cacheValid = std::min(valid, fileInfo.cb.transferredSize.load(std::memory_order_acquire));
             if (s != DVD_STATE_END || position - cacheStart >= cacheValid) {

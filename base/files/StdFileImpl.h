@@ -4,7 +4,9 @@
 // asynchronously to the caller's buffer; any other read is served at once
 // through a 16 KB cache window. Disc trouble never fails a read: it stays
 // pending while the file system's status reports the trouble and the drive
-// is probed every 10 ms until the disc is back.
+// is probed every 10 ms until the disc is back. Only when the program leaves
+// (EndHeldReads) is a read the drive holds cancelled: it ends without data
+// and the file closes, so that loaders can finish their jobs.
 #include "base/files/FileImpl.h"
 #include "base/files/Filename.h"
 #include "platform/dvd/DVD.h"
@@ -39,6 +41,10 @@ public:
     // drive check; false (nothing changed) for any other status.
     static bool HandleDvdError(int status);
     static void CheckDiskAsync();
+    // Reset or power-off: from now on a read the drive still holds once it
+    // has finished what it can is cancelled (false again: for tests).
+    static void EndHeldReads(bool end);
+    static bool HeldReadsEnded();
     static void CheckDiskAsyncCallback(s32 result, DVDCommandBlock* block);
     // Runs 10 ms after a check started; probes again while the status is bad.
     static void CheckDiskAlarmHandler(OSAlarm* alarm, OSContext* context);
@@ -47,6 +53,11 @@ private:
     bool CanReadAsync(const void* buffer, u32 size) const;
     u32 ReadSync(void* buffer, u32 size);
     void UpdateAsyncState();
+    // The pending command is still waiting for the drive (or for the disc).
+    static bool IsHeld(s32 status);
+    // After EndHeldReads: cancels the pending command when the drive still
+    // holds it, closing the file; true when it did.
+    bool CancelHeldRead();
 
     s32 asyncState = 1;      // 1 over, 0 direct read pending, -2 refused
     u32 requestedSize = 0;

@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 #include "base/core/FatalError.h"
 #include "base/scripting/LuaScript.h"
@@ -177,9 +178,11 @@ void LuaCheckProfileDate() {
     const Time stamp = player->GetTimeStamp();
     const Time now = Time::GetCurrentTime();
     // Dates only: an earlier hour of the save's own day is no clock problem.
-    const long stampDay = (long(stamp.year) * 12 + stamp.month) * 31 + stamp.day;
-    const long today = (long(now.year) * 12 + now.month) * 31 + now.day;
-    if (today < stampDay) player->clockBehind = true;
+    // Field by field: a saved day or month out of its range must not spill
+    // into the next field.
+    if (std::tie(now.year, now.month, now.day) < std::tie(stamp.year, stamp.month, stamp.day)) {
+        player->clockBehind = true;
+    }
 }
 
 void LuaIgnoreTimeStamp() {

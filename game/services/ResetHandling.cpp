@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/files/StdFileImpl.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSReset.h"
 #include "platform/vi/VI.h"
@@ -90,4 +91,6 @@ void ResetHandling::HostReset() {
     gResetCalled = gPowerCalled = gDelayActive = gExited = false;
     StoredCallback() = Delegate<void>(&ResetHandling::EmptyResetCallback);
     OSHostClearExit();
+    // The game's clean-up ends the reads the drive holds: they wait again.
+    StdFileImpl::EndHeldReads(false);
 }

@@ -13,6 +13,7 @@
 #include "base/serialization/Cast.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
+#include "base/threads/CriticalSection.h"
 #include "base/xml/Settings.h"
 #include "effects/DirectionalLight.h"
 #include "effects/OceanShader.h"
@@ -58,6 +59,19 @@ constexpr unsigned kShadowStage = 7;
 constexpr float kShadowDistance = 500.0f;
 constexpr float kShadowMargin = 1.05f;
 
+// Workout states that hold the cast "WorkoutState", under the cast tree's
+// lock. A state script may push a second workout state while one runs: the
+// two share the cast, and the last to leave destroys it.
+int gWorkoutCastHolders = 0;
+
+struct CastTreeLock {
+    explicit CastTreeLock(CastTree* tree) : lock(tree->GetLock()) { lock.Lock(); }
+    ~CastTreeLock() { lock.Unlock(); }
+    CastTreeLock(const CastTreeLock&) = delete;
+    CastTreeLock& operator=(const CastTreeLock&) = delete;
+    CriticalSection& lock;
+};
+
 const BackBuffer* SetBackBufferTarget() {
     const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
     RenderTargetMgr::Instance()->SetRenderTarget(back);
@@ -81,9 +95,15 @@ void WorkoutState::Init(GameStateParameters*) {
 
 void WorkoutState::InitAsync(GameStateParameters* parameters) {
     CastTree* tree = CastManager::Instance()->GetCastTree();
+    bool castShared = false;
     if (tree != nullptr) {
+        const CastTreeLock guard(tree);
+        castShared = gWorkoutCastHolders > 0;
         cast = tree->CreateCast(String("WorkoutState"), CastType(0));
-        if (cast != nullptr) cast->SetFilename(String("[CASTP]/WorkoutState"));
+        if (cast != nullptr) {
+            ++gWorkoutCastHolders;
+            cast->SetFilename(String("[CASTP]/WorkoutState"));
+        }
         tree->AddObserver(this);
     }
     cameraManager = new CameraManager();
@@ -91,10 +111,22 @@ void WorkoutState::InitAsync(GameStateParameters* parameters) {
     cameraManager->Scan();
     cameraManager->SetPosition(Vector3(100.0f, 100.0f, -500.0f));
     cameraManager->SetPivotPoint(Vector3(0.0f, 100.0f, 0.0f));
-    if (cast != nullptr) cast->AddMember(cameraManager, CastType(0));
     elements = new GameElementContainer();
+    if (cast != nullptr) {
+        // The running state may change the cast on the main thread meanwhile.
+        const CastTreeLock guard(tree);
+        cast->AddMember(cameraManager, CastType(0));
+        if (castShared) {
+            // The running state read the cast's file: its elements are taken
+            // over, not read again (a load would also reach the running
+            // state's bins, from this thread).
+            for (unsigned i = 0; i < cast->GetNumMembers(); ++i) {
+                if (auto* element = dynamic_cast<GameElement*>(cast->GetMember(i)->object)) elements->Add(element);
+            }
+        }
+    }
     // A missing cast file is no error: the cast stays empty.
-    if (tree != nullptr) tree->Load(String("WorkoutState"));
+    if (tree != nullptr && !castShared) tree->Load(String("WorkoutState"));
 
     WorkoutManager* manager = WorkoutManager::Instance();
     String id;
@@ -158,6 +190,10 @@ bool WorkoutState::OnMessage(unsigned int message, const Variant& value) {
 }
 
 void WorkoutState::Exit() {
+    // The surface shaders were handed this state's 3D camera by Render; it
+    // goes with the state.
+    if (WaterShader::GetPerspectiveCamera() == camera3d) WaterShader::SetPerspectiveCamera(nullptr);
+    if (OceanShader::GetPerspectiveCamera() == camera3d) OceanShader::SetPerspectiveCamera(nullptr);
     UsbCamera::Instance()->SetEnabled(false);
     delete shadowCamera;
     shadowCamera = nullptr;
@@ -173,17 +209,21 @@ void WorkoutState::Exit() {
     elements = nullptr;
     delete workoutInfo;
     workoutInfo = nullptr;
-    if (cameraManager != nullptr) {
-        if (cast != nullptr) cast->RemoveMember(cameraManager);
-        delete cameraManager;
-        cameraManager = nullptr;
-    }
-    if (CastTree* tree = CastManager::Instance()->GetCastTree()) {
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    if (tree != nullptr) {
+        const CastTreeLock guard(tree);
+        if (cameraManager != nullptr && cast != nullptr) cast->RemoveMember(cameraManager);
         tree->RemoveObserver(this);
-        String name;
-        if (cast != nullptr) cast->GetFullName(name);
-        tree->DestroyCast(name);
+        // Another workout state still holding the cast keeps it.
+        if (cast != nullptr) --gWorkoutCastHolders;
+        if (cast == nullptr || gWorkoutCastHolders == 0) {
+            String name;
+            if (cast != nullptr) cast->GetFullName(name);
+            tree->DestroyCast(name);
+        }
     }
+    delete cameraManager;
+    cameraManager = nullptr;
     cast = nullptr;
     FileSystem* files = FileSystem::Instance();
     files->RemoveShortcut("[CAM]");

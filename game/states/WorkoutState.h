@@ -7,6 +7,10 @@
 // update that finds it finished queues "WorkoutFinished", once in the
 // state's life.
 //
+// A second workout state pushed while one runs shares the cast: it takes
+// over the game elements the cast holds instead of reading its file again,
+// and the last state to leave destroys the cast.
+//
 // Without a definition (no "param", no settings key, an unknown id) the
 // state runs without a scene element: it draws the empty scene and finishes
 // at its first update.

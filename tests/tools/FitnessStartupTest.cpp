@@ -1,7 +1,8 @@
 // The start-up chain of a headless run driven by --input files: the screens
 // in order, each state's steps, the strap reminder's own length when nothing
-// is pressed, a reset and a power-off from the file or from SIGTERM, and a
-// bad input line refused before anything is written.
+// is pressed, a reset and a power-off from the file or from SIGTERM, also in
+// a disc error during a load, and a bad input line refused before anything
+// is written.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -135,6 +136,62 @@ TEST(FitnessStartupTest, PowerFromTheFileAndFromSigtermSwitchesOff) {
             "while [ ! -s t.txt ] && [ $n -lt 3000 ]; do sleep 0.1; n=$((n+1)); done; kill -TERM $p; wait $p' sh");
     EXPECT_EQ(0, signalled.status) << signalled.output;
     EXPECT_LT(FindLine(signalled.trace, 0, "osexit shutdown"), signalled.trace.size());
+}
+
+// The lines of an input file up to and with `lastFrame`, then `more`.
+std::string InputUpTo(const std::filesystem::path& file, long lastFrame, const std::string& more) {
+    std::istringstream in(tooltest::Slurp(file));
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        long frame = 0;
+        if (fields >> frame && frame <= lastFrame) kept += line + "\n";
+    }
+    return kept + more;
+}
+
+// A disc error that lands while the Loader reads a state's data (the
+// application loader's after the start-up's taps, the workout's after the
+// menus' road): RESET or POWER in the error screen ends the program; when the
+// disc comes back instead, the load finishes.
+TEST(FitnessStartupTest, ADiscErrorDuringALoadEndsByResetOrPowerOrTheLoadFinishes) {
+    const std::string source = std::string(HALC_SOURCE_DIR) + "/tests/data/";
+    const std::filesystem::path input = tooltest::WorkFolder("fitness_startup_disc_load") / "in.txt";
+    struct Row {
+        const char* state;
+        std::string input;
+        int frames;
+        int status;
+        const char* end;  // the trace line that shows how the run ended
+        bool loaded;
+    };
+    const Row rows[] = {
+        {"ApplicationLoaderState",
+         InputUpTo(source + "game/skip-startup.txt", 510, "511 disc fatal 100000\n520 reset\n"), 700, 3,
+         "osexit restart", false},
+        {"ApplicationLoaderState", InputUpTo(source + "game/skip-startup.txt", 510, "511 disc nodisk 40\n"), 700, 0,
+         "startup-complete", true},
+        {"WorkoutState", InputUpTo(source + "ui/menu.txt", 1021, "1021 disc fatal 100000\n1034 power\n"), 1400, 0,
+         "osexit shutdown", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input.substr(row.input.rfind('\n', row.input.size() - 2) + 1));
+        tooltest::Spit(input, row.input);
+        const StartupRun run = RunStartup(
+            "--frames " + std::to_string(row.frames) + " --input '" + input.string() + "'", "timeout -k 10 600");
+        EXPECT_EQ(row.status, run.status) << run.output;
+        const std::string name = row.state;
+        const size_t loading = FindLine(run.trace, 0, "initasync " + name);
+        ASSERT_LT(loading, run.trace.size()) << run.output;
+        // The error screen came up while the state was loading.
+        size_t error = loading;
+        while (error < run.trace.size() && run.trace[error].text.rfind("dvd-error ", 0) != 0) ++error;
+        ASSERT_LT(error, run.trace.size()) << run.output;
+        const size_t ready = FindLine(run.trace, loading, "ready " + name);
+        EXPECT_LT(error, ready);
+        EXPECT_EQ(row.loaded, ready < run.trace.size());
+        EXPECT_LT(FindLine(run.trace, error, row.end), run.trace.size()) << run.output;
+    }
 }
 
 TEST(FitnessStartupTest, ABadInputLineIsRefusedNamingItBeforeAnythingIsWritten) {

@@ -124,6 +124,36 @@ TEST_F(StdFileTest, AlignedReadsAreDirectAndOthersCached) {
     EXPECT_EQ(0, std::memcmp(out, data.data() + 2, 64));
 }
 
+// Leaving (reset, power): a read the drive holds ends at once without data,
+// and the drive never writes its buffer, not even when the disc comes back;
+// a read the disc can serve is untouched.
+TEST_F(StdFileTest, OnceHeldReadsEndAHeldReadEndsWithoutData) {
+    struct HeldReadsAgainAfterwards {
+        ~HeldReadsAgainAfterwards() { StdFileImpl::EndHeldReads(false); }
+    } again;
+    const Bytes data = Pattern(300);
+    WriteFile("f.bin", data);
+    StdFile direct("f.bin", File::FILE_ACCESS_READ);
+    alignas(32) u8 out[64];
+    std::memset(out, 0xEE, sizeof out);
+    DVDInjectError(DVD_STATE_FATAL_ERROR);
+    ASSERT_EQ(0, direct.ReadAsync(out, 64));
+    EXPECT_EQ(0, direct.GetAsyncStatus());
+    StdFileImpl::EndHeldReads(true);
+    EXPECT_EQ(1, direct.GetAsyncStatus());
+    EXPECT_EQ(0u, direct.GetAsyncProcessedBytes());
+    // Cached: the wait ends at once.
+    StdFile cached("f.bin", File::FILE_ACCESS_READ);
+    u8 few[5] = {};
+    EXPECT_EQ(0u, cached.Read(few, 5));
+    DVDInjectError(DVD_STATE_END);
+    DVDWaitIdle();
+    EXPECT_EQ(Bytes(64, 0xEE), Bytes(out, out + 64));
+    StdFile healthy("f.bin", File::FILE_ACCESS_READ);
+    EXPECT_EQ(5u, healthy.Read(few, 5));
+    EXPECT_EQ(0, std::memcmp(few, data.data(), 5));
+}
+
 TEST_F(StdFileTest, CachedReadsAcrossWindowsMatchTheFile) {
     const Bytes data = Pattern(3 * StdFileImpl::kCacheCapacity + 123, 7);
     WriteFile("big.bin", data);

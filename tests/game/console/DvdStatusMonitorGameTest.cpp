@@ -1,6 +1,7 @@
 // The disc-error monitor inside the game on the demo disc: an error during a
 // workout restores what it silenced, tells the menus and keeps the workout
-// paused, and each resolved error adds exactly two updates.
+// paused, each resolved error adds two updates (no deeper than two levels),
+// and a fitness test's song starts over.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "game/GameApplication.h"
 #include "game/GameState.h"
 #include "game/GameStateParameters.h"
+#include "game/GameStateStack.h"
 #include "game/GameTrace.h"
 #include "game/console/DvdStatusMonitor.h"
 #include "game/console/ResetHandling.h"
@@ -34,22 +36,28 @@
 #include "ui/CMain.h"
 #include "platform/usbcam/CAM.h"
 #include "workout/camera/UsbCamera.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/WorkoutMetaInfo.h"
 
 #include "tests/game/GameFixtures.h"
 
 namespace {
 
 // Stands for a running workout (the game asks the top state's name); the
-// drive fails during its first `failing` updates.
+// drive fails during its first `failing` updates, the sound system reports a
+// stream error during its first `streamErrors`.
 int gDvdGameUpdates = 0;
 int gDvdGameFailing = 0;
+int gDvdGameStreamErrors = 0;
 
 class DvdGameWorkoutState : public gametest::PlainState {
 public:
     const char* GetName() const override { return "WorkoutState"; }
     void Update(float dt) override {
         GameState::Update(dt);
-        if (gDvdGameUpdates++ < gDvdGameFailing) DVDInjectError(DVD_STATE_NO_DISK);
+        if (gDvdGameUpdates < gDvdGameFailing) DVDInjectError(DVD_STATE_NO_DISK);
+        if (gDvdGameUpdates < gDvdGameStreamErrors) DvdStatusMonitor::OnSoundStreamError();
+        ++gDvdGameUpdates;
     }
 };
 
@@ -75,6 +83,7 @@ protected:
         DvdStatusMonitor::HostSetFrameHook(&DvdGameClearAtFrame2);
     }
     void TearDown() override {
+        gDvdGameFailing = gDvdGameStreamErrors = 0;
         DvdStatusMonitor::HostSetFrameHook(nullptr);
         DVDInjectError(DVD_STATE_END);
         StopGame();
@@ -100,6 +109,11 @@ protected:
         ASSERT_TRUE(g_pGameApp->IsInWorkoutState());
         Frame();
     }
+    // A field of time and of mixed sound, no frame of the game.
+    static void SoundField() {
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+        AudioHostStep(17);
+    }
     // A frame with its field of time and of mixed sound, as the host runs it.
     static void FrameWithSound() {
         Frame();
@@ -124,13 +138,16 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTw
         int failing;  // passes that find the disc gone
         int updates;  // passes of one frame's update
         int notices;
+        int streamErrors = 0;  // passes that meet a stream error
     };
     // One error: two more passes. Three in a row: each found error adds two,
-    // counted, never nested: 1 + 2 + 2 + 2.
-    for (const Row& row : {Row{0, 1, 0}, Row{1, 3, 1}, Row{3, 7, 3}}) {
+    // level by level: 1 + 2 + 2 + 2. A stream error at every pass: the
+    // extras of the second level ask for no more, 1 + 2 + 4.
+    for (const Row& row : {Row{0, 1, 0}, Row{1, 3, 1}, Row{3, 7, 3}, Row{0, 7, 7, 50}}) {
         CVesk::CMain::Instance()->ClearBroadcasts();
         gDvdGameUpdates = 0;
         gDvdGameFailing = row.failing;
+        gDvdGameStreamErrors = row.streamErrors;
         const std::string path = folder.Path("trace.txt");
         ASSERT_TRUE(GameTrace::Open(path.c_str()));
         g_pGameApp->Update(1.0f / 60.0f);
@@ -143,7 +160,7 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInAWorkoutRestoresTellsTheMenusAndAddsTw
             errors += line.find(" dvd-error 1") != std::string::npos ? 1 : 0;
         }
         EXPECT_EQ(row.failing, errors) << traced;
-        EXPECT_EQ(row.updates, gDvdGameUpdates) << row.failing;
+        EXPECT_EQ(row.updates, gDvdGameUpdates) << row.failing << " failing, stream errors " << row.streamErrors;
         EXPECT_EQ(row.notices, RecoveredNotices()) << row.failing << "\n" << traced;
         EXPECT_TRUE(WiiPointer::isEnabled);
         EXPECT_FLOAT_EQ(1.0f, CSound::Main::GetMasterVolume());
@@ -231,6 +248,41 @@ TEST_F(DvdStatusMonitorGameTest, AnErrorInTheMenusSilencesInsideTheLoopAndRestor
         if (mutedBefore) CSound::Main::ResumeAll();
     }
     gDvdVideo = nullptr;
+}
+
+// A stream error while a workout's state is on top with its clock not yet
+// started (resuming then restarts no song): the disc answers at once, and
+// only a fitness test's song starts over.
+TEST_F(DvdStatusMonitorGameTest, ResolvedInAFitnessTestTheCurrentSongStartsOver) {
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    CSound::Main::RegisterOnSongChanged(&DvdGameCountSong);
+    gDvdSongs = 0;
+    GameStateStack& stack = g_pGameApp->GetStack();
+    auto* parameters = new GameStateParameters("WorkoutState");
+    parameters->AddParameter("param", "demo_workout");
+    stack.Push(parameters);
+    // The state joins the stack, never updated: its workout does not start.
+    for (int i = 0; i < 50 && !g_pGameApp->IsInWorkoutState(); ++i) {
+        stack.Update(1.0f / 60.0f);
+        stack.WaitForLoader();
+    }
+    ASSERT_TRUE(g_pGameApp->IsInWorkoutState());
+    // The workout's first song has started.
+    for (int i = 0; i < 300 && gDvdSongs.load() == 0; ++i) SoundField();
+    ASSERT_LT(0, gDvdSongs.load());
+    for (int i = 0; i < 60; ++i) SoundField();
+    CData::WorkoutMetaInfo* meta = WorkoutManager::Instance()->AccessWorkoutById(String("demo_workout"));
+    ASSERT_NE(nullptr, meta);
+    const int category = meta->fitnessTestCategory;
+    for (const bool fitnessTest : {false, true}) {
+        meta->fitnessTestCategory = fitnessTest ? 0 : -1;
+        gDvdSongs = 0;
+        DvdStatusMonitor::OnSoundStreamError();
+        ASSERT_TRUE(DvdStatusMonitor::Update());
+        for (int i = 0; i < 60; ++i) SoundField();
+        EXPECT_EQ(fitnessTest ? 1 : 0, gDvdSongs.load()) << "fitness test: " << fitnessTest;
+    }
+    meta->fitnessTestCategory = category;
 }
 
 }  // namespace

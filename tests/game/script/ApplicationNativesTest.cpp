@@ -320,26 +320,32 @@ TEST_F(ProfileNativesTest, ChangeProfileNamesTheSlotsFileAndIgnoresOtherSlots) {
 }
 
 TEST_F(ProfileNativesTest, CheckProfileDateComparesDatesOnly) {
-    const Time stamp(2011, 3, 15, 12, 0, 0, 0);
-    const struct {
+    struct Case {
         int year, month, day, hour;
         bool before;
         bool after;
-    } cases[] = {
+        int stampMonth = 3, stampDay = 15;  // of 2011, at noon
+    };
+    const Case cases[] = {
         {2011, 3, 15, 8, false, false},   // same day, earlier: no problem
         {2011, 3, 14, 23, false, true},   // the day before
         {2011, 2, 28, 12, false, true},   // an earlier month
         {2010, 12, 31, 12, false, true},  // an earlier year
+        // A saved day out of its month's range stays within its month.
+        {2011, 4, 1, 12, false, false, 3, 40},
+        {2011, 3, 31, 12, false, true, 4, -40},
         {2011, 3, 16, 0, false, false},   // later
         {2011, 3, 16, 0, true, true},     // later: a set flag stays set
         {2011, 3, 15, 8, true, true},
     };
-    for (const auto& c : cases) {
-        Player()->SetTimeStamp(stamp);
+    for (const Case& c : cases) {
+        Player()->SetTimeStamp(Time(2011, c.stampMonth, c.stampDay, 12, 0, 0, 0));
         Player()->clockBehind = c.before;
         SetConsoleClock(c.year, c.month, c.day, c.hour, 0);
         LuaCheckProfileDate();
-        EXPECT_EQ(c.after, Player()->clockBehind) << c.year << "-" << c.month << "-" << c.day << " " << c.before;
+        EXPECT_EQ(c.after, Player()->clockBehind)
+            << c.year << "-" << c.month << "-" << c.day << " " << c.before << " saved 2011-" << c.stampMonth << "-"
+            << c.stampDay;
     }
     // Ignoring clears the flag and stamps the clock's time.
     LuaIgnoreTimeStamp();

@@ -21,7 +21,9 @@
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
 #include "base/threads/CriticalSection.h"
+#include "effects/OceanShader.h"
 #include "effects/ShadowCaster.h"
+#include "effects/WaterShader.h"
 #include "engine/device/ImmediateRenderer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/elements/GameElement.h"
@@ -212,8 +214,9 @@ protected:
     WorkoutState* PushWorkout(const char* param) {
         auto* parameters = new GameStateParameters("WorkoutState");
         if (param != nullptr) parameters->AddParameter("param", param);
+        const GameState* before = stack.GetTop();
         stack.Push(parameters);
-        for (int i = 0; i < 50 && stack.GetTop() == nullptr; ++i) {
+        for (int i = 0; i < 50 && stack.GetTop() == before; ++i) {
             stack.Update(1.0f / 60.0f);
             stack.WaitForLoader();
         }
@@ -267,6 +270,20 @@ TEST_F(WorkoutStateTest, ClearsToItsBlueAndDrawsTheEmptyScene) {
     stack.PrePresent();
 }
 
+// The water and ocean shaders place their reflection by the camera the state
+// hands them; the camera is deleted with the state.
+TEST_F(WorkoutStateTest, TheSurfaceShadersForgetTheCameraWhenTheStateGoes) {
+    WorkoutState* state = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, state);
+    Frame();
+    stack.Render();
+    EXPECT_EQ(state->GetCamera3d(), WaterShader::GetPerspectiveCamera());
+    EXPECT_EQ(state->GetCamera3d(), OceanShader::GetPerspectiveCamera());
+    stack.Clear();
+    EXPECT_EQ(nullptr, WaterShader::GetPerspectiveCamera());
+    EXPECT_EQ(nullptr, OceanShader::GetPerspectiveCamera());
+}
+
 TEST_F(WorkoutStateTest, ElementsJoinAndLeaveThroughAnyCast) {
     WorkoutState* state = PushWorkout(nullptr);
     ASSERT_NE(nullptr, state);
@@ -295,6 +312,33 @@ TEST_F(WorkoutStateTest, ElementsJoinAndLeaveThroughAnyCast) {
         EXPECT_FALSE(bin->Contains(&element));
     }
     tree->DestroyCast(String("Elsewhere"));
+}
+
+// A state script may push a second workout state while one runs, then pop
+// the first: the two share the cast "WorkoutState", the second takes over the
+// elements in it, and the cast lives until the last of them leaves.
+TEST_F(WorkoutStateTest, TwoWorkoutStatesShareTheCastUntilTheLastLeaves) {
+    WorkoutState* first = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, first);
+    Cast* cast = first->GetCast();
+    ASSERT_NE(nullptr, cast);
+    WorkoutStateCountingElement element;
+    cast->AddMember(&element, CastType(0));
+    WorkoutState* second = PushWorkout(nullptr);
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(first, second);
+    EXPECT_EQ(cast, second->GetCast());
+    stack.Pop(first);
+    Frame();  // the first leaves; the second's bins update the element
+    ASSERT_EQ(1u, stack.GetStates().size());
+    CastTree* tree = CastManager::Instance()->GetCastTree();
+    EXPECT_EQ(cast, tree->GetCast(String("WorkoutState")));
+    const int updates = element.updates;
+    Frame();
+    EXPECT_EQ(updates + 1, element.updates);
+    cast->RemoveMember(&element);
+    stack.Clear();
+    EXPECT_EQ(nullptr, tree->GetCast(String("WorkoutState")));
 }
 
 TEST_F(WorkoutStateTest, ExitDropsCameraAndAnimationShortcutsButKeepsTheCastPath) {
