@@ -22,7 +22,7 @@ vesk::Result CVeskGradient::Build(const vesk::GradientInfo& info) {
     TextureImpl* impl = made->GetImpl();
     impl->SetAddressMode(TEXTURE_ADDRESS_S, TEXTURE_ADDRESS_CLAMP);
     impl->SetAddressMode(TEXTURE_ADDRESS_T, TEXTURE_ADDRESS_CLAMP);
-    impl->Lock(TEXTURE_LOCK_WRITE, 0);
+    impl->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
     const int status = info.GetData(impl->GetLockedData(), std::uint32_t(width), std::uint32_t(height),
                                     vesk::Texture::kRGBA8Tiled);
     impl->Unlock(0);  // flushes the written texels

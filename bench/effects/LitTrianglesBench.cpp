@@ -82,7 +82,7 @@ struct LitScene {
 
         // A 16 x 16 RGBA8 checker (tiles of 4 x 4 texels: AR plane, GB plane).
         texture = new TextureBase<TextureImpl>(16, 16, TEXTURE_FORMAT_RGBA8, 1, 0);
-        texture->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+        texture->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         u8* data = texture->GetImpl()->GetLockedData();
         for (u32 tile = 0; tile < 16; ++tile) {
             u8* t = data + tile * 64;

@@ -30,7 +30,7 @@ using WaterQuadTexture = TextureBase<TextureImpl>;
 // 64 x 64 RGBA8 with a pattern from `seed` (tiles of 4 x 4: AR plane, GB plane).
 WaterQuadTexture* MakeWaterQuadTexture(u32 seed) {
     auto* t = new WaterQuadTexture(64, 64, TEXTURE_FORMAT_RGBA8, 1, 0);
-    t->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+    t->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
     u8* data = t->GetImpl()->GetLockedData();
     for (u32 i = 0; i < 64 * 64 * 4; ++i) data[i] = u8((i * 37u + seed * 101u) >> 3);
     t->GetImpl()->Unlock(0);

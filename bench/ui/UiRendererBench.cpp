@@ -34,7 +34,7 @@ struct UiBenchScene {
     UiBenchScene() {
         StartUiBenchDevice(states);
         texture = new TextureBase<TextureImpl>(256, 256, TEXTURE_FORMAT_RGBA8, 1, 0);
-        texture->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+        texture->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         u8* data = texture->GetImpl()->GetLockedData();
         for (u32 i = 0; i < texture->GetImpl()->GetLockedSize(); ++i) data[i] = u8(i * 7 + (i >> 9));
         texture->GetImpl()->Unlock(0);

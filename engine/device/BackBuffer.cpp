@@ -6,6 +6,7 @@
 #include "base/memory/MemoryHint.h"
 #include "engine/device/BroadwayHollywoodSync.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderStatesCache.h"
 #include "engine/device/ViewPort.h"
 #include "engine/textures/TextureBase.h"
 #include "platform/gx/GX.h"
@@ -73,6 +74,8 @@ void BackBuffer::Present() const {
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetColorUpdate(GX_TRUE);
     GXCopyDisp(currentFrameBuffer, GX_TRUE);
+    // The copy's z mode and colour update went behind the render-state cache.
+    RenderStatesCache::ResendDepthAndColorWrite();
     BroadwayHollywoodSync::OnFrameFinished();
     GXDrawDone();
     Swap();

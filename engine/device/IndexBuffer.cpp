@@ -5,7 +5,10 @@
 IndexBuffer::IndexBuffer(unsigned indexFormat_, unsigned indexCount_)
     : impl(new IndexBufferImpl(indexFormat_ == 0 ? 1 : 2, indexCount_)),
       indexFormat(indexFormat_),
-      indexCount(indexCount_) {}
+      indexCount(indexCount_) {
+    // Storage too large for 32-bit byte sizes is refused: no indices.
+    if (impl->GetByteSize() / impl->GetIndexSize() != indexCount) indexCount = 0;
+}
 
 IndexBuffer::~IndexBuffer() { delete impl; }
 
@@ -13,9 +16,11 @@ bool IndexBuffer::Lock(unsigned firstIndex, unsigned count, IndexBufferLock mode
     lockedCount = 0;
     const unsigned n = count == 0 ? indexCount - std::min(firstIndex, indexCount) : count;
     if (u64(firstIndex) + n > indexCount) return false;
+    // Both products fit: the range lies inside the storage, at most kMaxBytes.
+    const u64 size = impl->GetIndexSize();
+    if (!impl->Lock(u32(u64(firstIndex) * size), u32(u64(n) * size))) return false;
     lockMode = mode;
     lockedCount = n;
-    impl->Lock(firstIndex * impl->GetIndexSize(), n * impl->GetIndexSize());
     return true;
 }
 

@@ -7,7 +7,8 @@
 class IndexBuffer {
 public:
     // indexFormat 0: 8-bit indices, 1: 16-bit; other formats hold 16-bit
-    // storage but the device draws nothing for them.
+    // storage but the device draws nothing for them. A count whose byte size
+    // does not fit 32 bits is refused: the buffer holds no indices.
     IndexBuffer(unsigned indexFormat, unsigned indexCount);
     ~IndexBuffer();
     IndexBuffer(const IndexBuffer&) = delete;

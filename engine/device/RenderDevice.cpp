@@ -141,11 +141,8 @@ void RenderDevice::Clear(u32 flags, ColorRGBA color, float depth, u8) {
     GXCopyTex(clearTarget, GX_TRUE);
     GXSetZMode(GX_TRUE, GX_LEQUAL, GX_TRUE);
     GXSetColorUpdate(GX_TRUE);
-    // Those two calls went behind the render-state cache: the next flush sends
-    // the wanted colour update and z mode again.
-    RenderStatesCacheBase::states[s32(RenderState::ColorWrite)].appliedValue = -1;
-    RenderStatesCacheBase::lastDirty = std::max(RenderStatesCacheBase::lastDirty, s32(RenderState::ColorWrite));
-    RenderStatesCache::groupDirtyFlags[0] = 1;
+    // Those two calls went behind the render-state cache.
+    RenderStatesCache::ResendDepthAndColorWrite();
 }
 
 void RenderDevice::RenderPrimitives(const IndexedBufferDrawCall& call) {

@@ -34,6 +34,13 @@ void RenderStatesCache::Flush() {
     }
 }
 
+void RenderStatesCache::ResendDepthAndColorWrite() {
+    const s32 colorWrite = s32(RenderState::ColorWrite);
+    states[colorWrite].appliedValue = -1;
+    if (lastDirty < colorWrite) lastDirty = colorWrite;
+    groupDirtyFlags[0] = 1;
+}
+
 void RenderStatesCache::ApplyState(int state, int value) {
     switch (state) {
     case 0: GXSetCullMode(GXCullMode(value)); break;

@@ -12,6 +12,10 @@ public:
     static void ApplyGroupState(int group);
     // Near and far distances of the render engine's current projection.
     static void GetNearAndFarZ(float& nearZ, float& farZ);
+    // For code that set the z mode or colour update on the library itself
+    // (clears, copies, present): the next flush sends the wanted values
+    // again, even where they equal the ones sent last.
+    static void ResendDepthAndColorWrite();
 
     static inline u8 groupDirtyFlags[4] = {0, 0, 0, 0};
 };

@@ -3,6 +3,7 @@
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/RenderStatesCache.h"
 #include "engine/device/RenderTarget.h"
 #include "engine/device/ViewPort.h"
 #include "platform/gx/GX.h"
@@ -82,6 +83,8 @@ void RenderTargetImpl::EndRender(unsigned) const {
         GXSetColorUpdate(GX_TRUE);
         GXCopyTex(depthBuffer, GXBool(owner->clearDepthOnCopy));
     }
+    // The copies set the z mode and colour update behind the render-state cache.
+    RenderStatesCache::ResendDepthAndColorWrite();
 }
 
 void RenderTargetImpl::FinalizeRender() const {

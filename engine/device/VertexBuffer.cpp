@@ -1,9 +1,11 @@
 #include "engine/device/VertexBuffer.h"
 
+#include <algorithm>
+
 VertexBuffer::VertexBuffer(const VertexDescription& description_, unsigned vertexCount_, VertexBufferUsage,
                            bool doubleBuffered)
     : description(description_), vertexSize(description_.GetVertexSize()), vertexCount(vertexCount_) {
-    if (vertexSize > kMaxStride) {
+    if (vertexSize > kMaxStride || u64(vertexCount) * vertexSize > kMaxBytes) {
         vertexCount = 0;
         return;
     }
@@ -35,7 +37,8 @@ bool VertexBuffer::Lock(unsigned firstVertex, unsigned count, VertexBufferLock m
     if (current == nullptr) return false;
     const unsigned n = count == 0 ? vertexCount - std::min(firstVertex, vertexCount) : count;
     if (u64(firstVertex) + n > vertexCount) return false;
-    if (!current->Lock(firstVertex * vertexSize, n * vertexSize, mode)) return false;
+    // Both products fit: the range lies inside a storage of at most kMaxBytes.
+    if (!current->Lock(u32(u64(firstVertex) * vertexSize), u32(u64(n) * vertexSize), mode)) return false;
     lockMode = mode;
     lockedCount = n;
     return true;

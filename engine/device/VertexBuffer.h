@@ -12,8 +12,10 @@
 class VertexBuffer : public ReferenceCounted {
 public:
     // Strides are 8-bit: a vertex (or array element) over 255 bytes is
-    // refused, and the buffer then holds no vertices.
+    // refused, and the buffer then holds no vertices. So is storage of its
+    // own whose byte size (padded to 32) does not fit 32 bits.
     static constexpr unsigned kMaxStride = 255;
+    static constexpr u64 kMaxBytes = 0xFFFFFFE0u;
 
     VertexBuffer(const VertexDescription& description, unsigned vertexCount, VertexBufferUsage usage,
                  bool doubleBuffered);

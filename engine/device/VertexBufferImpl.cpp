@@ -1,5 +1,6 @@
 #include "engine/device/VertexBufferImpl.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/memory/MemoryAlignment.h"
@@ -11,7 +12,10 @@
 
 VertexBufferImpl::VertexBufferImpl(const VertexDescription& description, unsigned vertexCount)
     : declaration(new VertexDeclaration(description)) {
-    byteSize = u32(u64(vertexCount) * description.GetVertexSize());
+    // VertexBuffer refuses storage whose padded size does not fit 32 bits;
+    // made here anyway, it holds nothing rather than a wrapped size.
+    const u64 bytes = u64(vertexCount) * description.GetVertexSize();
+    byteSize = bytes <= 0xFFFFFFE0u ? u32(bytes) : 0;
     MemoryHint hint(1, 0);
     data = new (MemoryAlignment{32}) u8[(byteSize + 31) & ~31u];
     std::memset(data, 0, (byteSize + 31) & ~31u);
@@ -20,7 +24,8 @@ VertexBufferImpl::VertexBufferImpl(const VertexDescription& description, unsigne
 VertexBufferImpl::VertexBufferImpl(const VertexDescription& description, unsigned vertexCount,
                                    const std::vector<u8*>& arrays)
     : declaration(new VertexDeclaration(description)) {
-    byteSize = u32(u64(vertexCount) * description.GetVertexSize());
+    // Never locked (no storage of its own): the size only describes the arrays.
+    byteSize = u32(std::min<u64>(u64(vertexCount) * description.GetVertexSize(), 0xFFFFFFFFu));
     for (unsigned i = 0; i < description.GetAttributeCount(); ++i) {
         streams.push_back({i < arrays.size() ? arrays[i] : nullptr, description.GetAttribute(i).GetSize()});
     }

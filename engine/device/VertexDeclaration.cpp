@@ -60,8 +60,11 @@ void VertexDeclaration::AssignArrays() {
     }
 }
 
+// Only the pointer is cleared here: the input type means nothing without it,
+// and it belongs to the drawing thread.
 VertexDeclaration::~VertexDeclaration() {
-    if (activeDeclaration == this) InvalidateCache();
+    const VertexDeclaration* self = this;
+    activeDeclaration.compare_exchange_strong(self, nullptr);
 }
 
 // The input type is part of the binding: the same declaration drawn direct

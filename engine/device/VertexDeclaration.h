@@ -1,6 +1,7 @@
 #pragma once
 // A vertex description in the graphics processor's terms: attribute, component
 // count and type per attribute, programmed as vertex format 0.
+#include <atomic>
 #include <vector>
 
 #include "engine/device/VertexDescription.h"
@@ -23,7 +24,7 @@ public:
 
     explicit VertexDeclaration(const VertexDescription& description);
     // Forgets the active binding when it is this one (a later declaration may
-    // reuse the address).
+    // reuse the address); safe on any thread.
     ~VertexDeclaration();
     VertexDeclaration(const VertexDeclaration&) = delete;
     VertexDeclaration& operator=(const VertexDeclaration&) = delete;
@@ -47,7 +48,10 @@ public:
     const Attribute& GetAttribute(unsigned index) const { return attributes[index]; }
     unsigned GetVertexSize() const { return vertexSize; }
 
-    static inline const VertexDeclaration* activeDeclaration = nullptr;
+    // Bound on the drawing thread; a declaration may be made and destroyed on
+    // a loader thread (the model check's), whose destructor reads this.
+    static inline std::atomic<const VertexDeclaration*> activeDeclaration{nullptr};
+    // Read and written on the drawing thread only.
     static inline GXAttrType activeInputType = GX_NONE;
 
 private:

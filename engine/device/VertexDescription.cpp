@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cassert>
 
+// The size grows by the new attribute's bytes: the same sum as
+// UpdateVertexSize, without walking the list again at every attribute.
 void VertexDescription::Add(const AttributeDescription& attribute) {
     attributes.push_back(attribute);
-    UpdateVertexSize();
+    vertexSize += attribute.GetSize();
 }
 
 AttributeDescription VertexDescription::GetAttributeDescription(AttributeDescription::Usage usage,

@@ -103,6 +103,10 @@ constexpr u32 kOrder[] = {GX_VA_PNMTXIDX, GX_VA_TEX0MTXIDX, GX_VA_TEX1MTXIDX, GX
                           GX_VA_TEX0, GX_VA_TEX1, GX_VA_TEX2, GX_VA_TEX3, GX_VA_TEX4, GX_VA_TEX5,
                           GX_VA_TEX6, GX_VA_TEX7};
 
+// Strides are 8-bit, so a vertex has at most 255 bytes; a description of
+// more attributes than that is refused before anything is sized by it.
+constexpr u32 kMaxAttributes = VertexBuffer::kMaxStride;
+
 bool IsPrimitive(u8 op) { return (op & 7) == 0 && op >= GX_QUADS && op <= GX_POINTS; }
 
 // Decodes a list as the stand-in does. Every index names an element of its
@@ -148,6 +152,8 @@ bool CheckMesh(Cursor& c, u32 materialCount, GimgImporter::Visitor* visitor) {
     const char* name = nullptr;
     f32 box[6];
     if (!c.U8(flags) || !c.Str(&name) || !c.Box(box) || !c.U32(vertexCount) || !c.U32(attributeCount)) return false;
+    // A vertex holds at most as many attributes as it may have bytes.
+    if (attributeCount > kMaxAttributes) return c.Fail("a mesh has more attributes than a vertex may hold");
     if (visitor) visitor->Mesh(name, flags, vertexCount, box);
     const bool noVertexData = flags & 1;
     ListAttr attrs[GX_VA_MAX_ATTR];

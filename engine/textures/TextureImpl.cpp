@@ -78,7 +78,7 @@ TextureImpl::~TextureImpl() {
     if (ownsStorage) delete[] storage;
 }
 
-void TextureImpl::Lock(TextureLock mode, unsigned level) {
+void TextureImpl::Lock(const IRect&, TextureLock mode, unsigned level) {
     const u32 start = LevelStart(width, height, format, level);
     lockedData = storage + (start < storageBytes ? start : storageBytes);
     lockedSize = start < storageBytes ? storageBytes - start : 0;

@@ -2,6 +2,7 @@
 // The console side of a texture: storage in the graphics processor's tiled
 // layout, its texture object and the sampler settings the texture units apply.
 //
+#include "base/math/IRect.h"
 #include "platform/gx/GXEnum.h"
 #include "platform/os/OSTypes.h"
 
@@ -37,8 +38,9 @@ public:
     TextureImpl(const TextureImpl&) = delete;
     TextureImpl& operator=(const TextureImpl&) = delete;
 
-    // Locks from the start of level to the end of the storage.
-    void Lock(TextureLock mode, unsigned level);
+    // Locks from the start of level to the end of the storage; rect is not
+    // used (the whole level is locked).
+    void Lock(const IRect& rect, TextureLock mode, unsigned level);
     void LockAllLevels(TextureLock mode);
     // A writing lock flushes the locked range.
     void Unlock(unsigned level);

@@ -197,7 +197,7 @@ bool TextureManager::LoadTextureQ5(const String& name, Info& info) {
         impl->Unlock(0);
     } else {
         for (u32 i = 0; i < levels; ++i) {
-            impl->Lock(TEXTURE_LOCK_WRITE, i);
+            impl->Lock(IRect(), TEXTURE_LOCK_WRITE, i);
             if (sizes[i] <= impl->GetLockedSize()) std::memcpy(impl->GetLockedData(), data, sizes[i]);
             impl->Unlock(i);
             data += sizes[i];

@@ -209,7 +209,7 @@ void TextureUtil::ImageToTexture(const Image* image, TextureBase<TextureImpl>* t
     TextureImpl* impl = texture ? texture->GetImpl() : nullptr;
     if (image == nullptr || impl == nullptr) return;
     texture->lockMode = TEXTURE_LOCK_WRITE;
-    impl->Lock(TEXTURE_LOCK_WRITE, level);
+    impl->Lock(IRect(), TEXTURE_LOCK_WRITE, level);
     const u32 w = impl->GetWidth() >> level, h = impl->GetHeight() >> level;
     const u32 needed = Rgba8RowBytes(w) * TextureUtil::RoundUp(h, 4);
     const bool fits = u32(image->width) == w && u32(image->height) <= h && needed <= impl->GetLockedSize();
@@ -229,7 +229,7 @@ void TextureUtil::TextureToImage(const TextureBase<TextureImpl>* texture, Image*
     TextureImpl* impl = texture ? texture->GetImpl() : nullptr;
     if (image == nullptr || impl == nullptr) return;
     const_cast<TextureBase<TextureImpl>*>(texture)->lockMode = TEXTURE_LOCK_READ;
-    impl->Lock(TEXTURE_LOCK_READ, level);
+    impl->Lock(IRect(), TEXTURE_LOCK_READ, level);
     const u32 w = impl->GetWidth() >> level, h = impl->GetHeight() >> level;
     const u32 needed = Rgba8RowBytes(w) * TextureUtil::RoundUp(h, 4);
     const bool fits = u32(image->width) >= w && u32(image->height) >= h && needed <= impl->GetLockedSize();

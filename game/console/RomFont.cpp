@@ -99,7 +99,7 @@ void RomFont::RenderText(int x, int y, const char* text) {
         BroadwayHollywoodSync::MarkLabel(label);
         BroadwayHollywoodSync::WaitForLabel(label);
         TextureImpl* impl = currentTexture->GetImpl();
-        impl->Lock(TEXTURE_LOCK_WRITE, 0);
+        impl->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         std::memset(impl->GetLockedData(), 0, cellWidth * cellHeight / 2);
         s32 advance = 0;
         next = OSGetFontTexel(at.character, impl->GetLockedData(), 0, s32(cellWidth / 4), &advance);

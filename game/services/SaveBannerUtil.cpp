@@ -30,7 +30,7 @@ void CopyLevel0(void* to, unsigned size, const TextureBase<TextureImpl>* texture
         std::fprintf(stderr, "save banner: %s has %u bytes at level 0, not %u; left empty\n", what, level0, size);
         return;
     }
-    impl->Lock(TEXTURE_LOCK_READ, 0);
+    impl->Lock(IRect(), TEXTURE_LOCK_READ, 0);
     std::memcpy(to, impl->GetLockedData(), size);
     impl->Unlock(0);
 }

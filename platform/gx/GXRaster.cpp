@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -15,13 +16,16 @@ namespace {
 
 constexpr s32 kSub = 16;      // sub-pixel steps per pixel
 
-// s64(std::floor(x)) without the library call.
+// s64(std::floor(x)) without the library call, where that is defined;
+// beyond the s64 range the nearest end, NaN 0.
 inline s64 FloorToS64(f64 x) {
     if (x >= -1e15 && x <= 1e15) {
         const s64 i = s64(x);
         return f64(i) > x ? i - 1 : i;
     }
-    return s64(std::floor(x));
+    if (x >= -9223372036854775808.0 && x < 9223372036854775808.0) return s64(std::floor(x));
+    if (x != x) return 0;
+    return x < 0.0 ? INT64_MIN : INT64_MAX;
 }
 
 inline s32 Clamp(s32 v, s32 lo, s32 hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -32,13 +36,17 @@ inline u32 Fetch(const DecodedTexture::Level& lv, s32 x, s32 y, u32 ws, u32 wt) 
     return lv.texels[size_t(y) * lv.w + size_t(x)];
 }
 
-// s32(std::floor(x)) without the library call.
+// s32(std::floor(x)) without the library call, where that is defined;
+// beyond the s32 range the nearest end, and NaN (a texture coordinate
+// nothing defines) 0.
 inline s32 FloorToS32(f32 x) {
     if (x >= -1e9f && x <= 1e9f) {
         const s32 i = s32(x);
         return f32(i) > x ? i - 1 : i;
     }
-    return s32(std::floor(x));
+    if (x >= -2147483648.0f && x < 2147483648.0f) return s32(std::floor(x));
+    if (x != x) return 0;
+    return x < 0.0f ? INT32_MIN : INT32_MAX;
 }
 
 // r, g, b, a of one level at (s, t) as floats, in register lanes.

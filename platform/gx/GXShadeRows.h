@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace gxi {
@@ -37,13 +38,16 @@ enum : u8 {
 };
 
 // floor() to an integer without the library call; the same result as
-// s32(std::floor(x)) everywhere.
+// s32(std::floor(x)) wherever that is defined. Beyond the s32 range the
+// nearest end, and NaN (a coordinate nothing defines) 0.
 inline s32 FloorToInt(f32 x) {
     if (x >= -1e9f && x <= 1e9f) {
         const s32 i = s32(x);
         return f32(i) > x ? i - 1 : i;
     }
-    return s32(std::floor(x));
+    if (x >= -2147483648.0f && x < 2147483648.0f) return s32(std::floor(x));
+    if (x != x) return 0;
+    return x < 0.0f ? INT32_MIN : INT32_MAX;
 }
 
 inline bool IsPowerOfTwo(s32 n) { return n > 0 && (n & (n - 1)) == 0; }

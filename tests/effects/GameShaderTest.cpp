@@ -1,7 +1,7 @@
-// The game's surface shaders: each factory name makes its own class, clones
-// keep their own members, and the interim set-up binds the material's slot 0
-// to unit 0 only when the slot holds a texture, PostRender undoing exactly
-// that (an empty slot leaves the unit's texture alone).
+// The game's surface shaders: each factory name makes its own class, and
+// clones keep their own members. What each one binds and PostRender unbinds
+// is pinned per shader in LightmappedShadersTest, ReflectiveShadersTest,
+// WaterShadersTest and UnderwaterShadersTest.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,7 +13,6 @@
 #include "effects/SimplifyShader.h"
 #include "effects/WaterfallShader.h"
 #include "engine/shaders/Shader.h"
-#include "engine/shaders/TextureUnit.h"
 #include "engine/textures/TextureBase.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
@@ -26,15 +25,6 @@ const char* const kFamily[] = {
     "MetalShader",      "GlassShader",        "ReflectionShader", "WaterShader",     "OceanShader",
     "WaterGroundShader", "CausticShader",     "WaterfallShader",
 };
-
-// Shaders binding their own set of units (class-wide maps included): pinned
-// in ReflectiveShadersTest, WaterShadersTest and UnderwaterShadersTest.
-bool BindsItsOwnUnits(const std::string& name) {
-    for (const char* own : {"MetalShader", "GlassShader", "ReflectionShader", "WaterShader", "OceanShader",
-                            "WaterGroundShader", "CausticShader", "WaterfallShader"})
-        if (name == own) return true;
-    return false;
-}
 
 Shader* Make(const char* name) { return GenericFactory<Shader, String>::Instance()->Create(String(name), false); }
 
@@ -67,87 +57,15 @@ protected:
 
     void SetUp() override {
         DeviceTest::SetUp();
-        diffuse = new Texture(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
         other = new Texture(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
-        sentinel = new Texture(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
     }
     void TearDown() override {
-        for (unsigned unit = 0; unit < TextureUnit::kStages; ++unit) TextureUnit::Unbind(unit, nullptr);
-        diffuse->RemoveReference();
         other->RemoveReference();
-        sentinel->RemoveReference();
         DeviceTest::TearDown();
     }
-    // Every unit shows the sentinel texture.
-    void FillUnits() {
-        for (unsigned unit = 0; unit < TextureUnit::kStages; ++unit)
-            TextureUnit::Bind(unit, sentinel->GetImpl()->GetTexObj(), sentinel->GetImpl());
-    }
-    // The units showing something other than the sentinel, as a bit mask.
-    unsigned ChangedUnits() const {
-        unsigned changed = 0;
-        for (unsigned unit = 0; unit < TextureUnit::kStages; ++unit)
-            if (TextureUnit::GetBound(unit) != sentinel->GetImpl()->GetTexObj()) changed |= 1u << unit;
-        return changed;
-    }
 
-    Texture* diffuse = nullptr;
     Texture* other = nullptr;
-    Texture* sentinel = nullptr;
 };
-
-// Shaders with their own set-ups: their slots and units are pinned in
-// LightmappedShadersTest.
-bool HasOwnSetUp(const std::string& name) {
-    for (const char* own : {"SimpleShader1", "SimpleShader2", "SimpleShader3", "OneDecalShader", "TwoDecalsShader",
-                            "TerrainMixShader", "SimplifyShader", "SkinShader", "SkinShaderWii", "RimLightShader",
-                            "RimLightShaderWii", "HairShader", "EyeShader", "EyeEnvPassShader", "EyeLightPassShader"})
-        if (name == own) return true;
-    return false;
-}
-
-TEST_F(GameShaderTest, PostRenderUnbindsExactlyWhatPreRenderBound) {
-    // Every slot but 0 holds a texture in the second material.
-    SimpleShader3Material withDiffuse;
-    withDiffuse.SetTexture(diffuse, 0);
-    SimpleShader3Material withoutDiffuse;
-    for (unsigned slot = 1; slot < ShaderMaterial::kTextureSlots; ++slot) withoutDiffuse.SetTexture(other, slot);
-
-    for (const char* name : kFamily) {
-        if (HasOwnSetUp(name)) continue;
-        Shader* shader = Make(name);
-        ASSERT_NE(nullptr, shader) << name;
-        if (BindsItsOwnUnits(name)) {
-            shader->RemoveReference();
-            continue;
-        }
-        // The eye shader binds nothing at all.
-        const bool binds = std::string(name) != "EyeShader";
-
-        FillUnits();
-        shader->PreRenderFlags(&withDiffuse);
-        shader->PreRender(&withDiffuse);
-        EXPECT_EQ(binds ? 1u : 0u, ChangedUnits()) << name;
-        if (binds) {
-            EXPECT_EQ(diffuse->GetImpl()->GetTexObj(), TextureUnit::GetBound(0)) << name;
-        }
-        shader->PostRender(&withDiffuse);
-        EXPECT_EQ(binds ? 1u : 0u, ChangedUnits()) << name;
-        EXPECT_NE(diffuse->GetImpl()->GetTexObj(), TextureUnit::GetBound(0)) << name;
-        if (binds) {
-            EXPECT_EQ(TextureUnit::GetEmptyTexture(), TextureUnit::GetBound(0)) << name;
-        }
-
-        // An empty slot is neither bound nor unbound.
-        FillUnits();
-        shader->PreRenderFlags(&withoutDiffuse);
-        shader->PreRender(&withoutDiffuse);
-        EXPECT_EQ(0u, ChangedUnits()) << name;
-        shader->PostRender(&withoutDiffuse);
-        EXPECT_EQ(0u, ChangedUnits()) << name;
-        shader->RemoveReference();
-    }
-}
 
 TEST_F(GameShaderTest, SimplifyRecordsTheLightMapOfTheLastMaterial) {
     SimplifyShader shader;

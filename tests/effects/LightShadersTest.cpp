@@ -118,7 +118,7 @@ protected:
     // A 4 x 4 opaque RGBA8 texture of one colour (tiles: AR plane, GB plane).
     static TextureBase<TextureImpl>* MakeTexture(u8 r, u8 g, u8 b) {
         auto* t = new TextureBase<TextureImpl>(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
-        t->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+        t->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         u8* tile = t->GetImpl()->GetLockedData();
         for (int i = 0; i < 16; ++i) {
             tile[i * 2] = 255;

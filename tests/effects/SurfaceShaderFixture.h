@@ -107,7 +107,7 @@ protected:
     // A 4 x 4 opaque-or-not RGBA8 texture (tiles: AR plane, GB plane), owned by the fixture.
     Texture* Make(const GXColor (&texel)[16]) {
         auto* t = new Texture(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
-        t->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+        t->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         u8* tile = t->GetImpl()->GetLockedData();
         for (int i = 0; i < 16; ++i) {
             tile[i * 2] = texel[i].a;

@@ -115,7 +115,7 @@ protected:
     template <class F>
     Texture* Make(u32 w, u32 h, F texel) {
         auto* t = new Texture(w, h, TEXTURE_FORMAT_RGBA8, 1, 0);
-        t->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+        t->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         u8* data = t->GetImpl()->GetLockedData();
         // RGBA8 tiles of 4 x 4: 32 bytes of (A, R) pairs, then 32 of (G, B).
         for (u32 y = 0; y < h; ++y) {

@@ -99,7 +99,7 @@ inline VertexBytes QuadXYUV(float x0, float y0, float x1, float y1, float u0, fl
 // A 4 x 4 RGBA8 texture (one tile): texel (x, y) from colours[4y + x] as r, g, b, a.
 inline TextureBase<TextureImpl>* MakeTexture4x4(const GXColor (&colours)[16]) {
     auto* texture = new TextureBase<TextureImpl>(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
-    texture->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+    texture->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
     u8* tile = texture->GetImpl()->GetLockedData();
     for (int i = 0; i < 16; ++i) {
         tile[i * 2] = colours[i].a;

@@ -96,7 +96,7 @@ int Read(int argc, char** argv) {
         return halctool::Fail("'%s' has %u levels", argv[0], levels);
     }
     const u32 w = std::max(impl->GetWidth() >> level, 1u), h = std::max(impl->GetHeight() >> level, 1u);
-    impl->Lock(TEXTURE_LOCK_READ, level);
+    impl->Lock(IRect(), TEXTURE_LOCK_READ, level);
     Image image(int(w), int(h), 32);
     for (u32 y = 0; y < h; ++y) {
         for (u32 x = 0; x < w; ++x) {

@@ -133,7 +133,7 @@ void UsbCamera::Init() {
 
     maskTexture = UsbCameraTexture(320, 240);
     TextureImpl* mask = maskTexture->GetImpl();
-    mask->Lock(TEXTURE_LOCK_WRITE, 0);
+    mask->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
     unsigned char* maskBytes = mask->GetLockedData();
     static constexpr unsigned char kUsbMaskPattern[4] = {0x00, 0xFF, 0xFF, 0x00};
     for (unsigned i = 0; i < kUsbCameraFrameBytes; ++i) maskBytes[i] = kUsbMaskPattern[i % 4];
@@ -257,7 +257,7 @@ void UsbCamera::Update(float dt) {
     if (!isOpen) return;
     camera->Update(dt);
     TextureImpl* impl = frameTexture->GetImpl();
-    impl->Lock(TEXTURE_LOCK_WRITE, 0);
+    impl->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
     u32 size = u32(width * height * 2);
     const s32 status = CAMRead(deviceHandle, frameBuffer, &size);
     if (status == CAM_ERR_NONE && size != 0) {
@@ -288,7 +288,7 @@ void UsbCamera::Attach() {
 void UsbCamera::ClearTexture() {
     if (!IsFound() || frameTexture == nullptr) return;
     TextureImpl* impl = frameTexture->GetImpl();
-    impl->Lock(TEXTURE_LOCK_WRITE, 0);
+    impl->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
     const u32 bytes = impl->GetLockedPitch() * u32(height);
     std::memset(impl->GetLockedData(), 0xFF, bytes < impl->GetLockedSize() ? bytes : impl->GetLockedSize());
     impl->Unlock(0);

@@ -211,6 +211,17 @@ TEST_F(MarrowResourceManagerTest, StubsAndLoadsShareOneRegisteredFile) {
     EXPECT_EQ(manager->GetFileCount(), 1u);
     stub->RemoveReference();
     EXPECT_EQ(manager->GetFileCount(), 0u);
+
+    // Registered while it was there, gone before its load: the reader does
+    // not open and the stub stays unloaded.
+    Write("gone.mrw", mrw);
+    MarrowFile* gone = manager->CreateFileStub(String("/gone.mrw"));
+    ASSERT_NE(gone, nullptr);
+    std::filesystem::remove(root / "gone.mrw");
+    EXPECT_EQ(Marrow::ReaderOpen("/gone.mrw"), nullptr);
+    manager->LoadFileStub(gone);
+    EXPECT_FALSE(gone->IsLoaded());
+    gone->RemoveReference();
 }
 
 TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {

@@ -3,12 +3,14 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/device/RenderStatesBuffer.h"
 #include "engine/device/RenderStatesCache.h"
 #include "engine/device/RenderStatesDefault.h"
+#include "engine/device/RenderTarget.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 namespace {
@@ -221,16 +223,35 @@ TEST_F(RenderStatesDeathTest, ScopesEndingOutOfOrderAssert) {
 }
 #endif
 
-TEST_F(RenderStatesTest, AClearLeavesTheCachedDepthAndColourStatesInForce) {
-    // The clear programs the z mode and colour update itself; the next flush
-    // sends what the scopes want again, even where it equals what it sent last.
-    RenderStatesBuffer scope;
-    scope.Set(RenderState::ColorWrite, 0);
-    scope.Set(RenderState::DepthTest, 0);
-    scope.Set(RenderState::DepthFunc, 7);
-    FlushCalls();
-    RenderDevice::Instance()->Clear(RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 0), 1.0f, 0);
-    const Calls got = FlushCalls();
-    EXPECT_EQ((Calls{"GXSetColorUpdate(0)", "GXSetZMode(0, 7, 1)"}), got);
-    scope.Reset();
+TEST_F(RenderStatesTest, LibraryCallsBehindTheCacheLeaveTheScopesStatesInForce) {
+    // A clear, a render target's copy and the present program the z mode and
+    // colour update themselves; the next flush sends what the scopes want
+    // again, even where it equals what it sent last.
+    RenderTarget target(16, 16, RENDER_TARGET_FORMAT_RGBA8, RENDER_TARGET_FLAG_NONE, true, "scope");
+    target.copyDepth = true;
+    const struct {
+        const char* name;
+        std::function<void()> behind;
+    } cases[] = {
+        {"clear", [] { RenderDevice::Instance()->Clear(RenderDevice::CLEAR_DEPTH, ColorRGBA(0, 0, 0, 0), 1.0f, 0); }},
+        {"render target copy",
+         [&target] {
+             target.BeginRender(0);
+             target.EndRender();
+         }},
+        {"present", [] { RenderDevice::Instance()->GetBackBuffer()->Present(); }},
+    };
+    for (const auto& c : cases) {
+        RenderStatesBuffer scope;
+        scope.Set(RenderState::ColorWrite, 0);
+        scope.Set(RenderState::DepthTest, 0);
+        scope.Set(RenderState::DepthWrite, 0);
+        scope.Set(RenderState::DepthFunc, 7);
+        FlushCalls();
+        c.behind();
+        EXPECT_EQ((Calls{"GXSetColorUpdate(0)", "GXSetZMode(0, 7, 0)"}), FlushCalls()) << c.name;
+        scope.Reset();
+        FlushCalls();
+    }
+    RenderDevice::Instance()->GetBackBuffer()->BeginRender();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/device/AttributeStream.h"
+#include "engine/device/IndexBuffer.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/device/VertexDeclaration.h"
 #include "tests/engine/device/DeviceTestSupport.h"
@@ -62,6 +63,17 @@ TEST(VertexDescriptionTest, LayoutTable) {
     EXPECT_EQ(8u, twice.GetAttributeOffset(Usage::USAGE_TEXCOORD, 1));
     EXPECT_FALSE(twice.HasAttribute(Usage::USAGE_BONE_WEIGHTS));
     EXPECT_TRUE(twice.HasAttribute(Usage::USAGE_TEXCOORD));
+}
+
+// Adding attributes one by one stays linear: 200,000 of them took the
+// quadratic recount minutes.
+TEST(VertexDescriptionTest, ALongDescriptionAddsUpOnce) {
+    VertexDescription d;
+    for (unsigned i = 0; i < 200000; ++i) d.Add(Attr(Usage::USAGE_NONE, i % 2 ? A::TYPE_UINT8 : A::TYPE_INT16, 1));
+    EXPECT_EQ(200000u, d.GetAttributeCount());
+    EXPECT_EQ(100000u * 3u, d.GetVertexSize());
+    d.UpdateVertexSize();
+    EXPECT_EQ(100000u * 3u, d.GetVertexSize());
 }
 
 TEST(VertexDescriptionTest, AttributeOfAnEmptyDescriptionIsTheDefault) {
@@ -222,7 +234,7 @@ TEST_F(VertexBufferTest, ArraysAreSetOnceAndNeverStaleAfterDestruction) {
     EXPECT_EQ(0u, bindCalls(a));  // already active
     a->RemoveReference();
     EXPECT_EQ(nullptr, VertexBufferImpl::activeBuffer);
-    EXPECT_EQ(nullptr, VertexDeclaration::activeDeclaration);
+    EXPECT_EQ(nullptr, VertexDeclaration::activeDeclaration.load());
     // A new buffer, perhaps at the same address, programs its arrays again.
     VertexBuffer* b = new VertexBuffer(PositionNormalColor(), 4, VERTEX_BUFFER_USAGE_STATIC, false);
     EXPECT_EQ(3u, bindCalls(b));
@@ -256,4 +268,27 @@ TEST_F(VertexBufferTest, OversizedVertexIsRefused) {
     VertexBuffer* refused = new VertexBuffer(huge, 4, VERTEX_BUFFER_USAGE_STATIC, std::vector<u8*>{positions});
     EXPECT_FALSE(refused->IsValid());
     refused->RemoveReference();
+}
+
+// Counts whose byte size wraps 32 bits: 16,843,010 vertices of 255 bytes are
+// 2^32 + 254 bytes, 2^31 + 16 16-bit indices 2^32 + 32. Wrapped, the storage
+// was a few bytes and every range check passed against the full count.
+TEST_F(VertexBufferTest, ByteSizesBeyond32BitsAreRefused) {
+    VertexDescription widest;
+    widest.Add(Attr(Usage::USAGE_POSITION, A::TYPE_FLOAT32, 3));
+    widest.Add(Attr(Usage::USAGE_NONE, A::TYPE_UINT8, 243));  // 255 bytes
+    VertexBuffer* vb = new VertexBuffer(widest, 16843010u, VERTEX_BUFFER_USAGE_STATIC, false);
+    EXPECT_FALSE(vb->IsValid());
+    EXPECT_FALSE(vb->Lock(0, 0, VERTEX_BUFFER_LOCK_WRITE));
+    EXPECT_FALSE(vb->Lock(16843000u, 10, VERTEX_BUFFER_LOCK_WRITE));
+    EXPECT_EQ(0u, vb->GetLockedCount());
+    vb->RemoveReference();
+
+    const IndexBuffer refused(1, 0x80000010u);
+    EXPECT_EQ(0u, refused.GetIndexCount());
+    EXPECT_FALSE(refused.Lock(0x80000000u, 16, INDEX_BUFFER_LOCK_WRITE));
+    ASSERT_TRUE(refused.Lock(0, 0, INDEX_BUFFER_LOCK_WRITE));
+    EXPECT_EQ(0u, refused.GetLockedCount());
+    refused.SetIndex(100, 7);  // outside the (empty) range: ignored
+    refused.Unlock();
 }

@@ -381,6 +381,11 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
     cases.push_back({"material index", f.Build(kList, 3, 3, 9, 1)});
     // Over 255 bytes a vertex buffer holds no storage and cannot be drawn.
     cases.push_back({"attribute wider than a vertex", f.Build(kList, 64, 3, 9)});
+    // A vertex holds at most 255 bytes: 256 attributes (the last 255 never
+    // drawn, without elements) are more than one can hold.
+    TriangleFile many;
+    many.extra.assign(255, {unsigned(-1), 1, 1, 0, 0});
+    cases.push_back({"more attributes than a vertex has bytes", many.Build()});
     // Two attributes on one slot: the buffer binds the first one's array
     // (here one element) while the format is the last one's, so index 299
     // of the last one's 300 elements reads far past the first one's array.
@@ -416,6 +421,17 @@ TEST_F(GimgImporterTest, DamagedImagesMakeNothing) {
         EXPECT_NE(GimgImporter::Instance()->GetLastError().Length(), 0);
         Free();
     }
+}
+
+TEST_F(GimgImporterTest, AVertexOf255AttributesImports) {
+    TriangleFile f;
+    f.extra.assign(254, {unsigned(-1), 1, 1, 0, 0});
+    Bytes image = f.Build();
+    ASSERT_TRUE(Import(image)) << GimgImporter::Instance()->GetLastError().c_str();
+    ASSERT_EQ(1u, models.size());
+    ASSERT_NE(nullptr, models[0]->meshes[0]->vertexBuffer);
+    EXPECT_EQ(255u, models[0]->meshes[0]->vertexBuffer->GetDescription().GetAttributeCount());
+    EXPECT_EQ(12u + 254u, models[0]->meshes[0]->vertexBuffer->GetVertexSize());
 }
 
 TEST_F(GimgImporterTest, MutatedImagesNeverReadOutside) {

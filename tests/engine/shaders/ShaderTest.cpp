@@ -135,7 +135,7 @@ protected:
         for (u32 i = 0; i < 6; ++i) ib->SetIndex(i, (const u32[]){0, 1, 2, 0, 2, 3}[i]);
         ib->Unlock();
         texture = new TextureBase<TextureImpl>(4, 4, TEXTURE_FORMAT_RGBA8, 1, 0);
-        texture->GetImpl()->Lock(TEXTURE_LOCK_WRITE, 0);
+        texture->GetImpl()->Lock(IRect(), TEXTURE_LOCK_WRITE, 0);
         u8* tile = texture->GetImpl()->GetLockedData();
         for (int i = 0; i < 16; ++i) {
             tile[i * 2] = 255;          // A

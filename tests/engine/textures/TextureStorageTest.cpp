@@ -42,7 +42,7 @@ TEST_F(TextureStorageTest, SizesPitchesWrapsAndFilters) {
     }
     TextureImpl mipped(32, 32, TEXTURE_FORMAT_RGBA8, 6, 0);
     EXPECT_EQ(TEXTURE_FILTER_LINEAR, mipped.mipFilter);
-    mipped.Lock(TEXTURE_LOCK_READ, 1);
+    mipped.Lock(IRect(), TEXTURE_LOCK_READ, 1);
     EXPECT_EQ(4096, mipped.GetLockedData() - mipped.GetStorage());
     EXPECT_EQ(64u, mipped.GetLockedPitch());
     EXPECT_EQ(mipped.GetStorageBytes() - 4096, mipped.GetLockedSize());

@@ -1,6 +1,9 @@
 // Texture sampling: every tiled format, wrap modes, filtering, mip levels and
 // the texture buffer sizes.
 #include "GXTestUtil.h"
+#include "platform/gx/GXRaster.h"
+
+#include <limits>
 
 using namespace gxtest;
 
@@ -99,6 +102,33 @@ TEST(GXTextureTest, WrapModes) {
             EXPECT_EQ(c.texel[i] * 80, GXHostReadEfbColor(i, 0).r) << "mode " << c.mode << " pixel " << i;
         }
     }
+}
+
+// Coordinates no texel stands for: NaN samples the first texel, and one far
+// beyond the range of an integer the edge on its side (the wrap clamps it).
+// Both pixel paths, both filters.
+TEST(GXTextureTest, CoordinatesOutsideEveryTexelAreDefined) {
+    std::vector<u8> tex = MakeTexture(GX_TF_I8, 4, 1, [](u32 x, u32) { return x * 80; });
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    struct Case { f32 s; int texel; };
+    const Case cases[] = {{nan, 0}, {3e9f, 3}, {1e30f, 3}, {-3e9f, 0}, {-1e30f, 0}};
+    const bool fastBefore = gxi::FastPixelPath();
+    for (const bool fast : {false, true}) {
+        gxi::SetFastPixelPath(fast);
+        for (const GXTexFilter filter : {GX_NEAR, GX_LINEAR}) {
+            for (const Case& c : cases) {
+                SetUpPixelSpace();
+                ClearEfb({0, 0, 0, 0});
+                GXTexObj obj;
+                GXInitTexObj(&obj, tex.data(), 4, 1, GX_TF_I8, GX_CLAMP, GX_CLAMP, GX_FALSE);
+                GXInitTexObjFilter(&obj, filter, filter);
+                DrawTexturedRect(obj, 0, 0, 4, 1, c.s, 0, c.s, 1);
+                EXPECT_EQ(c.texel * 80, GXHostReadEfbColor(1, 0).r)
+                    << "s " << c.s << " filter " << filter << " fast " << fast;
+            }
+        }
+    }
+    gxi::SetFastPixelPath(fastBefore);
 }
 
 TEST(GXTextureTest, LinearFilterBetweenTexelCentres) {
