@@ -1,0 +1,24 @@
+#pragma once
+// Fuzzing bodies that load a file the way the program does, where no halctool
+// command does the same: each takes the input's host path and returns 0 when
+// the file was used, 1 when it was refused.
+namespace fuzz {
+
+class GameLoaders {
+public:
+    // An archive mounted as the game mounts its own (read from the file as
+    // needed, or its data area loaded at once into MEM2), then every member
+    // read whole through the file system, the way the loaders read a file:
+    // its length, a buffer of that length, one read.
+    static int Archive(const char* path);
+    static int ArchiveLoaded(const char* path);
+    // A picture through the engine's texture manager (engine texture files
+    // first, then the image readers), mipmaps built as the game asks.
+    static int Picture(const char* path);
+    // An animation file through the engine's resource manager (the form by
+    // its extension), then every model made animated and every animation
+    // played on it, sampled and its meshes deformed as before drawing.
+    static int Animation(const char* path);
+};
+
+}  // namespace fuzz
