@@ -100,6 +100,7 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          {{"dat", {}, "in", &GameLoaders::Archive}, {"dat", {}, "in", &GameLoaders::ArchiveLoaded}},
          nullptr,
          true},
+        {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true},
         {"game-marrow", loaderForms({"mrw", "mrwz", "mrr", "mrrz"}, &GameLoaders::Animation), nullptr, true},
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},

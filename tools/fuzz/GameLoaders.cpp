@@ -9,6 +9,11 @@
 #include "base/files/File.h"
 #include "base/files/FileBuffer.h"
 #include "base/files/StdFile.h"
+#include "base/serialization/Cast.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastMember.h"
+#include "base/serialization/CastTree.h"
+#include "engine/elements/GameElement.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationData.h"
 #include "engine/animation/Marrow.h"
@@ -121,6 +126,29 @@ int GameLoaders::Animation(const char* path) {
     }
     file->RemoveReference();
     return loaded ? 0 : halctool::Fail("'%s': the resource manager did not load it", path);
+}
+
+}  // namespace fuzz
+
+namespace fuzz {
+
+int GameLoaders::CastFile(const char* path) {
+    DiscAtInput disc(path);
+    CastManager* casts = CastManager::Instance();
+    casts->Init();
+    CastTree* tree = casts->GetCastTree();
+    Cast* cast = tree->CreateCast(String("FuzzState"), CastType(0));
+    // The file's name without its extension: the tree tries ".bml", then ".xml".
+    const std::string name = disc.Name().c_str();
+    cast->SetFilename(String(name.substr(0, name.rfind('.')).c_str()));
+    const bool read = tree->Load(String("FuzzState"));
+    for (unsigned i = 0; i < cast->GetNumMembers(); ++i) {
+        auto* element = dynamic_cast<GameElement*>(cast->GetMember(i)->object);
+        if (element == nullptr) continue;
+        for (int frame = 0; frame < 3; ++frame) element->Update(1.0f / 60.0f);
+    }
+    casts->Exit();
+    return read ? 0 : halctool::Fail("'%s': the cast tree read no file", path);
 }
 
 }  // namespace fuzz

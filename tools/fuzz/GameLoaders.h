@@ -19,6 +19,10 @@ public:
     // its extension), then every model made animated and every animation
     // played on it, sampled and its meshes deformed as before drawing.
     static int Animation(const char* path);
+    // A cast file (".bml" binary XML, else ".xml") read into a cast as a game
+    // state reads its own, the members made by class name; the members that
+    // are scene elements then run three frames.
+    static int CastFile(const char* path);
 };
 
 }  // namespace fuzz
