@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/core/Checksum.h"
+#include "platform/dvd/DVD.h"
 #include "profile/ProfileSaveBlock.h"
 #include "tools/fuzz/GameLoaders.h"
 #include "tools/fuzz/ProgramMemory.h"
@@ -108,18 +109,12 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
         // saved.
+        {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
         {"game-profile",
          {{"", {"profile", "book", "@DISC", "@DIR", "demo_workout", "--slot", "0", "--today", "20110315"}, "PROFILE0"}},
          FixProfileBlock,
          true},
     };
-}
-
-// The demo disc the build writes: bin/../disc beside this program.
-std::string DemoDisc() {
-    std::error_code ignored;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    return (self.parent_path().parent_path() / "disc").string();
 }
 
 // One temporary folder per process, removed at exit.
@@ -177,7 +172,7 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
             } else if (arg == "@DIR") {
                 args.push_back(folder.string());
             } else if (arg == "@DISC") {
-                args.push_back(DemoDisc());
+                args.push_back(GameLoaders::DemoDisc());
             } else if (arg.rfind("@OUT", 0) == 0) {
                 args.push_back((dir / ("out" + arg.substr(4))).string());
             } else {
@@ -189,6 +184,20 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
         argv.push_back(nullptr);
         int status = 0;
         {
+            // Commands that set the disc root to their own folder leave it so;
+            // the next run starts from the tool's own disc again.
+            halctool::SetUpDisc();
+            char current[1024] = "/";
+            DVDGetCurrentDir(current, sizeof current);
+            const std::string root = DVDGetRoot(), folder = current;
+            struct Restore {
+                const std::string& root;
+                const std::string& folder;
+                ~Restore() {
+                    DVDSetRoot(root.c_str());
+                    DVDChangeDir(folder.c_str());
+                }
+            } restore{root, folder};
             std::optional<ProgramMemory> memory;
             if (target.programMemory) memory.emplace(bytes.size());
             status = run.call != nullptr ? run.call(in.c_str()) : halctool::RunCommand(int(args.size()), argv.data());

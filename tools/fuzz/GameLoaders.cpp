@@ -1,6 +1,8 @@
 #include "tools/fuzz/GameLoaders.h"
 
+#include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,19 @@
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastMember.h"
 #include "base/serialization/CastTree.h"
+#include "base/files/FileSystem.h"
+#include "base/scripting/ScriptManager.h"
 #include "engine/elements/GameElement.h"
+#include "platform/audio/AudioHost.h"
+#include "platform/host/HostOptions.h"
+#include "platform/sonder/SonderTime.h"
+#include "sound/CSound_Functor.h"
+#include "sound/CSound_Main.h"
+#include "sound/CSound_SonderInterface.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/ClassInfo.h"
+#include "workout/data/WorkoutInfo.h"
+#include "workout/running/Workout.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationData.h"
 #include "engine/animation/Marrow.h"
@@ -30,22 +44,16 @@ namespace {
 
 String SamePath(const String& path) { return path; }
 
-// The input's folder is the disc while a loader runs, the file at its root;
-// the disc the commands use comes back after.
+// The input's folder is the disc while a loader runs, the file at its root
+// (the caller puts the tool's disc back after).
 class DiscAtInput {
 public:
-    explicit DiscAtInput(const char* path) : root(DVDGetRoot()), name("/" + std::filesystem::path(path).filename().string()) {
-        halctool::SetUpDisc();
-        root = DVDGetRoot();
+    explicit DiscAtInput(const char* path) : name("/" + std::filesystem::path(path).filename().string()) {
         DVDSetRoot(std::filesystem::path(path).parent_path().c_str());
     }
-    ~DiscAtInput() { DVDSetRoot(root.c_str()); }
-    DiscAtInput(const DiscAtInput&) = delete;
-    DiscAtInput& operator=(const DiscAtInput&) = delete;
     String Name() const { return String(name.c_str()); }
 
 private:
-    std::string root;
     std::string name;
 };
 
@@ -149,6 +157,78 @@ int GameLoaders::CastFile(const char* path) {
     }
     casts->Exit();
     return read ? 0 : halctool::Fail("'%s': the cast tree read no file", path);
+}
+
+}  // namespace fuzz
+
+namespace fuzz {
+
+std::string GameLoaders::DemoDisc() {
+    std::error_code ignored;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    return (self.parent_path().parent_path() / "disc").string();
+}
+
+int GameLoaders::WorkoutDefinition(const char* path) {
+    // The host's root is the disc, as the commands have it; the current
+    // folder and the game's shortcuts lead into the demo disc.
+    const std::string disc = DemoDisc();
+    DVDSetRoot("/");
+    DVDChangeDir(disc.c_str());
+    FileSystem* files = FileSystem::Instance();
+    files->SetShortcut("[PP]", disc.c_str());
+    files->SetShortcut("[CP]", (disc + "/common").c_str());
+    files->SetShortcut("[PFP]", (disc + "/wii").c_str());
+    files->SetShortcut("[GCP]", "[CP]");
+    files->SetShortcut("[SOUND_BASE]", (disc + "/wii/Sound").c_str());
+    files->SetShortcut("[CAM]", "[PFP]/Cameras");
+    files->SetShortcut("[ANIM]", "[PFP]/Animations");
+    ScriptManager::Instance()->Init();
+    WorkoutManager* manager = WorkoutManager::Instance();
+    manager->Init();
+    const std::string folder = std::filesystem::path(path).parent_path().string() + "/";
+    std::unique_ptr<CData::WorkoutInfo> info(manager->LoadWorkoutInfo(String(folder.c_str())));
+    int status = 0;
+    if (info == nullptr) {
+        status = halctool::Fail("'%s': the catalogue read no workout", path);
+    } else {
+        HostGetOptions().headless = true;
+        AudioHostReset();
+        CSound::Main::Initialize();
+        CSound::Main::InitializeSubsystems(nullptr);
+        constexpr u32 kStart = 1000;
+        SDR_set_ms_count(kStart);
+        CData::ClassInfo classInfo;
+        manager->GetClassById(info->classID, classInfo);
+        const float tempo = CSound::Main::WorkoutInit(*info, classInfo, false);
+        // The voice is prepared on the sound thread from the definition: wait for it.
+        CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true);
+        {
+            Workout workout(false);
+            workout.BindWorkoutInfo(info.get());
+            if (workout.Init(tempo)) {
+                workout.Start();
+                const float total = workout.GetTotalDuration();
+                const double span = std::isfinite(total) && total > 0.0f && total < 3600.0f ? double(total) : 60.0;
+                for (int frame = 1; frame <= 9; ++frame) {
+                    SDR_set_ms_count(kStart + u32(span * 1000.0 * frame / 8.0));
+                    workout.Update(float(span / 8.0));
+                }
+            } else {
+                status = halctool::Fail("'%s': the workout did not start", path);
+            }
+            workout.Exit();
+        }
+        CSound::Main::Shutdown();
+        AudioHostReset();
+        HostGetOptions().headless = false;
+        SDR_ms_count_use_host();
+    }
+    manager->Exit();
+    ScriptManager::Instance()->Exit();
+    std::error_code ignored;
+    files->SetShortcut("[PP]", std::filesystem::current_path(ignored).c_str());
+    return status;
 }
 
 }  // namespace fuzz

@@ -1,7 +1,10 @@
 #pragma once
 // Fuzzing bodies that load a file the way the program does, where no halctool
 // command does the same: each takes the input's host path and returns 0 when
-// the file was used, 1 when it was refused.
+// the file was used, 1 when it was refused. They may move the disc root; the
+// caller (FuzzTargets::RunInput) puts it back.
+#include <string>
+
 namespace fuzz {
 
 class GameLoaders {
@@ -23,6 +26,13 @@ public:
     // state reads its own, the members made by class name; the members that
     // are scene elements then run three frames.
     static int CastFile(const char* path);
+    // A workout definition ("wo_definition.xml") read by the catalogue over
+    // the demo disc, its sound prepared as the workout state prepares it and
+    // the workout run on the sound clock: nine frames spread over its length.
+    static int WorkoutDefinition(const char* path);
+
+    // The demo disc the build writes: bin/../disc beside this program.
+    static std::string DemoDisc();
 };
 
 }  // namespace fuzz
