@@ -57,6 +57,24 @@ private:
     std::string name;
 };
 
+// The texture manager as start-up leaves it (its missing texture made),
+// for the loaders that ask it for pictures; taken down after only when this
+// made it.
+class TexturesUp {
+public:
+    TexturesUp() : made(TextureManager::Instance()->GetMissingTexture() == nullptr) {
+        if (made) TextureManager::Instance()->Init();
+    }
+    ~TexturesUp() {
+        if (made) TextureManager::Instance()->Exit();
+    }
+    TexturesUp(const TexturesUp&) = delete;
+    TexturesUp& operator=(const TexturesUp&) = delete;
+
+private:
+    bool made;
+};
+
 u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
 
 int MountAndRead(const char* path, DataFileSystem::OpenMode mode, u32 heap) {
@@ -97,15 +115,13 @@ int GameLoaders::ArchiveLoaded(const char* path) { return MountAndRead(path, Dat
 int GameLoaders::Picture(const char* path) {
     DiscAtInput disc(path);
     static TextureManager::PlatformPathCallback callback(&SamePath);
+    TexturesUp textures;
     TextureManager* manager = TextureManager::Instance();
-    // Each input meets a manager that starts empty, as at start-up.
-    manager->Init();
     manager->SetPlatformPathCallback(&callback);
     TextureBase<TextureImpl>* texture = manager->LoadTexture(disc.Name(), TextureManager::MIPMAP_BUILD_2);
     manager->SetPlatformPathCallback(nullptr);
     const bool loaded = texture != manager->GetMissingTexture();
     texture->RemoveReference();
-    manager->Exit();
     return loaded ? 0 : halctool::Fail("'%s': the texture manager gave the missing texture", path);
 }
 
@@ -142,6 +158,7 @@ namespace fuzz {
 
 int GameLoaders::CastFile(const char* path) {
     DiscAtInput disc(path);
+    TexturesUp textures;
     CastManager* casts = CastManager::Instance();
     casts->Init();
     CastTree* tree = casts->GetCastTree();
@@ -175,6 +192,7 @@ int GameLoaders::WorkoutDefinition(const char* path) {
     const std::string disc = DemoDisc();
     DVDSetRoot("/");
     DVDChangeDir(disc.c_str());
+    TexturesUp textures;
     FileSystem* files = FileSystem::Instance();
     files->SetShortcut("[PP]", disc.c_str());
     files->SetShortcut("[CP]", (disc + "/common").c_str());
