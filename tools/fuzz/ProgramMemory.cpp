@@ -15,18 +15,22 @@ int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile 
                                               void (*freeHook)(const volatile void*));
 std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 void __sanitizer_print_stack_trace();
+void __sanitizer_report_error_summary(const char* summary);
 }
 #endif
 
 namespace fuzz {
 namespace {
 
-// Written without allocating: the hooks run inside the allocator.
+// Written without allocating: the hooks run inside the allocator. The
+// sanitizer repeats the text as its summary, on its own copy of stderr (a
+// harness closes the program's).
 [[noreturn]] void Finding(const char* text) {
     ssize_t written = write(2, text, std::strlen(text));
     (void)written;
 #if defined(HALC_HEAP_ASAN)
     __sanitizer_print_stack_trace();
+    __sanitizer_report_error_summary(text);
 #endif
     std::abort();
 }
