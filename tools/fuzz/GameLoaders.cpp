@@ -10,24 +10,13 @@
 #include "base/files/DataFileSystem.h"
 #include "base/files/File.h"
 #include "base/files/FileBuffer.h"
+#include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
+#include "base/scripting/ScriptManager.h"
 #include "base/serialization/Cast.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastMember.h"
 #include "base/serialization/CastTree.h"
-#include "base/files/FileSystem.h"
-#include "base/scripting/ScriptManager.h"
-#include "engine/elements/GameElement.h"
-#include "platform/audio/AudioHost.h"
-#include "platform/host/HostOptions.h"
-#include "platform/sonder/SonderTime.h"
-#include "sound/CSound_Functor.h"
-#include "sound/CSound_Main.h"
-#include "sound/CSound_SonderInterface.h"
-#include "workout/catalogue/WorkoutManager.h"
-#include "workout/data/ClassInfo.h"
-#include "workout/data/WorkoutInfo.h"
-#include "workout/running/Workout.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationData.h"
 #include "engine/animation/Marrow.h"
@@ -35,21 +24,36 @@
 #include "engine/animation/MarrowResourceManager.h"
 #include "engine/animation/MarrowUtil.h"
 #include "engine/animation/ModelData.h"
+#include "engine/elements/GameElement.h"
 #include "engine/textures/TextureManager.h"
+#include "platform/audio/AudioHost.h"
 #include "platform/dvd/DVD.h"
+#include "platform/host/HostOptions.h"
+#include "platform/sonder/SonderTime.h"
+#include "sound/CSound_Functor.h"
+#include "sound/CSound_Main.h"
+#include "sound/CSound_SonderInterface.h"
 #include "tools/halctool/HalcTool.h"
+#include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/ClassInfo.h"
+#include "workout/data/WorkoutInfo.h"
+#include "workout/running/Workout.h"
 
 namespace fuzz {
 namespace {
 
 String SamePath(const String& path) { return path; }
 
-// The input's folder is the disc while a loader runs, the file at its root
-// (the caller puts the tool's disc back after).
+// The folder above the input's is the disc while a loader runs (the caller
+// puts the tool's disc back after). Each run has a folder of its own, so the
+// input's disc path is new every run: no cache keyed by path (textures,
+// animation files) answers for an earlier input.
 class DiscAtInput {
 public:
-    explicit DiscAtInput(const char* path) : name("/" + std::filesystem::path(path).filename().string()) {
-        DVDSetRoot(std::filesystem::path(path).parent_path().c_str());
+    explicit DiscAtInput(const char* path) {
+        const std::filesystem::path input(path);
+        name = "/" + input.parent_path().filename().string() + "/" + input.filename().string();
+        DVDSetRoot(input.parent_path().parent_path().c_str());
     }
     String Name() const { return String(name.c_str()); }
 
