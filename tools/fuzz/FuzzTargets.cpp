@@ -106,10 +106,10 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},
         {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true},
+        {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
         // saved.
-        {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
         {"game-profile",
          {{"", {"profile", "book", "@DISC", "@DIR", "demo_workout", "--slot", "0", "--today", "20110315"}, "PROFILE0"}},
          FixProfileBlock,
@@ -189,7 +189,7 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
             halctool::SetUpDisc();
             char current[1024] = "/";
             DVDGetCurrentDir(current, sizeof current);
-            const std::string root = DVDGetRoot(), folder = current;
+            const std::string discRoot = DVDGetRoot(), discFolder = current;
             struct Restore {
                 const std::string& root;
                 const std::string& folder;
@@ -197,7 +197,7 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
                     DVDSetRoot(root.c_str());
                     DVDChangeDir(folder.c_str());
                 }
-            } restore{root, folder};
+            } restore{discRoot, discFolder};
             std::optional<ProgramMemory> memory;
             if (target.programMemory) memory.emplace(bytes.size());
             status = run.call != nullptr ? run.call(in.c_str()) : halctool::RunCommand(int(args.size()), argv.data());
