@@ -101,7 +101,8 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          {{"dat", {}, "in", &GameLoaders::Archive}, {"dat", {}, "in", &GameLoaders::ArchiveLoaded}},
          nullptr,
          true},
-        {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true},
+        // A class name the program does not know ends it, as casts specify.
+        {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true, "Factory: could not create"},
         {"game-marrow", loaderForms({"mrw", "mrwz", "mrr", "mrrz"}, &GameLoaders::Animation), nullptr, true},
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},
@@ -199,7 +200,7 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
                 }
             } restore{discRoot, discFolder};
             std::optional<ProgramMemory> memory;
-            if (target.programMemory) memory.emplace(bytes.size());
+            if (target.programMemory) memory.emplace(bytes.size(), target.specifiedEnd);
             status = run.call != nullptr ? run.call(in.c_str()) : halctool::RunCommand(int(args.size()), argv.data());
         }
         std::fflush(stdout);

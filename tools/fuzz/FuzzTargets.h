@@ -39,6 +39,9 @@ public:
         void (*fixUp)(std::vector<u8>& bytes);
         // Runs under the program's memory rules (ProgramMemory).
         bool programMemory = false;
+        // The start of the one fatal message the loader's format specifies
+        // for a bad file (not a finding), or nullptr.
+        const char* specifiedEnd = nullptr;
     };
 
     static const std::vector<Target>& All();

@@ -35,7 +35,12 @@ namespace {
     std::abort();
 }
 
+// The fatal message a loader's format specifies for a bad file, or null.
+std::atomic<const char*> gSpecifiedEnd{nullptr};
+
 void FatalIsFinding(const char* message) {
+    const char* specified = gSpecifiedEnd.load();
+    if (specified != nullptr && std::strncmp(message, specified, std::strlen(specified)) == 0) return;
     char text[512];
     std::snprintf(text, sizeof text, "halcfuzz: the program would end: %s\n", message);
     Finding(text);
@@ -83,7 +88,9 @@ void InstallHooks() {
 
 }  // namespace
 
-ProgramMemory::ProgramMemory(std::size_t inputBytes) : previous(FatalError::SetFatalErrorHandler(&FatalIsFinding)) {
+ProgramMemory::ProgramMemory(std::size_t inputBytes, const char* specifiedEnd)
+    : previous(FatalError::SetFatalErrorHandler(&FatalIsFinding)) {
+    gSpecifiedEnd.store(specifiedEnd);
 #if defined(HALC_HEAP_ASAN)
     InstallHooks();
     gInputBytes.store(inputBytes);
@@ -99,6 +106,7 @@ ProgramMemory::~ProgramMemory() {
     gRequestLimit.store(0);
 #endif
     FatalError::SetFatalErrorHandler(previous);
+    gSpecifiedEnd.store(nullptr);
 }
 
 }  // namespace fuzz

@@ -3,7 +3,11 @@
 // run the program's own loaders. The program ends itself when a request
 // fails ("Out of Memory", a fatal error); a harness must see that as a
 // finding, not as a refusal. While a ProgramMemory lives:
-// - every fatal error aborts, naming its message (the program would end);
+// - every fatal error aborts, naming its message (the program would end),
+//   but for the one end a loader's format specifies for a bad file (a cast
+//   naming a class the program does not know): that message starting with
+//   `specifiedEnd` returns from the handler, as the fatal screen's handler
+//   may, and the loader goes on without the object;
 // - with AddressSanitizer (which replaces the program's heaps, so a request
 //   never fails there), every single request larger than
 //       RequestLimit(input) = kFixedBytes + kBytesPerInputByte * input bytes
@@ -28,7 +32,7 @@ public:
 
     static std::size_t RequestLimit(std::size_t inputBytes) { return kFixedBytes + kBytesPerInputByte * inputBytes; }
 
-    explicit ProgramMemory(std::size_t inputBytes);
+    explicit ProgramMemory(std::size_t inputBytes, const char* specifiedEnd = nullptr);
     ~ProgramMemory();
     ProgramMemory(const ProgramMemory&) = delete;
     ProgramMemory& operator=(const ProgramMemory&) = delete;

@@ -33,6 +33,29 @@ TEST(ProgramMemoryTest, FatalErrorIsAFinding) {
         "halcfuzz: the program would end: Out of Memory \\(Heap: 0 Size: 123 bytes\\)");
 }
 
+// The end a format specifies for a bad file returns to the loader; any
+// other fatal error is still a finding.
+TEST(ProgramMemoryTest, SpecifiedEndReturnsToTheLoader) {
+    {
+        ProgramMemory memory(16, "Factory: could not create");
+        FatalError("Factory: could not create\n\"%s\"", "NoSuchClass");
+    }
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(16, "Factory: could not create");
+            MemoryAllocation::OutOfMemory(123, 0);
+        },
+        "halcfuzz: the program would end: Out of Memory");
+    // Only while the rules live.
+    EXPECT_DEATH(
+        {
+            { ProgramMemory memory(16, "Factory: could not create"); }
+            ProgramMemory memory(16);
+            FatalError("Factory: could not create\n\"%s\"", "NoSuchClass");
+        },
+        "halcfuzz: the program would end: Factory: could not create");
+}
+
 // With the program's heaps the request fails and ends the program; with the
 // sanitizer's allocator the limit stops it first.
 TEST(ProgramMemoryTest, RequestBeyondBothArenasIsAFinding) {
