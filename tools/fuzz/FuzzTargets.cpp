@@ -110,7 +110,8 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
-        // saved.
+        // saved. The session puts in its own fatal handler (exit 1), which a
+        // harness reports as the target exiting.
         {"game-profile",
          {{"", {"profile", "book", "@DISC", "@DIR", "demo_workout", "--slot", "0", "--today", "20110315"}, "PROFILE0"}},
          FixProfileBlock,
