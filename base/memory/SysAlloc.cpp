@@ -7,7 +7,8 @@
 #include "platform/os/OSMemory.h"
 
 namespace {
-constexpr unsigned kSysAlignment = 16;
+// Unused where the sanitizer owns the allocator.
+[[maybe_unused]] constexpr unsigned kSysAlignment = 16;
 }  // namespace
 
 extern "C" void* __sys_alloc(unsigned long size) {

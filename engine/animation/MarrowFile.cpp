@@ -39,12 +39,24 @@ void MarrowFile::Clear() {
     }
 }
 
-u32 MarrowFile::GetModelDataCount() const { return info && info->ModelCount > 0 ? u32(info->ModelCount) : 0; }
-u32 MarrowFile::GetMeshDataCount() const { return info && info->MeshCount > 0 ? u32(info->MeshCount) : 0; }
+// A list the file leaves null holds nothing, whatever its count says; an
+// index past the count gives a handle without an item.
+u32 MarrowFile::GetModelDataCount() const {
+    return info && info->Models && info->ModelCount > 0 ? u32(info->ModelCount) : 0;
+}
+u32 MarrowFile::GetMeshDataCount() const {
+    return info && info->Meshes && info->MeshCount > 0 ? u32(info->MeshCount) : 0;
+}
 u32 MarrowFile::GetAnimationDataCount() const {
-    return info && info->AnimationCount > 0 ? u32(info->AnimationCount) : 0;
+    return info && info->Animations && info->AnimationCount > 0 ? u32(info->AnimationCount) : 0;
 }
 
-ModelData MarrowFile::GetModelData(u32 i) const { return ModelData(this, info->Models[i]); }
-MeshData MarrowFile::GetMeshData(u32 i) const { return MeshData(this, info->Meshes[i]); }
-AnimationData MarrowFile::GetAnimationData(u32 i) const { return AnimationData(this, info->Animations[i]); }
+ModelData MarrowFile::GetModelData(u32 i) const {
+    return ModelData(this, i < GetModelDataCount() ? info->Models[i].Object : nullptr);
+}
+MeshData MarrowFile::GetMeshData(u32 i) const {
+    return MeshData(this, i < GetMeshDataCount() ? info->Meshes[i].Object : nullptr);
+}
+AnimationData MarrowFile::GetAnimationData(u32 i) const {
+    return AnimationData(this, i < GetAnimationDataCount() ? info->Animations[i].Object : nullptr);
+}

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "base/core/Checksum.h"
+#include "platform/dvd/DVD.h"
 #include "profile/ProfileSaveBlock.h"
+#include "tools/fuzz/GameLoaders.h"
+#include "tools/fuzz/ProgramMemory.h"
 #include "tools/halctool/HalcTool.h"
 
 namespace fuzz {
@@ -46,6 +50,11 @@ std::vector<FuzzTargets::Target> MakeTargets() {
     std::vector<Run> images;
     for (const char* ext : {"png", "jpg", "tga", "bmp"})
         images.push_back(Run{ext, {"image", "convert", "@IN", "@OUT.tga"}});
+    auto loaderForms = [](std::vector<const char*> extensions, int (*call)(const char*)) {
+        std::vector<Run> runs;
+        for (const char* ext : extensions) runs.push_back(Run{ext, {}, "in", call});
+        return runs;
+    };
     return {
         {"bml-dump", {{"bml", {"bml", "dump", "@IN"}}}, nullptr},
         {"bml-from-xml", {{"xml", {"bml", "from-xml", "@IN", "@OUT.bml"}}}, nullptr},
@@ -87,6 +96,26 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"zwk-build", {{"xml", {"zwk", "build", "@IN", "@OUT.zwk"}}}, nullptr},
         {"zwk-dump", {{"zwk", {"zwk", "dump", "@IN", "--disasm"}}}, nullptr},
         {"zwk-run", {{"zwk", {"zwk", "run", "@IN", "--frames", "30", "--calls"}}}, nullptr},
+        // The program's loaders under its memory rules.
+        {"game-dat",
+         {{"dat", {}, "in", &GameLoaders::Archive}, {"dat", {}, "in", &GameLoaders::ArchiveLoaded}},
+         nullptr,
+         true},
+        // A class name the program does not know ends it, as casts specify.
+        {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true, "Factory: could not create"},
+        {"game-marrow", loaderForms({"mrw", "mrwz", "mrr", "mrrz"}, &GameLoaders::Animation), nullptr, true},
+        // A movie through the middleware's player.
+        {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},
+        {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true},
+        {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
+        // The input is the first player's save file in the flash folder: the
+        // profile loaded at start-up over the demo disc, a workout booked and
+        // saved. The session puts in its own fatal handler (exit 1), which a
+        // harness reports as the target exiting.
+        {"game-profile",
+         {{"", {"profile", "book", "@DISC", "@DIR", "demo_workout", "--slot", "0", "--today", "20110315"}, "PROFILE0"}},
+         FixProfileBlock,
+         true},
     };
 }
 
@@ -132,9 +161,8 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
         const std::filesystem::path folder = dir / std::to_string(++serial);
         std::error_code ignored;
         std::filesystem::create_directory(folder, ignored);
-        const std::string in =
-            (folder / (std::string(run.stem) + "." + (extension.empty() ? std::string(run.extension) : extension)))
-                .string();
+        const std::string ext = extension.empty() ? std::string(run.extension) : extension;
+        const std::string in = (folder / (std::string(run.stem) + (ext.empty() ? "" : "." + ext))).string();
         if (!halctool::WriteHostFile(in.c_str(), bytes.data(), bytes.size())) {
             std::fprintf(stderr, "halcfuzz: cannot write %s\n", in.c_str());
             std::abort();
@@ -143,6 +171,10 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
         for (const std::string& arg : run.args) {
             if (arg == "@IN") {
                 args.push_back(in);
+            } else if (arg == "@DIR") {
+                args.push_back(folder.string());
+            } else if (arg == "@DISC") {
+                args.push_back(GameLoaders::DemoDisc());
             } else if (arg.rfind("@OUT", 0) == 0) {
                 args.push_back((dir / ("out" + arg.substr(4))).string());
             } else {
@@ -152,7 +184,26 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
         std::vector<char*> argv;
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
-        const int status = halctool::RunCommand(int(args.size()), argv.data());
+        int status = 0;
+        {
+            // Commands that set the disc root to their own folder leave it so;
+            // the next run starts from the tool's own disc again.
+            halctool::SetUpDisc();
+            char current[1024] = "/";
+            DVDGetCurrentDir(current, sizeof current);
+            const std::string discRoot = DVDGetRoot(), discFolder = current;
+            struct Restore {
+                const std::string& root;
+                const std::string& folder;
+                ~Restore() {
+                    DVDSetRoot(root.c_str());
+                    DVDChangeDir(folder.c_str());
+                }
+            } restore{discRoot, discFolder};
+            std::optional<ProgramMemory> memory;
+            if (target.programMemory) memory.emplace(bytes.size(), target.specifiedEnd);
+            status = run.call != nullptr ? run.call(in.c_str()) : halctool::RunCommand(int(args.size()), argv.data());
+        }
         std::fflush(stdout);
         std::filesystem::remove_all(folder, ignored);
         if (status != 0 && status != 1) {

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "animation_format/MarrowExports.h"
+#include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/writer/MarrowDescription.h"
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowRawImage.h"
@@ -305,6 +307,34 @@ TEST_F(MarrowResourceManagerTest, FilesAskingForMoreThanTheHeapsHoldStayUnloaded
     MemoryAllocation::outOfMemCallback = previousHandler;
     marrow::SetAllocator(previousAllocator);
     EXPECT_EQ(outOfMemoryCalls, 0);
+}
+
+// A raw image whose list of models or of animations is null while its count
+// is not loads with none of them; an index past the count gives an empty
+// handle.
+TEST_F(MarrowResourceManagerTest, NullListsHoldNothing) {
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    struct row {
+        const char* name;
+        std::size_t slot;
+        u32 models, animations;
+    };
+    const row rows[] = {{"nomodels.mrr", offsetof(marrow_file_info, Models), 0, 1},
+                        {"noanimations.mrr", offsetof(marrow_file_info, Animations), 1, 0}};
+    for (const row& r : rows) {
+        std::vector<u8> image = mrr;
+        std::memset(image.data() + r.slot, 0, sizeof(void*));
+        Write(r.name, image);
+        MarrowFile* file = manager->LoadFile(String("/") + String(r.name));
+        ASSERT_NE(file, nullptr) << r.name;
+        ASSERT_TRUE(file->IsLoaded()) << r.name;
+        EXPECT_EQ(file->GetModelDataCount(), r.models) << r.name;
+        EXPECT_EQ(file->GetAnimationDataCount(), r.animations) << r.name;
+        EXPECT_EQ(file->GetModelData(r.models).GetItem(), nullptr) << r.name;
+        EXPECT_EQ(file->GetAnimationData(r.animations).GetItem(), nullptr) << r.name;
+        EXPECT_EQ(file->GetMeshData(file->GetMeshDataCount()).GetItem(), nullptr) << r.name;
+        file->RemoveReference();
+    }
 }
 
 TEST_F(MarrowResourceManagerTest, FourThreadsLoadAndReleaseOneFile) {

@@ -1,0 +1,117 @@
+// The fuzzing harnesses' memory rules: what the program would end on (a
+// fatal error, a request its heaps cannot serve) and a request larger than
+// the input can justify abort with a message naming it; inside the limit
+// and after the rules end, requests are served as before.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "base/core/FatalError.h"
+#include "base/memory/HeapSanitizer.h"
+#include "base/memory/MemoryAllocation.h"
+#include "tools/fuzz/ProgramMemory.h"
+
+namespace {
+
+using fuzz::ProgramMemory;
+
+// Kept from the optimiser: a request whose block nobody reads may go.
+void* volatile gBlock = nullptr;
+
+void Request(std::size_t bytes) {
+    gBlock = ::operator new(bytes);
+    ::operator delete(gBlock);
+}
+
+TEST(ProgramMemoryTest, FatalErrorIsAFinding) {
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(16);
+            MemoryAllocation::OutOfMemory(123, 0);
+        },
+        "halcfuzz: the program would end: Out of Memory \\(Heap: 0 Size: 123 bytes\\)");
+}
+
+// The end a format specifies for a bad file returns to the loader; any
+// other fatal error is still a finding.
+TEST(ProgramMemoryTest, SpecifiedEndReturnsToTheLoader) {
+    {
+        ProgramMemory memory(16, "Factory: could not create");
+        FatalError("Factory: could not create\n\"%s\"", "NoSuchClass");
+    }
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(16, "Factory: could not create");
+            MemoryAllocation::OutOfMemory(123, 0);
+        },
+        "halcfuzz: the program would end: Out of Memory");
+    // Only while the rules live.
+    EXPECT_DEATH(
+        {
+            { ProgramMemory memory(16, "Factory: could not create"); }
+            ProgramMemory memory(16);
+            FatalError("Factory: could not create\n\"%s\"", "NoSuchClass");
+        },
+        "halcfuzz: the program would end: Factory: could not create");
+}
+
+// With the program's heaps the request fails and ends the program; with the
+// sanitizer's allocator the limit stops it first.
+TEST(ProgramMemoryTest, RequestBeyondBothArenasIsAFinding) {
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(16);
+            Request(ProgramMemory::kArenaBytes + 1);
+        },
+        "halcfuzz: ");
+}
+
+TEST(ProgramMemoryTest, RequestLargerThanTheInputJustifiesIsAFinding) {
+#if !defined(HALC_HEAP_ASAN)
+    GTEST_SKIP() << "without the sanitizer the program's heaps answer";
+#else
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(1000);
+            Request(ProgramMemory::RequestLimit(1000) + 1);
+        },
+        "halcfuzz: a request of 4258305 bytes for an input of 1000 bytes \\(at most 4258304\\)");
+    // The limit grows with the input.
+    ProgramMemory memory(1000);
+    Request(ProgramMemory::RequestLimit(1000));
+#endif
+}
+
+// Many blocks, each inside the limit, that together outgrow the arenas.
+TEST(ProgramMemoryTest, LiveBytesBeyondTheArenasAreAFinding) {
+#if !defined(HALC_HEAP_ASAN)
+    GTEST_SKIP() << "without the sanitizer the program's heaps answer";
+#else
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(0);
+            for (std::size_t held = 0; held <= ProgramMemory::kArenaBytes; held += ProgramMemory::kFixedBytes) {
+                gBlock = ::operator new(ProgramMemory::kFixedBytes);
+            }
+        },
+        "new live bytes for an input of 0 bytes: more than the console's arenas");
+    // Freed blocks no longer count.
+    ProgramMemory memory(0);
+    for (std::size_t made = 0; made <= 2 * ProgramMemory::kArenaBytes; made += ProgramMemory::kFixedBytes) {
+        Request(ProgramMemory::kFixedBytes);
+    }
+#endif
+}
+
+TEST(ProgramMemoryTest, RulesEndWithTheirScope) {
+    const FatalError::Handler before = FatalError::SetFatalErrorHandler(nullptr);
+    FatalError::SetFatalErrorHandler(before);
+    { ProgramMemory memory(0); }
+    EXPECT_EQ(before, FatalError::SetFatalErrorHandler(before));
+#if defined(HALC_HEAP_ASAN)
+    Request(ProgramMemory::RequestLimit(0) + 1);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The program's memory rules around one fuzzing input, for the targets that
+// run the program's own loaders. The program ends itself when a request
+// fails ("Out of Memory", a fatal error); a harness must see that as a
+// finding, not as a refusal. While a ProgramMemory lives:
+// - every fatal error aborts, naming its message (the program would end),
+//   but for the one end a loader's format specifies for a bad file (a cast
+//   naming a class the program does not know): that message starting with
+//   `specifiedEnd` returns from the handler, as the fatal screen's handler
+//   may, and the loader goes on without the object;
+// - with AddressSanitizer (which replaces the program's heaps, so a request
+//   never fails there), every single request larger than
+//       RequestLimit(input) = kFixedBytes + kBytesPerInputByte * input bytes
+//   aborts, and so do more than kArenaBytes (both console arenas) of new
+//   live memory: a loader may size a buffer by what the file holds (a
+//   picture's pixels, an unpacked member) but not by a count the file only
+//   claims. Without the sanitizer the program's own heaps answer: a request
+//   they cannot serve reaches the fatal error.
+// One at a time per process; requests on every thread count while it lives.
+#include <cstddef>
+
+#include "base/core/FatalError.h"
+#include "platform/os/OSMemory.h"
+
+namespace fuzz {
+
+class ProgramMemory {
+public:
+    static constexpr std::size_t kFixedBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kBytesPerInputByte = 64;
+    static constexpr std::size_t kArenaBytes = std::size_t(OS_MEM1_DEFAULT_SIZE) + OS_MEM2_DEFAULT_SIZE;
+
+    static std::size_t RequestLimit(std::size_t inputBytes) { return kFixedBytes + kBytesPerInputByte * inputBytes; }
+
+    explicit ProgramMemory(std::size_t inputBytes, const char* specifiedEnd = nullptr);
+    ~ProgramMemory();
+    ProgramMemory(const ProgramMemory&) = delete;
+    ProgramMemory& operator=(const ProgramMemory&) = delete;
+
+private:
+    FatalError::Handler previous;
+};
+
+}  // namespace fuzz
