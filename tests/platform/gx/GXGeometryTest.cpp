@@ -264,6 +264,10 @@ std::vector<u32> DrawLitScene(u32 workers) {
     GXLightObj sun, spot;
     GXInitLightPos(&sun, 3e5f, 6e5f, 1e6f);
     GXInitLightColor(&sun, GXColor{200, 180, 160, 255});
+    // A light object starts as undefined bytes: the spot channel reads the
+    // sun's direction and attenuation too, so they are set (no attenuation).
+    GXInitLightDir(&sun, 0, 0, -1);
+    GXInitLightAttn(&sun, 1, 0, 0, 1, 0, 0);
     GXLoadLightObjImm(&sun, GX_LIGHT0);
     GXInitLightPos(&spot, 0.5f, 0.5f, 1);
     GXInitLightDir(&spot, 0, 0, -1);
