@@ -336,7 +336,9 @@ private:
         }
         Schedule(SlotAt, RebaseStrings ? write_kind::Add : write_kind::StringCallback, stored);
     }
-    // Rebases a stored pointer slot that must designate Size bytes.
+    // Rebases a stored pointer slot that must designate Size bytes. Objects,
+    // arrays and definitions start on a 4-byte boundary (the image's own
+    // start is aligned): the readers use them in place, as their structures.
     bool PointerSlot(u64 SlotAt, u64 Size) {
         u64 stored = Slot(SlotAt);
         if (stored == 0) {
@@ -344,6 +346,9 @@ private:
         }
         if (!Inside(stored, Size)) {
             return Fail("a pointer lies outside the image");
+        }
+        if (stored % 4 != 0) {
+            return Fail("a pointer is not 4-byte aligned");
         }
         Schedule(SlotAt, write_kind::Add, stored);
         return true;

@@ -669,6 +669,8 @@ TEST(MarrowTreeConversionTest, RebasingRejectsOffsetsOutsideTheImageAndChangesNo
         {"pointer array past the end", offsetof(node, Children), 508},
         {"definition past the end", offsetof(node, ExtraType), 490},
         {"child reference far away", raw_image::Child + offsetof(node, Next), u64(1) << 40},
+        {"reference off its boundary", offsetof(node, Next), 401},
+        {"array off its boundary", offsetof(node, Values), raw_image::Values + 2},
     };
     for (const damage& d : cases) {
         raw_image image;
