@@ -201,7 +201,7 @@ bool FuzzTargets::RunInput(const Target& target, const u8* data, std::size_t siz
                 }
             } restore{discRoot, discFolder};
             std::optional<ProgramMemory> memory;
-            if (target.programMemory) memory.emplace(bytes.size(), target.specifiedEnd);
+            if (target.programMemory) memory.emplace(bytes.size(), target.specifiedEnd, target.liveBudget);
             status = run.call != nullptr ? run.call(in.c_str()) : halctool::RunCommand(int(args.size()), argv.data());
         }
         std::fflush(stdout);

@@ -42,6 +42,10 @@ public:
         // The start of the one fatal message the loader's format specifies
         // for a bad file (not a finding), or nullptr.
         const char* specifiedEnd = nullptr;
+        // The new live memory one input may leave while it runs: the heap the
+        // loader draws from (ProgramMemory::kDefaultHeapBytes, ...); 0 for
+        // both console arenas.
+        std::size_t liveBudget = 0;
     };
 
     static const std::vector<Target>& All();

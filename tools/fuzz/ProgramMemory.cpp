@@ -53,6 +53,7 @@ std::atomic<std::size_t> gInputBytes{0};
 // New live bytes since the ProgramMemory began (frees of older blocks make
 // it smaller: it never over-counts).
 std::atomic<long long> gLiveBytes{0};
+std::atomic<std::size_t> gLiveBudget{ProgramMemory::kArenaBytes};
 
 void OnMalloc(const volatile void*, std::size_t size) {
     const std::size_t limit = gRequestLimit.load(std::memory_order_relaxed);
@@ -67,10 +68,12 @@ void OnMalloc(const volatile void*, std::size_t size) {
     }
     const long long live = gLiveBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) +
                            static_cast<long long>(size);
-    if (live > static_cast<long long>(ProgramMemory::kArenaBytes)) {
+    const std::size_t budget = gLiveBudget.load(std::memory_order_relaxed);
+    if (live > static_cast<long long>(budget)) {
         std::snprintf(text, sizeof text,
-                      "halcfuzz: %lld new live bytes for an input of %zu bytes: more than the console's arenas\n",
-                      live, gInputBytes.load());
+                      "halcfuzz: %lld new live bytes for an input of %zu bytes: more than the loader's heap can "
+                      "spare (%zu)\n",
+                      live, gInputBytes.load(), budget);
         Finding(text);
     }
 }
@@ -88,16 +91,18 @@ void InstallHooks() {
 
 }  // namespace
 
-ProgramMemory::ProgramMemory(std::size_t inputBytes, const char* specifiedEnd)
+ProgramMemory::ProgramMemory(std::size_t inputBytes, const char* specifiedEnd, std::size_t liveBudget)
     : previous(FatalError::SetFatalErrorHandler(&FatalIsFinding)) {
     gSpecifiedEnd.store(specifiedEnd);
 #if defined(HALC_HEAP_ASAN)
     InstallHooks();
     gInputBytes.store(inputBytes);
     gLiveBytes.store(0);
+    gLiveBudget.store(liveBudget != 0 ? liveBudget : kArenaBytes);
     gRequestLimit.store(RequestLimit(inputBytes));
 #else
     (void)inputBytes;
+    (void)liveBudget;
 #endif
 }
 

@@ -11,8 +11,9 @@
 // - with AddressSanitizer (which replaces the program's heaps, so a request
 //   never fails there), every single request larger than
 //       RequestLimit(input) = kFixedBytes + kBytesPerInputByte * input bytes
-//   aborts, and so do more than kArenaBytes (both console arenas) of new
-//   live memory: a loader may size a buffer by what the file holds (a
+//   aborts, and so do more new live memory than the budget: the heap the
+//   loader draws from (kDefaultHeapBytes, kMem2Bytes, kSonderHeapBytes) or,
+//   by default, both console arenas (kArenaBytes): a loader may size a buffer by what the file holds (a
 //   picture's pixels, an unpacked member) but not by a count the file only
 //   claims. Without the sanitizer the program's own heaps answer: a request
 //   they cannot serve reaches the fatal error.
@@ -29,10 +30,15 @@ public:
     static constexpr std::size_t kFixedBytes = std::size_t(4) << 20;
     static constexpr std::size_t kBytesPerInputByte = 64;
     static constexpr std::size_t kArenaBytes = std::size_t(OS_MEM1_DEFAULT_SIZE) + OS_MEM2_DEFAULT_SIZE;
+    // The budgets of the heaps a loader may draw from.
+    static constexpr std::size_t kDefaultHeapBytes = std::size_t(24) << 20;
+    static constexpr std::size_t kMem2Bytes = std::size_t(OS_MEM2_DEFAULT_SIZE);
+    static constexpr std::size_t kSonderHeapBytes = std::size_t(2) << 20;
 
     static std::size_t RequestLimit(std::size_t inputBytes) { return kFixedBytes + kBytesPerInputByte * inputBytes; }
 
-    explicit ProgramMemory(std::size_t inputBytes, const char* specifiedEnd = nullptr);
+    // `liveBudget`: the new live bytes allowed while it lives (0: kArenaBytes).
+    explicit ProgramMemory(std::size_t inputBytes, const char* specifiedEnd = nullptr, std::size_t liveBudget = 0);
     ~ProgramMemory();
     ProgramMemory(const ProgramMemory&) = delete;
     ProgramMemory& operator=(const ProgramMemory&) = delete;

@@ -95,7 +95,15 @@ TEST(ProgramMemoryTest, LiveBytesBeyondTheArenasAreAFinding) {
                 gBlock = ::operator new(ProgramMemory::kFixedBytes);
             }
         },
-        "new live bytes for an input of 0 bytes: more than the console's arenas");
+        "new live bytes for an input of 0 bytes: more than the loader's heap can spare \\(92274688\\)");
+    // A loader drawing from one heap has that heap's budget: the sound heap's
+    // 2 MB are outgrown by the first 4 MB block.
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(0, nullptr, ProgramMemory::kSonderHeapBytes);
+            gBlock = ::operator new(ProgramMemory::kFixedBytes);
+        },
+        "more than the loader's heap can spare \\(2097152\\)");
     // Freed blocks no longer count.
     ProgramMemory memory(0);
     for (std::size_t made = 0; made <= 2 * ProgramMemory::kArenaBytes; made += ProgramMemory::kFixedBytes) {
