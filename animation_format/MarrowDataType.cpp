@@ -1,7 +1,9 @@
 #include "animation_format/MarrowDataType.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/marrow/MarrowLog.h"
@@ -236,17 +238,42 @@ s32 GetMemberArrayWidth(const data_type_definition& Member) {
     return Member.ArrayWidth == 0 ? 1 : Member.ArrayWidth;
 }
 
-s32 GetMemberTypeSize(const data_type_definition& Member) {
-    return GetMemberUnitSize(Member) * GetMemberArrayWidth(Member);
+namespace {
+
+// A size that an s32 cannot hold is logged and read as 0: no caller strides,
+// allocates or copies by a wrapped value.
+s32 NarrowSize(s64 Size, const char* What) {
+    if (Size < 0 || Size > s64(std::numeric_limits<s32>::max())) {
+        MarrowLogError(DataTypeLogMessage, "%s %lld is out of range for int%d %s", What, static_cast<long long>(Size), 32,
+                       "GetTotalObjectSize");
+        return 0;
+    }
+    return s32(Size);
 }
 
-s32 GetTotalObjectSize(const data_type_definition* Type) {
-    s32 size = 0;
+}  // namespace
+
+s32 GetMemberTypeSize(const data_type_definition& Member) {
+    return NarrowSize(s64(GetMemberUnitSize(Member)) * GetMemberArrayWidth(Member), "MemberSize");
+}
+
+s64 GetTotalObjectSizeWide(const data_type_definition* Type) {
+    // Saturates: nested inline widths can multiply past 64 bits.
+    constexpr s64 Limit = s64(1) << 62;
+    s64 size = 0;
     for (; Type && Type->Type != EndMember; ++Type) {
-        size += GetMemberTypeSize(*Type);
+        const s64 unit = Type->Type == InlineMember ? (Type->ReferenceType ? GetTotalObjectSizeWide(Type->ReferenceType) : 0)
+                                                    : s64(GetMemberUnitSize(*Type));
+        const s64 width = std::max<s64>(GetMemberArrayWidth(*Type), 0);
+        if (unit > 0 && width > (Limit - size) / unit) {
+            return Limit;
+        }
+        size += unit * width;
     }
     return size;
 }
+
+s32 GetTotalObjectSize(const data_type_definition* Type) { return NarrowSize(GetTotalObjectSizeWide(Type), "ObjectSize"); }
 
 s32 GetTotalObjectSizePlatform(const data_type_definition* Type, s32 PointerSizeInBits) {
     s32 size = 0;

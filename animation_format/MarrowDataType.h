@@ -142,7 +142,10 @@ s32 GetMemberUnitSize(const data_type_definition& Member);
 s32 GetMemberUnitSizePlatform(s32 MemberType, s32 PointerSizeInBits);
 s32 GetMemberArrayWidth(const data_type_definition& Member);
 s32 GetMemberTypeSize(const data_type_definition& Member);
+// 0, with an error logged, for a size beyond an s32.
 s32 GetTotalObjectSize(const data_type_definition* Type);
+// The same in 64 bits: an inline member's width times its type's size, summed.
+s64 GetTotalObjectSizeWide(const data_type_definition* Type);
 s32 GetTotalTypeSize(const data_type_definition* Type);
 // Object size in a file of the given pointer size (inline members included).
 s32 GetTotalObjectSizePlatform(const data_type_definition* Type, s32 PointerSizeInBits);

@@ -10,8 +10,10 @@
 // the image: three bits per image byte (slot starts, their kind, the layout
 // words read; in pages made where bits are set) and about 32 bytes per
 // object or array reached through a pointer, at most BookkeepingAllowance +
-// BookkeepingPerImageByte bytes per image byte in all; the
-// steps of the walk are bounded the same way. An image that needs more, or a
+// BookkeepingPerImageByte bytes per image byte in all, the definitions read
+// from the image included; the steps of the walk (elements, inline elements,
+// pointers, definition records) are bounded the same way. Definitions are read
+// with a list of their own, never by recursion, so nesting costs no stack. An image that needs more, or a
 // refused request, fails the rebasing before anything is written.
 #include <algorithm>
 #include <cstring>
@@ -39,6 +41,8 @@ constexpr u64 BookkeepingAllowance = u64(1) << 20;
 constexpr u64 BookkeepingPerImageByte = 3;
 constexpr u64 StepAllowance = u64(1) << 20;
 constexpr u64 StepsPerImageByte = 4;
+// A definition's entry in the table of image types: about a map node.
+constexpr u64 TypeEntryBytes = 64;
 
 template <typename T>
 struct runtime_allocator {
@@ -356,6 +360,12 @@ private:
 
     type_info* Resolve(type_place Place, u32 Depth);
     type_info* ParseImage(u64 At, u32 Depth);
+    bool ParseOneImageType(u64 At, runtime_vector<u64>* Unread);
+    // Definitions read from the image cost bookkeeping like the walk's own.
+    bool ChargeTypes(u64 Bytes) {
+        TypeBytes += Bytes;
+        return TypeBytes <= BookkeepingLimit || Fail("the image needs more bookkeeping than its size allows");
+    }
     type_info* ParseProgram(const data_type_definition* Type, u32 Depth);
     bool Size(type_info* Type, u32 Depth);
     // An object (or array of Count objects) is walked once per type it is
@@ -366,7 +376,7 @@ private:
         if (At == 0 || !Type->HasSlots || Failed) {
             return;
         }
-        const u64 others = SlotStarts.Bytes() + CallbackSlots.Bytes() + LayoutStarts.Bytes() +
+        const u64 others = SlotStarts.Bytes() + CallbackSlots.Bytes() + LayoutStarts.Bytes() + TypeBytes +
                            u64(Pending.capacity()) * sizeof(pending_walk);
         visit_table::entry* entry =
             Visits.Find(Type->Number, u32(At), BookkeepingLimit > others ? BookkeepingLimit - others : 0);
@@ -395,6 +405,7 @@ private:
     void* UserData;
     bool Failed = false;
     u64 BookkeepingLimit = 0;
+    u64 TypeBytes = 0;  // definitions read, with their records and table entries
     u64 Steps = 0;
     u64 StepLimit = 0;
     std::deque<type_info, runtime_allocator<type_info>> TypeStore;  // never moves its elements
@@ -429,21 +440,38 @@ type_info* rebaser::ParseProgram(const data_type_definition* Type, u32) {
     return slot;
 }
 
-// A definition stored in the image: checked, and its name and reference
-// slots scheduled for rebasing, once.
-type_info* rebaser::ParseImage(u64 At, u32 Depth) {
+// A definition stored in the image, with every definition it names: each is
+// checked, and its name and reference slots scheduled for rebasing, once.
+type_info* rebaser::ParseImage(u64 At, u32) {
+    runtime_vector<u64> unread{At};
+    while (!unread.empty() && !Failed) {
+        const u64 next = unread.back();
+        unread.pop_back();
+        if (ImageTypes.find(next) == ImageTypes.end() && !ParseOneImageType(next, &unread)) {
+            return nullptr;
+        }
+    }
     auto known = ImageTypes.find(At);
-    if (known != ImageTypes.end()) {
-        return known->second;
+    return Failed || known == ImageTypes.end() ? nullptr : known->second;
+}
+
+bool rebaser::ParseOneImageType(u64 At, runtime_vector<u64>* Unread) {
+    // A definition is read in place as a structure, like an object.
+    if (At % 4 != 0) {
+        return Fail("a type definition is not 4-byte aligned");
     }
     type_info* result = &TypeStore.emplace_back();
     result->Number = u32(TypeStore.size());
     ImageTypes.emplace(At, result);
-    runtime_vector<u64> references;
+    if (!ChargeTypes(sizeof(type_info) + TypeEntryBytes)) {
+        return false;
+    }
     for (u64 record = At;; record += ImageRecordSize) {
         if (!Inside(record, ImageRecordSize)) {
-            Fail("a type definition lies outside the image");
-            return nullptr;
+            return Fail("a type definition lies outside the image");
+        }
+        if (!Step()) {
+            return false;
         }
         s32 memberType = LayoutWord(record);
         if (memberType == EndMember) {
@@ -451,31 +479,27 @@ type_info* rebaser::ParseImage(u64 At, u32 Depth) {
         }
         s32 stored = LayoutWord(record + offsetof(data_type_definition, ArrayWidth));
         if (memberType < 0 || memberType >= OnePastLastMemberType || stored < 0) {
-            Fail("a type definition in the image is not valid");
-            return nullptr;
+            return Fail("a type definition in the image is not valid");
         }
         const u64 nameSlot = record + offsetof(data_type_definition, Name);
         const u64 referenceSlot = record + offsetof(data_type_definition, ReferenceType);
         StringSlot(nameSlot);
         u64 reference = Slot(referenceSlot);
         if (reference != 0) {
-            if (!Inside(reference, ImageRecordSize)) {
-                Fail("a type definition lies outside the image");
-                return nullptr;
+            if (!PointerSlot(referenceSlot, ImageRecordSize)) {
+                return false;
             }
-            Schedule(referenceSlot, write_kind::Add, reference);
-            references.push_back(reference);
+            if (ImageTypes.find(reference) == ImageTypes.end()) {
+                Unread->push_back(reference);
+            }
+        }
+        if (!ChargeTypes(sizeof(record_info) + sizeof(u64))) {
+            return false;
         }
         s32 width = IsPointerMemberType(memberType) || stored == 0 ? 1 : stored;
         result->Records.push_back(record_info{memberType, width, 0, type_place{nullptr, reference}});
     }
-    for (u64 reference : references) {
-        if (Depth > 1024 || !ParseImage(reference, Depth + 1)) {
-            Fail("type definitions nest too deeply");
-            return nullptr;
-        }
-    }
-    return result;
+    return !Failed;
 }
 
 bool rebaser::Size(type_info* Type, u32 Depth) {
@@ -511,6 +535,11 @@ bool rebaser::Size(type_info* Type, u32 Depth) {
             if (!inner) {
                 return false;
             }
+            // As a file's type check does: elements of no bytes could repeat
+            // without end, and no reader strides over them.
+            if (inner->Size == 0) {
+                return Fail("an inline member's type holds no bytes");
+            }
             r.UnitSize = inner->Size;
             hasSlots = hasSlots || (r.Width > 0 && inner->HasSlots);
         } else {
@@ -542,8 +571,10 @@ void rebaser::WalkMembers(type_info* Type, u64 At, u32 Depth) {
         };
         switch (r.Type) {
             case InlineMember: {
+                // Elements without slots hold nothing to rebase; each one
+                // walked is a step.
                 type_info* inner = Resolve(r.Reference, Depth + 1);
-                for (s32 i = 0; inner && i < r.Width; ++i) {
+                for (s32 i = 0; inner && inner->HasSlots && i < r.Width && !Failed && Step(); ++i) {
                     WalkMembers(inner, At + u64(i) * r.UnitSize, Depth + 1);
                 }
                 break;

@@ -23,7 +23,10 @@ namespace {
 #define ConversionError(...) MarrowLogError(DataTypeLogMessage, __VA_ARGS__)
 
 constexpr u32 HostPointerSize = sizeof(void*);
-constexpr u32 MaximumDepth = 256;
+// Objects and inline members nest at most this deep in a converted tree: the
+// walks recurse per level and must fit a loader's 256 KB stack in every build
+// (the program's own trees nest a dozen levels).
+constexpr u32 MaximumDepth = 64;
 // A tree converted out of a loaded file takes at most this much output: a
 // fixed allowance and a multiple of the file's bytes. Converting a file of
 // an older layout copies what changed and shares the rest, so only a damaged

@@ -337,6 +337,15 @@ marrow_mesh_deformer* MarrowNewMeshDeformer(const marrow_data_type_definition* S
         Kind > MarrowDeformPositionNormalTangentBinormal) {
         return nullptr;
     }
+    // Strides are s32: a vertex type larger than that cannot be deformed.
+    for (const marrow_data_type_definition* type : {SourceType, TargetType}) {
+        const s64 size = GetTotalObjectSizeWide(type);
+        if (size <= 0 || size > s64(std::numeric_limits<s32>::max())) {
+            MarrowLogError(ApplicationLogMessage, "MarrowNewMeshDeformer: a vertex type of %lld bytes cannot be deformed",
+                           static_cast<long long>(size));
+            return nullptr;
+        }
+    }
     auto* d = new (std::nothrow) marrow_mesh_deformer;
     if (!d) {
         return nullptr;

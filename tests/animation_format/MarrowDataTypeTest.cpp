@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation_format/MarrowDataType.h"
+#include "animation_format/runtime/MarrowRuntime.h"
 #include "tests/animation_format/MarrowTestSupport.h"
 
 using namespace marrow;
@@ -69,6 +70,27 @@ TEST(MarrowDataTypeTest, ArrayWidthOfPointerMembersIsAlwaysOne) {
     EXPECT_EQ(1, GetMemberArrayWidth(DefineMember(StringMember, "S", nullptr, 3)));
     EXPECT_TRUE(log.Has("Member.ArrayWidth == 0 was not true"));
     EXPECT_EQ(8, GetMemberTypeSize(DefineMember(StringMember, "S", nullptr, 3)));
+}
+
+// Sizes beyond an s32 are summed in 64 bits; the s32 forms log them and give 0,
+// and no deformer strides by them.
+TEST(MarrowDataTypeTest, SizesBeyondAnInt32AreRefusedNotWrapped) {
+    const data_type_definition wide[] = {DefineMember(Real32Member, "Position", nullptr, 3),
+                                         DefineMember(Real32Member, "Pad", nullptr, 1 << 30), EndOfDefinition()};
+    const data_type_definition nested[] = {DefineMember(InlineMember, "Rows", wide, 0x7FFFFFFF),
+                                           DefineMember(InlineMember, "More", wide, 0x7FFFFFFF), EndOfDefinition()};
+    const data_type_definition plain[] = {DefineMember(Real32Member, "Position", nullptr, 3), EndOfDefinition()};
+    log_recorder log;
+    EXPECT_EQ(0, GetMemberTypeSize(wide[1]));
+    EXPECT_EQ(0, GetTotalObjectSize(wide));
+    EXPECT_EQ(12 + (s64(4) << 30), GetTotalObjectSizeWide(wide));
+    EXPECT_EQ(s64(1) << 62, GetTotalObjectSizeWide(nested));
+    EXPECT_TRUE(log.HasPart("out of range for int32"));
+    EXPECT_EQ(nullptr, MarrowNewMeshDeformer(plain, wide, MarrowDeformPosition, 0));
+    EXPECT_EQ(nullptr, MarrowNewMeshDeformer(wide, plain, MarrowDeformPosition, 0));
+    marrow_mesh_deformer* fits = MarrowNewMeshDeformer(plain, plain, MarrowDeformPosition, 0);
+    EXPECT_NE(nullptr, fits);
+    MarrowFreeMeshDeformer(fits);
 }
 
 TEST(MarrowDataTypeTest, InlineMemberWithoutTypeHasSizeZeroAndLogs) {

@@ -219,6 +219,68 @@ TEST(MarrowRebasingMemoryTest, MoreEmptyElementsThanImageBytesAreRefused) {
     }
 }
 
+// A definition stored in an image: 44 bytes, as the host lays it out.
+void PutRecord(std::vector<u8>& Image, u64 At, s32 Type, u64 Reference = 0, s32 Width = 0) {
+    Put32(Image, At, Type);
+    Put64(Image, At + offsetof(data_type_definition, ReferenceType), Reference);
+    Put32(Image, At + offsetof(data_type_definition, ArrayWidth), Width);
+}
+
+const data_type_definition VariantRootType[] = {DefineMember(VariantReferenceMember, "Extra"), EndOfDefinition()};
+
+// Inline members whose type holds no bytes, 2^31 - 1 of them in two levels:
+// no reader strides over them, and walked one by one they never end.
+TEST(MarrowRebasingMemoryTest, InlineMembersOfATypeWithoutBytesAreRefused) {
+    constexpr u64 Outer = 16, Middle = Outer + 3 * 44, Empty = Middle + 2 * 44, Object = Empty + 44;
+    std::vector<u8> image(Object + 8, 0);
+    Put64(image, 0, Outer);
+    Put64(image, 8, Object);
+    PutRecord(image, Outer, InlineMember, Middle, 0x7FFFFFFF);
+    PutRecord(image, Outer + 44, StringMember);
+    PutRecord(image, Middle, InlineMember, Empty, 0x7FFFFFFF);
+    const std::vector<u8> before = image;
+    log_recorder log;
+    EXPECT_FALSE(RebasePointers(VariantRootType, image.data(), image.size(), 0x40000000, true));
+    EXPECT_TRUE(log.Has("RebasePointers: an inline member's type holds no bytes")) << log.All();
+    EXPECT_EQ(image, before);
+}
+
+// A chain of definitions each naming the next, far deeper than any walk by
+// recursion could go on a loader's 256 KB stack: read with a list of its own.
+TEST(MarrowRebasingMemoryTest, DefinitionChainsOfAnyDepthAreReadWithoutRecursion) {
+    constexpr u64 Count = 3000, First = 16, Object = First + Count * 88;
+    std::vector<u8> image(Object + 8, 0);
+    Put64(image, 0, First);
+    Put64(image, 8, Object);
+    for (u64 i = 0; i < Count; ++i) {
+        PutRecord(image, First + 88 * i, ReferenceMember, i + 1 < Count ? First + 88 * (i + 1) : 0);
+    }
+    bool rebased = false;
+    marrow_test::RunOnStack(256 * 1024, [&] { rebased = RebasePointers(VariantRootType, image.data(), image.size(), 0x40000000, true); });
+    EXPECT_TRUE(rebased);
+    EXPECT_EQ(Get64(image, 0), 0x40000000u + First);
+    EXPECT_EQ(Get64(image, First + 88 * (Count - 2) + offsetof(data_type_definition, ReferenceType)),
+              0x40000000u + First + 88 * (Count - 1));
+}
+
+// Definitions read from the image count against its bookkeeping: 1,000
+// definitions each starting one record into the last read the 4,000-record
+// tail again each (3.5 million records from a 176 KB image).
+TEST(MarrowRebasingMemoryTest, DefinitionsReadFromTheImageAreBoundedByIt) {
+    constexpr u64 Records = 4000, First = 16, Object = First + (Records + 1) * 44;
+    std::vector<u8> image(Object + 8, 0);
+    Put64(image, 0, First);
+    Put64(image, 8, Object);
+    for (u64 i = 0; i < Records; ++i) {
+        PutRecord(image, First + 44 * i, Int32Member, i < 1000 ? First + 44 * (i + 1) : 0);
+    }
+    const std::vector<u8> before = image;
+    log_recorder log;
+    EXPECT_FALSE(RebasePointers(VariantRootType, image.data(), image.size(), 0x40000000, true));
+    EXPECT_TRUE(log.HasPart("more")) << log.All();
+    EXPECT_EQ(image, before);
+}
+
 TEST(MarrowRebasingMemoryTest, RunningOutOfMemoryFailsWithTheImageUntouched) {
     constexpr u64 Links = 32, LinkCount = 8, Name = Links + 16 * LinkCount, Bytes = Name + 16;
     std::vector<u8> original(Bytes + 16, 0);

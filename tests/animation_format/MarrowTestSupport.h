@@ -1,8 +1,11 @@
 #pragma once
 // Shared helpers of the animation-format tests: a log recorder and small
 // editors for file images made by our writer.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,25 @@
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow_test {
+
+// Runs Work on a thread of its own with a stack of StackBytes (the loader
+// threads' size), and waits for it.
+inline void RunOnStack(std::size_t StackBytes, const std::function<void()>& Work) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, StackBytes);
+    pthread_t thread;
+    auto body = [](void* Argument) -> void* {
+        (*static_cast<const std::function<void()>*>(Argument))();
+        return nullptr;
+    };
+    if (pthread_create(&thread, &attributes, body, const_cast<std::function<void()>*>(&Work)) == 0) {
+        pthread_join(thread, nullptr);
+    } else {
+        Work();
+    }
+    pthread_attr_destroy(&attributes);
+}
 
 // Records every message while alive; the previous callback comes back after.
 class log_recorder {

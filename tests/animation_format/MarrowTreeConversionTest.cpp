@@ -485,6 +485,43 @@ struct raw_image {
     }
 };
 
+// Chains of objects nesting deeper than the conversion allows are refused
+// before the walk outgrows a loader's 256 KB stack; shallower ones convert.
+const data_type_definition ChainSourceType[] = {DefineMember(ReferenceMember, "Next", ChainSourceType),
+                                                DefineMember(Real32Member, "Value"), EndOfDefinition()};
+const data_type_definition ChainDestType[] = {DefineMember(ReferenceMember, "Next", ChainDestType),
+                                              DefineMember(Int32Member, "Value"), EndOfDefinition()};
+#pragma pack(push, 4)
+struct chain_link {
+    chain_link* Next;
+    f32 Value;
+};
+#pragma pack(pop)
+
+TEST(MarrowTreeConversionTest, DeepChainsAreRefusedWithinALoadersStack) {
+    for (const std::size_t length : {std::size_t(40), std::size_t(300), std::size_t(5000)}) {
+        std::vector<chain_link> links(length);
+        for (std::size_t i = 0; i < length; ++i) {
+            links[i] = {i + 1 < length ? &links[i + 1] : nullptr, f32(i)};
+        }
+        void* converted = nullptr;
+        log_recorder log;
+        marrow_test::RunOnStack(256 * 1024,
+                                [&] { converted = ConvertTree(ChainSourceType, links.data(), ChainDestType); });
+        if (length == 40) {
+            ASSERT_NE(converted, nullptr) << log.All();
+            const auto* last = static_cast<const u8*>(converted) + 39 * 12;
+            s32 value;
+            std::memcpy(&value, last + 8, 4);
+            EXPECT_EQ(value, 39);
+        } else {
+            EXPECT_EQ(converted, nullptr) << length;
+            EXPECT_TRUE(log.HasPart("too deeply")) << length << ": " << log.All();
+        }
+        MarrowDeallocate(converted);
+    }
+}
+
 TEST(MarrowTreeConversionTest, RebasingMakesEveryOffsetAPointerOnce) {
     raw_image image;
     u8* base = image.Bytes.data();
@@ -671,6 +708,8 @@ TEST(MarrowTreeConversionTest, RebasingRejectsOffsetsOutsideTheImageAndChangesNo
         {"child reference far away", raw_image::Child + offsetof(node, Next), u64(1) << 40},
         {"reference off its boundary", offsetof(node, Next), 401},
         {"array off its boundary", offsetof(node, Values), raw_image::Values + 2},
+        {"definition's type off its boundary", raw_image::Definition + offsetof(data_type_definition, ReferenceType),
+         raw_image::Definition + 90},
     };
     for (const damage& d : cases) {
         raw_image image;
