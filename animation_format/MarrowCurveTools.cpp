@@ -39,14 +39,15 @@ s32 MarrowGetResultingDaK32fC32fCurveSize(const marrow::curve2* Source) {
 }
 
 marrow::curve2* MarrowCurveConvertToDaK32fC32fInPlace(const marrow::curve2* Source, const f32* IdentityVector,
-                                                      void* Memory) {
+                                                      s32 IdentityDimension, void* Memory) {
     const marrow::curve_tools* tools = marrow::Tools("CurveConvertToDaK32fC32fInPlace");
-    return tools ? tools->ConvertToDaK32fC32fInPlace(Source, IdentityVector, Memory) : nullptr;
+    return tools ? tools->ConvertToDaK32fC32fInPlace(Source, IdentityVector, IdentityDimension, Memory) : nullptr;
 }
 
-marrow::curve2* MarrowCurveConvertToDaK32fC32f(const marrow::curve2* Source, const f32* IdentityVector) {
+marrow::curve2* MarrowCurveConvertToDaK32fC32f(const marrow::curve2* Source, const f32* IdentityVector,
+                                               s32 IdentityDimension) {
     const marrow::curve_tools* tools = marrow::Tools("CurveConvertToDaK32fC32f");
-    return tools ? tools->ConvertToDaK32fC32f(Source, IdentityVector) : nullptr;
+    return tools ? tools->ConvertToDaK32fC32f(Source, IdentityVector, IdentityDimension) : nullptr;
 }
 
 s32 MarrowCurveSetAllKnotValues(marrow::curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,

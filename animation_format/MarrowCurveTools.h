@@ -13,10 +13,13 @@ struct curve_tools {
     // Bytes of the block ConvertToDaK32fC32fInPlace fills for Source.
     s32 (*GetResultingDaK32fC32fCurveSize)(const curve2* Source);
     // Source as raw float knots and controls in Memory (curve2 first); an
-    // identity curve becomes one knot holding IdentityVector.
-    curve2* (*ConvertToDaK32fC32fInPlace)(const curve2* Source, const f32* IdentityVector, void* Memory);
+    // identity curve becomes one knot holding IdentityVector, which holds
+    // IdentityDimension floats: controls of a larger stored dimension past
+    // them are 0.
+    curve2* (*ConvertToDaK32fC32fInPlace)(const curve2* Source, const f32* IdentityVector, s32 IdentityDimension,
+                                          void* Memory);
     // The same in one block from the runtime's allocator (MarrowDeallocate frees it).
-    curve2* (*ConvertToDaK32fC32f)(const curve2* Source, const f32* IdentityVector);
+    curve2* (*ConvertToDaK32fC32f)(const curve2* Source, const f32* IdentityVector, s32 IdentityDimension);
     // The table's tool slots (MarrowCurve.h says what each does).
     curve_set_all_knot_values* SetAllKnotValues;
     curve_scale_offset_swizzle* ScaleOffsetSwizzle;
@@ -34,8 +37,9 @@ const curve_tools* GetCurveTools();
 
 s32 MarrowGetResultingDaK32fC32fCurveSize(const marrow::curve2* Source);
 marrow::curve2* MarrowCurveConvertToDaK32fC32fInPlace(const marrow::curve2* Source, const f32* IdentityVector,
-                                                      void* Memory);
-marrow::curve2* MarrowCurveConvertToDaK32fC32f(const marrow::curve2* Source, const f32* IdentityVector);
+                                                      s32 IdentityDimension, void* Memory);
+marrow::curve2* MarrowCurveConvertToDaK32fC32f(const marrow::curve2* Source, const f32* IdentityVector,
+                                               s32 IdentityDimension);
 s32 MarrowCurveSetAllKnotValues(marrow::curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
                                 const f32* ControlValues);
 s32 MarrowCurveScaleOffsetSwizzle(marrow::curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,

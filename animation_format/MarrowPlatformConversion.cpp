@@ -24,6 +24,17 @@ constexpr u64 MaximumObjectSize = u64(std::numeric_limits<s32>::max());
 // takes a few; counts taken from a damaged file must not take hours.
 constexpr u64 WorkPerFileByte = 16;
 constexpr u64 WorkAllowance = u64(1) << 20;
+// What the conversion keeps and makes is bounded by what the file holds: a
+// block per place a stored pointer (or the root) names, so no more blocks
+// than fix-ups and roots; definition records no more than fit the sections;
+// and rebuilt sections at most a multiple of the sections read (pointers
+// double from 32 to 64 bits, and places are aligned). A place reached as
+// several types is copied once per type; a file whose every type walks one
+// shared array would otherwise make its size squared.
+constexpr u64 RootBlocks = 2;
+constexpr u64 RecordAllowance = 1024;
+constexpr u64 OutputAllowance = u64(64) << 10;
+constexpr u64 OutputPerFileByte = 4;
 
 struct source_place {
     u32 Section;
@@ -91,10 +102,15 @@ public:
           SourceRecordSize(SourcePointerSize == 32 ? 32 : 44),
           Records(GetMRWSectionArray(File.Header)) {
         u64 fileBytes = 0;
+        u64 fixups = 0;
         for (s32 i = 0; i < File.SectionCount; ++i) {
             fileBytes += u64(Records[i].ExpandedSize) + u64(Records[i].PointerFixupArrayCount) * 12;
+            SectionBytes += Records[i].ExpandedSize;
+            fixups += FixupArrays[i] ? Records[i].PointerFixupArrayCount : 0;
         }
         WorkLimit = WorkAllowance + WorkPerFileByte * fileBytes;
+        BlockLimit = RootBlocks + fixups;
+        RecordLimit = RecordAllowance + SectionBytes / SourceRecordSize;
         Sorted.resize(std::size_t(File.SectionCount));
         Out.resize(std::size_t(File.SectionCount));
         for (s32 i = 0; i < File.SectionCount; ++i) {
@@ -126,6 +142,15 @@ private:
             return false;
         }
         return true;
+    }
+
+    // False, logged once, when the file asks for more than it holds.
+    bool Refuse(const char* What) const {
+        if (!OverBudget) {
+            ConversionError("PlatformConversion: the tree needs more %s than a file of its size can hold", What);
+        }
+        OverBudget = true;
+        return false;
     }
 
     // Source access; every read is checked against the loaded section.
@@ -238,6 +263,10 @@ private:
     mutable u64 Work = 0;
     mutable bool OverBudget = false;
     u64 WorkLimit = 0;
+    u64 SectionBytes = 0;
+    u64 BlockLimit = 0;
+    u64 RecordLimit = 0;
+    u64 LoadedRecords = 0;
 };
 
 s32 converter::LoadType(source_place Place, u32 Depth) {
@@ -260,6 +289,10 @@ s32 converter::LoadType(source_place Place, u32 Depth) {
             break;
         }
         if (memberType < 0 || memberType >= OnePastLastMemberType) {
+            return -1;
+        }
+        if (++LoadedRecords > RecordLimit) {
+            Refuse("type definition records");
             return -1;
         }
         source_type::record r{};
@@ -370,6 +403,9 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
     }
     if (size > MaximumObjectSize) {
         return false;
+    }
+    if (Blocks.size() >= BlockLimit) {
+        return Refuse("places");
     }
     b.Size = u32(size);
     *Found = u32(Blocks.size());
@@ -609,6 +645,7 @@ bool converter::Layout() {
             b.Offset = u32(outer.Offset + element * type.DestSize);
         }
     }
+    u64 made = 0;
     for (u32 i = 0; i < Out.size(); ++i) {
         section_out& s = Out[i];
         u32 alignment = SectionAlignment(i);
@@ -619,8 +656,9 @@ bool converter::Layout() {
             return false;
         }
         s.Total = u32(total);
+        made += total;
     }
-    return true;
+    return made <= OutputAllowance + OutputPerFileByte * SectionBytes || Refuse("bytes");
 }
 
 // The flattened sections, zeroed: the walk writes into them in place.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -14,6 +15,19 @@ namespace marrow {
 namespace {
 
 constexpr u32 PointerBytes = sizeof(void*);
+// The walk keeps one entry per (type, object) it reaches and takes a step per
+// member record, element and pointer. A file from our writer reaches each
+// object as one type or two; a file whose types all walk one shared array
+// would make its size squared. Both are bounded by the bytes the file holds.
+constexpr u64 VisitAllowance = 4096;
+constexpr u64 FileBytesPerVisit = 4;
+constexpr u64 StepAllowance = u64(1) << 20;
+constexpr u64 StepsPerFileByte = 16;
+
+u64 Bound(u64 Allowance, u64 Bytes, u64 Per, bool Divide) {
+    const u64 scaled = Divide ? Bytes / Per : (Bytes > (~u64(0) - Allowance) / Per ? ~u64(0) - Allowance : Bytes * Per);
+    return Allowance + scaled;
+}
 
 bool Aligned4(const void* At) { return reinterpret_cast<std::uintptr_t>(At) % 4 == 0; }
 
@@ -25,7 +39,11 @@ struct pair_hash {
 
 class tree_checker {
 public:
-    explicit tree_checker(const memory_ranges& Ranges) : Ranges(Ranges), Types(Ranges) {}
+    explicit tree_checker(const memory_ranges& Ranges)
+        : Ranges(Ranges),
+          Types(Ranges),
+          VisitLimit(Bound(VisitAllowance, Ranges.TotalBytes(), FileBytesPerVisit, true)),
+          StepLimit(Bound(StepAllowance, Ranges.TotalBytes(), StepsPerFileByte, false)) {}
 
     bool Run(const data_type_definition* Type, const void* Root) {
         if (!Root) {
@@ -45,6 +63,22 @@ public:
     }
 
 private:
+    // One more step of the walk; false (logged once) past the file's allowance.
+    bool Step(u64 Count = 1) {
+        Steps += Count;
+        return Steps <= StepLimit || OverBudget();
+    }
+    bool OverBudget() {
+        if (!Exceeded) {
+            MarrowLogError(FileReadingLogMessage,
+                           "The object tree takes more walking than a file of its size can need (%llu objects, %llu "
+                           "steps)",
+                           static_cast<unsigned long long>(Visited.size()), static_cast<unsigned long long>(Steps));
+        }
+        Exceeded = true;
+        return false;
+    }
+
     // A definition and everything it names: records, names, referenced types.
     bool TypeDeep(const data_type_definition* Type, type_shape* Shape) {
         std::vector<const data_type_definition*> pending{Type};
@@ -58,7 +92,7 @@ private:
                 return false;
             }
             for (const data_type_definition* member = type; member->Type != EndMember; ++member) {
-                if (member->Name && !Types.CheckString(member->Name)) {
+                if (!Step() || (member->Name && !String(member->Name))) {
                     return false;
                 }
                 const data_type_definition* reference = member->ReferenceType;  // a packed field: copy it out
@@ -84,13 +118,32 @@ private:
         if (shape.ObjectSize == 0 || !TypeHasPointers(Type)) {
             return true;
         }
+        if (!Step(Count)) {
+            return false;
+        }
         for (u64 i = 0; i < Count; ++i) {
             const void* item = static_cast<const u8*>(Items) + i * shape.ObjectSize;
             if (Visited.insert({Type, item}).second) {
+                if (Visited.size() > VisitLimit) {
+                    return OverBudget();
+                }
                 Pending.emplace_back(Type, item);
             }
         }
         return true;
+    }
+
+    // A string inside the ranges, scanned once however many slots name it;
+    // its bytes count as steps, so slots into one long text stay bounded.
+    bool String(const char* Text) {
+        if (CheckedStrings.count(Text)) {
+            return true;
+        }
+        if (!Types.CheckString(Text) || !Step(1 + std::strlen(Text) / 16)) {
+            return false;
+        }
+        CheckedStrings.insert(Text);
+        return CheckedStrings.size() <= VisitLimit || OverBudget();
     }
 
     // A null reference is allowed; a non-null one needs a type.
@@ -110,6 +163,9 @@ private:
         }
         const u8* at = Object;
         for (const data_type_definition* m = Type; m->Type != EndMember; ++m) {
+            if (!Step()) {
+                return false;
+            }
             type_shape inner{};
             u64 unit = 0;
             if (m->Type == InlineMember) {
@@ -151,6 +207,9 @@ private:
                                                 !Ranges.Contains(items, u64(count) * PointerBytes)))) {
                     return false;
                 }
+                if (!Step(u64(count))) {
+                    return false;
+                }
                 for (s32 i = 0; i < count; ++i) {
                     if (!Push(M.ReferenceType, ReadPointerSlot(items + u64(i) * PointerBytes))) {
                         return false;
@@ -174,7 +233,7 @@ private:
             case StringMember:
                 for (u64 i = 0; i < Width; ++i) {
                     const char* text = static_cast<const char*>(ReadPointerSlot(At + i * Unit));
-                    if (text && !Types.CheckString(text)) {
+                    if (text && !String(text)) {
                         return false;
                     }
                 }
@@ -187,8 +246,13 @@ private:
     const memory_ranges& Ranges;
     type_checker Types;
     std::unordered_set<const data_type_definition*> DeepChecked;
+    std::unordered_set<const char*> CheckedStrings;
     std::unordered_set<std::pair<const void*, const void*>, pair_hash> Visited;
     std::vector<std::pair<const data_type_definition*, const void*>> Pending;
+    const u64 VisitLimit;
+    const u64 StepLimit;
+    u64 Steps = 0;
+    bool Exceeded = false;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "animation_format/writer/MarrowCurveEditing.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "animation_format/MarrowDataType.h"
@@ -29,14 +30,23 @@ converted_layout LayoutOf(const curve2* Source) {
     if (layout.Dimension < 0 || layout.KnotCount < 0) {
         layout.Dimension = layout.KnotCount = 0;
     }
-    layout.Size = s32(sizeof(curve2) + sizeof(curve_data_da_k32f_c32f)) +
-                  s32(sizeof(f32)) * layout.KnotCount * (1 + layout.Dimension);
+    // In 64 bits: a stored count and dimension may multiply past an s32,
+    // and such a curve has no converted form.
+    const u64 size = u64(sizeof(curve2) + sizeof(curve_data_da_k32f_c32f)) +
+                     u64(sizeof(f32)) * u64(layout.KnotCount) * (1 + u64(layout.Dimension));
+    if (size > u64(std::numeric_limits<s32>::max())) {
+        return converted_layout{};
+    }
+    layout.Size = s32(size);
     return layout;
 }
 
 bool Valid(const curve2* Curve) {
     return Curve != nullptr && Curve->CurveData.Object != nullptr && CurveFormatIsInitializedCorrectly(*Curve, true);
 }
+
+// A curve that has a converted form.
+bool Convertible(const curve2* Curve) { return Valid(Curve) && LayoutOf(Curve).Size > 0; }
 
 u8 FormatOf(const curve2& Curve) { return static_cast<const curve_data_header*>(Curve.CurveData.Object)->Format; }
 u8 DegreeOf(const curve2& Curve) { return static_cast<const curve_data_header*>(Curve.CurveData.Object)->Degree; }
@@ -88,11 +98,12 @@ const curve_tools curve_editing::Tools = {
     &curve_editing::CopyCurve};
 
 s32 curve_editing::GetResultingDaK32fC32fCurveSize(const curve2* Source) {
-    return Valid(Source) ? LayoutOf(Source).Size : 0;
+    return Convertible(Source) ? LayoutOf(Source).Size : 0;
 }
 
-curve2* curve_editing::ConvertToDaK32fC32fInPlace(const curve2* Source, const f32* IdentityVector, void* Memory) {
-    if (!Valid(Source) || Memory == nullptr) {
+curve2* curve_editing::ConvertToDaK32fC32fInPlace(const curve2* Source, const f32* IdentityVector,
+                                                  s32 IdentityDimension, void* Memory) {
+    if (!Convertible(Source) || Memory == nullptr) {
         return nullptr;
     }
     const converted_layout layout = LayoutOf(Source);
@@ -104,7 +115,7 @@ curve2* curve_editing::ConvertToDaK32fC32fInPlace(const curve2* Source, const f3
     if (CurveIsIdentity(*Source)) {
         knots[0] = 0.0f;
         for (s32 i = 0; i < layout.Dimension; ++i) {
-            controls[i] = IdentityVector ? IdentityVector[i] : 0.0f;
+            controls[i] = IdentityVector && i < IdentityDimension ? IdentityVector[i] : 0.0f;
         }
     } else if (layout.KnotCount > 0) {
         CurveExtractKnotValues(*Source, 0, layout.KnotCount, knots, controls, IdentityVector);
@@ -114,12 +125,12 @@ curve2* curve_editing::ConvertToDaK32fC32fInPlace(const curve2* Source, const f3
     return curve;
 }
 
-curve2* curve_editing::ConvertToDaK32fC32f(const curve2* Source, const f32* IdentityVector) {
-    if (!Valid(Source)) {
+curve2* curve_editing::ConvertToDaK32fC32f(const curve2* Source, const f32* IdentityVector, s32 IdentityDimension) {
+    if (!Convertible(Source)) {
         return nullptr;
     }
     void* memory = MarrowAllocateAligned(alignof(curve2), std::size_t(LayoutOf(Source).Size));
-    return memory ? ConvertToDaK32fC32fInPlace(Source, IdentityVector, memory) : nullptr;
+    return memory ? ConvertToDaK32fC32fInPlace(Source, IdentityVector, IdentityDimension, memory) : nullptr;
 }
 
 s32 curve_editing::SetAllKnotValues(curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,

@@ -13,8 +13,10 @@ public:
     static const curve_tools Tools;
 
     static s32 GetResultingDaK32fC32fCurveSize(const curve2* Source);
-    static curve2* ConvertToDaK32fC32fInPlace(const curve2* Source, const f32* IdentityVector, void* Memory);
-    static curve2* ConvertToDaK32fC32f(const curve2* Source, const f32* IdentityVector);
+    // IdentityVector holds IdentityDimension floats (curve_tools says more).
+    static curve2* ConvertToDaK32fC32fInPlace(const curve2* Source, const f32* IdentityVector, s32 IdentityDimension,
+                                              void* Memory);
+    static curve2* ConvertToDaK32fC32f(const curve2* Source, const f32* IdentityVector, s32 IdentityDimension);
     static s32 SetAllKnotValues(curve2* Curve, s32 KnotCount, s32 Dimension, const f32* KnotValues,
                                 const f32* ControlValues);
     static s32 ScaleOffsetSwizzle(curve2* Curve, s32 Dimension, const s32* Swizzles, const f32* Scales,

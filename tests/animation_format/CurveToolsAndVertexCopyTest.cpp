@@ -136,7 +136,7 @@ TEST(MarrowCurveTools, QuantisedCurveConvertsToRawFloats) {
     // curve2, the 28-byte record, 3 knots and 3 controls.
     const s32 size = MarrowGetResultingDaK32fC32fCurveSize(&f.Curve);
     EXPECT_EQ(s32(sizeof(curve2)) + 28 + 24, size);
-    curve2* converted = MarrowCurveConvertToDaK32fC32f(&f.Curve, nullptr);
+    curve2* converted = MarrowCurveConvertToDaK32fC32f(&f.Curve, nullptr, 0);
     ASSERT_NE(nullptr, converted);
     ASSERT_TRUE(MarrowCurveIsTypeDaK32fC32f(converted));
     const curve_data_da_k32f_c32f* data = MarrowCurveGetContentsOfDaK32fC32f(converted);
@@ -160,7 +160,7 @@ TEST(MarrowCurveTools, AnIdentityBecomesOneKnotHoldingTheIdentityVector) {
     curve2 curve{{CurveDataDaIdentityType, &identity}};
     alignas(16) u8 memory[128];
     ASSERT_LE(MarrowGetResultingDaK32fC32fCurveSize(&curve), s32(sizeof memory));
-    curve2* converted = MarrowCurveConvertToDaK32fC32fInPlace(&curve, MarrowCurveIdentityOrientation, memory);
+    curve2* converted = MarrowCurveConvertToDaK32fC32fInPlace(&curve, MarrowCurveIdentityOrientation, 4, memory);
     ASSERT_EQ(static_cast<void*>(memory), static_cast<void*>(converted));
     const curve_data_da_k32f_c32f* data = MarrowCurveGetContentsOfDaK32fC32f(converted);
     ASSERT_EQ(1, data->KnotCount);
@@ -168,6 +168,25 @@ TEST(MarrowCurveTools, AnIdentityBecomesOneKnotHoldingTheIdentityVector) {
     EXPECT_EQ(0.0f, data->Knots[0]);
     EXPECT_EQ(1.0f, data->Controls[3]);
     EXPECT_EQ(0.0f, data->Controls[0]);
+}
+
+// A stored dimension beyond the caller's vector reads no further than the
+// vector: the rest of the controls are 0.
+TEST(MarrowCurveTools, AnIdentityWiderThanTheCallersVectorReadsOnlyTheVector) {
+    curve_data_da_identity identity{};
+    identity.CurveDataHeader.Format = CurveFormatDaIdentity;
+    identity.Dimension = 9;
+    curve2 curve{{CurveDataDaIdentityType, &identity}};
+    const std::vector<f32> orientation{0.0f, 0.0f, 0.0f, 1.0f};
+    curve2* converted = MarrowCurveConvertToDaK32fC32f(&curve, orientation.data(), 4);
+    ASSERT_NE(nullptr, converted);
+    const curve_data_da_k32f_c32f* data = MarrowCurveGetContentsOfDaK32fC32f(converted);
+    ASSERT_EQ(9, data->ControlCount);
+    const f32 expected[9] = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(expected[i], data->Controls[i]) << i;
+    }
+    MarrowDeallocate(converted);
 }
 
 TEST(MarrowCurveTools, SetAllKnotValuesRequantisesInTheCurvesOwnStorage) {

@@ -469,3 +469,115 @@ TEST(MarrowPlatformConversionTest, AFlattenedSectionThatCannotBeAllocatedIsRepor
 }
 
 }  // namespace marrow_conversion_hand
+
+namespace {
+
+using namespace marrow;
+
+// A one-section little-endian file laid out by hand (our writer copies an
+// array once per type it is reached as): K holders, each of a type of its
+// own, each holding the same array of N elements as an element type of its
+// own. Every (type, element) pair is one more object for a walk that copies
+// or checks per type. Pointers are PointerBytes wide; no names.
+struct hand_laid_section {
+    explicit hand_laid_section(u32 PointerBytes) : P(PointerBytes), R(PointerBytes == 4 ? 32 : 44) {}
+    u32 Grow(u32 Bytes) {
+        const u32 where = u32(Data.size());
+        Data.resize(Data.size() + Bytes, 0);
+        return where;
+    }
+    void Put(u32 At, u32 Value) { std::memcpy(&Data[At], &Value, 4); }
+    // A definition of one member and the end record.
+    u32 Type(s32 Member) {
+        const u32 where = Grow(2 * R);
+        Put(where, u32(Member));
+        return where;
+    }
+    void Refer(u32 From, u32 To) {
+        Fixups.push_back(From);
+        Fixups.push_back(0);
+        Fixups.push_back(To);
+    }
+    const u32 P, R;
+    std::vector<u8> Data;
+    std::vector<u32> Fixups;  // from, section, offset
+};
+
+std::vector<u8> SharedArrayFile(u32 K, u32 N, u32 PointerBytes) {
+    hand_laid_section s(PointerBytes);
+    const u32 P = PointerBytes;
+    const u32 root = s.Grow(4 + P);
+    const u32 rootType = s.Type(ReferenceToArrayMember);
+    const u32 slotType = s.Type(VariantReferenceMember);
+    const u32 leafType = s.Type(Int32Member);
+    s.Refer(rootType + 4 + P, slotType);
+    const u32 array = s.Grow(N * P);
+    const u32 slots = s.Grow(K * 2 * P);
+    s.Put(root, K);
+    s.Refer(root + 4, slots);
+    for (u32 k = 0; k < K; ++k) {
+        const u32 element = s.Type(ReferenceMember);
+        s.Refer(element + 4 + P, leafType);
+        const u32 holderType = s.Type(ReferenceToArrayMember);
+        s.Refer(holderType + 4 + P, element);
+        const u32 holder = s.Grow(4 + P);
+        s.Put(holder, N);
+        s.Refer(holder + 4, array);
+        s.Refer(slots + k * 2 * P, holderType);
+        s.Refer(slots + k * 2 * P + P, holder);
+    }
+    // The magic rows of the 32-bit and 64-bit little-endian layouts, as
+    // big-endian words; each is stored little-endian like every other word.
+    static const u32 Row32[4] = {0xC06CDE29u, 0x2B53A4BAu, 0xA5B7F525u, 0xEEE266F6u};
+    static const u32 Row64[4] = {0x5E499BE5u, 0x141F636Fu, 0xA9EB131Eu, 0xC4EDBE90u};
+    const u32 headerSize = 32 + 72 + 44, dataSize = u32(s.Data.size()), fixupOffset = headerSize + dataSize;
+    const u32 fixupCount = u32(s.Fixups.size() / 3);
+    const u32* row = P == 4 ? Row32 : Row64;
+    std::vector<u32> words(row, row + 4);
+    // HeaderSize, HeaderFormat, reserved; the header (version, total size,
+    // CRC, section array offset and count, root type and root object
+    // references, type tag, the rest 0); one stored section of 32-bit words.
+    const u32 head[] = {headerSize, 0, 0, 0, 7, fixupOffset + 12 * fixupCount, 0, 72, 1, 0, rootType, 0, root,
+                        0x80000032u, 0, 0, 0, 0, 0, 0, 0, 0,
+                        0, headerSize, dataSize, dataSize, 8, dataSize, dataSize, fixupOffset, fixupCount, 0, 0};
+    words.insert(words.end(), std::begin(head), std::end(head));
+    std::vector<u8> bytes(words.size() * 4);
+    std::memcpy(bytes.data(), words.data(), bytes.size());
+    bytes.insert(bytes.end(), s.Data.begin(), s.Data.end());
+    const std::size_t at = bytes.size();
+    bytes.resize(at + s.Fixups.size() * 4);
+    std::memcpy(bytes.data() + at, s.Fixups.data(), s.Fixups.size() * 4);
+    return bytes;
+}
+
+// 500 types over one array of 500 elements: a quarter of a million (type,
+// element) pairs from a file of about 100 KB. The tree check and the
+// conversion keep no more than the file holds and refuse it; a file of a few
+// types over the same array loads.
+TEST(MarrowPlatformConversionTest, TypesWalkingOneSharedArrayAreBoundedByTheFile) {
+    struct row {
+        u32 K;
+        s32 PointerSize;
+        bool Loads;
+        const char* Message;
+    };
+    const row rows[] = {
+        {4, 64, true, ""},
+        {4, 32, true, ""},
+        {500, 64, false, "The object tree takes more walking than a file of its size can need"},
+        {500, 32, false, "PlatformConversion: the tree needs more "},
+    };
+    for (const row& r : rows) {
+        const std::vector<u8> bytes = SharedArrayFile(r.K, 500, u32(r.PointerSize / 8));
+        marrow_test::log_recorder log;
+        marrow::file* file = marrow_test::Load(bytes);
+        EXPECT_EQ(file != nullptr, r.Loads)
+            << r.K << " types, " << r.PointerSize << " bits (" << bytes.size() << " bytes): " << log.All();
+        if (!r.Loads) {
+            EXPECT_TRUE(log.HasPart(r.Message)) << r.K << " types, " << r.PointerSize << " bits: " << log.All();
+        }
+        FreeFile(file);
+    }
+}
+
+}  // namespace

@@ -103,7 +103,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          true},
         // A class name the program does not know ends it, as casts specify.
         {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true, "Factory: could not create"},
-        {"game-marrow", loaderForms({"mrw", "mrwz", "mrr", "mrrz"}, &GameLoaders::Animation), nullptr, true},
+        // Animation files are read into MEM2.
+        {"game-marrow",
+         loaderForms({"mrw", "mrwz", "mrr", "mrrz"}, &GameLoaders::Animation),
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kMem2Bytes},
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},
         {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true},
