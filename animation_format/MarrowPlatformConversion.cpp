@@ -34,7 +34,7 @@ constexpr u64 WorkAllowance = u64(1) << 20;
 constexpr u64 RootBlocks = 2;
 constexpr u64 RecordAllowance = 1024;
 constexpr u64 OutputAllowance = u64(64) << 10;
-constexpr u64 OutputPerFileByte = 4;
+constexpr u64 OutputPerFileByte = 8;
 
 struct source_place {
     u32 Section;
