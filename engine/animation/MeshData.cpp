@@ -116,7 +116,8 @@ u64 MeshData::GetBuildBytes() const {
     const u64 count = vertices && vertices->VertexCount > 0 && vertices->Vertices ? u64(vertices->VertexCount) : 0;
     const u64 loaded = GetFile() ? GetFile()->GetLoadedBytes() : 0;
     // The stored records are read vertex by vertex: they must be there.
-    if (count > 0 && count * MarrowUtil::GetStoredStride(type) > loaded) return UINT64_MAX;
+    const u64 stride = MarrowUtil::GetStoredStride(type);
+    if (count > 0 && stride > 0 && count > loaded / stride) return UINT64_MAX;
     VertexDescription layout;
     MarrowUtil::CreateVertexDescription(layout, type);
     layout.RemoveAttributes(AttributeDescription::USAGE_BONE_INDICES);
@@ -130,6 +131,7 @@ u64 MeshData::GetBuildBytes() const {
         const s64 triangles = groups[g].TriCount;
         if (triangles < 0 || triangles > s64(MarrowUtil::kMaxTrianglesPerList)) continue;  // never built
         bytes += (bytesPerIndex * 3 * u64(triangles) * attributes + 34) & ~u64(31);
+        if (bytes > UINT64_MAX / 2) return UINT64_MAX;  // far past any limit; the sum cannot wrap
     }
     return bytes;
 }
