@@ -258,4 +258,20 @@ void BM_FrustumEightCornersReference(benchmark::State& state) {
 }
 BENCHMARK(BM_FrustumEightCornersReference);
 
+// A vertex description built attribute by attribute, as the mesh builders
+// do from a stored layout: linear in the attribute count (each Add grows the
+// size by its own bytes). The complexity row reads N^2 when every Add
+// recounts the whole list.
+void BM_VertexDescriptionAdd(benchmark::State& state) {
+    const unsigned n = unsigned(state.range(0));
+    const AttributeDescription byte(Usage::USAGE_NONE, AttributeDescription::TYPE_UINT8, 1, 0, 0);
+    for (auto _ : state) {
+        VertexDescription d;
+        for (unsigned i = 0; i < n; ++i) d.Add(byte);
+        benchmark::DoNotOptimize(d.GetVertexSize());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_VertexDescriptionAdd)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity();
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "engine/animation/MarrowFile.h"
 
+#include <algorithm>
+
+#include "animation_format/MarrowExports.h"
 #include "base/files/FileBuffer.h"
 #include "base/files/PathUtil.h"
 #include "engine/animation/MarrowResourceManager.h"
@@ -37,6 +40,19 @@ void MarrowFile::Clear() {
         info = nullptr;
         ownsMemoryImage = false;
     }
+}
+
+u64 MarrowFile::GetLoadedBytes() const {
+    if (!IsLoaded()) return 0;
+    if (ownsMemoryImage) return imageSize;
+    if (!file || !file->Header || !file->Sections) return 0;
+    const marrow::mrw_section* sections = MarrowGetMRWSectionArray(file->Header);
+    const s32 count = std::min<s64>(file->SectionCount, s64(file->Header->SectionArrayCount));
+    u64 bytes = 0;
+    for (s32 i = 0; sections && i < count; ++i) {
+        if (file->Sections[i]) bytes += sections[i].ExpandedSize;
+    }
+    return bytes;
 }
 
 // A list the file leaves null holds nothing, whatever its count says; an

@@ -26,6 +26,12 @@ public:
     // The bytes of a loaded raw image from its file info on (0 for a runtime
     // file): what a walker of the image may read.
     u32 GetMemoryImageSize() const { return ownsMemoryImage ? imageSize : 0; }
+    // The bytes the loaded file holds: a raw image's size, or the runtime
+    // file's loaded sections. What is built from the file (vertex buffers,
+    // display lists) is bounded by a multiple of it.
+    u64 GetLoadedBytes() const;
+    static constexpr u64 kBuiltBytesPerLoadedByte = 16;
+    u64 GetBuildLimit() const { return kBuiltBytesPerLoadedByte * GetLoadedBytes(); }
 
     // Drops a raw image early (the file counts as not loaded); runtime files stay.
     void Clear();

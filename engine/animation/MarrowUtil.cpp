@@ -1,6 +1,7 @@
 #include "engine/animation/MarrowUtil.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -11,7 +12,7 @@
 #include "animation_format/runtime/MarrowRuntime.h"
 #include "base/core/StringUtil.h"
 #include "base/math/Matrix4.h"
-#include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/device/CommandBuffer.h"
 #include "engine/device/VertexBuffer.h"
@@ -177,9 +178,13 @@ void MarrowUtil::StripFractionPart(String& name) {
 
 void MarrowUtil::CreateVertexDescription(VertexDescription& out, const marrow_data_type_definition* type) {
     for (; type && type->Type != marrow::EndMember; ++type) {
+        const TypeAndSize component = LookupMemberType(type->Type);
+        // A member of a type that is no vertex component (no size in the
+        // member-type map: a reference, a string, an empty type) has nothing
+        // to draw: it gets no attribute, rather than a float one of its width.
+        if (component.second == 0 || MarrowGetMemberArrayWidth(type) <= 0) continue;
         const char* raw = type->Name ? type->Name : "";
         const UsageAndIndex usage = LookupUsage(StrippedName(raw));
-        const TypeAndSize component = LookupMemberType(type->Type);
         u32 fraction = 0;
         if (const char* marker = std::strstr(raw, "~f")) {
             const int bits = StringUtil::StrToInt(String(marker + 2));
@@ -217,19 +222,27 @@ const String& MarrowUtil::GetDataTypeName(const UsageAndIndex& usage) {
     return emptyName;
 }
 
-u32 MarrowUtil::GetStrideDTD(const marrow_data_type_definition* type) {
+u64 MarrowUtil::GetStoredStride(const marrow_data_type_definition* type) {
     std::lock_guard<std::mutex> guard(mapLock);
-    u32 stride = 0;
-    for (; type && type->Type != marrow::EndMember; ++type) stride += MemberWidth(*type) * ComponentSize(type->Type);
+    u64 stride = 0;
+    for (; type && type->Type != marrow::EndMember; ++type) {
+        stride += u64(MemberWidth(*type)) * ComponentSize(type->Type);
+    }
     return stride;
 }
 
+u32 MarrowUtil::GetStrideDTD(const marrow_data_type_definition* type) {
+    return u32(std::min<u64>(GetStoredStride(type), 0xFFFFFFFFu));
+}
+
 u32 MarrowUtil::GetDataTypeOffsetDTD(const marrow_data_type_definition* type, const char* name) {
-    u32 offset = 0;
+    u64 offset = 0;
     for (; type && type->Type != marrow::EndMember; ++type) {
-        if (std::strcmp(StrippedName(type->Name).c_str(), name ? name : "") == 0) return offset;
+        if (std::strcmp(StrippedName(type->Name).c_str(), name ? name : "") == 0) {
+            return u32(std::min<u64>(offset, 0xFFFFFFFFu));
+        }
         std::lock_guard<std::mutex> guard(mapLock);
-        offset += MemberWidth(*type) * ComponentSize(type->Type);
+        offset += u64(MemberWidth(*type)) * ComponentSize(type->Type);
     }
     return 0;
 }
@@ -237,6 +250,7 @@ u32 MarrowUtil::GetDataTypeOffsetDTD(const marrow_data_type_definition* type, co
 VertexBuffer* MarrowUtil::CreateVertexBuffer(const marrow_vertex_data* vertices, bool doubleBuffered) {
     const marrow_data_type_definition* type = vertices ? vertices->VertexType : nullptr;
     const u32 count = vertices && vertices->VertexCount > 0 && vertices->Vertices ? u32(vertices->VertexCount) : 0;
+    const u64 stride64 = GetStoredStride(type);
     const u32 stride = GetStrideDTD(type);
     VertexDescription layout;
     CreateVertexDescription(layout, type);
@@ -244,7 +258,7 @@ VertexBuffer* MarrowUtil::CreateVertexBuffer(const marrow_vertex_data* vertices,
     layout.RemoveAttributes(Usage::USAGE_BONE_WEIGHTS);
     VertexBuffer* buffer = new VertexBuffer(layout, count, VERTEX_BUFFER_USAGE_STATIC, doubleBuffered);
     // The stored records must be exactly the members we sum, or the offsets lie.
-    const bool readable = count > 0 && type && stride == u32(MarrowGetTotalObjectSize(type));
+    const bool readable = count > 0 && type && stride64 > 0 && stride64 == u64(MarrowGetTotalObjectSize(type));
     if (count > 0 && !readable) {
         std::fprintf(stderr, "MarrowUtil: vertex type of %u bytes does not match its members; vertices left empty\n",
                      unsigned(type ? MarrowGetTotalObjectSize(type) : 0));
@@ -323,12 +337,18 @@ CommandBuffer* MarrowUtil::CreateCommandBuffer(const marrow_mesh& mesh, u32 grou
     }
     // One index per slot the processor programs (normal and NBT share one).
     const u32 attributes = VertexDeclaration::GetIndexedAttributeCount(layout);
-    const u32 size = (bytesPerIndex * vertexCount * attributes + 34) & ~31u;
-    u8* data;
-    {
+    const u64 size64 = (u64(bytesPerIndex) * vertexCount * attributes + 34) & ~u64(31);
+    u8* data = nullptr;
+    if (size64 <= 0xFFFFFFE0u) {
         MemoryHint hint(1, 0);
-        data = new (MemoryAlignment{32}) u8[size];
+        data = static_cast<u8*>(MemoryAllocation::TryAlloc(size64, 32));
     }
+    if (!data) {
+        std::fprintf(stderr, "MarrowUtil: mesh \"%s\" group %u: no room for a list of %llu bytes\n",
+                     mesh.Name ? mesh.Name : "", group, (unsigned long long)size64);
+        return nullptr;
+    }
+    const u32 size = u32(size64);
     DCZeroRange(data, size);
     u8* p = data;
     *p++ = 0x90;  // triangles, vertex format 0

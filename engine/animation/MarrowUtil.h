@@ -35,6 +35,8 @@ public:
 
     // Cuts the name at the first "~f" (any case).
     static void StripFractionPart(String& name);
+    // One attribute per member of a vertex component type (the member-type
+    // map); members of other types are left out.
     static void CreateVertexDescription(VertexDescription& out, const marrow_data_type_definition* type);
     // A zero-filled array (release with delete[]) ending in the end marker.
     static marrow_data_type_definition* CreateMarrowDataTypeDefinition(const VertexDescription& layout);
@@ -42,6 +44,9 @@ public:
     static marrow_member_type GetMemberType(AttributeDescription::Type type);
     // The first name in key order with that usage and index; "" when none.
     static const String& GetDataTypeName(const UsageAndIndex& usage);
+    // The stored vertex's bytes by the member-type map, in 64 bits; the
+    // 32-bit form saturates.
+    static u64 GetStoredStride(const marrow_data_type_definition* type);
     static u32 GetStrideDTD(const marrow_data_type_definition* type);
     // 0 when no member has that (stripped) name.
     static u32 GetDataTypeOffsetDTD(const marrow_data_type_definition* type, const char* name);

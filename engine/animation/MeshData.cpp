@@ -1,5 +1,8 @@
 #include "engine/animation/MeshData.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "engine/animation/MarrowUtil.h"
 #include "engine/device/CommandBuffer.h"
 #include "engine/device/VertexBuffer.h"
+#include "engine/device/VertexDeclaration.h"
 #include "engine/models/Mesh.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderMaterial.h"
@@ -41,11 +45,27 @@ const char* FileTextureName(const marrow_material& material) {
     return text;
 }
 
-void Gather(const marrow_material* material, MaterialShaderAssembly::Description& description,
-            std::set<const marrow_material*>& visited) {
-    if (!material || !visited.insert(material).second || !material->Maps) return;
-    for (s32 i = 0; i < material->MapCount; ++i) {
-        const marrow::material_map& map = material->Maps[i];
+// Depth first, each material once, the maps of a material in order, a map's
+// sub-material gathered before the next map. A chain of materials as long as
+// the file holds walks on an explicit stack, not on the thread's.
+void Gather(const marrow_material* root, MaterialShaderAssembly::Description& description) {
+    struct Frame {
+        const marrow_material* material;
+        s32 next;  // the map to take next
+    };
+    std::set<const marrow_material*> visited;
+    std::vector<Frame> stack;
+    auto enter = [&](const marrow_material* material) {
+        if (material && visited.insert(material).second && material->Maps) stack.push_back({material, 0});
+    };
+    enter(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.material->MapCount) {
+            stack.pop_back();
+            continue;
+        }
+        const marrow::material_map& map = top.material->Maps[top.next++];
         const marrow_material* sub = map.Map;
         String usage(map.Usage ? map.Usage : "");
         usage.ToLower();
@@ -54,7 +74,7 @@ void Gather(const marrow_material* material, MaterialShaderAssembly::Description
             description.entries.push_back({String(kShaderKey), String(name), Variant(name)});
         }
         if (!MeshData::IsValidMaterialUsage(usage)) {
-            Gather(sub, description, visited);
+            enter(sub);  // may move the stack: `top` is not used after this
         } else if (sub && sub->Texture && sub->Texture->FromFileName) {
             MeshData::AddTextureDescriptionEntry(usage, String(sub->Texture->FromFileName), description);
         } else if (sub) {
@@ -88,9 +108,57 @@ AxisAlignedBox MeshData::GetBoneBindingBoundingBox(u32 i) const {
 
 bool MeshData::IsRigid() const { return GetItem() && MarrowMeshIsRigid(GetItem()) != 0; }
 
+u64 MeshData::GetBuildBytes() const {
+    const marrow_mesh* stored = GetItem();
+    if (!stored) return 0;
+    const marrow_vertex_data* vertices = stored->PrimaryVertexData;
+    const marrow_data_type_definition* type = vertices ? vertices->VertexType : nullptr;
+    const u64 count = vertices && vertices->VertexCount > 0 && vertices->Vertices ? u64(vertices->VertexCount) : 0;
+    const u64 loaded = GetFile() ? GetFile()->GetLoadedBytes() : 0;
+    // The stored records are read vertex by vertex: they must be there.
+    const u64 stride = MarrowUtil::GetStoredStride(type);
+    if (count > 0 && stride > 0 && count > loaded / stride) return UINT64_MAX;
+    VertexDescription layout;
+    MarrowUtil::CreateVertexDescription(layout, type);
+    layout.RemoveAttributes(AttributeDescription::USAGE_BONE_INDICES);
+    layout.RemoveAttributes(AttributeDescription::USAGE_BONE_WEIGHTS);
+    u64 bytes = (count * layout.GetVertexSize() + 31) & ~u64(31);
+    const u64 attributes = VertexDeclaration::GetIndexedAttributeCount(layout);
+    const u64 bytesPerIndex = u64(std::max(MarrowGetMeshBytesPerIndex(stored), 0));
+    const s32 groupCount = MarrowGetMeshTriangleGroupCount(stored);
+    const marrow::tri_material_group* groups = MarrowGetMeshTriangleGroups(stored);
+    for (s32 g = 0; groups && g < groupCount; ++g) {
+        const s64 triangles = groups[g].TriCount;
+        if (triangles < 0 || triangles > s64(MarrowUtil::kMaxTrianglesPerList)) continue;  // never built
+        bytes += (bytesPerIndex * 3 * u64(triangles) * attributes + 34) & ~u64(31);
+        if (bytes > UINT64_MAX / 2) return UINT64_MAX;  // far past any limit; the sum cannot wrap
+    }
+    return bytes;
+}
+
 Mesh* MeshData::CreateMesh(MaterialShaderAssembly::Description& description) const {
     const marrow_mesh* stored = GetItem();
     if (!stored) return nullptr;
+    // Groups may name the same triangles over and over, meshes may repeat
+    // their vertices: what one mesh makes stays within a multiple of the file.
+    const u64 bytes = GetBuildBytes();
+    const u64 limit = GetFile() ? GetFile()->GetBuildLimit() : 0;
+    if (bytes > limit) {
+        std::fprintf(stderr, "MeshData: mesh \"%s\" would make %llu bytes from a file of %llu; not built\n",
+                     GetName(), (unsigned long long)bytes,
+                     (unsigned long long)(GetFile() ? GetFile()->GetLoadedBytes() : 0));
+        return nullptr;
+    }
+    // The vertices first (nothing observes the order): a mesh whose vertices
+    // find no room is not built.
+    VertexBuffer* vertices = MarrowUtil::CreateVertexBuffer(stored->PrimaryVertexData, false);
+    const marrow_vertex_data* storedVertices = stored->PrimaryVertexData;
+    if (vertices && vertices->GetVertexCount() == 0 && storedVertices && storedVertices->VertexCount > 0 &&
+        storedVertices->Vertices) {
+        std::fprintf(stderr, "MeshData: mesh \"%s\": no room for its vertices; not built\n", GetName());
+        vertices->RemoveReference();
+        return nullptr;
+    }
     Mesh* mesh = new Mesh();
     description.meshName = String(GetName());
     const u32 n = stored->MaterialBindings && stored->MaterialBindingCount > 0 ? u32(stored->MaterialBindingCount) : 0;
@@ -100,7 +168,7 @@ Mesh* MeshData::CreateMesh(MaterialShaderAssembly::Description& description) con
     for (u32 i = 0; i < n; ++i) {
         InstantiateMaterial(mesh, stored->MaterialBindings[i].Material, mesh->materials[i], shaders[i], description);
     }
-    mesh->vertexBuffer = MarrowUtil::CreateVertexBuffer(stored->PrimaryVertexData, false);
+    mesh->vertexBuffer = vertices;
     mesh->indexBuffer = nullptr;
     InstantiateMeshBatches(mesh, shaders.data());
     description.meshName = String("");
@@ -161,8 +229,7 @@ void MeshData::InstantiateMeshBatches(Mesh* mesh, Shader* const* shaders) const 
 }
 
 void MeshData::GatherMaterialInfo(const marrow_material* material, MaterialShaderAssembly::Description& description) {
-    std::set<const marrow_material*> visited;
-    Gather(material, description, visited);
+    Gather(material, description);
 }
 
 bool MeshData::IsValidMaterialUsage(const String& usage) {

@@ -22,7 +22,13 @@ public:
     AxisAlignedBox GetBoneBindingBoundingBox(u32 i) const;
     bool IsRigid() const;
 
-    // New mesh owned by the caller; the description's mesh name is set while building.
+    // The bytes CreateMesh makes (vertex memory and display lists, at most
+    // one list per triangle group); UINT64_MAX when the stored vertices do not
+    // lie within the file's loaded bytes.
+    u64 GetBuildBytes() const;
+    // New mesh owned by the caller; the description's mesh name is set while
+    // building. Null (logged) for a mesh that would make more than the
+    // file's build limit (MarrowFile::GetBuildLimit).
     Mesh* CreateMesh(MaterialShaderAssembly::Description& description) const;
 
     // Steps of CreateMesh.

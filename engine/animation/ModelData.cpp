@@ -1,5 +1,6 @@
 #include "engine/animation/ModelData.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "animation_format/runtime/MarrowRuntime.h"
@@ -15,6 +16,20 @@ namespace {
 
 const marrow::skeleton* Skeleton(const marrow_model* model) {
     return model && model->Skeleton && model->Skeleton->Bones ? model->Skeleton : nullptr;
+}
+
+// A model may bind one mesh many times, or many meshes over the same stored
+// vertices: the meshes built for one model together stay within the file's
+// build limit; a mesh that would pass it is left out (logged).
+bool WithinBuildLimit(const MeshData& mesh, u64& made, u64 limit) {
+    const u64 bytes = mesh.GetBuildBytes();
+    if (made > limit || bytes > limit - made) {
+        std::fprintf(stderr, "ModelData: mesh \"%s\" left out: the model's meshes would make over %llu bytes\n",
+                     mesh.GetName(), (unsigned long long)limit);
+        return false;
+    }
+    made += bytes;
+    return true;
 }
 
 }  // namespace
@@ -50,8 +65,11 @@ Model* ModelData::CreateModel() const {
     model->meshes.reserve(GetMeshDataCount());
     MaterialShaderAssembly::Description description;
     description.modelName = String(GetName());
+    const u64 limit = GetFile() ? GetFile()->GetBuildLimit() : 0;
+    u64 made = 0;
     for (u32 i = 0; i < GetMeshDataCount(); ++i) {
         const MeshData meshData = GetMeshData(i);
+        if (!WithinBuildLimit(meshData, made, limit)) continue;
         Mesh* mesh = meshData.CreateMesh(description);
         if (!mesh) continue;
         model->meshes.push_back(mesh);
@@ -65,8 +83,11 @@ AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world
     model->meshes.reserve(GetMeshDataCount());
     MaterialShaderAssembly::Description description;
     description.modelName = String(GetName());
+    const u64 limit = GetFile() ? GetFile()->GetBuildLimit() : 0;
+    u64 made = 0;
     for (u32 i = 0; i < GetMeshDataCount(); ++i) {
         const MeshData meshData = GetMeshData(i);
+        if (!WithinBuildLimit(meshData, made, limit)) continue;
         Mesh* mesh = meshData.CreateMesh(description);
         if (!mesh) continue;
         model->AddMesh(mesh, meshData);

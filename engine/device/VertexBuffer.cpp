@@ -12,6 +12,8 @@ VertexBuffer::VertexBuffer(const VertexDescription& description_, unsigned verte
     buffers[0] = new VertexBufferImpl(description, vertexCount);
     buffers[1] = doubleBuffered ? new VertexBufferImpl(description, vertexCount) : buffers[0];
     current = buffers[0];
+    // Storage the heaps could not hold: the buffer holds no vertices.
+    if (buffers[0]->GetData() == nullptr || buffers[1]->GetData() == nullptr) vertexCount = 0;
 }
 
 VertexBuffer::VertexBuffer(const VertexDescription& description_, unsigned vertexCount_, VertexBufferUsage,

@@ -1,9 +1,10 @@
 #include "engine/device/VertexBufferImpl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
-#include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/VertexDeclaration.h"
@@ -16,9 +17,18 @@ VertexBufferImpl::VertexBufferImpl(const VertexDescription& description, unsigne
     // made here anyway, it holds nothing rather than a wrapped size.
     const u64 bytes = u64(vertexCount) * description.GetVertexSize();
     byteSize = bytes <= 0xFFFFFFE0u ? u32(bytes) : 0;
+    // Sized by data (a stored vertex count and layout): storage the heaps
+    // cannot hold leaves the buffer empty (it cannot be locked) instead of
+    // ending the program.
     MemoryHint hint(1, 0);
-    data = new (MemoryAlignment{32}) u8[(byteSize + 31) & ~31u];
-    std::memset(data, 0, (byteSize + 31) & ~31u);
+    const u32 storage = std::max((byteSize + 31) & ~31u, 32u);
+    data = static_cast<u8*>(MemoryAllocation::TryAlloc(storage, 32));
+    if (data == nullptr) {
+        std::fprintf(stderr, "VertexBuffer: no room for %llu bytes of vertices\n", (unsigned long long)bytes);
+        byteSize = 0;
+        return;
+    }
+    std::memset(data, 0, storage);
 }
 
 VertexBufferImpl::VertexBufferImpl(const VertexDescription& description, unsigned vertexCount,

@@ -1,5 +1,6 @@
 #include "engine/models/GimgImporter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <climits>
@@ -338,10 +339,14 @@ bool GimgImporter::Import(unsigned char* data, unsigned size, std::vector<GimgMo
 
 String GimgImporter::ReadString(MemoryInputStream* stream) {
     const u32 n = stream->ReadU32();
-    // Checked: the text ends with a NUL inside its n bytes.
-    String text(reinterpret_cast<const char*>(image + stream->Tell()));
-    stream->Skip(n);
-    return text;
+    // Through the stream, so that a step called on its own (no checked image)
+    // reads no further than the stream holds; the text ends at its first NUL
+    // or after its n bytes.
+    const u32 held = std::min(n, stream->Length() - std::min(stream->Tell(), stream->Length()));
+    std::vector<char> bytes(size_t(held) + 1, '\0');
+    stream->ReadData(bytes.data(), held);
+    stream->Skip(n - held);
+    return String(bytes.data());
 }
 
 void GimgImporter::ParseMaterial(MemoryInputStream* stream, MaterialDescription* md) {
@@ -371,6 +376,15 @@ void GimgImporter::ParseMesh(MemoryInputStream* stream, GimgModel* model, GimgMe
         const u32 index = stream->ReadU32();
         const Vector3 bmin = stream->ReadVector3();
         const Vector3 bmax = stream->ReadVector3();
+        stream->ReadU32();
+        ParseAttributeDesc(stream);
+        const u32 listSize = stream->ReadU32();
+        stream->Skip(stream->ReadU8());
+        const u32 at = stream->Tell();
+        stream->Skip(listSize);
+        // The list is drawn where it lies: only in an image being imported
+        // (checked, so the material and the list are there).
+        if (image == nullptr || index >= materials.size()) continue;
         MaterialShaderAssembly::Description& description = materials[index].description;
         description.modelName = model->GetName();
         description.meshName = mesh->name;
@@ -378,12 +392,7 @@ void GimgImporter::ParseMesh(MemoryInputStream* stream, GimgModel* model, GimgMe
         Shader* shader = nullptr;
         MaterialShaderAssembly::AssembleFromDescription(description, material, shader);
         mesh->SetMaterial(material);
-        stream->ReadU32();
-        ParseAttributeDesc(stream);
-        const u32 listSize = stream->ReadU32();
-        stream->Skip(stream->ReadU8());
-        u8* list = image + stream->Tell();
-        stream->Skip(listSize);
+        u8* list = image + at;
         mesh->AddBatch(material, shader, new CommandBuffer(list, listSize, false), AxisAlignedBox(bmin, bmax));
         DCFlushRange(list, listSize);
     }
@@ -400,13 +409,15 @@ void GimgImporter::ParseVertexAttributes(MemoryInputStream* stream, GimgModel*, 
         if (!noVertexData) {
             const u32 elements = stream->ReadU32();
             stream->Skip(stream->ReadU8());
-            arrays.push_back(image + stream->Tell());
-            sizes.push_back(u32(u64(elements) * a.count * a.GetTypeSize()));
+            const u64 bytes = u64(elements) * a.count * a.GetTypeSize();
+            arrays.push_back(image ? image + stream->Tell() : nullptr);
+            sizes.push_back(u32(std::min<u64>(bytes, 0xFFFFFFFFu)));
             stream->Skip(sizes.back());
         }
         description.Add(a);
     }
-    if (noVertexData) return;
+    // The arrays are used where they lie: only in an image being imported.
+    if (noVertexData || image == nullptr) return;
     mesh->SetVertexBuffer(new VertexBuffer(description, vertexCount, VertexBufferUsage(0), arrays));
     for (size_t i = 0; i < arrays.size(); ++i) DCFlushRange(arrays[i], sizes[i]);
 }

@@ -56,6 +56,10 @@ public:
     // The message of the last failed import.
     const String& GetLastError() const { return lastError; }
 
+    // The steps of Import, each reading its record at the stream's position.
+    // Called on their own (no image being imported) they read no further
+    // than the stream holds, but make no vertex buffer and no batch: the
+    // arrays and lists are used where they lie, in an imported image only.
     void ParseMaterial(MemoryInputStream* stream, MaterialDescription* md);
     void ParseVertexAttributes(MemoryInputStream* stream, GimgModel* model, GimgMesh* mesh, unsigned vertexCount,
                                bool noVertexData);

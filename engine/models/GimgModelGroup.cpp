@@ -1,8 +1,10 @@
 #include "engine/models/GimgModelGroup.h"
 
+#include <cstdio>
+
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
-#include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/models/GimgImporter.h"
 #include "engine/models/GimgModel.h"
@@ -24,13 +26,17 @@ bool GimgModelGroup::Load(const char* path) {
     if (!file.Open(decoded.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY)) return false;
     const u32 size = file.Length();
     {
-        // The processor reads arrays and lists where they lie: 32-byte aligned, second bank.
+        // The processor reads arrays and lists where they lie: 32-byte aligned,
+        // second bank. The length is the file's claim (a packed member's
+        // unpacked size): one the heaps cannot hold leaves the group without
+        // models.
         MemoryHint hint(1, 0);
-        image = new (MemoryAlignment{32}) unsigned char[size ? size : 1];
+        image = static_cast<unsigned char*>(MemoryAllocation::TryAlloc(size ? size : 1, 32));
     }
     if (image == nullptr || file.Read(image, size) != size) {
+        if (image == nullptr) std::fprintf(stderr, "GimgModelGroup: '%s' (%u bytes) cannot be held\n", path, size);
         file.Close();
-        delete[] image;
+        MemoryAllocation::Free(image, true);
         image = nullptr;
         return false;
     }
@@ -45,6 +51,6 @@ void GimgModelGroup::Unload() {
     for (GimgOption* o : options) delete o;
     models.clear();
     options.clear();
-    delete[] image;
+    MemoryAllocation::Free(image, true);
     image = nullptr;
 }

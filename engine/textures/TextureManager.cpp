@@ -151,12 +151,14 @@ bool TextureManager::LoadTextureQ5(const String& name, Info& info) {
         return false;
     }
     // The second bank, from its top, 32-byte aligned and a multiple of 32
-    // bytes long, as the disc transfers it; freed on every way out.
+    // bytes long, as the disc transfers it; freed on every way out. The
+    // length is the file's claim (a packed member's unpacked size): one the
+    // heaps cannot hold refuses the file, the texture stays the missing one.
     u8* bytes = nullptr;
     {
         MemoryHint bank(1, 0);
         MemoryHint fromTop(AllocationLastFit);
-        bytes = static_cast<u8*>(MemoryAllocation::Alloc((n + 31u) & ~31u, __FILE__, __LINE__, true, 32));
+        bytes = static_cast<u8*>(MemoryAllocation::TryAlloc((n + 31u) & ~31u, 32));
     }
     if (bytes == nullptr) {
         file.Close();

@@ -112,7 +112,18 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          ProgramMemory::kMem2Bytes},
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},
-        {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true},
+        // Decoded pictures come from the default heap, textures from MEM2.
+        {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true,
+         nullptr, ProgramMemory::kDefaultHeapBytes},
+        // Model images and engine textures are read into MEM2.
+        {"game-gimg", loaderForms({"gimg"}, &GameLoaders::ModelGroup), nullptr, true, nullptr,
+         ProgramMemory::kMem2Bytes},
+        {"game-q5",
+         {{"q5", {}, "in", &GameLoaders::EngineTexture}, {"q5", {}, "in", &GameLoaders::EngineTextureMember}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kMem2Bytes},
         {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and

@@ -31,6 +31,16 @@ public:
     // the workout run on the sound clock: nine frames spread over its length.
     static int WorkoutDefinition(const char* path);
 
+    // A model image (".gimg") as the level loads one: a model group, its
+    // names searched, its batches sorted into the render queue, its light
+    // option normalised; then taken out and deleted.
+    static int ModelGroup(const char* path);
+    // An engine texture file (".q5") through the texture manager, as a loose
+    // file and as the zlib member of an archive whose index claims more than
+    // the member holds.
+    static int EngineTexture(const char* path);
+    static int EngineTextureMember(const char* path);
+
     // The demo disc the build writes: bin/../disc beside this program.
     static std::string DemoDisc();
 };

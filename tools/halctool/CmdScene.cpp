@@ -33,13 +33,10 @@
 #include "engine/frame/HalcyrumApplication.h"
 #include "engine/frame/HalcyrumUserApplication.h"
 #include "engine/animation/AnimatedModel.h"
-#include "engine/device/AttributeDescription.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/device/RenderTargetMgr.h"
-#include "engine/device/VertexBuffer.h"
 #include "engine/device/ViewPort.h"
-#include "engine/models/Mesh.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/PerspectiveCamera.h"
 #include "engine/render/RenderEngine.h"
@@ -54,6 +51,7 @@
 #include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/SceneModelPoints.h"
 #include "tools/halctool/SceneScreenBox.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/WorkoutMetaInfo.h"
@@ -137,32 +135,6 @@ void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection, cons
     }
 }
 
-// Every vertex of the model as last drawn, through the model's and the mesh's
-// placement: skinned meshes are deformed into the storage they are drawn
-// from, rigid ones follow their bone through the mesh's matrix. False when a
-// mesh keeps its positions in a form this does not read.
-bool BirdVertices(const AnimatedModel& model, std::vector<Vector3>& points) {
-    points.clear();
-    const Matrix4& placement = model.transformation.GetMatrix();
-    for (const Mesh* mesh : model.meshes) {
-        VertexBuffer* buffer = mesh != nullptr ? mesh->vertexBuffer : nullptr;
-        if (buffer == nullptr || !buffer->IsValid() || buffer->GetVertexCount() == 0) continue;
-        const AttributeDescription position =
-            buffer->GetDescription().GetAttributeDescription(AttributeDescription::USAGE_POSITION, 0);
-        if (!buffer->GetDescription().HasAttribute(AttributeDescription::USAGE_POSITION) ||
-            position.type != AttributeDescription::TYPE_FLOAT32 || position.count < 3) {
-            return false;
-        }
-        if (!buffer->Lock(0, 0, VERTEX_BUFFER_LOCK_READ)) return false;
-        const Matrix4 world = placement * mesh->matrix;
-        const AttributeStream<Vector3> stream =
-            buffer->GetAttributeStream<Vector3>(AttributeDescription::USAGE_POSITION, 0);
-        for (unsigned i = 0; i < buffer->GetLockedCount(); ++i) points.push_back(world * stream.Get(i));
-        buffer->Unlock();
-    }
-    return true;
-}
-
 // "bird LEFT TOP RIGHT BOTTOM" for every bird of every flock in the casts: the
 // box of its model's vertices as the frame drew them; the whole viewport when
 // they cannot be read.
@@ -180,7 +152,7 @@ void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
             for (const Boid* bird : flock->GetBoids()) {
                 const AnimatedModel* model = bird->GetModel();
                 if (model == nullptr) continue;
-                if (!BirdVertices(*model, points)) {
+                if (!SceneModelPoints::Collect(*model, points)) {
                     PrintBox("bird", SceneScreenBox{int(port.x), int(port.y), int(port.x + port.width) - 1,
                                                     int(port.y + port.height) - 1});
                     continue;

@@ -401,6 +401,26 @@ TEST_F(MarrowUtilTest, UnreadableVertexDataGivesEmptyBuffers) {
     vb->RemoveReference();
 }
 
+// A member of a type with no stored bytes (removed) is no vertex component,
+// whatever its width: no attribute, so 504,000 such vertices ask for no
+// memory (before: a float attribute of 60 components, 120,960,000 bytes).
+TEST_F(MarrowUtilTest, MembersOfTypesWithoutBytesMakeNoAttribute) {
+    const data_type_definition type[] = {DefineMember(RemovedMember, "TextureCoordinates0", nullptr, 60),
+                                         EndOfDefinition()};
+    VertexDescription d;
+    MarrowUtil::CreateVertexDescription(d, type);
+    EXPECT_EQ(d.GetAttributeCount(), 0u);
+    std::vector<u8> stored(64, 0);
+    marrow_vertex_data data{};
+    data.VertexType = type;
+    data.VertexCount = 504000;
+    data.Vertices = stored.data();
+    VertexBuffer* vb = MarrowUtil::CreateVertexBuffer(&data, false);
+    EXPECT_EQ(vb->GetDescription().GetAttributeCount(), 0u);
+    EXPECT_EQ(vb->GetVertexSize(), 0u);
+    vb->RemoveReference();
+}
+
 // A stored vertex of 268 bytes is wider than a stride can say: the buffer is
 // refused, for both halves, and nothing is written.
 TEST_F(MarrowUtilTest, AVertexOverTheStrideLimitGivesARefusedBuffer) {

@@ -2,6 +2,7 @@
 // handed to the assembly, batches per triangle group, rigid meshes, skinning
 // read back from the vertex buffer, and boxes in rest and posed skeletons.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <string>
@@ -18,6 +19,8 @@
 #include "engine/device/CommandBufferImpl.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/models/Mesh.h"
+#include "engine/models/Model.h"
+#include "animation_format/MarrowExports.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderMaterial.h"
@@ -164,7 +167,109 @@ void ExpectBox(const AxisAlignedBox& box, const Vector3& lo, const Vector3& hi) 
     ExpectMeshNear(box.max, hi, "max");
 }
 
+// Runs f on a thread with a stack of `bytes` (the Loader's is 256 KB).
+template <class F>
+void RunOnStack(size_t bytes, F f) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, bytes);
+    pthread_t thread;
+    ASSERT_EQ(0, pthread_create(
+                     &thread, &attr,
+                     [](void* p) -> void* {
+                         (*static_cast<F*>(p))();
+                         return nullptr;
+                     },
+                     &f));
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+// A mesh of `vertices` positions in a row of triangles (0 1 2, 3 4 5, ...)
+// in `groups` groups: the first holds all of them, the others one each.
+std::string RowMesh(const char* name, int vertices, int groups) {
+    std::string xml = std::string("<mesh name=\"") + name + "\" members=\"Position\">";
+    for (int v = 0; v < vertices; ++v) xml += "<vertex Position=\"" + std::to_string(v) + " 0 0\"/>";
+    std::string all;
+    for (int v = 0; v + 2 < vertices; v += 3) {
+        all += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v + 2) + " ";
+    }
+    xml += "<triangles material=\"0\" indices=\"" + all + "\"/>";
+    for (int g = 1; g < groups; ++g) xml += "<triangles material=\"0\" indices=\"0 1 2\"/>";
+    return xml + "<material name=\"plain\"/></mesh>";
+}
+
 }  // namespace
+
+// 3,000 materials, each mapping the next under a usage that names no
+// texture, the last one a texture: gathered on a thread with the Loader's
+// stack (before: the walk took a stack frame per material and overflowed).
+TEST_F(MeshDataTest, AChainOfMaterialsIsGatheredOnTheLoadersStack) {
+    const int chain = 3000;
+    std::string xml = "<marrow><texture name=\"deep\" file=\"far/away/deep.png\"/><material name=\"end\" "
+                      "texture=\"deep\"/>";
+    for (int i = 0; i < chain; ++i) {
+        const std::string next = i + 1 < chain ? "m" + std::to_string(i + 1) : std::string("last");
+        xml += "<material name=\"m" + std::to_string(i) + "\"><map usage=\"Mix\" material=\"" + next +
+               "\"/></material>";
+    }
+    xml += "<material name=\"last\"><map usage=\"diffusemap\" material=\"end\"/></material>"
+           "<mesh name=\"Deep\" members=\"Position\"><vertex Position=\"0 0 0\"/><vertex Position=\"1 0 0\"/>"
+           "<vertex Position=\"0 1 0\"/><triangles indices=\"0 1 2\"/><material name=\"m0\"/></mesh></marrow>";
+    MarrowFile* deep = animationtest::LoadDescription(xml);
+    ASSERT_NE(deep, nullptr);
+    ASSERT_EQ(deep->GetMeshDataCount(), 1u);
+    Mesh* mesh = nullptr;
+    RunOnStack(256 * 1024, [&] {
+        MaterialShaderAssembly::Description d;
+        mesh = deep->GetMeshData(0).CreateMesh(d);
+    });
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0].entries, std::vector<std::string>({"Texture|diffusemap|deep.png"}));
+    delete mesh;
+    deep->RemoveReference();
+}
+
+// What a file makes stays within a multiple of what it holds: a model that
+// binds one mesh 100 times gets that mesh only as often as the file's build
+// limit allows, and a mesh whose 400 groups all name the same 300 triangles
+// is not built (before: 100 meshes with a vertex buffer each, 400 lists).
+TEST_F(MeshDataTest, RepeatedMeshesAndTrianglesStayWithinTheFilesLimit) {
+    std::string xml = "<marrow><material name=\"plain\"/>" + RowMesh("Row", 900, 1) + RowMesh("Many", 900, 400) +
+                      "<skeleton name=\"One\"><bone name=\"root\"/></skeleton><model name=\"Repeats\" "
+                      "skeleton=\"One\">";
+    for (int i = 0; i < 100; ++i) xml += "<mesh name=\"Row\"/>";
+    xml += "</model></marrow>";
+    MarrowFile* repeats = animationtest::LoadDescription(xml);
+    ASSERT_NE(repeats, nullptr);
+    ASSERT_EQ(repeats->GetModelDataCount(), 1u);
+
+    Model* built = repeats->GetModelData(0).CreateModel();
+    EXPECT_GE(built->meshes.size(), 1u);
+    EXPECT_LT(built->meshes.size(), 100u);
+    delete built;
+
+    // Every group of "Many" names all its triangles.
+    const MeshData many = repeats->GetMeshData(1);
+    ASSERT_STREQ(many.GetName(), "Many");
+    auto* groups = const_cast<marrow::tri_material_group*>(MarrowGetMeshTriangleGroups(many.GetItem()));
+    ASSERT_EQ(MarrowGetMeshTriangleGroupCount(many.GetItem()), 400);
+    for (int g = 0; g < 400; ++g) {
+        groups[g].TriFirst = 0;
+        groups[g].TriCount = 300;
+    }
+    MaterialShaderAssembly::Description d;
+    Mesh* refused = many.CreateMesh(d);
+    EXPECT_EQ(refused, nullptr);
+    delete refused;
+    // The plain mesh still builds.
+    Mesh* row = repeats->GetMeshData(0).CreateMesh(d);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->batchCount, 1u);
+    delete row;
+    repeats->RemoveReference();
+}
 
 TEST_F(MeshDataTest, MaterialDescriptionsGatheredThroughTheMaps) {
     MaterialShaderAssembly::Description d;

@@ -65,8 +65,9 @@ TEST(VertexDescriptionTest, LayoutTable) {
     EXPECT_TRUE(twice.HasAttribute(Usage::USAGE_TEXCOORD));
 }
 
-// Adding attributes one by one stays linear: 200,000 of them took the
-// quadratic recount minutes.
+// Adding attributes one by one sums the size once. The cost itself is
+// measured where it can show: bench_render's BM_VertexDescriptionAdd, whose
+// complexity row reads N^2 for a recount at every Add.
 TEST(VertexDescriptionTest, ALongDescriptionAddsUpOnce) {
     VertexDescription d;
     for (unsigned i = 0; i < 200000; ++i) d.Add(Attr(Usage::USAGE_NONE, i % 2 ? A::TYPE_UINT8 : A::TYPE_INT16, 1));

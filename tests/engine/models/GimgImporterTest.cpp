@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../device/DeviceTestSupport.h"
+#include "base/files/MemoryInputStream.h"
 #include "engine/device/CommandBuffer.h"
 #include "engine/device/CommandBufferImpl.h"
 #include "engine/device/VertexBuffer.h"
@@ -207,6 +208,48 @@ TEST_F(GimgImporterTest, MeshPointsIntoTheImage) {
     EXPECT_EQ(options[0]->x, 0.5f);
     EXPECT_EQ(options[0]->y, -1.0f);
     EXPECT_EQ(options[0]->z, 2.0f);
+}
+
+// The steps called on their own, outside an import: each reads its record
+// through the stream, no further than the stream holds, and makes nothing
+// that would point into it (before: they read through the importer's image,
+// null outside an import).
+TEST_F(GimgImporterTest, StepsCalledOnTheirOwnReadThroughTheStream) {
+    TriangleFile f;
+    Bytes image = f.Build();
+    MemoryInputStream stream(image.data(), int(image.size()), false);
+    stream.byteOrder = InputStream::BYTE_ORDER_BIG;
+    stream.Skip(8);  // magic, material count
+    GimgImporter* importer = GimgImporter::Instance();
+    GimgImporter::MaterialDescription md;
+    importer->ParseMaterial(&stream, &md);
+    EXPECT_STREQ(md.description.materialName.c_str(), "stone");
+    EXPECT_STREQ(md.shaderName.c_str(), "LitShader");
+    EXPECT_STREQ(md.extraName.c_str(), "third");
+    EXPECT_EQ(stream.ReadU32(), 1u);  // models
+    stream.Skip(4 + 5 + 4);           // "rock", its mesh count
+    GimgModel model;
+    GimgMesh* mesh = new GimgMesh();
+    model.meshes.push_back(mesh);
+    importer->ParseMesh(&stream, &model, mesh);
+    EXPECT_STREQ(mesh->name.c_str(), "rockmesh");
+    EXPECT_EQ(mesh->boundingBox.max, Vector3(4, 5, 6));
+    EXPECT_EQ(mesh->vertexBuffer, nullptr);
+    EXPECT_TRUE(mesh->batches.empty());
+    EXPECT_EQ(stream.ReadU32(), 2u);  // the options follow
+    EXPECT_TRUE(seen.empty());
+
+    // A name longer than the stream: read up to its end.
+    GimgTestImage cut;
+    cut.U32(1000);
+    cut.b.push_back('a');
+    cut.b.push_back('b');
+    MemoryInputStream shortStream(cut.b.data(), int(cut.b.size()), false);
+    shortStream.byteOrder = InputStream::BYTE_ORDER_BIG;
+    GimgImporter::MaterialDescription partial;
+    importer->ParseMaterial(&shortStream, &partial);
+    EXPECT_STREQ(partial.description.materialName.c_str(), "ab");
+    EXPECT_STREQ(partial.shaderName.c_str(), "");
 }
 
 TEST_F(GimgImporterTest, EachBatchAsksForItsOwnPair) {

@@ -28,6 +28,7 @@
 #include "engine/shaders/MaterialShaderAssembly.h"
 #include "engine/shaders/ShaderManager.h"
 #include "platform/dvd/DVD.h"
+#include "tests/engine/support/LargestRequest.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
 
@@ -133,6 +134,22 @@ TEST_F(GimgModelGroupTest, FailedFilesLeaveEmptyGroups) {
         EXPECT_TRUE(group.options.empty()) << path;
         EXPECT_EQ(group.image, nullptr) << path;
     }
+}
+
+// A length the heaps cannot hold (a packed member may claim 1,032 times
+// what it stores): the group has no models, and no block of the claimed
+// size is asked for.
+TEST_F(GimgModelGroupTest, AClaimTheHeapsCannotHoldLeavesTheGroupEmpty) {
+    const std::uintmax_t claim = 301585000;
+    std::ofstream(root / "claimed.gimg", std::ios::binary).write("\xAF\xFE\x00\x03", 4);
+    fs::resize_file(root / "claimed.gimg", claim);  // sparse: no disc space
+    const enginetest::LargestRequest watch;
+    const enginetest::OutOfMemoryCalls outOfMemory;
+    GimgModelGroup group("/claimed.gimg");
+    EXPECT_TRUE(group.models.empty());
+    EXPECT_EQ(group.image, nullptr);
+    EXPECT_LT(watch.Largest(), claim);
+    EXPECT_EQ(outOfMemory.Calls(), 0);
 }
 
 TEST_F(GimgModelGroupTest, StaticModelDrawsThroughTheQueue) {

@@ -13,10 +13,12 @@
 
 #include "base/files/FileSystem.h"
 #include "base/memory/HeapManager.h"
+#include "base/memory/HeapSanitizer.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/engine/support/LargestRequest.h"
 
 namespace {
 
@@ -242,6 +244,11 @@ private:
 // taken from its top (last fit), 32-byte aligned and a multiple of 32 bytes
 // long, and given back once the texture is filled.
 TEST_F(TextureManagerTest, EngineTextureFileIsReadIntoTheSecondBank) {
+#if defined(HALC_HEAP_ASAN)
+    // The buffer is sized by the file's claim (TryAlloc), which the sanitizer
+    // build serves from the C library without the heaps' routing.
+    GTEST_SKIP() << "no heap routing for TryAlloc in the sanitizer build";
+#endif
     const Bytes file = Q5(6, 64, 64, {16384, 4096}, 0x100);
     ASSERT_EQ(20552u, file.size());
     Write("tex/bank.q5", file);
@@ -303,6 +310,25 @@ TEST_F(TextureManagerTest, CorruptEngineTextureFilesAreRefused) {
     TextureBase<TextureImpl>* t = manager->LoadTexture("/tex/bad.tga", TextureManager::MIPMAP_NONE);
     EXPECT_NE(manager->GetMissingTexture(), t);
     t->RemoveReference();
+}
+
+// An engine texture file whose length the heaps cannot hold (a packed
+// member's claim): the texture is the missing one, and no block of the
+// claimed size is asked for.
+TEST_F(TextureManagerTest, AClaimTheHeapsCannotHoldGivesTheMissingTexture) {
+    const std::uintmax_t claim = 301585000;
+    Write("tex/claimed.q5", Q5(6, 4, 4, {64}, 0));
+    fs::resize_file(root / "tex/claimed.q5", claim);  // sparse: no disc space
+    const enginetest::LargestRequest watch;
+    const enginetest::OutOfMemoryCalls outOfMemory;
+    TextureManager::Info info{TextureManager::MIPMAP_NONE, new TextureBase<TextureImpl>()};
+    EXPECT_FALSE(manager->LoadTextureQ5("/tex/claimed.tga", info));
+    info.texture->RemoveReference();
+    TextureBase<TextureImpl>* t = manager->LoadTexture("/tex/claimed.tga", TextureManager::MIPMAP_NONE);
+    EXPECT_EQ(manager->GetMissingTexture(), t);
+    t->RemoveReference();
+    EXPECT_LT(watch.Largest(), claim);
+    EXPECT_EQ(outOfMemory.Calls(), 0);
 }
 
 TEST_F(TextureManagerTest, FourThreadsLoadAndReleaseOnePath) {
