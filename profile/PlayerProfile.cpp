@@ -1,6 +1,7 @@
 #include "profile/PlayerProfile.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "profile/ASWriter.h"
 #include "profile/Services.h"
@@ -225,6 +226,9 @@ constexpr int kActionFirstGoal = 1;
 constexpr int kActionThirtyWorkouts = 2;
 constexpr int kActionFiveHundredPoints = 3;
 constexpr int kMaxGoals = int(CGoalList::kMaxGoals);
+
+// Stored counters come from save files: a count at its largest stays there.
+int CountOneMore(int count) { return count < std::numeric_limits<int>::max() ? count + 1 : count; }
 }  // namespace
 
 void CPlayerProfile::CompleteTismoAction(int row) {
@@ -257,7 +261,7 @@ void CPlayerProfile::FinishWorkout(const String& workoutId, const SDate& date, f
             auto record = std::find_if(profile.workoutRatings.begin(), profile.workoutRatings.end(),
                                        [&](const SWorkoutEntry& e) { return e.workoutId.Compare(workoutId) == 0; });
             if (record != profile.workoutRatings.end()) {
-                record->playCount += 1;
+                record->playCount = CountOneMore(record->playCount);
             } else {
                 SWorkoutEntry entry;
                 entry.playCount = 1;
@@ -274,16 +278,16 @@ void CPlayerProfile::FinishWorkout(const String& workoutId, const SDate& date, f
         {
             Lock lock(*this);
             if (finished && usedMove) {
-                profile.numberOfFinishedWorkoutsMove += 1;
+                profile.numberOfFinishedWorkoutsMove = CountOneMore(profile.numberOfFinishedWorkoutsMove);
                 submitFlags |= SUBMIT_FINISHED_WORKOUTS_MOVE;
             } else if (finished) {
-                profile.numberOfFinishedWorkouts += 1;
+                profile.numberOfFinishedWorkouts = CountOneMore(profile.numberOfFinishedWorkouts);
                 submitFlags |= SUBMIT_FINISHED_WORKOUTS;
             } else if (usedMove) {
-                profile.numberOfAbortedWorkoutsMove += 1;
+                profile.numberOfAbortedWorkoutsMove = CountOneMore(profile.numberOfAbortedWorkoutsMove);
                 submitFlags |= SUBMIT_ABORTED_WORKOUTS_MOVE;
             } else {
-                profile.numberOfAbortedWorkouts += 1;
+                profile.numberOfAbortedWorkouts = CountOneMore(profile.numberOfAbortedWorkouts);
                 submitFlags |= SUBMIT_ABORTED_WORKOUTS;
             }
         }
@@ -325,10 +329,10 @@ void CPlayerProfile::FinishWorkout(const String& workoutId, const SDate& date, f
         }
     }
     AddToCalendar(date, workoutId, points, finished, usedMove);
-    int finishedCount = 0;
+    long long finishedCount = 0;
     {
         Lock lock(*this);
-        finishedCount = profile.numberOfFinishedWorkouts + profile.numberOfFinishedWorkoutsMove;
+        finishedCount = static_cast<long long>(profile.numberOfFinishedWorkouts) + profile.numberOfFinishedWorkoutsMove;
     }
     if (finishedCount >= 30) CompleteTismoAction(kActionThirtyWorkouts);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryHint.h"
@@ -28,6 +29,29 @@ unsigned char* NewBuffer(unsigned size) {
     unsigned char* buffer = new (MemoryAlignment{32}) unsigned char[size];
     std::memset(buffer, 0, size);
     return buffer;
+}
+// Keeps the last entry of each key (same(a, b): equal keys; less(a, b): a's
+// key orders before b's), in the order the kept entries had. Sorting indices
+// keeps the work n log n for any count a file holds.
+template <class Entry, class Less>
+void KeepLastOfEachKey(std::vector<Entry>& entries, Less less) {
+    const size_t n = entries.size();
+    if (n < 2) return;
+    std::vector<u32> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](u32 a, u32 b) { return less(entries[a], entries[b]); });
+    std::vector<bool> keep(n, false);
+    for (size_t i = 0; i < n; ++i) {
+        // Within a run of equal keys the indices ascend: its last is the latest entry.
+        if (i + 1 == n || less(entries[order[i]], entries[order[i + 1]])) keep[order[i]] = true;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!keep[i]) continue;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.erase(entries.begin() + long(kept), entries.end());
 }
 }  // namespace
 
@@ -242,6 +266,7 @@ bool CProfileData::Load() {
         reader.SectionBegin("Profile");
         Serialize(&reader);
         reader.SectionEnd();
+        ApplyRecordLimits();
     }
     Lock lock(*this);
     lastLoadResult = result;
@@ -401,16 +426,15 @@ SWorkout CProfileData::GetWorkout(const String& workoutId) const {
 }
 
 void CProfileData::GetWorkouts(CWorkoutVector& out) const {
-    CWorkoutVector records;
+    // One copy, into the caller's vector; the catalogue is asked outside the lock.
     {
         Lock lock(*this);
-        records = profile.workoutRatings;
+        out = profile.workoutRatings;
     }
-    out.clear();
     SCatalogueWorkout workout;
-    for (const SWorkoutEntry& entry : records) {
-        if (CWorkoutCatalogue::Find(entry.workoutId, workout)) out.push_back(entry);
-    }
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const SWorkoutEntry& entry) { return !CWorkoutCatalogue::Find(entry.workoutId, workout); }),
+              out.end());
 }
 
 void CProfileData::SetBestFitnessTestResult(const String& workoutId, int value) {
@@ -500,6 +524,27 @@ unsigned CProfileData::DropOldestCalendarShare() {
         }
     }
     return removed;
+}
+
+void CProfileData::ApplyRecordLimits() {
+    Lock lock(*this);
+    KeepLastOfEachKey(profile.workoutRatings, [](const SWorkoutEntry& a, const SWorkoutEntry& b) {
+        return a.workoutId.Compare(b.workoutId) < 0;
+    });
+    CWeightHistory& weights = profile.weightHistory;
+    KeepLastOfEachKey(weights, [](const SWeightEntry& a, const SWeightEntry& b) { return a.date.Compare(b.date) < 0; });
+    if (weights.size() > CWeightHistory::kMaxEntries) {
+        weights.erase(weights.begin(), weights.begin() + long(weights.size() - CWeightHistory::kMaxEntries));
+    }
+    CGoalList& goals = profile.goalHistory;
+    if (goals.size() > CGoalList::kMaxGoals) {
+        goals.Sort();
+        goals.erase(goals.begin(), goals.begin() + long(goals.size() - CGoalList::kMaxGoals));
+    }
+    ClipCalendar();
+    KeepLastOfEachKey(tismoActionsCompleted, [](const STismoActionCompleted& a, const STismoActionCompleted& b) {
+        return a.action.Compare(b.action) < 0;
+    });
 }
 
 void CProfileData::ClipCalendar() {

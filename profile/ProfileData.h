@@ -182,6 +182,12 @@ protected:
         Mutex& mutex;
     };
 
+    // What a save file holds, cut to the records' own limits as booking keeps
+    // them: one rating per workout id and one weight per date (a later entry
+    // wins), at most 1000 weights, 100 goals and 5000 calendar entries (the
+    // oldest go first), one completed action per code.
+    void ApplyRecordLimits();
+
     // Both 32-byte aligned in the second memory bank, zero-filled.
     unsigned char* saveBlock;
     unsigned char* serializationBuffer;

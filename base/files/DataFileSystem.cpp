@@ -14,6 +14,7 @@
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
 #include "base/files/ZLibBlock.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 
 namespace {
@@ -35,6 +36,41 @@ u32 Big32(const u8* p) {
     EndianConversion::BigToNative32(&v);
     return v;
 }
+
+// Member opens running on this thread, nested (see MAX_NESTED_OPENS).
+thread_local u32 tNestedOpens = 0;
+
+class NestedOpen {
+public:
+    NestedOpen() { ++tNestedOpens; }
+    ~NestedOpen() { --tNestedOpens; }
+    NestedOpen(const NestedOpen&) = delete;
+    NestedOpen& operator=(const NestedOpen&) = delete;
+    bool TooDeep() const { return tNestedOpens > DataFileSystem::MAX_NESTED_OPENS; }
+};
+
+// A handle on what one device opened.
+class DeviceFile : public File {
+public:
+    explicit DeviceFile(FileImpl* opened) { Attach(opened); }
+};
+
+// The path opened on the device that the file system would take for it
+// (the first that has it); device receives that device, or null when the
+// path opened only through the whole chain of devices.
+File* OpenOnItsDevice(const char* path, File::FileAccessMode mode, FileDevice*& device) {
+    FileSystem* files = FileSystem::Instance();
+    device = files->GetFileDevice(path);
+    const String decoded = files->DecodePath(String(path));
+    if (FileImpl* opened = device != nullptr ? device->Open(decoded.c_str(), mode) : nullptr) {
+        return new DeviceFile(opened);
+    }
+    device = nullptr;
+    return new StdFile(path, mode);
+}
+
+// Rounded up to whole 32-byte blocks in 64 bits: sizes near 4 GB do not wrap.
+u64 AlignUp32Wide(u64 v) { return (v + 31u) & ~u64(31); }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -86,7 +122,8 @@ bool DataFileSystem::DataFileInfo::AllocDataFileBuffer(u32 size) {
     FreeDataFileBuffer();
     MemoryHint hint(heapType, 0);
     // Room for the drive's whole last block.
-    dataBuffer = AllocFileBuffer(AlignUp32(size));
+    const u64 rounded = AlignUp32Wide(size);
+    dataBuffer = rounded <= 0xFFFFFFFFu ? AllocFileBuffer(u32(rounded)) : nullptr;
     return dataBuffer != nullptr;
 }
 
@@ -185,7 +222,8 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
     if (u64(info.entryCount) * info.entryStride > entryTableSize) return false;
 
     const u32 tableBytes = u32(tables);
-    info.block = AllocFileBuffer(HEADER_SIZE + AlignUp32(tableBytes));
+    const u64 blockBytes = HEADER_SIZE + AlignUp32Wide(tableBytes);
+    info.block = blockBytes <= 0xFFFFFFFFu ? AllocFileBuffer(u32(blockBytes)) : nullptr;
     if (info.block == nullptr) return false;
     std::memcpy(info.block, header, HEADER_SIZE);
     if (tableBytes > 0 && file.Read(info.block + HEADER_SIZE, tableBytes) != tableBytes) return false;
@@ -215,15 +253,22 @@ bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
         if (u64(Big32(entry + kOffset)) + stored > info.dataSize) return false;
         const bool compressed = (Big32(entry + kFlags) & ENTRY_FLAG_COMPRESSED) != 0;
         if (!compressed && unpacked > stored) return false;
-        // Readers allocate the unpacked size: it must be one the stored bytes can give.
+        // Readers allocate the unpacked size: it must be one the stored bytes
+        // can give, and one the console's memory could ever hold.
         if (compressed && unpacked > ZLibBlock::MaxInflatedSize(stored)) return false;
+        if (compressed && unpacked > MemoryAllocation::kLargestRequest) return false;
     }
     return true;
 }
 
 bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int priority) {
     if (path == nullptr) return false;
-    File* file = new StdFile(path, File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+    FileDevice* device = nullptr;
+    File* file = nullptr;
+    {
+        Locked hold;
+        file = OpenOnItsDevice(path, File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY, device);
+    }
     if (!file->IsValid()) {
         delete file;
         return false;
@@ -231,6 +276,7 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     Locked hold;
     DataFileInfo info;
     info.heapType = heapType;
+    info.device = device;
     auto fail = [&]() {
         FreeFileBuffer(info.block);
         info.FreeDataFileBuffer();
@@ -374,6 +420,8 @@ u32 DataFileSystem::FileLength(const char* path, bool unpacked) {
 
 FileImpl* DataFileSystem::OpenFromDataFile(const char* path, File::FileAccessMode mode) {
     Locked hold;
+    const NestedOpen nested;
+    if (nested.TooDeep()) return nullptr;
     if ((mode & (File::FILE_ACCESS_WRITE | File::FILE_ACCESS_APPEND)) != 0) return nullptr;
     u32 slot = 0;
     int index = Find(path, slot);
@@ -395,7 +443,20 @@ FileImpl* DataFileSystem::OpenFromDataFile(const char* path, File::FileAccessMod
             // thread read at once). The name must still lead to the same
             // archive (not to a member that a later mount put under that
             // path); when no such handle can be had the member does not open.
-            auto* own = new StdFile(info.name.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
+            // It is opened on the device that opened the archive: asking the
+            // archives first would find an archive that lists its own path
+            // in itself, and open its members through itself without end.
+            const File::FileAccessMode read = File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY;
+            FileImpl* opened = nullptr;
+            if (info.device != nullptr) {
+                opened = info.device->Open(FileSystem::Instance()->DecodePath(info.name).c_str(), read);
+            }
+            File* own = nullptr;
+            if (info.device != nullptr) {
+                own = new DeviceFile(opened);
+            } else {
+                own = new StdFile(info.name.c_str(), read);
+            }
             if (!own->IsValid() || own->Length() != info.file->Length()) {
                 delete own;
                 return nullptr;

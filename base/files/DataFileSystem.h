@@ -10,13 +10,18 @@
 // size, flags (bit 0: zlib stream), then the NUL-terminated file name.
 //
 // Every size, offset and name is checked when an archive is mounted; an
-// archive that fails any check is not mounted.
+// archive that fails any check is not mounted. A member is reopened on the
+// device that opened its archive, never through the archives again: an
+// archive that lists its own path reads its members from the disc. Archives
+// mounted from members of other archives nest; a chain of member opens deeper
+// than MAX_NESTED_OPENS on one thread is refused.
 #include <vector>
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
 #include "base/files/File.h"
 
+class FileDevice;
 class FileImpl;
 
 class DataFileSystem : public Singleton<DataFileSystem, 4> {
@@ -33,6 +38,8 @@ public:
     static constexpr u32 MAX_DATA_FILES = 16;
     static constexpr u32 FLAG_INDEX_ONLY = 2;
     static constexpr u32 ENTRY_FLAG_COMPRESSED = 1;
+    // Member opens nested on one thread (an archive inside an archive inside ...).
+    static constexpr u32 MAX_NESTED_OPENS = 8;
     // Find's result for a path that names a directory known to an archive.
     static constexpr int FIND_DIRECTORY = -2;
 
@@ -55,6 +62,7 @@ public:
         s32 priority = 0;
         u32 heapType = 0;
         File* file = nullptr;         // modes 0 and 2 (until Close)
+        FileDevice* device = nullptr; // the device that opened the archive
         u8* dataBuffer = nullptr;     // modes 1 and 2
         u32 dataSize = 0;
         u32 dataStart = 0;
@@ -62,6 +70,7 @@ public:
         u32 entryStride = 0;
         u32 directoryTableSize = 0;
 
+        // False when the heaps cannot hold size bytes (rounded up to whole 32-byte blocks).
         bool AllocDataFileBuffer(u32 size);
         void FreeDataFileBuffer();
         const u8* Entry(u32 index) const { return entryTable + size_t(index) * entryStride; }

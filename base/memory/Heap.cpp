@@ -15,6 +15,11 @@ constexpr unsigned long kMaxRequest = 0xFFFFFF00ul;
 
 std::atomic<u32> gNextHeapId{1};
 
+// A block of size bytes holds need bytes after pad bytes of alignment. Summed
+// in 64 bits: with a large alignment on a heap above 2 GB, need + pad (and
+// need + alignment) pass 4 GB, and a wrapped sum would take a block too small.
+bool Fits(u32 size, u32 need, u32 pad) { return u64(size) >= u64(need) + pad; }
+
 unsigned NormaliseAlignment(unsigned alignment) {
     if (alignment < 4) return 4;
     if (MathUtil::IsPowerOfTwo(alignment)) return alignment;
@@ -487,20 +492,20 @@ u32 Heap::TreeExtract(u32 need) {
 }
 
 u32 Heap::TreeExtractAligned(u32 need, u32 alignment) {
-    if (lastFreeNode != 0 && Size(lastFreeNode) >= need + Pad(lastFreeNode, alignment)) {
+    if (lastFreeNode != 0 && Fits(Size(lastFreeNode), need, Pad(lastFreeNode, alignment))) {
         u32 b = lastFreeNode;
         lastFreeNode = 0;
         return b;
     }
     for (u32 n = LowerBound(need); n != 0; n = Successor(n)) {
-        if (Size(n) > need + alignment) {
+        if (u64(Size(n)) > u64(need) + alignment) {
             u32 b = N(n).ringPrev;
             TreeDetach(b);
             return b;
         }
         u32 m = n;
         do {
-            if (Size(m) >= need + Pad(m, alignment)) {
+            if (Fits(Size(m), need, Pad(m, alignment))) {
                 TreeDetach(m);
                 return m;
             }
@@ -517,7 +522,7 @@ u32 Heap::TreeFirstLast(u32 need, bool first) {
 u32 Heap::TreeFirstLastAligned(u32 need, u32 alignment, bool first) {
     u32 best = 0;
     auto consider = [&](u32 b) {
-        if (Size(b) >= need + Pad(b, alignment) && (best == 0 || (first ? b < best : b > best))) best = b;
+        if (Fits(Size(b), need, Pad(b, alignment)) && (best == 0 || (first ? b < best : b > best))) best = b;
     };
     if (lastFreeNode != 0) consider(lastFreeNode);
     for (u32 n = LowerBound(need); n != 0; n = Successor(n)) {

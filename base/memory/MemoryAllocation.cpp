@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,34 @@
 #include "base/memory/MemoryHint.h"
 #include "base/memory/PoolThreadCache.h"
 #include "platform/os/OSMemory.h"
+
+namespace {
+
+// Memory that finished work freed may still sit in the pools' chunks and the
+// threads' caches, where a large request cannot use it: purges the heaps
+// serving these types (with the default heap for the temporary type); true
+// when that gave memory back, so that one more round may succeed.
+bool PurgeHeapsOf(unsigned heap, unsigned fallback) {
+    bool freed = false;
+    Heap* done[4] = {};
+    unsigned count = 0;
+    auto purge = [&](unsigned type) {
+        Heap* h = HeapManager::GetHeap(type);
+        if (h == nullptr || std::find(done, done + count, h) != done + count) return;
+        done[count++] = h;
+        const u32 before = h->GetUsedBytes();
+        h->Purge();
+        if (h->GetUsedBytes() < before) freed = true;
+    };
+    // The temporary type falls back to the default heap.
+    for (unsigned type : {heap, fallback}) {
+        purge(type);
+        if (type == 2) purge(0);
+    }
+    return freed;
+}
+
+}  // namespace
 
 MemoryAllocation::OutOfMemCallback MemoryAllocation::outOfMemCallback = nullptr;
 
@@ -32,18 +61,25 @@ void* MemoryAllocation::TryAlloc(unsigned long size, unsigned alignment) {
     const std::size_t rounded = (size + align - 1) / align * align;
     return std::aligned_alloc(align, rounded == 0 ? align : rounded);
 #else
+    // Retried once after a purge that gave memory back, as Alloc does.
     // Block sizes of the heaps are 32-bit, with room for their headers.
     constexpr unsigned long kLargestBlock = 0xFFFF0000ul;
     if (size > kLargestBlock || (!HeapManager::IsRunning() && size > kLargestRequest)) return nullptr;
-    if (MemoryHint::IsDefault()) return HeapManager::AllocateDefault(size, alignment);
+    if (MemoryHint::IsDefault()) {
+        if (void* p = HeapManager::AllocateDefault(size, alignment)) return p;
+        return PurgeHeapsOf(0, 0) ? HeapManager::AllocateDefault(size, alignment) : nullptr;
+    }
     const unsigned heap = MemoryHint::GetCurrentHeap();
     const AllocationAlgorithm algorithm = MemoryHint::GetAllocationAlgorithm();
-    void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
     const unsigned fallback = MemoryHint::GetFallbackHeap();
-    if (p == nullptr && fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
-    return p;
+    for (bool purged = false;; purged = true) {
+        void* p = HeapManager::Allocate(size, alignment, heap, algorithm);
+        if (p == nullptr && fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
+        if (p != nullptr || purged || !PurgeHeapsOf(heap, fallback)) return p;
+    }
 #endif
 }
+
 
 bool MemoryAllocation::CanAllocate(unsigned long size) {
     if (size == 0) return true;
@@ -76,6 +112,7 @@ void* MemoryAllocation::AllocLoop(unsigned long size, unsigned alignment, bool f
         algorithm = MemoryHint::GetAllocationAlgorithm();
     }
     bool lastTry = false;
+    bool purged = false;
     unsigned retries = 0;
     for (;;) {
         void* p = nullptr;
@@ -90,6 +127,13 @@ void* MemoryAllocation::AllocLoop(unsigned long size, unsigned alignment, bool f
             }
         }
         if (p != nullptr || lastTry) return p;
+        // Memory that finished work freed may still sit in the pools' chunks
+        // and the threads' caches: given back, one more round may succeed.
+        if (!purged) {
+            purged = true;
+            const unsigned fallback = MemoryHint::IsDefault() ? 0 : MemoryHint::GetFallbackHeap();
+            if (PurgeHeapsOf(heap, fallback)) continue;
+        }
         if (outOfMemCallback == nullptr) return nullptr;
         int answer = outOfMemCallback(size, heap);
         if (answer == 0 || answer == 3) return nullptr;

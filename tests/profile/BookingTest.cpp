@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "profile/ProfileTestSupport.h"
 #include "profile/ScriptDiscFixture.h"
@@ -321,6 +322,34 @@ TEST_F(BookingTest, AnUnreachedGoalOfASavedProfileStays) {
     Player()->FinishGoal();
     EXPECT_STREQ("20100101", Player()->GetGoal().start.c_str());
     EXPECT_EQ(1u, Player()->GetGoalHistory().size());
+}
+
+// Counters a save file holds at their largest stay there when booked again.
+TEST_F(BookingTest, StoredCountersAtTheirLargestStayThere) {
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    struct Saved : CPlayerProfile {
+        EProfile::SProfile& Record() { return profile; }
+    } saved;
+    saved.Reset();
+    EProfile::SProfile& record = saved.Record();
+    record.numberOfFinishedWorkouts = kLargest;
+    record.numberOfAbortedWorkouts = kLargest;
+    record.numberOfFinishedWorkoutsMove = kLargest;
+    record.numberOfAbortedWorkoutsMove = kLargest;
+    EProfile::SWorkoutEntry run;
+    run.workoutId = EProfile::CString(String("run"));
+    run.playCount = kLargest;
+    record.workoutRatings.push_back(run);
+    profiletest::ReadProfile(profiletest::WriteProfile(saved), *Player());
+    for (bool finished : {true, false}) {
+        for (bool move : {false, true}) Book("run", finished, move);
+    }
+    const EProfile::SProfile p = Player()->GetProfileData();
+    EXPECT_EQ(kLargest, p.numberOfFinishedWorkouts);
+    EXPECT_EQ(kLargest, p.numberOfAbortedWorkouts);
+    EXPECT_EQ(kLargest, p.numberOfFinishedWorkoutsMove);
+    EXPECT_EQ(kLargest, p.numberOfAbortedWorkoutsMove);
+    EXPECT_EQ(kLargest, Player()->GetWorkout(String("run")).playCount);
 }
 
 }  // namespace

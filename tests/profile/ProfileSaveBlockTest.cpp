@@ -368,7 +368,7 @@ TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {
     }
     for (int i = 0; i < 1000; ++i) {
         SWeightEntry weight;
-        weight.date = String::Create("%d%02d%02d", 2000 + i / 365, 1 + (i / 28) % 12, 1 + i % 28);
+        weight.date = String::Create("%d%02d%02d", 2000 + i / 336, 1 + (i / 28) % 12, 1 + i % 28);  // one per date
         weight.weight = 70.5f + float(i % 10);
         r.weightHistory.push_back(weight);
     }
@@ -617,6 +617,57 @@ TEST_F(ProfileSaveBlockTest, UnsortedLoadedMonthIsClippedOldestFirst) {
     std::vector<std::string> dates;
     for (const SCalendarEntry& e : back.Record().calendar["200901"].content) dates.push_back(e.date.c_str());
     EXPECT_EQ((std::vector<std::string>{"20090112", "20090120"}), dates);
+}
+
+// A save file (checksum resealed) holding more than the records allow loads
+// cut to their limits: one rating per workout id and one weight per date (the
+// later entry wins), 1000 weights and 100 goals (the oldest go first). The
+// profile then saves whole again. (A calendar beyond 5000 entries does not fit
+// the room of binary XML as this writer writes entries; the load clips it
+// all the same.)
+TEST_F(ProfileSaveBlockTest, ASaveBeyondTheRecordsLimitsLoadsCutToThem) {
+    TestProfile p;
+    p.Reset();
+    SProfile& r = p.Record();
+    for (int i = 0; i < 1000; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String(i % 2 ? "wo_a" : "wo_b"));
+        entry.playCount = i;
+        r.workoutRatings.push_back(entry);
+    }
+    for (int i = 0; i < 1100; ++i) r.weightHistory.push_back(SWeightEntry{String::Create("2%07d", i), float(i)});
+    r.weightHistory.push_back(SWeightEntry{String("20000000"), 99.0f});  // the first date weighed again
+    for (int i = 0; i < 150; ++i) {
+        SGoal goal(String("g"));
+        goal.end = String::Create("2%07d", 149 - i);  // stored newest first
+        r.goalHistory.push_back(goal);
+    }
+    const SaveBlockBytes xml = Tree(p);
+    ASSERT_LE(xml.size(), 262144u);
+    uLongf packedSize = compressBound(uLong(xml.size()));
+    SaveBlockBytes packed(packedSize);
+    ASSERT_EQ(Z_OK, compress(packed.data(), &packedSize, xml.data(), uLong(xml.size())));
+    ASSERT_LE(packedSize, 65524u);
+    packed.resize(packedSize);
+    SaveBlockBytes block = Block(0x8000000C, 0, packed);
+    Reseal(block);
+    WriteHost("PROFILE0", block);
+
+    TestProfile back;
+    back.Reset();
+    ASSERT_TRUE(back.Load());
+    const SProfile& loaded = back.Record();
+    ASSERT_EQ(2u, loaded.workoutRatings.size());
+    EXPECT_STREQ("wo_b", loaded.workoutRatings[0].workoutId.c_str());
+    EXPECT_EQ(998, loaded.workoutRatings[0].playCount);
+    EXPECT_EQ(999, back.GetWorkout(String("wo_a")).playCount);
+    ASSERT_EQ(1000u, loaded.weightHistory.size());
+    EXPECT_STREQ("20000101", loaded.weightHistory.front().date.c_str());
+    EXPECT_STREQ("20000000", loaded.weightHistory.back().date.c_str());
+    EXPECT_EQ(99.0f, loaded.weightHistory.back().weight);
+    ASSERT_EQ(100u, loaded.goalHistory.size());
+    EXPECT_STREQ("20000050", loaded.goalHistory.front().end.c_str());
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(back));
 }
 
 // P saved; Q's write cut by a power loss after byte K: after the restart the

@@ -97,10 +97,14 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"zwk-dump", {{"zwk", {"zwk", "dump", "@IN", "--disasm"}}}, nullptr},
         {"zwk-run", {{"zwk", {"zwk", "run", "@IN", "--frames", "30", "--calls"}}}, nullptr},
         // The program's loaders under its memory rules.
+        // The index and the members' reads in DEFAULT; the loaded form's data
+        // area in MEM2, no larger than the input.
         {"game-dat",
          {{"dat", {}, "in", &GameLoaders::Archive}, {"dat", {}, "in", &GameLoaders::ArchiveLoaded}},
          nullptr,
-         true},
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
         // A class name the program does not know ends it, as casts specify.
         {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true, "Factory: could not create"},
         // Animation files are read into MEM2.
@@ -128,11 +132,14 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
         // saved. The session puts in its own fatal handler (exit 1), which a
-        // harness reports as the target exiting.
+        // harness reports as the target exiting. The records live in DEFAULT
+        // (the save block and its room of binary XML in MEM2).
         {"game-profile",
          {{"", {"profile", "book", "@DISC", "@DIR", "demo_workout", "--slot", "0", "--today", "20110315"}, "PROFILE0"}},
          FixProfileBlock,
-         true},
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
     };
 }
 

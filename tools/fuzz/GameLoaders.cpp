@@ -1,5 +1,6 @@
 #include "tools/fuzz/GameLoaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -83,8 +84,13 @@ u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2
 
 int MountAndRead(const char* path, DataFileSystem::OpenMode mode, u32 heap) {
     halctool::SetUpDisc();
+    // Mounted by its name in its own folder, as the program names its
+    // archives ("datafiles/x.dat"): a member may then name the archive itself.
+    const std::filesystem::path input(path);
+    DVDChangeDir(input.parent_path().c_str());
+    const std::string name = input.filename().string();
     DataFileSystem* archives = DataFileSystem::Instance();
-    if (!archives->Open(path, mode, heap, 0)) return halctool::Fail("cannot mount '%s'", path);
+    if (!archives->Open(name.c_str(), mode, heap, 0)) return halctool::Fail("cannot mount '%s'", path);
     // The members' paths as the index names them (dat list).
     std::vector<std::string> members;
     const DataFileSystem::DataFileInfo& info = archives->GetDataFileInfo(0);
@@ -93,6 +99,9 @@ int MountAndRead(const char* path, DataFileSystem::OpenMode mode, u32 heap) {
         members.push_back(std::string(reinterpret_cast<const char*>(info.directoryTable + Big32(entry + 4))) +
                           reinterpret_cast<const char*>(entry + DataFileSystem::ENTRY_FIXED_SIZE));
     }
+    // A compressed member's length is a claim: read in pieces, as dat cat does.
+    constexpr u32 kPiece = 1u << 16;
+    u8* buffer = AllocFileBuffer(kPiece);
     unsigned refused = 0;
     for (const std::string& member : members) {
         StdFile file(member.c_str(), File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
@@ -101,11 +110,16 @@ int MountAndRead(const char* path, DataFileSystem::OpenMode mode, u32 heap) {
             continue;
         }
         const u32 length = file.Length();
-        u8* buffer = AllocFileBuffer(length != 0 ? length : 1);
-        if (buffer == nullptr || file.Read(buffer, length) != length) ++refused;
-        FreeFileBuffer(buffer);
+        u32 total = 0;
+        while (buffer != nullptr && total < length) {
+            const u32 got = file.Read(buffer, std::min(kPiece, length - total));
+            if (got == 0) break;
+            total += got;
+        }
+        if (total != length) ++refused;
     }
-    archives->Close(path);
+    FreeFileBuffer(buffer);
+    archives->Close(name.c_str());
     if (refused != 0) return halctool::Fail("'%s': %u of %zu members cannot be read", path, refused, members.size());
     return 0;
 }

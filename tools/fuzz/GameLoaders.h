@@ -10,9 +10,11 @@ namespace fuzz {
 class GameLoaders {
 public:
     // An archive mounted as the game mounts its own (read from the file as
-    // needed, or its data area loaded at once into MEM2), then every member
-    // read whole through the file system, the way the loaders read a file:
-    // its length, a buffer of that length, one read.
+    // needed, or its data area loaded at once into MEM2), by its name in its
+    // own folder (so a member may name the archive itself), then every
+    // member read to its end through the file system in 64 KB pieces (a
+    // compressed member's length is a claim; the loaders that size a buffer
+    // by it have harnesses of their own).
     static int Archive(const char* path);
     static int ArchiveLoaded(const char* path);
     // A picture through the engine's texture manager (engine texture files

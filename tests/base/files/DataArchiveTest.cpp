@@ -2,8 +2,11 @@
 // into the file system.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,8 +16,10 @@
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/files/FileUtil.h"
+#include "base/files/MemoryFileImpl.h"
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
+#include "base/files/StdFileDevice.h"
 #include "tests/base/files/FilesTestSupport.h"
 
 namespace {
@@ -494,6 +499,129 @@ TEST_F(DataArchiveTest, AnArchiveLaidOutByHandReadsItsMembers) {
             EXPECT_FALSE(dfs->FileExists("sub/Deep.BIN")) << t.Name << ": the name in another directory";
             dfs->Exit();
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+Bytes ArchiveOf(const std::vector<std::pair<std::string, Bytes>>& members) {
+    DataArchiveWriter writer;
+    for (const auto& [path, data] : members) writer.AddMember(path, data, false);
+    Bytes archive;
+    writer.Build(archive);
+    return archive;
+}
+
+// An archive that lists a member under its own path: its members are read
+// from the archive file on the disc, not from that member.
+TEST_F(DataArchiveTest, AnArchiveListingItsOwnPathReadsItsMembersFromTheDisc) {
+    WriteFile("datafiles/self.dat", ArchiveOf({{"a.txt", {'a', 'b', 'c'}}, {"datafiles/self.dat", Bytes(200, 7)}}));
+    ASSERT_TRUE(dfs->Open("[PP]/datafiles/self.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+    EXPECT_EQ((Bytes{'a', 'b', 'c'}), ReadAll("a.txt"));
+    // The member itself answers under that path, as any member does.
+    EXPECT_EQ(Bytes(200, 7), ReadAll("datafiles/self.dat"));
+}
+
+// An archive mounted from a member of another archive reopens itself there;
+// when it lists its own path ahead of the archive that holds it, the chain
+// of nested opens is refused at its depth cap instead of running the stack out.
+TEST_F(DataArchiveTest, NestedArchivesOpenTheirMembersOrRefuseAtTheDepthCap) {
+    const Bytes inner = ArchiveOf({{"x.txt", {'x'}}, {"inner.dat", Bytes(10, 1)}});
+    WriteFile("outer.dat", ArchiveOf({{"inner.dat", inner}}));
+    for (int innerPriority : {0, 1}) {
+        SCOPED_TRACE(innerPriority);
+        ASSERT_TRUE(dfs->Open("outer.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+        ASSERT_TRUE(dfs->Open("inner.dat", DataFileSystem::OPEN_MODE_FILE, 0, innerPriority));
+        if (innerPriority == 0) {
+            // The outer archive comes first: "inner.dat" is its member.
+            EXPECT_EQ(Bytes{'x'}, ReadAll("x.txt"));
+        } else {
+            // The inner archive comes first and holds "inner.dat" itself.
+            StdFile file("x.txt", kRead);
+            EXPECT_FALSE(file.IsValid());
+        }
+        dfs->Exit();
+    }
+}
+
+// An index of 4 GB - 128 bytes in a (sparse) archive of 4 GB - 31 bytes: the
+// block for the header and tables is sized in 64 bits and refused.
+TEST_F(DataArchiveTest, TablesNear4GBAreRefusedNotWrapped) {
+    for (u32 tables : {0xFFFFFF81u, 0xFFFFFF80u}) {
+        SCOPED_TRACE(tables);
+        Bytes header(96, 0);
+        PutBig32(header, 0, DataFileSystem::MAGIC);
+        PutBig32(header, 76, tables);  // entry table size, no entries
+        PutBig32(header, 80, 64);
+        WriteFile("huge.dat", header);
+        ASSERT_EQ(0, truncate((root / "huge.dat").c_str(), off_t(0xFFFFFFE1u)));
+        for (auto mode : {DataFileSystem::OPEN_MODE_FILE, DataFileSystem::OPEN_MODE_LOAD}) {
+            EXPECT_FALSE(dfs->Open("huge.dat", mode, 0, 0));
+            EXPECT_EQ(0u, dfs->GetNumDataFiles());
+        }
+    }
+}
+
+// A device that serves one archive whose reads of the data area fail: cut
+// short (the file claims more bytes than it holds) or refused at the start.
+class FailingArchiveImpl : public MemoryFileImpl {
+public:
+    FailingArchiveImpl(Bytes bytes, u32 claimed, u32 refuseFrom) : bytes(std::move(bytes)), claimed(claimed), refuseFrom(refuseFrom) {
+        Open(this->bytes.data(), u32(this->bytes.size()), false);
+    }
+    int ReadAsync(void* buffer, u32 size) override {
+        if (Tell() >= refuseFrom) return -1;
+        return MemoryFileImpl::ReadAsync(buffer, size);
+    }
+    u32 Length() override { return claimed; }
+
+private:
+    Bytes bytes;
+    u32 claimed;
+    u32 refuseFrom;
+};
+
+class FailingArchiveDevice : public StdFileDevice {
+public:
+    FileImpl* Open(const char* path, File::FileAccessMode) const override {
+        const Bytes archive = ArchiveOf({{"m.bin", Bytes(500, 3)}});
+        const u32 dataStart = 96 + GetBig32(archive, 84) + GetBig32(archive, 76);
+        if (std::strcmp(path, "/mountfail/short.dat") == 0) {
+            return new FailingArchiveImpl(Bytes(archive.begin(), archive.end() - 100), u32(archive.size()), 0xFFFFFFFFu);
+        }
+        if (std::strcmp(path, "/mountfail/nostart.dat") == 0) {
+            return new FailingArchiveImpl(archive, u32(archive.size()), dataStart);
+        }
+        return nullptr;
+    }
+    bool FileExists(const char* path) const override { return std::strncmp(path, "/mountfail/", 11) == 0; }
+};
+
+TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
+    // Devices cannot be removed: this one answers only its own paths.
+    static bool added = false;
+    if (!added) {
+        FileSystem::Instance()->AddFileDevice(new FailingArchiveDevice(), 4);
+        added = true;
+    }
+    WriteArchive("good.dat", {{"g.bin", {1}}}, false);
+    ASSERT_TRUE(dfs->Open("good.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
+    struct Case {
+        const char* what;
+        const char* path;
+        DataFileSystem::OpenMode mode;
+    } cases[] = {
+        {"a short synchronous load", "/mountfail/short.dat", DataFileSystem::OPEN_MODE_LOAD},
+        {"an asynchronous load that cannot start", "/mountfail/nostart.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(dfs->Open(c.path, c.mode, 0, 1)) << c.what;
+        ASSERT_EQ(1u, dfs->GetNumDataFiles()) << c.what;
+        EXPECT_STREQ("good.dat", dfs->GetDataFileInfo(0).name.c_str()) << c.what;
+        EXPECT_FALSE(dfs->FileExists("m.bin")) << c.what;
+        EXPECT_EQ(Bytes{1}, ReadAll("g.bin")) << c.what;
     }
 }
 

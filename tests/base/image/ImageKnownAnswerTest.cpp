@@ -270,6 +270,25 @@ TEST(ImageKnownAnswer, BmpColourTableLongerThanThePaletteIsReadAndDropped) {
     EXPECT_EQ(nullptr, std::unique_ptr<Image>(Decode(Bmp(2, 1, 24, shortTable, {}, 0, 300), "bmp")));
 }
 
+TEST(ImageKnownAnswer, BmpThirtyTwoBitRowsTurnBlueGreenRedAlphaIntoRedGreenBlueAlpha) {
+    // 2 x 2, 32 bits: each pixel stored as blue, green, red, alpha; rows of
+    // 8 bytes need no padding; bottom row first.
+    const Bytes rows = {
+        1,   2, 3,   4,   10, 20,  30,  40,   // bottom: (r3 g2 b1 a4), (r30 g20 b10 a40)
+        255, 0, 0, 128,   0,  128, 255, 255,  // top: blue at alpha 128, (r255 g128 b0 a255)
+    };
+    std::unique_ptr<Image> image(Decode(Bmp(2, 2, 32, {}, rows), "bmp"));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(32, image->bitsPerPixel);
+    EXPECT_EQ(ColorRGBA(0, 0, 255, 128), image->GetPixelRGBA(0, 0));
+    EXPECT_EQ(ColorRGBA(255, 128, 0, 255), image->GetPixelRGBA(1, 0));
+    EXPECT_EQ(ColorRGBA(3, 2, 1, 4), image->GetPixelRGBA(0, 1));
+    EXPECT_EQ(ColorRGBA(30, 20, 10, 40), image->GetPixelRGBA(1, 1));
+    // The stored bytes of the top row are red, green, blue, alpha.
+    const Bytes top = {0, 0, 255, 128, 255, 128, 0, 255};
+    EXPECT_EQ(top, Bytes(image->pixels, image->pixels + 8));
+}
+
 // --- JPEG --------------------------------------------------------------------
 
 struct JpegErrors {

@@ -351,6 +351,34 @@ TEST(HeapManager, FallbackHeapServesWhatTheCurrentHeapCannot) {
     MemoryAllocation::Free(tooBig, false);
 }
 
+// Pool chunks keep the memory of freed small blocks until a purge: a large
+// request that finds no room purges the heaps concerned and tries once more
+// before it gives up (Alloc) or refuses (TryAlloc).
+TEST(HeapManager, MemoryFreedIntoThePoolsServesALargeRequestAfterAPurge) {
+    constexpr unsigned kSize = 256 * 1024;
+    ScopedHeapType heap(6, kSize, true);
+    for (bool dataSized : {false, true}) {
+#if defined(TEST_ASAN)
+        if (dataSized) continue;  // the C library serves data-sized requests there
+#endif
+        SCOPED_TRACE(dataSized ? "TryAlloc" : "Alloc");
+        std::vector<void*> small;
+        {
+            MemoryHint hint(6, 6);
+            while (void* p = MemoryAllocation::Alloc(40, nullptr, 0, false, 4)) small.push_back(p);
+        }
+        ASSERT_GT(small.size(), 1000u);
+        for (void* p : small) MemoryAllocation::Free(p, false);
+        void* large = nullptr;
+        {
+            MemoryHint hint(6, 6);
+            large = dataSized ? MemoryAllocation::TryAlloc(kSize / 2, 32) : MemoryAllocation::Alloc(kSize / 2, nullptr, 0, false, 32);
+        }
+        EXPECT_TRUE(large != nullptr && heap.Get().Owns(large));
+        MemoryAllocation::Free(large, false);
+    }
+}
+
 TEST_F(OutOfMemory, AnswerZeroOrThreeGivesUpAtOnce) {
     for (int answer : {0, 3}) {
         gAnswers = {answer};

@@ -1,10 +1,12 @@
 // Block layout, best/first/last fit, alignment, coalescing, purge and listing
 // of one Heap over a buffer of our own.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/memory/Heap.h"
@@ -379,4 +381,69 @@ TEST(Heap, FreeOfAnOwnedBlockAfterExitIsIgnored) {
     EXPECT_FALSE(heap.Owns(t));
     // The pool forgot its chunk at Exit: the element is not taken back.
     heap.FreeOwned(e);
+}
+
+namespace {
+
+// Address space for a heap of more than 2 GB whose block starts 256 bytes past
+// a 2 GB boundary; only the pages the heap writes are ever touched.
+class HugeArena {
+public:
+    static constexpr u64 kTwoGB = 0x80000000ull;
+    explicit HugeArena(u64 size) : length(size + 2 * kTwoGB) {
+        reserved = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    }
+    ~HugeArena() {
+        if (reserved != MAP_FAILED) munmap(reserved, length);
+    }
+    bool Ok() const { return reserved != MAP_FAILED; }
+    void* Base() const {
+        auto a = reinterpret_cast<std::uintptr_t>(reserved);
+        return reinterpret_cast<void*>(((a + kTwoGB - 1) & ~std::uintptr_t(kTwoGB - 1)) + 256);
+    }
+
+private:
+    size_t length;
+    void* reserved;
+};
+
+}  // namespace
+
+// A free block of 3 GB whose data lies just past a 2 GB boundary cannot hold
+// 3 GB aligned to 2 GB (its pad is almost 2 GB): need + pad and need +
+// alignment pass 4 GB and must not wrap into a fit. A 1 GB request fits.
+TEST(Heap, AlignedFitsAbove2GBAreSummedWithoutWrapping) {
+    constexpr unsigned kHeapSize = 0xC0001000u;
+    constexpr unsigned kAlign = 0x80000000u;
+    HugeArena arena(kHeapSize);
+    ASSERT_TRUE(arena.Ok());
+    enum Alloc { kBest, kFirst, kLast };
+    for (bool viaTree : {false, true}) {
+        for (Alloc how : {kBest, kFirst, kLast}) {
+            SCOPED_TRACE(std::string(viaTree ? "tree block, " : "last free block, ") +
+                         (how == kBest ? "best fit" : how == kFirst ? "first fit" : "last fit"));
+            for (unsigned long request : {0xC0000000ul, 0x40000000ul}) {
+                Heap heap("HUGE", arena.Base(), kHeapSize);
+                void* a = heap.TreeAlloc(16);
+                if (viaTree) {
+                    // The rest goes into the tree; a 20-byte block becomes the last free one.
+                    void* b = heap.TreeAlloc(16);
+                    heap.Free(a);
+                    (void)b;
+                }
+                void* p = how == kBest    ? heap.TreeAllocAligned(request, kAlign)
+                          : how == kFirst ? heap.AllocFirstFit(request, kAlign)
+                                          : heap.AllocLastFit(request, kAlign);
+                if (request > 0x80000000ul) {
+                    EXPECT_EQ(p, nullptr);
+                } else {
+                    ASSERT_NE(p, nullptr);
+                    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % kAlign, 0u);
+                    EXPECT_LE(static_cast<unsigned char*>(p) + request,
+                              static_cast<unsigned char*>(arena.Base()) + kHeapSize);
+                }
+                EXPECT_TRUE(heap.CheckIntegrity());
+            }
+        }
+    }
 }
