@@ -30,6 +30,11 @@ public:
     // the demo disc, its sound prepared as the workout state prepares it and
     // the workout run on the sound clock: nine frames spread over its length.
     static int WorkoutDefinition(const char* path);
+    // A logo or credits video as the game plays it (GameLoadersVideo.cpp):
+    // the player on the game's memory hooks with its sound, opened once,
+    // then played on the virtual clock a field per update (restarted at its
+    // end, as the credits loop), drawn every eighth update.
+    static int Video(const char* path);
 
     // The demo disc the build writes: bin/../disc beside this program.
     static std::string DemoDisc();
