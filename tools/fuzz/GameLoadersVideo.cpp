@@ -28,7 +28,8 @@ constexpr int kVideoUpdates = 240;
 OrthogonalCamera* VideoScreen() {
     static OrthogonalCamera* camera = [] {
         VIInit();
-        RenderDevice::Instance()->Init(BackBufferDescription());
+        static BackBufferDescription description;
+        RenderDevice::Instance()->Init(description);
         RenderEngine::Instance()->Init();
         ShaderManager::Instance()->Init();
         Render3D::Init();
