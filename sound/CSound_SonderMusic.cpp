@@ -1,6 +1,7 @@
 // The sound system's workout clock, music and playlist (worker members and
 // the facade operations that send them).
 #include <cstdio>
+#include <memory>
 
 #include "platform/sonder/SonderLock.h"
 #include "platform/sonder/SonderSample.h"
@@ -20,6 +21,12 @@ namespace CSound {
 namespace {
 
 constexpr u32 kPlaylistSongs = 100;
+
+// The definition the clock plays, the worker's own copy: the game deletes its
+// definition when the workout state exits, while calls queued ahead of the
+// stop (a voice density change) still build the timeline from it. Freed when
+// the workout stops, or with the worker.
+thread_local std::unique_ptr<const CData::WorkoutInfo> t_playedWorkout;
 
 // "<prefix><digit>", the digit of a variation 0..2.
 String WithVariation(const String& prefix, u8 variation) {
@@ -72,7 +79,10 @@ void CSonderInterface::WorkoutInitCb_PrepareMusic(const CData::WorkoutInfo& work
     } else {
         w.mood = info.music;
     }
-    w.pWorkoutInfo = &workout;
+    // The caller's definition may go before the calls that read it here.
+    std::unique_ptr<const CData::WorkoutInfo> copy(new CData::WorkoutInfo(workout));
+    w.pWorkoutInfo = copy.get();
+    t_playedWorkout = std::move(copy);
     m_playingPlaylist = m_selectedPlaylist;
     if (m_playingPlaylist != 0) m_playingPlaylist = 0;
     // The workout's own rule: a baseBPM that is no usable tempo plays at 120.
@@ -87,6 +97,9 @@ void CSonderInterface::WorkoutStartCb() {
 }
 
 void CSonderInterface::WorkoutStopCb() {
+    // Nothing builds a timeline after the stop: the next workout brings its own.
+    m_pWorkout->pWorkoutInfo = nullptr;
+    t_playedWorkout.reset();
     if (!WorkoutClock::Stop(*m_pWorkout)) return;
     m_playingPlaylist = 0;
     m_restartMusic = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "base/core/MessageServer.h"
 #include "base/core/VortaneAutoRegister.h"
@@ -38,6 +39,7 @@
 #include "engine/textures/TextureImpl.h"
 #include "game/GameApplication.h"
 #include "game/GameStateParameters.h"
+#include "game/GameStateStack.h"
 #include "game/console/WiiPointer.h"
 #include "profile/PlayerProfile.h"
 #include "sound/Main.h"
@@ -178,6 +180,11 @@ void WorkoutState::OnRemoveMember(Cast*, Object* object) {
 bool WorkoutState::OnMessage(unsigned int message, const Variant& value) {
     GameState::OnMessage(message, value);
     if (message != MessageServer::Instance()->GetMessageId("WorkoutState/restart workout")) return false;
+    // The state listens from its creation, but its definition, workout and
+    // sound are the Loader's until the stack has taken the state in.
+    if (stack == nullptr) return false;
+    const std::vector<GameState*>& onStack = stack->GetStates();
+    if (std::find(onStack.begin(), onStack.end(), this) == onStack.end()) return false;
     if (workoutInfo == nullptr) return true;
     CSound::Main::WorkoutStop();
     CData::ClassInfo classInfo;

@@ -51,6 +51,9 @@ public:
     void Update(float timeStep) override;
     void Render() const override;
     void PrePresent() const override;
+    // "WorkoutState/restart workout" restarts the sound clock and the
+    // workout; heard before the state is on its stack (the Loader may still
+    // be making the definition and the workout) it does nothing: false.
     bool OnMessage(unsigned int message, const Variant& value) override;
 
     void OnCreateCast(CastTree*, const String&) override {}

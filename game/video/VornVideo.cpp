@@ -1,12 +1,12 @@
 #include "game/video/VornVideo.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <new>
 
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
-#include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "base/threads/CriticalSection.h"
 #include "engine/device/BroadwayHollywoodSync.h"
@@ -47,11 +47,11 @@ void VornSyncWithProcessor() {
 }  // namespace
 
 void* VornAlloc(u32 bytes) {
-    MemoryHint hint(kVornHeapMem2, kVornHeapFallback);
-    return new (MemoryAlignment{32}) u8[bytes > 0 ? bytes : 1];
+    const MemoryHint hint(kVornHeapMem2, kVornHeapFallback);
+    return MemoryAllocation::TryAlloc(bytes > 0 ? bytes : 1, 32);
 }
 
-void VornFree(void* block) { delete[] static_cast<u8*>(block); }
+void VornFree(void* block) { MemoryAllocation::Free(block, true); }
 
 void VornVideo::Initialize() { VornSetMemory(&VornAlloc, &VornFree); }
 
@@ -159,7 +159,8 @@ void VornVideo::SetSoundEnabled(bool on) {
 
 void VornVideo::SetVolume(float value) {
     if (handle == nullptr || !sound) return;
-    volume = std::clamp(value, 0.0f, 1.0f);
+    // NaN passes std::clamp unchanged and has no integer volume.
+    volume = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
     VornSetVolume(handle, 0, s32(volume * 65536.0f));
 }
 

@@ -38,7 +38,8 @@ public:
     IVector2 GetVideoSize() const;  // (0, 0) without a video
     int GetFps() const;             // 0 without a video
     void SetSoundEnabled(bool on);
-    // Limited to 0..1; only with a video that has its sound.
+    // Limited to 0..1 (a value that is no number is 0); only with a video
+    // that has its sound.
     void SetVolume(float volume);
     bool IsFinished() const;
     bool IsInErrorState() const;
@@ -64,6 +65,8 @@ private:
     int errorFrame = 0;
 };
 
-// The player's memory: heap 1 (the second memory bank), 32-byte aligned.
+// The player's memory: heap 1 (the second memory bank), else heap 0, 32-byte
+// aligned. Its sizes come from the video file: a block the heaps cannot give
+// is null (the player then refuses the video), never the end of the program.
 void* VornAlloc(u32 bytes);
 void VornFree(void* block);

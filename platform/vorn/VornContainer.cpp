@@ -39,6 +39,10 @@ bool VornParseHeader(const u8* bytes, u32 size, u64 fileSize, VornContainer& out
         why = "a side over 1024";
         return false;
     }
+    if (!VornFrameRateUsable(out.rate, out.divisor)) {
+        why = "a frame rate outside 1 to 60 a second";
+        return false;
+    }
     if (keys > out.frames) {
         why = "more keys than frames";
         return false;
@@ -99,6 +103,10 @@ bool VornWrite(u32 width, u32 height, u32 rate, u32 divisor, u32 keyEvery,
         why = "no frames, or a zero rate, divisor or key interval";
         return false;
     }
+    if (!VornFrameRateUsable(rate, divisor)) {
+        why = "the frame rate must be 1 to 60 a second";
+        return false;
+    }
     const u32 frames = u32(pictures.size());
     const u32 keys = (frames + keyEvery - 1) / keyEvery;
     const u64 audioFrames = stereo.size() / 2;
@@ -131,6 +139,10 @@ bool VornWrite(u32 width, u32 height, u32 rate, u32 divisor, u32 keyEvery,
     for (const auto& picture : pictures) out.insert(out.end(), picture.begin(), picture.end());
     for (size_t i = 0; i < audioFrames * 2; ++i) VornPut16(out, u16(stereo[i]));
     return true;
+}
+
+bool VornFrameRateUsable(u32 rate, u32 divisor) {
+    return divisor != 0 && u64(rate) >= u64(divisor) * VORN_MIN_FPS && u64(rate) <= u64(divisor) * VORN_MAX_FPS;
 }
 
 u32 VornLastKeyAtOrBefore(const std::vector<u32>& keys, u32 frame) {

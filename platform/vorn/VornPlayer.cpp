@@ -43,6 +43,16 @@ thread_local std::string t_VornError;
 
 u32 VornRound32(u64 v) { return u32((v + 31) & ~u64(31)); }
 
+// v rounded up to a multiple of 32, when that still fits 32 bits: sizes
+// within 31 bytes of 4 GB (a frame or the tables of such a file) would wrap
+// to 0 and size a block of nothing.
+bool VornRound32Fits(u64 v, u32& rounded) {
+    const u64 r = (v + 31) & ~u64(31);
+    if (r > 0xFFFFFFFFu) return false;
+    rounded = u32(r);
+    return true;
+}
+
 }  // namespace
 
 struct VornPlayer {
@@ -302,7 +312,9 @@ HVORN VornOpen(const char* path, u32 flags) {
     p.free(head);
     if (h->ReadError) return fail("read error");
     if (!ok) return fail(why);
-    u8* tables = static_cast<u8*>(p.alloc(VornRound32(tablesBytes)));
+    u32 tablesBlock = 0;
+    if (!VornRound32Fits(tablesBytes, tablesBlock)) return fail("the tables are too large");
+    u8* tables = static_cast<u8*>(p.alloc(tablesBlock));
     if (tables == nullptr) return fail("out of memory");
     ok = VornReadAll(h, &p.video, tables, u32(tablesBytes)) &&
          VornParse(tables, u32(tablesBytes), p.fileSize, p.file, why);
@@ -311,7 +323,11 @@ HVORN VornOpen(const char* path, u32 flags) {
     if (!ok) return fail(why);
 
     // Two slots: the frame being shown and the one read ahead.
-    for (const VornFrameEntry& e : p.file.index) p.slotSize = std::max(p.slotSize, VornRound32((e.offset & 31) + u64(e.size)));
+    for (const VornFrameEntry& e : p.file.index) {
+        u32 slot = 0;
+        if (!VornRound32Fits((e.offset & 31) + u64(e.size), slot)) return fail("a frame is too large");
+        p.slotSize = std::max(p.slotSize, slot);
+    }
     for (u8*& slot : p.slots) {
         slot = static_cast<u8*>(p.alloc(p.slotSize));
         if (slot == nullptr) return fail("out of memory");

@@ -33,15 +33,18 @@
 #include "game/events/Evt_Pause_Workout.h"
 #include "game/events/IEvent.h"
 #include "game/events/IEventListener.h"
+#include "game/script/ApplicationNatives.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
+#include "platform/usbcam/CAM.h"
 #include "platform/vi/VI.h"
 #include "platform/wpad/WPADHost.h"
 #include "profile/PlayerProfile.h"
 #include "sound/Main.h"
 #include "ui/CMain.h"
+#include "workout/camera/UsbCamera.h"
 
 #include "tests/game/GameFixtures.h"
 
@@ -90,6 +93,7 @@ protected:
         GameTrace::Close();
         EventMgr::Instance()->UnRegisterListener(&listener, FrameTestEvent::ms_Type);
         StopGame();
+        CAMHostReset();  // a camera a test plugged in
         // Queued events outlive the application in the manager.
         while (!EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit)) {
         }
@@ -144,6 +148,18 @@ protected:
             texts.push_back(line.substr(second + 1));
         }
         return texts;
+    }
+    // The camera plugged in before the start-up (the search looks in the
+    // first seconds after Init), then its picture on as the script's
+    // "EnableCamera" turns it on.
+    void StartupWithCameraOn() {
+        CAMHostAttach(0);
+        ASSERT_NO_FATAL_FAILURE(RunStartup());
+        ASSERT_TRUE(UsbCamera::Instance()->IsFound());
+        LuaEnableCamera(true);
+        Frame();
+        ASSERT_TRUE(UsbCamera::Instance()->IsEnabled());
+        ASSERT_TRUE(UsbCamera::Instance()->IsOpen());
     }
     void QueueTestEvent() { ASSERT_TRUE(EventMgr::Instance()->QueueEvent(new FrameTestEvent())); }
     void ExpectPressEndsTheRun(void (*press)(), OSHostExit expected);
@@ -288,6 +304,29 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
               after);
 }
 
+// The camera picture goes off in the menu's first presented frame (and its
+// device closes), and stays off after the menu closes until it is enabled
+// again.
+TEST_F(GameApplicationFrameTest, HomeMenuSwitchesTheCameraPictureOffUntilItIsEnabledAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartupWithCameraOn());
+    UsbCamera* camera = UsbCamera::Instance();
+    HomeButton* home = g_pGameApp->GetHomeButton();
+    home->Show();
+    Frame();
+    EXPECT_FALSE(camera->IsEnabled());
+    EXPECT_FALSE(camera->IsOpen());
+    home->state = HomeButton::STATE_READY;
+    g_pGameApp->OnHomeButtonEvent(HomeButton::EVENT_CLOSED);
+    Frame();
+    Frame();
+    EXPECT_FALSE(camera->IsEnabled());
+    EXPECT_FALSE(camera->IsOpen());
+    LuaEnableCamera(true);
+    Frame();
+    EXPECT_TRUE(camera->IsEnabled());
+    EXPECT_TRUE(camera->IsOpen());
+}
+
 // Sound already muted when the menu opened: closing resumes the voice only.
 TEST_F(GameApplicationFrameTest, HomeMenuKeepsTheSoundMutedWhenItWasMutedBefore) {
     ASSERT_NO_FATAL_FAILURE(RunStartup());
@@ -429,15 +468,17 @@ TEST_F(GameApplicationFrameTest, ExitBeforeTheLoaderRanDeletesTheStartUpMapperOn
 }
 
 // A reset or power-off ends the frame loop as the last of --frames would:
-// nothing of the game runs after the exit, and Exit still runs.
+// nothing of the game runs after the exit, and Exit still runs; the camera
+// picture that was on is off.
 void GameApplicationFrameTest::ExpectPressEndsTheRun(void (*press)(), OSHostExit expected) {
-    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    ASSERT_NO_FATAL_FAILURE(StartupWithCameraOn());
     press();
     StartRecording();
     EXPECT_FALSE(g_pGameApp->IsFinished());
     frame->Run();  // returns: the run ended by itself
     EXPECT_TRUE(g_pGameApp->IsFinished());
     EXPECT_EQ(expected, OSHostGetExit());
+    EXPECT_FALSE(UsbCamera::Instance()->IsEnabled());  // switched off before the console goes
     EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());  // the clean-up muted and shut the sound down
     delete frame;
     frame = nullptr;

@@ -40,6 +40,7 @@
 #include "platform/os/OSTime.h"
 #include "profile/Goal.h"
 #include "profile/PlayerProfile.h"
+#include "sound/CSound_Functor.h"
 #include "sound/CSound_SonderInterface.h"
 #include "sound/Main.h"
 
@@ -313,6 +314,9 @@ TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeThe
     // moment: that workout is loaded, popped, and pushed again.
     WorkoutState* loading = nullptr;
     for (int attempt = 0; attempt < 10 && loading == nullptr; ++attempt) {
+        // The worker keeps a copy of the definition it was given until the
+        // workout stops: the last attempt's stop has run before this one.
+        CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true);
         auto* parameters = new GameStateParameters("WorkoutState");
         parameters->AddParameter("param", "demo_workout");
         stack.Push(parameters);
@@ -320,7 +324,7 @@ TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeThe
         for (int ms = 0; ms < 10000 && loading == nullptr && !stack.IsLoaderIdle(); ++ms) {
             auto* pending = dynamic_cast<WorkoutState*>(stack.GetPendingState());
             if (pending != nullptr && pending->GetWorkoutInfo() != nullptr && pending->GetKelvaro() == nullptr &&
-                CSound::Main::s_pMI.load()->GetWorkout().pWorkoutInfo == pending->GetWorkoutInfo()) {
+                CSound::Main::s_pMI.load()->GetWorkout().pWorkoutInfo != nullptr) {
                 loading = pending;
             } else {
                 OSAdvanceVirtualTime(OSMillisecondsToTicks(1));

@@ -129,6 +129,8 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          nullptr,
          ProgramMemory::kMem2Bytes},
         {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
+        // The player's memory comes from the second memory bank.
+        {"game-video", loaderForms({"vrn"}, &GameLoaders::Video), nullptr, true, nullptr, ProgramMemory::kMem2Bytes},
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
         // saved. The session puts in its own fatal handler (exit 1), which a

@@ -32,6 +32,11 @@ public:
     // the demo disc, its sound prepared as the workout state prepares it and
     // the workout run on the sound clock: nine frames spread over its length.
     static int WorkoutDefinition(const char* path);
+    // A logo or credits video as the game plays it (GameLoadersVideo.cpp):
+    // the player on the game's memory hooks with its sound, opened once,
+    // then played on the virtual clock a field per update (restarted at its
+    // end, as the credits loop), drawn every eighth update.
+    static int Video(const char* path);
 
     // A model image (".gimg") as the level loads one: a model group, its
     // names searched, its batches sorted into the render queue, its light

@@ -427,4 +427,33 @@ TEST_F(WorkoutStateRestartTest, TheScriptsRestartStartsSoundAndWorkoutOverMidRun
     EXPECT_EQ(0, finished.heard);
 }
 
+// The state listens from its creation, while the Loader still makes its
+// definition, workout and sound: the script's restart heard before the
+// state is on the stack does nothing; once it is there, it restarts.
+TEST_F(WorkoutStateRestartTest, ARestartHeardBeforeTheStateJoinsTheStackDoesNothing) {
+    CriticalSection& device = RenderDevice::Instance()->GetCriticalSection();
+    device.Unlock();
+    auto* parameters = new GameStateParameters("WorkoutState");
+    parameters->AddParameter("param", "demo_workout");
+    stack.Push(parameters);
+    stack.Update(1.0f / 60.0f);  // created; InitAsync handed to the Loader
+    stack.WaitForLoader();
+    device.Lock();
+    auto* pending = dynamic_cast<WorkoutState*>(stack.GetPendingState());
+    ASSERT_NE(nullptr, pending);
+    ASSERT_NE(nullptr, pending->GetWorkoutInfo());
+    const CSound::SWorkout& sound = CSound::Main::s_pMI.load()->GetWorkout();
+    ASSERT_FALSE(sound.restarted);
+
+    LuaRestartWorkout();
+    EXPECT_FALSE(sound.restarted);
+    EXPECT_FALSE(CSound::Main::IsWorkoutRunning());
+
+    stack.Update(1.0f / 60.0f);  // on the stack
+    ASSERT_EQ(pending, stack.GetTop());
+    LuaRestartWorkout();
+    EXPECT_TRUE(sound.restarted);
+    EXPECT_TRUE(CSound::Main::IsWorkoutRunning());
+}
+
 }  // namespace

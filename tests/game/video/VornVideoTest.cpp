@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,8 +44,9 @@ u32 gVornRefuseBytes = 0;
 int gVornLiveBlocks = 0;
 void* VornCountingAlloc(u32 bytes) {
     if (gVornRefuseBytes != 0 && bytes == gVornRefuseBytes) return nullptr;
-    ++gVornLiveBlocks;
-    return VornAlloc(bytes);
+    void* block = VornAlloc(bytes);
+    if (block != nullptr) ++gVornLiveBlocks;
+    return block;
 }
 void VornCountingFree(void* block) {
     if (block != nullptr) --gVornLiveBlocks;
@@ -226,6 +228,7 @@ TEST_F(VornVideoTest, VolumesAreLimitedAndHeard) {
         {-0.2f, 0.0f, 0},
         {0.5f, 0.5f, kVideoTestSample / 2},
         {0.25f, 0.25f, kVideoTestSample / 4},
+        {std::nanf(""), 0.0f, 0},
     };
     for (const Row& row : rows) {
         video.SetVolume(row.set);
@@ -277,6 +280,26 @@ TEST_F(VornVideoTest, FilesThatDoNotOpen) {
         Step(video);
         video.Render(0.0f, 0.0f, 1.0f, 1.0f);
     }
+}
+
+// The file holds a frame that reaches its 200 MB end (a sparse tail): the
+// player's two read slots of that size are more than the heaps can give, so
+// the video is refused as one that cannot be opened, and nothing is kept.
+TEST_F(VornVideoTest, AFrameTheHeapsCannotHoldRefusesTheVideo) {
+    std::vector<u8> file = MakeVideo(2, 16, false);
+    constexpr u32 kEnd = 200u << 20;
+    // Frame 1's entry (offset, size) is at 40.
+    const u32 offset = u32(file[40]) | u32(file[41]) << 8 | u32(file[42]) << 16 | u32(file[43]) << 24;
+    const u32 size = kEnd - offset;
+    for (int i = 0; i < 4; ++i) file[44 + i] = u8(size >> (8 * i));
+    Write("huge.vrn", file);
+    std::filesystem::resize_file(folder.Path("huge.vrn"), kEnd);
+    VornSetMemory(&VornCountingAlloc, &VornCountingFree);
+    VornVideo video;
+    EXPECT_FALSE(video.Open("huge.vrn", false));
+    EXPECT_EQ(nullptr, video.GetHandle());
+    EXPECT_EQ(0, gVornLiveBlocks);
+    EXPECT_TRUE(video.IsFinished());
 }
 
 // The planes of a 37 x 37 video are 1369 bytes, a size the player's own

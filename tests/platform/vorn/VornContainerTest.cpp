@@ -89,6 +89,10 @@ TEST(VornContainerTest, RefusesBadFiles) {
         {"sound past the end", 24, {0, 1, 0, 0}, false},
         {"sound offset wraps", 24, {0x40, 0, 0, 0}, false},
         {"huge frame count", 8, {0xFF, 0xFF, 0xFF, 0x0F}, false},
+        {"a frame in 136 years (25 / 0xFFFFFFFF)", 16, {0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"under one frame a second (25 / 26)", 16, {26, 0, 0, 0}, false},
+        {"61 frames a second", 12, {61, 0, 0, 0}, false},
+        {"0xFFFFFFFF frames a second", 12, {0xFF, 0xFF, 0xFF, 0xFF}, false},
         {"cut in the header", 20, {}, true},
         {"cut in the tables", 50, {}, true},
         {"cut in the data", 59, {}, true},
@@ -109,6 +113,28 @@ TEST(VornContainerTest, RefusesBadFiles) {
         EXPECT_FALSE(VornParse(file.data(), u32(file.size()), file.size(), c, why)) << bad.name;
         EXPECT_FALSE(why.empty()) << bad.name;
     }
+}
+
+// From one frame a second to the TV's sixty, whatever the two numbers.
+TEST(VornContainerTest, FrameRatesFromOneToSixtyASecondAreRead) {
+    const u32 rows[][2] = {{1, 1}, {25, 25}, {60, 1}, {30000, 1001}, {60000, 1001},
+                           {0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0x04444445}};
+    for (const auto& row : rows) {
+        std::vector<u8> file = kTwoFrames;
+        for (int i = 0; i < 4; ++i) {
+            file[12 + i] = u8(row[0] >> (8 * i));
+            file[16 + i] = u8(row[1] >> (8 * i));
+        }
+        VornContainer c;
+        std::string why;
+        EXPECT_TRUE(VornParse(file.data(), u32(file.size()), file.size(), c, why)) << row[0] << "/" << row[1] << ": " << why;
+        std::vector<u8> out;
+        EXPECT_TRUE(VornWrite(8, 8, row[0], row[1], 1, {{1}}, {}, out, why)) << row[0] << "/" << row[1];
+    }
+    std::vector<u8> out;
+    std::string why;
+    EXPECT_FALSE(VornWrite(8, 8, 61, 1, 1, {{1}}, {}, out, why));
+    EXPECT_FALSE(VornWrite(8, 8, 1, 2, 1, {{1}}, {}, out, why));
 }
 
 TEST(VornContainerTest, TwoKeysOutOfOrderAreRefused) {

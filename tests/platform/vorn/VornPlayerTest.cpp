@@ -4,6 +4,7 @@
 // left alone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,6 +69,33 @@ TEST_F(VornPlayerTest, RefusalsSayWhy) {
     std::vector<u8> cut(file.begin(), file.begin() + 40);
     Write("cut.vrn", cut);
     EXPECT_EQ(nullptr, VornOpen("cut.vrn", 0));
+    // Sizes within 31 bytes of 4 GB, in a sparse file of 0xFFFFFFFF bytes
+    // that holds them: tables of 32 + 0x1FFFFFF8 x 8 + 4 = 0xFFFFFFE4 bytes,
+    // or a frame of 0xFFFFFFE0 bytes from offset 31, would round up to a
+    // block of nothing.
+    struct Huge {
+        const char* name;
+        u32 frames, frameOffset, frameSize;
+    };
+    const Huge huge[] = {{"tables.vrn", 0x1FFFFFF8, 0, 0}, {"frame.vrn", 1, 31, 0xFFFFFFE0}};
+    for (const Huge& row : huge) {
+        std::vector<u8> big(file.begin(), file.begin() + 44);
+        auto put = [&](size_t at, u32 v) {
+            for (int i = 0; i < 4; ++i) big[at + i] = u8(v >> (8 * i));
+        };
+        put(8, row.frames);
+        put(20, 1);  // keys
+        if (row.frameSize != 0) {
+            put(32, row.frameOffset);
+            put(36, row.frameSize);
+            put(40, 0);  // the key
+        }
+        Write(row.name, big);
+        std::filesystem::resize_file(folder.Path(row.name), 0xFFFFFFFFu);
+        EXPECT_EQ(nullptr, VornOpen(row.name, 0)) << row.name;
+        EXPECT_NE(std::string::npos, std::string(VornGetError()).find("too large")) << VornGetError();
+        std::filesystem::remove(folder.Path(row.name));
+    }
     HVORN h = VornOpen("v.vrn", 0);
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(8u, h->Width);

@@ -441,6 +441,42 @@ TEST_F(SoundVoiceTest, ADensityChangeRebuildsTheTimelineWithoutTheIntro) {
     EXPECT_NE(s_Timeline, before);
 }
 
+// The workout state sends the stop and deletes its definition as it exits; a
+// density change sent before the stop still builds the timeline on the
+// worker, from the sound's own copy of the definition.
+TEST_F(SoundVoiceTest, ADensityChangeSentBeforeTheStopOutlivesTheCallersDefinition) {
+    Bytes link;
+    for (const auto& [mask, id] : {std::pair<u64, u32>{0xFF, 40}, {0xFF, 42}}) {
+        Be32(link, u32(mask >> 32));
+        Be32(link, u32(mask));
+        Be32(link, id);
+        Be32(link, 0);
+    }
+    link.insert(link.end(), {0, 0, 0, 0, 0, 0});
+    Write("links/COM_RRZ.LINK", link);
+    StartWithLines(
+        "<s name=\"Comment\"><line id=\"40\" name=\"c40\" wav=\"c40\" wavLen=\"500\" Priority=\"1\"/>"
+        "<line id=\"42\" name=\"c42\" wav=\"c42\" wavLen=\"200\"/></s>");
+    const std::string definition =
+        "<Workout workoutID=\"wo_gone\" baseBPM=\"120\"><Sequence sequenceID=\"main\">"
+        "<Animation repetitions=\"4\" beats=\"8\">COM_A1</Animation></Sequence></Workout>";
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(definition.c_str()));
+    auto workout = std::make_unique<CData::WorkoutInfo>();
+    ASSERT_TRUE(workout->Load(doc->GetRootElement()));
+    CData::ClassInfo info;
+    info.music = "shape";
+    CSound::Main::WorkoutInit(*workout, info, false);
+    CSound::Main::WorkoutStart();
+    Barrier();
+    EXPECT_NE(workout.get(), System().GetWorkout().pWorkoutInfo) << "the sound keeps the caller's definition";
+    workout.reset();
+    CSound::Main::WorkoutSetVoiceDensity(0);
+    CSound::Main::WorkoutStop();
+    Barrier();
+    EXPECT_EQ(nullptr, System().GetWorkout().pWorkoutInfo);
+}
+
 // Three count-downs (beats 8, 12 and 16 of a 5 x 4-beat exercise at 240 BPM:
 // 2000, 3000 and 4000 ms) fall due while a 4.5 s line plays; when it ends
 // only the latest (300 ms long, the others 1100 and 700) plays, then none.
