@@ -144,6 +144,8 @@ void GoalManager::Unload() {
     // delete it again.
     Script* old = script;
     script = nullptr;
+    // Nothing to clear once this manager may be gone.
+    if (old != nullptr) old->SetOwnerSlot(nullptr);
     delete old;
 }
 
@@ -155,6 +157,9 @@ void GoalManager::Load() {
         FatalError("The goals script %s is missing", path.c_str());
         return;  // a handler that returns (tools, tests): no goals
     }
+    // The script manager's Exit deletes every script, ours too, possibly
+    // before this manager goes (the order of exit handlers).
+    script->SetOwnerSlot(&script);
     if (auto* lua = dynamic_cast<LuaScript*>(script)) {
         ScriptCallLock lock;
         for (const FocusName& focus : kFitnessFocus) {

@@ -154,6 +154,8 @@ void ListManager::Unload() {
     // delete it again.
     Script* old = script;
     script = nullptr;
+    // Nothing to clear once this manager may be gone.
+    if (old != nullptr) old->SetOwnerSlot(nullptr);
     delete old;
 }
 
@@ -165,6 +167,9 @@ void ListManager::Load() {
         FatalError("The lists script %s is missing", path.c_str());
         return;  // a handler that returns (tools, tests): no lists
     }
+    // The script manager's Exit deletes every script, ours too, possibly
+    // before this manager goes (the order of exit handlers).
+    script->SetOwnerSlot(&script);
     if (auto* lua = dynamic_cast<LuaScript*>(script)) {
         ScriptCallLock lock;
         for (const auto& [name, filter] : filters) {

@@ -1,7 +1,5 @@
 #include "ui/ScriptCall.h"
 
-#include <lua.hpp>
-
 #include "base/scripting/LuaScript.h"
 #include "base/scripting/Script.h"
 #include "base/scripting/ScriptManager.h"
@@ -53,12 +51,9 @@ bool ScriptCall::HasFunction(Script* script, const char* name) {
     auto* lua = dynamic_cast<LuaScript*>(script);
     if (lua == nullptr) return true;  // other languages report their own missing functions
     ScriptCallLock lock;
-    lua_State* state = lua->GetState();
-    if (state == nullptr) return false;
-    lua_getglobal(state, name);
-    const bool found = lua_isfunction(state, -1);
-    lua_pop(state, 1);
-    return found;
+    // Protected: a script whose globals raise on unknown names must not end
+    // the program when the UI asks for a function it does not define.
+    return lua->HasFunction(name);
 }
 
 bool ScriptCall::CallWithParameters(Script* script, const char* name, const ScriptParameter* parameters, int count) {

@@ -6,6 +6,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -157,6 +159,34 @@ int PushStringBody(lua_State* L, Operation* op) {
     return 1;
 }
 
+// Values MakeRoom makes room for at least.
+constexpr int kRoomStep = 24;
+
+// Grows the stack for op->flag more values above the caller's top (the
+// caller's trampoline and operation take the two slots below this frame).
+int MakeRoomBody(lua_State* L, Operation* op) {
+    if (lua_checkstack(L, op->flag + 2) == 0) return luaL_error(L, "stack overflow (%d more values)", op->flag);
+    return 0;
+}
+
+// Whether the global named op->text is a function; a raising __index of
+// the globals (a "strict" script) answers no.
+int IsFunctionBody(lua_State* L) {
+    Operation* op = static_cast<Operation*>(lua_touserdata(L, 1));
+    lua_getfield(L, LUA_GLOBALSINDEX, op->text);
+    *static_cast<bool*>(op->target) = lua_isfunction(L, -1) != 0;
+    return 0;
+}
+
+// A script's number as an int: truncated toward zero as the interpreter's own
+// conversion, NaN as 0, numbers beyond the int range as its nearest end.
+int NumberToInt(lua_Number number) {
+    if (std::isnan(number)) return 0;
+    if (number >= lua_Number(INT_MAX)) return INT_MAX;
+    if (number <= lua_Number(INT_MIN)) return INT_MIN;
+    return int(number);
+}
+
 template <class T>
 const T& Source(Operation* op) {
     return *static_cast<const T*>(op->source);
@@ -275,7 +305,7 @@ int ReadTableBody(lua_State* L, Operation* op) {
     while (lua_next(L, 1) != 0) {
         switch (op->kind) {
             case Operation::INTS:
-                static_cast<std::vector<int>*>(op->target)->push_back(int(lua_tointeger(L, -1)));
+                static_cast<std::vector<int>*>(op->target)->push_back(NumberToInt(lua_tonumber(L, -1)));
                 break;
             case Operation::FLOATS:
                 static_cast<std::vector<float>*>(op->target)->push_back(float(lua_tonumber(L, -1)));
@@ -302,7 +332,7 @@ int ReadTableBody(lua_State* L, Operation* op) {
                 const char* key = lua_tostring(L, -1);
                 lua_rawseti(L, 2, ++anchored);
                 if (op->kind == Operation::MAP_INTS)
-                    (*static_cast<std::map<const char*, int>*>(op->target))[key] = int(lua_tointeger(L, -1));
+                    (*static_cast<std::map<const char*, int>*>(op->target))[key] = NumberToInt(lua_tonumber(L, -1));
                 else if (op->kind == Operation::MAP_FLOATS)
                     (*static_cast<std::map<const char*, float>*>(op->target))[key] = float(lua_tonumber(L, -1));
                 else if (op->kind == Operation::MAP_BOOLS)
@@ -425,13 +455,13 @@ int LoadModule(LuaScript* script, lua_State* L) {
 
 LuaScript::LuaScript()
     : nativeFailed(false), errorRef(LUA_NOREF), resultsSet(0), state(nullptr), parameterCount(0),
-      trampolineRef(LUA_NOREF) {
+      hostRoomTop(0), trampolineRef(LUA_NOREF) {
     SetUp();
 }
 
 LuaScript::LuaScript(const LuaScript& other)
     : Script(other), nativeFailed(false), errorRef(LUA_NOREF), resultsSet(0), state(nullptr), parameterCount(0),
-      searchPath(other.searchPath), trampolineRef(LUA_NOREF) {
+      hostRoomTop(0), searchPath(other.searchPath), trampolineRef(LUA_NOREF) {
     SetUp();
 }
 
@@ -571,54 +601,96 @@ bool LuaScript::PostCallFunc() {
     return true;
 }
 
+bool LuaScript::MakeRoom(int slots) {
+    if (state == nullptr) return false;
+    lua_Debug frame;
+    const bool host = lua_getstack(state, 0, &frame) == 0;
+    const int top = lua_gettop(state);
+    if (host && top + slots <= hostRoomTop) return true;
+    // Growing allocates, and a failed allocation raises: grow inside a
+    // protected step, then claim the room for this frame (which then finds it
+    // there and allocates nothing), so that no collection shrinks it again.
+    // Room for a few calls' arguments at once keeps the step rare.
+    const int room = slots > kRoomStep ? slots : kRoomStep;
+    Operation op{&MakeRoomBody, 0, nullptr, nullptr, nullptr, nullptr, room};
+    if (!RunProtected(state, op, 0, 0) || lua_checkstack(state, room) == 0) return false;
+    // The host frame keeps its claim for the state's life; a native's frame
+    // ends with the native.
+    if (host) hostRoomTop = top + room;
+    return true;
+}
+
+// A value that finds no room on the stack is left out and not counted (the
+// interpreter holds at most some 8,000 values per call); a script without a
+// state counts what it is given, and its call fails.
 int LuaScript::PushParameter(int value) {
-    if (state != nullptr) lua_pushnumber(state, value);
+    if (state != nullptr) {
+        if (!MakeRoom(1)) return parameterCount;
+        lua_pushnumber(state, value);
+    }
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(float value) {
-    if (state != nullptr) lua_pushnumber(state, value);
+    if (state != nullptr) {
+        if (!MakeRoom(1)) return parameterCount;
+        lua_pushnumber(state, value);
+    }
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(bool value) {
-    if (state != nullptr) lua_pushboolean(state, value ? 1 : 0);
+    if (state != nullptr) {
+        if (!MakeRoom(1)) return parameterCount;
+        lua_pushboolean(state, value ? 1 : 0);
+    }
     return parameterCount++;
 }
 
 int LuaScript::PushParameter(const char* value) {
+    if (state != nullptr && !MakeRoom(1)) return parameterCount;
     Operation op{&PushStringBody, 0, nullptr, nullptr, value, nullptr, 0};
     RunProtected(state, op, 0, 1);
     return parameterCount++;
 }
 
-void LuaScript::PushTable(Operation& op) {
+bool LuaScript::PushTable(Operation& op) {
+    if (state != nullptr && !MakeRoom(1)) return false;
     op.body = &PushTableBody;
     RunProtected(state, op, 0, 1);
+    return true;
 }
 
 int LuaScript::PushParameter(const std::vector<const char*>& value) {
     Operation op{nullptr, Operation::TEXTS, nullptr, &value, nullptr, nullptr, 0};
-    PushTable(op);
-    return parameterCount++;
+    return PushTable(op) ? parameterCount++ : parameterCount;
 }
 
 int LuaScript::PushParameter(const std::vector<String>& value) {
     Operation op{nullptr, Operation::STRINGS, nullptr, &value, nullptr, nullptr, 0};
-    PushTable(op);
-    return parameterCount++;
+    return PushTable(op) ? parameterCount++ : parameterCount;
 }
 
 int LuaScript::PushParameter(const std::vector<int>& value) {
     Operation op{nullptr, Operation::INTS, nullptr, &value, nullptr, nullptr, 0};
-    PushTable(op);
-    return parameterCount++;
+    return PushTable(op) ? parameterCount++ : parameterCount;
 }
 
 int LuaScript::PushParameter(const std::vector<float>& value) {
     Operation op{nullptr, Operation::FLOATS, nullptr, &value, nullptr, nullptr, 0};
-    PushTable(op);
-    return parameterCount++;
+    return PushTable(op) ? parameterCount++ : parameterCount;
+}
+
+bool LuaScript::HasFunction(const char* function) {
+    if (state == nullptr || function == nullptr || !MakeRoom(2)) return false;
+    bool found = false;
+    Operation op{nullptr, 0, &found, nullptr, function, nullptr, 0};
+    // Quiet: an error of the lookup only means the script has no such function.
+    if (lua_cpcall(state, &IsFunctionBody, &op) != 0) {
+        lua_pop(state, 1);
+        return false;
+    }
+    return found;
 }
 
 // ---- results ----
@@ -627,7 +699,7 @@ bool LuaScript::PopReturnValue(void*) { return false; }
 
 bool LuaScript::PopReturnValue(int* value) {
     if (state == nullptr) return false;
-    *value = int(lua_tointeger(state, -1));
+    *value = NumberToInt(lua_tonumber(state, -1));
     lua_settop(state, SavedTop());
     return true;
 }
@@ -686,7 +758,7 @@ bool HasArgument(lua_State* L, int index) { return index >= 0 && index < lua_get
 
 bool LuaScript::GetParameter(void* s, int index, int& value) {
     lua_State* L = static_cast<lua_State*>(s);
-    value = HasArgument(L, index) ? int(lua_tointeger(L, index + 1)) : 0;
+    value = HasArgument(L, index) ? NumberToInt(lua_tonumber(L, index + 1)) : 0;
     return true;
 }
 

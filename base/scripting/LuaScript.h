@@ -105,6 +105,10 @@ public:
     void ExportTable(const char* path, const char* key, ScriptParameter* value, bool global);
 
     lua_State* GetState() const { return state; }
+    // Whether the global of that name is a function, looked up in a protected
+    // step: a lookup that raises (a script whose globals refuse unknown
+    // names) answers false, and no error is reported.
+    bool HasFunction(const char* function);
 
     // Internal: the operation protocol of the C trampolines (LuaScript.cpp).
     struct Operation;
@@ -128,7 +132,11 @@ public:
 
 private:
     void SetUp();
-    void PushTable(Operation& op);
+    // False (nothing pushed) when the stack has no room for it.
+    bool PushTable(Operation& op);
+    // Room for `slots` more values above the top, made without raising;
+    // false (reported) when the stack cannot grow that far.
+    bool MakeRoom(int slots);
     bool ReadTable(lua_State* L, Operation& op);
 
     // A call's function by a raw lookup of its interned name: true with the
@@ -148,6 +156,9 @@ private:
     std::vector<int> savedTops;
     int SavedTop() const { return savedTops.empty() ? 0 : savedTops.back(); }
     int parameterCount;
+    // The host frame's stack holds values up to this height without growing
+    // (claimed by MakeRoom; a claim is never given back).
+    int hostRoomTop;
     String searchPath;
     std::vector<FunctionInfo*> natives;
     int trampolineRef;

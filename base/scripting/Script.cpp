@@ -8,6 +8,7 @@ Script::Script() : loaded(false) {}
 Script::Script(const Script& other) : fileName(other.fileName), name(other.name), loaded(other.loaded) {}
 
 Script::~Script() {
+    if (ownerSlot != nullptr && *ownerSlot == this) *ownerSlot = nullptr;
     if (onDestroy != nullptr) onDestroy(this);
     // Not during the manager's own destruction (it empties its list itself).
     if (ScriptManager* manager = ScriptManager::instance.load()) manager->RemoveScriptFromList(this);

@@ -97,6 +97,12 @@ public:
     // Called with each script being deleted; installed by the game.
     static inline void (*onDestroy)(Script* script) = nullptr;
 
+    // The owner's pointer to this script, cleared when the script is deleted
+    // by anyone else (the manager's Exit deletes every script): an owner that
+    // deletes its script later then finds null instead of deleting it again.
+    // The slot must outlive the script or be cleared before it goes.
+    void SetOwnerSlot(Script** slot) { ownerSlot = slot; }
+
     const String& GetScriptFileName() const { return fileName; }
     const String& GetName() const { return name; }
     void SetName(const String& newName) { name = newName; }
@@ -153,6 +159,7 @@ protected:
     String fileName;
     String name;
     bool loaded;
+    Script** ownerSlot = nullptr;
 };
 
 // Calls with a parameter array (the caller holds the call lock and has made

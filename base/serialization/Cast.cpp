@@ -1,5 +1,7 @@
 #include "base/serialization/Cast.h"
 
+#include <string>
+
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
 #include "base/serialization/Serializer.h"
@@ -51,8 +53,21 @@ void Cast::SetFilename(const String& newFileName) {
 }
 
 void Cast::GetFullName(String& out) const {
-    out = name;
-    for (const Cast* c = parent; c != nullptr; c = c->parent) out = c->GetName() + String("/") + out;
+    // Built once from the top down: prepending level by level would copy the
+    // name again at every ancestor.
+    std::vector<const Cast*> chain;
+    size_t length = 0;
+    for (const Cast* c = this; c != nullptr; c = c->parent) {
+        chain.push_back(c);
+        length += size_t(c->GetName().Length()) + 1;
+    }
+    std::string text;
+    text.reserve(length);
+    for (size_t i = chain.size(); i-- > 0;) {
+        if (i + 1 != chain.size()) text += '/';
+        text += chain[i]->GetName().c_str();
+    }
+    out.Assign(text.data(), text.data() + text.size());
 }
 
 CastMember* Cast::FindMember(const String& memberName) {

@@ -1,15 +1,31 @@
 #include "base/serialization/CastTree.h"
 
+#include <functional>
 #include <type_traits>
 #include <vector>
 
 #include "base/core/StringTokenizer.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/XmlSerializerToObject.h"
 
 namespace {
+
+// What one cast made from a file takes: the cast, its node and its entry in
+// the children index.
+constexpr u64 kBytesPerCast = sizeof(Cast) + sizeof(tree_node<Cast*>) + 96;
+
+// The names of a path ("/" runs separate, none is empty).
+u64 CountNames(const String& path) {
+    u64 names = 0;
+    char previous = '/';
+    for (const char* c = path.c_str(); *c != '\0'; previous = *c++) {
+        if (*c != '/' && previous == '/') ++names;
+    }
+    return names;
+}
 
 // RAII for the tree lock (never held across a longjmp).
 struct TreeLock {
@@ -30,37 +46,58 @@ CastTree::~CastTree() {
     std::vector<Cast*> casts;
     for (tree_iterator<Cast*> it = tree.begin(); it != tree.end() && it.node != nullptr; ++it) casts.push_back(*it);
     for (Cast* cast : casts) delete cast;
+    children.clear();
     tree.clear();
+}
+
+size_t CastTree::ChildKeyHash::operator()(const ChildKey& key) const {
+    return std::hash<std::string>()(key.name) ^ (std::hash<const void*>()(key.parent) * 31u);
 }
 
 Cast* CastTree::FindChildCast(Cast* parent, const String& name) {
     if (parent == nullptr) return nullptr;
     TreeLock guard(lock);
-    for (auto it = tree.beginSiblings(parent->GetIterator()); it != tree.endSiblings(parent->GetIterator()); ++it) {
-        if ((*it)->GetName().Compare(name) == 0) return *it;
-    }
-    return nullptr;
+    const auto found = children.find(ChildKey{parent, name.c_str()});
+    return found != children.end() && !found->second.empty() ? found->second.front() : nullptr;
 }
 
 void CastTree::InsertCast(Cast* cast, Cast* parent) {
     TreeLock guard(lock);
     cast->SetIterator(tree.insert(cast, parent->GetIterator()));
     cast->SetParent(parent == root ? nullptr : parent);
+    children[ChildKey{parent, cast->GetName().c_str()}].push_back(cast);
+}
+
+void CastTree::Unindex(Cast* cast) {
+    const auto found = children.find(ChildKey{ParentOf(cast), cast->GetName().c_str()});
+    if (found == children.end()) return;
+    std::vector<Cast*>& same = found->second;
+    for (auto it = same.begin(); it != same.end(); ++it) {
+        if (*it == cast) {
+            same.erase(it);
+            break;
+        }
+    }
+    if (same.empty()) children.erase(found);
 }
 
 Cast* CastTree::CreateCast(const String& path, CastType type) {
     TreeLock guard(lock);
     StringTokenizer names(path.c_str(), "/", false);
     Cast* current = root;
+    // The full name of current, grown one name at a time.
+    std::string fullName;
     while (names.GetNumTokensLeft() > 0) {
-        const String name = names.GetToken();
+        const String& name = names.GetToken();
+        if (current != root) fullName += '/';
+        fullName += name.c_str();
         Cast* child = FindChildCast(current, name);
         if (child == nullptr) {
             child = new Cast(name, this, type);
             InsertCast(child, current);
-            String fullName;
-            child->GetFullName(fullName);
-            Notify(&CastObserver::OnCreateCast, this, fullName);
+            String announced;
+            announced.Assign(fullName.data(), fullName.data() + fullName.size());
+            Notify(&CastObserver::OnCreateCast, this, announced);
         }
         current = child;
     }
@@ -84,22 +121,51 @@ void CastTree::DestroyCast(Cast* cast) {
     // The root lives as long as the tree.
     if (cast == nullptr || cast == root) return;
     TreeLock guard(lock);
-    DestroyCastRecursive(cast->GetIterator(), true);
+    DestroySubtree(cast);
 }
 
-void CastTree::DestroyCastRecursive(tree_iterator<Cast*> it, bool erase) {
-    const unsigned count = tree.children(it);
-    for (unsigned i = 0; i < count; ++i) {
-        tree_iterator<Cast*> child = tree.child(it, i);
-        if (child.node != nullptr) DestroyCastRecursive(child, false);
+// Children first, each before its parent, in tree order; each cast's members
+// go, then OnDestroyCast with its full name, then the cast. The subtree's
+// nodes leave the tree in one step when the top cast is done. The walk keeps
+// its own stack and the full name of the cast it is at, so neither the depth
+// nor the width of the subtree costs more than one step per cast.
+void CastTree::DestroySubtree(Cast* top) {
+    struct Level {
+        tree_node<Cast*>* node;
+        // The child done last (its node stays linked until the top is
+        // erased): the next is read from it only when it is due, so a cast
+        // an observer destroyed meanwhile is not visited.
+        tree_node<Cast*>* lastChild;
+        size_t nameLength;  // of this cast's full name in path
+    };
+    String topName;
+    top->GetFullName(topName);
+    std::string path = topName.c_str();
+    std::vector<Level> levels;
+    levels.push_back({top->GetIterator().node, nullptr, path.size()});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        tree_node<Cast*>* child = level.lastChild != nullptr ? level.lastChild->next_sibling : level.node->first_child;
+        if (child != nullptr) {
+            level.lastChild = child;
+            path.resize(level.nameLength);
+            path += '/';
+            path += child->data->GetName().c_str();
+            levels.push_back({child, nullptr, path.size()});
+            continue;
+        }
+        const Level done = level;
+        levels.pop_back();
+        path.resize(done.nameLength);
+        Cast* cast = done.node->data;
+        cast->DeleteAllMembers();
+        String fullName;
+        fullName.Assign(path.data(), path.data() + path.size());
+        Notify(&CastObserver::OnDestroyCast, this, fullName);
+        Unindex(cast);
+        if (levels.empty()) tree.erase(tree_iterator<Cast*>(done.node));
+        delete cast;
     }
-    Cast* cast = *it;
-    cast->DeleteAllMembers();
-    String fullName;
-    cast->GetFullName(fullName);
-    Notify(&CastObserver::OnDestroyCast, this, fullName);
-    if (erase) tree.erase(it);
-    delete cast;
 }
 
 void CastTree::AddObserver(CastObserver* observer) {
@@ -170,7 +236,14 @@ void CastTree::Serialize(Serializer* s, Cast* start) {
         int type = 0;
         s->Update("Name", &name);
         s->Update("CastType", &type);
-        Cast* cast = IsOwnedCastType(CastType(type)) ? CreateCast(name, CastType(type)) : GetCast(name);
+        Cast* cast = nullptr;
+        if (!IsOwnedCastType(CastType(type))) {
+            cast = GetCast(name);
+        } else if (MemoryAllocation::CanAllocate((unsigned long)(CountNames(name) * kBytesPerCast))) {
+            // Every name of the path may become a cast: an entry whose casts
+            // the heap cannot hold is skipped, as one naming no cast.
+            cast = CreateCast(name, CastType(type));
+        }
         if (cast != nullptr) {
             s->SectionBegin("Cast");
             cast->Serialize(s);

@@ -6,7 +6,16 @@
 // may be created or loaded on the "Loader" thread while the main thread looks
 // up others. Observers are called with the lock held, on the thread that
 // changed the tree.
+//
+// Children are found by name through an index kept beside the tree (a cast's
+// name stays as it was when it entered the tree), so creating and finding a
+// cast costs the same among 10 siblings as among 40,000; creating, naming and
+// destroying a path costs its length, not its length cubed, and destruction
+// walks the subtree without recursion (the Loader's stack is 256 KB).
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/core/ReferenceCounted.h"
 #include "base/serialization/Cast.h"
@@ -52,9 +61,25 @@ public:
     CriticalSection& GetLock() const { return lock; }
 
 private:
-    void DestroyCastRecursive(tree_iterator<Cast*> it, bool erase);
+    // A child's place in the index: its parent (the root for top-level casts)
+    // and its name.
+    struct ChildKey {
+        const Cast* parent;
+        std::string name;
+        bool operator==(const ChildKey& other) const { return parent == other.parent && name == other.name; }
+    };
+    struct ChildKeyHash {
+        size_t operator()(const ChildKey& key) const;
+    };
+
+    void DestroySubtree(Cast* top);
+    void Unindex(Cast* cast);
+    Cast* ParentOf(const Cast* cast) const { return cast->GetParent() != nullptr ? cast->GetParent() : root; }
 
     ntree<Cast*> tree;
+    // Each parent's children by name, in tree order (the first is the one a
+    // lookup finds).
+    std::unordered_map<ChildKey, std::vector<Cast*>, ChildKeyHash> children;
     Cast* root;
     ObserverList<CastObserver> observers;
     mutable CriticalSection lock;

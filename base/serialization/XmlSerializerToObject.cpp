@@ -119,7 +119,13 @@ bool XmlSerializerToObject::SectionEnd() {
     return changed;
 }
 
+// A container is read inside its own section: when that section is missing
+// the container is empty (the enclosing section's children are not its
+// elements), and the enclosing entry is left as it was.
+bool XmlSerializerToObject::InMissingSection() const { return !sectionFound.empty() && !sectionFound.back(); }
+
 unsigned int XmlSerializerToObject::ContainerBegin(unsigned int) {
+    if (InMissingSection()) return 0;
     StackEntry& current = elements.back();
     current.inContainer = true;
     current.containerIndex = 0;
@@ -127,7 +133,9 @@ unsigned int XmlSerializerToObject::ContainerBegin(unsigned int) {
     return current.containerCount;
 }
 
-void XmlSerializerToObject::ContainerEnd() { elements.back().inContainer = false; }
+void XmlSerializerToObject::ContainerEnd() {
+    if (!InMissingSection()) elements.back().inContainer = false;
+}
 
 bool XmlSerializerToObject::Update(const char* name, char*& data, unsigned long* length) {
     XmlElement* element = FindElement(name);

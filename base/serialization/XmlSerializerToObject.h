@@ -54,7 +54,8 @@ public:
     bool Update(const char* name, Color* data) override;
     bool Update(const char* name, FRect* data) override;
     bool Update(const char* name, IRect* data) override;
-    // The child count of the current element (every child counts).
+    // The child count of the current element (every child counts); 0 when
+    // the container's own section is missing.
     unsigned int ContainerBegin(unsigned int count) override;
     void ContainerEnd() override;
 
@@ -65,6 +66,8 @@ private:
     template <class T, class Read>
     bool UpdateValue(const char* name, T* data, Read read);
     bool Changed(bool changed);
+    // The innermost open section was not found.
+    bool InMissingSection() const;
 
     XmlDocument* document;
     std::vector<StackEntry> elements;

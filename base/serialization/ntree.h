@@ -99,18 +99,28 @@ public:
         p->last_child = n;
         return iterator(n);
     }
+    // Unlinks the node and frees it with everything below it. The subtree is
+    // walked with its own links, not by recursion: a tree as deep as its data
+    // makes it never runs out of stack.
     void erase(iterator it) {
         node_type* n = it.node;
         if (n == nullptr || n == head || n == feet) return;
-        eraseChildren(it);
         if (n->prev_sibling != nullptr) n->prev_sibling->next_sibling = n->next_sibling;
         else if (n->parent != nullptr) n->parent->first_child = n->next_sibling;
         if (n->next_sibling != nullptr) n->next_sibling->prev_sibling = n->prev_sibling;
         else if (n->parent != nullptr) n->parent->last_child = n->prev_sibling;
-        delete n;
+        freeSubtree(n);
     }
     void eraseChildren(iterator it) {
-        while (it.node->first_child != nullptr) erase(iterator(it.node->first_child));
+        node_type* n = it.node;
+        node_type* c = n->first_child;
+        n->first_child = nullptr;
+        n->last_child = nullptr;
+        while (c != nullptr) {
+            node_type* next = c->next_sibling;
+            freeSubtree(c);
+            c = next;
+        }
     }
     void clear() {
         while (head->next_sibling != feet) erase(iterator(head->next_sibling));
@@ -131,6 +141,24 @@ public:
     sibling_iterator<T> endSiblings(iterator) const { return sibling_iterator<T>(nullptr); }
 
 private:
+    // Frees top and its descendants, children before parents, in steps
+    // bounded by the node count (no recursion). top must be unlinked already.
+    static void freeSubtree(node_type* top) {
+        node_type* n = top;
+        for (;;) {
+            if (node_type* c = n->first_child) {
+                n->first_child = c->next_sibling;
+                n = c;
+                continue;
+            }
+            node_type* up = n->parent;
+            const bool done = n == top;
+            delete n;
+            if (done) return;
+            n = up;
+        }
+    }
+
     node_type* head;
     node_type* feet;
 };

@@ -217,6 +217,21 @@ TEST_F(ListManagerTest, AnExitWhileAScriptIsDeletedDeletesItOnce) {
     }
 }
 
+// At a program's end (a tool's fatal error exits) the script manager may go
+// before the managers: its Exit deletes every script, and the managers, which
+// go later, must not delete theirs again.
+TEST_F(ListManagerTest, TheScriptManagersExitBeforeTheManagersDeletesEachScriptOnce) {
+    WriteGoals("function initGoals() return { \"g1\" } end");
+    GoalManager::Init();
+    ASSERT_NE(GoalManager::Instance()->GetScript(), nullptr);
+    ScriptManager::Instance()->Exit();
+    EXPECT_EQ(ScriptManager::Instance()->GetNumScripts(), 0u);
+    EXPECT_EQ(GoalManager::Instance()->GetScript(), nullptr);
+    EXPECT_TRUE(Run("CFilterShorties").empty());  // no script left to ask
+    ListManager::Exit();
+    GoalManager::Exit();
+}
+
 TEST_F(ListManagerTest, TheDemoDiscLists) {
     ListManager::Exit();
     DVDSetRoot((std::string(HALC_BINARY_DIR) + "/disc").c_str());

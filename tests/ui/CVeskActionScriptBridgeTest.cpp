@@ -166,3 +166,30 @@ TEST_F(BridgeTest, TraceLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A movie's "Send" carries up to 64 texts (digits become int parameters): on
+// a fresh script they are more than its stack holds before it grows.
+TEST_F(BridgeTest, SixtyFourTextsReachTheScript) {
+    std::vector<const char16_t*> argv(64, u"5");
+    argv[0] = u"save";
+    EXPECT_EQ(0, int(bridge.ReceiveEvent(nullptr, 64, argv.data(), info)));
+    std::string expected = "number:7 ";
+    for (int i = 1; i < 64; ++i) expected += "number:5 ";
+    EXPECT_EQ(expected, Seen());
+}
+
+// A script whose globals raise on unknown names: an event naming a function
+// it does not define is skipped, as for any other script.
+TEST_F(BridgeTest, AStrictScriptSkipsAnEventItHasNoFunctionFor) {
+    const char* strict = "setmetatable(_G, {__index = function(t, k) error('undefined global ' .. k) end})";
+    ASSERT_TRUE(script.Load(reinterpret_cast<const unsigned char*>(strict), unsigned(std::strlen(strict))));
+    const char16_t* missing[] = {u"nowhere", u"1"};
+    EXPECT_EQ(0, int(bridge.ReceiveEvent(nullptr, 2, missing, info)));
+    const char16_t* known[] = {u"save", u"2"};
+    EXPECT_EQ(0, int(bridge.ReceiveEvent(nullptr, 2, known, info)));
+    EXPECT_EQ("number:7 number:2 ", Seen());
+}
+
+}  // namespace

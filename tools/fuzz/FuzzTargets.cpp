@@ -106,7 +106,11 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          nullptr,
          ProgramMemory::kDefaultHeapBytes},
         // A class name the program does not know ends it, as casts specify.
-        {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true, "Factory: could not create"},
+        // Casts are made on the Loader, from the default heap.
+        {"game-cast", loaderForms({"bml", "xml"}, &GameLoaders::CastFile), nullptr, true, "Factory: could not create",
+         ProgramMemory::kDefaultHeapBytes},
+        {"game-casttree", loaderForms({"bml", "xml"}, &GameLoaders::CastTreeFile), nullptr, true,
+         "Factory: could not create", ProgramMemory::kDefaultHeapBytes},
         // Animation files are read into MEM2.
         {"game-marrow",
          loaderForms({"mrw", "mrwz", "mrr", "mrrz"}, &GameLoaders::Animation),

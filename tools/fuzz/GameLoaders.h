@@ -28,6 +28,9 @@ public:
     // state reads its own, the members made by class name; the members that
     // are scene elements then run three frames.
     static int CastFile(const char* path);
+    // A cast file read into a game state's cast and the cast then destroyed,
+    // both on a thread with the Loader's stack (GameLoadersCast.cpp).
+    static int CastTreeFile(const char* path);
     // A workout definition ("wo_definition.xml") read by the catalogue over
     // the demo disc, its sound prepared as the workout state prepares it and
     // the workout run on the sound clock: nine frames spread over its length.

@@ -2,6 +2,8 @@
 // through the file system, silenced print, exported tables and errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -586,4 +588,100 @@ TEST(LuaScript, RepeatedCallsSeeTheCurrentGlobal) {
     luaCacheNestedScript = nullptr;
     EXPECT_EQ(lua_gettop(script.GetState()), 0);
     EXPECT_TRUE(script_test::Errors().empty());
+}
+
+// A number a script returns where an int is asked for: truncated toward zero,
+// NaN as 0, beyond the int range its nearest end (never undefined); natives'
+// int arguments and int tables read the same way.
+TEST(LuaScript, NumbersBecomeIntsWithinTheIntRange) {
+    LuaScript script;
+    const struct {
+        const char* expression;
+        int expected;
+    } cases[] = {
+        {"2.9", 2},          {"-2.9", -2},          {"'12'", 12},
+        {"2147483647", 2147483647},                 {"2147483648", 2147483647},
+        {"1e300", 2147483647},                      {"-2147483648", -2147483647 - 1},
+        {"-1e300", -2147483647 - 1},                {"0/0", 0},
+        {"1/0", 2147483647}, {"-1/0", -2147483647 - 1}, {"'x'", 0},
+    };
+    for (const auto& c : cases) {
+        RunText(script, ("function value() return " + std::string(c.expression) + " end").c_str());
+        int result = 12345;
+        ASSERT_TRUE(script.Call("value", &result)) << c.expression;
+        EXPECT_EQ(result, c.expected) << c.expression;
+    }
+    script.AddNativeFunction("take", +[](int v) { lastInt = v; });
+    RunText(script, "take(0/0)");
+    EXPECT_EQ(lastInt, 0);
+    RunText(script, "take(-1e300)");
+    EXPECT_EQ(lastInt, -2147483647 - 1);
+    std::vector<int> ints;
+    RunText(script, "function ints() return {1/0, 0/0, -7.5} end");
+    ASSERT_TRUE(script.Call("ints", &ints));
+    EXPECT_EQ(ints, (std::vector<int>{2147483647, 0, -7}));
+}
+
+// The stack grows for every parameter pushed, whether the function was found
+// by the cached lookup or the protected one: a call with more values than a
+// fresh state's stack holds gets them all.
+TEST(LuaScript, ManyParametersFindRoomOnTheStack) {
+    ErrorCapture errors;
+    LuaScript script;
+    RunText(script, "function count(...) local n = 0\n"
+                    "  for i = 1, select('#', ...) do n = n + (select(i, ...) and 1 or 0) end\n"
+                    "  return n end");
+    int result = 0;
+    ASSERT_TRUE(script.Call("count", &result));  // the name is cached from here on
+    EXPECT_EQ(result, 0);
+    // Numbers and booleans first (nothing else grows the stack for them),
+    // then with texts and tables among them.
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(script.PreCallFunc("count"));
+        for (int i = 0; i < 100; ++i) {
+            switch (round == 0 ? i % 3 : i % 5) {
+                case 0: script.PushParameter(i); break;
+                case 1: script.PushParameter(float(i)); break;
+                case 2: script.PushParameter(true); break;
+                case 3: script.PushParameter("text"); break;
+                default: script.PushParameter(std::vector<int>{i}); break;
+            }
+        }
+        ASSERT_TRUE(script.CallFunc(true));
+        EXPECT_TRUE(script.PopReturnValue(&result));
+        script.PostCallFunc();
+        EXPECT_EQ(result, 100);
+    }
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    EXPECT_TRUE(script_test::Errors().empty());
+}
+
+// A script whose globals raise on unknown names: asking whether it defines a
+// function answers no, quietly, and the program goes on.
+TEST(LuaScript, HasFunctionSurvivesAStrictScript) {
+    ErrorCapture errors;
+    LuaScript script;
+    RunText(script, "function known() return 1 end\n"
+                    "setmetatable(_G, {__index = function(t, k) error('undefined global ' .. k) end})");
+    EXPECT_TRUE(script.HasFunction("known"));
+    EXPECT_FALSE(script.HasFunction("unknown"));
+    EXPECT_EQ(lua_gettop(script.GetState()), 0);
+    EXPECT_TRUE(script_test::Errors().empty());
+}
+
+// An error outside any protected call reaches the panic handler, which
+// reports it, and the program ends.
+TEST(LuaScriptDeathTest, AnErrorOutsideAnyProtectedCallEndsTheProgramThroughThePanic) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScriptManager::Instance()->SetErrorHandler(
+                ScriptManager::ErrorHandler(+[](const char* message) { std::fprintf(stderr, "%s\n", message); }));
+            LuaScript script;
+            lua_State* L = script.GetState();
+            lua_pushnil(L);
+            lua_call(L, 0, 0);  // unprotected: calling nil raises
+            std::fprintf(stderr, "still running\n");
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "Script -: attempt to call a nil value");
 }

@@ -13,7 +13,9 @@
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
 #include "base/serialization/ResourceManager.h"
+#include "base/serialization/XmlSerializerToObject.h"
 #include "base/serialization/SerializationTestSupport.h"
+#include "platform/os/OSThread.h"
 
 using namespace serialization_test;
 
@@ -108,6 +110,99 @@ TEST(CastTree, DestroyingACastDestroysChildrenFirst) {
     tree->DestroyCast(String(""));   // the root stays
     EXPECT_NE(tree->GetRoot(), nullptr);
     tree->RemoveObserver(&recorder);
+    tree->RemoveReference();
+}
+
+// A cast file may name a path thousands of casts deep; the Loader thread that
+// loads and destroys it has a 256 KB stack.
+TEST(CastTree, ADeepPathIsMadeAndDestroyedOnALoaderSizedStack) {
+    struct Run {
+        std::vector<std::string> created;
+        std::vector<std::string> destroyed;
+        bool gone = false;
+    } run;
+    OSThread thread;
+    auto body = +[](void* arg) -> void* {
+        Run& r = *static_cast<Run*>(arg);
+        CastTree* tree = new CastTree();
+        Recorder recorder;
+        tree->AddObserver(&recorder);
+        std::string path;
+        for (int i = 0; i < 3000; ++i) path += (i > 0 ? "/c" : "c") + std::to_string(i);
+        Cast* deepest = tree->CreateCast(String(path.c_str()), CAST_TYPE_OWNED);
+        deepest->AddMember(Widget("w", 1), CAST_TYPE_OWNED);
+        r.created = recorder.events;
+        recorder.events.clear();
+        tree->DestroyCast(String("c0"));
+        r.destroyed = recorder.events;
+        r.gone = tree->GetCast(String("c0")) == nullptr;
+        tree->RemoveObserver(&recorder);
+        tree->RemoveReference();
+        return nullptr;
+    };
+    ASSERT_TRUE(OSCreateThread(&thread, body, &run, nullptr, OS_HOST_MIN_STACK_SIZE, 16, 0, "Loader"));
+    OSResumeThread(&thread);
+    OSJoinThread(&thread, nullptr);
+    std::string deepestName;
+    for (int i = 0; i < 3000; ++i) deepestName += (i > 0 ? "/c" : "c") + std::to_string(i);
+    ASSERT_EQ(run.created.size(), 3001u);  // 3,000 casts, then the member
+    EXPECT_EQ(run.created[0], "create c0");
+    EXPECT_EQ(run.created[2], "create c0/c1/c2");
+    EXPECT_EQ(run.created[2999], "create " + deepestName);
+    // The deepest first, each after its members, the top last.
+    ASSERT_EQ(run.destroyed.size(), 3001u);
+    EXPECT_EQ(run.destroyed[0], "remove w");
+    EXPECT_EQ(run.destroyed[1], "destroy " + deepestName);
+    EXPECT_EQ(run.destroyed[2], "destroy " + deepestName.substr(0, deepestName.rfind('/')));
+    EXPECT_EQ(run.destroyed[3000], "destroy c0");
+    EXPECT_TRUE(run.gone);
+}
+
+// Names are looked up among siblings, however many: the first of two
+// namesakes is found, and the next once the first is destroyed.
+TEST(CastTree, TheFirstOfNamesakeSiblingsIsFoundUntilItIsDestroyed) {
+    CastTree* tree = new CastTree();
+    Cast* parent = tree->CreateCast(String("p"), CAST_TYPE_EXTERNAL);
+    for (int i = 0; i < 1000; ++i) tree->CreateCast(String::Create("p/s%d", i), CAST_TYPE_EXTERNAL);
+    Cast* first = new Cast(String("twin"), tree, CAST_TYPE_OWNED);
+    Cast* second = new Cast(String("twin"), tree, CAST_TYPE_OWNED);
+    tree->InsertCast(first, parent);
+    tree->InsertCast(second, parent);
+    EXPECT_EQ(tree->FindChildCast(parent, String("twin")), first);
+    EXPECT_EQ(tree->GetCast(String("p/twin")), first);
+    EXPECT_EQ(tree->GetCast(String("p/s999")), tree->FindChildCast(parent, String("s999")));
+    EXPECT_EQ(FullName(tree->GetCast(String("p/s999"))), "p/s999");
+    tree->DestroyCast(first);
+    EXPECT_EQ(tree->GetCast(String("p/twin")), second);
+    tree->DestroyCast(String("p/twin"));
+    EXPECT_EQ(tree->GetCast(String("p/twin")), nullptr);
+    EXPECT_EQ(tree->GetCast(String("P/s1")), nullptr);  // names are exact
+    // A name made again after its cast went is a new cast, found in its place.
+    tree->CreateCast(String("p/s5/x"), CAST_TYPE_OWNED);
+    tree->DestroyCast(String("p/s5"));
+    EXPECT_EQ(tree->GetCast(String("p/s5/x")), nullptr);
+    Cast* remade = tree->CreateCast(String("p/s5/x"), CAST_TYPE_OWNED);
+    EXPECT_EQ(tree->GetCast(String("p/s5/x")), remade);
+    tree->RemoveReference();
+}
+
+// Each name of a path in a cast file may become a cast of a few hundred
+// bytes: an entry naming more than any heap holds is skipped, the next read.
+TEST(CastTree, AFileEntryWhoseCastsNoHeapHoldsIsSkipped) {
+    std::string text = R"(<Casts><Section id="Cast"><Section id="Cast_0"><V id="Name" val=")";
+    for (int i = 0; i < 400000; ++i) text += "c/";
+    text += R"("/><V id="CastType" val="1"/></Section>)"
+            R"(<Section id="Cast_1"><V id="Name" val="ok/fine"/><V id="CastType" val="1"/></Section>)"
+            R"(</Section></Casts>)";
+    MemoryFile file = ReadText(text.c_str());
+    XmlSerializerToObject reader(&file);
+    ASSERT_TRUE(reader.IsValid());
+    CastTree* tree = new CastTree();
+    reader.SectionBegin("Cast");
+    tree->Serialize(&reader, tree->GetRoot());
+    reader.SectionEnd();
+    EXPECT_EQ(tree->GetCast(String("c")), nullptr);
+    EXPECT_NE(tree->GetCast(String("ok/fine")), nullptr);
     tree->RemoveReference();
 }
 

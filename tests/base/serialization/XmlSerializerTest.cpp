@@ -2,6 +2,7 @@
 // missing sections, documents without a root; and the serializer hints.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,29 @@ TEST(XmlSerializer, ContainersHandOutChildrenInDocumentOrder) {
     manual.SectionEnd();
     EXPECT_EQ(a, 30);
     EXPECT_EQ(extra, 5);
+}
+
+// A container whose section is missing is empty, as in binary XML: the
+// enclosing section's members are not its elements.
+TEST(XmlSerializer, AContainerWhoseSectionIsMissingIsEmpty) {
+    const char* text = R"(<Root><Section id="S"><V id="a" val="11"/><V id="b" val="22"/><V id="c" val="33"/>
+      <Section id="Kept"><E val="5"/></Section></Section></Root>)";
+    MemoryFile file = ReadText(text);
+    XmlSerializerToObject xml(&file);
+    std::vector<int> weights{1, 2};
+    std::map<String, int> table{{String("old"), 1}};
+    std::vector<int> kept;
+    int b = 0;
+    xml.SectionBegin("S");
+    xml.Update("Weights", &weights);
+    xml.Update("Table", &table);
+    EXPECT_TRUE(xml.Update("b", &b));  // the section's own members still read by name
+    xml.Update("Kept", &kept);
+    xml.SectionEnd();
+    EXPECT_TRUE(weights.empty());
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(b, 22);
+    EXPECT_EQ(kept, (std::vector<int>{5}));
 }
 
 TEST(XmlSerializer, DocumentsWithoutARootOrCutShortAreInvalid) {
