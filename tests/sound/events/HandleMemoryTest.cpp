@@ -1,6 +1,7 @@
 // Handle memory, handle arrays, sound sources and instance enumeration.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
@@ -289,6 +290,22 @@ TEST_F(LoadedBanksTest, EnumerationVisitsEachMatchOnce) {
     EXPECT_EQ(info.eventId, 2u);
     ASSERT_EQ(SonderEnumerateSoundInstancesInternal(nullptr, SOUND_PENDING, "#", 0, &info), 1);
     EXPECT_EQ(info.eventId, 2u);
+    // A caller's iterator below -1 starts at the first instance; one at the
+    // largest index stays at the end.
+    struct {
+        s32 from;
+        s32 found;  // 0: none
+        s32 after;  // the iterator afterwards
+    } cursors[] = {{-2, 2, 0}, {-1000000, 2, 0}, {INT32_MIN, 2, 0}, {1, 4, 2}, {3, 0, 4}, {INT32_MAX, 0, INT32_MAX}};
+    for (const auto& c : cursors) {
+        s32 it = c.from;
+        info = SOUND_INSTANCE_INFO{};
+        EXPECT_EQ(SonderEnumerateSoundInstancesInternal(&it, SOUND_PENDING, "#", 0, &info), c.found ? 1 : 0) << c.from;
+        if (c.found) {
+            EXPECT_EQ(info.eventId, u64(c.found)) << c.from;
+        }
+        EXPECT_EQ(it, c.after) << c.from;
+    }
 }
 
 }  // namespace
