@@ -210,6 +210,19 @@ TEST_F(LoadedBanksTest, ListGrowsAndEmptiesAndRefillsAgain) {
     EXPECT_NE(Container_GetEvent("UI.SDSBNK/Sounds/Click"), nullptr);
 }
 
+// Banks whose counted memory each reaches the largest s32 (a 150,000-
+// character entry name on 15,000 lines): their sum stays there.
+TEST_F(LoadedBanksTest, MemoryUseOfLargeBanksAddsUpToTheLargestS32) {
+    std::string text;
+    for (int i = 0; i < 15000; ++i) text += "e" + std::to_string(i) + "=9;3;\n";
+    soundbuild::BankWriter w;
+    w.Add(HandleEntry(std::string(150000, 'n') + ".evt", text));
+    Write("Big.SDSBNK", w.Write());
+    ASSERT_NE(SonderAddSoundBankInternal("Big.SDSBNK"), nullptr);
+    ASSERT_NE(SonderAddSoundBankInternal("Big.SDSBNK"), nullptr);
+    EXPECT_EQ(Container_GetMemUsage(), INT32_MAX);
+}
+
 TEST_F(LoadedBanksTest, BankThatCannotBeListedIsClosedNotLeaked) {
     // Fill handle memory so the list cannot grow.
     while (Handle_Allocate(1000) != NullHandle) {
