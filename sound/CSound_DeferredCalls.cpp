@@ -16,6 +16,11 @@ uint64_t DeferredCalls::LastQueued() const {
     return m_lastQueued;
 }
 
+bool DeferredCalls::AnyKept() const {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_calls.empty();
+}
+
 void DeferredCalls::RunThrough(uint64_t through) {
     for (;;) {
         Call call;

@@ -45,6 +45,8 @@ public:
 
     // The number of the last call queued (0: none yet).
     uint64_t LastQueued() const;
+    // True while a queued call has not run.
+    bool AnyKept() const;
     // Runs, in order, every kept call numbered up to through: calls it, clears
     // its waiter's pending flag, deletes it. Calls run outside the lock, so a
     // call may send further calls.

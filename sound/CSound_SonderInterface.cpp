@@ -195,6 +195,11 @@ void CSonderInterface::Tick() {
             m_suspended.store(true);
             onError();
         }
+        // The failed event was dropped and the events behind it wait for the
+        // next tick; a call still kept (its caller may wait for it) asks for
+        // that tick now: a headless run wakes the worker for nothing else.
+        // Each failed tick drops an event, so the call's own turn comes.
+        if (m_deferredCalls.AnyKept()) AudioHostWakeWorker();
         return;
     }
     RunDeferredCalls(queued);

@@ -1,6 +1,6 @@
 // Building a workout's voice timeline: 60 steps with their link files (found,
 // loaded and combed for comments) beside the same workout without any link
-// file, on a disc in a temporary folder.
+// file, on a disc in a temporary folder; and one link file of many records.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -117,5 +117,37 @@ BENCHMARK(BM_PrepareWorkoutLinks)
     ->Args({1, 0})
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+// One link file of 131,072 records of one comment (2 MB), for the three steps
+// of its animation: the candidates of each step are gathered in one sort. A
+// search per record (an insertion into the sorted candidates) takes seconds
+// here; the row beside it is the same workout without link files.
+void BM_PrepareManyRecordLinks(benchmark::State& state) {
+    links_disc disc(false);
+    if (state.range(0) != 0) {
+        std::vector<unsigned char> v;
+        for (int r = 0; r < 131072; ++r) {
+            Be32(v, 0);
+            Be32(v, 0x01);
+            Be32(v, 101);
+            Be32(v, 0);
+        }
+        v.push_back(0);
+        v.push_back(0);
+        Be32(v, 10);
+        std::ofstream(disc.Root / "links" / "EX0_RRZ.LINK", std::ios::binary)
+            .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
+    }
+    String mood("shape");
+    size_t lines = 0;
+    for (auto _ : state) {
+        CSound::CAnimationLinks links(disc.Loca.get());
+        links.PrepareWorkoutLinks(*disc.Workout, 600, 128.571f, mood, false);
+        lines = links.GetVoiceTimeline().size();
+    }
+    state.counters["lines"] = double(lines);
+    state.SetLabel(state.range(0) != 0 ? "3 steps of 131,072 records; goal < 100 ms" : "reference: no link files");
+}
+BENCHMARK(BM_PrepareManyRecordLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,9 @@
 #include "platform/sonder/SonderTrace.h"
 
 namespace {
+
+// Loop turns taken by the mixer (many taken at once count as one).
+u64 s_LoopTurns = 0;
 
 s32 Read16(const u8* p) { return s16(u16(p[0] | p[1] << 8)); }
 
@@ -84,8 +88,21 @@ bool RenderVoice(SDR_SAMPLE& s, s32* out, u32 frames) {
             const s32 count = src.LoopCount();
             const bool again = (count == 0 || s.loopsDone + 1 < count) && stop > loopStart;
             if (!again) return false;
-            ++s.loopsDone;
-            s.phase -= (stop - loopStart) << 32;
+            // Far past the loop end (a start position beyond it): the turns
+            // that still leave the position at or past the end are taken at
+            // once, as many as the loop count allows; the last is the turn
+            // below.
+            const u64 length = stop - loopStart;
+            u64 turns = at > end ? (at - end) / length : 0;
+            if (count != 0) turns = std::min<u64>(turns, u64(count - 1 - s.loopsDone) - 1);
+            if (turns > 0) {
+                ++s_LoopTurns;
+                s.loopsDone = s32(std::min<u64>(u64(s.loopsDone) + turns, INT32_MAX));
+                s.phase -= (turns * length) << 32;
+            }
+            ++s_LoopTurns;
+            if (s.loopsDone < INT32_MAX) ++s.loopsDone;
+            s.phase -= length << 32;
             at = s.phase >> 32;
         }
         const u64 end = src.LoopEnd();
@@ -127,6 +144,11 @@ void MixVoice(SDR_SAMPLE& s, s32* acc, std::vector<s32>& voice, u32 frames) {
 }
 
 }  // namespace
+
+u64 SDR_mix_loop_turns() {
+    const SonderLock lock;
+    return s_LoopTurns;
+}
 
 void SDR_mix(HDIGDRIVER d, s16* out, u32 frames) {
     const SonderLock lock;

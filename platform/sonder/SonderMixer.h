@@ -17,3 +17,7 @@ constexpr u32 SDR_MIX_RATE = 32028;
 // Renders frames stereo frames (interleaved) into out; fixed (offline)
 // counters move on by them.
 void SDR_mix(HDIGDRIVER d, s16* out, u32 frames);
+// Loop turns the mixer has taken since the program started: a turn back to a
+// loop's start, or one jump over many turns (a start position far past the
+// loop's end costs two, not one per loop length).
+u64 SDR_mix_loop_turns();

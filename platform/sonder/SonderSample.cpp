@@ -6,6 +6,7 @@
 
 #include "platform/sonder/SonderFile.h"
 #include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderMemory.h"
 #include "platform/sonder/SonderOutput.h"
 #include "platform/sonder/SonderStreamDecode.h"
 #include "platform/sonder/SonderText.h"
@@ -53,6 +54,12 @@ void CloseFilter(SDR_SAMPLE& s, s32 stage) {
     s.filters[stage] = {};
 }
 
+void FreeDecoded(SDR_SAMPLE& s) {
+    SDR_mem_free_lock(s.decoded);
+    s.decoded = nullptr;
+    s.decodedBytes = 0;
+}
+
 }  // namespace
 
 void SDR_release_sample_handle(HSAMPLE sample) {
@@ -60,6 +67,7 @@ void SDR_release_sample_handle(HSAMPLE sample) {
     if (sample == nullptr) return;
     if (sample->driver) std::erase(sample->driver->samples, sample);
     for (s32 stage = 1; stage < SDR_STAGES; ++stage) CloseFilter(*sample, stage);
+    FreeDecoded(*sample);
     delete sample;
 }
 
@@ -251,7 +259,7 @@ void SDR_init_sample(HSAMPLE s, s32 format) {
     s->bytes = 0;
     s->pcm = nullptr;
     s->pcmFrames = 0;
-    s->decoded.clear();
+    FreeDecoded(*s);
     s->status = 2;
 }
 void SDR_set_sample_address(HSAMPLE s, const void* data, u32 bytes) {
@@ -273,21 +281,24 @@ s32 SDR_set_named_sample_file(HSAMPLE s, const char*, const void* data, u32 byte
         SDR_set_error("Unsupported sound file format");
         return 0;
     }
-    std::vector<u8> decoded;
-    u32 rate = 0, channels = 0;
-    // Vorn audio is decoded whole, by the provider that serves its file type.
-    if (vorna && !SDR_decode_image("sample.VORNA", data, bytes, decoded, rate, channels)) {
+    u8* decoded = nullptr;
+    u32 decodedBytes = 0, rate = 0, channels = 0;
+    // Vorn audio is decoded whole, by the provider that serves its file type,
+    // into the runtime's memory: a sound that outgrows it is refused.
+    if (vorna && !SDR_decode_image("sample.VORNA", data, bytes, decoded, decodedBytes, rate, channels)) {
         SDR_set_error("Vorn-audio sample could not be decoded");
         return 0;
     }
     s->data = data;
     s->bytes = bytes;
-    s->decoded = std::move(decoded);
+    FreeDecoded(*s);
+    s->decoded = decoded;
+    s->decodedBytes = decodedBytes;
     if (vorna) {
         wav.rate = rate;
         wav.channels = channels;
-        wav.frames = u32(s->decoded.size() / (2 * channels));
-        wav.samples = s->decoded.data();
+        wav.frames = decodedBytes / (2 * channels);
+        wav.samples = decoded;
     }
     // Channels past the second are not heard.
     const bool pcm = wav.rate != 0 && wav.channels != 0;

@@ -71,7 +71,10 @@ struct SDR_SAMPLE {
     u32 delayFrames = 0;  // output frames of silence still to come
     s32 loopsDone = 0;
     SDR_STREAM* stream = nullptr;  // the stream that feeds this sample, if any
-    std::vector<u8> decoded;       // PCM the runtime decoded itself (Vorn audio)
+    // PCM the runtime decoded itself (Vorn audio), in the runtime's memory;
+    // freed when the sample is set up again or released.
+    u8* decoded = nullptr;
+    u32 decodedBytes = 0;
     FLT_SAMPLE_FUNCTIONS filters[SDR_STAGES] = {};
     void* filterStates[SDR_STAGES] = {};
 };

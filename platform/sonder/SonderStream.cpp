@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/sonder/SonderFile.h"
 #include "platform/sonder/SonderLock.h"
+#include "platform/sonder/SonderMemory.h"
 #include "platform/sonder/SonderSample.h"
 #include "platform/sonder/SonderStartup.h"
 #include "platform/sonder/SonderStreamDecode.h"
@@ -111,8 +113,56 @@ bool SDR_stream_need(SDR_STREAM& s, u64 at) {
     return true;
 }
 
-bool SDR_decode_image(const char* typeName, const void* data, u32 bytes, std::vector<u8>& pcm, u32& rate,
+namespace {
+
+// Decoded PCM gathered in pieces of the runtime's memory, so that growing
+// never holds two copies; joined into one block at the end.
+class PcmPieces {
+public:
+    static constexpr u32 Piece = 64 * 1024;
+    PcmPieces() = default;
+    PcmPieces(const PcmPieces&) = delete;
+    PcmPieces& operator=(const PcmPieces&) = delete;
+    ~PcmPieces() {
+        for (u8* piece : m_pieces) SDR_mem_free_lock(piece);
+    }
+    // Room for the next pull: the rest of the last piece, or a new one (null
+    // when the runtime's memory cannot give it).
+    u8* Room(u32& room) {
+        if (m_pieces.empty() || m_used == Piece) {
+            u8* piece = static_cast<u8*>(SDR_mem_alloc_lock(Piece));
+            if (piece == nullptr) return nullptr;
+            m_pieces.push_back(piece);
+            m_used = 0;
+        }
+        room = Piece - m_used;
+        return m_pieces.back() + m_used;
+    }
+    void Used(u32 bytes) {
+        m_used += bytes;
+        m_total += bytes;
+    }
+    u64 Total() const { return m_total; }
+    // The first bytes gathered, in one new block (null when it cannot be had).
+    u8* Join(u32 bytes) const {
+        u8* out = static_cast<u8*>(SDR_mem_alloc_lock(bytes));
+        if (out == nullptr) return nullptr;
+        for (u32 at = 0, i = 0; at < bytes; at += Piece, ++i) std::memcpy(out + at, m_pieces[i], std::min(Piece, bytes - at));
+        return out;
+    }
+
+private:
+    std::vector<u8*> m_pieces;
+    u32 m_used = 0;
+    u64 m_total = 0;
+};
+
+}  // namespace
+
+bool SDR_decode_image(const char* typeName, const void* data, u32 bytes, u8*& pcm, u32& pcmBytes, u32& rate,
                       u32& channels) {
+    pcm = nullptr;
+    pcmBytes = 0;
     SCI_STREAM_FUNCTIONS f{};
     if (!PRB_find_stream_provider(typeName, &f)) return false;
     std::pair<const u8*, std::pair<u32, u32>> source{static_cast<const u8*>(data), {bytes, 0}};
@@ -126,17 +176,27 @@ bool SDR_decode_image(const char* typeName, const void* data, u32 bytes, std::ve
         f.close(decoder);
         return false;
     }
-    pcm.clear();
-    constexpr u32 Piece = 64 * 1024;  // asked for per call; pieces join up
+    PcmPieces pieces;
+    bool fits = true;
     for (;;) {
-        const size_t at = pcm.size();
-        pcm.resize(at + Piece);
-        const s32 got = SCI_stream_pull(f, decoder, pcm.data() + at, s32(Piece));
-        pcm.resize(at + (got > 0 ? std::min(u32(got), Piece) : 0));
+        u32 room = 0;
+        u8* at = pieces.Room(room);
+        // Past what the runtime's memory gives, or past 2 GB: refused.
+        if (at == nullptr || pieces.Total() > 0x7FFFFFFF) {
+            fits = false;
+            break;
+        }
+        const s32 got = SCI_stream_pull(f, decoder, at, s32(room));
         if (got <= 0) break;
+        pieces.Used(std::min(u32(got), room));
     }
     f.close(decoder);
-    pcm.resize(pcm.size() - pcm.size() % (size_t(channels) * 2));
+    if (!fits) return false;
+    const u32 total = u32(pieces.Total() - pieces.Total() % (u64(channels) * 2));
+    if (total == 0) return true;
+    pcm = pieces.Join(total);
+    if (pcm == nullptr) return false;
+    pcmBytes = total;
     return true;
 }
 

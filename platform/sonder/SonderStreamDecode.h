@@ -21,6 +21,10 @@ inline bool SDR_stream_has(const SDR_STREAM& stream, u64 at) {
 }
 
 // Decodes a whole sound image with the stream provider of typeName's file
-// type into 16-bit PCM; false when there is none or it cannot open the image.
-bool SDR_decode_image(const char* typeName, const void* data, u32 bytes, std::vector<u8>& pcm, u32& rate,
+// type into 16-bit PCM: a block of the runtime's memory (SDR_mem_alloc_lock,
+// freed with SDR_mem_free_lock) of pcmBytes whole frames, null when there are
+// none. False when there is no provider, it cannot open the image, or the PCM
+// outgrows what the runtime's memory can give (a few bytes of input may
+// decode to many frames): nothing is kept then.
+bool SDR_decode_image(const char* typeName, const void* data, u32 bytes, u8*& pcm, u32& pcmBytes, u32& rate,
                       u32& channels);

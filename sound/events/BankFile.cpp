@@ -177,6 +177,7 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
     // chain's length, and the walk stays linear in the blocks.
     u32 kept = BANK_NO_BLOCK, sinceKept = 1, power = 1;
     for (u32 offset = u32(bank->header.firstBlock); offset != BANK_NO_BLOCK;) {
+        ++bank->chainChecks;
         if (offset == kept) return Fail(bank, BANK_CORRUPT);  // the chain loops
         if (sinceKept == power) {
             kept = offset;
@@ -203,6 +204,11 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
         b->bytesUsed = Le32(blockHeader + 16);
         if (b->blockSize < BANK_BLOCK_HEADER_SIZE) return Fail(bank, BANK_CORRUPT);
         if (position + b->blockSize > bank->fileLength) return Fail(bank, BANK_TRUNCATED);
+        // The blocks of a bank lie side by side in its file: blocks that add
+        // up past the file overlap (or repeat) one another, and are refused
+        // before what they would hold (and cost) outgrows the file.
+        bank->blockBytes += b->blockSize;
+        if (bank->blockBytes > u64(bank->fileLength) - base) return Fail(bank, BANK_CORRUPT);
         b->bytes = static_cast<u8*>(SDR_mem_alloc_lock(b->blockSize));
         if (b->bytes == nullptr) return Fail(bank, BANK_OUT_OF_MEMORY);
         std::memset(b->bytes, 0, b->blockSize);

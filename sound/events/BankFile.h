@@ -92,6 +92,11 @@ struct BankFile {
     BankHeader header;
     BankBlock* blocks;
     BankEntryRef* buckets[BANK_BUCKETS];
+    // What opening the directory cost: offsets the chain's loop check
+    // compared (one per block), and bytes of blocks read (never more than
+    // the file holds, since blocks of a bank do not overlap).
+    u64 chainChecks;
+    u64 blockBytes;
 };
 
 struct _BANKENTRYINFO {

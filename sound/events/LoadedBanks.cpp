@@ -1,5 +1,7 @@
 #include "sound/events/LoadedBanks.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/sonder/SonderText.h"
@@ -52,9 +54,10 @@ s32 Default_GetLoadedCount(ContainerFunctions*) { return s_LoadedBanks.count; }
 
 s32 Default_GetMemUsage(ContainerFunctions*) {
     SDSSOUNDBANK** banks = s_LoadedBanks.Refresh();
-    s32 sum = 0;
+    // Each bank reports up to the largest s32: the sum is kept within it too.
+    s64 sum = 0;
     for (s32 i = 0; banks && i < s_LoadedBanks.count; ++i) sum += SDR_get_soundbank_mem_usage(banks[i]);
-    return sum;
+    return s32(std::min<s64>(sum, INT32_MAX));
 }
 
 const char* Default_GetLoadedFilename(s32 index, ContainerFunctions*) {

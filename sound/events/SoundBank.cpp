@@ -1,5 +1,7 @@
 #include "sound/events/SoundBank.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/sonder/SonderMemory.h"
@@ -15,45 +17,61 @@ const char* const KindExtension[3] = {".pst", ".env", ".evt"};
 
 bool IsTerminating(const SoundBankLine& l) { return l.nameLength == 0 && l.valueLength == 0; }
 
-void LinkDefinition(SDSSOUNDBANK* bank, AssetDefinition* d) {
+// The bank hash of a definition: its full name, then its kind's extension.
+u32 DefinitionHash(u32 stemHash, const AssetDefinition* d) {
+    u32 h = SoundBankHashBytes(d->name, size_t(d->nameLength), stemHash);
+    return SoundBankHash(KindExtension[d->kind], h);
+}
+
+// The hash of an entry's stem and the "/" after it, where its definitions'
+// hashes go on.
+u32 StemHash(const char* stem, size_t length) { return SoundBankHashBytes("/", 1, SoundBankHashBytes(stem, length, 0)); }
+
+void LinkDefinition(SDSSOUNDBANK* bank, AssetDefinition* d, u32 stemHash) {
     d->next = bank->definitions;
     bank->definitions = d;
-    u32 h = SoundBankHash(d->fullName, 0);
-    h = SoundBankHash(KindExtension[d->kind], h);
-    AssetDefinition*& head = bank->definitionBuckets[SoundBankBucket(h)];
+    AssetDefinition*& head = bank->definitionBuckets[SoundBankBucket(DefinitionHash(stemHash, d))];
     d->bucketNext = head;
     d->bucketPrev = nullptr;
     if (head) head->bucketPrev = d;
     head = d;
 }
 
+// True when name (NUL-ended) is the definition's full name, ignoring ASCII case.
+bool FullNameIs(const AssetDefinition* d, const char* name, size_t length) {
+    const size_t stem = size_t(d->stemLength);
+    if (length != stem + 1 + size_t(d->nameLength) || name[stem] != '/') return false;
+    return SDR_strnicmp(name, d->stem, u32(stem)) == 0 && SDR_strnicmp(name + stem + 1, d->name, u32(d->nameLength)) == 0;
+}
+
 const AssetDefinition* FindDefinition(SDSSOUNDBANK* bank, const char* name, s32 kind) {
     u32 h = SoundBankHash(name, 0);
     h = SoundBankHash(KindExtension[kind], h);
+    const size_t length = std::strlen(name);
     for (const AssetDefinition* d = bank->definitionBuckets[SoundBankBucket(h)]; d; d = d->bucketNext) {
         // Kinds share buckets, so the kind is checked as well as the name.
-        if (d->kind == kind && SDR_stricmp(d->fullName, name) == 0) return d;
+        if (d->kind == kind && FullNameIs(d, name, length)) return d;
     }
     return nullptr;
 }
 
-bool AddDefinition(SDSSOUNDBANK* bank, const char* entryName, s32 kind, const char* start, const SoundBankLine& first) {
-    const size_t entryLength = std::strlen(entryName);
+// The stem is the entry's name less its four-character extension; its hash
+// is StemHash's.
+bool AddDefinition(SDSSOUNDBANK* bank, const char* entryName, size_t entryLength, u32 stemHash, s32 kind,
+                   const char* start, const SoundBankLine& first) {
     const size_t stem = entryLength >= 4 ? entryLength - 4 : 0;
-    const size_t fullLength = stem + 1 + size_t(first.nameLength);
-    auto* d = static_cast<AssetDefinition*>(SDR_mem_alloc_lock(u32(sizeof(AssetDefinition) + fullLength + 1)));
+    auto* d = static_cast<AssetDefinition*>(SDR_mem_alloc_lock(u32(sizeof(AssetDefinition))));
     if (d == nullptr) return false;
-    char* full = reinterpret_cast<char*>(d + 1);
-    std::memcpy(full, entryName, stem);
-    full[stem] = '/';
-    std::memcpy(full + stem + 1, first.name, size_t(first.nameLength));
-    full[fullLength] = 0;
     d->text = start;
     d->value = first.value;
-    d->fullName = full;
+    d->stem = entryName;
+    d->stemLength = s32(stem);
+    d->name = first.name;
+    // A name holding a NUL ends there, as a copied C string would.
+    d->nameLength = s32(strnlen(first.name, size_t(first.nameLength)));
     d->kind = kind;
-    bank->memUsage += s32(entryLength) + first.nameLength + 26;
-    LinkDefinition(bank, d);
+    bank->memUsage += s64(entryLength) + first.nameLength + 26;
+    LinkDefinition(bank, d, stemHash);
     return true;
 }
 
@@ -77,7 +95,7 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
         return false;
     }
     raw->size = n;
-    bank->memUsage += s32(n + 5);
+    bank->memUsage += s64(n) + 5;
     void* data = raw->Text();
     const s32 code = BankReadVerifyRef(bank->container, entry, &data, nullptr);
     if (code != BANK_OK) {
@@ -89,6 +107,9 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
     raw->next = bank->rawTexts;
     bank->rawTexts = raw;
 
+    const size_t entryLength = std::strlen(entry->entryName);
+    const size_t stem = entryLength >= 4 ? entryLength - 4 : 0;
+    const u32 stemHash = StemHash(entry->entryName, stem);
     const char* p = raw->Text();
     const char* const end = p + n;
     while (p < end) {
@@ -106,7 +127,7 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
             if (!IsTerminating(line)) break;
             if (p < end) ++p;
         }
-        if (!AddDefinition(bank, entry->entryName, kind, start, first)) {
+        if (!AddDefinition(bank, entry->entryName, entryLength, stemHash, kind, start, first)) {
             SDR_set_error(BankResultText(BANK_OUT_OF_MEMORY));
             return false;
         }
@@ -184,7 +205,7 @@ void ReadMarkers(SDSSOUNDBANK* bank, const char* markupName) {
         return;
     }
     std::memset(set, 0, bytes);
-    bank->memUsage += s32(28 + 8 * u64(count) + namesBytes);
+    bank->memUsage += s64(28 + 8 * u64(count) + namesBytes);
     set->count = count;
     set->pairs = reinterpret_cast<MarkerPair*>(set + 1);
     char* names = reinterpret_cast<char*>(set->pairs + count);
@@ -202,6 +223,11 @@ void ReadMarkers(SDSSOUNDBANK* bank, const char* markupName) {
 }
 
 }  // namespace
+
+u32 SoundBankHashBytes(const char* text, size_t length, u32 h) {
+    for (size_t i = 0; i < length; ++i) h = (h << 7) + (h >> 25) + u32(s32(s8(text[i])));
+    return h;
+}
 
 u32 SoundBankHash(const char* text, u32 h) {
     for (const char* p = text; *p; ++p) h = (h << 7) + (h >> 25) + u32(s32(s8(*p)));
@@ -298,7 +324,9 @@ const char* SDR_get_soundbank_filename(SDSSOUNDBANK* bank, s32 baseOnly) {
     return baseOnly ? bank->path + bank->baseNameIndex : bank->path;
 }
 
-s32 SDR_get_soundbank_mem_usage(SDSSOUNDBANK* bank) { return bank ? bank->memUsage : 0; }
+s32 SDR_get_soundbank_mem_usage(SDSSOUNDBANK* bank) {
+    return bank ? s32(std::min<s64>(bank->memUsage, INT32_MAX)) : 0;
+}
 
 s32 SDR_get_event_contents(SDSSOUNDBANK* bank, const char* name, const char** stepText) {
     if (bank == nullptr || name == nullptr || stepText == nullptr) return 0;

@@ -8,6 +8,8 @@
 // All texts are read and indexed when the bank opens; afterwards lookups
 // never touch the file and every pointer they return lives until the bank is
 // closed.
+#include <cstddef>
+
 #include "platform/os/OSTypes.h"
 #include "platform/sonder/SonderTypes.h"
 #include "sound/events/BankFile.h"
@@ -28,10 +30,17 @@ struct SoundBankRawText {
     char* Text() { return reinterpret_cast<char*>(this + 1); }
 };
 
+// A definition's full name is its entry's name without the extension, "/"
+// and the definition's name. Both parts are kept where they lie (the entry
+// name in the container's directory, the definition's name in its raw text),
+// so the definitions of one entry share its name, however many there are.
 struct AssetDefinition {
     const char* text;     // first character of the definition's first line
     const char* value;    // first character after that line's "="
-    const char* fullName; // entry name without its extension, "/", definition name
+    const char* stem;     // the entry's name: its first stemLength characters
+    const char* name;     // the definition's name: nameLength characters
+    s32 stemLength;
+    s32 nameLength;
     s32 kind;             // ASSET_KIND
     AssetDefinition* next;
     AssetDefinition* bucketNext;
@@ -57,7 +66,7 @@ struct SDSSOUNDBANK {
     BankFile* container;
     char path[SOUNDBANK_PATH_MAX];
     s32 baseNameIndex;
-    s32 memUsage;
+    s64 memUsage;  // reported up to the largest s32
     SoundBankRawText* rawTexts;
     AssetDefinition* definitions;
     AssetDefinition* definitionBuckets[SOUNDBANK_BUCKETS];
@@ -87,6 +96,8 @@ s32 SDR_find_marker_in_list(const MarkerSet* set, const char* markerName);
 
 // The bank's name hash (rotate left by 7, add each signed byte) and bucket.
 u32 SoundBankHash(const char* text, u32 h);
+// The same over length characters.
+u32 SoundBankHashBytes(const char* text, size_t length, u32 h);
 u32 SoundBankBucket(u32 hash);
 
 // One name=value line of a definition text in [p, end). Fails at the end,

@@ -1,5 +1,6 @@
 #include "sound/events/SoundInstances.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/sonder/SonderFile.h"
@@ -81,9 +82,18 @@ s32 SonderEnumerateSoundInstancesInternal(s32* iterator, s32 stateMask, const ch
     s32 local = -1;
     if (iterator == nullptr) iterator = &local;
     const Handle* list = s_SoundInstances.Refresh();
+    // The caller's iterator is the index last examined, -1 before the first
+    // call: one below -1 starts at the first instance too, and one at or past
+    // the end stays there (without wrapping at the largest index).
+    const s32 count = list ? s_SoundInstances.count : 0;
+    if (*iterator < -1) *iterator = -1;
+    if (*iterator >= count) {
+        if (*iterator < INT32_MAX) ++*iterator;
+        return 0;
+    }
     for (start = *iterator + 1; ; ++start) {
         *iterator = start;
-        if (list == nullptr || start >= s_SoundInstances.count) return 0;
+        if (start >= count) return 0;
         SoundInstance* s = Handle_Get<SoundInstance>(list[start]);
         if (s == nullptr) continue;
         if (stateMask && !(s->state & stateMask)) continue;

@@ -135,6 +135,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
         // The player's memory comes from the second memory bank.
         {"game-video", loaderForms({"vrn"}, &GameLoaders::Video), nullptr, true, nullptr, ProgramMemory::kMem2Bytes},
+        // A sound bank, and a sound as an in-memory sample, in the heap "Sonder".
+        {"game-sound",
+         {{"sdsbnk", {}, "UI", &GameLoaders::SoundBank}, {"vorna", {}, "in", &GameLoaders::SoundSample}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kSonderHeapBytes},
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
         // saved. The session puts in its own fatal handler (exit 1), which a

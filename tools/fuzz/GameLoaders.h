@@ -50,6 +50,13 @@ public:
     // the member holds.
     static int EngineTexture(const char* path);
     static int EngineTextureMember(const char* path);
+    // A sound bank opened by the sound-event system and its events played
+    // (sounds loaded, decoded and mixed) for a fifth of a second; and a sound
+    // file (Vorn audio or WAV) set up as an in-memory sample and mixed. The
+    // runtime's memory is bounded as the heap "Sonder" bounds it
+    // (GameLoadersSound.cpp).
+    static int SoundBank(const char* path);
+    static int SoundSample(const char* path);
 
     // The demo disc the build writes: bin/../disc beside this program.
     static std::string DemoDisc();

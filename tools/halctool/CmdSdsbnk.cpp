@@ -217,6 +217,11 @@ int Build(const char* descPath, const char* outPath) {
     return 0;
 }
 
+// A definition's full name: its entry's stem, "/", its own name.
+std::string FullName(const AssetDefinition* d) {
+    return std::string(d->stem, size_t(d->stemLength)) + "/" + std::string(d->name, size_t(d->nameLength));
+}
+
 std::string LineValue(const char* value) {
     const char* end = value;
     while (*end && *end != '\n' && !(end[0] == '\r' && end[1] == '\n')) ++end;
@@ -278,15 +283,15 @@ int Dump(const char* path) {
         const char* ext = dot ? dot : "";
         if (SDR_stricmp(ext, ".evt") == 0) {
             for (const AssetDefinition* d : DefinitionsOf(bank, textOf(), ASSET_EVENT)) {
-                std::printf("event %s = %s\n", d->fullName, LineValue(d->value).c_str());
+                std::printf("event %s = %s\n", FullName(d).c_str(), LineValue(d->value).c_str());
             }
         } else if (SDR_stricmp(ext, ".pst") == 0) {
             for (const AssetDefinition* d : DefinitionsOf(bank, textOf(), ASSET_SOUND_PRESET)) {
-                std::printf("preset %s mask=%s\n", d->fullName, LineValue(d->value).c_str());
+                std::printf("preset %s mask=%s\n", FullName(d).c_str(), LineValue(d->value).c_str());
             }
         } else if (SDR_stricmp(ext, ".env") == 0) {
             for (const AssetDefinition* d : DefinitionsOf(bank, textOf(), ASSET_ENVIRONMENT)) {
-                std::printf("environment %s\n", d->fullName);
+                std::printf("environment %s\n", FullName(d).c_str());
             }
         } else if (SDR_stricmp(ext, ".markup") == 0) {
             const std::string sound(e->entryName, size_t(dot - e->entryName));

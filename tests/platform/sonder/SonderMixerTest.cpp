@@ -94,20 +94,31 @@ TEST_F(SonderMixerTest, TenMillisecondsOfDelayAre320SilentFrames) {
 
 TEST_F(SonderMixerTest, LoopsPlayTheBlockAgainTheCountSays) {
     const auto bytes = Stereo({1, 2, 3, 4});
+    // A start position past the loop's end comes back into the loop as if
+    // turned one loop length at a time, at the cost of two turns (bytes
+    // 2147483647: frame 536870911).
     struct Case {
-        s32 start, end, count;
+        s32 start, end, count, position;
         std::vector<s16> expected;
+        u64 turns;  // loop turns the mixer took
     } cases[] = {
-        {0, -1, 2, {1, 2, 3, 4, 1, 2, 3, 4, 0, 0}},
-        {4, 12, 3, {1, 2, 3, 2, 3, 2, 3, 0, 0, 0}},  // bytes 4..12: frames 1 and 2
-        {0, -1, 0, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2}},  // for ever
+        {0, -1, 2, 0, {1, 2, 3, 4, 1, 2, 3, 4, 0, 0}, 1},
+        {4, 12, 3, 0, {1, 2, 3, 2, 3, 2, 3, 0, 0, 0}, 2},  // bytes 4..12: frames 1 and 2
+        {0, -1, 0, 0, {1, 2, 3, 4, 1, 2, 3, 4, 1, 2}, 2},  // for ever
+        {0, -1, 0, 2147483647, {4, 1, 2, 3, 4, 1, 2, 3, 4, 1}, 5},  // 536870911 mod 4 = 3
+        {4, 12, 0, 2147483647, {2, 3, 2, 3, 2, 3, 2, 3, 2, 3}, 6},  // 1 + (536870911 - 1) mod 2 = 1
+        {4, 12, 3, 2147483647, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2},  // two turns leave it far past the end
+        {0, 16, 0, 40, {3, 4, 1, 2, 3, 4, 1, 2, 3, 4}, 4},  // frame 10: two turns of four, then one a loop
     };
     for (const Case& c : cases) {
         HSAMPLE s = Pcm(bytes);
         SDR_set_sample_loop_block(s, c.start, c.end);
         SDR_set_sample_loop_count(s, c.count);
+        SDR_set_sample_position(s, c.position);
         SDR_start_sample(s);
-        EXPECT_EQ(Left(10), c.expected) << c.start << " " << c.end << " " << c.count;
+        const u64 before = SDR_mix_loop_turns();
+        EXPECT_EQ(Left(10), c.expected) << c.start << " " << c.end << " " << c.count << " " << c.position;
+        EXPECT_EQ(SDR_mix_loop_turns() - before, c.turns) << c.start << " " << c.end << " " << c.count << " " << c.position;
         SDR_end_sample(s);
     }
 }

@@ -337,13 +337,55 @@ TEST_F(BankFileTest, ChainLoopsAreFoundAndLongChainsOpen) {
         EXPECT_EQ(bank, nullptr);
     }
     layout.EmptyBlocks = 50000;
+    const std::vector<u8> many = writer.Write(layout);
     BankFile* bank = nullptr;
-    ASSERT_EQ(Open(writer.Write(layout), &bank), BANK_OK);
+    ASSERT_EQ(Open(many, &bank), BANK_OK);
     BankEntryRef* it = nullptr;
     _BANKENTRYINFO info{};
     EXPECT_EQ(BankEnumEntries(bank, &it, &info), BANK_OK);
     EXPECT_STREQ(info.entryName, "A.evt");
+    // The loop check's cost: one offset compared per block (a search of the
+    // offsets seen would compare 1.25 billion).
+    EXPECT_EQ(bank->chainChecks, 50001u);
+    EXPECT_LE(bank->blockBytes, many.size());
     BankClose(bank);
+}
+
+// A chain of n blocks, each from its own place to the end of the file: block
+// k starts 20 bytes after block k - 1, inside it. Sealed from the last block
+// back, so every CRC holds. Kept whole, they would hold about L^2 / 40 bytes
+// of an L-byte file.
+std::vector<u8> NestedBlocks(u32 n) {
+    std::vector<u8> bytes = BankWriter().Write();
+    const u32 first = u32(bytes.size());
+    const u32 length = first + 20 * n;
+    bytes.resize(length, 0);
+    for (u32 k = n; k-- > 0;) {
+        const u32 at = first + 20 * k;
+        Put32(bytes, at, k + 1 < n ? at + 20 : BANK_NO_BLOCK);
+        Put32(bytes, at + 4, length - at);
+        Put32(bytes, at + 12, 0);
+        Put32(bytes, at + 16, 20);
+        SealBlock(bytes, at);
+    }
+    Put32(bytes, 100, first);
+    SealHeader(bytes);
+    return bytes;
+}
+
+// Blocks that overlap add up past the file and are refused before they are
+// kept: four such blocks of a 188-byte file hold 200 bytes. One block to the
+// file's end opens.
+TEST_F(BankFileTest, BlocksThatAddUpPastTheFileAreRefused) {
+    struct {
+        u32 blocks;
+        s32 code;
+    } cases[] = {{1, BANK_OK}, {4, BANK_CORRUPT}, {400, BANK_CORRUPT}};
+    for (const auto& c : cases) {
+        BankFile* bank = nullptr;
+        EXPECT_EQ(Open(NestedBlocks(c.blocks), &bank), c.code) << c.blocks;
+        if (bank) BankClose(bank);
+    }
 }
 
 TEST_F(BankFileTest, EntryDataPastTheFileIsTruncatedBeforeAllocating) {

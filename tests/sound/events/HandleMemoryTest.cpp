@@ -1,6 +1,7 @@
 // Handle memory, handle arrays, sound sources and instance enumeration.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <random>
@@ -209,6 +210,19 @@ TEST_F(LoadedBanksTest, ListGrowsAndEmptiesAndRefillsAgain) {
     EXPECT_NE(Container_GetEvent("UI.SDSBNK/Sounds/Click"), nullptr);
 }
 
+// Banks whose counted memory each reaches the largest s32 (a 150,000-
+// character entry name on 15,000 lines): their sum stays there.
+TEST_F(LoadedBanksTest, MemoryUseOfLargeBanksAddsUpToTheLargestS32) {
+    std::string text;
+    for (int i = 0; i < 15000; ++i) text += "e" + std::to_string(i) + "=9;3;\n";
+    soundbuild::BankWriter w;
+    w.Add(HandleEntry(std::string(150000, 'n') + ".evt", text));
+    Write("Big.SDSBNK", w.Write());
+    ASSERT_NE(SonderAddSoundBankInternal("Big.SDSBNK"), nullptr);
+    ASSERT_NE(SonderAddSoundBankInternal("Big.SDSBNK"), nullptr);
+    EXPECT_EQ(Container_GetMemUsage(), INT32_MAX);
+}
+
 TEST_F(LoadedBanksTest, BankThatCannotBeListedIsClosedNotLeaked) {
     // Fill handle memory so the list cannot grow.
     while (Handle_Allocate(1000) != NullHandle) {
@@ -289,6 +303,22 @@ TEST_F(LoadedBanksTest, EnumerationVisitsEachMatchOnce) {
     EXPECT_EQ(info.eventId, 2u);
     ASSERT_EQ(SonderEnumerateSoundInstancesInternal(nullptr, SOUND_PENDING, "#", 0, &info), 1);
     EXPECT_EQ(info.eventId, 2u);
+    // A caller's iterator below -1 starts at the first instance; one at the
+    // largest index stays at the end.
+    struct {
+        s32 from;
+        s32 found;  // 0: none
+        s32 after;  // the iterator afterwards
+    } cursors[] = {{-2, 2, 0}, {-1000000, 2, 0}, {INT32_MIN, 2, 0}, {1, 4, 2}, {3, 0, 4}, {INT32_MAX, 0, INT32_MAX}};
+    for (const auto& c : cursors) {
+        s32 it = c.from;
+        info = SOUND_INSTANCE_INFO{};
+        EXPECT_EQ(SonderEnumerateSoundInstancesInternal(&it, SOUND_PENDING, "#", 0, &info), c.found ? 1 : 0) << c.from;
+        if (c.found) {
+            EXPECT_EQ(info.eventId, u64(c.found)) << c.from;
+        }
+        EXPECT_EQ(it, c.after) << c.from;
+    }
 }
 
 }  // namespace

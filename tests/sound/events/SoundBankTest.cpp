@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -312,6 +314,54 @@ TEST_F(SoundBankTest, ADefinitionSizePastTheFileIsRefusedBeforeAllocating) {
         EXPECT_STREQ(SDR_last_error(), "Failed to read expected amount of data (e.g., file truncated)") << size;
         EXPECT_LT(s_LargestRequest.load(), 4096u) << size;
     }
+}
+
+namespace {
+
+// Bytes handed out through the runtime's hook; requests past the cap are refused.
+std::atomic<u64> s_GrantedBytes{0};
+u64 s_GrantCap = 0;
+void* CappedAlloc(u32 bytes) {
+    if (s_GrantedBytes.load() + bytes > s_GrantCap) return nullptr;
+    s_GrantedBytes += bytes;
+    return std::malloc(bytes ? bytes : 1);
+}
+
+}  // namespace
+
+// One event entry with a 150,000-character name and 15,000 lines: every
+// definition shares the entry's name, so what the bank holds stays a small
+// multiple of the file (each line used to copy the name: 2.25 GB), and the
+// memory it counts (over 2^31 by the formula) stops at the largest s32.
+TEST_F(SoundBankTest, DefinitionsShareTheirEntrysLongName) {
+    const std::string stem(150000, 'n');
+    std::string text;
+    char line[32];
+    for (int i = 0; i < 15000; ++i) {
+        std::snprintf(line, sizeof line, "e%05d=9;%d;\n", i, i);
+        text += line;
+    }
+    BankWriter w;
+    ASSERT_TRUE(w.Add(SoundBankEntry(stem + ".evt", text)));
+    const std::vector<u8> bytes = w.Write();
+    Write("long.SDSBNK", bytes);
+    s_GrantedBytes = 0;
+    s_GrantCap = 64 * u64(bytes.size());
+    SDR_mem_use_malloc(&CappedAlloc);
+    SDR_mem_use_free(&CountingFree);
+    SDR_set_error("");
+    SDSSOUNDBANK* bank = SDR_open_soundbank("long.SDSBNK");
+    SDR_mem_use_malloc(nullptr);
+    ASSERT_NE(bank, nullptr) << SDR_last_error() << ", " << s_GrantedBytes.load() << " bytes granted";
+    EXPECT_LT(s_GrantedBytes.load(), 8 * u64(bytes.size()));
+    const char* step = nullptr;
+    ASSERT_EQ(SDR_get_event_contents(bank, (stem + "/e07500").c_str(), &step), 1);
+    EXPECT_EQ(std::string(step, 8), "9;7500;\n");
+    EXPECT_EQ(SDR_get_event_contents(bank, (stem + "/e07500x").c_str(), &step), 0);
+    EXPECT_EQ(SDR_get_event_contents(bank, (stem.substr(1) + "/e07500").c_str(), &step), 0);
+    EXPECT_EQ(SDR_get_soundbank_mem_usage(bank), INT32_MAX);
+    SDR_close_soundbank(bank);
+    SDR_mem_use_free(nullptr);
 }
 
 TEST_F(SoundBankTest, MutatedBanksNeverReadOutOfBounds) {

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/os/OSTime.h"
 #include "platform/sonder/SonderLock.h"
 #include "sound/events/EventStepText.h"
 #include "sound/events/SonderEvents.h"
@@ -309,3 +312,67 @@ TEST_F(SoundMusicTest, AStreamErrorWhileASongPlaysStopsAllAndSuspends) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wakes the worker again and again once a wait has gone on for 20 s of wall
+// time, so that a waiting call that no tick would reach ends and is reported.
+class HangGuard {
+public:
+    HangGuard()
+        : m_thread([this] {
+              const auto start = std::chrono::steady_clock::now();
+              while (!m_done.load()) {
+                  if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+                      m_fired = true;
+                      AudioHostWakeWorker();
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+          }) {}
+    ~HangGuard() { Done(); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+    // Ends the guard; true when it had to wake the worker.
+    bool Done() {
+        m_done = true;
+        if (m_thread.joinable()) m_thread.join();
+        return m_fired.load();
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+}  // namespace
+
+// The three songs cut to 10 bytes, run in virtual time as the headless
+// program runs: every music event fails its start step, and the waiting
+// calls queued behind one (the workout's preparation and start) still run,
+// in the ticks their own wake and the failed ticks ask for.
+TEST_F(SoundMusicTest, AWaitingCallBehindAFailingMusicEventEnds) {
+    for (int v = 0; v < 3; ++v) Write("wii/Sound/SOUNDBANKS/song" + std::to_string(v) + ".VORNA", std::vector<u8>(10, 0x31));
+    OSSetVirtualTime(true);
+    CSound::Main::Initialize();
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    AudioHostStep(500);
+    CData::WorkoutInfo workout;
+    workout.workoutID = "wo_music";
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    info.music = "shape";
+    HangGuard guard;
+    EXPECT_EQ(CSound::Main::WorkoutInit(workout, info, false), 120.0f);
+    AudioHostStep(100);
+    CSound::Main::WorkoutStart();
+    AudioHostStep(100);
+    CSound::Main::WorkoutStop();
+    Barrier();
+    EXPECT_FALSE(guard.Done()) << "a waiting call ran only once the worker was woken from outside";
+    EXPECT_EQ(Titles(), 0u);
+    CSound::Main::Shutdown();
+    OSSetVirtualTime(false);
+}

@@ -4,12 +4,15 @@
 // stream with its error set.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
+#include "platform/sonder/SonderMemory.h"
 #include "platform/sonder/SonderMixer.h"
 #include "platform/sonder/SonderProvider.h"
 #include "platform/sonder/SonderText.h"
@@ -116,6 +119,57 @@ TEST_F(VornAudioPlayTest, DamagedVornSampleIsRefused) {
     EXPECT_EQ(SDR_set_named_sample_file(s, "Sfx/Bad.VORNA", bad.data(), u32(bad.size()), 0), 0);
     EXPECT_STREQ(SDR_last_error(), "Vorn-audio sample could not be decoded");
     SDR_release_sample_handle(s);
+}
+
+namespace {
+
+// The runtime's memory as a heap of 2 MB: bytes granted, never given back.
+std::atomic<u64> s_Granted{0};
+void* TwoMegabytes(u32 bytes) {
+    if (s_Granted.load() + bytes > 2u << 20) return nullptr;
+    s_Granted += bytes;
+    return std::malloc(bytes ? bytes : 1);
+}
+void PlainFree(void* p) { std::free(p); }
+
+// A file of count empty frames (4 bytes each: marker and a payload of 0) in
+// channels channels at 32,028 Hz: each decodes to 960 frames of silence.
+std::vector<u8> EmptyFrames(u8 channels, u32 count) {
+    std::vector<u8> f = {0x31, 0x46, 0x43, 0x42, 2, channels, u8(32028 & 0xFF), u8(32028 >> 8)};
+    const u32 size = 24 + 4 * count;
+    for (u32 v : {0u, 0u, size, 0u}) {
+        for (int i = 0; i < 4; ++i) f.push_back(u8(v >> (8 * i)));
+    }
+    for (u32 i = 0; i < count; ++i) f.insert(f.end(), {0x99, 0x99, 0, 0});
+    return f;
+}
+
+}  // namespace
+
+// Decoded whole, a sample lives in the runtime's memory: 2,000 empty frames
+// of eight channels (8 KB) would decode to 30 MB and are refused, as the
+// decoder's own refusals are; the song decodes within the same 2 MB.
+TEST_F(VornAudioPlayTest, ASampleThatDecodesPastTheRuntimesMemoryIsRefused) {
+    struct {
+        std::vector<u8> file;
+        s32 set;
+        u32 frames;
+    } cases[] = {{EmptyFrames(8, 2000), 0, 0}, {EmptyFrames(8, 2), 1, 1920}, {Song, 1, u32(Expected.size() / 2)}};
+    for (const auto& c : cases) {
+        HSAMPLE s = SDR_allocate_sample_handle(Driver);
+        SDR_init_sample(s, 3);
+        s_Granted = 0;
+        SDR_mem_use_malloc(&TwoMegabytes);
+        SDR_mem_use_free(&PlainFree);
+        SDR_set_error("");
+        EXPECT_EQ(SDR_set_named_sample_file(s, "Sfx/Chime.VORNA", c.file.data(), u32(c.file.size()), 0), c.set)
+            << c.file.size();
+        EXPECT_STREQ(SDR_last_error(), c.set ? "" : "Vorn-audio sample could not be decoded");
+        EXPECT_EQ(s->pcmFrames, c.frames) << c.file.size();
+        SDR_release_sample_handle(s);
+        SDR_mem_use_malloc(nullptr);
+        SDR_mem_use_free(nullptr);
+    }
 }
 
 TEST_F(VornAudioPlayTest, StreamBySubFileNameEqualsTheDecode) {
