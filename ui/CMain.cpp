@@ -287,35 +287,66 @@ void CMain::RegisterEvent(std::uint32_t id, const char* name) {
 }
 
 void CMain::SetBackground(std::uint32_t id, const char* texture) {
-    if (IVeskPanel* panel = GetPanelByID(id)) panel->GetBackground()->SetTexture(texture);
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->GetBackground()->SetTexture(texture);
 }
 
 void CMain::EnableBackgroundAnimation(std::uint32_t id, bool on) {
-    if (IVeskPanel* panel = GetPanelByID(id)) panel->GetBackground()->driftingEnabled = on;
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->GetBackground()->driftingEnabled = on;
 }
 
 void CMain::ResetBackgroundUVs(std::uint32_t id) {
-    if (IVeskPanel* panel = GetPanelByID(id)) panel->GetBackground()->ResetUVs();
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->GetBackground()->ResetUVs();
 }
 
 void CMain::FadeInBackground(std::uint32_t id) {
-    if (IVeskPanel* panel = GetPanelByID(id)) panel->GetBackground()->FadeIn();
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->GetBackground()->FadeIn();
 }
 
 void CMain::FadeOutBackground(std::uint32_t id) {
-    if (IVeskPanel* panel = GetPanelByID(id)) panel->GetBackground()->FadeOut();
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->GetBackground()->FadeOut();
 }
 
 void CMain::SetPanelOffset(std::uint32_t id, float x, float y, float z) {
     IVeskPanel* panel = GetPanelByID(id);
     if (panel == nullptr || panel->GetType() != Types::PANEL_TYPE_3D) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
     static_cast<CVeskPanel3D*>(panel)->offset = Vector3(x, y, z);
 }
 
 void CMain::SetPanelRotation(std::uint32_t id, float degrees) {
     IVeskPanel* panel = GetPanelByID(id);
     if (panel == nullptr || panel->GetType() != Types::PANEL_TYPE_3D) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
     static_cast<CVeskPanel3D*>(panel)->rotation = degrees;
+}
+
+void CMain::StartFadeInEffect(std::uint32_t id) {
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->StartFadeInEffect();
+}
+
+void CMain::StartFadeOutEffect(std::uint32_t id) {
+    IVeskPanel* panel = GetPanelByID(id);
+    if (panel == nullptr) return;
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
+    panel->StartFadeOutEffect();
 }
 
 void CMain::QueueMessage(const char* name, const char* param, bool force) {
@@ -434,6 +465,7 @@ void CMain::Render2D(IRenderTarget* target) {
         std::lock_guard<std::mutex> lock(queueLock);
         queue.assign(renderQueue->begin(), renderQueue->end());
     }
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
     for (PanelInfo* info : queue) {
         IVeskPanel* panel = info->panel;
         if (!panel->IsLoaded() || !panel->IsPanel2D()) continue;
@@ -456,6 +488,7 @@ void CMain::Render3D(IRenderTarget* target) {
         std::lock_guard<std::mutex> lock(queueLock);
         queue.assign(renderQueue->begin(), renderQueue->end());
     }
+    std::lock_guard<std::recursive_mutex> draw(drawLock);
     for (PanelInfo* info : queue) {
         IVeskPanel* panel = info->panel;
         if (!panel->IsLoaded() || panel->IsPanel2D()) continue;

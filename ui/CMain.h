@@ -10,6 +10,15 @@
 // streamer calls Lua too; one lock for both means no order to get wrong. The
 // render and broadcast queues have a lock of their own, held only to change
 // or copy them, never across a call out.
+//
+// The draw lock keeps what Render2D/Render3D read of the panels (background,
+// 3D placement, the blur's fade) from changing under them: the natives that
+// change it take it too, on whatever thread a script runs them (a movie that
+// loads on the streamer calls Lua there). It is not the host lock: the main
+// thread draws holding the render device, and a load on the streamer holds
+// the host lock while it makes textures, which takes the render device. The
+// draw lock is held across no script call and no load.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -95,6 +104,9 @@ public:
     void FadeOutBackground(std::uint32_t id);
     void SetPanelOffset(std::uint32_t id, float x, float y, float z);
     void SetPanelRotation(std::uint32_t id, float degrees);
+    // The modal panel's blur fade (nothing on other panels).
+    void StartFadeInEffect(std::uint32_t id);
+    void StartFadeOutEffect(std::uint32_t id);
     // The key of folder and movie: "/" between them unless the folder ends in one.
     static String MakeKey(const char* folder, const char* movie);
 
@@ -134,7 +146,8 @@ public:
     CBackBufferBlur* GetBlur() const { return blur; }
     CBackBufferDuplicator* GetDuplicator() const { return duplicator; }
 
-    bool inputEnabled = true;
+    // Cleared by a script (any thread), set again by each Update.
+    std::atomic<bool> inputEnabled{true};
     static inline PanelMaker panelMaker = nullptr;
 
 private:
@@ -162,6 +175,7 @@ private:
     bool initialized = false;
     mutable std::mutex queueLock;  // render and broadcast queues; never held across a call out
     mutable std::mutex languageLock;
+    std::recursive_mutex drawLock;  // see the top of this file
     String language;
     bool recordBroadcasts = false;
     std::vector<Broadcast> broadcastRecord;

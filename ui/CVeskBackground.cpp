@@ -235,7 +235,12 @@ void CVeskBackground::Update(float dt) {
     if (!switching) {
         if (entries.size() >= 2) {
             RemoveMarkedEntries();
-            if (entries.size() == 2) {
+            // A next picture set while visible switches even when a newer one
+            // queued behind it (three entries): that one follows by the same
+            // rule once the old current is gone, so the newest always shows.
+            if (next != nullptr) {
+                switching = true;
+            } else if (entries.size() == 2) {
                 next = entries.back();
                 switching = true;
             }

@@ -6,6 +6,7 @@
 // events the movie listens to. Init may run on the panel streamer's thread;
 // everything else runs on the main thread, and never before the panel is
 // loaded.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -111,12 +112,14 @@ protected:
     std::map<std::uint32_t, float> repeatTimers;
     const CData::LocaInfo* loca;
     CBackBufferDuplicator* duplicator;
-    bool loaded = false;
-    bool markedForDeletion = false;
+    // Set by a load on any thread (a script may load another panel at once),
+    // read where the panels are drawn.
+    std::atomic<bool> loaded{false};
+    std::atomic<bool> markedForDeletion{false};
     std::uint16_t lastPointerX = 0;
     std::uint16_t lastPointerY = 0;
     bool pointerPressed = false;
-    bool loadRequested = false;
+    std::atomic<bool> loadRequested{false};
     String folder;
     String movie;
 };

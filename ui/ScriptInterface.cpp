@@ -41,13 +41,9 @@ void ScriptInterface::SetFlashPanelRotation(int panel, float angle) {
     CMain::Instance()->SetPanelRotation(std::uint32_t(panel), angle);
 }
 
-void ScriptInterface::StartFadeInEffect(int panel) {
-    if (IVeskPanel* found = NativePanel(panel)) found->StartFadeInEffect();
-}
+void ScriptInterface::StartFadeInEffect(int panel) { CMain::Instance()->StartFadeInEffect(std::uint32_t(panel)); }
 
-void ScriptInterface::StartFadeOutEffect(int panel) {
-    if (IVeskPanel* found = NativePanel(panel)) found->StartFadeOutEffect();
-}
+void ScriptInterface::StartFadeOutEffect(int panel) { CMain::Instance()->StartFadeOutEffect(std::uint32_t(panel)); }
 
 void ScriptInterface::RegisterKeyEvent(int panel, int key) {
     if (IVeskPanel* found = NativePanel(panel)) found->RegisterKeyEvent(CInputMapper::GetInputId(key), key);

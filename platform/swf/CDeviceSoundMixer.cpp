@@ -1,5 +1,7 @@
 #include "platform/swf/CDeviceSoundMixer.h"
 
+#include <algorithm>
+
 #include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/SICallouts.h"
 
@@ -52,7 +54,8 @@ void CDeviceSoundMixer::AddSound(CDeviceSound* sound, uint32_t loops, ScriptThre
             const int answer = PC_SI_CacheSound(player_, reinterpret_cast<const char*>(sound->data), sound->length,
                                                 handle, thread);
             if (answer <= 0) {
-                sound->cacheState = int16_t(answer);
+                // Kept negative however far below: a wrapped answer would read as cached.
+                sound->cacheState = int16_t(std::max(answer, int(INT16_MIN)));
                 sound->handle = nullptr;
                 if (answer == -2) {
                     player_->NotifyError(7);

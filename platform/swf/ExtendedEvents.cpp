@@ -64,16 +64,18 @@ bool ExtendedEvents::AddSlot(const Event& event) {
     if (!vm.GlobalsReady()) {
         return true;  // nowhere to store it; the event still counts
     }
+    // The slot and its two functions are read-only to scripts: a movie cannot
+    // replace an event another listens to.
     ScriptObject* slot = vm.NewPlainObject();
     const ScriptValue held = vm.Value(slot);
     ScriptObject* add = vm.NewFunction(swf::script::BuiltinEventAddListener);
     add->boundSerial = event.serial;
-    slot->Set("addListener", vm.Value(add));
+    slot->Set("addListener", vm.Value(add), true);
     ScriptObject* remove = vm.NewFunction(swf::script::BuiltinEventRemoveListener);
     remove->boundSerial = event.serial;
-    slot->Set("removeListener", vm.Value(remove));
+    slot->Set("removeListener", vm.Value(remove), true);
     if (ScriptValue* host = vm.Global()->Find("ExtendedEvents"); host != nullptr && host->IsObject()) {
-        host->AsObject()->Set(event.name.c_str(), held);
+        host->AsObject()->Set(event.name.c_str(), held, true);
     }
     return true;
 }

@@ -59,7 +59,9 @@ void PlatformBitBuffer::FillRect(const swf::Rect& rect, const uint8_t colour[4])
 }
 
 void PlatformBitBuffer::DrawHLine(int32_t x1, int32_t x2, int32_t y, const uint8_t colour[4]) {
-    if (pixels_ == nullptr || y < 0 || y >= height_ || x2 < x1 || width_ <= 0) {
+    // A span wholly left or right of the buffer paints nothing (clamping
+    // it would paint the edge pixel).
+    if (pixels_ == nullptr || y < 0 || y >= height_ || x2 < x1 || x2 < 0 || x1 >= width_) {
         return;
     }
     x1 = std::clamp(x1, 0, width_ - 1);
@@ -71,7 +73,8 @@ void PlatformBitBuffer::DrawHLine(int32_t x1, int32_t x2, int32_t y, const uint8
 }
 
 void PlatformBitBuffer::DrawVLine(int32_t y1, int32_t y2, int32_t x, const uint8_t colour[4]) {
-    if (pixels_ == nullptr || x < 0 || x >= width_ || y2 < y1 || height_ <= 0) {
+    // A span wholly above or below the buffer paints nothing.
+    if (pixels_ == nullptr || x < 0 || x >= width_ || y2 < y1 || y2 < 0 || y1 >= height_) {
         return;
     }
     y1 = std::clamp(y1, 0, height_ - 1);

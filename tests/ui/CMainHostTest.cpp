@@ -4,10 +4,13 @@
 
 #include "base/input/InputController.h"
 #include "base/input/InputMapper.h"
+#include "engine/textures/TextureManager.h"
 #include "tests/platform/swf/TestMovie.h"
 #include "tests/ui/UiHostFixture.h"
 #include "tools/halctool/ZwkScript.h"
 #include "ui/CVeskPlayer.h"
+#include "ui/CVeskTexture.h"
+#include "ui/CVeskTextureStreamer.h"
 #include "ui/ScriptInterface.h"
 #include "ui_middleware/PlayerPrivate.h"
 
@@ -338,6 +341,84 @@ TEST_F(UiHostTest, MissingScriptFunctionsAreQuiet) {
     EXPECT_TRUE(errors.empty()) << errors.front();
     ScriptManager::Instance()->SetErrorHandler(ScriptManager::ErrorHandler());
     Host()->Init(*reinterpret_cast<const CData::LocaInfo*>(&locaStandIn));
+}
+
+// Exit while a panel's Init runs on the streamer: the load finishes before
+// the panel goes.
+std::atomic<int> g_slowInitsRunning{0};
+std::atomic<int> g_deletedDuringInit{0};
+
+class SlowInitPanel : public StandInPanel {
+public:
+    using StandInPanel::StandInPanel;
+    ~SlowInitPanel() override {
+        if (g_slowInitsRunning.load() != 0) ++g_deletedDuringInit;
+    }
+    int Init(const char* folder, const char* movie, Script* script) override {
+        ++g_slowInitsRunning;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const int status = StandInPanel::Init(folder, movie, script);
+        --g_slowInitsRunning;
+        return status;
+    }
+};
+
+TEST_F(UiHostTest, ExitWaitsForAPanelsInitOnTheStreamer) {
+    g_deletedDuringInit = 0;
+    CVesk::CMain::panelMaker = [](CVesk::Types::EPanelType type, std::uint32_t id, const CData::LocaInfo* loca,
+                                  CVesk::CBackBufferDuplicator* duplicator,
+                                  CVesk::CBackBufferBlur*) -> CVesk::IVeskPanel* {
+        return new SlowInitPanel(type, id, loca, duplicator);
+    };
+    const int id = SI::Create2DFlashPanel("menus", "slow.zwk");
+    SI::InitFlashPanelAsync(id);
+    for (int i = 0; i < 50000 && g_slowInitsRunning.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ASSERT_EQ(1, g_slowInitsRunning.load()) << "the load is running";
+    Host()->Exit();
+    EXPECT_EQ(0, g_slowInitsRunning.load()) << "Exit returned while the panel's Init ran";
+    EXPECT_EQ(0, g_deletedDuringInit.load()) << "the panel was deleted while its Init ran";
+    Host()->Init(*reinterpret_cast<const CData::LocaInfo*>(&locaStandIn));
+}
+
+// A texture deleted while the streamer loads it stays until the load ends
+// (a queued request is taken back at once; one being loaded cannot be); the
+// next emptying of the queue then deletes it. The load is held in the
+// texture manager's path callback, on the streamer's thread.
+std::atomic<bool> g_holdTextureLoad{false};
+std::atomic<bool> g_textureLoadStarted{false};
+
+String HeldTexturePath(const String& path) {
+    g_textureLoadStarted = true;
+    while (g_holdTextureLoad) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return path;
+}
+
+TEST_F(UiHostTest, ATextureTheStreamerIsLoadingIsKeptUntilItsLoadEnds) {
+    TextureManager* textures = TextureManager::Instance();
+    const bool madeTextures = textures->GetMissingTexture() == nullptr;
+    if (madeTextures) textures->Init();
+    static TextureManager::PlatformPathCallback callback(&HeldTexturePath);
+    textures->SetPlatformPathCallback(&callback);
+    g_holdTextureLoad = true;
+    g_textureLoadStarted = false;
+    CVesk::CVeskTexture* texture = Host()->MakeTexture();
+    texture->LoadAsync("menus/none.tga");
+    for (int i = 0; i < 100000 && !g_textureLoadStarted; ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    ASSERT_TRUE(g_textureLoadStarted.load());
+    Host()->DeleteTexture(texture);
+    Host()->DeleteQueuedResources();
+    EXPECT_TRUE(texture->IsStreaming()) << "kept: the streamer still loads it";
+    g_holdTextureLoad = false;
+    for (int i = 0; i < 100000 && texture->IsStreaming(); ++i) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    EXPECT_FALSE(texture->IsStreaming());
+    Host()->DeleteQueuedResources();  // deleted now (the sanitizers see any later use)
+    while (CVesk::CVeskTextureStreamer::Instance()->IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    textures->SetPlatformPathCallback(nullptr);
+    if (madeTextures) textures->Exit();
 }
 
 TEST_F(UiHostTest, ExitCallsTheScriptsExit) {

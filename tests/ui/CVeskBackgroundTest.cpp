@@ -151,6 +151,26 @@ TEST_P(BackgroundTest, APictureSetWhileVisibleCrossFadesOnceLoaded) {
     EXPECT_EQ(1u, background->GetEntries().size());
 }
 
+// Two pictures set while visible before an update: the first cross-fades,
+// then the second; the background ends on the newest and keeps only it.
+TEST_P(BackgroundTest, TwoPicturesSetWhileVisibleEndOnTheNewest) {
+    ShowFirstPicture();
+    background->SetTexture("b.tga");
+    background->SetTexture("c.tga");
+    const CVeskBackground::Entry* newest = background->GetEntries().back();
+    ASSERT_TRUE(uiscene::WaitStreamer());
+    Run(3.0f);
+    EXPECT_EQ(newest, background->GetCurrent());
+    EXPECT_EQ(1u, background->GetEntries().size());
+    // And a later picture still follows.
+    background->SetTexture("d.tga");
+    const CVeskBackground::Entry* later = background->GetEntries().back();
+    ASSERT_TRUE(uiscene::WaitStreamer());
+    Run(2.0f);
+    EXPECT_EQ(later, background->GetCurrent());
+    EXPECT_EQ(1u, background->GetEntries().size());
+}
+
 TEST_P(BackgroundTest, FadesStepByStepAndQueueTheirEvents) {
     BgFadeListener events;
     background->SetTexture("a.tga");

@@ -21,6 +21,11 @@
 #include "engine/animation/MarrowUtil.h"
 #include "engine/camera/AnimatedCameraController.h"
 #include "platform/dvd/DVD.h"
+#include "ui/CBackBufferBlur.h"
+#include "ui/CMain.h"
+#include "ui/CVeskPanel2DModal.h"
+#include "ui/ScriptInterface.h"
+#include "workout/data/LocaInfo.h"
 
 namespace {
 
@@ -131,6 +136,79 @@ TEST_F(Panel3DCameraTest, NoCameraWithoutFilesOrTheJoint) {
         panel.Update(0.5f);  // no controller: the base update alone
         EXPECT_EQ(0u, MarrowResourceManager::Instance()->GetFileCount()) << c.why << ": references dropped";
     }
+}
+
+// Real panels made by the host through the natives, as the storage dialog
+// and the 3D menus make them: a modal panel over the host's shared blur and
+// a 3D panel with its model and animation.
+class RealPanelsTest : public Panel3DCameraTest {
+protected:
+    void SetUp() override {
+        Panel3DCameraTest::SetUp();
+        CVesk::CMain::Instance()->Init(loca);
+    }
+    void TearDown() override {
+        CVesk::CMain::Instance()->Exit();
+        Panel3DCameraTest::TearDown();
+    }
+    CData::LocaInfo loca;
+};
+
+TEST_F(RealPanelsTest, AModalPanelFadesTheHostsBlurWhileListeningAndA3DPanelIsPlacedAndAnimated) {
+    using SI = CVesk::ScriptInterface;
+    CVesk::CMain* host = CVesk::CMain::Instance();
+    const int modal = SI::Create2DFlashPanelModal("/ui/", "dialog.zwk");
+    const int placed = SI::Create3DFlashPanel("/ui/", "board.zwk", "/ui/rig.mrw", "/ui/swing.mrw");
+    auto* dialog = dynamic_cast<CVesk::CVeskPanel2DModal*>(host->GetPanelByID(std::uint32_t(modal)));
+    auto* board = dynamic_cast<CVesk::CVeskPanel3D*>(host->GetPanelByID(std::uint32_t(placed)));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(board->GetCameraController(), nullptr) << "the model and animation reach the panel";
+    SI::InitFlashPanelSync(modal);
+    SI::InitFlashPanelSync(placed);
+    ASSERT_TRUE(SI::PanelReady(modal));
+    ASSERT_TRUE(SI::PanelReady(placed));
+
+    // The modal panel darkens the host's blur and fades it in and out, but
+    // the fade only runs while the panel listens.
+    CVesk::CBackBufferBlur* blur = host->GetBlur();
+    ASSERT_NE(blur, nullptr);
+    EXPECT_FLOAT_EQ(Color(0, 0, 0, 180).a, blur->tint.a);
+    SI::StartFadeInEffect(modal);
+    EXPECT_TRUE(blur->fadingIn);
+    host->Update(0.1f);
+    EXPECT_FLOAT_EQ(0.0f, blur->fadeTime) << "not listening: the blur stands";
+    SI::ListenToEvents(modal, true);
+    host->Update(0.1f);
+    EXPECT_FLOAT_EQ(0.1f, blur->fadeTime);
+    host->Update(0.2f);
+    EXPECT_FLOAT_EQ(1.0f, blur->GetAlpha());
+    SI::StartFadeOutEffect(modal);
+    EXPECT_FALSE(blur->fadingIn);
+    host->Update(0.05f);
+    EXPECT_FLOAT_EQ(0.2f, blur->fadeTime);
+    SI::ListenToEvents(modal, false);
+    host->Update(0.05f);
+    EXPECT_FLOAT_EQ(0.2f, blur->fadeTime);
+    SI::StartFadeInEffect(modal);  // again: from nothing
+    EXPECT_TRUE(blur->fadingIn);
+    EXPECT_FLOAT_EQ(0.0f, blur->fadeTime);
+    EXPECT_FLOAT_EQ(0.0f, blur->GetAlpha());
+
+    // The 3D panel: placed and turned by the natives; the host's update runs
+    // its camera along the joint (0.5 s above, then 1.5 s: the last key).
+    SI::SetFlashPanelOffset(placed, 10.0f, -20.0f, 30.0f);
+    SI::SetFlashPanelRotation(placed, 45.0f);
+    EXPECT_EQ(Vector3(10.0f, -20.0f, 30.0f), board->offset);
+    EXPECT_FLOAT_EQ(45.0f, board->rotation);
+    host->Update(1.5f);
+    host->Update(0.0f);
+    ExpectNear(Vector3(100.0f, 50.0f, -200.0f), board->GetCameraController()->GetTransformation().GetTranslation(),
+               "2 s: the last key");
+    // Offset and rotation on the modal panel touch nothing.
+    SI::SetFlashPanelOffset(modal, 1.0f, 2.0f, 3.0f);
+    SI::SetFlashPanelRotation(modal, 90.0f);
+    EXPECT_EQ(Vector3(10.0f, -20.0f, 30.0f), board->offset);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tools/fuzz/GameLoaders.h"
 #include "tools/fuzz/ProgramMemory.h"
 #include "tools/halctool/HalcTool.h"
+#include "ui/VeskHeap.h"
 
 namespace fuzz {
 namespace {
@@ -37,6 +38,10 @@ void FixProfileBlock(std::vector<u8>& bytes) {
 // The member of the seed archive (data/archives/definitions) that dat-cat
 // reads.
 constexpr const char* kDatMember = "wii/Scripts/stateMachine.lua";
+
+// The memory a movie draws from: the UI heap and its pages.
+constexpr std::size_t kUiHeapBytes =
+    std::size_t(CVesk::ExtFunc::VeskHeap::kHeapSize) + CVesk::ExtFunc::VeskHeap::kPageHeapSize;
 
 std::vector<FuzzTargets::Target> MakeTargets() {
     using Run = FuzzTargets::Run;
@@ -119,7 +124,10 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          nullptr,
          ProgramMemory::kMem2Bytes},
         // A movie through the middleware's player.
-        {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true},
+        {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true, nullptr, kUiHeapBytes},
+        // A menu movie in a panel of the UI host, its commands reaching Lua
+        // through the panel's bridge.
+        {"game-panel", loaderForms({"zwk"}, &GameLoaders::UiPanelMovie), nullptr, true, nullptr, kUiHeapBytes},
         // Decoded pictures come from the default heap, textures from MEM2.
         {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true,
          nullptr, ProgramMemory::kDefaultHeapBytes},

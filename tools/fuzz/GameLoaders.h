@@ -57,6 +57,11 @@ public:
     // (GameLoadersSound.cpp).
     static int SoundBank(const char* path);
     static int SoundSample(const char* path);
+    // A menu movie as the UI host runs a panel (GameLoadersUi.cpp): made and
+    // loaded by the host, a second of frames, its commands reaching the
+    // state-machine script through the panel's bridge, then deleted. The
+    // host stays up between inputs, as in the program.
+    static int UiPanelMovie(const char* path);
 
     // The demo disc the build writes: bin/../disc beside this program.
     static std::string DemoDisc();

@@ -114,4 +114,14 @@ ProgramMemory::~ProgramMemory() {
     gSpecifiedEnd.store(nullptr);
 }
 
+#if defined(HALC_HEAP_ASAN)
+ProgramMemory::Untracked::Untracked() : limit(gRequestLimit.exchange(0)) {}
+
+ProgramMemory::Untracked::~Untracked() { gRequestLimit.store(limit); }
+#else
+ProgramMemory::Untracked::Untracked() : limit(0) {}
+
+ProgramMemory::Untracked::~Untracked() { (void)limit; }
+#endif
+
 }  // namespace fuzz

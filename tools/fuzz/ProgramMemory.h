@@ -43,6 +43,20 @@ public:
     ProgramMemory(const ProgramMemory&) = delete;
     ProgramMemory& operator=(const ProgramMemory&) = delete;
 
+    // While one lives, requests are not counted: for what the program sets up
+    // once at start-up (a host a loader keeps between inputs), not for the
+    // input's own work.
+    class Untracked {
+    public:
+        Untracked();
+        ~Untracked();
+        Untracked(const Untracked&) = delete;
+        Untracked& operator=(const Untracked&) = delete;
+
+    private:
+        std::size_t limit;
+    };
+
 private:
     FatalError::Handler previous;
 };

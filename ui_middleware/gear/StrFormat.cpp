@@ -127,6 +127,9 @@ namespace {
 using Str::Private::FtoA;
 
 constexpr int kTextBuffer = 256;
+// Widths and precisions beyond this are clamped: no count overflows and no
+// field pads for ever.
+constexpr long kFieldLimit = 1L << 24;
 constexpr int kSubFormatBuffer = 128;
 
 // Arguments from a va_list.
@@ -178,14 +181,17 @@ public:
         ++m_count;
     }
     void Repeat(C c, long n) {
-        for (; n > 0; --n) Put(c);
+        for (; n > 0 && m_count < m_size; --n) Put(c);
+        if (n > 0) m_count += static_cast<unsigned long>(n);  // past the buffer only counted
     }
     void Text(const C* text, long n) {
         for (long i = 0; i < n; ++i) Put(text[i]);
     }
-    unsigned long Finish() {
+    // The length of the whole result, at most INT_MAX.
+    int Finish() {
         if (m_size != 0) m_buffer[m_count < m_size - 1 ? m_count : m_size - 1] = 0;
-        return m_count;
+        return m_count < static_cast<unsigned long>(std::numeric_limits<int>::max()) ? int(m_count)
+                                                                         : std::numeric_limits<int>::max();
     }
 
 private:
@@ -320,7 +326,7 @@ template <typename C, typename Args>
 int Format(C* buffer, unsigned long size, const C* format, Args& args) {
     Output<C> out(buffer, size);
     const C* p = format;
-    if (p == nullptr) return int(out.Finish());
+    if (p == nullptr) return out.Finish();
     while (*p != 0) {
         if (*p != C('%')) {
             out.Put(*p++);
@@ -349,20 +355,26 @@ int Format(C* buffer, unsigned long size, const C* format, Args& args) {
                 spec.left = true;
                 width = -width;
             }
-            spec.width = width;
+            spec.width = width < kFieldLimit ? width : kFieldLimit;
             ++p;
         } else {
-            while (*p >= C('0') && *p <= C('9')) spec.width = spec.width * 10 + long(*p++ - C('0'));
+            for (; *p >= C('0') && *p <= C('9'); ++p) {
+                if (spec.width < kFieldLimit) spec.width = spec.width * 10 + long(*p - C('0'));
+            }
+            if (spec.width > kFieldLimit) spec.width = kFieldLimit;
         }
         if (*p == C('.')) {
             ++p;
             if (*p == C('*')) {
                 int precision = args.Int();
-                spec.precision = precision < 0 ? -1 : precision;
+                spec.precision = precision < 0 ? -1 : precision < kFieldLimit ? precision : kFieldLimit;
                 ++p;
             } else {
                 spec.precision = 0;
-                while (*p >= C('0') && *p <= C('9')) spec.precision = spec.precision * 10 + long(*p++ - C('0'));
+                for (; *p >= C('0') && *p <= C('9'); ++p) {
+                    if (spec.precision < kFieldLimit) spec.precision = spec.precision * 10 + long(*p - C('0'));
+                }
+                if (spec.precision > kFieldLimit) spec.precision = kFieldLimit;
             }
         }
         int length = 0;  // 0 int, 1 long, 2 long long
@@ -485,7 +497,7 @@ int Format(C* buffer, unsigned long size, const C* format, Args& args) {
             break;
         }
     }
-    return int(out.Finish());
+    return out.Finish();
 }
 
 }  // namespace

@@ -359,6 +359,9 @@ void ActionVM::SetMember(const ScriptValue& object, const char* name, ScriptValu
         default:
             break;
     }
+    if (o->IsReadOnly(name)) {
+        return;  // a script's assignment of a read-only member does nothing
+    }
     o->Set(name, std::move(value));
 }
 

@@ -64,35 +64,48 @@ void ScriptObject::Reindex() {
     }
 }
 
-ScriptValue* ScriptObject::Find(const char* name) {
+std::size_t ScriptObject::Position(const char* name) const {
+    ScriptObject* self = const_cast<ScriptObject*>(this);
     const std::size_t length = std::strlen(name);
     if (indexed_ != members.size()) {
-        Reindex();
+        self->Reindex();
     }
     if (index_.empty()) {
-        for (Member& m : members) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const String& m = members[i].name;
             // Length and first byte settle most mismatches without a call.
-            if (m.name.size() == length && m.name[0] == name[0] &&
-                (length <= 1 || std::memcmp(m.name.data() + 1, name + 1, length - 1) == 0)) {
-                return &m.value;
+            if (m.size() == length && m[0] == name[0] &&
+                (length <= 1 || std::memcmp(m.data() + 1, name + 1, length - 1) == 0)) {
+                return i;
             }
         }
-        return nullptr;
+        return members.size();
     }
     const uint32_t at = index_[Slot(name, length, Hash(name, length))];
-    return at != 0 ? &members[at - 1].value : nullptr;
+    return at != 0 ? at - 1 : members.size();
+}
+
+ScriptValue* ScriptObject::Find(const char* name) {
+    const std::size_t at = Position(name);
+    return at < members.size() ? &members[at].value : nullptr;
+}
+
+bool ScriptObject::IsReadOnly(const char* name) const {
+    const std::size_t at = Position(name);
+    return at < members.size() && members[at].readOnly;
 }
 
 const ScriptValue* ScriptObject::Find(const char* name) const {
     return const_cast<ScriptObject*>(this)->Find(name);
 }
 
-void ScriptObject::Set(const char* name, ScriptValue value) {
-    if (ScriptValue* v = Find(name)) {
-        *v = std::move(value);
+void ScriptObject::Set(const char* name, ScriptValue value, bool readOnly) {
+    if (const std::size_t at = Position(name); at < members.size()) {
+        members[at].value = std::move(value);
+        members[at].readOnly = members[at].readOnly || readOnly;
         return;
     }
-    members.push_back(Member{String(name, Allocator<char>(heap->Context())), std::move(value)});
+    members.push_back(Member{String(name, Allocator<char>(heap->Context())), std::move(value), readOnly});
     if (!index_.empty() && indexed_ + 1 == members.size() && members.size() * 2 <= index_.size()) {
         const String& n = members.back().name;
         index_[Slot(n.data(), n.size(), Hash(n.data(), n.size()))] = uint32_t(members.size());

@@ -31,6 +31,7 @@ enum class ObjectKind : uint8_t {
 struct Member {
     String name;
     ScriptValue value;
+    bool readOnly = false;  // a script's assignment leaves it as it is; native code may still change it
 };
 
 class ScriptObject {
@@ -71,8 +72,11 @@ public:
     // Own members only.
     ScriptValue* Find(const char* name);
     const ScriptValue* Find(const char* name) const;
-    // Overwrites the member or appends it.
-    void Set(const char* name, ScriptValue value);
+    // Overwrites the member or appends it; readOnly marks it so for scripts
+    // (an overwrite without it keeps the mark).
+    void Set(const char* name, ScriptValue value, bool readOnly = false);
+    // A member a script may not assign.
+    bool IsReadOnly(const char* name) const;
     bool Remove(const char* name);
 
     // Heap bookkeeping.
@@ -87,6 +91,8 @@ private:
     // Slot of name in index_ (its member position + 1, or 0 where it would go).
     std::size_t Slot(const char* name, std::size_t length, uint32_t hash) const;
     void Reindex();
+    // Position of the own member of that name, or members.size().
+    std::size_t Position(const char* name) const;
     // Open addressing, a power of two at least twice the members; stale when
     // members changed size behind our back (the heap empties them directly).
     Vector<uint32_t> index_;

@@ -108,6 +108,24 @@ TEST(SwfHooksTest, ListenersCountOnceAndTheLastRemovalDropsTheEvent) {
     EXPECT_EQ(Send(s, {u"ping"}), 0);
 }
 
+// A movie cannot replace an event's object nor its two functions: another
+// movie's listener still hears the event.
+TEST(SwfHooksTest, EventSlotsAndTheirFunctionsAreReadOnlyToScripts) {
+    Session s;
+    ASSERT_EQ(s.Load(FramesMovie({std::string(kListener) +
+                                  "ExtendedEvents.ping.addListener(l);"
+                                  "ExtendedEvents.ping.addListener = 5; ExtendedEvents.ping.removeListener = 5;"
+                                  "ExtendedEvents.ping = 5;"
+                                  "trace(typeof ExtendedEvents.ping); trace(typeof ExtendedEvents.ping.addListener);"
+                                  "trace(typeof ExtendedEvents.ping.removeListener);"
+                                  "var o = {}; o.x = 1; o.x = 2; trace(o.x);"})),
+              1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "),
+              (Lines{"trace object", "trace function", "trace function", "trace 2"}));
+    EXPECT_EQ(Send(s, {u"ping", u"a"}), 1);
+    EXPECT_EQ(Matching(s.StepLines(), "trace "), Lines{"trace ping a undefined"});
+}
+
 TEST(SwfHooksTest, StartupOnlyUnderBothFlagsAfterFrameOnesActions) {
     const std::string script =
         "var l = {}; l.onEvent = function (a) { trace(\"heard \" + a); };"

@@ -842,6 +842,25 @@ TEST(SwfBitBufferTest, ColoursAndLines) {
     row.DrawHLine(0, 5, 2, colour);  // below the buffer
     row.DrawVLine(-3, 9, 319, colour);
     EXPECT_EQ(wide[320 + 319], 0x11443322u);
+    // Spans wholly beside the buffer paint no edge pixel.
+    struct Outside {
+        bool horizontal;
+        int32_t from, to, at;
+    };
+    const Outside outside[] = {
+        {true, -9, -1, 1},   {true, 320, 400, 1}, {true, INT32_MIN, -5, 1}, {true, 320, INT32_MAX, 1},
+        {false, -9, -1, 5},  {false, 2, 9, 5},    {false, INT32_MIN, -1, 5}, {false, 2, INT32_MAX, 5},
+    };
+    for (const Outside& o : outside) {
+        SCOPED_TRACE(testing::Message() << o.horizontal << " " << o.from << " " << o.to);
+        std::fill(wide.begin(), wide.end(), 0);
+        if (o.horizontal) {
+            row.DrawHLine(o.from, o.to, o.at, colour);
+        } else {
+            row.DrawVLine(o.from, o.to, o.at, colour);
+        }
+        EXPECT_EQ(std::count(wide.begin(), wide.end(), 0u), 640);
+    }
     swf::Rect r;
     r.xMin = 318;
     r.xMax = 400;
@@ -1141,6 +1160,9 @@ TEST(SwfDeviceSoundTest, FailuresAndSilentSounds) {
     const Case cases[] = {
         {-2, {"PC_SI_CacheSound \"gone\" 5 null", "PC_SI_NotifyError 7"}, -2},
         {-3, {"PC_SI_CacheSound \"gone\" 5 null"}, -3},
+        // Far below what the state holds: kept as a failure, not wrapped into a cached sound.
+        {-40000, {"PC_SI_CacheSound \"gone\" 5 null"}, INT16_MIN},
+        {INT32_MIN, {"PC_SI_CacheSound \"gone\" 5 null"}, INT16_MIN},
     };
     static const char kName[] = "gone";
     for (const Case& c : cases) {

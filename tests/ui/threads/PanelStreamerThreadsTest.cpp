@@ -1,9 +1,11 @@
 // The panel streamer and the host lock on real threads (also run under
 // ThreadSanitizer): requests racing the end of the worker's job, and movies
 // whose scripts lock the host while they load and while panels update.
+#include <cstring>
 #include <map>
 #include <memory>
 
+#include "engine/textures/TextureManager.h"
 #include "tests/ui/UiHostFixture.h"
 #include "ui/CVeskActionScriptBridge.h"
 #include "ui/CVeskPanelStreamer.h"
@@ -127,6 +129,91 @@ TEST_F(UiHostTest, ALoadingMovieCallingALockingNativeWhilePanelsUpdate) {
     }
     EXPECT_EQ(std::to_string(kRounds + 1), Global("loading"));  // and the steady panel
     g_bridgeScript = nullptr;
+}
+
+// A movie loading on the streamer runs natives that change what the main
+// thread draws and reads each frame: another panel's background and its fades,
+// a third panel's loaded flag (a synchronous load), the input switch. The main
+// thread meanwhile updates and draws the queue.
+class LoadingNativesPanel : public StandInPanel {
+public:
+    using StandInPanel::StandInPanel;
+    int Init(const char* folder, const char* movie, Script* script) override {
+        if (std::strcmp(movie, "loader.zwk") == 0) {
+            CVesk::CVeskActionScriptBridge bridge(GetID(), script);
+            const char16_t* argv[] = {u"onLoading", u"1"};
+            bridge.ReceiveEvent(nullptr, 2, argv, vesk::ActionScriptBridge::EventInfo());
+        }
+        return StandInPanel::Init(folder, movie, script);
+    }
+};
+
+CVesk::IVeskPanel* MakeLoadingNativesPanel(CVesk::Types::EPanelType type, std::uint32_t id,
+                                           const CData::LocaInfo* loca, CVesk::CBackBufferDuplicator* duplicator,
+                                           CVesk::CBackBufferBlur*) {
+    return new LoadingNativesPanel(type, id, loca, duplicator);
+}
+
+void DisableInputNative() { CVesk::CMain::Instance()->inputEnabled = false; }
+
+TEST_F(UiHostTest, NativesOfALoadingMovieChangeWhatTheMainThreadDraws) {
+    LoadScript(
+        "calls = 0\n"
+        "function onLoading(id)\n"
+        "  local steady = GetPanelID('menus/steady.zwk')\n"
+        "  SetBackground(steady, 'a.tga'); FadeInBackground(steady); SetBackground(steady, 'b.tga')\n"
+        "  EnableBackgroundAnimation(steady, true); FadeOutBackground(steady); ResetBackgroundUVs(steady)\n"
+        "  InitFlashPanelSync(GetPanelID('menus/other.zwk')); DisableInput(); calls = calls + 1\n"
+        "end\n");
+    script->AddNativeFunction("GetPanelID", &SI::GetPanelID);
+    script->AddNativeFunction("SetBackground", &SI::SetBackground);
+    script->AddNativeFunction("FadeInBackground", &SI::FadeInBackground);
+    script->AddNativeFunction("FadeOutBackground", &SI::FadeOutBackground);
+    script->AddNativeFunction("EnableBackgroundAnimation", &SI::EnableBackgroundAnimation);
+    script->AddNativeFunction("ResetBackgroundUVs", &SI::ResetBackgroundUVs);
+    script->AddNativeFunction("InitFlashPanelSync", &SI::InitFlashPanelSync);
+    script->AddNativeFunction("DisableInput", &DisableInputNative);
+    CVesk::CMain::panelMaker = &MakeLoadingNativesPanel;
+    UiHooks::traceLine = nullptr;  // thousands of frames: the trace would fill the heap
+    // The backgrounds' pictures load on the texture streamer (and are missing).
+    TextureManager* textures = TextureManager::Instance();
+    const bool madeTextures = textures->GetMissingTexture() == nullptr;
+    if (madeTextures) textures->Init();
+    const int steady = SI::Create2DFlashPanel("menus", "steady.zwk");
+    SI::InitFlashPanelSync(steady);
+    SI::AddPanelToRenderQueue(steady);
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        const int other = SI::Create2DFlashPanel("menus", "other.zwk");
+        SI::AddPanelToRenderQueue(other);
+        const int loader = SI::Create2DFlashPanel("menus", "loader.zwk");
+        SI::InitFlashPanelAsync(loader);
+        int frames = 0;
+        while (!SI::PanelReady(loader) && frames < 100000) {
+            Host()->Update(1.0f / 60.0f);
+            Host()->Render2D(nullptr);
+            Host()->Render3D(nullptr);
+            ++frames;
+        }
+        ASSERT_TRUE(SI::PanelReady(loader)) << "round " << round;
+        EXPECT_TRUE(SI::PanelReady(other)) << "round " << round;
+        SI::ClearPanelRenderQueue();
+        SI::AddPanelToRenderQueue(steady);
+        SI::DeleteFlashPanel(loader);
+        SI::DeleteFlashPanel(other);
+        Host()->Update(1.0f / 60.0f);
+        {
+            std::lock_guard<std::mutex> guard(Log().lock);
+            Log().updates.clear();
+            Log().draws.clear();
+        }
+        ASSERT_EQ(nullptr, Host()->GetPanelByID(std::uint32_t(loader)));
+    }
+    EXPECT_EQ(std::to_string(kRounds), Global("calls"));
+    SI::DeleteFlashPanel(steady);
+    Host()->Update(0.0f);
+    Host()->DeleteQueuedTextures(true);
+    if (madeTextures) textures->Exit();
 }
 
 // A failed background load frees its texture on the streamer's thread while

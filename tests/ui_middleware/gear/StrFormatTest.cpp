@@ -158,6 +158,33 @@ TEST(StrFormat, CutsTerminatesAndMeasures) {
     EXPECT_EQ(untouched[0], 'x');
     EXPECT_EQ(StrFormat::snprintf(untouched, 2, static_cast<const char*>(nullptr)), 0);
     EXPECT_EQ(untouched[0], 0);
+    // Widths and precisions from digits or arguments stop at 2^24: no count
+    // overflows and no field pads for ever.
+    struct Huge {
+        const char* format;
+        int argument;  // for a "*"; 7 otherwise
+        int length;
+        const char* start;
+    };
+    const Huge huge[] = {
+        {"%99999999999999999999d", 7, 1 << 24, "    "},
+        {"%-16777217d", 7, 1 << 24, "7   "},
+        {"%.99999999999999999999d", 7, 1 << 24, "0000"},
+        {"%*d", INT_MIN, 1 << 24, "7   "},
+        {"%*d", INT_MAX, 1 << 24, "    "},
+        {"%.*d", INT_MAX, 1 << 24, "0000"},
+        {"%99999999999999999999.99999999999999999999s", 0, 1 << 24, "    "},
+    };
+    for (const Huge& h : huge) {
+        SCOPED_TRACE(h.format);
+        char head[5];
+        const bool star = std::strchr(h.format, '*') != nullptr;
+        const int n = star ? StrFormat::snprintf(head, sizeof head, h.format, h.argument, 7)
+                      : std::strchr(h.format, 's') != nullptr ? StrFormat::snprintf(head, sizeof head, h.format, "")
+                                                               : StrFormat::snprintf(head, sizeof head, h.format, 7);
+        EXPECT_EQ(n, h.length);
+        EXPECT_STREQ(head, h.start);
+    }
 }
 
 TEST(StrFormat, WideTextsStopAtTheirLimits) {
