@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <numbers>
 
 #if defined(__SSE2__)
@@ -14,6 +15,7 @@
 #include "base/files/PathUtil.h"
 #include "base/math/Matrix3.h"
 #include "base/math/Quaternion.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/serialization/Serializer.h"
 #include "effects/Boid.h"
 #include "engine/animation/AnimatedModel.h"
@@ -171,30 +173,49 @@ void BoidGroup::Reset() {
         // Each frame tries this many starts: a damaged value must not set the frame's work.
         std::fprintf(stderr, "BoidGroup: \"MAX_ANIMS\" %d is outside 0 to %d; no bird flaps\n", maxAnims, kMaxCount);
     }
-    distances.reset(new float[size_t(count) * size_t(count)]);
-    CreateBirds();
+    // count x count floats (4 MB at the largest count) and the birds: a flock
+    // the heaps cannot hold has no birds and does nothing, the program goes on.
+    const size_t tableBytes = sizeof(float) * size_t(count) * size_t(count);
+    distances.reset(static_cast<float*>(MemoryAllocation::TryAlloc(tableBytes, alignof(float))));
+    if (distances == nullptr && count > 0) {
+        std::fprintf(stderr, "BoidGroup: no memory for a flock of %d; no birds\n", count);
+        return;
+    }
+    if (!CreateBirds()) {
+        DeleteBirds();
+        distances.reset();
+        std::fprintf(stderr, "BoidGroup: no memory for a flock of %d; no birds\n", count);
+    }
 }
 
-void BoidGroup::CreateBirds() {
+bool BoidGroup::CreateBirds() {
     const String file = boidFile.GetString();
-    if (file.Length() == 0) return;
+    if (file.Length() == 0) return true;
     textureFolder = PathUtil::GetParentPath(PathUtil::GetPath(file)) + String("Textures");
     MarrowResourceManager* manager = MarrowResourceManager::Instance();
     MarrowFile* marrow = manager->CreateFileStub(file);
-    if (marrow == nullptr) return;
+    if (marrow == nullptr) return true;
     manager->LoadFileStub(marrow);
     if (!marrow->IsLoaded() || marrow->GetModelDataCount() == 0 || marrow->GetAnimationDataCount() == 0) {
         marrow->RemoveReference();
-        return;
+        return true;
     }
     const ModelData modelData = marrow->GetModelData(0);
     const AnimationData flap = marrow->GetAnimationData(0);
+    bool served = MemoryAllocation::CanAllocate(sizeof(Boid*) * size_t(count));
+    if (served) boids.reserve(size_t(count));
     MaterialShaderAssembly::AddAssemblyCallback(&assemblyCallback);
     const float r = float(radius);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; served && i < count; ++i) {
         AnimatedModel* model = modelData.CreateAnimatedModel(nullptr, nullptr);
         if (model == nullptr) break;
-        Boid* boid = new Boid(model, flap);
+        void* place = MemoryAllocation::TryAlloc(sizeof(Boid), alignof(Boid));
+        if (place == nullptr) {
+            delete model;
+            served = false;
+            break;
+        }
+        Boid* boid = new (place) Boid(model, flap);
         // One draw per use, in this order.
         const float px = 2.0f * r * Random::Float() - r;
         const float py = (2.0f * r * Random::Float() - r) * 0.25f;
@@ -213,6 +234,7 @@ void BoidGroup::CreateBirds() {
     }
     MaterialShaderAssembly::RemoveAssemblyCallback(&assemblyCallback);
     marrow->RemoveReference();
+    return served;
 }
 
 float BoidGroup::GetDistance(int a, int b) const {

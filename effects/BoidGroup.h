@@ -70,7 +70,8 @@ public:
     Vector3 position{0.0f, 0.0f, 0.0f};  // the flock's anchor
 
 private:
-    void CreateBirds();
+    // False when the heaps could not hold every bird (the caller then drops them all).
+    bool CreateBirds();
     void DeleteBirds();
 
     std::vector<Boid*> boids;

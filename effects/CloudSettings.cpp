@@ -1,5 +1,7 @@
 #include "effects/CloudSettings.h"
 
+#include <cmath>
+
 #include "base/serialization/Serializer.h"
 
 CloudSettings* CloudSettings::shared = nullptr;
@@ -18,4 +20,8 @@ void CloudSettings::DestroySetttings() {
     shared = nullptr;
 }
 
-void CloudSettings::Serialize(Serializer* serializer) { serializer->Update("Cloud animation speed", &speed); }
+void CloudSettings::Serialize(Serializer* serializer) {
+    serializer->Update("Cloud animation speed", &speed);
+    // A speed that is no number reads as 0: the clouds' angle would be NaN for good.
+    if (!std::isfinite(speed)) speed = 0.0f;
+}

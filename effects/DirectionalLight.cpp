@@ -1,5 +1,6 @@
 #include "effects/DirectionalLight.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/math/Math.h"
@@ -21,11 +22,22 @@ DirectionalLight::~DirectionalLight() {
 DirectionalLight* DirectionalLight::Get() { return current; }
 
 void DirectionalLight::NormalizeDirection(const Vector3& in, Vector3& out) {
-    const float length = std::sqrt(in.x * in.x + in.y * in.y + in.z * in.z);
-    if (length > Math::ZERO_TOLERANCE) {
-        out = Vector3(in.x / length, in.y / length, in.z / length);
-    } else {
-        out = Vector3(1, 0, 0);
+    out = Vector3(1, 0, 0);
+    if (std::isnan(in.x) || std::isnan(in.y) || std::isnan(in.z)) return;
+    Vector3 v = in;
+    if (std::isinf(v.x) || std::isinf(v.y) || std::isinf(v.z)) {
+        // Only the infinite components give the direction.
+        v = Vector3(std::isinf(v.x) ? std::copysign(1.0f, v.x) : 0.0f, std::isinf(v.y) ? std::copysign(1.0f, v.y) : 0.0f,
+                    std::isinf(v.z) ? std::copysign(1.0f, v.z) : 0.0f);
+    }
+    // Scaled by the largest component before squaring: the squares of large
+    // components (1e30) would overflow, those of tiny ones vanish.
+    const float largest = std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z)));
+    if (!(largest > 0.0f)) return;
+    const Vector3 s(v.x / largest, v.y / largest, v.z / largest);
+    const float scaled = std::sqrt(s.x * s.x + s.y * s.y + s.z * s.z);
+    if (largest * scaled > Math::ZERO_TOLERANCE) {
+        out = Vector3(s.x / scaled, s.y / scaled, s.z / scaled);
     }
 }
 

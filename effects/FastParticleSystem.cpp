@@ -12,6 +12,7 @@
 #include "base/math/Matrix4.h"
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3Util.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/Serializer.h"
@@ -162,8 +163,22 @@ void FastParticleSystem::Destroy() {
 
 void FastParticleSystem::CreateParticles() {
     if (numParticles == 0) return;
-    particleLinks.reset(new int[numParticles]);
-    particles.reset(new Particle[numParticles]);
+    particleLinks.reset();
+    particles.reset();
+    // Sized by the settings: a pool the heaps cannot serve leaves the system
+    // without records (it updates and draws nothing), the program goes on.
+    auto* links = static_cast<int*>(MemoryAllocation::TryAlloc(sizeof(int) * size_t(numParticles), alignof(int)));
+    auto* pool = links != nullptr
+                     ? static_cast<Particle*>(MemoryAllocation::TryAlloc(sizeof(Particle) * size_t(numParticles),
+                                                                         alignof(Particle)))
+                     : nullptr;
+    if (pool == nullptr) {
+        delete[] links;
+        std::fprintf(stderr, "FastParticleSystem: no memory for %u particles; none made\n", unsigned(numParticles));
+        return;
+    }
+    particleLinks.reset(links);
+    particles.reset(pool);
     ClearParticles();
 }
 

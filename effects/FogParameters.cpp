@@ -1,5 +1,7 @@
 #include "effects/FogParameters.h"
 
+#include <cmath>
+
 #include "base/serialization/Serializer.h"
 #include "base/serialization/SerializerHintCombobox.h"
 
@@ -32,6 +34,9 @@ void FogParameters::Serialize(Serializer* serializer) {
     serializer->Update("Fog color", &color);
     serializer->Update("Fog start", &start);
     serializer->Update("Fog end", &end);
+    // A range that is no number reads as 0 (no fog range), as other times do.
+    if (!std::isfinite(start)) start = 0.0f;
+    if (!std::isfinite(end)) end = 0.0f;
 }
 
 int FogParameters::GetFogMode() const {

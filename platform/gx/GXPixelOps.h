@@ -101,7 +101,7 @@ inline f64 PixelDepth(f64 zA, f64 zRow, s32 x) {
     return zf < 0 ? 0 : (zf > 16777215.0 ? 16777215.0 : zf);
 }
 
-// The fog's weight (0 .. 256 for depths in range) at depth zf (PixelDepth).
+// The fog's weight (0 .. 256, for any fog range) at depth zf (PixelDepth).
 inline s32 FogWeight(const RasterState& s, f64 zf) {
     const f32 zs = f32(zf / 16777215.0);
     f32 ze;
@@ -111,7 +111,9 @@ inline s32 FogWeight(const RasterState& s, f64 zf) {
         const f32 den = s.fogB - zs;
         ze = den > 0 ? s.fogA / den - s.fogC : 1.0f;
     }
-    ze = std::clamp(ze, 0.0f, 1.0f);
+    // A fog range of NaN or infinities (from data) gives a NaN distance,
+    // which std::clamp would keep: it reads as no fog, so the weight stays 0 .. 256.
+    ze = ze > 0.0f ? std::min(ze, 1.0f) : 0.0f;
     f32 f;
     switch (s.fogType & 7) {
     case 4: f = 1.0f - std::exp2(-8.0f * ze); break;

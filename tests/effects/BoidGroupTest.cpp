@@ -30,6 +30,7 @@
 #include "platform/dvd/DVD.h"
 #include "tests/effects/EffectsMarrowFiles.h"
 #include "tests/engine/device/QuietRenderer.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -295,6 +296,25 @@ TEST_F(BoidGroupTest, NoBirdsForNoCountABadCountOrABadFile) {
         group.Update(0.1f);
         group.Render(nullptr);
     }
+}
+
+// A flock the heaps cannot hold (the distance table of 1,024 birds is 4 MB,
+// the heap 1 MB) has no birds and does nothing; the program goes on.
+TEST_F(BoidGroupTest, AFlockTheHeapsCannotHoldHasNoBirds) {
+    bool installed = false;
+    size_t birds = 1;
+    {
+        SmallDefaultHeap small(1u << 20);
+        installed = small.Installed();
+        if (installed) {
+            BoidGroup group;
+            ReadFlock(group, FlockXml("/lv/birds/bird.mrw", BoidGroup::kMaxCount));
+            birds = group.GetBoids().size();
+            group.Update(0.1f);
+        }
+    }
+    if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+    EXPECT_EQ(0u, birds);
 }
 
 TEST_F(BoidGroupTest, TheBirdsMaterialTakesTheLastDiffuseEntryFromTheTextureFolder) {

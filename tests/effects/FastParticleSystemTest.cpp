@@ -26,6 +26,7 @@
 #include "engine/shaders/ShaderMaterial.h"
 #include "engine/textures/TextureManager.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 // Sanitizer runtimes call these on every allocation once installed.
 extern "C" __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(
@@ -227,6 +228,26 @@ TEST(FastParticleSystemUpdate, AnEmptyPoolDoesNothing) {
     system.Update(1.0f);
     EXPECT_EQ(system.EmitParticles(3, nullptr), nullptr);
     EXPECT_EQ(system.liveCount, 0u);
+}
+
+// A pool the heaps cannot serve (the largest, 852 KB, in a heap of 256 KB)
+// leaves the system without records: it updates and emits nothing.
+TEST(FastParticleSystemUpdate, APoolTheHeapsCannotServeMakesNoRecords) {
+    bool installed = false, records = true, emitted = true;
+    {
+        SmallDefaultHeap small(256u << 10);
+        installed = small.Installed();
+        if (installed) {
+            FastParticleSystem system;
+            PsPool(system, FastParticleSystem::kMaxParticles, 1.0f);
+            records = system.HasRecords();
+            system.Update(1.0f);
+            emitted = system.EmitParticles(3, nullptr) != nullptr;
+        }
+    }
+    if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+    EXPECT_FALSE(records);
+    EXPECT_FALSE(emitted);
 }
 
 TEST(FastParticleSystemUpdate, UpdateAllocatesNothing) {

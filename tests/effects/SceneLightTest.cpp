@@ -2,6 +2,8 @@
 // objects' lifetimes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "effects/AmbientSettingsWii.h"
 #include "effects/CharacterShaderSettingsWii.h"
 #include "effects/DirectionalLight.h"
@@ -23,6 +25,15 @@ TEST(DirectionalLightTest, NormalizeDirectionFallsBackToTheXAxis) {
         {{0.000001f, 0, 0}, {1, 0, 0}},  // not above the tolerance
         {{0, 3, 4}, {0, 0.6f, 0.8f}},
         {{0, -2, 0}, {0, -1, 0}},
+        // Components whose squares overflow or vanish in float, and infinite ones.
+        {{1e30f, 0, 0}, {1, 0, 0}},
+        {{0, -3e30f, 4e30f}, {0, -0.6f, 0.8f}},
+        {{3e-20f, 4e-20f, 0}, {1, 0, 0}},  // not above the tolerance either
+        {{3e-3f, 0, 4e-3f}, {0.6f, 0, 0.8f}},
+        {{INFINITY, 0, 5}, {1, 0, 0}},
+        {{0, -INFINITY, 0}, {0, -1, 0}},
+        {{INFINITY, INFINITY, 1}, {0.70710677f, 0.70710677f, 0}},
+        {{NAN, 0, 1}, {1, 0, 0}},
     };
     for (const row& r : rows) {
         Vector3 out;
@@ -54,6 +65,8 @@ TEST(AmbientSettingsTest, LightDirectionIsTheNegatedStoredOneNormalised) {
     ExpectNear(Vector3(0, 1, 0), settings->GetAmbientLightDirection(0));
     ExpectNear(Vector3(1, 0, 0), settings->GetAmbientLightDirection(1));
     ExpectNear(Vector3(-1, 0, 0), settings->GetAmbientLightDirection(2));  // the default x axis, negated
+    settings->lightDirections[1] = Vector3(0, 0, -1e30f);  // a square past float's range
+    ExpectNear(Vector3(0, 0, 1), settings->GetAmbientLightDirection(1));
     AmbientSettingsWii::DestroySetttings();
     EXPECT_EQ(nullptr, AmbientSettingsWii::GetSettings());
 }

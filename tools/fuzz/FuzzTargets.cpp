@@ -140,7 +140,26 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          true,
          nullptr,
          ProgramMemory::kMem2Bytes},
-        {"game-workout", {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}}, nullptr, true},
+        {"game-workout",
+         {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
+        // The trainer's face settings with the face's planning.
+        {"game-face",
+         loaderForms({"xml", "bml"}, &GameLoaders::FaceSettings),
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
+        // The trainer's packed exercise animations (read into the second bank).
+        {"game-trainer-anim",
+         loaderForms({"mrwz", "mrrz"}, &GameLoaders::TrainerAnimation),
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kMem2Bytes},
         // The player's memory comes from the second memory bank.
         {"game-video", loaderForms({"vrn"}, &GameLoaders::Video), nullptr, true, nullptr, ProgramMemory::kMem2Bytes},
         // A sound bank, and a sound as an in-memory sample, in the heap "Sonder".
@@ -150,6 +169,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          true,
          nullptr,
          ProgramMemory::kSonderHeapBytes},
+        // The localisation database's global file, as start-up reads it.
+        {"game-loca",
+         {{"xml", {}, "palvo__global", &GameLoaders::LocaFile}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
         // The input is the first player's save file in the flash folder: the
         // profile loaded at start-up over the demo disc, a workout booked and
         // saved. The session puts in its own fatal handler (exit 1), which a

@@ -63,6 +63,18 @@ public:
     // host stays up between inputs, as in the program.
     static int UiPanelMovie(const char* path);
 
+    // A localisation file read as start-up reads the global one (the input
+    // is "palvo__global.xml" in "[LOCADB]"), every language then chosen and
+    // every line looked up by key and by id (GameLoadersWorkout.cpp).
+    static int LocaFile(const char* path);
+    // The trainer's face settings (a cast file, ".bml" or ".xml") read as a
+    // generated trainer initialises, a workout's moods registered and planned
+    // and the face played over them.
+    static int FaceSettings(const char* path);
+    // A packed exercise animation (".mrwz" or ".mrrz") loaded by a generated
+    // trainer as the workout loads its steps: cached, decoded as steps play.
+    static int TrainerAnimation(const char* path);
+
     // The demo disc the build writes: bin/../disc beside this program.
     static std::string DemoDisc();
 };

@@ -9,8 +9,10 @@
 #include <rapidxml.hpp>
 
 #include "base/core/VortaneAutoRegister.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/xml/XmlElement.h"
 #include "workout/data/LanguageInfo.h"
+#include "workout/data/NumberReader.h"
 #include "workout/data/SectionInfo.h"
 
 namespace CData {
@@ -103,6 +105,34 @@ bool LocaInfo::Load(const rapidxml::xml_node<char>* root) {
 template <class Tree>
 bool LocaInfo::LoadFrom(typename Tree::Node root) {
     if (root == nullptr) return true;
+    // One look at the file's lines first: the id table is sized once for the
+    // file, not again at every "sections" element that raises the highest id
+    // (each old table would leave a hole the next cannot use).
+    size_t fileLines = 0;
+    unsigned fileMaxId = 0;
+    Tree::ForEachChild(root, [&](typename Tree::Node child) {
+        if (!Tree::Named(child, "sections")) return;
+        Tree::ForEachChild(child, [&](typename Tree::Node section) {
+            if (!Tree::Named(section, "s")) return;
+            Tree::ForEachChild(section, [&](typename Tree::Node line) {
+                if (!Tree::Named(line, "line")) return;
+                ++fileLines;
+                const unsigned id = unsigned(NumberReader::AtoI(Tree::Attribute(line, "id")));
+                if (id <= kMaxLineId) fileMaxId = std::max(fileMaxId, id);
+            });
+        });
+    });
+    idLimit = IdLimitFor(lines.size() + fileLines);
+    const unsigned wanted = std::min(fileMaxId, idLimit);
+    if (size_t(wanted) + 1 > linesById.capacity() && wanted > maxLineId) {
+        if (MemoryAllocation::CanAllocate(sizeof(SectionInfo*) * (size_t(wanted) + 1))) {
+            linesById.reserve(size_t(wanted) + 1);
+            ++idTableGrowths;
+        } else {
+            idLimit = maxLineId;  // the heaps cannot hold the table: no new slots
+        }
+    }
+    const size_t known = sections.size();
     Tree::ForEachChild(root, [&](typename Tree::Node child) {
         if (Tree::Named(child, "languages")) {
             ParseLanguage<Tree>(child);
@@ -112,7 +142,18 @@ bool LocaInfo::LoadFrom(typename Tree::Node root) {
             ParseTranslations<Tree>(child);
         }
     });
+    if (sections.size() > known) {
+        // The file's keys sorted once (equal ones in the order they were
+        // read), then placed after the equal keys read before them.
+        std::stable_sort(sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
+        std::inplace_merge(sections.begin(), sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
+    }
     return true;
+}
+
+unsigned LocaInfo::IdLimitFor(size_t lineCount) {
+    const size_t limit = kFreeIdSlots - 1 + kIdSlotsPerLine * lineCount;
+    return unsigned(std::min(limit, size_t(kMaxLineId)));
 }
 
 template <class Tree>
@@ -148,7 +189,7 @@ SectionInfo* LocaInfo::LineAt(unsigned id) const {
 template <class Tree>
 void LocaInfo::ParseSections(typename Tree::Node element) {
     unsigned newMax = 0;
-    const size_t known = sections.size();
+    const size_t first = sections.size();
     Tree::ForEachChild(element, [&](typename Tree::Node section) {
         if (!Tree::Named(section, "s")) return;
         // Lives as long as the tree: the keys are copied.
@@ -163,25 +204,23 @@ void LocaInfo::ParseSections(typename Tree::Node element) {
                 return;
             }
             sections.push_back(Entry{KeepKey(sectionName, line.name.c_str()), &line});
-            if (line.id <= kMaxLineId) newMax = std::max(newMax, line.id);
+            if (line.id <= idLimit) newMax = std::max(newMax, line.id);
         });
     });
-    const bool added = sections.size() > known;
-    if (added) {
-        // The new keys sorted (equal ones keep file order), then placed after
-        // the equal keys read before them.
-        std::stable_sort(sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
-        std::inplace_merge(sections.begin(), sections.begin() + std::ptrdiff_t(known), sections.end(), KeyBefore);
-    }
     if (newMax > maxLineId) {
         maxLineId = newMax;
-        linesById.assign(size_t(newMax) + 1, nullptr);
+        if (size_t(newMax) + 1 > linesById.capacity()) ++idTableGrowths;  // not sized for the file
+        linesById.resize(size_t(newMax) + 1, nullptr);
     }
-    if (!added) return;
-    // Key order: among lines sharing an id the last one wins.
-    for (const Entry& entry : sections) {
-        const unsigned id = entry.line->id;
-        if (id < linesById.size()) linesById[id] = entry.line;
+    if (sections.size() == first) return;
+    // The slots of this element's new lines, in key order: among lines
+    // sharing an id the last one wins. Lines read before keep theirs: a new
+    // line only comes in where its id had no line. A line whose id was above
+    // the limit when it was read never gets a slot.
+    std::stable_sort(sections.begin() + std::ptrdiff_t(first), sections.end(), KeyBefore);
+    for (auto it = sections.begin() + std::ptrdiff_t(first); it != sections.end(); ++it) {
+        const unsigned id = it->line->id;
+        if (id <= idLimit && id < linesById.size()) linesById[id] = it->line;
     }
 }
 

@@ -36,6 +36,13 @@ class LocaInfo : public Object {
 public:
     // Ids above this get no slot in linesById ("-1" would size it at 2^32).
     static constexpr unsigned kMaxLineId = 1000000;
+    // Nor do ids at or above kFreeIdSlots + kIdSlotsPerLine x the lines held
+    // (with the file being read): the table stays within a multiple of what
+    // the files hold. Checked when a line is read.
+    static constexpr size_t kFreeIdSlots = 65536;
+    static constexpr size_t kIdSlotsPerLine = 32;
+    // The highest id that gets a slot while lineCount lines are held.
+    static unsigned IdLimitFor(size_t lineCount);
 
     // A line under its key (section name + line name, as read: a later
     // replacement of the line's fields keeps it).
@@ -81,6 +88,8 @@ public:
     const SectionMap& GetSections() const { return sections; }
     unsigned GetMaxLineId() const { return maxLineId; }
     size_t GetNumIdSlots() const { return linesById.size(); }
+    // How often the id table was given room for more ids (once per file at most).
+    unsigned GetIdTableGrowths() const { return idTableGrowths; }
 
 private:
     // Over either tree (see the Tree policies in LocaInfo.cpp).
@@ -110,6 +119,8 @@ private:
     size_t keyBlockSize = 0;
     std::vector<SectionInfo*> linesById;   // not owned; null where no line has the id
     unsigned maxLineId = 0;
+    unsigned idLimit = 0;        // the highest id given a slot in the load under way
+    unsigned idTableGrowths = 0;
     LanguageInfo* usedLanguage = nullptr;  // not owned
     mutable std::shared_mutex guard;       // exclusive for loads and the language choice
 };

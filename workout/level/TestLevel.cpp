@@ -327,8 +327,10 @@ void TestLevel::Update(float dt) {
     if (AnimateTypeHandler* animate = Animate()) animate->Update(dt);
     for (GeneralGameElement* prop : props) prop->Update(dt);
     const float speed = cloudSettings != nullptr ? cloudSettings->speed : 0.0f;
-    cloudAngle += dt * speed;
-    if (cloudAngle > kLevelTwoPi) cloudAngle -= kLevelTwoPi;
+    // A turn that is no number (a speed or frame time from data) leaves the
+    // clouds where they are: a NaN angle would hide the sky for good.
+    const float turned = cloudAngle + dt * speed;
+    if (std::isfinite(turned)) cloudAngle = turned > kLevelTwoPi ? std::fmod(turned, kLevelTwoPi) : turned;
     Transformation turn;
     turn.SetRotation(Quaternion(Vector3::Y_AXIS, cloudAngle));
     for (Matrix4* matrix : cloudMatrices) *matrix = turn.GetMatrix();

@@ -16,8 +16,8 @@ void Blinking::Serialize(Serializer* serializer) {
     serializer->Update("Blinks - min spacing", &minSpacing);
     serializer->Update("Blinks - max spacing", &maxSpacing);
     serializer->Update("Blinks - full to half bias", &fullToHalfBias);
-    if (!(minSpacing >= 0.0f)) minSpacing = 0.0f;
-    if (!(maxSpacing >= minSpacing)) maxSpacing = minSpacing;
+    minSpacing = UsableSeconds(minSpacing);
+    maxSpacing = std::max(UsableSeconds(maxSpacing), minSpacing);
 }
 
 void Blinking::Init(const String& prefix) {
@@ -28,7 +28,7 @@ void Blinking::Init(const String& prefix) {
 void Blinking::FillWindow(float from, float to) {
     if (!HasAnimation(FULL) && !HasAnimation(HALF)) return;
     float w = from;
-    while (to - w > 2.0f * minSpacing) {
+    while (to - w > 2.0f * minSpacing && blinks.size() < kMaxPlanEntries) {
         int kind = Random::Float() < fullToHalfBias ? FULL : HALF;
         // Drawing again never ends when the bias allows only the missing kind.
         if (!HasAnimation(kind)) kind = kind == FULL ? HALF : FULL;

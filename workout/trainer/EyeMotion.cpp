@@ -85,6 +85,17 @@ void EyeMotion::Serialize(Serializer* s) {
     s->Update("Eye motion - max look at camera dist", &maxCameraDistance);
     s->Update("Eye motion - lower lid offset", &lowerLidOffset);
     s->Update("Eye motion - upper lid offset", &upperLidOffset);
+    // Times between looks and holds are no less than 0, each maximum no less
+    // than its minimum: a look then always moves the plan on.
+    minHoldHalf = UsableSeconds(minHoldHalf);
+    maxHoldHalf = std::max(UsableSeconds(maxHoldHalf), minHoldHalf);
+    minHoldFull = UsableSeconds(minHoldFull);
+    maxHoldFull = std::max(UsableSeconds(maxHoldFull), minHoldFull);
+    minTimeBetweenLooks = UsableSeconds(minTimeBetweenLooks);
+    maxTimeBetweenLooks = std::max(UsableSeconds(maxTimeBetweenLooks), minTimeBetweenLooks);
+    // A camera look after more looks than a workout has never comes.
+    minLooksBetweenCamera = std::clamp(minLooksBetweenCamera, 0, kMaxLooksBetweenCamera);
+    maxLooksBetweenCamera = std::clamp(maxLooksBetweenCamera, minLooksBetweenCamera, kMaxLooksBetweenCamera);
 }
 
 void EyeMotion::Init(const String& prefix) {
@@ -243,7 +254,7 @@ void EyeMotion::PlanLooks(float start, float end) {
     const float halfNeed = 2.0f * maxMoveDuration[HALF] + minHoldHalf + minTimeBetweenLooks;
     const float fullNeed = 2.0f * maxMoveDuration[FULL] + minHoldFull + minTimeBetweenLooks;
     float t = start;
-    while (end - t > halfNeed) {
+    while (end - t > halfNeed && motions.size() < kMaxPlanEntries) {
         const HalfOrFull size = end - t < fullNeed ? HALF : (Random::Float() < fullToHalfBias ? FULL : HALF);
         const float next = AddBetween(t, end, size);
         if (!(next > t)) break;  // a look that does not advance time ends the planning

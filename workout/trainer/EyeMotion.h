@@ -25,6 +25,8 @@ public:
         EYES_UP_LEFT,
     };
     static constexpr int kDirections = 8;
+    // The settings' looks between camera looks are kept at or below this.
+    static constexpr int kMaxLooksBetweenCamera = 1 << 20;
     struct MotionSequence {
         MotionType direction;
         HalfOrFull size;

@@ -132,8 +132,10 @@ void FaceAnimation::ReInit() {
 
 void FaceAnimation::PlanAll() {
     float start = 0.0f;
+    plannedEntries = 0;
     for (size_t i = 0; i < moodSequences.size(); ++i) {
         PlanSequence(i);
+        plannedEntries += moodSequences[i].animsToPlay.size();
         AddBlinks(moodSequences[i], start);
         eyeMotion.PlanLooks(start, start + moodSequences[i].duration);
         start += moodSequences[i].duration;
@@ -194,8 +196,9 @@ void FaceAnimation::PlanSequence(size_t i) {
             rest -= d[ANIM_01];
         }
         // So long a sequence that a loop no longer shortens it in float
-        // seconds: the closing pose covers what is left.
-        if (!(rest < before)) break;
+        // seconds, or a plan at its most entries (with room for the last idle
+        // and the pose): the closing pose covers what is left.
+        if (!(rest < before) || plannedEntries + list.size() + 2 >= kMaxPlanEntries) break;
     }
     const int last = NextIdle(current);
     if (count > 0 && rest > d[last]) {

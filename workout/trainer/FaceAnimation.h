@@ -78,6 +78,7 @@ private:
     float EntryLength(const MoodSequence& sequence, const MoodSequence::AnimToPlay& entry) const;
 
     AnimationControl* previousControl = nullptr;
+    size_t plannedEntries = 0;  // of the sequences planned so far in PlanAll
     std::vector<MoodSequence> moodSequences;
     Blinking blinking;
     EyeMotion eyeMotion;

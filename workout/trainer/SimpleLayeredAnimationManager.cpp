@@ -49,7 +49,7 @@ const AnimationData* SimpleLayeredAnimationManager::GetAnimation(int index) cons
     const AnimationData* data = animations[size_t(index)]->animationData;
     if (data == nullptr) return nullptr;
     const float duration = data->GetDuration();
-    return std::isfinite(duration) && duration > 0.0f ? data : nullptr;
+    return std::isfinite(duration) && duration >= kShortestAnimation ? data : nullptr;
 }
 
 float SimpleLayeredAnimationManager::GetDuration(int index) const {

@@ -4,8 +4,13 @@
 // plays is planned once per workout; each frame it picks from its plan by
 // the clock and samples its pose, which Affect may blend into the trainer's.
 //
-// An animation whose duration is not a positive number counts as missing:
-// planning with it would never end or divide by zero.
+// An animation shorter than kShortestAnimation (or whose duration is no
+// number) counts as missing: each entry of a plan covers at least that long,
+// so a plan grows with the workout's time, not with the data's whims. No
+// layer plans more than kMaxPlanEntries entries in one workout either: what
+// a workout of days would add past them is left out.
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "base/core/Object.h"
@@ -43,6 +48,14 @@ public:
     // A new mask, default weight 0, with prefix + bone at its weight for each
     // entry; bones the skeleton lacks are skipped.
     void InitTrackMask(const MaskEntry* table, const String& prefix);
+
+    // Three frames at 60 Hz.
+    static constexpr float kShortestAnimation = 0.05f;
+    static constexpr size_t kMaxPlanEntries = 32768;
+    // A time setting as planning uses it: negative or no number reads as 0.
+    static float UsableSeconds(float seconds) {
+        return seconds >= 0.0f && seconds <= std::numeric_limits<float>::max() ? seconds : 0.0f;
+    }
 
     const AnimationData* GetAnimation(int index) const;  // null when missing
     bool HasAnimation(int index) const { return GetAnimation(index) != nullptr; }

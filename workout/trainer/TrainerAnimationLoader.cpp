@@ -5,7 +5,7 @@
 
 #include "base/files/StdFile.h"
 #include "base/math/Math.h"
-#include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationControl.h"
@@ -80,11 +80,19 @@ unsigned char* TrainerAnimationLoader::ReadPackedFile(const MarrowFile& file, un
         return nullptr;
     }
     length = in.Length();
-    const unsigned rounded = (length + 31u) & ~31u;
+    // Rounded up to whole 32-byte blocks in 64 bits: a length within 31 bytes
+    // of 4 GiB must not round to a 0-byte block. A length the heaps cannot
+    // serve refuses the file.
+    const u64 rounded = (u64(length) + 31u) & ~u64(31u);
+    const u64 size = rounded > 0 ? rounded : 32u;
     unsigned char* buffer = nullptr;
     {
         SecondBank bank;
-        buffer = new (MemoryAlignment{32}) unsigned char[rounded > 0 ? rounded : 32];
+        buffer = static_cast<unsigned char*>(MemoryAllocation::TryAlloc(size, 32));
+    }
+    if (buffer == nullptr) {
+        in.Close();
+        return nullptr;
     }
     // The file's own length is read; the rounding stays zero.
     const unsigned got = length > 0 ? in.Read(buffer, length) : 0;
@@ -93,7 +101,7 @@ unsigned char* TrainerAnimationLoader::ReadPackedFile(const MarrowFile& file, un
         delete[] buffer;
         return nullptr;
     }
-    std::memset(buffer + length, 0, (rounded > 0 ? rounded : 32) - length);
+    std::memset(buffer + length, 0, size_t(size - length));
     return buffer;
 }
 

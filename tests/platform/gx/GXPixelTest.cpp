@@ -3,6 +3,7 @@
 #include "GXTestUtil.h"
 
 #include <cmath>
+#include <string>
 
 using namespace gxtest;
 
@@ -138,6 +139,24 @@ TEST(GXPixelTest, LinearFogAtKnownDepths) {
         GXSetFog(GX_FOG_ORTHO_LIN, 0.0f, 1.0f, 0.0f, 1.0f, GXColor{255, 255, 255, 255});
         Rect(0, 0, 4, 4, Rgba(0, 0, 0, 255), c.depth);
         EXPECT_EQ(c.expected, GXHostReadEfbColor(1, 1).r) << "depth " << c.depth;
+    }
+}
+
+// A fog range of NaN or infinities gives no fog, never a weight outside 0 .. 256.
+TEST(GXPixelTest, FogRangesThatAreNoNumbersGiveNoFog) {
+    const f32 nan = std::nanf(""), inf = INFINITY;
+    struct Case { GXFogType type; f32 start, end; };
+    const Case cases[] = {
+        {GX_FOG_ORTHO_LIN, nan, 1.0f}, {GX_FOG_ORTHO_LIN, 0.0f, nan}, {GX_FOG_ORTHO_LIN, -inf, 1.0f},
+        {GX_FOG_ORTHO_EXP, nan, 1.0f}, {GX_FOG_PERSP_LIN, nan, 10.0f}, {GX_FOG_PERSP_EXP2, 1.0f, -inf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + std::to_string(c.start) + " " + std::to_string(c.end));
+        SetUpPixelSpace();
+        ClearEfb({0, 0, 0, 0});
+        GXSetFog(c.type, c.start, c.end, 0.5f, 10.0f, GXColor{255, 255, 255, 255});
+        Rect(0, 0, 4, 4, Rgba(40, 80, 120, 255), 0.5f);
+        EXPECT_RGB(GXHostReadEfbColor(1, 1), 40, 80, 120);
     }
 }
 

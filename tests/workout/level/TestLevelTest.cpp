@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +320,50 @@ TEST_F(TestLevelTest, TheLevelFileFillsTheSharedObjects) {
     EXPECT_FLOAT_EQ(FogParameters::Get()->end, 80.0f);
     EXPECT_FLOAT_EQ(CloudSettings::GetSettings()->speed, 0.5f);
     level.Exit();
+}
+
+// Fog ranges and a cloud speed that are no numbers read as 0: no fog range,
+// and the clouds' angle stays a number.
+TEST_F(TestLevelTest, NonFiniteFogAndCloudValuesReadAsZero) {
+    struct row {
+        const char* start;
+        const char* end;
+        const char* speed;
+        float startRead, endRead, speedRead;
+    };
+    const row rows[] = {
+        {"nan", "80", "inf", 0.0f, 80.0f, 0.0f},
+        {"12.5", "-inf", "nan", 12.5f, 0.0f, 0.0f},
+        {"inf", "nan", "-inf", 0.0f, 0.0f, 0.0f},
+        {"1", "2", "0.5", 1.0f, 2.0f, 0.5f},
+    };
+    WriteGimg("lv_nanfog", "scene.gimg", {"ground"});
+    for (const row& r : rows) {
+        tooltest::Spit(Level("lv_nanfog") / "level_lv_nanfog.xml",
+                       std::string("<Casts><Section id=\"Cast\"><Section id=\"Cast_0\">"
+                                   "<V id=\"Name\" val=\"Level\"/><V id=\"CastType\" val=\"0\"/><Section id=\"Cast\">"
+                                   "<Section id=\"Member_0\"><V id=\"Name\" val=\"FogParameters\"/>"
+                                   "<V id=\"Type\" val=\"FogParameters\"/><V id=\"MemberType\" val=\"0\"/>"
+                                   "<Section id=\"Object\"><V id=\"Fog enabled\" val=\"1\"/><V id=\"Fog start\" val=\"") +
+                           r.start + "\"/><V id=\"Fog end\" val=\"" + r.end +
+                           "\"/></Section></Section><Section id=\"Member_1\"><V id=\"Name\" val=\"CloudSettings\"/>"
+                           "<V id=\"Type\" val=\"CloudSettings\"/><V id=\"MemberType\" val=\"0\"/><Section id=\"Object\">"
+                           "<V id=\"Cloud animation speed\" val=\"" +
+                           r.speed + "\"/></Section></Section></Section></Section></Section></Casts>");
+        TestLevel level;
+        level.Init(String("lv_nanfog"));
+        ASSERT_NE(FogParameters::Get(), nullptr);
+        EXPECT_EQ(FogParameters::Get()->start, r.startRead) << r.start;
+        EXPECT_EQ(FogParameters::Get()->end, r.endRead) << r.end;
+        EXPECT_EQ(CloudSettings::GetSettings()->speed, r.speedRead) << r.speed;
+        level.Update(1.0f);
+        EXPECT_FLOAT_EQ(level.GetCloudAngle(), r.speedRead) << r.speed;
+        // Set by hand past the reading: the angle still stays a number.
+        CloudSettings::GetSettings()->speed = std::numeric_limits<float>::infinity();
+        level.Update(1.0f);
+        EXPECT_FLOAT_EQ(level.GetCloudAngle(), r.speedRead) << r.speed;
+        level.Exit();
+    }
 }
 
 // The fog colour's bytes, worked by hand: each channel clamped to 0..1 (a

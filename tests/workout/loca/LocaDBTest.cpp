@@ -220,6 +220,58 @@ TEST(LocaInfoTest, ALaterSectionGrowsTheTableAndKeepsEarlierIds) {
     EXPECT_STREQ("new two", copy.TryGetTranslationFromKey(String("ax"))->c_str());
 }
 
+// A file of 3,000 "sections" elements, each raising the highest id: the id
+// table is given room once for the file, not again at every element.
+TEST(LocaInfoTest, RisingIdsInManySectionsElementsSizeTheTableOnce) {
+    std::string text = "<loca>";
+    for (int i = 1; i <= 3000; ++i) {
+        text += "<sections><s name=\"s\"><line id=\"" + std::to_string(50 * i) + "\" name=\"n" + std::to_string(i) +
+                "\" text=\"t" + std::to_string(i) + "\"/></s></sections>";
+    }
+    text += "</loca>";
+    rapidxml::xml_document<char> tree;
+    tree.parse<0>(text.data());
+    LocaInfo info;
+    info.Load(tree.first_node());
+    EXPECT_EQ(150000u, info.GetMaxLineId());
+    EXPECT_EQ(150001u, info.GetNumIdSlots());
+    EXPECT_EQ(1u, info.GetIdTableGrowths());
+    ASSERT_NE(nullptr, info.TryGetSectionInfoById(150000));
+    EXPECT_STREQ("t3000", info.TryGetSectionInfoById(150000)->text.c_str());
+    EXPECT_STREQ("t1", info.TryGetSectionInfoById(50)->text.c_str());
+    EXPECT_EQ(nullptr, info.TryGetSectionInfoById(75));
+    EXPECT_STREQ("t2", info.TryGetTranslationFromKey(String("sn2"))->c_str());
+}
+
+// The id table stays within a multiple of the lines the files hold: an id
+// gets a slot below 65,536 + 32 x the lines held, never above 1,000,000.
+TEST(LocaInfoTest, IdsBeyondWhatTheLinesHoldGetNoSlot) {
+    struct row {
+        int lines;          // lines of the file (ids 1, 2, ...), the last one's id replaced by:
+        unsigned lastId;
+        size_t slots;       // the table's entries after the load
+    };
+    const row rows[] = {
+        {1, 65535, 65536},      {1, 65567, 65568}, {1, 65568, 0}, {1, 1000000, 0},
+        {62, 5958, 5959},       {100, 68735, 68736}, {100, 68736, 100},
+        {40000, 1000000, 1000001}, {40000, 1000001, 40000},
+    };
+    for (const row& r : rows) {
+        std::string text = "<loca><sections><s name=\"s\">";
+        for (int i = 1; i <= r.lines; ++i) {
+            const unsigned id = i == r.lines ? r.lastId : unsigned(i);
+            text += "<line id=\"" + std::to_string(id) + "\" name=\"" + std::to_string(i) + "\"/>";
+        }
+        text += "</s></sections></loca>";
+        rapidxml::xml_document<char> tree;
+        tree.parse<0>(text.data());
+        LocaInfo info;
+        info.Load(tree.first_node());
+        EXPECT_EQ(r.slots, info.GetNumIdSlots()) << r.lines << " " << r.lastId;
+        EXPECT_EQ(r.slots > r.lastId, info.TryGetSectionInfoById(r.lastId) != nullptr) << r.lines << " " << r.lastId;
+    }
+}
+
 // Keys read out of order and equal keys from a later block: lookups see key
 // order, and equal keys keep the order their lines were read in.
 TEST(LocaInfoTest, EqualKeysFromALaterBlockFollowTheEarlierOnes) {

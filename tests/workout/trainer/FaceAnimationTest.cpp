@@ -609,6 +609,105 @@ TEST_F(FaceAnimationTest, AHugeMaximumOfLoopsBetweenIdlesIsKeptInRange) {
     }
 }
 
+// Animations shorter than three frames count as missing: a ten-minute
+// sequence with 10 ms face, blink and eye animations plans nothing.
+TEST_F(FaceAnimationTest, AnimationsShorterThanThreeFramesCountAsMissing) {
+    Mood5("normal", 0.01f);
+    std::vector<std::string> names = {"tt_face_anim_blinkFull.mrw", "tt_face_anim_blinkHalf.mrw"};
+    for (int i = 0; i < 32; ++i) names.push_back(EyeMotion::GetFileName(String("tt_"), i).c_str());
+    Faces(names, 0.01f);
+    FaceAnimation& face = Make();
+    face.RegisterMoodDuration(Mood::MOOD_NORMAL, 600.0f);
+    face.RegisterEndOfSequences();
+    ASSERT_EQ(1u, face.GetMoodSequences().size());
+    EXPECT_EQ(0u, face.GetMoodSequences()[0].animsToPlay.size());
+    EXPECT_EQ(0u, face.GetBlinking().GetBlinks().size());
+    EXPECT_EQ(0u, face.GetEyeMotion().GetMotions().size());
+    EXPECT_EQ(nullptr, face.GetData(0, FaceAnimation::IDLE_01));
+}
+
+// Short animations just long enough to count, no spacing between blinks and
+// looks and a two-hour sequence: no layer plans more than its most entries.
+TEST_F(FaceAnimationTest, ALongSequenceOfShortAnimationsPlansNoMoreThanTheMostEntries) {
+    Mood5("normal", 0.06f);
+    std::vector<std::string> names = {"tt_face_anim_blinkFull.mrw", "tt_face_anim_blinkHalf.mrw"};
+    for (int i = 0; i < 32; ++i) names.push_back(EyeMotion::GetFileName(String("tt_"), i).c_str());
+    Faces(names, 0.06f);
+    WriteFaceSettings(disc, {{"Face - min loops between idles", "0"},
+                             {"Face - max loops between idles", "1"},
+                             {"Eye motion - min hold half look time", "0"},
+                             {"Eye motion - max hold half look time", "0"},
+                             {"Eye motion - min hold full look time", "0"},
+                             {"Eye motion - max hold full look time", "0"},
+                             {"Eye motion - min time between looks", "0"},
+                             {"Eye motion - max time between looks", "0"},
+                             {"Blinks - min spacing", "0"},
+                             {"Blinks - max spacing", "0"}});
+    FaceAnimation& face = Make();
+    face.RegisterMoodDuration(Mood::MOOD_NORMAL, 7200.0f);
+    face.RegisterMoodDuration(Mood::MOOD_INTENSE, 10.0f);  // no intense face: joins the normal sequence
+    face.RegisterEndOfSequences();
+    size_t entries = 0;
+    for (const auto& sequence : face.GetMoodSequences()) entries += sequence.animsToPlay.size();
+    EXPECT_GT(entries, 1000u);
+    EXPECT_LE(entries, SimpleLayeredAnimationManager::kMaxPlanEntries);
+    const auto& list = face.GetMoodSequences().back().animsToPlay;
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(FaceAnimation::GetAnimIdx(0, FaceAnimation::POSE_01), list.back().index);
+    EXPECT_GT(list.back().loops, 1000);  // the closing pose covers what is left
+    EXPECT_GT(face.GetBlinking().GetBlinks().size(), 1000u);
+    EXPECT_LE(face.GetBlinking().GetBlinks().size(), SimpleLayeredAnimationManager::kMaxPlanEntries);
+    EXPECT_GT(face.GetEyeMotion().GetMotions().size(), 1000u);
+    EXPECT_LE(face.GetEyeMotion().GetMotions().size(), SimpleLayeredAnimationManager::kMaxPlanEntries);
+}
+
+// Negative or non-finite eye times read as 0, each maximum no less than its
+// minimum, the camera look counts within 0 .. 2^20: every look then moves
+// the plan on by its two moves at least.
+TEST_F(FaceAnimationTest, NegativeOrNonFiniteEyeSettingsAreKeptInRange) {
+    struct row {
+        const char* Key;
+        const char* Text;
+        float Want;
+        float (*Read)(EyeMotion&);
+    };
+    const row rows[] = {
+        {"Eye motion - min hold half look time", "-1", 0, [](EyeMotion& e) { return e.minHoldHalf; }},
+        {"Eye motion - max hold half look time", "-2", 0, [](EyeMotion& e) { return e.maxHoldHalf; }},
+        {"Eye motion - min hold full look time", "nan", 0, [](EyeMotion& e) { return e.minHoldFull; }},
+        {"Eye motion - max hold full look time", "inf", 0, [](EyeMotion& e) { return e.maxHoldFull; }},
+        {"Eye motion - min time between looks", "-0.4999", 0, [](EyeMotion& e) { return e.minTimeBetweenLooks; }},
+        {"Eye motion - max time between looks", "-inf", 0, [](EyeMotion& e) { return e.maxTimeBetweenLooks; }},
+        {"Eye motion - min looks between look at camera", "-5", 0,
+         [](EyeMotion& e) { return float(e.minLooksBetweenCamera); }},
+        {"Eye motion - max looks between look at camera", "2147483647", float(1 << 20),
+         [](EyeMotion& e) { return float(e.maxLooksBetweenCamera); }},
+    };
+    std::vector<std::string> eyes;
+    for (int i = 0; i < 32; ++i) eyes.push_back(EyeMotion::GetFileName(String("tt_"), i).c_str());
+    Faces(eyes, 0.25f);
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const row& r : rows) values.emplace_back(r.Key, r.Text);
+    WriteFaceSettings(disc, values);
+    EyeMotion& eyesLayer = Make().GetEyeMotion();
+    bool inRange = true;
+    for (const row& r : rows) {
+        EXPECT_EQ(r.Want, r.Read(eyesLayer)) << r.Key;
+        inRange = inRange && r.Want == r.Read(eyesLayer);
+    }
+    ASSERT_TRUE(inRange) << "planning with these settings would not end";
+    eyesLayer.Clear();
+    eyesLayer.PlanLooks(0.0f, 600.0f);
+    const auto& looks = eyesLayer.GetMotions();
+    EXPECT_GT(looks.size(), 100u);
+    EXPECT_LE(looks.size(), 1200u);
+    float back = 0.0f;
+    for (const auto& look : looks) {
+        EXPECT_GE(look.start, back);
+        back = look.release + look.duration;
+    }
+}
+
 // Planned and sampled every frame, the face still leaves the pose alone.
 TEST_F(FaceAnimationTest, AffectLeavesTheExercisePoseUnchanged) {
     Mood5("normal", 1.0f);

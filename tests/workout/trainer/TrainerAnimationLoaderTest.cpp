@@ -261,6 +261,21 @@ TEST_F(TrainerAnimationLoaderTest, EmptyPackedFileGivesNoAnimation) {
     EXPECT_EQ(nullptr, step->animationStub.animationData);
 }
 
+// A packed file whose length rounds past 4 GiB (a sparse file of 4 GiB less
+// 16 bytes) is refused: no buffer of the rounded 32-bit length is read into.
+TEST_F(TrainerAnimationLoaderTest, APackedFileNear4GiBIsRefused) {
+    std::filesystem::create_directories(disc / "wii/Animations");
+    const std::filesystem::path huge = disc / "wii/Animations/huge.mrwz";
+    tooltest::Spit(huge, "");
+    std::filesystem::resize_file(huge, 0xFFFFFFF0ull);
+    Make();
+    ExerciseStep* step = Step("huge", 2, 1.0f);
+    EXPECT_EQ(nullptr, Loader().FindCacheEntry(String("huge")));
+    EXPECT_EQ(nullptr, step->animationStub.cacheEntry);
+    EXPECT_EQ(nullptr, step->animationStub.animationFile);
+    EXPECT_EQ(nullptr, step->animationStub.animationData);
+}
+
 // Loaded now (as the face layers load), a packed file is decoded at once:
 // the stub holds its first animation and no file reference, the raw bytes
 // stay cached under the name, and the step plays it when it starts.
