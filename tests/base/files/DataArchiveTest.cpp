@@ -20,6 +20,7 @@
 #include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
 #include "base/files/StdFileDevice.h"
+#include "base/memory/MemoryAllocation.h"
 #include "tests/base/files/FilesTestSupport.h"
 
 namespace {
@@ -366,6 +367,24 @@ TEST_F(DataArchiveTest, CorruptArchivesAreNotMounted) {
     EXPECT_TRUE(dfs->Open("good.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
     EXPECT_EQ(Bytes(64, 1), ReadAll("dir/one.bin"));
     EXPECT_FALSE(dfs->Open("missing.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+}
+
+// A compressed member may claim up to 1032 times its stored bytes; a claim
+// beyond what the console's memory could ever hold refuses the archive.
+TEST_F(DataArchiveTest, ACompressedClaimBeyondTheConsolesMemoryIsNotMounted) {
+    for (u32 claim : {u32(MemoryAllocation::kLargestRequest), u32(MemoryAllocation::kLargestRequest) + 1}) {
+        DataArchiveWriter writer;
+        writer.AddMember("big.bin", Pattern(100000, 3), false);
+        Bytes archive;
+        ASSERT_TRUE(writer.Build(archive));
+        const size_t entry = 96 + GetBig32(archive, 84);
+        PutBig32(archive, entry + 16, claim);
+        PutBig32(archive, entry + 20, DataFileSystem::ENTRY_FLAG_COMPRESSED);
+        WriteFile("claim.dat", archive);
+        EXPECT_EQ(claim <= MemoryAllocation::kLargestRequest, dfs->Open("claim.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0))
+            << claim;
+        dfs->Exit();
+    }
 }
 
 TEST_F(DataArchiveTest, CorruptCompressedMemberReadsFailCleanly) {
