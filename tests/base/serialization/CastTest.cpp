@@ -116,45 +116,57 @@ TEST(CastTree, DestroyingACastDestroysChildrenFirst) {
 // A cast file may name a path thousands of casts deep; the Loader thread that
 // loads and destroys it has a 256 KB stack.
 TEST(CastTree, ADeepPathIsMadeAndDestroyedOnALoaderSizedStack) {
+    // Keeps the count of each event and a few names (all of them would take
+    // tens of megabytes).
+    struct Tally : Recorder {
+        int creates = 0, removes = 0, destroys = 0;
+        std::vector<std::string> names;  // creates 1 to 3 and the last, destroys 1, 2 and the last
+        std::string lastCreate, lastDestroy;
+        void OnCreateCast(CastTree*, const String& n) override {
+            if (++creates <= 3) names.push_back(n.c_str());
+            lastCreate = n.c_str();
+        }
+        void OnDestroyCast(CastTree*, const String& n) override {
+            if (++destroys <= 2) names.push_back(n.c_str());
+            lastDestroy = n.c_str();
+        }
+        void OnRemoveMember(Cast*, Object*) override { removes += destroys == 0 ? 1 : 100; }
+    };
     struct Run {
-        std::vector<std::string> created;
-        std::vector<std::string> destroyed;
+        Tally tally;
         bool gone = false;
     } run;
     OSThread thread;
     auto body = +[](void* arg) -> void* {
         Run& r = *static_cast<Run*>(arg);
         CastTree* tree = new CastTree();
-        Recorder recorder;
-        tree->AddObserver(&recorder);
+        tree->AddObserver(&r.tally);
         std::string path;
         for (int i = 0; i < 3000; ++i) path += (i > 0 ? "/c" : "c") + std::to_string(i);
-        Cast* deepest = tree->CreateCast(String(path.c_str()), CAST_TYPE_OWNED);
-        deepest->AddMember(Widget("w", 1), CAST_TYPE_OWNED);
-        r.created = recorder.events;
-        recorder.events.clear();
+        tree->CreateCast(String(path.c_str()), CAST_TYPE_OWNED)->AddMember(Widget("w", 1), CAST_TYPE_OWNED);
         tree->DestroyCast(String("c0"));
-        r.destroyed = recorder.events;
         r.gone = tree->GetCast(String("c0")) == nullptr;
-        tree->RemoveObserver(&recorder);
+        tree->RemoveObserver(&r.tally);
         tree->RemoveReference();
         return nullptr;
     };
     ASSERT_TRUE(OSCreateThread(&thread, body, &run, nullptr, OS_HOST_MIN_STACK_SIZE, 16, 0, "Loader"));
     OSResumeThread(&thread);
     OSJoinThread(&thread, nullptr);
-    std::string deepestName;
-    for (int i = 0; i < 3000; ++i) deepestName += (i > 0 ? "/c" : "c") + std::to_string(i);
-    ASSERT_EQ(run.created.size(), 3001u);  // 3,000 casts, then the member
-    EXPECT_EQ(run.created[0], "create c0");
-    EXPECT_EQ(run.created[2], "create c0/c1/c2");
-    EXPECT_EQ(run.created[2999], "create " + deepestName);
-    // The deepest first, each after its members, the top last.
-    ASSERT_EQ(run.destroyed.size(), 3001u);
-    EXPECT_EQ(run.destroyed[0], "remove w");
-    EXPECT_EQ(run.destroyed[1], "destroy " + deepestName);
-    EXPECT_EQ(run.destroyed[2], "destroy " + deepestName.substr(0, deepestName.rfind('/')));
-    EXPECT_EQ(run.destroyed[3000], "destroy c0");
+    std::string deepest;
+    for (int i = 0; i < 3000; ++i) deepest += (i > 0 ? "/c" : "c") + std::to_string(i);
+    const Tally& t = run.tally;
+    EXPECT_EQ(t.creates, 3000);
+    EXPECT_EQ(t.lastCreate, deepest);
+    // The deepest first (after its member), the top last.
+    EXPECT_EQ(t.destroys, 3000);
+    EXPECT_EQ(t.removes, 1);
+    ASSERT_EQ(t.names.size(), 5u);
+    EXPECT_EQ(t.names[0], "c0");
+    EXPECT_EQ(t.names[2], "c0/c1/c2");
+    EXPECT_EQ(t.names[3], deepest);
+    EXPECT_EQ(t.names[4], deepest.substr(0, deepest.rfind('/')));
+    EXPECT_EQ(t.lastDestroy, "c0");
     EXPECT_TRUE(run.gone);
 }
 
