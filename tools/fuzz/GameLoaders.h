@@ -32,8 +32,8 @@ public:
     static int WorkoutDefinition(const char* path);
     // A menu movie as the UI host runs a panel (GameLoadersUi.cpp): made and
     // loaded by the host, a second of frames, its commands reaching the
-    // state-machine script through the panel's bridge, then deleted. The
-    // host stays up between inputs, as in the program.
+    // state-machine script through the panel's bridge, then deleted; the
+    // host is started before the input and stopped after it.
     static int UiPanelMovie(const char* path);
 
     // The demo disc the build writes: bin/../disc beside this program.
