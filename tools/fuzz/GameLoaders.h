@@ -59,8 +59,8 @@ public:
     static int SoundSample(const char* path);
     // A menu movie as the UI host runs a panel (GameLoadersUi.cpp): made and
     // loaded by the host, a second of frames, its commands reaching the
-    // state-machine script through the panel's bridge, then deleted. The
-    // host stays up between inputs, as in the program.
+    // state-machine script through the panel's bridge, then deleted; the
+    // host is started before the input and stopped after it.
     static int UiPanelMovie(const char* path);
 
     // A localisation file read as start-up reads the global one (the input

@@ -1,7 +1,6 @@
 // The game's menu movies as the UI host runs them: a panel made and loaded
 // by the host, updated frame by frame, its movie's commands reaching the
 // state-machine script through the panel's bridge.
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -28,32 +27,35 @@ const char* const kUiScript =
     "local function any(...) received = received + select('#', ...) return 0 end\n"
     "setmetatable(_G, {__index = function(t, name) return any end})\n";
 
-// The host and its script as start-up leaves them, made once per process
-// outside any input's memory: the program starts them before any movie.
+// The host and its script as start-up leaves them, made outside the input's
+// memory (the program starts them before any movie) and taken down after
+// it: other targets in the same process start the middleware themselves.
 class UiHost {
 public:
     UiHost() {
-        CVesk::CMain* host = CVesk::CMain::Instance();
-        host->Init(loca);
+        const ProgramMemory::Untracked startUp;
+        static const CData::LocaInfo loca;
+        CVesk::CMain::Instance()->Init(loca);
         script = new LuaScript();
-        if (!script->Load(reinterpret_cast<const unsigned char*>(kUiScript), unsigned(std::strlen(kUiScript)))) {
-            halctool::Fail("the harness's script did not load");
-            std::abort();
+        if (script->Load(reinterpret_cast<const unsigned char*>(kUiScript), unsigned(std::strlen(kUiScript)))) {
+            CVesk::CMain::Instance()->SetScript(script);
         }
-        host->SetScript(script);
     }
-    CData::LocaInfo loca;
+    ~UiHost() {
+        CVesk::CMain::Instance()->Exit();
+        delete script;
+    }
+    UiHost(const UiHost&) = delete;
+    UiHost& operator=(const UiHost&) = delete;
+
+private:
     LuaScript* script = nullptr;
 };
 
 }  // namespace
 
 int GameLoaders::UiPanelMovie(const char* path) {
-    {
-        const ProgramMemory::Untracked startUp;
-        static UiHost host;
-        (void)host;
-    }
+    const UiHost up;
     // The input's folder is the panel's folder on the disc.
     const std::filesystem::path input(path);
     DVDSetRoot(input.parent_path().parent_path().c_str());
@@ -78,7 +80,6 @@ int GameLoaders::UiPanelMovie(const char* path) {
     host->DeletePanel(std::uint32_t(id));
     host->Update(0.0f);
     EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
-    host->DeleteQueuedTextures(true);
     return loaded ? 0 : halctool::Fail("'%s': the panel's player holds no movie", path);
 }
 
