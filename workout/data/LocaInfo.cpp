@@ -60,10 +60,39 @@ struct LocaRapidTree {
     }
 };
 
-// Keys order as String::Compare does: strcmp.
-bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) { return std::strcmp(a.key, b.key) < 0; }
-bool EntryBeforeKey(const LocaInfo::Entry& a, const char* key) { return std::strcmp(a.key, key) < 0; }
-bool KeyBeforeEntry(const char* key, const LocaInfo::Entry& a) { return std::strcmp(key, a.key) < 0; }
+// Keys order as String::Compare does: strcmp over section name + line name.
+// A cursor over the two parts of a key, read as one text.
+struct KeyCursor {
+    const char* at;
+    const char* then;  // the line name while at is in the section name
+    unsigned char Peek() {
+        while (*at == '\0' && then != nullptr) {
+            at = then;
+            then = nullptr;
+        }
+        return static_cast<unsigned char>(*at);
+    }
+};
+
+int CompareKeys(KeyCursor a, KeyCursor b) {
+    for (;;) {
+        const unsigned char ca = a.Peek(), cb = b.Peek();
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) return 0;
+        ++a.at;
+        ++b.at;
+    }
+}
+
+bool KeyBefore(const LocaInfo::Entry& a, const LocaInfo::Entry& b) {
+    if (a.section == b.section) return std::strcmp(a.name, b.name) < 0;  // one section's lines
+    return CompareKeys(KeyCursor{a.section, a.name}, KeyCursor{b.section, b.name}) < 0;
+}
+int CompareToKey(const LocaInfo::Entry& a, const char* key) {
+    return CompareKeys(KeyCursor{a.section, a.name}, KeyCursor{key, nullptr});
+}
+bool EntryBeforeKey(const LocaInfo::Entry& a, const char* key) { return CompareToKey(a, key) < 0; }
+bool KeyBeforeEntry(const char* key, const LocaInfo::Entry& a) { return CompareToKey(a, key) > 0; }
 
 constexpr size_t kKeyBlockSize = 65536;
 
@@ -78,11 +107,14 @@ LocaInfo::LocaInfo(const LocaInfo& other) : Object(other) {
         if (language == other.usedLanguage) usedLanguage = languages.back();
     }
     std::map<const SectionInfo*, SectionInfo*> copies;
+    std::map<const char*, const char*> sectionNames;  // shared as in the original
     sections.reserve(other.sections.size());
     for (const Entry& entry : other.sections) {
         lines.push_back(*entry.line);
         copies[entry.line] = &lines.back();
-        sections.push_back(Entry{KeepKey(entry.key, ""), &lines.back()});
+        const char*& section = sectionNames[entry.section];
+        if (section == nullptr) section = KeepText(entry.section);
+        sections.push_back(Entry{section, KeepText(entry.name), &lines.back()});
     }
     linesById.reserve(other.linesById.size());
     for (const SectionInfo* line : other.linesById) linesById.push_back(line != nullptr ? copies[line] : nullptr);
@@ -167,19 +199,18 @@ void LocaInfo::ParseLanguage(typename Tree::Node element) {
     if (usedLanguage == nullptr && !languages.empty()) usedLanguage = languages.front();
 }
 
-const char* LocaInfo::KeepKey(const char* first, const char* second) {
-    const size_t firstLength = std::strlen(first), secondLength = std::strlen(second);
-    const size_t size = firstLength + secondLength + 1;
+const char* LocaInfo::KeepText(const char* text) {
+    const size_t size = std::strlen(text) + 1;
     if (keyBlockSize - keyBlockUsed < size) {
         keyBlockSize = std::max(size, kKeyBlockSize);
         keyBlocks.push_back(std::make_unique<char[]>(keyBlockSize));
+        keyBytes += keyBlockSize;
         keyBlockUsed = 0;
     }
-    char* key = keyBlocks.back().get() + keyBlockUsed;
-    std::memcpy(key, first, firstLength);
-    std::memcpy(key + firstLength, second, secondLength + 1);
+    char* kept = keyBlocks.back().get() + keyBlockUsed;
+    std::memcpy(kept, text, size);
     keyBlockUsed += size;
-    return key;
+    return kept;
 }
 
 SectionInfo* LocaInfo::LineAt(unsigned id) const {
@@ -192,8 +223,9 @@ void LocaInfo::ParseSections(typename Tree::Node element) {
     const size_t first = sections.size();
     Tree::ForEachChild(element, [&](typename Tree::Node section) {
         if (!Tree::Named(section, "s")) return;
-        // Lives as long as the tree: the keys are copied.
+        // Lives as long as the tree: kept once, with the first new line.
         const char* sectionName = Tree::Attribute(section, "name");
+        const char* keptName = nullptr;
         Tree::ForEachChild(section, [&](typename Tree::Node child) {
             if (!Tree::Named(child, "line")) return;
             SectionInfo& line = lines.emplace_back();
@@ -203,7 +235,8 @@ void LocaInfo::ParseSections(typename Tree::Node element) {
                 lines.pop_back();
                 return;
             }
-            sections.push_back(Entry{KeepKey(sectionName, line.name.c_str()), &line});
+            if (keptName == nullptr) keptName = KeepText(sectionName);
+            sections.push_back(Entry{keptName, KeepText(line.name.c_str()), &line});
             if (line.id <= idLimit) newMax = std::max(newMax, line.id);
         });
     });
@@ -265,14 +298,14 @@ const String* LocaInfo::TryGetTranslationFromKey(const String& key) const {
     std::shared_lock<std::shared_mutex> lock(guard);
     // The first of equal keys (find may land on any of them).
     auto it = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
-    if (it == sections.end() || std::strcmp(it->key, key.c_str()) != 0) return nullptr;
+    if (it == sections.end() || CompareToKey(*it, key.c_str()) != 0) return nullptr;
     return &it->line->text;
 }
 
 bool LocaInfo::CopyTranslationFromKey(const String& key, String& out) const {
     std::shared_lock<std::shared_mutex> lock(guard);
     auto it = std::lower_bound(sections.begin(), sections.end(), key.c_str(), EntryBeforeKey);
-    if (it == sections.end() || std::strcmp(it->key, key.c_str()) != 0) return false;
+    if (it == sections.end() || CompareToKey(*it, key.c_str()) != 0) return false;
     out = it->line->text;
     return true;
 }

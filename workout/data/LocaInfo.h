@@ -44,10 +44,12 @@ public:
     // The highest id that gets a slot while lineCount lines are held.
     static unsigned IdLimitFor(size_t lineCount);
 
-    // A line under its key (section name + line name, as read: a later
-    // replacement of the line's fields keeps it).
+    // A line under its key: section name + line name, as read (a later
+    // replacement of the line's fields keeps it). Both texts are in the
+    // database's key blocks; the lines of one section share its name.
     struct Entry {
-        const char* key;  // in the database's key blocks
+        const char* section;
+        const char* name;
         SectionInfo* line;
     };
     // Sorted by key; equal keys in the order their lines were read.
@@ -90,6 +92,8 @@ public:
     size_t GetNumIdSlots() const { return linesById.size(); }
     // How often the id table was given room for more ids (once per file at most).
     unsigned GetIdTableGrowths() const { return idTableGrowths; }
+    // The bytes of the key blocks held.
+    size_t GetKeyBytes() const { return keyBytes; }
 
 private:
     // Over either tree (see the Tree policies in LocaInfo.cpp).
@@ -105,18 +109,21 @@ private:
     SectionInfo* LineAt(unsigned id) const;
     // TryGetRndSectionInfo's pick, with the lock held.
     SectionInfo* PickRnd(const String& key) const;
-    // A lasting copy of first + second (NUL-terminated) in the key blocks.
-    const char* KeepKey(const char* first, const char* second);
+    // A lasting copy of text (NUL-terminated) in the key blocks.
+    const char* KeepText(const char* text);
 
     std::vector<LanguageInfo*> languages;  // owned, file order
     // Every line, in one block list: a file's lines take no heap block each,
     // and their addresses stay put as lines are added.
     std::deque<SectionInfo> lines;
     SectionMap sections;  // into lines and keyBlocks
-    // Key texts packed into large blocks: no heap block per key.
+    // Key texts packed into large blocks: no heap block per key. A section's
+    // name is kept once for all its lines: the keys stay within a multiple
+    // of the files' bytes.
     std::vector<std::unique_ptr<char[]>> keyBlocks;
     size_t keyBlockUsed = 0;
     size_t keyBlockSize = 0;
+    size_t keyBytes = 0;  // of every key block
     std::vector<SectionInfo*> linesById;   // not owned; null where no line has the id
     unsigned maxLineId = 0;
     unsigned idLimit = 0;        // the highest id given a slot in the load under way

@@ -272,6 +272,31 @@ TEST(LocaInfoTest, IdsBeyondWhatTheLinesHoldGetNoSlot) {
     }
 }
 
+// A long section name over many lines is held once, not once per line: the
+// keys stay within a multiple of the file (plus one key block), and every
+// line is still found under section name + line name.
+TEST(LocaInfoTest, ALongSectionNameIsHeldOnceForAllItsLines) {
+    const std::string name(6000, 'S');
+    std::string text = "<loca><sections><s name=\"" + name + "\">";
+    for (int i = 1; i <= 1500; ++i) text += "<line id=\"" + std::to_string(i) + "\" name=\"" + std::to_string(i) + "\"/>";
+    text += "</s><s name=\"a\"><line id=\"2000\" name=\"b\" text=\"ab\"/></s></sections></loca>";
+    const size_t fileBytes = text.size();
+    rapidxml::xml_document<char> tree;
+    tree.parse<0>(text.data());
+    LocaInfo info;
+    info.Load(tree.first_node());
+    EXPECT_LE(info.GetKeyBytes(), 65536 + 2 * fileBytes) << "file " << fileBytes;
+    ASSERT_EQ(1501u, info.GetSections().size());
+    EXPECT_EQ(info.TryGetSectionInfoById(1), info.TryGetRndSectionInfo(String((name + "1").c_str())));
+    EXPECT_EQ(info.TryGetSectionInfoById(1500), info.TryGetRndSectionInfo(String((name + "1500").c_str())));
+    EXPECT_EQ(nullptr, info.TryGetRndSectionInfo(String(name.c_str())));
+    EXPECT_EQ(nullptr, info.TryGetRndSectionInfo(String((name + "1501").c_str())));
+    EXPECT_STREQ("ab", info.TryGetTranslationFromKey(String("ab"))->c_str());
+    LocaInfo copy(info);
+    EXPECT_LE(copy.GetKeyBytes(), 65536 + 2 * fileBytes) << "file " << fileBytes;
+    EXPECT_EQ(copy.TryGetSectionInfoById(700), copy.TryGetRndSectionInfo(String((name + "700").c_str())));
+}
+
 // Keys read out of order and equal keys from a later block: lookups see key
 // order, and equal keys keep the order their lines were read in.
 TEST(LocaInfoTest, EqualKeysFromALaterBlockFollowTheEarlierOnes) {
@@ -314,7 +339,7 @@ std::string LocaDump(const LocaInfo& info) {
     }
     for (const LocaInfo::Entry& entry : info.GetSections()) {
         const SectionInfo& l = *entry.line;
-        out += std::string(entry.key) + "|" + std::to_string(l.id) + "|" + l.name.c_str() + "|" + l.text.c_str() +
+        out += std::string(entry.section) + entry.name + "|" + std::to_string(l.id) + "|" + l.name.c_str() + "|" + l.text.c_str() +
                "|" + l.wav.c_str() + "|" + std::to_string(l.wavLen) + "|" + std::to_string(l.offsetMs) + "|" +
                std::to_string(l.boundToNext) + "|" + std::to_string(l.priority) + "|" +
                std::to_string(l.bodypartHash) + "\n";
