@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/scripting/LuaScript.h"
+#include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "tools/fuzz/GameLoaders.h"
 #include "tools/fuzz/ProgramMemory.h"
@@ -34,6 +35,10 @@ class UiHost {
 public:
     UiHost() {
         const ProgramMemory::Untracked startUp;
+        // The movies' pictures load through the texture manager, as start-up
+        // leaves it (its missing texture made).
+        madeTextures = TextureManager::Instance()->GetMissingTexture() == nullptr;
+        if (madeTextures) TextureManager::Instance()->Init();
         static const CData::LocaInfo loca;
         CVesk::CMain::Instance()->Init(loca);
         script = new LuaScript();
@@ -44,12 +49,14 @@ public:
     ~UiHost() {
         CVesk::CMain::Instance()->Exit();
         delete script;
+        if (madeTextures) TextureManager::Instance()->Exit();
     }
     UiHost(const UiHost&) = delete;
     UiHost& operator=(const UiHost&) = delete;
 
 private:
     LuaScript* script = nullptr;
+    bool madeTextures = false;
 };
 
 }  // namespace
