@@ -51,7 +51,7 @@ int GameLoaders::LocaFile(const char* path) {
     size_t found = 0;
     if (info != nullptr) {
         for (const CData::LocaInfo::Entry& entry : info->GetSections()) {
-            const String key(entry.key);
+            const String key((std::string(entry.section) + entry.name).c_str());
             found += info->TryGetTranslationFromKey(key) != nullptr ? 1 : 0;
             CData::SectionInfo copy;
             found += info->CopyRndSectionInfo(key, copy) ? 1 : 0;
