@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/files/FileSystem.h"
+#include "engine/device/BroadwayHollywoodSync.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/render/OrthogonalCamera.h"
 #include "engine/render/Render3D.h"
@@ -84,6 +85,8 @@ int GameLoaders::Video(const char* path) {
                     video.Render(0.0f, 0.0f, 640.0f / float(size.x), 480.0f / float(size.y));
                     device.Unlock();
                 }
+                // The frame's end, as the engine frame has it after presenting.
+                BroadwayHollywoodSync::OnFrameFinished();
             }
             RenderEngine::Instance()->PopCamera();
             video.SetVolume(0.5f);
