@@ -32,7 +32,6 @@ OrthogonalCamera* VideoScreen() {
         static BackBufferDescription description;
         RenderDevice::Instance()->Init(description);
         RenderEngine::Instance()->Init();
-        ShaderManager::Instance()->Init();
         Render3D::Init();
         auto* made = new OrthogonalCamera();
         made->Update(0.0f);
@@ -59,6 +58,10 @@ int GameLoaders::Video(const char* path) {
     DVDSetRoot(root.c_str());
     const std::string name = "/" + input.parent_path().filename().string() + "/" + input.filename().string();
     OrthogonalCamera* camera = VideoScreen();
+    // The engine's shaders for this input only: other targets in the same
+    // process set them up and take them down themselves.
+    const bool ownShaders = ShaderManager::defaultShaders[0] == nullptr;
+    if (ownShaders) ShaderManager::Instance()->Init();
     OSSetVirtualTime(true);
     AudioHostReset();
     VornVideo::Initialize();
@@ -95,6 +98,7 @@ int GameLoaders::Video(const char* path) {
     }
     AudioHostReset();
     OSSetVirtualTime(false);
+    if (ownShaders) ShaderManager::Instance()->Exit();
     return status;
 }
 
