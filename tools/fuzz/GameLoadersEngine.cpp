@@ -66,8 +66,8 @@ private:
     TextureManager::PlatformPathCallback callback{&SameTexturePath};
 };
 
-u32 Big32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
-void Put32(u8* p, u32 v) {
+u32 MemberBig32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
+void MemberPut32(u8* p, u32 v) {
     p[0] = u8(v >> 24);
     p[1] = u8(v >> 16);
     p[2] = u8(v >> 8);
@@ -121,12 +121,12 @@ int GameLoaders::EngineTextureMember(const char* path) {
     writer.AddMember(member, input, true);
     std::vector<u8> archive;
     if (!writer.Build(archive) || archive.size() < DataFileSystem::HEADER_SIZE) return halctool::Fail("no archive");
-    const u32 entry = DataFileSystem::HEADER_SIZE + Big32(archive.data() + 84);
+    const u32 entry = DataFileSystem::HEADER_SIZE + MemberBig32(archive.data() + 84);
     if (u64(entry) + DataFileSystem::ENTRY_FIXED_SIZE > archive.size()) return halctool::Fail("no entry");
-    const u64 stored = Big32(archive.data() + entry + 12);
+    const u64 stored = MemberBig32(archive.data() + entry + 12);
     const u64 claim = std::min<u64>({ZLibBlock::MaxInflatedSize(stored), ProgramMemory::RequestLimit(input.size()) - 32,
                                      0xFFFFFFFFu});
-    Put32(archive.data() + entry + 16, u32(std::max<u64>(claim, Big32(archive.data() + entry + 16))));
+    MemberPut32(archive.data() + entry + 16, u32(std::max<u64>(claim, MemberBig32(archive.data() + entry + 16))));
     const std::string archivePath = std::string(path) + ".dat";
     std::ofstream(archivePath, std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
