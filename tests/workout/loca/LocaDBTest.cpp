@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/files/FileSystem.h"
@@ -254,7 +255,6 @@ TEST(LocaInfoTest, IdsBeyondWhatTheLinesHoldGetNoSlot) {
     const row rows[] = {
         {1, 65535, 65536},      {1, 65567, 65568}, {1, 65568, 0}, {1, 1000000, 0},
         {62, 5958, 5959},       {100, 68735, 68736}, {100, 68736, 100},
-        {40000, 1000000, 1000001}, {40000, 1000001, 40000},
     };
     for (const row& r : rows) {
         std::string text = "<loca><sections><s name=\"s\">";
@@ -270,6 +270,13 @@ TEST(LocaInfoTest, IdsBeyondWhatTheLinesHoldGetNoSlot) {
         EXPECT_EQ(r.slots, info.GetNumIdSlots()) << r.lines << " " << r.lastId;
         EXPECT_EQ(r.slots > r.lastId, info.TryGetSectionInfoById(r.lastId) != nullptr) << r.lines << " " << r.lastId;
     }
+    // Where 1,000,000 binds (from 29,203 lines on) the limit is asked of the
+    // same function: a file that large (its tree, its lines and an 8 MB
+    // table) would fill the test program's default heap.
+    const std::pair<size_t, unsigned> limits[] = {
+        {0, 65535}, {1, 65567}, {29202, 999999}, {29203, 1000000}, {40000, 1000000}, {size_t(1) << 40, 1000000},
+    };
+    for (const auto& [lines, limit] : limits) EXPECT_EQ(limit, LocaInfo::IdLimitFor(lines)) << lines;
 }
 
 // A long section name over many lines is held once, not once per line: the
