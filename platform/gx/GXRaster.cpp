@@ -483,7 +483,7 @@ void Rasterizer::Reset() {
 }
 
 void Rasterizer::SetState(const RasterState& state) {
-    auto st = std::make_unique<RasterState>(state);
+    auto st = MakeHostUnique<RasterState>(state);
     WorkOut(*st);
     batch_.states.push_back(std::move(st));
 }
@@ -689,7 +689,7 @@ void Rasterizer::Bin(Chunk& chunk) {
 Rasterizer::Chunk* Rasterizer::NewChunk() {
     Chunk* chunk;
     if (freeChunks_.empty()) {
-        chunkStore_.push_back(std::make_unique<Chunk>());
+        chunkStore_.push_back(MakeHostUnique<Chunk>());
         chunk = chunkStore_.back().get();
     } else {
         chunk = freeChunks_.back();
@@ -1168,13 +1168,6 @@ void Rasterizer::ClearTris(Batch& b) {
     b.pixels = 0;
 }
 
-// Starts a new batch that continues with the last state of the old one.
-static void Restart(std::vector<std::unique_ptr<RasterState>>& from,
-                    std::vector<std::unique_ptr<RasterState>>& to) {
-    to.clear();
-    if (!from.empty()) to.push_back(std::make_unique<RasterState>(*from.back()));
-}
-
 void Rasterizer::Kick() {
     // While the last batch is still being drawn this one grows instead: the
     // caller never waits here for the workers.
@@ -1184,7 +1177,9 @@ void Rasterizer::Kick() {
     CloseOpen();
     std::swap(inFlight_, batch_);
     ClearTris(batch_);
-    Restart(inFlight_.states, batch_.states);
+    // The new batch continues with the last state of the old one.
+    batch_.states.clear();
+    if (!inFlight_.states.empty()) batch_.states.push_back(MakeHostUnique<RasterState>(*inFlight_.states.back()));
     workerMetrics_.assign(workerCount_, PixMetrics{});
     // Only the worker threads draw it (thread i keeps its counts in slot i - 1).
     ResetBands();

@@ -170,9 +170,13 @@ public:
     static constexpr u32 kMaxBands = (kEfbHeight + kBandRows - 1) / kBandRows;
 
 private:
+    // The batch's states and chunks are the stand-in's working memory (a
+    // state per draw that changed one, kept until the batch is drawn): host
+    // memory, never the game's heaps.
+    using StateList = HostVector<HostUniquePtr<RasterState>>;
     struct Batch {
-        std::vector<std::unique_ptr<RasterState>> states;
-        std::vector<Chunk*> chunks;  // in drawing order
+        StateList states;
+        HostVector<Chunk*> chunks;  // in drawing order
         Chunk* open = nullptr;       // the last chunk while DrawTriangle still adds to it
         u64 tris = 0;
         u64 pixels = 0;              // bounding-box pixels of the queued triangles
@@ -260,9 +264,9 @@ private:
     bool flying_ = false;
     PixMetrics metrics_;
 
-    std::vector<std::unique_ptr<Chunk>> chunkStore_;
-    std::vector<Chunk*> freeChunks_;
-    std::vector<Chunk*> taken_;  // TakeChunks' chunks until AppendChunks
+    HostVector<HostUniquePtr<Chunk>> chunkStore_;
+    HostVector<Chunk*> freeChunks_;
+    HostVector<Chunk*> taken_;  // TakeChunks' chunks until AppendChunks
 
     u32 workerCount_ = 0;  // 0 = not decided yet
     WorkerPool pool_;

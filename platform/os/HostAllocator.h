@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 template <class T>
@@ -33,6 +34,31 @@ struct HostAllocator {
 
 template <class T>
 using HostVector = std::vector<T, HostAllocator<T>>;
+
+// One object in host memory, ended and given back by its owner.
+template <class T>
+struct HostDelete {
+    void operator()(T* p) const noexcept {
+        if (p == nullptr) return;
+        p->~T();
+        HostAllocator<T>().deallocate(p, 1);
+    }
+};
+
+template <class T>
+using HostUniquePtr = std::unique_ptr<T, HostDelete<T>>;
+
+template <class T, class... Args>
+HostUniquePtr<T> MakeHostUnique(Args&&... args) {
+    HostAllocator<T> allocator;
+    T* p = allocator.allocate(1);
+    try {
+        return HostUniquePtr<T>(::new (static_cast<void*>(p)) T(std::forward<Args>(args)...));
+    } catch (...) {
+        allocator.deallocate(p, 1);
+        throw;
+    }
+}
 
 // A shared object (control block included) in host memory.
 template <class T, class... Args>

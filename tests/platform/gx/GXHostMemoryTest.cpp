@@ -63,3 +63,29 @@ TEST(GXHostMemoryTest, SamplingAFullScreenTextureTakesNothingFromOperatorNew) {
     EXPECT_EQ(100, c.r);
     EXPECT_EQ(50, c.g);
 }
+
+// Each draw after a change of state records the state for the batch (about
+// 5 KB). Draws whose triangles all fall outside the screen add no triangles,
+// so the batch is not handed over before the frame ends and their states
+// pile up: in the program a level of 2,000 birds, most of them out of view,
+// took more than 8 MB of the default heap in one frame and ended the workout.
+TEST(GXHostMemoryTest, StatesOfDrawsOutsideTheScreenTakeNothingFromOperatorNew) {
+    SetUpPixelSpace();
+    ClearEfb({0, 0, 0, 255});
+    gHostMemNewBytes = 0;
+    gHostMemCounting = true;
+    for (u32 i = 0; i < 2000; ++i) {
+        GXSetAlphaCompare(GX_GEQUAL, u8(i), GX_AOP_AND, GX_ALWAYS, 0);
+        Triangle(-300, 10, -200, 10, -250, 60, Rgba(255, 0, 0, 255));
+    }
+    // Then one in view, drawn with the last state.
+    GXSetAlphaCompare(GX_ALWAYS, 0, GX_AOP_AND, GX_ALWAYS, 0);
+    Triangle(10, 10, 110, 10, 60, 60, Rgba(0, 255, 0, 255));
+    GXDrawDone();
+    gHostMemCounting = false;
+
+    EXPECT_LT(gHostMemNewBytes.load(), 64u * 1024u);
+    const GXColor c = GXHostReadEfbColor(60, 20);
+    EXPECT_EQ(0, c.r);
+    EXPECT_EQ(255, c.g);
+}
