@@ -16,6 +16,12 @@ namespace marrow {
 namespace {
 
 constexpr s32 HostPointerBytes = sizeof(void*);
+// A compressed section's expanded size is only a claim: the decoders can
+// produce any length from a few bytes (a model left with one symbol takes no
+// bits at all). A section may expand to at most this much plus so many bytes
+// per byte of the file.
+constexpr u64 ExpansionAllowance = u64(4) << 20;
+constexpr u64 ExpansionPerFileByte = 64;
 // Marshalling records may not ask for more member visits than this each.
 constexpr u64 MaximumMarshallVisitsPerRecord = u64(1) << 27;
 
@@ -78,6 +84,13 @@ bool InsideSource(file_reader* Reader, u64 Position, u64 Count) {
                           : ReadExactly(Reader, Position + Count - 1, 1, &last);
     }
     return Position <= u64(size) && Count <= u64(size) - Position;
+}
+
+// The bytes the file is known to hold: its size, or, from a reader that
+// cannot tell, the end of the section's stored bytes (checked to lie inside).
+u64 KnownFileBytes(file_reader* Reader, const mrw_section& Section) {
+    s64 size = SourceSize(Reader);
+    return size >= 0 ? u64(size) : u64(Section.DataOffset) + Section.DataSize;
 }
 
 const mrw_section& SectionRecord(const file& File, s32 Index) { return GetMRWSectionArray(File.Header)[Index]; }
@@ -279,6 +292,12 @@ bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* M
     if (section.DataSize > u32(std::numeric_limits<s32>::max()) ||
         section.ExpandedSize > u32(std::numeric_limits<s32>::max())) {
         MarrowFileError("Section %d is too large", SectionIndex);
+        return false;
+    }
+    if (section.Compression != NoCompression &&
+        section.ExpandedSize > ExpansionAllowance + ExpansionPerFileByte * KnownFileBytes(Reader, section)) {
+        MarrowFileError("Section %d claims to expand to %u bytes, more than a file of its size can hold",
+                        SectionIndex, section.ExpandedSize);
         return false;
     }
     u64 blockSize = AlignUp4(section.ExpandedSize);

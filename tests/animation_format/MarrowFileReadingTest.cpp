@@ -306,18 +306,41 @@ private:
 
 // A compressed section may expand to any size its decoder can count, so its
 // expanded size is checked before its block is asked for: an allocator that
-// ends the program on a refused request never sees 2 GB.
+// ends the program on a refused request never sees 2 GB, and a claim beyond
+// 4 MB + 64 bytes per byte of the file is refused without asking at all.
 TEST(MarrowReadTest, ACompressedSectionTooLargeToCountIsRefusedBeforeItsBlockIsTaken) {
     file_writer_options options = Options(32, true);
     options.CompressSection = KompaSectionCompressor(1, options.ByteOrder);
-    std::vector<u8> bytes = WriteSample("minimal", options);
-    ASSERT_EQ(1u, GetWord(bytes, SectionFieldAt(0, CompressionField), true));
-    PutWord(bytes, SectionFieldAt(0, ExpandedSizeField), 0x80000000u, true);
-    largest_request requests;
-    log_recorder log;
-    EXPECT_EQ(nullptr, Load(bytes));
-    EXPECT_TRUE(log.Has("Section 0 is too large")) << log.All();
-    EXPECT_LT(largest_request::Size(), std::size_t(1) << 20);
+    const std::vector<u8> pristine = WriteSample("minimal", options);
+    ASSERT_EQ(1u, GetWord(pristine, SectionFieldAt(0, CompressionField), true));
+    const u32 bound = (4u << 20) + 64 * u32(pristine.size());
+    struct row {
+        u32 Expanded;
+        const char* Message;
+        bool Asked;  // the block was asked of the allocator
+    };
+    const row rows[] = {
+        {0x80000000u, "Section 0 is too large", false},
+        {bound + 1, "Section 0 claims to expand to ", false},
+        {0x7FFFFFFFu, "Section 0 claims to expand to ", false},
+        // At the bound the block is taken (what the stream then gives is the decoder's matter).
+        {bound, nullptr, true},
+    };
+    for (const row& r : rows) {
+        std::vector<u8> bytes = pristine;
+        PutWord(bytes, SectionFieldAt(0, ExpandedSizeField), r.Expanded, true);
+        largest_request requests;
+        log_recorder log;
+        file* loaded = Load(bytes);
+        if (r.Message) {
+            EXPECT_EQ(nullptr, loaded) << r.Expanded;
+            EXPECT_TRUE(log.HasPart(r.Message)) << r.Expanded << ": " << log.All();
+        } else {
+            EXPECT_FALSE(log.HasPart("claims to expand")) << log.All();
+        }
+        EXPECT_EQ(r.Asked, largest_request::Size() >= bound) << r.Expanded << ": " << largest_request::Size();
+        FreeFile(loaded);
+    }
 }
 
 TEST(MarrowReadTest, ShortReadsOfSectionsAndRecordsFail) {
