@@ -18,8 +18,9 @@ namespace {
 constexpr s32 HostPointerBytes = sizeof(void*);
 // A compressed section's expanded size is only a claim: the decoders can
 // produce any length from a few bytes (a model left with one symbol takes no
-// bits at all). A section may expand to at most this much plus so many bytes
-// per byte of the file.
+// bits at all), and several records may name the same stored bytes. A file's
+// sections together may take at most this much plus so many bytes per byte
+// of the file.
 constexpr u64 ExpansionAllowance = u64(4) << 20;
 constexpr u64 ExpansionPerFileByte = 64;
 // Marshalling records may not ask for more member visits than this each.
@@ -84,13 +85,6 @@ bool InsideSource(file_reader* Reader, u64 Position, u64 Count) {
                           : ReadExactly(Reader, Position + Count - 1, 1, &last);
     }
     return Position <= u64(size) && Count <= u64(size) - Position;
-}
-
-// The bytes the file is known to hold: its size, or, from a reader that
-// cannot tell, the end of the section's stored bytes (checked to lie inside).
-u64 KnownFileBytes(file_reader* Reader, const mrw_section& Section) {
-    s64 size = SourceSize(Reader);
-    return size >= 0 ? u64(size) : u64(Section.DataOffset) + Section.DataSize;
 }
 
 const mrw_section& SectionRecord(const file& File, s32 Index) { return GetMRWSectionArray(File.Header)[Index]; }
@@ -294,12 +288,6 @@ bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* M
         MarrowFileError("Section %d is too large", SectionIndex);
         return false;
     }
-    if (section.Compression != NoCompression &&
-        section.ExpandedSize > ExpansionAllowance + ExpansionPerFileByte * KnownFileBytes(Reader, section)) {
-        MarrowFileError("Section %d claims to expand to %u bytes, more than a file of its size can hold",
-                        SectionIndex, section.ExpandedSize);
-        return false;
-    }
     u64 blockSize = AlignUp4(section.ExpandedSize);
     void* block = Memory ? Memory : MarrowAllocateAligned(section.Alignment, blockSize);
     if (!block) {
@@ -464,18 +452,38 @@ file* ReadPartialFileFromReader(file_reader* Reader) {
         return nullptr;
     }
     // Every record array lies inside the file, including those this layout
-    // never reads: a file cut short is damaged, whatever it cut.
+    // never reads: a file cut short is damaged, whatever it cut. The sections'
+    // blocks together stay within a multiple of the file: the bytes it is
+    // known to hold are its size or, from a reader that cannot tell, the end
+    // of the furthest range found inside it.
     {
         const mrw_section* sections = GetMRWSectionArray(header);
+        const s64 size = SourceSize(Reader);
+        u64 known = size >= 0 ? u64(size) : sizeof(mrw_file_magic_value) + u64(header->SectionArrayOffset);
+        u64 claimed = 0;
         for (u32 i = 0; i < header->SectionArrayCount; ++i) {
             const mrw_section& s = sections[i];
-            if (!InsideSource(Reader, s.PointerFixupArrayOffset, u64(s.PointerFixupArrayCount) * sizeof(mrw_pointer_fixup)) ||
-                !InsideSource(Reader, s.MarshallFixupArrayOffset,
-                              u64(s.MarshallFixupArrayCount) * sizeof(mrw_mixed_marshalling_fixup))) {
+            const u64 fixupBytes = u64(s.PointerFixupArrayCount) * sizeof(mrw_pointer_fixup);
+            const u64 marshallBytes = u64(s.MarshallFixupArrayCount) * sizeof(mrw_mixed_marshalling_fixup);
+            if (!InsideSource(Reader, s.PointerFixupArrayOffset, fixupBytes) ||
+                !InsideSource(Reader, s.MarshallFixupArrayOffset, marshallBytes)) {
                 MarrowFileError("The record arrays of section %u lie outside the file", i);
                 MarrowDeallocate(header);
                 return nullptr;
             }
+            if (size < 0) {
+                known = std::max({known, s.PointerFixupArrayOffset + fixupBytes, s.MarshallFixupArrayOffset + marshallBytes});
+                if (s.ExpandedSize != 0 && InsideSource(Reader, s.DataOffset, s.DataSize)) {
+                    known = std::max(known, u64(s.DataOffset) + s.DataSize);
+                }
+            }
+            claimed += AlignUp4(s.ExpandedSize);
+        }
+        if (claimed > ExpansionAllowance + ExpansionPerFileByte * known) {
+            MarrowFileError("The sections claim %llu bytes, more than a file of %llu bytes can hold",
+                            static_cast<unsigned long long>(claimed), static_cast<unsigned long long>(known));
+            MarrowDeallocate(header);
+            return nullptr;
         }
     }
     if (header->Version != CurrentMarrowFileVersion) {
