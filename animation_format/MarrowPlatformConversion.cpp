@@ -384,6 +384,9 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
         const block& known = Blocks[*Found];
         return Kind != block_kind::Object || known.Type != Type || Count <= known.Count || Grow(*Found, Count);
     }
+    if (OverBudget) {
+        return false;  // the lookup was refused, not missed
+    }
     block b{Kind, Source, Type, Count, Source.Section, 0, 0, 0, 4, -1};
     u64 size = 0;
     switch (Kind) {
