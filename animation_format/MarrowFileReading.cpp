@@ -245,10 +245,12 @@ bool PointerFixupsAreValid(const file& File, s32 SectionIndex, const mrw_pointer
     return true;
 }
 
-bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups) {
+// Ranges: the file's loaded blocks (memory_ranges::ForFile), made once for
+// all sections by a whole read.
+bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups,
+                            const memory_ranges& Ranges) {
     const mrw_section& section = SectionRecord(File, SectionIndex);
-    memory_ranges ranges = memory_ranges::ForFile(File);
-    type_checker checker(ranges);
+    type_checker checker(Ranges);
     for (u32 i = 0; i < section.MarshallFixupArrayCount; ++i) {
         const mrw_mixed_marshalling_fixup& fixup = Fixups[i];
         bool valid = fixup.Type.SectionIndex < u32(File.SectionCount) && File.Sections[fixup.Type.SectionIndex];
@@ -572,8 +574,12 @@ bool FixupFileSectionPhase1(file* File, s32 SectionIndex, const mrw_pointer_fixu
     return true;
 }
 
-bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixup* PointerFixupArray,
-                            const mrw_mixed_marshalling_fixup* MarshallFixupArray) {
+namespace {
+
+// Phase 2 against ranges made by the caller, or (null) made here once they
+// are needed.
+bool MarshallSection(file* File, s32 SectionIndex, const mrw_pointer_fixup* PointerFixupArray,
+                     const mrw_mixed_marshalling_fixup* MarshallFixupArray, const memory_ranges* Ranges) {
     if (!CheckFileAndIndex(File, SectionIndex)) {
         return false;
     }
@@ -586,7 +592,12 @@ bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixu
         MarrowFileError("Section %d has marshalling records but is not loaded", SectionIndex);
         return false;
     }
-    if (!MarshallFixupsAreValid(*File, SectionIndex, MarshallFixupArray)) {
+    memory_ranges own;
+    if (!Ranges) {
+        own = memory_ranges::ForFile(*File);
+        Ranges = &own;
+    }
+    if (!MarshallFixupsAreValid(*File, SectionIndex, MarshallFixupArray, *Ranges)) {
         return false;
     }
     if (section.PointerFixupArrayCount != 0) {
@@ -600,6 +611,13 @@ bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixu
     // Marshalling reversed the pointer words of mixed objects too.
     MRWFixUp(section.PointerFixupArrayCount, PointerFixupArray, File->Sections, File->Sections[SectionIndex]);
     return true;
+}
+
+}  // namespace
+
+bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixup* PointerFixupArray,
+                            const mrw_mixed_marshalling_fixup* MarshallFixupArray) {
+    return MarshallSection(File, SectionIndex, PointerFixupArray, MarshallFixupArray, nullptr);
 }
 
 file* ReadEntireFileFromReader(file_reader* Reader) {
@@ -654,13 +672,15 @@ file* ReadEntireFileFromReader(file_reader* Reader) {
         }
     }
     if (File->IsByteReversed) {
+        // The blocks stay where they are while sections are marshalled.
+        const memory_ranges ranges = memory_ranges::ForFile(*File);
         for (s32 i = 0; i < sectionCount; ++i) {
             mrw_mixed_marshalling_fixup* marshalls = nullptr;
             if (!LoadMarshallingArray(Reader, SectionRecord(*File, i), true, &marshalls)) {
                 MarrowFileError("ReadEntireFile: unable to load marshalling array for section: %d", i);
                 return releaseAll();
             }
-            bool marshalled = FixupFileSectionPhase2(File, i, fixups[i], marshalls);
+            bool marshalled = MarshallSection(File, i, fixups[i], marshalls, &ranges);
             MarrowDeallocate(marshalls);
             if (!marshalled) {
                 MarrowFileError("ReadEntireFileFromReader: Failed to marshall section: %d", i);
