@@ -16,6 +16,13 @@ namespace marrow {
 namespace {
 
 constexpr s32 HostPointerBytes = sizeof(void*);
+// A compressed section's expanded size is only a claim: the decoders can
+// produce any length from a few bytes (a model left with one symbol takes no
+// bits at all), and several records may name the same stored bytes. A file's
+// sections together may take at most this much plus so many bytes per byte
+// of the file.
+constexpr u64 ExpansionAllowance = u64(4) << 20;
+constexpr u64 ExpansionPerFileByte = 64;
 // Marshalling records may not ask for more member visits than this each.
 constexpr u64 MaximumMarshallVisitsPerRecord = u64(1) << 27;
 
@@ -238,10 +245,12 @@ bool PointerFixupsAreValid(const file& File, s32 SectionIndex, const mrw_pointer
     return true;
 }
 
-bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups) {
+// Ranges: the file's loaded blocks (memory_ranges::ForFile), made once for
+// all sections by a whole read.
+bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups,
+                            const memory_ranges& Ranges) {
     const mrw_section& section = SectionRecord(File, SectionIndex);
-    memory_ranges ranges = memory_ranges::ForFile(File);
-    type_checker checker(ranges);
+    type_checker checker(Ranges);
     for (u32 i = 0; i < section.MarshallFixupArrayCount; ++i) {
         const mrw_mixed_marshalling_fixup& fixup = Fixups[i];
         bool valid = fixup.Type.SectionIndex < u32(File.SectionCount) && File.Sections[fixup.Type.SectionIndex];
@@ -445,18 +454,38 @@ file* ReadPartialFileFromReader(file_reader* Reader) {
         return nullptr;
     }
     // Every record array lies inside the file, including those this layout
-    // never reads: a file cut short is damaged, whatever it cut.
+    // never reads: a file cut short is damaged, whatever it cut. The sections'
+    // blocks together stay within a multiple of the file: the bytes it is
+    // known to hold are its size or, from a reader that cannot tell, the end
+    // of the furthest range found inside it.
     {
         const mrw_section* sections = GetMRWSectionArray(header);
+        const s64 size = SourceSize(Reader);
+        u64 known = size >= 0 ? u64(size) : sizeof(mrw_file_magic_value) + u64(header->SectionArrayOffset);
+        u64 claimed = 0;
         for (u32 i = 0; i < header->SectionArrayCount; ++i) {
             const mrw_section& s = sections[i];
-            if (!InsideSource(Reader, s.PointerFixupArrayOffset, u64(s.PointerFixupArrayCount) * sizeof(mrw_pointer_fixup)) ||
-                !InsideSource(Reader, s.MarshallFixupArrayOffset,
-                              u64(s.MarshallFixupArrayCount) * sizeof(mrw_mixed_marshalling_fixup))) {
+            const u64 fixupBytes = u64(s.PointerFixupArrayCount) * sizeof(mrw_pointer_fixup);
+            const u64 marshallBytes = u64(s.MarshallFixupArrayCount) * sizeof(mrw_mixed_marshalling_fixup);
+            if (!InsideSource(Reader, s.PointerFixupArrayOffset, fixupBytes) ||
+                !InsideSource(Reader, s.MarshallFixupArrayOffset, marshallBytes)) {
                 MarrowFileError("The record arrays of section %u lie outside the file", i);
                 MarrowDeallocate(header);
                 return nullptr;
             }
+            if (size < 0) {
+                known = std::max({known, s.PointerFixupArrayOffset + fixupBytes, s.MarshallFixupArrayOffset + marshallBytes});
+                if (s.ExpandedSize != 0 && InsideSource(Reader, s.DataOffset, s.DataSize)) {
+                    known = std::max(known, u64(s.DataOffset) + s.DataSize);
+                }
+            }
+            claimed += AlignUp4(s.ExpandedSize);
+        }
+        if (claimed > ExpansionAllowance + ExpansionPerFileByte * known) {
+            MarrowFileError("The sections claim %llu bytes, more than a file of %llu bytes can hold",
+                            static_cast<unsigned long long>(claimed), static_cast<unsigned long long>(known));
+            MarrowDeallocate(header);
+            return nullptr;
         }
     }
     if (header->Version != CurrentMarrowFileVersion) {
@@ -545,8 +574,12 @@ bool FixupFileSectionPhase1(file* File, s32 SectionIndex, const mrw_pointer_fixu
     return true;
 }
 
-bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixup* PointerFixupArray,
-                            const mrw_mixed_marshalling_fixup* MarshallFixupArray) {
+namespace {
+
+// Phase 2 against ranges made by the caller, or (null) made here once they
+// are needed.
+bool MarshallSection(file* File, s32 SectionIndex, const mrw_pointer_fixup* PointerFixupArray,
+                     const mrw_mixed_marshalling_fixup* MarshallFixupArray, const memory_ranges* Ranges) {
     if (!CheckFileAndIndex(File, SectionIndex)) {
         return false;
     }
@@ -559,7 +592,12 @@ bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixu
         MarrowFileError("Section %d has marshalling records but is not loaded", SectionIndex);
         return false;
     }
-    if (!MarshallFixupsAreValid(*File, SectionIndex, MarshallFixupArray)) {
+    memory_ranges own;
+    if (!Ranges) {
+        own = memory_ranges::ForFile(*File);
+        Ranges = &own;
+    }
+    if (!MarshallFixupsAreValid(*File, SectionIndex, MarshallFixupArray, *Ranges)) {
         return false;
     }
     if (section.PointerFixupArrayCount != 0) {
@@ -573,6 +611,13 @@ bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixu
     // Marshalling reversed the pointer words of mixed objects too.
     MRWFixUp(section.PointerFixupArrayCount, PointerFixupArray, File->Sections, File->Sections[SectionIndex]);
     return true;
+}
+
+}  // namespace
+
+bool FixupFileSectionPhase2(file* File, s32 SectionIndex, const mrw_pointer_fixup* PointerFixupArray,
+                            const mrw_mixed_marshalling_fixup* MarshallFixupArray) {
+    return MarshallSection(File, SectionIndex, PointerFixupArray, MarshallFixupArray, nullptr);
 }
 
 file* ReadEntireFileFromReader(file_reader* Reader) {
@@ -627,13 +672,15 @@ file* ReadEntireFileFromReader(file_reader* Reader) {
         }
     }
     if (File->IsByteReversed) {
+        // The blocks stay where they are while sections are marshalled.
+        const memory_ranges ranges = memory_ranges::ForFile(*File);
         for (s32 i = 0; i < sectionCount; ++i) {
             mrw_mixed_marshalling_fixup* marshalls = nullptr;
             if (!LoadMarshallingArray(Reader, SectionRecord(*File, i), true, &marshalls)) {
                 MarrowFileError("ReadEntireFile: unable to load marshalling array for section: %d", i);
                 return releaseAll();
             }
-            bool marshalled = FixupFileSectionPhase2(File, i, fixups[i], marshalls);
+            bool marshalled = MarshallSection(File, i, fixups[i], marshalls, &ranges);
             MarrowDeallocate(marshalls);
             if (!marshalled) {
                 MarrowFileError("ReadEntireFileFromReader: Failed to marshall section: %d", i);

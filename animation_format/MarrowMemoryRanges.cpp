@@ -1,6 +1,8 @@
 #include "animation_format/MarrowMemoryRanges.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <limits>
 
@@ -57,7 +59,21 @@ memory_ranges memory_ranges::ForFile(const file& File) {
             ranges.Ranges.push_back({block, block + sections[i].ExpandedSize});
         }
     }
+    std::sort(ranges.Ranges.begin(), ranges.Ranges.end(),
+              [](const range& A, const range& B) { return std::less<const u8*>()(A.Begin, B.Begin); });
+    ranges.Sorted = true;
+    for (std::size_t i = 1; i < ranges.Ranges.size(); ++i) {
+        // Blocks a caller supplied may overlap: those are scanned.
+        ranges.Sorted = ranges.Sorted && !std::less<const u8*>()(ranges.Ranges[i].Begin, ranges.Ranges[i - 1].End);
+    }
     return ranges;
+}
+
+const memory_ranges::range* memory_ranges::Candidate(const u8* Address) const {
+    auto after = std::upper_bound(Ranges.begin(), Ranges.end(), Address, [](const u8* A, const range& R) {
+        return std::less<const u8*>()(A, R.Begin);
+    });
+    return after == Ranges.begin() ? nullptr : &*(after - 1);
 }
 
 bool memory_ranges::Contains(const void* Address, u64 Size) const {
@@ -65,6 +81,12 @@ bool memory_ranges::Contains(const void* Address, u64 Size) const {
         return Address != nullptr;
     }
     const u8* p = static_cast<const u8*>(Address);
+    if (Sorted) {
+        // Ranges may touch: the one that begins at p is the candidate, and
+        // the one that ends there could only hold nothing, as this one does.
+        const range* r = Candidate(p);
+        return r && p <= r->End && Size <= u64(r->End - p);
+    }
     for (const range& r : Ranges) {
         if (p >= r.Begin && p <= r.End && Size <= u64(r.End - p)) {
             return true;
@@ -78,6 +100,10 @@ u64 memory_ranges::BytesAvailable(const void* Address) const {
         return Address ? std::numeric_limits<u64>::max() : 0;
     }
     const u8* p = static_cast<const u8*>(Address);
+    if (Sorted) {
+        const range* r = Candidate(p);
+        return r && p < r->End ? u64(r->End - p) : 0;
+    }
     for (const range& r : Ranges) {
         if (p >= r.Begin && p < r.End) {
             return u64(r.End - p);

@@ -33,8 +33,14 @@ private:
         const u8* Begin;
         const u8* End;
     };
+    // The range that may hold Address: the last to begin at or before it
+    // (Sorted), or null.
+    const range* Candidate(const u8* Address) const;
     std::vector<range> Ranges;
     bool Everything = false;
+    // Ascending and not overlapping: a lookup bisects instead of scanning, so
+    // a file of many sections costs no more per object than one of a few.
+    bool Sorted = false;
 };
 
 // What a checked type costs to walk.

@@ -6,7 +6,6 @@
 #include <deque>
 #include <limits>
 #include <map>
-#include <tuple>
 #include <vector>
 
 #include "animation_format/MarrowBlockLayout.h"
@@ -28,9 +27,10 @@ constexpr u64 WorkAllowance = u64(1) << 20;
 // block per place a stored pointer (or the root) names, so no more blocks
 // than fix-ups and roots; definition records no more than fit the sections;
 // and rebuilt sections at most a multiple of the sections read (pointers
-// double from 32 to 64 bits, and places are aligned). A place reached as
-// several types is copied once per type; a file whose every type walks one
-// shared array would otherwise make its size squared.
+// double from 32 to 64 bits, and places are aligned). Each place is copied
+// once: as the type that reaches it first, with the most elements any
+// holder of that type asks for; a holder of another type points at that
+// copy (the load's tree check then reads it as its own type).
 constexpr u64 RootBlocks = 2;
 constexpr u64 RecordAllowance = 1024;
 constexpr u64 OutputAllowance = u64(64) << 10;
@@ -75,6 +75,10 @@ struct block {
     u32 Size;
     u32 Alignment;
     s64 AliasOf;
+    // Elements whose sub-objects are discovered, and whether the block waits
+    // in Pending: an array reached again with more elements grows in place.
+    u32 Discovered = 0;
+    bool Queued = false;
     // The member that made an object block: an array member's elements fail
     // with a message of their own.
     s32 MadeBy = EndMember;
@@ -128,6 +132,7 @@ public:
     }
 
     bool Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup** MarshallArrays);
+    conversion_counts Counts() const;
 
 private:
     // Every step of the walk is charged: the work stays bounded by the
@@ -216,14 +221,17 @@ private:
         *Index = it->second;
         return true;
     }
-    bool Find(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Index) const;
+    // The block copied for a place (of any type and count).
+    bool Find(block_kind Kind, source_place Source, u32* Index) const;
+    bool Grow(u32 Index, u32 Count);
     bool Discover(u32 Index);
     bool DiscoverObject(s32 Type, source_place Object, u32 Depth);
     bool Layout();
     bool AllocateSections();
     bool Emit(const block& Block);
     bool EmitObject(const block& Block, s32 Type, source_place Object, u32 Dest);
-    bool AddFixup(const block& From, u32 FromOffset, block_kind Kind, source_place Target, s32 Type, u32 Count);
+    // A fix-up from a slot of From to the block copied for Target.
+    bool AddFixup(const block& From, u32 FromOffset, block_kind Kind, source_place Target);
     u32 Flat(const block& Block) const { return Out[Block.Section].Start[Block.Region] + Block.Offset; }
     u32 SectionAlignment(u32 Section) const {
         u32 alignment = std::clamp<u32>(Records[Section].Alignment, 4, u32(MaximumAllocationAlignment));
@@ -256,7 +264,7 @@ private:
     std::vector<source_type> Types;
     std::map<source_place, s32> TypeIndex;
     std::vector<block> Blocks;
-    std::map<std::tuple<int, u32, u32, s32>, std::vector<u32>> Index;
+    std::map<std::pair<int, source_place>, u32> Index;
     std::map<std::pair<source_place, s32>, u32> PointerArrays;
     std::deque<u32> Pending;
     std::vector<section_out> Out;
@@ -338,21 +346,46 @@ s32 converter::LoadType(source_place Place, u32 Depth) {
     return index;
 }
 
-bool converter::Find(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Found) const {
-    auto known = Index.find(std::make_tuple(int(Kind), Source.Section, Source.Offset, Type));
-    if (known != Index.end() && !Charge(known->second.size())) {
+bool converter::Find(block_kind Kind, source_place Source, u32* Found) const {
+    if (!Charge(1)) {
         return false;
     }
-    return FindBlockHolding(Index, std::make_tuple(int(Kind), Source.Section, Source.Offset, Type), Blocks, Count,
-                            Found);
+    auto known = Index.find({int(Kind), Source});
+    if (known == Index.end()) {
+        return false;
+    }
+    *Found = known->second;
+    return true;
+}
+
+// More elements of an array already laid out for the same type: the block
+// takes them and its new elements are discovered in turn.
+bool converter::Grow(u32 BlockIndex, u32 Count) {
+    block& b = Blocks[BlockIndex];
+    const source_type& type = Types[std::size_t(b.Type)];
+    u64 size = u64(Count) * type.DestSize;
+    if (!Inside(b.Source, u64(Count) * type.SourceSize) || size > MaximumObjectSize) {
+        return false;
+    }
+    b.Count = Count;
+    b.Size = u32(size);
+    if (!b.Queued) {
+        b.Queued = true;
+        Pending.push_back(BlockIndex);
+    }
+    return true;
 }
 
 bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count, u32* Found) {
     if (Kind == block_kind::String || Kind == block_kind::TypeDefinition) {
         Type = -1;
     }
-    if (Kind != block_kind::PointerArray && Find(Kind, Source, Type, Count, Found)) {
-        return true;
+    if (Kind != block_kind::PointerArray && Find(Kind, Source, Found)) {
+        const block& known = Blocks[*Found];
+        return Kind != block_kind::Object || known.Type != Type || Count <= known.Count || Grow(*Found, Count);
+    }
+    if (OverBudget) {
+        return false;  // the lookup was refused, not missed
     }
     block b{Kind, Source, Type, Count, Source.Section, 0, 0, 0, 4, -1};
     u64 size = 0;
@@ -408,11 +441,11 @@ bool converter::Ensure(block_kind Kind, source_place Source, s32 Type, u32 Count
         return Refuse("places");
     }
     b.Size = u32(size);
+    b.Queued = true;
     *Found = u32(Blocks.size());
     Blocks.push_back(b);
     if (Kind != block_kind::PointerArray) {
-        Index[{int(Kind), Source.Section, Source.Offset, Kind == block_kind::TypeDefinition ? -1 : Type}].push_back(
-            *Found);
+        Index.emplace(std::make_pair(int(Kind), Source), *Found);
     }
     Pending.push_back(*Found);
     if (Kind == block_kind::Object && IsMixedMarshalling(Types[std::size_t(Type)].Marshalling)) {
@@ -539,7 +572,11 @@ bool converter::DiscoverObject(s32 Type, source_place Object, u32 Depth) {
 }
 
 bool converter::Discover(u32 BlockIndex) {
+    // The elements not yet discovered; the block may grow meanwhile and is
+    // then queued again for the rest.
     const block b = Blocks[BlockIndex];
+    Blocks[BlockIndex].Queued = false;
+    Blocks[BlockIndex].Discovered = b.Count;
     u32 ignored;
     switch (b.Kind) {
         case block_kind::Object: {
@@ -547,7 +584,7 @@ bool converter::Discover(u32 BlockIndex) {
             if (!Types[std::size_t(b.Type)].Follows) {
                 return true;  // plain values: nothing to discover
             }
-            for (u32 i = 0; i < b.Count; ++i) {
+            for (u32 i = b.Discovered; i < b.Count; ++i) {
                 if (!DiscoverObject(b.Type, {b.Source.Section, u32(b.Source.Offset + i * size)}, 0)) {
                     if (b.MadeBy == ReferenceToArrayMember) {
                         ConversionError(
@@ -678,10 +715,9 @@ bool converter::AllocateSections() {
     return true;
 }
 
-bool converter::AddFixup(const block& From, u32 FromOffset, block_kind Kind, source_place Target, s32 Type,
-                         u32 Count) {
+bool converter::AddFixup(const block& From, u32 FromOffset, block_kind Kind, source_place Target) {
     u32 found;
-    if (!Find(Kind, Target, Kind == block_kind::Object ? Type : -1, Count, &found)) {
+    if (!Find(Kind, Target, &found)) {
         return false;
     }
     const block& to = Blocks[found];
@@ -718,7 +754,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
                 }
                 break;
             case ReferenceMember:
-                if (Target(slot, &target) && !AddFixup(Block, d, block_kind::Object, target, refType, 1)) {
+                if (Target(slot, &target) && !AddFixup(Block, d, block_kind::Object, target)) {
                     return false;
                 }
                 break;
@@ -731,7 +767,7 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
                     break;
                 }
                 if (r.Type == ReferenceToArrayMember) {
-                    if (!AddFixup(Block, d + 4, block_kind::Object, target, refType, count)) {
+                    if (!AddFixup(Block, d + 4, block_kind::Object, target)) {
                         return false;
                     }
                 } else {
@@ -748,8 +784,8 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
             case VariantReferenceMember: {
                 source_place object{};
                 if (Target(slot, &target) && Target({slot.Section, slot.Offset + SourcePointer}, &object)) {
-                    if (!AddFixup(Block, d, block_kind::TypeDefinition, target, -1, 1) ||
-                        !AddFixup(Block, d + P, block_kind::Object, object, KnownType(target), 1)) {
+                    if (!AddFixup(Block, d, block_kind::TypeDefinition, target) ||
+                        !AddFixup(Block, d + P, block_kind::Object, object)) {
                         return false;
                     }
                 }
@@ -762,15 +798,15 @@ bool converter::EmitObject(const block& Block, s32 Type, source_place Object, u3
                 source_place array{};
                 if (Target(slot, &target) && s32(count) >= 0 &&
                     Target({slot.Section, slot.Offset + SourcePointer + 4}, &array) &&
-                    (!AddFixup(Block, d, block_kind::TypeDefinition, target, -1, 1) ||
-                     !AddFixup(Block, d + P + 4, block_kind::Object, array, KnownType(target), count))) {
+                    (!AddFixup(Block, d, block_kind::TypeDefinition, target) ||
+                     !AddFixup(Block, d + P + 4, block_kind::Object, array))) {
                     return false;
                 }
                 break;
             }
             case StringMember:
                 if (Target(slot, &target)) {
-                    if (!AddFixup(Block, d, block_kind::String, target, -1, 1)) {
+                    if (!AddFixup(Block, d, block_kind::String, target)) {
                         return false;
                     }
                 } else {
@@ -835,7 +871,7 @@ bool converter::Emit(const block& Block) {
             }
             if (IsMixedMarshalling(type.Marshalling)) {
                 u32 typeBlock;
-                if (!Find(block_kind::TypeDefinition, type.Place, -1, 1, &typeBlock)) {
+                if (!Find(block_kind::TypeDefinition, type.Place, &typeBlock)) {
                     return false;
                 }
                 out.Marshalls.push_back(mrw_mixed_marshalling_fixup{
@@ -850,7 +886,7 @@ bool converter::Emit(const block& Block) {
             for (u32 i = 0; i < Block.Count; ++i) {
                 source_place target{};
                 if (Target({Block.Source.Section, Block.Source.Offset + i * SourcePointer}, &target) &&
-                    !AddFixup(Block, i * DestPointerBytes, block_kind::Object, target, Block.Type, 1)) {
+                    !AddFixup(Block, i * DestPointerBytes, block_kind::Object, target)) {
                     return false;
                 }
             }
@@ -866,12 +902,12 @@ bool converter::Emit(const block& Block) {
                 // ArrayWidth; the extra words stay zero.
                 Put32(data + i * DestTypeRecordSize, u32(r.Type));
                 Put32(data + i * DestTypeRecordSize + 4 + 2 * DestPointerBytes, u32(r.StoredWidth));
-                if (r.HasName && !AddFixup(Block, i * DestTypeRecordSize + 4, block_kind::String, r.Name, -1, 1)) {
+                if (r.HasName && !AddFixup(Block, i * DestTypeRecordSize + 4, block_kind::String, r.Name)) {
                     return false;
                 }
                 if (r.Type >= InlineMember && r.Type <= ArrayOfReferencesMember && r.HasReference &&
                     !AddFixup(Block, i * DestTypeRecordSize + 4 + DestPointerBytes, block_kind::TypeDefinition,
-                              r.Reference, -1, 1)) {
+                              r.Reference)) {
                     return false;
                 }
             }
@@ -879,6 +915,18 @@ bool converter::Emit(const block& Block) {
         }
     }
     return true;
+}
+
+conversion_counts converter::Counts() const {
+    conversion_counts counts;
+    std::map<source_place, u64> copies;
+    for (const block& b : Blocks) {
+        if (b.Kind == block_kind::Object && b.AliasOf < 0) {
+            ++counts.Objects;
+            counts.MostCopiesOfAPlace = std::max(counts.MostCopiesOfAPlace, ++copies[b.Source]);
+        }
+    }
+    return counts;
 }
 
 bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup** MarshallArrays) {
@@ -979,7 +1027,7 @@ bool converter::Run(mrw_pointer_fixup** FixupArrays, mrw_mixed_marshalling_fixup
 
 bool PlatformConversion(s32 SourcePointerSize, bool SourceIsByteReversed, s32 DestPointerSize,
                         bool DestIsByteReversed, file* File, mrw_pointer_fixup** FixupArrays,
-                        mrw_mixed_marshalling_fixup** MarshallArrays) {
+                        mrw_mixed_marshalling_fixup** MarshallArrays, conversion_counts* Counts) {
     // Any of the two pointer sizes to any, in either byte order.
     if (!File || !File->Header || !FixupArrays || !MarshallArrays || (DestPointerSize != 32 && DestPointerSize != 64) ||
         (SourcePointerSize != 32 && SourcePointerSize != 64)) {
@@ -988,7 +1036,11 @@ bool PlatformConversion(s32 SourcePointerSize, bool SourceIsByteReversed, s32 De
     }
     converter conversion(*File, SourcePointerSize, SourceIsByteReversed, DestPointerSize, DestIsByteReversed,
                          FixupArrays);
-    return conversion.Run(FixupArrays, MarshallArrays);
+    bool converted = conversion.Run(FixupArrays, MarshallArrays);
+    if (Counts) {
+        *Counts = conversion.Counts();
+    }
+    return converted;
 }
 
 }  // namespace marrow

@@ -238,8 +238,9 @@ TEST(MarrowReadTest, DamagedContainersAreRejectedBeforeAnythingIsRead) {
         {"misaligned section array", HeaderAt + 12, 74, "(SectionArrayOffset % 4) == 0"},
         {"stored bytes beyond expanded size", SectionFieldAt(0, DataSizeField), 0x10000,
          "DataSize == Section.ExpandedSize"},
-        // Stored as is, 160 MB to expand from a few hundred bytes.
-        {"expanded size beyond the stored bytes", SectionFieldAt(0, ExpandedSizeField), 0x0A000000u,
+        // Stored as is, 1 MB to expand from a few hundred bytes (within what
+        // the file's sections may claim together).
+        {"expanded size beyond the stored bytes", SectionFieldAt(0, ExpandedSizeField), 0x00100000u,
          "DataSize == Section.ExpandedSize"},
         {"byte region beyond the section", SectionFieldAt(0, Start8BitField), 0x7FFFFFF0u,
          "Section.Start8Bit <= Section.ExpandedSize"},
@@ -306,18 +307,53 @@ private:
 
 // A compressed section may expand to any size its decoder can count, so its
 // expanded size is checked before its block is asked for: an allocator that
-// ends the program on a refused request never sees 2 GB.
+// ends the program on a refused request never sees 2 GB, and sections that
+// claim more than 4 MB + 64 bytes per byte of the file together are refused
+// before any block is asked for.
 TEST(MarrowReadTest, ACompressedSectionTooLargeToCountIsRefusedBeforeItsBlockIsTaken) {
     file_writer_options options = Options(32, true);
     options.CompressSection = KompaSectionCompressor(1, options.ByteOrder);
-    std::vector<u8> bytes = WriteSample("minimal", options);
-    ASSERT_EQ(1u, GetWord(bytes, SectionFieldAt(0, CompressionField), true));
-    PutWord(bytes, SectionFieldAt(0, ExpandedSizeField), 0x80000000u, true);
-    largest_request requests;
-    log_recorder log;
-    EXPECT_EQ(nullptr, Load(bytes));
-    EXPECT_TRUE(log.Has("Section 0 is too large")) << log.All();
-    EXPECT_LT(largest_request::Size(), std::size_t(1) << 20);
+    const std::vector<u8> pristine = WriteSample("sample", options);
+    ASSERT_EQ(1u, GetWord(pristine, SectionFieldAt(0, CompressionField), true));
+    const u32 sections = GetWord(pristine, HeaderAt + 16, true);
+    ASSERT_GE(sections, 2u);
+    const u32 bound = (4u << 20) + 64 * u32(pristine.size());
+    // What the sections after the first two claim (each rounded up to 4).
+    u32 rest = 0;
+    for (u32 i = 2; i < sections; ++i) {
+        rest += (GetWord(pristine, SectionFieldAt(i, ExpandedSizeField), true) + 3) & ~3u;
+    }
+    const u32 half = (bound - rest) / 2 & ~3u;
+    struct row {
+        u32 First, Second;  // the expanded sizes of sections 0 and 1
+        const char* Message;
+        bool Asked;  // a block of at least half the bound was asked of the allocator
+    };
+    const row rows[] = {
+        {0x80000000u, 0, "The sections claim ", false},
+        {0x7FFFFFFFu, 0, "The sections claim ", false},
+        {bound - rest + 1, 0, "The sections claim ", false},
+        // Each under the bound, together over it.
+        {half, bound - rest - half + 4, "The sections claim ", false},
+        // At the bound the blocks are taken (what the stream then gives is the decoder's matter).
+        {half, bound - rest - half, nullptr, true},
+    };
+    for (const row& r : rows) {
+        std::vector<u8> bytes = pristine;
+        PutWord(bytes, SectionFieldAt(0, ExpandedSizeField), r.First, true);
+        PutWord(bytes, SectionFieldAt(1, ExpandedSizeField), r.Second, true);
+        largest_request requests;
+        log_recorder log;
+        file* loaded = Load(bytes);
+        if (r.Message) {
+            EXPECT_EQ(nullptr, loaded) << r.First;
+            EXPECT_TRUE(log.HasPart(r.Message)) << r.First << ", " << r.Second << ": " << log.All();
+        } else {
+            EXPECT_FALSE(log.HasPart("The sections claim")) << log.All();
+        }
+        EXPECT_EQ(r.Asked, largest_request::Size() >= half) << r.First << ", " << r.Second << ": " << largest_request::Size();
+        FreeFile(loaded);
+    }
 }
 
 TEST(MarrowReadTest, ShortReadsOfSectionsAndRecordsFail) {

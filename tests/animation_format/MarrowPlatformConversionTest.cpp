@@ -24,61 +24,86 @@ struct layout {
 
 std::string Name(const layout& L) { return std::to_string(L.PointerSize) + (L.Big ? " BE" : " LE"); }
 
-// Loads every section in the file's own byte order with its records, as the
-// reader's conversion path does, then converts through Via to this platform.
-std::string ConvertThrough(const std::vector<u8>& Bytes, const layout& Via, std::string* Error) {
-    file_reader* reader = CreateMemoryFileReader(s32(Bytes.size()), Bytes.data());
-    file* file = ReadPartialFileFromReader(reader);
-    std::string text;
-    std::vector<mrw_pointer_fixup*> fixups;
-    std::vector<mrw_mixed_marshalling_fixup*> marshalls;
-    auto finish = [&](const std::string& Why) {
-        *Error = Why;
-        for (auto* f : fixups) {
+// A file with every section loaded in its own byte order and its records,
+// as the reader's conversion path leaves it before converting.
+struct conversion_input {
+    explicit conversion_input(const std::vector<u8>& Bytes)
+        : Reader(CreateMemoryFileReader(s32(Bytes.size()), Bytes.data())), File(ReadPartialFileFromReader(Reader)) {
+        if (!File) {
+            Error = "partial read failed";
+            return;
+        }
+        GetMagicValueProperties(File->SourceMagicValue, &PointerSize, &Reversed);
+        Fixups.assign(std::size_t(File->SectionCount), nullptr);
+        Marshalls.assign(std::size_t(File->SectionCount), nullptr);
+        for (s32 i = 0; i < File->SectionCount; ++i) {
+            const mrw_section& section = GetMRWSectionArray(File->Header)[i];
+            if (!ReadFileSection(Reader, File, i) ||
+                !LoadFixupArray(Reader, section, File->IsByteReversed, &Fixups[i]) ||
+                !LoadMarshallingArray(Reader, section, File->IsByteReversed, &Marshalls[i])) {
+                Error = "section read failed";
+                return;
+            }
+            if (File->Sections[i] && File->IsByteReversed) {
+                ReverseSection(section.Start16Bit, section.Start8Bit, section.ExpandedSize, File->Sections[i]);
+            }
+        }
+    }
+    ~conversion_input() {
+        for (auto* f : Fixups) {
             MarrowDeallocate(f);
         }
-        for (auto* m : marshalls) {
+        for (auto* m : Marshalls) {
             MarrowDeallocate(m);
         }
-        FreeFile(file);
-        reader->CloseFileReaderCallback(reader);
-        return text;
-    };
-    if (!file) {
-        return finish("partial read failed");
+        FreeFile(File);
+        Reader->CloseFileReaderCallback(Reader);
     }
-    s32 sourcePointerSize = 0;
-    bool sourceReversed = false;
-    GetMagicValueProperties(file->SourceMagicValue, &sourcePointerSize, &sourceReversed);
-    fixups.assign(std::size_t(file->SectionCount), nullptr);
-    marshalls.assign(std::size_t(file->SectionCount), nullptr);
-    for (s32 i = 0; i < file->SectionCount; ++i) {
-        const mrw_section& section = GetMRWSectionArray(file->Header)[i];
-        if (!ReadFileSection(reader, file, i) || !LoadFixupArray(reader, section, file->IsByteReversed, &fixups[i]) ||
-            !LoadMarshallingArray(reader, section, file->IsByteReversed, &marshalls[i])) {
-            return finish("section read failed");
+    conversion_input(const conversion_input&) = delete;
+    conversion_input& operator=(const conversion_input&) = delete;
+    bool Convert(s32 ToPointerSize, bool ToBig, conversion_counts* Counts = nullptr) {
+        bool converted = PlatformConversion(PointerSize, Reversed, ToPointerSize, ToBig, File, Fixups.data(),
+                                            Marshalls.data(), Counts);
+        PointerSize = ToPointerSize;
+        Reversed = ToBig;
+        return converted;
+    }
+
+    file_reader* Reader;
+    file* File;
+    std::vector<mrw_pointer_fixup*> Fixups;
+    std::vector<mrw_mixed_marshalling_fixup*> Marshalls;
+    s32 PointerSize = 0;
+    bool Reversed = false;
+    std::string Error;
+};
+
+// Converts through Via to this platform, as the reader's path does.
+std::string ConvertThrough(const std::vector<u8>& Bytes, const layout& Via, std::string* Error) {
+    conversion_input input(Bytes);
+    *Error = input.Error;
+    if (!Error->empty()) {
+        return "";
+    }
+    if (!input.Convert(Via.PointerSize, Via.Big)) {
+        *Error = "conversion to the intermediate layout failed";
+        return "";
+    }
+    if (input.File->IsByteReversed != Via.Big) {
+        *Error = "the byte-reversed flag does not follow the destination";
+        return "";
+    }
+    if (!input.Convert(64, false)) {
+        *Error = "conversion to this platform failed";
+        return "";
+    }
+    for (s32 i = 0; i < input.File->SectionCount; ++i) {
+        if (!FixupFileSectionPhase1(input.File, i, input.Fixups[i])) {
+            *Error = "fix-up failed";
+            return "";
         }
-        if (file->Sections[i] && file->IsByteReversed) {
-            ReverseSection(section.Start16Bit, section.Start8Bit, section.ExpandedSize, file->Sections[i]);
-        }
     }
-    if (!PlatformConversion(sourcePointerSize, sourceReversed, Via.PointerSize, Via.Big, file, fixups.data(),
-                            marshalls.data())) {
-        return finish("conversion to the intermediate layout failed");
-    }
-    if (file->IsByteReversed != Via.Big) {
-        return finish("the byte-reversed flag does not follow the destination");
-    }
-    if (!PlatformConversion(Via.PointerSize, Via.Big, 64, false, file, fixups.data(), marshalls.data())) {
-        return finish("conversion to this platform failed");
-    }
-    for (s32 i = 0; i < file->SectionCount; ++i) {
-        if (!FixupFileSectionPhase1(file, i, fixups[i])) {
-            return finish("fix-up failed");
-        }
-    }
-    text = marrow_test::DumpOf(*file);
-    return finish("");
+    return marrow_test::DumpOf(*input.File);
 }
 
 TEST(MarrowPlatformConversionTest, AnyLayoutConvertsToAnyOtherAndBack) {
@@ -164,8 +189,10 @@ std::vector<u8> HoldersFile(u32 N, std::vector<std::size_t>* Counts) {
     return bytes;
 }
 
-// Holders that each need a longer run of one shared array: every one is a
-// new copy to walk, work that grows with the square of the file.
+// Holders that each need a longer run of one shared array: copied once per
+// count, the copies and their walks would grow with the square of the file.
+// The array is copied once, at the longest run asked for, and each element
+// walked once.
 TEST(MarrowPlatformConversionTest, StoredCountsCannotMakeTheWorkExceedTheFilesSize) {
     constexpr u32 N = 2000;
     std::vector<std::size_t> counts;
@@ -183,8 +210,16 @@ TEST(MarrowPlatformConversionTest, StoredCountsCannotMakeTheWorkExceedTheFilesSi
         marrow_test::PutWord(growing, counts[i], i + 1, false);
     }
     marrow_test::log_recorder log;
-    EXPECT_EQ(marrow_test::Load(growing), nullptr);
-    EXPECT_TRUE(log.HasPart("more work than a file of its size")) << log.All();
+    marrow::file* file = marrow_test::Load(growing);
+    EXPECT_NE(file, nullptr) << log.All();
+    FreeFile(file);
+    conversion_input input(growing);
+    ASSERT_EQ(input.Error, "");
+    conversion_counts copies;
+    EXPECT_TRUE(input.Convert(64, false, &copies)) << log.All();
+    EXPECT_EQ(copies.MostCopiesOfAPlace, 1u);
+    // The root, the N holders and the shared array.
+    EXPECT_EQ(copies.Objects, N + 2);
 }
 
 // An array of objects of no size claiming 2^31 - 1 of them: the conversion
@@ -551,32 +586,40 @@ std::vector<u8> SharedArrayFile(u32 K, u32 N, u32 PointerBytes) {
 }
 
 // 500 types over one array of 500 elements: a quarter of a million (type,
-// element) pairs from a file of about 100 KB. The tree check and the
-// conversion keep no more than the file holds and refuse it; a file of a few
-// types over the same array loads.
+// element) pairs from a file of about 100 KB. The conversion copies the
+// shared array once, for the first type that reaches it (the other holders
+// point at that copy); the load's tree check then refuses to walk the pairs.
+// A file of a few types over the same array loads.
 TEST(MarrowPlatformConversionTest, TypesWalkingOneSharedArrayAreBoundedByTheFile) {
     struct row {
         u32 K;
         s32 PointerSize;
         bool Loads;
-        const char* Message;
     };
-    const row rows[] = {
-        {4, 64, true, ""},
-        {4, 32, true, ""},
-        {500, 64, false, "The object tree takes more walking than a file of its size can need"},
-        {500, 32, false, "PlatformConversion: the tree needs more "},
-    };
+    const row rows[] = {{4, 64, true}, {4, 32, true}, {500, 64, false}, {500, 32, false}};
     for (const row& r : rows) {
         const std::vector<u8> bytes = SharedArrayFile(r.K, 500, u32(r.PointerSize / 8));
-        marrow_test::log_recorder log;
-        marrow::file* file = marrow_test::Load(bytes);
-        EXPECT_EQ(file != nullptr, r.Loads)
-            << r.K << " types, " << r.PointerSize << " bits (" << bytes.size() << " bytes): " << log.All();
-        if (!r.Loads) {
-            EXPECT_TRUE(log.HasPart(r.Message)) << r.K << " types, " << r.PointerSize << " bits: " << log.All();
+        {
+            marrow_test::log_recorder log;
+            marrow::file* file = marrow_test::Load(bytes);
+            EXPECT_EQ(file != nullptr, r.Loads)
+                << r.K << " types, " << r.PointerSize << " bits (" << bytes.size() << " bytes): " << log.All();
+            if (!r.Loads) {
+                EXPECT_TRUE(log.HasPart("The object tree takes more walking than a file of its size can need"))
+                    << r.K << " types, " << r.PointerSize << " bits: " << log.All();
+            }
+            FreeFile(file);
         }
-        FreeFile(file);
+        if (r.PointerSize == 32) {
+            marrow_test::log_recorder log;
+            conversion_input input(bytes);
+            ASSERT_EQ(input.Error, "");
+            conversion_counts counts;
+            EXPECT_TRUE(input.Convert(64, false, &counts)) << r.K << " types: " << log.All();
+            EXPECT_EQ(counts.MostCopiesOfAPlace, 1u) << r.K << " types";
+            // The root, its array of K slots, the K holders and the shared array.
+            EXPECT_EQ(counts.Objects, r.K + 3) << r.K << " types";
+        }
     }
 }
 
