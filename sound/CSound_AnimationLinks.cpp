@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <set>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/FileUtil.h"
 #include "base/files/StdFile.h"
+#include "base/memory/MemoryAllocation.h"
 #include "workout/data/LocaInfo.h"
 #include "workout/data/SectionInfo.h"
 #include "workout/data/AnimationInfo.h"
@@ -103,13 +103,16 @@ void CAnimationLinks::InitAnimationLinksMemory() {
         if (downloaded.count(LeafName(path)) == 0) add(path);
     }
     // The sizes come from the files' lengths (an archive member states its
-    // own): pools that cannot be had leave the index empty, as without link
-    // files, instead of ending the program.
+    // own): pools that the heaps cannot serve now leave the index empty, as
+    // without link files, instead of ending the program (a plain new, even a
+    // nothrow one, would ask the out-of-memory handler, which ends it).
     u32 recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
     u32 nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
-    m_pRecordPool.reset(new (std::nothrow) u8[size_t(recordCapacity) * kRecordBytes]);
-    m_pNamePool.reset(new (std::nothrow) char[nameCapacity]);
-    m_pIndex.reset(new (std::nothrow) SAnimLinksIndex[count]);
+    const unsigned long recordBytes = (unsigned long)(u64(recordCapacity) * kRecordBytes);
+    m_pRecordPool.reset(static_cast<u8*>(MemoryAllocation::TryAlloc(recordBytes ? recordBytes : 1, 16)));
+    m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc(nameCapacity ? nameCapacity : 1, 16)));
+    const bool indexServed = MemoryAllocation::CanAllocate((unsigned long)(u64(count) * sizeof(SAnimLinksIndex)));
+    m_pIndex.reset(indexServed ? new SAnimLinksIndex[count] : nullptr);
     if (!m_pRecordPool || !m_pNamePool || !m_pIndex) {
         m_pRecordPool.reset(new u8[1]);
         m_pNamePool.reset(new char[1]);
@@ -146,7 +149,7 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
 
     // One read for the whole file: the disc serves whole reads best. Its
     // length is the file's word: a buffer that cannot be had refuses the file.
-    std::unique_ptr<u8[]> bytes(new (std::nothrow) u8[length]);
+    std::unique_ptr<u8[]> bytes(static_cast<u8*>(MemoryAllocation::TryAlloc(length, 16)));
     if (!bytes || file.Read(bytes.get(), length) != length) return nullptr;
     file.Close();
     u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;

@@ -1,13 +1,20 @@
 #include "sound/CSound_VoiceArchive.h"
 
-#include <vector>
+#include <cstring>
 
 #include "base/files/StdFile.h"
+#include "base/memory/MemoryAllocation.h"
 
 namespace CSound {
 namespace {
 
 constexpr u32 kNameBytes = 24;
+// A name and its size in the archive's tables.
+constexpr u64 kEntryBytes = kNameBytes + 4;
+// One entry of the index: its tree links, colour, key and place (48 bytes),
+// in a 64-byte element of the heap's pools.
+constexpr u64 kIndexNodeBytes = 64;
+static_assert(4 * sizeof(void*) + sizeof(VoiceIndex::value_type) + 4 <= kIndexNodeBytes);
 
 u32 ArchiveBe32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
 
@@ -35,24 +42,29 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
     u8 word[4];
     if (archive.Read(word, 4) != 4) return true;
     const u64 count = ArchiveBe32(word);
-    const u64 dataStart = 4 + 28 * count;
-    if (dataStart > length) return true;
-
-    std::vector<u8> names(size_t(count * kNameBytes));
-    std::vector<u8> sizes(size_t(count * 4));
-    if (archive.Read(names.data(), u32(names.size())) != names.size() ||
-        archive.Read(sizes.data(), u32(sizes.size())) != sizes.size()) {
-        return true;
-    }
-    u64 offset = dataStart;
-    for (u64 i = 0; i < count; ++i) {
+    const u64 tableBytes = kEntryBytes * count;
+    if (4 + tableBytes > length) return true;
+    // The tables, and the index they make, are sized by the archive: one the
+    // heaps cannot hold now leaves the index empty (no voices), and the
+    // program plays on.
+    if (tableBytes > MemoryAllocation::kLargestRequest) return true;
+    u8* tables = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(tableBytes ? tableBytes : 1), 16));
+    if (tables == nullptr) return true;
+    const bool read = MemoryAllocation::CanAllocate((unsigned long)(count * kIndexNodeBytes)) &&
+                      archive.Read(tables, u32(tableBytes)) == tableBytes;
+    const u8* names = tables;
+    const u8* sizes = tables + kNameBytes * count;
+    u64 offset = 4 + tableBytes;
+    for (u64 i = 0; read && i < count; ++i) {
         // A name without its NUL ends with its 24 bytes.
-        String name;
-        name.CopyFrom(reinterpret_cast<const char*>(&names[size_t(i * kNameBytes)]), kNameBytes);
-        const u32 size = ArchiveBe32(&sizes[size_t(i * 4)]);
-        if (offset + size <= length) index[Key(name.c_str())] = SNonDlcVoiceHelper{u32(offset), size};
+        char name[kNameBytes + 1];
+        std::memcpy(name, names + kNameBytes * i, kNameBytes);
+        name[kNameBytes] = '\0';
+        const u32 size = ArchiveBe32(sizes + 4 * i);
+        if (offset + size <= length) index[Key(name)] = SNonDlcVoiceHelper{u32(offset), size};
         offset += size;
     }
+    MemoryAllocation::Free(tables, true);
     return true;
 }
 

@@ -27,7 +27,8 @@ public:
     static u32 Key(const char* name);
 
     // Replaces index by the archive's table. A table that does not fit the
-    // file leaves it empty; a file reaching past the archive's end is left
+    // file, or that the heaps cannot hold now (its tables and the index it
+    // makes), leaves it empty; a file reaching past the archive's end is left
     // out (later offsets still count it); a later name of the same key wins.
     // False when the file is not open.
     static bool ReadIndex(File& archive, VoiceIndex& index);

@@ -199,7 +199,14 @@ void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32, f32*
     auto& properties = s->stageProperties[stage];
     if (before) *before = properties.count(name) ? properties[name] : 0.0f;
     if (value) {
-        properties[name] = *value;
+        // Kept per name so that it reads back; the names come from a bank's
+        // preset lines, so only the first few of a stage are kept.
+        const auto kept = properties.find(name);
+        if (kept != properties.end()) {
+            kept->second = *value;
+        } else if (properties.size() < SDR_STAGE_NAMES_KEPT) {
+            properties.emplace(name, *value);
+        }
         if (s->filterStates[stage]) s->filters[stage].property(s->filterStates[stage], name, *value);
     }
     if (after) *after = properties.count(name) ? properties[name] : 0.0f;

@@ -14,6 +14,8 @@
 
 constexpr s32 SDR_SPEAKERS = 8;
 constexpr s32 SDR_STAGES = 9;  // stage 0 is the decoder; 1-8 hold filters
+// Names whose values a stage keeps for reading back (its filter knows a few).
+constexpr u32 SDR_STAGE_NAMES_KEPT = 64;
 
 struct SDR_DRIVER {
     u32 rate, bits, channels;
@@ -62,6 +64,8 @@ struct SDR_SAMPLE {
     f32 left = 1.0f, right = 1.0f;
     const void* markerList = nullptr;  // the event system's marker set of the sound
     f32 outputLevel = 0.0f;  // loudest level of the last mixing pass (0..1)
+    // The values set by name, per stage, for reading back: at most
+    // SDR_STAGE_NAMES_KEPT names a stage (a preset's lines name them).
     std::map<std::string, f32> stageProperties[SDR_STAGES];
     // What the mixer reads: 16-bit PCM frames (null for sounds it cannot
     // render yet) and where it is in them.
@@ -177,6 +181,8 @@ void SDR_set_sample_channel_levels(HSAMPLE s, const s32* first, const s32* secon
 HPROVIDER SDR_sample_processor(HSAMPLE s, s32 stage);
 void SDR_set_sample_processor(HSAMPLE s, s32 stage, HPROVIDER provider);
 // Sets a filter property of a stage; before and after (may be null) get the old and new value.
+// The filter gets every value; a name past the first SDR_STAGE_NAMES_KEPT of
+// the stage is not kept, and reads back 0 as a name never set does.
 void SDR_sample_stage_property(HSAMPLE s, s32 stage, const char* name, s32 channel, f32* before, const f32* value,
                                f32* after);
 // A filter is a provider library registered under its name with a "FLT sample filter" interface.

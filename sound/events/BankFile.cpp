@@ -1,5 +1,6 @@
 #include "sound/events/BankFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/core/Checksum.h"
@@ -78,6 +79,27 @@ s32 ParseRecords(BankBlock& b) {
         at += e.recordSize;
     }
     return at == b.bytesUsed ? BANK_OK : BANK_CORRUPT;
+}
+
+// The blocks of a bank lie apart in its file: taken in the order of their
+// places, each ends where or before the next begins. Blocks that share bytes
+// are corrupt (9), whichever of them the chain read first. One sort of the
+// blocks' places, so a long chain costs what its blocks do.
+s32 CheckBlocksApart(const BankFile* bank, u32 count) {
+    if (count < 2) return BANK_OK;
+    BankBlock** sorted = AllocZeroed<BankBlock*>(count);
+    if (sorted == nullptr) return BANK_OUT_OF_MEMORY;
+    u32 n = 0;
+    for (BankBlock* b = bank->blocks; b && n < count; b = b->next) sorted[n++] = b;
+    std::sort(sorted, sorted + n,
+              [](const BankBlock* a, const BankBlock* b) { return a->filePosition < b->filePosition; });
+    s32 code = BANK_OK;
+    for (u32 i = 1; i < n && code == BANK_OK; ++i) {
+        const u64 end = u64(sorted[i - 1]->filePosition) + sorted[i - 1]->blockSize;
+        if (end > sorted[i]->filePosition) code = BANK_CORRUPT;
+    }
+    SDR_mem_free_lock(sorted);
+    return code;
 }
 
 void Insert(BankFile* bank, BankEntryRef* e) {
@@ -171,6 +193,7 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
     if (bank->header.type < BANK_TYPE) return Fail(bank, BANK_32BIT_FILE);
 
     BankBlock** tail = &bank->blocks;
+    u32 blockCount = 0;
     // A chain that comes back to a block loops. Found without a list of the
     // offsets seen (Brent): the offset kept is replaced at every power of two
     // of blocks walked, so a loop meets it again within about twice the
@@ -189,6 +212,7 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
         if (b == nullptr) return Fail(bank, BANK_OUT_OF_MEMORY);
         *tail = b;
         tail = &b->next;
+        ++blockCount;
         const u64 position = u64(base) + offset;
         if (position > 0x7FFFFFFF) return Fail(bank, BANK_FILE_ACCESS_ERROR);
         b->filePosition = u32(position);
@@ -227,6 +251,8 @@ s32 BANK_open(BankFile* bank, BankFile** out) {
         for (u32 i = 0; i < b->entryCount; ++i) Insert(bank, &b->entries[i]);
         offset = b->nextOffset;
     }
+    const s32 apart = CheckBlocksApart(bank, blockCount);
+    if (apart != BANK_OK) return Fail(bank, apart);
     *out = bank;
     return BANK_OK;
 }

@@ -5,11 +5,11 @@
 // its directory in memory and reads entry data on request, verified.
 //
 // Every offset, size and string of the directory is checked before use: a
-// block that breaks the layout, or a chain that comes back to a block, is
-// "corrupt" (9); sizes that run past the file are "truncated" (12) and are
-// refused before anything is allocated for them. Names that differ only in
-// letter case (or not at all) open: a lookup finds the most recently read
-// one of its name's bucket.
+// block that breaks the layout, a chain that comes back to a block, or two
+// blocks that share bytes of the file, is "corrupt" (9); sizes that run past
+// the file are "truncated" (12) and are refused before anything is allocated
+// for them. Names that differ only in letter case (or not at all) open: a
+// lookup finds the most recently read one of its name's bucket.
 #include "platform/os/OSTypes.h"
 
 enum BANK_RESULT : s32 {

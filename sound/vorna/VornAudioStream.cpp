@@ -1,7 +1,6 @@
 #include "sound/vorna/VornAudioStream.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/sonder/SonderMemory.h"
 
@@ -368,18 +367,14 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32 total) {
     // The seek table must lie inside the stream as it is, not only inside the
     // size its header claims; a caller that knows the length says so.
     if (total != 0 && u64(VORNA_HEADER_SIZE) + 2 * u64(header.seekCount) > total) return nullptr;
-
-    // The seek table, 128 entries a fetch, read before anything is sized by
-    // its count: what is kept grows only with what the source delivered.
-    std::vector<u32> seekOffsets;
-    u32 offset = VORNA_HEADER_SIZE + 2 * header.seekCount;
-    for (u32 i = 0; i < header.seekCount;) {
-        u8 sizes[256];
-        const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
-        if (FetchAll(user, fetch, sizes, 2 * count, -1) < s32(2 * count)) return nullptr;
-        for (u32 k = 0; k < count; ++k, ++i) {
-            seekOffsets.push_back(offset);
-            offset += Le16(sizes + 2 * k);
+    // Without the length, the table is read through once before anything is
+    // sized by its count: what is kept grows only with what the source holds.
+    if (total == 0) {
+        for (u32 i = 0; i < header.seekCount;) {
+            u8 sizes[256];
+            const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
+            if (FetchAll(user, fetch, sizes, 2 * count, -1) < s32(2 * count)) return nullptr;
+            i += count;
         }
     }
 
@@ -404,7 +399,22 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32 total) {
     std::memset(block, 0, sizeof(BcfStream));
     auto* s = reinterpret_cast<BcfStream*>(block);
     s->seekOffsets = reinterpret_cast<u32*>(block + sizeof(BcfStream));
-    if (!seekOffsets.empty()) std::memcpy(s->seekOffsets, seekOffsets.data(), seekOffsets.size() * sizeof(u32));
+    // The seek table, 128 entries a fetch, straight into the stream's block
+    // (from the runtime's memory, which refuses what it cannot hold): no
+    // second copy of it is grown elsewhere.
+    u32 offset = VORNA_HEADER_SIZE + 2 * header.seekCount;
+    for (u32 i = 0; i < header.seekCount;) {
+        u8 sizes[256];
+        const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
+        if (FetchAll(user, fetch, sizes, 2 * count, i == 0 ? s32(VORNA_HEADER_SIZE) : -1) < s32(2 * count)) {
+            SDR_mem_free_lock(block);
+            return nullptr;
+        }
+        for (u32 k = 0; k < count; ++k, ++i) {
+            s->seekOffsets[i] = offset;
+            offset += Le16(sizes + 2 * k);
+        }
+    }
     u64 at = recordBytes;
     s->input = block + at;
     s->inputSize = inputSize;

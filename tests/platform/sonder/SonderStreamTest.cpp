@@ -317,6 +317,26 @@ protected:
     std::vector<u8> Bytes;
 };
 
+// A preset names what it likes: a stage keeps the values of its first names
+// only (a bank's preset of 1,000 names made 1,000 kept values a sample), while
+// its filter hears every value, a name past the first ones included.
+TEST_F(SonderRampTest, AStageKeepsItsFirstNamesAndItsFilterHearsEveryValue) {
+    for (int i = 0; i < 1000; ++i) Set(("Unknown " + std::to_string(i)).c_str(), 1.0f);
+    Set("Target", 0.0f);
+    Set("Ms", 1.0f);
+    Set("End at silence", 1.0f);
+    EXPECT_EQ(Sample->stageProperties[1].size(), size_t(SDR_STAGE_NAMES_KEPT));
+    f32 kept = -1.0f, past = -1.0f;
+    SDR_sample_stage_property(Sample, 1, "Unknown 3", -1, nullptr, nullptr, &kept);
+    SDR_sample_stage_property(Sample, 1, "Unknown 999", -1, nullptr, nullptr, &past);
+    EXPECT_EQ(kept, 1.0f);
+    EXPECT_EQ(past, 0.0f);
+    SDR_start_sample(Sample);
+    const auto left = Left(40);
+    EXPECT_EQ(left[1], 968);
+    EXPECT_EQ(left[39], 0);
+}
+
 TEST_F(SonderRampTest, FadeOutOverOneMillisecondEndsAtSilence) {
     Set("Target", 0.0f);
     Set("Ms", 1.0f);  // 32 frames, the level falling by 1/32 each

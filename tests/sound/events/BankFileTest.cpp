@@ -1,6 +1,7 @@
 // The sound bank container: layout, result codes, visibility, hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -384,6 +385,57 @@ TEST_F(BankFileTest, BlocksThatAddUpPastTheFileAreRefused) {
     for (const auto& c : cases) {
         BankFile* bank = nullptr;
         EXPECT_EQ(Open(NestedBlocks(c.blocks), &bank), c.code) << c.blocks;
+        if (bank) BankClose(bank);
+    }
+}
+
+// Empty blocks at the given places behind the header (place relative to the
+// first byte after it, size), chained in the order given; the file ends with
+// the furthest block. Sealed from the furthest place back, so a block's CRC
+// covers the final bytes of every block header inside it.
+std::vector<u8> PlacedBlocks(const std::vector<std::pair<u32, u32>>& blocks) {
+    std::vector<u8> bytes = BankWriter().Write();
+    const u32 first = u32(bytes.size());
+    u32 length = first;
+    for (const auto& [at, size] : blocks) length = std::max(length, first + at + size);
+    bytes.resize(length, 0);
+    for (size_t k = 0; k < blocks.size(); ++k) {
+        const u32 at = first + blocks[k].first;
+        Put32(bytes, at, k + 1 < blocks.size() ? first + blocks[k + 1].first : BANK_NO_BLOCK);
+        Put32(bytes, at + 4, blocks[k].second);
+        Put32(bytes, at + 16, 20);
+    }
+    std::vector<std::pair<u32, u32>> byPlace = blocks;
+    std::sort(byPlace.rbegin(), byPlace.rend());
+    for (const auto& block : byPlace) SealBlock(bytes, first + block.first);
+    Put32(bytes, 100, first + blocks.front().first);
+    SealHeader(bytes);
+    return bytes;
+}
+
+// A block that shares bytes with one read before it is corrupt, wherever the
+// two lie and however little they share, while their sizes still add up to
+// no more than the file. Blocks that touch, in either order, open.
+TEST_F(BankFileTest, BlocksThatOverlapOneReadBeforeAreRefused) {
+    struct {
+        const char* what;
+        std::vector<std::pair<u32, u32>> blocks;
+        s32 code;
+    } cases[] = {
+        {"side by side", {{0, 40}, {40, 40}}, BANK_OK},
+        {"side by side, the later one in front", {{40, 40}, {0, 40}}, BANK_OK},
+        {"apart, three", {{0, 20}, {100, 30}, {50, 25}}, BANK_OK},
+        {"the second inside the first", {{0, 60}, {20, 20}}, BANK_CORRUPT},
+        {"the second over the first's end", {{0, 40}, {20, 40}}, BANK_CORRUPT},
+        {"one byte shared", {{0, 40}, {39, 40}}, BANK_CORRUPT},
+        {"the later one in front, over the earlier's start", {{40, 40}, {20, 40}}, BANK_CORRUPT},
+        {"the third over the first", {{0, 40}, {80, 40}, {30, 20}}, BANK_CORRUPT},
+        {"the third around the first", {{20, 20}, {80, 40}, {0, 60}}, BANK_CORRUPT},
+    };
+    for (const auto& c : cases) {
+        BankFile* bank = nullptr;
+        EXPECT_EQ(Open(PlacedBlocks(c.blocks), &bank), c.code) << c.what;
+        EXPECT_EQ(bank != nullptr, c.code == BANK_OK) << c.what;
         if (bank) BankClose(bank);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/files/DataArchiveWriter.h"
+#include "base/memory/MemoryAllocation.h"
 #include "sound/CSound_AnimationLinks.h"
 #include "tests/sound/links/LinksTestSupport.h"
 
@@ -231,12 +232,34 @@ TEST_F(AnimationLinksTest, ALinkFileOfManyRecordsIsGatheredAtOnce) {
     EXPECT_EQ(Timeline(links), expected);
 }
 
+// Counts the out-of-memory handler's calls while it stands: the program's
+// handler ends the program, so a refusal that asks it is no refusal.
+class OutOfMemoryAsked {
+public:
+    OutOfMemoryAsked() : previous(MemoryAllocation::outOfMemCallback) {
+        calls = 0;
+        MemoryAllocation::outOfMemCallback = [](unsigned long, unsigned int&) {
+            ++calls;
+            return 0;
+        };
+    }
+    ~OutOfMemoryAsked() { MemoryAllocation::outOfMemCallback = previous; }
+    OutOfMemoryAsked(const OutOfMemoryAsked&) = delete;
+    OutOfMemoryAsked& operator=(const OutOfMemoryAsked&) = delete;
+    int Calls() const { return calls; }
+
+private:
+    static inline int calls = 0;
+    MemoryAllocation::OutOfMemCallback previous;
+};
+
 // A link file whose length asks for pools of nearly 4 GB (a sparse file
 // here; an archive member states its own size): pools that cannot be had
-// leave the index empty instead of ending the program. Where the memory is
-// had (a sanitizer build takes it from the C library), the small file's
+// leave the index empty instead of ending the program (the out-of-memory
+// handler is never asked). Where the memory is had, the small file's
 // comment is placed as usual.
 TEST_F(AnimationLinksTest, PoolsTooLargeToHoldLeaveTheIndexEmpty) {
+    const OutOfMemoryAsked handler;
     LoadLines(kTwoComments);
     WriteLink("SMALL_RRZ.LINK", LinkFile({{0x01, 50}}, 0, 0, 0));
     WriteLink("HUGE_RRZ.LINK", {});
@@ -252,6 +275,7 @@ TEST_F(AnimationLinksTest, PoolsTooLargeToHoldLeaveTheIndexEmpty) {
     } else {
         EXPECT_EQ(Timeline(links), placed);
     }
+    EXPECT_EQ(handler.Calls(), 0);
 }
 
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "base/files/FileSystem.h"
+#include "base/files/StdFile.h"
 #include "platform/dvd/DVD.h"
 #include "sound/CSound_VoiceArchive.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 using CSound::VoiceArchive;
 using CSound::VoiceIndex;
@@ -128,4 +130,46 @@ TEST_F(VoiceArchiveTest, HostileTables) {
     Write(Bytes{0, 0});
     EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
     EXPECT_TRUE(index.empty());
+}
+
+// An archive whose tables, or the index they make, the heaps cannot hold now
+// (a 1 MB default heap here) has no voices, and the program plays on; one
+// the heap holds is read whole.
+TEST_F(VoiceArchiveTest, AnArchiveTheHeapsCannotHoldHasNoVoices) {
+    struct {
+        const char* what;
+        u32 count;
+        size_t voices;
+    } cases[] = {
+        {"tables of 1.7 MB", 60000, 0},
+        {"tables of 560 KB, an index of 1.3 MB", 20000, 0},
+        {"tables of 28 KB, an index of 64 KB", 1000, 1000},
+    };
+    for (const auto& c : cases) {
+        Bytes v;
+        Be32(v, c.count);
+        for (u32 i = 0; i < c.count; ++i) Name(v, "v" + std::to_string(i));
+        v.resize(v.size() + 4 * size_t(c.count), 0);  // every file empty
+        Write(v);
+        v = Bytes();
+        // Opened before the small heap stands in for the default one: the
+        // disc layer keeps what it learns of its files.
+        StdFile file;
+        ASSERT_TRUE(file.Open("ALLVOICES.BIN", File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY));
+        bool installed = false, open = false;
+        size_t voices = 0;
+        {
+            SmallDefaultHeap small(1u << 20);
+            installed = small.Installed();
+            if (installed) {
+                VoiceIndex index;
+                open = VoiceArchive::ReadIndex(file, index);
+                voices = index.size();
+            }
+        }
+        file.Close();
+        if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+        EXPECT_TRUE(open) << c.what;
+        EXPECT_EQ(voices, c.voices) << c.what;
+    }
 }

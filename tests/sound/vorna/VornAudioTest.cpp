@@ -2,6 +2,7 @@
 // resynchronisation and seeking, the provider, and our encoder's quality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "platform/sonder/SonderProvider.h"
 #include "sound/vorna/VornAudioDecoder.h"
 #include "sound/vorna/VornAudioStream.h"
+#include "tests/support/SmallDefaultHeap.h"
 #include "tools/soundbuild/VornAudioEncoder.h"
 
 namespace {
@@ -574,6 +576,55 @@ TEST(VornAudioStream, SeekTableBeyondTheRealStreamIsRefusedBeforeAllocating) {
         SDR_mem_use_free(nullptr);
         EXPECT_EQ(s, nullptr) << total;
         EXPECT_LT(s_VornLargestRequest.load(), 1u << 20) << total;
+    }
+}
+
+// A file's bytes fetched without allocating: the fetches of a stream opened
+// while a small heap stands in for the default one.
+struct fixed_file {
+    const u8* bytes;
+    u32 size;
+    u32 at = 0;
+    static s32 Fetch(uintptr_t user, void* buffer, s32 bytes, s32 offset) {
+        auto* f = reinterpret_cast<fixed_file*>(user);
+        if (offset != -1) f->at = std::min(u32(offset), f->size);
+        const u32 n = std::min(u32(bytes), f->size - f->at);
+        std::memcpy(buffer, f->bytes + f->at, n);
+        f->at += n;
+        return s32(n);
+    }
+};
+
+// A seek table of 100,000 entries (a 200 KB table, 400 KB of offsets) is
+// kept in the stream's block from the runtime's memory and nowhere else: the
+// default heap (256 KB here) holds no copy of it, known length or not.
+TEST(VornAudioStream, TheSeekTableIsKeptInTheRuntimesMemoryOnly) {
+    constexpr u32 entries = 100000;
+    std::vector<u8> file = Header(1, 1, 16000, 480, 72, 24 + 2 * entries + 76, entries);
+    file.resize(24 + 2 * entries, 0);
+    file.insert(file.end(), {76, 0, 0x99, 0x99, 72, 0});
+    file.resize(24 + 2 * entries + 76, 0);
+    for (u32 total : {u32(file.size()), 0u}) {
+        bool installed = false, opened = false;
+        u32 firstOffsets[2] = {};
+        {
+            SmallDefaultHeap small(256u << 10);
+            installed = small.Installed();
+            if (installed) {
+                fixed_file f{file.data(), u32(file.size())};
+                BcfStream* s = SCI_stream_open(reinterpret_cast<uintptr_t>(&f), fixed_file::Fetch, total);
+                opened = s != nullptr;
+                if (s) {
+                    firstOffsets[0] = s->seekOffsets[0];
+                    firstOffsets[1] = s->seekOffsets[entries - 1];
+                }
+                SCI_stream_close(s);
+            }
+        }
+        if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+        EXPECT_TRUE(opened) << total;
+        EXPECT_EQ(firstOffsets[0], 24 + 2 * entries) << total;
+        EXPECT_EQ(firstOffsets[1], 24 + 2 * entries) << total;  // every piece empty
     }
 }
 
