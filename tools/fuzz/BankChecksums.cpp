@@ -32,7 +32,7 @@ void SealRange(std::vector<u8>& b, u64 at, u64 size, u64 crcAt) {
     SealPut32(b, crcAt, MathUtil::Crc32(b.data() + at, int(size), 0));
 }
 
-struct SealBlock {
+struct BankBlockSpan {
     u64 position;
     u64 size;
 };
@@ -43,7 +43,7 @@ u32 BankChecksums::Seal(std::vector<u8>& bytes) {
     const u64 length = bytes.size();
     // The reader takes positions up to 2 GB; Crc32 counts in an int.
     if (length < kHeaderBytes || length > 0x7FFFFFFF) return 0;
-    std::vector<SealBlock> blocks;
+    std::vector<BankBlockSpan> blocks;
     std::unordered_set<u32> seen;
     const u64 mostBlocks = length / kBlockHeaderBytes;
     for (u32 offset = u32(SealLe32(bytes, kFirstBlockAt)); offset != kNoBlock && blocks.size() < mostBlocks;) {
@@ -56,7 +56,7 @@ u32 BankChecksums::Seal(std::vector<u8>& bytes) {
         offset = SealLe32(bytes, position);
     }
     u32 written = 0;
-    for (const SealBlock& block : blocks) {
+    for (const BankBlockSpan& block : blocks) {
         const u64 used = std::min<u64>(SealLe32(bytes, block.position + 16), block.size);
         for (u64 at = kBlockHeaderBytes; at < used && used - at >= kRecordFixedBytes;) {
             const u64 record = block.position + at;
@@ -74,7 +74,7 @@ u32 BankChecksums::Seal(std::vector<u8>& bytes) {
             at += recordSize;
         }
     }
-    for (const SealBlock& block : blocks) {
+    for (const BankBlockSpan& block : blocks) {
         SealRange(bytes, block.position, block.size, block.position + kBlockCrcAt);
         ++written;
     }
