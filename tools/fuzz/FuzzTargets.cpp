@@ -162,9 +162,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          ProgramMemory::kMem2Bytes},
         // The player's memory comes from the second memory bank.
         {"game-video", loaderForms({"vrn"}, &GameLoaders::Video), nullptr, true, nullptr, ProgramMemory::kMem2Bytes},
-        // A sound bank, and a sound as an in-memory sample, in the heap "Sonder".
+        // A sound bank (as it comes, and with its checksums sealed anew so
+        // that mutants get past them), and a sound as an in-memory sample,
+        // in the heap "Sonder".
         {"game-sound",
-         {{"sdsbnk", {}, "UI", &GameLoaders::SoundBank}, {"vorna", {}, "in", &GameLoaders::SoundSample}},
+         {{"sdsbnk", {}, "UI", &GameLoaders::SoundBank},
+          {"sdsbnk", {}, "UI", &GameLoaders::SoundBankSealed},
+          {"vorna", {}, "in", &GameLoaders::SoundSample}},
          nullptr,
          true,
          nullptr,

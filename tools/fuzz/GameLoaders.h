@@ -57,6 +57,10 @@ public:
     // (GameLoadersSound.cpp).
     static int SoundBank(const char* path);
     static int SoundSample(const char* path);
+    // The same bank with its checksums written anew first (BankChecksums;
+    // GameLoadersSoundSealed.cpp), so that a changed byte reaches the
+    // bank's parsers and the events behind them.
+    static int SoundBankSealed(const char* path);
     // A menu movie as the UI host runs a panel (GameLoadersUi.cpp): made and
     // loaded by the host, a second of frames, its commands reaching the
     // state-machine script through the panel's bridge, then deleted; the
