@@ -1,6 +1,7 @@
 #include "effects/BoidGroup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -95,6 +96,19 @@ int BoidGatherNeighbours(const float* row, size_t n, float radius, int* out) {
     return k;
 }
 
+// The birds of all live flocks together: a cast of many flocks gets what is
+// left, the later flocks none once the total is reached.
+std::atomic<int> g_boidBirdsLive{0};
+
+int BoidReserveBirds(int wanted) {
+    int live = g_boidBirdsLive.load();
+    int granted = 0;
+    do {
+        granted = std::clamp(BoidGroup::kMaxLiveBirds - live, 0, wanted);
+    } while (granted > 0 && !g_boidBirdsLive.compare_exchange_weak(live, live + granted));
+    return granted;
+}
+
 }  // namespace
 
 BoidGroup::BoidGroup() : assemblyCallback(this, &BoidGroup::AssembleMaterialShader) {
@@ -132,6 +146,19 @@ BoidGroup::~BoidGroup() { DeleteBirds(); }
 void BoidGroup::DeleteBirds() {
     for (Boid* boid : boids) delete boid;
     boids.clear();
+    g_boidBirdsLive -= reservedBirds;
+    reservedBirds = 0;
+}
+
+int BoidGroup::GetLiveBirds() { return g_boidBirdsLive.load(); }
+
+u64 BoidGroup::GetBirdBytes(const ModelData& model) {
+    // The engine objects of a bird and its meshes (about 2 KB for the demo's
+    // bird; its flock's first bird also loads the file, texture, shader and
+    // material records, about 22 KB), poses of two 4x4 matrices a bone, and
+    // the meshes' vertices and lists (made in the second bank, asked here of
+    // the first, where they fall back to).
+    return kBirdObjectBytes + 2 * 64 * u64(model.GetBoneCount()) + model.GetBuildGrant();
 }
 
 void BoidGroup::Serialize(Serializer* serializer) {
@@ -173,11 +200,20 @@ void BoidGroup::Reset() {
         // Each frame tries this many starts: a damaged value must not set the frame's work.
         std::fprintf(stderr, "BoidGroup: \"MAX_ANIMS\" %d is outside 0 to %d; no bird flaps\n", maxAnims, kMaxCount);
     }
+    // What the other live flocks left of the total.
+    reservedBirds = boidFile.GetString().Length() > 0 ? BoidReserveBirds(count) : 0;
+    if (reservedBirds < count && boidFile.GetString().Length() > 0) {
+        std::fprintf(stderr, "BoidGroup: %d of %d birds; the live flocks hold the rest of %d\n", reservedBirds,
+                     count, kMaxLiveBirds);
+    }
     // count x count floats (4 MB at the largest count) and the birds: a flock
     // the heaps cannot hold has no birds and does nothing, the program goes on.
-    const size_t tableBytes = sizeof(float) * size_t(count) * size_t(count);
+    const size_t birds = size_t(reservedBirds);
+    const size_t tableBytes = sizeof(float) * birds * birds;
     distances.reset(static_cast<float*>(MemoryAllocation::TryAlloc(tableBytes, alignof(float))));
-    if (distances == nullptr && count > 0) {
+    if ((distances == nullptr && birds > 0) || !ReserveScratch(birds)) {
+        DeleteBirds();
+        distances.reset();
         std::fprintf(stderr, "BoidGroup: no memory for a flock of %d; no birds\n", count);
         return;
     }
@@ -185,7 +221,32 @@ void BoidGroup::Reset() {
         DeleteBirds();
         distances.reset();
         std::fprintf(stderr, "BoidGroup: no memory for a flock of %d; no birds\n", count);
+        return;
     }
+    // Birds not made (no file, no room) go back to the total.
+    g_boidBirdsLive -= reservedBirds - int(boids.size());
+    reservedBirds = int(boids.size());
+}
+
+bool BoidGroup::ReserveScratch(size_t birds) {
+    // Held from the start: the updates then resize within it, and a flock's
+    // frames ask nothing of a heap its birds have filled.
+    std::vector<Vector3>().swap(scratchPositions);
+    std::vector<Vector3>().swap(scratchForwards);
+    std::vector<int>().swap(scratchNeighbours);
+    std::vector<float>().swap(scratchXs);
+    std::vector<float>().swap(scratchYs);
+    std::vector<float>().swap(scratchZs);
+    if (birds == 0) return true;
+    const size_t bytes = birds * (2 * sizeof(Vector3) + sizeof(int) + 3 * sizeof(float)) + 3 * sizeof(int);
+    if (!MemoryAllocation::CanAllocate(bytes)) return false;
+    scratchPositions.reserve(birds);
+    scratchForwards.reserve(birds);
+    scratchNeighbours.reserve(birds + 3);
+    scratchXs.reserve(birds);
+    scratchYs.reserve(birds);
+    scratchZs.reserve(birds);
+    return true;
 }
 
 bool BoidGroup::CreateBirds() {
@@ -202,11 +263,21 @@ bool BoidGroup::CreateBirds() {
     }
     const ModelData modelData = marrow->GetModelData(0);
     const AnimationData flap = marrow->GetAnimationData(0);
-    bool served = MemoryAllocation::CanAllocate(sizeof(Boid*) * size_t(count));
-    if (served) boids.reserve(size_t(count));
+    bool served = MemoryAllocation::CanAllocate(sizeof(Boid*) * size_t(reservedBirds));
+    if (served) boids.reserve(size_t(reservedBirds));
     MaterialShaderAssembly::AddAssemblyCallback(&assemblyCallback);
     const float r = float(radius);
-    for (int i = 0; served && i < count; ++i) {
+    // Most of a bird is made by the engine's own allocations, which end the
+    // program when no heap serves them: a bird is made only while the
+    // default heap has room for it and one more. The flock keeps the birds
+    // made before.
+    const u64 birdBytes = GetBirdBytes(modelData);
+    for (int i = 0; served && i < reservedBirds; ++i) {
+        if (birdBytes > MemoryAllocation::kLargestRequest / 2 || !MemoryAllocation::CanAllocate(2 * birdBytes)) {
+            std::fprintf(stderr, "BoidGroup: room for %d of %d birds of %llu bytes\n", i, reservedBirds,
+                         (unsigned long long)birdBytes);
+            break;
+        }
         AnimatedModel* model = modelData.CreateAnimatedModel(nullptr, nullptr);
         if (model == nullptr) break;
         void* place = MemoryAllocation::TryAlloc(sizeof(Boid), alignof(Boid));

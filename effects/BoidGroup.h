@@ -15,6 +15,7 @@
 #include "engine/shaders/MaterialShaderAssembly.h"
 
 class Boid;
+class ModelData;
 
 class BoidGroup : public GameElement {
 public:
@@ -48,6 +49,14 @@ public:
     // Birds outside this count are refused (no birds, a log line); so is a
     // "MAX_ANIMS" outside it (no bird flaps, a log line).
     static constexpr int kMaxCount = 1024;
+    // The birds of all live flocks together: a flock gets what the others
+    // left (a log line when that is fewer than its count).
+    static constexpr int kMaxLiveBirds = kMaxCount;
+    static int GetLiveBirds();
+    // What the heaps are asked to hold for one bird of the model: a bird is
+    // made only while the default heap has room for two.
+    static constexpr u64 kBirdObjectBytes = 16 * 1024;
+    static u64 GetBirdBytes(const ModelData& model);
 
     float time = 0.0f;
     int radius = 500;
@@ -72,9 +81,13 @@ public:
 private:
     // False when the heaps could not hold every bird (the caller then drops them all).
     bool CreateBirds();
+    // The updates' working copies for this many birds; false when the heaps
+    // cannot hold them.
+    bool ReserveScratch(size_t birds);
     void DeleteBirds();
 
     std::vector<Boid*> boids;
+    int reservedBirds = 0;  // of the live total, given back by DeleteBirds
     std::unique_ptr<float[]> distances;  // count x count, rebuilt every update
     // Per-update working copies, kept to spare an allocation every frame.
     std::vector<Vector3> scratchPositions;

@@ -39,7 +39,26 @@ void MarrowFile::Clear() {
         FreeFileBuffer(info);
         info = nullptr;
         ownsMemoryImage = false;
+        modelGrants.clear();
+        grantedBytes = 0;
     }
+}
+
+bool MarrowFile::FindModelGrant(const marrow_model* model, u64& grant) const {
+    const auto found = modelGrants.find(model);
+    if (found == modelGrants.end()) return false;
+    grant = found->second;
+    return true;
+}
+
+u64 MarrowFile::GetUngrantedBuildBytes() const {
+    const u64 limit = GetBuildLimit();
+    return grantedBytes < limit ? limit - grantedBytes : 0;
+}
+
+void MarrowFile::AddModelGrant(const marrow_model* model, u64 grant) {
+    if (!modelGrants.emplace(model, grant).second) return;
+    grantedBytes += grant;
 }
 
 u64 MarrowFile::GetLoadedBytes() const {

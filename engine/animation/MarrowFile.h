@@ -2,6 +2,8 @@
 // One animation file of the resource manager: a runtime file ("mrw", "mrwz")
 // or a raw memory image used in place ("mrr", "mrrz"). Loaded when its file
 // info is set; the destructor leaves the registry.
+#include <unordered_map>
+
 #include "base/core/String.h"
 #include "engine/animation/MarrowFileBase.h"
 #include "engine/animation/MarrowResource.h"
@@ -32,6 +34,13 @@ public:
     u64 GetLoadedBytes() const;
     static constexpr u64 kBuiltBytesPerLoadedByte = 16;
     u64 GetBuildLimit() const { return kBuiltBytesPerLoadedByte * GetLoadedBytes(); }
+    // The models built from the file share its build limit: each model is
+    // granted, the first time it is built, part of what earlier models left
+    // (ModelData::GetBuildGrant); a model built again keeps its grant. The
+    // grants are dropped with the image (Clear).
+    bool FindModelGrant(const marrow_model* model, u64& grant) const;
+    u64 GetUngrantedBuildBytes() const;
+    void AddModelGrant(const marrow_model* model, u64 grant);
 
     // Drops a raw image early (the file counts as not loaded); runtime files stay.
     void Clear();
@@ -52,6 +61,9 @@ private:
     u32 imageSize = 0;
     marrow_file_info* info;
     u32 format = FORMAT_MRW;
+    // At most one entry per model of the file; their sum is at most the limit.
+    std::unordered_map<const marrow_model*, u64> modelGrants;
+    u64 grantedBytes = 0;
 };
 
 // The handles need the whole file class; included last so that either

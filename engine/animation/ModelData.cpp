@@ -18,14 +18,18 @@ const marrow::skeleton* Skeleton(const marrow_model* model) {
     return model && model->Skeleton && model->Skeleton->Bones ? model->Skeleton : nullptr;
 }
 
-// A model may bind one mesh many times, or many meshes over the same stored
-// vertices: the meshes built for one model together stay within the file's
-// build limit; a mesh that would pass it is left out (logged).
-bool WithinBuildLimit(const MeshData& mesh, u64& made, u64 limit) {
+// Models may bind one mesh many times, many models may bind one mesh, or
+// many meshes lie over the same stored vertices: the meshes are taken in
+// order while they fit in the grant, a mesh that would pass it is left out.
+// Taking them again within what was taken takes the same meshes.
+bool FitsModelGrant(const MeshData& mesh, u64& made, u64 grant, bool log) {
     const u64 bytes = mesh.GetBuildBytes();
-    if (made > limit || bytes > limit - made) {
-        std::fprintf(stderr, "ModelData: mesh \"%s\" left out: the model's meshes would make over %llu bytes\n",
-                     mesh.GetName(), (unsigned long long)limit);
+    if (made > grant || bytes > grant - made) {
+        if (log) {
+            std::fprintf(stderr,
+                         "ModelData: mesh \"%s\" left out: the file's models would make over %llu bytes\n",
+                         mesh.GetName(), (unsigned long long)(mesh.GetFile() ? mesh.GetFile()->GetBuildLimit() : 0));
+        }
         return false;
     }
     made += bytes;
@@ -60,16 +64,27 @@ MeshData ModelData::GetMeshData(u32 i) const {
     return MeshData(GetFile(), GetItem()->MeshBindings[i].Mesh);
 }
 
+u64 ModelData::GetBuildGrant() const {
+    MarrowFile* file = GetFile();
+    if (!file || !GetItem()) return 0;
+    u64 grant = 0;
+    if (file->FindModelGrant(GetItem(), grant)) return grant;
+    const u64 left = file->GetUngrantedBuildBytes();
+    for (u32 i = 0; i < GetMeshDataCount(); ++i) FitsModelGrant(GetMeshData(i), grant, left, false);
+    file->AddModelGrant(GetItem(), grant);
+    return grant;
+}
+
 Model* ModelData::CreateModel() const {
     Model* model = new Model();
     model->meshes.reserve(GetMeshDataCount());
     MaterialShaderAssembly::Description description;
     description.modelName = String(GetName());
-    const u64 limit = GetFile() ? GetFile()->GetBuildLimit() : 0;
+    const u64 grant = GetBuildGrant();
     u64 made = 0;
     for (u32 i = 0; i < GetMeshDataCount(); ++i) {
         const MeshData meshData = GetMeshData(i);
-        if (!WithinBuildLimit(meshData, made, limit)) continue;
+        if (!FitsModelGrant(meshData, made, grant, true)) continue;
         Mesh* mesh = meshData.CreateMesh(description);
         if (!mesh) continue;
         model->meshes.push_back(mesh);
@@ -83,11 +98,11 @@ AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world
     model->meshes.reserve(GetMeshDataCount());
     MaterialShaderAssembly::Description description;
     description.modelName = String(GetName());
-    const u64 limit = GetFile() ? GetFile()->GetBuildLimit() : 0;
+    const u64 grant = GetBuildGrant();
     u64 made = 0;
     for (u32 i = 0; i < GetMeshDataCount(); ++i) {
         const MeshData meshData = GetMeshData(i);
-        if (!WithinBuildLimit(meshData, made, limit)) continue;
+        if (!FitsModelGrant(meshData, made, grant, true)) continue;
         Mesh* mesh = meshData.CreateMesh(description);
         if (!mesh) continue;
         model->AddMesh(mesh, meshData);

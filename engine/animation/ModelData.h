@@ -22,7 +22,13 @@ public:
     u32 GetMeshDataCount() const;
     MeshData GetMeshData(u32 i) const;
 
-    // New models owned by the caller.
+    // The bytes this model's meshes may make: granted from the file's build
+    // limit the first time it is asked (the meshes in order that fit in what
+    // the file's other models left), the same on every later call. All
+    // models of one file together stay within the file's limit.
+    u64 GetBuildGrant() const;
+    // New models owned by the caller; meshes past the model's grant are left
+    // out (logged).
     Model* CreateModel() const;
     // Null poses are made for the model's bone count.
     AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world) const;

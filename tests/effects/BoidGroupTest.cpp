@@ -14,6 +14,7 @@
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryFile.h"
 #include "base/math/Matrix4.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/XmlSerializerToObject.h"
 #include "effects/Boid.h"
@@ -315,6 +316,56 @@ TEST_F(BoidGroupTest, AFlockTheHeapsCannotHoldHasNoBirds) {
     }
     if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
     EXPECT_EQ(0u, birds);
+}
+
+// Flocks of one cast share the live total: the later ones get what is left,
+// a flock given back returns its birds (before: every flock made its count,
+// five flocks of 1,024 ended the program "Out of Memory").
+TEST_F(BoidGroupTest, FlocksShareTheLiveTotalOfBirds) {
+    ASSERT_EQ(BoidGroup::GetLiveBirds(), 0);
+    ASSERT_EQ(BoidGroup::kMaxLiveBirds, 1024);
+    std::vector<std::unique_ptr<BoidGroup>> flocks;
+    for (int i = 0; i < 4; ++i) flocks.push_back(Flock(300));
+    EXPECT_EQ(flocks[0]->GetBoids().size(), 300u);
+    EXPECT_EQ(flocks[2]->GetBoids().size(), 300u);
+    EXPECT_EQ(flocks[3]->GetBoids().size(), 124u);
+    EXPECT_EQ(BoidGroup::GetLiveBirds(), 1024);
+    flocks[3]->Update(0.1f);
+    flocks[1].reset();
+    auto late = Flock(300);
+    EXPECT_EQ(late->GetBoids().size(), 300u);
+    late.reset();
+    // Birds a flock could not make (no file) are not held for it.
+    auto none = std::make_unique<BoidGroup>();
+    ReadFlock(*none, FlockXml("/lv/birds/absent.mrw", 10));
+    EXPECT_EQ(BoidGroup::GetLiveBirds(), 724);
+    none.reset();
+    flocks.clear();
+    EXPECT_EQ(BoidGroup::GetLiveBirds(), 0);
+}
+
+// A heap with room for the table and some birds: the flock stops making
+// birds while there is room left, and keeps those it made (before: the
+// engine's allocations of a bird ran the heap out, "Out of Memory", exit 226).
+TEST_F(BoidGroupTest, AFlockStopsMakingBirdsWhileTheHeapHasRoom) {
+    bool installed = false;
+    size_t birds = 0;
+    bool roomLeft = false;
+    {
+        SmallDefaultHeap small(1u << 20);
+        installed = small.Installed();
+        if (installed) {
+            BoidGroup group;
+            ReadFlock(group, FlockXml("/lv/birds/bird.mrw", 400));
+            birds = group.GetBoids().size();
+            group.Update(0.1f);
+            roomLeft = MemoryAllocation::CanAllocate(BoidGroup::kBirdObjectBytes);
+        }
+    }
+    if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+    EXPECT_GT(birds, 0u);
+    EXPECT_LT(birds, 400u);
+    EXPECT_TRUE(roomLeft);
 }
 
 TEST_F(BoidGroupTest, TheBirdsMaterialTakesTheLastDiffuseEntryFromTheTextureFolder) {

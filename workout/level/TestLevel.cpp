@@ -1,7 +1,10 @@
 #include "workout/level/TestLevel.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "base/core/FatalError.h"
 #include "base/core/Random.h"
@@ -64,7 +67,10 @@ enum : unsigned {
 
 CastTree* LevelCasts() { return CastManager::Instance()->GetCastTree(); }
 
-// The file names (without folder) matching pattern in folder, in name order.
+// The file names (without folder) matching pattern in folder, in name order,
+// each once. An archive may list a name again (or two archives list it, or
+// it comes back in other letter cases): it opens the same file, which makes
+// one model or prop, not one per listing.
 std::vector<String> ListLevelFiles(const String& folder, const char* pattern) {
     std::vector<String> names;
     for (const String& path : FileUtil::EnumerateFiles(folder.c_str(), pattern, false,
@@ -72,7 +78,14 @@ std::vector<String> ListLevelFiles(const String& folder, const char* pattern) {
         names.push_back(PathUtil::GetFileName(PathUtil::ConvertDelimiters(path, '/')));
     }
     std::sort(names.begin(), names.end(), [](const String& a, const String& b) { return a.Compare(b) < 0; });
-    return names;
+    std::set<std::string> seen;
+    std::vector<String> once;
+    for (const String& name : names) {
+        String key = name;
+        key.ToLower();
+        if (seen.insert(std::string(key.c_str())).second) once.push_back(name);
+    }
+    return once;
 }
 
 TextureBase<TextureImpl>* LoadLevelTexture(const char* path) {

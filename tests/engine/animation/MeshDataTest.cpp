@@ -271,6 +271,43 @@ TEST_F(MeshDataTest, RepeatedMeshesAndTrianglesStayWithinTheFilesLimit) {
     repeats->RemoveReference();
 }
 
+// A hundred models, each binding the one big mesh of the file: what they
+// build together stays within the file's limit, whichever is built again
+// (before: every model built its own copy, 100 meshes).
+TEST_F(MeshDataTest, ModelsBindingOneMeshShareTheFilesLimit) {
+    std::string xml = "<marrow><material name=\"plain\"/>" + RowMesh("Row", 900, 1) +
+                      "<skeleton name=\"One\"><bone name=\"root\"/></skeleton>";
+    for (int i = 0; i < 100; ++i) {
+        xml += "<model name=\"M" + std::to_string(i) + "\" skeleton=\"One\"><mesh name=\"Row\"/></model>";
+    }
+    xml += "</marrow>";
+    MarrowFile* copies = animationtest::LoadDescription(xml);
+    ASSERT_NE(copies, nullptr);
+    ASSERT_EQ(copies->GetModelDataCount(), 100u);
+    const u64 meshBytes = copies->GetMeshData(0).GetBuildBytes();
+    ASSERT_GT(meshBytes, 0u);
+    ASSERT_GE(copies->GetBuildLimit(), meshBytes);  // one copy fits
+
+    size_t meshes = 0;
+    std::vector<size_t> perModel;
+    for (u32 i = 0; i < 100; ++i) {
+        AnimatedModel* built = copies->GetModelData(i).CreateAnimatedModel(nullptr, nullptr);
+        perModel.push_back(built->meshes.size());
+        meshes += built->meshes.size();
+        delete built;
+    }
+    EXPECT_GE(meshes, 1u);
+    EXPECT_LE(meshes * meshBytes, copies->GetBuildLimit());
+    EXPECT_LT(meshes, 100u);
+    // Built again, in another order, each model makes what it made the first time.
+    for (u32 i = 100; i-- > 0;) {
+        Model* again = copies->GetModelData(i).CreateModel();
+        EXPECT_EQ(again->meshes.size(), perModel[i]) << i;
+        delete again;
+    }
+    copies->RemoveReference();
+}
+
 TEST_F(MeshDataTest, MaterialDescriptionsGatheredThroughTheMaps) {
     MaterialShaderAssembly::Description d;
     d.modelName = String("Arm");

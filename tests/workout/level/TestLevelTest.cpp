@@ -12,6 +12,9 @@
 
 #include "base/core/FatalError.h"
 #include "base/core/Random.h"
+#include "base/files/DataArchiveWriter.h"
+#include "base/files/DataFileDevice.h"
+#include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/files/GameShortcuts.h"
 #include "base/math/Matrix4Util.h"
@@ -40,6 +43,7 @@
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
 #include "workout/level/TestLevel.h"
+#include "workout/scene/GeneralGameElement.h"
 
 namespace {
 
@@ -217,6 +221,57 @@ TEST_F(TestLevelTest, WithoutModelFilesInitStopsAndRenderDrawsNothing) {
     level.Render();
     EXPECT_TRUE(recorder.passes.empty());
     level.Exit();
+}
+
+// The level's archive lists one prop file three times and once more in
+// capitals, beside a second prop: each file makes one prop with its models
+// (before: 5 props, the flag's model made four times).
+TEST_F(TestLevelTest, APropFileListedAgainMakesOneProp) {
+    ShaderManager::Instance()->Init();
+    MaterialDescriptionRegistry::Instance()->Exit();
+    MaterialShaderAssembly::Init();
+    Marrow::Init();
+    MarrowUtil::Init();
+    DataArchiveWriter writer;
+    std::vector<u8> scene;
+    std::string error;
+    ASSERT_TRUE(GimgWriter::Build(GimgXml({"ground"}), &scene, &error)) << error;
+    writer.AddMember("wii/Environments/lv_dup/scene.gimg", scene, false);
+    const std::string prop = "<marrow><material name=\"Tx\"/><skeleton name=\"S\"><bone name=\"root\"/></skeleton>" +
+                             effectstest::TriangleMesh("Cloth", "root", "Tx") +
+                             "<model name=\"Flag\" skeleton=\"S\"><mesh name=\"Cloth\"/></model></marrow>";
+    const std::filesystem::path built = disc / "prop.mrw";
+    effectstest::WriteMarrow(built, prop);
+    const std::string text = tooltest::Slurp(built);
+    for (const char* name : {"flag.mrw", "flag.mrw", "flag.mrw", "FLAG.MRW", "pole.mrw"}) {
+        writer.AddMember(std::string("wii/Environments/lv_dup/props/") + name, std::vector<u8>(text.begin(), text.end()),
+                         false);
+    }
+    std::vector<u8> archive;
+    ASSERT_TRUE(writer.Build(archive));
+    std::filesystem::create_directories(disc / "datafiles");
+    tooltest::Spit(disc / "datafiles" / "lv_dup.dat", std::string(archive.begin(), archive.end()));
+
+    DataFileSystem::Instance()->Init();
+    FileSystem::Instance()->AddFileDevice(new DataFileDevice(), 1);  // the archives, as the game mounts them
+    {
+        TestLevel level;
+        level.Init(String("lv_dup"));
+        size_t models = 0;
+        for (const GeneralGameElement* element : level.GetProps()) {
+            ASSERT_NE(element->GetModel(), nullptr);
+            models += element->GetModel()->GetModels().size();
+        }
+        EXPECT_EQ(level.GetProps().size(), 2u);
+        EXPECT_EQ(models, 2u);
+        level.Exit();
+    }
+    DataFileSystem::Instance()->Exit();
+    MarrowUtil::Exit();
+    Marrow::Exit();
+    MaterialShaderAssembly::Exit();
+    MaterialDescriptionRegistry::Instance()->Exit();
+    ShaderManager::Instance()->Exit();
 }
 
 TEST_F(TestLevelTest, CausticFramesLoadWhereTheyExistAndLeaveGaps) {
