@@ -2,6 +2,7 @@
 
 #include "base/serialization/Serializer.h"
 #include "game/services/Global.h"
+#include "profile/StoredAmounts.h"
 
 namespace EProfile {
 
@@ -18,6 +19,11 @@ void SOptions::Serialize(Serializer* serializer) {
     serializer->Update("SpeechIntensity", &speechIntensity);
     serializer->Update("SelectedPlaylistName", &playlistName);
     serializer->Update("UseMetricFormat", &useMetricFormat);
+    if (serializer->IsReading()) {
+        musicVolume = StoredPercent(musicVolume);
+        speechVolume = StoredPercent(speechVolume);
+        speechIntensity = StoredAmount(speechIntensity);
+    }
 }
 
 unsigned VoiceDensityFromOption(float speechIntensity) {

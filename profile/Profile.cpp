@@ -1,6 +1,7 @@
 #include "profile/Profile.h"
 
 #include "base/serialization/Serializer.h"
+#include "profile/StoredAmounts.h"
 
 namespace EProfile {
 
@@ -39,6 +40,11 @@ void SProfile::Serialize(Serializer* serializer) {
     serializer->Update("TimeStampM", &timeStamp.month);
     serializer->Update("TimeStampD", &timeStamp.day);
     serializer->Update("NickName", &nickName);
+    if (serializer->IsReading()) {
+        weight = StoredAmount(weight);
+        bodySize = StoredAmount(bodySize);
+        totalWorkoutTime = StoredAmount(totalWorkoutTime);
+    }
 }
 
 }  // namespace EProfile

@@ -4,6 +4,7 @@
 
 #include "base/serialization/Serializer.h"
 #include "profile/ASWriter.h"
+#include "profile/StoredAmounts.h"
 #include "ui_middleware/ASArray.h"
 
 namespace EProfile {
@@ -11,6 +12,7 @@ namespace EProfile {
 void SWeightEntry::Serialize(Serializer* serializer) {
     serializer->Update("Date", &date);
     serializer->Update("Weight", &weight);
+    if (serializer->IsReading()) weight = StoredAmount(weight);
 }
 
 bool CWeightHistory::IsSmaller(const SWeightEntry& a, const SWeightEntry& b) { return a.date.Compare(b.date) < 0; }

@@ -261,13 +261,18 @@ void CMain::SetLanguage(const char* code) {
         language = code;
     }
     if (!initialized) return;
+    // Asked by a movie loading on the panel streamer: the main thread may be
+    // drawing the loaded panels, and the draw lock cannot be held around a
+    // reload (see the top of CMain.h). They reload at the next update, on the
+    // main thread, between two draws.
+    const bool fromLoadingMovie = CVeskPanelStreamer::OnLoadingThread();
     CriticalSection& lock = HostLock();
     lock.Lock();
     for (auto& [id, info] : *idMap) {
         IVeskPanel* panel = info->panel;
         if (panel->IsLoaded()) {
             // Started from this panel's own movie: it reloads at the next update.
-            if (!panel->SetLanguage(code)) panel->languagePending = true;
+            if (fromLoadingMovie || !panel->SetLanguage(code)) panel->languagePending = true;
         } else if (panel->IsLoadRequested()) {
             // Its Init may have read the old language: reload once when loaded.
             panel->languagePending = true;

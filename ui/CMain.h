@@ -17,7 +17,9 @@
 // loads on the streamer calls Lua there). It is not the host lock: the main
 // thread draws holding the render device, and a load on the streamer holds
 // the host lock while it makes textures, which takes the render device. The
-// draw lock is held across no script call and no load.
+// draw lock is held across no script call and no load; so a language change
+// that a loading movie asks for on the streamer reloads no panel there: the
+// loaded panels reload at the next update, on the main thread.
 #include <atomic>
 #include <cstdint>
 #include <deque>

@@ -7,7 +7,13 @@
 
 namespace CVesk {
 
+namespace {
+thread_local bool t_streamerRunsInit = false;
+}  // namespace
+
 CVeskPanelStreamer::~CVeskPanelStreamer() { Exit(); }
+
+bool CVeskPanelStreamer::OnLoadingThread() { return t_streamerRunsInit; }
 
 void CVeskPanelStreamer::Init() {
     if (worker != nullptr) return;
@@ -57,7 +63,9 @@ void CVeskPanelStreamer::InitPanelAsync(void*) {
         pending.pop_front();
         ++inInit;
         pendingLock.Unlock();
+        t_streamerRunsInit = true;
         request->status = request->panel->Init(request->folder.c_str(), request->movie.c_str(), request->script);
+        t_streamerRunsInit = false;
         doneLock.Lock();
         done.push_back(request);
         --inInit;

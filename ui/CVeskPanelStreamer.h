@@ -35,6 +35,9 @@ public:
     unsigned GetStartCount() const { return startCount; }
     // True while a request waits or its Init runs.
     bool IsBusy();
+    // True on the worker while it runs a panel's Init: the calling code is a
+    // loading movie's, while the main thread may be drawing.
+    static bool OnLoadingThread();
 
 private:
     struct Request {

@@ -10,6 +10,7 @@
 #include "base/input/GamepadInputWii.h"
 #include "base/math/Matrix4.h"
 #include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "base/serialization/ResourceManager.h"
 #include "engine/device/BackBuffer.h"
@@ -44,6 +45,12 @@ constexpr int kIconSide = Q5GameResources::kHomeButtonIconSize;
 u8* HomeAllocMem2(u32 size) {
     MemoryHint hint(kHeapMem2, kHeapDefault);
     return new (MemoryAlignment{32}) u8[size > 0 ? size : 32];
+}
+
+// For a data file's length: null when neither heap can hold it now.
+u8* HomeTryAllocMem2(u64 size) {
+    MemoryHint hint(kHeapMem2, kHeapDefault);
+    return static_cast<u8*>(MemoryAllocation::TryAlloc(size > 0 ? size : 32, 32));
 }
 
 void HomeClamp(Vec2* pos) {
@@ -403,9 +410,19 @@ u8* HomeButton::ReadDvdFile(const char* path, unsigned int& size) {
         size = 0;
         return nullptr;
     }
-    size = (file.Length() + 31u) & ~31u;
-    u8* buffer = HomeAllocMem2(size);
-    std::memset(buffer, 0, size > 0 ? size : 32);
+    // Rounded in 64 bits: a length within 31 bytes of 4 GiB must not wrap to
+    // a buffer smaller than the file. A file the heaps cannot hold is as
+    // fatal as one that does not open, and is not read.
+    const u64 rounded = (u64(file.Length()) + 31u) & ~u64(31u);
+    u8* buffer = rounded <= MemoryAllocation::kLargestRequest ? HomeTryAllocMem2(rounded) : nullptr;
+    if (buffer == nullptr) {
+        file.Close();
+        FatalError("HOME Menu data file \"%s\" does not fit in memory", path != nullptr ? path : "");
+        size = 0;
+        return nullptr;
+    }
+    size = u32(rounded);
+    std::memset(buffer, 0, rounded > 0 ? rounded : 32);
     file.ReadAsync(buffer, size);
     return buffer;
 }

@@ -3,6 +3,7 @@
 // goal "g" wants 10 Cardio and 5 LowerStrength points.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -350,6 +351,58 @@ TEST_F(BookingTest, StoredCountersAtTheirLargestStayThere) {
     EXPECT_EQ(kLargest, p.numberOfFinishedWorkoutsMove);
     EXPECT_EQ(kLargest, p.numberOfAbortedWorkoutsMove);
     EXPECT_EQ(kLargest, Player()->GetWorkout(String("run")).playCount);
+}
+
+// Floats a save file holds are read finite and in range: times, weights and
+// sizes not below 0, volumes 0 to 100 percent; what is no number or infinite
+// reads as 0. A booking then adds to a finite total.
+TEST_F(BookingTest, FloatsOfASaveAreReadFiniteAndInRangeAndBookOnFromThere) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kMax = std::numeric_limits<float>::max();
+    struct Case {
+        float stored;
+        float amount;   // a time, weight, size or speech intensity
+        float percent;  // a volume
+    };
+    const Case cases[] = {
+        {kNaN, 0.0f, 0.0f},  {-kNaN, 0.0f, 0.0f},    {kInf, 0.0f, 0.0f},       {-kInf, 0.0f, 0.0f},
+        {-1.0f, 0.0f, 0.0f}, {-0.0f, 0.0f, 0.0f},    {42.5f, 42.5f, 42.5f},    {250.0f, 250.0f, 100.0f},
+        {kMax, kMax, 100.0f},
+    };
+    struct Saved : CPlayerProfile {
+        EProfile::SProfile& Record() { return profile; }
+        EProfile::SOptions& Options() { return options; }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Saved saved;
+        saved.Reset();
+        EProfile::SProfile& record = saved.Record();
+        record.totalWorkoutTime = c.stored;
+        record.weight = c.stored;
+        record.bodySize = c.stored;
+        record.weightHistory.push_back(EProfile::SWeightEntry{String("20110301"), c.stored});
+        saved.Options().musicVolume = c.stored;
+        saved.Options().speechVolume = c.stored;
+        saved.Options().speechIntensity = c.stored;
+        Player()->Reset();
+        profiletest::ReadProfile(profiletest::WriteProfile(saved), *Player());
+        const EProfile::SProfile p = Player()->GetProfileData();
+        EXPECT_EQ(c.amount, p.totalWorkoutTime);
+        EXPECT_EQ(c.amount, p.weight);
+        EXPECT_EQ(c.amount, p.bodySize);
+        ASSERT_EQ(1u, p.weightHistory.size());
+        EXPECT_EQ(c.amount, p.weightHistory[0].weight);
+        const EProfile::SOptions o = Player()->GetOptions();
+        EXPECT_EQ(c.percent, o.musicVolume);
+        EXPECT_EQ(c.percent, o.speechVolume);
+        EXPECT_EQ(c.amount, o.speechIntensity);
+        Book("run");
+        const float total = Player()->GetProfileData().totalWorkoutTime;
+        EXPECT_TRUE(std::isfinite(total)) << total;
+        EXPECT_EQ(c.amount + 60.0f, total);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The UI host's registry, per-frame walk, broadcasts, render queue and script
 // lock, over stand-in panels.
 #include <algorithm>
+#include <cstring>
+#include <thread>
 
 #include "base/input/InputController.h"
 #include "base/input/InputMapper.h"
@@ -8,6 +10,8 @@
 #include "tests/platform/swf/TestMovie.h"
 #include "tests/ui/UiHostFixture.h"
 #include "tools/halctool/ZwkScript.h"
+#include "ui/CVeskActionScriptBridge.h"
+#include "ui/CVeskPanelStreamer.h"
 #include "ui/CVeskPlayer.h"
 #include "ui/CVeskTexture.h"
 #include "ui/CVeskTextureStreamer.h"
@@ -174,6 +178,57 @@ TEST_F(UiHostTest, ALanguageChangeFromAPanelsOwnMovieReloadsThatPanelToo) {
     ASSERT_TRUE(Panel(loading)->IsLoaded());
     Host()->Update(1.0f / 60.0f);
     EXPECT_EQ("de", language(loading));
+}
+
+// A movie loading on the panel streamer asks for German while the main thread
+// may be drawing the loaded panels: none is reloaded on the streamer; each
+// reloads at the next update, on the main thread, as does the loading one.
+class LanguageAskingPanel : public StandInPanel {
+public:
+    using StandInPanel::StandInPanel;
+    int Init(const char* folder, const char* movie, Script* script) override {
+        if (std::strcmp(movie, "asking.zwk") == 0) {
+            CVesk::CVeskActionScriptBridge bridge(GetID(), script);
+            const char16_t* argv[] = {u"changeLanguage", u"de"};
+            bridge.ReceiveEvent(nullptr, 2, argv, vesk::ActionScriptBridge::EventInfo());
+        }
+        return StandInPanel::Init(folder, movie, script);
+    }
+};
+
+CVesk::IVeskPanel* MakeLanguageAskingPanel(CVesk::Types::EPanelType type, std::uint32_t id,
+                                           const CData::LocaInfo* loca, CVesk::CBackBufferDuplicator* duplicator,
+                                           CVesk::CBackBufferBlur*) {
+    return new LanguageAskingPanel(type, id, loca, duplicator);
+}
+
+TEST_F(UiHostTest, ALanguageChangeFromALoadingMovieReloadsThePanelsOnTheMainThread) {
+    LoadScript("function changeLanguage(id, to) setLanguage(to) return 0 end\n");
+    {
+        ScriptCallLock lock;
+        lua_register(script->GetState(), "setLanguage", [](lua_State* L) {
+            SI::SetLanguage(lua_tostring(L, 1));
+            return 0;
+        });
+    }
+    CVesk::CMain::panelMaker = &MakeLanguageAskingPanel;
+    Settings().realPlayer = true;
+    const int other = SI::Create2DFlashPanel("menus", "other.zwk");
+    const int asking = SI::Create2DFlashPanel("menus", "asking.zwk");
+    SI::InitFlashPanelSync(other);
+    auto language = [&](int id) { return std::string(Panel(id)->GetPlayer()->GetPrivate()->language.CStr()); };
+    SI::InitFlashPanelAsync(asking);
+    for (int wait = 0; wait < 10000 && CVesk::CVeskPanelStreamer::Instance()->IsBusy(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(CVesk::CVeskPanelStreamer::Instance()->IsBusy());
+    EXPECT_EQ("de", std::string(Host()->GetLanguage().c_str()));
+    EXPECT_EQ("", language(other)) << "reloaded on the streamer";
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("de", language(other));
+    ASSERT_TRUE(Panel(asking)->IsLoaded());
+    Host()->Update(1.0f / 60.0f);
+    EXPECT_EQ("de", language(asking));
 }
 
 // The remote's + press (page up to the movie) reaches a listening panel's

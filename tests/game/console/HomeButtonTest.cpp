@@ -176,6 +176,33 @@ TEST_F(HomeButtonTest, ADataFileThatDoesNotOpenIsFatalAndNamesIt) {
     EXPECT_EQ("HOME Menu data file \"wii/Startup/Homebutton/HomeButton2/home.csv\" does not open", gHomeFatal);
 }
 
+// Lengths the heaps cannot hold, near 4 GiB (where rounding up to 32 bytes
+// would wrap in 32 bits) and below it: the file is refused like one that does
+// not open, and nothing is read into a buffer too small for it.
+TEST_F(HomeButtonTest, ADataFileTheHeapsCannotHoldIsFatalAndNotRead) {
+    const std::filesystem::path file = disc.Root() / kFolder / "home.csv";
+    const auto previous = FatalError::SetFatalErrorHandler(&HomeKeepFatal);
+    for (u32 length : {0xFFFFFFFFu, 0xFFFFFFE1u, 0xFFFFFFE0u, 0x0C800000u}) {
+        SCOPED_TRACE(length);
+        std::filesystem::resize_file(file, length);  // sparse: no bytes written
+        gHomeFatal.clear();
+        HomeButton button;
+        unsigned size = 99;
+        u8* buffer = button.ReadDvdFile("wii/Startup/Homebutton/HomeButton2/home.csv", size);
+        EXPECT_EQ(nullptr, buffer);
+        EXPECT_EQ(0u, size);
+        EXPECT_FALSE(button.file.IsValid());
+        EXPECT_EQ("HOME Menu data file \"wii/Startup/Homebutton/HomeButton2/home.csv\" does not fit in memory",
+                  gHomeFatal);
+        if (buffer != nullptr) {
+            while (button.file.GetAsyncStatus() == 0) {
+            }
+            HomeButton::FreeDvdBuffer(buffer);
+        }
+    }
+    FatalError::SetFatalErrorHandler(previous);
+}
+
 TEST_F(HomeButtonTest, ADataFileIsReadWholeIntoARoundedAlignedBuffer) {
     HomeButton button;
     unsigned size = 0;
