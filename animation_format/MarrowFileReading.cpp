@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "animation_format/MarrowCompressor.h"
 #include "animation_format/MarrowFile.h"
@@ -266,6 +269,33 @@ bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_
         if (!valid) {
             MarrowFileError("Marshalling record %u of section %d (%u objects at %u, type %u:%u) is not valid", i,
                             SectionIndex, fixup.Count, fixup.Offset, fixup.Type.SectionIndex, fixup.Type.Offset);
+            return false;
+        }
+    }
+    // Every record is checked before any is applied: a record whose objects
+    // lie over a definition that a record of the section uses would change it
+    // after its check (a turned reference-type pointer is then followed). A
+    // file's own records never turn definitions, so such a section is corrupt.
+    std::vector<type_checker::definition_span> spans = checker.Definitions();
+    std::sort(spans.begin(), spans.end(), [](const auto& A, const auto& B) { return A.Begin < B.Begin; });
+    // Each span's end made the furthest end so far, so one bisection finds an overlap.
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        spans[i].End = std::max(spans[i].End, spans[i - 1].End);
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(File.Sections[SectionIndex]);
+    for (u32 i = 0; i < section.MarshallFixupArrayCount; ++i) {
+        const mrw_mixed_marshalling_fixup& fixup = Fixups[i];
+        type_shape shape{};
+        checker.Check(static_cast<const data_type_definition*>(DecodeMRWReference(File.Sections, fixup.Type)), &shape);
+        const std::uintptr_t begin = base + fixup.Offset;
+        const std::uintptr_t end = begin + std::uintptr_t(u64(fixup.Count) * shape.ObjectSize);
+        // The last span starting before the objects' end reaches furthest of all those.
+        auto after = std::lower_bound(spans.begin(), spans.end(), end,
+                                      [](const auto& Span, std::uintptr_t At) { return Span.Begin < At; });
+        if (begin < end && after != spans.begin() && std::prev(after)->End > begin) {
+            MarrowFileError("Marshalling record %u of section %d (%u objects at %u) lies over a type definition "
+                            "that the section's records use",
+                            i, SectionIndex, fixup.Count, fixup.Offset);
             return false;
         }
     }

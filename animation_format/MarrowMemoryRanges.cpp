@@ -163,6 +163,7 @@ bool type_checker::CheckAt(const data_type_definition* Type, u32 Depth, type_sha
         }
         s32 memberType = member->Type;
         if (memberType == EndMember) {
+            Spans.push_back({reinterpret_cast<std::uintptr_t>(Type), reinterpret_cast<std::uintptr_t>(member + 1)});
             break;
         }
         if (memberType < 0 || memberType >= OnePastLastMemberType || member->ArrayWidth < 0) {

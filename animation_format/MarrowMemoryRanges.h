@@ -3,6 +3,7 @@
 // the program built itself) everything. Walkers of loaded files check every
 // object, string and type definition against these ranges before reading it.
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -63,11 +64,19 @@ public:
     bool Check(const data_type_definition* Type, type_shape* Shape = nullptr);
     // A zero-terminated string inside the ranges.
     bool CheckString(const char* String) const;
+    // The bytes of every definition checked so far, its end record included,
+    // once each and in no order: [Begin, End) as addresses.
+    struct definition_span {
+        std::uintptr_t Begin;
+        std::uintptr_t End;
+    };
+    const std::vector<definition_span>& Definitions() const { return Spans; }
 
 private:
     bool CheckAt(const data_type_definition* Type, u32 Depth, type_shape* Shape);
     const memory_ranges& Ranges;
     std::unordered_map<const data_type_definition*, type_shape> Checked;
+    std::vector<definition_span> Spans;
 };
 
 }  // namespace marrow

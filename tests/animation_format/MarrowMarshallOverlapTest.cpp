@@ -1,0 +1,131 @@
+// A 64-bit big-endian Marrow file laid out field by field, whose marshalling
+// records are all checked before any is applied: a record whose objects lie
+// over a type definition that the section's records use could change that
+// definition after its check. Such a section is refused.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation_format/MarrowFile.h"
+#include "tests/animation_format/MarrowTestSupport.h"
+
+using namespace marrow;
+using namespace marrow_test;
+
+// A named namespace: the tests are compiled as unity sources.
+namespace marrow_marshall_overlap {
+
+struct file_deleter {
+    void operator()(file* File) const { FreeFile(File); }
+};
+using file_ptr = std::unique_ptr<file, file_deleter>;
+
+// Big-endian words.
+void PutBig(std::vector<u8>* Bytes, u32 Value) {
+    for (int i = 0; i < 4; ++i) Bytes->push_back(u8(Value >> (24 - 8 * i)));
+}
+
+// A 64-bit member record: type, name and reference type (8 bytes each), width,
+// three extra words and an 8-byte ignored word; all but the type zero.
+void PutMember(std::vector<u8>* Bytes, u32 Type) {
+    PutBig(Bytes, Type);
+    for (int i = 0; i < 10; ++i) PutBig(Bytes, 0);
+}
+
+// Offsets inside the section's expanded data: the root object (one int32),
+// V = {Int32}, U = {Inline V}, R = {Int32, Int32}, then two int32 objects
+// that the records turn.
+constexpr u32 RootObject = 0, TypeV = 8, TypeU = 96, TypeR = 184, Objects = 316, Expanded = 324;
+constexpr u32 UReference = TypeU + 12;  // U's inline member's reference-type pointer
+
+struct record {
+    u32 Count;
+    u32 Offset;
+    u32 TypeOffset;
+};
+
+std::vector<u8> File(const std::vector<record>& Records) {
+    std::vector<u8> s;
+    PutBig(&s, 7);  // the root object
+    PutBig(&s, 0);
+    PutMember(&s, 19);  // V: Int32Member
+    PutMember(&s, 0);
+    PutMember(&s, 1);  // U: InlineMember -> V
+    PutMember(&s, 0);
+    PutMember(&s, 19);  // R: Int32Member, Int32Member
+    PutMember(&s, 19);
+    PutMember(&s, 0);
+    EXPECT_EQ(Objects, s.size());
+    PutBig(&s, 5);
+    PutBig(&s, 6);
+    EXPECT_EQ(Expanded, s.size());
+
+    // Magic (64-bit, big-endian), header size and format.
+    std::vector<u8> f = {0xE3, 0xD4, 0x95, 0x31, 0x62, 0x4F, 0xDC, 0x20,
+                         0x3A, 0xD0, 0x36, 0xCC, 0x89, 0xFF, 0x82, 0xB1};
+    const u32 headerSize = 32 + 72 + 44;
+    const u32 fixupOffset = headerSize + Expanded;
+    const u32 marshallOffset = fixupOffset + 12;
+    const u32 total = marshallOffset + 16 * u32(Records.size());
+    for (u32 w : {headerSize, 0u, 0u, 0u}) PutBig(&f, w);
+    // Header: version, total size, CRC, section array offset and count,
+    // root type and root object references, type tag, the rest zero.
+    const u32 header[18] = {7, total, 0, 72, 1, 0, TypeV, 0, RootObject, 0x80000032};
+    for (u32 w : header) PutBig(&f, w);
+    // The one section: stored, 32-bit words up to the objects.
+    for (u32 w : {0u, headerSize, Expanded, Expanded, 8u, Objects, Objects, fixupOffset, 1u, marshallOffset,
+                  u32(Records.size())}) {
+        PutBig(&f, w);
+    }
+    f.insert(f.end(), s.begin(), s.end());
+    for (u32 w : {UReference, 0u, TypeV}) PutBig(&f, w);
+    for (const record& r : Records) {
+        for (u32 w : {r.Count, r.Offset, 0u, r.TypeOffset}) PutBig(&f, w);
+    }
+    EXPECT_EQ(total, f.size());
+    return f;
+}
+
+}  // namespace marrow_marshall_overlap
+
+namespace mo = marrow_marshall_overlap;
+
+TEST(MarrowMarshallOverlapTest, RecordsTurningTheirSectionsTypesAreRefused) {
+    const std::string overlap = "lies over a type definition";
+    struct row {
+        const char* Name;
+        std::vector<mo::record> Records;
+        std::string Refusal;  // empty: the file loads
+    } rows[] = {
+        {"records over the objects only",
+         {{2, mo::Objects, mo::TypeV}, {1, mo::Objects, mo::TypeR}, {1, mo::Objects + 4, mo::TypeU}},
+         ""},
+        // R turns U's reference-type pointer, which the next record follows.
+        {"a record over a type a later record uses",
+         {{1, mo::UReference, mo::TypeR}, {1, mo::Objects, mo::TypeU}},
+         "Marshalling record 0 of section 0 (1 objects at 108) " + overlap},
+        {"a record over a type an earlier record used",
+         {{1, mo::Objects, mo::TypeU}, {1, mo::UReference, mo::TypeR}},
+         "Marshalling record 1 of section 0 (1 objects at 108) " + overlap},
+        {"a record over its own type",
+         {{1, mo::TypeR + 44, mo::TypeR}},
+         "Marshalling record 0 of section 0 (1 objects at 228) " + overlap},
+        {"a record over the end record of a used type",
+         {{1, mo::TypeV + 44, mo::TypeV}, {1, mo::Objects, mo::TypeV}},
+         "Marshalling record 0 of section 0 (1 objects at 52) " + overlap},
+    };
+    for (const row& r : rows) {
+        log_recorder log;
+        mo::file_ptr file(Load(mo::File(r.Records)));
+        if (r.Refusal.empty()) {
+            ASSERT_TRUE(file) << r.Name << "\n" << log.All();
+            EXPECT_EQ("(unnamed) = 7\n", DumpOf(*file)) << r.Name;
+        } else {
+            EXPECT_FALSE(file) << r.Name;
+            EXPECT_TRUE(log.HasPart(r.Refusal)) << r.Name << "\n" << log.All();
+            EXPECT_TRUE(log.Has("ReadEntireFileFromReader: Failed to marshall section: 0")) << r.Name;
+        }
+    }
+}
