@@ -154,6 +154,14 @@ TEST_F(VoiceArchiveTest, AnArchiveTheHeapsCannotHoldHasNoVoices) {
         v = Bytes();
         // Opened before the small heap stands in for the default one: the
         // disc layer keeps what it learns of its files.
+        // A first read starts the drive's own thread and state: made here,
+        // not in the small heap, which goes at the end of the scope.
+        {
+            StdFile first;
+            ASSERT_TRUE(first.Open("ALLVOICES.BIN", File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY));
+            u8 word[4];
+            ASSERT_EQ(4u, first.Read(word, 4));
+        }
         StdFile file;
         ASSERT_TRUE(file.Open("ALLVOICES.BIN", File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY));
         bool installed = false, open = false;
