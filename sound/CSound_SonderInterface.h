@@ -184,6 +184,7 @@ public:
     HSTREAM GetVoiceStream() const { return m_hVoiceStream.load(); }
     uint32_t GetSelectedPlaylist() const { return m_selectedPlaylist; }
     const CAnimationLinks* GetLinks() const { return m_pLinks; }  // the worker's
+    bool HasCallsQueued() const { return m_deferredCalls.AnyKept(); }  // sent and not yet run
     String GetFailedVoice() const;  // under the runtime's lock
 
 private:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -294,6 +295,28 @@ TEST_F(GameApplicationTest, NativesByTheirScriptNamesReachTheGame) {
     CSound::Main::ResumeAll();
 }
 
+// The sound worker held by a call of the test: it runs no later call until
+// the test lets it go (or a minute has passed, should the test end early).
+// It sleeps on the clock, as the game's threads do, so the main thread's
+// steps and waits see it asleep.
+std::atomic<bool> g_workerHeld{false};
+std::atomic<bool> g_releaseWorker{false};
+
+void HoldTheWorker() {
+    g_workerHeld = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!g_releaseWorker.load() && std::chrono::steady_clock::now() < limit) {
+        OSSleepTicks(OSMillisecondsToTicks(1));
+    }
+    g_workerHeld = false;
+}
+
+// On the main thread: lets the held worker go and moves the clock until it has.
+void ReleaseTheWorker() {
+    g_releaseWorker = true;
+    while (g_workerHeld.load()) OSAdvanceVirtualTime(OSMillisecondsToTicks(1));
+}
+
 // A reset while the Loader runs a workout's InitAsync, caught inside the
 // sound system's workout call (asleep, waiting for the worker's answer). The
 // reset lets the Loader end its job before the sound object goes: a watcher
@@ -301,36 +324,46 @@ TEST_F(GameApplicationTest, NativesByTheirScriptNamesReachTheGame) {
 // report a wrong order).
 TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeTheSoundGoes) {
     struct ResetAfterwards {
-        ~ResetAfterwards() { ResetHandling::HostReset(); }
+        ~ResetAfterwards() {
+            ReleaseTheWorker();
+            ResetHandling::HostReset();
+        }
     } resetAfterwards;
     RunStartup();
     ASSERT_TRUE(g_pGameApp->IsStartupComplete());
     ASSERT_NE(nullptr, CSound::Main::s_pMI.load());
     GameStateStack& stack = g_pGameApp->GetStack();
-    // The stack hands InitAsync to the Loader; the clock then moves a
-    // millisecond at a time until the worker has taken the workout while the
-    // Loader has not yet made it: the Loader sleeps in the call, waiting for
-    // the answer. A worker quicker than the Loader's first look leaves no such
-    // moment: that workout is loaded, popped, and pushed again.
+    // The worker is held by the test, then the stack hands InitAsync to the
+    // Loader: its workout call waits for the worker's answer. The Loader is
+    // inside that call once it has the definition and no workout while a call
+    // is queued behind the hold and the worker has not prepared the music.
+    // Should the Loader not be seen so, that workout is loaded, popped, and
+    // pushed again.
     WorkoutState* loading = nullptr;
+    CSound::CSonderInterface* sound = CSound::Main::s_pMI.load();
     for (int attempt = 0; attempt < 10 && loading == nullptr; ++attempt) {
         // The worker keeps a copy of the definition it was given until the
         // workout stops: the last attempt's stop has run before this one.
-        CSound::Main::s_pMI.load()->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true);
+        sound->SendMessageToThread(CSound::DeferCall(&CSound::Empty), true);
+        ASSERT_EQ(nullptr, sound->GetWorkout().pWorkoutInfo);
         auto* parameters = new GameStateParameters("WorkoutState");
         parameters->AddParameter("param", "demo_workout");
+        g_releaseWorker = false;
+        sound->SendMessageToThread(CSound::DeferCall(&HoldTheWorker), false);
+        while (!g_workerHeld.load()) OSAdvanceVirtualTime(OSMillisecondsToTicks(1));
         stack.Push(parameters);
         stack.Update(1.0f / 60.0f);
-        for (int ms = 0; ms < 10000 && loading == nullptr && !stack.IsLoaderIdle(); ++ms) {
+        for (int ms = 0; ms < 60000 && loading == nullptr && !stack.IsLoaderIdle(); ++ms) {
             auto* pending = dynamic_cast<WorkoutState*>(stack.GetPendingState());
             if (pending != nullptr && pending->GetWorkoutInfo() != nullptr && pending->GetKelvaro() == nullptr &&
-                CSound::Main::s_pMI.load()->GetWorkout().pWorkoutInfo != nullptr) {
+                sound->GetWorkout().pWorkoutInfo == nullptr && sound->HasCallsQueued()) {
                 loading = pending;
             } else {
                 OSAdvanceVirtualTime(OSMillisecondsToTicks(1));
             }
         }
         if (loading != nullptr) break;
+        ReleaseTheWorker();
         stack.WaitForLoader();
         stack.Update(1.0f / 60.0f);  // the workout joins the stack
         ASSERT_EQ("WorkoutState", TopName());
@@ -348,8 +381,15 @@ TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeThe
             if (soundGone && loading->GetKelvaro() == nullptr) soundGoneWhileLoading = true;
         }
     });
+    // The worker answers a while after the reset has begun: the clean-up
+    // meets the Loader still inside the call.
+    std::thread releaser([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        g_releaseWorker = true;
+    });
     ResetHandling::ResetCallback();
     ResetHandling::Update();  // the game's clean-up, then the exit is recorded
+    releaser.join();
     stop = true;
     watcher.join();
     EXPECT_FALSE(soundGoneWhileLoading.load()) << "the sound system went while the Loader was inside it";
