@@ -1,7 +1,8 @@
 // The program's operator new and delete: every C++ allocation is routed by the
 // calling thread's memory hints (MemoryAllocation::Alloc). Default alignment 16.
 // A failed allocation never returns null to the caller: after the out-of-memory
-// callback has had its say the program ends (nothrow forms return null).
+// callback has had its say the program ends (nothrow forms return null); on
+// a scratch arena it throws std::bad_alloc instead (ScratchArena.h).
 //
 // Sanitizer builds route operator new to the C library instead, so that
 // AddressSanitizer keeps finding overflows and use-after-free in all code;
@@ -13,6 +14,7 @@
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
+#include "base/memory/ScratchArena.h"
 
 namespace {
 
@@ -33,7 +35,11 @@ void* NewImpl(std::size_t size, std::size_t alignment, bool isArray, bool nothro
     (void)isArray;
     void* p = MemoryAllocation::AllocInline(size, static_cast<unsigned>(alignment));
 #endif
-    if (p == nullptr && !nothrow) MemoryAllocation::OutOfMemory(size, MemoryHint::GetCurrentHeap());
+    if (p == nullptr && !nothrow) {
+        // Work on a scratch arena leaves by the throw; its block goes whole.
+        if (ScratchArena::Active()) throw std::bad_alloc();
+        MemoryAllocation::OutOfMemory(size, MemoryHint::GetCurrentHeap());
+    }
     return p;
 }
 

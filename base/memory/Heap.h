@@ -114,6 +114,8 @@ public:
     u32 GetPeakUsedBytes() const { return peakUsedBytes.load(std::memory_order_relaxed); }
     // Tree bytes (headers included) plus pool elements in use.
     u32 GetUsedBytes() const;
+    // Tree bytes only (headers and pool chunks included): what the block has given out.
+    u32 GetUsedTreeBytes() const { return usedTreeBytes.load(std::memory_order_relaxed); }
     u32 GetUsedPoolBytes() const;
     // Owner word of an element of pool index (what MemPoolAlloc writes).
     u32 GetPoolTag(unsigned index) const { return poolTagBase | index; }

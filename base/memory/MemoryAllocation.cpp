@@ -13,6 +13,7 @@
 #include "base/memory/HeapSanitizer.h"
 #include "base/memory/MemoryHint.h"
 #include "base/memory/PoolThreadCache.h"
+#include "base/memory/ScratchArena.h"
 #include "platform/os/OSMemory.h"
 
 namespace {
@@ -126,7 +127,8 @@ void* MemoryAllocation::AllocLoop(unsigned long size, unsigned alignment, bool f
                 if (fallback != heap) p = HeapManager::Allocate(size, alignment, fallback, algorithm);
             }
         }
-        if (p != nullptr || lastTry) return p;
+        // A scratch arena's block is all its work may have: no purge, no callback.
+        if (p != nullptr || lastTry || ScratchArena::Active()) return p;
         // Memory that finished work freed may still sit in the pools' chunks
         // and the threads' caches: given back, one more round may succeed.
         if (!purged) {

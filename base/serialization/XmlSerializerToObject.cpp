@@ -52,6 +52,8 @@ XmlSerializerToObject::XmlSerializerToObject(File* file) : Serializer(TO_OBJECT,
     elements.push_back({root, false, false, 0, 0});
 }
 
+XmlElement* XmlSerializerToObject::GetRootElement() const { return document->GetRootElement(); }
+
 XmlSerializerToObject::~XmlSerializerToObject() {
     elements.clear();
     delete document;

@@ -29,6 +29,9 @@ public:
     // False when the text did not parse (cut short, malformed) or has no root
     // element: such a serializer finds nothing and must not be relied on.
     bool IsValid() const { return valid; }
+    // The document's root element, for a caller that walks the structure
+    // itself (never null; an empty element when not valid).
+    XmlElement* GetRootElement() const;
 
     using Serializer::Update;
     void SectionBegin(const char* name) override;

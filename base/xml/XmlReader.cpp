@@ -7,8 +7,18 @@
 
 #include "base/files/File.h"
 #include "base/files/FileBuffer.h"
+#include "base/memory/ScratchArena.h"
 #include "base/xml/XmlDocument.h"
 #include "base/xml/XmlNesting.h"
+
+namespace {
+
+// A scratch arena's most: 4 MB and 64 bytes per byte of text (what the
+// default heap can spare bounds it first).
+constexpr u64 kScratchBase = 4ull << 20;
+constexpr u64 kScratchPerByte = 64;
+
+}  // namespace
 
 void XmlReader::PrintParseError(const TiXmlDocument*) {}
 
@@ -26,13 +36,37 @@ XmlDocument* XmlReader::Read(File* file, bool fast) {
 }
 
 XmlDocument* XmlReader::Read(const char* text) {
+    if (text == nullptr || !XmlNesting::WithinDepth(text)) return Parse(nullptr, 0);
+    const std::size_t length = std::strlen(text);
+    // TinyXML makes its nodes the ordinary way, where a request that fails
+    // ends the program: the tree is built once on a scratch arena first.
+    // A text whose tree (with its padded copy) the default heap cannot spare
+    // is read as the empty document's error, and what that parse made goes
+    // whole with the arena; one that fits is built again where it stays.
+    bool refused = false;
+    u64 peak = 0;
+    {
+        ScratchArena arena(kScratchBase + kScratchPerByte * (u64(length) + XmlNesting::kPadding));
+        if (arena.IsOpen()) {
+            refused = !arena.Run([&] { delete Parse(text, length); });
+            peak = arena.PeakBytes();
+        } else {
+            peak = length;  // no room even for an arena: the text's copy at least
+        }
+    }
+    // Room for the tree once more, where it stays.
+    refused = refused || !ScratchArena::DefaultHeapHasRoom(peak);
+    return refused ? Parse(nullptr, 0) : Parse(text, length);
+}
+
+XmlDocument* XmlReader::Parse(const char* text, std::size_t length) {
     document = new TiXmlDocument();
     document->SetTabSize(2);
-    if (text == nullptr || !XmlNesting::WithinDepth(text)) {
+    if (text == nullptr) {
         document->Parse("", nullptr, TIXML_DEFAULT_ENCODING);  // the empty document's error
     } else {
         // TinyXML steps over a UTF-8 sequence by its lead byte: zeros after the end.
-        const std::vector<char> padded = XmlNesting::Padded(text, std::strlen(text));
+        const std::vector<char> padded = XmlNesting::Padded(text, length);
         document->Parse(padded.data(), nullptr, TIXML_DEFAULT_ENCODING);
     }
     if (document->Error()) PrintParseError(document);

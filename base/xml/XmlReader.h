@@ -1,6 +1,8 @@
 #pragma once
 // Reads XML into XmlDocuments: fast mode with RapidXml (in place, for the big
 // localisation tables), slow mode with TinyXML (rows and columns known).
+#include <cstddef>
+
 class File;
 class TiXmlDocument;
 class XmlDocument;
@@ -15,12 +17,17 @@ public:
     // XmlNesting::kMaxDepth (256) is refused unparsed: an empty document
     // with an error.
     virtual XmlDocument* Read(File* file, bool fast);
-    // Slow mode over a text that stays the caller's. Never null.
+    // Slow mode over a text that stays the caller's. Never null. A text whose
+    // tree the calling thread's default heap cannot hold beside its reserve
+    // (ScratchArena) is refused as the empty document's error.
     virtual XmlDocument* Read(const char* text);
 
     // Reports a slow-mode parse error; prints nothing in this build.
     static void PrintParseError(const TiXmlDocument* document);
 
 private:
+    // TinyXML's parse of length bytes of text (null: the empty document's error).
+    XmlDocument* Parse(const char* text, std::size_t length);
+
     TiXmlDocument* document = nullptr;  // of the last slow read; owned by its XmlDocument
 };

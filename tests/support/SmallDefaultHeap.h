@@ -31,6 +31,7 @@ public:
     SmallDefaultHeap(const SmallDefaultHeap&) = delete;
     SmallDefaultHeap& operator=(const SmallDefaultHeap&) = delete;
     bool Installed() const { return installed; }
+    const Heap& Get() const { return heap; }
 
 private:
     void* Aligned() {

@@ -18,9 +18,7 @@
 #include "base/serialization/BinXmlReader.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/XmlSerializerToObject.h"
-#include "base/xml/XmlDocument.h"
 #include "base/xml/XmlElement.h"
-#include "base/xml/XmlReader.h"
 #include "tools/halctool/BmlPrint.h"
 #include "tools/halctool/HalcTool.h"
 
@@ -110,16 +108,11 @@ int FromXml(int argc, char** argv) {
     halctool::SetUpDisc();
     StdFile file(argv[0], File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY);
     if (!file.IsValid()) return halctool::Fail("cannot open '%s'", argv[0]);
-    // The structure is walked over a second parse; values come from the serializer.
-    XmlReader structureReader;
-    XmlDocument* structure = structureReader.Read(&file, false);
-    file.Seek(0, File::FILE_SEEK_START);
+    // The structure is walked over the serializer's own document; values
+    // come from the serializer.
     XmlSerializerToObject in(&file);
     file.Close();
-    if (!in.IsValid()) {
-        delete structure;
-        return halctool::Fail("'%s' has no root element", argv[0]);
-    }
+    if (!in.IsValid()) return halctool::Fail("'%s' has no root element", argv[0]);
     std::vector<unsigned char> bytes;
     std::string message;
     bool ok = false;
@@ -127,10 +120,9 @@ int FromXml(int argc, char** argv) {
     {
         VectorFile target(&bytes);
         BinXmlSerializerFromObject out(&target);
-        ok = Convert(structure->GetRootElement(), in, out, message);
+        ok = Convert(in.GetRootElement(), in, out, message);
         tagged = out.IsValid();
     }
-    delete structure;
     if (!ok) return halctool::Fail("%s: %s", argv[0], message.c_str());
     // The writer stopped at the name it had no tag for: what it wrote is cut.
     if (!tagged) return halctool::Fail("%s: more than 65536 distinct names; nothing written", argv[0]);

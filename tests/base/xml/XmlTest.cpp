@@ -12,6 +12,7 @@
 #include "base/xml/XmlElement.h"
 #include "base/xml/XmlNesting.h"
 #include "base/xml/XmlReader.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -139,6 +140,34 @@ TEST(XmlTest, DocumentsFromTextAreSlowParsed) {
     std::unique_ptr<XmlDocument> none(reader.Read("just text"));
     EXPECT_STREQ("", none->GetRootElement()->GetName());
     EXPECT_EQ(0u, none->GetRootElement()->GetNumChildren());
+}
+
+// A slow text is read only when its tree fits in what the default heap can
+// spare: 2,000 empty elements (a tree of about half a megabyte) are read in a
+// 4 MB heap; 100,000 (about 25 MB) are the empty document's error, and the
+// refused parse leaves nothing behind in the heap.
+TEST(XmlTest, ASlowTextWhoseTreeTheHeapCannotSpareIsRefusedAndLeavesNothing) {
+    struct Row {
+        unsigned elements;
+        bool read;
+    };
+    for (const Row row : {Row{2000, true}, Row{100000, false}, Row{2000, true}}) {
+        std::string text = "<r>";
+        for (unsigned i = 0; i < row.elements; ++i) text += "<a/>";
+        text += "</r>";
+        SmallDefaultHeap small(4u << 20);
+        if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        XmlReader reader;
+        delete reader.Read("<w/>");  // the heap lays out its block on first use, the parser its own state
+        const u32 before = small.Get().GetUsedTreeBytes();
+        {
+            std::unique_ptr<XmlDocument> document(reader.Read(text.c_str()));
+            EXPECT_EQ(!row.read, document->HasParseError()) << row.elements;
+            EXPECT_EQ(row.read ? row.elements : 0u, document->GetRootElement()->GetNumChildren()) << row.elements;
+            EXPECT_STREQ(row.read ? "r" : "", document->GetRootElement()->GetName());
+        }
+        EXPECT_EQ(before, small.Get().GetUsedTreeBytes()) << row.elements;
+    }
 }
 
 // depth elements <e> inside one another, with `inner` in the deepest.
