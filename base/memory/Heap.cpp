@@ -74,6 +74,10 @@ void Heap::Assign(void* base, unsigned size) {
     originSize = (base == nullptr || size < skip) ? 0 : ((size - skip) & ~3u);
     if (originSize > 0xFFFFFFC0u) originSize = 0xFFFFFFC0u;
     pending = originSize != 0;
+    // A new block: nothing of it is given out yet (blocks a caller left in
+    // the last one went with it).
+    usedTreeBytes.store(0, std::memory_order_relaxed);
+    peakUsedBytes.store(0, std::memory_order_relaxed);
     ResetIndex();
 }
 

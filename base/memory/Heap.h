@@ -110,7 +110,7 @@ public:
         return b >= origin && b < origin + originSize;  // empty range while there is no block
     }
     // Highest number of bytes taken from the block (tree blocks including pool
-    // chunks) since construction: the heap's real footprint.
+    // chunks) since it was assigned: the heap's real footprint.
     u32 GetPeakUsedBytes() const { return peakUsedBytes.load(std::memory_order_relaxed); }
     // Tree bytes (headers included) plus pool elements in use.
     u32 GetUsedBytes() const;

@@ -8,6 +8,7 @@
 #include "base/memory/MemoryHint.h"
 
 constinit thread_local bool ScratchArena::active = false;
+constinit thread_local bool ScratchArena::open = false;
 
 namespace {
 
@@ -37,9 +38,9 @@ u64 FreeTreeBytes(const Heap& heap) {
 
 }  // namespace
 
-ScratchArena::ScratchArena(u64 limit) : heap("SCRATCH", nullptr, 0) {
+ScratchArena::ScratchArena(u64 limit) {
     Heap* source = CurrentDefaultHeap();
-    if (source == nullptr || HeapManager::GetUserHeaps() == nullptr || active) return;
+    if (source == nullptr || HeapManager::GetUserHeaps() == nullptr || open) return;
     const u64 reserve = ReserveOf(*source);
     // The block's own header and alignment come out of the room too.
     constexpr u64 kBlockOverhead = 128;
@@ -55,15 +56,21 @@ ScratchArena::ScratchArena(u64 limit) : heap("SCRATCH", nullptr, 0) {
     if (size < 4096) return;
     block = MemoryAllocation::TryAlloc(size, 64);
     if (block == nullptr) return;
-    heap.Assign(block, unsigned(size));
-    heap.Init();
+    // The object lives in the thread's storage, never in a heap.
+    static thread_local Heap threadScratch("SCRATCH", nullptr, 0);
+    heap = &threadScratch;
+    heap->Assign(block, unsigned(size));
+    heap->Init();
+    open = true;
 }
 
 ScratchArena::~ScratchArena() {
     if (block == nullptr) return;
-    heap.Exit(Heap::IgnoreLeaks);
+    heap->Exit(Heap::IgnoreLeaks);
     MemoryAllocation::FreeInline(block);
     block = nullptr;
+    heap = nullptr;
+    open = false;
 }
 
 bool ScratchArena::Enter() {
@@ -72,7 +79,7 @@ bool ScratchArena::Enter() {
     const int index = HeapManager::GetHeapTypeIndex(0);
     outerHeap = user->heaps[index];
     outerCount = user->count;
-    user->heaps[index] = &heap;
+    user->heaps[index] = heap;
     if (user->count <= u32(index)) user->count = u32(index) + 1;
     active = true;
     return true;

@@ -33,11 +33,12 @@ public:
 
     bool IsOpen() const { return block != nullptr; }
     // Runs work on the block; false when a request could not be served (the
-    // work was left by the throw) or no arena is open. Not nested.
+    // work was left by the throw) or no arena is open. One arena of a thread
+    // is open at a time: a second one (nested) does not open.
     template <class Work>
     bool Run(Work&& work);
     // The most bytes the block has given out at once (headers and pool chunks included).
-    u64 PeakBytes() const { return block != nullptr ? heap.GetPeakUsedBytes() : 0; }
+    u64 PeakBytes() const { return heap != nullptr ? heap->GetPeakUsedBytes() : 0; }
 
     // True when the calling thread's default heap has bytes free for a
     // request of bytes and still its reserve (a sanitizer build: always).
@@ -51,10 +52,13 @@ private:
     void Leave();
 
     void* block = nullptr;
-    Heap heap;
+    // The thread's one scratch heap, laid over each block in turn (a heap per
+    // arena would spend the heaps' owner tags); null while no arena is open.
+    Heap* heap = nullptr;
     Heap* outerHeap = nullptr;  // the thread's override of type 0 before Run
     u32 outerCount = 0;
     static constinit thread_local bool active;
+    static constinit thread_local bool open;  // an arena of this thread holds its heap
 };
 
 template <class Work>

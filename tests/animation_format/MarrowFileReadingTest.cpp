@@ -21,10 +21,7 @@ std::string HostDump(const std::string& Sample) {
     return text;
 }
 
-struct file_deleter {
-    void operator()(file* File) const { FreeFile(File); }
-};
-using file_ptr = std::unique_ptr<file, file_deleter>;
+using marrow_test::file_ptr;
 
 }  // namespace
 

@@ -20,10 +20,7 @@ using namespace marrow_test;
 // A named namespace: the tests are compiled as unity sources.
 namespace marrow_hand_file {
 
-struct file_deleter {
-    void operator()(file* File) const { FreeFile(File); }
-};
-using file_ptr = std::unique_ptr<file, file_deleter>;
+using marrow_test::file_ptr;
 
 // Bytes of a file written in one byte order.
 class image {

@@ -17,10 +17,7 @@ using namespace marrow_test;
 // A named namespace: the tests are compiled as unity sources.
 namespace marrow_marshall_overlap {
 
-struct file_deleter {
-    void operator()(file* File) const { FreeFile(File); }
-};
-using file_ptr = std::unique_ptr<file, file_deleter>;
+using marrow_test::file_ptr;
 
 // Big-endian words.
 void PutBig(std::vector<u8>* Bytes, u32 Value) {

@@ -311,10 +311,7 @@ std::vector<u8> File(const section_image& Section, u32 Names, u32 RootType, cons
     return f.Bytes;
 }
 
-struct file_deleter {
-    void operator()(file* File) const { FreeFile(File); }
-};
-using file_ptr = std::unique_ptr<file, file_deleter>;
+using marrow_test::file_ptr;
 
 // Root { Left, Right: arrays of references to Value { V } }, both over one
 // stored pointer array of two values (7 and 9).

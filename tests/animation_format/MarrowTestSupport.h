@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow_test {
+
+// A loaded file, freed with FreeFile when it goes.
+struct file_deleter {
+    void operator()(marrow::file* File) const { marrow::FreeFile(File); }
+};
+using file_ptr = std::unique_ptr<marrow::file, file_deleter>;
 
 // Runs Work on a thread of its own with a stack of StackBytes (the loader
 // threads' size), and waits for it.

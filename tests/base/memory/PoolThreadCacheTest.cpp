@@ -268,7 +268,11 @@ TEST(PoolThreadCacheFastPath, DefaultHeapListingLeavesFreedBlocksOut) {
         for (void*& p : blocks) p = MemoryAllocation::Alloc(40, nullptr, 0, false, 16);
         for (void* p : blocks) MemoryAllocation::Free(p, false);
     };
-    round();  // any pool chunk the blocks need exists from here on
+    // Both rounds start with the caches empty, so the second takes from the
+    // pool what the first did: any pool chunk it needs exists from here on.
+    // (Elements a cache held before would have spared the first round some.)
+    PoolThreadCache::FlushAll();
+    round();
     PoolThreadCache::FlushAll();
     const unsigned before = def->GetAllocations(nullptr, 0, true);
     round();
