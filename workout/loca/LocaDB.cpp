@@ -7,6 +7,7 @@
 #include "base/files/FileBuffer.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
+#include "base/xml/RapidPool.h"
 #include "base/xml/XmlNesting.h"
 #include "workout/data/LocaInfo.h"
 
@@ -41,6 +42,8 @@ void LocaDB::LoadLocaFile(const String& path) {
     if (!XmlNesting::WithinDepth(buffer.get())) return;  // the parser would recurse into it
     // On the heap: the document holds a large first pool.
     auto document = std::make_unique<rapidxml::xml_document<char>>();
+    // Its pool refuses what the default heap cannot spare: a parse error.
+    RapidPool::Install(*document);
     try {
         document->parse<0>(buffer.get());
     } catch (const rapidxml::parse_error&) {

@@ -142,16 +142,19 @@ TEST(XmlTest, DocumentsFromTextAreSlowParsed) {
     EXPECT_EQ(0u, none->GetRootElement()->GetNumChildren());
 }
 
-// A slow text is read only when its tree fits in what the default heap can
-// spare: 2,000 empty elements (a tree of about half a megabyte) are read in a
-// 4 MB heap; 100,000 (about 25 MB) are the empty document's error, and the
-// refused parse leaves nothing behind in the heap.
-TEST(XmlTest, ASlowTextWhoseTreeTheHeapCannotSpareIsRefusedAndLeavesNothing) {
+// A text is read only when its tree fits in what the default heap can spare,
+// in both modes: 2,000 empty elements (a tree of about half a megabyte) are
+// read in a 4 MB heap; 100,000 (10 to 25 MB) are the empty document's error,
+// and the refused parse leaves nothing behind in the heap.
+TEST(XmlTest, ATextWhoseTreeTheHeapCannotSpareIsRefusedAndLeavesNothing) {
     struct Row {
         unsigned elements;
+        bool fast;
         bool read;
     };
-    for (const Row row : {Row{2000, true}, Row{100000, false}, Row{2000, true}}) {
+    const Row rows[] = {{2000, false, true}, {100000, false, false}, {2000, false, true},
+                        {2000, true, true},  {100000, true, false},  {2000, true, true}};
+    for (const Row& row : rows) {
         std::string text = "<r>";
         for (unsigned i = 0; i < row.elements; ++i) text += "<a/>";
         text += "</r>";
@@ -161,8 +164,8 @@ TEST(XmlTest, ASlowTextWhoseTreeTheHeapCannotSpareIsRefusedAndLeavesNothing) {
         delete reader.Read("<w/>");  // the heap lays out its block on first use, the parser its own state
         const u32 before = small.Get().GetUsedTreeBytes();
         {
-            std::unique_ptr<XmlDocument> document(reader.Read(text.c_str()));
-            EXPECT_EQ(!row.read, document->HasParseError()) << row.elements;
+            std::unique_ptr<XmlDocument> document(row.fast ? ReadText(text, true) : reader.Read(text.c_str()));
+            EXPECT_EQ(!row.read, document->HasParseError()) << row.elements << (row.fast ? " fast" : " slow");
             EXPECT_EQ(row.read ? row.elements : 0u, document->GetRootElement()->GetNumChildren()) << row.elements;
             EXPECT_STREQ(row.read ? "r" : "", document->GetRootElement()->GetName());
         }

@@ -8,6 +8,7 @@
 
 #include "base/files/FileSystem.h"
 #include "tests/base/files/FilesTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 #include "tests/workout/data/XmlFixture.h"
 #include "workout/data/LanguageInfo.h"
 #include "workout/data/LocaInfo.h"
@@ -158,6 +159,32 @@ TEST_F(LocaDBDiscTest, MissingFilesLoadNothing) {
     EXPECT_STREQ("Start", TextOf("menustart"));
     db->LoadLocaFile("[LOCADB]/nothing.xml");
     EXPECT_STREQ("Start", TextOf("menustart"));
+}
+
+// A language file whose tree the default heap cannot spare loads nothing
+// and ends nothing: the parser's pool is refused its block (4 MB heap, 100,000
+// empty elements: about 10 MB of nodes); the file before it stays loaded.
+TEST_F(LocaDBDiscTest, ALanguageFileWhoseTreeTheHeapCannotSpareLoadsNothing) {
+    Write("palvo__global.xml", kGlobal);
+    std::string big = "<loca><sections><s name=\"de\"><line id=\"10\" name=\"only\" text=\"Nur\"/>";
+    for (int i = 0; i < 100000; ++i) big += "<a/>";
+    big += "</s></sections></loca>";
+    // The disc's reader, the file's first open and the parser's error path
+    // happen outside the small heap: a broken file first, then the big one.
+    Write("palvo_big.xml", "<loca><sections>");
+    LocaDB* db = LocaDB::Instance();
+    db->Init();
+    db->LoadLocaFile("[LOCADB]/palvo_big.xml");
+    Write("palvo_big.xml", big);
+    {
+        SmallDefaultHeap small(4u << 20);
+        if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        db->LoadLocaFile("[LOCADB]/palvo_big.xml");
+    }
+    EXPECT_EQ(nullptr, TextOf("deonly"));
+    EXPECT_STREQ("Start", TextOf("menustart"));
+    db->LoadLocaFile("[LOCADB]/palvo_big.xml");  // with the test program's heap it fits
+    EXPECT_STREQ("Nur", TextOf("deonly"));
 }
 
 TEST_F(LocaDBDiscTest, BrokenXmlLoadsWhatCameBeforeTheError) {
