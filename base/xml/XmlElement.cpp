@@ -30,16 +30,27 @@ XmlElement::XmlElement(TiXmlElement* element) : rapidNode(nullptr), tinyElement(
 }
 
 XmlElement::~XmlElement() {
-    // Without recursion: each element's children are taken over before it is
-    // deleted, so a deep tree costs heap, not stack.
-    std::vector<XmlElement*> pending;
-    pending.swap(children);
-    while (!pending.empty()) {
-        XmlElement* element = pending.back();
-        pending.pop_back();
-        pending.insert(pending.end(), element->children.begin(), element->children.end());
-        element->children.clear();
-        delete element;
+    // Without recursion and without asking for memory (the slow reader tears
+    // its trial tree down on a scratch arena that may have none left): the
+    // walk goes down through each element's last child and deletes leaves.
+    // While it is below an element, that element's last slot holds the
+    // element above it instead of the child the walk went into.
+    XmlElement* above = nullptr;
+    XmlElement* at = this;
+    for (;;) {
+        if (!at->children.empty()) {
+            XmlElement* below = at->children.back();
+            at->children.back() = above;
+            above = at;
+            at = below;
+            continue;
+        }
+        if (at == this) break;
+        XmlElement* leaf = at;
+        at = above;
+        above = at->children.back();
+        at->children.pop_back();
+        delete leaf;  // without children: its own walk ends at once
     }
 }
 

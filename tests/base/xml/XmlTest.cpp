@@ -173,6 +173,41 @@ TEST(XmlTest, ATextWhoseTreeTheHeapCannotSpareIsRefusedAndLeavesNothing) {
     }
 }
 
+// The slow reader's trial parse deletes its tree on the scratch arena: a
+// tree that just fits the arena is read whole, one child more is the empty
+// document's error, and neither asks the arena for more while tearing down
+// (an element with many children below the root is the shape where a
+// teardown that grows a list of the children still to delete would).
+TEST(XmlTest, ANestedTreeThatJustFitsTheScratchArenaIsReadWhole) {
+    SmallDefaultHeap small(1u << 20);
+    if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+    XmlReader reader;
+    delete reader.Read("<w/>");  // the heap lays out its block on first use, the parser its own state
+    const u32 before = small.Get().GetUsedTreeBytes();
+    auto reads = [&](unsigned children) {
+        std::string text = "<r><g>";
+        for (unsigned i = 0; i < children; ++i) text += "<a/>";
+        text += "</g></r>";
+        std::unique_ptr<XmlDocument> document(reader.Read(text.c_str()));
+        const XmlElement* group = document->GetRootElement()->GetChild("g", 0);
+        const bool read = !document->HasParseError();
+        EXPECT_EQ(read ? children : 0u, group != nullptr ? group->GetNumChildren() : 0u) << children;
+        return read;
+    };
+    // The largest count read: every count tried up to it fits, the next does not.
+    unsigned fits = 1, refused = 1u << 16;
+    ASSERT_TRUE(reads(fits));
+    ASSERT_FALSE(reads(refused));
+    while (refused - fits > 1) {
+        const unsigned middle = fits + (refused - fits) / 2;
+        (reads(middle) ? fits : refused) = middle;
+    }
+    EXPECT_GT(fits, 1000u);
+    EXPECT_TRUE(reads(fits));
+    EXPECT_FALSE(reads(fits + 1));
+    EXPECT_EQ(before, small.Get().GetUsedTreeBytes());
+}
+
 // depth elements <e> inside one another, with `inner` in the deepest.
 std::string Nested(int depth, const std::string& inner = "") {
     std::string text;
