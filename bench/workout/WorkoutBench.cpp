@@ -2,7 +2,8 @@
 // global file) in MB/s beside a bare RapidXml parse of the same bytes (goal:
 // at least a third of it), and the catalogue's Init over 100 workout and 10
 // class folders beside enumerating and parsing the same files directly
-// (goal: at most 1.5x its time).
+// (goal: at most 1.5x its time). A fitness test's values to reach read from
+// one file, with a complexity fit over their count.
 #include <benchmark/benchmark.h>
 #include <rapidxml.hpp>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "base/xml/XmlReader.h"
 #include "platform/dvd/DVD.h"
 #include "workout/catalogue/WorkoutManager.h"
+#include "workout/data/WorkoutMetaInfo.h"
 #include "workout/loca/LocaDB.h"
 
 namespace fs = std::filesystem;
@@ -152,5 +154,27 @@ void BM_DirectEnumerateAndParseReference(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DirectEnumerateAndParseReference)->Unit(benchmark::kMillisecond);
+
+// A fitness test of n values to reach, youngest last (each value sorts to
+// the front): linear-logarithmic in n. The complexity row reads N^2 when the
+// list is sorted again after every value.
+void BM_FitnessTestLoad(benchmark::State& state) {
+    const unsigned n = unsigned(state.range(0));
+    std::string text = "<F category=\"Cardio\" object_name_key=\"k\" result_screen=\"Default\"><ValuesToReach>";
+    for (unsigned i = 0; i < n; ++i) {
+        text += "<Value age=\"" + std::to_string(n - i) + "\" value_male=\"1\" value_female=\"2\"/>";
+    }
+    text += "</ValuesToReach></F>";
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back(0);
+    XmlDocument document(buffer.data(), nullptr);  // parsed in place; the buffer stays ours
+    for (auto _ : state) {
+        CData::WorkoutMetaInfo meta;
+        meta.LoadFitnessTest(document.GetRootElement());
+        benchmark::DoNotOptimize(meta.GetFitnessTestValuesToReach().GetValues().data());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_FitnessTestLoad)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity();
 
 }  // namespace

@@ -21,7 +21,11 @@ int WorkoutMetaInfo::CFitnessTestValues::GetValue(unsigned int age, bool female)
 }
 
 void WorkoutMetaInfo::CFitnessTestValues::Add(const SFitnessTestValue& value) {
-    values.push_back(value);
+    values.insert(std::upper_bound(values.begin(), values.end(), value), value);
+}
+
+void WorkoutMetaInfo::CFitnessTestValues::Add(const std::vector<SFitnessTestValue>& more) {
+    values.insert(values.end(), more.begin(), more.end());
     std::stable_sort(values.begin(), values.end());
 }
 
@@ -83,6 +87,9 @@ bool WorkoutMetaInfo::LoadFitnessTest(XmlElement* root) {
     const XmlElement* toReach = root->GetChild("ValuesToReach", 0);
     if (toReach == nullptr) return true;
     const u32 count = toReach->GetNumChildren();
+    // Read whole, then sorted once: a sort per value is quadratic in the file.
+    std::vector<SFitnessTestValue> read;
+    read.reserve(count);
     for (u32 i = 0; i < count; ++i) {
         const XmlElement* child = toReach->GetChild(i);
         if (child == nullptr || std::strcmp(child->GetName(), "Value") != 0) continue;
@@ -90,8 +97,9 @@ bool WorkoutMetaInfo::LoadFitnessTest(XmlElement* root) {
         value.age = u32(NumberReader::AtoI(child->GetAttributeValue("age")));
         value.valueMale = NumberReader::AtoI(child->GetAttributeValue("value_male"));
         value.valueFemale = NumberReader::AtoI(child->GetAttributeValue("value_female"));
-        fitnessTestValues.Add(value);
+        read.push_back(value);
     }
+    fitnessTestValues.Add(read);
     return true;
 }
 

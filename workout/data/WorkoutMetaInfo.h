@@ -30,8 +30,11 @@ public:
         // The value of the first bracket whose age is greater than `age`;
         // 0 when there is none.
         int GetValue(unsigned int age, bool female) const;
-        // Appends and sorts again (stable: equal ages keep file order).
+        // Inserts after every value of the same or a lower age.
         void Add(const SFitnessTestValue& value);
+        // Appends the values and sorts once (stable: equal ages keep the
+        // order they had, the values held before first).
+        void Add(const std::vector<SFitnessTestValue>& more);
         const std::vector<SFitnessTestValue>& GetValues() const { return values; }
 
     private:

@@ -108,15 +108,19 @@ TEST(WorkoutMetaInfoTest, ValuesToReachAreSortedByAgeAndAppended) {
         "<Value age=\"20\" value_male=\"200\" value_female=\"201\"/>"
         "<Other age=\"25\"/>"
         "<Value age=\"30\" value_male=\"300\"/>"
+        "<Value age=\"20\" value_male=\"202\"/>"
         "</ValuesToReach><ValuesToReach><Value age=\"10\"/></ValuesToReach></F>");
     WorkoutMetaInfo meta;
     ASSERT_TRUE(meta.LoadFitnessTest(document->GetRootElement()));
     const auto& values = meta.fitnessTestValues.GetValues();
-    ASSERT_EQ(3u, values.size());
+    ASSERT_EQ(4u, values.size());
     EXPECT_EQ(20u, values[0].age);
-    EXPECT_EQ(30u, values[1].age);
-    EXPECT_EQ(40u, values[2].age);
-    EXPECT_EQ(0, values[1].valueFemale);  // absent: 0
+    EXPECT_EQ(200, values[0].valueMale);  // equal ages keep file order
+    EXPECT_EQ(20u, values[1].age);
+    EXPECT_EQ(202, values[1].valueMale);
+    EXPECT_EQ(30u, values[2].age);
+    EXPECT_EQ(40u, values[3].age);
+    EXPECT_EQ(0, values[2].valueFemale);  // absent: 0
     struct Row {
         unsigned age;
         bool female;
@@ -127,9 +131,11 @@ TEST(WorkoutMetaInfoTest, ValuesToReachAreSortedByAgeAndAppended) {
     for (const Row& row : rows) {
         EXPECT_EQ(row.value, meta.GetFitnessTestValuesToReach().GetValue(row.age, row.female)) << row.age << row.female;
     }
-    // A second load appends.
+    // A second load appends; equal ages: the values held before come first.
     ASSERT_TRUE(meta.LoadFitnessTest(document->GetRootElement()));
-    EXPECT_EQ(6u, meta.fitnessTestValues.GetValues().size());
+    ASSERT_EQ(8u, values.size());
+    const int males[] = {200, 202, 200, 202};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(males[i], values[size_t(i)].valueMale) << i;
 }
 
 TEST(WorkoutMetaInfoTest, CopiesAreIndependent) {
