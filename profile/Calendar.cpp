@@ -50,7 +50,7 @@ void SCalendarEntry::Serialize(Serializer* serializer) {
 }
 
 void CCalendarMonth::Serialize(Serializer* serializer) {
-    serializer->Update("Content", &content);
+    serializer->Update("Content", &content, CCalendar::kMaxEntries);
     serializer->Update("ToSubmit", &toSubmit);
 }
 

@@ -13,6 +13,9 @@ void Section(Serializer* serializer, const char* name, SFocusPoints& points) {
 }
 }  // namespace
 
+// Read from a save, each list keeps at most what the game keeps, the last
+// entries the file holds (the newest: lists are appended in booking order);
+// the load's record limits then cut the rest.
 void SProfile::Serialize(Serializer* serializer) {
     serializer->Update("Female", &female);
     serializer->Update("Age", &age);
@@ -25,14 +28,17 @@ void SProfile::Serialize(Serializer* serializer) {
     serializer->Update("LastFitnessTestDate", &lastFitnessTestDate);
     Section(serializer, "FocusPoints", focusPoints);
     Section(serializer, "FocusPointsWeb", focusPointsWeb);
-    serializer->Update("WorkoutRatings", static_cast<std::vector<SWorkoutEntry>*>(&workoutRatings));
-    serializer->Update("Calendar", static_cast<std::map<String, CCalendarMonth>*>(&calendar));
-    serializer->Update("WeightHistory", static_cast<std::vector<SWeightEntry>*>(&weightHistory));
+    serializer->Update("WorkoutRatings", static_cast<std::vector<SWorkoutEntry>*>(&workoutRatings),
+                       CWorkoutVector::kMaxEntries);
+    // Each month holds an entry at least: no more months than entries.
+    serializer->Update("Calendar", static_cast<std::map<String, CCalendarMonth>*>(&calendar), CCalendar::kMaxEntries);
+    serializer->Update("WeightHistory", static_cast<std::vector<SWeightEntry>*>(&weightHistory),
+                       CWeightHistory::kMaxEntries);
     serializer->SectionBegin("Goal");
     goal.Serialize(serializer);
     serializer->SectionEnd();
-    serializer->Update("GoalHistory", static_cast<std::vector<SGoal>*>(&goalHistory));
-    serializer->Update("BestFitnessTestMap", &bestFitnessTestMap);
+    serializer->Update("GoalHistory", static_cast<std::vector<SGoal>*>(&goalHistory), CGoalList::kMaxGoals);
+    serializer->Update("BestFitnessTestMap", &bestFitnessTestMap, CWorkoutVector::kMaxEntries);
     serializer->Update("TotalWorkoutTime", &totalWorkoutTime);
     serializer->Update("IsNew", &isNew);
     serializer->Update("SequentialNumber", &sequentialNumber);

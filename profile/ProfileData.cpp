@@ -16,6 +16,7 @@
 #include "profile/ProfileSaveBlock.h"
 #include "profile/ProfileStorage.h"
 #include "profile/Services.h"
+#include "profile/TismoAction.h"
 #include "profile/WorkoutCatalogue.h"
 
 namespace EProfile {
@@ -29,6 +30,12 @@ unsigned char* NewBuffer(unsigned size) {
     unsigned char* buffer = new (MemoryAlignment{32}) unsigned char[size];
     std::memset(buffer, 0, size);
     return buffer;
+}
+// A list cut after a load gives the memory of what was cut back: a save
+// holding many entries would otherwise keep their room for the session.
+template <class Entry>
+void GiveBackUnused(std::vector<Entry>& entries) {
+    if (entries.capacity() > entries.size()) entries.shrink_to_fit();
 }
 // Keeps the last entry of each key (same(a, b): equal keys; less(a, b): a's
 // key orders before b's), in the order the kept entries had. Sorting indices
@@ -75,7 +82,7 @@ void CProfileData::Serialize(Serializer* serializer) {
     serializer->SectionBegin("ProfileData");
     profile.Serialize(serializer);
     serializer->SectionEnd();
-    serializer->Update("TismoActionsToSubmit", &tismoActionsCompleted);
+    serializer->Update("TismoActionsToSubmit", &tismoActionsCompleted, unsigned(STismoAction::kCount));
     serializer->Update("SubmitFlags", &submitFlags);
     serializer->SectionBegin("Options");
     options.Serialize(serializer);
@@ -531,20 +538,25 @@ void CProfileData::ApplyRecordLimits() {
     KeepLastOfEachKey(profile.workoutRatings, [](const SWorkoutEntry& a, const SWorkoutEntry& b) {
         return a.workoutId.Compare(b.workoutId) < 0;
     });
+    GiveBackUnused(profile.workoutRatings);
     CWeightHistory& weights = profile.weightHistory;
     KeepLastOfEachKey(weights, [](const SWeightEntry& a, const SWeightEntry& b) { return a.date.Compare(b.date) < 0; });
     if (weights.size() > CWeightHistory::kMaxEntries) {
         weights.erase(weights.begin(), weights.begin() + long(weights.size() - CWeightHistory::kMaxEntries));
     }
+    GiveBackUnused(weights);
     CGoalList& goals = profile.goalHistory;
     if (goals.size() > CGoalList::kMaxGoals) {
         goals.Sort();
         goals.erase(goals.begin(), goals.begin() + long(goals.size() - CGoalList::kMaxGoals));
     }
+    GiveBackUnused(goals);
     ClipCalendar();
+    for (auto& entry : profile.calendar) GiveBackUnused(entry.second.content);
     KeepLastOfEachKey(tismoActionsCompleted, [](const STismoActionCompleted& a, const STismoActionCompleted& b) {
         return a.action.Compare(b.action) < 0;
     });
+    GiveBackUnused(tismoActionsCompleted);
 }
 
 void CProfileData::ClipCalendar() {

@@ -33,6 +33,12 @@ struct SWorkoutEntry {
 // At most one entry per workout id.
 class CWorkoutVector : public std::vector<SWorkoutEntry> {
 public:
+    // The most records a save can hold: one per workout id, each entry a
+    // section of its own name, and a save's binary XML names at most 65,536
+    // (its name tags are 16 bits). The best fitness-test results, one per
+    // fitness test, share the bound.
+    static constexpr unsigned kMaxEntries = 65536;
+
     // Rating and play count of the first entry with the id; false when none.
     bool Find(const String& workoutId, SWorkout& out) const;
 };

@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 
 const Serializer::HintInfo Serializer::HintInfo::EMPTY{SerializerHint::TYPE_EMPTY, SerializerHint::SCOPE_EMPTY,
                                                         String()};
 
 bool Serializer::CanHold(u64 bytes) {
-    return MemoryAllocation::CanAllocate((unsigned long)(bytes));
+    return bytes <= 0xFFFFFFFFull && MemoryAllocation::CanAllocate((unsigned long)(bytes)) &&
+           ScratchArena::DefaultHeapHasRoom(bytes);
 }
 
 void Serializer::SendUpdateNotification(const char* name, void* data) {

@@ -13,6 +13,7 @@
 // SectionBegin.
 #include <concepts>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "base/core/Delegate.h"
@@ -92,16 +93,29 @@ public:
 
     // Elements are named "NAME_i"; records are sections of that name.
     template <class T>
-    bool Update(const char* name, std::vector<T>* values);
+    bool Update(const char* name, std::vector<T>* values) {
+        return Update(name, values, ~0u);
+    }
+    // The same, reading at most maxCount elements: the last ones the file
+    // holds (those before are not read). A count read from a file is bounded
+    // so before anything is sized by it.
+    template <class T>
+    bool Update(const char* name, std::vector<T>* values, unsigned maxCount);
     // Pairs in key order, each a section "NAME_pairI" holding "Key" and "Value".
     template <class K, class V>
-    bool Update(const char* name, std::map<K, V>* values);
+    bool Update(const char* name, std::map<K, V>* values) {
+        return Update(name, values, ~0u);
+    }
+    // The same, reading at most maxCount pairs: the last ones the file holds.
+    template <class K, class V>
+    bool Update(const char* name, std::map<K, V>* values, unsigned maxCount);
 
 protected:
     // A tree node's links and colour beside its pair.
     static constexpr u64 kMapNodeOverhead = 32;
     // True when `bytes` of elements (a count read from a file times their
-    // size) can be taken from the current heap now; false never ends the program.
+    // size) can be taken from the current heap now, and the default heap
+    // keeps its reserve after; false never ends the program.
     static bool CanHold(u64 bytes);
 
     // The name of element `index` of container `name`: "NAME_I" (pair false)
@@ -140,17 +154,22 @@ protected:
 };
 
 template <class T>
-bool Serializer::Update(const char* name, std::vector<T>* values) {
+bool Serializer::Update(const char* name, std::vector<T>* values, unsigned maxCount) {
     SectionBegin(name);
     unsigned int count = ContainerBegin(unsigned(values->size()));
+    unsigned int first = 0;  // the file's index of the first element read
     if (IsReading()) {
         // The count comes from the file (a node takes as little as 3 bytes):
         // elements the heap cannot hold leave the container empty.
-        if (!CanHold(u64(count) * sizeof(T))) count = 0;
+        if (count > maxCount) {
+            first = count - maxCount;
+            count = maxCount;
+        }
+        if (!CanHold(u64(count) * sizeof(T))) count = first = 0;
         values->resize(count);
     }
     for (unsigned int i = 0; i < count && i < values->size(); ++i) {
-        const ElementName elementName(name, false, i);
+        const ElementName elementName(name, false, first + i);
         UpdateElement(elementName.c_str(), &(*values)[i]);
     }
     ContainerEnd();
@@ -158,14 +177,17 @@ bool Serializer::Update(const char* name, std::vector<T>* values) {
 }
 
 template <class K, class V>
-bool Serializer::Update(const char* name, std::map<K, V>* values) {
+bool Serializer::Update(const char* name, std::map<K, V>* values, unsigned maxCount) {
     SectionBegin(name);
     unsigned int count = ContainerBegin(unsigned(values->size()));
     if (IsReading()) {
         values->clear();
         // As for vectors; every entry is a tree node of its own.
-        if (!CanHold(u64(count) * (sizeof(typename std::map<K, V>::value_type) + kMapNodeOverhead))) count = 0;
-        for (unsigned int i = 0; i < count; ++i) {
+        const unsigned int first = count > maxCount ? count - maxCount : 0;
+        if (!CanHold(u64(count - first) * (sizeof(typename std::map<K, V>::value_type) + kMapNodeOverhead))) {
+            count = 0;
+        }
+        for (unsigned int i = first; i < count; ++i) {
             const ElementName pairName(name, true, i);
             SectionBegin(pairName.c_str());
             K key{};
@@ -173,7 +195,7 @@ bool Serializer::Update(const char* name, std::map<K, V>* values) {
             UpdateElement("Key", &key);
             UpdateElement("Value", &value);
             SectionEnd();
-            (*values)[key] = value;
+            (*values)[key] = std::move(value);
         }
     } else {
         unsigned int i = 0;

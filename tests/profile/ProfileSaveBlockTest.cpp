@@ -16,6 +16,7 @@
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileSaveBlock.h"
+#include "tests/support/SmallDefaultHeap.h"
 #include "tools/ToolTestSupport.h"
 
 using namespace EProfile;
@@ -31,6 +32,9 @@ constexpr u32 kFilledXmlCrc = 0x810C8817;
 // Reaches the record and the flags the tests set up directly.
 struct TestProfile : CPlayerProfile {
     SProfile& Record() { return profile; }
+    const SProfile& Record() const { return profile; }
+    void ApplyLimits() { ApplyRecordLimits(); }
+    void ClearTismoActions() { std::vector<STismoActionCompleted>().swap(tismoActionsCompleted); }
     unsigned& Flags() { return submitFlags; }
     bool InFlight() const { return saveInFlight; }
 };
@@ -621,7 +625,8 @@ TEST_F(ProfileSaveBlockTest, UnsortedLoadedMonthIsClippedOldestFirst) {
 
 // A save file (checksum resealed) holding more than the records allow loads
 // cut to their limits: one rating per workout id and one weight per date (the
-// later entry wins), 1000 weights and 100 goals (the oldest go first). The
+// later entry wins), 1000 weights and 100 goals (the last the file holds,
+// the newest: the game appends them in booking order). The
 // profile then saves whole again. (A calendar beyond 5000 entries does not fit
 // the room of binary XML as this writer writes entries; the load clips it
 // all the same.)
@@ -639,7 +644,7 @@ TEST_F(ProfileSaveBlockTest, ASaveBeyondTheRecordsLimitsLoadsCutToThem) {
     r.weightHistory.push_back(SWeightEntry{String("20000000"), 99.0f});  // the first date weighed again
     for (int i = 0; i < 150; ++i) {
         SGoal goal(String("g"));
-        goal.end = String::Create("2%07d", 149 - i);  // stored newest first
+        goal.end = String::Create("2%07d", i);  // stored in booking order
         r.goalHistory.push_back(goal);
     }
     const SaveBlockBytes xml = Tree(p);
@@ -667,7 +672,100 @@ TEST_F(ProfileSaveBlockTest, ASaveBeyondTheRecordsLimitsLoadsCutToThem) {
     EXPECT_EQ(99.0f, loaded.weightHistory.back().weight);
     ASSERT_EQ(100u, loaded.goalHistory.size());
     EXPECT_STREQ("20000050", loaded.goalHistory.front().end.c_str());
+    EXPECT_STREQ("20000149", loaded.goalHistory.back().end.c_str());
     ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(back));
+}
+
+// The binary XML of "Profile" whose list at `path` (sections from below
+// "Profile") holds `nodes` bool nodes (4 bytes each): a count far beyond what
+// the game keeps, that zlib packs into a few kilobytes.
+SaveBlockBytes ManyNodesUnder(const std::vector<std::string>& path, u32 nodes) {
+    SaveBlockBytes xml = {0x00, 0x6C, 0x6D, 0x62};
+    u16 tags = 0;
+    auto begin = [&xml, &tags](const std::string& name) {
+        const u32 length = u32(name.size() + 1);
+        xml.insert(xml.end(), {0x18, 0x00, 0x00, u8(length >> 24), u8(length >> 16), u8(length >> 8), u8(length)});
+        xml.insert(xml.end(), name.begin(), name.end());
+        xml.push_back(0);
+        xml.insert(xml.end(), {0x00, u8(tags >> 8), u8(tags)});  // the section's begin, tag as defined
+        return tags++;
+    };
+    std::vector<u16> open = {begin("Profile")};
+    for (const std::string& section : path) open.push_back(begin(section));
+    xml.insert(xml.end(), {0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 'x', 0x00});
+    const u16 x = tags++;
+    for (u32 i = 0; i < nodes; ++i) xml.insert(xml.end(), {0x04, u8(x >> 8), u8(x), 0x01});
+    for (auto tag = open.rbegin(); tag != open.rend(); ++tag) xml.insert(xml.end(), {0x01, u8(*tag >> 8), u8(*tag)});
+    return xml;
+}
+
+// A save is read as hostile: a list's count is bounded by what the game
+// keeps before anything is sized by it, and what the load's limits cut gives
+// its memory back. 100,000 nodes under one list of a valid block load (the
+// list's entries are all the same: one is left, or the 100 goals or 5000
+// calendar entries kept); read in an 8 MB heap, the heap holds no more after
+// the load than what is kept.
+TEST_F(ProfileSaveBlockTest, AListOfAHostileSaveIsBoundedAndGivesBackWhatIsCut) {
+    struct Row {
+        std::vector<std::string> list;
+        size_t ratings, weights, goals, actions, entries;
+    };
+    const Row rows[] = {{{"ProfileData", "WorkoutRatings"}, 1, 0, 0, 0, 0},
+                        {{"ProfileData", "WeightHistory"}, 0, 1, 0, 0, 0},
+                        {{"ProfileData", "GoalHistory"}, 0, 0, 100, 0, 0},
+                        {{"ProfileData", "Calendar", "Calendar_pair0", "Value", "Content"}, 0, 0, 0, 0, 5000},
+                        {{"TismoActionsToSubmit"}, 0, 0, 0, 1, 0}};
+    for (const Row& row : rows) {
+        const SaveBlockBytes xml = ManyNodesUnder(row.list, 100000);
+        uLongf packedSize = compressBound(uLong(xml.size()));
+        SaveBlockBytes packed(packedSize);
+        ASSERT_EQ(Z_OK, compress(packed.data(), &packedSize, xml.data(), uLong(xml.size())));
+        packed.resize(packedSize);
+        SaveBlockBytes block = Block(0x8000000C, 0, packed);
+        Reseal(block);
+        WriteHost("PROFILE0", block);
+        auto expect = [&row](const TestProfile& p) {
+            EXPECT_EQ(row.ratings, p.Record().workoutRatings.size()) << row.list.back();
+            EXPECT_EQ(row.weights, p.Record().weightHistory.size()) << row.list.back();
+            EXPECT_EQ(row.goals, p.Record().goalHistory.size()) << row.list.back();
+            EXPECT_EQ(row.actions, p.GetTismoActionsCompleted().size()) << row.list.back();
+            EXPECT_EQ(row.entries, p.Record().calendar.CountEntries()) << row.list.back();
+        };
+        TestProfile loaded;
+        loaded.Reset();
+        ASSERT_TRUE(loaded.Load()) << row.list.back();
+        expect(loaded);
+
+        // The load's read and limits (the storage's thread stays out of the small heap).
+        // Nothing made in the small heap outlives it: results are taken out
+        // as numbers, and the profile read there is emptied there.
+        TestProfile back;
+        back.Reset();
+        bool installed = false;
+        u32 kept = 0;
+        size_t counts[5] = {};
+        {
+            SmallDefaultHeap small(8u << 20);
+            installed = small.Installed();
+            if (installed) {
+                const u32 before = small.Get().GetUsedTreeBytes();
+                profiletest::ReadProfile(xml, back);
+                back.ApplyLimits();
+                kept = small.Get().GetUsedTreeBytes() - before;
+                counts[0] = back.Record().workoutRatings.size();
+                counts[1] = back.Record().weightHistory.size();
+                counts[2] = back.Record().goalHistory.size();
+                counts[3] = back.GetTismoActionsCompleted().size();
+                counts[4] = back.Record().calendar.CountEntries();
+                back.Reset();
+                back.ClearTismoActions();
+            }
+        }
+        if (!installed) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        const size_t expected[5] = {row.ratings, row.weights, row.goals, row.actions, row.entries};
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(expected[i], counts[i]) << row.list.back() << " " << i;
+        EXPECT_LT(kept, (64u << 10) + row.goals * sizeof(SGoal) + row.entries * sizeof(SCalendarEntry)) << row.list.back();
+    }
 }
 
 // P saved; Q's write cut by a power loss after byte K: after the restart the
