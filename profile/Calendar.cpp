@@ -54,6 +54,54 @@ void CCalendarMonth::Serialize(Serializer* serializer) {
     serializer->Update("ToSubmit", &toSubmit);
 }
 
+void CCalendar::ReadNewest(Serializer* serializer) {
+    clear();
+    serializer->SectionBegin("Calendar");
+    const unsigned count = serializer->ContainerBegin(0);
+    // Each month holds an entry at least: no more months than entries.
+    const unsigned first = count > kMaxEntries ? count - kMaxEntries : 0;
+    struct Pair {
+        String key;
+        unsigned index;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(count - first);
+    for (unsigned i = first; i < count; ++i) {
+        serializer->SectionBegin(String::Create("Calendar_pair%d", int(i)).c_str());
+        String key;
+        serializer->Update("Key", &key);
+        serializer->SectionEnd();
+        pairs.push_back({key, i});
+    }
+    // Newest key first; of a key given twice, its last pair first.
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        const int order = a.key.Compare(b.key);
+        return order != 0 ? order > 0 : a.index > b.index;
+    });
+    unsigned room = kMaxEntries;
+    for (const Pair& pair : pairs) {
+        if (find(pair.key) != end()) continue;
+        CCalendarMonth month;
+        serializer->SectionBegin(String::Create("Calendar_pair%d", int(pair.index)).c_str());
+        serializer->SectionBegin("Value");
+        month.Serialize(serializer);
+        serializer->SectionEnd();
+        serializer->SectionEnd();
+        const bool cut = month.content.size() > room;
+        if (cut) {
+            month.Sort();
+            month.content.erase(month.content.begin(), month.content.end() - long(room));
+            month.content.shrink_to_fit();
+        }
+        room -= unsigned(month.content.size());
+        // A month the limit emptied goes, and so does every older one.
+        if (!month.content.empty() || !cut) emplace(pair.key, std::move(month));
+        if (cut) break;
+    }
+    serializer->ContainerEnd();
+    serializer->SectionEnd();
+}
+
 const CCalendarMonth& CCalendarMonth::Empty() {
     static const CCalendarMonth empty;
     return empty;

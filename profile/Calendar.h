@@ -117,6 +117,13 @@ public:
                                                std::vector<SCalendarEntry>& out) const;
     // True when the calendar holds a fitness-test entry.
     bool CheckCalendarFor(CCalendarFilterCheckFirstFitnessTest& filter) const;
+    // Reads the calendar of a save (section "Calendar", pairs "Calendar_pairI"
+    // of "Key" and the month as "Value") as the record limits cut it: the
+    // newest months first until kMaxEntries entries are kept; of the month
+    // where the limit falls the oldest entries go (by date), and every older
+    // month goes whole. A key given twice keeps its last month. No more than
+    // one month beyond what is kept is ever held.
+    void ReadNewest(Serializer* serializer);
     unsigned CountEntries() const;
 };
 

@@ -30,8 +30,11 @@ void SProfile::Serialize(Serializer* serializer) {
     Section(serializer, "FocusPointsWeb", focusPointsWeb);
     serializer->Update("WorkoutRatings", static_cast<std::vector<SWorkoutEntry>*>(&workoutRatings),
                        CWorkoutVector::kMaxEntries);
-    // Each month holds an entry at least: no more months than entries.
-    serializer->Update("Calendar", static_cast<std::map<String, CCalendarMonth>*>(&calendar), CCalendar::kMaxEntries);
+    if (serializer->IsReading()) {
+        calendar.ReadNewest(serializer);
+    } else {
+        serializer->Update("Calendar", static_cast<std::map<String, CCalendarMonth>*>(&calendar));
+    }
     serializer->Update("WeightHistory", static_cast<std::vector<SWeightEntry>*>(&weightHistory),
                        CWeightHistory::kMaxEntries);
     serializer->SectionBegin("Goal");

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -697,6 +698,83 @@ SaveBlockBytes ManyNodesUnder(const std::vector<std::string>& path, u32 nodes) {
     for (u32 i = 0; i < nodes; ++i) xml.insert(xml.end(), {0x04, u8(x >> 8), u8(x), 0x01});
     for (auto tag = open.rbegin(); tag != open.rend(); ++tag) xml.insert(xml.end(), {0x01, u8(*tag >> 8), u8(*tag)});
     return xml;
+}
+
+// The binary XML of "Profile" whose calendar holds `months` months (keys
+// "2000MM" counted up from "200001", the newest last) of `entries` bool nodes each.
+SaveBlockBytes ManyMonths(u32 months, u32 entries) {
+    SaveBlockBytes xml = {0x00, 0x6C, 0x6D, 0x62};
+    std::map<std::string, u16> tags;
+    auto tag = [&](const std::string& name) {
+        auto found = tags.find(name);
+        if (found != tags.end()) return found->second;
+        const u32 length = u32(name.size() + 1);
+        xml.insert(xml.end(), {0x18, 0x00, 0x00, u8(length >> 24), u8(length >> 16), u8(length >> 8), u8(length)});
+        xml.insert(xml.end(), name.begin(), name.end());
+        xml.push_back(0);
+        const u16 id = u16(tags.size());
+        tags[name] = id;
+        return id;
+    };
+    auto node = [&xml](u8 kind, u16 id) { xml.insert(xml.end(), {kind, u8(id >> 8), u8(id)}); };
+    const u16 profile = tag("Profile"), data = tag("ProfileData"), calendar = tag("Calendar");
+    node(0x00, profile);
+    node(0x00, data);
+    node(0x00, calendar);
+    const u16 key = tag("Key"), value = tag("Value"), content = tag("Content"), x = tag("x");
+    for (u32 m = 0; m < months; ++m) {
+        const u16 pair = tag("Calendar_pair" + std::to_string(m));
+        node(0x00, pair);
+        const std::string month = "2000" + std::string(m + 1 < 10 ? "0" : "") + std::to_string(m + 1);
+        node(0x0C, key);
+        xml.insert(xml.end(), {0x00, 0x00, 0x00, u8(month.size())});
+        xml.insert(xml.end(), month.begin(), month.end());
+        node(0x00, value);
+        node(0x00, content);
+        for (u32 i = 0; i < entries; ++i) xml.insert(xml.end(), {0x04, u8(x >> 8), u8(x), 0x01});
+        for (u16 end : {content, value, pair}) node(0x01, end);
+    }
+    for (u16 end : {calendar, data, profile}) node(0x01, end);
+    return xml;
+}
+
+// A calendar is read newest month first until the entries the game keeps
+// are read: 12 months of 5000 entries (60,000 entries, 5 MB as records) load
+// in an 8 MB heap as the newest month alone, and the read never holds more
+// than a month beyond it.
+TEST_F(ProfileSaveBlockTest, ACalendarOfAHostileSaveIsReadNewestFirstWithinItsLimit) {
+    const SaveBlockBytes xml = ManyMonths(12, 5000);
+    TestProfile back;
+    back.Reset();
+    bool installed = false;
+    u32 peak = 0;
+    unsigned entries = 0;
+    std::vector<std::string> months;
+    {
+        SmallDefaultHeap small(8u << 20);
+        installed = small.Installed();
+        if (installed) {
+            std::vector<unsigned char> copy = xml;  // the reader's file, made before the count starts
+            MemoryFile file(copy.data(), u32(copy.size()), false);
+            const u32 before = small.Get().GetUsedTreeBytes();
+            {
+                BinXmlSerializerToObject reader(&file);
+                reader.SectionBegin("Profile");
+                back.Serialize(&reader);
+                reader.SectionEnd();
+                back.ApplyLimits();
+            }
+            peak = small.Get().GetPeakUsedBytes() - before;
+            entries = back.Record().calendar.CountEntries();
+            for (const auto& [key, month] : back.Record().calendar) months.push_back(key.c_str());
+            back.Reset();
+        }
+    }
+    if (!installed) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+    EXPECT_EQ(5000u, entries);
+    EXPECT_EQ(std::vector<std::string>{"200012"}, months);
+    // The reader's own index (16 bytes a node) and two months of records at most.
+    EXPECT_LT(peak, 60000u * 16 + 2 * 5000 * sizeof(SCalendarEntry) + (256u << 10));
 }
 
 // A save is read as hostile: a list's count is bounded by what the game
