@@ -16,8 +16,10 @@ Cast::~Cast() { DeleteAllMembers(); }
 CastMember* Cast::AddMember(Object* object, CastType memberType) {
     members.push_back(std::make_unique<CastMember>(CastMember{object, memberType}));
     CastMember* added = members.back().get();
+    const unsigned before = changes;
     if (tree != nullptr) tree->Notify(&CastObserver::OnAddMember, this, object, memberType);
-    // An observer may have removed it again.
+    if (changes == before) return added;
+    // An observer removed entries: perhaps this one.
     for (const auto& member : members) {
         if (member.get() == added) return added;
     }
@@ -33,6 +35,7 @@ void Cast::RemoveMember(Object* object) {
     if (current < 0) return;
     const CastMember member = *members[unsigned(current)];
     members.erase(members.begin() + current);
+    ++changes;
     if (IsOwnedCastType(member.type)) delete member.object;
 }
 
@@ -43,7 +46,10 @@ void Cast::DeleteAllMembers() {
         RemoveMember(first);
         // A null object is never found by pointer search after removal of
         // another null: drop the entry so the loop always ends.
-        if (members.size() == before) members.erase(members.begin());
+        if (members.size() == before) {
+            members.erase(members.begin());
+            ++changes;
+        }
     }
 }
 
@@ -76,6 +82,23 @@ CastMember* Cast::FindMember(const String& memberName) {
 }
 
 int Cast::FindMemberIndex(const String& memberName) const {
+    if (reading) {
+        if (namedChanges != changes) {
+            // Entries moved: index them again from the start.
+            firstByName.clear();
+            named = 0;
+            namedChanges = changes;
+        }
+        for (; named < members.size(); ++named) {
+            const Object* object = members[named]->object;
+            if (object != nullptr) firstByName.emplace(object->GetName().c_str(), unsigned(named));
+        }
+        const auto found = firstByName.find(std::string_view(memberName.c_str()));
+        if (found == firstByName.end()) return -1;
+        const Object* object = members[found->second]->object;
+        if (object != nullptr && object->GetName().Compare(memberName) == 0) return int(found->second);
+        // Renamed since it was indexed: look the slow way.
+    }
     for (size_t i = 0; i < members.size(); ++i) {
         if (members[i]->object != nullptr && members[i]->object->GetName().Compare(memberName) == 0) return int(i);
     }
@@ -94,16 +117,23 @@ void Cast::DeleteMember(unsigned index) {
     if (IsOwnedCastType(members[index]->type)) {
         delete members[index]->object;
         members[index]->object = nullptr;
+        ++changes;
     }
 }
 
 void Cast::RemoveMemberAt(unsigned index) {
-    if (index < members.size()) members.erase(members.begin() + index);
+    if (index >= members.size()) return;
+    members.erase(members.begin() + index);
+    ++changes;
 }
 
 void Cast::Serialize(Serializer* s) {
     const unsigned count = s->ContainerBegin(unsigned(members.size()));
     if (s->IsReading()) {
+        // Each entry of type 0 looks its member up by name: through the
+        // index, which goes when the members are read.
+        reading = true;
+        namedChanges = changes + 1;
         for (unsigned i = 0; i < count; ++i) {
             s->SectionBegin(String::Create("Member_%d", int(i)).c_str());
             String memberName;
@@ -119,6 +149,9 @@ void Cast::Serialize(Serializer* s) {
             s->SectionEnd();
             s->SectionEnd();
         }
+        reading = false;
+        std::map<std::string, unsigned, std::less<>>().swap(firstByName);
+        named = 0;
     } else {
         for (unsigned i = 0; i < count && i < members.size(); ++i) {
             Object* object = members[i]->object;

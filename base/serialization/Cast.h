@@ -2,7 +2,9 @@
 // A named group of objects kept together (a scene's objects, a material
 // library). Casts form one tree (CastTree); a cast may carry a file name from
 // which CastTree::Load reads its members' settings.
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/core/Object.h"
@@ -30,6 +32,8 @@ public:
     // Ancestors' names and "/" up to (not including) the root: "a/b/c".
     void GetFullName(String& out) const;
     // The first member whose object has this name (case-sensitive), or null.
+    // While the cast reads its members, names are found through an index
+    // built once (members keep the names they had when it first looked).
     CastMember* FindMember(const String& memberName);
     int FindMemberIndex(const String& memberName) const;
     int FindMemberIndex(Object* object) const;
@@ -56,6 +60,15 @@ private:
     // Each entry on its own, so that a pointer to it outlives later changes
     // to the list (observers may add members while AddMember runs).
     std::vector<std::unique_ptr<CastMember>> members;
+    // Counts removals and cleared entries: an entry AddMember made is still
+    // there when nothing was removed while the observers ran.
+    unsigned changes = 0;
+    // While reading: each name's first member among the first `named`
+    // entries, valid while `changes` equals `namedChanges`.
+    bool reading = false;
+    mutable std::map<std::string, unsigned, std::less<>> firstByName;
+    mutable size_t named = 0;
+    mutable unsigned namedChanges = 0;
     CastTree* tree;
     tree_iterator<Cast*> node;
     Cast* parent;

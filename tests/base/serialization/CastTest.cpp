@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,6 +468,79 @@ TEST_F(CastLoadTest, SavedTreeWithChildCastsReadsBackByNameAndByFullPath) {
     EXPECT_EQ(5, sun.value);
     skyBack->RemoveMember(&sun);
     tree->RemoveObserver(&recorder);
+    tree->RemoveReference();
+}
+
+// Entries of type 0 find the first member of their name, exactly as written,
+// among the members the code added and those the file made before them, even
+// after an observer has taken one out in the middle of the load.
+TEST_F(CastLoadTest, EntriesFindTheFirstMemberOfTheirNameWhileTheCastLoads) {
+    struct Row {
+        const char* name;
+        int type;
+        int value;
+    };
+    const Row rows[] = {
+        {"dup", 0, 1},      // the first of two members named so
+        {"lamp", 0, 2},     // names are case-sensitive: nothing found, nothing made
+        {"missing", 0, 3},  // no such member: skipped
+        {"made", 1, 4},     // made by the file...
+        {"made", 0, 5},     // ...and found by a later entry
+        {"evict", 1, 6},    // its observer takes "gone" out, and later members move down
+        {"gone", 0, 7},     // no longer a member
+        {"Lamp", 0, 8},     // found at its new place
+        {"dup", 0, 9},      // still the first
+    };
+    std::string xml = R"(<Casts><Section id="Cast"><Section id="Cast_0"><V id="Name" val="scene"/>)"
+                      R"(<V id="CastType" val="0"/><Section id="Cast">)";
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        xml += "<Section id=\"Member_" + std::to_string(i) + "\"><V id=\"Name\" val=\"" + rows[i].name +
+               "\"/><V id=\"Type\" val=\"CastTestWidget\"/><V id=\"MemberType\" val=\"" +
+               std::to_string(rows[i].type) + "\"/><Section id=\"Object\"><V id=\"value\" val=\"" +
+               std::to_string(rows[i].value) + "\"/></Section></Section>";
+    }
+    xml += "</Section></Section></Section></Casts>";
+    WriteFile("names/scene.xml", files_test::Bytes(xml.begin(), xml.end()));
+
+    CastTestWidget first, second, lamp, gone;
+    first.SetName(String("dup"));
+    second.SetName(String("dup"));
+    lamp.SetName(String("Lamp"));
+    gone.SetName(String("gone"));
+    class Evictor : public Recorder {
+    public:
+        CastTestWidget* victim = nullptr;
+        void OnAddMember(Cast* cast, Object* object, CastType) override {
+            if (object->GetName().Compare(String("evict")) == 0) cast->RemoveMember(victim);
+        }
+    } evictor;
+    evictor.victim = &gone;
+    CastTree* tree = new CastTree();
+    Cast* cast = tree->CreateCast(String("scene"), CAST_TYPE_EXTERNAL);
+    for (CastTestWidget* w : {&first, &gone, &second, &lamp}) cast->AddMember(w, CAST_TYPE_EXTERNAL);
+    tree->AddObserver(&evictor);
+    cast->SetFilename(String("names/scene"));
+    ASSERT_TRUE(tree->Load(String("scene")));
+    tree->RemoveObserver(&evictor);
+
+    EXPECT_EQ(first.value, 9);
+    EXPECT_EQ(second.value, 0);
+    EXPECT_EQ(lamp.value, 8);
+    EXPECT_EQ(gone.value, 0);
+    ASSERT_EQ(cast->GetNumMembers(), 5u);
+    EXPECT_EQ(cast->GetMember(0)->object, &first);
+    EXPECT_EQ(cast->GetMember(2)->object, &lamp);
+    auto* made = dynamic_cast<CastTestWidget*>(cast->GetMember(3)->object);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(std::string(made->GetName().c_str()), "made");
+    EXPECT_EQ(made->value, 5);
+    EXPECT_EQ(std::string(cast->GetMember(4)->object->GetName().c_str()), "evict");
+    EXPECT_EQ(cast->FindMember(String("lamp")), nullptr);
+    // Outside the load, a member renamed is found by its new name.
+    made->SetName(String("renamed"));
+    EXPECT_EQ(cast->FindMemberIndex(String("renamed")), 3);
+    EXPECT_EQ(cast->FindMemberIndex(String("made")), -1);
+    for (CastTestWidget* w : {&first, &second, &lamp}) cast->RemoveMember(w);
     tree->RemoveReference();
 }
 
