@@ -8,43 +8,74 @@ u32 NameTags::Hash(std::string_view text) {
     return h;
 }
 
-u32 NameTags::Find(std::string_view text, u32 hash) const {
+std::string_view NameTags::KeyOf(u32 tag) const {
+    const Key& key = keys[tag];
+    return std::string_view(keyText.data() + key.offset, key.length);
+}
+
+u32 NameTags::Find(std::string_view text, u32 hash, bool& held) const {
+    held = false;
     const u32 mask = u32(slots.size()) - 1;
-    for (u32 i = hash & mask;; i = (i + 1) & mask) {
+    u32 i = hash & mask;
+    for (u32 probe = 0; probe < kProbes && probe < slots.size(); ++probe, i = (i + 1) & mask) {
         const Slot& slot = slots[i];
         if (slot.tag == 0) return i;
-        if (slot.hash != hash) continue;
-        const Key& key = keys[slot.tag - 1];
-        if (key.length == text.size() && std::memcmp(keyText.data() + key.offset, text.data(), text.size()) == 0) {
+        if (slot.hash == hash && KeyOf(slot.tag - 1) == text) {
+            held = true;
             return i;
         }
     }
+    return kNone;
 }
 
 bool NameTags::GetId(const char* name, u16& tag) const {
     if (!slots.empty()) {
         const std::string_view text(name != nullptr ? name : "");
-        const Slot& slot = slots[Find(text, Hash(text))];
-        if (slot.tag != 0) {
-            tag = u16(slot.tag - 1);
+        bool held = false;
+        const u32 i = Find(text, Hash(text), held);
+        if (held) {
+            tag = u16(slots[i].tag - 1);
             return true;
+        }
+    // Only a name whose reach is full can be in the overflow.
+    if (i == kNone && !overflow.empty()) {
+            const auto found = overflow.find(text);
+            if (found != overflow.end()) {
+                tag = u16(found->second - 1);
+                return true;
+            }
         }
     }
     tag = u16(names.size());
     return false;
 }
 
+void NameTags::Place(const Slot& slot) {
+    const u32 mask = u32(slots.size()) - 1;
+    u32 i = slot.hash & mask;
+    for (u32 probe = 0; probe < kProbes && probe < slots.size(); ++probe, i = (i + 1) & mask) {
+        if (slots[i].tag == 0) {
+            slots[i] = slot;
+            ++indexed;
+            return;
+        }
+    }
+    overflow.emplace(std::string(KeyOf(slot.tag - 1)), slot.tag);
+}
+
+// Every name is placed again, the overflow's too: a name in the overflow
+// always finds its reach full.
 void NameTags::Grow() {
     std::vector<Slot> old;
     old.swap(slots);
+    std::map<std::string, u32, std::less<>> oldOverflow;
+    oldOverflow.swap(overflow);
     slots.resize(old.empty() ? 64 : old.size() * 2);
-    const u32 mask = u32(slots.size()) - 1;
+    indexed = 0;
     for (const Slot& slot : old) {
-        if (slot.tag == 0) continue;
-        u32 i = slot.hash & mask;
-        while (slots[i].tag != 0) i = (i + 1) & mask;
-        slots[i] = slot;
+        if (slot.tag != 0) Place(slot);
     }
+    for (const auto& [text, tag] : oldOverflow) Place(Slot{Hash(text), tag});
 }
 
 void NameTags::Add(const String& name, bool matchable) {
@@ -55,11 +86,17 @@ void NameTags::Add(const String& name, bool matchable) {
     if (!matchable) return;
     if ((indexed + 1) * 2 > slots.size()) Grow();
     const u32 hash = Hash(text);
-    Slot& slot = slots[Find(text, hash)];
-    if (slot.tag != 0) return;  // an earlier equal name keeps the lookups
-    slot.hash = hash;
-    slot.tag = u32(names.size());
-    ++indexed;
+    bool held = false;
+    const u32 i = Find(text, hash, held);
+    if (held) return;  // an earlier equal name keeps the lookups
+    const Slot slot{hash, u32(names.size())};
+    if (i != kNone) {
+        // Not in the overflow either: it holds only names whose reach is full.
+        slots[i] = slot;
+        ++indexed;
+        return;
+    }
+    overflow.emplace(std::string(text), slot.tag);  // an earlier equal name there stays
 }
 
 const String& NameTags::Get(u16 tag) const { return tag < names.size() ? names[tag] : String::EMPTY; }
@@ -69,5 +106,6 @@ void NameTags::Clear() {
     keys.clear();
     keyText.clear();
     slots.clear();
+    overflow.clear();
     indexed = 0;
 }

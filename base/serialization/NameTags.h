@@ -1,5 +1,6 @@
 #pragma once
 // The names of one ".bml" file; a name's index is its tag.
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,10 @@ public:
 private:
     // Open addressing over the first tag of each matchable name, looked up
     // once per written or read member: flat arrays, one hash per lookup, no
-    // string built. A key is its name's text up to the first NUL.
+    // string built. A key is its name's text up to the first NUL. A name
+    // sits within kProbes slots of its hash, else in the ordered overflow
+    // (names made to collide), never in both: no lookup or addition costs
+    // more than kProbes slots and a search of the overflow.
     struct Slot {
         u32 hash = 0;
         u32 tag = 0;  // tag + 1; 0: empty
@@ -33,13 +37,19 @@ private:
         u32 length;
     };
     static u32 Hash(std::string_view text);
-    // The slot holding text, or the empty slot where it would go.
-    u32 Find(std::string_view text, u32 hash) const;
+    static constexpr u32 kProbes = 16;
+    static constexpr u32 kNone = ~0u;
+    // The slot holding text, else the first empty slot within reach, else kNone.
+    u32 Find(std::string_view text, u32 hash, bool& held) const;
+    // Places a name known to be absent: in the table or in the overflow.
+    void Place(const Slot& slot);
+    std::string_view KeyOf(u32 tag) const;
     void Grow();
 
     std::vector<String> names;
     std::vector<Key> keys;  // per tag, into keyText
     std::string keyText;
     std::vector<Slot> slots;  // a power of two long, at most half full
-    u32 indexed = 0;
+    u32 indexed = 0;          // names in slots
+    std::map<std::string, u32, std::less<>> overflow;  // name -> tag + 1
 };

@@ -10,6 +10,7 @@
 #include "base/memory/MemoryHint.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
+#include "base/serialization/NameTags.h"
 #include "base/serialization/SerializerHintCombobox.h"
 #include "base/serialization/SerializationTestSupport.h"
 
@@ -508,6 +509,76 @@ TEST(BinXml, SixtyFiveThousandFiveHundredThirtySixNamesFitTheTags) {
     reader.Update("v", &read);
     ASSERT_EQ(read.size(), values.size());
     EXPECT_EQ(read.back(), 196602);
+}
+
+// 256 names that share one FNV-1a hash, as a hostile file may hold: each
+// block of six characters is one of two that lead from the same hash to the
+// same hash. They are found as any others: the first of equal names, exactly
+// as written, a name too long to match never, a name not added never.
+TEST(NameTags, EachNameFindsItsFirstTagWhateverItsHash) {
+    const char* const blocks[8][2] = {{"5Jqidd", "NVJUPd"}, {"tOWPpa", "gHovOd"}, {"h9leja", "a2UERb"},
+                                      {"PCJCWa", "byyyLc"}, {"pppQcb", "Bmjepb"}, {"o0t2Qb", "n1V4qd"},
+                                      {"rvUeDe", "fanNQc"}, {"dNVxvd", "ceDvRb"}};
+    std::vector<std::string> colliding{""};
+    for (const auto& pair : blocks) {
+        std::vector<std::string> longer;
+        for (const std::string& name : colliding) {
+            longer.push_back(name + pair[0]);
+            longer.push_back(name + pair[1]);
+        }
+        colliding.swap(longer);
+    }
+    auto fnv = [](const std::string& text) {
+        u32 h = 2166136261u;
+        for (char c : text) h = (h ^ u8(c)) * 16777619u;
+        return h;
+    };
+    for (const std::string& name : colliding) ASSERT_EQ(fnv(name), 0x5618e7f1u) << name;
+
+    NameTags tags;
+    std::map<std::string, u16> first;  // what each lookup must give
+    auto add = [&](const std::string& name, bool matchable) {
+        const u16 tag = u16(tags.Count());
+        tags.Add(String(name.c_str()), matchable);
+        if (matchable) first.emplace(name, tag);
+        // The writer looks a name up right after adding it.
+        u16 found = 0;
+        EXPECT_EQ(tags.GetId(name.c_str(), found), matchable || first.count(name) > 0) << name;
+        if (first.count(name) > 0) {
+            EXPECT_EQ(found, first[name]) << name;
+        }
+    };
+    add(colliding[1], false);  // too long to match: a later equal name is the one found
+    add("Name", true);
+    add("name", true);
+    for (size_t i = 0; i < colliding.size(); i += 2) {
+        add(colliding[i], true);
+        if (i % 16 == 0) add(colliding[i], true);  // a twin: the first keeps the lookups
+    }
+    add(colliding[1], true);
+    add("Name", true);
+
+    EXPECT_EQ(first.at("Name"), 1);
+    EXPECT_EQ(first.at(colliding[1]), tags.Count() - 2);
+    for (const std::string& name : colliding) {
+        u16 tag = 0;
+        const auto expected = first.find(name);
+        const bool known = expected != first.end();
+        EXPECT_EQ(tags.GetId(name.c_str(), tag), known) << name;
+        EXPECT_EQ(tag, known ? expected->second : u16(tags.Count())) << name;
+        EXPECT_EQ(std::string(tags.Get(tag).c_str()), known ? name : "");
+    }
+    for (const char* name : {"Name", "name"}) {
+        u16 tag = 0;
+        EXPECT_TRUE(tags.GetId(name, tag));
+        EXPECT_EQ(tag, first.at(name));
+    }
+    u16 tag = 0;
+    EXPECT_FALSE(tags.GetId("NAME", tag));
+    EXPECT_EQ(tag, tags.Count());
+    tags.Clear();
+    EXPECT_FALSE(tags.GetId(colliding[0].c_str(), tag));
+    EXPECT_EQ(tag, 0);
 }
 
 // One name more has no tag: the writer says so and writes nothing from there
