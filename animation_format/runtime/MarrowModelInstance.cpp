@@ -219,7 +219,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         return;
     }
     const skeleton& bones = *Instance->Model->Skeleton;
-    const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->Transforms.size())}));
+    const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->BoneCount)}));
     // Each control's context once per sample.
     struct active {
         marrow_control* Control;
@@ -282,7 +282,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         if (sum.Weight < MarrowPoseFillThreshold) {
             sum.Add(CompleteTransform(bones.Bones[b].Transform), MarrowPoseFillThreshold - sum.Weight);
         }
-        sum.Result(&Result->Transforms[std::size_t(b)]);
+        sum.Result(&Result->Transforms[b]);
     }
 }
 

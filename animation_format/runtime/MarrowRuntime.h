@@ -123,6 +123,12 @@ void MarrowSetTransformWithIdentityCheck(marrow_transform* Result, const f32* Po
 // (bytes), so the records may be any host structure.
 void MarrowBuildSkeletonRelativeTransform(s32 TransformStride, const marrow_transform* Transforms, s32 ParentStride,
                                           const s32* ParentIndices, s32 Bone, f32* Result);
+// The same for bones 0 .. BoneCount - 1 at once, parents first: each bone's
+// matrix is its local matrix times its parent's result (Results holds
+// BoneCount x 16 floats). A chain of up to two bones gives the very bits of
+// the single form; deeper ones may differ from it in the last bits.
+void MarrowBuildSkeletonRelativeTransforms(s32 TransformStride, const marrow_transform* Transforms, s32 ParentStride,
+                                           const s32* ParentIndices, s32 BoneCount, f32* Results);
 
 // Mesh bindings: each bone binding of the mesh by name in both skeletons (-1 when absent).
 marrow_mesh_binding* MarrowNewMeshBinding(const marrow_mesh* Mesh, const marrow::skeleton* FromSkeleton,

@@ -72,7 +72,8 @@ struct marrow_track_mask {
 };
 
 struct marrow_local_pose {
-    std::vector<marrow::transform> Transforms;
+    s32 BoneCount = 0;
+    marrow::transform* Transforms = nullptr;  // counted: BoneCount
 };
 
 struct marrow_world_pose {

@@ -1,6 +1,8 @@
 #pragma once
 // A handle on one model of a file (a skeleton with meshes), and the builders
 // of engine models from it.
+#include <memory>
+
 #include "base/math/AxisAlignedBox.h"
 #include "engine/animation/MarrowFile.h"
 #include "engine/animation/MarrowResource.h"
@@ -9,6 +11,7 @@ class AnimatedModel;
 class LocalPose;
 class MeshData;
 class Model;
+class SkeletonRestPose;
 class WorldPose;
 
 class ModelData : public MarrowResource<MarrowFile, marrow_model> {
@@ -30,8 +33,19 @@ public:
     // New models owned by the caller; meshes past the model's grant are left
     // out (logged).
     Model* CreateModel() const;
-    // Null poses are made for the model's bone count.
+    // Null poses are made for the model's bone count. The instance and the
+    // poses it makes take GetInstanceBytes from the file's build limit while
+    // it lives (before the model's grant is asked); null, logged, when the
+    // limit or the heaps cannot spare them.
     AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world) const;
-    // The mesh's box in the model's rest pose.
+    u64 GetInstanceBytes(bool makesLocal, bool makesWorld) const;
+    // The mesh's box in the model's rest pose (empty when the rest pose
+    // cannot be made); the second form reuses a rest pose of this model's
+    // skeleton for many meshes.
     AxisAlignedBox ComputeBoundingBox(const MeshData& mesh) const;
+    AxisAlignedBox ComputeBoundingBox(const MeshData& mesh, const SkeletonRestPose& rest) const;
+
+private:
+    // Made on first use, then the same for every mesh of one build.
+    const SkeletonRestPose& RestPoseFor(std::unique_ptr<SkeletonRestPose>& made) const;
 };
