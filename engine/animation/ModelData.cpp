@@ -111,10 +111,10 @@ Model* ModelData::CreateModel() const {
     return model;
 }
 
-AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world) const {
+AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world, bool countInstance) const {
     // The instance and the poses it makes come out of the file's build limit
     // before its meshes are granted, and go back when the instance goes.
-    MarrowFile* file = GetFile();
+    MarrowFile* file = countInstance ? GetFile() : nullptr;
     const u64 instanceBytes = GetInstanceBytes(local == nullptr, world == nullptr);
     if (file != nullptr && !file->TakeInstanceBytes(instanceBytes)) {
         std::fprintf(stderr, "ModelData: model \"%s\" left out: its instance would take the file's models over %llu bytes\n",

@@ -36,8 +36,10 @@ public:
     // Null poses are made for the model's bone count. The instance and the
     // poses it makes take GetInstanceBytes from the file's build limit while
     // it lives (before the model's grant is asked); null, logged, when the
-    // limit or the heaps cannot spare them.
-    AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world) const;
+    // limit or the heaps cannot spare them. Callers that bound their
+    // instances by a total of their own (the flocks' live birds) pass
+    // countInstance false: only the poses' allocation can then refuse.
+    AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world, bool countInstance = true) const;
     u64 GetInstanceBytes(bool makesLocal, bool makesWorld) const;
     // The mesh's box in the model's rest pose (empty when the rest pose
     // cannot be made); the second form reuses a rest pose of this model's

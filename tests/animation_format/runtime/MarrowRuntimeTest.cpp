@@ -17,6 +17,7 @@
 #include "animation_format/writer/MarrowDescription.h"
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
+#include "tests/animation_format/MarrowTestSupport.h"
 
 using namespace marrow;
 
@@ -345,6 +346,36 @@ TEST_F(MarrowRuntimeTest, SkeletonRelativeTransformReadsTheCallersStride) {
     MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
                                          &bones[0].Parent, 0, m);
     ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "own parent");
+
+    // All bones at once, parents first: the single form's matrices, also
+    // where a damaged parent index ends a chain.
+    for (const s32 parentOfArm : {rig.Bones[1].ParentIndex, s32(2)}) {
+        for (s32 b = 0; b < 3; ++b) bones[b].Parent = rig.Bones[b].ParentIndex;
+        bones[1].Parent = parentOfArm;
+        f32 all[3 * 16];
+        MarrowBuildSkeletonRelativeTransforms(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                              &bones[0].Parent, 3, all);
+        for (s32 b = 0; b < 3; ++b) {
+            MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                                 &bones[0].Parent, b, m);
+            EXPECT_EQ(0, std::memcmp(m, all + 16 * b, sizeof m)) << "bone " << b << ", arm's parent " << parentOfArm;
+        }
+    }
+}
+
+// Poses sized by a bone count come through the runtime's allocator: a pose it
+// refuses is null, not the end of the program.
+TEST_F(MarrowRuntimeTest, PosesTheAllocatorRefusesAreNull) {
+    {
+        marrow_test::refused_allocation_size refuse(16 + 1000 * sizeof(transform));
+        EXPECT_EQ(MarrowNewLocalPose(1000), nullptr);
+    }
+    marrow_local_pose* pose = MarrowNewLocalPose(1000);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(MarrowGetLocalPoseBoneCount(pose), 1000);
+    EXPECT_EQ(MarrowGetLocalPoseTransform(pose, 999)->Orientation[3], 1.0f);
+    EXPECT_EQ(MarrowGetLocalPoseTransform(pose, 1000), nullptr);
+    MarrowFreeLocalPose(pose);
 }
 
 // Skinning into big-endian target vertices: influences name bone binding
