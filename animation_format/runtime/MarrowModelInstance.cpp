@@ -11,6 +11,7 @@
 #include "animation_format/MarrowTrackSampler.h"
 #include "animation_format/MarrowTransformLanes.h"
 #include "animation_format/runtime/MarrowRuntimeState.h"
+#include "platform/marrow/MarrowAllocator.h"
 
 namespace marrow {
 namespace {
@@ -102,29 +103,55 @@ void BindWindows(marrow_control& C) {
     }
 }
 
+// Each bone takes the first track of its name. The tracks are sorted by name
+// once (then by index, so the first of a name comes first) and each bone's
+// name is found by bisection: a control costs its bones and tracks times a
+// logarithm, not their product.
 void BindTracks(marrow_control& C, const marrow_model& Model) {
     const skeleton& bones = *Model.Skeleton;
     const s32 count = bones.Bones ? std::max(bones.BoneCount, 0) : 0;
     C.Tracks.assign(std::size_t(count), bound_transform_track{});
     C.HasTrack.assign(std::size_t(count), false);
     const s32 trackCount = C.Group->TransformTracks ? std::max(C.Group->TransformTrackCount, 0) : 0;
-    for (s32 b = 0; b < count; ++b) {
-        const char* name = bones.Bones[b].Name;
-        for (s32 t = 0; name && t < trackCount; ++t) {
-            const transform_track& track = C.Group->TransformTracks[t];
-            if (!track.Name || std::strcmp(track.Name, name) != 0) {
-                continue;
-            }
-            if (Readable(track.PositionCurve) && Readable(track.OrientationCurve) && Readable(track.ScaleShearCurve)) {
-                BindTransformTrack(track, &C.Tracks[std::size_t(b)]);
-                C.HasTrack[std::size_t(b)] = true;
-            } else {
-                MarrowLogWarning(ApplicationLogMessage, "Track '%s' has a curve of unknown format; bone left at rest",
-                                 name);
-            }
-            break;
+    const transform_track* tracks = C.Group->TransformTracks;
+    auto* order = trackCount > 0 ? static_cast<s32*>(MarrowAllocateAligned(alignof(s32), std::size_t(trackCount) * sizeof(s32)))
+                                 : nullptr;
+    if (trackCount > 0 && !order) {
+        MarrowLogError(ApplicationLogMessage, "No room to bind %d tracks by name; bones left at rest", trackCount);
+        BindWindows(C);
+        return;
+    }
+    s32 named = 0;
+    for (s32 t = 0; t < trackCount; ++t) {
+        if (tracks[t].Name) {
+            order[named++] = t;
         }
     }
+    std::sort(order, order + named, [tracks](s32 A, s32 B) {
+        const int byName = std::strcmp(tracks[A].Name, tracks[B].Name);
+        return byName != 0 ? byName < 0 : A < B;
+    });
+    for (s32 b = 0; b < count; ++b) {
+        const char* name = bones.Bones[b].Name;
+        if (!name) {
+            continue;
+        }
+        const s32* at = std::lower_bound(order, order + named, name, [tracks](s32 T, const char* Key) {
+            return std::strcmp(tracks[T].Name, Key) < 0;
+        });
+        if (at == order + named || std::strcmp(tracks[*at].Name, name) != 0) {
+            continue;
+        }
+        const transform_track& track = tracks[*at];
+        if (Readable(track.PositionCurve) && Readable(track.OrientationCurve) && Readable(track.ScaleShearCurve)) {
+            BindTransformTrack(track, &C.Tracks[std::size_t(b)]);
+            C.HasTrack[std::size_t(b)] = true;
+        } else {
+            MarrowLogWarning(ApplicationLogMessage, "Track '%s' has a curve of unknown format; bone left at rest",
+                             name);
+        }
+    }
+    MarrowDeallocate(order);
     BindWindows(C);
 }
 
