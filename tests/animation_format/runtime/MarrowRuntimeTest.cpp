@@ -53,6 +53,13 @@ const char* const RigDescription = R"(<marrow>
   <animation name="other" duration="1">
     <group name="Rig"><track bone="arm"><key time="0" position="1 0 4"/></track></group>
   </animation>
+  <animation name="twice" duration="1">
+    <group name="Rig">
+      <track bone="hand"><key time="0" position="7 0 0"/></track>
+      <track bone="nobody"><key time="0" position="5 5 5"/></track>
+      <track bone="hand"><key time="0" position="9 0 0"/></track>
+    </group>
+  </animation>
 </marrow>)";
 
 class MarrowRuntimeTest : public ::testing::Test {
@@ -228,6 +235,16 @@ TEST_F(MarrowRuntimeTest, RootMotionIsTakenOutOfBoneZero) {
 
 // Weighted average; contributions at or below 0.001 skipped; the rest
 // transform fills a total weight below 0.2.
+// Each bone takes the first track of its name; a track of no bone's name and
+// a bone without a track change nothing.
+TEST_F(MarrowRuntimeTest, ABoneTakesTheFirstTrackOfItsName) {
+    Play(2);
+    Sample(0.0f);
+    EXPECT_EQ(Bone(2).Position[0], 7.0f);
+    EXPECT_EQ(Bone(1).Position[0], 1.0f) << "the arm stays at rest";
+    EXPECT_EQ(Bone(0).Position[0], 0.0f);
+}
+
 TEST_F(MarrowRuntimeTest, BlendingByWeight) {
     struct row {
         f32 MoveWeight, OtherWeight;
