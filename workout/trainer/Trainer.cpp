@@ -222,6 +222,10 @@ AnimatedModel* Trainer::LoadAnimatedModel(const String& skeletonFile, const Stri
     }
     AnimatedModel* animated = skeleton->GetModelData(0).CreateAnimatedModel(nullptr, nullptr);
     skeleton->RemoveReference();
+    // A skeleton whose poses its file or the heaps cannot spare makes no trainer.
+    if (animated == nullptr) {
+        return nullptr;
+    }
 
     MarrowFile* meshes = manager->CreateFileStub(meshFile);
     if (meshes == nullptr) {
