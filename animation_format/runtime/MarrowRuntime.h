@@ -68,8 +68,13 @@ void MarrowSetTrackGroupTarget(marrow_controlled_animation_builder* Builder, s32
 void MarrowSetTrackGroupAccumulation(marrow_controlled_animation_builder* Builder, s32 TrackGroup, s32 Mode);
 void MarrowSetTrackGroupModelMask(marrow_controlled_animation_builder* Builder, s32 TrackGroup,
                                   const marrow_track_mask* Mask);
-// Null when no track group was targeted at an instance (the builder is freed either way).
+// Null when no track group was targeted at an instance, or when the
+// runtime's allocator refuses the control's bindings (the builder is freed
+// either way).
 marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder* Builder);
+// The bytes a control binds per bone of its instance's skeleton, taken in one
+// block from the runtime's allocator (the heap's own header not included).
+s64 MarrowGetControlBytesPerBone(void);
 void MarrowFreeControl(marrow_control* Control);
 void** MarrowGetControlUserDataArray(marrow_control* Control);
 void MarrowSetControlClock(marrow_control* Control, f32 Seconds);

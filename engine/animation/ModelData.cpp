@@ -42,6 +42,8 @@ bool FitsModelGrant(const MeshData& mesh, u64& made, u64 grant, bool log) {
 
 // The runtime's record of one model instance.
 constexpr u64 InstanceRecordBytes = 64;
+// The runtime's record of one control, without its bindings.
+constexpr u64 ControlRecordBytes = 256;
 
 }  // namespace
 
@@ -92,6 +94,11 @@ u64 ModelData::GetInstanceBytes(bool makesLocal, bool makesWorld) const {
     return bytes;
 }
 
+u64 ModelData::GetControlBytes() const {
+    constexpr u64 block = 64;
+    return ControlRecordBytes + 2 * block + u64(GetBoneCount()) * u64(MarrowGetControlBytesPerBone());
+}
+
 Model* ModelData::CreateModel() const {
     Model* model = new Model();
     model->meshes.reserve(GetMeshDataCount());
@@ -136,7 +143,10 @@ AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world
         if (file != nullptr) file->GiveBackInstanceBytes(instanceBytes);
         return nullptr;
     }
-    if (file != nullptr) model->HoldInstanceBytes(instanceBytes);
+    if (file != nullptr) {
+        model->HoldInstanceBytes(instanceBytes);
+        model->CountControlsIn(file);
+    }
     model->meshes.reserve(GetMeshDataCount());
     MaterialShaderAssembly::Description description;
     description.modelName = String(GetName());

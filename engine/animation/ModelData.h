@@ -41,6 +41,9 @@ public:
     // countInstance false: only the poses' allocation can then refuse.
     AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world, bool countInstance = true) const;
     u64 GetInstanceBytes(bool makesLocal, bool makesWorld) const;
+    // What each animation playing on a counted instance takes from the same
+    // limit while it plays: the runtime's control and its per-bone bindings.
+    u64 GetControlBytes() const;
     // The mesh's box in the model's rest pose (empty when the rest pose
     // cannot be made); the second form reuses a rest pose of this model's
     // skeleton for many meshes.

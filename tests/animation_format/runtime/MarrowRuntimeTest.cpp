@@ -438,6 +438,19 @@ TEST_F(MarrowRuntimeTest, DeformVerticesSkinsIntoBigEndianTargets) {
     MarrowFreeMeshBinding(binding);
 }
 
+// A control whose per-bone bindings the runtime's allocator refuses is not
+// made: the instance keeps no half-bound control and a later one binds.
+TEST_F(MarrowRuntimeTest, AControlWhoseBindingsTheAllocatorRefusesIsNotMade) {
+    {
+        marrow_test::refused_allocation_size refuse(std::size_t(3 * MarrowGetControlBytesPerBone()));
+        EXPECT_EQ(Play(0), nullptr);
+    }
+    const transform rest = Sample(0.5f);
+    ASSERT_NE(Play(0), nullptr);
+    const transform& played = Sample(0.5f);
+    EXPECT_NE(std::memcmp(&rest, &played, sizeof(transform)), 0);
+}
+
 // The layout of four byte weights and byte indices has a loop of its own: it
 // writes exactly the bytes of the general loop, which the same vertices with
 // 16-bit indices take. Zero weights, slots past the binding and bindings that

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationData.h"
 #include "engine/animation/AnimationControl.h"
 #include "engine/animation/LocalPose.h"
 #include "engine/animation/MarrowUtil.h"
@@ -353,6 +354,37 @@ TEST_F(MeshDataTest, InstancesAndTheirPosesShareTheFilesLimit) {
     delete shared;
     local->RemoveReference();
     world->RemoveReference();
+    file->RemoveReference();
+}
+
+// One counted instance on a big skeleton playing one animation again and
+// again: each playing control's bindings come out of the file's build limit
+// while it plays (before: every control bound all the bones, whatever their
+// sum); one the limit cannot spare moves no bone, and a stopped control gives
+// its bytes back.
+TEST_F(MeshDataTest, PlayingControlsShareTheFilesLimit) {
+    std::string xml = "<marrow><skeleton name=\"Big\"><bone name=\"b0\"/>";
+    for (int b = 1; b < 200; ++b) {
+        xml += "<bone name=\"b" + std::to_string(b) + "\" parent=\"b" + std::to_string(b - 1) + "\"/>";
+    }
+    xml += "</skeleton><model name=\"M\" skeleton=\"Big\"/><animation name=\"a\" duration=\"1\"><group name=\"M\">"
+           "<track bone=\"b0\"><key time=\"0\" position=\"1 0 0\"/></track></group></animation></marrow>";
+    MarrowFile* file = animationtest::LoadDescription(xml);
+    ASSERT_NE(file, nullptr);
+    const ModelData model = file->GetModelData(0);
+    const AnimationData animation = file->GetAnimationData(0);
+    ASSERT_GT(model.GetControlBytes(), 200u * sizeof(marrow_transform));
+    AnimatedModel* instance = model.CreateAnimatedModel(nullptr, nullptr);
+    ASSERT_NE(instance, nullptr);
+    size_t playing = 0;
+    for (int i = 0; i < 200; ++i) playing += instance->PlayAnimation(animation, nullptr)->GetResource() != nullptr;
+    EXPECT_GE(playing, 1u);
+    EXPECT_LT(playing, 200u);
+    EXPECT_LE(model.GetInstanceBytes(true, true) + playing * model.GetControlBytes(), file->GetBuildLimit());
+    EXPECT_EQ(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr);
+    instance->StopAllAnimations();
+    EXPECT_NE(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr);
+    delete instance;
     file->RemoveReference();
 }
 
