@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include "animation_format/MarrowTypePairWalk.h"
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow {
@@ -86,46 +87,53 @@ void Reverse16(u8* Data, s32 Bytes) {
     }
 }
 
-bool OnChain(const traversal_entry* Chain, const data_type_definition* A, const data_type_definition* B) {
-    for (; Chain; Chain = Chain->Previous) {
-        if ((Chain->First == A && Chain->Second == B) || (Chain->First == B && Chain->Second == A)) {
-            return true;
-        }
-    }
-    return false;
-}
-
+// One walk over the pairs both definitions reach, each pair compared once (in
+// either order): the types are equal unless some pair differs in its records.
+// This is the answer of comparing member by member recursively with a chain of
+// the pairs being compared, without a call per level of nesting.
 bool TypesEqual(const data_type_definition* A, const data_type_definition* B, name_compare_callback* Compare,
-                const data_type_definition* Excluded, const traversal_entry* Chain) {
-    if (Excluded && B == Excluded) {
-        return false;
-    }
-    if (A == B) {
-        return true;
-    }
-    if (!A || !B) {
-        return false;
-    }
-    if (OnChain(Chain, A, B)) {
-        return true;
-    }
-    const traversal_entry entry{A, B, Chain};
-    while (A->Type != EndMember && B->Type != EndMember) {
-        if (A->Type != B->Type || A->ArrayWidth != B->ArrayWidth) {
+                const data_type_definition* Excluded) {
+    type_pair_walk walk;
+    walk.Push(A, B);
+    const data_type_definition* a = nullptr;
+    const data_type_definition* b = nullptr;
+    while (walk.Pop(&a, &b)) {
+        if (Excluded && b == Excluded) {
             return false;
         }
-        if (Compare && Compare(A->Name, B->Name) != 0) {
+        if (a == b) {
+            continue;
+        }
+        if (!a || !b) {
             return false;
         }
-        if (A->Type == RemovedMember) {
-            MarrowLogWarning(DataTypeLogMessage, "Switchable types no longer supported in Marrow 2.7+");
-        } else if (!TypesEqual(A->ReferenceType, B->ReferenceType, Compare, Excluded, &entry)) {
+        if (!walk.Take(a, b)) {
+            if (walk.Refused()) {
+                return false;
+            }
+            continue;
+        }
+        while (a->Type != EndMember && b->Type != EndMember) {
+            if (a->Type != b->Type || a->ArrayWidth != b->ArrayWidth) {
+                return false;
+            }
+            if (Compare && Compare(a->Name, b->Name) != 0) {
+                return false;
+            }
+            if (a->Type == RemovedMember) {
+                MarrowLogWarning(DataTypeLogMessage, "Switchable types no longer supported in Marrow 2.7+");
+            } else if ((a->ReferenceType != b->ReferenceType || (Excluded && b->ReferenceType == Excluded)) &&
+                       !walk.Push(a->ReferenceType, b->ReferenceType)) {
+                return false;
+            }
+            ++a;
+            ++b;
+        }
+        if (a->Type != EndMember || b->Type != EndMember) {
             return false;
         }
-        ++A;
-        ++B;
     }
-    return A->Type == EndMember && B->Type == EndMember;
+    return !walk.Refused();
 }
 
 s32 CompareNamesExactly(const char* A, const char* B) {
@@ -439,21 +447,21 @@ s32 MakeEmptyDataTypeObject(const data_type_definition* Type, void* Storage) {
 }
 
 bool DataTypesAreEqual(const data_type_definition* A, const data_type_definition* B) {
-    return TypesEqual(A, B, nullptr, nullptr, nullptr);
+    return TypesEqual(A, B, nullptr, nullptr);
 }
 
 bool DataTypesAreEqualWithNames(const data_type_definition* A, const data_type_definition* B) {
-    return TypesEqual(A, B, CompareNamesExactly, nullptr, nullptr);
+    return TypesEqual(A, B, CompareNamesExactly, nullptr);
 }
 
 bool DataTypesAreEqualWithNameCallback(const data_type_definition* A, const data_type_definition* B,
                                        name_compare_callback* Compare) {
-    return TypesEqual(A, B, Compare, nullptr, nullptr);
+    return TypesEqual(A, B, Compare, nullptr);
 }
 
 bool DataTypesAreEqualAndBDoesntInclude(const data_type_definition* A, const data_type_definition* B,
                                         const data_type_definition* Excluded) {
-    return TypesEqual(A, B, nullptr, Excluded, nullptr);
+    return TypesEqual(A, B, nullptr, Excluded);
 }
 
 const data_type_definition* DataTypeBeginsWith(const data_type_definition* Type,

@@ -93,13 +93,6 @@ struct variant {
 };
 #pragma pack(pop)
 
-// One link of the chain of type pairs being compared (lives on the stack).
-struct traversal_entry {
-    const data_type_definition* First;
-    const data_type_definition* Second;
-    const traversal_entry* Previous;
-};
-
 enum member_iterator_type : s32 {
     ReferenceArrayIterator = 0,
     MemberListIterator = 1,
@@ -166,7 +159,9 @@ void ReverseTypeArray(const data_type_definition* Type, s32 Count, void* Data);
 s32 MakeEmptyDataTypeMember(const data_type_definition& Member, void* Storage);
 s32 MakeEmptyDataTypeObject(const data_type_definition* Type, void* Storage);
 
-// Comparison.
+// Comparison. Definitions that reach each other (a cycle included) are
+// walked pair by pair without recursion; each pair of definitions is compared
+// once. Where the runtime's allocator cannot hold the walk the answer is false.
 bool DataTypesAreEqual(const data_type_definition* A, const data_type_definition* B);
 bool DataTypesAreEqualWithNames(const data_type_definition* A, const data_type_definition* B);
 bool DataTypesAreEqualWithNameCallback(const data_type_definition* A, const data_type_definition* B,

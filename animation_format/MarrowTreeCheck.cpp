@@ -21,7 +21,7 @@ constexpr u32 PointerBytes = sizeof(void*);
 // would make its size squared. Both are bounded by the bytes the file holds.
 constexpr u64 VisitAllowance = 4096;
 constexpr u64 FileBytesPerVisit = 4;
-constexpr u64 StepAllowance = u64(1) << 20;
+constexpr u64 CheckStepAllowance = u64(1) << 20;
 constexpr u64 StepsPerFileByte = 16;
 
 u64 Bound(u64 Allowance, u64 Bytes, u64 Per, bool Divide) {
@@ -43,7 +43,7 @@ public:
         : Ranges(Ranges),
           Types(Ranges),
           VisitLimit(Bound(VisitAllowance, Ranges.TotalBytes(), FileBytesPerVisit, true)),
-          StepLimit(Bound(StepAllowance, Ranges.TotalBytes(), StepsPerFileByte, false)) {}
+          StepLimit(Bound(CheckStepAllowance, Ranges.TotalBytes(), StepsPerFileByte, false)) {}
 
     bool Run(const data_type_definition* Type, const void* Root) {
         if (!Root) {

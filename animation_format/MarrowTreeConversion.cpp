@@ -239,6 +239,9 @@ struct conversion_context {
     const memory_ranges* Ranges = nullptr;
     std::optional<type_checker> Checker;
     std::unordered_set<const data_type_definition*> DeepChecked;
+    // Whether a source definition is shared unchanged as a destination
+    // definition: decided once per pair, not once per object reached.
+    std::unordered_map<converted_key, bool, converted_key_hash> SharedDefinitions;
 
     // The next Size bytes of the output (a dummy address when counting).
     u8* Take(s64 Size) {
@@ -362,9 +365,16 @@ bool ContainsCurve(const data_type_definition* Type, std::unordered_set<const da
     return false;
 }
 
-bool SharedUnchanged(const data_type_definition* Source, const data_type_definition* Dest) {
+bool SharedUnchanged(conversion_context& C, const data_type_definition* Source, const data_type_definition* Dest) {
+    const converted_key key{Source, Dest};
+    const auto found = C.SharedDefinitions.find(key);
+    if (found != C.SharedDefinitions.end()) {
+        return found->second;
+    }
     std::unordered_set<const data_type_definition*> seen;
-    return DataTypesAreEqualWithNames(Source, Dest) && !ContainsCurve(Dest, &seen);
+    const bool shared = DataTypesAreEqualWithNames(Source, Dest) && !ContainsCurve(Dest, &seen);
+    C.SharedDefinitions.emplace(key, shared);
+    return shared;
 }
 
 bool IsCurveFromHere(const data_type_definition* Member) { return DataTypesAreEqualWithNames(Member, Curve2Type); }
@@ -601,7 +611,7 @@ void ConvertPointers(conversion_context& C, const data_type_definition* SourceTy
         }
         const bool convert = (d->Type == ReferenceMember || d->Type == ReferenceToArrayMember ||
                               d->Type == ArrayOfReferencesMember || d->Type == InlineMember) &&
-                             !SharedUnchanged(s.ReferenceType, d->ReferenceType);
+                             !SharedUnchanged(C, s.ReferenceType, d->ReferenceType);
         if (convert) {
             switch (d->Type) {
                 case ReferenceMember: {

@@ -278,7 +278,8 @@ bool BoidGroup::CreateBirds() {
                          (unsigned long long)birdBytes);
             break;
         }
-        AnimatedModel* model = modelData.CreateAnimatedModel(nullptr, nullptr);
+        // Birds are bounded by the flocks' live total, not by the bird file.
+        AnimatedModel* model = modelData.CreateAnimatedModel(nullptr, nullptr, false);
         if (model == nullptr) break;
         void* place = MemoryAllocation::TryAlloc(sizeof(Boid), alignof(Boid));
         if (place == nullptr) {

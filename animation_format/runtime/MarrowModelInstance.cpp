@@ -11,6 +11,7 @@
 #include "animation_format/MarrowTrackSampler.h"
 #include "animation_format/MarrowTransformLanes.h"
 #include "animation_format/runtime/MarrowRuntimeState.h"
+#include "platform/marrow/MarrowAllocator.h"
 
 namespace marrow {
 namespace {
@@ -62,7 +63,7 @@ void Wrap(marrow_control& C) {
 // A kept window for every B-spline curve of the bound tracks, in two stores
 // sized here once (the windows point into them).
 void BindWindows(marrow_control& C) {
-    const std::size_t count = C.Tracks.size();
+    const std::size_t count = std::size_t(C.BindingCount);
     const s32 dimensions[3] = {3, 4, 9};
     const curve_kind_shift shifts[3] = {PositionCurveKindShift, OrientationCurveKindShift, ScaleShearCurveKindShift};
     auto curveOf = [](const transform_track& Track, s32 Component) -> const curve2& {
@@ -71,8 +72,8 @@ void BindWindows(marrow_control& C) {
     std::size_t windows = 0;
     std::size_t floats = 0;
     for (std::size_t b = 0; b < count; ++b) {
-        for (s32 k = 0; C.HasTrack[b] && k < 3; ++k) {
-            const bound_transform_track& t = C.Tracks[b];
+        for (s32 k = 0; C.Bindings[b].HasTrack && k < 3; ++k) {
+            const bound_transform_track& t = C.Bindings[b].Track;
             if (GetCurveKind(t.CurveKinds, shifts[k]) == CurveKindBSpline) {
                 const s32 n = WindowControlCount(curveOf(*t.SourceTrack, k), dimensions[k]);
                 windows += n > 0 ? 1 : 0;
@@ -80,21 +81,20 @@ void BindWindows(marrow_control& C) {
             }
         }
     }
-    C.Windows.assign(count, {nullptr, nullptr, nullptr});
     C.WindowStore.assign(windows, curve_window{});
     C.WindowControls.assign(floats, 0.0f);
     std::size_t window = 0;
     std::size_t at = 0;
     for (std::size_t b = 0; b < count; ++b) {
-        for (s32 k = 0; C.HasTrack[b] && k < 3; ++k) {
-            const bound_transform_track& t = C.Tracks[b];
+        for (s32 k = 0; C.Bindings[b].HasTrack && k < 3; ++k) {
+            const bound_transform_track& t = C.Bindings[b].Track;
             if (GetCurveKind(t.CurveKinds, shifts[k]) != CurveKindBSpline) {
                 continue;
             }
             const s32 n = WindowControlCount(curveOf(*t.SourceTrack, k), dimensions[k]);
             if (n > 0) {
                 InitCurveWindow(&C.WindowStore[window], C.WindowControls.data() + at);
-                C.Windows[b][std::size_t(k)] = &C.WindowStore[window];
+                C.Bindings[b].Windows[std::size_t(k)] = &C.WindowStore[window];
                 ++window;
                 at += std::size_t(n);
             }
@@ -102,30 +102,68 @@ void BindWindows(marrow_control& C) {
     }
 }
 
-void BindTracks(marrow_control& C, const marrow_model& Model) {
+// Each bone takes the first track of its name. The tracks are sorted by name
+// once (then by index, so the first of a name comes first) and each bone's
+// name is found by bisection: a control costs its bones and tracks times a
+// logarithm, not their product. False, with nothing bound, when the
+// runtime's allocator refuses the bindings.
+bool BindTracks(marrow_control& C, const marrow_model& Model) {
     const skeleton& bones = *Model.Skeleton;
     const s32 count = bones.Bones ? std::max(bones.BoneCount, 0) : 0;
-    C.Tracks.assign(std::size_t(count), bound_transform_track{});
-    C.HasTrack.assign(std::size_t(count), false);
+    if (count > 0) {
+        C.Bindings = static_cast<control_bone_binding*>(
+            MarrowAllocateAligned(alignof(control_bone_binding), std::size_t(count) * sizeof(control_bone_binding)));
+        if (!C.Bindings) {
+            MarrowLogError(ApplicationLogMessage, "No room to bind a control to %d bones", count);
+            return false;
+        }
+        for (s32 b = 0; b < count; ++b) {
+            new (&C.Bindings[b]) control_bone_binding{bound_transform_track{}, {nullptr, nullptr, nullptr}, false};
+        }
+        C.BindingCount = count;
+    }
     const s32 trackCount = C.Group->TransformTracks ? std::max(C.Group->TransformTrackCount, 0) : 0;
-    for (s32 b = 0; b < count; ++b) {
-        const char* name = bones.Bones[b].Name;
-        for (s32 t = 0; name && t < trackCount; ++t) {
-            const transform_track& track = C.Group->TransformTracks[t];
-            if (!track.Name || std::strcmp(track.Name, name) != 0) {
-                continue;
-            }
-            if (Readable(track.PositionCurve) && Readable(track.OrientationCurve) && Readable(track.ScaleShearCurve)) {
-                BindTransformTrack(track, &C.Tracks[std::size_t(b)]);
-                C.HasTrack[std::size_t(b)] = true;
-            } else {
-                MarrowLogWarning(ApplicationLogMessage, "Track '%s' has a curve of unknown format; bone left at rest",
-                                 name);
-            }
-            break;
+    const transform_track* tracks = C.Group->TransformTracks;
+    auto* order = trackCount > 0 ? static_cast<s32*>(MarrowAllocateAligned(alignof(s32), std::size_t(trackCount) * sizeof(s32)))
+                                 : nullptr;
+    if (trackCount > 0 && !order) {
+        MarrowLogError(ApplicationLogMessage, "No room to bind %d tracks by name; bones left at rest", trackCount);
+        BindWindows(C);
+        return true;
+    }
+    s32 named = 0;
+    for (s32 t = 0; t < trackCount; ++t) {
+        if (tracks[t].Name) {
+            order[named++] = t;
         }
     }
+    std::sort(order, order + named, [tracks](s32 A, s32 B) {
+        const int byName = std::strcmp(tracks[A].Name, tracks[B].Name);
+        return byName != 0 ? byName < 0 : A < B;
+    });
+    for (s32 b = 0; b < count; ++b) {
+        const char* name = bones.Bones[b].Name;
+        if (!name) {
+            continue;
+        }
+        const s32* at = std::lower_bound(order, order + named, name, [tracks](s32 T, const char* Key) {
+            return std::strcmp(tracks[T].Name, Key) < 0;
+        });
+        if (at == order + named || std::strcmp(tracks[*at].Name, name) != 0) {
+            continue;
+        }
+        const transform_track& track = tracks[*at];
+        if (Readable(track.PositionCurve) && Readable(track.OrientationCurve) && Readable(track.ScaleShearCurve)) {
+            BindTransformTrack(track, &C.Bindings[b].Track);
+            C.Bindings[b].HasTrack = true;
+        } else {
+            MarrowLogWarning(ApplicationLogMessage, "Track '%s' has a curve of unknown format; bone left at rest",
+                             name);
+        }
+    }
+    MarrowDeallocate(order);
     BindWindows(C);
+    return true;
 }
 
 // The weighted sum of a bone's contributions, in transform lanes.
@@ -219,7 +257,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         return;
     }
     const skeleton& bones = *Instance->Model->Skeleton;
-    const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->Transforms.size())}));
+    const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->BoneCount)}));
     // Each control's context once per sample.
     struct active {
         marrow_control* Control;
@@ -251,7 +289,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         blend_sum sum;
         auto contribute = [&](const active& a) {
             marrow_control& c = *a.Control;
-            if (std::size_t(b) >= c.HasTrack.size() || !c.HasTrack[std::size_t(b)]) {
+            if (b >= c.BindingCount || !c.Bindings[b].HasTrack) {
                 return;
             }
             f32 w = c.Weight;
@@ -261,11 +299,11 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
             if (!(w > MarrowBlendWeightEpsilon)) {
                 return;
             }
-            const bound_transform_track& binding = c.Tracks[std::size_t(b)];
+            const bound_transform_track& binding = c.Bindings[b].Track;
             // Every component is written; only the flags start empty.
             transform t;
             t.Flags = 0;
-            SampleTrackUUULocalWindowed(a.Context, *binding.SourceTrack, binding, c.Windows[std::size_t(b)].data(), &t);
+            SampleTrackUUULocalWindowed(a.Context, *binding.SourceTrack, binding, c.Bindings[b].Windows.data(), &t);
             if (c.AccumulationMode == 2 && b == 0) {
                 t.Position[0] = t.Position[1] = t.Position[2] = 0.0f;
                 t.Orientation[0] = t.Orientation[1] = t.Orientation[2] = 0.0f;
@@ -282,7 +320,7 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         if (sum.Weight < MarrowPoseFillThreshold) {
             sum.Add(CompleteTransform(bones.Bones[b].Transform), MarrowPoseFillThreshold - sum.Weight);
         }
-        sum.Result(&Result->Transforms[std::size_t(b)]);
+        sum.Result(&Result->Transforms[b]);
     }
 }
 
@@ -355,12 +393,20 @@ marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder
         control->AccumulationMode = Builder->AccumulationMode;
         control->Mask = Builder->Mask;
         control->Clock = Builder->StartTime;
-        BindTracks(*control, *Builder->Instance->Model);
-        Builder->Instance->Controls.push_back(control);
+        if (BindTracks(*control, *Builder->Instance->Model)) {
+            Builder->Instance->Controls.push_back(control);
+        } else {
+            delete control;
+            control = nullptr;
+        }
     }
     delete Builder;
     return control;
 }
+
+marrow_control::~marrow_control() { MarrowDeallocate(Bindings); }
+
+s64 MarrowGetControlBytesPerBone(void) { return s64(sizeof(control_bone_binding)); }
 
 void MarrowFreeControl(marrow_control* Control) {
     if (!Control) {

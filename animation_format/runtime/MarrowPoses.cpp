@@ -53,29 +53,45 @@ void MarrowFreeTrackMask(marrow_track_mask* Mask) { delete Mask; }
 
 marrow_local_pose* MarrowNewLocalPose(s32 BoneCount) {
     auto* pose = new (std::nothrow) marrow_local_pose;
-    if (pose) {
-        pose->Transforms.assign(std::size_t(std::max(BoneCount, 0)), IdentityTransform());
+    if (!pose) {
+        return nullptr;
+    }
+    // Taken through the runtime's allocator, which may refuse a count from data.
+    pose->BoneCount = std::max(BoneCount, 0);
+    pose->Transforms = static_cast<transform*>(NewCountedArray(pose->BoneCount, sizeof(transform)));
+    if (!pose->Transforms) {
+        delete pose;
+        return nullptr;
+    }
+    const transform identity = IdentityTransform();
+    for (s32 b = 0; b < pose->BoneCount; ++b) {
+        pose->Transforms[b] = identity;
     }
     return pose;
 }
 
-void MarrowFreeLocalPose(marrow_local_pose* Pose) { delete Pose; }
+void MarrowFreeLocalPose(marrow_local_pose* Pose) {
+    if (Pose) {
+        FreeCountedArray(Pose->Transforms);
+        delete Pose;
+    }
+}
 
-s32 MarrowGetLocalPoseBoneCount(const marrow_local_pose* Pose) { return Pose ? s32(Pose->Transforms.size()) : 0; }
+s32 MarrowGetLocalPoseBoneCount(const marrow_local_pose* Pose) { return Pose ? Pose->BoneCount : 0; }
 
 marrow_transform* MarrowGetLocalPoseTransform(marrow_local_pose* Pose, s32 Bone) {
-    if (!Pose || Bone < 0 || std::size_t(Bone) >= Pose->Transforms.size()) {
+    if (!Pose || Bone < 0 || Bone >= Pose->BoneCount) {
         return nullptr;
     }
-    return &Pose->Transforms[std::size_t(Bone)];
+    return &Pose->Transforms[Bone];
 }
 
 void MarrowModulationCompositeLocalPose(marrow_local_pose* Base, f32 WeightNone, f32 WeightAll,
                                         const marrow_track_mask* Mask, const marrow_local_pose* Composite) {
-    if (!Base || !Composite || Base->Transforms.size() != Composite->Transforms.size()) {
+    if (!Base || !Composite || Base->BoneCount != Composite->BoneCount) {
         return;
     }
-    for (std::size_t b = 0; b < Base->Transforms.size(); ++b) {
+    for (s32 b = 0; b < Base->BoneCount; ++b) {
         const f32 m = Mask ? MarrowGetTrackMaskBoneWeight(Mask, s32(b)) : 1.0f;
         const f32 w = WeightNone + m * (WeightAll - WeightNone);
         if (w == 0.0f) {
@@ -122,14 +138,14 @@ void MarrowBuildWorldPose(const marrow::skeleton* Skeleton, s32 FirstBone, s32 B
     }
     const f32* offset = Offset4x4 ? Offset4x4 : Identity4x4;
     const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Skeleton->BoneCount,
-                                       s64(Local->Transforms.size()), World->BoneCount}));
+                                       s64(Local->BoneCount), World->BoneCount}));
     for (s32 b = FirstBone; b < end; ++b) {
         const bone& bone = Skeleton->Bones[b];
         // Parents come first; any other parent index makes the bone a root.
         const s32 parent = bone.ParentIndex;
         const f32* parentMatrix = parent >= 0 && parent < b ? World->World + parent * 16 : offset;
         f32* world = World->World + b * 16;
-        BWP_Dispatch(Local->Transforms[std::size_t(b)], parentMatrix, world);
+        BWP_Dispatch(Local->Transforms[b], parentMatrix, world);
         Multiply4x4(bone.InverseWorldTransform, world, World->Composite + b * 16);
     }
 }
@@ -198,5 +214,31 @@ void MarrowBuildSkeletonRelativeTransform(s32 TransformStride, const marrow_tran
         s32 parent;
         std::memcpy(&parent, parents + std::size_t(bone) * std::size_t(ParentStride), sizeof parent);
         bone = parent < bone ? parent : -1;
+    }
+}
+
+void MarrowBuildSkeletonRelativeTransforms(s32 TransformStride, const marrow_transform* Transforms, s32 ParentStride,
+                                           const s32* ParentIndices, s32 BoneCount, f32* Results) {
+    if (!Results || !Transforms || !ParentIndices) {
+        return;
+    }
+    const auto* transforms = reinterpret_cast<const u8*>(Transforms);
+    const auto* parents = reinterpret_cast<const u8*>(ParentIndices);
+    for (s32 bone = 0; bone < BoneCount; ++bone) {
+        transform local;
+        std::memcpy(&local, transforms + std::size_t(bone) * std::size_t(TransformStride), sizeof local);
+        f32 matrix[16];
+        BuildCompositeTransform4x4(CompleteTransform(local), matrix);
+        s32 parent;
+        std::memcpy(&parent, parents + std::size_t(bone) * std::size_t(ParentStride), sizeof parent);
+        f32* result = Results + std::size_t(bone) * 16;
+        // As the single form: a parent index not below the bone ends the chain.
+        f32 own[16];
+        Multiply4x4(Identity4x4, matrix, own);
+        if (parent >= 0 && parent < bone) {
+            Multiply4x4(own, Results + std::size_t(parent) * 16, result);
+        } else {
+            std::memcpy(result, own, sizeof own);
+        }
     }
 }

@@ -68,8 +68,13 @@ void MarrowSetTrackGroupTarget(marrow_controlled_animation_builder* Builder, s32
 void MarrowSetTrackGroupAccumulation(marrow_controlled_animation_builder* Builder, s32 TrackGroup, s32 Mode);
 void MarrowSetTrackGroupModelMask(marrow_controlled_animation_builder* Builder, s32 TrackGroup,
                                   const marrow_track_mask* Mask);
-// Null when no track group was targeted at an instance (the builder is freed either way).
+// Null when no track group was targeted at an instance, or when the
+// runtime's allocator refuses the control's bindings (the builder is freed
+// either way).
 marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder* Builder);
+// The bytes a control binds per bone of its instance's skeleton, taken in one
+// block from the runtime's allocator (the heap's own header not included).
+s64 MarrowGetControlBytesPerBone(void);
 void MarrowFreeControl(marrow_control* Control);
 void** MarrowGetControlUserDataArray(marrow_control* Control);
 void MarrowSetControlClock(marrow_control* Control, f32 Seconds);
@@ -123,6 +128,12 @@ void MarrowSetTransformWithIdentityCheck(marrow_transform* Result, const f32* Po
 // (bytes), so the records may be any host structure.
 void MarrowBuildSkeletonRelativeTransform(s32 TransformStride, const marrow_transform* Transforms, s32 ParentStride,
                                           const s32* ParentIndices, s32 Bone, f32* Result);
+// The same for bones 0 .. BoneCount - 1 at once, parents first: each bone's
+// matrix is its local matrix times its parent's result (Results holds
+// BoneCount x 16 floats). A chain of up to two bones gives the very bits of
+// the single form; deeper ones may differ from it in the last bits.
+void MarrowBuildSkeletonRelativeTransforms(s32 TransformStride, const marrow_transform* Transforms, s32 ParentStride,
+                                           const s32* ParentIndices, s32 BoneCount, f32* Results);
 
 // Mesh bindings: each bone binding of the mesh by name in both skeletons (-1 when absent).
 marrow_mesh_binding* MarrowNewMeshBinding(const marrow_mesh* Mesh, const marrow::skeleton* FromSkeleton,

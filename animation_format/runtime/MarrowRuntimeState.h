@@ -26,6 +26,15 @@ void FreeCountedArray(void* Array);
 transform CompleteTransform(const transform& Transform);
 transform IdentityTransform();
 
+// What a control binds to one bone: its track, or none, and the kept windows
+// of that track's B-spline curves (position, orientation, scale/shear; null
+// for other curves).
+struct control_bone_binding {
+    bound_transform_track Track;
+    std::array<curve_window*, 3> Windows;
+    bool HasTrack;
+};
+
 }  // namespace marrow
 
 struct marrow_control {
@@ -34,13 +43,11 @@ struct marrow_control {
     const marrow::track_group* Group = nullptr;
     s32 AccumulationMode = 0;
     const marrow_track_mask* Mask = nullptr;
-    // Per bone of the instance's skeleton: the bound track, or no track.
-    std::vector<marrow::bound_transform_track> Tracks;
-    std::vector<bool> HasTrack;
-    // Per bone, the kept windows of its track's B-spline curves (position,
-    // orientation, scale/shear; null for other curves), into the two stores
-    // below, which are sized once when the tracks are bound.
-    std::vector<std::array<marrow::curve_window*, 3>> Windows;
+    // BindingCount bindings, one per bone of the instance's skeleton, in one
+    // block from the runtime's allocator (freed with the control). Their
+    // windows point into the two stores below, sized once when bound.
+    marrow::control_bone_binding* Bindings = nullptr;
+    s32 BindingCount = 0;
     std::vector<marrow::curve_window> WindowStore;
     std::vector<f32> WindowControls;
     f32 Clock = 0.0f;
@@ -50,6 +57,11 @@ struct marrow_control {
     s32 LoopCount = 1;
     s32 LoopIndex = 0;
     void* UserData[MarrowControlUserDataCount] = {};
+
+    marrow_control() = default;
+    ~marrow_control();
+    marrow_control(const marrow_control&) = delete;
+    marrow_control& operator=(const marrow_control&) = delete;
 };
 
 struct marrow_model_instance {
@@ -72,7 +84,8 @@ struct marrow_track_mask {
 };
 
 struct marrow_local_pose {
-    std::vector<marrow::transform> Transforms;
+    s32 BoneCount = 0;
+    marrow::transform* Transforms = nullptr;  // counted: BoneCount
 };
 
 struct marrow_world_pose {

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "animation_format/MarrowBoneNameIndex.h"
+#include "platform/marrow/MarrowLog.h"
 #include "animation_format/MarrowVector4.h"
 #include "animation_format/runtime/MarrowRuntimeState.h"
 
@@ -25,6 +27,9 @@ struct marrow_mesh_deformer {
 };
 
 namespace {
+
+// Bindings up to this many look their bones up by walking the skeleton.
+constexpr s32 FewBindings = 8;
 
 s32 BoneIndexOf(const skeleton* Skeleton, const char* Name) {
     if (!Skeleton || !Skeleton->Bones || !Name) {
@@ -300,9 +305,26 @@ marrow_mesh_binding* MarrowNewMeshBinding(const marrow_mesh* Mesh, const marrow:
         MarrowFreeMeshBinding(binding);
         return nullptr;
     }
+    // A few names are found by walking the bones; more are found through an
+    // index of each skeleton's names, made once for the whole mesh.
+    if (count <= FewBindings) {
+        for (s32 i = 0; i < count; ++i) {
+            binding->FromBones[i] = BoneIndexOf(FromSkeleton, Mesh->BoneBindings[i].BoneName);
+            binding->ToBones[i] = BoneIndexOf(ToSkeleton, Mesh->BoneBindings[i].BoneName);
+        }
+        return binding;
+    }
+    const bone_name_index from(FromSkeleton);
+    const bone_name_index otherTo(ToSkeleton == FromSkeleton ? nullptr : ToSkeleton);
+    const bone_name_index& to = ToSkeleton == FromSkeleton ? from : otherTo;
+    if (!from.Valid() || !to.Valid()) {
+        MarrowLogError(ApplicationLogMessage, "MarrowNewMeshBinding: no room for the names of %d bindings", count);
+        MarrowFreeMeshBinding(binding);
+        return nullptr;
+    }
     for (s32 i = 0; i < count; ++i) {
-        binding->FromBones[i] = BoneIndexOf(FromSkeleton, Mesh->BoneBindings[i].BoneName);
-        binding->ToBones[i] = BoneIndexOf(ToSkeleton, Mesh->BoneBindings[i].BoneName);
+        binding->FromBones[i] = from.Find(Mesh->BoneBindings[i].BoneName);
+        binding->ToBones[i] = to.Find(Mesh->BoneBindings[i].BoneName);
     }
     return binding;
 }

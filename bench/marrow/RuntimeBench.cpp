@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "animation_format/MarrowStoredStructures.h"
@@ -249,5 +250,54 @@ void BM_PlainSkinningHostOrder10k(benchmark::State& State) {
     State.SetLabel("vertices: items/s / 1000 = vertices/ms");
 }
 BENCHMARK(BM_PlainSkinningHostOrder10k)->Unit(benchmark::kMicrosecond);
+
+// A control on a skeleton of n bones and a track group of n tracks named in
+// the opposite order: binding each bone to its track grows n log n.
+void BM_RuntimeBindTracksByName(benchmark::State& State) {
+    const s32 n = s32(State.range(0));
+    sample_tree tree;
+    tree_builder& b = tree.Builder;
+    curve_builder curves(b);
+    auto* bones = static_cast<bone*>(b.New(BoneType, n));
+    auto* tracks = static_cast<transform_track*>(b.New(TransformTrackType, n));
+    const curve2 identity = curves.Identity(3);
+    for (s32 i = 0; i < n; ++i) {
+        bones[i].Name = const_cast<char*>(b.String(("bone" + std::to_string(i)).c_str()));
+        bones[i].ParentIndex = i - 1;
+        bones[i].Transform.Orientation[3] = 1.0f;
+        tracks[n - 1 - i].Name = bones[i].Name;
+        tracks[n - 1 - i].PositionCurve = identity;
+        tracks[n - 1 - i].OrientationCurve = identity;
+        tracks[n - 1 - i].ScaleShearCurve = identity;
+    }
+    auto* s = static_cast<skeleton*>(b.New(SkeletonType));
+    s->BoneCount = n;
+    s->Bones = bones;
+    auto* model = static_cast<marrow_model*>(b.New(ModelType));
+    model->Name = const_cast<char*>(b.String("Chain"));
+    model->Skeleton = s;
+    auto* group = static_cast<track_group*>(b.New(TrackGroupType));
+    group->Name = model->Name;
+    group->TransformTrackCount = n;
+    group->TransformTracks = tracks;
+    auto* slots = static_cast<reference_slot<track_group>*>(b.NewPointerArray(1));
+    tree_builder::SetSlot(slots, 0, group);
+    auto* animation = static_cast<marrow_animation*>(b.New(AnimationType));
+    animation->Duration = 1.0f;
+    animation->TimeStep = 1.0f / 30.0f;
+    animation->TrackGroupCount = 1;
+    animation->TrackGroups = slots;
+    marrow_model_instance* instance = MarrowInstantiateModel(model);
+    for (auto _ : State) {
+        marrow_controlled_animation_builder* builder = MarrowBeginControlledAnimation(0.0f, animation);
+        MarrowSetTrackGroupTarget(builder, 0, instance);
+        marrow_control* control = MarrowEndControlledAnimation(builder);
+        benchmark::DoNotOptimize(control);
+        MarrowFreeControl(control);
+    }
+    MarrowFreeModelInstance(instance);
+    State.SetComplexityN(State.range(0));
+}
+BENCHMARK(BM_RuntimeBindTracksByName)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/AnimationControl.h"
 #include "engine/animation/MarrowUtil.h"
+#include "engine/animation/MeshData.h"
 #include "engine/animation/ModelData.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/models/Mesh.h"
@@ -171,5 +172,49 @@ void BM_BareSampleAndDeform(benchmark::State& state) {
     MarrowFreeModelInstance(instance);
 }
 BENCHMARK(BM_BareSampleAndDeform)->Unit(benchmark::kMicrosecond);
+
+// A chain of n bones and a mesh of 4n bindings to its last bone: the rest
+// boxes of the mesh and the runtime's binding of its bone names, grown n log n.
+std::string ChainDescription(int bones) {
+    std::ostringstream x;
+    x << "<marrow><material name=\"m\"/><skeleton name=\"Chain\"><bone name=\"bone0\"/>";
+    for (int i = 1; i < bones; ++i) x << "<bone name=\"bone" << i << "\" parent=\"bone" << i - 1 << "\"/>";
+    x << "</skeleton><mesh name=\"Skin\" members=\"Position\"><vertex Position=\"0 0 0\"/>"
+         "<vertex Position=\"1 0 0\"/><vertex Position=\"0 1 0\"/><triangles indices=\"0 1 2\"/>";
+    for (int i = 0; i < 4 * bones; ++i) x << "<bind bone=\"bone" << bones - 1 << "\" min=\"-1 -1 -1\" max=\"1 1 1\"/>";
+    x << "<material name=\"m\"/></mesh><model name=\"Chain\" skeleton=\"Chain\"><mesh name=\"Skin\"/></model>"
+         "</marrow>";
+    return x.str();
+}
+
+void BM_ModelBindingsOnAChain(benchmark::State& state) {
+    TheScene();  // the runtime's set-up
+    const int bones = int(state.range(0));
+    std::string error;
+    auto tree = marrow::BuildTreeFromDescription(ChainDescription(bones), &error);
+    std::vector<u8> bytes;
+    if (!tree || !marrow::WriteMarrowFile(tree->Root, marrow::file_writer_options{}, &bytes, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    marrow_file* loaded = marrow::ReadEntireFileFromMemory(s32(bytes.size()), bytes.data());
+    MarrowFile* file = loaded ? new MarrowFile(loaded, String("chain.mrw"), marrow::GetFileInfo(loaded)) : nullptr;
+    if (!file) {
+        state.SkipWithError("no file");
+        return;
+    }
+    const ModelData model = file->GetModelData(0);
+    const MeshData skin = model.GetMeshData(0);
+    const marrow::skeleton* skeleton = model.GetItem()->Skeleton;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(model.ComputeBoundingBox(skin));
+        marrow_mesh_binding* binding = MarrowNewMeshBinding(skin.GetItem(), skeleton, skeleton);
+        benchmark::DoNotOptimize(binding);
+        MarrowFreeMeshBinding(binding);
+    }
+    state.SetComplexityN(state.range(0));
+    file->RemoveReference();
+}
+BENCHMARK(BM_ModelBindingsOnAChain)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,6 +13,7 @@ AnimatedModel::AnimatedModel(const ModelData& model, LocalPose* local, WorldPose
 }
 
 AnimatedModel::~AnimatedModel() {
+    if (instanceBytes != 0 && GetModel().GetFile() != nullptr) GetModel().GetFile()->GiveBackInstanceBytes(instanceBytes);
     localPose->RemoveReference();
     worldPose->RemoveReference();
 }

@@ -23,10 +23,14 @@ public:
     // From the current world pose into the render object's box.
     void ComputeBoundingBox();
 
+    // Bytes this instance took from its file's build limit, given back when it goes.
+    void HoldInstanceBytes(u64 bytes) { instanceBytes = bytes; }
+
     LocalPose* GetLocalPose() const { return localPose; }
     WorldPose* GetWorldPose() const { return worldPose; }
 
 private:
     WorldPose* worldPose;
     LocalPose* localPose;
+    u64 instanceBytes = 0;
 };

@@ -14,12 +14,26 @@ AnimationControl::AnimationControl(AnimationSampler* sampler, const AnimationDat
     s32 group = -1;
     const bool found = stored && MarrowFindTrackGroupForModel(stored, sampler->GetModel().GetName(), &group) != 0 &&
                        group >= 0 && group < stored->TrackGroupCount;
-    if (found) {
+    MarrowFile* file = found ? sampler->GetControlsFile() : nullptr;
+    const u64 bytes = file != nullptr ? sampler->GetModel().GetControlBytes() : 0;
+    if (file != nullptr && !file->TakeInstanceBytes(bytes)) {
+        std::fprintf(stderr, "AnimationControl: animation \"%s\" not played on model \"%s\": its control would take "
+                     "the file's models over %llu bytes\n", stored->Name ? stored->Name : "",
+                     sampler->GetModel().GetName(), (unsigned long long)file->GetBuildLimit());
+    } else if (found) {
         marrow_controlled_animation_builder* builder = MarrowBeginControlledAnimation(0.0f, stored);
         MarrowSetTrackGroupTarget(builder, group, sampler->GetInstance());
         MarrowSetTrackGroupAccumulation(builder, group, 2);
         if (mask) MarrowSetTrackGroupModelMask(builder, group, mask->GetResource());
         control = MarrowEndControlledAnimation(builder);
+        if (control == nullptr) {
+            std::fprintf(stderr, "AnimationControl: no room to play animation \"%s\" on model \"%s\"\n",
+                         stored->Name ? stored->Name : "", sampler->GetModel().GetName());
+            if (file != nullptr) file->GiveBackInstanceBytes(bytes);
+        } else if (file != nullptr) {
+            chargedFile = file;
+            chargedBytes = bytes;
+        }
     } else {
         std::fprintf(stderr, "AnimationControl: animation \"%s\" has no track group for model \"%s\"\n",
                      stored && stored->Name ? stored->Name : "", sampler->GetModel().GetName());
@@ -33,7 +47,10 @@ AnimationControl::AnimationControl(AnimationSampler* sampler, const AnimationDat
     MarrowSetControlRawLocalClock(control, 0.0f);
 }
 
-AnimationControl::~AnimationControl() { MarrowFreeControl(control); }
+AnimationControl::~AnimationControl() {
+    MarrowFreeControl(control);
+    if (chargedFile != nullptr) chargedFile->GiveBackInstanceBytes(chargedBytes);
+}
 
 void AnimationControl::SetSpeed(f32 speed) { MarrowSetControlSpeed(control, speed); }
 f32 AnimationControl::GetSpeed() const { return MarrowGetControlSpeed(control); }

@@ -5,6 +5,7 @@
 #include "engine/animation/AnimationData.h"
 
 class AnimationSampler;
+class MarrowFile;
 class TrackMask;
 struct marrow_control;
 
@@ -12,7 +13,8 @@ class AnimationControl {
 public:
     // Starts at the animation's beginning at the sampler's current clock. An
     // animation without a track group for the sampler's model targets nothing
-    // (logged): the control then moves no bone.
+    // (logged): the control then moves no bone. So does one whose bytes the
+    // sampler's file limit or the runtime's allocator cannot spare (logged).
     AnimationControl(AnimationSampler* sampler, const AnimationData& animation, TrackMask* mask,
                      AnimationControl* next);
     // Only the sampler deletes controls, after unlinking them.
@@ -44,6 +46,9 @@ public:
 private:
     AnimationData animation;
     marrow_control* control = nullptr;
+    // The bytes this control holds of a file's build limit while it lives.
+    MarrowFile* chargedFile = nullptr;
+    u64 chargedBytes = 0;
     void** slots;
     // The slots of a control that targets nothing (the runtime made none).
     void* ownSlots[4] = {nullptr, nullptr, nullptr, nullptr};

@@ -30,6 +30,11 @@ public:
     const ModelData& GetModel() const { return model; }
     marrow_model_instance* GetInstance() const { return instance; }
     AnimationControl* GetFirstControl() const { return firstControl; }
+    // The file whose build limit the playing controls take their bytes from
+    // (ModelData::GetControlBytes), or null: set for an instance counted
+    // against its file's limit.
+    void CountControlsIn(MarrowFile* file) { controlsFile = file; }
+    MarrowFile* GetControlsFile() const { return controlsFile; }
 
     f32 clock = 0.0f;
 
@@ -37,4 +42,5 @@ private:
     ModelData model;
     marrow_model_instance* instance;
     AnimationControl* firstControl = nullptr;
+    MarrowFile* controlsFile = nullptr;
 };

@@ -5,7 +5,9 @@
 #include "engine/animation/TrackMask.h"
 #include "engine/render/Transformation.h"
 
-LocalPose::LocalPose(u32 boneCount) : pose(MarrowNewLocalPose(s32(boneCount))), boneCount(boneCount) {}
+LocalPose::LocalPose(u32 boneCount) : pose(MarrowNewLocalPose(s32(boneCount))), boneCount(pose ? boneCount : 0) {}
+
+u64 LocalPose::GetResourceBytes(u64 boneCount) { return 32 + boneCount * sizeof(marrow_transform); }
 
 LocalPose::~LocalPose() { MarrowFreeLocalPose(pose); }
 

@@ -10,6 +10,8 @@ class Transformation;
 
 class LocalPose : public ReferenceCounted {
 public:
+    // The runtime's pose is taken through its allocator, which may refuse:
+    // then IsValid() is false and the pose reads as identity, writes nothing.
     explicit LocalPose(u32 boneCount);
     ~LocalPose() override;
     LocalPose(const LocalPose&) = delete;
@@ -27,6 +29,9 @@ public:
     marrow_local_pose* GetResource() { return pose; }
     const marrow_local_pose* GetResource() const { return pose; }
     u32 GetBoneCount() const { return boneCount; }
+    bool IsValid() const { return pose != nullptr; }
+    // What the runtime's pose of boneCount bones takes.
+    static u64 GetResourceBytes(u64 boneCount);
 
 private:
     marrow_local_pose* pose;

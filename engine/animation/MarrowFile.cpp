@@ -39,12 +39,14 @@ void MarrowFile::Clear() {
         FreeFileBuffer(info);
         info = nullptr;
         ownsMemoryImage = false;
+        std::lock_guard<std::mutex> lock(accounting);
         modelGrants.clear();
         grantedBytes = 0;
     }
 }
 
 bool MarrowFile::FindModelGrant(const marrow_model* model, u64& grant) const {
+    std::lock_guard<std::mutex> lock(accounting);
     const auto found = modelGrants.find(model);
     if (found == modelGrants.end()) return false;
     grant = found->second;
@@ -52,13 +54,30 @@ bool MarrowFile::FindModelGrant(const marrow_model* model, u64& grant) const {
 }
 
 u64 MarrowFile::GetUngrantedBuildBytes() const {
+    std::lock_guard<std::mutex> lock(accounting);
     const u64 limit = GetBuildLimit();
-    return grantedBytes < limit ? limit - grantedBytes : 0;
+    const u64 used = grantedBytes + instanceBytes;
+    return used < limit ? limit - used : 0;
 }
 
 void MarrowFile::AddModelGrant(const marrow_model* model, u64 grant) {
+    std::lock_guard<std::mutex> lock(accounting);
     if (!modelGrants.emplace(model, grant).second) return;
     grantedBytes += grant;
+}
+
+bool MarrowFile::TakeInstanceBytes(u64 bytes) {
+    std::lock_guard<std::mutex> lock(accounting);
+    const u64 limit = GetBuildLimit();
+    const u64 used = grantedBytes + instanceBytes;
+    if (used > limit || bytes > limit - used) return false;
+    instanceBytes += bytes;
+    return true;
+}
+
+void MarrowFile::GiveBackInstanceBytes(u64 bytes) {
+    std::lock_guard<std::mutex> lock(accounting);
+    instanceBytes = bytes < instanceBytes ? instanceBytes - bytes : 0;
 }
 
 u64 MarrowFile::GetLoadedBytes() const {

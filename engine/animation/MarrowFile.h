@@ -2,6 +2,7 @@
 // One animation file of the resource manager: a runtime file ("mrw", "mrwz")
 // or a raw memory image used in place ("mrr", "mrrz"). Loaded when its file
 // info is set; the destructor leaves the registry.
+#include <mutex>
 #include <unordered_map>
 
 #include "base/core/String.h"
@@ -41,6 +42,12 @@ public:
     bool FindModelGrant(const marrow_model* model, u64& grant) const;
     u64 GetUngrantedBuildBytes() const;
     void AddModelGrant(const marrow_model* model, u64 grant);
+    // Instances built from the file (ModelData::CreateAnimatedModel: the
+    // instance and the poses it makes) take their bytes from the same limit
+    // while they live: false when what the grants and the live instances
+    // left cannot hold them.
+    bool TakeInstanceBytes(u64 bytes);
+    void GiveBackInstanceBytes(u64 bytes);
 
     // Drops a raw image early (the file counts as not loaded); runtime files stay.
     void Clear();
@@ -64,6 +71,9 @@ private:
     // At most one entry per model of the file; their sum is at most the limit.
     std::unordered_map<const marrow_model*, u64> modelGrants;
     u64 grantedBytes = 0;
+    u64 instanceBytes = 0;
+    // Instances are made on the Loader and dropped on the main thread.
+    mutable std::mutex accounting;
 };
 
 // The handles need the whole file class; included last so that either

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "animation_format/runtime/MarrowRuntime.h"
 #include "base/math/Matrix4.h"
 #include "engine/animation/AnimatedModel.h"
 #include "engine/animation/MarrowUtil.h"
+#include "engine/animation/LocalPose.h"
 #include "engine/animation/MeshData.h"
+#include "engine/animation/SkeletonRestPose.h"
+#include "engine/animation/WorldPose.h"
 #include "engine/models/Mesh.h"
 #include "engine/models/Model.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
@@ -35,6 +39,11 @@ bool FitsModelGrant(const MeshData& mesh, u64& made, u64 grant, bool log) {
     made += bytes;
     return true;
 }
+
+// The runtime's record of one model instance.
+constexpr u64 InstanceRecordBytes = 64;
+// The runtime's record of one control, without its bindings.
+constexpr u64 ControlRecordBytes = 256;
 
 }  // namespace
 
@@ -75,6 +84,21 @@ u64 ModelData::GetBuildGrant() const {
     return grant;
 }
 
+u64 ModelData::GetInstanceBytes(bool makesLocal, bool makesWorld) const {
+    // A heap block's header and slack, per block an instance takes.
+    constexpr u64 block = 64;
+    const u64 bones = GetBoneCount();
+    u64 bytes = sizeof(AnimatedModel) + InstanceRecordBytes + 2 * block;
+    if (makesLocal) bytes += sizeof(LocalPose) + LocalPose::GetResourceBytes(bones) + 3 * block;
+    if (makesWorld) bytes += sizeof(WorldPose) + WorldPose::GetResourceBytes(bones) + 4 * block;
+    return bytes;
+}
+
+u64 ModelData::GetControlBytes() const {
+    constexpr u64 block = 64;
+    return ControlRecordBytes + 2 * block + u64(GetBoneCount()) * u64(MarrowGetControlBytesPerBone());
+}
+
 Model* ModelData::CreateModel() const {
     Model* model = new Model();
     model->meshes.reserve(GetMeshDataCount());
@@ -82,51 +106,89 @@ Model* ModelData::CreateModel() const {
     description.modelName = String(GetName());
     const u64 grant = GetBuildGrant();
     u64 made = 0;
+    std::unique_ptr<SkeletonRestPose> rest;
     for (u32 i = 0; i < GetMeshDataCount(); ++i) {
         const MeshData meshData = GetMeshData(i);
         if (!FitsModelGrant(meshData, made, grant, true)) continue;
         Mesh* mesh = meshData.CreateMesh(description);
         if (!mesh) continue;
         model->meshes.push_back(mesh);
-        model->boundingBox.Grow(ComputeBoundingBox(meshData));
+        model->boundingBox.Grow(ComputeBoundingBox(meshData, RestPoseFor(rest)));
     }
     return model;
 }
 
-AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world) const {
-    AnimatedModel* model = new AnimatedModel(*this, local, world);
+AnimatedModel* ModelData::CreateAnimatedModel(LocalPose* local, WorldPose* world, bool countInstance) const {
+    // The instance and the poses it makes come out of the file's build limit
+    // before its meshes are granted, and go back when the instance goes.
+    MarrowFile* file = countInstance ? GetFile() : nullptr;
+    const u64 instanceBytes = GetInstanceBytes(local == nullptr, world == nullptr);
+    if (file != nullptr && !file->TakeInstanceBytes(instanceBytes)) {
+        std::fprintf(stderr, "ModelData: model \"%s\" left out: its instance would take the file's models over %llu bytes\n",
+                     GetName(), (unsigned long long)file->GetBuildLimit());
+        return nullptr;
+    }
+    LocalPose* madeLocal = local == nullptr ? new LocalPose(GetBoneCount()) : nullptr;
+    WorldPose* madeWorld = world == nullptr ? new WorldPose(GetBoneCount()) : nullptr;
+    AnimatedModel* model = nullptr;
+    if ((madeLocal == nullptr || madeLocal->IsValid()) && (madeWorld == nullptr || madeWorld->IsValid())) {
+        model = new AnimatedModel(*this, local ? local : madeLocal, world ? world : madeWorld);
+    } else {
+        std::fprintf(stderr, "ModelData: model \"%s\" left out: no room for the poses of %u bones\n", GetName(),
+                     GetBoneCount());
+    }
+    if (madeLocal != nullptr) madeLocal->RemoveReference();
+    if (madeWorld != nullptr) madeWorld->RemoveReference();
+    if (model == nullptr) {
+        if (file != nullptr) file->GiveBackInstanceBytes(instanceBytes);
+        return nullptr;
+    }
+    if (file != nullptr) {
+        model->HoldInstanceBytes(instanceBytes);
+        model->CountControlsIn(file);
+    }
     model->meshes.reserve(GetMeshDataCount());
     MaterialShaderAssembly::Description description;
     description.modelName = String(GetName());
     const u64 grant = GetBuildGrant();
     u64 made = 0;
+    std::unique_ptr<SkeletonRestPose> rest;
     for (u32 i = 0; i < GetMeshDataCount(); ++i) {
         const MeshData meshData = GetMeshData(i);
         if (!FitsModelGrant(meshData, made, grant, true)) continue;
         Mesh* mesh = meshData.CreateMesh(description);
         if (!mesh) continue;
         model->AddMesh(mesh, meshData);
-        model->boundingBox.Grow(ComputeBoundingBox(meshData));
+        model->boundingBox.Grow(ComputeBoundingBox(meshData, RestPoseFor(rest)));
     }
     return model;
 }
 
+const SkeletonRestPose& ModelData::RestPoseFor(std::unique_ptr<SkeletonRestPose>& made) const {
+    if (!made) made = std::make_unique<SkeletonRestPose>(Skeleton(GetItem()));
+    return *made;
+}
+
 AxisAlignedBox ModelData::ComputeBoundingBox(const MeshData& mesh) const {
+    const SkeletonRestPose rest(Skeleton(GetItem()));
+    return ComputeBoundingBox(mesh, rest);
+}
+
+AxisAlignedBox ModelData::ComputeBoundingBox(const MeshData& mesh, const SkeletonRestPose& rest) const {
     AxisAlignedBox result;
     const marrow_model* model = GetItem();
-    const marrow::skeleton* skeleton = Skeleton(model);
-    if (!skeleton) return result;
+    if (!Skeleton(model) || mesh.GetBoneBindingCount() == 0) return result;
+    if (!rest.IsValid()) {
+        std::fprintf(stderr, "ModelData: no room for the rest pose of \"%s\": mesh \"%s\" has no box\n", GetName(),
+                     mesh.GetName());
+        return result;
+    }
     Matrix4 placement;
     const bool placed = model->InitialPlacement.Flags != 0;
     if (placed) MarrowUtil::ConvertMarrowTransformToMatrix4(model->InitialPlacement, placement);
     for (u32 i = 0; i < mesh.GetBoneBindingCount(); ++i) {
-        const s32 bone = FindBoneIndex(mesh.GetBoneBindingBoneName(i));
-        if (bone < 0) continue;
-        // Strides of the host's bone records.
-        f32 relative[16];
-        MarrowBuildSkeletonRelativeTransform(s32(sizeof(marrow::bone)), &skeleton->Bones[0].Transform,
-                                             s32(sizeof(marrow::bone)), &skeleton->Bones[0].ParentIndex, bone,
-                                             relative);
+        const f32* relative = rest.GetRelativeMatrix(rest.FindBone(mesh.GetBoneBindingBoneName(i)));
+        if (relative == nullptr) continue;
         Matrix4 m;
         MarrowUtil::ConvertMarrowMatrixToMatrix4(relative, m);
         if (placed) m = placement * m;

@@ -1,6 +1,8 @@
 #pragma once
 // A handle on one model of a file (a skeleton with meshes), and the builders
 // of engine models from it.
+#include <memory>
+
 #include "base/math/AxisAlignedBox.h"
 #include "engine/animation/MarrowFile.h"
 #include "engine/animation/MarrowResource.h"
@@ -9,6 +11,7 @@ class AnimatedModel;
 class LocalPose;
 class MeshData;
 class Model;
+class SkeletonRestPose;
 class WorldPose;
 
 class ModelData : public MarrowResource<MarrowFile, marrow_model> {
@@ -30,8 +33,24 @@ public:
     // New models owned by the caller; meshes past the model's grant are left
     // out (logged).
     Model* CreateModel() const;
-    // Null poses are made for the model's bone count.
-    AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world) const;
-    // The mesh's box in the model's rest pose.
+    // Null poses are made for the model's bone count. The instance and the
+    // poses it makes take GetInstanceBytes from the file's build limit while
+    // it lives (before the model's grant is asked); null, logged, when the
+    // limit or the heaps cannot spare them. Callers that bound their
+    // instances by a total of their own (the flocks' live birds) pass
+    // countInstance false: only the poses' allocation can then refuse.
+    AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world, bool countInstance = true) const;
+    u64 GetInstanceBytes(bool makesLocal, bool makesWorld) const;
+    // What each animation playing on a counted instance takes from the same
+    // limit while it plays: the runtime's control and its per-bone bindings.
+    u64 GetControlBytes() const;
+    // The mesh's box in the model's rest pose (empty when the rest pose
+    // cannot be made); the second form reuses a rest pose of this model's
+    // skeleton for many meshes.
     AxisAlignedBox ComputeBoundingBox(const MeshData& mesh) const;
+    AxisAlignedBox ComputeBoundingBox(const MeshData& mesh, const SkeletonRestPose& rest) const;
+
+private:
+    // Made on first use, then the same for every mesh of one build.
+    const SkeletonRestPose& RestPoseFor(std::unique_ptr<SkeletonRestPose>& made) const;
 };

@@ -12,7 +12,11 @@ ModelMeshBinding::ModelMeshBinding(Mesh* mesh_, const MeshData& meshData_, const
     : mesh(mesh_), meshData(meshData_) {
     const marrow::skeleton* skeleton = model.GetItem() ? model.GetItem()->Skeleton : nullptr;
     binding = MarrowNewMeshBinding(meshData.GetItem(), skeleton, skeleton);
-    if (meshData.GetBoneBindingCount() > 0) rigidBone = model.FindBoneIndex(meshData.GetBoneBindingBoneName(0));
+    // The binding has found every bone by name already.
+    if (meshData.GetBoneBindingCount() > 0) {
+        const s32* bones = MarrowGetMeshBindingToBoneIndices(binding);
+        rigidBone = bones != nullptr ? bones[0] : model.FindBoneIndex(meshData.GetBoneBindingBoneName(0));
+    }
     if (mesh && mesh->vertexBuffer && meshData.GetItem() && !meshData.IsRigid()) {
         const VertexDescription& layout = mesh->vertexBuffer->GetDescription();
         s32 kind = MarrowDeformPosition;

@@ -5,7 +5,9 @@
 #include "engine/animation/MarrowUtil.h"
 #include "engine/animation/ModelData.h"
 
-WorldPose::WorldPose(u32 boneCount) : pose(MarrowNewWorldPose(s32(boneCount))), boneCount(boneCount) {}
+WorldPose::WorldPose(u32 boneCount) : pose(MarrowNewWorldPose(s32(boneCount))), boneCount(pose ? boneCount : 0) {}
+
+u64 WorldPose::GetResourceBytes(u64 boneCount) { return 16 + 2 * (16 + boneCount * 16 * sizeof(f32)); }
 
 WorldPose::~WorldPose() { MarrowFreeWorldPose(pose); }
 

@@ -10,6 +10,8 @@ class ModelData;
 
 class WorldPose : public ReferenceCounted {
 public:
+    // The runtime's pose is taken through its allocator, which may refuse:
+    // then IsValid() is false and every bone reads as identity.
     explicit WorldPose(u32 boneCount);
     ~WorldPose() override;
     WorldPose(const WorldPose&) = delete;
@@ -22,6 +24,9 @@ public:
     marrow_world_pose* GetResource() { return pose; }
     const marrow_world_pose* GetResource() const { return pose; }
     u32 GetBoneCount() const { return boneCount; }
+    bool IsValid() const { return pose != nullptr; }
+    // What the runtime's pose of boneCount bones takes (world and composite matrices).
+    static u64 GetResourceBytes(u64 boneCount);
 
 private:
     marrow_world_pose* pose;

@@ -155,6 +155,99 @@ TEST(MarrowDataTypeTest, EqualityHandlesCyclesNamesAndLength) {
     EXPECT_EQ(2, log.Count("Switchable types no longer supported in Marrow 2.7+")) << log.All();
 }
 
+namespace {
+
+// Definitions built at run time: Levels definitions, each with Fan members
+// naming the next one (the last names Tail), then an Int32 "Value".
+struct definition_chain {
+    definition_chain(s32 Levels, s32 Fan, const data_type_definition* Tail = nullptr)
+        : Records(std::size_t(Levels) * std::size_t(Fan + 2)) {
+        for (s32 level = Levels - 1; level >= 0; --level) {
+            data_type_definition* at = &Records[std::size_t(level) * std::size_t(Fan + 2)];
+            const data_type_definition* next = level + 1 < Levels ? at + Fan + 2 : Tail;
+            for (s32 i = 0; i < Fan; ++i) {
+                at[i] = DefineMember(i == 0 ? ReferenceMember : ReferenceToArrayMember, "Next", next);
+            }
+            at[Fan] = DefineMember(Int32Member, "Value");
+            at[Fan + 1] = EndOfDefinition();
+        }
+    }
+    const data_type_definition* Root() const { return Records.data(); }
+    std::vector<data_type_definition> Records;
+};
+
+const data_type_definition EndA[] = {DefineMember(Int32Member, "Value"), EndOfDefinition()};
+const data_type_definition EndB[] = {DefineMember(Int32Member, "value"), EndOfDefinition()};
+extern const data_type_definition Ring3A[];
+extern const data_type_definition Ring3B[];
+extern const data_type_definition Ring3C[];
+const data_type_definition Ring3A[] = {DefineMember(ReferenceMember, "Next", Ring3B), EndOfDefinition()};
+const data_type_definition Ring3B[] = {DefineMember(ReferenceMember, "Next", Ring3C), EndOfDefinition()};
+const data_type_definition Ring3C[] = {DefineMember(ReferenceMember, "Next", Ring3A), EndOfDefinition()};
+// Two members reaching the same pair, and a third reaching one that differs.
+const data_type_definition TwiceSameA[] = {DefineMember(ReferenceMember, "P", CycleA),
+                                           DefineMember(ReferenceMember, "Q", CycleA),
+                                           DefineMember(ReferenceMember, "R", PointType), EndOfDefinition()};
+const data_type_definition TwiceSameB[] = {DefineMember(ReferenceMember, "P", CycleB),
+                                           DefineMember(ReferenceMember, "Q", CycleB),
+                                           DefineMember(ReferenceMember, "R", EndA), EndOfDefinition()};
+const data_type_definition TwiceSameC[] = {DefineMember(ReferenceMember, "P", CycleA),
+                                           DefineMember(ReferenceMember, "Q", CycleA),
+                                           DefineMember(ReferenceMember, "R", PointType), EndOfDefinition()};
+
+}  // namespace
+
+// Definitions nesting as deep as a file makes them are compared within a
+// loader's 256 KB stack, and a web of definitions reaching the same pairs by
+// many paths costs its pairs, not its paths.
+TEST(MarrowDataTypeTest, DeepAndBranchingDefinitionsCompareWithinALoadersStack) {
+    struct chain_case {
+        s32 Levels, Fan;
+        const data_type_definition* TailA;
+        const data_type_definition* TailB;
+        bool WithNames;
+    };
+    const chain_case cases[] = {
+        {5000, 1, EndA, EndA, true},   {5000, 1, EndA, EndB, true},  {5000, 1, EndA, EndB, false},
+        {5000, 1, EndA, nullptr, false}, {64, 3, EndA, EndA, true}, {64, 3, EndA, PointType, false},
+    };
+    for (const chain_case& c : cases) {
+        const definition_chain a(c.Levels, c.Fan, c.TailA);
+        const definition_chain b(c.Levels, c.Fan, c.TailB);
+        const bool expected = c.TailA == c.TailB || (!c.WithNames && c.TailB == EndB);
+        bool equal = !expected;
+        marrow_test::RunOnStack(256 * 1024, [&] {
+            equal = c.WithNames ? DataTypesAreEqualWithNames(a.Root(), b.Root())
+                                : DataTypesAreEqual(a.Root(), b.Root());
+        });
+        EXPECT_EQ(expected, equal) << c.Levels << " levels of " << c.Fan;
+    }
+}
+
+TEST(MarrowDataTypeTest, EqualityTakesEachPairOnceAndStillSeesEveryPair) {
+    EXPECT_TRUE(DataTypesAreEqualWithNames(CycleA, Ring3A)) << "rings of equal records are equal";
+    EXPECT_TRUE(DataTypesAreEqualWithNames(Ring3B, CycleB));
+    EXPECT_FALSE(DataTypesAreEqualWithNames(TwiceSameA, TwiceSameB)) << "a pair reached after a repeated one";
+    EXPECT_FALSE(DataTypesAreEqualWithNames(TwiceSameB, TwiceSameA));
+    EXPECT_TRUE(DataTypesAreEqualWithNames(TwiceSameA, TwiceSameA));
+    EXPECT_FALSE(DataTypesAreEqualAndBDoesntInclude(TwiceSameA, TwiceSameC, PointType))
+        << "the excluded type is refused even where both sides share it";
+    EXPECT_TRUE(DataTypesAreEqualAndBDoesntInclude(TwiceSameA, TwiceSameC, EndA));
+}
+
+// A walk the runtime's allocator cannot hold answers "unequal" and says why.
+TEST(MarrowDataTypeTest, AComparisonWithoutRoomIsUnequal) {
+    const definition_chain a(200, 1, EndA);
+    const definition_chain b(200, 1, EndA);
+    log_recorder log;
+    {
+        marrow_test::refused_allocation_size refuse(64 * 16);  // the first growth of the compared pairs
+        EXPECT_FALSE(DataTypesAreEqual(a.Root(), b.Root()));
+    }
+    EXPECT_TRUE(log.HasPart("no room")) << log.All();
+    EXPECT_TRUE(DataTypesAreEqual(a.Root(), b.Root()));
+}
+
 TEST(MarrowDataTypeTest, ReverseTypeArrayRecursesIntoInlineMembersPerObject) {
     const data_type_definition inner[] = {DefineMember(UInt16Member, "U"), DefineMember(UInt8Member, "B", nullptr, 2),
                                           EndOfDefinition()};

@@ -522,6 +522,33 @@ TEST(MarrowTreeConversionTest, DeepChainsAreRefusedWithinALoadersStack) {
     }
 }
 
+// A file's definitions may nest far deeper than its objects: deciding whether
+// a member's definition is shared unchanged does not recurse per level.
+TEST(MarrowTreeConversionTest, DeepDefinitionChainsConvertWithinALoadersStack) {
+    const std::size_t levels = 5000;
+    std::vector<data_type_definition> records(levels * 3);
+    for (std::size_t level = 0; level < levels; ++level) {
+        data_type_definition* at = &records[level * 3];
+        at[0] = DefineMember(ReferenceMember, "Next", level + 1 < levels ? at + 3 : nullptr);
+        at[1] = DefineMember(Int32Member, "Value");
+        at[2] = EndOfDefinition();
+    }
+    const s32 source[3] = {0, 0, 7};  // a null "Next", then "Value"
+    s32 size = -1;
+    void* converted = nullptr;
+    log_recorder log;
+    marrow_test::RunOnStack(256 * 1024, [&] {
+        size = GetConvertedTreeSize(records.data(), source, ChainDestType);
+        converted = ConvertTree(records.data(), source, ChainDestType);
+    });
+    EXPECT_EQ(size, 12) << log.All();
+    ASSERT_NE(converted, nullptr) << log.All();
+    s32 value;
+    std::memcpy(&value, static_cast<const u8*>(converted) + 8, 4);
+    EXPECT_EQ(value, 7);
+    MarrowDeallocate(converted);
+}
+
 TEST(MarrowTreeConversionTest, RebasingMakesEveryOffsetAPointerOnce) {
     raw_image image;
     u8* base = image.Bytes.data();

@@ -157,6 +157,8 @@ int GameLoaders::Animation(const char* path) {
     if (loaded) {
         for (u32 m = 0; m < file->GetModelDataCount(); ++m) {
             AnimatedModel* model = file->GetModelData(m).CreateAnimatedModel(nullptr, nullptr);
+            // A model the file's limit or the heaps cannot spare is left out, as the game leaves it.
+            if (model == nullptr) continue;
             model->Update(0.0f);
             for (u32 a = 0; a < file->GetAnimationDataCount(); ++a) {
                 model->PlayAnimation(file->GetAnimationData(a), nullptr);

@@ -1,5 +1,7 @@
 #include "workout/trainer/Trainer.h"
 
+#include <cstdio>
+
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
 #include "base/serialization/Cast.h"
@@ -222,6 +224,10 @@ AnimatedModel* Trainer::LoadAnimatedModel(const String& skeletonFile, const Stri
     }
     AnimatedModel* animated = skeleton->GetModelData(0).CreateAnimatedModel(nullptr, nullptr);
     skeleton->RemoveReference();
+    // A skeleton whose poses its file or the heaps cannot spare makes no trainer.
+    if (animated == nullptr) {
+        return nullptr;
+    }
 
     MarrowFile* meshes = manager->CreateFileStub(meshFile);
     if (meshes == nullptr) {
@@ -229,12 +235,24 @@ AnimatedModel* Trainer::LoadAnimatedModel(const String& skeletonFile, const Stri
         return nullptr;
     }
     manager->LoadFileStub(meshes);
+    // The meshes together stay within what the file's build limit has left
+    // (as a model's meshes stay within its grant): taken in order, a mesh
+    // that would pass it is left out.
+    const u64 room = meshes->GetUngrantedBuildBytes();
+    u64 made = 0;
     const String shoe("shoe");
     for (u32 i = 0; i < meshes->GetMeshDataCount(); ++i) {
         MeshData meshData = meshes->GetMeshData(i);
         if (info.hideShoes && String(meshData.GetName()).FindNoCase(shoe) >= 0) {
             continue;
         }
+        const u64 bytes = meshData.GetBuildBytes();
+        if (made > room || bytes > room - made) {
+            std::fprintf(stderr, "Trainer: mesh \"%s\" left out: the file's meshes would make over %llu bytes\n",
+                         meshData.GetName(), (unsigned long long)room);
+            continue;
+        }
+        made += bytes;
         MaterialShaderAssembly::Description description;
         description.modelName = name;
         Mesh* mesh = meshData.CreateMesh(description);

@@ -17,6 +17,7 @@
 #include "animation_format/writer/MarrowDescription.h"
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
+#include "tests/animation_format/MarrowTestSupport.h"
 
 using namespace marrow;
 
@@ -51,6 +52,13 @@ const char* const RigDescription = R"(<marrow>
   </animation>
   <animation name="other" duration="1">
     <group name="Rig"><track bone="arm"><key time="0" position="1 0 4"/></track></group>
+  </animation>
+  <animation name="twice" duration="1">
+    <group name="Rig">
+      <track bone="hand"><key time="0" position="7 0 0"/></track>
+      <track bone="nobody"><key time="0" position="5 5 5"/></track>
+      <track bone="hand"><key time="0" position="9 0 0"/></track>
+    </group>
   </animation>
 </marrow>)";
 
@@ -227,6 +235,16 @@ TEST_F(MarrowRuntimeTest, RootMotionIsTakenOutOfBoneZero) {
 
 // Weighted average; contributions at or below 0.001 skipped; the rest
 // transform fills a total weight below 0.2.
+// Each bone takes the first track of its name; a track of no bone's name and
+// a bone without a track change nothing.
+TEST_F(MarrowRuntimeTest, ABoneTakesTheFirstTrackOfItsName) {
+    Play(2);
+    Sample(0.0f);
+    EXPECT_EQ(Bone(2).Position[0], 7.0f);
+    EXPECT_EQ(Bone(1).Position[0], 1.0f) << "the arm stays at rest";
+    EXPECT_EQ(Bone(0).Position[0], 0.0f);
+}
+
 TEST_F(MarrowRuntimeTest, BlendingByWeight) {
     struct row {
         f32 MoveWeight, OtherWeight;
@@ -345,6 +363,36 @@ TEST_F(MarrowRuntimeTest, SkeletonRelativeTransformReadsTheCallersStride) {
     MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
                                          &bones[0].Parent, 0, m);
     ExpectVector(m, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "own parent");
+
+    // All bones at once, parents first: the single form's matrices, also
+    // where a damaged parent index ends a chain.
+    for (const s32 parentOfArm : {rig.Bones[1].ParentIndex, s32(2)}) {
+        for (s32 b = 0; b < 3; ++b) bones[b].Parent = rig.Bones[b].ParentIndex;
+        bones[1].Parent = parentOfArm;
+        f32 all[3 * 16];
+        MarrowBuildSkeletonRelativeTransforms(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                              &bones[0].Parent, 3, all);
+        for (s32 b = 0; b < 3; ++b) {
+            MarrowBuildSkeletonRelativeTransform(s32(sizeof(host_bone)), &bones[0].Transform, s32(sizeof(host_bone)),
+                                                 &bones[0].Parent, b, m);
+            EXPECT_EQ(0, std::memcmp(m, all + 16 * b, sizeof m)) << "bone " << b << ", arm's parent " << parentOfArm;
+        }
+    }
+}
+
+// Poses sized by a bone count come through the runtime's allocator: a pose it
+// refuses is null, not the end of the program.
+TEST_F(MarrowRuntimeTest, PosesTheAllocatorRefusesAreNull) {
+    {
+        marrow_test::refused_allocation_size refuse(16 + 1000 * sizeof(transform));
+        EXPECT_EQ(MarrowNewLocalPose(1000), nullptr);
+    }
+    marrow_local_pose* pose = MarrowNewLocalPose(1000);
+    ASSERT_NE(pose, nullptr);
+    EXPECT_EQ(MarrowGetLocalPoseBoneCount(pose), 1000);
+    EXPECT_EQ(MarrowGetLocalPoseTransform(pose, 999)->Orientation[3], 1.0f);
+    EXPECT_EQ(MarrowGetLocalPoseTransform(pose, 1000), nullptr);
+    MarrowFreeLocalPose(pose);
 }
 
 // Skinning into big-endian target vertices: influences name bone binding
@@ -388,6 +436,19 @@ TEST_F(MarrowRuntimeTest, DeformVerticesSkinsIntoBigEndianTargets) {
     EXPECT_NEAR(read(2, 1), 1.0f * s + 1.0f * c + 1 - 2 * s, 1e-5f);
     MarrowFreeMeshDeformer(deformer);
     MarrowFreeMeshBinding(binding);
+}
+
+// A control whose per-bone bindings the runtime's allocator refuses is not
+// made: the instance keeps no half-bound control and a later one binds.
+TEST_F(MarrowRuntimeTest, AControlWhoseBindingsTheAllocatorRefusesIsNotMade) {
+    {
+        marrow_test::refused_allocation_size refuse(std::size_t(3 * MarrowGetControlBytesPerBone()));
+        EXPECT_EQ(Play(0), nullptr);
+    }
+    const transform rest = Sample(0.5f);
+    ASSERT_NE(Play(0), nullptr);
+    const transform& played = Sample(0.5f);
+    EXPECT_NE(std::memcmp(&rest, &played, sizeof(transform)), 0);
 }
 
 // The layout of four byte weights and byte indices has a loop of its own: it

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/animation/AnimatedModel.h"
+#include "engine/animation/AnimationData.h"
 #include "engine/animation/AnimationControl.h"
+#include "engine/animation/LocalPose.h"
 #include "engine/animation/MarrowUtil.h"
 #include "engine/animation/MeshData.h"
 #include "engine/animation/ModelData.h"
@@ -306,6 +308,122 @@ TEST_F(MeshDataTest, ModelsBindingOneMeshShareTheFilesLimit) {
         delete again;
     }
     copies->RemoveReference();
+}
+
+// Mesh-less models on one big skeleton: each instance's poses come out of the
+// file's build limit while it lives (before: every model made its poses,
+// whatever their sum), and go back with the instance.
+TEST_F(MeshDataTest, InstancesAndTheirPosesShareTheFilesLimit) {
+    std::string xml = "<marrow><skeleton name=\"Big\"><bone name=\"b0\"/>";
+    for (int b = 1; b < 200; ++b) {
+        xml += "<bone name=\"b" + std::to_string(b) + "\" parent=\"b" + std::to_string(b - 1) + "\"/>";
+    }
+    xml += "</skeleton>";
+    for (int i = 0; i < 400; ++i) xml += "<model name=\"M" + std::to_string(i) + "\" skeleton=\"Big\"/>";
+    xml += "</marrow>";
+    MarrowFile* file = animationtest::LoadDescription(xml);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->GetModelDataCount(), 400u);
+    const u64 each = file->GetModelData(0).GetInstanceBytes(true, true);
+    ASSERT_GT(each, 200u * (sizeof(marrow_transform) + 2 * 64));
+
+    std::vector<AnimatedModel*> built;
+    for (u32 i = 0; i < 400; ++i) {
+        if (AnimatedModel* model = file->GetModelData(i).CreateAnimatedModel(nullptr, nullptr)) built.push_back(model);
+    }
+    EXPECT_GE(built.size(), 1u);
+    EXPECT_LT(built.size(), 400u);
+    EXPECT_LE(built.size() * each, file->GetBuildLimit());
+    EXPECT_EQ(file->GetModelData(399).CreateAnimatedModel(nullptr, nullptr), nullptr);
+    // Poses given by the caller cost the instance alone.
+    LocalPose* local = new LocalPose(200);
+    WorldPose* world = new WorldPose(200);
+    ASSERT_LT(file->GetModelData(0).GetInstanceBytes(false, false), 1024u);
+    // An instance gone gives its bytes back: another can be made.
+    delete built.back();
+    built.pop_back();
+    AnimatedModel* again = file->GetModelData(399).CreateAnimatedModel(nullptr, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetLocalPose()->GetBoneCount(), 200u);
+    EXPECT_EQ(again->GetWorldPose()->GetBoneCount(), 200u);
+    delete again;
+    for (AnimatedModel* model : built) delete model;
+    AnimatedModel* shared = file->GetModelData(0).CreateAnimatedModel(local, world);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->GetLocalPose(), local);
+    delete shared;
+    local->RemoveReference();
+    world->RemoveReference();
+    file->RemoveReference();
+}
+
+// One counted instance on a big skeleton playing one animation again and
+// again: each playing control's bindings come out of the file's build limit
+// while it plays (before: every control bound all the bones, whatever their
+// sum); one the limit cannot spare moves no bone, and a stopped control gives
+// its bytes back.
+TEST_F(MeshDataTest, PlayingControlsShareTheFilesLimit) {
+    std::string xml = "<marrow><skeleton name=\"Big\"><bone name=\"b0\"/>";
+    for (int b = 1; b < 200; ++b) {
+        xml += "<bone name=\"b" + std::to_string(b) + "\" parent=\"b" + std::to_string(b - 1) + "\"/>";
+    }
+    xml += "</skeleton><model name=\"M\" skeleton=\"Big\"/><animation name=\"a\" duration=\"1\"><group name=\"M\">"
+           "<track bone=\"b0\"><key time=\"0\" position=\"1 0 0\"/></track></group></animation></marrow>";
+    MarrowFile* file = animationtest::LoadDescription(xml);
+    ASSERT_NE(file, nullptr);
+    const ModelData model = file->GetModelData(0);
+    const AnimationData animation = file->GetAnimationData(0);
+    ASSERT_GT(model.GetControlBytes(), 200u * sizeof(marrow_transform));
+    AnimatedModel* instance = model.CreateAnimatedModel(nullptr, nullptr);
+    ASSERT_NE(instance, nullptr);
+    size_t playing = 0;
+    for (int i = 0; i < 200; ++i) playing += instance->PlayAnimation(animation, nullptr)->GetResource() != nullptr;
+    EXPECT_GE(playing, 1u);
+    EXPECT_LT(playing, 200u);
+    EXPECT_LE(model.GetInstanceBytes(true, true) + playing * model.GetControlBytes(), file->GetBuildLimit());
+    EXPECT_EQ(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr);
+    instance->StopAllAnimations();
+    EXPECT_NE(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr);
+    delete instance;
+    file->RemoveReference();
+}
+
+// A long chain with many bindings to its last bone: each binding's bone is
+// found by name once per mesh, and the rest pose is made once, parents first.
+TEST_F(MeshDataTest, BindingsOnADeepChainFindTheirBonesAndBoxesOnce) {
+    std::string xml = "<marrow><skeleton name=\"Chain\"><bone name=\"b0\"/>";
+    for (int b = 1; b < 300; ++b) {
+        xml += "<bone name=\"b" + std::to_string(b) + "\" parent=\"b" + std::to_string(b - 1) +
+               "\" position=\"0 0.5 0\"/>";
+    }
+    // A second bone of a taken name: the first of them is the one bound.
+    xml += "<bone name=\"b150\" position=\"9 9 9\"/></skeleton><mesh name=\"Skin\" members=\"Position\">"
+           "<vertex Position=\"0 0 0\"/><vertex Position=\"1 0 0\"/><vertex Position=\"0 1 0\"/>"
+           "<triangles material=\"0\" indices=\"0 1 2\"/>";
+    for (int i = 0; i < 40; ++i) xml += "<bind bone=\"b299\" min=\"-1 -1 -1\" max=\"1 1 1\"/>";
+    xml += "<bind bone=\"b150\" min=\"0 0 0\" max=\"0 0 0\"/><bind bone=\"absent\" min=\"-50 0 0\" max=\"0 0 0\"/>"
+           "<material name=\"plain\"/></mesh><material name=\"plain\"/>"
+           "<model name=\"M\" skeleton=\"Chain\"><mesh name=\"Skin\"/></model></marrow>";
+    MarrowFile* file = animationtest::LoadDescription(xml);
+    ASSERT_NE(file, nullptr);
+    const ModelData model = file->GetModelData(0);
+    const MeshData skin = model.GetMeshData(0);
+    ASSERT_EQ(skin.GetBoneBindingCount(), 42u);
+    ExpectBox(model.ComputeBoundingBox(skin), Vector3(-1, 75, -1), Vector3(1, 150.5f, 1));
+
+    marrow_mesh_binding* binding = MarrowNewMeshBinding(skin.GetItem(), model.GetItem()->Skeleton,
+                                                        model.GetItem()->Skeleton);
+    ASSERT_NE(binding, nullptr);
+    ASSERT_EQ(MarrowGetMeshBindingBoneCount(binding), 42);
+    const s32* to = MarrowGetMeshBindingToBoneIndices(binding);
+    const s32* from = MarrowGetMeshBindingFromBoneIndices(binding);
+    EXPECT_EQ(to[0], 299);
+    EXPECT_EQ(from[39], 299);
+    EXPECT_EQ(to[40], 150);
+    EXPECT_EQ(to[41], -1);
+    EXPECT_EQ(from[41], -1);
+    MarrowFreeMeshBinding(binding);
+    file->RemoveReference();
 }
 
 TEST_F(MeshDataTest, MaterialDescriptionsGatheredThroughTheMaps) {

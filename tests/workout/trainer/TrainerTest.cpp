@@ -14,7 +14,10 @@
 #include "effects/CharacterShaderSettingsWii.h"
 #include "effects/DirectionalLight.h"
 #include "effects/DynamicLightmap.h"
+#include "animation_format/MarrowExports.h"
 #include "engine/animation/AnimatedModel.h"
+#include "engine/animation/MarrowResourceManager.h"
+#include "engine/animation/MeshData.h"
 #include "engine/device/RenderTarget.h"
 #include "engine/device/RendererInterface.h"
 #include "engine/models/Mesh.h"
@@ -125,6 +128,53 @@ TEST_F(TrainerTest, WithoutSkeletonNothingLoadsAndEveryCallIsHarmless) {
     trainer.Render3d(true);
     trainer.Stop();
     DataFileSystem::Instance()->Exit();
+}
+
+// The body mesh file lists one big mesh nine times, each copy within the
+// file's build limit but not two of them: the trainer builds what fits in the
+// limit together (before: all nine, each checked alone).
+TEST_F(TrainerTest, TheBodyMeshesTogetherStayWithinTheirFilesLimit) {
+    const std::string folder = "wii/Characters/tt_trainer/";
+    trainertest::Build(disc, folder + "tt_trainer_skeleton.mrw", trainergen::SkeletonXml(options));
+    std::string xml = "<marrow><material name=\"plain\"/><mesh name=\"Big\" members=\"Position\">";
+    std::string all;
+    for (int v = 0; v < 900; ++v) xml += "<vertex Position=\"" + std::to_string(v) + " 0 0\"/>";
+    for (int v = 0; v < 900; v += 3) all += std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v + 2) + " ";
+    xml += "<triangles material=\"0\" indices=\"" + all + "\"/>";
+    for (int g = 1; g < 400; ++g) xml += "<triangles material=\"0\" indices=\"0 1 2\"/>";
+    xml += "<material name=\"plain\"/></mesh>";
+    for (int m = 1; m < 9; ++m) {
+        xml += "<mesh name=\"m" + std::to_string(m) + "\" members=\"Position\"><vertex Position=\"0 0 0\"/>"
+               "<vertex Position=\"1 0 0\"/><vertex Position=\"0 1 0\"/><triangles material=\"0\" indices=\"0 1 2\"/>"
+               "<material name=\"plain\"/></mesh>";
+    }
+    trainertest::Build(disc, folder + "tt_trainer_body_mesh.mrw", xml + "</marrow>");
+
+    // Held, under the name it is registered by, while the trainer loads it:
+    // the trainer reads these very bytes.
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    const String skeletonFile = manager->GetFileToLoad(String("[WO_CHAR]\\tt_trainer\\tt_trainer_skeleton.mrw"));
+    const String meshFile = manager->GetFileToLoad(String("[WO_CHAR]\\tt_trainer\\tt_trainer_body_mesh.mrw"));
+    MarrowFile* meshes = manager->LoadFile(meshFile);
+    ASSERT_NE(nullptr, meshes);
+    ASSERT_EQ(9u, meshes->GetMeshDataCount());
+    const MeshData big = meshes->GetMeshData(0);
+    auto* groups = const_cast<marrow::tri_material_group*>(MarrowGetMeshTriangleGroups(big.GetItem()));
+    for (int g = 0; g < 400 && big.GetBuildBytes() <= meshes->GetBuildLimit() / 2; ++g) {
+        groups[g].TriFirst = 0;
+        groups[g].TriCount = 300;
+    }
+    ASSERT_GT(big.GetBuildBytes(), meshes->GetBuildLimit() / 2);
+    ASSERT_LE(big.GetBuildBytes(), meshes->GetBuildLimit());
+    marrow_file_info* stored = meshes->GetFileInfo();
+    for (int m = 1; m < 9; ++m) stored->Meshes[m].Object = stored->Meshes[0].Object;
+
+    Trainer trainer(String("tt_trainer"));
+    AnimatedModel* model = trainer.LoadAnimatedModel(skeletonFile, meshFile, CData::ClassInfo());
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(1u, model->meshes.size());
+    delete model;
+    meshes->RemoveReference();
 }
 
 TEST_F(TrainerTest, BlendTimeComesFromTheSettingsFile) {
