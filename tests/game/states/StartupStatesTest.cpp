@@ -35,6 +35,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
 #include "platform/dvd/DVD.h"
+#include "platform/gx/GXHost.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
@@ -539,8 +540,20 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
         DVDWaitIdle();
         OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
     };
+    Render3D::Init();
+    // The middle row of the back buffer drawn by the state: left edge, centre,
+    // right edge (red only: both pictures are grey).
+    const auto drawnRow = [](const LogoAndStartupState& drawn) {
+        drawn.Render();
+        const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+        const u32 y = back->GetHeight() / 2;
+        return std::vector<int>{GXHostReadEfbColor(1, y).r, GXHostReadEfbColor(back->GetWidth() / 2, y).r,
+                                GXHostReadEfbColor(back->GetWidth() - 2, y).r};
+    };
     {
         StartupTestLogoAndStartup state;
+        state.PreInit(nullptr);
+        state.SetLetterboxing(false);
         state.InitAsync(nullptr);
         VornVideo* video = state.GetVideo();
         ASSERT_NE(nullptr, video);
@@ -559,6 +572,9 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
             if (state.GetSplashIndex() == 0) {
                 EXPECT_EQ(-1, state.GetVideoIndex());
                 EXPECT_EQ(playedBefore, video->GetHandle()->LastFrameNum) << frame;
+            }
+            if (frame == 200) {
+                for (const int red : drawnRow(state)) EXPECT_NEAR(0x80, red, 3) << "the disclaimer, held";
             }
         }
         ASSERT_EQ(1, state.GetSplashIndex());
@@ -581,6 +597,9 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
             EXPECT_EQ(1, state.GetSplashIndex());
             EXPECT_EQ(LogoAndStartupState::FADING_IN, state.GetPhase());
             EXPECT_EQ(0.0f, state.GetAlpha());
+            if (videoUpdates == 5) {
+                for (const int red : drawnRow(state)) EXPECT_NEAR(0xC0, red, 4) << "the video over the whole width";
+            }
         }
         skip->pressed.clear();
         std::vector<u32> expected;
@@ -608,7 +627,9 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
         EXPECT_EQ(nullptr, state.GetVideo());
         EXPECT_EQ(0, gLogoVideoLiveBlocks) << "the video's memory outlived Exit";
         EXPECT_EQ(1, state.loads);
+        state.PostExit();
     }
+    Render3D::Exit();
     VornSetMemory(previousAlloc, previousFree);
     InputController::Instance()->UnregisterInputMapper("startup_test");  // deletes it
     InputController::AtExit();
