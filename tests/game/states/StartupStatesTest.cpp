@@ -517,15 +517,29 @@ std::vector<u8> LogoWriteVideo(u32 frames) {
 // input does nothing; once it is done the studio's picture fades in. Exit
 // closes it and the player's memory goes back.
 TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePictures) {
-    // The skip input pressed by the test.
-    InputController::AtExit();
-    auto* skip = new StartupTestMapper();
-    skip->known.insert(kStartupSkipId);
-    InputController::Instance()->RegisterInputMapper("startup_test", skip);
-    const VornMemAlloc previousAlloc = VornGetAlloc();
-    const VornMemFree previousFree = VornGetFree();
-    VornSetMemory(&LogoVideoAlloc, &LogoVideoFree);
-    gLogoVideoLiveBlocks = 0;
+    // The skip input pressed by the test, the player's memory counted and
+    // the quad renderer, all put back however the test ends.
+    struct Setting {
+        Setting() {
+            InputController::AtExit();
+            skip = new StartupTestMapper();
+            skip->known.insert(kStartupSkipId);
+            InputController::Instance()->RegisterInputMapper("startup_test", skip);
+            VornSetMemory(&LogoVideoAlloc, &LogoVideoFree);
+            gLogoVideoLiveBlocks = 0;
+            Render3D::Init();
+        }
+        ~Setting() {
+            Render3D::Exit();
+            VornSetMemory(previousAlloc, previousFree);
+            InputController::Instance()->UnregisterInputMapper("startup_test");  // deletes it
+            InputController::AtExit();
+        }
+        StartupTestMapper* skip = nullptr;
+        const VornMemAlloc previousAlloc = VornGetAlloc();
+        const VornMemFree previousFree = VornGetFree();
+    } setting;
+    StartupTestMapper* skip = setting.skip;
     constexpr u32 kFrames = 10;  // 0.4 s: 24 updates of 1/60 s
     const std::vector<u8> bytes = LogoWriteVideo(kFrames);
     for (const char* name : {"Logo_Mendrel_NTSC_SD.vrn", "Logo_Mendrel_PAL_SD.vrn"}) {
@@ -540,7 +554,6 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
         DVDWaitIdle();
         OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
     };
-    Render3D::Init();
     // The middle row of the back buffer drawn by the state: left edge, centre,
     // right edge (red only: both pictures are grey).
     const auto drawnRow = [](const LogoAndStartupState& drawn) {
@@ -559,7 +572,8 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
         ASSERT_NE(nullptr, video);
         ASSERT_NE(nullptr, video->GetHandle());
         EXPECT_EQ(u32(kFrames), video->GetHandle()->Frames);
-        // Played part of the way by someone else.
+        // Played part of the way beforehand: only a restart takes it back
+        // to its first frame (a freshly opened video starts there anyway).
         for (int i = 0; i < 12; ++i) step([&] { video->Update(kStartupDt); });
         const u32 playedBefore = video->GetHandle()->LastFrameNum;
         ASSERT_GT(playedBefore, 2u);
@@ -629,10 +643,6 @@ TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePict
         EXPECT_EQ(1, state.loads);
         state.PostExit();
     }
-    Render3D::Exit();
-    VornSetMemory(previousAlloc, previousFree);
-    InputController::Instance()->UnregisterInputMapper("startup_test");  // deletes it
-    InputController::AtExit();
 }
 
 }  // namespace
