@@ -180,6 +180,8 @@ void GameApplication::Init(const HalcyrumApplication*) {
     {
         WorkerThread startup(kStartupPriority, kStartupStackSize, 0, "Startup");
         Delegate<void, void*> job(this, &GameApplication::StartupAsync);
+        // A reset met by the updates below waits for the job (OnResetEvent).
+        startupWorker = &startup;
         startup.StartWork(&job, nullptr);
         const HangGuard startupGuard("the start-up worker");
         while (!startup.IsWorkDone()) {
@@ -188,6 +190,7 @@ void GameApplication::Init(const HalcyrumApplication*) {
             homeButton->Update(kRetrace);
             DvdStatusMonitor::Update();
         }
+        startupWorker = nullptr;
     }
     {
         CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
@@ -205,8 +208,7 @@ void GameApplication::StartupAsync(void*) {
     gameEnvironment.SetupLuaPaths();
     WiiPointer::Init();
     KvnCheats::Init();
-    CSound::Main::Initialize();
-    CSound::Main::RegisterOnStreamError(&DvdStatusMonitor::OnSoundStreamError);
+    InitializeSound();
     inputMapper = new InputMapperGame();
     InputController::Instance()->RegisterInputMapper("game", inputMapper);
     orthoCamera = new OrthogonalCamera();
@@ -231,6 +233,16 @@ void GameApplication::StartupAsync(void*) {
     loadingScreen.Init(loadingTexture);
     VornVideo::Initialize();
     VornVideo::UseDefaultSound(CSound::Main::GetNumberOfChannels());
+}
+
+void GameApplication::InitializeSound() {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&DvdStatusMonitor::OnSoundStreamError);
+}
+
+void GameApplication::WaitForStartup() {
+    if (startupWorker == nullptr) return;
+    while (!startupWorker->IsWorkDone()) OSSleepTicks(OSMillisecondsToTicks(1));
 }
 
 String GetSystemLanguage() {
@@ -800,12 +812,16 @@ void GameApplication::OnResetEvent() {
     if (camera->IsEnabled()) camera->SetEnabled(false);
     ForceFeedback::Instance()->ResetRumbles();
     CSound::Main::PauseAll();
-    // The Loader may be inside a sound call (a workout's InitAsync): it ends
-    // its job before the sound object goes. A wait for the disc-error loop
-    // would never end: no loop runs again; nor would a read the drive holds
-    // (the disc in trouble): those are cancelled, the job fails through.
+    // The Loader may be inside a sound call (a workout's InitAsync), and the
+    // start-up worker (a reset met while Init waits for it) inside the sound's
+    // start or not yet at its job: each ends its job before the sound object
+    // goes and before the threads are stopped (a job never taken would leave
+    // Init without its view). A wait for the disc-error loop would never
+    // end: no loop runs again; nor would a read the drive holds (the disc in
+    // trouble): those are cancelled, the jobs fail through.
     DvdStatusMonitor::ReleaseWaiters();
     StdFileImpl::EndHeldReads(true);
+    WaitForStartup();
     stack.WaitForLoader();
     CSound::Main::Shutdown();
     Thread::KillAllThreads();

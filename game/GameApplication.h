@@ -24,6 +24,7 @@ class Script;
 class SystemEventListener;
 class TextureImpl;
 class ViewPort;
+class WorkerThread;
 template <class Impl>
 class TextureBase;
 
@@ -112,6 +113,11 @@ public:
     GameStateStack& GetStack() { return stack; }
     Script* GetStateMachineScript() const { return stateMachineScript; }
 
+protected:
+    // The sound step of the start-up worker: the sound system and its
+    // stream-error report. Tests wrap it.
+    virtual void InitializeSound();
+
 private:
     // One complete update: console checks, the HOME button, then the full
     // or the stripped-down frame work. False when a reset or power-off was
@@ -122,6 +128,10 @@ private:
     bool ComputeDimmingAllowed();
     // True when the disc monitor found an error and waited until it was gone.
     bool DiscErrorResolved();
+    // Until Init's Startup worker has run its job (taking it first if it has
+    // not yet); at once outside that wait. The caller has ended every wait
+    // the job could be in (disc-error loop, held reads).
+    void WaitForStartup();
     // Calls a function of the state-machine script under the call lock.
     void CallScript(const char* function, const char* first = nullptr, const char* second = nullptr);
 
@@ -143,6 +153,8 @@ private:
     std::atomic<InputMapperGame*> loaderMapper{nullptr};
     Script* stateMachineScript = nullptr;
     Mutex mutex;
+    // Init's "Startup" worker while it exists (main thread only).
+    WorkerThread* startupWorker = nullptr;
     HomeButton* homeButton = nullptr;
     bool dimmingAllowed = false;
     bool homeMenuOpen = false;

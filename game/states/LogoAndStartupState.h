@@ -46,6 +46,7 @@ public:
     bool IsLoadingDone() const { return loadingDone.load(); }
     const TextureBase<TextureImpl>* GetSplash(int index) const { return splash[index]; }
     float GetHoldTime(int index) const { return holdTimes[index]; }
+    VornVideo* GetVideo() const { return videos[0]; }
 
 protected:
     // The worker's body: the start-up data, then the flag.

@@ -17,6 +17,8 @@
 #include "base/scripting/ScriptManager.h"
 #include "base/threads/CriticalSection.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/render/RenderEngine.h"
+#include "engine/render/RenderView.h"
 #include "engine/frame/HalcyrumApplication.h"
 #include "base/input/GamepadInputWii.h"
 #include "platform/wpad/WPADHost.h"
@@ -66,13 +68,10 @@ protected:
         BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
         BANANA_TIME = 0.0f;
         OSSetVirtualTime(true);
-        g_pGameApp = new GameApplication();
-        frame = new HalcyrumApplication(2, args, g_pGameApp);
+        Start(new GameApplication());
     }
     void TearDown() override {
-        delete frame;
-        delete g_pGameApp;
-        g_pGameApp = nullptr;
+        Stop();
         ProfileStorage::AtExit();
         NANDHostReset();
         BANANA_IN_WORKOUT_STATE = BANANA_HBM_FIX = false;
@@ -81,6 +80,20 @@ protected:
     }
 
     const TestFolder saves{"game_application_saves"};
+
+    // The engine frame made around app, which runs its Init; Stop ends both
+    // (the frame runs the game's Exit).
+    void Start(GameApplication* app) {
+        const char* args[] = {"fitness", "--headless"};
+        g_pGameApp = app;
+        frame = new HalcyrumApplication(2, args, g_pGameApp);
+    }
+    void Stop() {
+        delete frame;
+        frame = nullptr;
+        delete g_pGameApp;
+        g_pGameApp = nullptr;
+    }
 
     // One frame as the engine frame runs it.
     void Frame() {
@@ -397,6 +410,71 @@ TEST_F(GameApplicationTest, AResetWhileAWorkoutLoadsLetsTheLoaderFinishBeforeThe
     EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());
     EXPECT_TRUE(stack.IsLoaderIdle());
     EXPECT_NE(nullptr, loading->GetKelvaro());
+}
+
+// The start-up worker's sound step with RESET pressed around it: the worker
+// raises the button's flag itself, then sleeps on the clock until the main
+// thread's clean-up has begun (the flag is polled by the updates Init runs
+// while it waits for the worker), then goes on.
+class ResetAtSoundStart : public GameApplication {
+public:
+    explicit ResetAtSoundStart(bool afterSoundStarted) : after(afterSoundStarted) {}
+
+    bool after;
+    // The sound object the step made, and whether it was still the sound
+    // system when the worker went on after the clean-up began.
+    CSound::CSonderInterface* started = nullptr;
+    std::atomic<bool> keptUnderTheWorker{false};
+
+protected:
+    void InitializeSound() override {
+        if (after) {
+            GameApplication::InitializeSound();
+            started = CSound::Main::s_pMI.load();
+        }
+        ResetHandling::ResetCallback();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!ResetHandling::HasExited() && std::chrono::steady_clock::now() < limit) {
+            OSSleepTicks(OSMillisecondsToTicks(1));
+        }
+        if (after) {
+            keptUnderTheWorker = CSound::Main::s_pMI.load() == started;
+        } else {
+            GameApplication::InitializeSound();
+        }
+    }
+};
+
+// RESET pressed while the start-up worker starts the sound (before the sound
+// object is made, and after it, before the rest of the start-up): the reset
+// lets the worker end its job first, so the sound object is neither deleted
+// under the worker nor made after the reset shut the sound down; Init ends
+// with its view, the frame loop runs no frame and the game's Exit ends the run.
+TEST_F(GameApplicationTest, AResetWhileTheStartUpStartsTheSoundLetsTheWorkerFinishFirst) {
+    Stop();  // the fixture's game, started without a reset
+    for (const bool after : {false, true}) {
+        SCOPED_TRACE(after ? "after the sound object is made" : "before the sound object is made");
+        ResetHandling::HostReset();
+        auto* app = new ResetAtSoundStart(after);
+        Start(app);  // Init: the reset is carried out while it waits for the worker
+        EXPECT_TRUE(ResetHandling::HasExited());
+        EXPECT_EQ(OSHostExit::Restart, OSHostGetExit());
+        EXPECT_EQ(nullptr, CSound::Main::s_pMI.load()) << "a sound system outlived the reset";
+        if (after) {
+            EXPECT_NE(nullptr, app->started);
+            EXPECT_TRUE(app->keptUnderTheWorker.load()) << "the sound went while the start-up worker was inside it";
+        }
+        // The worker's job ran whole: the view Init bound is there.
+        RenderEngine* engine = RenderEngine::Instance();
+        ASSERT_EQ(1u, engine->renderViews.size());
+        ASSERT_NE(nullptr, engine->renderViews[0]);
+        EXPECT_NE(nullptr, engine->renderViews[0]->viewPort);
+        EXPECT_TRUE(g_pGameApp->IsFinished());
+        frame->Run();  // ends at once: the console never comes back from a reset
+        Stop();
+        EXPECT_EQ(nullptr, CSound::Main::s_pMI.load());
+    }
+    ResetHandling::HostReset();
 }
 
 }  // namespace

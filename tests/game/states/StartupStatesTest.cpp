@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -30,11 +31,16 @@
 #include "game/states/LogoState.h"
 #include "game/states/MainMenuState.h"
 #include "game/states/StartupState.h"
+#include "game/video/VornVideo.h"
 #include "platform/host/HostOptions.h"
 #include "platform/sc/SC.h"
 #include "platform/dvd/DVD.h"
+#include "platform/gx/GXHost.h"
 #include "platform/os/OSThread.h"
+#include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
+#include "platform/vorn/VornContainer.h"
+#include "platform/vorn/VornJpeg.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/support/TestFolder.h"
 #include "workout/loca/LocaDB.h"
@@ -477,6 +483,166 @@ TEST_F(LogoAndStartupInitTest, InitAsyncLoadsThePicturesStartsTheWorkerAndExitJo
     EXPECT_TRUE(state.loaded.load()) << "Exit returned before the worker ended";
     EXPECT_TRUE(state.IsFinished());
     EXPECT_EQ(nullptr, state.GetSplash(0));
+}
+
+// The player's memory through the game's hooks, counted.
+int gLogoVideoLiveBlocks = 0;
+void* LogoVideoAlloc(u32 bytes) {
+    void* block = VornAlloc(bytes);
+    if (block != nullptr) ++gLogoVideoLiveBlocks;
+    return block;
+}
+void LogoVideoFree(void* block) {
+    if (block != nullptr) --gLogoVideoLiveBlocks;
+    VornFree(block);
+}
+
+// A video of frames flat 16 x 16 pictures at 25 fps, a key every 5, no sound.
+std::vector<u8> LogoWriteVideo(u32 frames) {
+    std::vector<std::vector<u8>> pictures;
+    std::vector<u8> rgb(16 * 16 * 3, u8(0xC0));
+    for (u32 f = 0; f < frames; ++f) {
+        pictures.emplace_back();
+        EXPECT_TRUE(VornJpegEncode(rgb.data(), 16, 16, 85, pictures.back()));
+    }
+    std::vector<u8> out;
+    std::string why;
+    EXPECT_TRUE(VornWrite(16, 16, 25, 1, 5, pictures, {}, out, why)) << why;
+    return out;
+}
+
+// The publisher's video between the disclaimer and the studio's picture:
+// whatever it did before, it starts over from its first frame when the
+// disclaimer has gone; while it plays, the pictures stand still and the skip
+// input does nothing; once it is done the studio's picture fades in. Exit
+// closes it and the player's memory goes back.
+TEST_F(LogoAndStartupInitTest, ThePublishersVideoPlaysFromItsStartBetweenThePictures) {
+    // The skip input pressed by the test, the player's memory counted and
+    // the quad renderer, all put back however the test ends.
+    struct Setting {
+        Setting() {
+            InputController::AtExit();
+            skip = new StartupTestMapper();
+            skip->known.insert(kStartupSkipId);
+            InputController::Instance()->RegisterInputMapper("startup_test", skip);
+            VornSetMemory(&LogoVideoAlloc, &LogoVideoFree);
+            gLogoVideoLiveBlocks = 0;
+            Render3D::Init();
+        }
+        ~Setting() {
+            Render3D::Exit();
+            VornSetMemory(previousAlloc, previousFree);
+            InputController::Instance()->UnregisterInputMapper("startup_test");  // deletes it
+            InputController::AtExit();
+        }
+        StartupTestMapper* skip = nullptr;
+        const VornMemAlloc previousAlloc = VornGetAlloc();
+        const VornMemFree previousFree = VornGetFree();
+    } setting;
+    StartupTestMapper* skip = setting.skip;
+    constexpr u32 kFrames = 10;  // 0.4 s: 24 updates of 1/60 s
+    const std::vector<u8> bytes = LogoWriteVideo(kFrames);
+    for (const char* name : {"Logo_Mendrel_NTSC_SD.vrn", "Logo_Mendrel_PAL_SD.vrn"}) {
+        const std::filesystem::path path = disc.Root() / "wii" / "Videos" / name;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+    }
+    // One game frame: the update, the reads it queued landed, then 1/60 s.
+    const auto step = [](const std::function<void()>& update) {
+        update();
+        DVDWaitIdle();
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+    };
+    // The middle row of the back buffer drawn by the state: left edge, centre,
+    // right edge (red only: both pictures are grey).
+    const auto drawnRow = [](const LogoAndStartupState& drawn) {
+        drawn.Render();
+        const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+        const u32 y = back->GetHeight() / 2;
+        return std::vector<int>{GXHostReadEfbColor(1, y).r, GXHostReadEfbColor(back->GetWidth() / 2, y).r,
+                                GXHostReadEfbColor(back->GetWidth() - 2, y).r};
+    };
+    {
+        StartupTestLogoAndStartup state;
+        state.PreInit(nullptr);
+        state.SetLetterboxing(false);
+        state.InitAsync(nullptr);
+        VornVideo* video = state.GetVideo();
+        ASSERT_NE(nullptr, video);
+        ASSERT_NE(nullptr, video->GetHandle());
+        EXPECT_EQ(u32(kFrames), video->GetHandle()->Frames);
+        // Played part of the way beforehand: only a restart takes it back
+        // to its first frame (a freshly opened video starts there anyway).
+        for (int i = 0; i < 12; ++i) step([&] { video->Update(kStartupDt); });
+        const u32 playedBefore = video->GetHandle()->LastFrameNum;
+        ASSERT_GT(playedBefore, 2u);
+
+        // The disclaimer: the video stands by untouched.
+        int frame = 0;
+        while (state.GetSplashIndex() == 0 && frame < 600) {
+            ++frame;
+            step([&] { state.Update(kStartupDt); });
+            if (state.GetSplashIndex() == 0) {
+                EXPECT_EQ(-1, state.GetVideoIndex());
+                EXPECT_EQ(playedBefore, video->GetHandle()->LastFrameNum) << frame;
+            }
+            if (frame == 200) {
+                for (const int red : drawnRow(state)) EXPECT_NEAR(0x80, red, 3) << "the disclaimer, held";
+            }
+        }
+        ASSERT_EQ(1, state.GetSplashIndex());
+        EXPECT_NEAR(390.0f, float(frame), 1.01f) << "6 s hold after 0.5 s fade-in, 0.5 s fade-out";
+        EXPECT_EQ(0, state.GetVideoIndex());
+        EXPECT_EQ(0u, video->GetHandle()->LastFrameNum) << "the video was not started over";
+
+        // The video, skip pressed all along: one picture after another from
+        // the first, the studio's picture waiting at alpha 0.
+        std::vector<u32> shown;
+        int videoUpdates = 0;
+        while (state.GetVideoIndex() == 0 && videoUpdates < 200) {
+            skip->pressed = {{kStartupSkipId, -1}};
+            step([&] { state.Update(kStartupDt); });
+            ++videoUpdates;
+            if (state.GetVideoIndex() != 0) break;
+            if (shown.empty() || shown.back() != video->GetHandle()->LastFrameNum) {
+                shown.push_back(video->GetHandle()->LastFrameNum);
+            }
+            EXPECT_EQ(1, state.GetSplashIndex());
+            EXPECT_EQ(LogoAndStartupState::FADING_IN, state.GetPhase());
+            EXPECT_EQ(0.0f, state.GetAlpha());
+            if (videoUpdates == 5) {
+                for (const int red : drawnRow(state)) EXPECT_NEAR(0xC0, red, 4) << "the video over the whole width";
+            }
+        }
+        skip->pressed.clear();
+        std::vector<u32> expected;
+        for (u32 n = 1; n <= kFrames; ++n) expected.push_back(n);
+        EXPECT_EQ(expected, shown);
+        EXPECT_TRUE(video->IsFinished());
+        EXPECT_EQ(1, state.GetVideoIndex());
+        EXPECT_NEAR(24.0f, float(videoUpdates), 2.01f) << "ten frames at 25 fps";
+        // The update that found the video done went on with the picture.
+        EXPECT_GT(state.GetAlpha(), 0.0f);
+
+        // The studio's picture: 4 s from its start (the fade-in within), then
+        // out; then done, the worker's loading having ended long before.
+        int pictureUpdates = 0;
+        while (state.GetPhase() != LogoAndStartupState::DONE && pictureUpdates < 600) {
+            step([&] { state.Update(kStartupDt); });
+            ++pictureUpdates;
+        }
+        EXPECT_NEAR(270.0f, float(pictureUpdates + 1), 1.01f) << "4 s shown, 0.5 s fade-out";
+        EXPECT_TRUE(state.IsFinished());
+        EXPECT_EQ(1, state.GetVideoIndex());
+
+        ASSERT_GT(gLogoVideoLiveBlocks, 0);
+        state.Exit();
+        EXPECT_EQ(nullptr, state.GetVideo());
+        EXPECT_EQ(0, gLogoVideoLiveBlocks) << "the video's memory outlived Exit";
+        EXPECT_EQ(1, state.loads);
+        state.PostExit();
+    }
 }
 
 }  // namespace
