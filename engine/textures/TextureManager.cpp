@@ -218,6 +218,19 @@ TextureBase<TextureImpl>* TextureManager::CreateTexture(unsigned width, unsigned
     return texture;
 }
 
+TextureBase<TextureImpl>* TextureManager::TryCreateTexture(unsigned width, unsigned height, TextureFormat format,
+                                                           unsigned levels, unsigned heap) {
+    TextureBase<TextureImpl>* texture = new TextureBase<TextureImpl>();
+    if (texture->TryCreate(width, height, format, levels, 1, heap) == nullptr) {
+        texture->RemoveReference();
+        return nullptr;
+    }
+    lock.Lock();
+    createdTextures.push_back(texture);
+    lock.Unlock();
+    return texture;
+}
+
 void TextureManager::Free(const ReferenceCounted* object) {
     if (object == nullptr) return;
     while (object->GetReferenceCount() > 1) object->RemoveReference();

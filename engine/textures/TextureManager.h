@@ -37,6 +37,11 @@ public:
     TextureBase<TextureImpl>* LoadTexture(const String& path, MipMapFlag flag);
     TextureBase<TextureImpl>* CreateTexture(unsigned width, unsigned height, TextureFormat format, unsigned levels,
                                             unsigned flags = 1);
+    // A texture whose size comes from data: its storage from heap type heap
+    // alone, through a path that can refuse; null (nothing made) when that
+    // heap cannot serve it now.
+    TextureBase<TextureImpl>* TryCreateTexture(unsigned width, unsigned height, TextureFormat format,
+                                               unsigned levels, unsigned heap);
     void SetPlatformPathCallback(PlatformPathCallback* callback);
     bool FileExists(const String& path) const;
     String NormalizeFilename(const String& path) const;
