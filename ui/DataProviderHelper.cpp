@@ -7,6 +7,7 @@
 #include "profile/GoalManager.h"
 #include "profile/ListManager.h"
 #include "profile/TismoAction.h"
+#include "ui/ClassWorkoutCounts.h"
 #include "ui/DataProviderIO.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/ClassInfo.h"
@@ -126,19 +127,20 @@ void DataProviderHelper::ToObject(const CData::ClassInfo* cls, vesk::ASObject& o
     SetString(obj, "ColorScheme", GetColorSchemeName(cls->colorScheme));
     SetString(obj, "ContentType", GetContentTypeName(cls->contentType));
     if (!withCount) return;
-    const char* nameKey = "Workouts";
-    if (cls->containsClasses) {
-        std::vector<CData::ClassInfo> newClasses;
-        WorkoutManager::Instance()->CollectClassesByFilter<SFilterNewClasses>(newClasses);
-        count = unsigned(newClasses.size());
-        nameKey = "Classes";
-    } else {
-        EProfile::CWorkoutVector entries;
-        GetWorkoutsOfClass(cls->classID, entries);
-        count = unsigned(entries.size());
-    }
+    SetClassCount(*cls, obj, count, ClassWorkoutCounts());
+}
+
+void DataProviderHelper::ToObject(const CData::ClassInfo* cls, vesk::ASObject& obj, unsigned int& count,
+                                  const ClassWorkoutCounts& counts) {
+    ToObject(cls, obj, count, false);
+    if (cls != nullptr) SetClassCount(*cls, obj, count, counts);
+}
+
+void DataProviderHelper::SetClassCount(const CData::ClassInfo& cls, vesk::ASObject& obj, unsigned int& count,
+                                       const ClassWorkoutCounts& counts) {
+    count = counts.Count(cls);
     SetNumber(obj, "NumberOfWorkouts", count);
-    SetString(obj, "NumberOfWorkoutsNameKey", nameKey);
+    SetString(obj, "NumberOfWorkoutsNameKey", cls.containsClasses ? "Classes" : "Workouts");
 }
 
 void DataProviderHelper::GetWorkoutsOfClass(const String& classId, EProfile::CWorkoutVector& out) {
