@@ -4,7 +4,8 @@
 // the statistics overview of a 1,000-entry month beside the profile's plain
 // overview walk of that month (at most 2x); the date provider at year 2400
 // beside 1990 (at most 1.2x: the day count does not walk the years); the
-// class tab of n classes with its complexity fit.
+// class tab of n classes and one class of n rated workouts, each with its
+// complexity fit.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -161,6 +162,36 @@ void BM_ClassesTabOfNClasses(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_ClassesTabOfNClasses)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// One class of n workouts, every workout rated by the player ("Classes" with
+// the class id): each workout's record is one search of the records sorted
+// once (complexity fit over n).
+void BM_ClassOfNRatedWorkouts(benchmark::State& state) {
+    ProvidersSession s;
+    const int n = int(state.range(0));
+    auto* cls = new CData::ClassInfo();
+    cls->classID = "c_rated";
+    WorkoutManager::Instance()->AddClass(cls, false);
+    for (int i = 0; i < n; ++i) {
+        auto* meta = new CData::WorkoutMetaInfo();
+        meta->classID = "c_rated";
+        meta->workoutID = String::Create("w_%05d", i);
+        WorkoutManager::Instance()->AddWorkout(meta, false);
+        EProfile::CPlayerProfile::GetInstance()->RateWorkout(meta->workoutID, 1 + i % 5);
+    }
+    DataProviderClasses* provider = s.Bind(new DataProviderClasses());
+    vesk::PlayerLock lock(s.player->GetPrivate());
+    vesk::ASArray params(s.player);
+    vesk::ASValue value(s.player);
+    value.Set(u"Classes");
+    params.Push(value);
+    value.Set(u"c_rated");
+    params.Push(value);
+    for (auto _ : state) benchmark::DoNotOptimize(provider->Request(0, 0, params).data.GetObject());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ClassOfNRatedWorkouts)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Reference: the same tree, one object with 100 workout objects of 18
