@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "base/memory/HeapManager.h"
-#include "base/memory/ScratchArena.h"
 #include "engine/textures/TextureBase.h"
 #include "engine/textures/TextureImpl.h"
 #include "engine/textures/TextureManager.h"
@@ -27,38 +25,6 @@ bool GradientTakeBytes(std::uint64_t bytes) {
 
 void GradientGiveBytes(std::uint64_t bytes) { g_gradientBytesLive -= bytes; }
 
-// The heap that serves the type on the calling thread (its override first);
-// null where the heaps do not route requests (before they run, a sanitizer
-// build).
-const Heap* GradientHeapOf(unsigned type) {
-#if defined(HALC_HEAP_ASAN)
-    (void)type;
-    return nullptr;
-#else
-    if (!HeapManager::IsRunning()) return nullptr;
-    const int index = HeapManager::GetHeapTypeIndex(type);
-    if (index < 0) return nullptr;
-    if (const HeapManager::UserHeaps* user = HeapManager::GetUserHeaps()) {
-        if (user->functions[index].allocate != nullptr) return nullptr;
-        if (user->heaps[index] != nullptr) return user->heaps[index];
-    }
-    return HeapManager::GetHeap(type);
-#endif
-}
-
-// True when the heap type has the bytes free and still its reserve beside
-// them (no routed heap: only the total and the request's own answer decide).
-bool GradientHeapHasRoom(unsigned type, std::uint64_t bytes) {
-    const Heap* heap = GradientHeapOf(type);
-    if (heap == nullptr) return true;
-    const std::uint64_t total = heap->GetTotalSize(), used = heap->GetUsedTreeBytes();
-    const std::uint64_t free = used < total ? total - used : 0;
-    return free >= bytes && free - bytes >= ScratchArena::ReserveOf(*heap);
-}
-
-constexpr unsigned kGradientTextureHeap = 1;  // "MEM2"
-constexpr unsigned kGradientFallbackHeap = 0;
-
 }  // namespace
 
 std::uint64_t CVeskGradient::GetLiveBytes() { return g_gradientBytesLive.load(); }
@@ -77,11 +43,9 @@ vesk::Result CVeskGradient::Build(const vesk::GradientInfo& info) {
                      height, (unsigned long long)GetLiveBytes(), (unsigned long long)kMaxLiveBytes);
         return vesk::Result::kFailed;
     }
-    const unsigned heap = GradientHeapHasRoom(kGradientTextureHeap, bytes)    ? kGradientTextureHeap
-                          : GradientHeapHasRoom(kGradientFallbackHeap, bytes) ? kGradientFallbackHeap
-                                                                               : ~0u;
+    const unsigned heap = TextureManager::HeapWithRoomFor(bytes);
     TextureBase<TextureImpl>* made =
-        heap == ~0u ? nullptr
+        heap == TextureManager::kNoHeap ? nullptr
                     : TextureManager::Instance()->TryCreateTexture(unsigned(width), unsigned(height),
                                                                    TEXTURE_FORMAT_RGBA8, 1, heap);
     if (made == nullptr) {
