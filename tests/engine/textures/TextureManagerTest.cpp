@@ -343,13 +343,15 @@ TEST_F(TextureManagerTest, FileTexturesTheHeapsCannotSpareAreRefused) {
     };
     for (int i = 0; i < kFiles; ++i) {
         Write(pathOf(false, i).substr(1), Tga(128, 128));
-        Write(ToQ5(String(pathOf(true, i).c_str())).c_str() + 1, Q5(TEXTURE_FORMAT_RGBA8, 128, 128, {128 * 128 * 4}, 0));
+        const String q5 = ToQ5(String(pathOf(true, i).c_str()));
+        Write(q5.c_str() + 1, Q5(TEXTURE_FORMAT_RGBA8, 128, 128, {128 * 128 * 4}, 0));
     }
     // Each loaded once before the small heaps: the drive keeps what it has
     // resolved for the session.
     for (const bool engineFiles : {false, true}) {
         for (int i = 0; i < kFiles; ++i) {
-            manager->LoadTexture(String(pathOf(engineFiles, i).c_str()), TextureManager::MIPMAP_NONE)->RemoveReference();
+            const String path(pathOf(engineFiles, i).c_str());
+            manager->LoadTexture(path, TextureManager::MIPMAP_NONE)->RemoveReference();
         }
     }
     ASSERT_EQ(0u, manager->GetLoadedCount());
@@ -359,7 +361,9 @@ TEST_F(TextureManagerTest, FileTexturesTheHeapsCannotSpareAreRefused) {
         loaded.reserve(kFiles);
         SmallDefaultHeap mem2(1u << 19, 1);
         SmallDefaultHeap mem1(1u << 20, 0);
-        if (!mem2.Installed() || !mem1.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        if (!mem2.Installed() || !mem1.Installed()) {
+            GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        }
         for (unsigned type : {0u, 1u}) {  // each heap lays out its block on first use
             MemoryHint hint(type, type);
             MemoryAllocation::Free(MemoryAllocation::TryAlloc(32, 32), false);
