@@ -5,6 +5,7 @@
 #include "profile/ListManager.h"
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileStatistic.h"
+#include "ui/ClassWorkoutCounts.h"
 #include "ui/DataProviderHelper.h"
 #include "ui/DataProviderIO.h"
 #include "workout/catalogue/WorkoutManager.h"
@@ -69,11 +70,12 @@ void DataProviderClasses::RequestClasses(const vesk::ASArray& params, vesk::ASAr
     // The local classes that have something to show.
     std::vector<CData::ClassInfo> classes;
     WorkoutManager::Instance()->CollectAllClasses(classes);
+    const ClassWorkoutCounts counts;  // one reading of the catalogue for all classes
     for (const CData::ClassInfo& cls : classes) {
         if (cls.contentType != 0) continue;
         vesk::ASObject item(player);
         unsigned count = 0;
-        DataProviderHelper::ToObject(&cls, item, count, true);
+        DataProviderHelper::ToObject(&cls, item, count, counts);
         if (count != 0) answer.Push(item);
     }
 }

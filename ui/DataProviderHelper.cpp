@@ -7,6 +7,7 @@
 #include "profile/GoalManager.h"
 #include "profile/ListManager.h"
 #include "profile/TismoAction.h"
+#include "ui/ClassWorkoutCounts.h"
 #include "ui/DataProviderIO.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/ClassInfo.h"
@@ -126,19 +127,20 @@ void DataProviderHelper::ToObject(const CData::ClassInfo* cls, vesk::ASObject& o
     SetString(obj, "ColorScheme", GetColorSchemeName(cls->colorScheme));
     SetString(obj, "ContentType", GetContentTypeName(cls->contentType));
     if (!withCount) return;
-    const char* nameKey = "Workouts";
-    if (cls->containsClasses) {
-        std::vector<CData::ClassInfo> newClasses;
-        WorkoutManager::Instance()->CollectClassesByFilter<SFilterNewClasses>(newClasses);
-        count = unsigned(newClasses.size());
-        nameKey = "Classes";
-    } else {
-        EProfile::CWorkoutVector entries;
-        GetWorkoutsOfClass(cls->classID, entries);
-        count = unsigned(entries.size());
-    }
+    SetClassCount(*cls, obj, count, ClassWorkoutCounts());
+}
+
+void DataProviderHelper::ToObject(const CData::ClassInfo* cls, vesk::ASObject& obj, unsigned int& count,
+                                  const ClassWorkoutCounts& counts) {
+    ToObject(cls, obj, count, false);
+    if (cls != nullptr) SetClassCount(*cls, obj, count, counts);
+}
+
+void DataProviderHelper::SetClassCount(const CData::ClassInfo& cls, vesk::ASObject& obj, unsigned int& count,
+                                       const ClassWorkoutCounts& counts) {
+    count = counts.Count(cls);
     SetNumber(obj, "NumberOfWorkouts", count);
-    SetString(obj, "NumberOfWorkoutsNameKey", nameKey);
+    SetString(obj, "NumberOfWorkoutsNameKey", cls.containsClasses ? "Classes" : "Workouts");
 }
 
 void DataProviderHelper::GetWorkoutsOfClass(const String& classId, EProfile::CWorkoutVector& out) {
@@ -146,14 +148,24 @@ void DataProviderHelper::GetWorkoutsOfClass(const String& classId, EProfile::CWo
     WorkoutManager::Instance()->CollectAllWorkouts(workouts);
     EProfile::CWorkoutVector records;
     if (const EProfile::CPlayerProfile* profile = HelperProfile()) profile->GetWorkouts(records);
+    // The records by id, sorted once: each workout's record is one search
+    // (the first of its id, as CWorkoutVector::Find gives it).
+    std::vector<const EProfile::SWorkoutEntry*> byId;
+    byId.reserve(records.size());
+    for (const EProfile::SWorkoutEntry& record : records) byId.push_back(&record);
+    const auto idLess = [](const EProfile::SWorkoutEntry* a, const EProfile::SWorkoutEntry* b) {
+        return a->workoutId.Compare(b->workoutId) < 0;
+    };
+    std::stable_sort(byId.begin(), byId.end(), idLess);
     for (const CData::WorkoutMetaInfo& workout : workouts) {
         if (workout.classID.Compare(classId) != 0) continue;
-        EProfile::SWorkout record;
-        records.Find(workout.GetWorkoutID(), record);
         EProfile::SWorkoutEntry entry;
-        entry.rating = record.rating;
-        entry.playCount = record.playCount;
         entry.workoutId = workout.GetWorkoutID();
+        const auto found = std::lower_bound(byId.begin(), byId.end(), &entry, idLess);
+        if (found != byId.end() && (*found)->workoutId.Compare(entry.workoutId) == 0) {
+            entry.rating = (*found)->rating;
+            entry.playCount = (*found)->playCount;
+        }
         out.push_back(entry);
     }
 }

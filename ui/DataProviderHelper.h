@@ -16,6 +16,7 @@ namespace CData {
 class ClassInfo;
 class WorkoutMetaInfo;
 }  // namespace CData
+class ClassWorkoutCounts;
 
 // The tabs of the workout-class menu.
 struct STabDefinition {
@@ -49,6 +50,10 @@ public:
     // "NumberOfWorkouts" and "NumberOfWorkoutsNameKey" and gives the number
     // in count (0 otherwise).
     static void ToObject(const CData::ClassInfo* cls, vesk::ASObject& obj, unsigned int& count, bool withCount);
+    // The class object with its count, the count taken from counts that
+    // serve a whole answer (a tab of many classes reads the catalogue once).
+    static void ToObject(const CData::ClassInfo* cls, vesk::ASObject& obj, unsigned int& count,
+                         const ClassWorkoutCounts& counts);
     // Appends every catalogue workout of the class with the player's rating
     // and play count (0 and 0 when never played).
     static void GetWorkoutsOfClass(const String& classId, EProfile::CWorkoutVector& out);
@@ -112,4 +117,9 @@ public:
         // {"Date", "ValueReached"} of the test's last maxCount entries, newest first.
         static void ToObjectLastFitnessTests(int maxCount, const String& testId, vesk::ASArray& array);
     };
+
+private:
+    // "NumberOfWorkouts" and "NumberOfWorkoutsNameKey", the number in count.
+    static void SetClassCount(const CData::ClassInfo& cls, vesk::ASObject& obj, unsigned int& count,
+                              const ClassWorkoutCounts& counts);
 };

@@ -3,7 +3,9 @@
 // same object tree built with bare ASObject/ASArray calls (goal: at most 2x);
 // the statistics overview of a 1,000-entry month beside the profile's plain
 // overview walk of that month (at most 2x); the date provider at year 2400
-// beside 1990 (at most 1.2x: the day count does not walk the years).
+// beside 1990 (at most 1.2x: the day count does not walk the years); the
+// class tab of n classes and one class of n rated workouts, each with its
+// complexity fit.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -133,6 +135,64 @@ void BM_ClassWith100Workouts(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(provider->Request(0, 0, params).data.GetObject());
 }
 BENCHMARK(BM_ClassWith100Workouts)->Unit(benchmark::kMicrosecond);
+
+// The "Classes" tab over n classes of one workout each, every workout rated
+// by the player: the counts come from one reading of the catalogue, so the
+// answer grows as n log n (complexity fit over n).
+void BM_ClassesTabOfNClasses(benchmark::State& state) {
+    ProvidersSession s;
+    const int n = int(state.range(0));
+    for (int i = 0; i < n; ++i) {
+        auto* cls = new CData::ClassInfo();
+        cls->classID = String::Create("c_%05d", i);
+        WorkoutManager::Instance()->AddClass(cls, false);
+        auto* meta = new CData::WorkoutMetaInfo();
+        meta->classID = cls->classID;
+        meta->workoutID = String::Create("w_%05d", i);
+        WorkoutManager::Instance()->AddWorkout(meta, false);
+        EProfile::CPlayerProfile::GetInstance()->RateWorkout(meta->workoutID, 1 + i % 5);
+    }
+    DataProviderClasses* provider = s.Bind(new DataProviderClasses());
+    vesk::PlayerLock lock(s.player->GetPrivate());
+    vesk::ASArray params(s.player);
+    vesk::ASValue value(s.player);
+    value.Set(u"Classes");
+    params.Push(value);
+    for (auto _ : state) benchmark::DoNotOptimize(provider->Request(0, 0, params).data.GetObject());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ClassesTabOfNClasses)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// One class of n workouts, every workout rated by the player ("Classes" with
+// the class id): each workout's record is one search of the records sorted
+// once (complexity fit over n).
+void BM_ClassOfNRatedWorkouts(benchmark::State& state) {
+    ProvidersSession s;
+    const int n = int(state.range(0));
+    auto* cls = new CData::ClassInfo();
+    cls->classID = "c_rated";
+    WorkoutManager::Instance()->AddClass(cls, false);
+    for (int i = 0; i < n; ++i) {
+        auto* meta = new CData::WorkoutMetaInfo();
+        meta->classID = "c_rated";
+        meta->workoutID = String::Create("w_%05d", i);
+        WorkoutManager::Instance()->AddWorkout(meta, false);
+        EProfile::CPlayerProfile::GetInstance()->RateWorkout(meta->workoutID, 1 + i % 5);
+    }
+    DataProviderClasses* provider = s.Bind(new DataProviderClasses());
+    vesk::PlayerLock lock(s.player->GetPrivate());
+    vesk::ASArray params(s.player);
+    vesk::ASValue value(s.player);
+    value.Set(u"Classes");
+    params.Push(value);
+    value.Set(u"c_rated");
+    params.Push(value);
+    for (auto _ : state) benchmark::DoNotOptimize(provider->Request(0, 0, params).data.GetObject());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ClassOfNRatedWorkouts)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(
+    benchmark::kMillisecond);
 
 // Reference: the same tree, one object with 100 workout objects of 18
 // members each, with bare calls.

@@ -1,6 +1,7 @@
 // One menu frame of the movie core (play step + draw) on a counting host,
 // beside replaying the same call-outs into that host without the core.
-// Menus of N clips, each a textured rectangle and an edit text.
+// Menus of N clips, each a textured rectangle and an edit text. And the
+// first frame of a movie that exports n ids (complexity fit over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -54,6 +55,34 @@ void BM_MenuFrame(benchmark::State& state) {
         benchmark::Counter(double(player.host.calls), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MenuFrame)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_MovieOfNExports(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<uint8_t> movie = swftest::TestMovie(64, 64)
+                                           .Tag(56, swftest::Body([n](auto& o) {
+                                                o.U16(uint32_t(n));
+                                                for (int i = 0; i < n; ++i) {
+                                                    o.U16(uint32_t(n - i));
+                                                    o.String(("s" + std::to_string(i)).c_str());
+                                                }
+                                            }))
+                                           .ShowFrame()
+                                           .End()
+                                           .Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    for (auto _ : state) {
+        PC_Object* core = host.CreatePlayer();
+        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+        FI_InitHardwareRendering(core, 64, 64, 54);
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        FI_DestroyPlayer(core);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_MovieOfNExports)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.
 // Handles the host returned are mapped to the ones it returns on replay.

@@ -34,6 +34,14 @@ public:
         return impl;
     }
 
+    // As Create, the storage from heap type heap through a path that can
+    // refuse: null (no storage kept) when that heap cannot serve it now.
+    Impl* TryCreate(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags,
+                    unsigned heap) {
+        impl = Impl::TryCreate(width, height, format, levels, flags, heap);
+        return impl;
+    }
+
     Impl* Create(const RenderTarget* target, bool depth) {
         impl = new Impl(target, depth);
         return impl;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/memory/MemoryAlignment.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
@@ -35,13 +36,42 @@ u32 LevelStart(u32 width, u32 height, TextureFormat format, u32 level) {
 TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format_, unsigned levels, unsigned flags_)
     : width(width_), height(height_), levelCount(levels == 0 ? 1 : levels), format(format_),
       flags(TextureUtil::TextureFlags(flags_)) {
-    pitch = PitchOf(format, width);
-    const bool mipmap = levelCount != 1;
-    storageBytes = GXGetTexBufferSize(u16(width), u16(height), format, GXBool(mipmap), u8(levelCount));
+    storageBytes = StorageBytesFor(width, height, format, levelCount);
     {
         MemoryHint hint(1, 0);
         storage = new (MemoryAlignment{32}) u8[storageBytes ? storageBytes : 32];
     }
+    InitStorage();
+}
+
+TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format_, unsigned levels, unsigned flags_,
+                         u8* storage_)
+    : storage(storage_), width(width_), height(height_), levelCount(levels == 0 ? 1 : levels), format(format_),
+      flags(TextureUtil::TextureFlags(flags_)) {
+    storageBytes = StorageBytesFor(width, height, format, levelCount);
+    InitStorage();
+}
+
+TextureImpl* TextureImpl::TryCreate(unsigned width, unsigned height, TextureFormat format, unsigned levels,
+                                    unsigned flags, unsigned heap) {
+    const u32 bytes = StorageBytesFor(width, height, format, levels);
+    void* storage = nullptr;
+    {
+        MemoryHint hint(heap, heap);
+        storage = MemoryAllocation::TryAlloc(bytes ? bytes : 32, 32);
+    }
+    if (storage == nullptr) return nullptr;
+    return new TextureImpl(width, height, format, levels, flags, static_cast<u8*>(storage));
+}
+
+u32 TextureImpl::StorageBytesFor(unsigned width, unsigned height, TextureFormat format, unsigned levels) {
+    const unsigned count = levels == 0 ? 1 : levels;
+    return GXGetTexBufferSize(u16(width), u16(height), format, GXBool(count != 1), u8(count));
+}
+
+void TextureImpl::InitStorage() {
+    pitch = PitchOf(format, width);
+    const bool mipmap = levelCount != 1;
     std::memset(storage, 0, storageBytes);  // never hand out stale memory
     CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
     lock.Lock();

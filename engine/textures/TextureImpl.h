@@ -30,6 +30,13 @@ class TextureImpl {
 public:
     // Zeroed storage for all levels, 32-byte aligned in the second memory bank.
     TextureImpl(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags);
+    // The same texture with its storage taken from heap type heap alone
+    // through a path that can refuse: null (nothing kept) when that heap
+    // cannot serve the storage now. For textures whose size comes from data.
+    static TextureImpl* TryCreate(unsigned width, unsigned height, TextureFormat format, unsigned levels,
+                                  unsigned flags, unsigned heap);
+    // The bytes the storage of such a texture takes (all levels).
+    static u32 StorageBytesFor(unsigned width, unsigned height, TextureFormat format, unsigned levels);
     // Over a render target's colour (or depth) copy, or the back buffer's
     // copy: the storage stays theirs.
     TextureImpl(const RenderTarget* target, bool depth);
@@ -72,6 +79,9 @@ public:
     TextureAnisotropicFilterType anisotropy = TEXTURE_ANISOTROPY_1X;
 
 private:
+    // Adopts storage of StorageBytesFor bytes (zeroed here).
+    TextureImpl(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags, u8* storage);
+    void InitStorage();
     void ApplyFilter();
 
     u8* storage = nullptr;

@@ -12,8 +12,10 @@
 #include "base/image/Image.h"
 #include "base/image/ImageReaderManager.h"
 #include "base/image/ImageUtil.h"
+#include "base/memory/HeapManager.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
+#include "base/memory/ScratchArena.h"
 #include "base/serialization/ResourceManager.h"
 #include "engine/frame/HalcyrumResources.h"
 #include "platform/gx/GX.h"
@@ -51,7 +53,52 @@ void FillMipLevels(TextureBase<TextureImpl>* texture, Image* image, unsigned lev
     delete current;
 }
 
+// The heap that serves the type on the calling thread (its override first);
+// null where the heaps do not route requests (before they run, a sanitizer
+// build).
+const Heap* TextureHeapOf(unsigned type) {
+#if defined(HALC_HEAP_ASAN)
+    (void)type;
+    return nullptr;
+#else
+    if (!HeapManager::IsRunning()) return nullptr;
+    const int index = HeapManager::GetHeapTypeIndex(type);
+    if (index < 0) return nullptr;
+    if (const HeapManager::UserHeaps* user = HeapManager::GetUserHeaps()) {
+        if (user->functions[index].allocate != nullptr) return nullptr;
+        if (user->heaps[index] != nullptr) return user->heaps[index];
+    }
+    return HeapManager::GetHeap(type);
+#endif
+}
+
+// True when the heap type has the bytes free and still its reserve beside
+// them (no routed heap: the request's own answer decides).
+bool TextureHeapHasRoom(unsigned type, u64 bytes) {
+    const Heap* heap = TextureHeapOf(type);
+    if (heap == nullptr) return true;
+    const u64 total = heap->GetTotalSize(), used = heap->GetUsedTreeBytes();
+    const u64 free = used < total ? total - used : 0;
+    return free >= bytes && free - bytes >= ScratchArena::ReserveOf(*heap);
+}
+
+constexpr unsigned kTextureHeap = 1;  // "MEM2"
+constexpr unsigned kTextureFallbackHeap = 0;
+
 }  // namespace
+
+unsigned TextureManager::HeapWithRoomFor(u64 bytes) {
+    if (TextureHeapHasRoom(kTextureHeap, bytes)) return kTextureHeap;
+    if (TextureHeapHasRoom(kTextureFallbackHeap, bytes)) return kTextureFallbackHeap;
+    return kNoHeap;
+}
+
+TextureImpl* TextureManager::TryCreateImpl(Info& info, unsigned width, unsigned height, TextureFormat format,
+                                           unsigned levels, unsigned flags) {
+    const unsigned heap = HeapWithRoomFor(TextureImpl::StorageBytesFor(width, height, format, levels));
+    if (heap == kNoHeap) return nullptr;
+    return info.texture->TryCreate(width, height, format, levels, flags, heap);
+}
 
 void TextureManager::Init() {
     ResourceManager* resources = ResourceManager::Instance();
@@ -131,7 +178,10 @@ void TextureManager::Fill(const String& name, Info& info) {
         delete image;
         return;
     }
-    info.texture->Create(u32(image->width), u32(image->height), TEXTURE_FORMAT_RGBA8, levels, 1);
+    if (TryCreateImpl(info, u32(image->width), u32(image->height), TEXTURE_FORMAT_RGBA8, levels, 1) == nullptr) {
+        delete image;  // refused: no heap can spare the texture
+        return;
+    }
     FillMipLevels(info.texture, image, levels);
 }
 
@@ -189,7 +239,8 @@ bool TextureManager::LoadTextureQ5(const String& name, Info& info) {
     const u64 dataStart = kQ5HeaderBytes + u64(levels) * 4;
     if (dataStart + total > n) return false;
 
-    TextureImpl* impl = info.texture->Create(width, height, TextureFormat(format), levels, flags);
+    TextureImpl* impl = TryCreateImpl(info, width, height, TextureFormat(format), levels, flags);
+    if (impl == nullptr) return false;  // no heap can spare the texture
     if (total > impl->GetStorageBytes()) return false;
     const u8* data = bytes + dataStart;
     info.texture->lockMode = TEXTURE_LOCK_WRITE;
@@ -212,6 +263,19 @@ TextureBase<TextureImpl>* TextureManager::CreateTexture(unsigned width, unsigned
                                                         unsigned levels, unsigned flags) {
     TextureBase<TextureImpl>* texture = new TextureBase<TextureImpl>();
     texture->Create(width, height, format, levels, flags);
+    lock.Lock();
+    createdTextures.push_back(texture);
+    lock.Unlock();
+    return texture;
+}
+
+TextureBase<TextureImpl>* TextureManager::TryCreateTexture(unsigned width, unsigned height, TextureFormat format,
+                                                           unsigned levels, unsigned heap) {
+    TextureBase<TextureImpl>* texture = new TextureBase<TextureImpl>();
+    if (texture->TryCreate(width, height, format, levels, 1, heap) == nullptr) {
+        texture->RemoveReference();
+        return nullptr;
+    }
     lock.Lock();
     createdTextures.push_back(texture);
     lock.Unlock();

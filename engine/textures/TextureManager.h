@@ -2,7 +2,9 @@
 // Textures loaded once per normalised path and shared, textures created for
 // their owners, and the magenta missing texture for paths that do not exist.
 // Engine texture files (.q5, laid out as texture storage) are tried before
-// the image readers. Any thread may load and release.
+// the image readers. Any thread may load and release. A file's texture is
+// taken only where its heap keeps its reserve: one that cannot be had fails
+// its load (the missing texture).
 #include <map>
 #include <vector>
 
@@ -37,6 +39,16 @@ public:
     TextureBase<TextureImpl>* LoadTexture(const String& path, MipMapFlag flag);
     TextureBase<TextureImpl>* CreateTexture(unsigned width, unsigned height, TextureFormat format, unsigned levels,
                                             unsigned flags = 1);
+    // A texture whose size comes from data: its storage from heap type heap
+    // alone, through a path that can refuse; null (nothing made) when that
+    // heap cannot serve it now.
+    TextureBase<TextureImpl>* TryCreateTexture(unsigned width, unsigned height, TextureFormat format,
+                                               unsigned levels, unsigned heap);
+    // The heap type a texture of bytes whose size comes from data is taken
+    // from: "MEM2" when it keeps its reserve (an eighth of it) beside them,
+    // else the default heap on the same terms, else kNoHeap (refused).
+    static constexpr unsigned kNoHeap = ~0u;
+    static unsigned HeapWithRoomFor(u64 bytes);
     void SetPlatformPathCallback(PlatformPathCallback* callback);
     bool FileExists(const String& path) const;
     String NormalizeFilename(const String& path) const;
@@ -60,6 +72,10 @@ private:
         bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
     };
     void Fill(const String& name, Info& info);
+    // info.texture's storage where HeapWithRoomFor finds room; null (no
+    // storage) when no heap can spare it.
+    static TextureImpl* TryCreateImpl(Info& info, unsigned width, unsigned height, TextureFormat format,
+                                      unsigned levels, unsigned flags);
 
     std::map<String, Info, Less> textures;
     std::vector<TextureBase<TextureImpl>*> createdTextures;

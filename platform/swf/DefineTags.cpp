@@ -320,7 +320,7 @@ bool PlatformPlayer::ExportAssets(const uint8_t* body, std::size_t length) {
     for (uint16_t i = 0; i < count && r.Ok(); ++i) {
         const uint16_t id = r.U16();
         const char* name = r.String();
-        if (r.Ok() && ExportName(id) == nullptr) {
+        if (r.Ok() && FirstExport(id)) {
             exports_.push_back(Export{defining_, id, name});
         }
     }

@@ -29,6 +29,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       dictionary_(swf::Allocator<swf::Character*>(globals->context)),
       pendingLoads_(swf::Allocator<PendingLoad>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
+      exported_(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), swf::Allocator<uint64_t>(globals->context)),
       input_(swf::Allocator<SwfInputEvent>(globals->context)),
       actions_(swf::Allocator<QueuedBlock>(globals->context)),
       script_(globals->context, this),
@@ -420,14 +421,7 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
     swf::Delete(character);
 }
 
-const char* PlatformPlayer::ExportName(uint16_t id) const {
-    for (const Export& e : exports_) {
-        if (e.movie == defining_ && e.id == id) {
-            return e.name;
-        }
-    }
-    return nullptr;
-}
+bool PlatformPlayer::FirstExport(uint16_t id) { return exported_.insert(DictionaryKey(defining_, id)).second; }
 
 SObject* PlatformPlayer::NewObject() {
     if (liveObjects_ >= MaxObjects) {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <climits>
+#include <functional>
+#include <unordered_set>
 
 #include "platform/swf/CDeviceSoundMixer.h"
 #include "platform/swf/Characters.h"
@@ -213,7 +215,8 @@ public:
     // it) when the id is taken.
     bool AddCharacter(swf::Character* character);
     void FreeCharacter(swf::Character* character);
-    const char* ExportName(uint16_t id) const;
+    // True (and the id kept) the first time the defining movie exports id.
+    bool FirstExport(uint16_t id);
 
     // Movies loaded into clips (loadMovie, getURL with the load-target flag).
     // The stream's movie replaces the clip's content at the next play step;
@@ -403,6 +406,9 @@ private:
     bool DecodeJpeg(const uint8_t* data, std::size_t size, swf::Vector<uint8_t>& rgba, uint32_t& width,
                     uint32_t& height);
     swf::Vector<Export> exports_;
+    // (movie << 16 | id) of every entry of exports_: one look-up per exported
+    // id, however many a movie exports.
+    std::unordered_set<uint64_t, std::hash<uint64_t>, std::equal_to<uint64_t>, swf::Allocator<uint64_t>> exported_;
     swf::Vector<SwfInputEvent> input_;
     struct QueuedBlock {
         uint32_t thread;  // serial, for the order

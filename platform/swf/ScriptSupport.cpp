@@ -858,6 +858,9 @@ void PlatformPlayer::ReleaseMovie(uint32_t movie) {
         FreeCharacter(*it);
     }
     dictionary_.erase(keep, dictionary_.end());
+    for (const Export& e : exports_) {
+        if (e.movie == movie) exported_.erase(uint64_t(e.movie) << 16 | e.id);
+    }
     exports_.erase(std::remove_if(exports_.begin(), exports_.end(), [movie](const Export& e) { return e.movie == movie; }),
                    exports_.end());
 }

@@ -1,8 +1,9 @@
 #pragma once
-// For its scope the default heap (type 0) is a small heap of its own, so that
-// a test can show what a request the heaps cannot serve does. Everything made
-// in the scope must be freed in it. The sanitizer builds route every request
-// to the C library: there Installed() is false and the test is skipped.
+// For its scope the default heap (type 0), or the heap of the type given, is
+// a small heap of its own, so that a test can show what a request the heaps
+// cannot serve does. Everything made in the scope must be freed in it; scopes
+// of different types may nest. The sanitizer builds route every request to
+// the C library: there Installed() is false and the test is skipped.
 #include <cstdint>
 #include <vector>
 
@@ -12,20 +13,25 @@
 
 class SmallDefaultHeap {
 public:
-    explicit SmallDefaultHeap(unsigned size) : memory(size + 64), heap("SMALL", Aligned(), size) {
+    explicit SmallDefaultHeap(unsigned size, unsigned type = 0)
+        : memory(size + 64), heap("SMALL", Aligned(), size) {
 #if !defined(HALC_HEAP_ASAN)
         HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
-        if (user == nullptr || !HeapManager::IsRunning()) return;
-        user->heaps[HeapManager::GetHeapTypeIndex(0)] = &heap;
-        user->count = 1;
+        index = HeapManager::GetHeapTypeIndex(type);
+        if (user == nullptr || !HeapManager::IsRunning() || index < 0) return;
+        user->heaps[index] = &heap;
+        outerCount = user->count;
+        if (user->count < unsigned(index) + 1) user->count = unsigned(index) + 1;
         installed = true;
+#else
+        (void)type;
 #endif
     }
     ~SmallDefaultHeap() {
         if (!installed) return;
         HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
-        user->heaps[HeapManager::GetHeapTypeIndex(0)] = nullptr;
-        user->count = 0;
+        user->heaps[index] = nullptr;
+        user->count = outerCount;
         heap.Exit(Heap::IgnoreLeaks);
     }
     SmallDefaultHeap(const SmallDefaultHeap&) = delete;
@@ -41,4 +47,6 @@ private:
     std::vector<unsigned char> memory;
     Heap heap;
     bool installed = false;
+    int index = -1;
+    unsigned outerCount = 0;
 };

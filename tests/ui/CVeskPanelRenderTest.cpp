@@ -29,6 +29,7 @@
 #include "ui/CBackBufferBlur.h"
 #include "ui/CBackBufferDuplicator.h"
 #include "ui/CMain.h"
+#include "ui/CVeskGradient.h"
 #include "ui/CVeskPanel2D.h"
 #include "ui/CVeskPanel2DModal.h"
 #include "ui/CVeskPanel3D.h"
@@ -168,6 +169,42 @@ TEST_F(PanelRenderTest, AModalPanelDrawsItsMovieOverTheDarkenedPicture) {
     EXPECT_TRUE(near(At(500, 400), 75, 75, 75)) << At(500, 400);
     EXPECT_EQ(At(250, 120), "0 0 255");
     EXPECT_EQ(At(202, 102), "0 0 255");
+}
+
+// A movie of a red-to-green bar and then eighteen 1024 x 1024 radial
+// gradients (4 MB each) that no shape uses: the movie loads and draws its bar,
+// the gradients made stay within their total and the rest are refused.
+TEST_F(PanelRenderTest, AMovieOfManyLargeGradientsDrawsWithThoseItsTotalAllows) {
+    std::string text = R"(<movie name="steep" width="640" height="480" fps="30" background="#000000">
+  <gradient name="bar" mode="0"><stop ratio="0" color="#FF0000FF"/><stop ratio="255" color="#00FF00FF"/></gradient>
+)";
+    for (int i = 0; i < 18; ++i) {
+        text += "<gradient mode=\"1\"><stop ratio=\"0\" color=\"#000000FF\"/><stop ratio=\"1\" color=\"#" +
+                std::to_string(10 + i) + "FF00FF\"/></gradient>\n";
+    }
+    text += R"(<clip name="bar" x="0" y="200"><rect w="640" h="40" fill="gradient:bar"/></clip>
+  <script>stop();</script>
+</movie>)";
+    char* buffer = new char[text.size() + 1];  // the document's from here
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    XmlDocument document(buffer);
+    ASSERT_FALSE(document.HasParseError());
+    std::string message;
+    movie.clear();
+    ASSERT_TRUE(zwk::BuildMovie(document.GetRootElement(), movie, message)) << message;
+    {
+        CVesk::CVeskPanel2D panel(1, nullptr, &duplicator);
+        Load(panel);
+        EXPECT_GE(CVesk::CVeskGradient::kMaxLiveBytes, CVesk::CVeskGradient::GetLiveBytes());
+        EXPECT_LT(4u << 20, CVesk::CVeskGradient::GetLiveBytes());  // one of them was made
+        Draw(panel, 0);
+        int r = 0, g = 0, b = 0;
+        std::sscanf(At(20, 220).c_str(), "%d %d %d", &r, &g, &b);
+        EXPECT_TRUE(r > 200 && g < 60 && b == 0) << At(20, 220);
+        std::sscanf(At(620, 220).c_str(), "%d %d %d", &r, &g, &b);
+        EXPECT_TRUE(r < 60 && g > 200 && b == 0) << At(620, 220);
+        EXPECT_EQ(At(320, 100), "0 0 0");
+    }
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 #include <string>
 
+#include "base/memory/MemoryAllocation.h"
+#include "base/memory/MemoryHint.h"
 #include "platform/os/OSTime.h"
+#include "tests/support/SmallDefaultHeap.h"
 #include "tests/ui/UiSceneFixture.h"
 #include "ui/CVeskGradient.h"
 #include "ui/Utils.h"
@@ -185,6 +190,88 @@ TEST_P(VeskTextureTest, ATwoStopGradientReadsBackAsItsRamp) {
     }
     EXPECT_LE(GXHostDecodeTexel(impl->GetStorage(), 32, 1, GX_TF_RGBA8, 0, 0).r, 8);
     EXPECT_GE(GXHostDecodeTexel(impl->GetStorage(), 32, 1, GX_TF_RGBA8, 31, 0).r, 247);
+}
+
+// A radial gradient from black to the shade over the first step ratios: it
+// asks for 2048 / step texels a side, doubled, at most 1024 (step 1: 1024 x
+// 1024, 4 MB; step 8: 512 x 512, 1 MB).
+vesk::GradientInfo SteepRadial(unsigned step, std::uint8_t shade) {
+    vesk::GradientInfo info;
+    info.mode = 1;
+    info.stopCount = 2;
+    info.ratio[1] = std::uint8_t(step);
+    for (int c = 0; c < 3; ++c) info.colour[1][c] = shade;
+    info.colour[0][3] = info.colour[1][3] = 255;
+    return info;
+}
+
+// The live gradient textures together stay within their total: the third
+// 4 MB texture is refused (failed, no texture) until one of the others dies,
+// and each gives its bytes back when it dies or is built again.
+TEST_P(VeskTextureTest, GradientTexturesShareTheirTotal) {
+    ASSERT_EQ(0u, CVesk::CVeskGradient::GetLiveBytes());
+    constexpr std::uint64_t k4MB = 4u << 20;
+    static_assert(CVesk::CVeskGradient::kMaxLiveBytes == 2 * k4MB);
+    {
+        auto first = std::make_unique<CVesk::CVeskGradient>();
+        CVesk::CVeskGradient second, third;
+        ASSERT_EQ(0, int(first->Build(SteepRadial(1, 200))));
+        ASSERT_EQ(1024u, first->GetTexture()->GetImpl()->GetWidth());
+        ASSERT_EQ(0, int(second.Build(SteepRadial(1, 100))));
+        EXPECT_EQ(2 * k4MB, CVesk::CVeskGradient::GetLiveBytes());
+        EXPECT_EQ(vesk::Result::kFailed, int(third.Build(SteepRadial(1, 50))));
+        EXPECT_EQ(nullptr, third.GetTexture());
+        // A small one neither: the total is spent.
+        EXPECT_EQ(vesk::Result::kFailed, int(third.Build(SteepRadial(8, 50))));
+        first.reset();
+        EXPECT_EQ(k4MB, CVesk::CVeskGradient::GetLiveBytes());
+        // Built again smaller: the old texture's bytes go back.
+        ASSERT_EQ(0, int(second.Build(SteepRadial(8, 100))));
+        EXPECT_EQ(1u << 20, CVesk::CVeskGradient::GetLiveBytes());
+        ASSERT_EQ(0, int(third.Build(SteepRadial(1, 50))));
+        ASSERT_NE(nullptr, third.GetTexture());
+        EXPECT_EQ(k4MB + (1u << 20), CVesk::CVeskGradient::GetLiveBytes());
+    }
+    EXPECT_EQ(0u, CVesk::CVeskGradient::GetLiveBytes());
+}
+
+// Each texture is taken where its heap keeps its reserve (an eighth of it)
+// beside it: "MEM2", else the default heap, else refused without ending the
+// program, and nothing is left of a refused one.
+TEST_P(VeskTextureTest, AGradientTextureTheHeapsCannotSpareIsRefused) {
+    const int width = 512;  // 1 MB, step 8
+    // The manager's list of made textures grows before the small heaps come.
+    std::vector<TextureBase<TextureImpl>*> room;
+    for (int i = 0; i < 4; ++i) room.push_back(TextureManager::Instance()->CreateTexture(1, 1, TEXTURE_FORMAT_RGBA8, 1));
+    for (TextureBase<TextureImpl>* texture : room) texture->RemoveReference();
+    SmallDefaultHeap mem2(3u << 20, 1);
+    SmallDefaultHeap mem1(3u << 19, 0);
+    if (!mem2.Installed() || !mem1.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+    for (unsigned type : {0u, 1u}) {  // each heap lays out its block on first use
+        MemoryHint hint(type, type);
+        MemoryAllocation::Free(MemoryAllocation::TryAlloc(32, 32), false);
+    }
+    const u32 mem1Before = mem1.Get().GetUsedTreeBytes(), mem2Before = mem2.Get().GetUsedTreeBytes();
+    {
+        CVesk::CVeskGradient a, b, c, d;
+        ASSERT_EQ(0, int(a.Build(SteepRadial(8, 10))));
+        ASSERT_EQ(u32(width), a.GetTexture()->GetImpl()->GetWidth());
+        EXPECT_TRUE(mem2.Get().Owns(a.GetTexture()->GetImpl()->GetStorage()));
+        ASSERT_EQ(0, int(b.Build(SteepRadial(8, 20))));
+        EXPECT_TRUE(mem2.Get().Owns(b.GetTexture()->GetImpl()->GetStorage()));
+        // "MEM2" would keep less than its reserve: the default heap.
+        ASSERT_EQ(0, int(c.Build(SteepRadial(8, 30))));
+        EXPECT_TRUE(mem1.Get().Owns(c.GetTexture()->GetImpl()->GetStorage()));
+        const u32 mem1Used = mem1.Get().GetUsedTreeBytes(), mem2Used = mem2.Get().GetUsedTreeBytes();
+        EXPECT_EQ(vesk::Result::kFailed, int(d.Build(SteepRadial(8, 40))));
+        EXPECT_EQ(nullptr, d.GetTexture());
+        EXPECT_EQ(mem1Used, mem1.Get().GetUsedTreeBytes());
+        EXPECT_EQ(mem2Used, mem2.Get().GetUsedTreeBytes());
+        EXPECT_EQ(3u << 20, CVesk::CVeskGradient::GetLiveBytes());
+    }
+    EXPECT_EQ(mem1Before, mem1.Get().GetUsedTreeBytes());
+    EXPECT_EQ(mem2Before, mem2.Get().GetUsedTreeBytes());
+    EXPECT_EQ(0u, CVesk::CVeskGradient::GetLiveBytes());
 }
 
 }  // namespace

@@ -125,6 +125,55 @@ TEST_F(DataProviderClassesTest, TabsAndTheirItems) {
     EXPECT_EQ(0, provider->GetLength());
 }
 
+// The counts of the "Classes" tab, which are worked out once for the whole
+// answer: ids that are prefixes of one another count apart, a workout of an
+// unknown class counts for none, and a class without workouts is not listed
+// (a class of classes: DataProviderHelperTest).
+TEST_F(DataProviderClassesTest, ClassesTabCountsEachClassOnItsOwn) {
+    DataProviderClasses* provider = Bind(new DataProviderClasses());
+    struct Step {
+        const char* classId;       // a class to add, or nullptr
+        bool containsClasses;
+        int contentType;
+        const char* workoutId;     // a workout to add, or nullptr
+        const char* workoutClass;  // its class id
+        std::string outline;       // the tab's counts afterwards, by class id
+    };
+    const auto line = [](const char* id, int count, const char* key = "Workouts") {
+        return std::string("ClassID: string \"") + id + "\"\nNumberOfWorkouts: number " + std::to_string(count) +
+               "\nNumberOfWorkoutsNameKey: string \"" + key + "\"\n";
+    };
+    const std::string box = line("c_box", 2);
+    const std::string yogs = line("c_yog", 1) + line("c_yoga", 3) + line("c_yogaa", 1);
+    const Step steps[] = {
+        {"c_yog", false, 0, nullptr, nullptr, box + line("c_yoga", 2)},
+        {nullptr, false, 0, "w_yog", "c_yog", box + line("c_yog", 1) + line("c_yoga", 2)},
+        {"c_yogaa", false, 0, "w_yogaa", "c_yogaa", box + line("c_yog", 1) + line("c_yoga", 2) + line("c_yogaa", 1)},
+        {nullptr, false, 0, "w_yoga3", "c_yoga", box + yogs},
+        {nullptr, false, 0, "w_nowhere", "c_nowhere", box + yogs},
+        // A downloaded class is not listed, whatever it holds.
+        {"c_dlc2", false, 1, "w_dlc2", "c_dlc2", box + yogs},
+    };
+    for (const Step& step : steps) {
+        if (step.classId != nullptr) {
+            auto* cls = new CData::ClassInfo();
+            cls->classID = step.classId;
+            cls->containsClasses = step.containsClasses;
+            cls->contentType = step.contentType;
+            ASSERT_TRUE(WorkoutManager::Instance()->AddClass(cls, false));
+        }
+        if (step.workoutId != nullptr) {
+            auto* meta = new CData::WorkoutMetaInfo();
+            meta->workoutID = step.workoutId;
+            meta->classID = step.workoutClass;
+            ASSERT_TRUE(WorkoutManager::Instance()->AddWorkout(meta, false));
+        }
+        EXPECT_EQ("status 2\n" + step.outline,
+                  ClassesOutline(provider_test::Dump(provider->Request(0, 0, Params({u"Classes"})))))
+            << (step.classId != nullptr ? step.classId : step.workoutId);
+    }
+}
+
 TEST_F(DataProviderClassesTest, ListsTabTurnsReceivedStatisticsOffOffline) {
     DataProviderClasses* provider = Bind(new DataProviderClasses());
     ListManager::Instance()->useReceivedStatistics = true;

@@ -279,14 +279,18 @@ TEST_F(DataProviderHelperTest, ClassTabListsTheClassWorkoutsWithThePlayersRating
     AddMeta("w2", "class_a");
     AddMeta("w1", "class_a");
     AddMeta("w3", "class_b");
+    AddMeta("w10", "class_a");
+    Player()->RateWorkout("w3", 5);
     Player()->RateWorkout("w2", 4);
+    Player()->RateWorkout("w10", 2);
     vesk::ASObject obj(P());
     DataProviderHelper::ToObjectWorkoutList(obj, "class_a", STabDefinition::CLASSES);
     const Lines dump = vesk_test::Dump(obj);
-    EXPECT_EQ(Members(dump, "  [") , (Lines{"  [0] {", "  [1] {"}));
-    EXPECT_EQ(Members(dump, "    WorkoutID"),
-              (Lines{"    WorkoutID: string \"w1\"", "    WorkoutID: string \"w2\""}));
-    EXPECT_EQ(Members(dump, "    Rating"), (Lines{"    Rating: number 0", "    Rating: number 4"}));
+    EXPECT_EQ(Members(dump, "  [") , (Lines{"  [0] {", "  [1] {", "  [2] {"}));
+    EXPECT_EQ(Members(dump, "    WorkoutID"), (Lines{"    WorkoutID: string \"w1\"", "    WorkoutID: string \"w10\"",
+                                                      "    WorkoutID: string \"w2\""}));
+    EXPECT_EQ(Members(dump, "    Rating"),
+              (Lines{"    Rating: number 0", "    Rating: number 2", "    Rating: number 4"}));
     EXPECT_EQ(dump.front(), "Workouts [");
     EXPECT_EQ(dump.back(), "IsPending: bool false");
 

@@ -19,6 +19,7 @@
 #include "platform/dvd/DVD.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/engine/support/LargestRequest.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -329,6 +330,72 @@ TEST_F(TextureManagerTest, AClaimTheHeapsCannotHoldGivesTheMissingTexture) {
     t->RemoveReference();
     EXPECT_LT(watch.Largest(), claim);
     EXPECT_EQ(outOfMemory.Calls(), 0);
+}
+
+// Distinct pictures (and engine texture files) each make a 64 KB texture:
+// taken where "MEM2" keeps its reserve (an eighth of it), then where the
+// default heap does; the first the heaps cannot spare is a failed load (the
+// missing texture, nothing cached) that does not end the program.
+TEST_F(TextureManagerTest, FileTexturesTheHeapsCannotSpareAreRefused) {
+    constexpr int kFiles = 40;
+    auto pathOf = [](bool engineFiles, int i) {
+        return std::string("/tex/") + (engineFiles ? "q" : "p") + std::to_string(i) + ".tga";
+    };
+    for (int i = 0; i < kFiles; ++i) {
+        Write(pathOf(false, i).substr(1), Tga(128, 128));
+        const String q5 = ToQ5(String(pathOf(true, i).c_str()));
+        Write(q5.c_str() + 1, Q5(TEXTURE_FORMAT_RGBA8, 128, 128, {128 * 128 * 4}, 0));
+    }
+    // Each loaded once before the small heaps: the drive keeps what it has
+    // resolved for the session.
+    for (const bool engineFiles : {false, true}) {
+        for (int i = 0; i < kFiles; ++i) {
+            const String path(pathOf(engineFiles, i).c_str());
+            manager->LoadTexture(path, TextureManager::MIPMAP_NONE)->RemoveReference();
+        }
+    }
+    ASSERT_EQ(0u, manager->GetLoadedCount());
+    for (const bool engineFiles : {false, true}) {
+        SCOPED_TRACE(engineFiles ? "q5" : "tga");
+        std::vector<TextureBase<TextureImpl>*> loaded;
+        loaded.reserve(kFiles);
+        SmallDefaultHeap mem2(1u << 19, 1);
+        SmallDefaultHeap mem1(1u << 20, 0);
+        if (!mem2.Installed() || !mem1.Installed()) {
+            GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        }
+        for (unsigned type : {0u, 1u}) {  // each heap lays out its block on first use
+            MemoryHint hint(type, type);
+            MemoryAllocation::Free(MemoryAllocation::TryAlloc(32, 32), false);
+        }
+        const enginetest::OutOfMemoryCalls outOfMemory;
+        int inMem2 = 0, inMem1 = 0;
+        TextureBase<TextureImpl>* refused = nullptr;
+        for (int i = 0; i < kFiles && refused == nullptr; ++i) {
+            TextureBase<TextureImpl>* t =
+                manager->LoadTexture(String(pathOf(engineFiles, i).c_str()), TextureManager::MIPMAP_NONE);
+            if (t == manager->GetMissingTexture()) {
+                refused = t;
+                break;
+            }
+            loaded.push_back(t);
+            const u8* storage = t->GetImpl()->GetStorage();
+            inMem2 += mem2.Get().Owns(storage);
+            inMem1 += mem1.Get().Owns(storage);
+        }
+        ASSERT_NE(nullptr, refused);
+        EXPECT_EQ(size_t(inMem2 + inMem1), loaded.size());
+        EXPECT_GT(inMem2, 0);
+        EXPECT_GT(inMem1, 0);
+        EXPECT_EQ(loaded.size(), manager->GetLoadedCount());
+        for (const Heap* heap : {&mem2.Get(), &mem1.Get()}) {
+            EXPECT_GE(heap->GetTotalSize() - heap->GetUsedTreeBytes(), heap->GetTotalSize() / 8);
+        }
+        EXPECT_EQ(0, outOfMemory.Calls());
+        refused->RemoveReference();
+        for (TextureBase<TextureImpl>* t : loaded) t->RemoveReference();
+        EXPECT_EQ(0u, manager->GetLoadedCount());
+    }
 }
 
 TEST_F(TextureManagerTest, FourThreadsLoadAndReleaseOnePath) {

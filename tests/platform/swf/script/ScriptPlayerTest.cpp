@@ -638,6 +638,42 @@ TEST(ScriptPlayerTest, AttachedClipsSurviveLoopsAndGotosBack) {
     EXPECT_EQ(g.core->player->Root()->DisplayList().size(), 1u);
 }
 
+// An id keeps the first name it is exported under, in its tag or a later one;
+// the names of its later exports attach nothing.
+TEST(ScriptPlayerTest, AnIdKeepsItsFirstExportName) {
+    const Bytes sprite = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100)
+                         .Rectangle(1, 20, 20, 0xFF0000FF)
+                         .Sprite(2, 1, sprite)
+                         .Sprite(3, 1, sprite)
+                         .Tag(56, swftest::Body([](auto& o) {
+                                  o.U16(3);
+                                  o.U16(2);
+                                  o.String("Btn");
+                                  o.U16(2);
+                                  o.String("Again");
+                                  o.U16(3);
+                                  o.String("Other");
+                              }))
+                         .Tag(56, swftest::Body([](auto& o) {
+                                  o.U16(2);
+                                  o.U16(3);
+                                  o.String("Later");
+                                  o.U16(4);
+                                  o.String("Shape");
+                              }))
+                         .Tag(12, Script("trace(typeof this.attachMovie(\"Btn\", \"a\", 1));"
+                                         "trace(typeof this.attachMovie(\"Again\", \"b\", 2));"
+                                         "trace(typeof this.attachMovie(\"Other\", \"c\", 3));"
+                                         "trace(typeof this.attachMovie(\"Later\", \"d\", 4));"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    EXPECT_EQ(Said(s), (Lines{"trace movieclip", "trace undefined", "trace movieclip", "trace undefined"}));
+}
+
 // An interval due exactly at this step's time runs in it, and every period after.
 TEST(ScriptPlayerTest, IntervalFiresExactlyOnTime) {
     Session s;
