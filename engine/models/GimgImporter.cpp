@@ -361,6 +361,9 @@ void GimgImporter::ParseMaterial(MemoryInputStream* stream, MaterialDescription*
         String path = ReadString(stream);
         md->description.entries.push_back({"Texture", channel, Variant(path)});
     }
+    // Every batch naming the record gets these same entries: an assembler
+    // may read them once per record, not once per batch.
+    md->description.serial = MaterialShaderAssembly::NewSerial();
 }
 
 void GimgImporter::ParseMesh(MemoryInputStream* stream, GimgModel* model, GimgMesh* mesh) {
