@@ -1,6 +1,7 @@
 #include "effects/FastParticleSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "base/math/Quaternion.h"
 #include "base/math/Vector3Util.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/Serializer.h"
@@ -85,7 +87,23 @@ Matrix3 ParticleOwnerRotation(const RenderObject* owner) {
     return rotation;
 }
 
+// The records of all live pools together.
+std::atomic<unsigned> g_particlesLive{0};
+
+// All of wanted from what the live pools left of the total, or nothing.
+bool ParticleReserve(unsigned wanted) {
+    unsigned live = g_particlesLive.load();
+    do {
+        if (wanted > FastParticleSystem::kMaxLiveParticles - std::min(live, FastParticleSystem::kMaxLiveParticles)) {
+            return false;
+        }
+    } while (!g_particlesLive.compare_exchange_weak(live, live + wanted));
+    return true;
+}
+
 }  // namespace
+
+unsigned FastParticleSystem::GetLiveParticles() { return g_particlesLive.load(); }
 
 FastParticleSystem::FastParticleSystem() = default;
 
@@ -148,8 +166,7 @@ void FastParticleSystem::Create(const String& textureName, Color* rampColors, fl
 void FastParticleSystem::Destroy() {
     colorTable.reset();
     colorTableSize = 0;
-    particleLinks.reset();
-    particles.reset();
+    FreeParticles();
     if (texture != nullptr) texture->RemoveReference();
     if (material != nullptr) material->RemoveReference();
     if (shader != nullptr) shader->RemoveReference();
@@ -163,23 +180,40 @@ void FastParticleSystem::Destroy() {
 
 void FastParticleSystem::CreateParticles() {
     if (numParticles == 0) return;
-    particleLinks.reset();
-    particles.reset();
-    // Sized by the settings: a pool the heaps cannot serve leaves the system
-    // without records (it updates and draws nothing), the program goes on.
-    auto* links = static_cast<int*>(MemoryAllocation::TryAlloc(sizeof(int) * size_t(numParticles), alignof(int)));
-    auto* pool = links != nullptr
-                     ? static_cast<Particle*>(MemoryAllocation::TryAlloc(sizeof(Particle) * size_t(numParticles),
-                                                                         alignof(Particle)))
-                     : nullptr;
+    FreeParticles();
+    const unsigned count = numParticles;
+    // Sized by the settings: a pool past the live total, or one that would
+    // take the default heap's reserve, leaves the system without records (it
+    // updates and draws nothing); the program and the rest of its scene go on.
+    if (!ParticleReserve(count)) {
+        std::fprintf(stderr, "FastParticleSystem: %u particles refused; the live pools hold %u of %u\n", count,
+                     GetLiveParticles(), kMaxLiveParticles);
+        return;
+    }
+    heldParticles = count;
+    const size_t linkBytes = sizeof(int) * size_t(count), poolBytes = sizeof(Particle) * size_t(count);
+    auto* links = ScratchArena::DefaultHeapHasRoom(linkBytes + poolBytes)
+                      ? static_cast<int*>(MemoryAllocation::TryAlloc(linkBytes, alignof(int)))
+                      : nullptr;
+    auto* pool = links != nullptr ? static_cast<Particle*>(MemoryAllocation::TryAlloc(poolBytes, alignof(Particle)))
+                                  : nullptr;
     if (pool == nullptr) {
         delete[] links;
-        std::fprintf(stderr, "FastParticleSystem: no memory for %u particles; none made\n", unsigned(numParticles));
+        FreeParticles();
+        std::fprintf(stderr, "FastParticleSystem: no memory for %u particles beside the heap's reserve; none made\n",
+                     count);
         return;
     }
     particleLinks.reset(links);
     particles.reset(pool);
     ClearParticles();
+}
+
+void FastParticleSystem::FreeParticles() {
+    particleLinks.reset();
+    particles.reset();
+    g_particlesLive -= heldParticles;
+    heldParticles = 0;
 }
 
 void FastParticleSystem::ClearParticles() {

@@ -46,6 +46,13 @@ public:
     // A pool larger than this is refused when read: four vertices a particle
     // must fit one immediate draw of at most 65,535.
     static constexpr unsigned kMaxParticles = 16383;
+    // The records of all live pools together (four of the largest, 3.7 MB):
+    // a pool past what the others left is refused whole (the system runs
+    // without records, a log line), as is one the default heap could serve
+    // only by giving up its reserve.
+    static constexpr unsigned kMaxLiveParticles = 4 * kMaxParticles;
+    // Records held by the live pools now.
+    static unsigned GetLiveParticles();
     static constexpr unsigned kMaxColorTableSize = 96;
 
     struct Particle {
@@ -71,9 +78,11 @@ public:
     // Material, shader, vertex declaration and pool; the texture when the
     // name is not empty; then the colour table.
     void Create(const String& textureName, Color* rampColors, float fadeIn, float fadeOut);
-    // Frees the arrays and releases texture, material and shader.
+    // Frees the arrays (their records go back to the live total) and
+    // releases texture, material and shader.
     void Destroy();
-    // Allocates the pool when numParticles is not 0, then clears it.
+    // Allocates the pool when numParticles is not 0 and the live total and
+    // the default heap's reserve allow it, then clears it.
     void CreateParticles();
     // Every record free and zero; liveCount is left alone.
     void ClearParticles();
@@ -153,9 +162,13 @@ public:
     float baseValueForEmitterFade = 0.0f;
 
 private:
+    // Frees the records and gives their share of the live total back.
+    void FreeParticles();
+
     std::unique_ptr<int[]> particleLinks;  // -1 live; else the next free index
     std::unique_ptr<Particle[]> particles;
     int freeHead = 0;
+    unsigned heldParticles = 0;  // of the live total, for the pool now held
     std::unique_ptr<u32[]> colorTable;
     bool buildOnRead = true;  // off while a copy takes an unbuilt source's settings
 };

@@ -28,6 +28,9 @@ constexpr PrefixShader kPrefixShaders[] = {
 };
 
 constexpr int kNoEntry = -1;
+// Descriptions of this many entries or more are read once per serial: fewer
+// are read again as cheaply as a look-up.
+constexpr size_t kChoiceKeptFrom = 16;
 constexpr ShaderMaterial::TextureType kSpecularSlot = 3;
 constexpr ShaderMaterial::TextureType kLightMapSlot = 5;
 constexpr ShaderMaterial::TextureType kCubeMapSlot = 6;
@@ -83,21 +86,44 @@ String MaterialLoader::GetShaderForPrefix(const String& prefix) {
 
 String MaterialLoader::GetShaderFromPrefix(const String& name) { return GetShaderForPrefix(GetPrefix(name)); }
 
-bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Description& desc,
-                                            ShaderMaterial*& material, Shader*& shader) {
-    int slotEntry[ShaderMaterial::kTextureSlots];
-    for (int& index : slotEntry) index = kNoEntry;
-    String shaderName = GetShaderFromPrefix(desc.materialName);
+MaterialLoader::EntryChoice MaterialLoader::ReadEntries(const MaterialShaderAssembly::Description& desc) {
+    EntryChoice choice;
+    for (int& index : choice.slotEntry) index = kNoEntry;
     for (size_t i = 0; i < desc.entries.size(); ++i) {
         const MaterialShaderAssembly::DescriptionEntry& entry = desc.entries[i];
         if (entry.key == String("Texture")) {
             // Only entries whose value is a file name can fill a slot.
             const int slot = entry.value.Is<String>() ? SlotOfTexture(entry.name, useSpecularMaps) : -1;
-            if (slot >= 0) slotEntry[slot] = int(i);  // the last one wins
-        } else if (entry.key == String("HardwareShader") && shaderName.Length() == 0) {
-            shaderName = GetShaderFromPrefix(entry.name);
+            if (slot >= 0) choice.slotEntry[slot] = int(i);  // the last one wins
+        } else if (entry.key == String("HardwareShader") && choice.hardwareShader.Length() == 0) {
+            choice.hardwareShader = GetShaderFromPrefix(entry.name);
         }
     }
+    entriesRead += desc.entries.size();
+    return choice;
+}
+
+MaterialLoader::EntryChoice MaterialLoader::ChooseEntries(const MaterialShaderAssembly::Description& desc) {
+    if (desc.serial == 0 || desc.entries.size() < kChoiceKeptFrom) return ReadEntries(desc);
+    {
+        std::lock_guard<std::mutex> guard(choicesLock);
+        const auto kept = choices.find(desc.serial);
+        if (kept != choices.end()) return kept->second;
+    }
+    const EntryChoice choice = ReadEntries(desc);
+    std::lock_guard<std::mutex> guard(choicesLock);
+    choices.emplace(desc.serial, choice);
+    return choice;
+}
+
+bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Description& desc,
+                                            ShaderMaterial*& material, Shader*& shader) {
+    // The material's name picks the shader; without a prefix that names
+    // one, its "HardwareShader" entry does.
+    const EntryChoice choice = ChooseEntries(desc);
+    const int* slotEntry = choice.slotEntry;
+    String shaderName = GetShaderFromPrefix(desc.materialName);
+    if (shaderName.Length() == 0) shaderName = choice.hardwareShader;
 
     const String memberName =
         desc.modelName + String("|") + desc.meshName + String("|") + desc.materialName + String(" ShaderInfo");

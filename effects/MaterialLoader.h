@@ -5,6 +5,8 @@
 // cast file has none), its shader and material handed out with a reference
 // each, and the model's textures put into the material's slots.
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 #include "base/core/String.h"
 #include "engine/shaders/MaterialShaderAssembly.h"
@@ -43,12 +45,31 @@ public:
 
     Cast* GetMaterialCast() const { return materialCast; }
     bool UsesSpecularMaps() const { return useSpecularMaps; }
+    // Description entries this loader has read so far. A material record
+    // named by many batches is read once (its description's serial keeps
+    // what was read), so a load reads about as many entries as its file holds.
+    u64 GetEntriesRead() const { return entriesRead.load(); }
 
 private:
+    // What the entries of a description choose: the entry per texture slot
+    // (the last that names it; -1 none) and the shader of the first
+    // "HardwareShader" entry whose prefix names one.
+    struct EntryChoice {
+        int slotEntry[ShaderMaterial::kTextureSlots];
+        String hardwareShader;
+    };
+    EntryChoice ReadEntries(const MaterialShaderAssembly::Description& description);
+    // ReadEntries once per serial for descriptions of more than a few entries.
+    EntryChoice ChooseEntries(const MaterialShaderAssembly::Description& description);
+
     Cast* materialCast;
     String textureFolder;
     MaterialShaderAssembly::Callback assemblyCallback;
     bool useSpecularMaps;
+    std::atomic<u64> entriesRead{0};
+    // Callbacks may run on several loader threads at once.
+    std::mutex choicesLock;
+    std::unordered_map<u64, EntryChoice> choices;  // by description serial
 
     static std::atomic<bool> plainShaders;
 };

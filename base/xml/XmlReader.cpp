@@ -26,7 +26,12 @@ XmlDocument* XmlReader::Read(File* file, bool fast) {
     const u32 length = file != nullptr ? file->Length() : 0;
     const u64 aligned = (u64(length) + 31u) & ~u64(31);
     char* buffer = aligned + 1 <= 0xFFFFFFFFull ? reinterpret_cast<char*>(AllocFileBuffer(u32(aligned + 1))) : nullptr;
-    if (buffer == nullptr) return fast ? new XmlDocument(static_cast<char*>(nullptr)) : Read("");
+    if (buffer == nullptr) {
+        XmlDocument* empty = fast ? new XmlDocument(static_cast<char*>(nullptr)) : Read("");
+        refusedForRoom = true;
+        return empty;
+    }
+    refusedForRoom = false;
     u32 got = length > 0 ? file->Read(buffer, u32(aligned)) : 0;
     buffer[got < length ? got : length] = 0;
     if (fast) return new XmlDocument(buffer, &FreeFileBuffer);
@@ -36,6 +41,7 @@ XmlDocument* XmlReader::Read(File* file, bool fast) {
 }
 
 XmlDocument* XmlReader::Read(const char* text) {
+    refusedForRoom = false;
     if (text == nullptr || !XmlNesting::WithinDepth(text)) return Parse(nullptr, 0);
     const std::size_t length = std::strlen(text);
     // TinyXML makes its nodes the ordinary way, where a request that fails
@@ -56,6 +62,7 @@ XmlDocument* XmlReader::Read(const char* text) {
     }
     // Room for the tree once more, where it stays.
     refused = refused || !ScratchArena::DefaultHeapHasRoom(peak);
+    refusedForRoom = refused;
     return refused ? Parse(nullptr, 0) : Parse(text, length);
 }
 

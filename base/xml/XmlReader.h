@@ -21,6 +21,10 @@ public:
     // tree the calling thread's default heap cannot hold beside its reserve
     // (ScratchArena) is refused as the empty document's error.
     virtual XmlDocument* Read(const char* text);
+    // True when the last read was refused for want of room (its text's buffer
+    // or its tree not to be had beside the default heap's reserve): callers
+    // tell that apart from a damaged file in their messages.
+    bool WasRefusedForRoom() const { return refusedForRoom; }
 
     // Reports a slow-mode parse error; prints nothing in this build.
     static void PrintParseError(const TiXmlDocument* document);
@@ -30,4 +34,5 @@ private:
     XmlDocument* Parse(const char* text, std::size_t length);
 
     TiXmlDocument* document = nullptr;  // of the last slow read; owned by its XmlDocument
+    bool refusedForRoom = false;
 };

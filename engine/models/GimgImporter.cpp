@@ -5,9 +5,11 @@
 #include <bit>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/files/MemoryInputStream.h"
+#include "base/memory/ScratchArena.h"
 #include "engine/device/CommandBuffer.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/device/VertexDeclaration.h"
@@ -241,6 +243,28 @@ bool CheckMesh(Cursor& c, u32 materialCount, GimgImporter::Visitor* visitor) {
     return true;
 }
 
+// What the material records' descriptions take of the default heap while an
+// import runs: an entry about 192 bytes beside its texts (an empty pair of 10
+// bytes in the file takes that much), a record a few entries' worth.
+class GimgDescriptionBytes : public GimgImporter::Visitor {
+public:
+    static constexpr u64 kEntryBytes = 192;
+    static constexpr u64 kRecordBytes = 4 * kEntryBytes;
+    u64 bytes = 0;
+
+    void Material(const char* name, const char* shader, const char* third) override {
+        bytes += kRecordBytes + 2 * (std::strlen(name) + std::strlen(shader)) + std::strlen(third);
+    }
+    void Texture(const char* channel, const char* path) override {
+        bytes += kEntryBytes + std::strlen(channel) + std::strlen(path);
+    }
+    void Model(const char*) override {}
+    void Mesh(const char*, u32, u32, const f32 (&)[6]) override {}
+    void Attribute(const u32 (&)[5], bool, u32, u32) override {}
+    void Batch(u32, const f32 (&)[6], u32, u32) override {}
+    void Option(u32, const f32*) override {}
+};
+
 }  // namespace
 
 bool GimgImporter::Check(const unsigned char* data, unsigned size, String* message, Visitor* visitor) {
@@ -298,7 +322,17 @@ bool GimgImporter::Check(const unsigned char* data, unsigned size, String* messa
 bool GimgImporter::Import(unsigned char* data, unsigned size, std::vector<GimgModel*>& models,
                           std::vector<GimgOption*>& options) {
     std::lock_guard<std::mutex> guard(lock);
-    if (!Check(data, size, &lastError)) {
+    GimgDescriptionBytes descriptions;
+    if (!Check(data, size, &lastError, &descriptions)) {
+        std::fprintf(stderr, "%s\n", lastError.c_str());
+        return false;
+    }
+    // The descriptions are made the ordinary way, about twenty times the
+    // bytes of their records: an image whose descriptions the default heap
+    // cannot spare beside its reserve is refused before they are made.
+    if (!ScratchArena::DefaultHeapHasRoom(descriptions.bytes)) {
+        lastError = String::Create("Model image's material records need %llu bytes, more than the heap can spare",
+                                   (unsigned long long)descriptions.bytes);
         std::fprintf(stderr, "%s\n", lastError.c_str());
         return false;
     }
@@ -361,6 +395,9 @@ void GimgImporter::ParseMaterial(MemoryInputStream* stream, MaterialDescription*
         String path = ReadString(stream);
         md->description.entries.push_back({"Texture", channel, Variant(path)});
     }
+    // Every batch naming the record gets these same entries: an assembler
+    // may read them once per record, not once per batch.
+    md->description.serial = MaterialShaderAssembly::NewSerial();
 }
 
 void GimgImporter::ParseMesh(MemoryInputStream* stream, GimgModel* model, GimgMesh* mesh) {

@@ -28,7 +28,9 @@ public:
     virtual ~GimgImporter() = default;
 
     // data must outlive the objects made. False, with a message and nothing
-    // appended, for any image that fails the checks of Check.
+    // appended, for any image that fails the checks of Check, and for one
+    // whose material descriptions the default heap cannot spare beside its
+    // reserve while the import runs.
     bool Import(unsigned char* data, unsigned size, std::vector<GimgModel*>& models,
                 std::vector<GimgOption*>& options);
     // What the checking walk reports, record by record, as it passes them

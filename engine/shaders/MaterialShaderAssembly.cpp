@@ -1,6 +1,7 @@
 #include "engine/shaders/MaterialShaderAssembly.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -109,4 +110,9 @@ bool MaterialShaderAssembly::DefaultAssemblyCallback(const Description&, ShaderM
 size_t MaterialShaderAssembly::GetCallbackCount() {
     std::lock_guard<std::mutex> guard(Lock());
     return Callbacks().size();
+}
+
+u64 MaterialShaderAssembly::NewSerial() {
+    static std::atomic<u64> last{0};
+    return ++last;
 }

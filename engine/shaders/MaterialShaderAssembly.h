@@ -8,6 +8,7 @@
 #include "base/core/Delegate.h"
 #include "base/core/String.h"
 #include "base/core/Variant.h"
+#include "platform/os/OSTypes.h"
 
 class ShaderMaterial;
 class Shader;
@@ -24,6 +25,12 @@ public:
         String meshName;
         String materialName;
         std::vector<DescriptionEntry> entries;
+        // Names the material name and entries as they are: a producer that
+        // hands them to many assemblies (one material record, many batches)
+        // gives them a serial of their own (NewSerial) and a new one if it
+        // changes them, so that an assembler may keep what it reads of them.
+        // 0: not named, read each time.
+        u64 serial = 0;
     };
     using Callback = Delegate<bool, const Description&, ShaderMaterial*&, Shader*&>;
 
@@ -39,4 +46,6 @@ public:
     // ColorShader with a new ColorShaderMaterial.
     static bool DefaultAssemblyCallback(const Description& description, ShaderMaterial*& material, Shader*& shader);
     static size_t GetCallbackCount();
+    // A serial no description has had in this run (never 0).
+    static u64 NewSerial();
 };

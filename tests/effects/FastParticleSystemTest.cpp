@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,24 +231,64 @@ TEST(FastParticleSystemUpdate, AnEmptyPoolDoesNothing) {
     EXPECT_EQ(system.liveCount, 0u);
 }
 
-// A pool the heaps cannot serve (the largest, 852 KB, in a heap of 256 KB)
-// leaves the system without records: it updates and emits nothing.
+// A pool the heaps cannot serve (the largest, 832 KB with its links, in a
+// heap of 256 KB), or could serve only out of the reserve the default heap
+// keeps for everything else (an eighth: in a heap of 928 KB; before: taken,
+// leaving the heap 96 KB), leaves the system without records: it updates and
+// emits nothing.
 TEST(FastParticleSystemUpdate, APoolTheHeapsCannotServeMakesNoRecords) {
-    bool installed = false, records = true, emitted = true;
-    {
-        SmallDefaultHeap small(256u << 10);
-        installed = small.Installed();
-        if (installed) {
-            FastParticleSystem system;
-            PsPool(system, FastParticleSystem::kMaxParticles, 1.0f);
-            records = system.HasRecords();
-            system.Update(1.0f);
-            emitted = system.EmitParticles(3, nullptr) != nullptr;
+    for (const unsigned heapBytes : {256u << 10, 928u << 10}) {
+        bool installed = false, records = true, emitted = true;
+        unsigned held = 1;
+        {
+            SmallDefaultHeap small(heapBytes);
+            installed = small.Installed();
+            if (installed) {
+                FastParticleSystem system;
+                PsPool(system, FastParticleSystem::kMaxParticles, 1.0f);
+                records = system.HasRecords();
+                system.Update(1.0f);
+                emitted = system.EmitParticles(3, nullptr) != nullptr;
+                held = FastParticleSystem::GetLiveParticles();
+            }
         }
+        if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+        EXPECT_FALSE(records) << heapBytes;
+        EXPECT_FALSE(emitted) << heapBytes;
+        EXPECT_EQ(held, 0u) << heapBytes;  // a refused pool holds nothing of the live total
     }
-    if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
-    EXPECT_FALSE(records);
-    EXPECT_FALSE(emitted);
+}
+
+// Pools share the live total: a pool past what the others left is refused
+// whole, one given back (destroyed or rebuilt) makes room again (before:
+// every pool was made while the heap had room, twenty elements of the largest
+// pool took 18 MB of the default heap and the workout's definition was refused).
+TEST(FastParticleSystemUpdate, PoolsShareTheLiveTotal) {
+    ASSERT_EQ(FastParticleSystem::GetLiveParticles(), 0u);
+    ASSERT_EQ(FastParticleSystem::kMaxLiveParticles, 4 * FastParticleSystem::kMaxParticles);
+    std::vector<std::unique_ptr<FastParticleSystem>> systems;
+    for (int i = 0; i < 5; ++i) {
+        systems.push_back(std::make_unique<FastParticleSystem>());
+        PsPool(*systems.back(), i < 3 ? FastParticleSystem::kMaxParticles : 10000u, 1.0f);
+    }
+    EXPECT_TRUE(systems[2]->HasRecords());
+    EXPECT_TRUE(systems[3]->HasRecords());
+    EXPECT_FALSE(systems[4]->HasRecords());  // 16,383 were left
+    EXPECT_EQ(FastParticleSystem::GetLiveParticles(), 3 * FastParticleSystem::kMaxParticles + 10000u);
+    systems[4]->Update(1.0f);
+    EXPECT_EQ(systems[4]->liveCount, 0u);
+    // Rebuilding a pool gives its records back first.
+    systems[3]->numParticles = 16383;
+    systems[3]->CreateParticles();
+    EXPECT_TRUE(systems[3]->HasRecords());
+    EXPECT_EQ(FastParticleSystem::GetLiveParticles(), FastParticleSystem::kMaxLiveParticles);
+    systems[0].reset();
+    systems[4]->CreateParticles();
+    EXPECT_TRUE(systems[4]->HasRecords());
+    systems[4]->Destroy();
+    EXPECT_EQ(FastParticleSystem::GetLiveParticles(), 3 * FastParticleSystem::kMaxParticles);
+    systems.clear();
+    EXPECT_EQ(FastParticleSystem::GetLiveParticles(), 0u);
 }
 
 TEST(FastParticleSystemUpdate, UpdateAllocatesNothing) {

@@ -547,4 +547,50 @@ TEST_F(MaterialLoaderTest, AWrittenModelGetsItsShaderPerBatch) {
     delete group;
 }
 
+// Materials of many texture pairs named by many batches, in two meshes: each
+// material's pairs are read once, and every batch gets what reading them per
+// batch gave (the last diffuse pair; the shader of the material's entry).
+// Before, every batch read its material's every pair: batches x pairs.
+TEST_F(MaterialLoaderTest, AMaterialOfManyPairsIsReadOncePerLoad) {
+    std::string floor = "<material name=\"s2_floor\" shader=\"Lit\">"
+                        "<texture channel=\"diffusemap0\" path=\"b.tga\"/>";
+    for (int i = 0; i < 38; ++i) floor += "<texture channel=\"normalmap\" path=\"g.tga\"/>";
+    floor += "<texture channel=\"diffusemap0\" path=\"a.tga\"/></material>";
+    std::string sea = "<material name=\"sea\" shader=\"Wtr_ocean\">";
+    for (int i = 0; i < 20; ++i) sea += "<texture channel=\"\" path=\"\"/>";
+    sea += "</material>";
+    const std::string tri = "<attribute usage=\"9\" type=\"0\" count=\"3\" values=\"0 0 0 1 0 0 0 1 0\"/>";
+    std::string batches;
+    for (int i = 0; i < 10; ++i) {
+        batches += std::string("<batch material=\"") + (i % 2 == 0 ? "s2_floor" : "sea") + "\" triangles=\"0 1 2\"/>";
+    }
+    const std::string xml = "<gimg>" + floor + sea + "<model name=\"Scene\"><mesh name=\"ground\">" + tri + batches +
+                            "</mesh><mesh name=\"cliff\">" + tri + batches + "</mesh></model></gimg>";
+    std::vector<u8> bytes;
+    std::string error;
+    ASSERT_TRUE(GimgWriter::Build(xml, &bytes, &error)) << error;
+    WriteFile("lv/many.gimg", std::string(bytes.begin(), bytes.end()));
+    MaterialCastUtil castUtil(String("lv/many.gimg"));
+    GimgModelGroup* group = nullptr;
+    u64 read = 0;
+    {
+        MaterialLoader loader(castUtil.GetCast(), String("[TEXPATH]"), false);
+        group = new GimgModelGroup("lv/many.gimg");
+        read = loader.GetEntriesRead();
+    }
+    EXPECT_EQ(41u + 21u, read);  // each material's "HardwareShader" entry and its pairs, once
+    ASSERT_EQ(1u, group->models.size());
+    for (const GimgMesh* mesh : group->models[0]->meshes) {
+        ASSERT_EQ(10u, mesh->batches.size());
+        for (size_t i = 0; i < mesh->batches.size(); ++i) {
+            const bool isFloor = i % 2 == 0;
+            EXPECT_EQ(Instance(isFloor ? "SimpleShader2" : "WaterShader"), mesh->batches[i].shader) << i;
+            if (isFloor) {
+                EXPECT_EQ(Loaded("a.tga"), mesh->batches[i].material->GetTexture(0)) << i;
+            }
+        }
+    }
+    delete group;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "workout/catalogue/WorkoutManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "base/files/FileSystem.h"
@@ -57,6 +58,11 @@ Record* LoadRecord(const String& path) {
     XmlReader reader;
     std::unique_ptr<XmlDocument> document(reader.Read(&file, false));
     file.Close();
+    if (reader.WasRefusedForRoom()) {
+        std::fprintf(stderr, "WorkoutManager: \"%s\" not read: no memory for it beside the heap's reserve\n",
+                     path.c_str());
+        return nullptr;
+    }
     Record* record = new Record();
     record->directory = PathHelper::GetPath(path);
     if (!record->Load(document->GetRootElement())) {
@@ -173,6 +179,10 @@ void WorkoutManager::LoadFitnessTest(const String& path, CData::WorkoutMetaInfo*
     XmlReader reader;
     std::unique_ptr<XmlDocument> document(reader.Read(&file, false));
     file.Close();
+    if (reader.WasRefusedForRoom()) {
+        std::fprintf(stderr, "WorkoutManager: \"%s\" not read: no memory for it beside the heap's reserve\n",
+                     path.c_str());
+    }
     record->LoadFitnessTest(document->GetRootElement());  // no test: not a fitness test
 }
 

@@ -168,6 +168,10 @@ TEST(XmlTest, ATextWhoseTreeTheHeapCannotSpareIsRefusedAndLeavesNothing) {
             EXPECT_EQ(!row.read, document->HasParseError()) << row.elements << (row.fast ? " fast" : " slow");
             EXPECT_EQ(row.read ? row.elements : 0u, document->GetRootElement()->GetNumChildren()) << row.elements;
             EXPECT_STREQ(row.read ? "r" : "", document->GetRootElement()->GetName());
+            // Told apart from a damaged text, so that callers can say why.
+            if (!row.fast) {
+                EXPECT_EQ(!row.read, reader.WasRefusedForRoom()) << row.elements;
+            }
         }
         EXPECT_EQ(before, small.Get().GetUsedTreeBytes()) << row.elements;
     }

@@ -17,6 +17,7 @@
 #include "engine/shaders/ColorShaderMaterial.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/ShaderManager.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -250,6 +251,50 @@ TEST_F(GimgImporterTest, StepsCalledOnTheirOwnReadThroughTheStream) {
     importer->ParseMaterial(&shortStream, &partial);
     EXPECT_STREQ(partial.description.materialName.c_str(), "ab");
     EXPECT_STREQ(partial.shaderName.c_str(), "");
+}
+
+// A material record's descriptions take about twenty times its bytes while
+// an import runs: an image whose descriptions the default heap cannot spare
+// beside its reserve is refused with a message and makes nothing (before:
+// 20,000 empty pairs, 200 KB, ended the program "Out of Memory" in a heap of
+// 2 MB); one of 1,000 imports.
+TEST_F(GimgImporterTest, MaterialRecordsTheHeapCannotSpareRefuseTheImage) {
+    for (const unsigned pairs : {20000u, 1000u}) {
+        TriangleFile f;
+        Bytes triangle = f.Build();
+        // The triangle file's material (no pairs) in place of one of many empty pairs.
+        GimgTestImage material;
+        material.Str("stone"); material.Str("LitShader"); material.Str("third"); material.U32(pairs);
+        for (unsigned k = 0; k < pairs; ++k) {
+            material.Str("");
+            material.Str("");
+        }
+        const size_t start = 8, end = start + (4 + 6) + (4 + 10) + (4 + 6) + 4;
+        Bytes image(triangle.begin(), triangle.begin() + start);
+        image.insert(image.end(), material.b.begin(), material.b.end());
+        image.insert(image.end(), triangle.begin() + end, triangle.end());
+        bool installed = false, imported = false;
+        size_t made = 0;
+        std::string said;
+        {
+            SmallDefaultHeap small(2u << 20);
+            installed = small.Installed();
+            if (installed) {
+                imported = Import(image);
+                made = models.size();
+                said = GimgImporter::Instance()->GetLastError().c_str();
+                Free();
+                seen.clear();
+                seen.shrink_to_fit();
+            }
+        }
+        if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+        EXPECT_EQ(pairs < 10000, imported) << pairs;
+        EXPECT_EQ(pairs < 10000 ? 1u : 0u, made) << pairs;
+        if (pairs >= 10000) {
+            EXPECT_NE(std::string::npos, said.find("material records need")) << said;
+        }
+    }
 }
 
 TEST_F(GimgImporterTest, EachBatchAsksForItsOwnPair) {

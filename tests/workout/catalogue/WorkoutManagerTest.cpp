@@ -11,6 +11,7 @@
 
 #include "base/files/FileSystem.h"
 #include "tests/base/files/FilesTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 #include "workout/catalogue/PathHelper.h"
 #include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/ClassInfo.h"
@@ -160,6 +161,32 @@ TEST_F(WorkoutManagerDiscTest, DefinitionByFolderWithOrWithoutSlashOrById) {
     EXPECT_EQ(nullptr, manager->LoadWorkoutInfo("[WOP]/Bad"));    // does not load
     EXPECT_EQ(nullptr, manager->LoadWorkoutInfo("bad"));
     EXPECT_EQ(nullptr, manager->LoadWorkoutInfo("[WOP]/None/"));
+}
+
+// A definition whose tree the default heap cannot hold beside its reserve
+// is no definition, and the message says why (before: refused in silence,
+// the workout state's "no workout definition" was all there was).
+TEST_F(WorkoutManagerDiscTest, ADefinitionRefusedForWantOfRoomSaysSo) {
+    std::string steps;
+    for (int i = 0; i < 6000; ++i) steps += "<Animation beats=\"2\">a</Animation>";
+    Write("common/Workouts/Big/wo_meta.xml", Meta("big"));
+    Write("common/Workouts/Big/wo_definition.xml",
+          "<Workout workoutID=\"big\" baseBPM=\"100\"><Sequence>" + steps + "</Sequence></Workout>");
+    manager->Init();
+    bool installed = false;
+    CData::WorkoutInfo* info = nullptr;
+    testing::internal::CaptureStderr();
+    {
+        SmallDefaultHeap small(1u << 20);
+        installed = small.Installed();
+        if (installed) info = manager->LoadWorkoutInfo("big");
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+    EXPECT_EQ(nullptr, info);
+    EXPECT_NE(std::string::npos, said.find("Big/wo_definition.xml\" not read: no memory")) << said;
+    std::unique_ptr<CData::WorkoutInfo> fits(manager->LoadWorkoutInfo("big"));
+    ASSERT_NE(nullptr, fits);
 }
 
 TEST_F(WorkoutManagerDiscTest, CameraListsFallBackAndStillCamerasDoNotLoop) {
