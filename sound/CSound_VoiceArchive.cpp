@@ -1,5 +1,6 @@
 #include "sound/CSound_VoiceArchive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/files/StdFile.h"
@@ -11,10 +12,8 @@ namespace {
 constexpr u32 kNameBytes = 24;
 // A name and its size in the archive's tables.
 constexpr u64 kEntryBytes = kNameBytes + 4;
-// One entry of the index: its tree links, colour, key and place (48 bytes),
-// in a 64-byte element of the heap's pools.
-constexpr u64 kIndexNodeBytes = 64;
-static_assert(4 * sizeof(void*) + sizeof(VoiceIndex::value_type) + 4 <= kIndexNodeBytes);
+// The sub-file names state offsets and sizes in 32 bits.
+constexpr u64 kLastNamedByte = 0xFFFFFFFFu;
 
 u32 ArchiveBe32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
 
@@ -36,7 +35,7 @@ u32 VoiceArchive::Key(const char* name) {
 }
 
 bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
-    index.clear();
+    index.Clear();
     if (!archive.IsValid()) return false;
     const u64 length = archive.Length();
     u8 word[4];
@@ -46,12 +45,11 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
     if (4 + tableBytes > length) return true;
     // The tables, and the index they make, are sized by the archive: one the
     // heaps cannot hold now leaves the index empty (no voices), and the
-    // program plays on.
+    // program plays on. The index is taken once, beside the tables.
     if (tableBytes > MemoryAllocation::kLargestRequest) return true;
     u8* tables = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(tableBytes ? tableBytes : 1), 16));
     if (tables == nullptr) return true;
-    const bool read = MemoryAllocation::CanAllocate((unsigned long)(count * kIndexNodeBytes)) &&
-                      archive.Read(tables, u32(tableBytes)) == tableBytes;
+    const bool read = index.Reserve(count) && archive.Read(tables, u32(tableBytes)) == tableBytes;
     const u8* names = tables;
     const u8* sizes = tables + kNameBytes * count;
     u64 offset = 4 + tableBytes;
@@ -61,8 +59,16 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
         std::memcpy(name, names + kNameBytes * i, kNameBytes);
         name[kNameBytes] = '\0';
         const u32 size = ArchiveBe32(sizes + 4 * i);
-        if (offset + size <= length) index[Key(name)] = SNonDlcVoiceHelper{u32(offset), size};
+        if (offset + size <= std::min(length, kLastNamedByte)) {
+            index.Add(Key(name), SNonDlcVoiceHelper{u32(offset), size});
+        }
         offset += size;
+    }
+    // Offsets grow in archive order, so the greatest place of a key is its last file.
+    if (read) {
+        index.Finish();
+    } else {
+        index.Clear();
     }
     MemoryAllocation::Free(tables, true);
     return true;
