@@ -1,6 +1,7 @@
 #include "sound/CSound_AnimationLinks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "base/files/FileUtil.h"
 #include "base/files/StdFile.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 #include "workout/data/LocaInfo.h"
 #include "workout/data/SectionInfo.h"
 #include "workout/data/AnimationInfo.h"
@@ -62,6 +64,19 @@ CAnimationLinks::CAnimationLinks(const CData::LocaInfo* loca) : m_pLocaInfo(loca
 CAnimationLinks::~CAnimationLinks() {
     // Only what this index mounted: another index may hold the archive now.
     if (m_mounted) DataFileSystem::Instance()->Close(FileSystem::Instance()->DecodePath(m_archivePath).c_str(), false);
+    ReleaseMemory();
+}
+
+void CAnimationLinks::BlockFree::operator()(void* block) const { MemoryAllocation::Free(block, true); }
+
+void CAnimationLinks::ReleaseMemory() {
+    for (u32 i = 0; m_pIndex && i < m_numLoaded; ++i) {
+        MemoryAllocation::Free(const_cast<u8*>(m_pIndex[i].pRecords), true);
+    }
+    m_pIndex.reset();
+    m_pNamePool.reset();
+    m_capacity = m_numLoaded = m_usedRecords = m_usedNameBytes = m_recordCapacity = m_nameCapacity = 0;
+    m_keptBytes = 0;
 }
 
 String CAnimationLinks::LinkFileName(const String& animation) {
@@ -78,6 +93,9 @@ u32 CAnimationLinks::BeatMs(u32 beat, float tempo) {
 }
 
 void CAnimationLinks::InitAnimationLinksMemory() {
+    // The timeline points into the lines, not into the files: it stays.
+    ReleaseMemory();
+    m_sized = true;
     FileSystem* fs = FileSystem::Instance();
     u64 records = 0;
     u64 nameBytes = 0;
@@ -102,26 +120,32 @@ void CAnimationLinks::InitAnimationLinksMemory() {
          FileUtil::EnumerateFiles(base.c_str(), "*", false, FileUtil::FILE_ENUMERATION_FILES, false)) {
         if (downloaded.count(LeafName(path)) == 0) add(path);
     }
-    // The sizes come from the files' lengths (an archive member states its
-    // own): pools that the heaps cannot serve now leave the index empty, as
-    // without link files, instead of ending the program (a plain new, even a
-    // nothrow one, would ask the out-of-memory handler, which ends it).
-    u32 recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
-    u32 nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
-    const unsigned long recordBytes = (unsigned long)(u64(recordCapacity) * kRecordBytes);
-    m_pRecordPool.reset(static_cast<u8*>(MemoryAllocation::TryAlloc(recordBytes ? recordBytes : 1, 16)));
-    m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc(nameCapacity ? nameCapacity : 1, 16)));
-    const bool indexServed = MemoryAllocation::CanAllocate((unsigned long)(u64(count) * sizeof(SAnimLinksIndex)));
-    m_pIndex.reset(indexServed ? new SAnimLinksIndex[count] : nullptr);
-    if (!m_pRecordPool || !m_pNamePool || !m_pIndex) {
-        m_pRecordPool.reset(new u8[1]);
-        m_pNamePool.reset(new char[1]);
-        m_pIndex.reset(new SAnimLinksIndex[1]);
-        count = recordCapacity = nameCapacity = 0;
+    // The sizes come from the listing (an archive member states its own
+    // length). The records are only counted here: a file's block is taken
+    // when it is read. An index and names beyond the share, or that the heap
+    // cannot spare beside its reserve, leave the index empty, as without
+    // link files, instead of ending the program (a plain new, even a nothrow
+    // one, would ask the out-of-memory handler, which ends it).
+    const u64 indexBytes = u64(count) * sizeof(SAnimLinksIndex);
+    const u64 kept = indexBytes + nameBytes;
+    if (count == 0 || kept > kMaxKeptBytes || !ScratchArena::DefaultHeapHasRoom(kept)) {
+        if (count != 0) {
+            std::fprintf(stderr, "AnimationLinks: no room for the index of %u link files (%llu bytes); no links\n",
+                         count, (unsigned long long)kept);
+        }
+        return;
     }
+    m_pIndex.reset(static_cast<SAnimLinksIndex*>(MemoryAllocation::TryAlloc((unsigned long)indexBytes, 16)));
+    m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc((unsigned long)(nameBytes ? nameBytes : 1), 16)));
+    if (!m_pIndex || !m_pNamePool) {
+        ReleaseMemory();
+        return;
+    }
+    std::uninitialized_value_construct_n(m_pIndex.get(), count);
     m_capacity = count;
-    m_recordCapacity = recordCapacity;
-    m_nameCapacity = nameCapacity;
+    m_recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu));
+    m_nameCapacity = u32(nameBytes);
+    m_keptBytes = kept;
 }
 
 CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const String& animation) {
@@ -139,34 +163,42 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
         !file.Open((fs->DecodePath("[ANIM_LINKS]") + "/" + fileName).c_str(), mode)) {
         return nullptr;
     }
-    const u32 length = file.Length();
+    const u64 length = file.Length();
     const u32 nameBytes = u32(animation.Length()) + 1;
     if (length < kTrailerBytes) return nullptr;
-    const u32 n = (length - kTrailerBytes) / kRecordBytes;
-    // Files that changed since the pools were sized, or several names for
-    // one file, must not write past the pools.
+    const u64 n = (length - kTrailerBytes) / kRecordBytes;
+    // Files that changed since they were counted, or several names for one
+    // file, must not write past the name pool or load more records than the
+    // files were counted with.
     if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
+    // The file is kept whole as read: its records, then its trailer.
+    if (length > kMaxKeptBytes - m_keptBytes || !ScratchArena::DefaultHeapHasRoom(length)) {
+        if (!m_refusalLogged) {
+            std::fprintf(stderr, "AnimationLinks: no room for %s (%llu bytes, %llu kept); its steps play without it\n",
+                         fileName.c_str(), (unsigned long long)length, (unsigned long long)m_keptBytes);
+            m_refusalLogged = true;
+        }
+        return nullptr;
+    }
 
-    // One read for the whole file: the disc serves whole reads best. Its
-    // length is the file's word: a buffer that cannot be had refuses the file.
-    std::unique_ptr<u8[]> bytes(static_cast<u8*>(MemoryAllocation::TryAlloc(length, 16)));
-    if (!bytes || file.Read(bytes.get(), length) != length) return nullptr;
+    // One read for the whole file: the disc serves whole reads best.
+    std::unique_ptr<u8[], BlockFree> bytes(static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)length, 16)));
+    if (!bytes || file.Read(bytes.get(), u32(length)) != length) return nullptr;
     file.Close();
-    u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
-    std::memcpy(records, bytes.get(), size_t(n) * kRecordBytes);
     const u8* trailer = bytes.get() + length - kTrailerBytes;
 
     char* name = m_pNamePool.get() + m_usedNameBytes;
     std::memcpy(name, animation.c_str(), nameBytes);
     SAnimLinksIndex& entry = m_pIndex[m_numLoaded];
     entry.pName = name;
-    entry.pRecords = records;
-    entry.numRecords = n;
+    entry.numRecords = u32(n);
     entry.startBeat = trailer[0];
     entry.endBeat = trailer[1];
     entry.announceLineId = Be32(trailer + 2);
+    entry.pRecords = bytes.release();
     m_usedNameBytes += nameBytes;
-    m_usedRecords += n;
+    m_usedRecords += u32(n);
+    m_keptBytes += length;
     ++m_numLoaded;
     return &entry;
 }
@@ -194,7 +226,7 @@ CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const 
 
 void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
                                           String& mood, bool restarted) {
-    if (!m_pIndex) InitAnimationLinksMemory();
+    if (!m_sized) InitAnimationLinksMemory();
     const bool fitnessTest = workout.workoutID.StartsWith("ft_");
     m_voiceTimeline.clear();
     m_linesById.clear();

@@ -4,9 +4,15 @@
 // A link file per animation (big-endian): N records of 16 bytes (beat mask
 // u64, line id u32, 4 unused), then start beat u8, end beat u8 and the id of
 // the announcing line u32. The files are found by name, loaded on demand
-// into two pools sized once, and turned into the voice timeline of a
-// prepared workout: announcements, count-downs, comments and one tip after
-// the workout, keyed by workout milliseconds. Worker thread only.
+// (each into a block of its own, taken when it is read), and turned into the
+// voice timeline of a prepared workout: announcements, count-downs, comments
+// and one tip after the workout, keyed by workout milliseconds. Worker
+// thread only.
+//
+// What the index keeps for its life (entries, names, the files read) stays
+// within kMaxKeptBytes and is taken only while the default heap keeps its
+// reserve beside it: a file beyond that is refused and its step plays as
+// one without a link.
 #include <deque>
 #include <map>
 #include <memory>
@@ -29,10 +35,12 @@ public:
     static constexpr u32 kRecordBytes = 16;
     static constexpr u32 kTrailerBytes = 6;
     static constexpr u32 kNever = 0xFFFFFFFFu;
+    // A twelfth of the console's default heap.
+    static constexpr u64 kMaxKeptBytes = 2u * 1024 * 1024;
 
     struct SAnimLinksIndex {
         const char* pName = nullptr;  // in the name pool
-        const u8* pRecords = nullptr;  // in the record pool
+        const u8* pRecords = nullptr;  // the file's bytes as read, owned by the index
         u32 numRecords = 0;
         u8 startBeat = 0;  // 1-based; 0: no exercise starts in the step
         u8 endBeat = 0;    // 1-based; 0: no exercise ends in the step
@@ -55,12 +63,14 @@ public:
     CAnimationLinks(const CAnimationLinks&) = delete;
     CAnimationLinks& operator=(const CAnimationLinks&) = delete;
 
-    // Counts the link files (downloaded ones replace those of the same name)
-    // and sizes the pools.
+    // Counts the link files (downloaded ones replace those of the same name),
+    // takes the index and the name pool, and counts the records the files
+    // hold: each file's records are loaded once. An index and names beyond
+    // kMaxKeptBytes or the heap's room leave the index empty (no links).
     void InitAnimationLinksMemory();
     // The loaded entry of the animation, loading its file when needed; null
-    // without a file, for a file under 6 bytes, or one that the pools or the
-    // index cannot take.
+    // without a file, for a file under 6 bytes, or one that the index, the
+    // records counted, kMaxKeptBytes or the default heap's room cannot take.
     SAnimLinksIndex* TryGetAnimationLink(const String& animation);
     // Rebuilds the voice timeline of the workout.
     void PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo, String& mood,
@@ -73,6 +83,8 @@ public:
     const Timeline& GetVoiceTimeline() const { return m_voiceTimeline; }
     u32 GetCapacity() const { return m_capacity; }
     u32 GetNumLoaded() const { return m_numLoaded; }
+    // Bytes kept for the index's life: entries, names and the files read.
+    u64 GetKeptBytes() const { return m_keptBytes; }
 
     // The animation's name less its last two characters, "RRZ.LINK", upper case.
     static String LinkFileName(const String& animation);
@@ -98,10 +110,16 @@ private:
     // A line by id is copied once a build; null when there is none.
     const CData::SectionInfo* LineById(u32 id);
     const CData::SectionInfo* RndLine(const String& key);
+    // Gives back the blocks of the loaded files, the names and the index.
+    void ReleaseMemory();
 
-    std::unique_ptr<SAnimLinksIndex[]> m_pIndex;
-    std::unique_ptr<char[]> m_pNamePool;
-    std::unique_ptr<u8[]> m_pRecordPool;
+    struct BlockFree {
+        void operator()(void* block) const;
+    };
+
+    // TryAlloc blocks.
+    std::unique_ptr<SAnimLinksIndex[], BlockFree> m_pIndex;
+    std::unique_ptr<char[], BlockFree> m_pNamePool;
     u32 m_capacity = 0;
     const CData::LocaInfo* m_pLocaInfo;
     u32 m_usedRecords = 0;
@@ -112,9 +130,12 @@ private:
     std::unordered_map<u32, const CData::SectionInfo*> m_linesById;  // of m_lines
     u32 m_nextVoiceStart = kNever;
     String m_archivePath;
-    // Pool sizes, in records and bytes.
+    // Records the listed files hold, each counted once, and the name pool's size.
     u32 m_recordCapacity = 0;
     u32 m_nameCapacity = 0;
+    u64 m_keptBytes = 0;
+    bool m_sized = false;          // InitAnimationLinksMemory has run
+    bool m_refusalLogged = false;  // one log line an index
     bool m_mounted = false;
 };
 

@@ -12,6 +12,7 @@
 #include "base/memory/MemoryAllocation.h"
 #include "sound/CSound_AnimationLinks.h"
 #include "tests/sound/links/LinksTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 using CSound::CAnimationLinks;
 using linkstest::Bytes;
@@ -218,11 +219,12 @@ TEST_F(AnimationLinksTest, AStartBeatPastItsStepOpensNoExercise) {
     EXPECT_EQ(Timeline(links), expected);
 }
 
-// A 2 MB link file (131,072 records of one line) is gathered in one sort; a
-// search per record would take seconds for each step.
+// A 1 MB link file (65,536 records of one line, half of what the index
+// keeps) is gathered in one sort; a search per record would take seconds for
+// each step.
 TEST_F(AnimationLinksTest, ALinkFileOfManyRecordsIsGatheredAtOnce) {
     LoadLines(kTwoComments);
-    WriteLink("MANY_RRZ.LINK", LinkFile(std::vector<linkstest::Record>(131072, {0x01, 50}), 0, 0, 0));
+    WriteLink("MANY_RRZ.LINK", LinkFile(std::vector<linkstest::Record>(65536, {0x01, 50}), 0, 0, 0));
     LoadWorkout("wo_demo", "<Sequence>" + Step("MANY_A1", 1, 4) + "</Sequence>");
     random.pick = [](int) { return 0; };
     CAnimationLinks links(loca.get());
@@ -276,6 +278,72 @@ TEST_F(AnimationLinksTest, PoolsTooLargeToHoldLeaveTheIndexEmpty) {
         EXPECT_EQ(Timeline(links), placed);
     }
     EXPECT_EQ(handler.Calls(), 0);
+}
+
+// Only the files a workout reads are kept, each within what the index may
+// keep and beside the default heap's reserve (a 1 MB heap here): a large file
+// no step reads takes nothing, and one a step reads that the index or the
+// heap cannot spare is refused; its step plays as one without a link, and the
+// small file's comment is placed as usual.
+TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
+    struct {
+        const char* what;
+        u64 bigBytes;
+        bool bigRead;
+    } cases[] = {
+        {"an unread 12.5 MB file", 12500000, false},
+        {"a read file beyond what the index keeps", CAnimationLinks::kMaxKeptBytes, true},
+        {"a read file the heap cannot spare beside its reserve", 950000, true},
+        {"a read file the heap spares", 64000, true},
+    };
+    LoadLines(kTwoComments);
+    WriteLink("SMALL_RRZ.LINK", LinkFile({{0x01, 50}}, 0, 0, 0));
+    random.pick = [](int) { return 0; };
+    String mood("shape");
+    {
+        // A first read starts the drive's own thread and state: made here,
+        // not in the small heap, which goes at the end of its scope.
+        CAnimationLinks first(loca.get());
+        first.InitAnimationLinksMemory();
+        ASSERT_NE(first.TryGetAnimationLink("SMALL_A1"), nullptr);
+    }
+    for (const auto& c : cases) {
+        // Zeros: records of no beat, a trailer of no exercise.
+        WriteLink("BIG_RRZ.LINK", {});
+        std::filesystem::resize_file(root / "links" / "BIG_RRZ.LINK", c.bigBytes + 6);
+        LoadWorkout("wo_demo", "<Sequence>" + std::string(c.bigRead ? Step("BIG_A1", 1, 4) : "") +
+                                   Step("SMALL_A1", 1, 4) + "</Sequence>");
+        const OutOfMemoryAsked handler;
+        bool installed = false;
+        std::map<u32, std::string> placed;
+        u64 kept = 0;
+        bool bigLoaded = false;
+        // The folders are listed outside the small heap (the drive lists them
+        // on its own thread); the files are read in it.
+        auto links = std::make_unique<CAnimationLinks>(loca.get());
+        links->InitAnimationLinksMemory();
+        {
+            SmallDefaultHeap small(1u << 20);
+            installed = small.Installed();
+            if (installed) {
+                links->PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+                placed = Timeline(*links);
+                kept = links->GetKeptBytes();
+                bigLoaded = links->GetNumLoaded() == 2;
+                links.reset();
+                const Heap& heap = small.Get();
+                EXPECT_LE(heap.GetPeakUsedBytes(), heap.GetTotalSize() - heap.GetTotalSize() / 8) << c.what;
+            }
+        }
+        if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+        const bool spared = c.bigRead && c.bigBytes < 100000;
+        EXPECT_EQ(bigLoaded, spared) << c.what;
+        EXPECT_LE(kept, spared ? c.bigBytes + 4096 : 4096) << c.what;
+        // On the small step's first beat: beat 4 behind the big step's four.
+        const std::map<u32, std::string> expected = {{c.bigRead ? 2000u : 0u, "cA"}};
+        EXPECT_EQ(placed, expected) << c.what;
+        EXPECT_EQ(handler.Calls(), 0) << c.what;
+    }
 }
 
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
