@@ -1,10 +1,12 @@
 #include "sound/CSound_VoiceArchive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/files/StdFile.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 
 namespace CSound {
 namespace {
@@ -44,12 +46,20 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
     const u64 tableBytes = kEntryBytes * count;
     if (4 + tableBytes > length) return true;
     // The tables, and the index they make, are sized by the archive: one the
-    // heaps cannot hold now leaves the index empty (no voices), and the
-    // program plays on. The index is taken once, beside the tables.
-    if (tableBytes > MemoryAllocation::kLargestRequest) return true;
-    u8* tables = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(tableBytes ? tableBytes : 1), 16));
-    if (tables == nullptr) return true;
-    const bool read = index.Reserve(count) && archive.Read(tables, u32(tableBytes)) == tableBytes;
+    // heaps cannot hold now beside the default heap's reserve leaves the
+    // index empty (no voices), and the program plays on. The index is taken
+    // once, beside the tables.
+    u8* tables = nullptr;
+    if (count <= VoiceIndex::kMaxEntries &&
+        ScratchArena::DefaultHeapHasRoom(tableBytes + u64(VoiceIndex::kEntryBytes) * count)) {
+        tables = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(tableBytes ? tableBytes : 1), 16));
+    }
+    const bool held = tables != nullptr && index.Reserve(count);
+    if (!held) {
+        std::fprintf(stderr, "VoiceArchive: no room for the index of %llu voices; no voices\n",
+                     (unsigned long long)count);
+    }
+    const bool read = held && archive.Read(tables, u32(tableBytes)) == tableBytes;
     const u8* names = tables;
     const u8* sizes = tables + kNameBytes * count;
     u64 offset = 4 + tableBytes;
@@ -70,7 +80,7 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
     } else {
         index.Clear();
     }
-    MemoryAllocation::Free(tables, true);
+    if (tables != nullptr) MemoryAllocation::Free(tables, true);
     return true;
 }
 
