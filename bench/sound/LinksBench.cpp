@@ -118,15 +118,15 @@ BENCHMARK(BM_PrepareWorkoutLinks)
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// One link file of 131,072 records of one comment (2 MB), for the three steps
-// of its animation: the candidates of each step are gathered in one sort. A
+// One link file of 65,536 records of one comment (1 MB, half of what the
+// index keeps), for the three steps of its animation: the candidates of each step are gathered in one sort. A
 // search per record (an insertion into the sorted candidates) takes seconds
 // here; the row beside it is the same workout without link files.
 void BM_PrepareManyRecordLinks(benchmark::State& state) {
     links_disc disc(false);
     if (state.range(0) != 0) {
         std::vector<unsigned char> v;
-        for (int r = 0; r < 131072; ++r) {
+        for (int r = 0; r < 65536; ++r) {
             Be32(v, 0);
             Be32(v, 0x01);
             Be32(v, 101);
@@ -146,7 +146,7 @@ void BM_PrepareManyRecordLinks(benchmark::State& state) {
         lines = links.GetVoiceTimeline().size();
     }
     state.counters["lines"] = double(lines);
-    state.SetLabel(state.range(0) != 0 ? "3 steps of 131,072 records; goal < 100 ms" : "reference: no link files");
+    state.SetLabel(state.range(0) != 0 ? "3 steps of 65,536 records; goal < 50 ms" : "reference: no link files");
 }
 BENCHMARK(BM_PrepareManyRecordLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
