@@ -290,11 +290,12 @@ TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
         const char* what;
         u64 bigBytes;
         bool bigRead;
+        bool smallHeap;  // the row needs the small heap (not in the sanitizer builds)
     } cases[] = {
-        {"an unread 12.5 MB file", 12500000, false},
-        {"a read file beyond what the index keeps", CAnimationLinks::kMaxKeptBytes, true},
-        {"a read file the heap cannot spare beside its reserve", 950000, true},
-        {"a read file the heap spares", 64000, true},
+        {"an unread 12.5 MB file", 12500000, false, false},
+        {"a read file beyond what the index keeps", CAnimationLinks::kMaxKeptBytes, true, false},
+        {"a read file the heap cannot spare beside its reserve", 950000, true, true},
+        {"a read file the heap spares", 64000, true, false},
     };
     LoadLines(kTwoComments);
     WriteLink("SMALL_RRZ.LINK", LinkFile({{0x01, 50}}, 0, 0, 0));
@@ -325,17 +326,17 @@ TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
         {
             SmallDefaultHeap small(1u << 20);
             installed = small.Installed();
+            if (!installed && c.smallHeap) continue;
+            links->PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+            placed = Timeline(*links);
+            kept = links->GetKeptBytes();
+            bigLoaded = links->GetNumLoaded() == 2;
+            links.reset();
+            const Heap& heap = small.Get();
             if (installed) {
-                links->PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
-                placed = Timeline(*links);
-                kept = links->GetKeptBytes();
-                bigLoaded = links->GetNumLoaded() == 2;
-                links.reset();
-                const Heap& heap = small.Get();
                 EXPECT_LE(heap.GetPeakUsedBytes(), heap.GetTotalSize() - heap.GetTotalSize() / 8) << c.what;
             }
         }
-        if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
         const bool spared = c.bigRead && c.bigBytes < 100000;
         EXPECT_EQ(bigLoaded, spared) << c.what;
         EXPECT_LE(kept, spared ? c.bigBytes + 4096 : 4096) << c.what;
