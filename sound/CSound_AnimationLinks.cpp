@@ -73,6 +73,7 @@ void CAnimationLinks::ReleaseMemory() {
     for (u32 i = 0; m_pIndex && i < m_numLoaded; ++i) {
         MemoryAllocation::Free(const_cast<u8*>(m_pIndex[i].pRecords), true);
     }
+    m_names.Clear();
     m_pIndex.reset();
     m_pNamePool.reset();
     m_capacity = m_numLoaded = m_usedRecords = m_usedNameBytes = m_recordCapacity = m_nameCapacity = 0;
@@ -127,7 +128,8 @@ void CAnimationLinks::InitAnimationLinksMemory() {
     // link files, instead of ending the program (a plain new, even a nothrow
     // one, would ask the out-of-memory handler, which ends it).
     const u64 indexBytes = u64(count) * sizeof(SAnimLinksIndex);
-    const u64 kept = indexBytes + nameBytes;
+    // The name tree has a node for each entry from the start.
+    const u64 kept = indexBytes + nameBytes + u64(count) * CLinkNames::kNodeBytes;
     if (count == 0 || kept > kMaxKeptBytes || !ScratchArena::DefaultHeapHasRoom(kept)) {
         if (count != 0) {
             std::fprintf(stderr, "AnimationLinks: no room for the index of %u link files (%llu bytes); no links\n",
@@ -137,7 +139,8 @@ void CAnimationLinks::InitAnimationLinksMemory() {
     }
     m_pIndex.reset(static_cast<SAnimLinksIndex*>(MemoryAllocation::TryAlloc((unsigned long)indexBytes, 16)));
     m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc((unsigned long)(nameBytes ? nameBytes : 1), 16)));
-    if (!m_pIndex || !m_pNamePool) {
+    m_keptBytes = indexBytes + nameBytes;
+    if (!m_pIndex || !m_pNamePool || !m_names.Reserve(count, m_keptBytes, kMaxKeptBytes)) {
         ReleaseMemory();
         return;
     }
@@ -145,15 +148,21 @@ void CAnimationLinks::InitAnimationLinksMemory() {
     m_capacity = count;
     m_recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu));
     m_nameCapacity = u32(nameBytes);
-    m_keptBytes = kept;
 }
 
 CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const String& animation) {
     if (!m_pIndex) return nullptr;
-    for (u32 i = 0; i < m_capacity && m_pIndex[i].pName != nullptr; ++i) {
-        if (animation.Compare(m_pIndex[i].pName) == 0) return &m_pIndex[i];
-    }
+    const u32 known = m_names.Find(animation.c_str());
+    if (known == CLinkNames::kMissing) return nullptr;
+    if (known != CLinkNames::kNone) return &m_pIndex[known];
     if (m_numLoaded >= m_capacity) return nullptr;
+    // A missing file is looked for once: a miss walks the mounted archives'
+    // directories. The names stay within the index's share; one the share
+    // cannot take is looked for again.
+    auto noLink = [&]() -> SAnimLinksIndex* {
+        m_names.Add(animation.c_str(), CLinkNames::kMissing, true, m_keptBytes, kMaxKeptBytes);
+        return nullptr;
+    };
 
     FileSystem* fs = FileSystem::Instance();
     const String fileName = LinkFileName(animation);
@@ -161,24 +170,29 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     const File::FileAccessMode mode = File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY;
     if (!file.Open((fs->DecodePath("[DLC]/ANIMATIONLINKS") + "/" + fileName).c_str(), mode) &&
         !file.Open((fs->DecodePath("[ANIM_LINKS]") + "/" + fileName).c_str(), mode)) {
-        return nullptr;
+        return noLink();
     }
     const u64 length = file.Length();
     const u32 nameBytes = u32(animation.Length()) + 1;
-    if (length < kTrailerBytes) return nullptr;
+    if (length < kTrailerBytes) return noLink();
     const u64 n = (length - kTrailerBytes) / kRecordBytes;
     // Files that changed since they were counted, or several names for one
     // file, must not write past the name pool or load more records than the
     // files were counted with.
-    if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
-    // The file is kept whole as read: its records, then its trailer.
-    if (length > kMaxKeptBytes - m_keptBytes || !ScratchArena::DefaultHeapHasRoom(length)) {
+    // What is used and kept only grows: such a refusal stands.
+    if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return noLink();
+    // A node for the name (those reserved with the index may have gone to
+    // missing names), then the file, kept whole as read: its records, then
+    // its trailer.
+    if (!m_names.Reserve(1, m_keptBytes, kMaxKeptBytes)) return nullptr;
+    const bool beyondShare = length > kMaxKeptBytes - m_keptBytes;
+    if (beyondShare || !ScratchArena::DefaultHeapHasRoom(length)) {
         if (!m_refusalLogged) {
             std::fprintf(stderr, "AnimationLinks: no room for %s (%llu bytes, %llu kept); its steps play without it\n",
                          fileName.c_str(), (unsigned long long)length, (unsigned long long)m_keptBytes);
             m_refusalLogged = true;
         }
-        return nullptr;
+        return beyondShare ? noLink() : nullptr;
     }
 
     // One read for the whole file: the disc serves whole reads best.
@@ -195,6 +209,8 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     entry.startBeat = trailer[0];
     entry.endBeat = trailer[1];
     entry.announceLineId = Be32(trailer + 2);
+    // Its node was reserved above: the name is always found again.
+    m_names.Add(name, m_numLoaded, false, m_keptBytes, kMaxKeptBytes);
     entry.pRecords = bytes.release();
     m_usedNameBytes += nameBytes;
     m_usedRecords += u32(n);
@@ -322,6 +338,42 @@ void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<
     out.insert(out.end(), bound.begin(), bound.end());
 }
 
+void CAnimationLinks::CandidateBits::Build() {
+    const u32 blocks = u32((candidates.size() + 63) / 64);
+    leaves = 1;
+    while (leaves < blocks) leaves *= 2;
+    tree.assign(size_t(leaves) * 2, 0);
+    for (size_t i = 0; i < candidates.size(); ++i) tree[leaves + i / 64] |= candidates[i].mask;
+    for (u32 node = leaves - 1; node >= 1; --node) tree[node] = tree[2 * node] | tree[2 * node + 1];
+}
+
+u32 CAnimationLinks::CandidateBits::FirstBlock(u32 node, u32 lo, u32 hi, u32 from, u32 to, u64 mask) const {
+    if (hi <= from || to <= lo || (tree[node] & mask) == 0) return to;
+    if (hi - lo == 1) return lo;
+    const u32 mid = lo + (hi - lo) / 2;
+    const u32 left = FirstBlock(2 * node, lo, mid, from, to, mask);
+    return left != to ? left : FirstBlock(2 * node + 1, mid, hi, from, to, mask);
+}
+
+template <class F>
+u32 CAnimationLinks::CandidateBits::ForEach(u32 from, u32 to, u64 mask, F&& f) const {
+    u32 looked = 0;
+    const u32 lastBlock = to == 0 ? 0 : (to - 1) / 64 + 1;
+    for (u32 i = from; i < to;) {
+        if ((tree[leaves + i / 64] & mask) == 0) {
+            const u32 block = FirstBlock(1, 0, leaves, i / 64 + 1, lastBlock, mask);
+            if (block == lastBlock) break;
+            i = block * 64;
+        }
+        const u32 end = std::min(to, (i / 64 + 1) * 64);
+        for (; i < end; ++i) {
+            ++looked;
+            if ((candidates[i].mask & mask) != 0) f(i);
+        }
+    }
+    return looked;
+}
+
 void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
                                     bool restarted, std::vector<SExercise>& exercises, u32 p) {
     // The latest fixed line (announcement or count-down) still ahead.
@@ -339,7 +391,11 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
     Ring<3> boundIds;
     u32 remaining = 0;
     u32 span = 1;
-    std::vector<Candidate> candidates;
+    m_candidatesExamined = 0;
+    // The candidates of each link file, gathered once a build: steps of one
+    // animation share them.
+    std::vector<u32> slotOf(m_numLoaded, kNever);
+    std::vector<CandidateBits> gathered;
 
     std::vector<const CData::SequenceInfo*> sequences;
     for (unsigned long s = 0; const CData::SequenceInfo* q = workout.GetSequenceByIndex(s); ++s) sequences.push_back(q);
@@ -351,11 +407,23 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             const CData::AnimationInfo& step = **it;
             const SAnimLinksIndex* link = TryGetAnimationLink(step.animationName);
-            if (link == nullptr || step.repetitions <= 0 || step.beats <= 0) {
+            const u32 entry = link != nullptr ? u32(link - m_pIndex.get()) : kNever;
+            if (link != nullptr && step.repetitions > 0 && step.beats > 0 && entry < slotOf.size() &&
+                slotOf[entry] == kNever) {
+                // The gathering's lists and its sort's buffer, beside the heap's reserve.
+                if (ScratchArena::DefaultHeapHasRoom(u64(link->numRecords) * 3 * sizeof(Candidate) + 4096)) {
+                    slotOf[entry] = u32(gathered.size());
+                    GatherCandidates(*link, gathered.emplace_back().candidates);
+                    gathered.back().Build();
+                }
+            }
+            if (link == nullptr || step.repetitions <= 0 || step.beats <= 0 || entry >= slotOf.size() ||
+                slotOf[entry] == kNever) {
                 p -= u32(step.repetitions) * u32(step.beats);
                 continue;
             }
-            GatherCandidates(*link, candidates);
+            const CandidateBits& bits = gathered[slotOf[entry]];
+            const std::vector<Candidate>& candidates = bits.candidates;
             const u32 n = u32(candidates.size());
             u32 window = remaining != 0 ? (n + 5) / 6 : n;
             float scale = float(n - window + 1) / float(span);
@@ -383,46 +451,52 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
                     // the candidates should the single-precision product round up.
                     const float at = scale * float(remaining);
                     const u32 base = at > 0.0f ? (at < float(n) ? u32(at) : n) : 0;
-                    for (u32 k = 0; k < window; ++k) {
-                        const u32 i = base + (k + r) % window;
-                        if (i >= n) continue;
+                    auto place = [&](u32 i) {
                         const Candidate& c = candidates[i];
-                        if ((c.mask & mask) == 0) continue;
                         const CData::SectionInfo& line = *c.line;
                         const u32 key = BeatMs(p, tempo) - u32(line.offsetMs);
                         // It must end, with the gap chosen after it, before the next line.
-                        if (key + gap + u32(line.wavLen) > limit) continue;
+                        if (key + gap + u32(line.wavLen) > limit) return;
                         if (key < fixedKey) {
                             limit = fixedKey;
-                            auto at = m_voiceTimeline.find(fixedKey);
-                            if (at != m_voiceTimeline.begin() && at != m_voiceTimeline.end()) {
-                                --at;
-                                fixedKey = at->first;
-                                fixedEnd = fixedKey + u32(at->second->wavLen);
+                            auto before = m_voiceTimeline.find(fixedKey);
+                            if (before != m_voiceTimeline.begin() && before != m_voiceTimeline.end()) {
+                                --before;
+                                fixedKey = before->first;
+                                fixedEnd = fixedKey + u32(before->second->wavLen);
                             } else {
                                 fixedKey = 0;
                                 fixedEnd = 0;
                             }
-                            continue;
+                            return;
                         }
-                        if (key < fixedEnd) continue;
+                        if (key < fixedEnd) return;
                         const u32 hash = u32(line.bodypartHash);
                         if (hash != 0) {
-                            if (hash == kRestartOnlyBodypart && !restarted) continue;
-                            if (bodyparts.Contains(hash)) continue;
+                            if (hash == kRestartOnlyBodypart && !restarted) return;
+                            if (bodyparts.Contains(hash)) return;
                             bodyparts.Add(hash);
                         }
                         if (line.boundToNext && i != 0) {
-                            if (boundIds.Contains(line.id)) continue;
+                            if (boundIds.Contains(line.id)) return;
                             boundIds.Add(line.id);
                             gap = spacingMs >> 3;
                         } else {
-                            if (recentIds.Contains(line.id)) continue;
+                            if (recentIds.Contains(line.id)) return;
                             recentIds.Add(line.id);
                             gap = u32(Random::Int(int(spacingMs / 4), int(spacingMs + 1))) + 100;
                         }
                         m_voiceTimeline[key] = &line;
                         limit = key;
+                    };
+                    // The window from base + r round to base + r - 1, past
+                    // the candidates skipped; only those whose mask has the
+                    // beat are looked at (none past beat 63).
+                    if (mask != 0 && window != 0) {
+                        const u32 end = std::min(base + window, n);
+                        const u32 turn = std::min(base + r, end);
+                        m_candidatesExamined += bits.ForEach(turn, end, mask, place);
+                        m_candidatesExamined += bits.ForEach(std::min(base, n), turn, mask, place);
                     }
                     if (remaining != 0 && --remaining == 0) {
                         span = 1;

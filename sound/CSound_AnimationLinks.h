@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/core/String.h"
+#include "sound/CSound_LinkNames.h"
 #include "platform/os/OSTypes.h"
 #include "workout/data/SectionInfo.h"
 
@@ -71,6 +72,9 @@ public:
     // The loaded entry of the animation, loading its file when needed; null
     // without a file, for a file under 6 bytes, or one that the index, the
     // records counted, kMaxKeptBytes or the default heap's room cannot take.
+    // A name is found in O(log n) of the names met; one whose file is
+    // missing, too short or refused for the index's room is remembered and
+    // not looked for again (one refused for the heap's room is).
     SAnimLinksIndex* TryGetAnimationLink(const String& animation);
     // Rebuilds the voice timeline of the workout.
     void PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo, String& mood,
@@ -85,6 +89,8 @@ public:
     u32 GetNumLoaded() const { return m_numLoaded; }
     // Bytes kept for the index's life: entries, names and the files read.
     u64 GetKeptBytes() const { return m_keptBytes; }
+    // The candidates' masks the last build looked at while placing comments.
+    u64 GetCandidatesExamined() const { return m_candidatesExamined; }
 
     // The animation's name less its last two characters, "RRZ.LINK", upper case.
     static String LinkFileName(const String& animation);
@@ -95,6 +101,23 @@ private:
     struct Candidate {
         u64 mask;
         const CData::SectionInfo* line;
+    };
+    // A link file's candidates and, over blocks of 64 of them, the union of
+    // their beat masks (a segment tree, leaves from index `leaves`): a beat
+    // reaches the candidates of its bit in O(log n) each, without looking at
+    // the others.
+    struct CandidateBits {
+        std::vector<Candidate> candidates;
+        std::vector<u64> tree;
+        u32 leaves = 0;
+        void Build();
+        // f(i) for each i in [from, to), in order, whose mask meets `mask`;
+        // returns the masks looked at.
+        template <class F>
+        u32 ForEach(u32 from, u32 to, u64 mask, F&& f) const;
+        // The first block in [from, to) of the node's span [lo, hi) whose
+        // union meets `mask`, or `to`. Recurses as deep as the tree is high.
+        u32 FirstBlock(u32 node, u32 lo, u32 hi, u32 from, u32 to, u64 mask) const;
     };
 
     void PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& workout, float tempo, bool fitnessTest,
@@ -120,6 +143,8 @@ private:
     // TryAlloc blocks.
     std::unique_ptr<SAnimLinksIndex[], BlockFree> m_pIndex;
     std::unique_ptr<char[], BlockFree> m_pNamePool;
+    // The names looked up so far: their entries, or no link file.
+    CLinkNames m_names;
     u32 m_capacity = 0;
     const CData::LocaInfo* m_pLocaInfo;
     u32 m_usedRecords = 0;
@@ -134,6 +159,7 @@ private:
     u32 m_recordCapacity = 0;
     u32 m_nameCapacity = 0;
     u64 m_keptBytes = 0;
+    u64 m_candidatesExamined = 0;
     bool m_sized = false;          // InitAnimationLinksMemory has run
     bool m_refusalLogged = false;  // one log line an index
     bool m_mounted = false;

@@ -103,6 +103,34 @@ TEST_F(AnimationLinksTest, SameFileTwiceWhenThePoolsAllow) {
     EXPECT_EQ(links.TryGetAnimationLink("EXB_A1"), nullptr);  // the index is full
 }
 
+TEST_F(AnimationLinksTest, NamesAreFoundByTheTreeAndAMissingFileIsLookedForOnce) {
+    LoadLines(kLines);
+    // Names added in an order that needs every rotation of the tree.
+    const int order[] = {20, 10, 30, 5, 15, 25, 35, 3, 4, 12, 11, 27, 26, 40, 1, 2, 8, 7, 33, 34};
+    for (int i : order) WriteLink("N" + std::to_string(i) + "_RRZ.LINK", LinkFile({}, u8(i), 0, 0));
+    CAnimationLinks links(loca.get());
+    links.InitAnimationLinksMemory();
+    for (int i : order) {
+        CAnimationLinks::SAnimLinksIndex* e = links.TryGetAnimationLink(String(("N" + std::to_string(i) + "_A1").c_str()));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->startBeat, i);
+    }
+    for (int i : order) {
+        const std::string name = "N" + std::to_string(i) + "_A1";
+        const CAnimationLinks::SAnimLinksIndex* e = links.TryGetAnimationLink(String(name.c_str()));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_STREQ(e->pName, name.c_str());
+    }
+    // A name without a file is not looked for on the disc again while the
+    // index lives (each miss walks the mounted archives' directories).
+    links.InitAnimationLinksMemory();
+    EXPECT_EQ(links.TryGetAnimationLink("N3_A1")->startBeat, 3);
+    EXPECT_EQ(links.TryGetAnimationLink("LATE_A1"), nullptr);
+    WriteLink("LATE_RRZ.LINK", LinkFile({}, 1, 0, 0));
+    EXPECT_EQ(links.TryGetAnimationLink("LATE_A1"), nullptr);
+    EXPECT_EQ(links.GetNumLoaded(), 1u);
+}
+
 TEST_F(AnimationLinksTest, AnnouncementsBetweenTwelveAndFourBeatsAhead) {
     LoadLines(kLines);
     random.pick = [](int n) { return n - 1; };  // no count-down, the mood's tip (absent)
@@ -345,6 +373,27 @@ TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
         EXPECT_EQ(placed, expected) << c.what;
         EXPECT_EQ(handler.Calls(), 0) << c.what;
     }
+}
+
+// A comment starts only on a beat its record's mask has: a beat past 63 of
+// a repetition, or one no record has, looks at no candidate, and steps of
+// one animation share their gathered candidates.
+TEST_F(AnimationLinksTest, CommentsLookOnlyAtTheCandidatesOfTheirBeat) {
+    LoadLines(kLines);
+    std::vector<linkstest::Record> records(6, {0x1, 40});
+    records.push_back({u64(1) << 63, 41});
+    WriteLink("LONG_RRZ.LINK", LinkFile(records, 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("REST_A1", 1, 4) + Step("LONG_A1", 1, 2000) + Step("LONG_A1", 1, 2000) +
+                               "</Sequence>");
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    // Beat 0 of each step: the seven candidates' block has the beat; beat 63
+    // of each step: the one of c41. Before, 7 x 4000.
+    EXPECT_EQ(links.GetCandidatesExamined(), 4u * 7u);
+    const std::map<u32, std::string> expected = {
+        {2000u, "c40"}, {33500u, "c41"}, {1002000u, "c40"}, {1033500u, "c41"}, {1034100u, "tip"}};
+    EXPECT_EQ(Timeline(links), expected);
 }
 
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
