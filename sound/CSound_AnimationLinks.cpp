@@ -130,7 +130,7 @@ void CAnimationLinks::InitAnimationLinksMemory() {
     const u64 indexBytes = u64(count) * sizeof(SAnimLinksIndex);
     // The name tree has a node for each entry from the start.
     const u64 kept = indexBytes + nameBytes + u64(count) * CLinkNames::kNodeBytes;
-    if (count == 0 || kept > kMaxKeptBytes || !ScratchArena::DefaultHeapHasRoom(kept)) {
+    if (count == 0 || kept > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(kept)) {
         if (count != 0) {
             std::fprintf(stderr, "AnimationLinks: no room for the index of %u link files (%llu bytes); no links\n",
                          count, (unsigned long long)kept);
@@ -140,7 +140,7 @@ void CAnimationLinks::InitAnimationLinksMemory() {
     m_pIndex.reset(static_cast<SAnimLinksIndex*>(MemoryAllocation::TryAlloc((unsigned long)indexBytes, 16)));
     m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc((unsigned long)(nameBytes ? nameBytes : 1), 16)));
     m_keptBytes = indexBytes + nameBytes;
-    if (!m_pIndex || !m_pNamePool || !m_names.Reserve(count, m_keptBytes, kMaxKeptBytes)) {
+    if (!m_pIndex || !m_pNamePool || !m_names.Reserve(count, m_keptBytes, kMaxKeptBytes - m_lineBytes)) {
         ReleaseMemory();
         return;
     }
@@ -160,7 +160,7 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     // directories. The names stay within the index's share; one the share
     // cannot take is looked for again.
     auto noLink = [&]() -> SAnimLinksIndex* {
-        m_names.Add(animation.c_str(), CLinkNames::kMissing, true, m_keptBytes, kMaxKeptBytes);
+        m_names.Add(animation.c_str(), CLinkNames::kMissing, true, m_keptBytes, m_keptBytes + ShareLeft());
         return nullptr;
     };
 
@@ -184,9 +184,11 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     // A node for the name (those reserved with the index may have gone to
     // missing names), then the file, kept whole as read: its records, then
     // its trailer.
-    if (!m_names.Reserve(1, m_keptBytes, kMaxKeptBytes)) return nullptr;
+    if (!m_names.Reserve(1, m_keptBytes, m_keptBytes + ShareLeft())) return nullptr;
+    // Beyond the share for good (the files read only grow), or for this
+    // build's lines, or beyond the heap's room.
     const bool beyondShare = length > kMaxKeptBytes - m_keptBytes;
-    if (beyondShare || !ScratchArena::DefaultHeapHasRoom(length)) {
+    if (beyondShare || length > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(length)) {
         if (!m_refusalLogged) {
             std::fprintf(stderr, "AnimationLinks: no room for %s (%llu bytes, %llu kept); its steps play without it\n",
                          fileName.c_str(), (unsigned long long)length, (unsigned long long)m_keptBytes);
@@ -210,7 +212,7 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     entry.endBeat = trailer[1];
     entry.announceLineId = Be32(trailer + 2);
     // Its node was reserved above: the name is always found again.
-    m_names.Add(name, m_numLoaded, false, m_keptBytes, kMaxKeptBytes);
+    m_names.Add(name, m_numLoaded, false, m_keptBytes, m_keptBytes + ShareLeft());
     entry.pRecords = bytes.release();
     m_usedNameBytes += nameBytes;
     m_usedRecords += u32(n);
@@ -219,20 +221,43 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     return &entry;
 }
 
+u64 CAnimationLinks::ShareLeft() const {
+    const u64 used = m_keptBytes + m_lineBytes;
+    return used < kMaxKeptBytes ? kMaxKeptBytes - used : 0;
+}
+
+const CData::SectionInfo* CAnimationLinks::KeepLine(CData::SectionInfo& line) {
+    // The timeline plays voices: a line's text and name are not kept.
+    line.text = String();
+    line.name = String();
+    const u64 bytes = sizeof(CData::SectionInfo) + u64(line.wav.Length()) + 1 + kLineOverheadBytes;
+    if (bytes > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(bytes)) {
+        if (!m_lineRefusalLogged) {
+            std::fprintf(stderr, "AnimationLinks: no room for line %u (%llu bytes of lines kept); not placed\n",
+                         line.id, (unsigned long long)m_lineBytes);
+            m_lineRefusalLogged = true;
+        }
+        return nullptr;
+    }
+    m_lineBytes += bytes;
+    return &m_lines.emplace_back(std::move(line));
+}
+
 const CData::SectionInfo* CAnimationLinks::LineById(u32 id) {
     const auto known = m_linesById.find(id);
     if (known != m_linesById.end()) return known->second;
     CData::SectionInfo line;
     if (!m_pLocaInfo->CopySectionInfoById(id, line)) return nullptr;
-    const CData::SectionInfo* kept = &m_lines.emplace_back(std::move(line));
-    m_linesById.emplace(id, kept);
+    const CData::SectionInfo* kept = KeepLine(line);
+    // A line refused for room is asked for again: the room may come back.
+    if (kept != nullptr) m_linesById.emplace(id, kept);
     return kept;
 }
 
 const CData::SectionInfo* CAnimationLinks::RndLine(const String& key) {
     CData::SectionInfo line;
     if (!m_pLocaInfo->CopyRndSectionInfo(key, line)) return nullptr;
-    return &m_lines.emplace_back(std::move(line));
+    return KeepLine(line);
 }
 
 CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const {
@@ -242,11 +267,13 @@ CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const 
 
 void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
                                           String& mood, bool restarted) {
-    if (!m_sized) InitAnimationLinksMemory();
     const bool fitnessTest = workout.workoutID.StartsWith("ft_");
     m_voiceTimeline.clear();
     m_linesById.clear();
     m_lines.clear();
+    m_lineBytes = 0;
+    m_lineRefusalLogged = false;
+    if (!m_sized) InitAnimationLinksMemory();
     // Without localisation data there is no line to lay down.
     if (m_pLocaInfo == nullptr) {
         m_nextVoiceStart = kNever;

@@ -9,8 +9,8 @@
 // and one tip after the workout, keyed by workout milliseconds. Worker
 // thread only.
 //
-// What the index keeps for its life (entries, names, the files read) stays
-// within kMaxKeptBytes and is taken only while the default heap keeps its
+// What the index keeps for its life (entries, names, the files read), with
+// the lines the latest timeline copied, stays within kMaxKeptBytes and is taken only while the default heap keeps its
 // reserve beside it: a file beyond that is refused and its step plays as
 // one without a link.
 #include <deque>
@@ -38,6 +38,8 @@ public:
     static constexpr u32 kNever = 0xFFFFFFFFu;
     // A twelfth of the console's default heap.
     static constexpr u64 kMaxKeptBytes = 2u * 1024 * 1024;
+    // A copied line's map node and its share of the list's blocks.
+    static constexpr u64 kLineOverheadBytes = 64;
 
     struct SAnimLinksIndex {
         const char* pName = nullptr;  // in the name pool
@@ -55,7 +57,8 @@ public:
         u32 announceLineId = 0;
     };
 
-    // The lines are the index's own copies (below), kept until the next build.
+    // The lines are the index's own copies (below), kept until the next build;
+    // they hold the voice and its timing, not the text.
     using Timeline = std::map<u32, const CData::SectionInfo*>;
 
     // Mounts "[PP]datafiles/animationLinks.dat" when it exists.
@@ -89,6 +92,8 @@ public:
     u32 GetNumLoaded() const { return m_numLoaded; }
     // Bytes kept for the index's life: entries, names and the files read.
     u64 GetKeptBytes() const { return m_keptBytes; }
+    // Bytes of the lines the last build copied (counted with the above).
+    u64 GetLineBytes() const { return m_lineBytes; }
     // The candidates' masks the last build looked at while placing comments.
     u64 GetCandidatesExamined() const { return m_candidatesExamined; }
 
@@ -131,8 +136,14 @@ private:
     // Copies of localisation lines, taken under its lock: a language loaded
     // while the timeline is built or played may replace the lines' texts.
     // A line by id is copied once a build; null when there is none.
+    // Each copy keeps the voice (not the text or name) and is counted,
+    // with the index, within kMaxKeptBytes and the default heap's room; one
+    // beyond them is not kept (null: not placed).
     const CData::SectionInfo* LineById(u32 id);
     const CData::SectionInfo* RndLine(const String& key);
+    const CData::SectionInfo* KeepLine(CData::SectionInfo& line);
+    // What kMaxKeptBytes leaves beside the index and this build's lines.
+    u64 ShareLeft() const;
     // Gives back the blocks of the loaded files, the names and the index.
     void ReleaseMemory();
 
@@ -159,6 +170,8 @@ private:
     u32 m_recordCapacity = 0;
     u32 m_nameCapacity = 0;
     u64 m_keptBytes = 0;
+    u64 m_lineBytes = 0;  // this build's copies of lines
+    bool m_lineRefusalLogged = false;
     u64 m_candidatesExamined = 0;
     bool m_sized = false;          // InitAnimationLinksMemory has run
     bool m_refusalLogged = false;  // one log line an index

@@ -396,6 +396,32 @@ TEST_F(AnimationLinksTest, CommentsLookOnlyAtTheCandidatesOfTheirBeat) {
     EXPECT_EQ(Timeline(links), expected);
 }
 
+// The lines a build copies are counted with the index: count-downs of a
+// 64 KB voice name, two for each of 40 exercises (5 MB), stop where the
+// share ends instead of growing with the workout; their texts are not kept.
+TEST_F(AnimationLinksTest, CopiedLinesStayWithinTheIndexShare) {
+    const std::string longWav(65536, 'w');
+    LoadLines("<s name=\"TalkTrainerCounterR\"><line id=\"20\" name=\"1\" wav=\"" + longWav +
+              "\" wavLen=\"400\" text=\"one\"/><line id=\"21\" name=\"2\" wav=\"" + longWav +
+              "\" wavLen=\"400\" text=\"two\"/></s>");
+    random.pick = [](int) { return 0; };  // every coin says yes
+    WriteLink("EXA_RRZ.LINK", LinkFile({}, 1, 0, 0));
+    std::string steps;
+    for (int i = 0; i < 40; ++i) steps += Step("EXA_A1", 4, 4) + Step("REST_A1", 1, 4);
+    LoadWorkout("wo_demo", "<Sequence>" + steps + "</Sequence>");
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    size_t countDowns = 0;
+    for (const auto& [ms, line] : links.GetVoiceTimeline()) {
+        countDowns += line->wav.Length() == 65536;
+        EXPECT_EQ(line->text.Length(), 0) << ms;
+    }
+    EXPECT_GE(countDowns, 20u);
+    EXPECT_LE(countDowns, CAnimationLinks::kMaxKeptBytes / 65536);  // before: 80
+    EXPECT_LE(links.GetKeptBytes() + links.GetLineBytes(), CAnimationLinks::kMaxKeptBytes);
+}
+
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
     LoadLines(kLines);
     WriteLink("EXA_RRZ.LINK", LinkFile({{0xFFFF, 40}, {0x5555, 41}, {0xFFFF, 42}, {0xFFFF, 43}}, 1, 0, 10));
