@@ -1,6 +1,7 @@
 #include "sound/CSound_AnimationLinks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -12,6 +13,7 @@
 #include "base/files/FileUtil.h"
 #include "base/files/StdFile.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 #include "workout/data/LocaInfo.h"
 #include "workout/data/SectionInfo.h"
 #include "workout/data/AnimationInfo.h"
@@ -62,6 +64,20 @@ CAnimationLinks::CAnimationLinks(const CData::LocaInfo* loca) : m_pLocaInfo(loca
 CAnimationLinks::~CAnimationLinks() {
     // Only what this index mounted: another index may hold the archive now.
     if (m_mounted) DataFileSystem::Instance()->Close(FileSystem::Instance()->DecodePath(m_archivePath).c_str(), false);
+    ReleaseMemory();
+}
+
+void CAnimationLinks::BlockFree::operator()(void* block) const { MemoryAllocation::Free(block, true); }
+
+void CAnimationLinks::ReleaseMemory() {
+    for (u32 i = 0; m_pIndex && i < m_numLoaded; ++i) {
+        MemoryAllocation::Free(const_cast<u8*>(m_pIndex[i].pRecords), true);
+    }
+    m_names.Clear();
+    m_pIndex.reset();
+    m_pNamePool.reset();
+    m_capacity = m_numLoaded = m_usedRecords = m_usedNameBytes = m_recordCapacity = m_nameCapacity = 0;
+    m_keptBytes = 0;
 }
 
 String CAnimationLinks::LinkFileName(const String& animation) {
@@ -78,6 +94,9 @@ u32 CAnimationLinks::BeatMs(u32 beat, float tempo) {
 }
 
 void CAnimationLinks::InitAnimationLinksMemory() {
+    // The timeline points into the lines, not into the files: it stays.
+    ReleaseMemory();
+    m_sized = true;
     FileSystem* fs = FileSystem::Instance();
     u64 records = 0;
     u64 nameBytes = 0;
@@ -102,34 +121,48 @@ void CAnimationLinks::InitAnimationLinksMemory() {
          FileUtil::EnumerateFiles(base.c_str(), "*", false, FileUtil::FILE_ENUMERATION_FILES, false)) {
         if (downloaded.count(LeafName(path)) == 0) add(path);
     }
-    // The sizes come from the files' lengths (an archive member states its
-    // own): pools that the heaps cannot serve now leave the index empty, as
-    // without link files, instead of ending the program (a plain new, even a
-    // nothrow one, would ask the out-of-memory handler, which ends it).
-    u32 recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu / kRecordBytes));
-    u32 nameCapacity = u32(std::min<u64>(nameBytes, 0xFFFFFFFFu));
-    const unsigned long recordBytes = (unsigned long)(u64(recordCapacity) * kRecordBytes);
-    m_pRecordPool.reset(static_cast<u8*>(MemoryAllocation::TryAlloc(recordBytes ? recordBytes : 1, 16)));
-    m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc(nameCapacity ? nameCapacity : 1, 16)));
-    const bool indexServed = MemoryAllocation::CanAllocate((unsigned long)(u64(count) * sizeof(SAnimLinksIndex)));
-    m_pIndex.reset(indexServed ? new SAnimLinksIndex[count] : nullptr);
-    if (!m_pRecordPool || !m_pNamePool || !m_pIndex) {
-        m_pRecordPool.reset(new u8[1]);
-        m_pNamePool.reset(new char[1]);
-        m_pIndex.reset(new SAnimLinksIndex[1]);
-        count = recordCapacity = nameCapacity = 0;
+    // The sizes come from the listing (an archive member states its own
+    // length). The records are only counted here: a file's block is taken
+    // when it is read. An index and names beyond the share, or that the heap
+    // cannot spare beside its reserve, leave the index empty, as without
+    // link files, instead of ending the program (a plain new, even a nothrow
+    // one, would ask the out-of-memory handler, which ends it).
+    const u64 indexBytes = u64(count) * sizeof(SAnimLinksIndex);
+    // The name tree has a node for each entry from the start.
+    const u64 kept = indexBytes + nameBytes + u64(count) * CLinkNames::kNodeBytes;
+    if (count == 0 || kept > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(kept)) {
+        if (count != 0) {
+            std::fprintf(stderr, "AnimationLinks: no room for the index of %u link files (%llu bytes); no links\n",
+                         count, (unsigned long long)kept);
+        }
+        return;
     }
+    m_pIndex.reset(static_cast<SAnimLinksIndex*>(MemoryAllocation::TryAlloc((unsigned long)indexBytes, 16)));
+    m_pNamePool.reset(static_cast<char*>(MemoryAllocation::TryAlloc((unsigned long)(nameBytes ? nameBytes : 1), 16)));
+    m_keptBytes = indexBytes + nameBytes;
+    if (!m_pIndex || !m_pNamePool || !m_names.Reserve(count, m_keptBytes, kMaxKeptBytes - m_lineBytes)) {
+        ReleaseMemory();
+        return;
+    }
+    std::uninitialized_value_construct_n(m_pIndex.get(), count);
     m_capacity = count;
-    m_recordCapacity = recordCapacity;
-    m_nameCapacity = nameCapacity;
+    m_recordCapacity = u32(std::min<u64>(records, 0xFFFFFFFFu));
+    m_nameCapacity = u32(nameBytes);
 }
 
 CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const String& animation) {
     if (!m_pIndex) return nullptr;
-    for (u32 i = 0; i < m_capacity && m_pIndex[i].pName != nullptr; ++i) {
-        if (animation.Compare(m_pIndex[i].pName) == 0) return &m_pIndex[i];
-    }
+    const u32 known = m_names.Find(animation.c_str());
+    if (known == CLinkNames::kMissing) return nullptr;
+    if (known != CLinkNames::kNone) return &m_pIndex[known];
     if (m_numLoaded >= m_capacity) return nullptr;
+    // A missing file is looked for once: a miss walks the mounted archives'
+    // directories. The names stay within the index's share; one the share
+    // cannot take is looked for again.
+    auto noLink = [&]() -> SAnimLinksIndex* {
+        m_names.Add(animation.c_str(), CLinkNames::kMissing, true, m_keptBytes, m_keptBytes + ShareLeft());
+        return nullptr;
+    };
 
     FileSystem* fs = FileSystem::Instance();
     const String fileName = LinkFileName(animation);
@@ -137,38 +170,77 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
     const File::FileAccessMode mode = File::FILE_ACCESS_READ | File::FILE_ACCESS_BINARY;
     if (!file.Open((fs->DecodePath("[DLC]/ANIMATIONLINKS") + "/" + fileName).c_str(), mode) &&
         !file.Open((fs->DecodePath("[ANIM_LINKS]") + "/" + fileName).c_str(), mode)) {
-        return nullptr;
+        return noLink();
     }
-    const u32 length = file.Length();
+    const u64 length = file.Length();
     const u32 nameBytes = u32(animation.Length()) + 1;
-    if (length < kTrailerBytes) return nullptr;
-    const u32 n = (length - kTrailerBytes) / kRecordBytes;
-    // Files that changed since the pools were sized, or several names for
-    // one file, must not write past the pools.
-    if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return nullptr;
+    if (length < kTrailerBytes) return noLink();
+    const u64 n = (length - kTrailerBytes) / kRecordBytes;
+    // Files that changed since they were counted, or several names for one
+    // file, must not write past the name pool or load more records than the
+    // files were counted with.
+    // What is used and kept only grows: such a refusal stands.
+    if (n > m_recordCapacity - m_usedRecords || nameBytes > m_nameCapacity - m_usedNameBytes) return noLink();
+    // A node for the name (those reserved with the index may have gone to
+    // missing names), then the file, kept whole as read: its records, then
+    // its trailer.
+    if (!m_names.Reserve(1, m_keptBytes, m_keptBytes + ShareLeft())) return nullptr;
+    // Beyond the share for good (the files read only grow), or for this
+    // build's lines, or beyond the heap's room.
+    const bool beyondShare = length > kMaxKeptBytes - m_keptBytes;
+    if (beyondShare || length > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(length)) {
+        if (!m_refusalLogged) {
+            std::fprintf(stderr, "AnimationLinks: no room for %s (%llu bytes, %llu kept); its steps play without it\n",
+                         fileName.c_str(), (unsigned long long)length, (unsigned long long)m_keptBytes);
+            m_refusalLogged = true;
+        }
+        return beyondShare ? noLink() : nullptr;
+    }
 
-    // One read for the whole file: the disc serves whole reads best. Its
-    // length is the file's word: a buffer that cannot be had refuses the file.
-    std::unique_ptr<u8[]> bytes(static_cast<u8*>(MemoryAllocation::TryAlloc(length, 16)));
-    if (!bytes || file.Read(bytes.get(), length) != length) return nullptr;
+    // One read for the whole file: the disc serves whole reads best.
+    std::unique_ptr<u8[], BlockFree> bytes(static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)length, 16)));
+    if (!bytes || file.Read(bytes.get(), u32(length)) != length) return nullptr;
     file.Close();
-    u8* records = m_pRecordPool.get() + size_t(m_usedRecords) * kRecordBytes;
-    std::memcpy(records, bytes.get(), size_t(n) * kRecordBytes);
     const u8* trailer = bytes.get() + length - kTrailerBytes;
 
     char* name = m_pNamePool.get() + m_usedNameBytes;
     std::memcpy(name, animation.c_str(), nameBytes);
     SAnimLinksIndex& entry = m_pIndex[m_numLoaded];
     entry.pName = name;
-    entry.pRecords = records;
-    entry.numRecords = n;
+    entry.numRecords = u32(n);
     entry.startBeat = trailer[0];
     entry.endBeat = trailer[1];
     entry.announceLineId = Be32(trailer + 2);
+    // Its node was reserved above: the name is always found again.
+    m_names.Add(name, m_numLoaded, false, m_keptBytes, m_keptBytes + ShareLeft());
+    entry.pRecords = bytes.release();
     m_usedNameBytes += nameBytes;
-    m_usedRecords += n;
+    m_usedRecords += u32(n);
+    m_keptBytes += length;
     ++m_numLoaded;
     return &entry;
+}
+
+u64 CAnimationLinks::ShareLeft() const {
+    const u64 used = m_keptBytes + m_lineBytes;
+    return used < kMaxKeptBytes ? kMaxKeptBytes - used : 0;
+}
+
+const CData::SectionInfo* CAnimationLinks::KeepLine(CData::SectionInfo& line) {
+    // The timeline plays voices: a line's text and name are not kept.
+    line.text = String();
+    line.name = String();
+    const u64 bytes = sizeof(CData::SectionInfo) + u64(line.wav.Length()) + 1 + kLineOverheadBytes;
+    if (bytes > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(bytes)) {
+        if (!m_lineRefusalLogged) {
+            std::fprintf(stderr, "AnimationLinks: no room for line %u (%llu bytes of lines kept); not placed\n",
+                         line.id, (unsigned long long)m_lineBytes);
+            m_lineRefusalLogged = true;
+        }
+        return nullptr;
+    }
+    m_lineBytes += bytes;
+    return &m_lines.emplace_back(std::move(line));
 }
 
 const CData::SectionInfo* CAnimationLinks::LineById(u32 id) {
@@ -176,15 +248,16 @@ const CData::SectionInfo* CAnimationLinks::LineById(u32 id) {
     if (known != m_linesById.end()) return known->second;
     CData::SectionInfo line;
     if (!m_pLocaInfo->CopySectionInfoById(id, line)) return nullptr;
-    const CData::SectionInfo* kept = &m_lines.emplace_back(std::move(line));
-    m_linesById.emplace(id, kept);
+    const CData::SectionInfo* kept = KeepLine(line);
+    // A line refused for room is asked for again: the room may come back.
+    if (kept != nullptr) m_linesById.emplace(id, kept);
     return kept;
 }
 
 const CData::SectionInfo* CAnimationLinks::RndLine(const String& key) {
     CData::SectionInfo line;
     if (!m_pLocaInfo->CopyRndSectionInfo(key, line)) return nullptr;
-    return &m_lines.emplace_back(std::move(line));
+    return KeepLine(line);
 }
 
 CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const {
@@ -194,11 +267,13 @@ CAnimationLinks::Timeline::const_iterator CAnimationLinks::LastPlayable() const 
 
 void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
                                           String& mood, bool restarted) {
-    if (!m_pIndex) InitAnimationLinksMemory();
     const bool fitnessTest = workout.workoutID.StartsWith("ft_");
     m_voiceTimeline.clear();
     m_linesById.clear();
     m_lines.clear();
+    m_lineBytes = 0;
+    m_lineRefusalLogged = false;
+    if (!m_sized) InitAnimationLinksMemory();
     // Without localisation data there is no line to lay down.
     if (m_pLocaInfo == nullptr) {
         m_nextVoiceStart = kNever;
@@ -290,6 +365,42 @@ void CAnimationLinks::GatherCandidates(const SAnimLinksIndex& link, std::vector<
     out.insert(out.end(), bound.begin(), bound.end());
 }
 
+void CAnimationLinks::CandidateBits::Build() {
+    const u32 blocks = u32((candidates.size() + 63) / 64);
+    leaves = 1;
+    while (leaves < blocks) leaves *= 2;
+    tree.assign(size_t(leaves) * 2, 0);
+    for (size_t i = 0; i < candidates.size(); ++i) tree[leaves + i / 64] |= candidates[i].mask;
+    for (u32 node = leaves - 1; node >= 1; --node) tree[node] = tree[2 * node] | tree[2 * node + 1];
+}
+
+u32 CAnimationLinks::CandidateBits::FirstBlock(u32 node, u32 lo, u32 hi, u32 from, u32 to, u64 mask) const {
+    if (hi <= from || to <= lo || (tree[node] & mask) == 0) return to;
+    if (hi - lo == 1) return lo;
+    const u32 mid = lo + (hi - lo) / 2;
+    const u32 left = FirstBlock(2 * node, lo, mid, from, to, mask);
+    return left != to ? left : FirstBlock(2 * node + 1, mid, hi, from, to, mask);
+}
+
+template <class F>
+u32 CAnimationLinks::CandidateBits::ForEach(u32 from, u32 to, u64 mask, F&& f) const {
+    u32 looked = 0;
+    const u32 lastBlock = to == 0 ? 0 : (to - 1) / 64 + 1;
+    for (u32 i = from; i < to;) {
+        if ((tree[leaves + i / 64] & mask) == 0) {
+            const u32 block = FirstBlock(1, 0, leaves, i / 64 + 1, lastBlock, mask);
+            if (block == lastBlock) break;
+            i = block * 64;
+        }
+        const u32 end = std::min(to, (i / 64 + 1) * 64);
+        for (; i < end; ++i) {
+            ++looked;
+            if ((candidates[i].mask & mask) != 0) f(i);
+        }
+    }
+    return looked;
+}
+
 void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo,
                                     bool restarted, std::vector<SExercise>& exercises, u32 p) {
     // The latest fixed line (announcement or count-down) still ahead.
@@ -307,7 +418,11 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
     Ring<3> boundIds;
     u32 remaining = 0;
     u32 span = 1;
-    std::vector<Candidate> candidates;
+    m_candidatesExamined = 0;
+    // The candidates of each link file, gathered once a build: steps of one
+    // animation share them.
+    std::vector<u32> slotOf(m_numLoaded, kNever);
+    std::vector<CandidateBits> gathered;
 
     std::vector<const CData::SequenceInfo*> sequences;
     for (unsigned long s = 0; const CData::SequenceInfo* q = workout.GetSequenceByIndex(s); ++s) sequences.push_back(q);
@@ -319,11 +434,23 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
         for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
             const CData::AnimationInfo& step = **it;
             const SAnimLinksIndex* link = TryGetAnimationLink(step.animationName);
-            if (link == nullptr || step.repetitions <= 0 || step.beats <= 0) {
+            const u32 entry = link != nullptr ? u32(link - m_pIndex.get()) : kNever;
+            if (link != nullptr && step.repetitions > 0 && step.beats > 0 && entry < slotOf.size() &&
+                slotOf[entry] == kNever) {
+                // The gathering's lists and its sort's buffer, beside the heap's reserve.
+                if (ScratchArena::DefaultHeapHasRoom(u64(link->numRecords) * 3 * sizeof(Candidate) + 4096)) {
+                    slotOf[entry] = u32(gathered.size());
+                    GatherCandidates(*link, gathered.emplace_back().candidates);
+                    gathered.back().Build();
+                }
+            }
+            if (link == nullptr || step.repetitions <= 0 || step.beats <= 0 || entry >= slotOf.size() ||
+                slotOf[entry] == kNever) {
                 p -= u32(step.repetitions) * u32(step.beats);
                 continue;
             }
-            GatherCandidates(*link, candidates);
+            const CandidateBits& bits = gathered[slotOf[entry]];
+            const std::vector<Candidate>& candidates = bits.candidates;
             const u32 n = u32(candidates.size());
             u32 window = remaining != 0 ? (n + 5) / 6 : n;
             float scale = float(n - window + 1) / float(span);
@@ -351,46 +478,52 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
                     // the candidates should the single-precision product round up.
                     const float at = scale * float(remaining);
                     const u32 base = at > 0.0f ? (at < float(n) ? u32(at) : n) : 0;
-                    for (u32 k = 0; k < window; ++k) {
-                        const u32 i = base + (k + r) % window;
-                        if (i >= n) continue;
+                    auto place = [&](u32 i) {
                         const Candidate& c = candidates[i];
-                        if ((c.mask & mask) == 0) continue;
                         const CData::SectionInfo& line = *c.line;
                         const u32 key = BeatMs(p, tempo) - u32(line.offsetMs);
                         // It must end, with the gap chosen after it, before the next line.
-                        if (key + gap + u32(line.wavLen) > limit) continue;
+                        if (key + gap + u32(line.wavLen) > limit) return;
                         if (key < fixedKey) {
                             limit = fixedKey;
-                            auto at = m_voiceTimeline.find(fixedKey);
-                            if (at != m_voiceTimeline.begin() && at != m_voiceTimeline.end()) {
-                                --at;
-                                fixedKey = at->first;
-                                fixedEnd = fixedKey + u32(at->second->wavLen);
+                            auto before = m_voiceTimeline.find(fixedKey);
+                            if (before != m_voiceTimeline.begin() && before != m_voiceTimeline.end()) {
+                                --before;
+                                fixedKey = before->first;
+                                fixedEnd = fixedKey + u32(before->second->wavLen);
                             } else {
                                 fixedKey = 0;
                                 fixedEnd = 0;
                             }
-                            continue;
+                            return;
                         }
-                        if (key < fixedEnd) continue;
+                        if (key < fixedEnd) return;
                         const u32 hash = u32(line.bodypartHash);
                         if (hash != 0) {
-                            if (hash == kRestartOnlyBodypart && !restarted) continue;
-                            if (bodyparts.Contains(hash)) continue;
+                            if (hash == kRestartOnlyBodypart && !restarted) return;
+                            if (bodyparts.Contains(hash)) return;
                             bodyparts.Add(hash);
                         }
                         if (line.boundToNext && i != 0) {
-                            if (boundIds.Contains(line.id)) continue;
+                            if (boundIds.Contains(line.id)) return;
                             boundIds.Add(line.id);
                             gap = spacingMs >> 3;
                         } else {
-                            if (recentIds.Contains(line.id)) continue;
+                            if (recentIds.Contains(line.id)) return;
                             recentIds.Add(line.id);
                             gap = u32(Random::Int(int(spacingMs / 4), int(spacingMs + 1))) + 100;
                         }
                         m_voiceTimeline[key] = &line;
                         limit = key;
+                    };
+                    // The window from base + r round to base + r - 1, past
+                    // the candidates skipped; only those whose mask has the
+                    // beat are looked at (none past beat 63).
+                    if (mask != 0 && window != 0) {
+                        const u32 end = std::min(base + window, n);
+                        const u32 turn = std::min(base + r, end);
+                        m_candidatesExamined += bits.ForEach(turn, end, mask, place);
+                        m_candidatesExamined += bits.ForEach(std::min(base, n), turn, mask, place);
                     }
                     if (remaining != 0 && --remaining == 0) {
                         span = 1;

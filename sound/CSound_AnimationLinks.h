@@ -4,9 +4,15 @@
 // A link file per animation (big-endian): N records of 16 bytes (beat mask
 // u64, line id u32, 4 unused), then start beat u8, end beat u8 and the id of
 // the announcing line u32. The files are found by name, loaded on demand
-// into two pools sized once, and turned into the voice timeline of a
-// prepared workout: announcements, count-downs, comments and one tip after
-// the workout, keyed by workout milliseconds. Worker thread only.
+// (each into a block of its own, taken when it is read), and turned into the
+// voice timeline of a prepared workout: announcements, count-downs, comments
+// and one tip after the workout, keyed by workout milliseconds. Worker
+// thread only.
+//
+// What the index keeps for its life (entries, names, the files read), with
+// the lines the latest timeline copied, stays within kMaxKeptBytes and is taken only while the default heap keeps its
+// reserve beside it: a file beyond that is refused and its step plays as
+// one without a link.
 #include <deque>
 #include <map>
 #include <memory>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "base/core/String.h"
+#include "sound/CSound_LinkNames.h"
 #include "platform/os/OSTypes.h"
 #include "workout/data/SectionInfo.h"
 
@@ -29,10 +36,14 @@ public:
     static constexpr u32 kRecordBytes = 16;
     static constexpr u32 kTrailerBytes = 6;
     static constexpr u32 kNever = 0xFFFFFFFFu;
+    // A twelfth of the console's default heap.
+    static constexpr u64 kMaxKeptBytes = 2u * 1024 * 1024;
+    // A copied line's map node and its share of the list's blocks.
+    static constexpr u64 kLineOverheadBytes = 64;
 
     struct SAnimLinksIndex {
         const char* pName = nullptr;  // in the name pool
-        const u8* pRecords = nullptr;  // in the record pool
+        const u8* pRecords = nullptr;  // the file's bytes as read, owned by the index
         u32 numRecords = 0;
         u8 startBeat = 0;  // 1-based; 0: no exercise starts in the step
         u8 endBeat = 0;    // 1-based; 0: no exercise ends in the step
@@ -46,7 +57,8 @@ public:
         u32 announceLineId = 0;
     };
 
-    // The lines are the index's own copies (below), kept until the next build.
+    // The lines are the index's own copies (below), kept until the next build;
+    // they hold the voice and its timing, not the text.
     using Timeline = std::map<u32, const CData::SectionInfo*>;
 
     // Mounts "[PP]datafiles/animationLinks.dat" when it exists.
@@ -55,12 +67,17 @@ public:
     CAnimationLinks(const CAnimationLinks&) = delete;
     CAnimationLinks& operator=(const CAnimationLinks&) = delete;
 
-    // Counts the link files (downloaded ones replace those of the same name)
-    // and sizes the pools.
+    // Counts the link files (downloaded ones replace those of the same name),
+    // takes the index and the name pool, and counts the records the files
+    // hold: each file's records are loaded once. An index and names beyond
+    // kMaxKeptBytes or the heap's room leave the index empty (no links).
     void InitAnimationLinksMemory();
     // The loaded entry of the animation, loading its file when needed; null
-    // without a file, for a file under 6 bytes, or one that the pools or the
-    // index cannot take.
+    // without a file, for a file under 6 bytes, or one that the index, the
+    // records counted, kMaxKeptBytes or the default heap's room cannot take.
+    // A name is found in O(log n) of the names met; one whose file is
+    // missing, too short or refused for the index's room is remembered and
+    // not looked for again (one refused for the heap's room is).
     SAnimLinksIndex* TryGetAnimationLink(const String& animation);
     // Rebuilds the voice timeline of the workout.
     void PrepareWorkoutLinks(const CData::WorkoutInfo& workout, unsigned spacingMs, float tempo, String& mood,
@@ -73,6 +90,12 @@ public:
     const Timeline& GetVoiceTimeline() const { return m_voiceTimeline; }
     u32 GetCapacity() const { return m_capacity; }
     u32 GetNumLoaded() const { return m_numLoaded; }
+    // Bytes kept for the index's life: entries, names and the files read.
+    u64 GetKeptBytes() const { return m_keptBytes; }
+    // Bytes of the lines the last build copied (counted with the above).
+    u64 GetLineBytes() const { return m_lineBytes; }
+    // The candidates' masks the last build looked at while placing comments.
+    u64 GetCandidatesExamined() const { return m_candidatesExamined; }
 
     // The animation's name less its last two characters, "RRZ.LINK", upper case.
     static String LinkFileName(const String& animation);
@@ -83,6 +106,23 @@ private:
     struct Candidate {
         u64 mask;
         const CData::SectionInfo* line;
+    };
+    // A link file's candidates and, over blocks of 64 of them, the union of
+    // their beat masks (a segment tree, leaves from index `leaves`): a beat
+    // reaches the candidates of its bit in O(log n) each, without looking at
+    // the others.
+    struct CandidateBits {
+        std::vector<Candidate> candidates;
+        std::vector<u64> tree;
+        u32 leaves = 0;
+        void Build();
+        // f(i) for each i in [from, to), in order, whose mask meets `mask`;
+        // returns the masks looked at.
+        template <class F>
+        u32 ForEach(u32 from, u32 to, u64 mask, F&& f) const;
+        // The first block in [from, to) of the node's span [lo, hi) whose
+        // union meets `mask`, or `to`. Recurses as deep as the tree is high.
+        u32 FirstBlock(u32 node, u32 lo, u32 hi, u32 from, u32 to, u64 mask) const;
     };
 
     void PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& workout, float tempo, bool fitnessTest,
@@ -96,12 +136,26 @@ private:
     // Copies of localisation lines, taken under its lock: a language loaded
     // while the timeline is built or played may replace the lines' texts.
     // A line by id is copied once a build; null when there is none.
+    // Each copy keeps the voice (not the text or name) and is counted,
+    // with the index, within kMaxKeptBytes and the default heap's room; one
+    // beyond them is not kept (null: not placed).
     const CData::SectionInfo* LineById(u32 id);
     const CData::SectionInfo* RndLine(const String& key);
+    const CData::SectionInfo* KeepLine(CData::SectionInfo& line);
+    // What kMaxKeptBytes leaves beside the index and this build's lines.
+    u64 ShareLeft() const;
+    // Gives back the blocks of the loaded files, the names and the index.
+    void ReleaseMemory();
 
-    std::unique_ptr<SAnimLinksIndex[]> m_pIndex;
-    std::unique_ptr<char[]> m_pNamePool;
-    std::unique_ptr<u8[]> m_pRecordPool;
+    struct BlockFree {
+        void operator()(void* block) const;
+    };
+
+    // TryAlloc blocks.
+    std::unique_ptr<SAnimLinksIndex[], BlockFree> m_pIndex;
+    std::unique_ptr<char[], BlockFree> m_pNamePool;
+    // The names looked up so far: their entries, or no link file.
+    CLinkNames m_names;
     u32 m_capacity = 0;
     const CData::LocaInfo* m_pLocaInfo;
     u32 m_usedRecords = 0;
@@ -112,9 +166,15 @@ private:
     std::unordered_map<u32, const CData::SectionInfo*> m_linesById;  // of m_lines
     u32 m_nextVoiceStart = kNever;
     String m_archivePath;
-    // Pool sizes, in records and bytes.
+    // Records the listed files hold, each counted once, and the name pool's size.
     u32 m_recordCapacity = 0;
     u32 m_nameCapacity = 0;
+    u64 m_keptBytes = 0;
+    u64 m_lineBytes = 0;  // this build's copies of lines
+    bool m_lineRefusalLogged = false;
+    u64 m_candidatesExamined = 0;
+    bool m_sized = false;          // InitAnimationLinksMemory has run
+    bool m_refusalLogged = false;  // one log line an index
     bool m_mounted = false;
 };
 

@@ -72,7 +72,7 @@ CSonderInterface::~CSonderInterface() {
     }
     delete m_pWorkout;
     m_pWorkout = nullptr;
-    m_voiceIndex.clear();
+    m_voiceIndex.Clear();
 }
 
 // ---------------------------------------------------------------- start-up

@@ -54,7 +54,7 @@ unsigned SonderMallocClass(unsigned size);
 class CSonderInterface {
 public:
     // The workout clock record (CSound_WorkoutClock.h) and a voice file's
-    // place inside "ALLVOICES.BIN" (CSound_VoiceArchive.h).
+    // place inside "ALLVOICES.BIN" (CSound_VoiceIndex.h).
     using SWorkout = CSound::SWorkout;
     using SNonDlcVoiceHelper = CSound::SNonDlcVoiceHelper;
 
@@ -220,7 +220,7 @@ private:
     std::atomic<bool> m_voiceStarted{false};
     String m_failedVoice;
     String m_allVoicesPath;
-    std::map<uint32_t, SNonDlcVoiceHelper> m_voiceIndex;
+    VoiceIndex m_voiceIndex;
     // Host additions: the master level last set (for the facade's getter),
     // the worker's start-up done (bank loaded or skipped), which
     // InitializeSubsystems waits for.

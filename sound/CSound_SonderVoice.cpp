@@ -133,12 +133,12 @@ bool CSonderInterface::PlayTrainerVoice(const char* name) {
     m_hVoiceStream = nullptr;
     const String dlcPath = m_dlcVoiceDir + String(name) + String(".VORNA");
     if (OpenVoiceStream(dlcPath.c_str())) return true;
-    const auto entry = m_voiceIndex.find(VoiceArchive::Key(name));
-    if (entry == m_voiceIndex.end()) {
+    const SNonDlcVoiceHelper* entry = m_voiceIndex.Find(VoiceArchive::Key(name));
+    if (entry == nullptr) {
         m_failedVoice = String();
         return false;
     }
-    return OpenVoiceStream(VoiceArchive::SubFileName(m_allVoicesPath, entry->second).c_str());
+    return OpenVoiceStream(VoiceArchive::SubFileName(m_allVoicesPath, *entry).c_str());
 }
 
 void CSonderInterface::UpdateTrainerVoice() {

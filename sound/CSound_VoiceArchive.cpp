@@ -1,9 +1,12 @@
 #include "sound/CSound_VoiceArchive.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/files/StdFile.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 
 namespace CSound {
 namespace {
@@ -11,10 +14,8 @@ namespace {
 constexpr u32 kNameBytes = 24;
 // A name and its size in the archive's tables.
 constexpr u64 kEntryBytes = kNameBytes + 4;
-// One entry of the index: its tree links, colour, key and place (48 bytes),
-// in a 64-byte element of the heap's pools.
-constexpr u64 kIndexNodeBytes = 64;
-static_assert(4 * sizeof(void*) + sizeof(VoiceIndex::value_type) + 4 <= kIndexNodeBytes);
+// The sub-file names state offsets and sizes in 32 bits.
+constexpr u64 kLastNamedByte = 0xFFFFFFFFu;
 
 u32 ArchiveBe32(const u8* p) { return u32(p[0]) << 24 | u32(p[1]) << 16 | u32(p[2]) << 8 | u32(p[3]); }
 
@@ -36,7 +37,7 @@ u32 VoiceArchive::Key(const char* name) {
 }
 
 bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
-    index.clear();
+    index.Clear();
     if (!archive.IsValid()) return false;
     const u64 length = archive.Length();
     u8 word[4];
@@ -45,13 +46,20 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
     const u64 tableBytes = kEntryBytes * count;
     if (4 + tableBytes > length) return true;
     // The tables, and the index they make, are sized by the archive: one the
-    // heaps cannot hold now leaves the index empty (no voices), and the
-    // program plays on.
-    if (tableBytes > MemoryAllocation::kLargestRequest) return true;
-    u8* tables = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(tableBytes ? tableBytes : 1), 16));
-    if (tables == nullptr) return true;
-    const bool read = MemoryAllocation::CanAllocate((unsigned long)(count * kIndexNodeBytes)) &&
-                      archive.Read(tables, u32(tableBytes)) == tableBytes;
+    // heaps cannot hold now beside the default heap's reserve leaves the
+    // index empty (no voices), and the program plays on. The index is taken
+    // once, beside the tables.
+    u8* tables = nullptr;
+    if (count <= VoiceIndex::kMaxEntries &&
+        ScratchArena::DefaultHeapHasRoom(tableBytes + u64(VoiceIndex::kEntryBytes) * count)) {
+        tables = static_cast<u8*>(MemoryAllocation::TryAlloc((unsigned long)(tableBytes ? tableBytes : 1), 16));
+    }
+    const bool held = tables != nullptr && index.Reserve(count);
+    if (!held) {
+        std::fprintf(stderr, "VoiceArchive: no room for the index of %llu voices; no voices\n",
+                     (unsigned long long)count);
+    }
+    const bool read = held && archive.Read(tables, u32(tableBytes)) == tableBytes;
     const u8* names = tables;
     const u8* sizes = tables + kNameBytes * count;
     u64 offset = 4 + tableBytes;
@@ -61,10 +69,18 @@ bool VoiceArchive::ReadIndex(File& archive, VoiceIndex& index) {
         std::memcpy(name, names + kNameBytes * i, kNameBytes);
         name[kNameBytes] = '\0';
         const u32 size = ArchiveBe32(sizes + 4 * i);
-        if (offset + size <= length) index[Key(name)] = SNonDlcVoiceHelper{u32(offset), size};
+        if (offset + size <= std::min(length, kLastNamedByte)) {
+            index.Add(Key(name), SNonDlcVoiceHelper{u32(offset), size});
+        }
         offset += size;
     }
-    MemoryAllocation::Free(tables, true);
+    // Offsets grow in archive order, so the greatest place of a key is its last file.
+    if (read) {
+        index.Finish();
+    } else {
+        index.Clear();
+    }
+    if (tables != nullptr) MemoryAllocation::Free(tables, true);
     return true;
 }
 

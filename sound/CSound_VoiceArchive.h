@@ -2,22 +2,13 @@
 // The trainer's voice archive "ALLVOICES.BIN" (big-endian): a count n, n
 // names of 24 bytes, n sizes, then the files one after the other. Voice files
 // are found by a 32-bit key of their name.
-#include <map>
-
 #include "base/core/String.h"
 #include "platform/os/OSTypes.h"
+#include "sound/CSound_VoiceIndex.h"
 
 class File;
 
 namespace CSound {
-
-// Where one voice file lies inside the archive.
-struct SNonDlcVoiceHelper {
-    u32 offset = 0;
-    u32 size = 0;
-};
-
-using VoiceIndex = std::map<u32, SNonDlcVoiceHelper>;
 
 class VoiceArchive {
 public:
@@ -27,10 +18,12 @@ public:
     static u32 Key(const char* name);
 
     // Replaces index by the archive's table. A table that does not fit the
-    // file, or that the heaps cannot hold now (its tables and the index it
-    // makes), leaves it empty; a file reaching past the archive's end is left
-    // out (later offsets still count it); a later name of the same key wins.
-    // False when the file is not open.
+    // file, or that the heaps cannot hold now (its tables, and the index it
+    // makes beside the default heap's reserve), leaves it empty, as does one
+    // of more than VoiceIndex::kMaxEntries files; a file reaching past the
+    // archive's end, or past what a 32-bit offset names, is left out (later
+    // offsets still count it); a later name of the same key wins. False when
+    // the file is not open.
     static bool ReadIndex(File& archive, VoiceIndex& index);
     // Opens path through the file system first.
     static bool ReadIndex(const char* path, VoiceIndex& index);

@@ -118,15 +118,15 @@ BENCHMARK(BM_PrepareWorkoutLinks)
     ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
-// One link file of 131,072 records of one comment (2 MB), for the three steps
-// of its animation: the candidates of each step are gathered in one sort. A
+// One link file of 65,536 records of one comment (1 MB, half of what the
+// index keeps), for the three steps of its animation: the candidates of each step are gathered in one sort. A
 // search per record (an insertion into the sorted candidates) takes seconds
 // here; the row beside it is the same workout without link files.
 void BM_PrepareManyRecordLinks(benchmark::State& state) {
     links_disc disc(false);
     if (state.range(0) != 0) {
         std::vector<unsigned char> v;
-        for (int r = 0; r < 131072; ++r) {
+        for (int r = 0; r < 65536; ++r) {
             Be32(v, 0);
             Be32(v, 0x01);
             Be32(v, 101);
@@ -146,8 +146,73 @@ void BM_PrepareManyRecordLinks(benchmark::State& state) {
         lines = links.GetVoiceTimeline().size();
     }
     state.counters["lines"] = double(lines);
-    state.SetLabel(state.range(0) != 0 ? "3 steps of 131,072 records; goal < 100 ms" : "reference: no link files");
+    state.SetLabel(state.range(0) != 0 ? "3 steps of 65,536 records; goal < 50 ms" : "reference: no link files");
 }
 BENCHMARK(BM_PrepareManyRecordLinks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void WriteLinkFile(const std::filesystem::path& path, int records, unsigned mask) {
+    std::vector<unsigned char> v;
+    for (int r = 0; r < records; ++r) {
+        Be32(v, 0);
+        Be32(v, mask);
+        Be32(v, unsigned(100 + r % 200));
+        Be32(v, 0);
+    }
+    v.push_back(0);
+    v.push_back(0);
+    Be32(v, 0);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
+}
+
+std::unique_ptr<CData::WorkoutInfo> ReadWorkout(const std::string& sequences) {
+    const std::string text = "<Workout workoutID=\"wo_bench\" baseBPM=\"120\">" + sequences + "</Workout>";
+    XmlReader reader;
+    std::unique_ptr<XmlDocument> doc(reader.Read(text.c_str()));
+    auto workout = std::make_unique<CData::WorkoutInfo>();
+    workout->Load(doc->GetRootElement());
+    return workout;
+}
+
+// N link files, each looked up by its name and by a name without a file, as
+// the steps of a workout of N animations ask: N log N. The complexity row
+// reads N^2 when every look-up walks the loaded names (or every miss the
+// disc again).
+void BM_LinkNameLookup(benchmark::State& state) {
+    links_disc disc(false);
+    const int n = int(state.range(0));
+    for (int a = 0; a < n; ++a) WriteLinkFile(disc.Root / "links" / ("N" + std::to_string(a) + "_RRZ.LINK"), 1, 1);
+    std::vector<String> names;
+    for (int a = 0; a < n; ++a) {
+        names.push_back(String(("N" + std::to_string(a) + "_A1").c_str()));
+        names.push_back(String(("MISSING" + std::to_string(a) + "_A1").c_str()));
+    }
+    CSound::CAnimationLinks links(disc.Loca.get());
+    links.InitAnimationLinksMemory();
+    for (const String& name : names) links.TryGetAnimationLink(name);
+    for (auto _ : state) {
+        for (const String& name : names) benchmark::DoNotOptimize(links.TryGetAnimationLink(name));
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LinkNameLookup)->RangeMultiplier(4)->Range(1 << 6, 1 << 12)->Complexity();
+
+// One step of N beats over a link file of N records whose masks have only
+// beat 0: the beats past 63 and those no record has look at no candidate,
+// N log N. The complexity row reads N^2 when every beat walks the window.
+void BM_CommentsOverLongSteps(benchmark::State& state) {
+    links_disc disc(false);
+    const int n = int(state.range(0));
+    WriteLinkFile(disc.Root / "links" / "LONG_RRZ.LINK", n, 1);
+    const auto workout = ReadWorkout("<Sequence><Animation repetitions=\"1\" beats=\"" + std::to_string(n) +
+                                     "\">LONG_A1</Animation></Sequence>");
+    CSound::CAnimationLinks links(disc.Loca.get());
+    String mood("shape");
+    for (auto _ : state) {
+        links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+        benchmark::DoNotOptimize(links.GetVoiceTimeline().size());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CommentsOverLongSteps)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity();
 
 }  // namespace

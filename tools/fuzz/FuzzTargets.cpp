@@ -173,6 +173,20 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          true,
          nullptr,
          ProgramMemory::kSonderHeapBytes},
+        // The trainer's voice archive and an exercise's link file, on the
+        // sound worker's default heap.
+        {"game-voices",
+         {{"bin", {}, "ALLVOICES", &GameLoaders::VoiceArchive}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
+        {"game-links",
+         {{"LINK", {}, "EXA_RRZ", &GameLoaders::AnimationLinkFile}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
         // The localisation database's global file, as start-up reads it.
         {"game-loca",
          {{"xml", {}, "palvo__global", &GameLoaders::LocaFile}},

@@ -67,6 +67,13 @@ public:
     // host is started before the input and stopped after it.
     static int UiPanelMovie(const char* path);
 
+    // The trainer's voice archive ("ALLVOICES.BIN") read as the sound worker
+    // reads it at start-up, its names looked up; and an exercise's link file
+    // ("EXA_RRZ.LINK") loaded as a workout's steps ask for it, the workout's
+    // voice timeline built from it and played through (GameLoadersVoice.cpp).
+    static int VoiceArchive(const char* path);
+    static int AnimationLinkFile(const char* path);
+
     // A localisation file read as start-up reads the global one (the input
     // is "palvo__global.xml" in "[LOCADB]"), every language then chosen and
     // every line looked up by key and by id (GameLoadersWorkout.cpp).

@@ -12,6 +12,7 @@
 #include "base/memory/MemoryAllocation.h"
 #include "sound/CSound_AnimationLinks.h"
 #include "tests/sound/links/LinksTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 using CSound::CAnimationLinks;
 using linkstest::Bytes;
@@ -100,6 +101,34 @@ TEST_F(AnimationLinksTest, SameFileTwiceWhenThePoolsAllow) {
     ASSERT_NE(links.TryGetAnimationLink("EXA_A1"), nullptr);
     ASSERT_NE(links.TryGetAnimationLink("EXA_A2"), nullptr);  // two entries of one file
     EXPECT_EQ(links.TryGetAnimationLink("EXB_A1"), nullptr);  // the index is full
+}
+
+TEST_F(AnimationLinksTest, NamesAreFoundByTheTreeAndAMissingFileIsLookedForOnce) {
+    LoadLines(kLines);
+    // Names added in an order that needs every rotation of the tree.
+    const int order[] = {20, 10, 30, 5, 15, 25, 35, 3, 4, 12, 11, 27, 26, 40, 1, 2, 8, 7, 33, 34};
+    for (int i : order) WriteLink("N" + std::to_string(i) + "_RRZ.LINK", LinkFile({}, u8(i), 0, 0));
+    CAnimationLinks links(loca.get());
+    links.InitAnimationLinksMemory();
+    for (int i : order) {
+        CAnimationLinks::SAnimLinksIndex* e = links.TryGetAnimationLink(String(("N" + std::to_string(i) + "_A1").c_str()));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_EQ(e->startBeat, i);
+    }
+    for (int i : order) {
+        const std::string name = "N" + std::to_string(i) + "_A1";
+        const CAnimationLinks::SAnimLinksIndex* e = links.TryGetAnimationLink(String(name.c_str()));
+        ASSERT_NE(e, nullptr) << i;
+        EXPECT_STREQ(e->pName, name.c_str());
+    }
+    // A name without a file is not looked for on the disc again while the
+    // index lives (each miss walks the mounted archives' directories).
+    links.InitAnimationLinksMemory();
+    EXPECT_EQ(links.TryGetAnimationLink("N3_A1")->startBeat, 3);
+    EXPECT_EQ(links.TryGetAnimationLink("LATE_A1"), nullptr);
+    WriteLink("LATE_RRZ.LINK", LinkFile({}, 1, 0, 0));
+    EXPECT_EQ(links.TryGetAnimationLink("LATE_A1"), nullptr);
+    EXPECT_EQ(links.GetNumLoaded(), 1u);
 }
 
 TEST_F(AnimationLinksTest, AnnouncementsBetweenTwelveAndFourBeatsAhead) {
@@ -218,11 +247,12 @@ TEST_F(AnimationLinksTest, AStartBeatPastItsStepOpensNoExercise) {
     EXPECT_EQ(Timeline(links), expected);
 }
 
-// A 2 MB link file (131,072 records of one line) is gathered in one sort; a
-// search per record would take seconds for each step.
+// A 1 MB link file (65,536 records of one line, half of what the index
+// keeps) is gathered in one sort; a search per record would take seconds for
+// each step.
 TEST_F(AnimationLinksTest, ALinkFileOfManyRecordsIsGatheredAtOnce) {
     LoadLines(kTwoComments);
-    WriteLink("MANY_RRZ.LINK", LinkFile(std::vector<linkstest::Record>(131072, {0x01, 50}), 0, 0, 0));
+    WriteLink("MANY_RRZ.LINK", LinkFile(std::vector<linkstest::Record>(65536, {0x01, 50}), 0, 0, 0));
     LoadWorkout("wo_demo", "<Sequence>" + Step("MANY_A1", 1, 4) + "</Sequence>");
     random.pick = [](int) { return 0; };
     CAnimationLinks links(loca.get());
@@ -276,6 +306,120 @@ TEST_F(AnimationLinksTest, PoolsTooLargeToHoldLeaveTheIndexEmpty) {
         EXPECT_EQ(Timeline(links), placed);
     }
     EXPECT_EQ(handler.Calls(), 0);
+}
+
+// Only the files a workout reads are kept, each within what the index may
+// keep and beside the default heap's reserve (a 1 MB heap here): a large file
+// no step reads takes nothing, and one a step reads that the index or the
+// heap cannot spare is refused; its step plays as one without a link, and the
+// small file's comment is placed as usual.
+TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
+    struct {
+        const char* what;
+        u64 bigBytes;
+        bool bigRead;
+        bool smallHeap;  // the row needs the small heap (not in the sanitizer builds)
+    } cases[] = {
+        {"an unread 12.5 MB file", 12500000, false, false},
+        {"a read file beyond what the index keeps", CAnimationLinks::kMaxKeptBytes, true, false},
+        {"a read file the heap cannot spare beside its reserve", 950000, true, true},
+        {"a read file the heap spares", 64000, true, false},
+    };
+    LoadLines(kTwoComments);
+    WriteLink("SMALL_RRZ.LINK", LinkFile({{0x01, 50}}, 0, 0, 0));
+    random.pick = [](int) { return 0; };
+    String mood("shape");
+    {
+        // A first read starts the drive's own thread and state: made here,
+        // not in the small heap, which goes at the end of its scope.
+        CAnimationLinks first(loca.get());
+        first.InitAnimationLinksMemory();
+        ASSERT_NE(first.TryGetAnimationLink("SMALL_A1"), nullptr);
+    }
+    for (const auto& c : cases) {
+        // Zeros: records of no beat, a trailer of no exercise.
+        WriteLink("BIG_RRZ.LINK", {});
+        std::filesystem::resize_file(root / "links" / "BIG_RRZ.LINK", c.bigBytes + 6);
+        LoadWorkout("wo_demo", "<Sequence>" + std::string(c.bigRead ? Step("BIG_A1", 1, 4) : "") +
+                                   Step("SMALL_A1", 1, 4) + "</Sequence>");
+        const OutOfMemoryAsked handler;
+        bool installed = false;
+        std::map<u32, std::string> placed;
+        u64 kept = 0;
+        bool bigLoaded = false;
+        // The folders are listed outside the small heap (the drive lists them
+        // on its own thread); the files are read in it.
+        auto links = std::make_unique<CAnimationLinks>(loca.get());
+        links->InitAnimationLinksMemory();
+        {
+            SmallDefaultHeap small(1u << 20);
+            installed = small.Installed();
+            if (!installed && c.smallHeap) continue;
+            links->PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+            placed = Timeline(*links);
+            kept = links->GetKeptBytes();
+            bigLoaded = links->GetNumLoaded() == 2;
+            links.reset();
+            const Heap& heap = small.Get();
+            if (installed) {
+                EXPECT_LE(heap.GetPeakUsedBytes(), heap.GetTotalSize() - heap.GetTotalSize() / 8) << c.what;
+            }
+        }
+        const bool spared = c.bigRead && c.bigBytes < 100000;
+        EXPECT_EQ(bigLoaded, spared) << c.what;
+        EXPECT_LE(kept, spared ? c.bigBytes + 4096 : 4096) << c.what;
+        // On the small step's first beat: beat 4 behind the big step's four.
+        const std::map<u32, std::string> expected = {{c.bigRead ? 2000u : 0u, "cA"}};
+        EXPECT_EQ(placed, expected) << c.what;
+        EXPECT_EQ(handler.Calls(), 0) << c.what;
+    }
+}
+
+// A comment starts only on a beat its record's mask has: a beat past 63 of
+// a repetition, or one no record has, looks at no candidate, and steps of
+// one animation share their gathered candidates.
+TEST_F(AnimationLinksTest, CommentsLookOnlyAtTheCandidatesOfTheirBeat) {
+    LoadLines(kLines);
+    std::vector<linkstest::Record> records(6, {0x1, 40});
+    records.push_back({u64(1) << 63, 41});
+    WriteLink("LONG_RRZ.LINK", LinkFile(records, 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("REST_A1", 1, 4) + Step("LONG_A1", 1, 2000) + Step("LONG_A1", 1, 2000) +
+                               "</Sequence>");
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    // Beat 0 of each step: the seven candidates' block has the beat; beat 63
+    // of each step: the one of c41. Before, 7 x 4000.
+    EXPECT_EQ(links.GetCandidatesExamined(), 4u * 7u);
+    const std::map<u32, std::string> expected = {
+        {2000u, "c40"}, {33500u, "c41"}, {1002000u, "c40"}, {1033500u, "c41"}, {1034100u, "tip"}};
+    EXPECT_EQ(Timeline(links), expected);
+}
+
+// The lines a build copies are counted with the index: count-downs of a
+// 64 KB voice name, two for each of 40 exercises (5 MB), stop where the
+// share ends instead of growing with the workout; their texts are not kept.
+TEST_F(AnimationLinksTest, CopiedLinesStayWithinTheIndexShare) {
+    const std::string longWav(65536, 'w');
+    LoadLines("<s name=\"TalkTrainerCounterR\"><line id=\"20\" name=\"1\" wav=\"" + longWav +
+              "\" wavLen=\"400\" text=\"one\"/><line id=\"21\" name=\"2\" wav=\"" + longWav +
+              "\" wavLen=\"400\" text=\"two\"/></s>");
+    random.pick = [](int) { return 0; };  // every coin says yes
+    WriteLink("EXA_RRZ.LINK", LinkFile({}, 1, 0, 0));
+    std::string steps;
+    for (int i = 0; i < 40; ++i) steps += Step("EXA_A1", 4, 4) + Step("REST_A1", 1, 4);
+    LoadWorkout("wo_demo", "<Sequence>" + steps + "</Sequence>");
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    size_t countDowns = 0;
+    for (const auto& [ms, line] : links.GetVoiceTimeline()) {
+        countDowns += line->wav.Length() == 65536;
+        EXPECT_EQ(line->text.Length(), 0) << ms;
+    }
+    EXPECT_GE(countDowns, 20u);
+    EXPECT_LE(countDowns, CAnimationLinks::kMaxKeptBytes / 65536);  // before: 80
+    EXPECT_LE(links.GetKeptBytes() + links.GetLineBytes(), CAnimationLinks::kMaxKeptBytes);
 }
 
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {

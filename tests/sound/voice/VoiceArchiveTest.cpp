@@ -71,10 +71,13 @@ TEST_F(VoiceArchiveTest, OffsetsFollowTheTables) {
     Write(v);
     VoiceIndex index;
     ASSERT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
-    ASSERT_EQ(index.size(), 2u);
-    EXPECT_EQ(index.at(VoiceArchive::Key("first")).offset, 60u);
-    EXPECT_EQ(index.at(VoiceArchive::Key("first")).size, 100u);
-    const CSound::SNonDlcVoiceHelper second = index.at(VoiceArchive::Key("second"));
+    ASSERT_EQ(index.Size(), 2u);
+    ASSERT_NE(index.Find(VoiceArchive::Key("first")), nullptr);
+    EXPECT_EQ(index.Find(VoiceArchive::Key("first"))->offset, 60u);
+    EXPECT_EQ(index.Find(VoiceArchive::Key("first"))->size, 100u);
+    EXPECT_EQ(index.Find(VoiceArchive::Key("third")), nullptr);
+    ASSERT_NE(index.Find(VoiceArchive::Key("second")), nullptr);
+    const CSound::SNonDlcVoiceHelper second = *index.Find(VoiceArchive::Key("second"));
     EXPECT_EQ(second.offset, 160u);
     EXPECT_EQ(second.size, 50u);
     EXPECT_STREQ(VoiceArchive::SubFileName("/disc/SOUND/LOCALIZED/EN/ALLVOICES.BIN", second).c_str(),
@@ -84,16 +87,19 @@ TEST_F(VoiceArchiveTest, OffsetsFollowTheTables) {
 TEST_F(VoiceArchiveTest, HostileTables) {
     VoiceIndex index;
     EXPECT_FALSE(VoiceArchive::ReadIndex("MISSING.BIN", index));
-    EXPECT_TRUE(index.empty());
+    EXPECT_TRUE(index.Empty());
 
     // A count whose tables reach past the file: nothing.
     Bytes v;
     Be32(v, 0x10000000);
     Name(v, "x");
     Write(v);
-    index[5] = {1, 2};
+    ASSERT_TRUE(index.Reserve(1));
+    index.Add(5, {1, 2});
+    index.Finish();
     EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
-    EXPECT_TRUE(index.empty());
+    EXPECT_TRUE(index.Empty());
+    EXPECT_EQ(index.Find(5), nullptr);
 
     // Three files: the second reaches past the end and is left out, and the
     // third starts behind it, past the end too; a 24-byte name without NUL.
@@ -108,33 +114,53 @@ TEST_F(VoiceArchiveTest, HostileTables) {
     v.resize(v.size() + 10);
     Write(v);
     EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
-    ASSERT_EQ(index.size(), 1u);
-    EXPECT_EQ(index.begin()->first, VoiceArchive::Key("abcdefghijklmnopqrstuvwx"));
-    EXPECT_EQ(index.begin()->second.offset, 4u + 28 * 3);
-    EXPECT_EQ(index.begin()->second.size, 10u);
+    ASSERT_EQ(index.Size(), 1u);
+    const CSound::SNonDlcVoiceHelper* kept = index.Find(VoiceArchive::Key("abcdefghijklmnopqrstuvwx"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->offset, 4u + 28 * 3);
+    EXPECT_EQ(kept->size, 10u);
 
-    // A later file of the same name replaces the earlier one.
-    v.clear();
-    Be32(v, 2);
-    Name(v, "dup");
-    Name(v, "dup");
-    Be32(v, 4);
-    Be32(v, 4);
-    v.resize(v.size() + 8);
-    Write(v);
-    EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
-    ASSERT_EQ(index.size(), 1u);
-    EXPECT_EQ(index.at(VoiceArchive::Key("dup")).offset, 64u);
+    // A later file of the same name replaces the earlier one, also one at
+    // the same offset behind an empty one; other keys around them stay.
+    struct {
+        u32 firstSize, secondSize;
+        u32 offset, size;
+    } duplicates[] = {{4, 4, 4 + 28 * 4 + 4, 4}, {0, 4, 4 + 28 * 4, 4}, {4, 0, 4 + 28 * 4 + 4, 0}};
+    for (const auto& d : duplicates) {
+        v.clear();
+        Be32(v, 4);
+        Name(v, "zz");
+        Name(v, "dup");
+        Name(v, "dup");
+        Name(v, "aa");
+        Be32(v, 0);
+        Be32(v, d.firstSize);
+        Be32(v, d.secondSize);
+        Be32(v, 1);
+        v.resize(v.size() + d.firstSize + d.secondSize + 1);
+        Write(v);
+        EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
+        ASSERT_EQ(index.Size(), 3u);
+        const CSound::SNonDlcVoiceHelper* dup = index.Find(VoiceArchive::Key("dup"));
+        ASSERT_NE(dup, nullptr);
+        EXPECT_EQ(dup->offset, d.offset) << d.firstSize << " " << d.secondSize;
+        EXPECT_EQ(dup->size, d.size) << d.firstSize << " " << d.secondSize;
+        ASSERT_NE(index.Find(VoiceArchive::Key("aa")), nullptr);
+        EXPECT_EQ(index.Find(VoiceArchive::Key("aa"))->size, 1u);
+        ASSERT_NE(index.Find(VoiceArchive::Key("zz")), nullptr);
+    }
 
     // Shorter than its count.
     Write(Bytes{0, 0});
     EXPECT_TRUE(VoiceArchive::ReadIndex("ALLVOICES.BIN", index));
-    EXPECT_TRUE(index.empty());
+    EXPECT_TRUE(index.Empty());
 }
 
 // An archive whose tables, or the index they make, the heaps cannot hold now
 // (a 1 MB default heap here) has no voices, and the program plays on; one
-// the heap holds is read whole.
+// the heap holds is read whole. All along the read, and for the session
+// after it, the heap keeps its reserve (an eighth of it): an index of 64
+// bytes a voice beside its tables once took the whole heap.
 TEST_F(VoiceArchiveTest, AnArchiveTheHeapsCannotHoldHasNoVoices) {
     struct {
         const char* what;
@@ -142,8 +168,10 @@ TEST_F(VoiceArchiveTest, AnArchiveTheHeapsCannotHoldHasNoVoices) {
         size_t voices;
     } cases[] = {
         {"tables of 1.7 MB", 60000, 0},
-        {"tables of 560 KB, an index of 1.3 MB", 20000, 0},
-        {"tables of 28 KB, an index of 64 KB", 1000, 1000},
+        {"tables of 672 KB, an index of 288 KB beyond the reserve", 24000, 0},
+        {"tables of 560 KB, an index of 240 KB", 20000, 20000},
+        {"tables of 308 KB, an index of 132 KB", 11000, 11000},
+        {"tables of 28 KB, an index of 12 KB", 1000, 1000},
     };
     for (const auto& c : cases) {
         Bytes v;
@@ -170,9 +198,15 @@ TEST_F(VoiceArchiveTest, AnArchiveTheHeapsCannotHoldHasNoVoices) {
             SmallDefaultHeap small(1u << 20);
             installed = small.Installed();
             if (installed) {
+                const Heap& heap = small.Get();
+                const u32 before = heap.GetUsedTreeBytes();
                 VoiceIndex index;
                 open = VoiceArchive::ReadIndex(file, index);
-                voices = index.size();
+                voices = index.Size();
+                EXPECT_LE(heap.GetPeakUsedBytes(), heap.GetTotalSize() - heap.GetTotalSize() / 8) << c.what;
+                // Kept for the session: 12 bytes a voice (the file's read
+                // buffer, about 16 KB, is in the heap too until it closes).
+                EXPECT_LE(heap.GetUsedTreeBytes() - before, VoiceIndex::kEntryBytes * voices + 32 * 1024) << c.what;
             }
         }
         file.Close();
