@@ -146,6 +146,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          true,
          nullptr,
          ProgramMemory::kDefaultHeapBytes},
+        // A fitness test's values to reach, as the catalogue reads them.
+        {"game-fitnesstest",
+         {{"xml", {}, "wo_fitnesstest", &GameLoaders::FitnessTest}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
         // The trainer's face settings with the face's planning.
         {"game-face",
          loaderForms({"xml", "bml"}, &GameLoaders::FaceSettings),
