@@ -98,3 +98,15 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
         EXPECT_NE(std::string::npos, read.Out.find(c.expected)) << c.read << ": " << read.Out.substr(0, 400);
     }
 }
+
+// A reader stays on the console's heaps, as the program reads: a file larger
+// than they can take is refused with one line, never the end of the tool.
+TEST(HostMemoryToolTest, ReadersRefuseAFileTheirHeapsCannotHold) {
+    const auto dir = tooltest::WorkFolder("host_memory_readers");
+    tooltest::Spit(dir / "big.bin", std::string(5000000, '\0'));
+    for (const char* command : {"gimg dump big.bin", "zwk dump big.bin", "vorna info big.bin", "profile dump big.bin"}) {
+        const tooltest::run_result read = tooltest::RunHalctool(command, dir, kSmallConsole);
+        EXPECT_EQ(1, read.Status) << command << ": " << read.Err;
+        EXPECT_EQ(1, tooltest::Lines(read.Err)) << command << ": " << read.Err;
+    }
+}
