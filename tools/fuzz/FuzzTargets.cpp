@@ -126,8 +126,9 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true, nullptr, kUiHeapBytes},
         // A menu movie in a panel of the UI host, its commands reaching Lua
-        // through the panel's bridge.
-        {"game-panel", loaderForms({"zwk"}, &GameLoaders::UiPanelMovie), nullptr, true, nullptr, kUiHeapBytes},
+        // through the panel's bridge; its gradients' textures come from MEM2.
+        {"game-panel", loaderForms({"zwk"}, &GameLoaders::UiPanelMovie), nullptr, true, nullptr,
+         kUiHeapBytes + ProgramMemory::kMem2Bytes},
         // Decoded pictures come from the default heap, textures from MEM2.
         {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true,
          nullptr, ProgramMemory::kDefaultHeapBytes},
