@@ -89,6 +89,7 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
         {"gimg write model.xml m.gimg", "gimg dump m.gimg", "mesh a "},
         {"marrow build arm.xml a.mrw", "marrow dump a.mrw", "Mo"},
         {"marrow build arm.xml a.mrrz", "marrow dump a.mrrz", "Mo"},
+        {"kompa encode --algo 1 model.xml m.kmp", "kompa decode --algo 1 m.kmp back.xml", ""},
     };
     for (const Case& c : cases) {
         const tooltest::run_result write = tooltest::RunHalctool(c.write, dir, kSmallConsole);
