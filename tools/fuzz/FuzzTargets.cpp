@@ -129,6 +129,10 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         // through the panel's bridge; its gradients' textures come from MEM2.
         {"game-panel", loaderForms({"zwk"}, &GameLoaders::UiPanelMovie), nullptr, true, nullptr,
          kUiHeapBytes + ProgramMemory::kMem2Bytes},
+        // The class menu's tab: the catalogue in the default heap, the
+        // provider's answer in the UI heap.
+        {"game-classes", loaderForms({"cat"}, &GameLoaders::ClassesTab), nullptr, true, nullptr,
+         ProgramMemory::kDefaultHeapBytes + kUiHeapBytes},
         // Decoded pictures come from the default heap, textures from MEM2.
         {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true,
          nullptr, ProgramMemory::kDefaultHeapBytes},

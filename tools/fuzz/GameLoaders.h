@@ -68,6 +68,13 @@ public:
     // state-machine script through the panel's bridge, then deleted; the
     // host is started before the input and stopped after it.
     static int UiPanelMovie(const char* path);
+    // The workout-class menu's "Classes" tab (GameLoadersUi.cpp): the input
+    // is a packed catalogue, class definitions and workout meta files
+    // separated by lines "%%" (a piece starting "<C" is a class), written to
+    // a disc of its own and read by the workout catalogue as start-up reads
+    // it; the game's classes provider, bound to a menu movie's player, then
+    // answers the tab with every class's count of workouts.
+    static int ClassesTab(const char* path);
 
     // A localisation file read as start-up reads the global one (the input
     // is "palvo__global.xml" in "[LOCADB]"), every language then chosen and
