@@ -59,12 +59,15 @@ inline std::filesystem::path WorkFolder(const std::string& Name) {
     return dir;
 }
 
-// bin/halctool with Folder as the current directory. The files that catch its
-// output are gone again when it returns, so they never show in a listing.
-inline run_result RunHalctool(const std::string& Arguments, const std::filesystem::path& Folder) {
+// bin/halctool with Folder as the current directory, after the variable
+// settings in Environment ("HALC_MEM1_SIZE=4"), if any. The files that catch
+// its output are gone again when it returns, so they never show in a listing.
+inline run_result RunHalctool(const std::string& Arguments, const std::filesystem::path& Folder,
+                              const std::string& Environment = "") {
     const std::filesystem::path out = Folder / "stdout.bin", err = Folder / "stderr.txt";
-    const std::string command = "cd '" + Folder.string() + "' && " + std::string(HALC_BINARY_DIR) + "/bin/halctool " +
-                                Arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const std::string command = "cd '" + Folder.string() + "' && " + Environment + (Environment.empty() ? "" : " ") +
+                                std::string(HALC_BINARY_DIR) + "/bin/halctool " + Arguments + " >'" + out.string() +
+                                "' 2>'" + err.string() + "'";
     const int raw = std::system(command.c_str());
     run_result result{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     std::filesystem::remove(out);

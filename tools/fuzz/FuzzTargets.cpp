@@ -126,8 +126,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
         // A movie through the middleware's player.
         {"game-movie", {{"zwk", {"vesk", "run", "@IN", "--frames", "3"}}}, nullptr, true, nullptr, kUiHeapBytes},
         // A menu movie in a panel of the UI host, its commands reaching Lua
-        // through the panel's bridge.
-        {"game-panel", loaderForms({"zwk"}, &GameLoaders::UiPanelMovie), nullptr, true, nullptr, kUiHeapBytes},
+        // through the panel's bridge; its gradients' textures come from MEM2.
+        {"game-panel", loaderForms({"zwk"}, &GameLoaders::UiPanelMovie), nullptr, true, nullptr,
+         kUiHeapBytes + ProgramMemory::kMem2Bytes},
+        // The class menu's tab: the catalogue in the default heap, the
+        // provider's answer in the UI heap.
+        {"game-classes", loaderForms({"cat"}, &GameLoaders::ClassesTab), nullptr, true, nullptr,
+         ProgramMemory::kDefaultHeapBytes + kUiHeapBytes},
         // Decoded pictures come from the default heap, textures from MEM2.
         {"game-picture", loaderForms({"png", "jpg", "tga", "bmp", "q5"}, &GameLoaders::Picture), nullptr, true,
          nullptr, ProgramMemory::kDefaultHeapBytes},
@@ -142,6 +147,13 @@ std::vector<FuzzTargets::Target> MakeTargets() {
          ProgramMemory::kMem2Bytes},
         {"game-workout",
          {{"xml", {}, "wo_definition", &GameLoaders::WorkoutDefinition}},
+         nullptr,
+         true,
+         nullptr,
+         ProgramMemory::kDefaultHeapBytes},
+        // A fitness test's values to reach, as the catalogue reads them.
+        {"game-fitnesstest",
+         {{"xml", {}, "wo_fitnesstest", &GameLoaders::FitnessTest}},
          nullptr,
          true,
          nullptr,

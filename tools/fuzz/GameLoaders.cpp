@@ -155,17 +155,22 @@ int GameLoaders::Animation(const char* path) {
     if (file == nullptr) return halctool::Fail("'%s': no animation file found", path);
     const bool loaded = file->IsLoaded();
     if (loaded) {
+        // Every model's instance (its poses with it) lives at once, as a
+        // level's props keep theirs; a model the program refuses is left out.
+        std::vector<std::unique_ptr<AnimatedModel>> models;
         for (u32 m = 0; m < file->GetModelDataCount(); ++m) {
-            AnimatedModel* model = file->GetModelData(m).CreateAnimatedModel(nullptr, nullptr);
-            // A model the file's limit or the heaps cannot spare is left out, as the game leaves it.
-            if (model == nullptr) continue;
+            if (AnimatedModel* model = file->GetModelData(m).CreateAnimatedModel(nullptr, nullptr)) {
+                models.emplace_back(model);
+            }
+        }
+        for (const std::unique_ptr<AnimatedModel>& model : models) {
             model->Update(0.0f);
             for (u32 a = 0; a < file->GetAnimationDataCount(); ++a) {
                 model->PlayAnimation(file->GetAnimationData(a), nullptr);
                 model->Update(0.25f);
                 model->Update(0.5f);
             }
-            delete model;
+            model->ComputeBoundingBox();
         }
     }
     file->RemoveReference();

@@ -21,8 +21,10 @@ public:
     // first, then the image readers), mipmaps built as the game asks.
     static int Picture(const char* path);
     // An animation file through the engine's resource manager (the form by
-    // its extension), then every model made animated and every animation
-    // played on it, sampled and its meshes deformed as before drawing.
+    // its extension), then every model made animated at once (instances and
+    // poses together, as a level's props hold them) and every animation
+    // played on each, sampled, its meshes deformed as before drawing and its
+    // bounds computed.
     static int Animation(const char* path);
     // A cast file (".bml" binary XML, else ".xml") read into a cast as a game
     // state reads its own, the members made by class name; the members that
@@ -66,6 +68,13 @@ public:
     // state-machine script through the panel's bridge, then deleted; the
     // host is started before the input and stopped after it.
     static int UiPanelMovie(const char* path);
+    // The workout-class menu's "Classes" tab (GameLoadersUi.cpp): the input
+    // is a packed catalogue, class definitions and workout meta files
+    // separated by lines "%%" (a piece starting "<C" is a class), written to
+    // a disc of its own and read by the workout catalogue as start-up reads
+    // it; the game's classes provider, bound to a menu movie's player, then
+    // answers the tab with every class's count of workouts.
+    static int ClassesTab(const char* path);
 
     // The trainer's voice archive ("ALLVOICES.BIN") read as the sound worker
     // reads it at start-up, its names looked up; and an exercise's link file
@@ -78,6 +87,9 @@ public:
     // is "palvo__global.xml" in "[LOCADB]"), every language then chosen and
     // every line looked up by key and by id (GameLoadersWorkout.cpp).
     static int LocaFile(const char* path);
+    // A workout's fitness test ("wo_fitnesstest.xml") read as the catalogue
+    // reads it, its values to reach then looked up by age.
+    static int FitnessTest(const char* path);
     // The trainer's face settings (a cast file, ".bml" or ".xml") read as a
     // generated trainer initialises, a workout's moods registered and planned
     // and the face played over them.

@@ -23,9 +23,11 @@
 #include "tools/fuzz/GameLoaders.h"
 #include "tools/halctool/HalcTool.h"
 #include "tools/trainergen/TrainerDescription.h"
+#include "workout/catalogue/WorkoutManager.h"
 #include "workout/data/ClassInfo.h"
 #include "workout/data/LocaInfo.h"
 #include "workout/data/SectionInfo.h"
+#include "workout/data/WorkoutMetaInfo.h"
 #include "workout/loca/LocaDB.h"
 #include "workout/running/ExerciseStep.h"
 #include "workout/trainer/EyeMotion.h"
@@ -257,6 +259,26 @@ int GameLoaders::TrainerAnimation(const char* path) {
     std::error_code ignored;
     std::filesystem::remove(TrainerDisc() / (base + ext), ignored);
     return status;
+}
+
+}  // namespace fuzz
+
+namespace fuzz {
+
+int GameLoaders::FitnessTest(const char* path) {
+    const std::filesystem::path input(path);
+    DVDSetRoot(input.parent_path().parent_path().c_str());
+    const std::string name = "/" + input.parent_path().filename().string() + "/" + input.filename().string();
+    CData::WorkoutMetaInfo record;
+    WorkoutManager::Instance()->LoadFitnessTest(String(name.c_str()), &record);
+    if (!record.IsFitnessTest()) return halctool::Fail("'%s': no fitness test read", path);
+    // The results screen looks a player's value up by age, both ways.
+    const CData::WorkoutMetaInfo::CFitnessTestValues& values = record.GetFitnessTestValuesToReach();
+    for (unsigned age : {0u, 30u, 99u, 0xFFFFFFFFu}) {
+        (void)values.GetValue(age, false);
+        (void)values.GetValue(age, true);
+    }
+    return 0;
 }
 
 }  // namespace fuzz

@@ -1,11 +1,13 @@
 #include "tools/fuzz/ProgramMemory.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "base/memory/HeapSanitizer.h"
 
@@ -33,6 +35,45 @@ namespace {
     __sanitizer_report_error_summary(text);
 #endif
     std::abort();
+}
+
+// The process's CPU time in seconds (all threads).
+double ProcessSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The CPU time at which the input's work is a finding; 0 while no
+// ProgramMemory lives.
+std::atomic<double> gDeadline{0.0};
+std::atomic<double> gStarted{0.0};
+std::atomic<std::size_t> gTimedBytes{0};
+
+// One watcher per process, started with the first ProgramMemory (before its
+// requests are counted), looking twenty times a second. It never allocates.
+void WatchTime() {
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double deadline = gDeadline.load();
+        if (deadline <= 0.0) continue;
+        const double now = ProcessSeconds();
+        if (now <= deadline) continue;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "halcfuzz: an input of %zu bytes took %.1f s of CPU time (at most %.1f): its work grows "
+                      "faster than what the file holds\n",
+                      gTimedBytes.load(), now - gStarted.load(), deadline - gStarted.load());
+        Finding(text);
+    }
+}
+
+// Once per process: a child forked after the start (a death test, the
+// fuzzer's fork mode) has no watcher of its own until it starts one.
+void StartWatch() {
+    static std::atomic<pid_t> watched{0};
+    const pid_t self = getpid();
+    if (watched.exchange(self) != self) std::thread(&WatchTime).detach();
 }
 
 // The fatal message a loader's format specifies for a bad file, or null.
@@ -91,9 +132,14 @@ void InstallHooks() {
 
 }  // namespace
 
-ProgramMemory::ProgramMemory(std::size_t inputBytes, const char* specifiedEnd, std::size_t liveBudget)
+ProgramMemory::ProgramMemory(std::size_t inputBytes, const char* specifiedEnd, std::size_t liveBudget, double seconds)
     : previous(FatalError::SetFatalErrorHandler(&FatalIsFinding)) {
     gSpecifiedEnd.store(specifiedEnd);
+    StartWatch();
+    gTimedBytes.store(inputBytes);
+    const double now = ProcessSeconds();
+    gStarted.store(now);
+    gDeadline.store(now + (seconds > 0.0 ? seconds : TimeLimit(inputBytes)));
 #if defined(HALC_HEAP_ASAN)
     InstallHooks();
     gInputBytes.store(inputBytes);
@@ -107,6 +153,7 @@ ProgramMemory::ProgramMemory(std::size_t inputBytes, const char* specifiedEnd, s
 }
 
 ProgramMemory::~ProgramMemory() {
+    gDeadline.store(0.0);
 #if defined(HALC_HEAP_ASAN)
     gRequestLimit.store(0);
 #endif

@@ -17,6 +17,11 @@
 //   picture's pixels, an unpacked member) but not by a count the file only
 //   claims. Without the sanitizer the program's own heaps answer: a request
 //   they cannot serve reaches the fatal error.
+// - the process's CPU time while it lives (every thread's) is at most
+//       TimeLimit(input) = kFixedSeconds + kSecondsPerInputByte * input bytes,
+//   in every build: a load whose work grows faster than what its file holds
+//   (a sort after every record, a walk of a chain per reference) ends past
+//   it and is a finding. CPU time, so that a busy machine makes none.
 // One at a time per process; requests on every thread count while it lives.
 #include <cstddef>
 
@@ -37,8 +42,17 @@ public:
 
     static std::size_t RequestLimit(std::size_t inputBytes) { return kFixedBytes + kBytesPerInputByte * inputBytes; }
 
-    // `liveBudget`: the new live bytes allowed while it lives (0: kArenaBytes).
-    explicit ProgramMemory(std::size_t inputBytes, const char* specifiedEnd = nullptr, std::size_t liveBudget = 0);
+    // What the game's loaders, the sound and the UI host cost before the
+    // input's own work, under the sanitizers, with room to spare; then 20 KB
+    // a second, far below what a load linear in its file reaches.
+    static constexpr double kFixedSeconds = 8.0;
+    static constexpr double kSecondsPerInputByte = 50e-6;
+    static double TimeLimit(std::size_t inputBytes) { return kFixedSeconds + kSecondsPerInputByte * double(inputBytes); }
+
+    // `liveBudget`: the new live bytes allowed while it lives (0: kArenaBytes);
+    // `seconds`: the CPU time allowed (0: TimeLimit(inputBytes)).
+    explicit ProgramMemory(std::size_t inputBytes, const char* specifiedEnd = nullptr, std::size_t liveBudget = 0,
+                           double seconds = 0.0);
     ~ProgramMemory();
     ProgramMemory(const ProgramMemory&) = delete;
     ProgramMemory& operator=(const ProgramMemory&) = delete;

@@ -21,6 +21,7 @@
 #include "base/xml/XmlElement.h"
 #include "tools/halctool/BmlPrint.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 
 namespace {
@@ -98,6 +99,7 @@ bool Convert(XmlElement* element, XmlSerializerToObject& in, Serializer& out, st
 }
 
 int FromXml(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc != 2) return halctool::Usage("bml");
     // The readers below make the best of broken XML; a cut or unbalanced file
     // is refused here instead of converted in part.

@@ -31,6 +31,7 @@
 #include "base/image/ImageWriter.h"
 #include "base/image/ImageWriterManager.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 namespace fs = std::filesystem;
 
@@ -60,6 +61,7 @@ int HashCommand(int argc, char** argv) {
 // --- dat -----------------------------------------------------------------
 
 int DatCreate(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc < 2 || argc > 3) return halctool::Usage("dat");
     bool compress = false;
     if (argc == 3) {
@@ -177,6 +179,7 @@ u32 AlgorithmIndex(const char* name) {
 }
 
 int BlockPack(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc != 3) return halctool::Usage("block");
     const u32 algorithm = AlgorithmIndex(argv[0]);
     if (algorithm == 0) return halctool::Fail("unknown algorithm '%s'", argv[0]);
@@ -240,6 +243,7 @@ int BlockCommand(int argc, char** argv) {
 // --- image ---------------------------------------------------------------
 
 int ImageConvert(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc != 2) return halctool::Usage("image");
     halctool::SetUpDisc();
     String extension = PathUtil::GetExtension(String(argv[1]));

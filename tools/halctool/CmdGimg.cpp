@@ -10,6 +10,7 @@
 #include "engine/models/GimgImporter.h"
 #include "tools/gimgbuild/GimgWriter.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ private:
 };
 
 int Write(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc != 2) return halctool::Usage("gimg");
     std::vector<u8> text;
     if (!halctool::ReadHostFile(argv[0], text)) return halctool::Fail("cannot read '%s'", argv[0]);

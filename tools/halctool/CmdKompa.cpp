@@ -3,6 +3,7 @@
 // so that a decode knows how many bytes to produce.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "animation_format/MarrowKompa1.h"
 #include "platform/marrow/MarrowLog.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ int RunKompa(int argc, char** argv) {
     if (!encode && std::strcmp(argv[0], "decode") != 0) {
         return halctool::Usage("kompa");
     }
+    // Encoding is a writer's work, on host memory; decoding reads as the program does.
+    std::optional<HostMemory> hostMemory;
+    if (encode) hostMemory.emplace();
     const char algo = argv[2][0];
     const char magic[4] = {'K', 'M', 'P', algo};
     std::vector<u8> input;

@@ -15,6 +15,7 @@
 #include "tools/halctool/CmdMarrowBuild.h"
 #include "tools/halctool/CmdMarrowSample.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr const char* MarrowUsage =
     "                                  prints each bone's sampled local transform\n";
 
 int Write(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc < 2) {
         return halctool::Usage("marrow");
     }
@@ -123,6 +125,9 @@ int Dump(int argc, char** argv) {
     if (!file) {
         return halctool::Fail("%s: %s", argv[0], error.c_str());
     }
+    // The file was read as the program reads it; its printout is the tool's
+    // own (many megabytes for a large mesh).
+    const HostMemory hostMemory;
     std::string text;
     // A raw image is walked inside its own bytes: a slot the rebaser left
     // alone holds an offset, not an address, and must not be followed.

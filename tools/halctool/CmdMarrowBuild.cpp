@@ -21,6 +21,7 @@
 #include "engine/animation/Marrow.h"
 #include "engine/animation/MarrowResourceManager.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 const char* const MarrowBuildUsage =
     "  marrow build DESC.xml OUT       writes an animation file from an XML description; the form by OUT's\n"
@@ -131,6 +132,7 @@ bool MarrowFormForOutput(const std::string& Out, std::vector<u8>* Bytes, std::st
 }
 
 int MarrowBuildCommand(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc != 2) {
         return halctool::Usage("marrow");
     }

@@ -21,6 +21,7 @@
 #include "engine/textures/TextureQ5Writer.h"
 #include "platform/gx/GXHost.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ std::string FormatNameOf(TextureFormat format) {
 }
 
 int Write(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc < 2) return halctool::Usage("q5");
     const FormatName* format = &kFormats[0];
     bool mips = false;

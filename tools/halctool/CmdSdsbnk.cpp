@@ -16,6 +16,7 @@
 #include "sound/events/SoundBank.h"
 #include "tools/halctool/CmdSdsbnkPlay.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/soundbuild/BankWriter.h"
 
 namespace {
@@ -135,6 +136,7 @@ bool Group(const TiXmlElement* g, const std::string& firstValue, std::string& te
 }
 
 int Build(const char* descPath, const char* outPath) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     std::vector<u8> text;
     if (!halctool::ReadHostFile(descPath, text)) return halctool::Fail("cannot read %s", descPath);
     const std::string problem = halctool::XmlProblem(text);

@@ -18,6 +18,7 @@
 
 #include "base/xml/XmlDocument.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "ui_middleware/Engine.h"
 #include "ui_middleware/FileReader.h"
 #include "ui_middleware/FontDescriptor.h"
@@ -70,6 +71,7 @@ bool Hex(const char* text, Bytes& out) {
 }
 
 int Build(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc != 2) return halctool::Usage("vfd");
     const char* in = argv[0];
     Bytes text;

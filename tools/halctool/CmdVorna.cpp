@@ -11,6 +11,7 @@
 #include "platform/sonder/SonderWav.h"
 #include "sound/vorna/VornAudioStream.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/soundbuild/VornAudioEncoder.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool ParseUnsigned(const char* text, u32 limit, u32& out) {
 }
 
 int Encode(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     soundbuild::vorna_options options;
     for (int i = 3; i < argc; i += 2) {
         if (i + 1 >= argc) return halctool::Usage("vorna");

@@ -20,6 +20,7 @@
 #include "platform/vorn/VornContainer.h"
 #include "platform/vorn/VornJpeg.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/halctool/VrnFrameColours.h"
 
 namespace {
@@ -76,6 +77,7 @@ Image* VrnReadPicture(const std::filesystem::path& path) {
 }
 
 int VrnBuild(int argc, char** argv) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     if (argc < 2) return halctool::Usage("vrn");
     u32 rate = 0, divisor = 0, keyEvery = 10;
     const char* wavPath = nullptr;

@@ -23,6 +23,7 @@
 #include "platform/swf/SwfReader.h"
 #include "platform/swf/script/ActionDisassembler.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/halctool/ZwkBuilder.h"
 
 namespace {
@@ -47,6 +48,7 @@ bool ParseCount(const char* text, long low, long high, long& out) {
 }
 
 int Build(const char* in, const char* out) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     std::vector<u8> text;
     if (!halctool::ReadHostFile(in, text)) {
         return halctool::Fail("cannot read %s", in);
@@ -606,6 +608,7 @@ int Run(int argc, char** argv) {
 }
 
 int TexMovie(const char* name, const char* w, const char* h) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     long width = 0, height = 0;
     if (!ParseCount(w, 1, 65535, width) || !ParseCount(h, 1, 65535, height)) {
         return halctool::Fail("the size must be 1 to 65535 texels a side");

@@ -15,6 +15,7 @@
 #include "base/files/DataFileDevice.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/FileSystem.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/xml/XmlNesting.h"
 #include "platform/dvd/DVD.h"
 
@@ -131,6 +132,18 @@ bool ReadHostFile(const char* path, std::vector<u8>& out) {
     if (std::filesystem::is_directory(path, error)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
+    // A file of known size comes in one block that the memory the command
+    // runs on must be able to hold now: a reader on the console's heaps
+    // refuses a file larger than they can take instead of ending the tool.
+    if (std::filesystem::is_regular_file(path, error)) {
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (error || !MemoryAllocation::CanAllocate(size)) return false;
+        std::vector<u8> bytes(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size));
+        if (std::uintmax_t(in.gcount()) != size) return false;
+        out.swap(bytes);
+        return true;
+    }
     try {
         out.assign(std::istreambuf_iterator<char>(in), {});
     } catch (const std::ios_base::failure&) {

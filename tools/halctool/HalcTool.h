@@ -34,7 +34,9 @@ int Fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int Usage(const char* name);
 
 // Whole host files, read and written by host path (not through the disc).
-// A folder, or a read that fails, is false.
+// A folder, a read that fails, or a file larger than the calling thread's
+// memory can hold now (the console's heaps, or the host's inside a
+// HostMemory) is false.
 bool ReadHostFile(const char* path, std::vector<u8>& out);
 bool WriteHostFile(const char* path, const void* data, std::size_t size);
 

@@ -4,6 +4,8 @@
 // and after the rules end, requests are served as before.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -110,6 +112,35 @@ TEST(ProgramMemoryTest, LiveBytesBeyondTheArenasAreAFinding) {
         Request(ProgramMemory::kFixedBytes);
     }
 #endif
+}
+
+// Burns the process's CPU time for that many seconds.
+void Spin(double seconds) {
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double end = now() + seconds;
+    while (now() < end) {
+    }
+}
+
+// Work past the time an input of its size may take is a finding (a load
+// that grows with the square of its file); work inside it, or after the
+// rules end, is not.
+TEST(ProgramMemoryTest, WorkPastTheInputsTimeIsAFinding) {
+    EXPECT_DEATH(
+        {
+            ProgramMemory memory(100, nullptr, 0, 0.1);
+            Spin(3.0);
+        },
+        "halcfuzz: an input of 100 bytes took [0-9.]+ s of CPU time \\(at most 0.1\\): its work grows faster");
+    {
+        ProgramMemory memory(100, nullptr, 0, 0.2);
+        Spin(0.05);
+    }
+    Spin(0.3);
 }
 
 TEST(ProgramMemoryTest, RulesEndWithTheirScope) {

@@ -1,0 +1,113 @@
+// halctool's writers are host tools: what they pack and write is bound by the
+// host's memory, not by the console's heaps that the program (and halctool's
+// readers) run on. Fixtures stay small by giving the process a small first
+// arena (HALC_MEM1_SIZE) instead of writing files of tens of megabytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/tools/ToolTestSupport.h"
+
+namespace {
+
+// The default heap lives in the first arena: 4 MB leaves it well under the
+// descriptions' working sets below.
+const std::string kSmallConsole = "HALC_MEM1_SIZE=4";
+
+std::string Noise(std::size_t n) {
+    std::string bytes(n, '\0');
+    unsigned seed = 7;
+    for (char& c : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 16);
+    }
+    return bytes;
+}
+
+// One mesh of `vertices` positions, a triangle per three.
+std::string ModelDescription(int vertices) {
+    std::string values, triangles;
+    for (int i = 0; i < vertices; ++i) values += std::to_string(i % 97) + " 0 " + std::to_string(i % 89) + " ";
+    for (int i = 0; i + 2 < vertices; i += 3) {
+        triangles += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " ";
+    }
+    return "<gimg><material name='m' shader='ColorShader'/><model name='M'><mesh name='a'>"
+           "<attribute usage='9' type='0' count='3' values='" + values + "'/>"
+           "<batch material='m' triangles='" + triangles + "'/></mesh></model></gimg>";
+}
+
+// One skinned mesh of `vertices` vertices on a one-bone skeleton.
+std::string AnimationDescription(int vertices) {
+    std::string text =
+        "<marrow><skeleton name='S'><bone name='root' position='0 0 0'/></skeleton>"
+        "<mesh name='M' members='Position BoneWeights BoneIndices'>";
+    for (int i = 0; i < vertices; ++i) {
+        text += "<vertex Position='" + std::to_string(i % 50) +
+                " 0 1' BoneWeights='255 0 0 0' BoneIndices='0 0 0 0'/>";
+    }
+    text += "<bind bone='root'/><triangles material='0' indices='";
+    for (int i = 0; i + 2 < vertices; i += 3) {
+        text += std::to_string(i) + " " + std::to_string(i + 1) + " " + std::to_string(i + 2) + " ";
+    }
+    return text + "'/></mesh><model name='Mo' skeleton='S'><mesh name='M'/></model></marrow>";
+}
+
+}  // namespace
+
+// A 6.4 MB member, stored and compressed: packed, listed and given back
+// byte for byte (the archive and the packer's copies are twice the member).
+TEST(HostMemoryToolTest, AnArchiveTakesAndGivesBackAMemberOfSixMegabytes) {
+    const auto dir = tooltest::WorkFolder("host_memory_dat");
+    std::filesystem::create_directories(dir / "content");
+    const std::string member = Noise(6400000);
+    tooltest::Spit(dir / "content" / "big.bin", member);
+    for (const char* option : {"", " --compress"}) {
+        const tooltest::run_result pack = tooltest::RunHalctool(std::string("dat create content a.dat") + option, dir);
+        ASSERT_EQ(0, pack.Status) << option << pack.Err;
+        const tooltest::run_result list = tooltest::RunHalctool("dat list a.dat", dir);
+        ASSERT_EQ(0, list.Status) << option << list.Err;
+        EXPECT_NE(std::string::npos, list.Out.find(" 6400000 " + std::string(*option ? "1" : "0") + " big.bin\n"))
+            << list.Out;
+        const tooltest::run_result cat = tooltest::RunHalctool("dat cat a.dat big.bin", dir);
+        ASSERT_EQ(0, cat.Status) << option << cat.Err;
+        EXPECT_TRUE(cat.Out == member) << option << ": " << cat.Out.size() << " bytes given back";
+    }
+}
+
+// Each writer on a console of a 4 MB first arena, then the matching reader
+// (on that console's heaps) takes what it wrote.
+TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
+    const auto dir = tooltest::WorkFolder("host_memory_writers");
+    tooltest::Spit(dir / "model.xml", ModelDescription(60000));
+    tooltest::Spit(dir / "arm.xml", AnimationDescription(6000));
+    struct Case {
+        const char* write;
+        const char* read;
+        const char* expected;  // in the reader's output
+    };
+    const Case cases[] = {
+        {"gimg write model.xml m.gimg", "gimg dump m.gimg", "mesh a "},
+        {"marrow build arm.xml a.mrw", "marrow dump a.mrw", "Mo"},
+        {"marrow build arm.xml a.mrrz", "marrow dump a.mrrz", "Mo"},
+        {"kompa encode --algo 1 model.xml m.kmp", "kompa decode --algo 1 m.kmp back.xml", ""},
+    };
+    for (const Case& c : cases) {
+        const tooltest::run_result write = tooltest::RunHalctool(c.write, dir, kSmallConsole);
+        EXPECT_EQ(0, write.Status) << c.write << ": " << write.Err;
+        const tooltest::run_result read = tooltest::RunHalctool(c.read, dir, kSmallConsole);
+        EXPECT_EQ(0, read.Status) << c.read << ": " << read.Err;
+        EXPECT_NE(std::string::npos, read.Out.find(c.expected)) << c.read << ": " << read.Out.substr(0, 400);
+    }
+}
+
+// A reader stays on the console's heaps, as the program reads: a file larger
+// than they can take is refused with one line, never the end of the tool.
+TEST(HostMemoryToolTest, ReadersRefuseAFileTheirHeapsCannotHold) {
+    const auto dir = tooltest::WorkFolder("host_memory_readers");
+    tooltest::Spit(dir / "big.bin", std::string(5000000, '\0'));
+    for (const char* command : {"gimg dump big.bin", "zwk dump big.bin", "vorna info big.bin", "profile dump big.bin"}) {
+        const tooltest::run_result read = tooltest::RunHalctool(command, dir, kSmallConsole);
+        EXPECT_EQ(1, read.Status) << command << ": " << read.Err;
+        EXPECT_EQ(1, tooltest::Lines(read.Err)) << command << ": " << read.Err;
+    }
+}
