@@ -54,6 +54,63 @@ endfunction()
 # entry per case (ctest -R Suite.Case) configures with HALC_CTEST_PER_CASE=ON.
 option(HALC_CTEST_PER_CASE "Register every GoogleTest case with ctest, one process each" OFF)
 
+# The compile options of every test executable's own files (and of the
+# precompiled test headers, which must be built with the same ones).
+function(halc_test_options target)
+  # Under the sanitizers the test code itself is built unoptimised: its
+  # macro-heavy bodies compile in less than half the time, and the code under
+  # test (the libraries) keeps its -O1.
+  # So is it in the release build, where CI runs every test binary once more:
+  # the libraries keep the program's -O3 (the build as it plays) and the test
+  # bodies compile in about half the time.
+  if(HALC_SANITIZE OR HALC_SANITIZE_THREAD)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-O0>)
+  endif()
+  # GCC 12 at -O3, or across a unity batch, reports byte-vector inserts and
+  # patches in test fixtures as out of bounds (false alarms after inlining);
+  # the libraries keep the checks.
+  if(CMAKE_UNITY_BUILD)
+    set(inlined_widely 1)
+  else()
+    set(inlined_widely $<CONFIG:Release>)
+  endif()
+  target_compile_options(${target} PRIVATE
+    $<$<AND:$<CXX_COMPILER_ID:GNU>,${inlined_widely}>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  # A fixture in a file's anonymous namespace is "from another file" once the
+  # file is part of a unity batch; each test file keeps its own names.
+  if(CMAKE_UNITY_BUILD)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
+  # _REENTRANT, which the SDL users get from its flags, for all: the system
+  # headers test it, and a precompiled header serves only files that agree
+  # with it on every macro it tests (it changes nothing else under glibc).
+  target_compile_definitions(${target} PRIVATE _REENTRANT
+    HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
+endfunction()
+
+# tests/support/TestHeaders.h precompiled by a target of its own, which every
+# test executable's files read (-DHALC_TEST_PCH=OFF: each file parses them).
+# Off by default behind a compiler launcher: ccache does not cache a file that
+# reads a precompiled header unless told to be sloppy about it.
+if(CMAKE_CXX_COMPILER_LAUNCHER)
+  set(halc_test_pch_default OFF)
+else()
+  set(halc_test_pch_default ON)
+endif()
+option(HALC_TEST_PCH "Precompile the test files' system headers once" ${halc_test_pch_default})
+function(halc_test_headers)
+  if(TARGET halc_test_headers)
+    return()
+  endif()
+  add_library(halc_test_headers OBJECT ${PROJECT_SOURCE_DIR}/tests/support/TestHeaders.cpp)
+  set_target_properties(halc_test_headers PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(halc_test_headers PRIVATE GTest::gtest GTest::gmock)
+  halc_test_options(halc_test_headers)
+  target_precompile_headers(halc_test_headers PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestHeaders.h)
+endfunction()
+
 # halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [SHARDS N] [LABELS ...] DEPS ...):
 # one GoogleTest executable test_NAME from every .cpp below tests/<dir>,
 # registered with ctest (with SHARDS, as N processes test_NAME_0.. that share
@@ -73,34 +130,13 @@ function(halc_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   halc_link(test_${name} ${A_DEPS})
   target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gmock)
-  # Under the sanitizers the test code itself is built unoptimised: its
-  # macro-heavy bodies compile in less than half the time, and the code under
-  # test (the libraries) keeps its -O1.
-  # So is it in the release build, where CI runs every test binary once more:
-  # the libraries keep the program's -O3 (the build as it plays) and the test
-  # bodies compile in about half the time.
-  if(HALC_SANITIZE OR HALC_SANITIZE_THREAD)
-    target_compile_options(test_${name} PRIVATE -O0)
-  else()
-    target_compile_options(test_${name} PRIVATE $<$<CONFIG:Release>:-O0>)
+  halc_test_options(test_${name})
+  # GoogleTest and the standard headers, parsed once for all test executables
+  # (about three seconds of every test file's compilation otherwise).
+  if(HALC_TEST_PCH)
+    halc_test_headers()
+    target_precompile_headers(test_${name} REUSE_FROM halc_test_headers)
   endif()
-  # GCC 12 at -O3, or across a unity batch, reports byte-vector inserts and
-  # patches in test fixtures as out of bounds (false alarms after inlining);
-  # the libraries keep the checks.
-  if(CMAKE_UNITY_BUILD)
-    set(inlined_widely 1)
-  else()
-    set(inlined_widely $<CONFIG:Release>)
-  endif()
-  target_compile_options(test_${name} PRIVATE
-    $<$<AND:$<CXX_COMPILER_ID:GNU>,${inlined_widely}>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
-  # A fixture in a file's anonymous namespace is "from another file" once the
-  # file is part of a unity batch; each test file keeps its own names.
-  if(CMAKE_UNITY_BUILD)
-    target_compile_options(test_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
-  endif()
-  target_compile_definitions(test_${name} PRIVATE
-    HALC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HALC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   # Temporary files and the program's default flash folder go to folders the
   # check around the run (tests/CMakeLists.txt) finds empty again at its end.
   set(props TIMEOUT 600 FIXTURES_REQUIRED halc_test_files
