@@ -1,6 +1,7 @@
 #include "profile/Calendar.h"
 
 #include <algorithm>
+#include <set>
 
 #include "base/files/FileSystem.h"
 #include "base/serialization/Serializer.h"
@@ -8,6 +9,7 @@
 #include "profile/WeightHistory.h"
 #include "ui_middleware/ASArray.h"
 #include "profile/WorkoutCatalogue.h"
+#include "profile/WorkoutIndex.h"
 
 namespace EProfile {
 
@@ -233,14 +235,19 @@ void CCalendar::GetCalendarStartMonth(SDate& out) const {
 }
 
 void CCalendar::CollectLastWorkoutsFromCalendar(int count, const CWorkoutVector& records, CWorkoutVector& out) const {
+    if (int(out.size()) >= count) return;
+    // Both lookups per entry are searches: the walk stays n log n in the
+    // entries and records a save holds.
+    const CWorkoutIndex index(records);
+    std::set<String> listed;
+    for (const SWorkoutEntry& entry : out) listed.insert(entry.workoutId);
     WalkNewestFirst(*this, [&](const SCalendarEntry& entry) {
         if (int(out.size()) >= count) return false;
         SCatalogueWorkout workout;
         if (!Known(entry, workout) || workout.fitnessTest) return true;
-        SWorkout seen;
-        if (out.Find(entry.workoutId, seen)) return true;
+        if (!listed.insert(entry.workoutId).second) return true;
         SWorkout record;
-        records.Find(entry.workoutId, record);
+        index.Find(entry.workoutId, record);
         out.push_back(SWorkoutEntry{record.rating, record.playCount, entry.workoutId});
         return true;
     });

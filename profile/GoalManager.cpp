@@ -10,6 +10,7 @@
 #include "profile/PlayerProfile.h"
 #include "profile/ScriptQuery.h"
 #include "profile/WorkoutCatalogue.h"
+#include "profile/WorkoutIndex.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ using EProfile::SCatalogueWorkout;
 // while it asks on this thread: the natives read that workout from it rather
 // than searching the catalogue again for what is already in hand.
 thread_local const SCatalogueWorkout* askedWorkout = nullptr;
+// The player's records, every one, while that walk runs: the rating of the
+// asked workout is a search, not a walk of the records per workout.
+thread_local const EProfile::CWorkoutIndex* askedRatings = nullptr;
 
 // Entries of an unknown workout read as an empty catalogue entry.
 template <class F>
@@ -47,6 +51,14 @@ int GetWorkoutLength(const char* workoutId) {
 }
 
 int GetWorkoutRating(const char* workoutId) {
+    const SCatalogueWorkout* asked = askedWorkout;
+    const EProfile::CWorkoutIndex* ratings = askedRatings;
+    if (asked != nullptr && ratings != nullptr && workoutId != nullptr &&
+        std::strcmp(asked->workoutId.c_str(), workoutId) == 0) {
+        EProfile::SWorkout record;
+        ratings->Find(asked->workoutId, record);
+        return record.rating;
+    }
     const CPlayerProfile* player = CPlayerProfile::GetInstance();
     return player != nullptr ? player->GetWorkout(String(workoutId)).rating : 0;
 }
@@ -222,18 +234,27 @@ String GoalManager::GetBackgroundClassID(const String& goalId) const {
 void GoalManager::GetValidWorkoutsForGoal(EProfile::CWorkoutVector& out, const String& goalId) {
     if (goalId.Length() == 0 || script == nullptr) return;
     EProfile::CWorkoutVector records;
-    if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetWorkouts(records);
+    EProfile::CWorkoutVector ratings;
+    if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) {
+        player->GetWorkouts(records);
+        player->GetAllWorkouts(ratings);
+    }
+    const EProfile::CWorkoutIndex recordIndex(records);
+    const EProfile::CWorkoutIndex ratingIndex(ratings);
     // One lock and one activation for the whole walk.
     ScriptQuery::Session session(script);
     EProfile::CWorkoutCatalogue::ForEach([&](const SCatalogueWorkout& workout) {
         if (workout.fitnessTest) return;
         const SCatalogueWorkout* outer = askedWorkout;
+        const EProfile::CWorkoutIndex* outerRatings = askedRatings;
         askedWorkout = &workout;
+        askedRatings = &ratingIndex;
         const bool valid = session.Ask("isWorkoutValidForGoal", false, workout.workoutId.c_str(), goalId.c_str());
         askedWorkout = outer;
+        askedRatings = outerRatings;
         if (!valid) return;
         EProfile::SWorkout record;
-        records.Find(workout.workoutId, record);
+        recordIndex.Find(workout.workoutId, record);
         EProfile::SWorkoutEntry entry;
         entry.rating = record.rating;
         entry.playCount = record.playCount;

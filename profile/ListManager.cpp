@@ -9,6 +9,7 @@
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileStatistic.h"
 #include "profile/ScriptQuery.h"
+#include "profile/WorkoutIndex.h"
 
 using EProfile::CPlayerProfile;
 using EProfile::CWorkoutVector;
@@ -22,6 +23,11 @@ CWorkoutVector PlayerRecords() {
     if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetWorkouts(records);
     return records;
 }
+
+// The player's ratings while the highest-ranking filter runs on this thread:
+// its rule asks for a rating per comparison, answered by a search rather
+// than a walk of every record.
+thread_local const EProfile::CWorkoutIndex* ratingsInHand = nullptr;
 
 // The filters exist before main: the manager is made during static
 // initialisation and registers them in its construction.
@@ -43,9 +49,10 @@ void ListManager::CFilterSort<T>::GetValidWorkoutsForList(CWorkoutVector& out) c
     const size_t count = std::min<size_t>(kept.size(), rule.GetMaxNumber());
     if (count == 0) return;
     const CWorkoutVector records = PlayerRecords();
+    const EProfile::CWorkoutIndex index(records);
     for (size_t i = 0; i < count; ++i) {
         EProfile::SWorkout record;
-        records.Find(kept[i]->workoutId, record);
+        index.Find(kept[i]->workoutId, record);
         SWorkoutEntry entry;
         entry.rating = record.rating;
         entry.playCount = record.playCount;
@@ -60,6 +67,11 @@ template class ListManager::CFilterSort<ListManager::SFilterMoveSupport>;
 template class ListManager::CFilterSort<ListManager::SFilterHighestRanking>;
 
 int ListManager::SFilterHighestRanking::Rating(const String& workoutId) {
+    if (const EProfile::CWorkoutIndex* ratings = ratingsInHand) {
+        EProfile::SWorkout record;
+        ratings->Find(workoutId, record);
+        return record.rating;
+    }
     const CPlayerProfile* player = CPlayerProfile::GetInstance();
     return player != nullptr ? player->GetWorkout(workoutId).rating : 0;
 }
@@ -79,7 +91,14 @@ void ListManager::CFilterHighestRanking::GetValidWorkoutsForList(CWorkoutVector&
         statistic->GetHighestRatedWorkouts(out);
         return;
     }
+    // The ratings are read once, when the filter starts.
+    CWorkoutVector ratings;
+    if (const CPlayerProfile* player = CPlayerProfile::GetInstance()) player->GetAllWorkouts(ratings);
+    const EProfile::CWorkoutIndex index(ratings);
+    const EProfile::CWorkoutIndex* const outer = ratingsInHand;
+    ratingsInHand = &index;
     CFilterSort<SFilterHighestRanking>::GetValidWorkoutsForList(out);
+    ratingsInHand = outer;
 }
 
 bool ListManager::CFilterMostPlayed::IsPlayedMore(const SWorkoutEntry& a, const SWorkoutEntry& b) {

@@ -432,6 +432,11 @@ SWorkout CProfileData::GetWorkout(const String& workoutId) const {
     return workout;
 }
 
+void CProfileData::GetAllWorkouts(CWorkoutVector& out) const {
+    Lock lock(*this);
+    out = profile.workoutRatings;
+}
+
 void CProfileData::GetWorkouts(CWorkoutVector& out) const {
     // One copy, into the caller's vector; the catalogue is asked outside the lock.
     {

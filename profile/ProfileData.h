@@ -127,6 +127,8 @@ public:
     SWorkout GetWorkout(const String& workoutId) const;
     // The player's records of the workouts the catalogue knows.
     void GetWorkouts(CWorkoutVector& out) const;
+    // Every record of the player, as GetWorkout reads them.
+    void GetAllWorkouts(CWorkoutVector& out) const;
     void SetBestFitnessTestResult(const String& workoutId, int value);  // sets SUBMIT_BEST_FITNESS_TEST_MAP
     int GetBestFitnessTestResult(const String& workoutId) const;       // 0 when none
     std::map<String, int> GetBestFitnessTestResultMap() const;

@@ -164,6 +164,46 @@ TEST_F(CalendarTest, LastWorkoutsAreDistinctKnownWorkoutsNewestFirst) {
     EXPECT_EQ(6, out[1].playCount);
 }
 
+// A record list holding an id twice answers its first entry; an entry the
+// caller already listed is skipped and counts toward the limit.
+TEST_F(CalendarTest, LastWorkoutsReadTheFirstRecordAndSkipListedWorkouts) {
+    struct Rated : CPlayerProfile {
+        void Rate() {
+            profile.workoutRatings.push_back(SWorkoutEntry{2, 8, "wo_c"});
+            profile.workoutRatings.push_back(SWorkoutEntry{5, 3, "wo_a"});
+            profile.workoutRatings.push_back(SWorkoutEntry{1, 1, "wo_c"});
+        }
+    } rated;
+    rated.Rate();
+    rated.AddToCalendar(SDate(2010, 1, 5), "wo_a", Points(1), true, false);
+    rated.AddToCalendar(SDate(2010, 1, 6), "wo_d", Points(1), true, false);
+    rated.AddToCalendar(SDate(2010, 2, 5), "wo_b", Points(1), true, false);
+    rated.AddToCalendar(SDate(2010, 2, 6), "wo_c", Points(1), true, false);
+    rated.AddToCalendar(SDate(2010, 3, 1), "wo_c", Points(1), true, false);
+    CWorkoutVector out;
+    out.push_back(SWorkoutEntry{0, 0, "wo_b"});
+    rated.CollectLastWorkoutsFromCalendar(4, out);
+    ASSERT_EQ(4u, out.size());
+    const struct {
+        const char* id;
+        int rating;
+        int playCount;
+    } expected[] = {{"wo_b", 0, 0}, {"wo_c", 2, 8}, {"wo_d", 0, 0}, {"wo_a", 5, 3}};
+    for (size_t i = 0; i < out.size(); ++i) {
+        EXPECT_STREQ(expected[i].id, out[i].workoutId.c_str()) << i;
+        EXPECT_EQ(expected[i].rating, out[i].rating) << i;
+        EXPECT_EQ(expected[i].playCount, out[i].playCount) << i;
+    }
+    CWorkoutVector full(out);
+    rated.CollectLastWorkoutsFromCalendar(4, full);
+    EXPECT_EQ(4u, full.size());
+    CWorkoutVector three;
+    rated.CollectLastWorkoutsFromCalendar(3, three);
+    EXPECT_EQ((std::vector<std::string>{"wo_c", "wo_b", "wo_d"}),
+              (std::vector<std::string>{three[0].workoutId.c_str(), three[1].workoutId.c_str(),
+                                        three[2].workoutId.c_str()}));
+}
+
 TEST_F(CalendarTest, LastEntriesOfOneWorkout) {
     for (int day = 1; day <= 5; ++day) profile.AddToCalendar(SDate(2010, 2, day * 5), "test_up", Points(0), true, false);
     profile.AddToCalendar(SDate(2010, 3, 1), "wo_a", Points(1), true, false);

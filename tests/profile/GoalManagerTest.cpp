@@ -238,6 +238,29 @@ end
     EXPECT_EQ((std::vector<std::string>{"w1", "w3"}), Ids(out));
 }
 
+// During the walk the asked workout's rating and any other one's read the
+// player's records as outside it.
+TEST_F(GoalManagerTest, ValidWorkoutsByRatingReadEveryRecord) {
+    WriteGoals(R"(
+function initGoals() return { "g" } end
+function isWorkoutValidForGoal(w, g)
+  return GetWorkoutRating(w) >= 4 and GetWorkoutRating("w2") == 5 and GetWorkoutRating("none") == 0
+end
+)");
+    AddWorkout("w1");
+    AddWorkout("w2");
+    AddWorkout("w3");
+    AddWorkout("w4");
+    GoalManager::Init();
+    Player()->RateWorkout(String("w4"), 4);
+    Player()->RateWorkout(String("w3"), 3);
+    Player()->RateWorkout(String("w2"), 5);
+    EProfile::CWorkoutVector out;
+    GoalManager::Instance()->GetValidWorkoutsForGoal(out, String("g"));
+    EXPECT_EQ((std::vector<std::string>{"w2", "w4"}), Ids(out));
+    EXPECT_EQ(4, out[1].rating);
+}
+
 // The walk holds the call lock and the goals script active for all its
 // questions; the script active before it is active again afterwards.
 TEST_F(GoalManagerTest, ValidWorkoutsLeaveTheActiveScriptAsTheyFoundIt) {

@@ -134,6 +134,23 @@ TEST_F(ListManagerTest, HighestRankingReadsTheProfileWhenRun) {
     EXPECT_TRUE(Run("CFilterMostPlayed").empty());
 }
 
+// Equal ratings keep catalogue order whatever order they were rated in;
+// unrated workouts and ratings below 4 stay out.
+TEST_F(ListManagerTest, HighestRankingTiesKeepCatalogueOrder) {
+    const char* const ids[] = {"a4", "b5", "unrated", "c4", "d3", "e5", "f4"};
+    for (const char* id : ids) Workout(id, 100);
+    const struct {
+        const char* id;
+        int rating;
+    } ratings[] = {{"f4", 4}, {"e5", 5}, {"d3", 3}, {"c4", 4}, {"b5", 5}, {"a4", 4}, {"gone", 5}};
+    for (const auto& r : ratings) Player()->RateWorkout(String(r.id), r.rating);
+    Book("c4", 2);
+    const EProfile::CWorkoutVector out = Run("CFilterHighestRanking");
+    EXPECT_EQ((std::vector<std::string>{"b5", "e5", "a4", "c4", "f4"}), Ids(out));
+    EXPECT_EQ(4, out[3].rating);
+    EXPECT_EQ(2, out[3].playCount);
+}
+
 TEST_F(ListManagerTest, MoveSupportHasNoLimitAndIdOrder) {
     for (int i = 99; i >= 0; --i) Workout("m" + std::to_string(100 + i), 100, false, true);
     Workout("still", 100, false, false);

@@ -7,6 +7,7 @@
 
 #include "game/services/Global.h"
 #include "profile/PlayerProfile.h"
+#include "profile/WorkoutIndex.h"
 #include "tests/profile/NewProfileTree.h"
 #include "tests/profile/ProfileTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
@@ -325,6 +326,37 @@ TEST_F(ProfileRecordsTest, ResetKeepsActionsAndClearsTheRest) {
     EXPECT_FLOAT_EQ(80.0f, profile.GetOptions().musicVolume);
     EXPECT_STREQ("NAME", profile.GetNickName().c_str());
     EXPECT_EQ(1u, profile.GetTismoActionsCompleted().size());
+}
+
+// The index answers what a walk of the list answers: the first entry of an
+// id, by exact (case-sensitive) match.
+TEST(WorkoutIndexTest, FindsTheFirstEntryOfAnIdAsTheListDoes) {
+    CWorkoutVector records;
+    records.push_back(SWorkoutEntry{5, 1, "wo_b"});
+    records.push_back(SWorkoutEntry{2, 7, "wo_a"});
+    records.push_back(SWorkoutEntry{4, 3, "wo_b"});
+    records.push_back(SWorkoutEntry{1, 9, ""});
+    records.push_back(SWorkoutEntry{3, 2, "wo_a"});
+    const CWorkoutIndex index(records);
+    const struct {
+        const char* id;
+        bool found;
+        int rating;
+        int playCount;
+    } cases[] = {
+        {"wo_a", true, 2, 7}, {"wo_b", true, 5, 1}, {"", true, 1, 9},
+        {"wo_c", false, 0, 0}, {"WO_A", false, 0, 0}, {"wo_", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SWorkout walked, searched;
+        EXPECT_EQ(c.found, records.Find(c.id, walked)) << c.id;
+        EXPECT_EQ(c.found, index.Find(c.id, searched)) << c.id;
+        EXPECT_EQ(c.rating, searched.rating) << c.id;
+        EXPECT_EQ(c.playCount, searched.playCount) << c.id;
+        EXPECT_EQ(walked.rating, searched.rating) << c.id;
+    }
+    SWorkout none;
+    EXPECT_FALSE(CWorkoutIndex(CWorkoutVector()).Find("wo_a", none));
 }
 
 TEST(FocusPointsTest, CategoriesOutsideTheSixAreIgnored) {
