@@ -126,15 +126,12 @@ bool DataFileSystem::DataFileInfo::AllocDataFileBuffer(u32 size) {
     const u64 rounded = AlignUp32Wide(size);
     if (rounded > 0xFFFFFFFFu) return false;
     // The buffer stays for as long as the archive is mounted: it is taken
-    // from the slot's heap, else the default heap, only where it leaves that
-    // heap its reserve, so that a large archive neither pushes what belongs
-    // in its heap into the other one nor starves the default heap.
-    const unsigned heaps[] = {heapType, 0};
-    for (unsigned i = 0; i < (heapType != 0 ? 2u : 1u) && dataBuffer == nullptr; ++i) {
-        if (!ScratchArena::HeapHasRoom(heaps[i], rounded)) continue;
-        MemoryHint hint(heaps[i], heaps[i]);
-        dataBuffer = AllocFileBuffer(u32(rounded));
-    }
+    // from the slot's heap alone, and only where it leaves that heap its
+    // reserve. Spilling into another heap would starve what that heap is
+    // kept for (the default heap: the workout).
+    if (!ScratchArena::HeapHasRoom(heapType, rounded)) return false;
+    MemoryHint hint(heapType, heapType);
+    dataBuffer = AllocFileBuffer(u32(rounded));
     return dataBuffer != nullptr;
 }
 
