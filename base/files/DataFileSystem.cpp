@@ -2,6 +2,7 @@
 #include "base/files/FileAlignment.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "base/core/EndianConversion.h"
@@ -16,6 +17,7 @@
 #include "base/files/ZLibBlock.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
+#include "base/memory/ScratchArena.h"
 
 namespace {
 
@@ -120,10 +122,16 @@ bool DirectoryStartsWith(const char* name, const char* prefix) {
 
 bool DataFileSystem::DataFileInfo::AllocDataFileBuffer(u32 size) {
     FreeDataFileBuffer();
-    MemoryHint hint(heapType, 0);
     // Room for the drive's whole last block.
     const u64 rounded = AlignUp32Wide(size);
-    dataBuffer = rounded <= 0xFFFFFFFFu ? AllocFileBuffer(u32(rounded)) : nullptr;
+    if (rounded > 0xFFFFFFFFu) return false;
+    // The buffer stays for as long as the archive is mounted: it is taken
+    // from the slot's heap alone, and only where it leaves that heap its
+    // reserve. Spilling into another heap would starve what that heap is
+    // kept for (the default heap: the workout).
+    if (!ScratchArena::HeapHasRoom(heapType, rounded)) return false;
+    MemoryHint hint(heapType, heapType);
+    dataBuffer = AllocFileBuffer(u32(rounded));
     return dataBuffer != nullptr;
 }
 
@@ -297,7 +305,10 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
         file->Close();
         delete file;
     } else {
-        if (!info.AllocDataFileBuffer(info.dataSize)) return fail();
+        if (!info.AllocDataFileBuffer(info.dataSize)) {
+            std::fprintf(stderr, "DataFileSystem: no room for the %u bytes of %s; not mounted\n", info.dataSize, path);
+            return fail();
+        }
         file->Seek(info.dataStart, File::FILE_SEEK_START);
         if (mode == OPEN_MODE_LOAD) {
             if (file->Read(info.dataBuffer, info.dataSize) != info.dataSize) return fail();

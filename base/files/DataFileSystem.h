@@ -70,7 +70,8 @@ public:
         u32 entryStride = 0;
         u32 directoryTableSize = 0;
 
-        // False when the heaps cannot hold size bytes (rounded up to whole 32-byte blocks).
+        // False when the slot's heap cannot hold size bytes (rounded up to whole
+        // 32-byte blocks) and still keep its reserve; no other heap is asked.
         bool AllocDataFileBuffer(u32 size);
         void FreeDataFileBuffer();
         const u8* Entry(u32 index) const { return entryTable + size_t(index) * entryStride; }

@@ -29,11 +29,36 @@ Heap* CurrentDefaultHeap() {
 #endif
 }
 
+// The heap the calling thread's requests of type go to: its override, else
+// the type's heap; null when the heaps do not serve them.
+Heap* HeapOfType(unsigned type) {
+#if defined(HALC_HEAP_ASAN)
+    (void)type;
+    return nullptr;
+#else
+    if (!HeapManager::IsRunning()) return nullptr;
+    const int index = HeapManager::GetHeapTypeIndex(type);
+    if (index < 0) return nullptr;
+    if (HeapManager::UserHeaps* user = HeapManager::GetUserHeaps()) {
+        if (user->heaps[index] != nullptr) return user->heaps[index];
+        if (user->functions[index].allocate != nullptr) return nullptr;
+    }
+    return HeapManager::GetHeap(type);
+#endif
+}
+
 // Bytes of the heap's block not given out as tree blocks.
 u64 FreeTreeBytes(const Heap& heap) {
     const u64 total = heap.GetTotalSize();
     const u64 used = heap.GetUsedTreeBytes();
     return used < total ? total - used : 0;
+}
+
+// True when the heap (none: no heap to judge) serves bytes and keeps its reserve.
+bool HasRoomBesideReserve(const Heap* heap, u64 bytes) {
+    if (heap == nullptr) return true;
+    const u64 free = FreeTreeBytes(*heap);
+    return free >= bytes && free - bytes >= ScratchArena::ReserveOf(*heap);
 }
 
 }  // namespace
@@ -92,9 +117,7 @@ void ScratchArena::Leave() {
     active = false;
 }
 
-bool ScratchArena::DefaultHeapHasRoom(u64 bytes) {
-    const Heap* heap = CurrentDefaultHeap();
-    if (heap == nullptr) return true;
-    const u64 free = FreeTreeBytes(*heap);
-    return free >= bytes && free - bytes >= ReserveOf(*heap);
-}
+bool ScratchArena::DefaultHeapHasRoom(u64 bytes) { return HasRoomBesideReserve(CurrentDefaultHeap(), bytes); }
+
+bool ScratchArena::HeapHasRoom(unsigned heapType, u64 bytes) { return HasRoomBesideReserve(HeapOfType(heapType), bytes); }
+

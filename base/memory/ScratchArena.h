@@ -43,6 +43,10 @@ public:
     // True when the calling thread's default heap has bytes free for a
     // request of bytes and still its reserve (a sanitizer build: always).
     static bool DefaultHeapHasRoom(u64 bytes);
+    // The same for the heap that serves the calling thread's requests of
+    // heapType (its override, else the type's heap): for blocks a file keeps
+    // for the whole session, which must leave the heap its reserve too.
+    static bool HeapHasRoom(unsigned heapType, u64 bytes);
     // True while an arena runs work on the calling thread: its failed
     // requests throw std::bad_alloc and never ask the out-of-memory callback.
     static bool Active() { return active; }

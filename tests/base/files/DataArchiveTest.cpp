@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "base/files/StdFileDevice.h"
 #include "base/memory/MemoryAllocation.h"
 #include "tests/base/files/FilesTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -627,21 +629,56 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
     }
     WriteArchive("good.dat", {{"g.bin", {1}}}, false);
     ASSERT_TRUE(dfs->Open("good.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
+    // A loaded data area stays for the session: it must leave its heap the
+    // reserve. 236 KB fit a 256 KB heap but not beside its 32 KB reserve.
+    constexpr unsigned kSmallHeap = 256u << 10;
+    WriteArchive("tooBig.dat", {{"m.bin", Bytes(236u << 10, 5)}}, false);
+    // Found once on the ordinary heaps: the drive keeps what it finds for good.
+    ASSERT_TRUE(FileSystem::Instance()->FileExists("tooBig.dat"));
     struct Case {
         const char* what;
         const char* path;
         DataFileSystem::OpenMode mode;
+        unsigned smallHeap;  // 0: the test's own heaps
     } cases[] = {
-        {"a short synchronous load", "/mountfail/short.dat", DataFileSystem::OPEN_MODE_LOAD},
-        {"an asynchronous load that cannot start", "/mountfail/nostart.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC},
+        {"a short synchronous load", "/mountfail/short.dat", DataFileSystem::OPEN_MODE_LOAD, 0},
+        {"an asynchronous load that cannot start", "/mountfail/nostart.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC, 0},
+        {"a data area the heap cannot spare beside its reserve", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD,
+         kSmallHeap},
+        {"an asynchronous one the same", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC, kSmallHeap},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(dfs->Open(c.path, c.mode, 0, 1)) << c.what;
+        {
+            std::optional<SmallDefaultHeap> heap;
+            if (c.smallHeap != 0) heap.emplace(c.smallHeap);
+            if (heap && !heap->Installed()) continue;  // a sanitizer build has no heaps to fill
+            const bool mounted = dfs->Open(c.path, c.mode, 0, 1);
+            EXPECT_FALSE(mounted) << c.what;
+            // What the small heap holds must go back inside its scope.
+            if (mounted) dfs->Close(c.path, false);
+        }
         ASSERT_EQ(1u, dfs->GetNumDataFiles()) << c.what;
         EXPECT_STREQ("good.dat", dfs->GetDataFileInfo(0).name.c_str()) << c.what;
         EXPECT_FALSE(dfs->FileExists("m.bin")) << c.what;
         EXPECT_EQ(Bytes{1}, ReadAll("g.bin")) << c.what;
     }
+}
+
+TEST_F(DataArchiveTest, ALoadedDataAreaThatLeavesItsHeapTheReserveMounts) {
+    WriteArchive("fits.dat", {{"m.bin", Bytes(160u << 10, 5)}}, false);
+    // Found once on the ordinary heaps: the drive keeps what it finds for good.
+    ASSERT_TRUE(FileSystem::Instance()->FileExists("fits.dat"));
+    SmallDefaultHeap heap(256u << 10);
+    if (!heap.Installed()) GTEST_SKIP() << "a sanitizer build has no heaps to fill";
+    ASSERT_TRUE(dfs->Open("fits.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
+    EXPECT_EQ(160u << 10, dfs->FileLength("m.bin", true));
+    {
+        StdFile member("m.bin", kRead);
+        u8 bytes[4] = {};
+        EXPECT_EQ(4u, member.Read(bytes, 4));
+        EXPECT_EQ(5, bytes[3]);
+    }
+    EXPECT_TRUE(dfs->Close("fits.dat", false));  // the buffer goes back inside the small heap's scope
 }
 
 }  // namespace
