@@ -177,6 +177,29 @@ function(halc_test name)
   endif()
 endfunction()
 
+# bench/BenchHeaders.h precompiled by a target of its own, which every
+# benchmark executable's files read (-DHALC_BENCH_PCH=OFF: each file parses
+# them). Off by default behind a compiler launcher, as the tests' one.
+option(HALC_BENCH_PCH "Precompile the benchmark files' system headers once" ${halc_test_pch_default})
+
+# The compile options of every benchmark executable's files (and of the
+# precompiled benchmark headers, which must be built with the same ones):
+# _REENTRANT, which the SDL users get from its flags, for all, as in the tests.
+function(halc_bench_options target)
+  target_compile_definitions(${target} PRIVATE _REENTRANT)
+endfunction()
+
+function(halc_bench_headers)
+  if(TARGET halc_bench_headers)
+    return()
+  endif()
+  add_library(halc_bench_headers OBJECT ${PROJECT_SOURCE_DIR}/bench/BenchHeaders.cpp)
+  set_target_properties(halc_bench_headers PROPERTIES UNITY_BUILD OFF)
+  target_link_libraries(halc_bench_headers PRIVATE benchmark::benchmark)
+  halc_bench_options(halc_bench_headers)
+  target_precompile_headers(halc_bench_headers PRIVATE ${PROJECT_SOURCE_DIR}/bench/BenchHeaders.h)
+endfunction()
+
 # halc_bench(AREA DEPS ...): bench_AREA from every .cpp below bench/AREA.
 function(halc_bench area)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
@@ -190,4 +213,11 @@ function(halc_bench area)
   set_target_properties(bench_${area} PROPERTIES UNITY_BUILD OFF)
   halc_link(bench_${area} ${A_DEPS})
   target_link_libraries(bench_${area} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+  halc_bench_options(bench_${area})
+  # Google Benchmark and the standard headers, parsed once for all benchmark
+  # executables; the files' own code keeps the release optimisation.
+  if(HALC_BENCH_PCH)
+    halc_bench_headers()
+    target_precompile_headers(bench_${area} REUSE_FROM halc_bench_headers)
+  endif()
 endfunction()
