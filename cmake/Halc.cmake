@@ -178,9 +178,12 @@ function(halc_test name)
 endfunction()
 
 # bench/BenchHeaders.h precompiled by a target of its own, which every
-# benchmark executable's files read (-DHALC_BENCH_PCH=OFF: each file parses
-# them). Off by default behind a compiler launcher, as the tests' one.
-option(HALC_BENCH_PCH "Precompile the benchmark files' system headers once" ${halc_test_pch_default})
+# benchmark executable's files read (-DHALC_BENCH_PCH=ON). Off by default: at
+# -O3, GCC 12 reports std::string concatenations inlined after the
+# precompiled standard headers as memcpy calls beyond any object (a false
+# alarm, which -Werror makes a broken build), and which files it hits changes
+# as files change; it saves about a minute of CPU time in a full build.
+option(HALC_BENCH_PCH "Precompile the benchmark files' system headers once" OFF)
 
 # The compile options of every benchmark executable's files (and of the
 # precompiled benchmark headers, which must be built with the same ones):
