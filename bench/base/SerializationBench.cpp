@@ -79,7 +79,9 @@ void BM_NameTagsCollidingNames(benchmark::State& state) {
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_NameTagsCollidingNames)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity();
+// Up to 4,096 names: the colliding names of 16,384 (about 170 characters
+// each, with the search that makes them) no longer fit the default heap.
+BENCHMARK(BM_NameTagsCollidingNames)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity();
 
 // A cast file of n members of type 0, read into a cast whose code added
 // them (last named first in the file), as a game state configures its
@@ -121,6 +123,8 @@ void BM_CastLoadConfiguresMembers(benchmark::State& state) {
     tree->RemoveReference();
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_CastLoadConfiguresMembers)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity();
+// Up to 4,096 members: the cast file, its reader and the members of 16,384
+// do not fit the default heap beside what the benchmarks before it keep.
+BENCHMARK(BM_CastLoadConfiguresMembers)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity();
 
 }  // namespace

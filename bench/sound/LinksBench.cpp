@@ -194,7 +194,9 @@ void BM_LinkNameLookup(benchmark::State& state) {
     }
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_LinkNameLookup)->RangeMultiplier(4)->Range(1 << 6, 1 << 12)->Complexity();
+// Up to 1,024 files: each first look-up of a missing name searches the disc
+// folder, which the set-up pays for every name (20 s at 4,096).
+BENCHMARK(BM_LinkNameLookup)->RangeMultiplier(4)->Range(1 << 6, 1 << 10)->Complexity();
 
 // One step of N beats over a link file of N records whose masks have only
 // beat 0: the beats past 63 and those no record has look at no candidate,
