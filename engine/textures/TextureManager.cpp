@@ -12,7 +12,6 @@
 #include "base/image/Image.h"
 #include "base/image/ImageReaderManager.h"
 #include "base/image/ImageUtil.h"
-#include "base/memory/HeapManager.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
 #include "base/memory/ScratchArena.h"
@@ -53,43 +52,14 @@ void FillMipLevels(TextureBase<TextureImpl>* texture, Image* image, unsigned lev
     delete current;
 }
 
-// The heap that serves the type on the calling thread (its override first);
-// null where the heaps do not route requests (before they run, a sanitizer
-// build).
-const Heap* TextureHeapOf(unsigned type) {
-#if defined(HALC_HEAP_ASAN)
-    (void)type;
-    return nullptr;
-#else
-    if (!HeapManager::IsRunning()) return nullptr;
-    const int index = HeapManager::GetHeapTypeIndex(type);
-    if (index < 0) return nullptr;
-    if (const HeapManager::UserHeaps* user = HeapManager::GetUserHeaps()) {
-        if (user->functions[index].allocate != nullptr) return nullptr;
-        if (user->heaps[index] != nullptr) return user->heaps[index];
-    }
-    return HeapManager::GetHeap(type);
-#endif
-}
-
-// True when the heap type has the bytes free and still its reserve beside
-// them (no routed heap: the request's own answer decides).
-bool TextureHeapHasRoom(unsigned type, u64 bytes) {
-    const Heap* heap = TextureHeapOf(type);
-    if (heap == nullptr) return true;
-    const u64 total = heap->GetTotalSize(), used = heap->GetUsedTreeBytes();
-    const u64 free = used < total ? total - used : 0;
-    return free >= bytes && free - bytes >= ScratchArena::ReserveOf(*heap);
-}
-
 constexpr unsigned kTextureHeap = 1;  // "MEM2"
 constexpr unsigned kTextureFallbackHeap = 0;
 
 }  // namespace
 
 unsigned TextureManager::HeapWithRoomFor(u64 bytes) {
-    if (TextureHeapHasRoom(kTextureHeap, bytes)) return kTextureHeap;
-    if (TextureHeapHasRoom(kTextureFallbackHeap, bytes)) return kTextureFallbackHeap;
+    if (ScratchArena::HeapHasRoom(kTextureHeap, bytes)) return kTextureHeap;
+    if (ScratchArena::HeapHasRoom(kTextureFallbackHeap, bytes)) return kTextureFallbackHeap;
     return kNoHeap;
 }
 
