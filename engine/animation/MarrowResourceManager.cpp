@@ -75,9 +75,9 @@ bool MarrowResourceManager::FileExists(const String& path) const {
     return FileSystem::Instance()->FileExists(GetFileToLoad(path).c_str());
 }
 
-MarrowFile* MarrowResourceManager::FindAndReference(const String& path) {
+MarrowFile* MarrowResourceManager::FindAndReference(const String& name) {
     for (MarrowFile* file : files) {
-        if (file->GetPath().Compare(path) == 0 && file->TryAddReference()) {
+        if (file->GetPath().Compare(name) == 0 && file->TryAddReference()) {
             return file;
         }
     }
@@ -86,14 +86,14 @@ MarrowFile* MarrowResourceManager::FindAndReference(const String& path) {
 
 MarrowFile* MarrowResourceManager::LoadFile(const String& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    MarrowFile* file = FindAndReference(path);
+    const String name = GetFileToLoad(path);
+    MarrowFile* file = FindAndReference(name);
     if (file) {
         if (!file->IsLoaded()) {
-            InternalLoadFileFromMemory(GetFileToLoad(path), *file);
+            InternalLoadFileFromMemory(name, *file);
         }
         return file;
     }
-    const String name = GetFileToLoad(path);
     if (!FileSystem::Instance()->FileExists(name.c_str())) {
         return nullptr;
     }
@@ -105,11 +105,11 @@ MarrowFile* MarrowResourceManager::LoadFile(const String& path) {
 
 MarrowFile* MarrowResourceManager::CreateFileStub(const String& path) {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    MarrowFile* file = FindAndReference(path);
+    const String name = GetFileToLoad(path);
+    MarrowFile* file = FindAndReference(name);
     if (file) {
         return file;
     }
-    const String name = GetFileToLoad(path);
     if (!FileSystem::Instance()->FileExists(name.c_str())) {
         return nullptr;
     }

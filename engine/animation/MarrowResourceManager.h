@@ -3,7 +3,8 @@
 // (through the platform-path callback), loads it at once or later, unpacks
 // packed files and fixes up raw memory images. The registry is locked (files
 // are made on "Loader" and dropped on the main thread); it holds no
-// reference on its files, which leave it from their destructors.
+// reference on its files, which leave it from their destructors. A file is
+// keyed by the name it resolves to on disc, on registration and on look-up.
 #include <mutex>
 #include <vector>
 
@@ -36,8 +37,12 @@ private:
     friend class Singleton<MarrowResourceManager, 4>;
     MarrowResourceManager() = default;
 
-    // Under the lock: the registered file of this exact path with one more reference, or null.
-    MarrowFile* FindAndReference(const String& path);
+    // Under the lock: the registered file of this resolved name (GetFileToLoad's
+    // result, the name files are registered under) with one more reference, or
+    // null. Requests are resolved before the look-up, so every spelling of a
+    // path (shortcuts; with the callback, the extension its platform form
+    // replaces) shares one file.
+    MarrowFile* FindAndReference(const String& name);
     void InternalLoadFile(MarrowFile& file);
     void InternalLoadFileFromMemory(const String& name, MarrowFile& file);
     void InternalLoadFileFromMemory(unsigned char* data, u32 size, MarrowFile& file, bool ownsData);

@@ -203,10 +203,10 @@ TEST_F(MarrowResourceManagerTest, StubsAndLoadsShareOneRegisteredFile) {
         EXPECT_EQ(stub->GetReferenceCount(), 5);
     }
     EXPECT_EQ(stub->GetReferenceCount(), 3);
-    // A request with shortcuts is another name: a file of its own.
+    // A request with shortcuts resolves to the registered name: the same file.
     MarrowFile* other = manager->LoadFile(String("[PP]/rig.mrw"));
-    EXPECT_NE(other, stub);
-    EXPECT_EQ(manager->GetFileCount(), 2u);
+    EXPECT_EQ(other, stub);
+    EXPECT_EQ(manager->GetFileCount(), 1u);
     other->RemoveReference();
     stub->RemoveReference();
     stub->RemoveReference();
@@ -224,6 +224,53 @@ TEST_F(MarrowResourceManagerTest, StubsAndLoadsShareOneRegisteredFile) {
     manager->LoadFileStub(gone);
     EXPECT_FALSE(gone->IsLoaded());
     gone->RemoveReference();
+}
+
+// Files are keyed by the name they resolve to: every spelling of one file
+// (shortcuts, the resolved name itself and, with the platform callback, the
+// extension the packed form replaces), stub or load, shares one registered
+// file loaded once; another file stays apart.
+TEST_F(MarrowResourceManagerTest, EverySpellingOfAPathSharesOneFile) {
+    Delegate<String, const String&> callback(&Unchanged);
+    Write("rig.mrrz", forms[3]);
+    Write("rig.mrw", mrw);
+    Write("arm.mrw", mrw);
+    struct row {
+        bool Callback;
+        std::vector<const char*> Spellings;
+    };
+    const row rows[] = {
+        {true, {"[PP]/rig.mrw", "/rig.mrw", "/rig.mrrz", "[PP]/rig.mrrz", "[PP]/rig.mrr"}},
+        {false, {"[PP]/rig.mrw", "/rig.mrw", "[PP]/rig.mrw"}},
+    };
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    for (const row& r : rows) {
+        manager->SetPlatformPathCallback(r.Callback ? &callback : nullptr);
+        MarrowFile* first = manager->LoadFile(String(r.Spellings[0]));
+        ASSERT_NE(first, nullptr);
+        const marrow_file_info* image = first->GetFileInfo();
+        for (std::size_t i = 1; i < r.Spellings.size(); ++i) {
+            const String spelling(r.Spellings[i]);
+            MarrowFile* again = (i % 2) ? manager->CreateFileStub(spelling) : manager->LoadFile(spelling);
+            EXPECT_EQ(again, first) << r.Spellings[i];
+            if (again && again != first) {
+                again->RemoveReference();
+            }
+        }
+        EXPECT_EQ(manager->GetFileCount(), 1u);
+        EXPECT_EQ(first->GetFileInfo(), image) << "loaded a second time";
+        ExpectRig(*first);
+        MarrowFile* arm = manager->LoadFile(String("[PP]/arm.mrw"));
+        ASSERT_NE(arm, nullptr);
+        EXPECT_NE(arm, first);
+        arm->RemoveReference();
+        const s32 references = first->GetReferenceCount();
+        EXPECT_EQ(references, s32(r.Spellings.size()));
+        for (s32 i = 0; i < references; ++i) {
+            first->RemoveReference();
+        }
+        EXPECT_EQ(manager->GetFileCount(), 0u);
+    }
 }
 
 TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {
