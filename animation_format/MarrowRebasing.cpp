@@ -24,6 +24,7 @@
 #include <new>
 #include <vector>
 
+#include "animation_format/MarrowRuntimeAllocator.h"
 #include "animation_format/MarrowTreeConversion.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
@@ -44,36 +45,6 @@ constexpr u64 StepsPerImageByte = 4;
 // A definition's entry in the table of image types: about a map node.
 constexpr u64 TypeEntryBytes = 64;
 
-template <typename T>
-struct runtime_allocator {
-    using value_type = T;
-    runtime_allocator() = default;
-    template <typename U>
-    runtime_allocator(const runtime_allocator<U>&) {}
-    T* allocate(std::size_t Count) {
-        void* memory = Count <= std::size_t(-1) / sizeof(T)
-                           ? MarrowAllocateAligned(std::max<std::size_t>(alignof(T), 4), Count * sizeof(T))
-                           : nullptr;
-        if (!memory) {
-            throw std::bad_alloc();
-        }
-        return static_cast<T*>(memory);
-    }
-    void deallocate(T* Memory, std::size_t) { MarrowDeallocate(Memory); }
-    template <typename U>
-    bool operator==(const runtime_allocator<U>&) const {
-        return true;
-    }
-    template <typename U>
-    bool operator!=(const runtime_allocator<U>&) const {
-        return false;
-    }
-};
-
-template <typename T>
-using runtime_vector = std::vector<T, runtime_allocator<T>>;
-template <typename K, typename V>
-using runtime_map = std::map<K, V, std::less<K>, runtime_allocator<std::pair<const K, V>>>;
 
 struct type_info;
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 
 #include "animation_format/MarrowCurve.h"
 #include "animation_format/MarrowMemoryRanges.h"
+#include "animation_format/MarrowRuntimeAllocator.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "platform/marrow/MarrowAllocator.h"
 #include "platform/marrow/MarrowLog.h"
@@ -34,6 +36,16 @@ constexpr u32 MaximumDepth = 64;
 // more; its walk stays as short as its output.
 constexpr u64 OutputAllowance = u64(1) << 20;
 constexpr u64 OutputPerFileByte = 16;
+// The walk's tables (objects converted, slots remapped, definitions checked
+// and compared) come from the runtime's allocator, which may refuse: a refusal
+// fails the conversion. For a tree inside a loaded file they hold at most
+// TableAllowance + TablePerFileByte bytes per file byte, counted at
+// TableEntryBytes an entry (a node and its bucket); a file's objects and
+// slots take at least four of its bytes each, so a sound file needs well
+// under half of that.
+constexpr u64 TableAllowance = u64(1) << 20;
+constexpr u64 TablePerFileByte = 32;
+constexpr u64 TableEntryBytes = 48;
 
 // The legacy curve layout, converted into a DaK32fC32f curve on the fly.
 const data_type_definition OldCurveType[] = {
@@ -234,14 +246,17 @@ struct conversion_context {
     s64 OutputLimit = std::numeric_limits<s32>::max();
     u8* Memory = nullptr;
     u8 Scratch[16] = {};
-    std::unordered_map<converted_key, void*, converted_key_hash> ObjectMap;
-    std::unordered_set<const void*> Visited;
+    runtime_hash_map<converted_key, void*, converted_key_hash> ObjectMap;
+    runtime_hash_set<const void*> Visited;
     const memory_ranges* Ranges = nullptr;
     std::optional<type_checker> Checker;
-    std::unordered_set<const data_type_definition*> DeepChecked;
+    runtime_hash_set<const data_type_definition*> DeepChecked;
     // Whether a source definition is shared unchanged as a destination
     // definition: decided once per pair, not once per object reached.
-    std::unordered_map<converted_key, bool, converted_key_hash> SharedDefinitions;
+    runtime_hash_map<converted_key, bool, converted_key_hash> SharedDefinitions;
+    // Entries in the four tables, and the most a tree inside a file may make.
+    u64 TableEntries = 0;
+    u64 TableLimit = std::numeric_limits<u64>::max();
 
     // The next Size bytes of the output (a dummy address when counting).
     u8* Take(s64 Size) {
@@ -265,12 +280,15 @@ struct conversion_context {
     // checked with everything it reaches (records, names, referenced
     // definitions), since comparing definitions walks all of that.
     bool SourceTypeDeep(const data_type_definition* Type) {
-        std::vector<const data_type_definition*> pending{Type};
+        runtime_vector<const data_type_definition*> pending{Type};
         while (!pending.empty()) {
             const data_type_definition* type = pending.back();
             pending.pop_back();
             if (!type || !DeepChecked.insert(type).second) {
                 continue;
+            }
+            if (!TableEntry()) {
+                return false;
             }
             if (reinterpret_cast<std::uintptr_t>(type) % alignof(data_type_definition) != 0 ||
                 !Checker->Check(type)) {
@@ -300,7 +318,7 @@ struct conversion_context {
         }
         return true;
     }
-    // The output limit of a tree inside Ranges.
+    // The output and table limits of a tree inside Ranges.
     void LimitOutput() {
         if (Ranges) {
             const u64 total = Ranges->TotalBytes();
@@ -308,7 +326,17 @@ struct conversion_context {
                                   ? u64(std::numeric_limits<s32>::max())
                                   : OutputAllowance + OutputPerFileByte * total;
             OutputLimit = s64(limit);
+            const u64 cap = std::numeric_limits<u64>::max() / 2 / TablePerFileByte;
+            TableLimit = (TableAllowance + TablePerFileByte * std::min(total, cap)) / TableEntryBytes;
         }
+    }
+    // Counts an entry just added to a table; false (failed) past the limit.
+    bool TableEntry() {
+        if (++TableEntries > TableLimit) {
+            Fail("the conversion's tables are too large for its file");
+            return false;
+        }
+        return true;
     }
     bool SourceBytes(const void* At, u64 Size) {
         if (Ranges && !Ranges->Contains(At, Size)) {
@@ -374,6 +402,7 @@ bool SharedUnchanged(conversion_context& C, const data_type_definition* Source, 
     std::unordered_set<const data_type_definition*> seen;
     const bool shared = DataTypesAreEqualWithNames(Source, Dest) && !ContainsCurve(Dest, &seen);
     C.SharedDefinitions.emplace(key, shared);
+    C.TableEntry();
     return shared;
 }
 
@@ -692,6 +721,9 @@ void* ConvertObjectInTree(conversion_context& C, const data_type_definition* Sou
         }
         Storage = C.Take(GetTotalObjectSize(DestType));
         C.ObjectMap.emplace(converted_key{Source, DestType}, Storage);
+        if (!C.TableEntry()) {
+            return nullptr;
+        }
     }
     ConvertData(C, SourceType, static_cast<const u8*>(Source), DestType, Storage, Depth);
     ConvertPointers(C, SourceType, static_cast<const u8*>(Source), DestType, Storage, Depth);
@@ -708,7 +740,7 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
         const u8* at = static_cast<const u8*>(At);
         return Size >= 0 && at >= C.Memory && at <= C.Memory + C.Used && Size <= C.Memory + C.Used - at;
     };
-    if (!Type || !Object || Depth > MaximumDepth || !inBlock(Object, GetTotalObjectSize(Type))) {
+    if (C.Failed || !Type || !Object || Depth > MaximumDepth || !inBlock(Object, GetTotalObjectSize(Type))) {
         return;
     }
     u8* at = Object;
@@ -729,7 +761,7 @@ void Remap(conversion_context& C, const data_type_definition* Type, u8* Object, 
             for (s32 i = 0; i < width; ++i) {
                 Remap(C, m->ReferenceType, at + i * unit, Depth + 1);
             }
-        } else if (IsPointerMember(m->Type) && C.Visited.insert(at).second) {
+        } else if (IsPointerMember(m->Type) && C.Visited.insert(at).second && C.TableEntry()) {
             switch (m->Type) {
                 case ReferenceMember:
                     Remap(C, m->ReferenceType, static_cast<u8*>(remapSlot(at)), Depth + 1);
@@ -784,7 +816,11 @@ s32 CountTree(const data_type_definition* SourceType, const void* SourceRoot, co
         count.Checker.emplace(*Ranges);
     }
     count.LimitOutput();
-    ConvertObjectInTree(count, SourceType, SourceRoot, DestType, nullptr, 0);
+    try {
+        ConvertObjectInTree(count, SourceType, SourceRoot, DestType, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        count.Fail("no memory for the conversion's tables");
+    }
     return count.Failed ? -1 : s32(count.Used);
 }
 
@@ -799,12 +835,17 @@ void* ConvertInto(const data_type_definition* SourceType, const void* SourceRoot
         write.Checker.emplace(*Ranges);
     }
     write.LimitOutput();
-    void* root = ConvertObjectInTree(write, SourceType, SourceRoot, DestType, nullptr, 0);
-    if (write.Failed || (Size >= 0 && write.Used != Size)) {
+    try {
+        void* root = ConvertObjectInTree(write, SourceType, SourceRoot, DestType, nullptr, 0);
+        if (write.Failed || (Size >= 0 && write.Used != Size)) {
+            return nullptr;
+        }
+        Remap(write, DestType, static_cast<u8*>(root), 0);
+        return write.Failed ? nullptr : root;
+    } catch (const std::bad_alloc&) {
+        write.Fail("no memory for the conversion's tables");
         return nullptr;
     }
-    Remap(write, DestType, static_cast<u8*>(root), 0);
-    return root;
 }
 
 void* Convert(const data_type_definition* SourceType, const void* SourceRoot, const data_type_definition* DestType,

@@ -1,6 +1,7 @@
 // Tree conversion by member names and raw-image rebasing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -15,7 +16,9 @@
 #include "animation_format/MarrowTreeConversion.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
 #include "animation_format/writer/MarrowTreeDumper.h"
+#include "base/memory/MemoryAllocation.h"
 #include "platform/marrow/MarrowAllocator.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -381,6 +384,85 @@ TEST(MarrowTreeConversionTest, ConversionsFarLargerThanTheirFileAreRefused) {
         EXPECT_EQ(ConvertTreeInRanges(root, image, FileInfoType, ranges), nullptr) << r.Name;
         EXPECT_TRUE(log.HasPart("ConvertTree: ")) << r.Name << ": " << log.All();
     }
+}
+
+// The runtime's allocator drawing on the program's heaps, as the engine
+// installs it: a request the heaps cannot serve is refused, never fatal.
+class heap_runtime_allocator {
+public:
+    heap_runtime_allocator() {
+        GetAllocator(&Previous);
+        SetAllocator({[](const char*, s32, std::size_t Alignment, std::size_t Size) {
+                          return MemoryAllocation::TryAlloc(Size ? Size : 1, unsigned(std::max<std::size_t>(Alignment, 8)));
+                      },
+                      [](const char*, s32, void* Memory) { MemoryAllocation::Free(Memory, false); }});
+    }
+    ~heap_runtime_allocator() { SetAllocator(Previous); }
+
+private:
+    allocator_callbacks Previous{};
+};
+
+// The tables of a conversion (objects converted, slots remapped) grow with
+// the objects a file holds and come from the runtime's allocator: where the
+// heaps cannot hold them the conversion is refused and the program goes on
+// (before, they came from operator new and the small heap ended the test
+// program "Out of Memory"). The same file converts with room.
+TEST(MarrowTreeConversionTest, TablesTheHeapsCannotHoldRefuseTheConversion) {
+    static const data_type_definition oldSkeleton[] = {DefineMember(Int16Member, "LODType"), EndOfDefinition()};
+    static const data_type_definition oldRoot[] = {DefineMember(ArrayOfReferencesMember, "Skeletons", oldSkeleton),
+                                                   EndOfDefinition()};
+    // Root (12 bytes) at 0, the pointers at 16, then one 4-byte skeleton each.
+    constexpr s32 Skeletons = 20000;
+    const u64 pointers = 16, skeletons = pointers + 8 * u64(Skeletons);
+    std::vector<u64> storage((skeletons + 4 * u64(Skeletons)) / 8 + 1, 0);
+    u8* image = reinterpret_cast<u8*>(storage.data());
+    const s32 count = Skeletons;
+    std::memcpy(image, &count, 4);
+    const void* at = image + pointers;
+    std::memcpy(image + 4, &at, 8);
+    for (s32 i = 0; i < Skeletons; ++i) {
+        at = image + skeletons + 4 * u64(i);
+        std::memcpy(image + pointers + 8 * u64(i), &at, 8);
+        const s16 lod = s16(i % 3);
+        std::memcpy(image + skeletons + 4 * u64(i), &lod, 2);
+    }
+    const memory_ranges ranges = memory_ranges::ForImage(image, 8 * storage.size(), oldRoot);
+    bool installed = false;
+    bool refused = false;
+    bool told = false;
+    {
+        heap_runtime_allocator heaps;
+        SmallDefaultHeap small(256u << 10);
+        installed = small.Installed();
+        if (installed) {
+            // Records nothing: the small heap holds no copy of a message.
+            log_callback previous{};
+            GetLogCallback(&previous);
+            SetLogCallback({[](log_message_type, log_message_origin, const char*, s32, const char* Message,
+                               void* Told) {
+                                if (std::strstr(Message, "ConvertTree: no memory for the conversion's tables")) {
+                                    *static_cast<bool*>(Told) = true;
+                                }
+                            },
+                            &told});
+            void* tree = ConvertTreeInRanges(oldRoot, image, FileInfoType, ranges);
+            refused = tree == nullptr;
+            MarrowDeallocate(tree);
+            SetLogCallback(previous);
+        }
+    }
+    if (!installed) {
+        GTEST_SKIP() << "the C library serves every request in this build";
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(told);
+    converted_tree tree(ConvertTreeInRanges(oldRoot, image, FileInfoType, ranges));
+    ASSERT_NE(tree, nullptr);
+    auto* info = static_cast<marrow_file_info*>(tree.get());
+    ASSERT_EQ(info->SkeletonCount, Skeletons);
+    EXPECT_EQ(info->Skeletons[Skeletons - 1]->LODType, (Skeletons - 1) % 3);
+    EXPECT_NE(info->Skeletons[0], info->Skeletons[1]);
 }
 
 // One source object reached as two destination types: a small converted
