@@ -60,29 +60,43 @@ void Wrap(marrow_control& C) {
     }
 }
 
-// A kept window for every B-spline curve of the bound tracks, in two stores
-// sized here once (the windows point into them).
-void BindWindows(marrow_control& C) {
+// A kept window for every B-spline curve of the bound tracks, in one block
+// sized here once (the windows point into it): at most three windows and
+// their control buffers a bound bone. False, with no window kept, when the
+// runtime's allocator refuses the block.
+bool BindWindows(marrow_control& C) {
     const std::size_t count = std::size_t(C.BindingCount);
     const s32 dimensions[3] = {3, 4, 9};
     const curve_kind_shift shifts[3] = {PositionCurveKindShift, OrientationCurveKindShift, ScaleShearCurveKindShift};
     auto curveOf = [](const transform_track& Track, s32 Component) -> const curve2& {
         return Component == 0 ? Track.PositionCurve : Component == 1 ? Track.OrientationCurve : Track.ScaleShearCurve;
     };
-    std::size_t windows = 0;
-    std::size_t floats = 0;
+    u64 windows = 0;
+    u64 floats = 0;
     for (std::size_t b = 0; b < count; ++b) {
         for (s32 k = 0; C.Bindings[b].HasTrack && k < 3; ++k) {
             const bound_transform_track& t = C.Bindings[b].Track;
             if (GetCurveKind(t.CurveKinds, shifts[k]) == CurveKindBSpline) {
                 const s32 n = WindowControlCount(curveOf(*t.SourceTrack, k), dimensions[k]);
                 windows += n > 0 ? 1 : 0;
-                floats += std::size_t(n);
+                floats += u64(std::max(n, 0));
             }
         }
     }
-    C.WindowStore.assign(windows, curve_window{});
-    C.WindowControls.assign(floats, 0.0f);
+    if (windows == 0) {
+        return true;
+    }
+    static_assert(sizeof(curve_window) % alignof(f32) == 0);
+    const u64 bytes = windows * sizeof(curve_window) + floats * sizeof(f32);
+    C.WindowBlock = MarrowAllocateAligned(alignof(curve_window), std::size_t(bytes));
+    if (!C.WindowBlock) {
+        MarrowLogError(ApplicationLogMessage, "No room to keep the windows of %llu curves for a control",
+                       (unsigned long long)windows);
+        return false;
+    }
+    C.WindowBytes = s64(bytes);
+    auto* store = static_cast<curve_window*>(C.WindowBlock);
+    f32* controls = reinterpret_cast<f32*>(store + windows);
     std::size_t window = 0;
     std::size_t at = 0;
     for (std::size_t b = 0; b < count; ++b) {
@@ -93,20 +107,23 @@ void BindWindows(marrow_control& C) {
             }
             const s32 n = WindowControlCount(curveOf(*t.SourceTrack, k), dimensions[k]);
             if (n > 0) {
-                InitCurveWindow(&C.WindowStore[window], C.WindowControls.data() + at);
-                C.Bindings[b].Windows[std::size_t(k)] = &C.WindowStore[window];
+                new (&store[window]) curve_window{};
+                InitCurveWindow(&store[window], controls + at);
+                C.Bindings[b].Windows[std::size_t(k)] = &store[window];
                 ++window;
                 at += std::size_t(n);
             }
         }
     }
+    std::fill(controls, controls + at, 0.0f);
+    return true;
 }
 
 // Each bone takes the first track of its name. The tracks are sorted by name
 // once (then by index, so the first of a name comes first) and each bone's
 // name is found by bisection: a control costs its bones and tracks times a
-// logarithm, not their product. False, with nothing bound, when the
-// runtime's allocator refuses the bindings.
+// logarithm, not their product. False when the runtime's allocator refuses
+// the bindings or their windows (the caller frees the control).
 bool BindTracks(marrow_control& C, const marrow_model& Model) {
     const skeleton& bones = *Model.Skeleton;
     const s32 count = bones.Bones ? std::max(bones.BoneCount, 0) : 0;
@@ -128,7 +145,6 @@ bool BindTracks(marrow_control& C, const marrow_model& Model) {
                                  : nullptr;
     if (trackCount > 0 && !order) {
         MarrowLogError(ApplicationLogMessage, "No room to bind %d tracks by name; bones left at rest", trackCount);
-        BindWindows(C);
         return true;
     }
     s32 named = 0;
@@ -162,8 +178,7 @@ bool BindTracks(marrow_control& C, const marrow_model& Model) {
         }
     }
     MarrowDeallocate(order);
-    BindWindows(C);
-    return true;
+    return BindWindows(C);
 }
 
 // The weighted sum of a bone's contributions, in transform lanes.
@@ -404,9 +419,14 @@ marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder
     return control;
 }
 
-marrow_control::~marrow_control() { MarrowDeallocate(Bindings); }
+marrow_control::~marrow_control() {
+    MarrowDeallocate(WindowBlock);
+    MarrowDeallocate(Bindings);
+}
 
 s64 MarrowGetControlBytesPerBone(void) { return s64(sizeof(control_bone_binding)); }
+
+s64 MarrowGetControlWindowBytes(const marrow_control* Control) { return Control ? Control->WindowBytes : 0; }
 
 void MarrowFreeControl(marrow_control* Control) {
     if (!Control) {

@@ -69,12 +69,16 @@ void MarrowSetTrackGroupAccumulation(marrow_controlled_animation_builder* Builde
 void MarrowSetTrackGroupModelMask(marrow_controlled_animation_builder* Builder, s32 TrackGroup,
                                   const marrow_track_mask* Mask);
 // Null when no track group was targeted at an instance, or when the
-// runtime's allocator refuses the control's bindings (the builder is freed
-// either way).
+// runtime's allocator refuses the control's bindings or the windows of its
+// curves (the builder is freed either way).
 marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder* Builder);
 // The bytes a control binds per bone of its instance's skeleton, taken in one
 // block from the runtime's allocator (the heap's own header not included).
 s64 MarrowGetControlBytesPerBone(void);
+// The bytes a made control keeps for the windows of its bound tracks'
+// B-spline curves (at most three a bound bone; 0 for null), one block from
+// the runtime's allocator beside its bindings.
+s64 MarrowGetControlWindowBytes(const marrow_control* Control);
 void MarrowFreeControl(marrow_control* Control);
 void** MarrowGetControlUserDataArray(marrow_control* Control);
 void MarrowSetControlClock(marrow_control* Control, f32 Seconds);

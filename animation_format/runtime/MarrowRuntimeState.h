@@ -45,11 +45,13 @@ struct marrow_control {
     const marrow_track_mask* Mask = nullptr;
     // BindingCount bindings, one per bone of the instance's skeleton, in one
     // block from the runtime's allocator (freed with the control). Their
-    // windows point into the two stores below, sized once when bound.
+    // windows point into WindowBlock: WindowBytes from the runtime's
+    // allocator, sized once when bound, the windows first and their control
+    // buffers after them (freed with the control).
     marrow::control_bone_binding* Bindings = nullptr;
     s32 BindingCount = 0;
-    std::vector<marrow::curve_window> WindowStore;
-    std::vector<f32> WindowControls;
+    void* WindowBlock = nullptr;
+    s64 WindowBytes = 0;
     f32 Clock = 0.0f;
     f32 LocalClock = 0.0f;
     f32 Speed = 1.0f;

@@ -7,6 +7,13 @@
 #include "engine/animation/AnimationSampler.h"
 #include "engine/animation/TrackMask.h"
 
+namespace {
+
+// A heap block's header and slack, for the control's block of windows.
+constexpr u64 WindowBlockSlack = 64;
+
+}  // namespace
+
 AnimationControl::AnimationControl(AnimationSampler* sampler, const AnimationData& animation_, TrackMask* mask,
                                    AnimationControl* next)
     : animation(animation_), slots(ownSlots) {
@@ -26,13 +33,24 @@ AnimationControl::AnimationControl(AnimationSampler* sampler, const AnimationDat
         MarrowSetTrackGroupAccumulation(builder, group, 2);
         if (mask) MarrowSetTrackGroupModelMask(builder, group, mask->GetResource());
         control = MarrowEndControlledAnimation(builder);
-        if (control == nullptr) {
+        // The windows of the control's curves depend on the tracks it bound:
+        // they join its charge once it is made, or it does not play.
+        const s64 kept = MarrowGetControlWindowBytes(control);
+        const u64 windows = kept > 0 ? u64(kept) + WindowBlockSlack : 0;
+        if (control != nullptr && file != nullptr && !file->TakeInstanceBytes(windows)) {
+            std::fprintf(stderr, "AnimationControl: animation \"%s\" not played on model \"%s\": the windows of its "
+                         "curves would take the file's models over %llu bytes\n", stored->Name ? stored->Name : "",
+                         sampler->GetModel().GetName(), (unsigned long long)file->GetBuildLimit());
+            MarrowFreeControl(control);
+            control = nullptr;
+            file->GiveBackInstanceBytes(bytes);
+        } else if (control == nullptr) {
             std::fprintf(stderr, "AnimationControl: no room to play animation \"%s\" on model \"%s\"\n",
                          stored->Name ? stored->Name : "", sampler->GetModel().GetName());
             if (file != nullptr) file->GiveBackInstanceBytes(bytes);
         } else if (file != nullptr) {
             chargedFile = file;
-            chargedBytes = bytes;
+            chargedBytes = bytes + windows;
         }
     } else {
         std::fprintf(stderr, "AnimationControl: animation \"%s\" has no track group for model \"%s\"\n",

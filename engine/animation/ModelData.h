@@ -42,7 +42,9 @@ public:
     AnimatedModel* CreateAnimatedModel(LocalPose* local, WorldPose* world, bool countInstance = true) const;
     u64 GetInstanceBytes(bool makesLocal, bool makesWorld) const;
     // What each animation playing on a counted instance takes from the same
-    // limit while it plays: the runtime's control and its per-bone bindings.
+    // limit while it plays: the runtime's control and its per-bone bindings
+    // (the windows of the curves it binds are added once it is made, as
+    // MarrowGetControlWindowBytes tells).
     u64 GetControlBytes() const;
     // The mesh's box in the model's rest pose (empty when the rest pose
     // cannot be made); the second form reuses a rest pose of this model's

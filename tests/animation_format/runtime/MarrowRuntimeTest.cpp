@@ -11,6 +11,7 @@
 
 #include "animation_format/MarrowSamplingExports.h"
 #include "animation_format/MarrowStoredStructures.h"
+#include "animation_format/MarrowTrackSampler.h"
 #include "animation_format/runtime/MarrowRuntime.h"
 #include "animation_format/MarrowFile.h"
 #include "animation_format/writer/MarrowAnimationSamples.h"
@@ -438,17 +439,59 @@ TEST_F(MarrowRuntimeTest, DeformVerticesSkinsIntoBigEndianTargets) {
     MarrowFreeMeshBinding(binding);
 }
 
-// A control whose per-bone bindings the runtime's allocator refuses is not
-// made: the instance keeps no half-bound control and a later one binds.
-TEST_F(MarrowRuntimeTest, AControlWhoseBindingsTheAllocatorRefusesIsNotMade) {
-    {
-        marrow_test::refused_allocation_size refuse(std::size_t(3 * MarrowGetControlBytesPerBone()));
-        EXPECT_EQ(Play(0), nullptr);
+// Refuses the runtime allocator's request numbered Refused (from 0) while it lives.
+class refused_request {
+public:
+    explicit refused_request(s32 Refused) {
+        GetAllocator(&Previous);
+        Real() = Previous.Allocate;
+        Count() = 0;
+        Number() = Refused;
+        SetAllocator({Allocate, Previous.Deallocate});
     }
-    const transform rest = Sample(0.5f);
-    ASSERT_NE(Play(0), nullptr);
-    const transform& played = Sample(0.5f);
-    EXPECT_NE(std::memcmp(&rest, &played, sizeof(transform)), 0);
+    ~refused_request() { SetAllocator(Previous); }
+
+private:
+    static void* Allocate(const char* File, s32 Line, std::size_t Alignment, std::size_t Size) {
+        return Count()++ == Number() ? nullptr : Real()(File, Line, Alignment, Size);
+    }
+    static allocate_function& Real() {
+        static allocate_function real = nullptr;
+        return real;
+    }
+    static s32& Count() {
+        static s32 count = 0;
+        return count;
+    }
+    static s32& Number() {
+        static s32 number = 0;
+        return number;
+    }
+    allocator_callbacks Previous{};
+};
+
+// A control whose per-bone bindings (its first request), or the block of its
+// curves' windows (its third, after the track order), the runtime's allocator
+// refuses is not made: the instance keeps no half-bound control and a later
+// one binds. "move" binds four linear B-spline curves: three positions (6
+// floats each) and an orientation (8 floats).
+TEST_F(MarrowRuntimeTest, AControlWhoseBindingsTheAllocatorRefusesIsNotMade) {
+    const std::size_t windows = 4 * sizeof(curve_window) + (3 * 6 + 8) * sizeof(f32);
+    for (s32 refused : {0, 2}) {
+        {
+            refused_request refuse(refused);
+            EXPECT_EQ(Play(0), nullptr) << "request " << refused;
+        }
+        Controls.pop_back();
+        const transform rest = Sample(0.5f);
+        marrow_control* made = Play(0);
+        ASSERT_NE(made, nullptr) << refused;
+        EXPECT_EQ(MarrowGetControlWindowBytes(made), s64(windows));
+        const transform& played = Sample(0.5f);
+        EXPECT_NE(std::memcmp(&rest, &played, sizeof(transform)), 0) << refused;
+        MarrowFreeControl(made);
+        Controls.pop_back();
+    }
 }
 
 // The layout of four byte weights and byte indices has a loop of its own: it

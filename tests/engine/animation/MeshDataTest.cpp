@@ -23,6 +23,7 @@
 #include "engine/models/Mesh.h"
 #include "engine/models/Model.h"
 #include "animation_format/MarrowExports.h"
+#include "animation_format/MarrowTrackSampler.h"
 #include "engine/shaders/MaterialDescriptionRegistry.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderMaterial.h"
@@ -358,34 +359,57 @@ TEST_F(MeshDataTest, InstancesAndTheirPosesShareTheFilesLimit) {
 }
 
 // One counted instance on a big skeleton playing one animation again and
-// again: each playing control's bindings come out of the file's build limit
-// while it plays (before: every control bound all the bones, whatever their
-// sum); one the limit cannot spare moves no bone, and a stopped control gives
-// its bytes back.
+// again: each playing control's bindings, and the windows of the B-spline
+// curves it binds, come out of the file's build limit while it plays (before:
+// every control bound all the bones, whatever their sum; then the windows
+// were left out of the charge); one the limit cannot spare moves no bone, and
+// a stopped control gives its bytes back.
 TEST_F(MeshDataTest, PlayingControlsShareTheFilesLimit) {
-    std::string xml = "<marrow><skeleton name=\"Big\"><bone name=\"b0\"/>";
-    for (int b = 1; b < 200; ++b) {
-        xml += "<bone name=\"b" + std::to_string(b) + "\" parent=\"b" + std::to_string(b - 1) + "\"/>";
+    struct row {
+        const char* Name;
+        bool EveryBone;   // a moving track on every bone, else one key on b0
+        u64 WindowBytes;  // what a playing control keeps for its windows
+    };
+    // Two keys: a linear B-spline for the position (6 floats) and the
+    // orientation (8 floats) of each of the 200 bones.
+    const row rows[] = {
+        {"one constant track", false, 0},
+        {"every bone moving", true, 200 * (2 * sizeof(marrow::curve_window) + 14 * sizeof(f32))},
+    };
+    for (const row& r : rows) {
+        std::string xml = "<marrow><skeleton name=\"Big\"><bone name=\"b0\"/>";
+        for (int b = 1; b < 200; ++b) {
+            xml += "<bone name=\"b" + std::to_string(b) + "\" parent=\"b" + std::to_string(b - 1) + "\"/>";
+        }
+        xml += "</skeleton><model name=\"M\" skeleton=\"Big\"/><animation name=\"a\" duration=\"1\"><group name=\"M\">";
+        for (int b = 0; b < (r.EveryBone ? 200 : 1); ++b) {
+            xml += "<track bone=\"b" + std::to_string(b) + "\">";
+            xml += r.EveryBone ? "<key time=\"0\" position=\"1 0 0\" orientation=\"0 0 0 1\"/>"
+                                 "<key time=\"1\" position=\"2 0 0\" orientation=\"0 0 1 0\"/>"
+                               : "<key time=\"0\" position=\"1 0 0\"/>";
+            xml += "</track>";
+        }
+        xml += "</group></animation></marrow>";
+        MarrowFile* file = animationtest::LoadDescription(xml);
+        ASSERT_NE(file, nullptr) << r.Name;
+        const ModelData model = file->GetModelData(0);
+        const AnimationData animation = file->GetAnimationData(0);
+        ASSERT_GT(model.GetControlBytes(), 200u * sizeof(marrow_transform));
+        AnimatedModel* instance = model.CreateAnimatedModel(nullptr, nullptr);
+        ASSERT_NE(instance, nullptr);
+        size_t playing = 0;
+        for (int i = 0; i < 200; ++i) playing += instance->PlayAnimation(animation, nullptr)->GetResource() != nullptr;
+        EXPECT_GE(playing, 1u) << r.Name;
+        EXPECT_LT(playing, 200u) << r.Name;
+        EXPECT_LE(model.GetInstanceBytes(true, true) + playing * (model.GetControlBytes() + r.WindowBytes),
+                  file->GetBuildLimit())
+            << r.Name << ": " << playing << " playing";
+        EXPECT_EQ(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr) << r.Name;
+        instance->StopAllAnimations();
+        EXPECT_NE(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr) << r.Name;
+        delete instance;
+        file->RemoveReference();
     }
-    xml += "</skeleton><model name=\"M\" skeleton=\"Big\"/><animation name=\"a\" duration=\"1\"><group name=\"M\">"
-           "<track bone=\"b0\"><key time=\"0\" position=\"1 0 0\"/></track></group></animation></marrow>";
-    MarrowFile* file = animationtest::LoadDescription(xml);
-    ASSERT_NE(file, nullptr);
-    const ModelData model = file->GetModelData(0);
-    const AnimationData animation = file->GetAnimationData(0);
-    ASSERT_GT(model.GetControlBytes(), 200u * sizeof(marrow_transform));
-    AnimatedModel* instance = model.CreateAnimatedModel(nullptr, nullptr);
-    ASSERT_NE(instance, nullptr);
-    size_t playing = 0;
-    for (int i = 0; i < 200; ++i) playing += instance->PlayAnimation(animation, nullptr)->GetResource() != nullptr;
-    EXPECT_GE(playing, 1u);
-    EXPECT_LT(playing, 200u);
-    EXPECT_LE(model.GetInstanceBytes(true, true) + playing * model.GetControlBytes(), file->GetBuildLimit());
-    EXPECT_EQ(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr);
-    instance->StopAllAnimations();
-    EXPECT_NE(instance->PlayAnimation(animation, nullptr)->GetResource(), nullptr);
-    delete instance;
-    file->RemoveReference();
 }
 
 // A long chain with many bindings to its last bone: each binding's bone is
