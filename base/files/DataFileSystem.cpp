@@ -214,7 +214,7 @@ String DataFileSystem::StripRoot(const char* path, bool* hadLeadingSlash) const 
     return result;
 }
 
-bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
+bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info, bool& noRoom) {
     alignas(32) u8 header[HEADER_SIZE];
     if (file.Read(header, HEADER_SIZE) != HEADER_SIZE) return false;
     if (Big32(header) != MAGIC) return false;
@@ -231,8 +231,23 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
 
     const u32 tableBytes = u32(tables);
     const u64 blockBytes = HEADER_SIZE + AlignUp32Wide(tableBytes);
-    info.block = blockBytes <= 0xFFFFFFFFu ? AllocFileBuffer(u32(blockBytes)) : nullptr;
-    if (info.block == nullptr) return false;
+    if (blockBytes > 0xFFFFFFFFu) return false;
+    // The index stays for as long as the archive is mounted: it is taken
+    // from the caller's heap alone, and only where it leaves that heap its
+    // reserve (as the loaded data areas).
+    const unsigned heap = MemoryHint::GetCurrentHeap();
+    if (!ScratchArena::HeapHasRoom(heap, blockBytes)) {
+        noRoom = true;
+        return false;
+    }
+    {
+        MemoryHint only(heap, heap);
+        info.block = AllocFileBuffer(u32(blockBytes));
+    }
+    if (info.block == nullptr) {
+        noRoom = true;
+        return false;
+    }
     std::memcpy(info.block, header, HEADER_SIZE);
     if (tableBytes > 0 && file.Read(info.block + HEADER_SIZE, tableBytes) != tableBytes) return false;
     info.header = info.block;
@@ -294,7 +309,11 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     };
     if (numDataFiles >= MAX_DATA_FILES) return fail();
     if (mode != OPEN_MODE_FILE && mode != OPEN_MODE_LOAD && mode != OPEN_MODE_LOAD_ASYNC) return fail();
-    if (!ReadHeader(*file, info)) return fail();
+    bool noRoom = false;
+    if (!ReadHeader(*file, info, noRoom)) {
+        if (noRoom) std::fprintf(stderr, "DataFileSystem: no room for the index of %s; not mounted\n", path);
+        return fail();
+    }
     info.name.CopyFrom(path);
     info.mode = mode;
     info.priority = priority;

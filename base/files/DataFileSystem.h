@@ -106,7 +106,9 @@ public:
 
 private:
     int DoFind(const DataFileInfo& info, const char* path, u32 hash) const;
-    bool ReadHeader(File& file, DataFileInfo& info);
+    // False for a corrupt archive, or (noRoom set) an index its heap cannot
+    // spare beside the heap's reserve.
+    bool ReadHeader(File& file, DataFileInfo& info, bool& noRoom);
     bool ValidateTables(const DataFileInfo& info, u32 fileLength) const;
     String StripRoot(const char* path, bool* hadLeadingSlash) const;
     void ReleaseSlot(u32 slot);

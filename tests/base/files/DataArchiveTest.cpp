@@ -635,6 +635,9 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
     WriteArchive("tooBig.dat", {{"m.bin", Bytes(236u << 10, 5)}}, false);
     // Found once on the ordinary heaps: the drive keeps what it finds for good.
     ASSERT_TRUE(FileSystem::Instance()->FileExists("tooBig.dat"));
+    // So does a mounted archive's index: 236 KB of directory name.
+    WriteArchive("bigIndex.dat", {{std::string(236u << 10, 'd') + "/m.bin", Bytes(4, 5)}}, false);
+    ASSERT_TRUE(FileSystem::Instance()->FileExists("bigIndex.dat"));
     struct Case {
         const char* what;
         const char* path;
@@ -646,17 +649,21 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
         {"a data area the heap cannot spare beside its reserve", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD,
          kSmallHeap},
         {"an asynchronous one the same", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC, kSmallHeap},
+        {"an index the heap cannot spare beside its reserve", "bigIndex.dat", DataFileSystem::OPEN_MODE_FILE,
+         kSmallHeap},
     };
     for (const Case& c : cases) {
+        bool mounted = false;
         {
             std::optional<SmallDefaultHeap> heap;
             if (c.smallHeap != 0) heap.emplace(c.smallHeap);
             if (heap && !heap->Installed()) continue;  // a sanitizer build has no heaps to fill
-            const bool mounted = dfs->Open(c.path, c.mode, 0, 1);
-            EXPECT_FALSE(mounted) << c.what;
-            // What the small heap holds must go back inside its scope.
+            mounted = dfs->Open(c.path, c.mode, 0, 1);
+            // What the small heap holds must go back inside its scope (a
+            // failure's record too: it is made after the scope).
             if (mounted) dfs->Close(c.path, false);
         }
+        EXPECT_FALSE(mounted) << c.what;
         ASSERT_EQ(1u, dfs->GetNumDataFiles()) << c.what;
         EXPECT_STREQ("good.dat", dfs->GetDataFileInfo(0).name.c_str()) << c.what;
         EXPECT_FALSE(dfs->FileExists("m.bin")) << c.what;
