@@ -256,7 +256,13 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info, bool& noRoom) {
     info.indexOnly = (flags & FLAG_INDEX_ONLY) != 0;
     info.dataStart = HEADER_SIZE + tableBytes;
     info.dataSize = fileLength - info.dataStart;
-    return ValidateTables(info, fileLength);
+    if (!ValidateTables(info, fileLength)) return false;
+    // The search orders stay as long as the index, on the same terms.
+    if (!info.lookup.Build(info.Index(), heap)) {
+        noRoom = true;
+        return false;
+    }
+    return true;
 }
 
 bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
@@ -268,7 +274,9 @@ bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
         const u32 hash = Big32(entry + kHash);
         if (i > 0 && hash < previousHash) return false;  // the index must be sorted
         previousHash = hash;
-        if (Big32(entry + kDirectory) >= info.directoryTableSize) return false;
+        const u32 directory = Big32(entry + kDirectory);
+        if (directory >= info.directoryTableSize) return false;
+        if (!DataArchiveLookup::NamesADirectory(info.directoryTable, directory)) return false;
         if (std::memchr(entry + ENTRY_FIXED_SIZE, 0, info.entryStride - ENTRY_FIXED_SIZE) == nullptr) return false;
         if (info.indexOnly) continue;
         const u32 stored = Big32(entry + kStored);
@@ -301,6 +309,7 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     info.heapType = heapType;
     info.device = device;
     auto fail = [&]() {
+        info.lookup.Release();
         FreeFileBuffer(info.block);
         info.FreeDataFileBuffer();
         file->Close();
@@ -361,6 +370,7 @@ void DataFileSystem::ReleaseSlot(u32 slot) {
         delete info.file;
         info.file = nullptr;
     }
+    info.lookup.Release();
     FreeFileBuffer(info.block);
     info.block = nullptr;
     info.FreeDataFileBuffer();
@@ -382,23 +392,7 @@ bool DataFileSystem::Close(const char* path, bool) {
 }
 
 int DataFileSystem::DoFind(const DataFileInfo& info, const char* path, u32 hash) const {
-    u32 low = 0;
-    u32 high = info.entryCount;
-    while (low < high) {
-        u32 mid = low + (high - low) / 2;
-        if (Big32(info.Entry(mid) + kHash) < hash) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    for (u32 i = low; i < info.entryCount && Big32(info.Entry(i) + kHash) == hash; ++i) {
-        if (FileHeader::FilenameEquals(path, info.Entry(i), info.entryStride, info.directoryTable,
-                                       info.directoryTableSize)) {
-            return int(i);
-        }
-    }
-    return -1;
+    return info.lookup.FindEntry(info.Index(), path, hash);
 }
 
 int DataFileSystem::Find(const char* path, u32& slot) const {
@@ -417,17 +411,9 @@ int DataFileSystem::Find(const char* path, u32& slot) const {
         }
     }
     for (u32 i = 0; i < numDataFiles; ++i) {
-        const DataFileInfo& info = dataFiles[i];
-        u32 offset = 0;
-        while (offset < info.directoryTableSize) {
-            const char* name = reinterpret_cast<const char*>(info.directoryTable + offset);
-            size_t length = std::strlen(name);
-            if (length == 0) break;
-            if (DirectoryStartsWith(name, rest.c_str())) {
-                slot = i;
-                return FIND_DIRECTORY;
-            }
-            offset += u32(length) + 1;
+        if (dataFiles[i].lookup.BeginsADirectory(dataFiles[i].Index(), rest.c_str())) {
+            slot = i;
+            return FIND_DIRECTORY;
         }
     }
     return -1;

@@ -1,13 +1,16 @@
 #pragma once
 // Packed data archives (".dat"): up to 16 mounted at once, members found by
-// the hash of their path in each archive's sorted index.
+// the hash of their path in each archive's sorted index, and within a run of
+// one hash by their names' order (DataArchiveLookup).
 //
 // Archive layout (big-endian u32 fields): magic 0xD2F17E00 at 0; entry count
 // at 68; flags at 72 (bit 1: index only, members are loose disc files);
 // entry table size at 76; entry stride at 80; directory table size at 84; the
 // directory-name table at 96, then the entry table, then the data area. An
 // entry: path hash, directory-name offset, data offset, stored size, unpacked
-// size, flags (bit 0: zlib stream), then the NUL-terminated file name.
+// size, flags (bit 0: zlib stream), then the NUL-terminated file name. A
+// directory-name offset points at the start of a name or at a NUL (the empty
+// name of the members at the top).
 //
 // Every size, offset and name is checked when an archive is mounted; an
 // archive that fails any check is not mounted. A member is reopened on the
@@ -19,6 +22,7 @@
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
+#include "base/files/DataArchiveLookup.h"
 #include "base/files/File.h"
 
 class FileDevice;
@@ -69,7 +73,11 @@ public:
         u32 entryCount = 0;
         u32 entryStride = 0;
         u32 directoryTableSize = 0;
+        DataArchiveLookup lookup;     // search orders beside the index (its own block)
 
+        DataArchiveLookup::Index Index() const {
+            return DataArchiveLookup::Index{directoryTable, directoryTableSize, entryTable, entryCount, entryStride};
+        }
         // False when the slot's heap cannot hold size bytes (rounded up to whole
         // 32-byte blocks) and still keep its reserve; no other heap is asked.
         bool AllocDataFileBuffer(u32 size);
