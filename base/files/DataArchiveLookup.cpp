@@ -123,14 +123,15 @@ bool DataArchiveLookup::Build(const Index& index, unsigned heap) {
         ++names;
         offset += u32(length) + 1;
     }
-    const u64 bytes = (u64(index.entryCount) + names) * sizeof(u32);
-    if (bytes == 0) return true;
-    if (bytes > 0xFFFF0000u || !ScratchArena::HeapHasRoom(heap, bytes)) return false;
+    const u64 wanted = (u64(index.entryCount) + names) * sizeof(u32);
+    if (wanted == 0) return true;
+    if (wanted > 0xFFFF0000u || !ScratchArena::HeapHasRoom(heap, wanted)) return false;
     {
         MemoryHint only(heap, heap);
-        block = static_cast<u32*>(MemoryAllocation::TryAlloc((unsigned long)bytes, 16));
+        block = static_cast<u32*>(MemoryAllocation::TryAlloc((unsigned long)wanted, 16));
     }
     if (block == nullptr) return false;
+    bytes = wanted;
     entryOrder = block;
     directoryOrder = block + index.entryCount;
     directoryCount = names;
@@ -222,6 +223,7 @@ void DataArchiveLookup::Release() {
     MemoryAllocation::Free(block, true);
     block = entryOrder = directoryOrder = nullptr;
     directoryCount = 0;
+    bytes = 0;
 }
 
 int DataArchiveLookup::FindEntry(const Index& index, const char* path, u32 hash) const {

@@ -34,6 +34,8 @@ public:
     // leaves that heap its reserve; false (nothing kept) for want of room.
     bool Build(const Index& index, unsigned heap);
     void Release();
+    // The bytes of the block (the orders) while built.
+    u64 Bytes() const { return bytes; }
 
     // The position of the first entry in table order whose hash is hash and
     // whose directory and file name are path's; -1 when there is none.
@@ -49,4 +51,5 @@ private:
     u32* entryOrder = nullptr;      // entryCount table positions
     u32* directoryOrder = nullptr;  // directoryCount offsets of names
     u32 directoryCount = 0;
+    u64 bytes = 0;
 };

@@ -171,7 +171,7 @@ bool DataFileSystem::FileHeader::FilenameEquals(const char* path, const u8* entr
 
 // --- DataFileSystem ------------------------------------------------------------
 
-DataFileSystem::DataFileSystem() : numDataFiles(0) {
+DataFileSystem::DataFileSystem() : numDataFiles(0), indexBytes(0) {
     // The file system must outlive the archives: singletons end in reverse
     // order of creation, and unmounting takes the file system's lock.
     FileSystem::Instance();
@@ -233,10 +233,11 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info, bool& noRoom) {
     const u64 blockBytes = HEADER_SIZE + AlignUp32Wide(tableBytes);
     if (blockBytes > 0xFFFFFFFFu) return false;
     // The index stays for as long as the archive is mounted: it is taken
-    // from the caller's heap alone, and only where it leaves that heap its
-    // reserve (as the loaded data areas).
+    // from the caller's heap alone, only within the share of all mounted
+    // indexes and where it leaves that heap its reserve (as the loaded data
+    // areas).
     const unsigned heap = MemoryHint::GetCurrentHeap();
-    if (!ScratchArena::HeapHasRoom(heap, blockBytes)) {
+    if (indexBytes + blockBytes > MAX_INDEX_BYTES || !ScratchArena::HeapHasRoom(heap, blockBytes)) {
         noRoom = true;
         return false;
     }
@@ -259,6 +260,11 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info, bool& noRoom) {
     if (!ValidateTables(info, fileLength)) return false;
     // The search orders stay as long as the index, on the same terms.
     if (!info.lookup.Build(info.Index(), heap)) {
+        noRoom = true;
+        return false;
+    }
+    info.indexBytes = blockBytes + info.lookup.Bytes();
+    if (indexBytes + info.indexBytes > MAX_INDEX_BYTES) {
         noRoom = true;
         return false;
     }
@@ -359,6 +365,7 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     for (u32 i = numDataFiles; i > slot; --i) dataFiles[i] = dataFiles[i - 1];
     dataFiles[slot] = info;
     ++numDataFiles;
+    indexBytes += info.indexBytes;
     return true;
 }
 
@@ -374,6 +381,8 @@ void DataFileSystem::ReleaseSlot(u32 slot) {
     FreeFileBuffer(info.block);
     info.block = nullptr;
     info.FreeDataFileBuffer();
+    indexBytes -= info.indexBytes;
+    info.indexBytes = 0;
 }
 
 bool DataFileSystem::Close(const char* path, bool) {

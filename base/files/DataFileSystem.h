@@ -44,6 +44,10 @@ public:
     static constexpr u32 ENTRY_FLAG_COMPRESSED = 1;
     // Member opens nested on one thread (an archive inside an archive inside ...).
     static constexpr u32 MAX_NESTED_OPENS = 8;
+    // What the indexes of all mounted archives keep together (header,
+    // tables and search orders): an eighth of the console's default heap.
+    // An archive whose index would go beyond it is not mounted.
+    static constexpr u64 MAX_INDEX_BYTES = 3u << 20;
     // Find's result for a path that names a directory known to an archive.
     static constexpr int FIND_DIRECTORY = -2;
 
@@ -74,6 +78,7 @@ public:
         u32 entryStride = 0;
         u32 directoryTableSize = 0;
         DataArchiveLookup lookup;     // search orders beside the index (its own block)
+        u64 indexBytes = 0;           // block and search orders, counted in the share
 
         DataArchiveLookup::Index Index() const {
             return DataArchiveLookup::Index{directoryTable, directoryTableSize, entryTable, entryCount, entryStride};
@@ -114,14 +119,15 @@ public:
 
 private:
     int DoFind(const DataFileInfo& info, const char* path, u32 hash) const;
-    // False for a corrupt archive, or (noRoom set) an index its heap cannot
-    // spare beside the heap's reserve.
+    // False for a corrupt archive, or (noRoom set) an index beyond the
+    // indexes' share or one its heap cannot spare beside the heap's reserve.
     bool ReadHeader(File& file, DataFileInfo& info, bool& noRoom);
     bool ValidateTables(const DataFileInfo& info, u32 fileLength) const;
     String StripRoot(const char* path, bool* hadLeadingSlash) const;
     void ReleaseSlot(u32 slot);
 
     u32 numDataFiles;
+    u64 indexBytes;  // kept by the mounted archives' indexes
     DataFileInfo dataFiles[MAX_DATA_FILES];
     String rootPrefix;
 };

@@ -694,6 +694,23 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
     // So does a mounted archive's index: 236 KB of directory name.
     WriteArchive("bigIndex.dat", {{std::string(236u << 10, 'd') + "/m.bin", Bytes(4, 5)}}, false);
     ASSERT_TRUE(FileSystem::Instance()->FileExists("bigIndex.dat"));
+    // All mounted indexes together keep within their share.
+    {
+        // One entry "m.bin" in a directory named by the whole table, laid out by hand.
+        const u32 directory = u32(DataFileSystem::MAX_INDEX_BYTES);
+        Bytes beyond(96 + directory + 32 + 4, 0);
+        PutBig32(beyond, 0, DataFileSystem::MAGIC);
+        PutBig32(beyond, 68, 1);
+        PutBig32(beyond, 76, 32);
+        PutBig32(beyond, 80, 32);
+        PutBig32(beyond, 84, directory);
+        std::memset(beyond.data() + 96, 's', directory - 2);
+        beyond[96 + directory - 2] = '/';
+        PutBig32(beyond, 96 + directory + 12, 4);
+        PutBig32(beyond, 96 + directory + 16, 4);
+        std::memcpy(beyond.data() + 96 + directory + 24, "m.bin", 5);
+        WriteFile("beyondShare.dat", beyond);
+    }
     struct Case {
         const char* what;
         const char* path;
@@ -707,6 +724,7 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
         {"an asynchronous one the same", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC, kSmallHeap},
         {"an index the heap cannot spare beside its reserve", "bigIndex.dat", DataFileSystem::OPEN_MODE_FILE,
          kSmallHeap},
+        {"an index beyond the share of all indexes", "beyondShare.dat", DataFileSystem::OPEN_MODE_FILE, 0},
     };
     for (const Case& c : cases) {
         bool mounted = false;
