@@ -171,7 +171,7 @@ bool DataFileSystem::FileHeader::FilenameEquals(const char* path, const u8* entr
 
 // --- DataFileSystem ------------------------------------------------------------
 
-DataFileSystem::DataFileSystem() : numDataFiles(0) {
+DataFileSystem::DataFileSystem() : numDataFiles(0), indexBytes(0) {
     // The file system must outlive the archives: singletons end in reverse
     // order of creation, and unmounting takes the file system's lock.
     FileSystem::Instance();
@@ -214,7 +214,7 @@ String DataFileSystem::StripRoot(const char* path, bool* hadLeadingSlash) const 
     return result;
 }
 
-bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
+bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info, bool& noRoom) {
     alignas(32) u8 header[HEADER_SIZE];
     if (file.Read(header, HEADER_SIZE) != HEADER_SIZE) return false;
     if (Big32(header) != MAGIC) return false;
@@ -231,8 +231,24 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
 
     const u32 tableBytes = u32(tables);
     const u64 blockBytes = HEADER_SIZE + AlignUp32Wide(tableBytes);
-    info.block = blockBytes <= 0xFFFFFFFFu ? AllocFileBuffer(u32(blockBytes)) : nullptr;
-    if (info.block == nullptr) return false;
+    if (blockBytes > 0xFFFFFFFFu) return false;
+    // The index stays for as long as the archive is mounted: it is taken
+    // from the caller's heap alone, only within the share of all mounted
+    // indexes and where it leaves that heap its reserve (as the loaded data
+    // areas).
+    const unsigned heap = MemoryHint::GetCurrentHeap();
+    if (indexBytes + blockBytes > MAX_INDEX_BYTES || !ScratchArena::HeapHasRoom(heap, blockBytes)) {
+        noRoom = true;
+        return false;
+    }
+    {
+        MemoryHint only(heap, heap);
+        info.block = AllocFileBuffer(u32(blockBytes));
+    }
+    if (info.block == nullptr) {
+        noRoom = true;
+        return false;
+    }
     std::memcpy(info.block, header, HEADER_SIZE);
     if (tableBytes > 0 && file.Read(info.block + HEADER_SIZE, tableBytes) != tableBytes) return false;
     info.header = info.block;
@@ -241,7 +257,18 @@ bool DataFileSystem::ReadHeader(File& file, DataFileInfo& info) {
     info.indexOnly = (flags & FLAG_INDEX_ONLY) != 0;
     info.dataStart = HEADER_SIZE + tableBytes;
     info.dataSize = fileLength - info.dataStart;
-    return ValidateTables(info, fileLength);
+    if (!ValidateTables(info, fileLength)) return false;
+    // The search orders stay as long as the index, on the same terms.
+    if (!info.lookup.Build(info.Index(), heap)) {
+        noRoom = true;
+        return false;
+    }
+    info.indexBytes = blockBytes + info.lookup.Bytes();
+    if (indexBytes + info.indexBytes > MAX_INDEX_BYTES) {
+        noRoom = true;
+        return false;
+    }
+    return true;
 }
 
 bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
@@ -253,7 +280,9 @@ bool DataFileSystem::ValidateTables(const DataFileInfo& info, u32) const {
         const u32 hash = Big32(entry + kHash);
         if (i > 0 && hash < previousHash) return false;  // the index must be sorted
         previousHash = hash;
-        if (Big32(entry + kDirectory) >= info.directoryTableSize) return false;
+        const u32 directory = Big32(entry + kDirectory);
+        if (directory >= info.directoryTableSize) return false;
+        if (!DataArchiveLookup::NamesADirectory(info.directoryTable, directory)) return false;
         if (std::memchr(entry + ENTRY_FIXED_SIZE, 0, info.entryStride - ENTRY_FIXED_SIZE) == nullptr) return false;
         if (info.indexOnly) continue;
         const u32 stored = Big32(entry + kStored);
@@ -286,6 +315,7 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     info.heapType = heapType;
     info.device = device;
     auto fail = [&]() {
+        info.lookup.Release();
         FreeFileBuffer(info.block);
         info.FreeDataFileBuffer();
         file->Close();
@@ -294,7 +324,11 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     };
     if (numDataFiles >= MAX_DATA_FILES) return fail();
     if (mode != OPEN_MODE_FILE && mode != OPEN_MODE_LOAD && mode != OPEN_MODE_LOAD_ASYNC) return fail();
-    if (!ReadHeader(*file, info)) return fail();
+    bool noRoom = false;
+    if (!ReadHeader(*file, info, noRoom)) {
+        if (noRoom) std::fprintf(stderr, "DataFileSystem: no room for the index of %s; not mounted\n", path);
+        return fail();
+    }
     info.name.CopyFrom(path);
     info.mode = mode;
     info.priority = priority;
@@ -331,6 +365,7 @@ bool DataFileSystem::Open(const char* path, OpenMode mode, u32 heapType, int pri
     for (u32 i = numDataFiles; i > slot; --i) dataFiles[i] = dataFiles[i - 1];
     dataFiles[slot] = info;
     ++numDataFiles;
+    indexBytes += info.indexBytes;
     return true;
 }
 
@@ -342,9 +377,12 @@ void DataFileSystem::ReleaseSlot(u32 slot) {
         delete info.file;
         info.file = nullptr;
     }
+    info.lookup.Release();
     FreeFileBuffer(info.block);
     info.block = nullptr;
     info.FreeDataFileBuffer();
+    indexBytes -= info.indexBytes;
+    info.indexBytes = 0;
 }
 
 bool DataFileSystem::Close(const char* path, bool) {
@@ -363,23 +401,7 @@ bool DataFileSystem::Close(const char* path, bool) {
 }
 
 int DataFileSystem::DoFind(const DataFileInfo& info, const char* path, u32 hash) const {
-    u32 low = 0;
-    u32 high = info.entryCount;
-    while (low < high) {
-        u32 mid = low + (high - low) / 2;
-        if (Big32(info.Entry(mid) + kHash) < hash) {
-            low = mid + 1;
-        } else {
-            high = mid;
-        }
-    }
-    for (u32 i = low; i < info.entryCount && Big32(info.Entry(i) + kHash) == hash; ++i) {
-        if (FileHeader::FilenameEquals(path, info.Entry(i), info.entryStride, info.directoryTable,
-                                       info.directoryTableSize)) {
-            return int(i);
-        }
-    }
-    return -1;
+    return info.lookup.FindEntry(info.Index(), path, hash);
 }
 
 int DataFileSystem::Find(const char* path, u32& slot) const {
@@ -398,17 +420,9 @@ int DataFileSystem::Find(const char* path, u32& slot) const {
         }
     }
     for (u32 i = 0; i < numDataFiles; ++i) {
-        const DataFileInfo& info = dataFiles[i];
-        u32 offset = 0;
-        while (offset < info.directoryTableSize) {
-            const char* name = reinterpret_cast<const char*>(info.directoryTable + offset);
-            size_t length = std::strlen(name);
-            if (length == 0) break;
-            if (DirectoryStartsWith(name, rest.c_str())) {
-                slot = i;
-                return FIND_DIRECTORY;
-            }
-            offset += u32(length) + 1;
+        if (dataFiles[i].lookup.BeginsADirectory(dataFiles[i].Index(), rest.c_str())) {
+            slot = i;
+            return FIND_DIRECTORY;
         }
     }
     return -1;

@@ -1,13 +1,16 @@
 #pragma once
 // Packed data archives (".dat"): up to 16 mounted at once, members found by
-// the hash of their path in each archive's sorted index.
+// the hash of their path in each archive's sorted index, and within a run of
+// one hash by their names' order (DataArchiveLookup).
 //
 // Archive layout (big-endian u32 fields): magic 0xD2F17E00 at 0; entry count
 // at 68; flags at 72 (bit 1: index only, members are loose disc files);
 // entry table size at 76; entry stride at 80; directory table size at 84; the
 // directory-name table at 96, then the entry table, then the data area. An
 // entry: path hash, directory-name offset, data offset, stored size, unpacked
-// size, flags (bit 0: zlib stream), then the NUL-terminated file name.
+// size, flags (bit 0: zlib stream), then the NUL-terminated file name. A
+// directory-name offset points at the start of a name or at a NUL (the empty
+// name of the members at the top).
 //
 // Every size, offset and name is checked when an archive is mounted; an
 // archive that fails any check is not mounted. A member is reopened on the
@@ -19,6 +22,7 @@
 
 #include "base/core/Singleton.h"
 #include "base/core/String.h"
+#include "base/files/DataArchiveLookup.h"
 #include "base/files/File.h"
 
 class FileDevice;
@@ -40,6 +44,10 @@ public:
     static constexpr u32 ENTRY_FLAG_COMPRESSED = 1;
     // Member opens nested on one thread (an archive inside an archive inside ...).
     static constexpr u32 MAX_NESTED_OPENS = 8;
+    // What the indexes of all mounted archives keep together (header,
+    // tables and search orders): an eighth of the console's default heap.
+    // An archive whose index would go beyond it is not mounted.
+    static constexpr u64 MAX_INDEX_BYTES = 3u << 20;
     // Find's result for a path that names a directory known to an archive.
     static constexpr int FIND_DIRECTORY = -2;
 
@@ -69,7 +77,12 @@ public:
         u32 entryCount = 0;
         u32 entryStride = 0;
         u32 directoryTableSize = 0;
+        DataArchiveLookup lookup;     // search orders beside the index (its own block)
+        u64 indexBytes = 0;           // block and search orders, counted in the share
 
+        DataArchiveLookup::Index Index() const {
+            return DataArchiveLookup::Index{directoryTable, directoryTableSize, entryTable, entryCount, entryStride};
+        }
         // False when the slot's heap cannot hold size bytes (rounded up to whole
         // 32-byte blocks) and still keep its reserve; no other heap is asked.
         bool AllocDataFileBuffer(u32 size);
@@ -106,12 +119,15 @@ public:
 
 private:
     int DoFind(const DataFileInfo& info, const char* path, u32 hash) const;
-    bool ReadHeader(File& file, DataFileInfo& info);
+    // False for a corrupt archive, or (noRoom set) an index beyond the
+    // indexes' share or one its heap cannot spare beside the heap's reserve.
+    bool ReadHeader(File& file, DataFileInfo& info, bool& noRoom);
     bool ValidateTables(const DataFileInfo& info, u32 fileLength) const;
     String StripRoot(const char* path, bool* hadLeadingSlash) const;
     void ReleaseSlot(u32 slot);
 
     u32 numDataFiles;
+    u64 indexBytes;  // kept by the mounted archives' indexes
     DataFileInfo dataFiles[MAX_DATA_FILES];
     String rootPrefix;
 };

@@ -29,6 +29,26 @@ void ErrorExit(j_common_ptr info) {
 // Warnings (corrupt data the decoder can step over) are not printed.
 void OutputMessage(j_common_ptr) {}
 
+// A scan whose data ends before the picture does (a marker where coded data
+// should be) would be padded by the library with blocks of nothing: the
+// picture is refused, as a file that ends early is. Other warnings are
+// counted as the library's own handler does.
+void EmitMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;
+    if (info->err->msg_code == JWRN_HIT_MARKER) ErrorExit(info);
+    ++info->err->num_warnings;
+}
+
+// The most pixels a file of one byte describes. Every 8 x 8 block of every
+// component spends at least one bit of Huffman code on its DC term (two in a
+// sequential scan, with the end-of-block code), and the sparsest sampling the
+// format allows (one component 4 x 1 and another 1 x 4 of a 4 x 4 maximum)
+// still has a block for every 128 pixels: 8 bits x 128 pixels. Flat pictures
+// that a real encoder writes stay within a quarter of it (greyscale with
+// optimised tables: 256 pixels a byte); a picture beyond it (arithmetic-coded
+// flat areas, a scan cut short) is refused before anything is made for it.
+constexpr u64 kMaxPixelsPerFileByte = 1024;
+
 struct Source {
     jpeg_source_mgr pub;
     File* file;
@@ -73,8 +93,10 @@ Image* Decode(jpeg_decompress_struct* info, ErrorManager* error, Source* source)
     jpeg_create_decompress(info);
     info->src = &source->pub;
     jpeg_read_header(info, TRUE);
-    // Refuse huge pictures before the library allocates for them.
-    if (!Image::IsValidSize(int(info->image_width), int(info->image_height), 24)) {
+    // Refuse huge pictures, and pictures larger than their file's bytes can
+    // describe, before the library allocates for them.
+    if (!Image::IsValidSize(int(info->image_width), int(info->image_height), 24) ||
+        u64(info->image_width) * info->image_height > kMaxPixelsPerFileByte * source->file->Length()) {
         ERREXIT(info, JERR_IMAGE_TOO_BIG);
     }
     if (info->jpeg_color_space == JCS_GRAYSCALE) {
@@ -121,6 +143,7 @@ Image* JpegReader::Read(File* file) {
     info->err = jpeg_std_error(&error->pub);
     error->pub.error_exit = &ErrorExit;
     error->pub.output_message = &OutputMessage;
+    error->pub.emit_message = &EmitMessage;
     source->file = file;
     source->pub.init_source = &InitSource;
     source->pub.fill_input_buffer = &FillInputBuffer;

@@ -4,6 +4,7 @@
 
 class JpegReader : public ImageReader {
 public:
-    // Null on any library error, a truncated file or an unsupported colour space.
+    // Null on any library error, a truncated file or scan, an unsupported
+    // colour space, or a picture of more pixels than 1,024 a byte of the file.
     Image* Read(File* file) override;
 };

@@ -108,6 +108,44 @@ void BM_ArchiveLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchiveLookup);
 
+// An archive of N members whose paths all have one hash, each in a
+// directory of its own: mounted, every member looked up once and N paths of
+// that hash that it lacks looked for. Linear per lookup (the run of one hash
+// walked name by name, the directory table walked per miss) the row reads
+// N^2; N lg N when runs are searched by halves in their names' order.
+// A path of two equal 32-character halves hashes to 0.
+std::string OneHashPath(const char* kind, int i) {
+    std::string half = std::string(kind) + "/" + std::to_string(i);
+    half.resize(32, '_');
+    return half + half;
+}
+
+void BM_ArchiveLookupOfOneHash(benchmark::State& state) {
+    Disc& disc = TheDisc();
+    const int n = int(state.range(0));
+    const std::string name = "onehash" + std::to_string(n) + ".dat";
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    DataArchiveWriter writer;
+    for (int i = 0; i < n; ++i) {
+        present.push_back(OneHashPath("m", i));
+        absent.push_back(OneHashPath("z", i));
+        writer.AddMember(present.back(), Bytes(4, u8(i)), false);
+    }
+    disc.Write(name.c_str(), writer);
+    DataFileSystem* dfs = DataFileSystem::Instance();
+    for (auto _ : state) {
+        if (!dfs->Open(name.c_str(), DataFileSystem::OPEN_MODE_LOAD, 0, 0)) state.SkipWithError("not mounted");
+        int found = 0;
+        for (const std::string& path : present) found += dfs->FileExists(path.c_str()) ? 1 : 0;
+        for (const std::string& path : absent) found += dfs->FileExists(path.c_str()) ? 1 : 0;
+        if (found != n) state.SkipWithError("wrong answers");
+        dfs->Close(name.c_str());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ArchiveLookupOfOneHash)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(benchmark::kMillisecond);
+
 void ReadMember(benchmark::State& state, DataFileSystem::OpenMode mode) {
     Disc& disc = TheDisc();
     DataFileSystem* dfs = DataFileSystem::Instance();

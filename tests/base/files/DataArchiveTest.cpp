@@ -334,6 +334,8 @@ TEST_F(DataArchiveTest, CorruptArchivesAreNotMounted) {
         {"stride too small", with([&](Bytes& b) { PutBig32(b, 80, 24); })},
         {"truncated tables", Bytes(good.begin(), good.begin() + long(entries) + 10)},
         {"directory offset outside", with([&](Bytes& b) { PutBig32(b, entries + 4, dirSize); })},
+        // "dir/" is at 0: 1 is inside it, no name of the table.
+        {"directory offset inside a name", with([&](Bytes& b) { PutBig32(b, entries + 4, 1); })},
         {"data offset outside", with([&](Bytes& b) { PutBig32(b, entries + 8, 0x7FFFFFFFu); })},
         {"stored size outside", with([&](Bytes& b) { PutBig32(b, entries + 12, 129); })},
         {"offset + size wraps", with([&](Bytes& b) {
@@ -369,6 +371,60 @@ TEST_F(DataArchiveTest, CorruptArchivesAreNotMounted) {
     EXPECT_TRUE(dfs->Open("good.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
     EXPECT_EQ(Bytes(64, 1), ReadAll("dir/one.bin"));
     EXPECT_FALSE(dfs->Open("missing.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0));
+}
+
+// A path of two equal halves of 32 characters (no doubled separator) hashes
+// to 0: a character and the one 32 places later enter the hash with the same
+// rotation (7 x 32 is a whole turn), so they cancel.
+std::string Twice(std::string half) {
+    half.resize(32, '_');
+    return half + half;
+}
+
+// Members of one hash are found by their directory and file name (letters
+// without regard to case, '\' as '/'), the first in table order where two
+// answer to one path; a path of that hash that no member has is a miss.
+TEST_F(DataArchiveTest, MembersOfOneHashAreFoundByTheirNames) {
+    std::vector<std::pair<std::string, Bytes>> members;
+    for (int i = 0; i < 40; ++i) members.push_back({Twice("m/" + std::to_string(i)), Bytes{u8(i)}});
+    // One file name in two directories; upper case sorts before lower case in
+    // the table (byte order), after it in the names' order.
+    members.push_back({Twice("x/same"), Bytes{100}});
+    members.push_back({Twice("Y/same"), Bytes{101}});
+    members.push_back({Twice("B/b"), Bytes{102}});
+    members.push_back({Twice("a/a"), Bytes{103}});
+    // Two members that answer to one path: "Dup" is first in the table.
+    members.push_back({Twice("dup/k"), Bytes{104}});
+    members.push_back({Twice("Dup/k"), Bytes{105}});
+    for (const auto& [path, data] : members) ASSERT_EQ(0u, PathUtil::CalcPathHash(path.c_str())) << path;
+    WriteArchive("one.dat", members, false);
+    for (auto mode : {DataFileSystem::OPEN_MODE_FILE, DataFileSystem::OPEN_MODE_LOAD}) {
+        ASSERT_TRUE(dfs->Open("one.dat", mode, 0, 0));
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(Bytes{u8(i)}, ReadAll(Twice("m/" + std::to_string(i)).c_str())) << i;
+        std::string backslashed = Twice("X/SAME");
+        std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+        const struct {
+            std::string path;
+            Bytes data;
+        } found[] = {
+            {Twice("x/same"), {100}}, {backslashed, {100}}, {Twice("y/same"), {101}}, {Twice("b/B"), {102}},
+            {Twice("A/a"), {103}},    {Twice("dUP/K"), {105}}, {"/" + Twice("dup/k"), {105}},
+        };
+        for (const auto& f : found) EXPECT_EQ(f.data, ReadAll(f.path.c_str())) << f.path;
+        // Misses of the same hash (a name in another directory, a number not
+        // there) and of another; none begins a directory name.
+        for (const std::string& miss : {Twice("z/same"), Twice("m/40"), Twice("same"), std::string("m/same")}) {
+            u32 slot = 99;
+            EXPECT_EQ(-1, dfs->Find(miss.c_str(), slot)) << miss;
+            EXPECT_FALSE(dfs->FileExists(miss.c_str())) << miss;
+        }
+        // The beginning of a directory name is a directory.
+        for (const char* directory : {"m/3", "M\\39_", "dup/", "DUP/K"}) {
+            EXPECT_TRUE(dfs->FileExists(directory)) << directory;
+            EXPECT_EQ(0u, dfs->FileLength(directory, true)) << directory;
+        }
+        EXPECT_TRUE(dfs->Close("one.dat"));
+    }
 }
 
 // A compressed member may claim up to 1032 times its stored bytes; a claim
@@ -635,6 +691,26 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
     WriteArchive("tooBig.dat", {{"m.bin", Bytes(236u << 10, 5)}}, false);
     // Found once on the ordinary heaps: the drive keeps what it finds for good.
     ASSERT_TRUE(FileSystem::Instance()->FileExists("tooBig.dat"));
+    // So does a mounted archive's index: 236 KB of directory name.
+    WriteArchive("bigIndex.dat", {{std::string(236u << 10, 'd') + "/m.bin", Bytes(4, 5)}}, false);
+    ASSERT_TRUE(FileSystem::Instance()->FileExists("bigIndex.dat"));
+    // All mounted indexes together keep within their share.
+    {
+        // One entry "m.bin" in a directory named by the whole table, laid out by hand.
+        const u32 directory = u32(DataFileSystem::MAX_INDEX_BYTES);
+        Bytes beyond(96 + directory + 32 + 4, 0);
+        PutBig32(beyond, 0, DataFileSystem::MAGIC);
+        PutBig32(beyond, 68, 1);
+        PutBig32(beyond, 76, 32);
+        PutBig32(beyond, 80, 32);
+        PutBig32(beyond, 84, directory);
+        std::memset(beyond.data() + 96, 's', directory - 2);
+        beyond[96 + directory - 2] = '/';
+        PutBig32(beyond, 96 + directory + 12, 4);
+        PutBig32(beyond, 96 + directory + 16, 4);
+        std::memcpy(beyond.data() + 96 + directory + 24, "m.bin", 5);
+        WriteFile("beyondShare.dat", beyond);
+    }
     struct Case {
         const char* what;
         const char* path;
@@ -646,17 +722,22 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
         {"a data area the heap cannot spare beside its reserve", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD,
          kSmallHeap},
         {"an asynchronous one the same", "tooBig.dat", DataFileSystem::OPEN_MODE_LOAD_ASYNC, kSmallHeap},
+        {"an index the heap cannot spare beside its reserve", "bigIndex.dat", DataFileSystem::OPEN_MODE_FILE,
+         kSmallHeap},
+        {"an index beyond the share of all indexes", "beyondShare.dat", DataFileSystem::OPEN_MODE_FILE, 0},
     };
     for (const Case& c : cases) {
+        bool mounted = false;
         {
             std::optional<SmallDefaultHeap> heap;
             if (c.smallHeap != 0) heap.emplace(c.smallHeap);
             if (heap && !heap->Installed()) continue;  // a sanitizer build has no heaps to fill
-            const bool mounted = dfs->Open(c.path, c.mode, 0, 1);
-            EXPECT_FALSE(mounted) << c.what;
-            // What the small heap holds must go back inside its scope.
+            mounted = dfs->Open(c.path, c.mode, 0, 1);
+            // What the small heap holds must go back inside its scope (a
+            // failure's record too: it is made after the scope).
             if (mounted) dfs->Close(c.path, false);
         }
+        EXPECT_FALSE(mounted) << c.what;
         ASSERT_EQ(1u, dfs->GetNumDataFiles()) << c.what;
         EXPECT_STREQ("good.dat", dfs->GetDataFileInfo(0).name.c_str()) << c.what;
         EXPECT_FALSE(dfs->FileExists("m.bin")) << c.what;

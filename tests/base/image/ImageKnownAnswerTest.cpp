@@ -296,9 +296,12 @@ struct JpegErrors {
     std::jmp_buf back;
 };
 
-// A one-component (greyscale) baseline JPEG at quality 100 from rows of
-// bytes, written with libjpeg into memory.
-Bytes GreyJpeg(int width, int height, const Bytes& pixels) {
+// How the library codes a test picture.
+enum class Coding { Baseline, OptimisedBaseline, OptimisedProgressive, Arithmetic };
+
+// A one-component (greyscale) JPEG at quality 100 from rows of bytes, written
+// with libjpeg into memory (baseline with the standard tables unless asked).
+Bytes GreyJpeg(int width, int height, const Bytes& pixels, Coding coding = Coding::Baseline) {
     jpeg_compress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.manager);
@@ -320,6 +323,9 @@ Bytes GreyJpeg(int width, int height, const Bytes& pixels) {
     info.in_color_space = JCS_GRAYSCALE;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 100, TRUE);
+    info.optimize_coding = coding == Coding::OptimisedBaseline || coding == Coding::OptimisedProgressive;
+    if (coding == Coding::OptimisedProgressive) jpeg_simple_progression(&info);
+    info.arith_code = coding == Coding::Arithmetic;
     jpeg_start_compress(&info, TRUE);
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + size_t(y) * size_t(width));
@@ -363,6 +369,65 @@ TEST(ImageKnownAnswer, GreyscaleJpegSpreadsEachGreyToRedGreenAndBlue) {
             EXPECT_EQ(Grey(x < 8 ? 40 : 200), image->GetPixelRGBA(x, y)) << x << "," << y;
         }
     }
+}
+
+// What a JPEG makes stays within 1,024 pixels a byte of its file: what
+// Huffman coding can describe at best (one bit a block), with room to spare
+// for the flattest pictures a real encoder writes. A scan that ends before
+// the picture does is refused as a file that ends early is.
+TEST(ImageKnownAnswer, JpegPicturesStayWithinWhatTheirBytesDescribe) {
+    constexpr int kSide = 1024;
+    const Bytes flat(size_t(kSide) * kSide, 90);
+    // A 16 x 16 picture's scan cut after 20 bytes and closed by EOI (FF D9).
+    Bytes pixels(16 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = u8(i * 37);
+    const Bytes small = GreyJpeg(16, 16, pixels);
+    size_t sos = 0;
+    for (size_t i = 0; i + 1 < small.size(); ++i) {
+        if (small[i] == 0xFF && small[i + 1] == 0xDA) sos = i;
+    }
+    ASSERT_NE(0u, sos);
+    const size_t scan = sos + 2 + (size_t(small[sos + 2]) << 8 | small[sos + 3]);
+    Bytes cut(small.begin(), small.begin() + long(scan) + 20);
+    Append(cut, {0xFF, 0xD9});
+    // The same cut file claiming 1,024 x 1,024 in its frame header (FF C0).
+    Bytes cutLarge = cut;
+    for (size_t i = 0; i + 8 < cutLarge.size(); ++i) {
+        if (cutLarge[i] == 0xFF && cutLarge[i + 1] == 0xC0) {
+            for (size_t at : {i + 5, i + 7}) {
+                cutLarge[at] = u8(kSide >> 8);
+                cutLarge[at + 1] = u8(kSide);
+            }
+        }
+    }
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool read;
+    } cases[] = {
+        {"flat, standard tables", GreyJpeg(kSide, kSide, flat), true},
+        {"flat, optimised tables", GreyJpeg(kSide, kSide, flat, Coding::OptimisedBaseline), true},
+        {"flat, progressive", GreyJpeg(kSide, kSide, flat, Coding::OptimisedProgressive), true},
+        {"flat, arithmetic-coded: more pixels than 1,024 a byte", GreyJpeg(kSide, kSide, flat, Coding::Arithmetic),
+         false},
+        {"a scan that ends early", cut, false},
+        {"a scan that ends early in a large frame", cutLarge, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_GT(c.bytes.size(), 100u) << c.what;
+        std::unique_ptr<Image> image(Decode(c.bytes, "jpg"));
+        EXPECT_EQ(c.read, image != nullptr) << c.what << ", " << c.bytes.size() << " bytes";
+        if (image != nullptr) {
+            EXPECT_EQ(Grey(90), image->GetPixelRGBA(kSide - 1, kSide - 1)) << c.what;
+        }
+    }
+    // The greyscale picture with optimised tables is the flattest a Huffman
+    // coder writes: within a quarter of the bound.
+    const size_t optimised = GreyJpeg(kSide, kSide, flat, Coding::OptimisedBaseline).size();
+    EXPECT_LE(size_t(kSide) * kSide / optimised, 256u) << optimised;
+    // The whole small picture reads.
+    std::unique_ptr<Image> whole(Decode(small, "jpg"));
+    ASSERT_NE(nullptr, whole);
 }
 
 }  // namespace
