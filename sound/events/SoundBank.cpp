@@ -278,6 +278,9 @@ SDSSOUNDBANK* SDR_open_soundbank(const char* path) {
     bank->baseNameIndex = last ? s32(last - path + 1) : 0;
     bank->memUsage = OpeningMemory;
 
+    // Each marker set finds its sound and its own entry by name: through an
+    // index sorted once, not a walk of a bucket whose names may all collide.
+    BankIndexNames(container);
     BankEntryRef* it = nullptr;
     _BANKENTRYINFO info{};
     while (BankEnumEntries(container, &it, &info) == BANK_OK) {
@@ -290,11 +293,13 @@ SDSSOUNDBANK* SDR_open_soundbank(const char* path) {
         for (s32 kind = 0; kind < 3; ++kind) {
             if (SDR_stricmp(dot, KindExtension[kind]) != 0) continue;
             if (!ReadDefinitions(bank, it, kind)) {
+                BankDropNameIndex(container);
                 SDR_close_soundbank(bank);
                 return nullptr;
             }
         }
     }
+    BankDropNameIndex(container);
     return bank;
 }
 
