@@ -396,6 +396,41 @@ TEST_F(AnimationLinksTest, CommentsLookOnlyAtTheCandidatesOfTheirBeat) {
     EXPECT_EQ(Timeline(links), expected);
 }
 
+// Every candidate of a beat's window that has the beat is judged in turn,
+// and a skipped one can still decide what follows: a line whose id the step
+// placed already is skipped after its body part was written to the ring,
+// and that body part then keeps a later candidate of the beat out. Exercise
+// from beat 0 to 9 (EX: start beat 1, EY: end beat 2); beats of 500 ms;
+// five comments F that never have a beat, then A (body part 7), then C
+// (body part 7). A is placed at beat 15 (free time, whole window). At beat 9
+// the exercise's end clears the body-part ring, and its window of 2 (base
+// 5: A and C) judges A (id seen this step: skipped, but body part 7 written)
+// and then C (body part 7: skipped). Without A on beat 9, C takes it.
+TEST_F(AnimationLinksTest, ASkippedCommentStillWritesItsBodyPart) {
+    LoadLines("<s name=\"Cm\"><line id=\"60\" name=\"a\" wav=\"a\" wavLen=\"100\" Priority=\"5\" BodypartHash=\"7\"/>"
+              "<line id=\"62\" name=\"c\" wav=\"c\" wavLen=\"100\" Priority=\"1\" BodypartHash=\"7\"/>"
+              "<line id=\"70\" name=\"f\" wav=\"f\" wavLen=\"100\" Priority=\"9\"/></s>");
+    LoadWorkout("wo_demo", "<Sequence>" + Step("EX_A1", 2, 4) + Step("EY_A1", 1, 8) + "</Sequence>");
+    WriteLink("EX_RRZ.LINK", LinkFile({}, 1, 0, 0));
+    struct Case {
+        u64 maskOfA;
+        std::map<u32, std::string> expected;
+    };
+    const Case cases[] = {
+        {u64(1) << 7 | u64(1) << 1, {{7500, "a"}}},
+        {u64(1) << 7, {{4500, "c"}, {7500, "a"}}},
+    };
+    for (const Case& c : cases) {
+        WriteLink("EY_RRZ.LINK", LinkFile({{0, 70}, {0, 70}, {0, 70}, {0, 70}, {0, 70}, {c.maskOfA, 60}, {u64(1) << 1, 62}},
+                                          0, 2, 0));
+        random.pick = [](int) { return 0; };
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+        EXPECT_EQ(Timeline(links), c.expected) << std::hex << c.maskOfA;
+    }
+}
+
 // The lines a build copies are counted with the index: count-downs of a
 // 64 KB voice name, two for each of 40 exercises (5 MB), stop where the
 // share ends instead of growing with the workout; their texts are not kept.
