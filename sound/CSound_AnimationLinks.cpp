@@ -383,19 +383,22 @@ u32 CAnimationLinks::CandidateBits::FirstBlock(u32 node, u32 lo, u32 hi, u32 fro
 }
 
 template <class F>
-u32 CAnimationLinks::CandidateBits::ForEach(u32 from, u32 to, u64 mask, F&& f) const {
+u32 CAnimationLinks::CandidateBits::ForEach(u32 from, u32 to, u64 mask, u32& budget, F&& f) const {
     u32 looked = 0;
     const u32 lastBlock = to == 0 ? 0 : (to - 1) / 64 + 1;
-    for (u32 i = from; i < to;) {
+    for (u32 i = from; i < to && budget != 0;) {
         if ((tree[leaves + i / 64] & mask) == 0) {
             const u32 block = FirstBlock(1, 0, leaves, i / 64 + 1, lastBlock, mask);
             if (block == lastBlock) break;
             i = block * 64;
         }
         const u32 end = std::min(to, (i / 64 + 1) * 64);
-        for (; i < end; ++i) {
+        for (; i < end && budget != 0; ++i) {
             ++looked;
-            if ((candidates[i].mask & mask) != 0) f(i);
+            if ((candidates[i].mask & mask) != 0) {
+                --budget;
+                f(i);
+            }
         }
     }
     return looked;
@@ -419,6 +422,7 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
     u32 remaining = 0;
     u32 span = 1;
     m_candidatesExamined = 0;
+    m_candidatesJudged = 0;
     // The candidates of each link file, gathered once a build: steps of one
     // animation share them.
     std::vector<u32> slotOf(m_numLoaded, kNever);
@@ -518,12 +522,16 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
                     };
                     // The window from base + r round to base + r - 1, past
                     // the candidates skipped; only those whose mask has the
-                    // beat are looked at (none past beat 63).
+                    // beat are judged (none past beat 63), and no more than
+                    // kMaxJudgedPerBeat of them: a beat costs at most that
+                    // many judgements and the blocks of 64 masks they lie in.
                     if (mask != 0 && window != 0) {
                         const u32 end = std::min(base + window, n);
                         const u32 turn = std::min(base + r, end);
-                        m_candidatesExamined += bits.ForEach(turn, end, mask, place);
-                        m_candidatesExamined += bits.ForEach(std::min(base, n), turn, mask, place);
+                        u32 budget = kMaxJudgedPerBeat;
+                        m_candidatesExamined += bits.ForEach(turn, end, mask, budget, place);
+                        m_candidatesExamined += bits.ForEach(std::min(base, n), turn, mask, budget, place);
+                        m_candidatesJudged += kMaxJudgedPerBeat - budget;
                     }
                     if (remaining != 0 && --remaining == 0) {
                         span = 1;

@@ -40,6 +40,11 @@ public:
     static constexpr u64 kMaxKeptBytes = 2u * 1024 * 1024;
     // A copied line's map node and its share of the list's blocks.
     static constexpr u64 kLineOverheadBytes = 64;
+    // Candidates judged on one beat at most, in window order; those after
+    // them are not judged on that beat. Link files hold a few dozen records,
+    // so no real placement reaches it; a file of many records costs beats x
+    // this, not beats x records.
+    static constexpr u32 kMaxJudgedPerBeat = 256;
 
     struct SAnimLinksIndex {
         const char* pName = nullptr;  // in the name pool
@@ -96,6 +101,8 @@ public:
     u64 GetLineBytes() const { return m_lineBytes; }
     // The candidates' masks the last build looked at while placing comments.
     u64 GetCandidatesExamined() const { return m_candidatesExamined; }
+    // The candidates the last build judged (those whose mask had the beat).
+    u64 GetCandidatesJudged() const { return m_candidatesJudged; }
 
     // The animation's name less its last two characters, "RRZ.LINK", upper case.
     static String LinkFileName(const String& animation);
@@ -116,10 +123,10 @@ private:
         std::vector<u64> tree;
         u32 leaves = 0;
         void Build();
-        // f(i) for each i in [from, to), in order, whose mask meets `mask`;
-        // returns the masks looked at.
+        // f(i) for each i in [from, to), in order, whose mask meets `mask`,
+        // while `budget` lasts (one a call); returns the masks looked at.
         template <class F>
-        u32 ForEach(u32 from, u32 to, u64 mask, F&& f) const;
+        u32 ForEach(u32 from, u32 to, u64 mask, u32& budget, F&& f) const;
         // The first block in [from, to) of the node's span [lo, hi) whose
         // union meets `mask`, or `to`. Recurses as deep as the tree is high.
         u32 FirstBlock(u32 node, u32 lo, u32 hi, u32 from, u32 to, u64 mask) const;
@@ -173,6 +180,7 @@ private:
     u64 m_lineBytes = 0;  // this build's copies of lines
     bool m_lineRefusalLogged = false;
     u64 m_candidatesExamined = 0;
+    u64 m_candidatesJudged = 0;
     bool m_sized = false;          // InitAnimationLinksMemory has run
     bool m_refusalLogged = false;  // one log line an index
     bool m_mounted = false;

@@ -221,13 +221,14 @@ BENCHMARK(BM_CommentsOverLongSteps)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)-
 // records of one line whose masks have every beat, over N beats in steps of
 // 64 (every beat has its bit). Each line fits before the next one placed,
 // but the 20-id ring refuses it once the step has placed it, so every beat
-// walks the whole window: beats x records checks, N^2 (N = records =
-// beats). The checks have effects on later ones (the rings, the limit, the
-// fixed lines) and the order of the window decides which line is placed, so
-// a beat cannot skip a candidate it does not look at. The largest files the
-// index keeps (65,536 records in 1 MB) over the longest workout (65,536
-// beats) take about 25 s on the sound worker (6 ns x N^2 here); a workout
-// of 15 minutes (1,800 beats) over that file under a second.
+// judges as many candidates as it may: the whole window while it holds
+// kMaxJudgedPerBeat or fewer (N^2 up to N = 256), that many after (N). The
+// checks have effects on later ones (the rings, the limit, the fixed lines)
+// and the order of the window decides which line is placed, so a beat
+// cannot skip a candidate it judges; the bound is what keeps the largest
+// file the index keeps (65,536 records in 1 MB) over the longest workout
+// (65,536 beats) to about a tenth of a second on the sound worker (it was
+// about 25 s: 6 ns x N^2).
 void BM_CommentsEveryBeatEveryRecord(benchmark::State& state) {
     links_disc disc(false);
     const int n = int(state.range(0));
@@ -254,11 +255,12 @@ void BM_CommentsEveryBeatEveryRecord(benchmark::State& state) {
         benchmark::DoNotOptimize(links.GetVoiceTimeline().size());
     }
     state.counters["examined"] = double(links.GetCandidatesExamined());
+    state.counters["judged"] = double(links.GetCandidatesJudged());
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_CommentsEveryBeatEveryRecord)
     ->RangeMultiplier(4)
-    ->Range(1 << 8, 1 << 12)
+    ->Range(1 << 8, 1 << 16)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
