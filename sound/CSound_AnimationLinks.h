@@ -10,9 +10,10 @@
 // thread only.
 //
 // What the index keeps for its life (entries, names, the files read), with
-// the lines the latest timeline copied, stays within kMaxKeptBytes and is taken only while the default heap keeps its
+// the lines the latest timeline copied and the timeline's entries, stays
+// within kMaxKeptBytes and is taken only while the default heap keeps its
 // reserve beside it: a file beyond that is refused and its step plays as
-// one without a link.
+// one without a link; a line or entry beyond it is not placed.
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     static constexpr u64 kMaxKeptBytes = 2u * 1024 * 1024;
     // A copied line's map node and its share of the list's blocks.
     static constexpr u64 kLineOverheadBytes = 64;
+    // A timeline entry's map node (key, line and the tree's links) with the
+    // allocator's rounding.
+    static constexpr u64 kTimelineEntryBytes = 64;
     // Candidates judged on one beat at most, in window order; those after
     // them are not judged on that beat. Link files hold a few dozen records,
     // so no real placement reaches it; a file of many records costs beats x
@@ -99,6 +103,8 @@ public:
     u64 GetKeptBytes() const { return m_keptBytes; }
     // Bytes of the lines the last build copied (counted with the above).
     u64 GetLineBytes() const { return m_lineBytes; }
+    // Bytes of the last build's timeline entries (counted with the above).
+    u64 GetTimelineBytes() const { return m_timelineBytes; }
     // The candidates' masks the last build looked at while placing comments.
     u64 GetCandidatesExamined() const { return m_candidatesExamined; }
     // The candidates the last build judged (those whose mask had the beat).
@@ -149,8 +155,12 @@ private:
     const CData::SectionInfo* LineById(u32 id);
     const CData::SectionInfo* RndLine(const String& key);
     const CData::SectionInfo* KeepLine(CData::SectionInfo& line);
-    // What kMaxKeptBytes leaves beside the index and this build's lines.
+    // What kMaxKeptBytes leaves beside the index and this build's lines and entries.
     u64 ShareLeft() const;
+    // Puts the line at ms, replacing the entry there; a new entry is counted
+    // within kMaxKeptBytes and taken only with the default heap's room
+    // beside it: false (not placed) beyond them.
+    bool Place(u32 ms, const CData::SectionInfo* line);
     // Gives back the blocks of the loaded files, the names and the index.
     void ReleaseMemory();
 
@@ -178,6 +188,8 @@ private:
     u32 m_nameCapacity = 0;
     u64 m_keptBytes = 0;
     u64 m_lineBytes = 0;  // this build's copies of lines
+    u64 m_timelineBytes = 0;  // this build's timeline entries
+    bool m_entryRefusalLogged = false;
     bool m_lineRefusalLogged = false;
     u64 m_candidatesExamined = 0;
     u64 m_candidatesJudged = 0;

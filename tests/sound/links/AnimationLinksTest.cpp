@@ -472,6 +472,35 @@ TEST_F(AnimationLinksTest, CopiedLinesStayWithinTheIndexShare) {
     EXPECT_LE(links.GetKeptBytes() + links.GetLineBytes(), CAnimationLinks::kMaxKeptBytes);
 }
 
+// The timeline's entries are counted with the index: a comment on each of
+// 40,960 beats (32 lines of 100 ms on every beat, a 250 ms gap after each)
+// asks for 2.6 MB of entries, and those past the share are not placed
+// instead of growing with the workout.
+TEST_F(AnimationLinksTest, TimelineEntriesStayWithinTheIndexShare) {
+    std::string lines = "<s name=\"Cm\">";
+    std::vector<linkstest::Record> records;
+    for (u32 id = 100; id < 132; ++id) {
+        lines += "<line id=\"" + std::to_string(id) + "\" name=\"" + std::to_string(id) + "\" wav=\"w" +
+                 std::to_string(id) + "\" wavLen=\"100\"/>";
+        records.push_back({~u64(0), id});
+    }
+    LoadLines(lines + "</s>");
+    WriteLink("ALL_RRZ.LINK", LinkFile(records, 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("ALL_A1", 640, 64) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    const u64 entries = links.GetVoiceTimeline().size();
+    EXPECT_GT(entries, 30000u);  // the share is used
+    EXPECT_LT(entries, 40960u);  // before: every beat
+    EXPECT_EQ(links.GetTimelineBytes(), entries * CAnimationLinks::kTimelineEntryBytes);
+    EXPECT_LE(links.GetKeptBytes() + links.GetLineBytes() + links.GetTimelineBytes(), CAnimationLinks::kMaxKeptBytes);
+    // Rebuilt, the timeline starts its count again.
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    EXPECT_EQ(links.GetVoiceTimeline().size(), entries);
+}
+
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {
     LoadLines(kLines);
     WriteLink("EXA_RRZ.LINK", LinkFile({{0xFFFF, 40}, {0x5555, 41}, {0xFFFF, 42}, {0xFFFF, 43}}, 1, 0, 10));
