@@ -222,8 +222,27 @@ CAnimationLinks::SAnimLinksIndex* CAnimationLinks::TryGetAnimationLink(const Str
 }
 
 u64 CAnimationLinks::ShareLeft() const {
-    const u64 used = m_keptBytes + m_lineBytes;
+    const u64 used = m_keptBytes + m_lineBytes + m_timelineBytes;
     return used < kMaxKeptBytes ? kMaxKeptBytes - used : 0;
+}
+
+bool CAnimationLinks::Place(u32 ms, const CData::SectionInfo* line) {
+    const auto at = m_voiceTimeline.lower_bound(ms);
+    if (at != m_voiceTimeline.end() && at->first == ms) {
+        at->second = line;
+        return true;
+    }
+    if (kTimelineEntryBytes > ShareLeft() || !ScratchArena::DefaultHeapHasRoom(kTimelineEntryBytes)) {
+        if (!m_entryRefusalLogged) {
+            std::fprintf(stderr, "AnimationLinks: no room for timeline entry %zu; not placed\n",
+                         m_voiceTimeline.size() + 1);
+            m_entryRefusalLogged = true;
+        }
+        return false;
+    }
+    m_voiceTimeline.emplace_hint(at, ms, line);
+    m_timelineBytes += kTimelineEntryBytes;
+    return true;
 }
 
 const CData::SectionInfo* CAnimationLinks::KeepLine(CData::SectionInfo& line) {
@@ -269,6 +288,8 @@ void CAnimationLinks::PrepareWorkoutLinks(const CData::WorkoutInfo& workout, uns
                                           String& mood, bool restarted) {
     const bool fitnessTest = workout.workoutID.StartsWith("ft_");
     m_voiceTimeline.clear();
+    m_timelineBytes = 0;
+    m_entryRefusalLogged = false;
     m_linesById.clear();
     m_lines.clear();
     m_lineBytes = 0;
@@ -313,7 +334,7 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
                     const u32 last = exercises.back().lastBeat;
                     const u32 d = cur.firstBeat - last;
                     const u32 t = d < 4 ? cur.firstBeat - 4 : d > 12 ? cur.firstBeat - 12 : last;
-                    m_voiceTimeline[BeatMs(t, tempo)] = line;
+                    Place(BeatMs(t, tempo), line);
                 }
                 if (!fitnessTest && !cooldown && cur.cycleBeats >= 4) {
                     const u32 n = std::min((cur.lastBeat - cur.firstBeat) / cur.cycleBeats, 4u);
@@ -323,8 +344,8 @@ void CAnimationLinks::PlaceAnnouncementsAndCountDowns(const CData::WorkoutInfo& 
                             RndLine(String("TalkTrainerCounterR") + String(int(k)));
                         // Ends on the beat it counts.
                         if (count != nullptr) {
-                            m_voiceTimeline[BeatMs(cur.lastBeat + 1 - k * cur.cycleBeats, tempo) -
-                                            u32(count->wavLen)] = count;
+                            Place(BeatMs(cur.lastBeat + 1 - k * cur.cycleBeats, tempo) - u32(count->wavLen),
+                                  count);
                         }
                     }
                 }
@@ -383,19 +404,22 @@ u32 CAnimationLinks::CandidateBits::FirstBlock(u32 node, u32 lo, u32 hi, u32 fro
 }
 
 template <class F>
-u32 CAnimationLinks::CandidateBits::ForEach(u32 from, u32 to, u64 mask, F&& f) const {
+u32 CAnimationLinks::CandidateBits::ForEach(u32 from, u32 to, u64 mask, u32& budget, F&& f) const {
     u32 looked = 0;
     const u32 lastBlock = to == 0 ? 0 : (to - 1) / 64 + 1;
-    for (u32 i = from; i < to;) {
+    for (u32 i = from; i < to && budget != 0;) {
         if ((tree[leaves + i / 64] & mask) == 0) {
             const u32 block = FirstBlock(1, 0, leaves, i / 64 + 1, lastBlock, mask);
             if (block == lastBlock) break;
             i = block * 64;
         }
         const u32 end = std::min(to, (i / 64 + 1) * 64);
-        for (; i < end; ++i) {
+        for (; i < end && budget != 0; ++i) {
             ++looked;
-            if ((candidates[i].mask & mask) != 0) f(i);
+            if ((candidates[i].mask & mask) != 0) {
+                --budget;
+                f(i);
+            }
         }
     }
     return looked;
@@ -419,6 +443,7 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
     u32 remaining = 0;
     u32 span = 1;
     m_candidatesExamined = 0;
+    m_candidatesJudged = 0;
     // The candidates of each link file, gathered once a build: steps of one
     // animation share them.
     std::vector<u32> slotOf(m_numLoaded, kNever);
@@ -513,17 +538,21 @@ void CAnimationLinks::PlaceComments(const CData::WorkoutInfo& workout, unsigned 
                             recentIds.Add(line.id);
                             gap = u32(Random::Int(int(spacingMs / 4), int(spacingMs + 1))) + 100;
                         }
-                        m_voiceTimeline[key] = &line;
+                        if (!Place(key, &line)) return;
                         limit = key;
                     };
                     // The window from base + r round to base + r - 1, past
                     // the candidates skipped; only those whose mask has the
-                    // beat are looked at (none past beat 63).
+                    // beat are judged (none past beat 63), and no more than
+                    // kMaxJudgedPerBeat of them: a beat costs at most that
+                    // many judgements and the blocks of 64 masks they lie in.
                     if (mask != 0 && window != 0) {
                         const u32 end = std::min(base + window, n);
                         const u32 turn = std::min(base + r, end);
-                        m_candidatesExamined += bits.ForEach(turn, end, mask, place);
-                        m_candidatesExamined += bits.ForEach(std::min(base, n), turn, mask, place);
+                        u32 budget = kMaxJudgedPerBeat;
+                        m_candidatesExamined += bits.ForEach(turn, end, mask, budget, place);
+                        m_candidatesExamined += bits.ForEach(std::min(base, n), turn, mask, budget, place);
+                        m_candidatesJudged += kMaxJudgedPerBeat - budget;
                     }
                     if (remaining != 0 && --remaining == 0) {
                         span = 1;
@@ -541,7 +570,7 @@ void CAnimationLinks::PlaceTip(const String& mood) {
                                                         : RndLine("TalkTrainerTipsAfterWorkout");
     const auto last = LastPlayable();
     if (tip != nullptr && last != m_voiceTimeline.end()) {
-        m_voiceTimeline[last->first + u32(last->second->wavLen) + 300] = tip;
+        Place(last->first + u32(last->second->wavLen) + 300, tip);
     }
 }
 

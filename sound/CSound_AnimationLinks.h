@@ -10,9 +10,10 @@
 // thread only.
 //
 // What the index keeps for its life (entries, names, the files read), with
-// the lines the latest timeline copied, stays within kMaxKeptBytes and is taken only while the default heap keeps its
+// the lines the latest timeline copied and the timeline's entries, stays
+// within kMaxKeptBytes and is taken only while the default heap keeps its
 // reserve beside it: a file beyond that is refused and its step plays as
-// one without a link.
+// one without a link; a line or entry beyond it is not placed.
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +41,14 @@ public:
     static constexpr u64 kMaxKeptBytes = 2u * 1024 * 1024;
     // A copied line's map node and its share of the list's blocks.
     static constexpr u64 kLineOverheadBytes = 64;
+    // A timeline entry's map node (key, line and the tree's links) with the
+    // allocator's rounding.
+    static constexpr u64 kTimelineEntryBytes = 64;
+    // Candidates judged on one beat at most, in window order; those after
+    // them are not judged on that beat. Link files hold a few dozen records,
+    // so no real placement reaches it; a file of many records costs beats x
+    // this, not beats x records.
+    static constexpr u32 kMaxJudgedPerBeat = 256;
 
     struct SAnimLinksIndex {
         const char* pName = nullptr;  // in the name pool
@@ -94,8 +103,12 @@ public:
     u64 GetKeptBytes() const { return m_keptBytes; }
     // Bytes of the lines the last build copied (counted with the above).
     u64 GetLineBytes() const { return m_lineBytes; }
+    // Bytes of the last build's timeline entries (counted with the above).
+    u64 GetTimelineBytes() const { return m_timelineBytes; }
     // The candidates' masks the last build looked at while placing comments.
     u64 GetCandidatesExamined() const { return m_candidatesExamined; }
+    // The candidates the last build judged (those whose mask had the beat).
+    u64 GetCandidatesJudged() const { return m_candidatesJudged; }
 
     // The animation's name less its last two characters, "RRZ.LINK", upper case.
     static String LinkFileName(const String& animation);
@@ -116,10 +129,10 @@ private:
         std::vector<u64> tree;
         u32 leaves = 0;
         void Build();
-        // f(i) for each i in [from, to), in order, whose mask meets `mask`;
-        // returns the masks looked at.
+        // f(i) for each i in [from, to), in order, whose mask meets `mask`,
+        // while `budget` lasts (one a call); returns the masks looked at.
         template <class F>
-        u32 ForEach(u32 from, u32 to, u64 mask, F&& f) const;
+        u32 ForEach(u32 from, u32 to, u64 mask, u32& budget, F&& f) const;
         // The first block in [from, to) of the node's span [lo, hi) whose
         // union meets `mask`, or `to`. Recurses as deep as the tree is high.
         u32 FirstBlock(u32 node, u32 lo, u32 hi, u32 from, u32 to, u64 mask) const;
@@ -142,8 +155,12 @@ private:
     const CData::SectionInfo* LineById(u32 id);
     const CData::SectionInfo* RndLine(const String& key);
     const CData::SectionInfo* KeepLine(CData::SectionInfo& line);
-    // What kMaxKeptBytes leaves beside the index and this build's lines.
+    // What kMaxKeptBytes leaves beside the index and this build's lines and entries.
     u64 ShareLeft() const;
+    // Puts the line at ms, replacing the entry there; a new entry is counted
+    // within kMaxKeptBytes and taken only with the default heap's room
+    // beside it: false (not placed) beyond them.
+    bool Place(u32 ms, const CData::SectionInfo* line);
     // Gives back the blocks of the loaded files, the names and the index.
     void ReleaseMemory();
 
@@ -171,8 +188,11 @@ private:
     u32 m_nameCapacity = 0;
     u64 m_keptBytes = 0;
     u64 m_lineBytes = 0;  // this build's copies of lines
+    u64 m_timelineBytes = 0;  // this build's timeline entries
+    bool m_entryRefusalLogged = false;
     bool m_lineRefusalLogged = false;
     u64 m_candidatesExamined = 0;
+    u64 m_candidatesJudged = 0;
     bool m_sized = false;          // InitAnimationLinksMemory has run
     bool m_refusalLogged = false;  // one log line an index
     bool m_mounted = false;

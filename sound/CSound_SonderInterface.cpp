@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -27,6 +28,7 @@
 #include "sound/CSound_LocaQueries.h"
 #include "sound/events/EventQueue.h"
 #include "sound/events/SonderEvents.h"
+#include "sound/events/SoundBank.h"
 #include "sound/vorna/VornAudioStream.h"
 
 namespace CSound {
@@ -153,11 +155,17 @@ void CSonderInterface::SoundbankInit() {
     const auto start = std::chrono::steady_clock::now();
     SDSSOUNDBANK* bank = nullptr;
     // The disc may be unavailable for a while: retry, paced; a headless run
-    // gives up (no person can fix the disc).
+    // gives up (no person can fix the disc). A bank the Sonder heap cannot
+    // hold is no disc error and stays so: it is refused, and the game plays
+    // without sound as without a driver.
     while (bank == nullptr) {
         if (file.IsValid()) file.Read(buffer, sizeof buffer);
         bank = SonderAddSoundBank(path.c_str());
         if (bank != nullptr) break;
+        if (SDR_soundbank_result() == BANK_OUT_OF_MEMORY) {
+            std::fprintf(stderr, "Sound: no room for the sound bank %s in the Sonder heap; no sounds\n", path.c_str());
+            break;
+        }
         // Leaving (reset, power): the disc is no longer waited for.
         if (m_stopping.load() || StdFileImpl::HeldReadsEnded()) break;
         if (HostGetOptions().headless && std::chrono::steady_clock::now() - start >= HeadlessBankLimit) {

@@ -217,4 +217,51 @@ void BM_CommentsOverLongSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_CommentsOverLongSteps)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity();
 
+// The link file and workout that make comment placement work hardest: N
+// records of one line whose masks have every beat, over N beats in steps of
+// 64 (every beat has its bit). Each line fits before the next one placed,
+// but the 20-id ring refuses it once the step has placed it, so every beat
+// judges as many candidates as it may: the whole window while it holds
+// kMaxJudgedPerBeat or fewer (N^2 up to N = 256), that many after (N). The
+// checks have effects on later ones (the rings, the limit, the fixed lines)
+// and the order of the window decides which line is placed, so a beat
+// cannot skip a candidate it judges; the bound is what keeps the largest
+// file the index keeps (65,536 records in 1 MB) over the longest workout
+// (65,536 beats) to about a tenth of a second on the sound worker (it was
+// about 25 s: 6 ns x N^2).
+void BM_CommentsEveryBeatEveryRecord(benchmark::State& state) {
+    links_disc disc(false);
+    const int n = int(state.range(0));
+    {
+        std::vector<unsigned char> v;
+        for (int r = 0; r < n; ++r) {
+            Be32(v, 0xFFFFFFFFu);
+            Be32(v, 0xFFFFFFFFu);
+            Be32(v, 101);
+            Be32(v, 0);
+        }
+        v.push_back(0);
+        v.push_back(0);
+        Be32(v, 0);
+        std::ofstream(disc.Root / "links" / "ALL_RRZ.LINK", std::ios::binary)
+            .write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
+    }
+    const auto workout = ReadWorkout("<Sequence><Animation repetitions=\"" + std::to_string(n / 64) +
+                                     "\" beats=\"64\">ALL_A1</Animation></Sequence>");
+    CSound::CAnimationLinks links(disc.Loca.get());
+    String mood("shape");
+    for (auto _ : state) {
+        links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+        benchmark::DoNotOptimize(links.GetVoiceTimeline().size());
+    }
+    state.counters["examined"] = double(links.GetCandidatesExamined());
+    state.counters["judged"] = double(links.GetCandidatesJudged());
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_CommentsEveryBeatEveryRecord)
+    ->RangeMultiplier(4)
+    ->Range(1 << 8, 1 << 16)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+
 }  // namespace

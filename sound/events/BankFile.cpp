@@ -271,6 +271,7 @@ s32 BankClose(BankFile* bank) {
         SDR_mem_free_lock(b);
         b = next;
     }
+    BankDropNameIndex(bank);
     SDR_mem_free_lock(bank->path);
     SDR_mem_free_lock(bank);
     return BANK_OK;
@@ -279,12 +280,71 @@ s32 BankClose(BankFile* bank) {
 s32 BANK_find_entry(BankFile* bank, BankEntryRef** out, const char* name) {
     if (out) *out = nullptr;
     if (bank == nullptr || name == nullptr) return BANK_BAD_HANDLE;
-    for (BankEntryRef* e = bank->buckets[BankNameBucket(name)]; e; e = e->bucketNext) {
-        if (!BankEntryVisible(e->flags) || SDR_stricmp(e->entryName, name) != 0) continue;
-        if (out) *out = e;
-        return (e->flags & BANK_FLAG_DELETED) ? BANK_ENTRY_DELETED : BANK_OK;
+    BankEntryRef* found = nullptr;
+    if (bank->sortedNames != nullptr) {
+        // The last of the run of the name in its bucket is the latest read:
+        // the first the bucket's walk meets.
+        const u32 bucket = BankNameBucket(name);
+        const BankNameRef* const first = bank->sortedNames;
+        const BankNameRef* const last = first + bank->sortedCount;
+        const BankNameRef* const after =
+            std::upper_bound(first, last, name, [bank, bucket](const char* n, const BankNameRef& r) {
+                ++bank->nameComparisons;
+                const s32 order = SDR_stricmp(n, r.entry->entryName);
+                return order != 0 ? order < 0 : bucket < r.bucket;
+            });
+        if (after != first && (after - 1)->bucket == bucket) {
+            ++bank->nameComparisons;
+            if (SDR_stricmp((after - 1)->entry->entryName, name) == 0) found = (after - 1)->entry;
+        }
+    } else {
+        for (BankEntryRef* e = bank->buckets[BankNameBucket(name)]; e; e = e->bucketNext) {
+            if (!BankEntryVisible(e->flags)) continue;
+            ++bank->nameComparisons;
+            if (SDR_stricmp(e->entryName, name) != 0) continue;
+            found = e;
+            break;
+        }
     }
-    return BANK_ENTRY_NOT_FOUND;
+    if (found == nullptr) return BANK_ENTRY_NOT_FOUND;
+    if (out) *out = found;
+    return (found->flags & BANK_FLAG_DELETED) ? BANK_ENTRY_DELETED : BANK_OK;
+}
+
+bool BankIndexNames(BankFile* bank) {
+    if (bank == nullptr) return false;
+    BankDropNameIndex(bank);
+    u64 count = 0;
+    for (const BankBlock* b = bank->blocks; b; b = b->next) {
+        for (u32 i = 0; i < b->entryCount; ++i) count += BankEntryVisible(b->entries[i].flags) ? 1 : 0;
+    }
+    if (count == 0 || count > 0xFFFFFFFFu) return false;
+    BankNameRef* refs = AllocZeroed<BankNameRef>(u32(count));
+    if (refs == nullptr) return false;
+    u32 n = 0;
+    for (BankBlock* b = bank->blocks; b; b = b->next) {
+        for (u32 i = 0; i < b->entryCount; ++i) {
+            if (BankEntryVisible(b->entries[i].flags)) {
+                refs[n] = BankNameRef{&b->entries[i], BankNameBucket(b->entries[i].entryName), n};
+                ++n;
+            }
+        }
+    }
+    std::sort(refs, refs + n, [](const BankNameRef& a, const BankNameRef& b) {
+        const s32 order = SDR_stricmp(a.entry->entryName, b.entry->entryName);
+        if (order != 0) return order < 0;
+        return a.bucket != b.bucket ? a.bucket < b.bucket : a.read < b.read;
+    });
+    bank->sortedNames = refs;
+    bank->sortedCount = n;
+    return true;
+}
+
+void BankDropNameIndex(BankFile* bank) {
+    if (bank == nullptr || bank->sortedNames == nullptr) return;
+    SDR_mem_free_lock(bank->sortedNames);
+    bank->sortedNames = nullptr;
+    bank->sortedCount = 0;
 }
 
 s32 BankEntryInfo(BankFile* bank, const char* name, _BANKENTRYINFO* out) {

@@ -75,6 +75,14 @@ struct BankEntryRef {
     BankEntryRef* bucketPrev;
 };
 
+// A visible entry in the name index, with its name's bucket and its place
+// in the reading order.
+struct BankNameRef {
+    BankEntryRef* entry;
+    u32 bucket;
+    u32 read;
+};
+
 struct BankBlock {
     u8* bytes;            // the whole block as stored
     u32 filePosition;     // absolute
@@ -97,6 +105,13 @@ struct BankFile {
     // the file holds, since blocks of a bank do not overlap).
     u64 chainChecks;
     u64 blockBytes;
+    // Names compared while finding entries by name.
+    u64 nameComparisons;
+    // While a caller finds many names at once (BankIndexNames): the visible
+    // entries by name, ASCII case ignored, then bucket, then the order read;
+    // null otherwise (the buckets are walked).
+    BankNameRef* sortedNames;
+    u32 sortedCount;
 };
 
 struct _BANKENTRYINFO {
@@ -119,7 +134,15 @@ s32 BANK_open(BankFile* bank, BankFile** out);
 s32 BankClose(BankFile* bank);
 // The first visible entry of the name's bucket (the latest read first) whose
 // name equals name, ASCII case ignored. Names may repeat: only that one is found.
+// Finds the same entry, through the bank's name index while it has one.
 s32 BANK_find_entry(BankFile* bank, BankEntryRef** out, const char* name);
+// Sorts the visible entries by name (then bucket: a name spelt in another
+// case that hashes elsewhere is not found) once, so that each find costs log n
+// name comparisons instead of a walk of its bucket (whose names a file may
+// make collide); false when the memory cannot be had (finds walk the
+// buckets, with the same results). BankDropNameIndex gives it back.
+bool BankIndexNames(BankFile* bank);
+void BankDropNameIndex(BankFile* bank);
 s32 BankEntryInfo(BankFile* bank, const char* name, _BANKENTRYINFO* out);
 s32 BankEnumEntries(BankFile* bank, BankEntryRef** iterator, _BANKENTRYINFO* out);
 s32 BankReadVerifyEntry(BankFile* bank, const char* name, void** buffer, s32* bytesRead);

@@ -78,6 +78,7 @@ SDSSOUNDBANK* SonderAddSoundBankInternal(const char* path) {
     if (!s_LoadedBanks.Append(bank)) {
         // Returning a bank that is in no list would leak it.
         SDR_close_soundbank(bank);
+        SDR_set_soundbank_result(BANK_OUT_OF_MEMORY);
         return nullptr;
     }
     s_LoadedBanks.elements = nullptr;  // handle memory may move before the next use

@@ -27,7 +27,8 @@ struct ContainerFunctions {
 extern ContainerFunctions s_Functions;
 
 // Opens a bank and appends it; null when it cannot be opened. When the list
-// cannot grow the bank is closed and null returned (so it cannot leak).
+// cannot grow the bank is closed and null returned (so it cannot leak), its
+// result (SDR_soundbank_result) BANK_OUT_OF_MEMORY.
 SDSSOUNDBANK* SonderAddSoundBankInternal(const char* path);
 // The first loaded bank whose base file name equals the part before the
 // first "/" (ASCII case ignored); *rest points after the "/".

@@ -15,6 +15,14 @@ constexpr s32 OpeningMemory = 1048;
 constexpr const char* ParseFailed = "Failed to parse sound bank preset resource.";
 const char* const KindExtension[3] = {".pst", ".env", ".evt"};
 
+thread_local s32 t_OpenResult = BANK_OK;
+
+// The error's text for the platform's last error, and its code for the opener.
+void Refuse(s32 code) {
+    t_OpenResult = code;
+    SDR_set_error(BankResultText(code));
+}
+
 bool IsTerminating(const SoundBankLine& l) { return l.nameLength == 0 && l.valueLength == 0; }
 
 // The bank hash of a definition: its full name, then its kind's extension.
@@ -81,17 +89,17 @@ bool AddDefinition(SDSSOUNDBANK* bank, const char* entryName, size_t entryLength
 bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
     const s32 check = BankCheckEntryData(bank->container, entry);
     if (check != BANK_OK) {
-        SDR_set_error(BankResultText(check));
+        Refuse(check);
         return false;
     }
     const u32 n = entry->storedSize;
     if (n > 0x7FFFFFF0u - sizeof(SoundBankRawText)) {
-        SDR_set_error(BankResultText(BANK_OUT_OF_MEMORY));
+        Refuse(BANK_OUT_OF_MEMORY);
         return false;
     }
     auto* raw = static_cast<SoundBankRawText*>(SDR_mem_alloc_lock(u32(sizeof(SoundBankRawText) + n + 1)));
     if (raw == nullptr) {
-        SDR_set_error(BankResultText(BANK_OUT_OF_MEMORY));
+        Refuse(BANK_OUT_OF_MEMORY);
         return false;
     }
     raw->size = n;
@@ -100,7 +108,7 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
     const s32 code = BankReadVerifyRef(bank->container, entry, &data, nullptr);
     if (code != BANK_OK) {
         SDR_mem_free_lock(raw);
-        SDR_set_error(BankResultText(code));
+        Refuse(code);
         return false;
     }
     raw->Text()[n] = 0;
@@ -128,11 +136,12 @@ bool ReadDefinitions(SDSSOUNDBANK* bank, BankEntryRef* entry, s32 kind) {
             if (p < end) ++p;
         }
         if (!AddDefinition(bank, entry->entryName, entryLength, stemHash, kind, start, first)) {
-            SDR_set_error(BankResultText(BANK_OUT_OF_MEMORY));
+            Refuse(BANK_OUT_OF_MEMORY);
             return false;
         }
     }
     if (p < end) {
+        t_OpenResult = BANK_CORRUPT;
         SDR_set_error(ParseFailed);
         return false;
     }
@@ -251,21 +260,29 @@ bool SoundBankReadLine(const char*& p, const char* end, SoundBankLine& line) {
     return true;
 }
 
+s32 SDR_soundbank_result() { return t_OpenResult; }
+
+void SDR_set_soundbank_result(s32 code) { t_OpenResult = code; }
+
 SDSSOUNDBANK* SDR_open_soundbank(const char* path) {
-    if (path == nullptr) return nullptr;
+    t_OpenResult = BANK_OK;
+    if (path == nullptr) {
+        t_OpenResult = BANK_INVALID_REQUEST;
+        return nullptr;
+    }
     if (std::strlen(path) >= SOUNDBANK_PATH_MAX) {
-        SDR_set_error(BankResultText(BANK_INVALID_REQUEST));
+        Refuse(BANK_INVALID_REQUEST);
         return nullptr;
     }
     BankFile* container = nullptr;
     const s32 code = BankOpenReadOnly(&container, path, 0);
     if (code != BANK_OK) {
-        SDR_set_error(BankResultText(code));
+        Refuse(code);
         return nullptr;
     }
     auto* bank = static_cast<SDSSOUNDBANK*>(SDR_mem_alloc_lock(sizeof(SDSSOUNDBANK)));
     if (bank == nullptr) {
-        SDR_set_error("Out of memory");
+        Refuse(BANK_OUT_OF_MEMORY);
         BankClose(container);
         return nullptr;
     }
@@ -278,6 +295,9 @@ SDSSOUNDBANK* SDR_open_soundbank(const char* path) {
     bank->baseNameIndex = last ? s32(last - path + 1) : 0;
     bank->memUsage = OpeningMemory;
 
+    // Each marker set finds its sound and its own entry by name: through an
+    // index sorted once, not a walk of a bucket whose names may all collide.
+    BankIndexNames(container);
     BankEntryRef* it = nullptr;
     _BANKENTRYINFO info{};
     while (BankEnumEntries(container, &it, &info) == BANK_OK) {
@@ -290,11 +310,13 @@ SDSSOUNDBANK* SDR_open_soundbank(const char* path) {
         for (s32 kind = 0; kind < 3; ++kind) {
             if (SDR_stricmp(dot, KindExtension[kind]) != 0) continue;
             if (!ReadDefinitions(bank, it, kind)) {
+                BankDropNameIndex(container);
                 SDR_close_soundbank(bank);
                 return nullptr;
             }
         }
     }
+    BankDropNameIndex(container);
     return bank;
 }
 

@@ -75,6 +75,13 @@ struct SDSSOUNDBANK {
 };
 
 SDSSOUNDBANK* SDR_open_soundbank(const char* path);
+// Why the calling thread's last SDR_open_soundbank gave no bank (a
+// BANK_RESULT; BANK_OK after one that opened): BANK_OUT_OF_MEMORY when the
+// heap could not hold the bank, which asking again does not change; a read
+// error (BANK_CANNOT_OPEN, BANK_FILE_ACCESS_ERROR, BANK_TRUNCATED, ...) may
+// pass once the disc is back. Set by whoever refuses the opened bank too.
+s32 SDR_soundbank_result();
+void SDR_set_soundbank_result(s32 code);
 void SDR_close_soundbank(SDSSOUNDBANK* bank);
 const char* SDR_get_soundbank_filename(SDSSOUNDBANK* bank, s32 baseOnly);
 s32 SDR_get_soundbank_mem_usage(SDSSOUNDBANK* bank);

@@ -1,5 +1,6 @@
 #include "sound/vorna/VornAudioStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sonder/SonderMemory.h"
@@ -203,8 +204,16 @@ void JumpToFrame(BcfStream& s) {
     if (p <= first) {
         Discard(s, first - p);
     } else if (count) {
-        u32 i = 0;
-        while (i + 1 < count && s.seekOffsets[i + 1] <= p) ++i;
+        // The seek point i: the first with a successor beyond P, as a walk
+        // from point 0 finds it. Among the rising points that is the first
+        // beyond P, less one; past them (a table whose sums wrap) the walk
+        // goes on from the last.
+        const u32* const points = s.seekOffsets;
+        const u32* const rising = points + s.seekRising;
+        u32 i = u32(std::upper_bound(points + 1, rising, p) - points) - 1;
+        if (i + 1 == s.seekRising) {
+            while (i + 1 < count && s.seekOffsets[i + 1] <= p) ++i;
+        }
         if (i + 1 == count) {
             if (s.header.fileSize > p) Discard(s, s.header.fileSize - p);
         } else if (p < s.seekOffsets[i + 1]) {
@@ -402,7 +411,7 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32 total) {
     // The seek table, 128 entries a fetch, straight into the stream's block
     // (from the runtime's memory, which refuses what it cannot hold): no
     // second copy of it is grown elsewhere.
-    u32 offset = VORNA_HEADER_SIZE + 2 * header.seekCount;
+    u64 offset = VORNA_HEADER_SIZE + 2 * u64(header.seekCount);
     for (u32 i = 0; i < header.seekCount;) {
         u8 sizes[256];
         const u32 count = header.seekCount - i < 128 ? header.seekCount - i : 128;
@@ -411,7 +420,8 @@ BcfStream* SCI_stream_open(uintptr_t user, SCI_FETCH fetch, u32 total) {
             return nullptr;
         }
         for (u32 k = 0; k < count; ++k, ++i) {
-            s->seekOffsets[i] = offset;
+            s->seekOffsets[i] = u32(offset);
+            if (offset <= 0xFFFFFFFFu) s->seekRising = i + 1;
             offset += Le16(sizes + 2 * k);
         }
     }

@@ -49,6 +49,10 @@ struct BcfStream {
     VornAudioHeader header;
     u32 largestFramePlus4;
     u32* seekOffsets;
+    // Seek points are sums of block sizes: they rise until a sum passes
+    // 4 GB, which only a table of more than 65,537 points reaches. The
+    // leading points below that, which a jump finds by halving.
+    u32 seekRising;
     u32 durationMs;
     u8* input;
     u32 inputSize;

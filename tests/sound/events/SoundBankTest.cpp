@@ -1,6 +1,7 @@
 // Sound bank contents: definitions, presets, markers, sub-file names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -163,6 +164,49 @@ TEST_F(SoundBankTest, MarkerSets) {
     EXPECT_EQ(padded->count, 2);
     EXPECT_EQ(SDR_find_marker_in_list(padded, "A"), -42);  // other characters end the number
     EXPECT_EQ(SDR_find_marker_in_list(padded, "B"), 12);   // a lone CR too
+    SDR_close_soundbank(bank);
+}
+
+// Every marker set finds its sound and its own entry by name. A bank may
+// name its sounds so that they all share one bucket of the container's
+// table: the finds still cost log n comparisons each (before: a walk of
+// the bucket each, 1,500 sounds x 1,500 walks). A name that repeats finds
+// the one read last; one spelt in another case that hashes to another
+// bucket is not found.
+TEST_F(SoundBankTest, MarkerSetsFindTheirNamesInLogTimeWhateverTheirBuckets) {
+    BankWriter w;
+    std::vector<std::string> sounds;
+    for (int i = 0; sounds.size() < 1500; ++i) {
+        const std::string name = "S/" + std::to_string(i) + ".wav";
+        if (BankNameBucket(name.c_str()) == 0) sounds.push_back(name);
+    }
+    for (const std::string& name : sounds) w.Add(SoundBankEntry(name, "x"));
+    for (const std::string& name : sounds) w.Add(SoundBankEntry(name + ".markup", "# user markers=1\nAt=7\n"));
+    w.Add(SoundBankEntry("Sfx/Two.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Two.wav.markup", "# user markers=1\nAt=1\n"));
+    w.Add(SoundBankEntry("Sfx/Two.wav.markuq", "# user markers=1\nAt=2\n"));  // read last: found by both
+    w.Add(SoundBankEntry("Sfx/Case.wav", "x"));
+    w.Add(SoundBankEntry("Sfx/Case.wav.markup", "# user markers=1\nAt=1\n"));
+    w.Add(SoundBankEntry("SFX/case.WAV.MARKUP", "# user markers=1\nAt=2\n"));  // another bucket: no sound
+    // The writer refuses a name twice: the second is patched in.
+    std::vector<u8> bytes = w.Write();
+    const std::string patched = "Sfx/Two.wav.markuq";
+    const auto at = std::search(bytes.begin(), bytes.end(), patched.begin(), patched.end());
+    ASSERT_NE(at, bytes.end());
+    at[patched.size() - 1] = 'p';
+    soundtest::SealBlock(bytes, soundtest::Le32(bytes, 100));
+    Write("UI.SDSBNK", bytes);
+    SDSSOUNDBANK* bank = SDR_open_soundbank("UI.SDSBNK");
+    ASSERT_NE(bank, nullptr) << SDR_last_error();
+    for (const std::string& name : sounds) {
+        ASSERT_EQ(SDR_find_marker_in_list(SDR_get_marker_list(bank, name.c_str()), "At"), 7) << name;
+    }
+    EXPECT_EQ(SDR_find_marker_in_list(SDR_get_marker_list(bank, "Sfx/Two.wav"), "At"), 2);
+    EXPECT_EQ(SDR_find_marker_in_list(SDR_get_marker_list(bank, "Sfx/Case.wav"), "At"), 1);
+    // Two finds per marker set, each within 2 + log2 of the 3,006 entries.
+    const u64 finds = 2 * (sounds.size() + 4);
+    EXPECT_LE(bank->container->nameComparisons, finds * 14);  // before: over 2,000,000
+    EXPECT_EQ(bank->container->sortedNames, nullptr);         // the index lives while the bank opens
     SDR_close_soundbank(bank);
 }
 

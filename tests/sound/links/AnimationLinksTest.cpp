@@ -396,6 +396,56 @@ TEST_F(AnimationLinksTest, CommentsLookOnlyAtTheCandidatesOfTheirBeat) {
     EXPECT_EQ(Timeline(links), expected);
 }
 
+// Every candidate of a beat's window that has the beat is judged in turn,
+// up to CAnimationLinks::kMaxJudgedPerBeat of them, and a skipped one can
+// still decide what follows: a line whose id the step placed already is
+// skipped after its body part was written to the ring, and that body part
+// then keeps a later candidate of the beat out. Exercise from beat 0 to 9
+// (EX: start beat 1, EY: end beat 2); beats of 500 ms; fillers F, then A
+// (body part 7), then C (body part 7).
+// - Five F that never have a beat: A is placed at beat 15 (free time, whole
+//   window). At beat 9 the exercise's end clears the body-part ring, and its
+//   window of 2 (base 5: A and C) judges A (id seen this step: skipped, but
+//   body part 7 written) and then C (body part 7: skipped). Without A on
+//   beat 9, C takes it.
+// - F on beats 15 and 14: the first F takes beat 15 (a gap of 250 ms after
+//   it); on beat 14 every F is judged and skipped (id seen), and A, when
+//   among the first kMaxJudgedPerBeat, is placed there; one F more and A is
+//   the next candidate after them, not judged. The exercise's windows hold
+//   only F, which have none of its beats.
+TEST_F(AnimationLinksTest, ASkippedCommentStillWritesItsBodyPart) {
+    LoadLines("<s name=\"Cm\"><line id=\"60\" name=\"a\" wav=\"a\" wavLen=\"100\" Priority=\"5\" BodypartHash=\"7\"/>"
+              "<line id=\"62\" name=\"c\" wav=\"c\" wavLen=\"100\" Priority=\"1\" BodypartHash=\"7\"/>"
+              "<line id=\"70\" name=\"f\" wav=\"f\" wavLen=\"100\" Priority=\"9\"/></s>");
+    LoadWorkout("wo_demo", "<Sequence>" + Step("EX_A1", 2, 4) + Step("EY_A1", 1, 8) + "</Sequence>");
+    WriteLink("EX_RRZ.LINK", LinkFile({}, 1, 0, 0));
+    constexpr u32 k = CAnimationLinks::kMaxJudgedPerBeat;
+    constexpr u64 beats15And14 = u64(1) << 7 | u64(1) << 6;
+    struct Case {
+        u32 fillers;
+        u64 maskOfFillers;
+        u64 maskOfA;
+        std::map<u32, std::string> expected;
+    };
+    const Case cases[] = {
+        {5, 0, u64(1) << 7 | u64(1) << 1, {{7500, "a"}}},
+        {5, 0, u64(1) << 7, {{4500, "c"}, {7500, "a"}}},
+        {k - 1, beats15And14, u64(1) << 6, {{7000, "a"}, {7500, "f"}}},
+        {k, beats15And14, u64(1) << 6, {{7500, "f"}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<linkstest::Record> records(c.fillers, {c.maskOfFillers, 70});
+        records.push_back({c.maskOfA, 60});
+        records.push_back({u64(1) << 1, 62});
+        WriteLink("EY_RRZ.LINK", LinkFile(records, 0, 2, 0));
+        random.pick = [](int) { return 0; };
+        CAnimationLinks links(loca.get());
+        String mood("shape");
+        links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+        EXPECT_EQ(Timeline(links), c.expected) << c.fillers << " fillers, A " << std::hex << c.maskOfA;
+    }
+}
+
 // The lines a build copies are counted with the index: count-downs of a
 // 64 KB voice name, two for each of 40 exercises (5 MB), stop where the
 // share ends instead of growing with the workout; their texts are not kept.
@@ -420,6 +470,35 @@ TEST_F(AnimationLinksTest, CopiedLinesStayWithinTheIndexShare) {
     EXPECT_GE(countDowns, 20u);
     EXPECT_LE(countDowns, CAnimationLinks::kMaxKeptBytes / 65536);  // before: 80
     EXPECT_LE(links.GetKeptBytes() + links.GetLineBytes(), CAnimationLinks::kMaxKeptBytes);
+}
+
+// The timeline's entries are counted with the index: a comment on each of
+// 40,960 beats (32 lines of 100 ms on every beat, a 250 ms gap after each)
+// asks for 2.6 MB of entries, and those past the share are not placed
+// instead of growing with the workout.
+TEST_F(AnimationLinksTest, TimelineEntriesStayWithinTheIndexShare) {
+    std::string lines = "<s name=\"Cm\">";
+    std::vector<linkstest::Record> records;
+    for (u32 id = 100; id < 132; ++id) {
+        lines += "<line id=\"" + std::to_string(id) + "\" name=\"" + std::to_string(id) + "\" wav=\"w" +
+                 std::to_string(id) + "\" wavLen=\"100\"/>";
+        records.push_back({~u64(0), id});
+    }
+    LoadLines(lines + "</s>");
+    WriteLink("ALL_RRZ.LINK", LinkFile(records, 0, 0, 0));
+    LoadWorkout("wo_demo", "<Sequence>" + Step("ALL_A1", 640, 64) + "</Sequence>");
+    random.pick = [](int) { return 0; };
+    CAnimationLinks links(loca.get());
+    String mood("shape");
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    const u64 entries = links.GetVoiceTimeline().size();
+    EXPECT_GT(entries, 30000u);  // the share is used
+    EXPECT_LT(entries, 40960u);  // before: every beat
+    EXPECT_EQ(links.GetTimelineBytes(), entries * CAnimationLinks::kTimelineEntryBytes);
+    EXPECT_LE(links.GetKeptBytes() + links.GetLineBytes() + links.GetTimelineBytes(), CAnimationLinks::kMaxKeptBytes);
+    // Rebuilt, the timeline starts its count again.
+    links.PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
+    EXPECT_EQ(links.GetVoiceTimeline().size(), entries);
 }
 
 TEST_F(AnimationLinksTest, ScriptedRandomNeverOverlapsLines) {

@@ -464,6 +464,26 @@ TEST_F(SoundSystemTest, AMissingBankIsFatalAfterTenSecondsHeadless) {
     EXPECT_EXIT(Start(), ::testing::ExitedWithCode(226), "/wii/Sound/SOUNDBANKS/UI.SDSBNK");
 }
 
+// A bank the 2 MB Sonder heap cannot hold (an event list of 3 MB) is no
+// disc error: it is refused at its first attempt, with no retry and no
+// fatal end, and start-up returns without sound as without a driver.
+TEST_F(SoundSystemTest, ABankTheSonderHeapCannotHoldIsRefusedNotRetried) {
+    soundbuild::BankWriter w;
+    soundbuild::bank_entry e;
+    e.Name = e.FileName = "Global.evt";
+    e.Data = soundbuild::BankWriter::Text(std::string(3u << 20, ' '));
+    e.AssetLength = e.Data.size();
+    w.Add(e);
+    Write("wii/Sound/SOUNDBANKS/UI.SDSBNK", w.Write());
+    const auto start = std::chrono::steady_clock::now();
+    Start();  // before: retried for 10 s, then "cannot be loaded" (exit 226)
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(System().GetBank(), nullptr);
+    EXPECT_FALSE(System().IsReady());
+    CSound::Main::PlayUiSoundEvent("UI/Chime");  // dropped
+    CSound::Main::Shutdown();
+}
+
 // In a window the bank is retried (every 10 ms) until the disc has it.
 TEST_F(SoundSystemTest, InAWindowTheBankIsRetriedUntilTheDiscHasIt) {
     std::filesystem::remove(Root / "wii/Sound/SOUNDBANKS/UI.SDSBNK");

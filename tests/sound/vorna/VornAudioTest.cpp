@@ -708,6 +708,63 @@ TEST(VornAudioStream, SeekTablesExactSeekAndJumps) {
         EXPECT_EQ(s->position - s->filled, c.after) << c.position;
     }
     SCI_stream_close(s);
+
+    // Seek block 1 made empty (its size moved to block 2): points 1 and 2
+    // share an offset, and a jump from it goes to point 3, as a walk from
+    // point 0 finds the last point at or before the position and goes on to
+    // the next one unless that is the last. Before point 0 the jump goes to
+    // it; past the last point, to the file's end.
+    memory_file e;
+    e.Bytes = j.Bytes;
+    const u32 block1 = u32(e.Bytes[26] | e.Bytes[27] << 8), block2 = u32(e.Bytes[28] | e.Bytes[29] << 8);
+    ASSERT_LE(block1 + block2, 0xFFFFu);
+    e.Bytes[26] = e.Bytes[27] = 0;
+    e.Bytes[28] = u8(block1 + block2);
+    e.Bytes[29] = u8((block1 + block2) >> 8);
+    s = SCI_stream_open(reinterpret_cast<uintptr_t>(&e), memory_file::Fetch, 0);
+    ASSERT_NE(s, nullptr);
+    const u32 count = s->header.seekCount;
+    ASSERT_GE(count, 8u);
+    const u32* points = s->seekOffsets;
+    ASSERT_EQ(points[1], points[2]);
+    const u32 end = u32(e.Bytes.size());
+    struct {
+        u32 position, after;
+    } edges[] = {{points[1], points[3]},         {points[1] + 1, points[3]},
+                 {points[3] - 1, points[3]},     {points[0] - 2, points[0]},
+                 {points[5], points[6]},         {points[count - 1] + 1, end},
+                 {points[count - 2] + 3, points[count - 1]}};
+    for (const auto& c : edges) {
+        SCI_stream_seek(s, -1);
+        e.Pos = c.position;
+        ASSERT_EQ(SCI_stream_property(s, 14, nullptr, &c.position, nullptr), 1);
+        std::vector<u8> out(2);
+        SCI_stream_process(s, out.data(), 2);
+        EXPECT_EQ(s->position - s->filled, c.after) << c.position;
+    }
+    SCI_stream_close(s);
+
+    // 65,540 seek blocks of 65,535 bytes: the sums pass 4 GB at point
+    // 65,535 and the points after it start again near 0. A position past
+    // point 65,534 is beyond every later point as well: the walk goes on to
+    // the last and the jump discards towards the file's end (a piece of the
+    // input buffer, 208 bytes, before the fetch finds nothing).
+    memory_file w;
+    w.Bytes = Header(1, 1, 16000, 16000, 100, 0xFFFFFFFFu, 65540);
+    for (u32 i = 0; i < 65540; ++i) {
+        w.Bytes.push_back(0xFF);
+        w.Bytes.push_back(0xFF);
+    }
+    s = SCI_stream_open(reinterpret_cast<uintptr_t>(&w), memory_file::Fetch, 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->seekRising, 65535u);
+    ASSERT_EQ(s->seekOffsets[65535], 33u);
+    const u32 far = s->seekOffsets[65534] + 6;
+    ASSERT_EQ(SCI_stream_property(s, 14, nullptr, &far, nullptr), 1);
+    std::vector<u8> out(2);
+    EXPECT_EQ(SCI_stream_process(s, out.data(), 2), 0);
+    EXPECT_EQ(s->position, far + 208);
+    SCI_stream_close(s);
 }
 
 TEST(VornAudioStream, Properties) {
