@@ -52,6 +52,16 @@ std::string AnimationDescription(int vertices) {
     return text + "'/></mesh><model name='Mo' skeleton='S'><mesh name='M'/></model></marrow>";
 }
 
+// A movie of `count` radial gradients that no shape uses.
+std::string GradientMovie(int count) {
+    std::string text = "<movie name='many' width='64' height='32' fps='30'>";
+    for (int i = 0; i < count; ++i) {
+        text += "<gradient mode='1'><stop ratio='0' color='#000000FF'/><stop ratio='1' color='#" +
+                std::to_string(10 + i % 90) + "FF00FF'/></gradient>";
+    }
+    return text + "</movie>";
+}
+
 }  // namespace
 
 // A 6.4 MB member, stored and compressed: packed, listed and given back
@@ -105,9 +115,28 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
 TEST(HostMemoryToolTest, ReadersRefuseAFileTheirHeapsCannotHold) {
     const auto dir = tooltest::WorkFolder("host_memory_readers");
     tooltest::Spit(dir / "big.bin", std::string(5000000, '\0'));
-    for (const char* command : {"gimg dump big.bin", "zwk dump big.bin", "vorna info big.bin", "profile dump big.bin"}) {
+    for (const char* command : {"gimg dump big.bin", "zwk dump big.bin", "zwk run big.bin --frames 1",
+                                "vorna info big.bin", "profile dump big.bin"}) {
         const tooltest::run_result read = tooltest::RunHalctool(command, dir, kSmallConsole);
         EXPECT_EQ(1, read.Status) << command << ": " << read.Err;
         EXPECT_EQ(1, tooltest::Lines(read.Err)) << command << ": " << read.Err;
     }
+}
+
+// The recording host that plays a movie for the tool keeps a log line and an
+// object for each of 20,000 gradients (more than a 4 MB console holds): the
+// tool's own tables, on host memory, while the movie plays on the console.
+TEST(HostMemoryToolTest, TheRecordingHostKeepsItsLogAndObjectsOnHostMemory) {
+    const auto dir = tooltest::WorkFolder("host_memory_recording");
+    tooltest::Spit(dir / "many.xml", GradientMovie(20000));
+    const tooltest::run_result build = tooltest::RunHalctool("zwk build many.xml many.zwk", dir, kSmallConsole);
+    ASSERT_EQ(0, build.Status) << build.Err;
+    const tooltest::run_result run = tooltest::RunHalctool("zwk run many.zwk --frames 2", dir, kSmallConsole);
+    EXPECT_EQ(0, run.Status) << run.Err;
+    // One call-out per gradient and the frame's own.
+    EXPECT_NE(std::string::npos, run.Out.find("frame 1 status 0 calls 20009 ")) << run.Out.substr(0, 400);
+    EXPECT_NE(std::string::npos, run.Out.find("frame 2 status 0 ")) << run.Out.substr(0, 400);
+    const tooltest::run_result dump = tooltest::RunHalctool("zwk dump many.zwk", dir, kSmallConsole);
+    EXPECT_EQ(0, dump.Status) << dump.Err;
+    EXPECT_NE(std::string::npos, dump.Out.find("\nframe 1\n")) << dump.Out.substr(dump.Out.size() - 200);
 }
