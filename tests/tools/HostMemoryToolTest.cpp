@@ -140,3 +140,25 @@ TEST(HostMemoryToolTest, TheRecordingHostKeepsItsLogAndObjectsOnHostMemory) {
     EXPECT_EQ(0, dump.Status) << dump.Err;
     EXPECT_NE(std::string::npos, dump.Out.find("\nframe 1\n")) << dump.Out.substr(dump.Out.size() - 200);
 }
+
+// A step that traces 20,000 lines of 256 characters (5 MB of printout, more
+// than a 4 MB console holds): the lines the tool keeps until it prints them
+// are its own, on host memory, under both players.
+TEST(HostMemoryToolTest, AStepsPrintoutIsKeptOnHostMemory) {
+    const auto dir = tooltest::WorkFolder("host_memory_printout");
+    tooltest::Spit(dir / "trace.xml",
+                   "<movie name='t' width='64' height='32' fps='30'><script>var s = '0123456789abcdef'; var k = 0;"
+                   " while (k &lt; 4) { s = s + s; k++; } var i = 0; while (i &lt; 20000) { trace(s); i++; } stop();"
+                   "</script></movie>");
+    const tooltest::run_result build = tooltest::RunHalctool("zwk build trace.xml trace.zwk", dir, kSmallConsole);
+    ASSERT_EQ(0, build.Status) << build.Err;
+    for (const char* command : {"zwk run trace.zwk --frames 1", "vesk run trace.zwk --frames 1"}) {
+        const tooltest::run_result run = tooltest::RunHalctool(command, dir, kSmallConsole);
+        EXPECT_EQ(0, run.Status) << command << ": " << run.Err;
+        std::size_t traces = 0;
+        for (std::size_t at = run.Out.find("trace 0123"); at != std::string::npos; at = run.Out.find("trace 0123", at + 1)) {
+            ++traces;
+        }
+        EXPECT_EQ(20000u, traces) << command;
+    }
+}
