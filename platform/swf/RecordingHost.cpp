@@ -17,13 +17,19 @@ namespace {
 RecordingHost* g_active = nullptr;
 
 // The host's own work inside an OwnWork's enter and leave (a plain block
-// without one).
+// without one). A call-out the core makes from inside another (a string
+// handed back, a block for it) is already inside: only the outermost enters,
+// so nesting never deepens the caller's scopes.
+thread_local int g_ownWorkDepth = 0;
+
 class OwnWorkScope {
 public:
-    explicit OwnWorkScope(const RecordingHost::OwnWork& work) : leave_(work.leave) {
-        if (work.enter != nullptr) work.enter();
+    explicit OwnWorkScope(const RecordingHost::OwnWork& work)
+        : leave_(g_ownWorkDepth++ == 0 ? work.leave : nullptr) {
+        if (leave_ != nullptr && work.enter != nullptr) work.enter();
     }
     ~OwnWorkScope() {
+        --g_ownWorkDepth;
         if (leave_ != nullptr) leave_();
     }
     OwnWorkScope(const OwnWorkScope&) = delete;

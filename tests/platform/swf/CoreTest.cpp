@@ -1195,7 +1195,8 @@ std::vector<std::string> PlayRectangle(swf::RecordingHost& host) {
 }  // namespace
 
 // A host made with an OwnWork runs each call-out inside one scope, entered
-// and left in pairs, and records what a plain host records.
+// and left in pairs (a call-out made inside another is already inside), and
+// records what a plain host records.
 TEST(SwfCoreTest, AHostsOwnWorkRunsInsideItsScope) {
     std::vector<std::string> plain;
     {
