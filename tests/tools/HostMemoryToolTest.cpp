@@ -162,3 +162,23 @@ TEST(HostMemoryToolTest, AStepsPrintoutIsKeptOnHostMemory) {
         EXPECT_EQ(20000u, traces) << command;
     }
 }
+
+// A picture the tool makes of what it read is its own output: a 1024 x 1024
+// texture (a 512 KB file the console holds) read into a 4 MB picture and its
+// encoder's buffer, more than a 4 MB console holds beside it.
+TEST(HostMemoryToolTest, APictureOfATextureIsMadeOnHostMemory) {
+    const auto dir = tooltest::WorkFolder("host_memory_picture");
+    // The engine's texture header: signature, I4 (0), 1024 x 1024, one level
+    // of 512 KB, no flags, big-endian words.
+    std::string file = "fitness q5 texture  ";
+    for (unsigned v : {0u, 1024u, 1024u, 1u, 0u}) {
+        for (int k = 0; k < 4; ++k) file.push_back(char(v >> (24 - 8 * k)));
+    }
+    file.append(24, '\0');
+    for (int k = 0; k < 4; ++k) file.push_back(char((1024u * 1024u / 2u) >> (24 - 8 * k)));
+    file += Noise(1024 * 1024 / 2);
+    tooltest::Spit(dir / "i4.q5", file);
+    const tooltest::run_result read = tooltest::RunHalctool("q5 read i4.q5 i4.tga", dir, kSmallConsole);
+    EXPECT_EQ(0, read.Status) << read.Err;
+    EXPECT_EQ(18u + 1024u * 1024u * 4u, tooltest::Slurp(dir / "i4.tga").size());
+}
