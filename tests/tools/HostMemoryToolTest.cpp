@@ -4,6 +4,7 @@
 // arena (HALC_MEM1_SIZE) instead of writing files of tens of megabytes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "tests/tools/ToolTestSupport.h"
@@ -60,6 +61,24 @@ std::string GradientMovie(int count) {
                 std::to_string(10 + i % 90) + "FF00FF'/></gradient>";
     }
     return text + "</movie>";
+}
+
+// A 16-bit stereo WAV of `frames` frames at 32,000 Hz: a slow sine, which
+// the encoder packs about fourteen to one.
+std::string SineWav(uint32_t frames) {
+    const auto le = [](uint32_t v, int n) {
+        std::string bytes;
+        for (int i = 0; i < n; ++i) bytes += char(v >> (8 * i));
+        return bytes;
+    };
+    std::string data;
+    data.reserve(std::size_t(frames) * 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int v = int(8000 * std::sin(0.05 * i));
+        data += le(uint32_t(v) & 0xFFFF, 2) + le(uint32_t(-v) & 0xFFFF, 2);
+    }
+    return "RIFF" + le(uint32_t(36 + data.size()), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(2, 2) +
+           le(32000, 4) + le(32000 * 4, 4) + le(4, 2) + le(16, 2) + "data" + le(uint32_t(data.size()), 4) + data;
 }
 
 }  // namespace
@@ -181,4 +200,17 @@ TEST(HostMemoryToolTest, APictureOfATextureIsMadeOnHostMemory) {
     const tooltest::run_result read = tooltest::RunHalctool("q5 read i4.q5 i4.tga", dir, kSmallConsole);
     EXPECT_EQ(0, read.Status) << read.Err;
     EXPECT_EQ(18u + 1024u * 1024u * 4u, tooltest::Slurp(dir / "i4.tga").size());
+}
+
+// Decoding is read then written: the stream decodes as the game's does, and
+// the WAV it fills (2 MB from a file of about 150 KB) is the tool's output.
+TEST(HostMemoryToolTest, AnAudioFileDecodesIntoAWavOnHostMemory) {
+    const auto dir = tooltest::WorkFolder("host_memory_decode");
+    const std::string wav = SineWav(32000 * 16);
+    tooltest::Spit(dir / "s.wav", wav);
+    const tooltest::run_result encode = tooltest::RunHalctool("vorna encode s.wav s.vorna", dir, kSmallConsole);
+    ASSERT_EQ(0, encode.Status) << encode.Err;
+    const tooltest::run_result decode = tooltest::RunHalctool("vorna decode s.vorna back.wav", dir, kSmallConsole);
+    EXPECT_EQ(0, decode.Status) << decode.Err;
+    EXPECT_EQ(wav.size(), tooltest::Slurp(dir / "back.wav").size());
 }
