@@ -214,3 +214,14 @@ TEST(HostMemoryToolTest, AnAudioFileDecodesIntoAWavOnHostMemory) {
     EXPECT_EQ(0, decode.Status) << decode.Err;
     EXPECT_EQ(wav.size(), tooltest::Slurp(dir / "back.wav").size());
 }
+
+// The mix a play captures is the tool's output: 40 s at 32,028 Hz stereo is
+// 5 MB, more than a 4 MB console holds, while the bank plays as the game's.
+TEST(HostMemoryToolTest, ACapturedMixIsKeptOnHostMemory) {
+    const auto dir = tooltest::WorkFolder("host_memory_mix");
+    const std::string bank = std::string(HALC_BINARY_DIR) + "/disc/wii/Sound/SOUNDBANKS/UI.SDSBNK";
+    const tooltest::run_result play = tooltest::RunHalctool(
+        "sdsbnk play '" + bank + "' Global/PreloadWii --ms 40000 --wav mix.wav", dir, kSmallConsole);
+    EXPECT_EQ(0, play.Status) << play.Err;
+    EXPECT_EQ(44u + 40u * 32028u * 4u, tooltest::Slurp(dir / "mix.wav").size());
+}
