@@ -109,6 +109,7 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
     const auto dir = tooltest::WorkFolder("host_memory_writers");
     tooltest::Spit(dir / "model.xml", ModelDescription(60000));
     tooltest::Spit(dir / "arm.xml", AnimationDescription(6000));
+    tooltest::Spit(dir / "zeros.bin", std::string(6000000, '\0'));  // a few hundred bytes packed
     struct Case {
         const char* write;
         const char* read;
@@ -119,6 +120,7 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
         {"marrow build arm.xml a.mrw", "marrow dump a.mrw", "Mo"},
         {"marrow build arm.xml a.mrrz", "marrow dump a.mrrz", "Mo"},
         {"kompa encode --algo 1 model.xml m.kmp", "kompa decode --algo 1 m.kmp back.xml", ""},
+        {"kompa encode --algo 0 zeros.bin z.kmp", "kompa decode --algo 0 z.kmp zeros.back", ""},
     };
     for (const Case& c : cases) {
         const tooltest::run_result write = tooltest::RunHalctool(c.write, dir, kSmallConsole);
