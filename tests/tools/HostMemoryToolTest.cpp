@@ -110,6 +110,9 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
     tooltest::Spit(dir / "model.xml", ModelDescription(60000));
     tooltest::Spit(dir / "arm.xml", AnimationDescription(6000));
     tooltest::Spit(dir / "zeros.bin", std::string(6000000, '\0'));  // a few hundred bytes packed
+    std::string materials = "<gimg>";
+    for (int i = 0; i < 40000; ++i) materials += "<material name='m' shader='ColorShader'/>";
+    tooltest::Spit(dir / "materials.xml", materials + "</gimg>");  // 1.2 MB written, 40,000 names printed
     struct Case {
         const char* write;
         const char* read;
@@ -117,6 +120,7 @@ TEST(HostMemoryToolTest, WritersAreNotBoundByTheConsoleHeaps) {
     };
     const Case cases[] = {
         {"gimg write model.xml m.gimg", "gimg dump m.gimg", "mesh a "},
+        {"gimg write materials.xml mm.gimg", "gimg dump mm.gimg", "material m ColorShader"},
         {"marrow build arm.xml a.mrw", "marrow dump a.mrw", "Mo"},
         {"marrow build arm.xml a.mrrz", "marrow dump a.mrrz", "Mo"},
         {"kompa encode --algo 1 model.xml m.kmp", "kompa decode --algo 1 m.kmp back.xml", ""},
