@@ -16,6 +16,29 @@ namespace {
 
 RecordingHost* g_active = nullptr;
 
+// The host's own work inside an OwnWork's enter and leave (a plain block
+// without one). A call-out the core makes from inside another (a string
+// handed back, a block for it) is already inside: only the outermost enters,
+// so nesting never deepens the caller's scopes.
+thread_local int g_ownWorkDepth = 0;
+
+class OwnWorkScope {
+public:
+    explicit OwnWorkScope(const RecordingHost::OwnWork& work)
+        : leave_(g_ownWorkDepth++ == 0 ? work.leave : nullptr) {
+        if (leave_ != nullptr && work.enter != nullptr) work.enter();
+    }
+    ~OwnWorkScope() {
+        --g_ownWorkDepth;
+        if (leave_ != nullptr) leave_();
+    }
+    OwnWorkScope(const OwnWorkScope&) = delete;
+    OwnWorkScope& operator=(const OwnWorkScope&) = delete;
+
+private:
+    void (*leave_)();
+};
+
 // One log line: name then arguments.
 struct Line {
     std::string text;
@@ -494,7 +517,8 @@ void FreeStackAllocMarker(PC_Object*, void* marker) {
 
 }  // namespace
 
-RecordingHost::RecordingHost() : previous_(SI_GetCalloutTable()), previousActive_(g_active) {
+RecordingHost::RecordingHost(OwnWork ownWork)
+    : previous_(SI_GetCalloutTable()), previousActive_(g_active) {
 #define SWF_SI_RECORD_P(result, callout, entry, params, args)                                      \
     table_.entry = [] SWF_SI_PARAMS_P(params) -> result {                                          \
         return Recorder<decltype(SI_CalloutTable::entry)>::Record(#callout, handle SWF_SI_TAIL args); \
@@ -549,7 +573,37 @@ RecordingHost::RecordingHost() : previous_(SI_GetCalloutTable()), previousActive
     table_.SI_FreeStackAllocMarker = FreeStackAllocMarker;
     InstallRecordingBridge(table_);
     g_active = this;
-    SI_SetCalloutTable(&table_);
+    if (ownWork.enter == nullptr || ownWork.leave == nullptr) {
+        SI_SetCalloutTable(&table_);
+        return;
+    }
+    ownWork_ = ownWork;
+    // Only this host's table is installed while it is active, so g_active is
+    // the host whose entries the scoped ones call.
+#define SWF_SI_SCOPED_P(result, callout, entry, params, args)                    \
+    if (table_.entry != nullptr) {                                             \
+        scoped_.entry = [] SWF_SI_PARAMS_P(params) -> result {                 \
+            const OwnWorkScope work(g_active->ownWork_);                       \
+            return g_active->table_.entry(handle SWF_SI_TAIL args);            \
+        };                                                                     \
+    }
+#define SWF_SI_SCOPED_H SWF_SI_SCOPED_P
+#define SWF_SI_SCOPED_N(result, callout, entry, params, args)                    \
+    if (table_.entry != nullptr) {                                             \
+        scoped_.entry = [] SWF_SI_PARAMS_N(params) -> result {                 \
+            const OwnWorkScope work(g_active->ownWork_);                       \
+            return g_active->table_.entry args;                                \
+        };                                                                     \
+    }
+#define SWF_SI_SCOPED_D SWF_SI_SCOPED_N
+#define SWF_SI(form, result, callout, entry, params, args) SWF_SI_SCOPED_##form(result, callout, entry, params, args)
+#include "platform/swf/SICallouts.def"
+#undef SWF_SI
+#undef SWF_SI_SCOPED_P
+#undef SWF_SI_SCOPED_H
+#undef SWF_SI_SCOPED_N
+#undef SWF_SI_SCOPED_D
+    SI_SetCalloutTable(&scoped_);
 }
 
 RecordingHost::~RecordingHost() {
@@ -571,6 +625,7 @@ PC_Object* RecordingHost::CreatePlayer(uint32_t flags) {
         handle->player->Script().SetTraceSink(
             [](void*, const char* text) {
                 if (g_active != nullptr && g_active->Records()) {
+                    const OwnWorkScope work(g_active->ownWork_);
                     g_active->Record(std::string("trace ") + text);
                 }
             },

@@ -5,6 +5,12 @@
 // as loaded, loading for some steps or failed, keep the movie clock, count
 // memory and can fail the Nth allocation. Tests, halctool and the benchmarks
 // use it in place of the middleware. One host is active at a time.
+//
+// The host's own bookkeeping (its log, its objects, what it copies) is the
+// caller's, not the movie's: a host made with an OwnWork runs every call-out
+// and every trace line between enter() and leave(), so that a tool can put
+// that work on its own memory. The core's blocks come from SI_VeskMalloc
+// either way.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -17,7 +23,15 @@ namespace swf {
 
 class RecordingHost {
 public:
-    RecordingHost();
+    // Both set or both null; leave() undoes the enter() before it on the
+    // same thread.
+    struct OwnWork {
+        void (*enter)() = nullptr;
+        void (*leave)() = nullptr;
+    };
+
+    RecordingHost() : RecordingHost(OwnWork{}) {}
+    explicit RecordingHost(OwnWork ownWork);
     ~RecordingHost();
     RecordingHost(const RecordingHost&) = delete;
     RecordingHost& operator=(const RecordingHost&) = delete;
@@ -109,6 +123,10 @@ public:
 
 private:
     SI_CalloutTable table_{};
+    OwnWork ownWork_;
+    // Installed in place of table_ under an OwnWork: each entry enters,
+    // calls table_'s and leaves (null where table_'s is).
+    SI_CalloutTable scoped_{};
     const SI_CalloutTable* previous_;
     RecordingHost* previousActive_;
     std::set<Object*> objects_;

@@ -20,6 +20,7 @@
 #include "platform/os/OSTime.h"
 #include "platform/usbcam/CAM.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/halctool/TrainerPicture.h"
 #include "workout/camera/UsbCamera.h"
 
@@ -29,6 +30,7 @@ constexpr OSTime kCameraStep = OS_TIMER_CLOCK / 60;
 
 // The RGB565 target as an RGBA picture, channels widened by repeating their top bits.
 bool WriteCameraPng(const TextureImpl* impl, const char* path) {
+    const HostMemory hostMemory;  // the picture is the tool's: host-side work on host memory
     const int w = int(impl->GetWidth()), h = int(impl->GetHeight());
     std::vector<u8> bytes(impl->GetStorage(), impl->GetStorage() + size_t(w) * size_t(h) * 2);
     TextureUtil::UnswizzleTexture(bytes.data(), TEXTURE_FORMAT_RGB565, unsigned(w), unsigned(h));

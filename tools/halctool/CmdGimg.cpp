@@ -120,6 +120,8 @@ int Dump(int argc, char** argv) {
     if (records.end != image.size()) {
         return halctool::Fail("%s: %zu bytes follow the image's records", argv[0], image.size() - records.end);
     }
+    // The printout (a name kept per material for the batches) is the tool's.
+    const HostMemory hostMemory;
     Printer printer;
     GimgImporter::Check(image.data(), unsigned(image.size()), nullptr, &printer);
     return 0;

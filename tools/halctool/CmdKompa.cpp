@@ -45,7 +45,9 @@ int RunKompa(int argc, char** argv) {
     if (!encode && std::strcmp(argv[0], "decode") != 0) {
         return halctool::Usage("kompa");
     }
-    // Encoding is a writer's work, on host memory; decoding reads as the program does.
+    // Encoding is a writer's work, on host memory; decoding reads as the
+    // program does, into the tool's output (host memory: a 100-byte file may
+    // stand for 256 MB).
     std::optional<HostMemory> hostMemory;
     if (encode) hostMemory.emplace();
     const char algo = argv[2][0];
@@ -79,7 +81,10 @@ int RunKompa(int argc, char** argv) {
         if (size > MaximumDecodedSize || input.size() - ToolHeaderSize > MaximumDecodedSize) {
             return halctool::Fail("%s: sizes are out of range", argv[3]);
         }
-        output.resize(size);
+        {
+            const HostMemory outputMemory;
+            output.resize(size);
+        }
         last_error error;
         marrow::log_callback previous;
         marrow::GetLogCallback(&previous);

@@ -22,6 +22,7 @@
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/halctool/TrainerPicture.h"
 
 namespace {
@@ -47,6 +48,7 @@ bool ParseLightmapFloats(char** argv, int count, float* out) {
 }
 
 bool WriteLightmapPng(Image& image, const char* path) {
+    const HostMemory hostMemory;  // the picture is the tool's: host-side work on host memory
     std::vector<unsigned char> buffer(size_t(image.width) * size_t(image.height) * 8 + 4096);
     MemoryFile memory(buffer.data(), u32(buffer.size()), false);
     PngWriter writer;

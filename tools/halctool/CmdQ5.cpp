@@ -98,6 +98,8 @@ int Read(int argc, char** argv) {
     }
     const u32 w = std::max(impl->GetWidth() >> level, 1u), h = std::max(impl->GetHeight() >> level, 1u);
     impl->Lock(IRect(), TEXTURE_LOCK_READ, level);
+    // The picture is the tool's, on host memory; the texture is read as the game loads it.
+    const HostMemory hostMemory;
     Image image(int(w), int(h), 32);
     for (u32 y = 0; y < h; ++y) {
         for (u32 x = 0; x < w; ++x) {

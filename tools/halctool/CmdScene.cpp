@@ -51,6 +51,7 @@
 #include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/halctool/SceneModelPoints.h"
 #include "tools/halctool/SceneScreenBox.h"
 #include "workout/catalogue/WorkoutManager.h"
@@ -77,6 +78,7 @@ struct Options {
 // Every used entry of the material casts ("Material_*" and their sub-casts),
 // in the tree's order: "MODEL|MESH|MATERIAL SHADER".
 std::vector<std::string> MaterialLines() {
+    const HostMemory hostMemory;  // the printout is the tool's
     std::vector<std::string> lines;
     CastTree* tree = CastManager::Instance()->GetCastTree();
     if (tree == nullptr) return lines;
@@ -141,6 +143,7 @@ void PrintParticleBoxes(const Matrix4& view, const Matrix4& viewProjection, cons
 void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
     CastTree* tree = CastManager::Instance()->GetCastTree();
     if (tree == nullptr) return;
+    const HostMemory hostMemory;  // the points are the tool's
     std::vector<Vector3> points;
     CriticalSection& lock = tree->GetLock();
     lock.Lock();
@@ -167,6 +170,7 @@ void PrintBirdBoxes(const Matrix4& viewProjection, const ViewPort& port) {
 
 // The frame as the back buffer holds it: its own size, no rows past it.
 bool WritePicture(const char* path) {
+    const HostMemory hostMemory;  // the picture is the tool's: host-side work on host memory
     GXDrawDone();
     const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
     if (back == nullptr) return false;

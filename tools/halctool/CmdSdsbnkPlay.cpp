@@ -22,6 +22,7 @@
 #include "sound/events/SonderEvents.h"
 #include "sound/vorna/VornAudioStream.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ const char* StateName(s32 state) {
     }
 }
 
+// The captured mix is the tool's output (ten minutes are 77 MB): host memory.
 void Capture(const s16* frames, u32 count, void* user) {
+    const HostMemory hostMemory;
     auto* all = static_cast<std::vector<s16>*>(user);
     all->insert(all->end(), frames, frames + size_t(count) * 2);
 }
@@ -77,6 +80,7 @@ bool ParseMs(const char* text, u32& out) {
 }
 
 bool WriteWav(const char* path, const std::vector<s16>& mix) {
+    const HostMemory hostMemory;  // a writer: host-side work on host memory
     const u32 frames = u32(mix.size() / 2);
     std::vector<u8> file(SDR_WAV_HEADER_SIZE);
     if (!SDR_wav_header(file.data(), 32028, 2, frames)) return false;

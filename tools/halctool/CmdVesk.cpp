@@ -29,6 +29,7 @@
 #include "platform/swf/ScriptThread.h"
 #include "platform/swf/SwfTestHooks.h"
 #include "tools/halctool/HalcTool.h"
+#include "tools/halctool/HostMemory.h"
 #include "tools/halctool/ProviderRecorder.h"
 #include "tools/halctool/VeskDiscSession.h"
 #include "ui/CVeskFactory.h"
@@ -76,8 +77,16 @@ bool ParseCount(const char* text, long low, long high, long& out) {
     return end != text && *end == 0 && out >= low && out <= high;
 }
 
-// What the run prints besides its step lines, in the order it happened.
+// What the run prints besides its step lines, in the order it happened:
+// the tool's, built and kept on host memory (a step may trace tens of
+// thousands of lines) while the movie plays on the console's heaps.
 std::vector<std::string> g_pending;
+
+template <typename Make>
+void Pend(const Make& make) {
+    const HostMemory hostMemory;
+    g_pending.push_back(make());
+}
 
 void Flush() {
     for (const std::string& line : g_pending) std::printf("%s\n", line.c_str());
@@ -381,7 +390,7 @@ public:
 
 private:
     void Say(const std::string& what) {
-        g_pending.push_back("provider " + halctool::QuotedText(m_records.name) + " " + what);
+        Pend([&] { return "provider " + halctool::QuotedText(m_records.name) + " " + what; });
     }
     // count 0: every record from start; none there: status 0.
     DataResult Answer(const std::string& arguments, unsigned long start, unsigned long count) {
@@ -424,28 +433,28 @@ public:
         const std::string wanted = halctool::Utf8Text(name);
         for (Records& records : g_providers) {
             if (records.name != wanted) continue;
-            g_pending.push_back("provider " + halctool::QuotedText(wanted) + " make");
+            Pend([&] { return "provider " + halctool::QuotedText(wanted) + " make"; });
             return new ToolProvider(records);
         }
         if (g_gameProviders) {
             // The game's factory, as a panel's player would ask it.
             static const CVesk::CVeskFactory game;
             if (vesk::DataProvider* made = game.MakeDataProvider(player, name)) {
-                g_pending.push_back("provider " + halctool::QuotedText(wanted) + " make");
+                Pend([&] { return "provider " + halctool::QuotedText(wanted) + " make"; });
                 return new halctool::RecordingProvider(wanted, made, game, g_pending);
             }
         }
-        g_pending.push_back("provider " + halctool::QuotedText(wanted) + " none");
+        Pend([&] { return "provider " + halctool::QuotedText(wanted) + " none"; });
         return nullptr;
     }
     void Delete(vesk::DataProvider* o) const override {
         if (auto* recorded = dynamic_cast<halctool::RecordingProvider*>(o)) {
-            g_pending.push_back("provider " + halctool::QuotedText(recorded->Name()) + " delete");
+            Pend([&] { return "provider " + halctool::QuotedText(recorded->Name()) + " delete"; });
             delete recorded;
             return;
         }
         auto* provider = static_cast<ToolProvider*>(o);
-        g_pending.push_back("provider " + halctool::QuotedText(provider->Name()) + " delete");
+        Pend([&] { return "provider " + halctool::QuotedText(provider->Name()) + " delete"; });
         delete provider;
     }
 };
@@ -459,11 +468,13 @@ void StepLoads() {
 class ToolPlayer : public vesk::Player {
 public:
     void OnFrameIntervalChanged(unsigned long long interval) override {
-        g_pending.push_back("interval " + std::to_string(interval));
+        Pend([&] { return "interval " + std::to_string(interval); });
     }
-    void OnEventListenerRegistered(const char16_t* name) override { g_pending.push_back("listen " + Narrow(name)); }
+    void OnEventListenerRegistered(const char16_t* name) override {
+        Pend([&] { return "listen " + Narrow(name); });
+    }
     void OnEventListenerUnregistered(const char16_t* name) override {
-        g_pending.push_back("unlisten " + Narrow(name));
+        Pend([&] { return "unlisten " + Narrow(name); });
     }
 };
 
@@ -481,9 +492,9 @@ public:
     vesk::Result ReceiveEvent(vesk::Player*, unsigned short argc, const char16_t* const* args,
                               const EventInfo&) override {
         if (argc == 4 && Narrow(args[0]) == "VeskGetURL") {
-            g_pending.push_back("PC_SI_GetURL \"" + Narrow(args[1]) + "\" \"" + Narrow(args[3]) + "\"");
+            Pend([&] { return "PC_SI_GetURL \"" + Narrow(args[1]) + "\" \"" + Narrow(args[3]) + "\""; });
         } else {
-            g_pending.push_back("PC_SI_Send" + Quoted(argc, args));
+            Pend([&] { return "PC_SI_Send" + Quoted(argc, args); });
         }
         return vesk::Result::kOk;
     }
@@ -491,17 +502,17 @@ public:
                              vesk::BasicStringInterface<char16_t>& value) override {
         const auto it = argc > 0 ? answers.find(Narrow(args[0])) : answers.end();
         if (it == answers.end()) {
-            g_pending.push_back("PC_SI_Get" + Quoted(argc, args) + " -> 0");
+            Pend([&] { return "PC_SI_Get" + Quoted(argc, args) + " -> 0"; });
             return vesk::Result::kFailed;
         }
-        g_pending.push_back("PC_SI_Get" + Quoted(argc, args) + " -> \"" + it->second + "\"");
+        Pend([&] { return "PC_SI_Get" + Quoted(argc, args) + " -> \"" + it->second + "\""; });
         const std::u16string text(it->second.begin(), it->second.end());
         value = text.c_str();
         return vesk::Result::kOk;
     }
     vesk::Result SetVariable(vesk::Player*, unsigned short argc, const char16_t* const* args, const char16_t* value,
                              const EventInfo&) override {
-        g_pending.push_back("PC_SI_Set" + Quoted(argc, args) + " \"" + Narrow(value) + "\"");
+        Pend([&] { return "PC_SI_Set" + Quoted(argc, args) + " \"" + Narrow(value) + "\""; });
         return vesk::Result::kOk;
     }
 };
@@ -685,7 +696,7 @@ bool ScriptLine(const std::string& line) {
 
 void HostLines(swf::RecordingHost& host) {
     for (const std::string& line : host.TakeLines()) {
-        if (ScriptLine(line)) g_pending.push_back(line);
+        if (ScriptLine(line)) Pend([&] { return line; });
     }
 }
 
@@ -721,7 +732,7 @@ int Run(int argc, char** argv) {
     }
     if (frames < 0 || (disc == nullptr && (nand != nullptr || today != nullptr))) return halctool::Usage("vesk");
     g_wait = int(wait);
-    swf::RecordingHost host;
+    swf::RecordingHost host({&HostMemory::Enter, &HostMemory::Leave});
     InstallReportingTable();
     ToolBridge bridge;
     ToolLocalizer localizer;
@@ -742,7 +753,7 @@ int Run(int argc, char** argv) {
     vesk::Engine::SetFactory(&factory);
     vesk::Engine::SetMemAllocHook(&HeapAlloc, &HeapFree);
     vesk::Engine::SetPageAllocHook(PageSize, &PageAlloc, &PageFree);
-    SwfTest_SetTraceSink([](void*, const char* text) { g_pending.push_back(std::string("trace ") + text); }, nullptr);
+    SwfTest_SetTraceSink([](void*, const char* text) { Pend([&] { return std::string("trace ") + text; }); }, nullptr);
     if (vesk::Engine::Start().HasFailed()) return halctool::Fail("%s: the UI middleware did not start", path);
     if (g_gameProviders) session.StartHost();
     int status = 0;

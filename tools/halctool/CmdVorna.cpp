@@ -94,11 +94,18 @@ int Decode(const char* in, const char* outPath) {
     // The sample count comes from the header the stream checked.
     const u64 samples = static_cast<BcfStream*>(stream)->header.sampleCount;
     const u64 wanted = samples * channels * 2;
-    std::vector<u8> pcm(SDR_WAV_HEADER_SIZE);
-    std::vector<u8> piece(65536);
+    // The stream decodes as the game's does; the WAV it fills is the tool's
+    // output, on host memory (a file of 150 KB decodes to 2 MB).
+    std::vector<u8> pcm, piece;
+    {
+        const HostMemory hostMemory;
+        pcm.resize(SDR_WAV_HEADER_SIZE);
+        piece.resize(65536);
+    }
     while (pcm.size() - SDR_WAV_HEADER_SIZE < wanted) {
         const s32 got = SCI_stream_pull(f, stream, piece.data(), s32(piece.size()));
         if (got <= 0) break;
+        const HostMemory hostMemory;
         pcm.insert(pcm.end(), piece.begin(), piece.begin() + got);
     }
     f.close(stream);

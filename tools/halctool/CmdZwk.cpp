@@ -318,12 +318,18 @@ int Dump(const char* path, bool disasm) {
     std::printf("KWZ %u %u %d %d %d %d %u %u\n", header.version, header.declaredLength, header.frame.xMin,
                 header.frame.xMax, header.frame.yMin, header.frame.yMax, header.rate, header.frameCount);
     std::string error;
-    if (!DumpTags(file.data(), header.size, end, 0, disasm, error)) {
+    bool tagsRead = false;
+    {
+        const HostMemory hostMemory;  // the printout is the tool's
+        tagsRead = DumpTags(file.data(), header.size, end, 0, disasm, error);
+    }
+    if (!tagsRead) {
         std::fflush(stdout);
         return halctool::Fail("%s: %s", path, error.c_str());
     }
-    // The frames as the core plays them, resources loaded at once.
-    swf::RecordingHost host;
+    // The frames as the core plays them, resources loaded at once; the
+    // host's objects are the tool's.
+    swf::RecordingHost host({&HostMemory::Enter, &HostMemory::Leave});
     host.recording = false;
     PC_Object* core = host.CreatePlayer();
     if (core == nullptr || FI_SetSWFDataBuffer(core, "", file.data(), uint32_t(file.size()), 0, 0, 2, 0) != 1) {
@@ -370,6 +376,7 @@ int Dump(const char* path, bool disasm) {
                                     DumpWorkFrames, frame);
             break;
         }
+        const HostMemory hostMemory;  // the printout is the tool's, up to the next step
         const ScriptThread* root = core->player->Root();
         const char* label = root->FrameLabel();
         std::string text = "frame " + std::to_string(root->Frame());
@@ -524,11 +531,18 @@ int Run(int argc, char** argv) {
     if (!halctool::ReadHostFile(path, file)) {
         return halctool::Fail("cannot read %s", path);
     }
-    swf::RecordingHost host;
+    // The movie plays on the console's heaps; the host's log and objects
+    // and the input's offers are the tool's.
+    swf::RecordingHost host({&HostMemory::Enter, &HostMemory::Leave});
     host.loadSteps = int(wait);
     std::vector<Offer> offers;
     std::string error;
-    if (input != nullptr && !ReadInput(input, offers, host, error)) {
+    bool inputRead = true;
+    if (input != nullptr) {
+        const HostMemory hostMemory;
+        inputRead = ReadInput(input, offers, host, error);
+    }
+    if (!inputRead) {
         return halctool::Fail("%s", error.c_str());
     }
     PC_Object* core = host.CreatePlayer();

@@ -23,6 +23,13 @@ void* HostAllocate(unsigned long size, unsigned alignment) {
 // the console's heaps.
 HostMemory::HostMemory() : hint(Register(), Register()) {}
 
+void HostMemory::Enter() {
+    const unsigned type = Register();
+    MemoryHint::PushHeap(type, type);
+}
+
+void HostMemory::Leave() { MemoryHint::PopHeap(); }
+
 unsigned HostMemory::Register() {
     // No ownership callbacks: the free path hands memory no heap owns to the
     // C library, and the table's fast owner search stays on.

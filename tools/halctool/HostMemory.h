@@ -20,6 +20,11 @@ public:
     HostMemory(const HostMemory&) = delete;
     HostMemory& operator=(const HostMemory&) = delete;
 
+    // The same as a scope entered and left by call-backs (a recording host's
+    // own work): Enter pushes the calling thread's hint, Leave pops it.
+    static void Enter();
+    static void Leave();
+
 private:
     // The heap table's entry for kType: kType, or 0 when the table is full.
     static unsigned Register();

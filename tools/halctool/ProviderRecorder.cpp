@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/swf/SwfTestHooks.h"
+#include "tools/halctool/HostMemory.h"
 #include "ui_middleware/ASArray.h"
 #include "ui_middleware/ASObject.h"
 #include "ui_middleware/ASValue.h"
@@ -196,7 +197,10 @@ vesk::DataProvider* RecordingProvider::Inner() {
     return m_inner;
 }
 
-void RecordingProvider::Say(const std::string& what) { m_out.push_back("provider " + QuotedText(m_name) + " " + what); }
+void RecordingProvider::Say(const std::string& what) {
+    const HostMemory hostMemory;  // the printout is the tool's
+    m_out.push_back("provider " + QuotedText(m_name) + " " + what);
+}
 
 vesk::DataProvider::DataResult RecordingProvider::Answered(const std::string& arguments, const DataResult& result) {
     unsigned long length = 0;
@@ -204,6 +208,7 @@ vesk::DataProvider::DataResult RecordingProvider::Answered(const std::string& ar
     Say("request " + arguments + " -> status " + std::to_string(int(result.status)) + " length " +
         std::to_string(length));
     vesk::Player* player = result.data.GetPlayer();
+    const HostMemory hostMemory;  // the printout is the tool's
     for (unsigned long i = 0; i < length; ++i) {
         vesk::ASValue element(player);
         if (result.data.Get(i, element).HasFailed()) continue;
@@ -236,6 +241,7 @@ vesk::DataProvider::DataResult RecordingProvider::Request(unsigned long start, u
 std::int32_t RecordingProvider::InsertAt(unsigned long index, const vesk::ASObject& item) {
     const std::int32_t result = Inner()->InsertAt(index, item);
     Say("insertAt " + std::to_string(index) + " -> " + std::to_string(result));
+    const HostMemory hostMemory;  // the printout is the tool's
     AppendMemberLines(item, 0, m_out);
     return result;
 }
@@ -243,6 +249,7 @@ std::int32_t RecordingProvider::InsertAt(unsigned long index, const vesk::ASObje
 std::int32_t RecordingProvider::Replace(unsigned long index, const vesk::ASObject& item) {
     const std::int32_t result = Inner()->Replace(index, item);
     Say("replace " + std::to_string(index) + " -> " + std::to_string(result));
+    const HostMemory hostMemory;  // the printout is the tool's
     AppendMemberLines(item, 0, m_out);
     return result;
 }

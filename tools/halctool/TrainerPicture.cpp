@@ -31,6 +31,7 @@
 #include "platform/gx/GXHostSync.h"
 #include "platform/os/OSTime.h"
 #include "platform/vi/VI.h"
+#include "tools/halctool/HostMemory.h"
 #include "workout/trainer/Trainer.h"
 
 namespace {
@@ -112,6 +113,7 @@ bool TrainerPicture::Render(Trainer& trainer, const char* path) {
     GXDrawDone();
     engine->PopCamera();
 
+    const HostMemory hostMemory;  // the picture is the tool's: host-side work on host memory
     const int width = 640, height = 480;
     Image image(width, height, 32);
     for (int y = 0; y < height; ++y) {

@@ -1167,3 +1167,52 @@ TEST(SwfCoreTest, HostLogStopsAtItsCapAndCountsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an OwnWork saw: scopes entered, open now, open at most.
+struct OwnWorkCount {
+    static inline int entered = 0, open = 0, deepest = 0;
+    static void Enter() {
+        ++entered;
+        deepest = std::max(deepest, ++open);
+    }
+    static void Leave() { --open; }
+};
+
+std::vector<std::string> PlayRectangle(swf::RecordingHost& host) {
+    PC_Object* core = host.CreatePlayer();
+    const Bytes movie = TestMovie().Rectangle(1, 10, 20, 0xFF0000FF).Place(1, 1, 30, 40).ShowFrame().Finish();
+    EXPECT_EQ(1, FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, uint32_t(movie.size())));
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    host.clockUs += uint64_t(host.intervalMs) * 1000;
+    FI_DoPlayNoUpdate(core, false, 1);
+    FI_Update(core, 0);
+    FI_DestroyPlayer(core);
+    return host.TakeLines();
+}
+
+}  // namespace
+
+// A host made with an OwnWork runs each call-out inside one scope, entered
+// and left in pairs (a call-out made inside another is already inside), and
+// records what a plain host records.
+TEST(SwfCoreTest, AHostsOwnWorkRunsInsideItsScope) {
+    std::vector<std::string> plain;
+    {
+        swf::RecordingHost host;
+        plain = PlayRectangle(host);
+    }
+    OwnWorkCount::entered = OwnWorkCount::open = OwnWorkCount::deepest = 0;
+    std::vector<std::string> scoped;
+    {
+        swf::RecordingHost host({&OwnWorkCount::Enter, &OwnWorkCount::Leave});
+        EXPECT_NE(&host.Table(), SI_GetCalloutTable());
+        scoped = PlayRectangle(host);
+        EXPECT_EQ(&host, swf::RecordingHost::Active());
+    }
+    EXPECT_EQ(plain, scoped);
+    EXPECT_LT(std::int64_t(plain.size()), OwnWorkCount::entered);  // memory call-outs are not logged
+    EXPECT_EQ(0, OwnWorkCount::open);
+    EXPECT_EQ(1, OwnWorkCount::deepest);
+}
