@@ -1,7 +1,8 @@
 // One menu frame of the movie core (play step + draw) on a counting host,
 // beside replaying the same call-outs into that host without the core.
 // Menus of N clips, each a textured rectangle and an edit text. And the
-// first frame of a movie that exports n ids (complexity fit over n).
+// first frame of a movie that exports n ids, and of one that defines n shapes
+// in descending id order (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -82,6 +83,30 @@ void BM_MovieOfNExports(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_MovieOfNExports)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// The first frame of a movie that defines n shapes in descending id order
+// (each new id the smallest yet), then places the last one defined.
+void BM_MovieOfNDescendingIds(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(64, 64);
+    for (int i = 0; i < n; ++i) {
+        builder.Rectangle(uint16_t(n - i), 4, 4, 0xFF0000FF);
+    }
+    const std::vector<uint8_t> movie = builder.Place(1, 1).ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    for (auto _ : state) {
+        PC_Object* core = host.CreatePlayer();
+        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+        FI_InitHardwareRendering(core, 64, 64, 54);
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        FI_DestroyPlayer(core);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_MovieOfNDescendingIds)->RangeMultiplier(4)->Range(1 << 10, 1 << 15)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.

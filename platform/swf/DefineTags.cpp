@@ -393,7 +393,7 @@ void PlatformPlayer::FreeCachedSounds() {
     if (!holdsCachedSounds) {
         return;
     }
-    for (swf::Character* character : dictionary_) {
+    for (const auto& [key, character] : dictionary_) {
         if (character->kind != swf::CharacterKind::Sound) {
             continue;
         }
@@ -634,7 +634,7 @@ swf::FontCharacter* PlatformPlayer::FindFontByName(const char* name) const {
     if (name == nullptr || *name == 0) {
         return nullptr;
     }
-    for (swf::Character* c : dictionary_) {
+    for (const auto& [key, c] : dictionary_) {
         if (c->kind == swf::CharacterKind::Font) {
             auto* font = static_cast<swf::FontCharacter*>(c);
             if (font->displayName == name) {

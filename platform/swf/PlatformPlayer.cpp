@@ -26,7 +26,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       soundMixer(this, globals->context),
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
-      dictionary_(swf::Allocator<swf::Character*>(globals->context)),
+      dictionary_(Dictionary::allocator_type(globals->context)),
       pendingLoads_(swf::Allocator<PendingLoad>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
       exported_(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), swf::Allocator<uint64_t>(globals->context)),
@@ -81,7 +81,7 @@ PlatformPlayer::~PlatformPlayer() {
     if (emptySprite_ != nullptr) {
         swf::Delete(emptySprite_);
     }
-    for (swf::Character* character : dictionary_) {
+    for (const auto& [key, character] : dictionary_) {
         FreeCharacter(character);
     }
     dictionary_.clear();
@@ -340,31 +340,16 @@ void PlatformPlayer::TimelineDamaged(ScriptThread* thread) {
     }
 }
 
-namespace {
-
-// Dictionary order: by movie, then by id.
-uint64_t DictionaryKey(uint32_t movie, uint16_t id) { return uint64_t(movie) << 16 | id; }
-uint64_t DictionaryKey(const swf::Character* c) { return DictionaryKey(c->movie, c->id); }
-
-}  // namespace
-
 swf::Character* PlatformPlayer::FindCharacter(uint32_t movie, uint16_t id) const {
-    const uint64_t key = DictionaryKey(movie, id);
-    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), key,
-                               [](const swf::Character* c, uint64_t k) { return DictionaryKey(c) < k; });
-    return it != dictionary_.end() && DictionaryKey(*it) == key ? *it : nullptr;
+    const auto it = dictionary_.find(DictionaryKey(movie, id));
+    return it != dictionary_.end() ? it->second : nullptr;
 }
 
 bool PlatformPlayer::AddCharacter(swf::Character* character) {
     character->movie = defining_;
-    const uint64_t key = DictionaryKey(character);
-    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), key,
-                               [](const swf::Character* c, uint64_t k) { return DictionaryKey(c) < k; });
-    if (it != dictionary_.end() && DictionaryKey(*it) == key) {
-        return false;
-    }
-    dictionary_.insert(it, character);
-    return true;
+    // Nothing is allocated when the id is taken; a node the heap cannot give
+    // throws with the dictionary unchanged.
+    return dictionary_.try_emplace(DictionaryKey(defining_, character->id), character).second;
 }
 
 void PlatformPlayer::FreeCharacter(swf::Character* character) {

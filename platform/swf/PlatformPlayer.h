@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <climits>
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 #include "platform/swf/CDeviceSoundMixer.h"
@@ -208,7 +209,8 @@ public:
     void TimelineDamaged(ScriptThread* thread);
 
     // Dictionary: one table of every movie's characters, by movie and id; the
-    // one-argument forms are for the movie whose tags are being read.
+    // one-argument forms are for the movie whose tags are being read. A look-up
+    // or an addition costs log n whatever order a movie defines its ids in.
     swf::Character* FindCharacter(uint16_t id) const { return FindCharacter(defining_, id); }
     swf::Character* FindCharacter(uint32_t movie, uint16_t id) const;
     // Adds a new character of the defining movie; false (and the caller keeps
@@ -378,7 +380,11 @@ private:
     uint32_t reservedValue_ = 0;
     swf::RGBA background_{0, 0, 0, 255};
     ScriptThread* root_ = nullptr;
-    swf::Vector<swf::Character*> dictionary_;  // sorted by id
+    // Keyed (movie << 16 | id): a movie's characters lie together, in id order.
+    static uint64_t DictionaryKey(uint32_t movie, uint16_t id) { return uint64_t(movie) << 16 | id; }
+    using Dictionary = std::map<uint64_t, swf::Character*, std::less<uint64_t>,
+                                swf::Allocator<std::pair<const uint64_t, swf::Character*>>>;
+    Dictionary dictionary_;
     struct Export {
         uint32_t movie;
         uint16_t id;

@@ -852,14 +852,14 @@ void PlatformPlayer::ReleaseMovie(uint32_t movie) {
     if (movie == 0) {
         return;
     }
-    auto keep = std::stable_partition(dictionary_.begin(), dictionary_.end(),
-                                      [movie](const swf::Character* c) { return c->movie != movie; });
-    for (auto it = keep; it != dictionary_.end(); ++it) {
-        FreeCharacter(*it);
+    const auto first = dictionary_.lower_bound(DictionaryKey(movie, 0));
+    const auto last = dictionary_.upper_bound(DictionaryKey(movie, 0xFFFF));
+    for (auto it = first; it != last; ++it) {
+        FreeCharacter(it->second);
     }
-    dictionary_.erase(keep, dictionary_.end());
+    dictionary_.erase(first, last);
     for (const Export& e : exports_) {
-        if (e.movie == movie) exported_.erase(uint64_t(e.movie) << 16 | e.id);
+        if (e.movie == movie) exported_.erase(DictionaryKey(e.movie, e.id));
     }
     exports_.erase(std::remove_if(exports_.begin(), exports_.end(), [movie](const Export& e) { return e.movie == movie; }),
                    exports_.end());
