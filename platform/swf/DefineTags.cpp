@@ -393,9 +393,9 @@ void PlatformPlayer::FreeCachedSounds() {
     if (!holdsCachedSounds) {
         return;
     }
-    for (const auto& [key, character] : dictionary_) {
+    dictionary_.ForEach([this](swf::Character* character) {
         if (character->kind != swf::CharacterKind::Sound) {
-            continue;
+            return;
         }
         CDeviceSound* device = static_cast<swf::SoundCharacter*>(character)->device;
         if (device != nullptr && (device->format & 0x80000000u) != 0 && device->handle != nullptr) {
@@ -403,7 +403,7 @@ void PlatformPlayer::FreeCachedSounds() {
             device->handle = nullptr;
             device->cacheState = 0;
         }
-    }
+    });
     holdsCachedSounds = false;
 }
 
@@ -634,13 +634,14 @@ swf::FontCharacter* PlatformPlayer::FindFontByName(const char* name) const {
     if (name == nullptr || *name == 0) {
         return nullptr;
     }
-    for (const auto& [key, c] : dictionary_) {
-        if (c->kind == swf::CharacterKind::Font) {
+    swf::FontCharacter* found = nullptr;  // the first in key order
+    dictionary_.ForEach([&found, name](swf::Character* c) {
+        if (found == nullptr && c->kind == swf::CharacterKind::Font) {
             auto* font = static_cast<swf::FontCharacter*>(c);
             if (font->displayName == name) {
-                return font;
+                found = font;
             }
         }
-    }
-    return nullptr;
+    });
+    return found;
 }

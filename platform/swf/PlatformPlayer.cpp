@@ -26,7 +26,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       soundMixer(this, globals->context),
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
-      dictionary_(Dictionary::allocator_type(globals->context)),
+      dictionary_(globals->context),
       pendingLoads_(swf::Allocator<PendingLoad>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
       exported_(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), swf::Allocator<uint64_t>(globals->context)),
@@ -81,10 +81,8 @@ PlatformPlayer::~PlatformPlayer() {
     if (emptySprite_ != nullptr) {
         swf::Delete(emptySprite_);
     }
-    for (const auto& [key, character] : dictionary_) {
-        FreeCharacter(character);
-    }
-    dictionary_.clear();
+    dictionary_.ForEach([this](swf::Character* character) { FreeCharacter(character); });
+    dictionary_.Clear();
     if (copy_ != nullptr) {
         swf::Free(copy_);
     }
@@ -341,15 +339,12 @@ void PlatformPlayer::TimelineDamaged(ScriptThread* thread) {
 }
 
 swf::Character* PlatformPlayer::FindCharacter(uint32_t movie, uint16_t id) const {
-    const auto it = dictionary_.find(DictionaryKey(movie, id));
-    return it != dictionary_.end() ? it->second : nullptr;
+    return dictionary_.Find(movie, id);
 }
 
 bool PlatformPlayer::AddCharacter(swf::Character* character) {
     character->movie = defining_;
-    // Nothing is allocated when the id is taken; a node the heap cannot give
-    // throws with the dictionary unchanged.
-    return dictionary_.try_emplace(DictionaryKey(defining_, character->id), character).second;
+    return dictionary_.Add(character);
 }
 
 void PlatformPlayer::FreeCharacter(swf::Character* character) {
@@ -406,7 +401,7 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
     swf::Delete(character);
 }
 
-bool PlatformPlayer::FirstExport(uint16_t id) { return exported_.insert(DictionaryKey(defining_, id)).second; }
+bool PlatformPlayer::FirstExport(uint16_t id) { return exported_.insert(swf::CharacterDictionary::Key(defining_, id)).second; }
 
 SObject* PlatformPlayer::NewObject() {
     if (liveObjects_ >= MaxObjects) {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <climits>
 #include <functional>
-#include <map>
 #include <unordered_set>
 
 #include "platform/swf/CDeviceSoundMixer.h"
+#include "platform/swf/CharacterDictionary.h"
 #include "platform/swf/Characters.h"
 #include "platform/swf/FI.h"
 #include "platform/swf/ScriptThread.h"
@@ -380,11 +380,7 @@ private:
     uint32_t reservedValue_ = 0;
     swf::RGBA background_{0, 0, 0, 255};
     ScriptThread* root_ = nullptr;
-    // Keyed (movie << 16 | id): a movie's characters lie together, in id order.
-    static uint64_t DictionaryKey(uint32_t movie, uint16_t id) { return uint64_t(movie) << 16 | id; }
-    using Dictionary = std::map<uint64_t, swf::Character*, std::less<uint64_t>,
-                                swf::Allocator<std::pair<const uint64_t, swf::Character*>>>;
-    Dictionary dictionary_;
+    swf::CharacterDictionary dictionary_;
     struct Export {
         uint32_t movie;
         uint16_t id;

@@ -852,14 +852,9 @@ void PlatformPlayer::ReleaseMovie(uint32_t movie) {
     if (movie == 0) {
         return;
     }
-    const auto first = dictionary_.lower_bound(DictionaryKey(movie, 0));
-    const auto last = dictionary_.upper_bound(DictionaryKey(movie, 0xFFFF));
-    for (auto it = first; it != last; ++it) {
-        FreeCharacter(it->second);
-    }
-    dictionary_.erase(first, last);
+    dictionary_.RemoveMovie(movie, [this](swf::Character* character) { FreeCharacter(character); });
     for (const Export& e : exports_) {
-        if (e.movie == movie) exported_.erase(DictionaryKey(e.movie, e.id));
+        if (e.movie == movie) exported_.erase(swf::CharacterDictionary::Key(e.movie, e.id));
     }
     exports_.erase(std::remove_if(exports_.begin(), exports_.end(), [movie](const Export& e) { return e.movie == movie; }),
                    exports_.end());
