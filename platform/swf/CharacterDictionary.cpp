@@ -55,8 +55,8 @@ void CharacterDictionary::MergeWhenDue() {
     recent_.clear();
 }
 
-void CharacterDictionary::Forget(uint64_t first, uint64_t last) {
-    table_.erase(table_.begin() + std::ptrdiff_t(TableFrom(first)), table_.begin() + std::ptrdiff_t(TableTo(last)));
+void CharacterDictionary::Forget(std::size_t from, std::size_t to, uint64_t first, uint64_t last) {
+    table_.erase(table_.begin() + std::ptrdiff_t(from), table_.begin() + std::ptrdiff_t(to));
     recent_.erase(recent_.lower_bound(first), recent_.upper_bound(last));
 }
 

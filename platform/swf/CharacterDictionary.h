@@ -35,12 +35,14 @@ public:
     void ForEach(F&& visit) const {
         Walk(0, UINT64_MAX, visit);
     }
-    // Calls release on each character of movie, in id order, then forgets them.
+    // Calls release on each character of movie, in id order, then forgets
+    // them (release may free them: no key is read from one after its call).
     template <typename F>
     void RemoveMovie(uint32_t movie, F&& release) {
         const uint64_t first = Key(movie, 0), last = Key(movie, 0xFFFF);
+        const std::size_t from = TableFrom(first), to = TableTo(last);
         Walk(first, last, release);
-        Forget(first, last);
+        Forget(from, to, first, last);
     }
     // Forgets every character (their owner frees them first).
     void Clear();
@@ -54,8 +56,10 @@ private:
     std::size_t TableTo(uint64_t last) const;
     // The tree into the table, when it holds more than an eighth of it.
     void MergeWhenDue();
-    void Forget(uint64_t first, uint64_t last);
+    // Table entries [from, to) and the tree's keys first to last.
+    void Forget(std::size_t from, std::size_t to, uint64_t first, uint64_t last);
 
+    // Each key is read before its character is visited.
     template <typename F>
     void Walk(uint64_t first, uint64_t last, F& visit) const {
         std::size_t t = TableFrom(first);

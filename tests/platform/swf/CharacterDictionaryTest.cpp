@@ -82,18 +82,22 @@ TEST(SwfCharacterDictionaryTest, AnyOrderFindsTheFirstDefinitionInKeyOrder) {
             EXPECT_EQ(dictionary.Find(c->movie, c->id), c);
         }
         EXPECT_EQ(dictionary.Find(3, 0), nullptr);
-        // One movie's characters go, in id order; the others stay found.
-        std::vector<Character*> released, rest;
-        dictionary.RemoveMovie(1, [&released](Character* c) { released.push_back(c); });
+        // One movie's characters go, in id order; the others stay found. A
+        // released character is as good as freed: it is scrawled over.
+        std::vector<Character*> rest;
+        std::vector<uint16_t> releasedIds, expectedIds;
         for (Character* c : filled.kept) {
-            if (c->movie != 1) rest.push_back(c);
+            (c->movie == 1 ? expectedIds.push_back(c->id) : rest.push_back(c));
         }
-        EXPECT_EQ(released.size(), filled.kept.size() - rest.size());
-        EXPECT_TRUE(std::is_sorted(released.begin(), released.end(),
-                                   [](const Character* a, const Character* b) { return a->id < b->id; }));
+        dictionary.RemoveMovie(1, [&releasedIds](Character* c) {
+            releasedIds.push_back(c->id);
+            c->movie = 0;
+            c->id = 0;
+        });
+        EXPECT_EQ(releasedIds, expectedIds);
         EXPECT_EQ(Walked(dictionary), rest);
-        for (const Character* c : released) {
-            EXPECT_EQ(dictionary.Find(1, c->id), nullptr);
+        for (const uint16_t id : releasedIds) {
+            EXPECT_EQ(dictionary.Find(1, id), nullptr);
         }
         dictionary.Clear();
         EXPECT_EQ(dictionary.Size(), 0u);
