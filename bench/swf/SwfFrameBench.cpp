@@ -1,11 +1,13 @@
 // One menu frame of the movie core (play step + draw) on a counting host,
 // beside replaying the same call-outs into that host without the core.
 // Menus of N clips, each a textured rectangle and an edit text. And the
-// first frame of a movie that exports n ids, and of one that defines n shapes
-// in descending id order (complexity fits over n).
+// first frame of a movie that exports n ids, of one that defines n shapes in
+// descending id order, and a frame of a text of n characters in a font of n
+// glyphs (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +109,46 @@ void BM_MovieOfNDescendingIds(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_MovieOfNDescendingIds)->RangeMultiplier(4)->Range(1 << 10, 1 << 15)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// One frame of an edit text of n characters in a font of n glyphs (codes
+// from U+0100, the text's in reverse order): each character's glyph found.
+void BM_FrameOfNCharsInAFontOfNGlyphs(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::string text;
+    for (int i = n; i-- > 0;) {
+        const uint32_t code = 0x100u + uint32_t(i);
+        if (code < 0x800) {
+            text += char(0xC0 | (code >> 6));
+        } else {
+            text += char(0xE0 | (code >> 12));
+            text += char(0x80 | ((code >> 6) & 0x3F));
+        }
+        text += char(0x80 | (code & 0x3F));
+    }
+    const std::vector<uint8_t> movie = swftest::TestMovie(640, 480)
+                                           .FontByName(1, "wide.vfd")
+                                           .EditText(2, 600, 400, 1, 12, text)
+                                           .Place(1, 2)
+                                           .ShowFrame()
+                                           .End()
+                                           .Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    host.fontFirst = 0x100;
+    host.fontCount = uint16_t(n);
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        FI_Update(core, 0);
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FrameOfNCharsInAFontOfNGlyphs)->RangeMultiplier(4)->Range(1 << 8, 1 << 13)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.

@@ -30,7 +30,19 @@ T* Adopt(PlatformPlayer* player, T* character) {
 
 }  // namespace
 
+void swf::FontCharacter::IndexCodes() {
+    byCode.resize(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        byCode[i] = uint32_t(codes[i]) << 16 | uint32_t(i);
+    }
+    std::sort(byCode.begin(), byCode.end());
+}
+
 uint16_t swf::FontCharacter::Glyph(uint16_t code) const {
+    if (!codes.empty() && byCode.size() == codes.size()) {
+        const auto it = std::lower_bound(byCode.begin(), byCode.end(), uint32_t(code) << 16);
+        return it != byCode.end() && (*it >> 16) == code ? uint16_t(*it & 0xFFFF) : 0xFFFF;
+    }
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] == code) {
             return uint16_t(i);
@@ -623,6 +635,7 @@ void PlatformPlayer::DefineFontFromTag(uint16_t id, void* font, const char* disp
             character->codes.clear();
             character->advances.clear();
         }
+        character->IndexCodes();
     } catch (...) {
         FreeCharacter(character);
         throw;
