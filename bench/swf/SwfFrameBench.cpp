@@ -2,8 +2,8 @@
 // beside replaying the same call-outs into that host without the core.
 // Menus of N clips, each a textured rectangle and an edit text. And the
 // first frame of a movie that exports n ids, of one that defines n shapes in
-// descending id order, and a frame of a text of n characters in a font of n
-// glyphs (complexity fits over n).
+// descending id order, a frame of a text of n characters in a font of n
+// glyphs, and a shape of n fill styles (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "platform/swf/FI.h"
 #include "platform/swf/RecordingHost.h"
+#include "platform/swf/ShapeTriangulator.h"
 #include "tests/platform/swf/TestMovie.h"
 
 namespace {
@@ -150,6 +151,30 @@ void BM_FrameOfNCharsInAFontOfNGlyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfNCharsInAFontOfNGlyphs)->RangeMultiplier(4)->Range(1 << 8, 1 << 13)->Complexity()->Unit(
     benchmark::kMillisecond);
+
+// A shape of n squares, each in a fill style of its own, triangulated fill by
+// fill as its definition is.
+void BM_ShapeOfNFills(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    swf::RecordingHost host;
+    for (auto _ : state) {
+        swf::ShapeTriangulator triangulator(nullptr);
+        for (uint32_t i = 0; i < n; ++i) {
+            const double x = 400.0 * (i % 256), y = 400.0 * (i / 256), s = 200;
+            triangulator.AddLine(x, y, x + s, y, 0, i + 1);
+            triangulator.AddLine(x + s, y, x + s, y + s, 0, i + 1);
+            triangulator.AddLine(x + s, y + s, x, y + s, 0, i + 1);
+            triangulator.AddLine(x, y + s, x, y, 0, i + 1);
+        }
+        swf::Vector<FI_Vertex> triangles{swf::Allocator<FI_Vertex>(nullptr)};
+        for (uint32_t i = 0; i < n; ++i) {
+            triangulator.Triangulate(i + 1, 4096, triangles);
+        }
+        benchmark::DoNotOptimize(triangles.data());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ShapeOfNFills)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.
 // Handles the host returned are mapped to the ones it returns on replay.
