@@ -3,7 +3,8 @@
 // Menus of N clips, each a textured rectangle and an edit text. And the
 // first frame of a movie that exports n ids, of one that defines n shapes in
 // descending id order, a frame of a text of n characters in a font of n
-// glyphs, and a shape of n fill styles (complexity fits over n).
+// glyphs, a shape of n fill styles, and a frame of n clips with action blocks
+// (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -175,6 +176,33 @@ void BM_ShapeOfNFills(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_ShapeOfNFills)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(benchmark::kMillisecond);
+
+// A frame of n clips, each of whose two frames holds an action block: every
+// frame queues n blocks and runs them in the tree's order.
+void BM_FrameOfNClipsWithActions(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<uint8_t> clipTags =
+        swftest::TestMovie().Tag(12, {0}).ShowFrame().Tag(12, {0}).ShowFrame().End().Tags();
+    swftest::TestMovie builder(640, 480);
+    builder.Sprite(1, 2, clipTags);
+    for (int i = 0; i < n; ++i) {
+        builder.Place(uint16_t(i + 1), 1);
+    }
+    const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FrameOfNClipsWithActions)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.
 // Handles the host returned are mapped to the ones it returns on replay.

@@ -247,8 +247,17 @@ void PlatformPlayer::RunQueuedActions() {
             }
         }
     }
+    // A block's rank is its timeline's first place in the walk (past the end
+    // for one no longer in the tree), found by binary search in (serial, place).
+    swf::Vector<uint64_t> places{swf::Allocator<uint64_t>(Context())};
+    places.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        places.push_back(uint64_t(order[i]) << 32 | i);
+    }
+    std::sort(places.begin(), places.end());
     for (QueuedBlock& q : actions_) {
-        q.rank = std::size_t(std::find(order.begin(), order.end(), q.thread) - order.begin());
+        const auto it = std::lower_bound(places.begin(), places.end(), uint64_t(q.thread) << 32);
+        q.rank = it != places.end() && uint32_t(*it >> 32) == q.thread ? std::size_t(*it & 0xFFFFFFFFu) : order.size();
     }
     std::stable_sort(actions_.begin(), actions_.end(),
                      [](const QueuedBlock& a, const QueuedBlock& b) { return a.rank < b.rank; });
