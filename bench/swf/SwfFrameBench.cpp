@@ -1,15 +1,20 @@
 // One menu frame of the movie core (play step + draw) on a counting host,
 // beside replaying the same call-outs into that host without the core.
 // Menus of N clips, each a textured rectangle and an edit text. And the
-// first frame of a movie that exports n ids (complexity fit over n).
+// first frame of a movie that exports n ids, of one that defines n shapes in
+// descending id order, a frame of a text of n characters in a font of n
+// glyphs, a shape of n fill styles, and a frame of n clips with action blocks
+// (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/swf/FI.h"
 #include "platform/swf/RecordingHost.h"
+#include "platform/swf/ShapeTriangulator.h"
 #include "tests/platform/swf/TestMovie.h"
 
 namespace {
@@ -82,6 +87,121 @@ void BM_MovieOfNExports(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_MovieOfNExports)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// The first frame of a movie that defines n shapes in descending id order
+// (each new id the smallest yet), then places the last one defined.
+void BM_MovieOfNDescendingIds(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(64, 64);
+    for (int i = 0; i < n; ++i) {
+        builder.Rectangle(uint16_t(n - i), 4, 4, 0xFF0000FF);
+    }
+    const std::vector<uint8_t> movie = builder.Place(1, 1).ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    for (auto _ : state) {
+        PC_Object* core = host.CreatePlayer();
+        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+        FI_InitHardwareRendering(core, 64, 64, 54);
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        FI_DestroyPlayer(core);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_MovieOfNDescendingIds)->RangeMultiplier(4)->Range(1 << 10, 1 << 15)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// One frame of an edit text of n characters in a font of n glyphs (codes
+// from U+0100, the text's in reverse order): each character's glyph found.
+void BM_FrameOfNCharsInAFontOfNGlyphs(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::string text;
+    for (int i = n; i-- > 0;) {
+        const uint32_t code = 0x100u + uint32_t(i);
+        if (code < 0x800) {
+            text += char(0xC0 | (code >> 6));
+        } else {
+            text += char(0xE0 | (code >> 12));
+            text += char(0x80 | ((code >> 6) & 0x3F));
+        }
+        text += char(0x80 | (code & 0x3F));
+    }
+    const std::vector<uint8_t> movie = swftest::TestMovie(640, 480)
+                                           .FontByName(1, "wide.vfd")
+                                           .EditText(2, 600, 400, 1, 12, text)
+                                           .Place(1, 2)
+                                           .ShowFrame()
+                                           .End()
+                                           .Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    host.fontFirst = 0x100;
+    host.fontCount = uint16_t(n);
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        FI_Update(core, 0);
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FrameOfNCharsInAFontOfNGlyphs)->RangeMultiplier(4)->Range(1 << 8, 1 << 13)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// A shape of n squares, each in a fill style of its own, triangulated fill by
+// fill as its definition is.
+void BM_ShapeOfNFills(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    swf::RecordingHost host;
+    for (auto _ : state) {
+        swf::ShapeTriangulator triangulator(nullptr);
+        for (uint32_t i = 0; i < n; ++i) {
+            const double x = 400.0 * (i % 256), y = 400.0 * (i / 256), s = 200;
+            triangulator.AddLine(x, y, x + s, y, 0, i + 1);
+            triangulator.AddLine(x + s, y, x + s, y + s, 0, i + 1);
+            triangulator.AddLine(x + s, y + s, x, y + s, 0, i + 1);
+            triangulator.AddLine(x, y + s, x, y, 0, i + 1);
+        }
+        swf::Vector<FI_Vertex> triangles{swf::Allocator<FI_Vertex>(nullptr)};
+        for (uint32_t i = 0; i < n; ++i) {
+            triangulator.Triangulate(i + 1, 4096, triangles);
+        }
+        benchmark::DoNotOptimize(triangles.data());
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ShapeOfNFills)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(benchmark::kMillisecond);
+
+// A frame of n clips, each of whose two frames holds an action block: every
+// frame queues n blocks and runs them in the tree's order.
+void BM_FrameOfNClipsWithActions(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<uint8_t> clipTags =
+        swftest::TestMovie().Tag(12, {0}).ShowFrame().Tag(12, {0}).ShowFrame().End().Tags();
+    swftest::TestMovie builder(640, 480);
+    builder.Sprite(1, 2, clipTags);
+    for (int i = 0; i < n; ++i) {
+        builder.Place(uint16_t(i + 1), 1);
+    }
+    const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_FrameOfNClipsWithActions)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.

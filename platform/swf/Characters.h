@@ -80,15 +80,20 @@ struct EditTextCharacter : Character {
 
 struct FontCharacter : Character {
     FontCharacter(uint16_t i, void* context)
-        : Character(i, CharacterKind::Font), codes(Allocator<uint16_t>(context)), advances(Allocator<int16_t>(context)),
-          displayName(Allocator<char>(context)) {}
+        : Character(i, CharacterKind::Font), codes(Allocator<uint16_t>(context)), byCode(Allocator<uint32_t>(context)),
+          advances(Allocator<int16_t>(context)), displayName(Allocator<char>(context)) {}
     void* descriptor = nullptr;  // the middleware font descriptor
-    Vector<uint16_t> codes;      // sorted by the font; searched linearly when not
+    Vector<uint16_t> codes;      // by glyph, in the font's order
+    Vector<uint32_t> byCode;     // (code << 16 | glyph) sorted: every code's first glyph
     Vector<int16_t> advances;    // font units (1024 x 20 per em)
     String displayName;          // the name edit texts find it by (tag 251), or empty
     int32_t ascent = 0, descent = 0, leading = 0;
     bool bold = false, italic = false;
-    // Glyph index of code, or 0xFFFF when the font has none.
+    // Builds byCode from codes: a text's glyphs are then found in log n each
+    // (std::bad_alloc when the heap cannot give the index).
+    void IndexCodes();
+    // Glyph index of code (the first glyph of that code), or 0xFFFF when the
+    // font has none. Without the index, a walk of the codes.
     uint16_t Glyph(uint16_t code) const;
 };
 

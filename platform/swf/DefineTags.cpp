@@ -30,7 +30,19 @@ T* Adopt(PlatformPlayer* player, T* character) {
 
 }  // namespace
 
+void swf::FontCharacter::IndexCodes() {
+    byCode.resize(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        byCode[i] = uint32_t(codes[i]) << 16 | uint32_t(i);
+    }
+    std::sort(byCode.begin(), byCode.end());
+}
+
 uint16_t swf::FontCharacter::Glyph(uint16_t code) const {
+    if (!codes.empty() && byCode.size() == codes.size()) {
+        const auto it = std::lower_bound(byCode.begin(), byCode.end(), uint32_t(code) << 16);
+        return it != byCode.end() && (*it >> 16) == code ? uint16_t(*it & 0xFFFF) : 0xFFFF;
+    }
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (codes[i] == code) {
             return uint16_t(i);
@@ -393,9 +405,9 @@ void PlatformPlayer::FreeCachedSounds() {
     if (!holdsCachedSounds) {
         return;
     }
-    for (swf::Character* character : dictionary_) {
+    dictionary_.ForEach([this](swf::Character* character) {
         if (character->kind != swf::CharacterKind::Sound) {
-            continue;
+            return;
         }
         CDeviceSound* device = static_cast<swf::SoundCharacter*>(character)->device;
         if (device != nullptr && (device->format & 0x80000000u) != 0 && device->handle != nullptr) {
@@ -403,7 +415,7 @@ void PlatformPlayer::FreeCachedSounds() {
             device->handle = nullptr;
             device->cacheState = 0;
         }
-    }
+    });
     holdsCachedSounds = false;
 }
 
@@ -623,6 +635,7 @@ void PlatformPlayer::DefineFontFromTag(uint16_t id, void* font, const char* disp
             character->codes.clear();
             character->advances.clear();
         }
+        character->IndexCodes();
     } catch (...) {
         FreeCharacter(character);
         throw;
@@ -634,13 +647,14 @@ swf::FontCharacter* PlatformPlayer::FindFontByName(const char* name) const {
     if (name == nullptr || *name == 0) {
         return nullptr;
     }
-    for (swf::Character* c : dictionary_) {
-        if (c->kind == swf::CharacterKind::Font) {
+    swf::FontCharacter* found = nullptr;  // the first in key order
+    dictionary_.ForEach([&found, name](swf::Character* c) {
+        if (found == nullptr && c->kind == swf::CharacterKind::Font) {
             auto* font = static_cast<swf::FontCharacter*>(c);
             if (font->displayName == name) {
-                return font;
+                found = font;
             }
         }
-    }
-    return nullptr;
+    });
+    return found;
 }

@@ -26,7 +26,7 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       soundMixer(this, globals->context),
       soundMimeTypes(swf::Allocator<swf::String>(globals->context)),
       globals_(globals),
-      dictionary_(swf::Allocator<swf::Character*>(globals->context)),
+      dictionary_(globals->context),
       pendingLoads_(swf::Allocator<PendingLoad>(globals->context)),
       exports_(swf::Allocator<Export>(globals->context)),
       exported_(0, std::hash<uint64_t>(), std::equal_to<uint64_t>(), swf::Allocator<uint64_t>(globals->context)),
@@ -81,10 +81,8 @@ PlatformPlayer::~PlatformPlayer() {
     if (emptySprite_ != nullptr) {
         swf::Delete(emptySprite_);
     }
-    for (swf::Character* character : dictionary_) {
-        FreeCharacter(character);
-    }
-    dictionary_.clear();
+    dictionary_.ForEach([this](swf::Character* character) { FreeCharacter(character); });
+    dictionary_.Clear();
     if (copy_ != nullptr) {
         swf::Free(copy_);
     }
@@ -249,8 +247,17 @@ void PlatformPlayer::RunQueuedActions() {
             }
         }
     }
+    // A block's rank is its timeline's first place in the walk (past the end
+    // for one no longer in the tree), found by binary search in (serial, place).
+    swf::Vector<uint64_t> places{swf::Allocator<uint64_t>(Context())};
+    places.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        places.push_back(uint64_t(order[i]) << 32 | i);
+    }
+    std::sort(places.begin(), places.end());
     for (QueuedBlock& q : actions_) {
-        q.rank = std::size_t(std::find(order.begin(), order.end(), q.thread) - order.begin());
+        const auto it = std::lower_bound(places.begin(), places.end(), uint64_t(q.thread) << 32);
+        q.rank = it != places.end() && uint32_t(*it >> 32) == q.thread ? std::size_t(*it & 0xFFFFFFFFu) : order.size();
     }
     std::stable_sort(actions_.begin(), actions_.end(),
                      [](const QueuedBlock& a, const QueuedBlock& b) { return a.rank < b.rank; });
@@ -340,31 +347,13 @@ void PlatformPlayer::TimelineDamaged(ScriptThread* thread) {
     }
 }
 
-namespace {
-
-// Dictionary order: by movie, then by id.
-uint64_t DictionaryKey(uint32_t movie, uint16_t id) { return uint64_t(movie) << 16 | id; }
-uint64_t DictionaryKey(const swf::Character* c) { return DictionaryKey(c->movie, c->id); }
-
-}  // namespace
-
 swf::Character* PlatformPlayer::FindCharacter(uint32_t movie, uint16_t id) const {
-    const uint64_t key = DictionaryKey(movie, id);
-    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), key,
-                               [](const swf::Character* c, uint64_t k) { return DictionaryKey(c) < k; });
-    return it != dictionary_.end() && DictionaryKey(*it) == key ? *it : nullptr;
+    return dictionary_.Find(movie, id);
 }
 
 bool PlatformPlayer::AddCharacter(swf::Character* character) {
     character->movie = defining_;
-    const uint64_t key = DictionaryKey(character);
-    auto it = std::lower_bound(dictionary_.begin(), dictionary_.end(), key,
-                               [](const swf::Character* c, uint64_t k) { return DictionaryKey(c) < k; });
-    if (it != dictionary_.end() && DictionaryKey(*it) == key) {
-        return false;
-    }
-    dictionary_.insert(it, character);
-    return true;
+    return dictionary_.Add(character);
 }
 
 void PlatformPlayer::FreeCharacter(swf::Character* character) {
@@ -421,7 +410,7 @@ void PlatformPlayer::FreeCharacter(swf::Character* character) {
     swf::Delete(character);
 }
 
-bool PlatformPlayer::FirstExport(uint16_t id) { return exported_.insert(DictionaryKey(defining_, id)).second; }
+bool PlatformPlayer::FirstExport(uint16_t id) { return exported_.insert(swf::CharacterDictionary::Key(defining_, id)).second; }
 
 SObject* PlatformPlayer::NewObject() {
     if (liveObjects_ >= MaxObjects) {

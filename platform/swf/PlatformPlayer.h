@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/swf/CDeviceSoundMixer.h"
+#include "platform/swf/CharacterDictionary.h"
 #include "platform/swf/Characters.h"
 #include "platform/swf/FI.h"
 #include "platform/swf/ScriptThread.h"
@@ -208,7 +209,8 @@ public:
     void TimelineDamaged(ScriptThread* thread);
 
     // Dictionary: one table of every movie's characters, by movie and id; the
-    // one-argument forms are for the movie whose tags are being read.
+    // one-argument forms are for the movie whose tags are being read. A look-up
+    // or an addition costs log n whatever order a movie defines its ids in.
     swf::Character* FindCharacter(uint16_t id) const { return FindCharacter(defining_, id); }
     swf::Character* FindCharacter(uint32_t movie, uint16_t id) const;
     // Adds a new character of the defining movie; false (and the caller keeps
@@ -378,7 +380,7 @@ private:
     uint32_t reservedValue_ = 0;
     swf::RGBA background_{0, 0, 0, 255};
     ScriptThread* root_ = nullptr;
-    swf::Vector<swf::Character*> dictionary_;  // sorted by id
+    swf::CharacterDictionary dictionary_;
     struct Export {
         uint32_t movie;
         uint16_t id;

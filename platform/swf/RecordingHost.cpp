@@ -242,7 +242,7 @@ void* Acquire(const char* callout, char kind, const char* name, ScriptThread* cl
     RecordingHost::Object* object = g_active->NewObject(kind, name, g_active->loadSteps);
     object->clip = clip != nullptr ? clip->Serial() : 0;
     if (kind == 'f') {
-        object->tag = RecordingHost::MakeFontTag();
+        object->tag = RecordingHost::MakeFontTag(g_active->fontFirst, g_active->fontCount);
     }
     LogResult(object);
     return object;
@@ -734,10 +734,9 @@ void RecordingHost::Release(const void* pointer) {
     }
 }
 
-std::vector<uint8_t> RecordingHost::MakeFontTag() {
+std::vector<uint8_t> RecordingHost::MakeFontTag(uint16_t first, uint16_t count) {
     std::vector<uint8_t> out;
     SwfWriter<std::vector<uint8_t>> w(out);
-    const uint16_t first = 32, count = 127 - 32;
     w.U16(0);       // id, replaced by the core
     w.U8(0x84);     // layout, wide codes
     w.U8(0);        // language
@@ -754,13 +753,13 @@ std::vector<uint8_t> RecordingHost::MakeFontTag() {
         w.U8(0x00);  // end of shape
     }
     for (uint16_t i = 0; i < count; ++i) {
-        w.U16(first + i);
+        w.U16(uint16_t(first + i));
     }
     w.U16(16000);
     w.U16(4000);
     w.U16(0);
     for (uint16_t i = 0; i < count; ++i) {
-        w.U16(20u * (400u + 50u * ((first + i) % 4u)));
+        w.U16(uint16_t(20u * (400u + 50u * ((first + i) % 4u))));
     }
     for (uint16_t i = 0; i < count; ++i) {
         w.U8(0);  // empty bounds

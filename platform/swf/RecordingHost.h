@@ -96,9 +96,11 @@ public:
     int64_t LiveObjects() const;     // textures, fonts, caches, texts... not yet handed back
     int64_t LiveObjects(char kind) const;
 
-    // The DefineFont3 body every served font carries: codes 32-126, advance
-    // 20 x (400 + 50 x (code % 4)) units, ascent 16000, descent 4000.
-    static std::vector<uint8_t> MakeFontTag();
+    // The DefineFont3 body every served font carries: count codes from first
+    // (by default 32-126), advance 20 x (400 + 50 x (code % 4)) units, ascent
+    // 16000, descent 4000. At most 16,383 glyphs (16-bit offsets).
+    static std::vector<uint8_t> MakeFontTag(uint16_t first = 32, uint16_t count = 127 - 32);
+    uint16_t fontFirst = 32, fontCount = 127 - 32;  // the fonts served from now on
 
     // Internal: a host object and the log line under construction.
     struct Object {

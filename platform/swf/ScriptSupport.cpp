@@ -852,14 +852,9 @@ void PlatformPlayer::ReleaseMovie(uint32_t movie) {
     if (movie == 0) {
         return;
     }
-    auto keep = std::stable_partition(dictionary_.begin(), dictionary_.end(),
-                                      [movie](const swf::Character* c) { return c->movie != movie; });
-    for (auto it = keep; it != dictionary_.end(); ++it) {
-        FreeCharacter(*it);
-    }
-    dictionary_.erase(keep, dictionary_.end());
+    dictionary_.RemoveMovie(movie, [this](swf::Character* character) { FreeCharacter(character); });
     for (const Export& e : exports_) {
-        if (e.movie == movie) exported_.erase(uint64_t(e.movie) << 16 | e.id);
+        if (e.movie == movie) exported_.erase(swf::CharacterDictionary::Key(e.movie, e.id));
     }
     exports_.erase(std::remove_if(exports_.begin(), exports_.end(), [movie](const Export& e) { return e.movie == movie; }),
                    exports_.end());

@@ -180,6 +180,7 @@ void ShapeTriangulator::AddLine(double x0, double y0, double x1, double y1, uint
         return;
     }
     edges_.push_back(ShapeEdge{x0, y0, x1, y1, fill0, fill1});
+    indexed_ = false;
 }
 
 void ShapeTriangulator::AddCurve(double x0, double y0, double cx, double cy, double x1, double y1, uint32_t fill0,
@@ -209,14 +210,27 @@ bool ShapeTriangulator::Triangulate(uint32_t fill, std::size_t maxVertices, Vect
     struct Directed {
         Point from, to;
     };
-    Vector<Directed> edges{Allocator<Directed>(context_)};
-    for (const ShapeEdge& e : edges_) {
-        if (e.fill0 == fill && e.fill1 == fill) {
-            continue;  // both sides the same fill: not a boundary
+    if (!indexed_) {
+        byFill_.clear();
+        for (std::size_t i = 0; i < edges_.size(); ++i) {
+            const ShapeEdge& e = edges_[i];
+            if (e.fill0 == e.fill1) {
+                continue;  // both sides the same fill: not a boundary
+            }
+            byFill_.push_back(uint64_t(e.fill0) << 32 | i);
+            byFill_.push_back(uint64_t(e.fill1) << 32 | i);
         }
+        std::sort(byFill_.begin(), byFill_.end());
+        indexed_ = true;
+    }
+    // This fill's edges in the order they were drawn.
+    Vector<Directed> edges{Allocator<Directed>(context_)};
+    for (auto it = std::lower_bound(byFill_.begin(), byFill_.end(), uint64_t(fill) << 32);
+         it != byFill_.end() && uint32_t(*it >> 32) == fill; ++it) {
+        const ShapeEdge& e = edges_[std::size_t(*it & 0xFFFFFFFFu)];
         if (e.fill1 == fill) {
             edges.push_back(Directed{{e.x0, e.y0}, {e.x1, e.y1}});
-        } else if (e.fill0 == fill) {
+        } else {
             edges.push_back(Directed{{e.x1, e.y1}, {e.x0, e.y0}});
         }
     }

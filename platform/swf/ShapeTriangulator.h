@@ -19,7 +19,8 @@ struct ShapeEdge {
 
 class ShapeTriangulator {
 public:
-    explicit ShapeTriangulator(void* context) : context_(context), edges_(Allocator<ShapeEdge>(context)) {}
+    explicit ShapeTriangulator(void* context)
+        : context_(context), edges_(Allocator<ShapeEdge>(context)), byFill_(Allocator<uint64_t>(context)) {}
 
     void AddLine(double x0, double y0, double x1, double y1, uint32_t fill0, uint32_t fill1);
     // A quadratic curve, flattened to lines within about a quarter pixel.
@@ -27,12 +28,17 @@ public:
                   uint32_t fill1);
 
     // Triangles of fill style `fill` in quarter pixels; false (and nothing)
-    // for an open loop or more than maxVertices loop vertices.
+    // for an open loop or more than maxVertices loop vertices. The first call
+    // sorts the edges by fill once: each fill then costs its own edges only.
     bool Triangulate(uint32_t fill, std::size_t maxVertices, Vector<FI_Vertex>& out) const;
 
 private:
     void* context_;
     Vector<ShapeEdge> edges_;
+    // (fill << 32 | edge index) for each side of each boundary edge, sorted;
+    // made by the first Triangulate after the last edge was added.
+    mutable Vector<uint64_t> byFill_;
+    mutable bool indexed_ = false;
 };
 
 }  // namespace swf

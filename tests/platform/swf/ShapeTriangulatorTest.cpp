@@ -99,6 +99,32 @@ TEST(ShapeTriangulatorTest, FillsCoverTheirHandComputedAreas) {
     }
 }
 
+// One triangulator asked fill after fill, as a shape's definition does, and
+// given more edges after the first answers: each fill gets its own edges.
+TEST(ShapeTriangulatorTest, FillAfterFillEachFindsItsOwnEdges) {
+    swf::RecordingHost host;
+    ShapeTriangulator t(&host);
+    t.AddLine(0, 0, 100, 0, 0, 1);
+    t.AddLine(100, 0, 200, 0, 0, 2);
+    t.AddLine(200, 0, 200, 100, 0, 2);
+    t.AddLine(200, 100, 100, 100, 0, 2);
+    t.AddLine(100, 100, 0, 100, 0, 1);
+    t.AddLine(0, 100, 0, 0, 0, 1);
+    t.AddLine(100, 0, 100, 100, 2, 1);
+    swf::Vector<FI_Vertex> out{swf::Allocator<FI_Vertex>(&host)};
+    for (const uint32_t fill : {2u, 1u, 3u, 2u}) {
+        EXPECT_TRUE(t.Triangulate(fill, 4096, out)) << fill;
+        EXPECT_NEAR(Area(out), fill == 3 ? 0 : 400, 1e-6) << fill;
+    }
+    // A 300 x 100 fill 3 beside them, drawn after: 1200 quarter pixels^2.
+    Polygon(t, {{200, 0}, {500, 0}, {500, 100}, {200, 100}}, 3, 0);
+    for (const uint32_t fill : {3u, 1u, 2u}) {
+        EXPECT_TRUE(t.Triangulate(fill, 4096, out)) << fill;
+        EXPECT_NEAR(Area(out), fill == 3 ? 1200 : 400, 1e-6) << fill;
+        EXPECT_EQ(out.size(), 6u) << fill;
+    }
+}
+
 TEST(ShapeTriangulatorTest, CurveFlattensInsideItsHull) {
     swf::RecordingHost host;
     // The chord from (0,0) to (400,0) and a curve with its control point at

@@ -179,3 +179,25 @@ TEST(SwfDeviceFontTest, DeviceModeFillsInTheTransformedColour) {
 }
 
 }  // namespace
+
+// A font's codes in its own order, one of them twice: each code finds its
+// first glyph, through the index and without it alike.
+TEST(SwfFontGlyphTest, EachCodeFindsItsFirstGlyph) {
+    swf::RecordingHost host;
+    swf::FontCharacter font(1, nullptr);
+    EXPECT_EQ(font.Glyph(65), 0xFFFF);  // no glyphs
+    for (const uint16_t code : {uint16_t(0x263A), uint16_t(66), uint16_t(65), uint16_t(0), uint16_t(66),
+                                uint16_t(0xFFFF)}) {
+        font.codes.push_back(code);
+    }
+    const std::vector<std::pair<uint16_t, uint16_t>> expected = {
+        {0x263A, 0}, {66, 1}, {65, 2}, {0, 3}, {0xFFFF, 5}, {67, 0xFFFF}, {64, 0xFFFF}, {0xFFFE, 0xFFFF}};
+    for (const bool indexed : {false, true}) {
+        if (indexed) {
+            font.IndexCodes();
+        }
+        for (const auto& [code, glyph] : expected) {
+            EXPECT_EQ(font.Glyph(code), glyph) << "code " << code << (indexed ? " indexed" : "");
+        }
+    }
+}

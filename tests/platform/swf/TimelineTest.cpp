@@ -124,6 +124,42 @@ TEST(SwfTimelineTest, DisplayListAndLoopTable) {
     EXPECT_EQ(depth, PlatformPlayer::MaxNesting);
 }
 
+// Ids defined from the largest down, with the extremes and repeats among
+// them: each id finds its own (first) definition, in this movie only.
+TEST(SwfTimelineTest, DescendingAndRepeatedIdsFindTheirFirstDefinition) {
+    TestMovie movie;
+    movie.Rectangle(0xFFFF, 7, 1, 0xFF);
+    for (int id = 300; id >= 1; --id) {
+        movie.Rectangle(uint16_t(id), id, 1, 0xFF);
+        if (id == 300 || id == 150 || id == 1) {
+            movie.Rectangle(uint16_t(id), 999, 1, 0xFF);  // taken: the first stands
+        }
+    }
+    movie.Rectangle(0, 3, 1, 0xFF).Rectangle(0xFFFF, 999, 1, 0xFF).Place(1, 1).Place(2, 0xFFFF);
+    Session s;
+    ASSERT_EQ(s.Load(movie.ShowFrame().End().Finish()), 1);
+    EXPECT_EQ(s.Step(), 0);
+    EXPECT_EQ(Describe(s.core->player->Root()), "1:1@0,0 2:65535@0,0");
+    PlatformPlayer* player = s.core->player;
+    const auto width = [player](uint32_t movieNumber, uint16_t id) -> int {
+        const swf::Character* c = player->FindCharacter(movieNumber, id);
+        if (c == nullptr) {
+            return -1;
+        }
+        EXPECT_EQ(c->id, id);
+        EXPECT_EQ(c->movie, movieNumber);
+        return c->kind == swf::CharacterKind::Shape ? static_cast<const swf::ShapeCharacter*>(c)->bounds.xMax / 20
+                                                    : -2;
+    };
+    for (int id = 1; id <= 300; ++id) {
+        EXPECT_EQ(width(0, uint16_t(id)), id) << id;
+    }
+    EXPECT_EQ(width(0, 0), 3);
+    EXPECT_EQ(width(0, 0xFFFF), 7);
+    EXPECT_EQ(width(0, 301), -1);
+    EXPECT_EQ(width(1, 1), -1);  // no other movie's
+}
+
 TEST(SwfTimelineTest, GradientTagKeepsSixteenStopsAsRedGreenBlueAlpha) {
     Session s;
     const Bytes gradient = Body([](auto& o) {
