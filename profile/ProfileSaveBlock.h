@@ -17,7 +17,18 @@ public:
     static constexpr u32 kZlibFlag = 0x80000000u;
 
     enum Form { FORM_NONE, FORM_ZLIB, FORM_PLAIN };
-    enum State { STATE_OK, STATE_EMPTY, STATE_BAD_MAGIC, STATE_BAD_OFFSET, STATE_BAD_CRC, STATE_BAD_PAYLOAD };
+    // STATE_NO_ROOM: the header and checksum are right, but the heaps could
+    // not spare what reading the payload takes now (zlib's inflate state, the
+    // binary XML's index): the block is not known to be damaged.
+    enum State {
+        STATE_OK,
+        STATE_EMPTY,
+        STATE_BAD_MAGIC,
+        STATE_BAD_OFFSET,
+        STATE_BAD_CRC,
+        STATE_BAD_PAYLOAD,
+        STATE_NO_ROOM
+    };
 
     struct Info {
         u32 magic = 0;
@@ -38,7 +49,8 @@ public:
     // Checks a block in the order magic, offset, checksum (an all-zero block
     // is empty), then finds its binary XML: inflated into room (zlib) or
     // walked to the end of its top-level section (plain). The XML must be
-    // well-formed and hold a top-level "Profile" section.
+    // well-formed and hold a top-level "Profile" section. A payload whose
+    // reading the heaps cannot spare is STATE_NO_ROOM, never a bad payload.
     static Info Open(const u8* block, u8* room, u32 roomSize);
     static const char* StateName(State state);
 };

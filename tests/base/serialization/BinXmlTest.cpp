@@ -638,8 +638,10 @@ TEST(BinXml, AContainerTheHeapCannotHoldReadsEmpty) {
     BinXmlSerializerToObject reader(&file);
     ASSERT_TRUE(reader.IsValid());
     std::vector<Megabyte> big;
+    EXPECT_FALSE(reader.WasRefusedForRoom());
     reader.Update("Big", &big);
     EXPECT_EQ(big.size(), 0u);
+    EXPECT_TRUE(reader.WasRefusedForRoom());  // the read is not all the file holds
     std::map<int, Megabyte> bigMap;
     reader.Update("Big", &bigMap);
     EXPECT_EQ(bigMap.size(), 0u);
