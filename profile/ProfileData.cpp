@@ -198,7 +198,9 @@ void CProfileData::Save() {
         savePending = false;
     }
     // A long-time player's profile can outgrow the block: the oldest calendar
-    // entries give way, an eighth of them at a time, until the rest fits.
+    // entries give way, an eighth of them at a time, until the rest fits. A
+    // compression the heaps cannot spare says nothing of the size: no entry
+    // gives way for it.
     u32 length = 0;
     bool written = false;
     ProfileSaveBlock::Form form = ProfileSaveBlock::FORM_NONE;
@@ -233,6 +235,13 @@ void CProfileData::Save() {
     if (!written) {
         std::fprintf(stderr, "profile: %s not saved: more distinct names than binary XML can tag\n", name.c_str());
         lastSaveResult = SAVE_TOO_LARGE;
+        return;
+    }
+    if (form == ProfileSaveBlock::FORM_NO_ROOM) {
+        // Not too large: the calendar keeps its entries and the next save writes the profile whole.
+        std::fprintf(stderr, "profile: %s not saved: no memory to compress it now; the file keeps its previous save\n",
+                     name.c_str());
+        lastSaveResult = SAVE_NO_ROOM;
         return;
     }
     if (form == ProfileSaveBlock::FORM_NONE) {

@@ -54,6 +54,8 @@ public:
     enum ELoadResult { LOAD_NONE, LOAD_OK, LOAD_NO_SAVED_DATA, LOAD_STORAGE_ERROR, LOAD_DAMAGED, LOAD_NO_ROOM };
     // What the last Save did. SAVE_KEEPS_UNREAD: the file holds a save that
     // could not be read for want of memory; nothing is written over it.
+    // SAVE_NO_ROOM: the heaps could not spare the compression and the plain
+    // form does not fit; nothing is stored and nothing of the profile given up.
     enum ESaveResult {
         SAVE_NONE,
         SAVE_BUSY,
@@ -61,7 +63,8 @@ public:
         SAVE_STORED_ZLIB,
         SAVE_STORED_PLAIN,
         SAVE_TOO_LARGE,
-        SAVE_KEEPS_UNREAD
+        SAVE_KEEPS_UNREAD,
+        SAVE_NO_ROOM
     };
 
     // One completed online-rewards action; Submit: still to be reported.

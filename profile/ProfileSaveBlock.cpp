@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/core/Checksum.h"
-#include "base/files/CompressorZLib.h"
 #include "base/files/MemoryFile.h"
 #include "base/files/ZLibBlock.h"
 #include "base/serialization/BinXmlReader.h"
@@ -76,15 +75,15 @@ ProfileSaveBlock::State CheckProfile(const u8* xml, u32 size) {
 }  // namespace
 
 ProfileSaveBlock::Form ProfileSaveBlock::Build(u8* xml, u32 xmlSize, u8* block) {
-    u32 compressed = kPayloadRoom;
-    CompressorZLib zlib;
-    if (zlib.CompressBlock(xml, xmlSize, block + kPayloadOffset, compressed) && compressed <= kPayloadRoom) {
+    unsigned long compressed = kPayloadRoom;
+    const int result = ZLibBlock::Compress(block + kPayloadOffset, compressed, xml, xmlSize);
+    if (result == Z_OK && compressed <= kPayloadRoom) {
         Seal(block, kZlibFlag | kPayloadOffset);
         return FORM_ZLIB;
     }
     // A failed compression may have filled the room: the fill must be zero.
     std::memset(block, 0, kSize);
-    if (xmlSize > kPayloadRoom) return FORM_NONE;
+    if (xmlSize > kPayloadRoom) return result == Z_MEM_ERROR ? FORM_NO_ROOM : FORM_NONE;
     std::memcpy(block + kPayloadOffset, xml, xmlSize);
     Seal(block, kPayloadOffset);
     return FORM_PLAIN;

@@ -16,7 +16,9 @@ public:
     static constexpr u32 kPayloadRoom = kSize - kPayloadOffset;
     static constexpr u32 kZlibFlag = 0x80000000u;
 
-    enum Form { FORM_NONE, FORM_ZLIB, FORM_PLAIN };
+    // FORM_NO_ROOM: the heaps could not spare zlib's deflate state and the
+    // XML is too large to store plain; it may well fit when there is room.
+    enum Form { FORM_NONE, FORM_ZLIB, FORM_PLAIN, FORM_NO_ROOM };
     // STATE_NO_ROOM: the header and checksum are right, but the heaps could
     // not spare what reading the payload takes now (zlib's inflate state, the
     // binary XML's index): the block is not known to be damaged.
@@ -44,7 +46,9 @@ public:
 
     // Writes the block for `xmlSize` bytes of binary XML into a zeroed block:
     // compressed when the stream fits the payload room, else plain when the
-    // XML does; FORM_NONE (block left zero) when neither fits.
+    // XML does; FORM_NONE (block left zero) when neither fits, FORM_NO_ROOM
+    // (block left zero) when the compression was refused for want of memory
+    // and the plain form does not fit.
     static Form Build(u8* xml, u32 xmlSize, u8* block);
     // Checks a block in the order magic, offset, checksum (an all-zero block
     // is empty), then finds its binary XML: inflated into room (zlib) or

@@ -448,6 +448,50 @@ TEST_F(ProfileSaveBlockTest, AProfileThatOutgrowsTheBlockDropsItsOldestCalendarE
     EXPECT_EQ(Tree(p), Tree(back));
 }
 
+// A profile whose binary XML is larger than the block's room but compresses
+// into it, saved while the heap cannot spare zlib's deflate state (about
+// 260 KB): that says nothing of its size, so no calendar entry gives way and
+// nothing is stored over the previous save; with room it is stored whole.
+TEST_F(ProfileSaveBlockTest, ACompressionTheHeapCannotSpareDropsNothing) {
+    TestProfile small;
+    small.Reset();
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(small));
+    const SaveBlockBytes before = HostBytes("PROFILE0");
+    TestProfile p;
+    p.fileName = "PROFILE0";  // a literal: the save's copies of the name take no memory
+    p.Reset();
+    for (int i = 0; i < 1100; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
+        entry.rating = 1 + i % 5;
+        p.Record().workoutRatings.push_back(entry);
+    }
+    for (int i = 0; i < 200; ++i) {
+        SCalendarEntry entry;
+        entry.date = String::Create("200901%02d", 1 + i % 28);
+        entry.workoutId = CString(String("wo_a"));
+        p.Record().calendar["200901"].content.push_back(entry);
+    }
+    const size_t xmlSize = Tree(p).size();
+    ASSERT_GT(xmlSize, size_t(ProfileSaveBlock::kPayloadRoom));
+    bool installed = false;
+    CProfileData::ESaveResult result = CProfileData::SAVE_NONE;
+    {
+        SmallDefaultHeap heap(256u << 10);
+        installed = heap.Installed();
+        if (installed) result = SaveNow(p);
+    }
+    if (!installed) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+    EXPECT_EQ(CProfileData::SAVE_NO_ROOM, result);
+    EXPECT_EQ(200u, p.Record().calendar.CountEntries());
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(Tree(p), Tree(back));
+}
+
 TEST_F(ProfileSaveBlockTest, SaveWhileTheStorageWritesWaits) {
     TestProfile p;
     p.Reset();

@@ -142,7 +142,8 @@ int Book(int argc, char** argv) {
         while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
         if (player->GetLastSaveResult() == EProfile::CProfileData::SAVE_REFUSED ||
             player->GetLastSaveResult() == EProfile::CProfileData::SAVE_TOO_LARGE ||
-            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_KEEPS_UNREAD) {
+            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_KEEPS_UNREAD ||
+            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_NO_ROOM) {
             return halctool::Fail("the save was refused: code %d", storage->GetLastResult().code);
         }
         player->Update();  // sees the write's outcome; a failed write is pending again
