@@ -282,6 +282,7 @@ static const char* ProfileLoadState(EProfile::CProfileData::ELoadResult result) 
     case EProfile::CProfileData::LOAD_OK: return "loaded";
     case EProfile::CProfileData::LOAD_DAMAGED: return "damaged";
     case EProfile::CProfileData::LOAD_STORAGE_ERROR: return "error";
+    case EProfile::CProfileData::LOAD_NO_ROOM: return "unread";
     default: return "empty";
     }
 }

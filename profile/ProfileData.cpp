@@ -179,6 +179,14 @@ void CProfileData::Save() {
         }
         if (!savePending) return;
         name = fileName;
+        if (std::find(unreadFiles.begin(), unreadFiles.end(), name) != unreadFiles.end()) {
+            // Its save is sound: a fresh profile written over it would lose the player's data.
+            savePending = false;
+            lastSaveResult = SAVE_KEEPS_UNREAD;
+            std::fprintf(stderr, "profile: %s not saved: it holds a save that could not be read for want of memory\n",
+                         name.c_str());
+            return;
+        }
     }
     if (storage->CheckError() != 0) {
         Lock lock(*this);
@@ -190,7 +198,9 @@ void CProfileData::Save() {
         savePending = false;
     }
     // A long-time player's profile can outgrow the block: the oldest calendar
-    // entries give way, an eighth of them at a time, until the rest fits.
+    // entries give way, an eighth of them at a time, until the rest fits. A
+    // compression the heaps cannot spare says nothing of the size: no entry
+    // gives way for it.
     u32 length = 0;
     bool written = false;
     ProfileSaveBlock::Form form = ProfileSaveBlock::FORM_NONE;
@@ -227,6 +237,13 @@ void CProfileData::Save() {
         lastSaveResult = SAVE_TOO_LARGE;
         return;
     }
+    if (form == ProfileSaveBlock::FORM_NO_ROOM) {
+        // Not too large: the calendar keeps its entries and the next save writes the profile whole.
+        std::fprintf(stderr, "profile: %s not saved: no memory to compress it now; the file keeps its previous save\n",
+                     name.c_str());
+        lastSaveResult = SAVE_NO_ROOM;
+        return;
+    }
     if (form == ProfileSaveBlock::FORM_NONE) {
         std::fprintf(stderr, "profile: %s not saved: %u bytes of binary XML fit the save block in no form\n",
                      name.c_str(), unsigned(length));
@@ -258,7 +275,9 @@ bool CProfileData::Load() {
         result = LOAD_STORAGE_ERROR;
     } else {
         info = ProfileSaveBlock::Open(saveBlock, serializationBuffer, kSerializationBufferSize);
-        if (info.state != ProfileSaveBlock::STATE_OK) {
+        if (info.state == ProfileSaveBlock::STATE_NO_ROOM) {
+            result = LOAD_NO_ROOM;
+        } else if (info.state != ProfileSaveBlock::STATE_OK) {
             result = LOAD_DAMAGED;
             // The slot plays on as a fresh profile and the next save writes
             // over the block: a latched error would lose every later workout.
@@ -270,12 +289,33 @@ bool CProfileData::Load() {
         MemoryFile file(const_cast<u8*>(info.xml), info.xmlSize, false);
         BinXmlSerializerToObject reader(&file);
         file.Close();
-        reader.SectionBegin("Profile");
-        Serialize(&reader);
-        reader.SectionEnd();
-        ApplyRecordLimits();
+        if (reader.WasRefusedForRoom()) {
+            result = LOAD_NO_ROOM;
+        } else {
+            reader.SectionBegin("Profile");
+            Serialize(&reader);
+            reader.SectionEnd();
+            if (reader.WasRefusedForRoom()) {
+                // A list left unread: what was read is not the player's profile.
+                result = LOAD_NO_ROOM;
+                Reset();
+            } else {
+                ApplyRecordLimits();
+            }
+        }
+    }
+    if (result == LOAD_NO_ROOM) {
+        std::fprintf(stderr, "profile: %s not read: no memory for it now; the save is kept and not written over\n",
+                     name.c_str());
     }
     Lock lock(*this);
+    // A storage error says nothing of what the file holds.
+    const auto unread = std::find(unreadFiles.begin(), unreadFiles.end(), name);
+    if (result == LOAD_NO_ROOM && unread == unreadFiles.end()) {
+        unreadFiles.push_back(name);
+    } else if (result != LOAD_NO_ROOM && result != LOAD_STORAGE_ERROR && unread != unreadFiles.end()) {
+        unreadFiles.erase(unread);
+    }
     lastLoadResult = result;
     return result == LOAD_OK;
 }

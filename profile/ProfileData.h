@@ -48,10 +48,24 @@ public:
     // measured by the save-block tests) with room to spare.
     static constexpr unsigned kSerializationBufferSize = 2097152;
 
-    // Why the last Load answered as it did.
-    enum ELoadResult { LOAD_NONE, LOAD_OK, LOAD_NO_SAVED_DATA, LOAD_STORAGE_ERROR, LOAD_DAMAGED };
-    // What the last Save did.
-    enum ESaveResult { SAVE_NONE, SAVE_BUSY, SAVE_REFUSED, SAVE_STORED_ZLIB, SAVE_STORED_PLAIN, SAVE_TOO_LARGE };
+    // Why the last Load answered as it did. LOAD_NO_ROOM: the block is sound
+    // (magic, offset, checksum) but the heaps could not spare what reading it
+    // takes at that moment; it is not damaged and stays as it is.
+    enum ELoadResult { LOAD_NONE, LOAD_OK, LOAD_NO_SAVED_DATA, LOAD_STORAGE_ERROR, LOAD_DAMAGED, LOAD_NO_ROOM };
+    // What the last Save did. SAVE_KEEPS_UNREAD: the file holds a save that
+    // could not be read for want of memory; nothing is written over it.
+    // SAVE_NO_ROOM: the heaps could not spare the compression and the plain
+    // form does not fit; nothing is stored and nothing of the profile given up.
+    enum ESaveResult {
+        SAVE_NONE,
+        SAVE_BUSY,
+        SAVE_REFUSED,
+        SAVE_STORED_ZLIB,
+        SAVE_STORED_PLAIN,
+        SAVE_TOO_LARGE,
+        SAVE_KEEPS_UNREAD,
+        SAVE_NO_ROOM
+    };
 
     // One completed online-rewards action; Submit: still to be reported.
     struct STismoActionCompleted {
@@ -96,7 +110,10 @@ public:
     void Save();
     // Reads the current file's block into the profile; false (the profile
     // unchanged) when there is none, the storage fails or the block is
-    // damaged.
+    // damaged. False too when the heaps cannot spare the reading
+    // (LOAD_NO_ROOM): the profile is unchanged (as Reset leaves it when the
+    // heaps gave out partway through the reading), and the file is kept from
+    // every save until a later load of it settles what it holds.
     bool Load();
     ELoadResult GetLastLoadResult() const;
     ESaveResult GetLastSaveResult() const;
@@ -207,6 +224,9 @@ protected:
     bool savePending = false;
     bool saveInFlight = false;  // handed to the storage, outcome not yet seen
     String loadedFileName;  // the file the record came from (InitAndSync)
+    // Files whose sound block could not be read for want of memory: no save
+    // writes over them (a handful at most: the slots a load was asked for).
+    std::vector<String> unreadFiles;
     ELoadResult lastLoadResult = LOAD_NONE;
     ESaveResult lastSaveResult = SAVE_NONE;
     mutable Mutex profileLock;

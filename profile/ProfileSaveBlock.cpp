@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "base/core/Checksum.h"
-#include "base/files/CompressorZLib.h"
 #include "base/files/MemoryFile.h"
 #include "base/files/ZLibBlock.h"
 #include "base/serialization/BinXmlReader.h"
@@ -60,28 +59,31 @@ u32 PlainXmlEnd(const u8* p, u32 size) {
     return 0;
 }
 
-bool HoldsProfile(const u8* xml, u32 size) {
+// STATE_OK when the XML holds a top-level "Profile" section.
+ProfileSaveBlock::State CheckProfile(const u8* xml, u32 size) {
     MemoryFile file(const_cast<u8*>(xml), size, false);
     BinXmlReader reader(&file);
     file.Close();
+    if (reader.WasRefusedForRoom()) return ProfileSaveBlock::STATE_NO_ROOM;
     u16 tag = 0;
     u32 header = 0;
-    return reader.IsValid() && reader.GetNameTagId("Profile", tag) &&
-           reader.FindInSection(4, SID_SECTION_BEGIN, tag, 4, header);
+    const bool holds = reader.IsValid() && reader.GetNameTagId("Profile", tag) &&
+                       reader.FindInSection(4, SID_SECTION_BEGIN, tag, 4, header);
+    return holds ? ProfileSaveBlock::STATE_OK : ProfileSaveBlock::STATE_BAD_PAYLOAD;
 }
 
 }  // namespace
 
 ProfileSaveBlock::Form ProfileSaveBlock::Build(u8* xml, u32 xmlSize, u8* block) {
-    u32 compressed = kPayloadRoom;
-    CompressorZLib zlib;
-    if (zlib.CompressBlock(xml, xmlSize, block + kPayloadOffset, compressed) && compressed <= kPayloadRoom) {
+    unsigned long compressed = kPayloadRoom;
+    const int result = ZLibBlock::Compress(block + kPayloadOffset, compressed, xml, xmlSize);
+    if (result == Z_OK && compressed <= kPayloadRoom) {
         Seal(block, kZlibFlag | kPayloadOffset);
         return FORM_ZLIB;
     }
     // A failed compression may have filled the room: the fill must be zero.
     std::memset(block, 0, kSize);
-    if (xmlSize > kPayloadRoom) return FORM_NONE;
+    if (xmlSize > kPayloadRoom) return result == Z_MEM_ERROR ? FORM_NO_ROOM : FORM_NONE;
     std::memcpy(block + kPayloadOffset, xml, xmlSize);
     Seal(block, kPayloadOffset);
     return FORM_PLAIN;
@@ -117,7 +119,9 @@ ProfileSaveBlock::Info ProfileSaveBlock::Open(const u8* block, u8* room, u32 roo
     if (info.zlib) {
         uLongf produced = roomSize;
         uLong consumed = kPayloadRoom;
-        if (ZLibBlock::Uncompress(room, produced, payload, consumed) != Z_OK) return info;
+        const int inflated = ZLibBlock::Uncompress(room, produced, payload, consumed);
+        if (inflated == Z_MEM_ERROR) info.state = STATE_NO_ROOM;
+        if (inflated != Z_OK) return info;
         info.stored = u32(consumed);
         info.xmlSize = u32(produced);
         info.xml = room;
@@ -126,7 +130,7 @@ ProfileSaveBlock::Info ProfileSaveBlock::Open(const u8* block, u8* room, u32 roo
         if (info.xmlSize == 0) return info;
         info.xml = payload;
     }
-    if (HoldsProfile(info.xml, info.xmlSize)) info.state = STATE_OK;
+    info.state = CheckProfile(info.xml, info.xmlSize);
     return info;
 }
 
@@ -137,6 +141,7 @@ const char* ProfileSaveBlock::StateName(State state) {
     case STATE_BAD_MAGIC: return "bad-magic";
     case STATE_BAD_OFFSET: return "bad-offset";
     case STATE_BAD_CRC: return "bad-crc";
+    case STATE_NO_ROOM: return "no-room";
     default: return "bad-payload";
     }
 }

@@ -6,17 +6,36 @@
 #include "base/files/File.h"
 #include "base/files/FileBuffer.h"
 #include "base/memory/MemoryAllocation.h"
+#include "base/memory/ScratchArena.h"
 
 namespace {
 
 u32 ReadBigU32(const u8* p) { return (u32(p[0]) << 24) | (u32(p[1]) << 16) | (u32(p[2]) << 8) | u32(p[3]); }
+
+// What one name costs the name list beside its text: the name object, its
+// key, its share of the hash table (at most half full, old and new table
+// while it grows) and a block header. The text is kept as the name and in
+// the keys' text, which may be twice its length while it grows.
+constexpr u64 kBytesPerName = 128;
+constexpr u64 kCopiesOfNameText = 3;
+
+// True when bytes can be taken from the calling thread's heaps now and the
+// default heap keeps its reserve after (the check of the serializers'
+// containers).
+bool HeapCanSpare(u64 bytes) {
+    return bytes <= 0xFFFFFFFFull && MemoryAllocation::CanAllocate((unsigned long)(bytes)) &&
+           ScratchArena::DefaultHeapHasRoom(bytes);
+}
 
 }  // namespace
 
 BinXmlReader::BinXmlReader(File* file) : image(nullptr), length(0), stream(nullptr), valid(false) {
     const u32 fileLength = (file != nullptr && file->IsValid()) ? file->Length() : 0;
     const u64 rounded = (u64(fileLength) + 31u) & ~u64(31);
-    if (rounded + 1 <= 0xFFFFFFFFull) image = AllocFileBuffer(u32(rounded + 1));
+    if (rounded + 1 <= 0xFFFFFFFFull && ScratchArena::DefaultHeapHasRoom(rounded + 1)) {
+        image = AllocFileBuffer(u32(rounded + 1));
+    }
+    refusedForRoom = image == nullptr && fileLength > 0;
     if (image != nullptr) {
         std::memset(image, 0, size_t(rounded + 1));
         const u32 got = fileLength > 0 ? file->Read(image, u32(rounded)) : 0;
@@ -61,9 +80,8 @@ u32 BinXmlReader::GetSectionEnd(u32 contentStart) const {
     return it != sections.end() && it->contentStart == contentStart ? it->end : 0;
 }
 
-bool BinXmlReader::CountNodes(u32& indexed, u32& begins) const {
-    indexed = 0;
-    begins = 0;
+bool BinXmlReader::CountNodes(Counts& counts) const {
+    counts = Counts();
     for (u32 pos = 4; pos < length;) {
         if (length - pos < 3) return false;
         const u8 id = image[pos];
@@ -75,8 +93,13 @@ bool BinXmlReader::CountNodes(u32& indexed, u32& begins) const {
             pos += 4;
         }
         if (payload > length - pos) return false;
-        if (id != SID_TAG_DEFINITION && id != SID_SECTION_END) ++indexed;
-        if (id == SID_SECTION_BEGIN) ++begins;
+        if (id == SID_TAG_DEFINITION) {
+            ++counts.names;
+            counts.nameBytes += std::min(payload, kMaxNameLength + 1);
+        } else if (id != SID_SECTION_END) {
+            ++counts.indexed;
+        }
+        if (id == SID_SECTION_BEGIN) ++counts.begins;
         pos += payload;
     }
     return true;
@@ -88,17 +111,21 @@ bool BinXmlReader::ExtractNameTags() {
         size_t span;
     };
     // Nodes take as little as 3 bytes, so the index may need several times
-    // the file's size: it is sized once, and only when the heap can hold it.
-    u32 indexed = 0;
-    u32 begins = 0;
-    if (!CountNodes(indexed, begins)) return false;
-    const u64 indexBytes = u64(indexed) * sizeof(IndexEntry);
-    const u64 sectionBytes = u64(begins) * (sizeof(SectionSpan) + sizeof(Open));
-    if (!MemoryAllocation::CanAllocate((unsigned long)(indexBytes + sectionBytes))) return false;
-    index.reserve(indexed);
-    sections.reserve(begins);
+    // the file's size: it is sized once, and only when the heap can spare it
+    // (with the sections and the names) beside its reserve.
+    Counts counts;
+    if (!CountNodes(counts)) return false;
+    const u64 indexBytes = u64(counts.indexed) * sizeof(IndexEntry);
+    const u64 sectionBytes = u64(counts.begins) * (sizeof(SectionSpan) + sizeof(Open));
+    const u64 nameBytes = u64(counts.names) * kBytesPerName + kCopiesOfNameText * counts.nameBytes;
+    if (!HeapCanSpare(indexBytes + sectionBytes + nameBytes)) {
+        refusedForRoom = true;
+        return false;
+    }
+    index.reserve(counts.indexed);
+    sections.reserve(counts.begins);
     std::vector<Open> open;
-    open.reserve(begins);
+    open.reserve(counts.begins);
     u32 pos = 4;
     while (pos < length) {
         if (length - pos < 3) return false;

@@ -7,6 +7,11 @@
 // where each section ends. A file that fails the check is invalid: nothing of
 // it is used and every lookup fails. Scans over a valid image can therefore
 // never leave it, and skipping a child section is one jump.
+//
+// What the reader builds (the file's image, the node index of 16 bytes a node,
+// the sections and the names) is taken only where the calling thread's default
+// heap keeps its reserve beside it: a file the heap cannot spare now is
+// refused (invalid, WasRefusedForRoom) and never ends the program.
 #include <vector>
 
 #include "base/files/MemoryInputStream.h"
@@ -32,6 +37,9 @@ public:
     BinXmlReader& operator=(const BinXmlReader&) = delete;
 
     bool IsValid() const { return valid; }
+    // True when the file was refused only because the heap could not spare
+    // what reading it takes beside its reserve (not for what it holds).
+    bool WasRefusedForRoom() const { return refusedForRoom; }
     // Reads a node header; false when no whole header is left.
     bool InitNode(bxNode& node);
     // Skips the payload of the node whose header was just read; false when
@@ -59,9 +67,15 @@ protected:
     // Builds the name list and checks the stream (see above); false when the
     // file is malformed.
     bool ExtractNameTags();
-    // Counts the nodes the index holds and the sections; false when a node
-    // or payload runs past the end.
-    bool CountNodes(u32& indexed, u32& begins) const;
+    // Counts the nodes the index holds, the sections and the names (with
+    // their bytes); false when a node or payload runs past the end.
+    struct Counts {
+        u32 indexed = 0;
+        u32 begins = 0;
+        u32 names = 0;
+        u64 nameBytes = 0;
+    };
+    bool CountNodes(Counts& counts) const;
 
     NameTags nameTags;
     u8* image;
@@ -87,4 +101,5 @@ private:
     static u64 IndexKey(u32 sectionStart, u8 id, u16 tag) { return (u64(sectionStart) << 24) | (u64(id) << 16) | tag; }
     std::vector<IndexEntry> index;
     bool valid;
+    bool refusedForRoom = false;
 };

@@ -16,6 +16,10 @@ public:
     ~BinXmlSerializerToObject() override = default;
 
     using Serializer::Update;
+    // The file (its image or index) or a container of it the heap could not spare.
+    bool WasRefusedForRoom() const override {
+        return Serializer::WasRefusedForRoom() || BinXmlReader::WasRefusedForRoom();
+    }
     void SectionBegin(const char* name) override;
     bool SectionEnd() override;
     // Replaces data (array delete, array new) with a block the caller owns.

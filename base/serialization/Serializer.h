@@ -84,6 +84,11 @@ public:
     // Hints are for editors: no serializer of the program uses them.
     virtual void SetHint(const SerializerHint&) {}
 
+    // True once a reading serializer has left something unread because the
+    // heap could not spare it (a container the heap cannot hold beside its
+    // reserve, or the whole file): what it read is then not all the file holds.
+    virtual bool WasRefusedForRoom() const { return leftUnreadForRoom; }
+
     Direction GetDirection() const { return direction; }
     Flags GetFlags() const { return flags; }
     bool IsReading() const { return direction == TO_OBJECT; }
@@ -148,6 +153,7 @@ protected:
 
     Direction direction;
     Flags flags;
+    bool leftUnreadForRoom = false;
     PathBuilder sectionPath;
     std::vector<UpdateListener> updateListeners;
     std::vector<HintInfo> hints[3];
@@ -165,7 +171,10 @@ bool Serializer::Update(const char* name, std::vector<T>* values, unsigned maxCo
             first = count - maxCount;
             count = maxCount;
         }
-        if (!CanHold(u64(count) * sizeof(T))) count = first = 0;
+        if (!CanHold(u64(count) * sizeof(T))) {
+            leftUnreadForRoom = leftUnreadForRoom || count > 0;
+            count = first = 0;
+        }
         values->resize(count);
     }
     for (unsigned int i = 0; i < count && i < values->size(); ++i) {
@@ -185,6 +194,7 @@ bool Serializer::Update(const char* name, std::map<K, V>* values, unsigned maxCo
         // As for vectors; every entry is a tree node of its own.
         const unsigned int first = count > maxCount ? count - maxCount : 0;
         if (!CanHold(u64(count - first) * (sizeof(typename std::map<K, V>::value_type) + kMapNodeOverhead))) {
+            leftUnreadForRoom = leftUnreadForRoom || count > first;
             count = 0;
         }
         for (unsigned int i = first; i < count; ++i) {

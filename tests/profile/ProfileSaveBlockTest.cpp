@@ -14,6 +14,7 @@
 #include "ProfileTestSupport.h"
 #include "base/core/Checksum.h"
 #include "base/files/VectorFile.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileSaveBlock.h"
@@ -38,6 +39,7 @@ struct TestProfile : CPlayerProfile {
     void ClearTismoActions() { std::vector<STismoActionCompleted>().swap(tismoActionsCompleted); }
     unsigned& Flags() { return submitFlags; }
     bool InFlight() const { return saveInFlight; }
+    std::vector<String>& UnreadFiles() { return unreadFiles; }
 };
 
 // The binary XML of "Profile" holding "SubmitFlags" u32 5, byte by byte.
@@ -446,6 +448,50 @@ TEST_F(ProfileSaveBlockTest, AProfileThatOutgrowsTheBlockDropsItsOldestCalendarE
     EXPECT_EQ(Tree(p), Tree(back));
 }
 
+// A profile whose binary XML is larger than the block's room but compresses
+// into it, saved while the heap cannot spare zlib's deflate state (about
+// 260 KB): that says nothing of its size, so no calendar entry gives way and
+// nothing is stored over the previous save; with room it is stored whole.
+TEST_F(ProfileSaveBlockTest, ACompressionTheHeapCannotSpareDropsNothing) {
+    TestProfile small;
+    small.Reset();
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(small));
+    const SaveBlockBytes before = HostBytes("PROFILE0");
+    TestProfile p;
+    p.fileName = "PROFILE0";  // a literal: the save's copies of the name take no memory
+    p.Reset();
+    for (int i = 0; i < 1100; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
+        entry.rating = 1 + i % 5;
+        p.Record().workoutRatings.push_back(entry);
+    }
+    for (int i = 0; i < 200; ++i) {
+        SCalendarEntry entry;
+        entry.date = String::Create("200901%02d", 1 + i % 28);
+        entry.workoutId = CString(String("wo_a"));
+        p.Record().calendar["200901"].content.push_back(entry);
+    }
+    const size_t xmlSize = Tree(p).size();
+    ASSERT_GT(xmlSize, size_t(ProfileSaveBlock::kPayloadRoom));
+    bool installed = false;
+    CProfileData::ESaveResult result = CProfileData::SAVE_NONE;
+    {
+        SmallDefaultHeap heap(256u << 10);
+        installed = heap.Installed();
+        if (installed) result = SaveNow(p);
+    }
+    if (!installed) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+    EXPECT_EQ(CProfileData::SAVE_NO_ROOM, result);
+    EXPECT_EQ(200u, p.Record().calendar.CountEntries());
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(Tree(p), Tree(back));
+}
+
 TEST_F(ProfileSaveBlockTest, SaveWhileTheStorageWritesWaits) {
     TestProfile p;
     p.Reset();
@@ -843,6 +889,107 @@ TEST_F(ProfileSaveBlockTest, AListOfAHostileSaveIsBoundedAndGivesBackWhatIsCut) 
         const size_t expected[5] = {row.ratings, row.weights, row.goals, row.actions, row.entries};
         for (int i = 0; i < 5; ++i) EXPECT_EQ(expected[i], counts[i]) << row.list.back() << " " << i;
         EXPECT_LT(kept, (64u << 10) + row.goals * sizeof(SGoal) + row.entries * sizeof(SCalendarEntry)) << row.list.back();
+    }
+}
+
+// A sound block (magic, offset, checksum) whose reading the heap cannot spare
+// at that moment is not damaged: the block reads as "no-room", the load says
+// so (LOAD_NO_ROOM), and no save writes a fresh profile over it; the file
+// stays byte for byte, and a later load with room reads the player's data and
+// lifts the keep. The load's rows: no room beside the heap's reserve for the
+// binary XML's image and index, or none for a list of the save (read
+// partway: the profile is left as Reset leaves it). The storage's worker
+// takes and gives back 64 KB of the caller's heap before the block is read,
+// so zlib's inflate state (40 KB) is shown on the block alone.
+TEST_F(ProfileSaveBlockTest, AGoodSaveTheHeapCannotSpareTheReadingOfIsKept) {
+    TestProfile saved;
+    saved.Reset();
+    saved.Record().age = 33;
+    for (int i = 0; i < 1000; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String::Create("wo_%04d", i));
+        entry.rating = 1 + i % 5;
+        saved.Record().workoutRatings.push_back(entry);
+    }
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(saved));
+    const SaveBlockBytes good = HostBytes("PROFILE0");
+    const SaveBlockBytes xml = ManyNodesUnder({"ProfileData", "WorkoutRatings"}, 65536);
+    uLongf packedSize = compressBound(uLong(xml.size()));
+    SaveBlockBytes packed(packedSize);
+    ASSERT_EQ(Z_OK, compress(packed.data(), &packedSize, xml.data(), uLong(xml.size())));
+    packed.resize(packedSize);
+    SaveBlockBytes manyRatings = Block(0x8000000C, 0, packed);
+    Reseal(manyRatings);
+
+    std::vector<u8> room(CProfileData::kSerializationBufferSize);
+    ProfileSaveBlock::State state = ProfileSaveBlock::STATE_OK;
+    {
+        SmallDefaultHeap small(1u << 20);
+        if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        void* fill = MemoryAllocation::TryAlloc(small.Get().GetTotalSize() - small.Get().GetUsedTreeBytes() - (4u << 10), 16);
+        EXPECT_NE(nullptr, fill);
+        state = ProfileSaveBlock::Open(good.data(), room.data(), u32(room.size())).state;
+        MemoryAllocation::Free(fill, true);
+    }
+    EXPECT_STREQ("no-room", ProfileSaveBlock::StateName(state));
+
+    struct Row {
+        const char* what;
+        const SaveBlockBytes* block;
+        u32 free;        // what the 4 MB heap (reserve 512 KB) has free when the load starts
+        int age;         // after the load
+        size_t ratings;  // after a load with room
+    };
+    const Row rows[] = {{"index", &good, (512u + 96) << 10, 50, 1000},
+                        {"a list", &manyRatings, (512u + 2048) << 10, SProfile().age, 1}};
+    for (const Row& row : rows) {
+        WriteHost("PROFILE0", *row.block);
+        TestProfile p;
+        p.fileName = "PROFILE0";  // a literal: the load's copies of the name take no memory
+        p.Reset();
+        p.Record().age = 50;
+        p.UnreadFiles().reserve(4);
+        CProfileData::ELoadResult result = CProfileData::LOAD_NONE;
+        CProfileData::ESaveResult save = CProfileData::SAVE_NONE;
+        int age = -1;
+        size_t ratings = 99;
+        std::vector<std::string> unread;
+        {
+            // Everything the load makes in the small heap goes in it (the
+            // storage's copy of the name with the storage).
+            SmallDefaultHeap small(4u << 20);
+            const u32 freeBytes = small.Get().GetTotalSize() - small.Get().GetUsedTreeBytes();
+            void* fill = MemoryAllocation::TryAlloc(freeBytes - row.free, 16);
+            EXPECT_NE(nullptr, fill) << row.what;
+            EXPECT_FALSE(p.Load()) << row.what;
+            result = p.GetLastLoadResult();
+            age = p.GetAge();
+            ratings = p.Record().workoutRatings.size();
+            for (const String& name : p.UnreadFiles()) unread.push_back(name.c_str());
+            p.Record().age = 61;  // played on the fresh profile
+            save = SaveNow(p);
+            MemoryAllocation::Free(fill, true);
+            ProfileStorage::AtExit();
+            p.Reset();
+            p.ClearTismoActions();
+        }
+        EXPECT_EQ(CProfileData::LOAD_NO_ROOM, result) << row.what;
+        EXPECT_EQ(row.age, age) << row.what;
+        EXPECT_EQ(0u, ratings) << row.what;
+        EXPECT_EQ(std::vector<std::string>{"PROFILE0"}, unread) << row.what;
+        EXPECT_EQ(CProfileData::SAVE_KEEPS_UNREAD, save) << row.what;
+        ASSERT_EQ(0, Storage()->Init().code);
+        EXPECT_TRUE(*row.block == HostBytes("PROFILE0")) << row.what;
+        EXPECT_FALSE(std::filesystem::exists(root / "PROFILE0.bad")) << row.what;
+        // With room the same save reads whole, and saves go to it again.
+        EXPECT_TRUE(p.Load()) << row.what;
+        EXPECT_EQ(CProfileData::LOAD_OK, p.GetLastLoadResult()) << row.what;
+        EXPECT_EQ(row.ratings, p.Record().workoutRatings.size()) << row.what;
+        if (row.block == &good) {
+            EXPECT_EQ(33, p.GetAge()) << row.what;
+        }
+        EXPECT_TRUE(p.UnreadFiles().empty()) << row.what;
+        EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p)) << row.what;
     }
 }
 

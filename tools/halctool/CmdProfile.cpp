@@ -45,6 +45,11 @@ int Dump(int argc, char** argv) {
     std::printf("block 0x%08X 0x%08X 0x%08X 0x%08X %s\n", info.magic, info.flags, info.crc, info.computed,
                 ProfileSaveBlock::StateName(info.state));
     if (info.state == ProfileSaveBlock::STATE_EMPTY) return 0;
+    if (info.state == ProfileSaveBlock::STATE_NO_ROOM) {
+        std::fflush(stdout);
+        return halctool::Fail("'%s': no memory to read the save block (%s)", argv[0],
+                              ProfileSaveBlock::StateName(info.state));
+    }
     if (info.state != ProfileSaveBlock::STATE_OK) {
         // The state line above stays on stdout for scripts; stderr says it too.
         std::fflush(stdout);
@@ -113,6 +118,10 @@ int Book(int argc, char** argv) {
         // The game would play on a fresh profile over it; the tool leaves it to be looked at.
         return halctool::Fail("PROFILE%d is damaged; nothing booked", player->profileIndex);
     }
+    if (player->GetLastLoadResult() == EProfile::CProfileData::LOAD_NO_ROOM) {
+        // The save is good but could not be read: booking would write a fresh profile over it.
+        return halctool::Fail("PROFILE%d could not be read for want of memory; nothing booked", player->profileIndex);
+    }
 
     EProfile::SCatalogueWorkout workout;
     const bool known = EProfile::CWorkoutCatalogue::Find(workoutId, workout);
@@ -132,7 +141,9 @@ int Book(int argc, char** argv) {
         player->Update();
         while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
         if (player->GetLastSaveResult() == EProfile::CProfileData::SAVE_REFUSED ||
-            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_TOO_LARGE) {
+            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_TOO_LARGE ||
+            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_KEEPS_UNREAD ||
+            player->GetLastSaveResult() == EProfile::CProfileData::SAVE_NO_ROOM) {
             return halctool::Fail("the save was refused: code %d", storage->GetLastResult().code);
         }
         player->Update();  // sees the write's outcome; a failed write is pending again

@@ -102,7 +102,9 @@ bool VeskDiscSession::FinishSaves() {
         profile->Update();
         while (!storage->IsDone()) OSSleepTicks(OSMillisecondsToTicks(1));
         const EProfile::CProfileData::ESaveResult saved = profile->GetLastSaveResult();
-        if (saved == EProfile::CProfileData::SAVE_REFUSED || saved == EProfile::CProfileData::SAVE_TOO_LARGE) {
+        if (saved == EProfile::CProfileData::SAVE_REFUSED || saved == EProfile::CProfileData::SAVE_TOO_LARGE ||
+            saved == EProfile::CProfileData::SAVE_KEEPS_UNREAD ||
+            saved == EProfile::CProfileData::SAVE_NO_ROOM) {
             Fail("the save was refused: code %d", storage->GetLastResult().code);
             return false;
         }

@@ -13,6 +13,7 @@
 #include "base/serialization/NameTags.h"
 #include "base/serialization/SerializerHintCombobox.h"
 #include "base/serialization/SerializationTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 using namespace serialization_test;
 
@@ -637,8 +638,10 @@ TEST(BinXml, AContainerTheHeapCannotHoldReadsEmpty) {
     BinXmlSerializerToObject reader(&file);
     ASSERT_TRUE(reader.IsValid());
     std::vector<Megabyte> big;
+    EXPECT_FALSE(reader.WasRefusedForRoom());
     reader.Update("Big", &big);
     EXPECT_EQ(big.size(), 0u);
+    EXPECT_TRUE(reader.WasRefusedForRoom());  // the read is not all the file holds
     std::map<int, Megabyte> bigMap;
     reader.Update("Big", &bigMap);
     EXPECT_EQ(bigMap.size(), 0u);
@@ -665,4 +668,51 @@ TEST(BinXml, AFileTooManyNodesToIndexIsRefused) {
     MemoryFile file(bytes.data(), u32(bytes.size()), false);
     BinXmlSerializerToObject reader(&file);
     EXPECT_FALSE(reader.IsValid());
+}
+
+// What the reader builds (the image, the index of 16 bytes a node, the names)
+// is taken only where the default heap keeps its reserve (an eighth) beside
+// it: in a 1 MB heap a file whose index the heap could serve only from its
+// reserve is refused for want of room, not as malformed; a smaller one is
+// read and leaves the reserve. Neither keeps anything. A malformed file is not a refusal
+// for room.
+TEST(BinXml, AFileTheHeapCannotSpareBesideItsReserveIsRefusedForRoom) {
+    auto nodes = [](u32 count) {
+        Bytes bytes = {0x00, 0x6C, 0x6D, 0x62, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 'x', 0x00};
+        for (u32 i = 0; i < count; ++i) bytes.insert(bytes.end(), {0x02, 0x00, 0x00});
+        return bytes;
+    };
+    struct Row {
+        u32 nodes;  // image 3 bytes and index 16 bytes a node
+        bool read;
+    };
+    // 49,500 nodes: 940 KB, within what the heap has free but not beside its 128 KB reserve.
+    const Row rows[] = {{30000, true}, {49500, false}};
+    for (const Row& row : rows) {
+        const Bytes bytes = nodes(row.nodes);
+        SmallDefaultHeap small(1u << 20);
+        if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        // The heap lays out its block and its pools' chunks on first use.
+        for (int warm = 0; warm < 2; ++warm) {
+            MemoryFile file(const_cast<unsigned char*>(bytes.data()), u32(bytes.size()), false);
+            BinXmlReader first(&file);
+        }
+        const u32 before = small.Get().GetUsedTreeBytes();
+        {
+            MemoryFile file(const_cast<unsigned char*>(bytes.data()), u32(bytes.size()), false);
+            BinXmlReader reader(&file);
+            EXPECT_EQ(row.read, reader.IsValid()) << row.nodes;
+            EXPECT_EQ(!row.read, reader.WasRefusedForRoom()) << row.nodes;
+            if (row.read) {
+                EXPECT_GE(small.Get().GetTotalSize() - small.Get().GetUsedTreeBytes(), small.Get().GetTotalSize() / 8);
+            }
+        }
+        EXPECT_EQ(before, small.Get().GetUsedTreeBytes()) << row.nodes;
+    }
+    Bytes cut = nodes(10);
+    cut.pop_back();
+    MemoryFile file = ReadFile(cut);
+    BinXmlReader reader(&file);
+    EXPECT_FALSE(reader.IsValid());
+    EXPECT_FALSE(reader.WasRefusedForRoom());
 }
