@@ -1,11 +1,25 @@
 #include "engine/textures/TextureBytesTotal.h"
 
 bool TextureBytesTotal::Take(u64 bytes) {
-    u64 now = live.load();
-    do {
-        if (bytes > limit || now > limit - bytes) return false;
-    } while (!live.compare_exchange_weak(now, now + bytes));
+    const std::lock_guard<std::mutex> guard(lock);
+    if (count >= maxCount || bytes > limit || live > limit - bytes) return false;
+    live += bytes;
+    ++count;
     return true;
 }
 
-void TextureBytesTotal::Give(u64 bytes) { live -= bytes; }
+void TextureBytesTotal::Give(u64 bytes) {
+    const std::lock_guard<std::mutex> guard(lock);
+    live -= bytes;
+    --count;
+}
+
+u64 TextureBytesTotal::GetLiveBytes() const {
+    const std::lock_guard<std::mutex> guard(lock);
+    return live;
+}
+
+u32 TextureBytesTotal::GetLiveCount() const {
+    const std::lock_guard<std::mutex> guard(lock);
+    return count;
+}

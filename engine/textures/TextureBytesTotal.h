@@ -1,27 +1,33 @@
 #pragma once
-// The storage bytes that all live textures of one kind may hold together.
-// A texture counts its bytes in while it is made and gives them back when its
-// storage goes (TextureImpl); a texture past the total is not made. Any
-// thread may take and give.
+// The storage bytes that all live textures of one kind may hold together,
+// and how many of them may live (each also keeps its handle, its record and
+// its name outside the storage). A texture counts itself in while it is made
+// and gives its share back when its storage goes (TextureImpl); a texture
+// past either is not made. Any thread may take and give.
 #include <atomic>
+#include <mutex>
 
 #include "platform/os/OSTypes.h"
 
 class TextureBytesTotal {
 public:
-    explicit constexpr TextureBytesTotal(u64 limit_) : limit(limit_) {}
+    constexpr TextureBytesTotal(u64 limit_, u32 maxCount_) : limit(limit_), maxCount(maxCount_) {}
     TextureBytesTotal(const TextureBytesTotal&) = delete;
     TextureBytesTotal& operator=(const TextureBytesTotal&) = delete;
 
-    // Counts bytes in when they fit beside what is live; false (nothing
-    // counted) when they do not.
+    // Counts one texture of bytes in when it fits beside what is live;
+    // false (nothing counted) when it does not.
     bool Take(u64 bytes);
     void Give(u64 bytes);
 
     u64 GetLimit() const { return limit; }
-    u64 GetLiveBytes() const { return live.load(); }
+    u64 GetLiveBytes() const;
+    u32 GetLiveCount() const;
 
 private:
     const u64 limit;
-    std::atomic<u64> live{0};
+    const u32 maxCount;
+    mutable std::mutex lock;
+    u64 live = 0;
+    u32 count = 0;
 };

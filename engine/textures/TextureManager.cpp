@@ -58,11 +58,12 @@ constexpr unsigned kTextureHeap = 1;  // "MEM2"
 constexpr unsigned kTextureFallbackHeap = 0;
 
 // The storage of every live texture loaded from a file.
-TextureBytesTotal g_fileTextureBytes{TextureManager::kMaxFileTextureBytes};
+TextureBytesTotal g_fileTextureBytes{TextureManager::kMaxFileTextureBytes, TextureManager::kMaxFileTextures};
 
 }  // namespace
 
 u64 TextureManager::GetFileTextureBytes() { return g_fileTextureBytes.GetLiveBytes(); }
+u32 TextureManager::GetFileTextureCount() { return g_fileTextureBytes.GetLiveCount(); }
 
 unsigned TextureManager::HeapWithRoomFor(u64 bytes) {
     if (ScratchArena::HeapHasRoom(kTextureHeap, bytes)) return kTextureHeap;
@@ -78,9 +79,10 @@ TextureImpl* TextureManager::TryCreateImpl(const String& name, Info& info, unsig
                                         : info.texture->TryCreate(width, height, format, levels, flags, heap,
                                                                   &g_fileTextureBytes);
     if (impl != nullptr) return impl;
-    if (bytes > kMaxFileTextureBytes - std::min(GetFileTextureBytes(), kMaxFileTextureBytes)) {
-        std::fprintf(stderr, "TextureManager: \"%s\" refused: the file textures hold %llu of %llu bytes\n",
-                     name.c_str(), (unsigned long long)GetFileTextureBytes(),
+    if (GetFileTextureCount() >= kMaxFileTextures ||
+        bytes > kMaxFileTextureBytes - std::min(GetFileTextureBytes(), kMaxFileTextureBytes)) {
+        std::fprintf(stderr, "TextureManager: \"%s\" refused: the %u file textures hold %llu of %llu bytes\n",
+                     name.c_str(), GetFileTextureCount(), (unsigned long long)GetFileTextureBytes(),
                      (unsigned long long)kMaxFileTextureBytes);
     } else {
         std::fprintf(stderr, "TextureManager: \"%s\" refused: no heap can spare %llu bytes beside its reserve\n",

@@ -4,9 +4,10 @@
 // Engine texture files (.q5, laid out as texture storage) are tried before
 // the image readers. Any thread may load and release. A file's texture is
 // taken only where its heap keeps its reserve, and the textures of all files
-// together hold at most kMaxFileTextureBytes while they live (a movie or a
-// model may name any number of distinct files): one that cannot be had fails
-// its load (the missing texture, nothing cached).
+// together hold at most kMaxFileTextureBytes, and number at most
+// kMaxFileTextures, while they live (a movie or a model may name any number
+// of distinct files): one that cannot be had fails its load (the missing
+// texture, nothing cached).
 #include <map>
 #include <vector>
 
@@ -53,8 +54,10 @@ public:
     static unsigned HeapWithRoomFor(u64 bytes);
     // The storage of all live textures loaded from files together.
     static constexpr u64 kMaxFileTextureBytes = 16u << 20;
-    // What the live file textures hold now.
+    static constexpr u32 kMaxFileTextures = 2048;
+    // What the live file textures hold now, and how many they are.
     static u64 GetFileTextureBytes();
+    static u32 GetFileTextureCount();
     void SetPlatformPathCallback(PlatformPathCallback* callback);
     bool FileExists(const String& path) const;
     String NormalizeFilename(const String& path) const;

@@ -439,6 +439,31 @@ TEST_F(TextureManagerTest, FileTexturesShareTheirTotal) {
     EXPECT_EQ(0u, TextureManager::GetFileTextureBytes());
 }
 
+// Each file texture also keeps its handle, its record and its name: however
+// small their storage, at most kMaxFileTextures distinct files' textures
+// live at once; the next name is a failed load until one of them dies.
+TEST_F(TextureManagerTest, FileTexturesShareTheirCount) {
+    ASSERT_EQ(0u, TextureManager::GetFileTextureCount());
+    constexpr u32 kMax = TextureManager::kMaxFileTextures;
+    auto pathOf = [](u32 i) { return String(("/tex/s" + std::to_string(i) + ".tga").c_str()); };
+    const Bytes tiny = Q5(TEXTURE_FORMAT_I8, 8, 4, {32}, 0);
+    for (u32 i = 0; i <= kMax; ++i) Write("tex/s" + std::to_string(i) + ".q5", tiny);
+    std::vector<TextureBase<TextureImpl>*> held;
+    for (u32 i = 0; i < kMax; ++i) {
+        held.push_back(manager->LoadTexture(pathOf(i), TextureManager::MIPMAP_NONE));
+        ASSERT_NE(manager->GetMissingTexture(), held.back()) << i;
+    }
+    EXPECT_EQ(kMax, TextureManager::GetFileTextureCount());
+    EXPECT_EQ(u64(kMax) * 32, TextureManager::GetFileTextureBytes());
+    EXPECT_EQ(manager->GetMissingTexture(), manager->LoadTexture(pathOf(kMax), TextureManager::MIPMAP_NONE));
+    manager->GetMissingTexture()->RemoveReference();
+    held[0]->RemoveReference();
+    held[0] = manager->LoadTexture(pathOf(kMax), TextureManager::MIPMAP_NONE);
+    EXPECT_NE(manager->GetMissingTexture(), held[0]);
+    for (TextureBase<TextureImpl>* t : held) t->RemoveReference();
+    EXPECT_EQ(0u, TextureManager::GetFileTextureCount());
+}
+
 TEST_F(TextureManagerTest, FourThreadsLoadAndReleaseOnePath) {
     Write("tex/shared.tga", Tga(16, 16));
     std::vector<std::thread> threads;
