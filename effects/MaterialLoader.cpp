@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/memory/ScratchArena.h"
 #include "base/serialization/Cast.h"
 #include "base/serialization/CastTree.h"
 #include "effects/ShaderInfo.h"
@@ -47,6 +48,28 @@ int SlotOfTexture(const String& role, bool useSpecularMaps) {
     if (role == String("lightmap")) return int(kLightMapSlot);
     if (role == String("cubemap0")) return int(kCubeMapSlot);
     return -1;
+}
+
+// What one made entry may take of the default heap beside its names: the
+// entry, its material (the largest class), its member record and the
+// blocks' headers; and per cast its sub-cast path makes.
+constexpr u64 kEntryBytes = 4096;
+constexpr u64 kCastBytes = 1024;
+
+// The names of a cast path ("/"-separated, empty names skipped), as the
+// cast tree splits it.
+unsigned CastPathNames(const String& path) {
+    unsigned names = 0;
+    bool inName = false;
+    for (const char* c = path.c_str(); *c != '\0'; ++c) {
+        if (*c == '/') {
+            inName = false;
+        } else if (!inName) {
+            inName = true;
+            ++names;
+        }
+    }
+    return names;
 }
 
 void HandOut(ShaderInfo* info, ShaderMaterial*& material, Shader*& shader) {
@@ -127,9 +150,12 @@ bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Descri
 
     const String memberName =
         desc.modelName + String("|") + desc.meshName + String("|") + desc.materialName + String(" ShaderInfo");
+    material = nullptr;
+    shader = nullptr;
     if (materialCast == nullptr) {
         // Nothing keeps the entry: the mesh's references are all that remain.
-        ShaderInfo* info = new ShaderInfo(shaderName);
+        ShaderInfo* info = TryMakeEntry(shaderName, memberName, 0, 0);
+        if (info == nullptr) return true;
         info->SetName(memberName);
         info->used = true;
         HandOut(info, material, shader);
@@ -145,19 +171,29 @@ bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Descri
         subCastPath = subCastPath + String("/") + desc.modelName + String("/") + desc.meshName + String("/") +
                       desc.materialName + String("/");
         Cast* subCast = tree->GetCast(subCastPath);
+        ShaderInfo* info = nullptr;
         if (subCast == nullptr) {
+            info = TryMakeEntry(shaderName, memberName, CastPathNames(subCastPath),
+                                u64(subCastPath.Length()) + memberName.Length());
+            if (info == nullptr) {
+                lock.Unlock();
+                return true;
+            }
             subCast = tree->CreateCast(subCastPath, CAST_TYPE_OWNED);
-            ShaderInfo* info = new ShaderInfo(shaderName);
             info->SetName(memberName);
             subCast->AddMember(info, CAST_TYPE_OWNED);
         }
         CastMember* member = subCast->FindMember(memberName);
-        ShaderInfo* info = member != nullptr ? dynamic_cast<ShaderInfo*>(member->object) : nullptr;
+        info = member != nullptr ? dynamic_cast<ShaderInfo*>(member->object) : nullptr;
         if (info == nullptr) {
             // A hand-edited cast file with the sub-cast but not this entry.
             std::fprintf(stderr, "MaterialLoader: \"%s\" has no ShaderInfo \"%s\"; using the default\n",
                          subCastPath.c_str(), memberName.c_str());
-            info = new ShaderInfo(String());
+            info = TryMakeEntry(String(), memberName, 0, memberName.Length());
+            if (info == nullptr) {
+                lock.Unlock();
+                return true;
+            }
             info->SetName(memberName);
             subCast->AddMember(info, CAST_TYPE_OWNED);
         }
@@ -174,6 +210,39 @@ bool MaterialLoader::AssembleMaterialShader(const MaterialShaderAssembly::Descri
     TryToAssignTexture(textureFolder, material, kLightMapSlot, desc, slotEntry[kLightMapSlot]);
     TryToAssignTexture(textureFolder, material, kCubeMapSlot, desc, slotEntry[kCubeMapSlot]);
     return true;
+}
+
+ShaderInfo* MaterialLoader::TryMakeEntry(const String& shaderName, const String& memberName, unsigned pathNames,
+                                         u64 nameBytes) {
+    const char* why = nullptr;
+    ShaderInfo* info = nullptr;
+    // The path holds the cast's own names first: only those below it count.
+    String castPath;
+    if (materialCast != nullptr) materialCast->GetFullName(castPath);
+    const unsigned castNames = materialCast != nullptr ? CastPathNames(castPath) : 0;
+    const unsigned subNames = pathNames > castNames ? pathNames - castNames : 0;
+    // Names, member records and the tree's index hold each name a few times.
+    const u64 bytes = kEntryBytes + u64(pathNames) * kCastBytes + 4 * nameBytes;
+    if (entriesMade.load() >= kMaxEntriesPerLoad) {
+        why = "the load made its most entries";
+    } else if (subNames > kMaxSubCastNames) {
+        why = "its names make too deep a sub-cast";
+    } else if (!ScratchArena::DefaultHeapHasRoom(bytes)) {
+        why = "no memory for it beside the heap's reserve";
+    } else if ((info = ShaderInfo::TryMake(shaderName)) == nullptr) {
+        why = ShaderInfo::GetLiveMade() >= ShaderInfo::kMaxLiveMade ? "the live material entries are at their most"
+                                                                     : "no memory for it";
+    }
+    if (info != nullptr) {
+        ++entriesMade;
+        return info;
+    }
+    // One line per load: a file may name any number of materials.
+    if (materialsRefused++ == 0) {
+        std::fprintf(stderr, "MaterialLoader: \"%.200s\" refused: %s (one line per load)\n",
+                     memberName.c_str(), why);
+    }
+    return nullptr;
 }
 
 void MaterialLoader::TryToAssignTexture(const String& folder, ShaderMaterial* material,

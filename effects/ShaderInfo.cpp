@@ -1,6 +1,8 @@
 #include "effects/ShaderInfo.h"
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 
 #include "base/core/VortaneAutoRegister.h"
 #include "base/serialization/Serializer.h"
@@ -34,9 +36,21 @@ VORTANE_AUTO_REGISTER(Object, ShaderInfo)
 
 namespace {
 
+// Null when the heap cannot serve the material.
 template <class T>
 ShaderMaterial* CreateMaterial() {
-    return new T();
+    return new (std::nothrow) T();
+}
+
+// The entries TryMake made that live now.
+std::atomic<unsigned> g_shaderInfosMade{0};
+
+bool ShaderInfoTakeMade() {
+    unsigned live = g_shaderInfosMade.load();
+    do {
+        if (live >= ShaderInfo::kMaxLiveMade) return false;
+    } while (!g_shaderInfosMade.compare_exchange_weak(live, live + 1));
+    return true;
 }
 
 bool IsKnownType(int type) { return type >= 0 && type < ShaderInfo::kShaderTypes; }
@@ -109,7 +123,24 @@ ShaderInfo& ShaderInfo::operator=(const ShaderInfo& other) {
     return *this;
 }
 
-ShaderInfo::~ShaderInfo() { Destroy(); }
+ShaderInfo::~ShaderInfo() {
+    Destroy();
+    if (counted) --g_shaderInfosMade;
+}
+
+unsigned ShaderInfo::GetLiveMade() { return g_shaderInfosMade.load(); }
+
+ShaderInfo* ShaderInfo::TryMake(const String& shaderName) {
+    if (!ShaderInfoTakeMade()) return nullptr;
+    ShaderInfo* info = new (std::nothrow) ShaderInfo(shaderName);
+    if (info == nullptr || info->material == nullptr) {
+        delete info;
+        --g_shaderInfosMade;
+        return nullptr;
+    }
+    info->counted = true;
+    return info;
+}
 
 void ShaderInfo::Create() {
     // Both tables are indexed with the type: never past their ends.

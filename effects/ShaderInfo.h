@@ -2,6 +2,10 @@
 // A material cast's choice of shader and material: a shader type indexing the
 // 23-entry tables below, the shared shader and a material of its class, each
 // held with one reference. Registered in the Object factory as "ShaderInfo".
+// A material that cannot be had leaves the entry without one (null).
+//
+// Entries made for the materials a model file names (TryMake) are counted
+// while they live: all of them together stay within kMaxLiveMade.
 #include "base/core/Object.h"
 #include "base/core/String.h"
 
@@ -27,7 +31,15 @@ public:
     // reference of the copy's own (both entries release theirs).
     ShaderInfo(const ShaderInfo& other);
     ShaderInfo& operator=(const ShaderInfo& other);
-    ~ShaderInfo() override;  // Destroy
+    ~ShaderInfo() override;  // Destroy; a counted entry leaves the total
+
+    // The entries made for models' materials that may live at once.
+    static constexpr unsigned kMaxLiveMade = 2048;
+    static unsigned GetLiveMade();
+    // A new entry of shaderName (as the constructor), counted in the total
+    // while it lives; null (nothing made, nothing counted) when the total is
+    // spent or its entry or material cannot be had.
+    static ShaderInfo* TryMake(const String& shaderName);
 
     // Shader and material of the current type.
     void Create();
@@ -44,4 +56,7 @@ public:
     bool used = false;
     Shader* shader = nullptr;
     ShaderMaterial* material = nullptr;
+
+private:
+    bool counted = false;  // in the total of made entries (never copied)
 };

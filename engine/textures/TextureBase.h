@@ -35,10 +35,12 @@ public:
     }
 
     // As Create, the storage from heap type heap through a path that can
-    // refuse: null (no storage kept) when that heap cannot serve it now.
+    // refuse: null (no storage kept) when that heap, or the total the
+    // storage is counted in while it lives, cannot serve it now.
     Impl* TryCreate(unsigned width, unsigned height, TextureFormat format, unsigned levels, unsigned flags,
-                    unsigned heap) {
-        impl = Impl::TryCreate(width, height, format, levels, flags, heap);
+                    unsigned heap, TextureBytesTotal* total = nullptr) {
+        delete impl;
+        impl = Impl::TryCreate(width, height, format, levels, flags, heap, total);
         return impl;
     }
 

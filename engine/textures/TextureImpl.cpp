@@ -3,6 +3,8 @@
 #include "engine/textures/TextureUtil.h"
 #include <cstring>
 
+#include "engine/textures/TextureBytesTotal.h"
+
 #include "base/memory/MemoryAlignment.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/memory/MemoryHint.h"
@@ -53,15 +55,21 @@ TextureImpl::TextureImpl(unsigned width_, unsigned height_, TextureFormat format
 }
 
 TextureImpl* TextureImpl::TryCreate(unsigned width, unsigned height, TextureFormat format, unsigned levels,
-                                    unsigned flags, unsigned heap) {
+                                    unsigned flags, unsigned heap, TextureBytesTotal* total) {
     const u32 bytes = StorageBytesFor(width, height, format, levels);
+    if (total != nullptr && !total->Take(bytes)) return nullptr;
     void* storage = nullptr;
     {
         MemoryHint hint(heap, heap);
         storage = MemoryAllocation::TryAlloc(bytes ? bytes : 32, 32);
     }
-    if (storage == nullptr) return nullptr;
-    return new TextureImpl(width, height, format, levels, flags, static_cast<u8*>(storage));
+    if (storage == nullptr) {
+        if (total != nullptr) total->Give(bytes);
+        return nullptr;
+    }
+    TextureImpl* impl = new TextureImpl(width, height, format, levels, flags, static_cast<u8*>(storage));
+    impl->countedIn = total;
+    return impl;
 }
 
 u32 TextureImpl::StorageBytesFor(unsigned width, unsigned height, TextureFormat format, unsigned levels) {
@@ -106,6 +114,7 @@ TextureImpl::TextureImpl(const BackBuffer* backBuffer)
 
 TextureImpl::~TextureImpl() {
     if (ownsStorage) delete[] storage;
+    if (countedIn != nullptr) countedIn->Give(storageBytes);
 }
 
 void TextureImpl::Lock(const IRect&, TextureLock mode, unsigned level) {

@@ -25,6 +25,7 @@ enum TextureAddressMode : u32 { TEXTURE_ADDRESS_CLAMP = 0, TEXTURE_ADDRESS_REPEA
 
 class RenderTarget;
 class BackBuffer;
+class TextureBytesTotal;
 
 class TextureImpl {
 public:
@@ -33,14 +34,17 @@ public:
     // The same texture with its storage taken from heap type heap alone
     // through a path that can refuse: null (nothing kept) when that heap
     // cannot serve the storage now. For textures whose size comes from data.
+    // With a total, the storage is counted in it while the texture lives: null
+    // too when the total cannot take it.
     static TextureImpl* TryCreate(unsigned width, unsigned height, TextureFormat format, unsigned levels,
-                                  unsigned flags, unsigned heap);
+                                  unsigned flags, unsigned heap, TextureBytesTotal* total = nullptr);
     // The bytes the storage of such a texture takes (all levels).
     static u32 StorageBytesFor(unsigned width, unsigned height, TextureFormat format, unsigned levels);
     // Over a render target's colour (or depth) copy, or the back buffer's
     // copy: the storage stays theirs.
     TextureImpl(const RenderTarget* target, bool depth);
     explicit TextureImpl(const BackBuffer* backBuffer);
+    // Gives the storage's bytes back to the total it is counted in.
     ~TextureImpl();
     TextureImpl(const TextureImpl&) = delete;
     TextureImpl& operator=(const TextureImpl&) = delete;
@@ -98,4 +102,5 @@ private:
     TextureFormat format = TEXTURE_FORMAT_RGBA8;
     u32 flags = 0;
     bool ownsStorage = true;
+    TextureBytesTotal* countedIn = nullptr;  // storageBytes counted there
 };

@@ -2,6 +2,7 @@
 
 #include "engine/textures/TextureUtil.h"
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "base/memory/ScratchArena.h"
 #include "base/serialization/ResourceManager.h"
 #include "engine/frame/HalcyrumResources.h"
+#include "engine/textures/TextureBytesTotal.h"
 #include "platform/gx/GX.h"
 
 // Without a manager (none made yet, or already destroyed at program exit)
@@ -55,7 +57,13 @@ void FillMipLevels(TextureBase<TextureImpl>* texture, Image* image, unsigned lev
 constexpr unsigned kTextureHeap = 1;  // "MEM2"
 constexpr unsigned kTextureFallbackHeap = 0;
 
+// The storage of every live texture loaded from a file.
+TextureBytesTotal g_fileTextureBytes{TextureManager::kMaxFileTextureBytes, TextureManager::kMaxFileTextures};
+
 }  // namespace
+
+u64 TextureManager::GetFileTextureBytes() { return g_fileTextureBytes.GetLiveBytes(); }
+u32 TextureManager::GetFileTextureCount() { return g_fileTextureBytes.GetLiveCount(); }
 
 unsigned TextureManager::HeapWithRoomFor(u64 bytes) {
     if (ScratchArena::HeapHasRoom(kTextureHeap, bytes)) return kTextureHeap;
@@ -63,11 +71,24 @@ unsigned TextureManager::HeapWithRoomFor(u64 bytes) {
     return kNoHeap;
 }
 
-TextureImpl* TextureManager::TryCreateImpl(Info& info, unsigned width, unsigned height, TextureFormat format,
-                                           unsigned levels, unsigned flags) {
-    const unsigned heap = HeapWithRoomFor(TextureImpl::StorageBytesFor(width, height, format, levels));
-    if (heap == kNoHeap) return nullptr;
-    return info.texture->TryCreate(width, height, format, levels, flags, heap);
+TextureImpl* TextureManager::TryCreateImpl(const String& name, Info& info, unsigned width, unsigned height,
+                                           TextureFormat format, unsigned levels, unsigned flags) {
+    const u64 bytes = TextureImpl::StorageBytesFor(width, height, format, levels);
+    const unsigned heap = HeapWithRoomFor(bytes);
+    TextureImpl* impl = heap == kNoHeap ? nullptr
+                                        : info.texture->TryCreate(width, height, format, levels, flags, heap,
+                                                                  &g_fileTextureBytes);
+    if (impl != nullptr) return impl;
+    if (GetFileTextureCount() >= kMaxFileTextures ||
+        bytes > kMaxFileTextureBytes - std::min(GetFileTextureBytes(), kMaxFileTextureBytes)) {
+        std::fprintf(stderr, "TextureManager: \"%s\" refused: the %u file textures hold %llu of %llu bytes\n",
+                     name.c_str(), GetFileTextureCount(), (unsigned long long)GetFileTextureBytes(),
+                     (unsigned long long)kMaxFileTextureBytes);
+    } else {
+        std::fprintf(stderr, "TextureManager: \"%s\" refused: no heap can spare %llu bytes beside its reserve\n",
+                     name.c_str(), (unsigned long long)bytes);
+    }
+    return nullptr;
 }
 
 void TextureManager::Init() {
@@ -148,7 +169,7 @@ void TextureManager::Fill(const String& name, Info& info) {
         delete image;
         return;
     }
-    if (TryCreateImpl(info, u32(image->width), u32(image->height), TEXTURE_FORMAT_RGBA8, levels, 1) == nullptr) {
+    if (TryCreateImpl(name, info, u32(image->width), u32(image->height), TEXTURE_FORMAT_RGBA8, levels, 1) == nullptr) {
         delete image;  // refused: no heap can spare the texture
         return;
     }
@@ -209,7 +230,7 @@ bool TextureManager::LoadTextureQ5(const String& name, Info& info) {
     const u64 dataStart = kQ5HeaderBytes + u64(levels) * 4;
     if (dataStart + total > n) return false;
 
-    TextureImpl* impl = TryCreateImpl(info, width, height, TextureFormat(format), levels, flags);
+    TextureImpl* impl = TryCreateImpl(name, info, width, height, TextureFormat(format), levels, flags);
     if (impl == nullptr) return false;  // no heap can spare the texture
     if (total > impl->GetStorageBytes()) return false;
     const u8* data = bytes + dataStart;

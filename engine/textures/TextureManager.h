@@ -3,8 +3,11 @@
 // their owners, and the magenta missing texture for paths that do not exist.
 // Engine texture files (.q5, laid out as texture storage) are tried before
 // the image readers. Any thread may load and release. A file's texture is
-// taken only where its heap keeps its reserve: one that cannot be had fails
-// its load (the missing texture).
+// taken only where its heap keeps its reserve, and the textures of all files
+// together hold at most kMaxFileTextureBytes, and number at most
+// kMaxFileTextures, while they live (a movie or a model may name any number
+// of distinct files): one that cannot be had fails its load (the missing
+// texture, nothing cached).
 #include <map>
 #include <vector>
 
@@ -49,6 +52,12 @@ public:
     // else the default heap on the same terms, else kNoHeap (refused).
     static constexpr unsigned kNoHeap = ~0u;
     static unsigned HeapWithRoomFor(u64 bytes);
+    // The storage of all live textures loaded from files together.
+    static constexpr u64 kMaxFileTextureBytes = 16u << 20;
+    static constexpr u32 kMaxFileTextures = 2048;
+    // What the live file textures hold now, and how many they are.
+    static u64 GetFileTextureBytes();
+    static u32 GetFileTextureCount();
     void SetPlatformPathCallback(PlatformPathCallback* callback);
     bool FileExists(const String& path) const;
     String NormalizeFilename(const String& path) const;
@@ -72,10 +81,11 @@ private:
         bool operator()(const String& a, const String& b) const { return a.Compare(b) < 0; }
     };
     void Fill(const String& name, Info& info);
-    // info.texture's storage where HeapWithRoomFor finds room; null (no
-    // storage) when no heap can spare it.
-    static TextureImpl* TryCreateImpl(Info& info, unsigned width, unsigned height, TextureFormat format,
-                                      unsigned levels, unsigned flags);
+    // info.texture's storage, counted in the file textures' total, where
+    // HeapWithRoomFor finds room; null (no storage, one line naming the file)
+    // when the total or the heaps cannot spare it.
+    static TextureImpl* TryCreateImpl(const String& name, Info& info, unsigned width, unsigned height,
+                                      TextureFormat format, unsigned levels, unsigned flags);
 
     std::map<String, Info, Less> textures;
     std::vector<TextureBase<TextureImpl>*> createdTextures;

@@ -29,6 +29,8 @@
 #include "engine/textures/TextureImpl.h"
 #include "engine/textures/TextureManager.h"
 #include "platform/dvd/DVD.h"
+#include "tests/engine/support/LargestRequest.h"
+#include "tests/support/SmallDefaultHeap.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tools/gimgbuild/GimgWriter.h"
 
@@ -591,6 +593,87 @@ TEST_F(MaterialLoaderTest, AMaterialOfManyPairsIsReadOncePerLoad) {
         }
     }
     delete group;
+}
+
+// Assembles material "mN" of mesh `mesh` once: true when it got a material
+// (both references given back), false when it was refused (none).
+bool AssembleDistinct(const std::string& mesh, int n) {
+    MaterialShaderAssembly::Description d;
+    d.modelName = "model";
+    d.meshName = mesh.c_str();
+    d.materialName = ("m" + std::to_string(n)).c_str();
+    ShaderMaterial* material = nullptr;
+    Shader* shader = nullptr;
+    MaterialShaderAssembly::AssembleFromDescription(d, material, shader);
+    EXPECT_EQ(material == nullptr, shader == nullptr) << n;
+    if (material != nullptr) material->RemoveReference();
+    if (shader != nullptr) shader->RemoveReference();
+    return material != nullptr;
+}
+
+// A model file names any number of distinct materials: one load adds at most
+// its share of entries, and the entries of all loads together stay within
+// the live total until a cast holding them goes. A refused material is none
+// (its batches are not drawn); later loads make entries again.
+TEST_F(MaterialLoaderTest, TheEntriesALoadMakesAreBoundedPerLoadAndTogether) {
+    ASSERT_EQ(0u, ShaderInfo::GetLiveMade());
+    constexpr unsigned kPerLoad = MaterialLoader::kMaxEntriesPerLoad;
+    static_assert(ShaderInfo::kMaxLiveMade == 4 * kPerLoad);
+    for (int load = 0; load < 4; ++load) {
+        MaterialLoader loader(cast, String("[TEXPATH]"), false);
+        const std::string mesh = "mesh" + std::to_string(load);
+        for (unsigned i = 0; i < kPerLoad; ++i) ASSERT_TRUE(AssembleDistinct(mesh, int(i))) << load << " " << i;
+        EXPECT_FALSE(AssembleDistinct(mesh, int(kPerLoad)));
+        EXPECT_TRUE(AssembleDistinct(mesh, 0));  // its entry is there already
+        EXPECT_EQ(kPerLoad, loader.GetEntriesMade());
+        EXPECT_EQ(1u, loader.GetMaterialsRefused());
+    }
+    EXPECT_EQ(4 * kPerLoad, ShaderInfo::GetLiveMade());
+    const std::string last = "m" + std::to_string(kPerLoad - 1), past = "m" + std::to_string(kPerLoad);
+    EXPECT_NE(nullptr, Entry(last.c_str(), "mesh3"));
+    EXPECT_EQ(nullptr, tree->GetCast(String(("Material_test/model/mesh3/" + past).c_str())));
+    {
+        MaterialLoader loader(cast, String("[TEXPATH]"), false);
+        EXPECT_FALSE(AssembleDistinct("mesh4", 0));
+        EXPECT_TRUE(AssembleDistinct("mesh0", 7));  // made before: shared, nothing counted
+        tree->DestroyCast(String("Material_test/model/mesh0"));
+        EXPECT_EQ(3 * kPerLoad, ShaderInfo::GetLiveMade());
+        EXPECT_TRUE(AssembleDistinct("mesh4", 0));
+        EXPECT_EQ(1u, loader.GetEntriesMade());
+    }
+    // Names holding '/' make deeper sub-casts: within the bound they are cast
+    // names as ever, past it the material is refused.
+    MaterialLoader loader(cast, String("[TEXPATH]"), false);
+    std::string deep = "d";
+    for (unsigned i = 3; i < MaterialLoader::kMaxSubCastNames; ++i) deep += "/d";
+    EXPECT_TRUE(AssembleDistinct(deep, 1));
+    EXPECT_NE(nullptr, tree->GetCast(String(("Material_test/model/" + deep + "/m1").c_str())));
+    EXPECT_FALSE(AssembleDistinct(deep + "/d", 1));
+    tree->DestroyCast(String("Material_test/model"));
+    EXPECT_EQ(0u, ShaderInfo::GetLiveMade());
+}
+
+// Each entry is made only while the default heap keeps its reserve beside it:
+// on a small heap the first it cannot spare is refused without ending the
+// program, and the heap keeps its reserve.
+TEST_F(MaterialLoaderTest, AnEntryTheDefaultHeapCannotSpareIsRefused) {
+    ASSERT_EQ(0u, ShaderInfo::GetLiveMade());
+    std::string longName(2000, 'n');
+    SmallDefaultHeap small(1u << 18);
+    if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+    const enginetest::OutOfMemoryCalls outOfMemory;
+    unsigned made = 0;
+    {
+        MaterialLoader loader(cast, String("[TEXPATH]"), false);
+        while (made < MaterialLoader::kMaxEntriesPerLoad && AssembleDistinct(longName, int(made))) ++made;
+        EXPECT_EQ(1u, loader.GetMaterialsRefused());
+    }
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, MaterialLoader::kMaxEntriesPerLoad);
+    EXPECT_GE(small.Get().GetTotalSize() - small.Get().GetUsedTreeBytes(), small.Get().GetTotalSize() / 8);
+    EXPECT_EQ(0, outOfMemory.Calls());
+    tree->DestroyCast(String("Material_test/model"));
+    EXPECT_EQ(0u, ShaderInfo::GetLiveMade());
 }
 
 }  // namespace

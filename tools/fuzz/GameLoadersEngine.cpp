@@ -13,7 +13,11 @@
 #include "base/files/DataArchiveWriter.h"
 #include "base/files/DataFileSystem.h"
 #include "base/files/ZLibBlock.h"
+#include "base/serialization/CastManager.h"
+#include "base/serialization/CastTree.h"
 #include "effects/DirectionalLight.h"
+#include "effects/MaterialCastUtil.h"
+#include "effects/MaterialLoader.h"
 #include "engine/models/GimgMesh.h"
 #include "engine/models/GimgModel.h"
 #include "engine/models/GimgModelGroup.h"
@@ -78,7 +82,22 @@ void MemberPut32(u8* p, u32 v) {
 
 int GameLoaders::ModelGroup(const char* path) {
     const String name = DiscName(path);
-    GimgModelGroup* group = new GimgModelGroup(name.c_str());
+    // As the level loads it: the model folder's material cast answers the
+    // materials (an entry per distinct model, mesh and material), their
+    // textures from the texture manager.
+    EngineTexturesUp textures;
+    CastManager* casts = CastManager::Instance();
+    casts->Init();
+    GimgModelGroup* group = nullptr;
+    {
+        MaterialCastUtil castUtil(name);
+        {
+            MaterialLoader loader(castUtil.GetCast(), String("[TEXPATH]"), false);
+            group = new GimgModelGroup(name.c_str());
+        }
+        if (CastTree* tree = casts->GetCastTree()) tree->DestroyCast(castUtil.GetCastName());
+    }
+    casts->Exit();
     if (group->models.empty()) {
         delete group;
         return halctool::Fail("'%s': the model group has no models", path);

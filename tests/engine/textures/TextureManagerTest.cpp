@@ -398,6 +398,72 @@ TEST_F(TextureManagerTest, FileTexturesTheHeapsCannotSpareAreRefused) {
     }
 }
 
+// Distinct files' textures together hold at most their total while they
+// live, whatever the heaps could spare: four 4 MB engine texture files fill
+// it, a fifth name is a failed load (the missing texture, nothing cached,
+// nothing counted) until one of the four dies. A name loaded again shares
+// its texture and counts nothing more; made and missing textures count
+// nothing.
+TEST_F(TextureManagerTest, FileTexturesShareTheirTotal) {
+    ASSERT_EQ(0u, TextureManager::GetFileTextureBytes());
+    constexpr u32 kSide = 1024, kBytes = kSide * kSide * 4;
+    static_assert(TextureManager::kMaxFileTextureBytes == 4ull * kBytes);
+    auto pathOf = [](int i) { return String(("/tex/big" + std::to_string(i) + ".tga").c_str()); };
+    for (int i = 0; i < 5; ++i) {
+        Write("tex/big" + std::to_string(i) + ".q5", Q5(TEXTURE_FORMAT_RGBA8, kSide, kSide, {kBytes}, 0));
+    }
+    TextureBase<TextureImpl>* made = manager->CreateTexture(kSide, kSide, TEXTURE_FORMAT_RGBA8, 1);
+    TextureBase<TextureImpl>* missing = manager->LoadTexture("/tex/none.tga", TextureManager::MIPMAP_NONE);
+    EXPECT_EQ(0u, TextureManager::GetFileTextureBytes());
+    std::vector<TextureBase<TextureImpl>*> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(manager->LoadTexture(pathOf(i), TextureManager::MIPMAP_NONE));
+        ASSERT_NE(manager->GetMissingTexture(), held.back()) << i;
+    }
+    EXPECT_EQ(4ull * kBytes, TextureManager::GetFileTextureBytes());
+    TextureBase<TextureImpl>* again = manager->LoadTexture(pathOf(0), TextureManager::MIPMAP_NONE);
+    EXPECT_EQ(held[0], again);
+    again->RemoveReference();
+    EXPECT_EQ(manager->GetMissingTexture(), manager->LoadTexture(pathOf(4), TextureManager::MIPMAP_NONE));
+    manager->GetMissingTexture()->RemoveReference();
+    EXPECT_EQ(4u, manager->GetLoadedCount());
+    EXPECT_EQ(4ull * kBytes, TextureManager::GetFileTextureBytes());
+    held[1]->RemoveReference();
+    EXPECT_EQ(3ull * kBytes, TextureManager::GetFileTextureBytes());
+    held[1] = manager->LoadTexture(pathOf(4), TextureManager::MIPMAP_NONE);
+    ASSERT_NE(manager->GetMissingTexture(), held[1]);
+    EXPECT_EQ(4ull * kBytes, TextureManager::GetFileTextureBytes());
+    for (TextureBase<TextureImpl>* t : held) t->RemoveReference();
+    made->RemoveReference();
+    missing->RemoveReference();
+    EXPECT_EQ(0u, TextureManager::GetFileTextureBytes());
+}
+
+// Each file texture also keeps its handle, its record and its name: however
+// small their storage, at most kMaxFileTextures distinct files' textures
+// live at once; the next name is a failed load until one of them dies.
+TEST_F(TextureManagerTest, FileTexturesShareTheirCount) {
+    ASSERT_EQ(0u, TextureManager::GetFileTextureCount());
+    constexpr u32 kMax = TextureManager::kMaxFileTextures;
+    auto pathOf = [](u32 i) { return String(("/tex/s" + std::to_string(i) + ".tga").c_str()); };
+    const Bytes tiny = Q5(TEXTURE_FORMAT_I8, 8, 4, {32}, 0);
+    for (u32 i = 0; i <= kMax; ++i) Write("tex/s" + std::to_string(i) + ".q5", tiny);
+    std::vector<TextureBase<TextureImpl>*> held;
+    for (u32 i = 0; i < kMax; ++i) {
+        held.push_back(manager->LoadTexture(pathOf(i), TextureManager::MIPMAP_NONE));
+        ASSERT_NE(manager->GetMissingTexture(), held.back()) << i;
+    }
+    EXPECT_EQ(kMax, TextureManager::GetFileTextureCount());
+    EXPECT_EQ(u64(kMax) * 32, TextureManager::GetFileTextureBytes());
+    EXPECT_EQ(manager->GetMissingTexture(), manager->LoadTexture(pathOf(kMax), TextureManager::MIPMAP_NONE));
+    manager->GetMissingTexture()->RemoveReference();
+    held[0]->RemoveReference();
+    held[0] = manager->LoadTexture(pathOf(kMax), TextureManager::MIPMAP_NONE);
+    EXPECT_NE(manager->GetMissingTexture(), held[0]);
+    for (TextureBase<TextureImpl>* t : held) t->RemoveReference();
+    EXPECT_EQ(0u, TextureManager::GetFileTextureCount());
+}
+
 TEST_F(TextureManagerTest, FourThreadsLoadAndReleaseOnePath) {
     Write("tex/shared.tga", Tga(16, 16));
     std::vector<std::thread> threads;
