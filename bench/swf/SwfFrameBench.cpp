@@ -3,8 +3,9 @@
 // Menus of N clips, each a textured rectangle and an edit text. And the
 // first frame of a movie that exports n ids, of one that defines n shapes in
 // descending id order, a frame of a text of n characters in a font of n
-// glyphs, a shape of n fill styles, and a frame of n clips with action blocks
-// (complexity fits over n).
+// glyphs, a shape of n fill styles, a frame of n clips with action blocks, and
+// the loop of a movie that places n objects in descending depth order, or in
+// order under n clips a script attached (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "platform/swf/FI.h"
+#include "platform/swf/PlatformPlayer.h"
 #include "platform/swf/RecordingHost.h"
 #include "platform/swf/ShapeTriangulator.h"
 #include "tests/platform/swf/TestMovie.h"
+#include "tools/halctool/ZwkScript.h"
 
 namespace {
 
@@ -202,6 +205,79 @@ void BM_FrameOfNClipsWithActions(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_FrameOfNClipsWithActions)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// A movie of two frames whose first places n rectangles from the deepest
+// depth up: every iteration plays the loop back to frame 1 (what the tags
+// placed goes) and both frames.
+void BM_LoopOfNDescendingPlacements(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(640, 480, 0x1E00, 2);
+    builder.Rectangle(1, 10, 10, 0xFF0000FF);
+    for (int i = n; i > 0; --i) {
+        builder.Place(uint16_t(i), 1, i % 600, i % 400);
+    }
+    const std::vector<uint8_t> movie = builder.ShowFrame().ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        for (int step = 0; step < 2; ++step) {
+            host.clockUs += uint64_t(host.intervalMs) * 1000;
+            FI_DoPlayNoUpdate(core, false, 1);
+        }
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LoopOfNDescendingPlacements)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// The same loop with the n rectangles placed in depth order under n clips a
+// script attached above them, which the loop keeps.
+void BM_LoopOfNPlacementsUnderNAttached(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(640, 480, 0x1E00, 2);
+    builder.Rectangle(1, 10, 10, 0xFF0000FF);
+    for (int i = 1; i <= n; ++i) {
+        builder.Place(uint16_t(i), 1, i % 600, i % 400);
+    }
+    std::vector<uint8_t> block;
+    std::string message;
+    // A step's script budget attaches some hundreds (each look-up on the root
+    // walks its children): the script goes on where it stopped.
+    const std::string source = "if (made == undefined) made = 0; for (var i = made; i < " + std::to_string(n) +
+                               "; i++) { this.createEmptyMovieClip(\"c\" + i, 20000 + i); made = i + 1; }";
+    if (!zwk::CompileScript(source, block, message)) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    const std::vector<uint8_t> movie = builder.Tag(12, block).ShowFrame().ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    const ScriptThread* root = core->player->Root();
+    for (int step = 0; step < 100000 && root->DisplayList().size() < std::size_t(2 * n); ++step) {
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+    }
+    if (root->DisplayList().size() != std::size_t(2 * n)) {
+        state.SkipWithError("the script did not attach its clips");
+    }
+    for (auto _ : state) {
+        for (int step = 0; step < 2; ++step) {
+            host.clockUs += uint64_t(host.intervalMs) * 1000;
+            FI_DoPlayNoUpdate(core, false, 1);
+        }
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LoopOfNPlacementsUnderNAttached)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.

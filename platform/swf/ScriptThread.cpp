@@ -24,6 +24,7 @@ ScriptThread::ScriptThread(PlatformPlayer* player, SObject* owner, const uint8_t
       nesting_(nesting),
       serial_(serial),
       list_(swf::Allocator<SObject*>(player->Context())),
+      pending_(ByDepth{}, swf::Allocator<SObject*>(player->Context())),
       label_(swf::Allocator<char>(player->Context())),
       pendingLabel_(swf::Allocator<char>(player->Context())),
       pendingFonts_(swf::Allocator<PendingFont>(player->Context())) {}
@@ -80,6 +81,12 @@ void ScriptThread::Replace(const uint8_t* tags, std::size_t size, std::size_t fi
 }
 
 ScriptThread::Step ScriptThread::Advance() {
+    const Step step = Play();
+    Merge();
+    return step;
+}
+
+ScriptThread::Step ScriptThread::Play() {
     bool restarted = false;
     std::size_t frameStart = pos_;
     for (;;) {
@@ -399,43 +406,94 @@ void ScriptThread::Seek(int target) {
 }
 
 SObject* ScriptThread::Find(uint16_t depth) const {
-    auto it = std::lower_bound(list_.begin(), list_.end(), depth,
-                               [](const SObject* o, uint16_t d) { return o->depth < d; });
-    return it != list_.end() && (*it)->depth == depth ? *it : nullptr;
+    auto it = std::lower_bound(list_.begin(), list_.end(), depth, ByDepth{});
+    if (it != list_.end() && (*it)->depth == depth) {
+        return *it;
+    }
+    if (!pending_.empty()) {
+        auto p = pending_.find(depth);
+        if (p != pending_.end()) {
+            return *p;
+        }
+    }
+    return nullptr;
 }
 
 void ScriptThread::Insert(SObject* object) {
-    auto it = std::lower_bound(list_.begin(), list_.end(), object->depth,
-                               [](const SObject* o, uint16_t d) { return o->depth < d; });
     try {
-        list_.insert(it, object);
+        const std::size_t needed = list_.size() + pending_.size() + 1;
+        if (list_.capacity() < needed) {
+            list_.reserve(std::max(needed, list_.capacity() * 2));  // doubling: linear growth
+        }
+        if (list_.empty() || list_.back()->depth < object->depth) {
+            list_.push_back(object);
+        } else if (Find(object->depth) != nullptr || !pending_.insert(object).second) {
+            // The depth is taken (callers free it first): placed before the
+            // one there, as a sorted insert places it.
+            Merge();
+            list_.insert(std::lower_bound(list_.begin(), list_.end(), object->depth, ByDepth{}), object);
+        }
     } catch (...) {
         player_->FreeObject(object);
         throw;
     }
 }
 
+void ScriptThread::Merge() const {
+    if (pending_.empty()) {
+        return;
+    }
+    // Both runs sorted: merged from the back into the room Insert kept.
+    std::size_t from = list_.size();
+    list_.resize(from + pending_.size());
+    std::size_t to = list_.size();
+    for (auto p = pending_.end(); p != pending_.begin();) {
+        --p;
+        while (from > 0 && list_[from - 1]->depth > (*p)->depth) {
+            list_[--to] = list_[--from];
+        }
+        list_[--to] = *p;
+    }
+    pending_.clear();
+}
+
 void ScriptThread::Remove(uint16_t depth) {
-    auto it = std::lower_bound(list_.begin(), list_.end(), depth,
-                               [](const SObject* o, uint16_t d) { return o->depth < d; });
+    SObject* object = nullptr;
+    auto it = std::lower_bound(list_.begin(), list_.end(), depth, ByDepth{});
     if (it != list_.end() && (*it)->depth == depth) {
-        SObject* object = *it;
+        object = *it;
         list_.erase(it);
+    } else if (auto p = pending_.find(depth); p != pending_.end()) {
+        object = *p;
+        pending_.erase(p);
+    }
+    if (object != nullptr) {
         player_->FreeObject(object);
     }
 }
 
 void ScriptThread::ClearPlaced() {
-    for (std::size_t i = list_.size(); i-- > 0;) {
-        if (i < list_.size() && !list_[i]->attached) {
-            SObject* object = list_[i];
-            list_.erase(list_.begin() + std::ptrdiff_t(i));
-            player_->FreeObject(object);
+    Merge();
+    // One pass: the attached clips close up at the front in their order,
+    // what the tags placed gathers behind them and is put in depth order...
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list_.size(); ++i) {
+        if (list_[i]->attached) {
+            std::swap(list_[kept++], list_[i]);
         }
+    }
+    std::sort(list_.begin() + std::ptrdiff_t(kept), list_.end(), ByDepth{});
+    // ...and goes from the top depth down, the order its unload handlers
+    // queue in. A free runs no script and reads no display list.
+    while (list_.size() > kept) {
+        SObject* object = list_.back();
+        list_.pop_back();
+        player_->FreeObject(object);
     }
 }
 
 void ScriptThread::Clear() {
+    Merge();
     while (!list_.empty()) {
         SObject* object = list_.back();
         list_.pop_back();

@@ -2,8 +2,14 @@
 // A timeline: the root movie's or a sprite instance's. It reads its tags
 // frame by frame, keeps its display list sorted by depth, and stops at a tag
 // while the host still loads resources this timeline asked for.
+//
+// What a frame's tags place under the list's last depth waits in a tree and
+// joins the list in one merge when the frame ends (or as soon as anyone reads
+// the list): a frame's placements cost n log n in any depth order, not
+// placements x list size. Every reader sees the whole list, sorted.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 
 #include "platform/swf/SObject.h"
 #include "platform/swf/SwfMemory.h"
@@ -31,7 +37,10 @@ public:
     int Frame() const { return frame_; }  // frames shown since the last (re)start, 0 before the first
     int Nesting() const { return nesting_; }
     uint32_t Serial() const { return serial_; }
-    const swf::Vector<SObject*>& DisplayList() const { return list_; }
+    const swf::Vector<SObject*>& DisplayList() const {
+        Merge();
+        return list_;
+    }
     // The label given to the frame shown last, or null.
     const char* FrameLabel() const { return label_.empty() ? nullptr : label_.c_str(); }
 
@@ -71,7 +80,11 @@ public:
 
     // Display list edits (used by the tags and by the player).
     SObject* Find(uint16_t depth) const;
-    void Place(SObject* object) { Insert(object); }
+    // A script's placement: in the list at once. The depth is free.
+    void Place(SObject* object) {
+        Insert(object);
+        Merge();
+    }
     void Remove(uint16_t depth);
     void Clear();
     // What the tags placed goes; clips attached by scripts stay (a restart).
@@ -82,10 +95,23 @@ public:
     void Replace(const uint8_t* tags, std::size_t size, std::size_t fileOffset, uint32_t newMovie, int frames);
 
 private:
+    struct ByDepth {
+        using is_transparent = void;
+        bool operator()(const SObject* a, const SObject* b) const { return a->depth < b->depth; }
+        bool operator()(const SObject* a, uint16_t d) const { return a->depth < d; }
+        bool operator()(uint16_t d, const SObject* b) const { return d < b->depth; }
+    };
+    using Pending = std::set<SObject*, ByDepth, swf::Allocator<SObject*>>;
+
+    Step Play();
     bool DoTag(uint16_t code, const uint8_t* body, std::size_t length, std::size_t fileOffset);
     bool PlaceObject2(const uint8_t* body, std::size_t length);
     bool StartSound(const uint8_t* body, std::size_t length);
+    // Adds object at its depth: appended when it lies above the list's last,
+    // else into pending_. Frees it and throws when the heap cannot hold it.
     void Insert(SObject* object);
+    // pending_ into list_. Allocates nothing: Insert keeps room for it.
+    void Merge() const;
 
     PlatformPlayer* player_;
     SObject* owner_;
@@ -100,7 +126,9 @@ private:
     mutable uint64_t tagsRead_ = 0;  // label searches count too
     bool quiet_ = false;  // seeking: action blocks are not queued
     bool seeking_ = false;  // a goto runs: the end of the tags does not loop
-    swf::Vector<SObject*> list_;
+    // Sorted by depth; the two hold different depths, list_ room for both.
+    mutable swf::Vector<SObject*> list_;
+    mutable Pending pending_;
     swf::String label_;
     swf::String pendingLabel_;
     swf::Vector<PendingFont> pendingFonts_;

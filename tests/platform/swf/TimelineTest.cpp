@@ -10,6 +10,7 @@
 #include "platform/swf/SICallouts.h"
 #include "tests/platform/swf/SwfSession.h"
 #include "tests/platform/swf/TestMovie.h"
+#include "tools/halctool/ZwkScript.h"
 
 namespace {
 
@@ -122,6 +123,61 @@ TEST(SwfTimelineTest, DisplayListAndLoopTable) {
         ++depth;
     }
     EXPECT_EQ(depth, PlatformPlayer::MaxNesting);
+}
+
+// Placements in descending depth order, under and between clips a script
+// attached, a replacement, a removal, and the loop back to frame 1 that takes
+// what the tags placed (top depth first, as the unload handlers say) and
+// keeps what the script attached.
+TEST(SwfTimelineTest, DescendingPlacementsAmongAttachedClipsAndTheLoop) {
+    Bytes script;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("if (n == undefined) { n = 0; this.createEmptyMovieClip(\"top\", 9);"
+                                   " this.createEmptyMovieClip(\"mid\", 2);"
+                                   " a.onUnload = function() { trace(\"unload a\"); };"
+                                   " b.onUnload = function() { trace(\"unload b\"); }; }",
+                                   script, message))
+        << message;
+    const Bytes spriteTags = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 3)
+                         .Rectangle(1, 10, 10, 0xFF0000FF)
+                         .Rectangle(2, 10, 10, 0x00FF00FF)
+                         .Sprite(3, 1, spriteTags)
+                         .Place(5, 3, 50, 0, "b")
+                         .Place(4, 1, 40, 0)
+                         .Place(3, 1, 30, 0)
+                         .Place(1, 3, 10, 0, "a")
+                         .Tag(12, script)
+                         .ShowFrame()
+                         .Place(8, 1, 80, 0)
+                         .Place(7, 1, 70, 0)
+                         .Place(8, 2, 80, 8)  // new objects at taken depths
+                         .Move(7, 72, 0)
+                         .Place(4, 2, 44, 4)
+                         .Remove(3)
+                         .Place(6, 2, 60, 0)
+                         .Place(0, 2, 0, 9)
+                         .Place(10, 1, 100, 0)
+                         .ShowFrame()
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    const std::string first = "1:3@10,0'a'[1:1@0,0] 2:0@0,0'mid'[] 3:1@30,0 4:1@40,0 5:3@50,0'b'[1:1@0,0] 9:0@0,0'top'[]";
+    const std::string second = "0:2@0,9 1:3@10,0'a'[1:1@0,0] 2:0@0,0'mid'[] 4:2@44,4 5:3@50,0'b'[1:1@0,0] 6:2@60,0 "
+                               "7:1@72,0 8:2@80,8 9:0@0,0'top'[] 10:1@100,0";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+        {first, {}},
+        {second, {}},
+        {second, {}},
+        {first, {"trace unload b", "trace unload a"}},
+        {second, {}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(Matching(s.StepLines(), "trace "), steps[i].second) << "step " << i;
+        EXPECT_EQ(Describe(s.core->player->Root()), steps[i].first) << "step " << i;
+    }
 }
 
 // Ids defined from the largest down, with the extremes and repeats among
