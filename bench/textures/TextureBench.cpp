@@ -137,6 +137,36 @@ void BM_Load512FromPng(benchmark::State& state) {
 }
 BENCHMARK(BM_Load512FromPng)->Unit(benchmark::kMillisecond);
 
+// N small textures (a gradient's 8 x 8) made through the manager's path for
+// textures whose size comes from data, then released in creation order or in
+// reverse: what unloading a movie of many small gradients costs. The deaths
+// alone are timed; each takes its own record out of the manager's list.
+void CreatedTexturesDie(benchmark::State& state, bool reverse) {
+    TheWorld();
+    const size_t n = size_t(state.range(0));
+    std::vector<TextureBase<TextureImpl>*> made(n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < n; ++i)
+            made[i] = TextureManager::Instance()->TryCreateTexture(8, 8, TEXTURE_FORMAT_RGBA8, 1, 1);
+        state.ResumeTiming();
+        for (size_t i = 0; i < n; ++i) made[reverse ? n - 1 - i : i]->RemoveReference();
+    }
+    state.SetComplexityN(state.range(0));
+}
+void BM_CreatedTexturesDieInOrder(benchmark::State& state) { CreatedTexturesDie(state, false); }
+void BM_CreatedTexturesDieInReverse(benchmark::State& state) { CreatedTexturesDie(state, true); }
+BENCHMARK(BM_CreatedTexturesDieInOrder)
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CreatedTexturesDieInReverse)
+    ->RangeMultiplier(4)
+    ->Range(256, 16384)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+
 constexpr int kQuads = 10000;
 
 struct Quads {

@@ -10,6 +10,7 @@
 
 template <class Impl>
 class TextureBase;
+class TextureManager;
 
 // Takes a dying texture out of the texture manager's lists (TextureManager.cpp).
 void TextureManagerRemoveTexture(const TextureBase<TextureImpl>* texture);
@@ -70,5 +71,12 @@ public:
     u32 lockMode = TEXTURE_LOCK_WRITE;
 
 private:
+    friend class TextureManager;
+    static constexpr size_t kNotCreated = ~size_t(0);
+
     Impl* impl = nullptr;
+    // Where the texture manager lists this texture among those it created
+    // (kNotCreated: not listed there); kept by the manager under its lock,
+    // so that a death takes its record out without a search.
+    size_t createdSlot = kNotCreated;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 #include "base/files/File.h"
 #include "base/files/FileSystem.h"
@@ -89,6 +91,32 @@ TextureImpl* TextureManager::TryCreateImpl(const String& name, Info& info, unsig
                      name.c_str(), (unsigned long long)bytes);
     }
     return nullptr;
+}
+
+TextureManager::~TextureManager() { delete[] createdTextures; }
+
+bool TextureManager::ListCreated(TextureBase<TextureImpl>* texture) {
+    if (createdCount == createdCapacity) {
+        const size_t capacity = createdCapacity == 0 ? 64 : createdCapacity * 2;
+        TextureBase<TextureImpl>** grown = new (std::nothrow) TextureBase<TextureImpl>*[capacity];
+        if (grown == nullptr) return false;
+        if (createdCount > 0) std::memcpy(grown, createdTextures, createdCount * sizeof(*grown));
+        delete[] createdTextures;
+        createdTextures = grown;
+        createdCapacity = capacity;
+    }
+    texture->createdSlot = createdCount;
+    createdTextures[createdCount++] = texture;
+    return true;
+}
+
+void TextureManager::UnlistCreated(size_t slot) {
+    createdTextures[slot]->createdSlot = TextureBase<TextureImpl>::kNotCreated;
+    TextureBase<TextureImpl>* last = createdTextures[--createdCount];
+    if (slot != createdCount) {
+        createdTextures[slot] = last;
+        last->createdSlot = slot;
+    }
 }
 
 void TextureManager::Init() {
@@ -255,8 +283,9 @@ TextureBase<TextureImpl>* TextureManager::CreateTexture(unsigned width, unsigned
     TextureBase<TextureImpl>* texture = new TextureBase<TextureImpl>();
     texture->Create(width, height, format, levels, flags);
     lock.Lock();
-    createdTextures.push_back(texture);
+    const bool listed = ListCreated(texture);
     lock.Unlock();
+    if (!listed) MemoryAllocation::OutOfMemory(sizeof(texture), MemoryHint::GetCurrentHeap());
     return texture;
 }
 
@@ -268,8 +297,12 @@ TextureBase<TextureImpl>* TextureManager::TryCreateTexture(unsigned width, unsig
         return nullptr;
     }
     lock.Lock();
-    createdTextures.push_back(texture);
+    const bool listed = ListCreated(texture);
     lock.Unlock();
+    if (!listed) {
+        texture->RemoveReference();  // the list cannot grow: refused as the storage would be
+        return nullptr;
+    }
     return texture;
 }
 
@@ -281,6 +314,12 @@ void TextureManager::Free(const ReferenceCounted* object) {
 
 void TextureManager::RemoveTexture(const TextureBase<TextureImpl>* texture) {
     lock.Lock();
+    const size_t slot = texture->createdSlot;
+    if (slot < createdCount && createdTextures[slot] == texture) {
+        UnlistCreated(slot);
+        lock.Unlock();
+        return;
+    }
     for (auto it = textures.begin(); it != textures.end(); ++it) {
         if (it->second.texture == texture) {
             textures.erase(it);
@@ -288,8 +327,6 @@ void TextureManager::RemoveTexture(const TextureBase<TextureImpl>* texture) {
             return;
         }
     }
-    auto created = std::find(createdTextures.begin(), createdTextures.end(), texture);
-    if (created != createdTextures.end()) createdTextures.erase(created);
     lock.Unlock();
 }
 
@@ -303,12 +340,12 @@ void TextureManager::FreeAll() {
             textures.erase(textures.begin());  // dying on another thread
         }
     }
-    while (!createdTextures.empty()) {
-        TextureBase<TextureImpl>* texture = createdTextures.front();
+    while (createdCount > 0) {
+        TextureBase<TextureImpl>* texture = createdTextures[createdCount - 1];
         if (texture->GetReferenceCount() > 0) {
             Free(texture);
         } else {
-            createdTextures.erase(createdTextures.begin());
+            UnlistCreated(createdCount - 1);  // dying on another thread
         }
     }
     lock.Unlock();
@@ -354,7 +391,16 @@ size_t TextureManager::GetLoadedCount() const {
 
 size_t TextureManager::GetCreatedCount() const {
     lock.Lock();
-    const size_t n = createdTextures.size();
+    const size_t n = createdCount;
     lock.Unlock();
     return n;
+}
+
+bool TextureManager::IsCreated(const TextureBase<TextureImpl>* texture) const {
+    lock.Lock();
+    TextureBase<TextureImpl>* const* begin = createdTextures;
+    TextureBase<TextureImpl>* const* end = begin + createdCount;
+    const bool found = std::find(begin, end, texture) != end;
+    lock.Unlock();
+    return found;
 }

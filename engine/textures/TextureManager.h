@@ -7,7 +7,10 @@
 // together hold at most kMaxFileTextureBytes, and number at most
 // kMaxFileTextures, while they live (a movie or a model may name any number
 // of distinct files): one that cannot be had fails its load (the missing
-// texture, nothing cached).
+// texture, nothing cached). A texture's death takes its record out in
+// constant time for a created texture (it keeps its slot in the list), and
+// with a walk of the file textures (at most kMaxFileTextures) for a loaded one.
+#include <cstddef>
 #include <map>
 #include <vector>
 
@@ -33,6 +36,8 @@ public:
 
     // The engine texture file's fixed header and level table start.
     static constexpr u32 kQ5HeaderBytes = 64;
+
+    ~TextureManager() override;
 
     void Init();
     // Frees every texture still alive, then the missing texture.
@@ -75,6 +80,9 @@ public:
     TextureBase<TextureImpl>* GetMissingTexture() const { return missingTexture; }
     size_t GetLoadedCount() const;
     size_t GetCreatedCount() const;
+    // Whether texture is among the listed created textures (a walk of the
+    // list, for checks).
+    bool IsCreated(const TextureBase<TextureImpl>* texture) const;
 
 private:
     struct Less {
@@ -86,9 +94,19 @@ private:
     // when the total or the heaps cannot spare it.
     static TextureImpl* TryCreateImpl(const String& name, Info& info, unsigned width, unsigned height,
                                       TextureFormat format, unsigned levels, unsigned flags);
+    // Lists texture among the created ones, in the last slot; false (nothing
+    // listed) when the list must grow and its heap cannot give the room.
+    // Called under the lock.
+    bool ListCreated(TextureBase<TextureImpl>* texture);
+    // Takes the record in slot out: the last record moves into it.
+    void UnlistCreated(size_t slot);
 
     std::map<String, Info, Less> textures;
-    std::vector<TextureBase<TextureImpl>*> createdTextures;
+    // The created textures, in no order: createdTextures[i]->createdSlot == i
+    // for every i below createdCount. Grown through nothrow allocation.
+    TextureBase<TextureImpl>** createdTextures = nullptr;
+    size_t createdCount = 0;
+    size_t createdCapacity = 0;
     TextureBase<TextureImpl>* missingTexture = nullptr;
     PlatformPathCallback* platformPathCallback = nullptr;
     mutable CriticalSection lock;

@@ -495,6 +495,41 @@ TEST_F(TextureManagerTest, CreatedTexturesAndExit) {
     EXPECT_EQ(0u, manager->GetLoadedCount());
 }
 
+// Each death takes out its own record and no other, in any order of deaths;
+// a loaded file texture dying among them leaves the created list alone.
+TEST_F(TextureManagerTest, EachDeathUnlistsOnlyItsOwnTexture) {
+    constexpr int kMade = 6;
+    const std::vector<std::vector<int>> orders = {
+        {0, 1, 2, 3, 4, 5}, {5, 4, 3, 2, 1, 0}, {2, 4, 0, 5, 1, 3}, {3, 0, 5, 1, 4, 2}};
+    Write("tex/file.tga", Tga(4, 4));
+    for (const std::vector<int>& order : orders) {
+        std::vector<TextureBase<TextureImpl>*> made(kMade);
+        made[0] = manager->CreateTexture(8, 8, TEXTURE_FORMAT_RGBA8, 1);
+        for (int i = 1; i < kMade; ++i) made[i] = manager->TryCreateTexture(8, 8 * i, TEXTURE_FORMAT_RGBA8, 1, 1);
+        TextureBase<TextureImpl>* loaded = manager->LoadTexture("/tex/file.tga", TextureManager::MIPMAP_NONE);
+        ASSERT_NE(manager->GetMissingTexture(), loaded);
+        std::vector<bool> alive(kMade, true);
+        for (size_t k = 0; k < order.size(); ++k) {
+            made[order[k]]->RemoveReference();
+            alive[order[k]] = false;
+            if (k == 2) {
+                loaded->RemoveReference();
+                EXPECT_EQ(0u, manager->GetLoadedCount());
+            }
+            EXPECT_EQ(size_t(kMade) - k - 1, manager->GetCreatedCount()) << "death " << k;
+            for (int i = 0; i < kMade; ++i) {
+                if (!alive[i]) continue;
+                EXPECT_TRUE(manager->IsCreated(made[i])) << "texture " << i << " after death " << k;
+                ASSERT_NE(nullptr, made[i]->GetImpl());
+                EXPECT_EQ(8u * (i == 0 ? 1u : unsigned(i)), made[i]->GetImpl()->GetHeight());
+            }
+        }
+    }
+    // Listed again after the list emptied; the manager's exit frees it.
+    ASSERT_NE(nullptr, manager->CreateTexture(4, 4, TEXTURE_FORMAT_I8, 1));
+    EXPECT_EQ(1u, manager->GetCreatedCount());
+}
+
 TEST(HalcyrumDebugHelperTest, EveryFormatReadsAsTheEmptyText) {
     for (TextureFormat format : {TEXTURE_FORMAT_I4, TEXTURE_FORMAT_RGBA8, TEXTURE_FORMAT_CMPR, TextureFormat(99)}) {
         EXPECT_STREQ("", HalcyrumDebugHelper::TextureFormatAsString(format)) << format;
