@@ -66,6 +66,55 @@ TEST_F(DVDTest, PathsResolveWithoutRegardToCaseAndLeadingSlash) {
     EXPECT_LT(DVDConvertPathToEntrynum("top.txt/x"), 0);
 }
 
+// Which host file a path opens, told apart by length; -1 when none.
+s32 OpenedLength(const char* path) {
+    DVDFileInfo info{};
+    if (!DVDOpen(path, &info)) return -1;
+    const s32 length = s32(info.length);
+    DVDClose(&info);
+    return length;
+}
+
+TEST_F(DVDTest, CaseFoldedLookupsInAFolderKeepTheirAnswersAsItChanges) {
+    fs::create_directories(root / "Pics");
+    Write("Pics/Pic.png", Bytes(1));
+    Write("Pics/Twin.bin", Bytes(3));
+    Write("Pics/TWIN.bin", Bytes(7));
+    // An hour old, so the folder's own listing may be kept between lookups.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(root / "Pics", past);
+    // Two names that differ only by case: a request in a third spelling
+    // finds the first of them in the host's directory order, and from then on
+    // every spelling of the name is that file (one entry per folded path).
+    s32 firstTwin = -1;
+    for (const auto& e : fs::directory_iterator(root / "Pics")) {
+        const std::string name = e.path().filename().string();
+        if (firstTwin < 0 && (name == "Twin.bin" || name == "TWIN.bin")) firstTwin = name == "Twin.bin" ? 3 : 7;
+    }
+    struct Case {
+        const char* path;
+        s32 length;
+    };
+    const Case cases[] = {
+        {"/pics/twin.BIN", firstTwin}, {"/Pics/Twin.bin", firstTwin}, {"/Pics/TWIN.bin", firstTwin},
+        {"/Pics/Pic.png", 1},          {"pics/PIC.PNG", 1},           {"/PICS/pic.png", 1},
+        {"/Pics/nope.png", -1},        {"/pics/pic.jpg", -1},         {"/Pics/Pic.png/x", -1},
+        {"/Pics/Late.png", -1},
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round runs on what the first kept
+        for (const Case& c : cases) EXPECT_EQ(c.length, OpenedLength(c.path)) << c.path << " round " << round;
+    }
+    // A file written into the folder after the lookups is found in any case;
+    // one taken away is gone.
+    Write("Pics/LATE.png", Bytes(9));
+    fs::remove(root / "Pics" / "Pic.png");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(9, OpenedLength("/pics/late.PNG"));
+        EXPECT_EQ(-1, OpenedLength("/pics/PIC.png"));
+        fs::last_write_time(root / "Pics", past + std::chrono::minutes(1));
+    }
+}
+
 TEST_F(DVDTest, PathsNeverLeaveTheRoot) {
     const fs::path outside = root.parent_path() / ("dvd-outside-" + std::to_string(getpid()));
     std::ofstream(outside) << "secret";
