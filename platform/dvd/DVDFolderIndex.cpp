@@ -104,7 +104,8 @@ bool DVDFolderIndex::Read(const fs::path& folder, Folder& out) const {
     fs::directory_iterator d(folder, ec);
     for (fs::directory_iterator end; !ec && d != end; d.increment(ec)) {
         const std::string name = d->path().filename().string();
-        if (out.names.size() + name.size() + 1 > kMaxBytes) return false;  // too big to keep
+        // Too big to keep: stop before holding more than the bound.
+        if (out.names.size() + name.size() + 1 + (out.order.size() + 1) * sizeof(u32) > kMaxBytes) return false;
         out.order.push_back(u32(out.names.size()));
         out.names.insert(out.names.end(), name.c_str(), name.c_str() + name.size() + 1);
     }
