@@ -39,6 +39,7 @@ public:
 
     // Bytes of host memory the kept folders take (names, order, paths).
     size_t KeptBytes() const { return bytes_; }
+    size_t KeptFolders() const { return folders_.size(); }
 
 private:
     struct Folder {

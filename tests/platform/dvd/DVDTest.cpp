@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/dvd/DVD.h"
+#include "platform/dvd/DVDFolderIndex.h"
 
 namespace fs = std::filesystem;
 
@@ -348,6 +350,39 @@ TEST_F(DVDTest, ChangeDirMakesRelativePathsResolveThere) {
     EXPECT_EQ(DVDConvertPathToEntrynum("/data/sub/file.bin"), DVDConvertPathToEntrynum("sub/file.bin"));
     EXPECT_FALSE(DVDChangeDir("/top.txt"));
     EXPECT_FALSE(DVDGetCurrentDir(cwd, 3));
+}
+
+TEST_F(DVDTest, TheFolderIndexKeepsAtMostItsFoldersAndStillAnswersForOnesItDropped) {
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const size_t count = DVDFolderIndex::kMaxFolders + 6;
+    for (size_t i = 0; i < count; ++i) {
+        const fs::path dir = root / ("F" + std::to_string(i));
+        fs::create_directories(dir);
+        std::ofstream(dir / "Name.PNG") << 'x';
+        fs::last_write_time(dir, past);
+    }
+    fs::create_directories(root / "Fresh");
+    std::ofstream(root / "Fresh" / "New.png") << 'x';
+    DVDFolderIndex index;
+    std::string name;
+    for (int round = 0; round < 2; ++round) {  // the second finds the first folders dropped
+        for (size_t i = 0; i < count; ++i) {
+            const fs::path dir = root / ("F" + std::to_string(i));
+            EXPECT_EQ(DVDFolderIndex::Answer::Found, index.Find(dir, "name.png", name)) << i;
+            EXPECT_EQ("Name.PNG", name);
+            EXPECT_EQ(DVDFolderIndex::Answer::Missing, index.Find(dir, "name.tex", name)) << i;
+            EXPECT_LE(index.KeptBytes(), DVDFolderIndex::kMaxBytes);
+            EXPECT_EQ(round == 0 ? std::min(i + 1, DVDFolderIndex::kMaxFolders) : DVDFolderIndex::kMaxFolders,
+                      index.KeptFolders());
+        }
+    }
+    // A folder changed a moment ago, or not a folder, is left to the caller.
+    EXPECT_EQ(DVDFolderIndex::Answer::Unknown, index.Find(root / "Fresh", "new.png", name));
+    EXPECT_EQ(DVDFolderIndex::Answer::Unknown, index.Find(root / "top.txt", "x", name));
+    EXPECT_EQ(DVDFolderIndex::Answer::Unknown, index.Find(root / "Gone", "x", name));
+    index.Clear();
+    EXPECT_EQ(0u, index.KeptBytes());
+    EXPECT_EQ(0u, index.KeptFolders());
 }
 
 }  // namespace
