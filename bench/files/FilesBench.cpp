@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,59 @@ Bytes SamplePng() {
     }();
     return png;
 }
+
+// A disc folder of n small files, an hour old (a copied disc), made once.
+std::string BigFolder(int n) {
+    const std::string name = "pics" + std::to_string(n);
+    const fs::path dir = TheDisc().root / name;
+    if (!fs::exists(dir)) {
+        fs::create_directories(dir);
+        for (int i = 0; i < n; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, "pic%05d.png", i);
+            std::ofstream(dir / file) << 'x';
+        }
+        fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    return name;
+}
+
+// n lookups that miss (another extension) in a folder of n files, from a
+// fresh drive table: what a movie naming every picture of a big folder asks
+// of the disc, as the texture manager tries its spellings.
+void BM_DVDMissesInABigFolder(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::string folder = BigFolder(n);
+    std::vector<std::string> paths;
+    for (int i = 0; i < n; ++i) {
+        char file[32];
+        std::snprintf(file, sizeof file, "/PIC%05d.tex", i);
+        paths.push_back(folder + file);
+    }
+    for (auto _ : state) {
+        DVDSetRoot(TheDisc().root.c_str());
+        s32 found = 0;
+        for (const std::string& p : paths) found += DVDConvertPathToEntrynum(p.c_str()) >= 0;
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_DVDMissesInABigFolder)->RangeMultiplier(4)->Range(256, 4096)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// Reference: reading the folder once.
+void BM_DVDBigFolderReadOnceReference(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const fs::path dir = TheDisc().root / BigFolder(n);
+    for (auto _ : state) {
+        size_t names = 0;
+        for (const auto& e : fs::directory_iterator(dir)) names += e.path().filename().native().size();
+        benchmark::DoNotOptimize(names);
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_DVDBigFolderReadOnceReference)->RangeMultiplier(4)->Range(256, 4096)->Complexity()->Unit(
+    benchmark::kMillisecond);
 
 void BM_PngDecode(benchmark::State& state) {
     Bytes png = SamplePng();

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/dvd/DVDFolderIndex.h"
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSHost.h"
 
@@ -262,6 +263,7 @@ private:
         if (ec) rootReal_ = root_;
         entries_.clear();
         index_.clear();
+        folders_.Clear();
         entries_.push_back(Entry{rootReal_, "/", true});
         index_[std::string(1, '/')] = 0;
         // (assigning the literal trips a false -Wrestrict in GCC 12 at -O3)
@@ -373,12 +375,17 @@ private:
             if (fs::exists(exact, ec) && !ec) {
                 found = want;
             } else {
+                // Another case or a miss: the folder's kept listing answers
+                // (read once), else the folder is read here.
                 std::string lw = Lower(want);
-                for (fs::directory_iterator d(host, ec), end; !ec && d != end; d.increment(ec)) {
-                    std::string name = d->path().filename().string();
-                    if (Lower(name) == lw) {
-                        found = name;
-                        break;
+                if (folders_.Find(host, lw, found) == DVDFolderIndex::Answer::Unknown) {
+                    found.clear();
+                    for (fs::directory_iterator d(host, ec), end; !ec && d != end; d.increment(ec)) {
+                        std::string name = d->path().filename().string();
+                        if (Lower(name) == lw) {
+                            found = name;
+                            break;
+                        }
                     }
                 }
             }
@@ -474,6 +481,7 @@ private:
     std::string cwd_ = "/";
     std::vector<Entry> entries_;
     std::unordered_map<std::string, s32> index_;
+    DVDFolderIndex folders_;  // case-folded names of folders read, host memory
 
     std::mutex mutex_;
     OSHostCondition wake_;

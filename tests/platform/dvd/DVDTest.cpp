@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/dvd/DVD.h"
+#include "platform/dvd/DVDFolderIndex.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +66,55 @@ TEST_F(DVDTest, PathsResolveWithoutRegardToCaseAndLeadingSlash) {
     EXPECT_TRUE(DVDEntrynumIsDir(DVDConvertPathToEntrynum("/data/sub")));
     EXPECT_LT(DVDConvertPathToEntrynum("/data/missing.bin"), 0);
     EXPECT_LT(DVDConvertPathToEntrynum("top.txt/x"), 0);
+}
+
+// Which host file a path opens, told apart by length; -1 when none.
+s32 OpenedLength(const char* path) {
+    DVDFileInfo info{};
+    if (!DVDOpen(path, &info)) return -1;
+    const s32 length = s32(info.length);
+    DVDClose(&info);
+    return length;
+}
+
+TEST_F(DVDTest, CaseFoldedLookupsInAFolderKeepTheirAnswersAsItChanges) {
+    fs::create_directories(root / "Pics");
+    Write("Pics/Pic.png", Bytes(1));
+    Write("Pics/Twin.bin", Bytes(3));
+    Write("Pics/TWIN.bin", Bytes(7));
+    // An hour old, so the folder's own listing may be kept between lookups.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(root / "Pics", past);
+    // Two names that differ only by case: a request in a third spelling
+    // finds the first of them in the host's directory order, and from then on
+    // every spelling of the name is that file (one entry per folded path).
+    s32 firstTwin = -1;
+    for (const auto& e : fs::directory_iterator(root / "Pics")) {
+        const std::string name = e.path().filename().string();
+        if (firstTwin < 0 && (name == "Twin.bin" || name == "TWIN.bin")) firstTwin = name == "Twin.bin" ? 3 : 7;
+    }
+    struct Case {
+        const char* path;
+        s32 length;
+    };
+    const Case cases[] = {
+        {"/pics/twin.BIN", firstTwin}, {"/Pics/Twin.bin", firstTwin}, {"/Pics/TWIN.bin", firstTwin},
+        {"/Pics/Pic.png", 1},          {"pics/PIC.PNG", 1},           {"/PICS/pic.png", 1},
+        {"/Pics/nope.png", -1},        {"/pics/pic.jpg", -1},         {"/Pics/Pic.png/x", -1},
+        {"/Pics/Late.png", -1},
+    };
+    for (int round = 0; round < 2; ++round) {  // the second round runs on what the first kept
+        for (const Case& c : cases) EXPECT_EQ(c.length, OpenedLength(c.path)) << c.path << " round " << round;
+    }
+    // A file written into the folder after the lookups is found in any case;
+    // one taken away is gone.
+    Write("Pics/LATE.png", Bytes(9));
+    fs::remove(root / "Pics" / "Pic.png");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(9, OpenedLength("/pics/late.PNG"));
+        EXPECT_EQ(-1, OpenedLength("/pics/PIC.png"));
+        fs::last_write_time(root / "Pics", past + std::chrono::minutes(1));
+    }
 }
 
 TEST_F(DVDTest, PathsNeverLeaveTheRoot) {
@@ -299,6 +350,39 @@ TEST_F(DVDTest, ChangeDirMakesRelativePathsResolveThere) {
     EXPECT_EQ(DVDConvertPathToEntrynum("/data/sub/file.bin"), DVDConvertPathToEntrynum("sub/file.bin"));
     EXPECT_FALSE(DVDChangeDir("/top.txt"));
     EXPECT_FALSE(DVDGetCurrentDir(cwd, 3));
+}
+
+TEST_F(DVDTest, TheFolderIndexKeepsAtMostItsFoldersAndStillAnswersForOnesItDropped) {
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const size_t count = DVDFolderIndex::kMaxFolders + 6;
+    for (size_t i = 0; i < count; ++i) {
+        const fs::path dir = root / ("F" + std::to_string(i));
+        fs::create_directories(dir);
+        std::ofstream(dir / "Name.PNG") << 'x';
+        fs::last_write_time(dir, past);
+    }
+    fs::create_directories(root / "Fresh");
+    std::ofstream(root / "Fresh" / "New.png") << 'x';
+    DVDFolderIndex index;
+    std::string name;
+    for (int round = 0; round < 2; ++round) {  // the second finds the first folders dropped
+        for (size_t i = 0; i < count; ++i) {
+            const fs::path dir = root / ("F" + std::to_string(i));
+            EXPECT_EQ(DVDFolderIndex::Answer::Found, index.Find(dir, "name.png", name)) << i;
+            EXPECT_EQ("Name.PNG", name);
+            EXPECT_EQ(DVDFolderIndex::Answer::Missing, index.Find(dir, "name.tex", name)) << i;
+            EXPECT_LE(index.KeptBytes(), DVDFolderIndex::kMaxBytes);
+            EXPECT_EQ(round == 0 ? std::min(i + 1, DVDFolderIndex::kMaxFolders) : DVDFolderIndex::kMaxFolders,
+                      index.KeptFolders());
+        }
+    }
+    // A folder changed a moment ago, or not a folder, is left to the caller.
+    EXPECT_EQ(DVDFolderIndex::Answer::Unknown, index.Find(root / "Fresh", "new.png", name));
+    EXPECT_EQ(DVDFolderIndex::Answer::Unknown, index.Find(root / "top.txt", "x", name));
+    EXPECT_EQ(DVDFolderIndex::Answer::Unknown, index.Find(root / "Gone", "x", name));
+    index.Clear();
+    EXPECT_EQ(0u, index.KeptBytes());
+    EXPECT_EQ(0u, index.KeptFolders());
 }
 
 }  // namespace
