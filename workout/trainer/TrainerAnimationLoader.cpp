@@ -193,6 +193,12 @@ void TrainerAnimationLoader::LoadAnimation(const String& name, const String& pat
     }
     manager->LoadFileStubFromMemory(entry->data, entry->size, file, false);
     TakeFirstAnimation(file, stub);
+    if (stub->animationData != nullptr) {
+        // Every request of this path shares the registry's one file object:
+        // the image this stub samples must outlive the cached stubs that
+        // decode into the same file and free it when their controls end.
+        ++decodedUsers[file];
+    }
     stub->animationFile = nullptr;
     stub->cacheEntry = nullptr;  // the data is the stub's own now, not the cache's
     file->RemoveReference();

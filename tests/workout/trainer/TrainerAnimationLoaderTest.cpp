@@ -393,6 +393,48 @@ TEST_F(TrainerAnimationLoaderTest, SharedDecodedImageLivesUntilBothControlsDie) 
     }
 }
 
+// A stub loaded now and stubs deferred to their steps, all of one path, share
+// the registry's file object: the deferred steps' controls ending must not free
+// the image the stub loaded now still samples.
+TEST_F(TrainerAnimationLoaderTest, AStubLoadedNowKeepsTheImageItSharesWithDeferredStubs) {
+    for (const char* file : {"mixed_r.mrrz", "mixed_w.mrwz"}) {
+        SCOPED_TRACE(file);
+        Animation(file, 2.0f);
+        Make();
+        const String path = FileSystem::Instance()->DecodePath(String("[ANIM]/") + String(file));
+        steps.clear();
+        for (int i = 0; i < 3; ++i) {
+            steps.push_back(std::make_unique<ExerciseStep>());
+            steps.back()->repetitions = 2;
+            steps.back()->repetitionSeconds = 1.0f;
+            steps.back()->duration = 2.0f;
+            AnimationStub* stub = &steps.back()->animationStub;
+            Loader().LoadAnimation(String("clip"), path, stub, i == 2);
+        }
+        MarrowFile* shared = steps[0]->animationStub.animationFile;
+        ASSERT_NE(nullptr, shared);
+        ASSERT_EQ(shared, steps[1]->animationStub.animationFile);
+        ASSERT_NE(nullptr, steps[2]->animationStub.animationData);
+        trainer->Start();
+        Register();
+        trainer->SetClock(0.0f, 0, true);
+        trainer->Update(0.5f);
+        trainer->SetClock(2.0f, 1, true);
+        for (int frame = 0; frame < 4; ++frame) trainer->Update(0.1f);
+        trainer->Stop();  // both deferred steps' controls have ended
+        EXPECT_TRUE(shared->IsLoaded()) << "the image the loaded-now stub samples was freed";
+        EXPECT_EQ(1, Loader().GetDecodedUsers(shared));
+        trainer->Start();
+        Register();
+        trainer->SetClock(4.0f, 2, true);  // the loaded-now step plays from that image
+        ASSERT_NE(nullptr, Loader().GetCurrentControl());
+        trainer->Update(0.1f);
+        trainer->Stop();
+        steps.clear();
+        trainer.reset();
+    }
+}
+
 // The cache holds 512 names. A packed file under a 513th name is decoded at
 // once, for its stub alone, and plays like any other; the cache stays as it is.
 TEST_F(TrainerAnimationLoaderTest, A513thPackedNameIsDecodedUncached) {
