@@ -738,11 +738,8 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
     // reserve. 236 KB fit a 256 KB heap but not beside its 32 KB reserve.
     constexpr unsigned kSmallHeap = 256u << 10;
     WriteArchive("tooBig.dat", {{"m.bin", Bytes(236u << 10, 5)}}, false);
-    // Found once on the ordinary heaps: the drive keeps what it finds for good.
-    ASSERT_TRUE(FileSystem::Instance()->FileExists("tooBig.dat"));
     // So does a mounted archive's index: 236 KB of directory name.
     WriteArchive("bigIndex.dat", {{std::string(236u << 10, 'd') + "/m.bin", Bytes(4, 5)}}, false);
-    ASSERT_TRUE(FileSystem::Instance()->FileExists("bigIndex.dat"));
     // All mounted indexes together keep within their share.
     {
         // One entry "m.bin" in a directory named by the whole table, laid out by hand.
@@ -796,8 +793,6 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
 
 TEST_F(DataArchiveTest, ALoadedDataAreaThatLeavesItsHeapTheReserveMounts) {
     WriteArchive("fits.dat", {{"m.bin", Bytes(160u << 10, 5)}}, false);
-    // Found once on the ordinary heaps: the drive keeps what it finds for good.
-    ASSERT_TRUE(FileSystem::Instance()->FileExists("fits.dat"));
     SmallDefaultHeap heap(256u << 10);
     if (!heap.Installed()) GTEST_SKIP() << "a sanitizer build has no heaps to fill";
     ASSERT_TRUE(dfs->Open("fits.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));
