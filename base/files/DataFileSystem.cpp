@@ -100,14 +100,19 @@ String NormalisedDirectory(const String& path) {
     return PathUtil::IncludeTrailingPathDelimiter(dir);
 }
 
-bool DirectoryEquals(const char* a, const char* b) {
-    size_t n = std::strlen(a);
-    if (n != std::strlen(b)) return false;
-    for (size_t i = 0; i < n; ++i) {
-        if (!CharsMatch(a[i], b[i])) return false;
+// True when an entry's directory name is the listed directory (recursive:
+// or begins with it). Reads no more of the name than the directory's length
+// and one character: a listing's work does not grow with the names' lengths.
+bool ListedDirectory(const char* name, const char* directory, bool recursive) {
+    for (; *directory != 0; ++name, ++directory) {
+        if (*name == 0 || !CharsMatch(*name, *directory)) return false;
     }
-    return true;
+    return recursive || *name == 0;
 }
+
+// What one listed path keeps beyond its text: its String, its slot in the
+// result and the heap's block bookkeeping (rounded up generously).
+constexpr u64 kListedPathOverhead = 2 * sizeof(String) + 32;
 
 bool DirectoryStartsWith(const char* name, const char* prefix) {
     for (; *prefix != 0; ++name, ++prefix) {
@@ -514,25 +519,66 @@ std::vector<String> DataFileSystem::EnumerateFiles(const char* path, const char*
     String directory = NormalisedDirectory(FileSystem::Instance()->DecodePath(rest));
     String match(pattern != nullptr ? pattern : "*");
     if (!caseSensitive) match.ToLower();
+    const u64 directoryLength = u64(directory.Length());
+    const u64 lead = (leadingSlash ? 1u : 0u) + (rootPrefix.Length() > 0 ? u64(rootPrefix.Length()) + 1 : 0u);
 
+    auto listed = [&](const DataFileInfo& info, const u8* entry) {
+        if (!ListedDirectory(DirectoryName(info, entry), directory.c_str(), recursive)) return false;
+        if (caseSensitive) return StringUtil::Match(EntryName(entry), match.c_str());
+        String name;
+        name.CopyFrom(EntryName(entry));
+        name.ToLower();
+        return StringUtil::Match(name.c_str(), match.c_str());
+    };
+
+    // First what the listing would make. Each path repeats its directory's
+    // name, so members of a long name could make a listing far beyond the
+    // archive: an archive's paths may take at most a multiple of its index.
+    // The names' lengths are read only within that bound.
+    u64 count = 0;
+    u64 bytes = 0;
+    for (u32 i = 0; i < numDataFiles; ++i) {
+        const DataFileInfo& info = dataFiles[i];
+        const u64 allowed = LISTING_BYTES_PER_INDEX_BYTE * info.indexBytes;
+        u64 text = 0;
+        for (u32 e = 0; e < info.entryCount; ++e) {
+            const u8* entry = info.Entry(e);
+            if (!listed(info, entry)) continue;
+            const u64 left = allowed - std::min(allowed, text);
+            const u64 directoryBytes = recursive ? strnlen(DirectoryName(info, entry), size_t(left) + 1)
+                                                 : directoryLength;
+            text += directoryBytes + std::strlen(EntryName(entry)) + 1;
+            ++count;
+            if (text > allowed) {
+                std::fprintf(stderr, "DataFileSystem: listing %s: the paths of %s would go beyond %llu bytes; not listed\n",
+                             path != nullptr ? path : "", info.name.c_str(), (unsigned long long)allowed);
+                return result;
+            }
+        }
+        bytes += text;
+    }
+    if (count == 0) return result;
+    // The caller's heap holds the result: a listing it cannot spare beside
+    // its reserve is refused, not left to end the program.
+    const u64 kept = bytes + count * (lead + kListedPathOverhead);
+    if (!ScratchArena::HeapHasRoom(MemoryHint::GetCurrentHeap(), kept)) {
+        std::fprintf(stderr, "DataFileSystem: no room for the %llu paths listed under %s; not listed\n",
+                     (unsigned long long)count, path != nullptr ? path : "");
+        return result;
+    }
+
+    result.reserve(size_t(count));
     for (u32 i = 0; i < numDataFiles; ++i) {
         const DataFileInfo& info = dataFiles[i];
         for (u32 e = 0; e < info.entryCount; ++e) {
             const u8* entry = info.Entry(e);
-            const char* dirName = DirectoryName(info, entry);
-            const bool inside = DirectoryEquals(dirName, directory.c_str()) ||
-                                (recursive && DirectoryStartsWith(dirName, directory.c_str()));
-            if (!inside) continue;
-            String name;
-            name.CopyFrom(EntryName(entry));
-            if (!caseSensitive) name.ToLower();
-            if (!StringUtil::Match(name.c_str(), match.c_str())) continue;
+            if (!listed(info, entry)) continue;
             String full(leadingSlash ? "/" : "");
             if (rootPrefix.Length() > 0) {
                 full.Append(rootPrefix.c_str());
                 full.Append(PATH_DELIMITER);
             }
-            full.Append(dirName);
+            full.Append(DirectoryName(info, entry));
             full.Append(EntryName(entry));
             result.push_back(full);
         }

@@ -48,6 +48,12 @@ public:
     // tables and search orders): an eighth of the console's default heap.
     // An archive whose index would go beyond it is not mounted.
     static constexpr u64 MAX_INDEX_BYTES = 3u << 20;
+    // A listing names each member by its whole path, repeating its
+    // directory's name: the paths listed from one archive (their text, the
+    // root prefix aside) may take at most this many times the bytes its
+    // index keeps, else the listing is refused (empty). Normal archives,
+    // whose members' names are short beside their entries, stay far below.
+    static constexpr u64 LISTING_BYTES_PER_INDEX_BYTE = 4;
     // Find's result for a path that names a directory known to an archive.
     static constexpr int FIND_DIRECTORY = -2;
 
@@ -109,6 +115,10 @@ public:
     bool FileExists(const char* path);
     u32 FileLength(const char* path, bool unpacked);
     FileImpl* OpenFromDataFile(const char* path, File::FileAccessMode mode);
+    // Members under path (recursive: and below it) whose file names match
+    // pattern, archives in slot order, entries in table order. Linear in the
+    // entries and the paths listed; empty (one line) for a listing beyond
+    // LISTING_BYTES_PER_INDEX_BYTE or one the caller's heap cannot spare.
     std::vector<String> EnumerateFiles(const char* path, const char* pattern, bool recursive, bool caseSensitive);
 
     // Entry index, FIND_DIRECTORY, or -1; slot receives the archive's slot.

@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "base/files/FileBuffer.h"
 #include "base/files/FileSystem.h"
 #include "base/files/MemoryFile.h"
+#include "base/files/PathUtil.h"
 #include "base/files/StdFile.h"
 #include "base/image/Image.h"
 #include "base/image/ImageReader.h"
@@ -146,6 +148,61 @@ void BM_ArchiveLookupOfOneHash(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_ArchiveLookupOfOneHash)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity()->Unit(benchmark::kMillisecond);
+
+// An index-only archive of N members in one directory whose name is N
+// characters long, laid out here (the writer keeps a copy of the directory
+// per member), listed under another directory (nothing listed). Reading
+// every entry's directory name whole, the row reads N^2; comparing no
+// further than the listed directory's length, N.
+void PutBig32(Bytes& b, size_t at, u32 v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = u8(v >> (24 - 8 * i));
+}
+
+Bytes LongDirectoryIndex(int n) {
+    const std::string directory = std::string(size_t(n), 'x') + "/";
+    std::vector<std::pair<u32, int>> members;
+    for (int i = 0; i < n; ++i) {
+        members.push_back({PathUtil::CalcPathHash((directory + "m" + std::to_string(i)).c_str()), i});
+    }
+    std::sort(members.begin(), members.end());
+    const u32 stride = 32;
+    const u32 directoryBytes = u32(directory.size()) + 1;
+    Bytes archive(96 + directoryBytes + size_t(n) * stride, 0);
+    PutBig32(archive, 0, DataFileSystem::MAGIC);
+    PutBig32(archive, 68, u32(n));
+    PutBig32(archive, 72, DataFileSystem::FLAG_INDEX_ONLY);
+    PutBig32(archive, 76, u32(n) * stride);
+    PutBig32(archive, 80, stride);
+    PutBig32(archive, 84, directoryBytes);
+    std::memcpy(&archive[96], directory.data(), directory.size());
+    size_t at = 96 + directoryBytes;
+    for (const auto& [hash, i] : members) {
+        PutBig32(archive, at, hash);
+        const std::string file = "m" + std::to_string(i);
+        std::memcpy(&archive[at + 24], file.data(), file.size());
+        at += stride;
+    }
+    return archive;
+}
+
+void BM_ArchiveListingBesideALongDirectoryName(benchmark::State& state) {
+    Disc& disc = TheDisc();
+    const int n = int(state.range(0));
+    const std::string name = "longdir" + std::to_string(n) + ".dat";
+    {
+        const Bytes archive = LongDirectoryIndex(n);
+        std::ofstream(disc.root / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()), std::streamsize(archive.size()));
+    }
+    DataFileSystem* dfs = DataFileSystem::Instance();
+    if (!dfs->Open(name.c_str(), DataFileSystem::OPEN_MODE_FILE, 0, 0)) state.SkipWithError("not mounted");
+    for (auto _ : state) {
+        if (!dfs->EnumerateFiles("menu", "*", false, false).empty()) state.SkipWithError("wrong answers");
+    }
+    dfs->Close(name.c_str());
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_ArchiveListingBesideALongDirectoryName)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity();
 
 void ReadMember(benchmark::State& state, DataFileSystem::OpenMode mode) {
     Disc& disc = TheDisc();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -18,26 +19,44 @@
 
 #include "platform/dvd/DVDFolderIndex.h"
 #include "platform/host/HostOptions.h"
+#include "platform/os/HostAllocator.h"
 #include "platform/os/OSHost.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The drive's table is the stand-in's own bookkeeping (the console's drive
+// holds its table itself): every name it keeps, and every listing it hands
+// out, lives in host memory, so the game's heaps carry only what the game
+// allocates, however many names a disc holds. (What a call works with for
+// its own length may come from anywhere; it is given back before it returns.)
 struct Entry {
-    fs::path host;         // where it lies on the host: its real path, no links in it
-    std::string discPath;  // "/dir/name" with the host's letter case; "/" for the root
+    HostString host;      // where it lies on the host: its real path, no links in it
+    HostString discPath;  // "/dir/name" with the host's letter case; "/" for the root
     bool isDir;
 };
+
+struct HostStringHash {
+    size_t operator()(const HostString& s) const noexcept { return std::hash<std::string_view>()(std::string_view(s)); }
+};
+
+// Entry numbers by case-folded disc path.
+using EntryIndex = std::unordered_map<HostString, s32, HostStringHash, std::equal_to<HostString>,
+                                      HostAllocator<std::pair<const HostString, s32>>>;
+
+HostString HostText(const fs::path& p) { return HostString(p.native().data(), p.native().size()); }
+
+bool SameText(const fs::path& p, const HostString& s) { return std::string_view(p.native()) == std::string_view(s); }
 
 struct HostFile {
     std::FILE* file;
 };
 
 struct Listing {
-    std::vector<std::string> names;
-    std::vector<s32> entries;
-    std::vector<bool> dirs;
+    HostVector<HostString> names;
+    HostVector<s32> entries;
+    HostVector<u8> dirs;
 };
 
 enum class Kind { Read, Check };
@@ -58,6 +77,15 @@ std::string Lower(std::string s) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     }
     return s;
+}
+
+// A disc path's key in the table: its letters A-Z as a-z.
+HostString Folded(std::string_view s) {
+    HostString key(s.data(), s.size());
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return key;
 }
 
 class Drive {
@@ -82,8 +110,7 @@ public:
         std::error_code ec;
         fs::path p = hostDir.empty() ? fs::current_path(ec) : fs::path(hostDir);
         fs::path abs = fs::absolute(p, ec);
-        root_ = ec ? p : abs.lexically_normal();
-        rootText_ = root_.string();
+        root_ = HostText(ec ? p : abs.lexically_normal());
         ResetTableLocked();
     }
 
@@ -97,7 +124,7 @@ public:
     std::string Root() {
         std::lock_guard<std::mutex> lock(tableMutex_);
         EnsureRootLocked();
-        return rootText_;
+        return std::string(root_.data(), root_.size());
     }
 
     s32 Resolve(const char* path) {
@@ -114,39 +141,43 @@ public:
     bool HostPath(s32 n, fs::path& out, bool& isDir) {
         std::lock_guard<std::mutex> lock(tableMutex_);
         if (n < 0 || size_t(n) >= entries_.size()) return false;
-        out = entries_[size_t(n)].host;
+        out = fs::path(std::string_view(entries_[size_t(n)].host));
         isDir = entries_[size_t(n)].isDir;
         return true;
     }
 
+    // A listing of folder n in host memory (HostDelete gives it back), its
+    // names in byte order; null when n is no folder.
     Listing* List(s32 n) {
         std::lock_guard<std::mutex> lock(tableMutex_);
         if (n < 0 || size_t(n) >= entries_.size() || !entries_[size_t(n)].isDir) return nullptr;
-        const Entry dir = entries_[size_t(n)];
-        std::vector<fs::directory_entry> found;
+        const fs::path folder{std::string_view(entries_[size_t(n)].host)};
+        const HostString discPath = entries_[size_t(n)].discPath;
+        HostVector<HostString> found;
         std::error_code ec;
-        for (fs::directory_iterator it(dir.host, ec), end; !ec && it != end; it.increment(ec)) {
-            found.push_back(*it);
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            found.push_back(HostText(it->path().filename()));
         }
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            return a.path().filename() < b.path().filename();
-        });
-        const std::vector<fs::path> above = FolderChainLocked(dir);
-        auto* listing = new Listing;
-        for (const auto& e : found) {
-            std::string name = e.path().filename().string();
+        std::sort(found.begin(), found.end());
+        const std::vector<fs::path> above = FolderChainLocked(folder, discPath);
+        Listing* listing = MakeHostUnique<Listing>().release();
+        for (const HostString& name : found) {
+            const fs::path path = folder / std::string_view(name);
             std::error_code sec;
-            bool isDir = e.is_directory(sec);
-            if (sec || (!isDir && !e.is_regular_file(sec))) continue;
+            const fs::file_status st = fs::status(path, sec);
+            const bool isDir = !sec && fs::is_directory(st);
+            if (sec || (!isDir && !fs::is_regular_file(st))) continue;
             fs::path real;
-            if (!RealInsideLocked(e.path(), real)) continue;  // a link out of the disc
+            if (!RealInsideLocked(path, real)) continue;  // a link out of the disc
             // A folder link back to this folder or one above it is a loop:
             // every recursive walk over it would go on for ever.
             if (isDir && std::find(above.begin(), above.end(), real) != above.end()) continue;
-            std::string disc = (dir.discPath == "/" ? "/" : dir.discPath + "/") + name;
-            listing->names.push_back(name);
+            HostString disc = discPath;
+            if (disc != "/") disc += '/';
+            disc += name;
             listing->entries.push_back(Register(real, disc, isDir));
-            listing->dirs.push_back(isDir);
+            listing->names.push_back(name);
+            listing->dirs.push_back(isDir ? 1 : 0);
         }
         return listing;
     }
@@ -154,7 +185,7 @@ public:
     std::string CurrentDir() {
         std::lock_guard<std::mutex> lock(tableMutex_);
         EnsureRootLocked();
-        return cwd_;
+        return std::string(cwd_.data(), cwd_.size());
     }
 
     bool ChangeDir(const char* path) {
@@ -246,11 +277,12 @@ public:
     }
 
 private:
+    fs::path RootPath() const { return fs::path(std::string_view(root_)); }
+
     void EnsureRootLocked() {
-        if (!rootText_.empty()) return;
+        if (!root_.empty()) return;
         std::error_code ec;
-        root_ = fs::current_path(ec);
-        rootText_ = root_.string();
+        root_ = HostText(fs::current_path(ec));
         ResetTableLocked();
     }
 
@@ -258,14 +290,16 @@ private:
         // Links inside the folder are followed, so containment is decided on
         // real paths: the root's own real path is the fence.
         std::error_code ec;
-        rootReal_ = fs::canonical(root_, ec);
-        if (ec) rootReal_ = fs::weakly_canonical(root_, ec);
-        if (ec) rootReal_ = root_;
-        entries_.clear();
-        index_.clear();
+        const fs::path root = RootPath();
+        fs::path real = fs::canonical(root, ec);
+        if (ec) real = fs::weakly_canonical(root, ec);
+        rootReal_ = HostText(ec ? root : real);
+        // Fresh tables: what the old ones held goes back.
+        entries_ = HostVector<Entry>();
+        index_ = EntryIndex();
         folders_.Clear();
-        entries_.push_back(Entry{rootReal_, "/", true});
-        index_[std::string(1, '/')] = 0;
+        entries_.push_back(Entry{rootReal_, HostString(1, '/'), true});
+        index_[HostString(1, '/')] = 0;
         // (assigning the literal trips a false -Wrestrict in GCC 12 at -O3)
         cwd_.assign(1, '/');
     }
@@ -274,10 +308,11 @@ private:
         std::error_code ec;
         fs::path real = fs::canonical(host, ec);
         if (ec) return false;
-        auto r = rootReal_.begin();
+        const fs::path fence{std::string_view(rootReal_)};
+        auto r = fence.begin();
         auto p = real.begin();
-        for (; r != rootReal_.end(); ++r, ++p) {
-            if (r->empty() && std::next(r) == rootReal_.end()) break;  // a trailing separator
+        for (; r != fence.end(); ++r, ++p) {
+            if (r->empty() && std::next(r) == fence.end()) break;  // a trailing separator
             if (p == real.end() || *p != *r) return false;
         }
         out = real;
@@ -286,34 +321,34 @@ private:
 
     // Real host paths of a listed folder and of every folder above it on the
     // disc, up to the root.
-    std::vector<fs::path> FolderChainLocked(const Entry& dir) const {
-        std::vector<fs::path> chain{dir.host};
-        std::string disc = dir.discPath;
+    std::vector<fs::path> FolderChainLocked(const fs::path& folder, const HostString& discPath) const {
+        std::vector<fs::path> chain{folder};
+        std::string disc(discPath.data(), discPath.size());
         while (disc.size() > 1) {
             disc.erase(disc.rfind('/'));
             std::error_code ec;
-            fs::path real = fs::canonical(root_ / fs::path(disc).relative_path(), ec);
+            fs::path real = fs::canonical(RootPath() / fs::path(disc).relative_path(), ec);
             if (!ec) chain.push_back(real);
         }
         std::error_code ec;
-        fs::path real = fs::canonical(root_, ec);
-        chain.push_back(ec ? rootReal_ : real);
+        fs::path real = fs::canonical(RootPath(), ec);
+        chain.push_back(ec ? fs::path(std::string_view(rootReal_)) : real);
         return chain;
     }
 
-    s32 Register(const fs::path& host, const std::string& disc, bool isDir) {
-        std::string key = Lower(disc);
+    s32 Register(const fs::path& host, std::string_view disc, bool isDir) {
+        HostString key = Folded(disc);
         auto it = index_.find(key);
         if (it != index_.end()) {
             Entry& e = entries_[size_t(it->second)];
-            e.host = host;
-            e.discPath = disc;
+            e.host = HostText(host);
+            e.discPath.assign(disc.data(), disc.size());
             e.isDir = isDir;
             return it->second;
         }
         s32 n = s32(entries_.size());
-        entries_.push_back(Entry{host, disc, isDir});
-        index_[key] = n;
+        entries_.push_back(Entry{HostText(host), HostString(disc.data(), disc.size()), isDir});
+        index_.emplace(std::move(key), n);
         return n;
     }
 
@@ -328,7 +363,7 @@ private:
             while (s < cwd_.size()) {
                 size_t e = cwd_.find('/', s);
                 if (e == std::string::npos) e = cwd_.size();
-                parts.push_back(cwd_.substr(s, e - s));
+                parts.emplace_back(cwd_.data() + s, e - s);
                 s = e + 1;
             }
         }
@@ -353,19 +388,20 @@ private:
         std::string disc;
         for (const auto& c : parts) disc += "/" + c;
         if (disc.empty()) return 0;
-        auto it = index_.find(Lower(disc));
+        auto it = index_.find(Folded(disc));
         if (it != index_.end()) {
             const Entry& e = entries_[size_t(it->second)];
+            const fs::path kept{std::string_view(e.host)};
             std::error_code ec;
-            fs::file_status st = fs::status(e.host, ec);
+            fs::file_status st = fs::status(kept, ec);
             fs::path real;
-            if (!ec && fs::exists(st) && fs::is_directory(st) == e.isDir && RealInsideLocked(e.host, real) &&
-                real == e.host) {
+            if (!ec && fs::exists(st) && fs::is_directory(st) == e.isDir && RealInsideLocked(kept, real) &&
+                SameText(real, e.host)) {
                 return it->second;
             }
         }
         // Walk from the root, matching each component without regard to case.
-        fs::path host = root_;
+        fs::path host = RootPath();
         std::string walked;
         for (size_t i = 0; i < parts.size(); ++i) {
             const std::string& want = parts[i];
@@ -475,12 +511,11 @@ private:
     }
 
     std::mutex tableMutex_;
-    fs::path root_;
-    fs::path rootReal_;
-    std::string rootText_;
-    std::string cwd_ = "/";
-    std::vector<Entry> entries_;
-    std::unordered_map<std::string, s32> index_;
+    HostString root_;      // the disc folder as set; empty until set
+    HostString rootReal_;  // its real path: the fence of every path found
+    HostString cwd_ = HostString(1, '/');
+    HostVector<Entry> entries_;
+    EntryIndex index_;
     DVDFolderIndex folders_;  // case-folded names of folders read, host memory
 
     std::mutex mutex_;
@@ -641,7 +676,7 @@ BOOL DVDReadDir(DVDDir* dir, DVDDirEntry* entry) {
 
 BOOL DVDCloseDir(DVDDir* dir) {
     if (dir == nullptr) return 0;
-    delete static_cast<Listing*>(dir->listing);
+    HostDelete<Listing>()(static_cast<Listing*>(dir->listing));
     dir->listing = nullptr;
     return 1;
 }

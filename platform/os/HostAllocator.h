@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct HostAllocator {
 
 template <class T>
 using HostVector = std::vector<T, HostAllocator<T>>;
+
+using HostString = std::basic_string<char, std::char_traits<char>, HostAllocator<char>>;
 
 // One object in host memory, ended and given back by its owner.
 template <class T>

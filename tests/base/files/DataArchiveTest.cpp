@@ -237,6 +237,55 @@ TEST_F(DataArchiveTest, EnumerateListsArchiveMembers) {
     EXPECT_EQ(0u, FileUtil::EnumerateFiles("/menu", "*", true, FileUtil::FILE_ENUMERATION_DIRECTORIES, false).size());
 }
 
+// A listing repeats each member's directory name in its path: members of a
+// long name would list far beyond their archive. Past a multiple of the
+// archive's index, or past what the caller's heap can spare, the listing is
+// refused whole; a listing of the same count of short paths is not.
+TEST_F(DataArchiveTest, AListingStaysWithinAMultipleOfItsArchivesIndex) {
+    auto members = [](const std::string& directory, int count) {
+        std::vector<std::pair<std::string, Bytes>> list;
+        for (int i = 0; i < count; ++i) list.push_back({directory + "/m" + std::to_string(i) + ".xml", Bytes{1}});
+        return list;
+    };
+    const std::string longName = "menu/" + std::string(2000, 'd');
+    struct Case {
+        const char* what;
+        std::string directory;  // of the archive's members
+        int members;
+        const char* listed;
+        bool recursive;
+        unsigned smallHeap;  // 0: the test's own heaps
+        size_t expected;
+    } cases[] = {
+        {"short paths", "menu/sub", 1000, "menu/sub", false, 0, 1000},
+        {"short paths, recursively", "menu/sub", 1000, "/menu", true, 0, 1000},
+        {"one long directory name", longName, 1000, longName.c_str(), false, 0, 0},
+        {"one long directory name, recursively", longName, 1000, "menu", true, 0, 0},
+        {"short paths the caller's heap cannot spare", "menu/sub", 3000, "menu", true, 96u << 10, 0},
+    };
+    for (const Case& c : cases) {
+        WriteArchive("list.dat", members(c.directory, c.members), false);
+        ASSERT_TRUE(dfs->Open("list.dat", DataFileSystem::OPEN_MODE_FILE, 0, 0)) << c.what;
+        const u64 index = dfs->GetDataFileInfo(0).indexBytes;
+        size_t count = 0;
+        u64 text = 0;
+        {
+            std::optional<SmallDefaultHeap> heap;
+            if (c.smallHeap != 0) heap.emplace(c.smallHeap);
+            if (!heap || heap->Installed()) {  // a sanitizer build has no heaps to fill
+                const std::vector<String> listed = dfs->EnumerateFiles(c.listed, "*.xml", c.recursive, false);
+                count = listed.size();
+                for (const String& name : listed) text += u64(name.Length()) + 1;
+            } else {
+                count = c.expected;
+            }
+        }
+        EXPECT_EQ(c.expected, count) << c.what;
+        EXPECT_LE(text, DataFileSystem::LISTING_BYTES_PER_INDEX_BYTE * index) << c.what;
+        dfs->Exit();
+    }
+}
+
 TEST_F(DataArchiveTest, RootPrefixIsMatchedAsWholePathComponents) {
     WriteArchive("p.dat", {{"menu/a.xml", {1}}, {"top.xml", {2}}}, false);
     for (const char* pp : {"/proj", "/proj/", "proj"}) {
@@ -689,11 +738,8 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
     // reserve. 236 KB fit a 256 KB heap but not beside its 32 KB reserve.
     constexpr unsigned kSmallHeap = 256u << 10;
     WriteArchive("tooBig.dat", {{"m.bin", Bytes(236u << 10, 5)}}, false);
-    // Found once on the ordinary heaps: the drive keeps what it finds for good.
-    ASSERT_TRUE(FileSystem::Instance()->FileExists("tooBig.dat"));
     // So does a mounted archive's index: 236 KB of directory name.
     WriteArchive("bigIndex.dat", {{std::string(236u << 10, 'd') + "/m.bin", Bytes(4, 5)}}, false);
-    ASSERT_TRUE(FileSystem::Instance()->FileExists("bigIndex.dat"));
     // All mounted indexes together keep within their share.
     {
         // One entry "m.bin" in a directory named by the whole table, laid out by hand.
@@ -747,8 +793,6 @@ TEST_F(DataArchiveTest, AShortLoadOrALoadThatCannotStartLeavesTheTableAsItWas) {
 
 TEST_F(DataArchiveTest, ALoadedDataAreaThatLeavesItsHeapTheReserveMounts) {
     WriteArchive("fits.dat", {{"m.bin", Bytes(160u << 10, 5)}}, false);
-    // Found once on the ordinary heaps: the drive keeps what it finds for good.
-    ASSERT_TRUE(FileSystem::Instance()->FileExists("fits.dat"));
     SmallDefaultHeap heap(256u << 10);
     if (!heap.Installed()) GTEST_SKIP() << "a sanitizer build has no heaps to fill";
     ASSERT_TRUE(dfs->Open("fits.dat", DataFileSystem::OPEN_MODE_LOAD, 0, 0));

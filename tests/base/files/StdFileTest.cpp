@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "base/files/FileSystem.h"
@@ -13,6 +15,7 @@
 #include "base/files/StdFileImpl.h"
 #include "platform/os/OSAlarm.h"
 #include "tests/base/files/FilesTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -232,6 +235,36 @@ TEST_F(StdFileTest, EnumerateListsFilesOnTheDisc) {
     DVDChangeDir("/");
     ASSERT_EQ(1u, bare.size());
     EXPECT_STREQ("b.bin", bare[0].c_str());
+}
+
+// The drive keeps every name it has found or listed for the session (entry
+// numbers stay valid): that table is the disc stand-in's own, as the
+// console's drive holds its table itself, and the game's heaps carry none of
+// it however many names the disc holds. 500 workout folders listed and each
+// one's definition found: a small default heap is left as it was.
+TEST_F(StdFileTest, TheDrivesTableOfNamesStaysOffTheGameHeaps) {
+    constexpr int kFolders = 500;
+    for (int i = 0; i < kFolders; ++i) WriteFile("Workouts/Workout" + std::to_string(i) + "/Def.xml", {1});
+    SmallDefaultHeap heap(64u << 10);
+    if (!heap.Installed()) GTEST_SKIP() << "a sanitizer build has no heaps to fill";
+    // The thread's cache of small blocks counts its first take as used.
+    delete new std::string(100, 'x');
+    const u32 before = heap.Get().GetUsedBytes();
+    DVDDir dir;
+    ASSERT_TRUE(DVDOpenDir("/WORKOUTS", &dir));
+    DVDDirEntry entry;
+    int listed = 0;
+    while (DVDReadDir(&dir, &entry)) listed += entry.isDir ? 1 : 0;
+    EXPECT_TRUE(DVDCloseDir(&dir));
+    EXPECT_EQ(kFolders, listed);
+    int found = 0;
+    for (int i = 0; i < kFolders; ++i) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/Workouts/Workout%d/Def.xml", i);
+        found += DVDConvertPathToEntrynum(path) >= 0 ? 1 : 0;
+    }
+    EXPECT_EQ(kFolders, found);
+    EXPECT_EQ(before, heap.Get().GetUsedBytes());
 }
 
 }  // namespace
