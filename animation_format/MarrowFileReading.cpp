@@ -3,12 +3,14 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "animation_format/MarrowCompressor.h"
 #include "animation_format/MarrowFile.h"
 #include "animation_format/MarrowMemoryRanges.h"
 #include "animation_format/MarrowPlatformConversion.h"
+#include "animation_format/MarrowRuntimeAllocator.h"
 #include "animation_format/MarrowStoredStructures.h"
 #include "animation_format/MarrowTreeCheck.h"
 #include "animation_format/MarrowTreeConversion.h"
@@ -250,8 +252,8 @@ bool PointerFixupsAreValid(const file& File, s32 SectionIndex, const mrw_pointer
 
 // Ranges: the file's loaded blocks (memory_ranges::ForFile), made once for
 // all sections by a whole read.
-bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups,
-                            const memory_ranges& Ranges) {
+bool MarshallFixupsCheck(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups,
+                         const memory_ranges& Ranges) {
     const mrw_section& section = SectionRecord(File, SectionIndex);
     type_checker checker(Ranges);
     for (u32 i = 0; i < section.MarshallFixupArrayCount; ++i) {
@@ -276,7 +278,7 @@ bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_
     // lie over a definition that a record of the section uses would change it
     // after its check (a turned reference-type pointer is then followed). A
     // file's own records never turn definitions, so such a section is corrupt.
-    std::vector<type_checker::definition_span> spans = checker.Definitions();
+    runtime_vector<type_checker::definition_span> spans = checker.Definitions();
     std::sort(spans.begin(), spans.end(), [](const auto& A, const auto& B) { return A.Begin < B.Begin; });
     // Each span's end made the furthest end so far, so one bisection finds an overlap.
     for (std::size_t i = 1; i < spans.size(); ++i) {
@@ -300,6 +302,18 @@ bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_
         }
     }
     return true;
+}
+
+// The checker's tables come from the runtime's allocator: a section whose
+// records name more definitions than the heaps can hold is refused.
+bool MarshallFixupsAreValid(const file& File, s32 SectionIndex, const mrw_mixed_marshalling_fixup* Fixups,
+                            const memory_ranges& Ranges) {
+    try {
+        return MarshallFixupsCheck(File, SectionIndex, Fixups, Ranges);
+    } catch (const std::bad_alloc&) {
+        MarrowFileError("No memory to check the marshalling records of section %d", SectionIndex);
+        return false;
+    }
 }
 
 bool LoadSectionBlock(file_reader* Reader, file* File, s32 SectionIndex, void* Memory, void** Block) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 #include "animation_format/MarrowFile.h"
 

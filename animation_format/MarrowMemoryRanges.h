@@ -4,10 +4,10 @@
 // object, string and type definition against these ranges before reading it.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "animation_format/MarrowDataType.h"
+#include "animation_format/MarrowRuntimeAllocator.h"
 
 namespace marrow {
 
@@ -58,6 +58,11 @@ constexpr u64 MaximumMemberVisitsPerObject = u64(1) << 16;
 // its inline members, recursively) lie inside the ranges, every member type
 // is known, widths are not negative, inline members are neither empty nor
 // cyclic, and the sizes stay within int32. Results are cached per type.
+// The cache and the spans come from the runtime's allocator: a definition
+// starts on a 4-byte boundary inside the ranges, so they hold at most one
+// entry per 4 bytes of the ranges (some 16 bytes of table per file byte). A
+// request the heaps refuse throws std::bad_alloc out of Check; the walk that
+// owns the checker catches it, refuses the file and uses the checker no more.
 class type_checker {
 public:
     explicit type_checker(const memory_ranges& Ranges) : Ranges(Ranges) {}
@@ -70,13 +75,13 @@ public:
         std::uintptr_t Begin;
         std::uintptr_t End;
     };
-    const std::vector<definition_span>& Definitions() const { return Spans; }
+    const runtime_vector<definition_span>& Definitions() const { return Spans; }
 
 private:
     bool CheckAt(const data_type_definition* Type, u32 Depth, type_shape* Shape);
     const memory_ranges& Ranges;
-    std::unordered_map<const data_type_definition*, type_shape> Checked;
-    std::vector<definition_span> Spans;
+    runtime_hash_map<const data_type_definition*, type_shape> Checked;
+    runtime_vector<definition_span> Spans;
 };
 
 }  // namespace marrow

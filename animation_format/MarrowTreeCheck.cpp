@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <unordered_set>
+#include <new>
 #include <utility>
-#include <vector>
 
 #include "animation_format/MarrowFile.h"
 #include "animation_format/MarrowMemoryRanges.h"
+#include "animation_format/MarrowRuntimeAllocator.h"
 #include "platform/marrow/MarrowLog.h"
 
 namespace marrow {
@@ -19,6 +19,9 @@ constexpr u32 PointerBytes = sizeof(void*);
 // member record, element and pointer. A file from our writer reaches each
 // object as one type or two; a file whose types all walk one shared array
 // would make its size squared. Both are bounded by the bytes the file holds.
+// The walk's tables (definitions, strings and objects reached, objects
+// pending) come from the runtime's allocator, within those bounds: a request
+// the heaps refuse throws std::bad_alloc, and the check fails with a line.
 constexpr u64 VisitAllowance = 4096;
 constexpr u64 FileBytesPerVisit = 4;
 constexpr u64 CheckStepAllowance = u64(1) << 20;
@@ -81,7 +84,7 @@ private:
 
     // A definition and everything it names: records, names, referenced types.
     bool TypeDeep(const data_type_definition* Type, type_shape* Shape) {
-        std::vector<const data_type_definition*> pending{Type};
+        runtime_vector<const data_type_definition*> pending{Type};
         while (!pending.empty()) {
             const data_type_definition* type = pending.back();
             pending.pop_back();
@@ -245,10 +248,10 @@ private:
 
     const memory_ranges& Ranges;
     type_checker Types;
-    std::unordered_set<const data_type_definition*> DeepChecked;
-    std::unordered_set<const char*> CheckedStrings;
-    std::unordered_set<std::pair<const void*, const void*>, pair_hash> Visited;
-    std::vector<std::pair<const data_type_definition*, const void*>> Pending;
+    runtime_hash_set<const data_type_definition*> DeepChecked;
+    runtime_hash_set<const char*> CheckedStrings;
+    runtime_hash_set<std::pair<const void*, const void*>, pair_hash> Visited;
+    runtime_vector<std::pair<const data_type_definition*, const void*>> Pending;
     const u64 VisitLimit;
     const u64 StepLimit;
     u64 Steps = 0;
@@ -258,7 +261,12 @@ private:
 }  // namespace
 
 bool CheckTreeInRanges(const data_type_definition* Type, const void* Root, const memory_ranges& Ranges) {
-    return tree_checker(Ranges).Run(Type, Root);
+    try {
+        return tree_checker(Ranges).Run(Type, Root);
+    } catch (const std::bad_alloc&) {
+        MarrowLogError(FileReadingLogMessage, "No memory to check the object tree: the file is refused");
+        return false;
+    }
 }
 
 bool CheckFileTree(const file* File) {

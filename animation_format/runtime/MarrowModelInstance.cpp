@@ -273,31 +273,47 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
     }
     const skeleton& bones = *Instance->Model->Skeleton;
     const s32 end = s32(std::min<s64>({s64(FirstBone) + BoneCount, Instance->BoneCount, s64(Result->BoneCount)}));
-    // Each control's context once per sample.
+    // Each playing control's context once per sample: the first 32 on the
+    // stack, the rest in a list from the runtime's allocator. Where it refuses
+    // the list, the rest are made again per bone: the same pose, slower.
     struct active {
         marrow_control* Control;
         sample_context Context;
     };
-    active actives[32];
-    std::vector<active> more;
-    s32 activeCount = 0;
-    for (marrow_control* c : Instance->Controls) {
+    auto prepare = [](marrow_control* c, active* a) {
         if (!(c->Weight > MarrowBlendWeightEpsilon) || !c->Group) {
-            continue;
+            return false;
         }
-        active a{c, {}};
+        *a = active{c, {}};
         const f32 d = LocalDurationOf(*c);
-        a.Context.LocalClock = std::isfinite(c->LocalClock) ? std::clamp(c->LocalClock, 0.0f, d) : 0.0f;
-        a.Context.LocalDuration = d;
+        a->Context.LocalClock = std::isfinite(c->LocalClock) ? std::clamp(c->LocalClock, 0.0f, d) : 0.0f;
+        a->Context.LocalDuration = d;
         // A looping control's curves run on across the seam into their own start and end.
         const bool loops = c->LoopCount != 1;
-        a.Context.WrapsAtStart = loops;
-        a.Context.WrapsAtEnd = loops;
-        SetContextFrameIndex(&a.Context, a.Context.LocalClock, d, c->Animation->TimeStep);
-        if (activeCount < 32) {
+        a->Context.WrapsAtStart = loops;
+        a->Context.WrapsAtEnd = loops;
+        SetContextFrameIndex(&a->Context, a->Context.LocalClock, d, c->Animation->TimeStep);
+        return true;
+    };
+    constexpr s32 OnStack = 32;
+    active actives[OnStack];
+    marrow::runtime_vector<active> more;
+    bool remake = false;
+    s32 activeCount = 0;
+    for (marrow_control* c : Instance->Controls) {
+        active a{};
+        if (!prepare(c, &a)) {
+            continue;
+        }
+        if (activeCount < OnStack) {
             actives[activeCount++] = a;
-        } else {
-            more.push_back(a);
+        } else if (!remake) {
+            try {
+                more.push_back(a);
+            } catch (const std::bad_alloc&) {
+                remake = true;
+                marrow::runtime_vector<active>().swap(more);
+            }
         }
     }
     for (s32 b = FirstBone; b < end; ++b) {
@@ -331,6 +347,15 @@ void MarrowSampleModelAnimations(marrow_model_instance* Instance, s32 FirstBone,
         }
         for (const active& a : more) {
             contribute(a);
+        }
+        if (remake) {
+            s32 playing = 0;
+            for (marrow_control* c : Instance->Controls) {
+                active a{};
+                if (prepare(c, &a) && ++playing > OnStack) {
+                    contribute(a);
+                }
+            }
         }
         if (sum.Weight < MarrowPoseFillThreshold) {
             sum.Add(CompleteTransform(bones.Bones[b].Transform), MarrowPoseFillThreshold - sum.Weight);
@@ -408,9 +433,16 @@ marrow_control* MarrowEndControlledAnimation(marrow_controlled_animation_builder
         control->AccumulationMode = Builder->AccumulationMode;
         control->Mask = Builder->Mask;
         control->Clock = Builder->StartTime;
+        bool listed = false;
         if (BindTracks(*control, *Builder->Instance->Model)) {
-            Builder->Instance->Controls.push_back(control);
-        } else {
+            try {
+                Builder->Instance->Controls.push_back(control);
+                listed = true;
+            } catch (const std::bad_alloc&) {
+                MarrowLogError(ApplicationLogMessage, "No room to list a control on its instance");
+            }
+        }
+        if (!listed) {
             delete control;
             control = nullptr;
         }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "animation_format/MarrowBoundTransformTrack.h"
+#include "animation_format/MarrowRuntimeAllocator.h"
 #include "animation_format/MarrowTrackSampler.h"
 #include "animation_format/runtime/MarrowRuntime.h"
 
@@ -69,7 +70,8 @@ struct marrow_control {
 struct marrow_model_instance {
     const marrow_model* Model = nullptr;
     s32 BoneCount = 0;
-    std::vector<marrow_control*> Controls;
+    // From the runtime's allocator: a control whose entry it refuses is not made.
+    marrow::runtime_vector<marrow_control*> Controls;
 };
 
 struct marrow_controlled_animation_builder {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <tuple>
 
 #include "animation_format/MarrowFile.h"
@@ -316,7 +317,14 @@ private:
 bool DumpMarrowTreeInRanges(const variant& Root, const memory_ranges& Ranges, std::string* Out, std::string* Error) {
     std::string text;
     tree_dumper dumper(Ranges, &text);
-    if (!dumper.Root(Root)) {
+    bool dumped = false;
+    try {
+        dumped = dumper.Root(Root);
+    } catch (const std::bad_alloc&) {
+        // The type checker's tables come from the runtime's allocator.
+        dumper.Error = "no memory to check the tree's type definitions";
+    }
+    if (!dumped) {
         if (Error) {
             *Error = dumper.Error;
         }

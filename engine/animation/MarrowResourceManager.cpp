@@ -76,9 +76,10 @@ bool MarrowResourceManager::FileExists(const String& path) const {
 }
 
 MarrowFile* MarrowResourceManager::FindAndReference(const String& name) {
-    for (MarrowFile* file : files) {
-        if (file->GetPath().Compare(name) == 0 && file->TryAddReference()) {
-            return file;
+    const auto [first, last] = files.equal_range(name);
+    for (auto it = first; it != last; ++it) {
+        if ((*it)->TryAddReference()) {
+            return *it;
         }
     }
     return nullptr;
@@ -98,7 +99,7 @@ MarrowFile* MarrowResourceManager::LoadFile(const String& path) {
         return nullptr;
     }
     file = new MarrowFile(nullptr, name, nullptr);
-    files.push_back(file);
+    files.insert(file);
     InternalLoadFileFromMemory(name, *file);
     return file;
 }
@@ -114,7 +115,7 @@ MarrowFile* MarrowResourceManager::CreateFileStub(const String& path) {
         return nullptr;
     }
     file = new MarrowFile(nullptr, name, nullptr);
-    files.push_back(file);
+    files.insert(file);
     return file;
 }
 
@@ -145,8 +146,9 @@ void MarrowResourceManager::LoadFileStubFromMemory(unsigned char* data, u32 size
 
 void MarrowResourceManager::UnregisterFile(const MarrowFile* file) {
     std::lock_guard<std::recursive_mutex> guard(lock);
-    auto it = std::find(files.begin(), files.end(), file);
-    if (it != files.end()) {
+    const auto [first, last] = files.equal_range(file->GetPath());
+    const auto it = std::find(first, last, file);
+    if (it != last) {
         files.erase(it);
     }
 }

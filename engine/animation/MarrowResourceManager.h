@@ -4,9 +4,11 @@
 // packed files and fixes up raw memory images. The registry is locked (files
 // are made on "Loader" and dropped on the main thread); it holds no
 // reference on its files, which leave it from their destructors. A file is
-// keyed by the name it resolves to on disc, on registration and on look-up.
+// keyed by the name it resolves to on disc, on registration and on look-up;
+// the files are indexed by that name, so a request costs log(files) however
+// many distinct files a session names.
 #include <mutex>
-#include <vector>
+#include <set>
 
 #include "base/core/Delegate.h"
 #include "base/core/Singleton.h"
@@ -47,7 +49,17 @@ private:
     void InternalLoadFileFromMemory(const String& name, MarrowFile& file);
     void InternalLoadFileFromMemory(unsigned char* data, u32 size, MarrowFile& file, bool ownsData);
 
-    std::vector<MarrowFile*> files;
+    // Ordered by registered name (a file's path never changes), files of one
+    // name in the order they came: one may be dying, unregistered only when
+    // its destructor runs, while a new one of its name is made. One node per
+    // registered file, smaller than the file it indexes.
+    struct ByPath {
+        using is_transparent = void;
+        bool operator()(const MarrowFile* a, const MarrowFile* b) const { return a->GetPath() < b->GetPath(); }
+        bool operator()(const MarrowFile* a, const String& b) const { return a->GetPath() < b; }
+        bool operator()(const String& a, const MarrowFile* b) const { return a < b->GetPath(); }
+    };
+    std::multiset<MarrowFile*, ByPath> files;
     Delegate<String, const String&>* platformPathCallback = nullptr;
     mutable std::recursive_mutex lock;
 };

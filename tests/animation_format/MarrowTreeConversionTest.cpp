@@ -465,6 +465,64 @@ TEST(MarrowTreeConversionTest, TablesTheHeapsCannotHoldRefuseTheConversion) {
     EXPECT_NE(info->Skeletons[0], info->Skeletons[1]);
 }
 
+// The tree check of a file whose objects name many distinct definitions keeps
+// a table entry for each (definitions checked, their spans, objects reached)
+// on the runtime's allocator: where the heaps cannot hold them the tree is
+// refused with a line and the program goes on (before, the type checker's
+// tables came from operator new and the small heap ended the test program
+// "Out of Memory"). The same tree passes with room.
+TEST(MarrowTreeConversionTest, ATreeCheckWhoseDefinitionsTheHeapsCannotHoldRefusesTheTree) {
+    static const data_type_definition holder[] = {DefineMember(VariantReferenceMember, "Extra"), EndOfDefinition()};
+    static const data_type_definition root[] = {DefineMember(ArrayOfReferencesMember, "Holders", holder),
+                                                EndOfDefinition()};
+    // Root (12 bytes) at 0, the holder pointers at 16, the holders (a type
+    // and a null object each), then one empty definition per holder.
+    constexpr s32 Holders = 20000;
+    const u64 pointers = 16, holders = pointers + 8 * u64(Holders), definitions = holders + 16 * u64(Holders);
+    std::vector<u64> storage((definitions + sizeof(data_type_definition) * u64(Holders)) / 8 + 1, 0);
+    u8* image = reinterpret_cast<u8*>(storage.data());
+    const s32 count = Holders;
+    std::memcpy(image, &count, 4);
+    const void* at = image + pointers;
+    std::memcpy(image + 4, &at, 8);
+    const data_type_definition end = EndOfDefinition();
+    for (s32 i = 0; i < Holders; ++i) {
+        u8* definition = image + definitions + sizeof(data_type_definition) * u64(i);
+        std::memcpy(definition, &end, sizeof end);
+        at = image + holders + 16 * u64(i);
+        std::memcpy(image + pointers + 8 * u64(i), &at, 8);
+        std::memcpy(image + holders + 16 * u64(i), &definition, 8);
+    }
+    const memory_ranges ranges = memory_ranges::ForImage(image, 8 * storage.size(), root);
+    bool installed = false;
+    bool accepted = true;
+    bool told = false;
+    {
+        heap_runtime_allocator heaps;
+        SmallDefaultHeap small(256u << 10);
+        installed = small.Installed();
+        if (installed) {
+            log_callback previous{};
+            GetLogCallback(&previous);
+            SetLogCallback({[](log_message_type, log_message_origin, const char*, s32, const char* Message,
+                               void* Told) {
+                                if (std::strstr(Message, "No memory to check the object tree")) {
+                                    *static_cast<bool*>(Told) = true;
+                                }
+                            },
+                            &told});
+            accepted = CheckTreeInRanges(root, image, ranges);
+            SetLogCallback(previous);
+        }
+    }
+    if (!installed) {
+        GTEST_SKIP() << "the C library serves every request in this build";
+    }
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(told);
+    EXPECT_TRUE(CheckTreeInRanges(root, image, ranges));
+}
+
 // One source object reached as two destination types: a small converted
 // copy for one, the shared source object for the other, whose type is
 // larger. The shared pointer must keep the object of its own type.

@@ -19,6 +19,7 @@
 #include "animation_format/writer/MarrowFileWriter.h"
 #include "animation_format/writer/MarrowTreeBuilder.h"
 #include "tests/animation_format/MarrowTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 using namespace marrow;
 
@@ -470,14 +471,15 @@ private:
     allocator_callbacks Previous{};
 };
 
-// A control whose per-bone bindings (its first request), or the block of its
-// curves' windows (its third, after the track order), the runtime's allocator
+// A control whose per-bone bindings (its first request), the block of its
+// curves' windows (its third, after the track order), or its entry in the
+// instance's list (its fourth, the list's first) the runtime's allocator
 // refuses is not made: the instance keeps no half-bound control and a later
 // one binds. "move" binds four linear B-spline curves: three positions (6
 // floats each) and an orientation (8 floats).
 TEST_F(MarrowRuntimeTest, AControlWhoseBindingsTheAllocatorRefusesIsNotMade) {
     const std::size_t windows = 4 * sizeof(curve_window) + (3 * 6 + 8) * sizeof(f32);
-    for (s32 refused : {0, 2}) {
+    for (s32 refused : {3, 0, 2}) {
         {
             refused_request refuse(refused);
             EXPECT_EQ(Play(0), nullptr) << "request " << refused;
@@ -492,6 +494,47 @@ TEST_F(MarrowRuntimeTest, AControlWhoseBindingsTheAllocatorRefusesIsNotMade) {
         MarrowFreeControl(made);
         Controls.pop_back();
     }
+}
+
+// Past 32 playing controls a sample lists the rest through the runtime's
+// allocator; where it refuses, they are made again per bone and the pose is
+// the same (before, the list came from operator new and a full default heap
+// ended the test program "Out of Memory"). The controls past the first 32 weigh
+// most, so a sample that left them out would differ.
+TEST_F(MarrowRuntimeTest, ControlsPastThirtyTwoSampleTheSameWhenTheirListIsRefused) {
+    constexpr s32 Playing = 96;
+    for (s32 i = 0; i < Playing; ++i) {
+        marrow_control* c = Play(i < 32 ? 0 : 1, 0.01f * f32(i));
+        ASSERT_NE(c, nullptr);
+        MarrowSetControlWeight(c, i < 32 ? 0.01f : 0.1f);
+    }
+    auto pose = [&] {
+        Sample(0.5f);
+        std::vector<transform> bones;
+        for (s32 b = 0; b < 3; ++b) {
+            bones.push_back(Bone(b));
+        }
+        return bones;
+    };
+    auto same = [](const std::vector<transform>& A, const std::vector<transform>& B) {
+        return std::memcmp(A.data(), B.data(), A.size() * sizeof(transform)) == 0;
+    };
+    const std::vector<transform> listed = pose();
+    // Nothing the scope makes outlives it: the pose is copied into the stack.
+    transform remade[3];
+    {
+        SmallDefaultHeap small(1024);
+        refused_request refuse(0);
+        Sample(0.5f);
+        for (s32 b = 0; b < 3; ++b) {
+            std::memcpy(&remade[b], &Bone(b), sizeof(transform));
+        }
+    }
+    EXPECT_TRUE(same(listed, std::vector<transform>(remade, remade + 3)));
+    for (s32 i = 32; i < Playing; ++i) {
+        MarrowSetControlWeight(Controls[std::size_t(i)], 0.0f);
+    }
+    EXPECT_FALSE(same(listed, pose()));
 }
 
 // The layout of four byte weights and byte indices has a loop of its own: it

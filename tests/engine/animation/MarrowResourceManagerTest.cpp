@@ -273,6 +273,52 @@ TEST_F(MarrowResourceManagerTest, EverySpellingOfAPathSharesOneFile) {
     }
 }
 
+// Many distinct files registered, their names out of the order they came in
+// ("f10" before "f2"): a request by any spelling finds its own file, a file
+// released leaves the registry while the others are still found, and a
+// request for it afterwards registers a new one.
+TEST_F(MarrowResourceManagerTest, ManyDistinctFilesAreEachFoundAndLeaveWhenReleased) {
+    constexpr int Files = 40;
+    MarrowResourceManager* manager = MarrowResourceManager::Instance();
+    std::vector<MarrowFile*> stubs;
+    for (int i = Files - 1; i >= 0; --i) {
+        Write("f" + std::to_string(i) + ".mrw", mrw);
+    }
+    for (int i = 0; i < Files; ++i) {
+        stubs.push_back(manager->CreateFileStub(String(("/f" + std::to_string(i) + ".mrw").c_str())));
+        ASSERT_NE(stubs.back(), nullptr);
+    }
+    EXPECT_EQ(manager->GetFileCount(), u32(Files));
+    auto find = [&](int i) {
+        MarrowFile* file = manager->CreateFileStub(String(("[PP]/f" + std::to_string(i) + ".mrw").c_str()));
+        if (file) {
+            file->RemoveReference();
+        }
+        return file;
+    };
+    for (int i = 0; i < Files; ++i) {
+        EXPECT_EQ(find(i), stubs[std::size_t(i)]) << i;
+    }
+    // Released from the middle of the order outwards.
+    for (int step = 0; step < Files; ++step) {
+        const int gone = (Files / 2 + (step % 2 ? -1 : 1) * ((step + 1) / 2)) % Files;
+        ASSERT_EQ(stubs[std::size_t(gone)]->GetReferenceCount(), 1) << gone;
+        stubs[std::size_t(gone)]->RemoveReference();
+        stubs[std::size_t(gone)] = nullptr;
+        EXPECT_EQ(manager->GetFileCount(), u32(Files - step - 1));
+        for (int i = 0; i < Files; ++i) {
+            if (stubs[std::size_t(i)]) {
+                EXPECT_EQ(find(i), stubs[std::size_t(i)]) << i << " after " << gone;
+            }
+        }
+    }
+    MarrowFile* again = manager->LoadFile(String("/f7.mrw"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(manager->GetFileCount(), 1u);
+    ExpectRig(*again);
+    again->RemoveReference();
+}
+
 TEST_F(MarrowResourceManagerTest, DamagedPackedAndRawFilesStayUnloaded) {
     MarrowResourceManager* manager = MarrowResourceManager::Instance();
     std::vector<u8> badPack = forms[2];
