@@ -5,7 +5,8 @@
 // descending id order, a frame of a text of n characters in a font of n
 // glyphs, a shape of n fill styles, a frame of n clips with action blocks, and
 // the loop of a movie that places n objects in descending depth order, or in
-// order under n clips a script attached (complexity fits over n).
+// order under n clips a script attached, and of one whose frames replace and
+// then remove its n objects (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -278,6 +279,42 @@ void BM_LoopOfNPlacementsUnderNAttached(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LoopOfNPlacementsUnderNAttached)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// A movie of three frames: the first places n rectangles, the second
+// replaces every one (a new object at each taken depth), the third removes
+// them from the lowest depth up. Every iteration plays the three frames.
+void BM_LoopOfNReplacementsAndRemovals(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(640, 480, 0x1E00, 3);
+    builder.Rectangle(1, 10, 10, 0xFF0000FF).Rectangle(2, 10, 10, 0x00FF00FF);
+    for (int i = 1; i <= n; ++i) {
+        builder.Place(uint16_t(i), 1, i % 600, i % 400);
+    }
+    builder.ShowFrame();
+    for (int i = 1; i <= n; ++i) {
+        builder.Place(uint16_t(i), 2, i % 600, i % 400);
+    }
+    builder.ShowFrame();
+    for (int i = 1; i <= n; ++i) {
+        builder.Remove(uint16_t(i));
+    }
+    const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 3, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        for (int step = 0; step < 3; ++step) {
+            host.clockUs += uint64_t(host.intervalMs) * 1000;
+            FI_DoPlayNoUpdate(core, false, 1);
+        }
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LoopOfNReplacementsAndRemovals)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.
