@@ -5,7 +5,9 @@
 // descending id order, a frame of a text of n characters in a font of n
 // glyphs, a shape of n fill styles, a frame of n clips with action blocks, and
 // the loop of a movie that places n objects in descending depth order, or in
-// order under n clips a script attached (complexity fits over n).
+// order under n clips a script attached, and of one whose frames replace and
+// then remove its n objects, and the end of n clips a script gave a tween
+// each (complexity fits over n).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -278,6 +280,92 @@ void BM_LoopOfNPlacementsUnderNAttached(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LoopOfNPlacementsUnderNAttached)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// A movie of three frames: the first places n rectangles, the second
+// replaces every one (a new object at each taken depth), the third removes
+// them from the lowest depth up. Every iteration plays the three frames.
+void BM_LoopOfNReplacementsAndRemovals(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(640, 480, 0x1E00, 3);
+    builder.Rectangle(1, 10, 10, 0xFF0000FF).Rectangle(2, 10, 10, 0x00FF00FF);
+    for (int i = 1; i <= n; ++i) {
+        builder.Place(uint16_t(i), 1, i % 600, i % 400);
+    }
+    builder.ShowFrame();
+    for (int i = 1; i <= n; ++i) {
+        builder.Place(uint16_t(i), 2, i % 600, i % 400);
+    }
+    builder.ShowFrame();
+    for (int i = 1; i <= n; ++i) {
+        builder.Remove(uint16_t(i));
+    }
+    const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
+    swf::RecordingHost host;
+    host.recording = false;
+    PC_Object* core = host.CreatePlayer();
+    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 3, 0);
+    FI_InitHardwareRendering(core, 640, 480, 54);
+    for (auto _ : state) {
+        for (int step = 0; step < 3; ++step) {
+            host.clockUs += uint64_t(host.intervalMs) * 1000;
+            FI_DoPlayNoUpdate(core, false, 1);
+        }
+    }
+    FI_DestroyPlayer(core);
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_LoopOfNReplacementsAndRemovals)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
+    benchmark::kMillisecond);
+
+// A script attaches n clips and makes a one-shot tween on each, keeping the
+// tween objects; the next frame's tags remove the clips. Timed: that frame.
+void BM_EndOfNClipsWithTweens(benchmark::State& state) {
+    const int n = int(state.range(0));
+    swftest::TestMovie builder(640, 480, 0x1E00, 2);
+    std::vector<uint8_t> block;
+    std::string message;
+    const std::string source = "stop(); if (made == undefined) { made = 0; t = []; } for (var i = made; i < " +
+                               std::to_string(n) +
+                               "; i++) { var m = this.createEmptyMovieClip(\"c\" + i, i + 1);"
+                               " t[i] = new vesk.utils.Tween(m, \"_x\", \"EaseNone\", 0, 1, 1, 0, 0, false, \"\");"
+                               " made = i + 1; } if (made == " +
+                               std::to_string(n) + ") play();";
+    if (!zwk::CompileScript(source, block, message)) {
+        state.SkipWithError(message.c_str());
+        return;
+    }
+    builder.Tag(12, block).ShowFrame();
+    for (int i = 1; i <= n; ++i) {
+        builder.Remove(uint16_t(i));
+    }
+    const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
+    for (auto _ : state) {
+        state.PauseTiming();
+        swf::RecordingHost host;
+        host.recording = false;
+        PC_Object* core = host.CreatePlayer();
+        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
+        FI_InitHardwareRendering(core, 640, 480, 54);
+        const ScriptThread* root = core->player->Root();
+        for (int step = 0; step < 100000 && root->DisplayList().size() < std::size_t(n); ++step) {
+            host.clockUs += uint64_t(host.intervalMs) * 1000;
+            FI_DoPlayNoUpdate(core, false, 1);
+        }
+        if (root->DisplayList().size() != std::size_t(n)) {
+            state.SkipWithError("the script did not make its clips");
+            break;
+        }
+        state.ResumeTiming();
+        host.clockUs += uint64_t(host.intervalMs) * 1000;
+        FI_DoPlayNoUpdate(core, false, 1);
+        state.PauseTiming();
+        FI_DestroyPlayer(core);
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(n);
+}
+BENCHMARK(BM_EndOfNClipsWithTweens)->RangeMultiplier(2)->Range(1 << 7, 1 << 11)->Complexity()->Unit(
     benchmark::kMillisecond);
 
 // Capturing table: forwards to the host's and keeps each call as a closure.

@@ -37,7 +37,8 @@ PlatformPlayer::PlatformPlayer(PlatformGlobals* globals)
       pressed_(globals->context),
       hovered_(globals->context),
       focus_(globals->context),
-      tweens_(swf::Allocator<VeskTweenObject*>(globals->context)),
+      tweens_(std::less<VeskTweenObject*>(), swf::Allocator<VeskTweenObject*>(globals->context)),
+      tweensByClip_(TweenByClip(), swf::Allocator<VeskTweenObject*>(globals->context)),
       liveThreads_(swf::Allocator<ScriptThread*>(globals->context)) {
     script_.Heap().SetNativeDestroyer(
         [](void* user, void* native) { static_cast<PlatformPlayer*>(user)->DestroyNative(native); }, this);
@@ -73,9 +74,10 @@ PlatformPlayer::~PlatformPlayer() {
     // Every object goes now, whatever its count; natives once each.
     script_.Shutdown();
     // Their clips are gone, and with them the elements: only the records go.
-    for (VeskTweenObject* tween : tweens_) {
+    for (VeskTweenObject* tween : tweensByClip_) {
         DestroyTween(tween);
     }
+    tweensByClip_.clear();
     tweens_.clear();
     swf::Delete(bitBuffer_);
     if (emptySprite_ != nullptr) {

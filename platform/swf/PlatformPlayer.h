@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <climits>
 #include <functional>
+#include <set>
 #include <unordered_set>
 
 #include "platform/swf/CDeviceSoundMixer.h"
@@ -442,7 +443,19 @@ private:
     uint32_t liveObjects_ = 0;
 
     ExtendedEvents* events_ = nullptr;
-    swf::Vector<VeskTweenObject*> tweens_;  // tween records owned by script objects
+    // Tween records owned by script objects, by address (whether a native is
+    // one) and by clip, then order of making (a clip's going ends its tweens
+    // in that order; with every clip gone the set is in that order): a
+    // native's or a clip's end costs log n, not the count of records.
+    struct TweenByClip {
+        using is_transparent = void;
+        bool operator()(const VeskTweenObject* a, const VeskTweenObject* b) const;
+        bool operator()(const VeskTweenObject* a, const ScriptThread* clip) const;
+        bool operator()(const ScriptThread* clip, const VeskTweenObject* b) const;
+    };
+    std::set<VeskTweenObject*, std::less<VeskTweenObject*>, swf::Allocator<VeskTweenObject*>> tweens_;
+    std::set<VeskTweenObject*, TweenByClip, swf::Allocator<VeskTweenObject*>> tweensByClip_;
+    uint64_t tweenSerial_ = 0;
     // Every live timeline in order of serial (serials only grow): a
     // stream's delivery finds its clip without a walk of the display tree.
     swf::Vector<ScriptThread*> liveThreads_;

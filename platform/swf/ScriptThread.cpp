@@ -172,7 +172,7 @@ bool ScriptThread::DoTag(uint16_t code, const uint8_t* body, std::size_t length,
             if (!r.Ok()) {
                 return false;
             }
-            Remove(depth);
+            Unplace(depth);
             return true;
         }
         case 43: {
@@ -292,7 +292,7 @@ bool ScriptThread::PlaceObject2(const uint8_t* body, std::size_t length) {
             return true;
         }
         if (existing != nullptr) {
-            Remove(depth);
+            Unplace(depth);
         }
         object = player_->NewObject();
         if (object == nullptr) {
@@ -407,7 +407,7 @@ void ScriptThread::Seek(int target) {
 
 SObject* ScriptThread::Find(uint16_t depth) const {
     auto it = std::lower_bound(list_.begin(), list_.end(), depth, ByDepth{});
-    if (it != list_.end() && (*it)->depth == depth) {
+    if (it != list_.end() && !IsHole(*it) && (*it)->depth == depth) {
         return *it;
     }
     if (!pending_.empty()) {
@@ -425,7 +425,7 @@ void ScriptThread::Insert(SObject* object) {
         if (list_.capacity() < needed) {
             list_.reserve(std::max(needed, list_.capacity() * 2));  // doubling: linear growth
         }
-        if (list_.empty() || list_.back()->depth < object->depth) {
+        if (list_.empty() || DepthOf(list_.back()) < object->depth) {
             list_.push_back(object);
         } else if (Find(object->depth) != nullptr || !pending_.insert(object).second) {
             // The depth is taken (callers free it first): placed before the
@@ -440,6 +440,10 @@ void ScriptThread::Insert(SObject* object) {
 }
 
 void ScriptThread::Merge() const {
+    if (holes_ != 0) {
+        list_.erase(std::remove_if(list_.begin(), list_.end(), IsHole), list_.end());
+        holes_ = 0;
+    }
     if (pending_.empty()) {
         return;
     }
@@ -457,12 +461,13 @@ void ScriptThread::Merge() const {
     pending_.clear();
 }
 
-void ScriptThread::Remove(uint16_t depth) {
+void ScriptThread::Unplace(uint16_t depth) {
     SObject* object = nullptr;
     auto it = std::lower_bound(list_.begin(), list_.end(), depth, ByDepth{});
-    if (it != list_.end() && (*it)->depth == depth) {
+    if (it != list_.end() && !IsHole(*it) && (*it)->depth == depth) {
         object = *it;
-        list_.erase(it);
+        *it = Hole(depth);  // the slot keeps its depth: the list stays sorted
+        ++holes_;
     } else if (auto p = pending_.find(depth); p != pending_.end()) {
         object = *p;
         pending_.erase(p);

@@ -6,7 +6,10 @@
 // What a frame's tags place under the list's last depth waits in a tree and
 // joins the list in one merge when the frame ends (or as soon as anyone reads
 // the list): a frame's placements cost n log n in any depth order, not
-// placements x list size. Every reader sees the whole list, sorted.
+// placements x list size. What a frame's tags remove goes at once (its unload
+// handler queues then) and leaves a hole that keeps its depth in the list;
+// the merge closes the holes in one pass. Every reader sees the whole list,
+// sorted, without holes.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -85,7 +88,11 @@ public:
         Insert(object);
         Merge();
     }
-    void Remove(uint16_t depth);
+    // A script's removal: out of the list at once.
+    void Remove(uint16_t depth) {
+        Unplace(depth);
+        Merge();
+    }
     void Clear();
     // What the tags placed goes; clips attached by scripts stay (a restart).
     void ClearPlaced();
@@ -95,11 +102,19 @@ public:
     void Replace(const uint8_t* tags, std::size_t size, std::size_t fileOffset, uint32_t newMovie, int frames);
 
 private:
+    // A hole in list_ is no object: an odd value that carries the depth of
+    // the object that went (objects are aligned, their addresses even).
+    static SObject* Hole(uint16_t depth) { return reinterpret_cast<SObject*>((uintptr_t(depth) << 1) | 1); }
+    static bool IsHole(const SObject* entry) { return (reinterpret_cast<uintptr_t>(entry) & 1) != 0; }
+    static uint16_t DepthOf(const SObject* entry) {
+        return IsHole(entry) ? uint16_t(reinterpret_cast<uintptr_t>(entry) >> 1) : entry->depth;
+    }
+    static_assert(alignof(SObject) > 1);
     struct ByDepth {
         using is_transparent = void;
-        bool operator()(const SObject* a, const SObject* b) const { return a->depth < b->depth; }
-        bool operator()(const SObject* a, uint16_t d) const { return a->depth < d; }
-        bool operator()(uint16_t d, const SObject* b) const { return d < b->depth; }
+        bool operator()(const SObject* a, const SObject* b) const { return DepthOf(a) < DepthOf(b); }
+        bool operator()(const SObject* a, uint16_t d) const { return DepthOf(a) < d; }
+        bool operator()(uint16_t d, const SObject* b) const { return d < DepthOf(b); }
     };
     using Pending = std::set<SObject*, ByDepth, swf::Allocator<SObject*>>;
 
@@ -110,7 +125,11 @@ private:
     // Adds object at its depth: appended when it lies above the list's last,
     // else into pending_. Frees it and throws when the heap cannot hold it.
     void Insert(SObject* object);
-    // pending_ into list_. Allocates nothing: Insert keeps room for it.
+    // The object at depth goes (freed now) and leaves a hole in list_, or
+    // leaves pending_.
+    void Unplace(uint16_t depth);
+    // Closes list_'s holes, then merges pending_ into it. Allocates nothing:
+    // Insert keeps room for it.
     void Merge() const;
 
     PlatformPlayer* player_;
@@ -126,9 +145,11 @@ private:
     mutable uint64_t tagsRead_ = 0;  // label searches count too
     bool quiet_ = false;  // seeking: action blocks are not queued
     bool seeking_ = false;  // a goto runs: the end of the tags does not loop
-    // Sorted by depth; the two hold different depths, list_ room for both.
+    // Sorted by depth, holes included; list_'s objects and pending_ hold
+    // different depths (a hole's may be in pending_), list_ room for both.
     mutable swf::Vector<SObject*> list_;
     mutable Pending pending_;
+    mutable std::size_t holes_ = 0;
     swf::String label_;
     swf::String pendingLabel_;
     swf::Vector<PendingFont> pendingFonts_;

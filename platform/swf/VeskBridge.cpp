@@ -28,6 +28,7 @@ struct VeskTweenObject {
     swf::Vector<char16_t> elementName;  // zero-terminated
     swf::Vector<char16_t> property;
     bool keepRunning = false;  // a one-shot tween runs to its end without its object
+    uint64_t serial = 0;       // order of making
     explicit VeskTweenObject(void* context)
         : elementName(swf::Allocator<char16_t>(context)), property(swf::Allocator<char16_t>(context)) {}
 };
@@ -163,8 +164,11 @@ ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, con
         tween->elementName = swf::Utf16Of(Context(), name, std::strlen(name));
         tween->property = Wide(Context(), property);
         tween->keepRunning = !loop.BooleanValue();
-        tweens_.push_back(tween);
+        tween->serial = ++tweenSerial_;
+        tweens_.insert(tween);
+        tweensByClip_.insert(tween);
     } catch (...) {
+        tweens_.erase(tween);
         swf::Delete(tween);
         throw;
     }
@@ -191,14 +195,30 @@ ScriptValue PlatformPlayer::VeskNative(ActionVM& vm, ScriptObject* function, con
     return undefined;
 }
 
+bool PlatformPlayer::TweenByClip::operator()(const VeskTweenObject* a, const VeskTweenObject* b) const {
+    if (a->clip != b->clip) {
+        return std::less<const ScriptThread*>()(a->clip, b->clip);
+    }
+    return a->serial < b->serial;
+}
+
+bool PlatformPlayer::TweenByClip::operator()(const VeskTweenObject* a, const ScriptThread* clip) const {
+    return std::less<const ScriptThread*>()(a->clip, clip);
+}
+
+bool PlatformPlayer::TweenByClip::operator()(const ScriptThread* clip, const VeskTweenObject* b) const {
+    return std::less<const ScriptThread*>()(clip, b->clip);
+}
+
 void PlatformPlayer::DestroyNative(void* native) {
-    for (std::size_t i = 0; i < tweens_.size(); ++i) {
-        if (tweens_[i] == native) {
-            VeskTweenObject* tween = tweens_[i];
-            tweens_.erase(tweens_.begin() + std::ptrdiff_t(i));
-            DestroyTween(tween);
-            return;
-        }
+    // Only compared, never followed, until found among the records.
+    const auto it = tweens_.find(static_cast<VeskTweenObject*>(native));
+    if (it != tweens_.end()) {
+        VeskTweenObject* tween = *it;
+        tweens_.erase(it);
+        tweensByClip_.erase(tween);
+        DestroyTween(tween);
+        return;
     }
     PC_SI_CallNativeObjDestructor(Handle(), native);
 }
@@ -224,14 +244,21 @@ void PlatformPlayer::EndLoop(VeskTweenObject* tween) {
 }
 
 void PlatformPlayer::ClipDestroyed(ScriptThread* clip) {
-    for (VeskTweenObject* tween : tweens_) {
-        if (tween->clip == clip) {
-            tween->clip = nullptr;
-            tween->element = nullptr;
-            // Nothing is left for a looping tween to move: it ends with the
-            // clip rather than send its event on until its object goes.
-            EndLoop(tween);
-        }
+    if (clip == nullptr) {
+        return;
+    }
+    // The clip's records, first made first; each is keyed anew under no clip
+    // (its node moves, nothing is allocated) before the host hears of it.
+    for (auto it = tweensByClip_.lower_bound(clip); it != tweensByClip_.end() && (*it)->clip == clip;
+         it = tweensByClip_.lower_bound(clip)) {
+        VeskTweenObject* tween = *it;
+        auto node = tweensByClip_.extract(it);
+        tween->clip = nullptr;
+        tween->element = nullptr;
+        tweensByClip_.insert(std::move(node));
+        // Nothing is left for a looping tween to move: it ends with the
+        // clip rather than send its event on until its object goes.
+        EndLoop(tween);
     }
 }
 

@@ -269,6 +269,62 @@ TEST(SwfHooksTest, TweenObjectsAnswerTheirNameAndEndLoopingTweens) {
     EXPECT_EQ(seen[7], "trace loop gone");
 }
 
+// Looping tweens on three clips, made interleaved: an object that goes ends
+// its own; clips the tags remove end theirs, each clip's in the order they
+// were made, the clips in the order they go; a one-shot tween has nothing to
+// end. The call-outs name each tween's clip by its hidden element.
+TEST(SwfHooksTest, TweensEndWithTheirObjectsAndClipsInOrder) {
+    const Bytes sprite = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    const std::string make =
+        "function T(clip, p, loop) { return new vesk.utils.Tween(clip, p, \"EaseNone\", 0, 100, 1, 0, 0, loop, \"\"); }"
+        "var a = T(c, \"_x\", true); var b = T(d, \"_x\", true); var f = T(c, \"_y\", true);"
+        "var g = T(d, \"_y\", true); var h = T(e, \"_x\", true); var o = T(c, \"_alpha\", false);"
+        "b = null; trace(\"b gone\");";
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 2)
+                         .Rectangle(1, 20, 20, 0xFF0000FF)
+                         .Sprite(2, 1, sprite)
+                         .Place(1, 2, 0, 0, "c")
+                         .Place(2, 2, 0, 0, "d")
+                         .Place(3, 2, 0, 0, "e")
+                         .Tag(12, Script(make))
+                         .ShowFrame()
+                         .Remove(2)
+                         .Remove(1)
+                         .Tag(12, Script("trace(\"frame 2\"); h = null; trace(\"h gone\"); stop();"))
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    Lines lines = s.StepLines();
+    const Lines second = s.StepLines();
+    lines.insert(lines.end(), second.begin(), second.end());
+    // The hidden names in the order made: c, d, c, d, e, c.
+    const char* const clips = "cdcdec";
+    std::vector<std::pair<std::string, char>> names;
+    Lines seen;
+    for (const std::string& line : lines) {
+        if (line.rfind("PC_SI_CreateVeskTween \"", 0) == 0 && names.size() < 6) {
+            names.emplace_back(line.substr(22, line.find('"', 23) - 22 + 1), clips[names.size()]);
+        } else if (line.rfind("PC_SI_DestroyVeskTween \"", 0) == 0) {
+            std::string named = line.substr(0, line.find(" -> "));
+            for (const auto& [name, clip] : names) {
+                if (named.compare(23, name.size(), name) == 0) {
+                    named.replace(23, name.size(), std::string(1, clip));
+                    break;
+                }
+            }
+            seen.push_back(named);
+        } else if (line.rfind("trace ", 0) == 0) {
+            seen.push_back(line);
+        }
+    }
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(seen, (Lines{"PC_SI_DestroyVeskTween d \"_x\"", "trace b gone", "PC_SI_DestroyVeskTween d \"_y\"",
+                           "PC_SI_DestroyVeskTween c \"_x\"", "PC_SI_DestroyVeskTween c \"_y\"", "trace frame 2",
+                           "PC_SI_DestroyVeskTween e \"_x\"", "trace h gone"}));
+}
+
 TEST(SwfHooksTest, HiddenNamesCountFromZeroInAFreshProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a new process: the counter starts again
     EXPECT_EXIT(

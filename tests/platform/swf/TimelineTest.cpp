@@ -180,6 +180,69 @@ TEST(SwfTimelineTest, DescendingPlacementsAmongAttachedClipsAndTheLoop) {
     }
 }
 
+// A frame that removes and replaces among its placements: the top object
+// goes and a new one lands above where it was, removed depths are placed
+// again, a replacement is removed in the same frame, an object placed below
+// all; removing or moving what is not there does nothing. The unload handlers
+// queue in the order the objects went.
+TEST(SwfTimelineTest, RemovalsAndReplacementsWithinOneFrame) {
+    Bytes script;
+    std::string message;
+    ASSERT_TRUE(zwk::CompileScript("if (n == undefined) { n = 0;"
+                                   " a.onUnload = function() { trace(\"unload a\"); };"
+                                   " b.onUnload = function() { trace(\"unload b\"); };"
+                                   " c.onUnload = function() { trace(\"unload c\"); };"
+                                   " d.onUnload = function() { trace(\"unload d\"); };"
+                                   " e.onUnload = function() { trace(\"unload e\"); }; }",
+                                   script, message))
+        << message;
+    const Bytes spriteTags = TestMovie().Place(1, 1).ShowFrame().End().Tags();
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie(100, 100, 0x1E00, 2)
+                         .Rectangle(1, 10, 10, 0xFF0000FF)
+                         .Rectangle(2, 10, 10, 0x00FF00FF)
+                         .Sprite(3, 1, spriteTags)
+                         .Place(1, 3, 10, 0, "a")
+                         .Place(2, 3, 20, 0, "b")
+                         .Place(3, 3, 30, 0, "c")
+                         .Place(4, 1, 40, 0)
+                         .Place(5, 3, 50, 0, "d")
+                         .Place(6, 3, 60, 0, "e")
+                         .Tag(12, script)
+                         .ShowFrame()
+                         .Remove(6)
+                         .Place(7, 1, 70, 0)
+                         .Place(6, 2, 66, 0)
+                         .Remove(2)
+                         .Place(2, 1, 22, 0)
+                         .Remove(2)
+                         .Place(3, 2, 33, 0)
+                         .Remove(9)
+                         .Move(4, 44, 0)
+                         .Remove(5)
+                         .Move(5, 55, 0)
+                         .Remove(1)
+                         .Place(0, 2, 0, 0)
+                         .Place(8, 2, 80, 0)
+                         .Remove(8)
+                         .ShowFrame()
+                         .End()
+                         .Finish()),
+              1);
+    const std::string first = "1:3@10,0'a'[1:1@0,0] 2:3@20,0'b'[1:1@0,0] 3:3@30,0'c'[1:1@0,0] 4:1@40,0 "
+                              "5:3@50,0'd'[1:1@0,0] 6:3@60,0'e'[1:1@0,0]";
+    const std::string second = "0:2@0,0 3:2@33,0 4:1@44,0 6:2@66,0 7:1@70,0";
+    const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+        {first, {}},
+        {second, {"trace unload e", "trace unload b", "trace unload c", "trace unload d", "trace unload a"}},
+        {first, {}},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(Matching(s.StepLines(), "trace "), steps[i].second) << "step " << i;
+        EXPECT_EQ(Describe(s.core->player->Root()), steps[i].first) << "step " << i;
+    }
+}
+
 // Ids defined from the largest down, with the extremes and repeats among
 // them: each id finds its own (first) definition, in this movie only.
 TEST(SwfTimelineTest, DescendingAndRepeatedIdsFindTheirFirstDefinition) {
