@@ -87,6 +87,7 @@ public:
     // True once a reading serializer has left something unread because the
     // heap could not spare it (a container the heap cannot hold beside its
     // reserve, or the whole file): what it read is then not all the file holds.
+    // A writer: it stopped writing for want of memory, its output is unusable.
     virtual bool WasRefusedForRoom() const { return leftUnreadForRoom; }
 
     Direction GetDirection() const { return direction; }
