@@ -200,9 +200,10 @@ void CProfileData::Save() {
     // A long-time player's profile can outgrow the block: the oldest calendar
     // entries give way, an eighth of them at a time, until the rest fits. A
     // compression the heaps cannot spare says nothing of the size: no entry
-    // gives way for it.
+    // gives way for it, nor for a writer that could not have its name list.
     u32 length = 0;
     bool written = false;
+    bool writerNoRoom = false;
     ProfileSaveBlock::Form form = ProfileSaveBlock::FORM_NONE;
     unsigned dropped = 0;
     for (;;) {
@@ -215,6 +216,7 @@ void CProfileData::Save() {
             Serialize(&writer);
             writer.SectionEnd();
             written = writer.IsValid();
+            writerNoRoom = writer.WasRefusedForRoom();
         }
         length = file.Tell();
         file.Close();
@@ -232,6 +234,13 @@ void CProfileData::Save() {
                      name.c_str(), dropped);
     }
     Lock lock(*this);
+    if (writerNoRoom) {
+        // As for a compression: the next save writes the profile whole.
+        std::fprintf(stderr, "profile: %s not saved: no memory to write it now; the file keeps its previous save\n",
+                     name.c_str());
+        lastSaveResult = SAVE_NO_ROOM;
+        return;
+    }
     if (!written) {
         std::fprintf(stderr, "profile: %s not saved: more distinct names than binary XML can tag\n", name.c_str());
         lastSaveResult = SAVE_TOO_LARGE;

@@ -54,8 +54,9 @@ public:
     enum ELoadResult { LOAD_NONE, LOAD_OK, LOAD_NO_SAVED_DATA, LOAD_STORAGE_ERROR, LOAD_DAMAGED, LOAD_NO_ROOM };
     // What the last Save did. SAVE_KEEPS_UNREAD: the file holds a save that
     // could not be read for want of memory; nothing is written over it.
-    // SAVE_NO_ROOM: the heaps could not spare the compression and the plain
-    // form does not fit; nothing is stored and nothing of the profile given up.
+    // SAVE_NO_ROOM: the heaps could not spare the writing (the binary XML's
+    // name list), or the compression and the plain form does not fit; nothing
+    // is stored and nothing of the profile given up.
     enum ESaveResult {
         SAVE_NONE,
         SAVE_BUSY,

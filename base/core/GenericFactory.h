@@ -42,7 +42,7 @@ public:
         return existing;
     }
 
-    // Empties both maps; a later Instance() builds a fresh, empty factory.
+    // Empties the maps; a later Instance() builds a fresh, empty factory.
     static void AtExit() {
         GenericFactory* existing = instance.exchange(nullptr, std::memory_order_acq_rel);
         if (existing != nullptr) {
@@ -50,11 +50,13 @@ public:
         }
     }
 
-    // Sets the creator and clone function for name, replacing earlier ones.
-    void Register(const Key& name, CreateFunction create, CloneFunction clone) {
+    // Sets the creator and clone function for name, replacing earlier ones;
+    // tryCreate (optional) makes the object with a nothrow new.
+    void Register(const Key& name, CreateFunction create, CloneFunction clone, CreateFunction tryCreate = nullptr) {
         std::lock_guard<std::mutex> lock(mutex);
         creators[name] = create;
         cloners[name] = clone;
+        tryCreators[name] = tryCreate;
     }
 
     // create() of name; when absent: a fatal error if fatal is set (null if the
@@ -70,6 +72,31 @@ public:
         }
         if (create != nullptr) {
             return create();
+        }
+        if (fatal) {
+            FactoryReportCouldNotCreate(name.c_str());
+        }
+        return nullptr;
+    }
+
+    // As Create, for objects a file asks for: made by the class's nothrow
+    // creator where it has one, so that an object the heaps cannot give is
+    // null with noRoom set instead of the end of the program.
+    Base* TryCreate(const Key& name, bool fatal, bool& noRoom) const {
+        noRoom = false;
+        CreateFunction create = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            auto it = creators.find(name);
+            if (it != creators.end()) {
+                auto nothrow = tryCreators.find(name);
+                create = nothrow != tryCreators.end() && nothrow->second != nullptr ? nothrow->second : it->second;
+            }
+        }
+        if (create != nullptr) {
+            Base* made = create();
+            noRoom = made == nullptr;
+            return made;
         }
         if (fatal) {
             FactoryReportCouldNotCreate(name.c_str());
@@ -93,15 +120,17 @@ private:
     mutable std::mutex mutex;
     std::map<Key, CreateFunction> creators;
     std::map<Key, CloneFunction> cloners;
+    std::map<Key, CreateFunction> tryCreators;
 };
 
 // Creation and cloning functions of one registered class.
 template <class Base, class Class, class Key = String>
 struct FactoryRegister {
     static Base* CreateInstance() { return new Class(); }
+    static Base* TryCreateInstance() { return new (std::nothrow) Class(); }
     static Base* Clone(const Base* source) { return new Class(*checked_cast<const Class*>(source)); }
 
     static void Register(const Key& name) {
-        GenericFactory<Base, Key>::Instance()->Register(name, &CreateInstance, &Clone);
+        GenericFactory<Base, Key>::Instance()->Register(name, &CreateInstance, &Clone, &TryCreateInstance);
     }
 };

@@ -1,11 +1,22 @@
 #include "base/serialization/BinXmlSerializerFromObject.h"
 
+#include <new>
+
 #include "base/serialization/BufferedFileOutputStream.h"
 
-BinXmlSerializerFromObject::BinXmlSerializerFromObject(File* file)
-    : Serializer(FROM_OBJECT, 0), stream(new BufferedFileOutputStream(file)) {
+BinXmlSerializerFromObject::BinXmlSerializerFromObject(File* file) : Serializer(FROM_OBJECT, 0), stream(nullptr) {
+    if (CanHold(sizeof(BufferedFileOutputStream))) stream = new (std::nothrow) BufferedFileOutputStream(file);
+    if (stream == nullptr) {
+        RefuseForRoom();
+        return;
+    }
     stream->byteOrder = OutputStream::BYTE_ORDER_BIG;
     stream->WriteU32(BINXML_MAGIC);
+}
+
+void BinXmlSerializerFromObject::RefuseForRoom() {
+    failed = true;
+    leftUnreadForRoom = true;
 }
 
 BinXmlSerializerFromObject::~BinXmlSerializerFromObject() { delete stream; }
@@ -15,6 +26,10 @@ bool BinXmlSerializerFromObject::AddNameTag(const char* name, u16& tag) {
     if (nameTags.GetId(name, tag)) return true;
     if (nameTags.Count() > 0xFFFFu) {
         failed = true;  // the tag would wrap and name an earlier member
+        return false;
+    }
+    if (!CanHold(nameTags.BytesToAdd(name))) {
+        RefuseForRoom();
         return false;
     }
     nameTags.Add(String(name));

@@ -45,11 +45,15 @@ public:
     void ContainerEnd() override {}
 
     // False once a name found no free tag (tags are 16 bits, so a file holds
-    // at most 65,536 names); nothing is written from then on, and the output
-    // is not a usable file.
+    // at most 65,536 names), or once the writer's own lists (its buffer, the
+    // names) could not be had beside the default heap's reserve, which
+    // WasRefusedForRoom then reports; nothing is written from then on, and the
+    // output is not a usable file.
     bool IsValid() const { return !failed; }
 
 private:
+    // Nothing more is written: the heap could not spare what writing takes.
+    void RefuseForRoom();
     // False when the name has no tag (or an earlier one had none).
     bool AddNameTag(const char* name, u16& tag);
     void UpdateTypeAndStringIds(SerializationID id, u16 tag);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/memory/MemoryAllocation.h"
+
 BinXmlSerializerToObject::BinXmlSerializerToObject(File* file) : Serializer(TO_OBJECT, 0), BinXmlReader(file) {}
 
 bool BinXmlSerializerToObject::SeekFwdInCurrentSection(SerializationID id, unsigned short tag, unsigned int limit) {
@@ -91,8 +93,15 @@ bool BinXmlSerializerToObject::Update(const char* name, char*& data, unsigned lo
     // The check at construction guarantees the block lies inside the file.
     const u32 size = GetStream().ReadU32();
     if (size > GetLength() - Tell()) return false;
+    // Sized by the file: a block the heap cannot spare beside its reserve
+    // is refused for room, and data stays as it was.
+    char* block = CanHold(size) ? static_cast<char*>(MemoryAllocation::TryAlloc(size == 0 ? 1 : size, 16)) : nullptr;
+    if (block == nullptr) {
+        leftUnreadForRoom = true;
+        return false;
+    }
     delete[] data;
-    data = new char[size];
+    data = block;
     if (size > 0) GetStream().ReadData(data, size);
     if (length != nullptr) *length = size;
     return true;

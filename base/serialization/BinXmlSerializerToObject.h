@@ -22,7 +22,9 @@ public:
     }
     void SectionBegin(const char* name) override;
     bool SectionEnd() override;
-    // Replaces data (array delete, array new) with a block the caller owns.
+    // Replaces data (array delete) with a block the caller owns, freed by
+    // array delete. A block the heap cannot spare beside its reserve is not
+    // read: false, data kept, WasRefusedForRoom.
     bool Update(const char* name, char*& data, unsigned long* length) override;
     bool Update(const char* name, bool* data) override;
     bool Update(const char* name, unsigned char* data) override;

@@ -6,6 +6,15 @@
 #include "base/serialization/CastTree.h"
 #include "base/serialization/Serializer.h"
 
+namespace {
+
+// What an owned member made from a file takes beside its object's own
+// blocks: the object (most are a few hundred bytes), its entry and its
+// slot in the list.
+constexpr u64 kBytesPerMember = 512 + sizeof(CastMember) + 2 * sizeof(void*);
+
+}  // namespace
+
 Cast::Cast(const String& castName, CastTree* owner, CastType castType)
     : tree(owner), node(nullptr), parent(nullptr), type(castType) {
     name = castName;
@@ -142,8 +151,19 @@ void Cast::Serialize(Serializer* s) {
             s->Update("Name", &memberName);
             s->Update("Type", &className);
             s->Update("MemberType", &memberType);
-            CastMember* member = CastManager::Instance()->CreateCastMember(this, memberName, className,
-                                                                           CastType(memberType));
+            // An owned member is made only where the default heap keeps its
+            // reserve after it; one that cannot be had is skipped as a bad
+            // member is, and the read is refused for room.
+            CastMember* member = nullptr;
+            if (IsOwnedCastType(CastType(memberType)) && !Serializer::CanHold(kBytesPerMember)) {
+                s->NoteLeftUnreadForRoom();
+            } else {
+                member = CastManager::Instance()->CreateCastMember(this, memberName, className, CastType(memberType));
+                if (member == nullptr && IsOwnedCastType(CastType(memberType)) &&
+                    !Serializer::CanHold(kBytesPerMember)) {
+                    s->NoteLeftUnreadForRoom();  // its object could not be had
+                }
+            }
             s->SectionBegin("Object");
             if (member != nullptr && member->object != nullptr) member->object->Serialize(s);
             s->SectionEnd();

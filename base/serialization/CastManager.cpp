@@ -28,8 +28,10 @@ CastMember* CastManager::CreateCastMember(Cast* cast, const String& name, const 
 CastMember* CastManager::DefaultCreateCastMember(Cast* cast, const String& name, const String& className,
                                                  CastType type) {
     if (IsOwnedCastType(type)) {
-        Object* object = GenericFactory<Object, String>::Instance()->Create(className, true);
-        if (object == nullptr) return nullptr;  // the fatal handler returned
+        // Made by a nothrow new: an object the heaps cannot give is no member.
+        bool noRoom = false;
+        Object* object = GenericFactory<Object, String>::Instance()->TryCreate(className, true, noRoom);
+        if (object == nullptr) return nullptr;  // no room, or the fatal handler returned
         object->SetName(name);
         return cast->AddMember(object, type);
     }

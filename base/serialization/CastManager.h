@@ -23,7 +23,8 @@ public:
     void SetCreateCastMember(const CreateMemberDelegate& create) { createMember = create; }
     CastMember* CreateCastMember(Cast* cast, const String& name, const String& className, CastType type);
     // Owned types: a new object of className (the factory's fatal message
-    // when unknown) named name and added; type 0: the existing member name.
+    // when unknown; null when the heaps cannot give it) named name and added;
+    // type 0: the existing member name.
     static CastMember* DefaultCreateCastMember(Cast* cast, const String& name, const String& className,
                                                CastType type);
 

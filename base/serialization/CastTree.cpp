@@ -7,8 +7,8 @@
 #include "base/core/StringTokenizer.h"
 #include "base/files/FileSystem.h"
 #include "base/files/StdFile.h"
-#include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
+#include "base/serialization/Serializer.h"
 #include "base/serialization/XmlSerializerToObject.h"
 
 namespace {
@@ -43,9 +43,10 @@ CastTree::CastTree() {
 }
 
 CastTree::~CastTree() {
-    std::vector<Cast*> casts;
-    for (tree_iterator<Cast*> it = tree.begin(); it != tree.end() && it.node != nullptr; ++it) casts.push_back(*it);
-    for (Cast* cast : casts) delete cast;
+    // In tree order, in place (the walk reads only the nodes' links, which
+    // stay until the end): a tree that filled its heap is destroyed without
+    // taking anything more from it.
+    for (tree_iterator<Cast*> it = tree.begin(); it != tree.end() && it.node != nullptr; ++it) delete *it;
     children.clear();
     tree.clear();
 }
@@ -193,7 +194,7 @@ bool CastTree::Load(const String& path) {
         serializer.SectionBegin("Cast");
         Serialize(&serializer, cast);
         serializer.SectionEnd();
-        return true;
+        return !serializer.WasRefusedForRoom();
     };
     FileSystem* fileSystem = FileSystem::Instance();
     const String bml = cast->GetFilename() + String(".bml");
@@ -239,10 +240,13 @@ void CastTree::Serialize(Serializer* s, Cast* start) {
         Cast* cast = nullptr;
         if (!IsOwnedCastType(CastType(type))) {
             cast = GetCast(name);
-        } else if (MemoryAllocation::CanAllocate((unsigned long)(CountNames(name) * kBytesPerCast))) {
-            // Every name of the path may become a cast: an entry whose casts
-            // the heap cannot hold is skipped, as one naming no cast.
+        } else if (Serializer::CanHold(CountNames(name) * kBytesPerCast)) {
             cast = CreateCast(name, CastType(type));
+        } else {
+            // Every name of the path may become a cast: an entry whose casts
+            // the heap cannot hold beside its reserve is skipped, as one
+            // naming no cast, and the read is refused for room.
+            s->NoteLeftUnreadForRoom();
         }
         if (cast != nullptr) {
             s->SectionBegin("Cast");

@@ -44,7 +44,9 @@ public:
     void DestroyCast(const String& path);
     void DestroyCast(Cast* cast);
     // Reads the cast's file (its file name + ".bml", else + ".xml"); true
-    // when a file was read.
+    // when a file was read whole. False too when the heap could not spare
+    // all it makes: the casts and members it could not hold are not made
+    // (those before them are).
     bool Load(const String& path);
     void Serialize(Serializer* serializer, Cast* start);
 

@@ -1,5 +1,6 @@
 #include "base/serialization/NameTags.h"
 
+#include <algorithm>
 #include <cstring>
 
 u32 NameTags::Hash(std::string_view text) {
@@ -97,6 +98,23 @@ void NameTags::Add(const String& name, bool matchable) {
         return;
     }
     overflow.emplace(std::string(text), slot.tag);  // an earlier equal name there stays
+}
+
+u64 NameTags::BytesToAdd(const char* name) const {
+    // A list that is full moves to one twice as long (at least the block its
+    // first growth takes).
+    auto grown = [](size_t size, size_t capacity, u64 element) -> u64 {
+        return size < capacity ? 0 : u64(std::max<size_t>(capacity * 2, 16)) * element;
+    };
+    const u64 length = name != nullptr ? std::strlen(name) : 0;
+    // The copy of the name (with its header), and its node in the overflow
+    // when the table's reach is full.
+    u64 bytes = 2 * (length + 32) + length + 96;
+    bytes += grown(names.size(), names.capacity(), sizeof(String));
+    bytes += grown(keys.size(), keys.capacity(), sizeof(Key));
+    if (keyText.size() + length > keyText.capacity()) bytes += std::max<u64>(2 * keyText.capacity(), keyText.size() + length) + 1;
+    if ((indexed + 1) * 2 > slots.size()) bytes += u64(slots.empty() ? 64 : slots.size() * 2) * sizeof(Slot);
+    return bytes;
 }
 
 const String& NameTags::Get(u16 tag) const { return tag < names.size() ? names[tag] : String::EMPTY; }

@@ -16,6 +16,10 @@ public:
     // Appends a name. An unmatchable name keeps its tag (so the numbering of
     // later names stays right) but no lookup ever finds it.
     void Add(const String& name, bool matchable = true);
+    // At most the bytes Add(name) takes from the heap now (its copy of the
+    // name and the lists it outgrows, each counted whole): a writer checks
+    // them before adding, so that a name list it cannot hold is refused.
+    u64 BytesToAdd(const char* name) const;
     // "" for a tag beyond the list.
     const String& Get(u16 tag) const;
     u32 Count() const { return u32(names.size()); }

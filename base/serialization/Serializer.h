@@ -87,7 +87,15 @@ public:
     // True once a reading serializer has left something unread because the
     // heap could not spare it (a container the heap cannot hold beside its
     // reserve, or the whole file): what it read is then not all the file holds.
+    // A writer: it stopped writing for want of memory, its output is unusable.
     virtual bool WasRefusedForRoom() const { return leftUnreadForRoom; }
+    // For what a reader's caller makes of what it reads (objects, casts): one
+    // it could not hold is left unread as the serializer's own would be.
+    void NoteLeftUnreadForRoom() { leftUnreadForRoom = true; }
+    // True when `bytes` of elements (a count read from a file times their
+    // size) can be taken from the current heap now, and the default heap
+    // keeps its reserve after; false never ends the program.
+    static bool CanHold(u64 bytes);
 
     Direction GetDirection() const { return direction; }
     Flags GetFlags() const { return flags; }
@@ -118,11 +126,6 @@ public:
 protected:
     // A tree node's links and colour beside its pair.
     static constexpr u64 kMapNodeOverhead = 32;
-    // True when `bytes` of elements (a count read from a file times their
-    // size) can be taken from the current heap now, and the default heap
-    // keeps its reserve after; false never ends the program.
-    static bool CanHold(u64 bytes);
-
     // The name of element `index` of container `name`: "NAME_I" (pair false)
     // or "NAME_pairI", as "%s_%d" / "%s_pair%d" format it. Written into the
     // buffer when it fits (containers name every element: no heap block per

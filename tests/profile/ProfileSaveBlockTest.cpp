@@ -492,6 +492,45 @@ TEST_F(ProfileSaveBlockTest, ACompressionTheHeapCannotSpareDropsNothing) {
     EXPECT_EQ(Tree(p), Tree(back));
 }
 
+// The writer's name list grows with the distinct names a profile holds: a
+// save tried while the default heap cannot spare it (heaps of sizes round
+// the writer's peak) answers SAVE_NO_ROOM, gives nothing up and writes
+// nothing over the previous save; the program goes on.
+TEST_F(ProfileSaveBlockTest, ASaveTheWriterCannotHoldStoresNothing) {
+    TestProfile small;
+    small.Reset();
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(small));
+    const SaveBlockBytes before = HostBytes("PROFILE0");
+    TestProfile p;
+    p.fileName = "PROFILE0";
+    p.Reset();
+    for (int i = 0; i < 1100; ++i) {
+        SWorkoutEntry entry;
+        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
+        entry.rating = 1 + i % 5;
+        p.Record().workoutRatings.push_back(entry);
+    }
+    const SaveBlockBytes tree = Tree(p);
+    for (unsigned kilobytes : {24u, 48u, 96u, 128u, 160u, 192u}) {
+        bool installed = false;
+        CProfileData::ESaveResult result = CProfileData::SAVE_NONE;
+        {
+            SmallDefaultHeap heap(kilobytes << 10);
+            installed = heap.Installed();
+            if (installed) result = SaveNow(p);
+        }
+        if (!installed) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+        EXPECT_EQ(CProfileData::SAVE_NO_ROOM, result) << kilobytes;
+        EXPECT_EQ(before, HostBytes("PROFILE0")) << kilobytes;
+        EXPECT_EQ(tree, Tree(p)) << kilobytes;
+    }
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(tree, Tree(back));
+}
+
 TEST_F(ProfileSaveBlockTest, SaveWhileTheStorageWritesWaits) {
     TestProfile p;
     p.Reset();

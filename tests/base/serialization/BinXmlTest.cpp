@@ -653,6 +653,47 @@ TEST(BinXml, AContainerTheHeapCannotHoldReadsEmpty) {
     EXPECT_EQ(after, 5);
 }
 
+// A blob is a block of the size its file gives: one the default heap cannot
+// spare beside its reserve (an eighth of a 128 KB heap) is not read, the
+// member keeps its block and the read reports the refusal; the program goes on.
+TEST(BinXml, ABlobTheHeapCannotSpareBesideItsReserveIsRefusedForRoom) {
+    struct Row {
+        u32 size;
+        bool read;
+    };
+    const Row rows[] = {{32u << 10, true}, {112u << 10, false}, {200u << 10, false}};
+    for (const Row& row : rows) {
+        // The definition of "blob" (tag 0), then the blob: id 3, tag 0, u32 size, bytes.
+        Bytes bytes = {0x00, 0x6C, 0x6D, 0x62, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 'b', 'l', 'o', 'b', 0x00,
+                       0x03, 0x00, 0x00, u8(row.size >> 24), u8(row.size >> 16), u8(row.size >> 8), u8(row.size)};
+        bytes.resize(bytes.size() + row.size, 0x5A);
+        // The reader and its image are made beside the small heap: only the blob comes from it.
+        MemoryFile file = ReadFile(bytes);
+        BinXmlSerializerToObject reader(&file);
+        ASSERT_TRUE(reader.IsValid());
+        char* blob = nullptr;
+        unsigned long length = 7;
+        bool read = false;
+        {
+            SmallDefaultHeap small(128u << 10);
+            if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+            read = reader.Update("blob", blob, &length);
+            if (read) {
+                EXPECT_EQ(length, row.size);
+                EXPECT_EQ(blob[0], 0x5A);
+                EXPECT_EQ(blob[row.size - 1], 0x5A);
+            }
+            delete[] blob;
+        }
+        EXPECT_EQ(row.read, read) << row.size;
+        EXPECT_EQ(!row.read, reader.WasRefusedForRoom()) << row.size;
+        if (!row.read) {
+            EXPECT_EQ(blob, nullptr);
+            EXPECT_EQ(length, 7u);
+        }
+    }
+}
+
 // Every node but a definition or a section end takes an index entry of 16
 // bytes for its 3: a file of more nodes than the heap can index is refused.
 TEST(BinXml, AFileTooManyNodesToIndexIsRefused) {

@@ -10,13 +10,16 @@
 
 #include "base/core/GenericFactory.h"
 #include "base/files/FilesTestSupport.h"
+#include "base/memory/ScratchArena.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
+#include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/CastManager.h"
 #include "base/serialization/CastTree.h"
 #include "base/serialization/ResourceManager.h"
 #include "base/serialization/XmlSerializerToObject.h"
 #include "base/serialization/SerializationTestSupport.h"
 #include "platform/os/OSThread.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 using namespace serialization_test;
 
@@ -200,7 +203,8 @@ TEST(CastTree, TheFirstOfNamesakeSiblingsIsFoundUntilItIsDestroyed) {
 }
 
 // Each name of a path in a cast file may become a cast of a few hundred
-// bytes: an entry naming more than any heap holds is skipped, the next read.
+// bytes: an entry naming more than any heap holds is skipped, the next read,
+// and the read reports the refusal.
 TEST(CastTree, AFileEntryWhoseCastsNoHeapHoldsIsSkipped) {
     std::string text = R"(<Casts><Section id="Cast"><Section id="Cast_0"><V id="Name" val=")";
     for (int i = 0; i < 400000; ++i) text += "c/";
@@ -216,7 +220,88 @@ TEST(CastTree, AFileEntryWhoseCastsNoHeapHoldsIsSkipped) {
     reader.SectionEnd();
     EXPECT_EQ(tree->GetCast(String("c")), nullptr);
     EXPECT_NE(tree->GetCast(String("ok/fine")), nullptr);
+    EXPECT_TRUE(reader.WasRefusedForRoom());
     tree->RemoveReference();
+}
+
+// What a cast file makes (casts, owned members) is made only where the
+// default heap keeps its reserve after it: in a 256 KB heap a file of more
+// than the heap holds makes what fits, reports the read as refused for room,
+// leaves the reserve and goes on; with room it is made whole.
+TEST(CastTree, WhatAFileMakesLeavesTheHeapItsReserve) {
+    // Rows: 40 entries, each a path of 100 names under a name of its own;
+    // one cast of 3000 owned members.
+    auto paths = [] {
+        CastTree* source = new CastTree();
+        for (int k = 0; k < 40; ++k) {
+            std::string path = "p" + std::to_string(k);
+            for (int i = 0; i < 99; ++i) path += "/n";
+            source->CreateCast(String(path.c_str()), CAST_TYPE_OWNED);
+        }
+        return source;
+    };
+    auto members = [] {
+        CastTree* source = new CastTree();
+        Cast* cast = source->CreateCast(String("scene"), CAST_TYPE_OWNED);
+        for (int i = 0; i < 3000; ++i) cast->AddMember(Widget(String::Create("W%d", i).c_str(), i), CAST_TYPE_OWNED);
+        return source;
+    };
+    for (CastTree* (*make)() : {+paths, +members}) {
+        CastTree* source = make();
+        Bytes bytes;
+        {
+            VectorFile file(&bytes);
+            BinXmlSerializerFromObject writer(&file);
+            writer.SectionBegin("Cast");
+            source->Serialize(&writer, source->GetRoot());
+            writer.SectionEnd();
+        }
+        source->RemoveReference();
+        MemoryFile file = ReadFile(bytes);
+        BinXmlSerializerToObject reader(&file);
+        ASSERT_TRUE(reader.IsValid());
+        // A whole read beside the small heap: the reader's own lists reach
+        // their length here, and this is what the file holds.
+        struct Counter : CastObserver {
+            u64 made = 0;
+            void OnCreateCast(CastTree*, const String&) override { ++made; }
+            void OnRenameCast(CastTree*, const String&, const String&) override {}
+            void OnDestroyCast(CastTree*, const String&) override {}
+            void OnAddMember(Cast*, Object*, CastType) override { ++made; }
+            void OnRemoveMember(Cast*, Object*) override {}
+            void OnMoveMemberTo(Cast*, const String&, Cast*) override {}
+            void OnSetFilename(Cast*, const String&) override {}
+            void OnSerialize(Cast*, Serializer*) override {}
+        };
+        // The casts and members made.
+        auto read = [&reader](CastTree* tree) {
+            Counter counter;
+            tree->AddObserver(&counter);
+            reader.SectionBegin("Cast");
+            tree->Serialize(&reader, tree->GetRoot());
+            reader.SectionEnd();
+            tree->RemoveObserver(&counter);
+            return counter.made;
+        };
+        CastTree* whole = new CastTree();
+        const u64 all = read(whole);
+        whole->RemoveReference();
+        ASSERT_FALSE(reader.WasRefusedForRoom());
+        u64 made = 0;
+        bool reserveKept = false;
+        {
+            SmallDefaultHeap small(256u << 10);
+            if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
+            CastTree* tree = new CastTree();
+            made = read(tree);
+            reserveKept = ScratchArena::DefaultHeapHasRoom(0);
+            tree->RemoveReference();
+        }
+        EXPECT_TRUE(reader.WasRefusedForRoom());
+        EXPECT_TRUE(reserveKept);
+        EXPECT_GT(made, 1u);
+        EXPECT_LT(made, all);
+    }
 }
 
 TEST(Cast, MembersByNameAndIndex) {
