@@ -66,6 +66,7 @@ class LightShadersTest : public devicetest::DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
+        TextureUnit::GetEmptyTexture();  // set up on first use: not inside a test's recording
         ShaderManager::Instance()->Init();
         VertexDescription d;
         d.Add(AttributeDescription(Usage::USAGE_POSITION, AttributeDescription::TYPE_FLOAT32, 3, 0, 0));

@@ -39,6 +39,10 @@ protected:
         for (auto& entry : RenderStatesCacheBase::states) entry.appliedValue = -1;
         VertexDeclaration::InvalidateCache();
         TextureUnit::InvalidateCache();
+        // The empty texture is set up on its first use: made here, a test that
+        // records what a shader sends sees the shader's calls alone, whichever
+        // tests ran before it in the process.
+        TextureUnit::GetEmptyTexture();
         ShaderManager::Instance()->Init();
         using Usage = AttributeDescription::Usage;
         VertexDescription d;
