@@ -993,6 +993,7 @@ TEST_F(ProfileSaveBlockTest, AGoodSaveTheHeapCannotSpareTheReadingOfIsKept) {
         int age = -1;
         size_t ratings = 99;
         std::vector<std::string> unread;
+        unread.reserve(4);  // taken before the small heap, which it outlives
         {
             // Everything the load makes in the small heap goes in it (the
             // storage's copy of the name with the storage).
