@@ -29,8 +29,8 @@ CastMember* Cast::AddMember(Object* object, CastType memberType) {
     if (tree != nullptr) tree->Notify(&CastObserver::OnAddMember, this, object, memberType);
     if (changes == before) return added;
     // An observer removed entries: perhaps this one.
-    for (const auto& member : members) {
-        if (member.get() == added) return added;
+    for (size_t i = 0; i < Count(); ++i) {
+        if (At(i) == added) return added;
     }
     return nullptr;
 }
@@ -42,24 +42,42 @@ void Cast::RemoveMember(Object* object) {
     // Observers may have changed the list: find the entry again.
     const int current = FindMemberIndex(object);
     if (current < 0) return;
-    const CastMember member = *members[unsigned(current)];
-    members.erase(members.begin() + current);
-    ++changes;
+    const CastMember member = *At(size_t(current));
+    Erase(size_t(current));
     if (IsOwnedCastType(member.type)) delete member.object;
 }
 
 void Cast::DeleteAllMembers() {
-    while (!members.empty()) {
-        const size_t before = members.size();
-        Object* first = members.front()->object;
-        RemoveMember(first);
-        // A null object is never found by pointer search after removal of
-        // another null: drop the entry so the loop always ends.
-        if (members.size() == before) {
-            members.erase(members.begin());
-            ++changes;
-        }
+    // From the front, one entry at a time, as RemoveMember does it: the
+    // observers see the members go in the order they were added.
+    while (Count() > 0) {
+        const CastMember* first = At(0);
+        RemoveMember(first->object);
+        // Still in front when RemoveMember left it (observers changed the
+        // list under its search): drop it so the loop always ends. Compared
+        // by entry, not by count: an observer that adds a member while one
+        // goes leaves the count as it was. An entry that went cannot come
+        // back at its address: every entry made since was made while it was
+        // still there.
+        if (Count() > 0 && At(0) == first) Erase(0);
     }
+}
+
+void Cast::Erase(size_t index) {
+    if (index == 0) {
+        members[head].reset();
+        ++head;
+        if (head == members.size()) {
+            members.clear();
+            head = 0;
+        } else if (head > members.size() / 2) {
+            members.erase(members.begin(), members.begin() + ptrdiff_t(head));
+            head = 0;
+        }
+    } else {
+        members.erase(members.begin() + ptrdiff_t(head + index));
+    }
+    ++changes;
 }
 
 void Cast::SetFilename(const String& newFileName) {
@@ -87,7 +105,7 @@ void Cast::GetFullName(String& out) const {
 
 CastMember* Cast::FindMember(const String& memberName) {
     const int index = FindMemberIndex(memberName);
-    return index >= 0 ? members[unsigned(index)].get() : nullptr;
+    return index >= 0 ? At(size_t(index)) : nullptr;
 }
 
 int Cast::FindMemberIndex(const String& memberName) const {
@@ -98,46 +116,45 @@ int Cast::FindMemberIndex(const String& memberName) const {
             named = 0;
             namedChanges = changes;
         }
-        for (; named < members.size(); ++named) {
-            const Object* object = members[named]->object;
+        for (; named < Count(); ++named) {
+            const Object* object = At(named)->object;
             if (object != nullptr) firstByName.emplace(object->GetName().c_str(), unsigned(named));
         }
         const auto found = firstByName.find(std::string_view(memberName.c_str()));
         if (found == firstByName.end()) return -1;
-        const Object* object = members[found->second]->object;
+        const Object* object = At(found->second)->object;
         if (object != nullptr && object->GetName().Compare(memberName) == 0) return int(found->second);
         // Renamed since it was indexed: look the slow way.
     }
-    for (size_t i = 0; i < members.size(); ++i) {
-        if (members[i]->object != nullptr && members[i]->object->GetName().Compare(memberName) == 0) return int(i);
+    for (size_t i = 0; i < Count(); ++i) {
+        if (At(i)->object != nullptr && At(i)->object->GetName().Compare(memberName) == 0) return int(i);
     }
     return -1;
 }
 
 int Cast::FindMemberIndex(Object* object) const {
-    for (size_t i = 0; i < members.size(); ++i) {
-        if (members[i]->object == object) return int(i);
+    for (size_t i = 0; i < Count(); ++i) {
+        if (At(i)->object == object) return int(i);
     }
     return -1;
 }
 
 void Cast::DeleteMember(unsigned index) {
-    if (index >= members.size()) return;
-    if (IsOwnedCastType(members[index]->type)) {
-        delete members[index]->object;
-        members[index]->object = nullptr;
+    if (index >= Count()) return;
+    if (IsOwnedCastType(At(index)->type)) {
+        delete At(index)->object;
+        At(index)->object = nullptr;
         ++changes;
     }
 }
 
 void Cast::RemoveMemberAt(unsigned index) {
-    if (index >= members.size()) return;
-    members.erase(members.begin() + index);
-    ++changes;
+    if (index >= Count()) return;
+    Erase(index);
 }
 
 void Cast::Serialize(Serializer* s) {
-    const unsigned count = s->ContainerBegin(unsigned(members.size()));
+    const unsigned count = s->ContainerBegin(unsigned(Count()));
     if (s->IsReading()) {
         // Each entry of type 0 looks its member up by name: through the
         // index, which goes when the members are read.
@@ -173,12 +190,12 @@ void Cast::Serialize(Serializer* s) {
         std::map<std::string, unsigned, std::less<>>().swap(firstByName);
         named = 0;
     } else {
-        for (unsigned i = 0; i < count && i < members.size(); ++i) {
-            Object* object = members[i]->object;
+        for (unsigned i = 0; i < count && i < Count(); ++i) {
+            Object* object = At(i)->object;
             s->SectionBegin(String::Create("Member_%d", int(i)).c_str());
             String memberName = object != nullptr ? object->GetName() : String("");
             String className = object != nullptr ? object->GetType() : String("");
-            int memberType = int(members[i]->type);
+            int memberType = int(At(i)->type);
             s->Update("Name", &memberName);
             s->Update("Type", &className);
             s->Update("MemberType", &memberType);

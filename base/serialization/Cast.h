@@ -42,9 +42,9 @@ public:
     void DeleteMember(unsigned index);
     // Removes the entry (the object is left alone); out of range is ignored.
     void RemoveMemberAt(unsigned index);
-    unsigned GetNumMembers() const { return unsigned(members.size()); }
+    unsigned GetNumMembers() const { return unsigned(Count()); }
     // Null for an index out of range.
-    CastMember* GetMember(unsigned index) { return index < members.size() ? members[index].get() : nullptr; }
+    CastMember* GetMember(unsigned index) { return index < Count() ? At(index) : nullptr; }
 
     tree_iterator<Cast*> GetIterator() const { return node; }
     void SetIterator(tree_iterator<Cast*> it) { node = it; }
@@ -59,7 +59,15 @@ public:
 private:
     // Each entry on its own, so that a pointer to it outlives later changes
     // to the list (observers may add members while AddMember runs).
+    // The list is members[head..]: removing the first entry (as emptying the
+    // cast does, one entry after another) only moves `head`; the slots before
+    // it are empty and go when they are half of the vector.
     std::vector<std::unique_ptr<CastMember>> members;
+    size_t head = 0;
+    size_t Count() const { return members.size() - head; }
+    CastMember* At(size_t index) const { return members[head + index].get(); }
+    // Takes the entry at this index out of the list.
+    void Erase(size_t index);
     // Counts removals and cleared entries: an entry AddMember made is still
     // there when nothing was removed while the observers ran.
     unsigned changes = 0;

@@ -1,11 +1,13 @@
 #include "base/serialization/XmlSerializerToObject.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/core/Base64.h"
+#include "base/memory/MemoryAllocation.h"
 #include "base/xml/XmlDocument.h"
 #include "base/xml/XmlElement.h"
 #include "base/xml/XmlReader.h"
@@ -36,6 +38,11 @@ float Float(XmlElement* element, const char* name) {
     return result.ec == std::errc() ? value : 0.0f;
 }
 
+// An element with no more children than this is searched child by child.
+constexpr u32 kChildrenSearchedInTurn = 16;
+
+bool IsSection(const XmlElement* element) { return std::strcmp(element->GetName(), "Section") == 0; }
+
 }  // namespace
 
 XmlSerializerToObject::XmlSerializerToObject(File* file) : Serializer(TO_OBJECT, 0), document(nullptr), valid(false) {
@@ -55,8 +62,61 @@ XmlSerializerToObject::XmlSerializerToObject(File* file) : Serializer(TO_OBJECT,
 XmlElement* XmlSerializerToObject::GetRootElement() const { return document->GetRootElement(); }
 
 XmlSerializerToObject::~XmlSerializerToObject() {
+    for (StackEntry& entry : elements) FreeIndex(entry);
     elements.clear();
     delete document;
+}
+
+void XmlSerializerToObject::FreeIndex(StackEntry& entry) {
+    if (entry.byId != nullptr) MemoryAllocation::Free(entry.byId, false);
+    entry.byId = nullptr;
+}
+
+XmlElement* XmlSerializerToObject::FindChild(StackEntry& entry, const char* name, bool sectionsOnly) {
+    XmlElement* element = entry.element;
+    const u32 children = element->GetNumChildren();
+    if (entry.byId == nullptr && children > kChildrenSearchedInTurn &&
+        CanHold(u64(children) * sizeof(u32))) {
+        entry.byId = static_cast<u32*>(MemoryAllocation::TryAlloc(u64(children) * sizeof(u32), alignof(u32)));
+        if (entry.byId != nullptr) {
+            for (u32 i = 0; i < children; ++i) entry.byId[i] = i;
+            // Sections after values, then by id, then in document order.
+            std::sort(entry.byId, entry.byId + children, [element](u32 a, u32 b) {
+                const XmlElement* x = element->GetChild(a);
+                const XmlElement* y = element->GetChild(b);
+                const bool xs = IsSection(x), ys = IsSection(y);
+                if (xs != ys) return ys;
+                const int byId = std::strcmp(x->GetAttributeValue("id"), y->GetAttributeValue("id"));
+                return byId != 0 ? byId < 0 : a < b;
+            });
+        }
+    }
+    if (entry.byId == nullptr) {
+        for (u32 i = 0; i < children; ++i) {
+            XmlElement* child = element->GetChild(i);
+            if ((!sectionsOnly || IsSection(child)) && std::strcmp(child->GetAttributeValue("id"), name) == 0) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+    // The first child of this id among the values or among the sections.
+    auto first = [&](bool sections) -> u32 {
+        const u32* end = entry.byId + children;
+        const u32* begin = entry.byId;
+        const u32* at = std::lower_bound(begin, end, name, [element, sections](u32 i, const char* id) {
+            const XmlElement* child = element->GetChild(i);
+            const bool s = IsSection(child);
+            if (s != sections) return !s;
+            return std::strcmp(child->GetAttributeValue("id"), id) < 0;
+        });
+        if (at == end) return children;
+        const XmlElement* child = element->GetChild(*at);
+        return IsSection(child) == sections && std::strcmp(child->GetAttributeValue("id"), name) == 0 ? *at : children;
+    };
+    const u32 section = first(true);
+    const u32 found = sectionsOnly ? section : std::min(section, first(false));
+    return found < children ? element->GetChild(found) : nullptr;
 }
 
 XmlElement* XmlSerializerToObject::FindElement(const char* name) {
@@ -68,11 +128,7 @@ XmlElement* XmlSerializerToObject::FindElement(const char* name) {
         // Elements of a container are handed out in document order.
         return current.containerIndex < children ? element->GetChild(current.containerIndex++) : nullptr;
     }
-    for (u32 i = 0; i < children; ++i) {
-        XmlElement* child = element->GetChild(i);
-        if (std::strcmp(child->GetAttributeValue("id"), name) == 0) return child;
-    }
-    return nullptr;
+    return FindChild(current, name, false);
 }
 
 bool XmlSerializerToObject::Changed(bool changed) {
@@ -98,13 +154,7 @@ void XmlSerializerToObject::SectionBegin(const char* name) {
     if (children > 0 && current.inContainer) {
         if (current.containerIndex < children) section = element->GetChild(current.containerIndex++);
     } else {
-        for (u32 i = 0; i < children && section == nullptr; ++i) {
-            XmlElement* child = element->GetChild(i);
-            if (std::strcmp(child->GetName(), "Section") == 0 &&
-                std::strcmp(child->GetAttributeValue("id"), name) == 0) {
-                section = child;
-            }
-        }
+        section = FindChild(current, name, true);
     }
     sectionFound.push_back(section != nullptr);
     if (section != nullptr) elements.push_back({section, false, false, 0, 0});
@@ -116,7 +166,10 @@ bool XmlSerializerToObject::SectionEnd() {
     const bool found = sectionFound.back();
     sectionFound.pop_back();
     const bool changed = elements.back().changed;
-    if (found) elements.pop_back();
+    if (found) {
+        FreeIndex(elements.back());
+        elements.pop_back();
+    }
     if (changed) elements.back().changed = true;
     return changed;
 }

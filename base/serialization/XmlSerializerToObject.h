@@ -20,6 +20,11 @@ public:
         bool inContainer;
         unsigned int containerIndex;
         unsigned int containerCount;
+        // The children's positions ordered by (is a section, id, position),
+        // made on the first look-up by id in an element of many children;
+        // null while not made (or when the heap could not spare it: the
+        // look-up then walks the children). Freed when the entry goes.
+        u32* byId = nullptr;
     };
 
     // Parses the whole file (TinyXML); the file stays the caller's.
@@ -64,6 +69,10 @@ public:
 
 private:
     XmlElement* FindElement(const char* name);
+    // The first child (in document order) with this id, of any element name
+    // or only "Section" elements; null when none.
+    XmlElement* FindChild(StackEntry& entry, const char* name, bool sectionsOnly);
+    static void FreeIndex(StackEntry& entry);
     // Finds the element, converts it with read(element) when found, notifies
     // and records the change.
     template <class T, class Read>

@@ -127,4 +127,26 @@ void BM_CastLoadConfiguresMembers(benchmark::State& state) {
 // do not fit the default heap beside what the benchmarks before it keep.
 BENCHMARK(BM_CastLoadConfiguresMembers)->RangeMultiplier(4)->Range(1 << 8, 1 << 12)->Complexity();
 
+// Destroying a cast of n owned members, as unloading a scene does: each
+// member is told to observers and deleted in the order it was added.
+// Linear in n; the complexity row reads N^2 when each removal moves the
+// entries behind it.
+void BM_CastDeleteAllMembers(benchmark::State& state) {
+    const unsigned n = unsigned(state.range(0));
+    CastTree* tree = new CastTree();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Cast* cast = tree->CreateCast(String("scene"), CAST_TYPE_EXTERNAL);
+        for (unsigned i = 0; i < n; ++i) cast->AddMember(new Object(), CAST_TYPE_OWNED);
+        state.ResumeTiming();
+        cast->DeleteAllMembers();
+        state.PauseTiming();
+        tree->DestroyCast(cast);
+        state.ResumeTiming();
+    }
+    tree->RemoveReference();
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CastDeleteAllMembers)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity();
+
 }  // namespace

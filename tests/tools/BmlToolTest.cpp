@@ -114,6 +114,27 @@ TEST_F(BmlTool, FromXmlThenDumpShowsEveryValueType) {
               "}\n");
 }
 
+// Each value and section is read by its id: the first of that id in the
+// enclosing section, whatever the number of siblings (here enough for the
+// reader to look ids up through an index).
+TEST_F(BmlTool, FromXmlReadsTheFirstOfEachIdAmongManySiblings) {
+    std::string xml = "<Doc><Section id=\"Many\">";
+    for (int i = 0; i < 20; ++i) xml += "<u8 id=\"p" + std::to_string(i % 10) + "\" val=\"" + std::to_string(i) + "\"/>";
+    xml += R"(<s32 id="dup" val="1"/><Section id="dup"><s32 id="in" val="4"/></Section>)"
+           R"(<Section id="twice"><s32 id="z" val="7"/></Section><Section id="twice"><s32 id="z" val="8"/></Section>)"
+           R"(<s32 id="dup" val="2"/></Section></Doc>)";
+    Write("siblings.xml", xml);
+    Result made = Run("bml from-xml siblings.xml siblings.bml");
+    ASSERT_EQ(made.Status, 0) << made.Err;
+    Result dump = Run("bml dump siblings.bml");
+    ASSERT_EQ(dump.Status, 0) << dump.Err;
+    std::string expected = "Many {\n";
+    for (int i = 0; i < 20; ++i) expected += "  p" + std::to_string(i % 10) + ": u8 " + std::to_string(i % 10) + "\n";
+    expected += "  dup: s32 1\n  dup {\n    in: s32 4\n  }\n  twice {\n    z: s32 7\n  }\n  twice {\n    z: s32 7\n  }\n"
+                "  dup: s32 1\n}\n";
+    EXPECT_EQ(dump.Out, expected);
+}
+
 TEST_F(BmlTool, BadInputExitsOneWithOneLine) {
     // A section end without its begin.
     Write("bad.bml", std::string("\x00\x6C\x6D\x62\x18\x00\x00\x00\x00\x00\x02S\x00\x01\x00\x00", 16));

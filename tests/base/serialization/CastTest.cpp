@@ -325,6 +325,62 @@ TEST(Cast, MembersByNameAndIndex) {
     tree->RemoveReference();
 }
 
+// Emptying a cast takes its members from the front one at a time: each is
+// told to observers while it and those after it are still listed, then an
+// owned one is deleted, once; entries an observer adds meanwhile go too.
+namespace {
+
+// What emptying a cast did, in order.
+std::vector<std::string> castEmptyingSeen;
+
+class CastEmptyingNoted : public CastTestWidget {
+public:
+    ~CastEmptyingNoted() override { castEmptyingSeen.push_back("delete " + std::string(GetName().c_str())); }
+};
+
+}  // namespace
+
+TEST(Cast, DeleteAllMembersRemovesEachInTurnFromTheFront) {
+    using Noted = CastEmptyingNoted;
+    class Watcher : public Recorder {
+    public:
+        void OnRemoveMember(Cast* cast, Object* object) override {
+            const std::string name = object->GetName().c_str();
+            Object* front = cast->GetMember(0)->object;
+            castEmptyingSeen.push_back("remove " + name + " of " + std::to_string(cast->GetNumMembers()) +
+                                  (front == object ? "" : " not first"));
+            if (name == "m2") cast->AddMember(MakeNoted("late"), CAST_TYPE_OWNED);
+        }
+        static Noted* MakeNoted(const char* name) {
+            auto* noted = new Noted();
+            noted->SetName(String(name));
+            return noted;
+        }
+    } watcher;
+    CastTree* tree = new CastTree();
+    Cast* cast = tree->CreateCast(String("many"), CAST_TYPE_EXTERNAL);
+    CastTestWidget external;
+    external.SetName(String("ext"));
+    for (int i = 0; i < 4; ++i) cast->AddMember(Watcher::MakeNoted(("m" + std::to_string(i)).c_str()), CAST_TYPE_OWNED);
+    cast->AddMember(&external, CAST_TYPE_EXTERNAL);
+    cast->AddMember(Watcher::MakeNoted("m4"), CAST_TYPE_OWNED2);
+    tree->AddObserver(&watcher);
+    castEmptyingSeen.clear();
+    cast->DeleteAllMembers();
+    tree->RemoveObserver(&watcher);
+    EXPECT_EQ(cast->GetNumMembers(), 0u);
+    EXPECT_EQ(castEmptyingSeen, (std::vector<std::string>{"remove m0 of 6", "delete m0", "remove m1 of 5", "delete m1",
+                                                     "remove m2 of 4", "delete m2", "remove m3 of 4", "delete m3",
+                                                     "remove ext of 3", "remove m4 of 2", "delete m4",
+                                                     "remove late of 1", "delete late"}));
+    // The emptied cast takes members again.
+    cast->AddMember(&external, CAST_TYPE_EXTERNAL);
+    EXPECT_EQ(cast->GetMember(0)->object, &external);
+    EXPECT_EQ(cast->FindMemberIndex(&external), 0);
+    cast->RemoveMember(&external);
+    tree->RemoveReference();
+}
+
 // Observers run while AddMember is still under way: one that adds members of
 // its own to the same cast must not leave the caller holding a dead entry,
 // and one that takes the new member straight out again leaves nothing to hand back.

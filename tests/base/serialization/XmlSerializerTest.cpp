@@ -251,3 +251,42 @@ TEST(SerializerHints, CallbackHintsFindTheirDelegateFromText) {
     EXPECT_STREQ(found(String("abc")).c_str(), "ABC");
     EXPECT_FALSE(SerializerHintCallback::FindCallback(hint.GetId() + 1, found));
 }
+
+// Look-ups by id find the first child of that id in document order (any
+// element for a value, only "Section" elements for a section), whether the
+// element has a handful of children or many.
+TEST(XmlSerializer, LookUpsFindTheFirstChildOfTheIdWhateverTheChildCount) {
+    for (int pads : {0, 40}) {
+        SCOPED_TRACE(pads);
+        std::string text = "<Root><Section id=\"S\">";
+        for (int i = 0; i < pads / 2; ++i) text += "<V id=\"pad" + std::to_string(i) + "\" val=\"1\"/>";
+        text += R"(<V id="dup" val="1"/><Section id="dup"><V id="in" val="4"/></Section><V id="dup" val="2"/>)"
+                R"(<Section id="sv"><V id="x" val="5"/></Section><V id="sv" val="9"/>)"
+                R"(<NotASection id="ns" val="6"/><Section id="ns"><V id="y" val="3"/></Section>)"
+                R"(<Section id="twice"><V id="z" val="7"/></Section><Section id="twice"><V id="z" val="8"/></Section>)";
+        for (int i = pads / 2; i < pads; ++i) text += "<V id=\"pad" + std::to_string(i) + "\" val=\"1\"/>";
+        text += "</Section></Root>";
+        MemoryFile file = ReadText(text.c_str());
+        XmlSerializerToObject xml(&file);
+        int dup = 0, in = 0, sv = -1, x = 0, ns = 0, y = 0, z = 0, none = 12;
+        xml.SectionBegin("S");
+        xml.Update("dup", &dup);
+        xml.SectionBegin("dup");
+        xml.Update("in", &in);
+        xml.SectionEnd();
+        xml.Update("sv", &sv);  // the section comes first: no "val"
+        xml.SectionBegin("sv");
+        xml.Update("x", &x);
+        xml.SectionEnd();
+        xml.Update("ns", &ns);
+        xml.SectionBegin("ns");
+        xml.Update("y", &y);
+        xml.SectionEnd();
+        xml.SectionBegin("twice");
+        xml.Update("z", &z);
+        xml.SectionEnd();
+        EXPECT_FALSE(xml.Update("none", &none));
+        xml.SectionEnd();
+        EXPECT_EQ(std::vector<int>({dup, in, sv, x, ns, y, z, none}), std::vector<int>({1, 4, 0, 5, 6, 3, 7, 12}));
+    }
+}
