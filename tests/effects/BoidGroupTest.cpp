@@ -305,6 +305,13 @@ TEST_F(BoidGroupTest, AFlockTheHeapsCannotHoldHasNoBirds) {
     bool installed = false;
     size_t birds = 1;
     {
+        // A flock read once before: the serializer's process-wide table of
+        // hint callbacks makes its entries here, not in the small heap that
+        // ends with this scope while the table lives on.
+        BoidGroup warm;
+        ReadFlock(warm, FlockXml("/lv/birds/bird.mrw", 1));
+    }
+    {
         SmallDefaultHeap small(1u << 20);
         installed = small.Installed();
         if (installed) {
