@@ -836,7 +836,7 @@ TEST_F(ProfileSaveBlockTest, ACalendarOfAHostileSaveIsReadNewestFirstWithinItsLi
     unsigned entries = 0;
     std::vector<std::string> months;
     {
-        SmallDefaultHeap small(8u << 20);
+        SmallDefaultHeap small(8u << 20, 0, 1);  // 8 MB in one piece: from MEM2
         installed = small.Installed();
         if (installed) {
             std::vector<unsigned char> copy = xml;  // the reader's file, made before the count starts
@@ -908,7 +908,7 @@ TEST_F(ProfileSaveBlockTest, AListOfAHostileSaveIsBoundedAndGivesBackWhatIsCut) 
         u32 kept = 0;
         size_t counts[5] = {};
         {
-            SmallDefaultHeap small(8u << 20);
+            SmallDefaultHeap small(8u << 20, 0, 1);  // 8 MB in one piece: from MEM2
             installed = small.Installed();
             if (installed) {
                 const u32 before = small.Get().GetUsedTreeBytes();

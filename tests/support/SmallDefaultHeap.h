@@ -10,11 +10,15 @@
 #include "base/memory/Heap.h"
 #include "base/memory/HeapManager.h"
 #include "base/memory/HeapSanitizer.h"
+#include "base/memory/MemoryHint.h"
 
 class SmallDefaultHeap {
 public:
-    explicit SmallDefaultHeap(unsigned size, unsigned type = 0)
-        : memory(size + 64), heap("SMALL", Aligned(), size) {
+    // roomFrom names the heap its room is taken from (by default wherever the
+    // test is allocating): a large small heap takes it where the tests before
+    // it cannot have cut that heap into pieces.
+    explicit SmallDefaultHeap(unsigned size, unsigned type = 0, int roomFrom = -1)
+        : memory(Room(size + 64, roomFrom)), heap("SMALL", Aligned(), size) {
 #if !defined(HALC_HEAP_ASAN)
         HeapManager::UserHeaps* user = HeapManager::GetUserHeaps();
         index = HeapManager::GetHeapTypeIndex(type);
@@ -40,6 +44,12 @@ public:
     const Heap& Get() const { return heap; }
 
 private:
+    static std::vector<unsigned char> Room(unsigned bytes, int from) {
+        if (from < 0) return std::vector<unsigned char>(bytes);
+        const unsigned heapIndex = unsigned(from);
+        MemoryHint hint(heapIndex, heapIndex);
+        return std::vector<unsigned char>(bytes);
+    }
     void* Aligned() {
         auto a = reinterpret_cast<std::uintptr_t>(memory.data());
         return reinterpret_cast<void*>((a + 63) & ~std::uintptr_t{63});
