@@ -22,16 +22,45 @@ std::vector<MaterialShaderAssembly::Callback*>& Callbacks() {
 }
 
 // Calls under way, outside the lock; a removal waits until its callback has
-// none left on other threads.
+// none left on other threads. Each call's record lies on its own stack and is
+// linked in for the call's length: the list allocates nothing, so it never
+// holds memory of whatever heap a thread happened to allocate from when the
+// first calls ran (a level's heap, a loader's hint) beyond that heap's life.
 struct Running {
     MaterialShaderAssembly::Callback* callback;
     std::thread::id thread;
+    Running* next;
 };
 
-std::vector<Running>& Runs() {
-    static std::vector<Running> runs;
-    return runs;
+Running*& Runs() {
+    static Running* first = nullptr;
+    return first;
 }
+
+// Links a call's record in for its scope (under the lock both ways); an
+// exception out of a callback unlinks it too.
+class RunningCall {
+public:
+    RunningCall(MaterialShaderAssembly::Callback* callback, std::unique_lock<std::mutex>& guard)
+        : guard_(guard), record_{callback, std::this_thread::get_id(), Runs()} {
+        Runs() = &record_;
+    }
+    ~RunningCall() {
+        if (!guard_.owns_lock()) guard_.lock();
+        for (Running** at = &Runs(); *at != nullptr; at = &(*at)->next) {
+            if (*at == &record_) {
+                *at = record_.next;
+                break;
+            }
+        }
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    std::unique_lock<std::mutex>& guard_;
+    Running record_;
+};
 
 std::condition_variable& RunEnded() {
     static std::condition_variable ended;
@@ -42,8 +71,8 @@ std::condition_variable& RunEnded() {
 // a callback may remove itself.
 bool RunsElsewhere(const MaterialShaderAssembly::Callback* callback) {
     const std::thread::id self = std::this_thread::get_id();
-    for (const Running& run : Runs()) {
-        if ((callback == nullptr || run.callback == callback) && run.thread != self) return true;
+    for (const Running* run = Runs(); run != nullptr; run = run->next) {
+        if ((callback == nullptr || run->callback == callback) && run->thread != self) return true;
     }
     return false;
 }
@@ -80,20 +109,15 @@ bool MaterialShaderAssembly::AssembleFromDescription(const Description& descript
                                                      Shader*& shader) {
     std::unique_lock<std::mutex> guard(Lock());
     const std::vector<Callback*> callbacks = Callbacks();
-    const std::thread::id self = std::this_thread::get_id();
     for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) {
         Callback* callback = *it;
         // Removed since the walk began: its owner may be gone.
         if (std::find(Callbacks().begin(), Callbacks().end(), callback) == Callbacks().end()) continue;
-        Runs().push_back({callback, self});
-        guard.unlock();
-        const bool claimed = (*callback)(description, material, shader);
-        guard.lock();
-        for (auto run = Runs().begin(); run != Runs().end(); ++run) {
-            if (run->callback == callback && run->thread == self) {
-                Runs().erase(run);
-                break;
-            }
+        bool claimed = false;
+        {
+            RunningCall running(callback, guard);
+            guard.unlock();
+            claimed = (*callback)(description, material, shader);
         }
         RunEnded().notify_all();
         if (claimed) return true;

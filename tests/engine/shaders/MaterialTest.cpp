@@ -13,6 +13,7 @@
 #include "engine/shaders/TextureShaderMaterial.h"
 #include "engine/textures/TextureBase.h"
 #include "tests/engine/device/DeviceTestSupport.h"
+#include "tests/support/SmallDefaultHeap.h"
 
 namespace {
 
@@ -144,6 +145,46 @@ TEST_F(MaterialTest, ACallbackMayRemoveItself) {
     EXPECT_EQ(1u, MaterialShaderAssembly::GetCallbackCount());
     material->RemoveReference();
     shader->RemoveReference();
+}
+
+// Calls nested deeper than any earlier test went: the record of the calls
+// under way must not be kept in whatever heap the caller allocates from. A
+// list grown in a heap that then closed was written to after it (in a
+// shuffled order the next test's teardown waited for ever on a call that a
+// stale record said was running).
+int gNestedLeft = 0;
+bool AssembleNested(const MaterialShaderAssembly::Description& d, ShaderMaterial*& material, Shader*& shader) {
+    if (gNestedLeft == 0) return false;
+    --gNestedLeft;
+    return MaterialShaderAssembly::AssembleFromDescription(d, material, shader);
+}
+
+TEST_F(MaterialTest, CallsUnderWayLeaveNothingInTheCallersHeap) {
+    MaterialShaderAssembly::Exit();  // the chain is this one callback
+    MaterialShaderAssembly::Callback nested(&AssembleNested);
+    MaterialShaderAssembly::AddAssemblyCallback(&nested);
+    MaterialShaderAssembly::Description description;
+    ShaderMaterial* material = nullptr;
+    Shader* shader = nullptr;
+    u32 before = 0;
+    u32 after = 0;
+    bool installed = false;
+    {
+        SmallDefaultHeap small(256u << 10);
+        installed = small.Installed();
+        // One call first: what the heap's pools keep for a first request
+        // is theirs, not the call's.
+        gNestedLeft = 0;
+        EXPECT_FALSE(MaterialShaderAssembly::AssembleFromDescription(description, material, shader));
+        before = small.Get().GetUsedBytes();
+        gNestedLeft = 200;
+        EXPECT_FALSE(MaterialShaderAssembly::AssembleFromDescription(description, material, shader));
+        after = small.Get().GetUsedBytes();
+    }
+    MaterialShaderAssembly::RemoveAssemblyCallback(&nested);
+    if (!installed) GTEST_SKIP() << "the C library serves every request in this build";
+    EXPECT_EQ(0, gNestedLeft);
+    EXPECT_EQ(before, after);
 }
 
 TEST_F(MaterialTest, AssemblyAsksTheNewestCallbackFirst) {
