@@ -36,27 +36,39 @@ std::vector<uint8_t> Menu(int clips) {
     return movie.ShowFrame().End().Finish();
 }
 
-struct Player {
+// A movie played on a recording host that records nothing: set up before the
+// player is made (fonts), stepped one frame at a time on the host's clock.
+struct MoviePlayer {
     swf::RecordingHost host;
-    std::vector<uint8_t> movie;
+    std::vector<uint8_t> movie;  // the player reads it in place
     PC_Object* core = nullptr;
-    explicit Player(int clips) : movie(Menu(clips)) {
+    explicit MoviePlayer(std::vector<uint8_t> bytes, uint32_t frames = 2, uint16_t width = 640,
+                         uint16_t height = 480, const std::function<void(swf::RecordingHost&)>& setUp = {})
+        : movie(std::move(bytes)) {
         host.recording = false;
+        if (setUp) setUp(host);
         core = host.CreatePlayer();
-        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-        FI_InitHardwareRendering(core, 640, 480, 54);
-        Frame();
+        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, frames, 0);
+        FI_InitHardwareRendering(core, width, height, 54);
     }
-    ~Player() { FI_DestroyPlayer(core); }
-    void Frame() {
+    ~MoviePlayer() { FI_DestroyPlayer(core); }
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
+    // The scripts and tags of one frame.
+    void Step() {
         host.clockUs += uint64_t(host.intervalMs) * 1000;
         FI_DoPlayNoUpdate(core, false, 1);
+    }
+    // A whole frame: the step and its drawing.
+    void Frame() {
+        Step();
         FI_Update(core, 0);
     }
 };
 
 void BM_MenuFrame(benchmark::State& state) {
-    Player player(int(state.range(0)));
+    MoviePlayer player(Menu(int(state.range(0))));
+    player.Frame();
     for (auto _ : state) {
         player.Frame();
     }
@@ -79,15 +91,9 @@ void BM_MovieOfNExports(benchmark::State& state) {
                                            .ShowFrame()
                                            .End()
                                            .Finish();
-    swf::RecordingHost host;
-    host.recording = false;
     for (auto _ : state) {
-        PC_Object* core = host.CreatePlayer();
-        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-        FI_InitHardwareRendering(core, 64, 64, 54);
-        host.clockUs += uint64_t(host.intervalMs) * 1000;
-        FI_DoPlayNoUpdate(core, false, 1);
-        FI_DestroyPlayer(core);
+        MoviePlayer player(movie, 2, 64, 64);
+        player.Step();
     }
     state.SetComplexityN(n);
 }
@@ -103,15 +109,9 @@ void BM_MovieOfNDescendingIds(benchmark::State& state) {
         builder.Rectangle(uint16_t(n - i), 4, 4, 0xFF0000FF);
     }
     const std::vector<uint8_t> movie = builder.Place(1, 1).ShowFrame().End().Finish();
-    swf::RecordingHost host;
-    host.recording = false;
     for (auto _ : state) {
-        PC_Object* core = host.CreatePlayer();
-        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-        FI_InitHardwareRendering(core, 64, 64, 54);
-        host.clockUs += uint64_t(host.intervalMs) * 1000;
-        FI_DoPlayNoUpdate(core, false, 1);
-        FI_DestroyPlayer(core);
+        MoviePlayer player(movie, 2, 64, 64);
+        player.Step();
     }
     state.SetComplexityN(n);
 }
@@ -140,19 +140,13 @@ void BM_FrameOfNCharsInAFontOfNGlyphs(benchmark::State& state) {
                                            .ShowFrame()
                                            .End()
                                            .Finish();
-    swf::RecordingHost host;
-    host.recording = false;
-    host.fontFirst = 0x100;
-    host.fontCount = uint16_t(n);
-    PC_Object* core = host.CreatePlayer();
-    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-    FI_InitHardwareRendering(core, 640, 480, 54);
+    MoviePlayer player(movie, 2, 640, 480, [n](swf::RecordingHost& host) {
+        host.fontFirst = 0x100;
+        host.fontCount = uint16_t(n);
+    });
     for (auto _ : state) {
-        host.clockUs += uint64_t(host.intervalMs) * 1000;
-        FI_DoPlayNoUpdate(core, false, 1);
-        FI_Update(core, 0);
+        player.Frame();
     }
-    FI_DestroyPlayer(core);
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_FrameOfNCharsInAFontOfNGlyphs)->RangeMultiplier(4)->Range(1 << 8, 1 << 13)->Complexity()->Unit(
@@ -194,16 +188,10 @@ void BM_FrameOfNClipsWithActions(benchmark::State& state) {
         builder.Place(uint16_t(i + 1), 1);
     }
     const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
-    swf::RecordingHost host;
-    host.recording = false;
-    PC_Object* core = host.CreatePlayer();
-    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-    FI_InitHardwareRendering(core, 640, 480, 54);
+    MoviePlayer player(movie);
     for (auto _ : state) {
-        host.clockUs += uint64_t(host.intervalMs) * 1000;
-        FI_DoPlayNoUpdate(core, false, 1);
+        player.Step();
     }
-    FI_DestroyPlayer(core);
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_FrameOfNClipsWithActions)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
@@ -220,18 +208,10 @@ void BM_LoopOfNDescendingPlacements(benchmark::State& state) {
         builder.Place(uint16_t(i), 1, i % 600, i % 400);
     }
     const std::vector<uint8_t> movie = builder.ShowFrame().ShowFrame().End().Finish();
-    swf::RecordingHost host;
-    host.recording = false;
-    PC_Object* core = host.CreatePlayer();
-    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-    FI_InitHardwareRendering(core, 640, 480, 54);
+    MoviePlayer player(movie);
     for (auto _ : state) {
-        for (int step = 0; step < 2; ++step) {
-            host.clockUs += uint64_t(host.intervalMs) * 1000;
-            FI_DoPlayNoUpdate(core, false, 1);
-        }
+        for (int step = 0; step < 2; ++step) player.Step();
     }
-    FI_DestroyPlayer(core);
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LoopOfNDescendingPlacements)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
@@ -257,26 +237,17 @@ void BM_LoopOfNPlacementsUnderNAttached(benchmark::State& state) {
         return;
     }
     const std::vector<uint8_t> movie = builder.Tag(12, block).ShowFrame().ShowFrame().End().Finish();
-    swf::RecordingHost host;
-    host.recording = false;
-    PC_Object* core = host.CreatePlayer();
-    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-    FI_InitHardwareRendering(core, 640, 480, 54);
-    const ScriptThread* root = core->player->Root();
+    MoviePlayer player(movie);
+    const ScriptThread* root = player.core->player->Root();
     for (int step = 0; step < 100000 && root->DisplayList().size() < std::size_t(2 * n); ++step) {
-        host.clockUs += uint64_t(host.intervalMs) * 1000;
-        FI_DoPlayNoUpdate(core, false, 1);
+        player.Step();
     }
     if (root->DisplayList().size() != std::size_t(2 * n)) {
         state.SkipWithError("the script did not attach its clips");
     }
     for (auto _ : state) {
-        for (int step = 0; step < 2; ++step) {
-            host.clockUs += uint64_t(host.intervalMs) * 1000;
-            FI_DoPlayNoUpdate(core, false, 1);
-        }
+        for (int step = 0; step < 2; ++step) player.Step();
     }
-    FI_DestroyPlayer(core);
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LoopOfNPlacementsUnderNAttached)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
@@ -301,18 +272,10 @@ void BM_LoopOfNReplacementsAndRemovals(benchmark::State& state) {
         builder.Remove(uint16_t(i));
     }
     const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
-    swf::RecordingHost host;
-    host.recording = false;
-    PC_Object* core = host.CreatePlayer();
-    FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 3, 0);
-    FI_InitHardwareRendering(core, 640, 480, 54);
+    MoviePlayer player(movie, 3);
     for (auto _ : state) {
-        for (int step = 0; step < 3; ++step) {
-            host.clockUs += uint64_t(host.intervalMs) * 1000;
-            FI_DoPlayNoUpdate(core, false, 1);
-        }
+        for (int step = 0; step < 3; ++step) player.Step();
     }
-    FI_DestroyPlayer(core);
     state.SetComplexityN(n);
 }
 BENCHMARK(BM_LoopOfNReplacementsAndRemovals)->RangeMultiplier(4)->Range(1 << 8, 1 << 14)->Complexity()->Unit(
@@ -342,25 +305,20 @@ void BM_EndOfNClipsWithTweens(benchmark::State& state) {
     const std::vector<uint8_t> movie = builder.ShowFrame().End().Finish();
     for (auto _ : state) {
         state.PauseTiming();
-        swf::RecordingHost host;
-        host.recording = false;
-        PC_Object* core = host.CreatePlayer();
-        FI_SetSWFDataBuffer(core, "", movie.data(), uint32_t(movie.size()), 0, 0, 2, 0);
-        FI_InitHardwareRendering(core, 640, 480, 54);
-        const ScriptThread* root = core->player->Root();
-        for (int step = 0; step < 100000 && root->DisplayList().size() < std::size_t(n); ++step) {
-            host.clockUs += uint64_t(host.intervalMs) * 1000;
-            FI_DoPlayNoUpdate(core, false, 1);
+        {
+            MoviePlayer player(movie);
+            const ScriptThread* root = player.core->player->Root();
+            for (int step = 0; step < 100000 && root->DisplayList().size() < std::size_t(n); ++step) {
+                player.Step();
+            }
+            if (root->DisplayList().size() != std::size_t(n)) {
+                state.SkipWithError("the script did not make its clips");
+                break;
+            }
+            state.ResumeTiming();
+            player.Step();
+            state.PauseTiming();
         }
-        if (root->DisplayList().size() != std::size_t(n)) {
-            state.SkipWithError("the script did not make its clips");
-            break;
-        }
-        state.ResumeTiming();
-        host.clockUs += uint64_t(host.intervalMs) * 1000;
-        FI_DoPlayNoUpdate(core, false, 1);
-        state.PauseTiming();
-        FI_DestroyPlayer(core);
         state.ResumeTiming();
     }
     state.SetComplexityN(n);
@@ -430,7 +388,8 @@ SI_CalloutTable CaptureTable(const SI_CalloutTable& inner) {
 }
 
 void BM_MenuReplay(benchmark::State& state) {
-    Player player(int(state.range(0)));
+    MoviePlayer player(Menu(int(state.range(0))));
+    player.Frame();
     std::vector<std::function<void()>> calls;
     g_inner = &player.host.Table();
     g_calls = &calls;
