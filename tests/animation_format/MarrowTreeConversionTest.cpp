@@ -403,6 +403,39 @@ private:
     allocator_callbacks Previous{};
 };
 
+// Runs `work` with the runtime allocating from the heaps and a 256 KB default
+// heap; says whether that heap could be put in place (not in the sanitizer
+// builds) and whether a log line held `wanted`. The log records nothing: the
+// small heap holds no copy of a message.
+struct SmallHeapRun {
+    bool installed = false;
+    bool told = false;
+};
+
+template <class Work>
+SmallHeapRun InASmallHeap(const char* wanted, Work&& work) {
+    struct Watch {
+        const char* wanted;
+        bool told;
+    } watch{wanted, false};
+    SmallHeapRun run;
+    heap_runtime_allocator heaps;
+    SmallDefaultHeap small(256u << 10);
+    run.installed = small.Installed();
+    if (!run.installed) return run;
+    log_callback previous{};
+    GetLogCallback(&previous);
+    SetLogCallback({[](log_message_type, log_message_origin, const char*, s32, const char* Message, void* Data) {
+                        auto* w = static_cast<Watch*>(Data);
+                        if (std::strstr(Message, w->wanted) != nullptr) w->told = true;
+                    },
+                    &watch});
+    work();
+    SetLogCallback(previous);
+    run.told = watch.told;
+    return run;
+}
+
 // The tables of a conversion (objects converted, slots remapped) grow with
 // the objects a file holds and come from the runtime's allocator: where the
 // heaps cannot hold them the conversion is refused and the program goes on
@@ -428,35 +461,17 @@ TEST(MarrowTreeConversionTest, TablesTheHeapsCannotHoldRefuseTheConversion) {
         std::memcpy(image + skeletons + 4 * u64(i), &lod, 2);
     }
     const memory_ranges ranges = memory_ranges::ForImage(image, 8 * storage.size(), oldRoot);
-    bool installed = false;
     bool refused = false;
-    bool told = false;
-    {
-        heap_runtime_allocator heaps;
-        SmallDefaultHeap small(256u << 10);
-        installed = small.Installed();
-        if (installed) {
-            // Records nothing: the small heap holds no copy of a message.
-            log_callback previous{};
-            GetLogCallback(&previous);
-            SetLogCallback({[](log_message_type, log_message_origin, const char*, s32, const char* Message,
-                               void* Told) {
-                                if (std::strstr(Message, "ConvertTree: no memory for the conversion's tables")) {
-                                    *static_cast<bool*>(Told) = true;
-                                }
-                            },
-                            &told});
-            void* tree = ConvertTreeInRanges(oldRoot, image, FileInfoType, ranges);
-            refused = tree == nullptr;
-            MarrowDeallocate(tree);
-            SetLogCallback(previous);
-        }
-    }
-    if (!installed) {
+    const SmallHeapRun run = InASmallHeap("ConvertTree: no memory for the conversion's tables", [&] {
+        void* tree = ConvertTreeInRanges(oldRoot, image, FileInfoType, ranges);
+        refused = tree == nullptr;
+        MarrowDeallocate(tree);
+    });
+    if (!run.installed) {
         GTEST_SKIP() << "the C library serves every request in this build";
     }
     EXPECT_TRUE(refused);
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(run.told);
     converted_tree tree(ConvertTreeInRanges(oldRoot, image, FileInfoType, ranges));
     ASSERT_NE(tree, nullptr);
     auto* info = static_cast<marrow_file_info*>(tree.get());
@@ -494,32 +509,14 @@ TEST(MarrowTreeConversionTest, ATreeCheckWhoseDefinitionsTheHeapsCannotHoldRefus
         std::memcpy(image + holders + 16 * u64(i), &definition, 8);
     }
     const memory_ranges ranges = memory_ranges::ForImage(image, 8 * storage.size(), root);
-    bool installed = false;
     bool accepted = true;
-    bool told = false;
-    {
-        heap_runtime_allocator heaps;
-        SmallDefaultHeap small(256u << 10);
-        installed = small.Installed();
-        if (installed) {
-            log_callback previous{};
-            GetLogCallback(&previous);
-            SetLogCallback({[](log_message_type, log_message_origin, const char*, s32, const char* Message,
-                               void* Told) {
-                                if (std::strstr(Message, "No memory to check the object tree")) {
-                                    *static_cast<bool*>(Told) = true;
-                                }
-                            },
-                            &told});
-            accepted = CheckTreeInRanges(root, image, ranges);
-            SetLogCallback(previous);
-        }
-    }
-    if (!installed) {
+    const SmallHeapRun run =
+        InASmallHeap("No memory to check the object tree", [&] { accepted = CheckTreeInRanges(root, image, ranges); });
+    if (!run.installed) {
         GTEST_SKIP() << "the C library serves every request in this build";
     }
     EXPECT_FALSE(accepted);
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(run.told);
     EXPECT_TRUE(CheckTreeInRanges(root, image, ranges));
 }
 

@@ -83,6 +83,16 @@ protected:
         return p.GetLastSaveResult();
     }
     static SaveBlockBytes Tree(CProfileData& p) { return profiletest::WriteProfile(p); }
+    // Ratings of `count` workouts with long, distinct names: binary XML larger
+    // than the block's room that compresses well.
+    static void RateLongNamedWorkouts(TestProfile& p, int count) {
+        for (int i = 0; i < count; ++i) {
+            SWorkoutEntry entry;
+            entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
+            entry.rating = 1 + i % 5;
+            p.Record().workoutRatings.push_back(entry);
+        }
+    }
 };
 
 TEST_F(ProfileSaveBlockTest, HandWrittenBlocksLoadSubmitFlagsOnly) {
@@ -460,12 +470,7 @@ TEST_F(ProfileSaveBlockTest, ACompressionTheHeapCannotSpareDropsNothing) {
     TestProfile p;
     p.fileName = "PROFILE0";  // a literal: the save's copies of the name take no memory
     p.Reset();
-    for (int i = 0; i < 1100; ++i) {
-        SWorkoutEntry entry;
-        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
-        entry.rating = 1 + i % 5;
-        p.Record().workoutRatings.push_back(entry);
-    }
+    RateLongNamedWorkouts(p, 1100);
     for (int i = 0; i < 200; ++i) {
         SCalendarEntry entry;
         entry.date = String::Create("200901%02d", 1 + i % 28);
@@ -504,12 +509,7 @@ TEST_F(ProfileSaveBlockTest, ASaveTheWriterCannotHoldStoresNothing) {
     TestProfile p;
     p.fileName = "PROFILE0";
     p.Reset();
-    for (int i = 0; i < 1100; ++i) {
-        SWorkoutEntry entry;
-        entry.workoutId = CString(String::Create("workout_%04d_long_identifier", i));
-        entry.rating = 1 + i % 5;
-        p.Record().workoutRatings.push_back(entry);
-    }
+    RateLongNamedWorkouts(p, 1100);
     const SaveBlockBytes tree = Tree(p);
     for (unsigned kilobytes : {24u, 48u, 96u, 128u, 160u, 192u}) {
         bool installed = false;
