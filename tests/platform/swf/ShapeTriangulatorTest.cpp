@@ -31,6 +31,18 @@ void Polygon(ShapeTriangulator& t, std::initializer_list<std::pair<double, doubl
     }
 }
 
+// Two 100 x 100 squares, fill 1 left and fill 2 right, sharing the edge
+// x = 100, drawn downwards with fill 1 (the left square) on its right.
+void SquaresSharingAnEdge(ShapeTriangulator& t) {
+    t.AddLine(0, 0, 100, 0, 0, 1);
+    t.AddLine(100, 0, 200, 0, 0, 2);
+    t.AddLine(200, 0, 200, 100, 0, 2);
+    t.AddLine(200, 100, 100, 100, 0, 2);
+    t.AddLine(100, 100, 0, 100, 0, 1);
+    t.AddLine(0, 100, 0, 0, 0, 1);
+    t.AddLine(100, 0, 100, 100, 2, 1);
+}
+
 struct Case {
     const char* what;
     std::function<void(ShapeTriangulator&)> edges;
@@ -59,28 +71,8 @@ TEST(ShapeTriangulatorTest, FillsCoverTheirHandComputedAreas) {
          },
          1, true, 9600, 0},
         // Two rectangles sharing the edge x = 100: each keeps its own area.
-        {"shared edge left",
-         [](auto& t) {
-             t.AddLine(0, 0, 100, 0, 0, 1);
-             t.AddLine(100, 0, 200, 0, 0, 2);
-             t.AddLine(200, 0, 200, 100, 0, 2);
-             t.AddLine(200, 100, 100, 100, 0, 2);
-             t.AddLine(100, 100, 0, 100, 0, 1);
-             t.AddLine(0, 100, 0, 0, 0, 1);
-             t.AddLine(100, 0, 100, 100, 2, 1);  // drawn downwards: fill 1 (left square) on its right
-         },
-         1, true, 400, 6},
-        {"shared edge right",
-         [](auto& t) {
-             t.AddLine(0, 0, 100, 0, 0, 1);
-             t.AddLine(100, 0, 200, 0, 0, 2);
-             t.AddLine(200, 0, 200, 100, 0, 2);
-             t.AddLine(200, 100, 100, 100, 0, 2);
-             t.AddLine(100, 100, 0, 100, 0, 1);
-             t.AddLine(0, 100, 0, 0, 0, 1);
-             t.AddLine(100, 0, 100, 100, 2, 1);
-         },
-         2, true, 400, 6},
+        {"shared edge left", SquaresSharingAnEdge, 1, true, 400, 6},
+        {"shared edge right", SquaresSharingAnEdge, 2, true, 400, 6},
         {"open loop", [](auto& t) { t.AddLine(0, 0, 100, 0, 0, 1), t.AddLine(100, 0, 100, 100, 0, 1); }, 1, false, 0,
          0},
         {"no edges of that fill", [](auto& t) { Polygon(t, {{100, 50}, {0, 50}, {0, 0}, {100, 0}}, 0, 1); }, 2, true,
@@ -104,13 +96,7 @@ TEST(ShapeTriangulatorTest, FillsCoverTheirHandComputedAreas) {
 TEST(ShapeTriangulatorTest, FillAfterFillEachFindsItsOwnEdges) {
     swf::RecordingHost host;
     ShapeTriangulator t(&host);
-    t.AddLine(0, 0, 100, 0, 0, 1);
-    t.AddLine(100, 0, 200, 0, 0, 2);
-    t.AddLine(200, 0, 200, 100, 0, 2);
-    t.AddLine(200, 100, 100, 100, 0, 2);
-    t.AddLine(100, 100, 0, 100, 0, 1);
-    t.AddLine(0, 100, 0, 0, 0, 1);
-    t.AddLine(100, 0, 100, 100, 2, 1);
+    SquaresSharingAnEdge(t);
     swf::Vector<FI_Vertex> out{swf::Allocator<FI_Vertex>(&host)};
     for (const uint32_t fill : {2u, 1u, 3u, 2u}) {
         EXPECT_TRUE(t.Triangulate(fill, 4096, out)) << fill;

@@ -39,6 +39,17 @@ std::string Describe(const ScriptThread* thread) {
     return out;
 }
 
+// What the root shows after a step (as Describe says) and the trace lines
+// the step printed.
+using Step = std::pair<std::string, std::vector<std::string>>;
+
+void ExpectSteps(Session& s, const std::vector<Step>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(Matching(s.StepLines(), "trace "), steps[i].second) << "step " << i;
+        EXPECT_EQ(Describe(s.core->player->Root()), steps[i].first) << "step " << i;
+    }
+}
+
 std::vector<std::string> Play(const Bytes& movie, int steps) {
     Session s;
     EXPECT_EQ(s.Load(movie), 1);
@@ -167,17 +178,14 @@ TEST(SwfTimelineTest, DescendingPlacementsAmongAttachedClipsAndTheLoop) {
     const std::string first = "1:3@10,0'a'[1:1@0,0] 2:0@0,0'mid'[] 3:1@30,0 4:1@40,0 5:3@50,0'b'[1:1@0,0] 9:0@0,0'top'[]";
     const std::string second = "0:2@0,9 1:3@10,0'a'[1:1@0,0] 2:0@0,0'mid'[] 4:2@44,4 5:3@50,0'b'[1:1@0,0] 6:2@60,0 "
                                "7:1@72,0 8:2@80,8 9:0@0,0'top'[] 10:1@100,0";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+    const std::vector<Step> steps = {
         {first, {}},
         {second, {}},
         {second, {}},
         {first, {"trace unload b", "trace unload a"}},
         {second, {}},
     };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_EQ(Matching(s.StepLines(), "trace "), steps[i].second) << "step " << i;
-        EXPECT_EQ(Describe(s.core->player->Root()), steps[i].first) << "step " << i;
-    }
+    ExpectSteps(s, steps);
 }
 
 // A frame that removes and replaces among its placements: the top object
@@ -232,15 +240,12 @@ TEST(SwfTimelineTest, RemovalsAndReplacementsWithinOneFrame) {
     const std::string first = "1:3@10,0'a'[1:1@0,0] 2:3@20,0'b'[1:1@0,0] 3:3@30,0'c'[1:1@0,0] 4:1@40,0 "
                               "5:3@50,0'd'[1:1@0,0] 6:3@60,0'e'[1:1@0,0]";
     const std::string second = "0:2@0,0 3:2@33,0 4:1@44,0 6:2@66,0 7:1@70,0";
-    const std::vector<std::pair<std::string, std::vector<std::string>>> steps = {
+    const std::vector<Step> steps = {
         {first, {}},
         {second, {"trace unload e", "trace unload b", "trace unload c", "trace unload d", "trace unload a"}},
         {first, {}},
     };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        EXPECT_EQ(Matching(s.StepLines(), "trace "), steps[i].second) << "step " << i;
-        EXPECT_EQ(Describe(s.core->player->Root()), steps[i].first) << "step " << i;
-    }
+    ExpectSteps(s, steps);
 }
 
 // Ids defined from the largest down, with the extremes and repeats among
