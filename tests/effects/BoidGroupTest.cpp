@@ -299,18 +299,22 @@ TEST_F(BoidGroupTest, NoBirdsForNoCountABadCountOrABadFile) {
     }
 }
 
+// A flock of one bird read before a small heap: what lives on after a flock
+// (the serializer's process-wide table of hint callbacks, the bird's material
+// class's shared description) is made here, not in the small heap that ends
+// while it lives on.
+void ReadAFlockBeforeTheSmallHeap() {
+    BoidGroup warm;
+    ReadFlock(warm, FlockXml("/lv/birds/bird.mrw", 1));
+    ASSERT_EQ(1u, warm.GetBoids().size());
+}
+
 // A flock the heaps cannot hold (the distance table of 1,024 birds is 4 MB,
 // the heap 1 MB) has no birds and does nothing; the program goes on.
 TEST_F(BoidGroupTest, AFlockTheHeapsCannotHoldHasNoBirds) {
     bool installed = false;
     size_t birds = 1;
-    {
-        // A flock read once before: the serializer's process-wide table of
-        // hint callbacks makes its entries here, not in the small heap that
-        // ends with this scope while the table lives on.
-        BoidGroup warm;
-        ReadFlock(warm, FlockXml("/lv/birds/bird.mrw", 1));
-    }
+    ReadAFlockBeforeTheSmallHeap();
     {
         SmallDefaultHeap small(1u << 20);
         installed = small.Installed();
@@ -358,6 +362,7 @@ TEST_F(BoidGroupTest, AFlockStopsMakingBirdsWhileTheHeapHasRoom) {
     bool installed = false;
     size_t birds = 0;
     bool roomLeft = false;
+    ReadAFlockBeforeTheSmallHeap();
     {
         SmallDefaultHeap small(1u << 20);
         installed = small.Installed();

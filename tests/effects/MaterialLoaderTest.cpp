@@ -659,6 +659,14 @@ TEST_F(MaterialLoaderTest, TheEntriesALoadMakesAreBoundedPerLoadAndTogether) {
 TEST_F(MaterialLoaderTest, AnEntryTheDefaultHeapCannotSpareIsRefused) {
     ASSERT_EQ(0u, ShaderInfo::GetLiveMade());
     std::string longName(2000, 'n');
+    // What outlives the small heap is made before it: the material class's
+    // shared description, the shader, the room of the list of assemblers.
+    {
+        MaterialLoader warm(cast, String("[TEXPATH]"), false);
+        ASSERT_TRUE(AssembleDistinct("warm", 0));
+    }
+    tree->DestroyCast(String("Material_test/model"));
+    ASSERT_EQ(0u, ShaderInfo::GetLiveMade());
     SmallDefaultHeap small(1u << 18);
     if (!small.Installed()) GTEST_SKIP() << "the sanitizer builds serve requests from the C library";
     const enginetest::OutOfMemoryCalls outOfMemory;

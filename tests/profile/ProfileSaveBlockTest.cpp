@@ -829,16 +829,18 @@ SaveBlockBytes ManyMonths(u32 months, u32 entries) {
 // than a month beyond it.
 TEST_F(ProfileSaveBlockTest, ACalendarOfAHostileSaveIsReadNewestFirstWithinItsLimit) {
     const SaveBlockBytes xml = ManyMonths(12, 5000);
-    TestProfile back;
-    back.Reset();
     bool installed = false;
     u32 peak = 0;
     unsigned entries = 0;
     std::vector<std::string> months;
+    months.reserve(12);  // room from outside the small heap (the keys are short)
     {
         SmallDefaultHeap small(8u << 20, 0, 1);  // 8 MB in one piece: from MEM2
         installed = small.Installed();
         if (installed) {
+            // Made and gone in the small heap.
+            TestProfile back;
+            back.Reset();
             std::vector<unsigned char> copy = xml;  // the reader's file, made before the count starts
             MemoryFile file(copy.data(), u32(copy.size()), false);
             const u32 before = small.Get().GetUsedTreeBytes();
@@ -902,8 +904,6 @@ TEST_F(ProfileSaveBlockTest, AListOfAHostileSaveIsBoundedAndGivesBackWhatIsCut) 
         // The load's read and limits (the storage's thread stays out of the small heap).
         // Nothing made in the small heap outlives it: results are taken out
         // as numbers, and the profile read there is emptied there.
-        TestProfile back;
-        back.Reset();
         bool installed = false;
         u32 kept = 0;
         size_t counts[5] = {};
@@ -911,6 +911,8 @@ TEST_F(ProfileSaveBlockTest, AListOfAHostileSaveIsBoundedAndGivesBackWhatIsCut) 
             SmallDefaultHeap small(8u << 20, 0, 1);  // 8 MB in one piece: from MEM2
             installed = small.Installed();
             if (installed) {
+                TestProfile back;
+                back.Reset();
                 const u32 before = small.Get().GetUsedTreeBytes();
                 profiletest::ReadProfile(xml, back);
                 back.ApplyLimits();

@@ -2,9 +2,11 @@
 // For its scope the default heap (type 0), or the heap of the type given, is
 // a small heap of its own, so that a test can show what a request the heaps
 // cannot serve does. Everything made in the scope must be freed in it; scopes
-// of different types may nest. The sanitizer builds route every request to
+// of different types may nest; what outlives the scope must be made before
+// it. The sanitizer builds route every request to
 // the C library: there Installed() is false and the test is skipped.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "base/memory/Heap.h"
@@ -55,6 +57,14 @@ private:
         return reinterpret_cast<void*>((a + 63) & ~std::uintptr_t{63});
     }
     std::vector<unsigned char> memory;
+    // Once the heap is gone its room is overwritten: a block made in it
+    // that is used or freed after the scope (a process-wide table that grew
+    // here, a result kept in a test's variable) fails at once, in any order
+    // of the tests, instead of corrupting what reuses the room.
+    struct Spoil {
+        std::vector<unsigned char>& room;
+        ~Spoil() { std::memset(room.data(), 0xDD, room.size()); }
+    } spoil{memory};
     Heap heap;
     bool installed = false;
     int index = -1;

@@ -259,6 +259,13 @@ TEST_F(GimgImporterTest, StepsCalledOnTheirOwnReadThroughTheStream) {
 // 20,000 empty pairs, 200 KB, ended the program "Out of Memory" in a heap of
 // 2 MB); one of 1,000 imports.
 TEST_F(GimgImporterTest, MaterialRecordsTheHeapCannotSpareRefuseTheImage) {
+    // Made before the small heaps, as they outlive them: the importer, the
+    // material class's shared description and the lists' room.
+    {
+        Bytes warm = TriangleFile().Build();
+        ASSERT_TRUE(Import(warm));
+        Free();
+    }
     for (const unsigned pairs : {20000u, 1000u}) {
         TriangleFile f;
         Bytes triangle = f.Build();
@@ -276,6 +283,7 @@ TEST_F(GimgImporterTest, MaterialRecordsTheHeapCannotSpareRefuseTheImage) {
         bool installed = false, imported = false;
         size_t made = 0;
         std::string said;
+        said.reserve(512);  // its room from outside the small heap
         {
             SmallDefaultHeap small(2u << 20);
             installed = small.Installed();
@@ -284,6 +292,13 @@ TEST_F(GimgImporterTest, MaterialRecordsTheHeapCannotSpareRefuseTheImage) {
                 made = models.size();
                 said = GimgImporter::Instance()->GetLastError().c_str();
                 Free();
+                // Nothing made here may outlive the heap: a good import
+                // gives back the importer's message.
+                Bytes good = f.Build();
+                EXPECT_TRUE(Import(good));
+                Free();
+                models.shrink_to_fit();
+                options.shrink_to_fit();
                 seen.clear();
                 seen.shrink_to_fit();
             }

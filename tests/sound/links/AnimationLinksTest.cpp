@@ -344,7 +344,9 @@ TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
                                    Step("SMALL_A1", 1, 4) + "</Sequence>");
         const OutOfMemoryAsked handler;
         bool installed = false;
-        std::map<u32, std::string> placed;
+        // On the small step's first beat: beat 4 behind the big step's four.
+        const std::map<u32, std::string> expected = {{c.bigRead ? 2000u : 0u, "cA"}};
+        bool placedAsExpected = false;
         u64 kept = 0;
         bool bigLoaded = false;
         // The folders are listed outside the small heap (the drive lists them
@@ -356,7 +358,8 @@ TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
             installed = small.Installed();
             if (!installed && c.smallHeap) continue;
             links->PrepareWorkoutLinks(*workout, 600, 120.0f, mood, false);
-            placed = Timeline(*links);
+            // Compared here: the timeline's copy is made in the small heap.
+            placedAsExpected = Timeline(*links) == expected;
             kept = links->GetKeptBytes();
             bigLoaded = links->GetNumLoaded() == 2;
             links.reset();
@@ -368,9 +371,7 @@ TEST_F(AnimationLinksTest, OnlyTheFilesReadAreKeptWithinTheirShare) {
         const bool spared = c.bigRead && c.bigBytes < 100000;
         EXPECT_EQ(bigLoaded, spared) << c.what;
         EXPECT_LE(kept, spared ? c.bigBytes + 4096 : 4096) << c.what;
-        // On the small step's first beat: beat 4 behind the big step's four.
-        const std::map<u32, std::string> expected = {{c.bigRead ? 2000u : 0u, "cA"}};
-        EXPECT_EQ(placed, expected) << c.what;
+        EXPECT_TRUE(placedAsExpected) << c.what;
         EXPECT_EQ(handler.Calls(), 0) << c.what;
     }
 }
