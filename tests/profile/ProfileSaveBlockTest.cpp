@@ -16,6 +16,7 @@
 #include "base/files/VectorFile.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
+#include "profile/GoalManager.h"
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileSaveBlock.h"
 #include "tests/support/SmallDefaultHeap.h"
@@ -73,6 +74,9 @@ protected:
     void SetUp() override {
         ProfileStorageFixture::SetUp();
         ASSERT_EQ(0, Storage()->Init().code);
+        // A profile's reset asks the goal list, a singleton made on first
+        // use: made here, never in a test's small heap that ends before it.
+        GoalManager::Instance();
     }
     // Saves and waits for the saving thread; the save's own result.
     static CProfileData::ESaveResult SaveNow(TestProfile& p) {
