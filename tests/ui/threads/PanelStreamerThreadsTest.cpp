@@ -217,20 +217,25 @@ TEST_F(UiHostTest, NativesOfALoadingMovieChangeWhatTheMainThreadDraws) {
 }
 
 // A failed background load frees its texture on the streamer's thread while
-// the main thread empties the deletion queue every frame.
+// the main thread empties the deletion queue every frame. The streamer starts
+// once the main thread has emptied the queue once: on busy cores it could
+// otherwise queue all its textures before the main thread's first frame.
 TEST_F(UiHostTest, TexturesQueuedFromAnotherThreadWhileTheQueueIsEmptied) {
     CVesk::CMain* host = Host();
     constexpr int kTextures = 20000;
+    std::atomic<bool> emptying{false};
     std::atomic<bool> done{false};
     std::thread streamer([&] {
+        while (!emptying) std::this_thread::yield();
         for (int i = 0; i < kTextures; ++i) host->DeleteTexture(host->MakeTexture());
         done = true;
     });
     int frames = 0;
-    while (!done) {
+    do {
         host->DeleteQueuedResources();
         ++frames;
-    }
+        emptying = true;
+    } while (!done);
     streamer.join();
     host->DeleteQueuedTextures(true);
     EXPECT_GT(frames, 0);
