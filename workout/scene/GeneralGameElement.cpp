@@ -56,14 +56,23 @@ GeneralGameElement::GameModel::~GameModel() {
 }
 
 void GeneralGameElement::GameModel::PlayRandom(size_t i) {
-    const int count = int(animations.size());
+    // Only the animations with a track group for this model can move it. A
+    // model that none of them targets (a static one) stands still with no
+    // control: a control that targets nothing has no length, so it would run
+    // out and be started again on every frame.
+    std::vector<size_t> playable;
+    playable.reserve(animations.size());
+    for (size_t a = 0; a < animations.size(); ++a) {
+        if (animations[a].HasTrackGroupForModel(models[i]->GetModel())) playable.push_back(a);
+    }
+    const int count = int(playable.size());
     const int index = Random::Int(count);
     // Nothing to play: the index drawn would be past the end.
     if (count <= 0 || index < 0 || index >= count) {
         controls[i] = nullptr;
         return;
     }
-    controls[i] = models[i]->PlayAnimation(animations[size_t(index)], nullptr);
+    controls[i] = models[i]->PlayAnimation(animations[playable[size_t(index)]], nullptr);
 }
 
 void GeneralGameElement::GameModel::Update(float dt) {
