@@ -181,10 +181,14 @@ TEST_F(SonderStreamTest, VolumeAndPauseActOnTheStreamsSample) {
     EXPECT_EQ(Left(2), (std::vector<s16>{-750, -749}));  // -1500/2, -1497/2 rounded down
     SDR_pause_stream(s, 1);
     EXPECT_EQ(SDR_stream_status(s), 8);
-    EXPECT_EQ(Left(3), (std::vector<s16>{0, 0, 0}));
+    // The pause's fade: 160 frames falling to silence, the stream read on.
+    const auto fade = Left(161);
+    EXPECT_EQ(fade[0], -742);  // -1494/2 x 159/160
+    EXPECT_EQ(fade[159], 0);
+    EXPECT_EQ(fade[160], 0);
     SDR_pause_stream(s, 0);
     EXPECT_EQ(SDR_stream_status(s), 4);
-    EXPECT_EQ(Left(1), (std::vector<s16>{-747}));  // -1494/2
+    EXPECT_EQ(Left(1), (std::vector<s16>{-3}));  // frame 162: -1014/2 x 1/160
     SDR_close_stream(s);
 }
 
