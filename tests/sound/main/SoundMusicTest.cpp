@@ -485,3 +485,71 @@ TEST_F(SoundMusicTest, TheHomeMenuOverAWorkoutStartsNoSongAndTheResumeStartsOneO
         AudioHostReset();
     }
 }
+
+// A song that fails to stream while the workout runs, as the disc-error loop
+// then goes on: the muting and its end, the workout kept paused, then the
+// player's resume. No song starts in the pause; the resume starts the next
+// variation, which plays (and fails no more).
+TEST_F(SoundMusicTest, AfterASongsStreamErrorTheResumeGoesOnWithTheNextSong) {
+    s_MusicStreamErrors = 0;
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&CountMusicStreamError);
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CData::WorkoutInfo workout;
+    workout.workoutID = "wo_error";
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    info.music = "shape";
+    CSound::Main::WorkoutInit(workout, info, false);
+    AudioHostStep(100);
+    CSound::Main::WorkoutStart();
+    AudioHostStep(1000);
+    ASSERT_EQ(Titles(), 1u);
+    s_MusicFailed = false;
+    OnWorker(&FailMusicStreamOnWorker);
+    ASSERT_TRUE(s_MusicFailed.load());
+    Barrier();
+    ASSERT_EQ(s_MusicStreamErrors.load(), 1);
+    // The loop: muted, the disc answers, unmuted, the workout stays paused.
+    CSound::Main::PauseAll();
+    AudioHostStep(100);
+    CSound::Main::ResumeAll();
+    CSound::Main::Pause();
+    Barrier();
+    const unsigned paused = CSound::Main::WorkoutGetCurrentMs();
+    AudioHostStep(3000);
+    EXPECT_EQ(Titles(), 1u) << "a song started in the pause";
+    EXPECT_EQ(Live("WorkoutMusic"), 0);
+    EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), paused);
+    CSound::Main::Resume();
+    AudioHostStep(2100);  // the next bar
+    ASSERT_EQ(Titles(), 2u);
+    {
+        const std::lock_guard<std::mutex> hold(s_Lock);
+        EXPECT_EQ(s_Titles[0], "Song 2");
+        EXPECT_EQ(s_Titles[1], "Song 3");
+    }
+    EXPECT_EQ(Live("WorkoutMusic"), 1);
+    EXPECT_EQ(s_MusicStreamErrors.load(), 1);
+    EXPECT_GT(CSound::Main::WorkoutGetCurrentMs(), paused + 2000);
+}
+
+// The muting stands the menu's song still: it is due (two seconds before
+// its end) that much later, and no new song starts when the muting ends,
+// though its first due time passed under it.
+TEST_F(SoundMusicTest, TheMutingMovesTheSongsDueTimeOn) {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    AudioHostStep(3500);  // the 6 s song is due at 4 s
+    ASSERT_EQ(Titles(), 1u);
+    CSound::Main::PauseAll();
+    AudioHostStep(2000);
+    CSound::Main::ResumeAll();
+    AudioHostStep(400);
+    EXPECT_EQ(Titles(), 1u) << "the song was cut when the muting ended";
+    AudioHostStep(200);  // due at 6 s now
+    EXPECT_EQ(Titles(), 2u);
+}
