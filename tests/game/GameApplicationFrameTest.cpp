@@ -363,6 +363,41 @@ TEST_F(GameApplicationFrameTest, OutsideExerciseASecondRemoteIsDisconnectedAndAM
     WPADHostUnloadScript();
 }
 
+// A running workout keeps a second remote; with none at all the player is
+// asked for one there too (the workout would run on unseen), every frame.
+TEST_F(GameApplicationFrameTest, InARunningWorkoutAMissingRemoteIsReportedAndASecondOneStays) {
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    Script* script = g_pGameApp->GetStateMachineScript();
+    ASSERT_NE(nullptr, script);
+    const char running[] = "function isWorkoutRunning() return true end";
+    ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(running), sizeof running - 1));
+    g_pGameApp->GetStack().Push(new GameStateParameters("WorkoutState"));
+    for (int frames = 0; frames < 500 && TopName() != "WorkoutState"; ++frames) {
+        Frame();
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+    }
+    ASSERT_EQ("WorkoutState", TopName());
+    const u32 before = WPADHostGetDisconnectCount(1);
+    ASSERT_TRUE(WPADHostLoadScriptText("0 1 none 0 0\n", nullptr));
+    Frame();
+    Frame();
+    EXPECT_FALSE(g_pGameApp->IsDimmingAllowed());
+    EXPECT_EQ(before, WPADHostGetDisconnectCount(1));
+
+    ASSERT_TRUE(WPADHostLoadScriptText("0 0 none 0 0 dev=253\n0 1 none 0 0 dev=253\n", nullptr));
+    for (int i = 0; i < 2; ++i) {
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        g_pGameApp->Update(1.0f / 60.0f);
+        EXPECT_STREQ("Lot_noe_cont_10", LotTrcError::GetErrorCode()) << i;
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        g_pGameApp->PrePresent();
+        g_pGameApp->Render();
+        lock.Unlock();
+    }
+    WPADHostUnloadScript();
+}
+
 // The screen may dim, and the remotes point, except during a running
 // workout and the credits; a system message always allows it.
 TEST_F(GameApplicationFrameTest, DimmingFollowsTheTopStateTheScriptAndSystemMessages) {
