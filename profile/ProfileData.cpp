@@ -315,10 +315,7 @@ bool CProfileData::Load() {
             result = LOAD_NO_ROOM;
         } else if (info.state != ProfileSaveBlock::STATE_OK) {
             result = LOAD_DAMAGED;
-            {
-                Lock lock(*this);
-                damagedSaveSeen = true;
-            }
+            damagedSaveSeen = true;
             // The slot plays on as a fresh profile and the next save writes
             // over the block: a latched error would lose every later workout.
             std::fprintf(stderr, "profile: %s is damaged (%s); a fresh profile takes its place\n", name.c_str(),
@@ -371,16 +368,13 @@ CProfileData::ESaveResult CProfileData::GetLastSaveResult() const {
 }
 
 int CProfileData::ReportStorageProblems() const {
-    Lock lock(*this);
-    if (failedSaveCode != 0) return ProfileStorage::CheckAndSetError({failedSaveCode, 0});
-    if (damagedSaveSeen) return ProfileStorage::CheckAndSetError({3, 0});
+    const int failed = failedSaveCode.load();
+    if (failed != 0) return ProfileStorage::CheckAndSetError({failed, 0});
+    if (damagedSaveSeen.load()) return ProfileStorage::CheckAndSetError({3, 0});
     return 0;
 }
 
-void CProfileData::AcknowledgeDamagedSave() {
-    Lock lock(*this);
-    damagedSaveSeen = false;
-}
+void CProfileData::AcknowledgeDamagedSave() { damagedSaveSeen = false; }
 
 void CProfileData::SaveNewProfileToDisc() {
     Lock lock(*this);

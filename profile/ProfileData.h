@@ -4,6 +4,7 @@
 // lock. Every accessor takes the lock and returns a copy, so the getters are
 // safe from any thread; an operation may take the lock again while holding it.
 //
+#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
@@ -242,8 +243,10 @@ protected:
     // writes over them (a handful at most: the slots a load was asked for).
     std::vector<String> unreadFiles;
     // The failing outcome of the last background save; code 0 once one succeeds.
-    int failedSaveCode = 0;
-    bool damagedSaveSeen = false;  // a load met a damaged block; not yet acknowledged
+    // Atomic: the frame reads both without the profile lock, which a loading
+    // thread may hold.
+    std::atomic<int> failedSaveCode{0};
+    std::atomic<bool> damagedSaveSeen{false};  // a load met a damaged block; not yet acknowledged
     ELoadResult lastLoadResult = LOAD_NONE;
     ESaveResult lastSaveResult = SAVE_NONE;
     mutable Mutex profileLock;
