@@ -170,6 +170,20 @@ protected:
 
 using Lines = std::vector<std::string>;
 
+// The lines without those of the demo script's message dialog, which opens
+// over the main menu for the system message these tests set.
+Lines WithoutMessageDialog(const Lines& lines) {
+    Lines kept;
+    for (const std::string& line : lines) {
+        if (line.rfind("panel ", 0) == 0 || line == "event PanelLoadCompleted" ||
+            line.rfind("script onPanelLoaded", 0) == 0) {
+            continue;
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
 // The broadcasts so far, without the demo music's own song changes: those come
 // from the sound worker's ticks when the music moves on, which these frames do
 // not step (headless, the worker ticks only for a step or for work handed to it).
@@ -223,7 +237,7 @@ TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClear
     ForceFeedback::Instance()->DisableUntilUpdate();
     StartRecording();
     Frame();
-    const Lines lines = StopRecording();
+    const Lines lines = WithoutMessageDialog(StopRecording());
     EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01",
                      "rec PrePresent Lot_noe_first_startup_01", "rec Render Lot_noe_first_startup_01"}),
               lines);
@@ -239,7 +253,7 @@ TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClear
     Frame();
     g_pGameApp->SetShowDateLotMessage(false);
     Frame();
-    const Lines later = StopRecording();
+    const Lines later = WithoutMessageDialog(StopRecording());
     EXPECT_EQ((Lines{"script update", "rec Update Lot_noe_first_startup_01", "rec PrePresent Lot_noe_first_startup_01",
                      "rec Render Lot_noe_first_startup_01", "script update", "rec Update Lot_noe_profile_01",
                      "rec PrePresent Lot_noe_profile_01", "rec Render Lot_noe_profile_01"}),
@@ -265,7 +279,7 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
     EXPECT_TRUE(g_pGameApp->IsHomeMenuOpen());
     EXPECT_EQ(0.0f, CSound::Main::GetMasterVolume());
     EXPECT_TRUE(CSound::Main::IsMuted());
-    const Lines opening = StopRecording();
+    const Lines opening = WithoutMessageDialog(StopRecording());
     // The menu's trace line, then the last update delivered the test event;
     // the pause request was gone.
     EXPECT_EQ((Lines{"hbm open", "script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}),
