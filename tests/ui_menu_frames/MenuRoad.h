@@ -10,11 +10,14 @@
 // 1020; the workout 1023, HOME Menu 1500 to 1560, the pause until A at 1620;
 // the results 2706, Done 2746; the main menu again 2768.
 //
+// The run's sound is kept too (--dump-audio): the left channel at 32,028 Hz.
+//
 // The pictures are 640 x 456 with the 854 x 480 stage in the band from row 59
 // to row 396: a menu's (x, y) lies at (0.7494 x, 59.25 + 0.703125 y).
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +93,7 @@ struct Run {
     std::string profileDump;
     int profileDumpStatus = -1;
     std::map<int, Frame> frames;
+    std::vector<short> sound;  // the WAV's left channel
 };
 
 // The texts of the trace's lines, without frame and thread.
@@ -108,17 +112,24 @@ inline const Run& TheRoad() {
         const std::filesystem::path frames = dir / "frames";
         std::filesystem::create_directories(frames);
         const std::string trace = (dir / "t.txt").string();
+        const std::string wav = (dir / "road.wav").string();
         const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                                     tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
                                     "/bin/fitness --headless --language 2 --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
                                     "/tests/data/ui/menu.txt --trace " + trace + " --dump-frames '" +
-                                    frames.string() + "' --nand '" + (dir / "nand").string() + "' >/dev/null 2>&1";
+                                    frames.string() + "' --nand '" + (dir / "nand").string() + "' --dump-audio '" + wav +
+                                    "' >/dev/null 2>&1";
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         std::istringstream in(tooltest::Slurp(trace));
         for (std::string line; std::getline(in, line);) {
             r.lines.push_back(line);
             r.texts.push_back(TextOf(line));
+        }
+        // 16-bit stereo after the 44-byte header the program writes.
+        const std::string audio = tooltest::Slurp(wav);
+        for (size_t at = 44; at + 4 <= audio.size(); at += 4) {
+            r.sound.push_back(short(std::uint16_t(std::uint8_t(audio[at]) | std::uint8_t(audio[at + 1]) << 8)));
         }
         const tooltest::run_result dump = tooltest::RunHalctool("profile dump nand/PROFILE0", dir);
         r.profileDumpStatus = dump.Status;
