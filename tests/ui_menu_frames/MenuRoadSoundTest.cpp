@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,6 +37,21 @@ int Peak(const std::vector<int16_t>& left, double ms, double length) {
 }
 
 double FrameMs(int frame) { return frame * 1000.0 / 60.0; }
+
+// The amplitude of the 2 kHz tone over the 5 ms from sample at: a bar click
+// is a 10 ms 2 kHz burst; the trainer's voice, as loud, has its energy far
+// below it.
+double ClickTone(const std::vector<int16_t>& left, size_t at) {
+    constexpr size_t kWindow = 160;
+    if (at + kWindow > left.size()) return 0.0;
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < kWindow; ++i) {
+        const double phase = 2.0 * M_PI * 2000.0 * double(i) / 32028.0;
+        re += left[at + i] * std::cos(phase);
+        im += left[at + i] * std::sin(phase);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(kWindow);
+}
 
 }  // namespace
 
@@ -83,7 +99,7 @@ TEST(MenuRoadSoundTest, NoSongStartsInThePauseAndTheResumedMusicKeepsTheBeat) {
     std::vector<double> clicks;
     const size_t end = std::min(run.left.size(), SoundFrame(FrameMs(beats.back())));  // the workout's last beat
     for (size_t f = SoundFrame(FrameMs(resume[0]) + 1000); f < end; ++f) {
-        if (std::abs(int(run.left[f])) < 11000) continue;
+        if (std::abs(int(run.left[f])) < 11000 || ClickTone(run.left, f) < 6000.0) continue;
         const double frame = f * 60.0 / 32028.0;
         if (clicks.empty() || frame > clicks.back() + 30) clicks.push_back(frame);
     }
