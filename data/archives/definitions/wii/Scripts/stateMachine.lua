@@ -107,6 +107,30 @@ local function showStorageMessage()
     SendCommand(dialogPanel, "message", key)
 end
 
+-- The main menu's movie could not be loaded (the panel streamer printed its
+-- name): without it the game has nowhere to go, so the note says so over
+-- the empty screen, and its OK asks for the main menu again. The note's text
+-- is sent once its load has been reported: the movie's listener for it is
+-- known to the panel only from then on.
+local mainMenuUnreadable = false
+local function showMainMenuUnreadable()
+    if dialogPanel ~= nil then
+        return
+    end
+    dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
+    InitFlashPanelSync(dialogPanel)
+    if not PanelReady(dialogPanel) then
+        dialogPanel = nil
+        return
+    end
+    mainMenuUnreadable = true
+    StartFadeInEffect(dialogPanel)
+    ClearRenderQueue()
+    AddToRenderQueue(dialogPanel)
+    ListenToEventsAllPanels(false)
+    ListenToEvents(dialogPanel, true)
+end
+
 function update()
     showStorageMessage()
     EnablePointer(true)
@@ -138,6 +162,10 @@ function onStateReady(state, parameter)
 end
 
 function onPanelLoaded(id)
+    if id == dialogPanel and mainMenuUnreadable then
+        SendCommand(dialogPanel, "message", "Dialog_menuUnreadable")
+        return 0
+    end
     if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel and id ~= profilePanel and
         id ~= optionsPanel and id ~= pausePanel then
         return 0
@@ -172,6 +200,9 @@ function onPanelLoaded(id)
         -- Results that cannot be shown give way to the main menu.
         resultsPanel = nil
         mainPanel = loadMenu("main.zwk")
+    elseif id == mainPanel then
+        mainPanel = nil
+        showMainMenuUnreadable()
     end
     return 0
 end
@@ -216,7 +247,11 @@ function onDialogClosed(id, result)
     StartFadeOutEffect(id)
     DestroyFlashPanel(id)
     dialogPanel = nil
-    if mainPanel ~= nil then
+    if mainMenuUnreadable then
+        mainMenuUnreadable = false
+        ClearRenderQueue()
+        mainPanel = loadMenu("main.zwk")
+    elseif mainPanel ~= nil then
         show(mainPanel)
     end
     return 0
