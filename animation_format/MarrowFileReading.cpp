@@ -28,8 +28,10 @@ constexpr s32 HostPointerBytes = sizeof(void*);
 // of the file.
 constexpr u64 ExpansionAllowance = u64(4) << 20;
 constexpr u64 ExpansionPerFileByte = 64;
-// Marshalling records may not ask for more member visits than this each.
-constexpr u64 MaximumMarshallVisitsPerRecord = u64(1) << 27;
+// A section's marshalling records together may not ask for more member
+// visits than this: records may overlap, so each one's bound alone would let
+// a few kilobytes of records walk a large section thousands of times.
+constexpr u64 MaximumMarshallVisitsPerSection = u64(1) << 27;
 
 #define MarrowFileError(...) MarrowLogError(FileReadingLogMessage, __VA_ARGS__)
 #define MarrowFileWarning(...) MarrowLogWarning(FileReadingLogMessage, __VA_ARGS__)
@@ -256,6 +258,7 @@ bool MarshallFixupsCheck(const file& File, s32 SectionIndex, const mrw_mixed_mar
                          const memory_ranges& Ranges) {
     const mrw_section& section = SectionRecord(File, SectionIndex);
     type_checker checker(Ranges);
+    u64 visits = 0;  // of the records checked so far; each record's own is below the bound
     for (u32 i = 0; i < section.MarshallFixupArrayCount; ++i) {
         const mrw_mixed_marshalling_fixup& fixup = Fixups[i];
         bool valid = fixup.Type.SectionIndex < u32(File.SectionCount) && File.Sections[fixup.Type.SectionIndex];
@@ -266,11 +269,17 @@ bool MarshallFixupsCheck(const file& File, s32 SectionIndex, const mrw_mixed_mar
                     checker.Check(type, &shape);
         }
         valid = valid && u64(fixup.Offset) + u64(fixup.Count) * shape.ObjectSize <= section.ExpandedSize &&
-                u64(fixup.Count) * shape.MemberVisits <= MaximumMarshallVisitsPerRecord &&
+                u64(fixup.Count) * shape.MemberVisits <= MaximumMarshallVisitsPerSection &&
                 fixup.Count <= u32(std::numeric_limits<s32>::max());
         if (!valid) {
             MarrowFileError("Marshalling record %u of section %d (%u objects at %u, type %u:%u) is not valid", i,
                             SectionIndex, fixup.Count, fixup.Offset, fixup.Type.SectionIndex, fixup.Type.Offset);
+            return false;
+        }
+        visits += u64(fixup.Count) * shape.MemberVisits;
+        if (visits > MaximumMarshallVisitsPerSection) {
+            MarrowFileError("Marshalling records 0 to %u of section %d ask for more than %llu member visits together",
+                            i, SectionIndex, static_cast<unsigned long long>(MaximumMarshallVisitsPerSection));
             return false;
         }
     }

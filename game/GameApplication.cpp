@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/core/Environment.h"
+#include "base/core/FatalError.h"
 #include "base/input/GamepadInputWii.h"
 #include "base/input/InputController.h"
 #include "base/files/DataFileSystem.h"
@@ -63,6 +64,7 @@
 #include "game/states/WorkoutState.h"
 #include "game/video/VornVideo.h"
 #include "effects/ShadowCaster.h"
+#include "platform/dvd/DVD.h"
 #include "platform/os/OSCache.h"
 #include "platform/os/OSReset.h"
 #include "platform/os/OSThread.h"
@@ -97,21 +99,24 @@ constexpr float kRetrace = 1.0f / 60.0f;
 // frame's own pass, its two extras, and their extras (at most 1 + 2 + 4).
 constexpr int kMaxDiscErrorUpdateLevels = 2;
 
-// Archives in mount order: path, open mode, heap of the data area, optional.
+// Archives in mount order: path, open mode, heap of the data area, optional,
+// and whether the game cannot go on without it (the state-machine script is
+// in it): one that does not mount ends the program naming it.
 struct Archive {
     const char* path;
     DataFileSystem::OpenMode mode;
     u32 heap;
     bool optional;
+    bool essential;
 };
 constexpr Archive kArchives[] = {
-    {"[PP]/datafiles/definitions.dat", DataFileSystem::OPEN_MODE_FILE, 0, false},
-    {"[PP]/datafiles/woDefinitions.dat", DataFileSystem::OPEN_MODE_FILE, 0, false},
-    {"[PP]/datafiles/Fonts.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false},
-    {"[PP]/datafiles/MainMenu.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false},
-    {"[PP]/datafiles/Overlays.dat", DataFileSystem::OPEN_MODE_FILE, 0, false},
-    {"[PP]/datafiles/InGame.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false},
-    {"[PP]/datafiles/woIcons.dat", DataFileSystem::OPEN_MODE_LOAD, 1, true},
+    {"[PP]/datafiles/definitions.dat", DataFileSystem::OPEN_MODE_FILE, 0, false, true},
+    {"[PP]/datafiles/woDefinitions.dat", DataFileSystem::OPEN_MODE_FILE, 0, false, false},
+    {"[PP]/datafiles/Fonts.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false, false},
+    {"[PP]/datafiles/MainMenu.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false, false},
+    {"[PP]/datafiles/Overlays.dat", DataFileSystem::OPEN_MODE_FILE, 0, false, false},
+    {"[PP]/datafiles/InGame.dat", DataFileSystem::OPEN_MODE_LOAD, 1, false, false},
+    {"[PP]/datafiles/woIcons.dat", DataFileSystem::OPEN_MODE_LOAD, 1, true, false},
 };
 // Unmounted by Exit in this order.
 constexpr const char* kUnmountOrder[] = {"woIcons", "Fonts", "MainMenu", "InGame", "Overlays", "definitions",
@@ -294,6 +299,10 @@ void InitializeStartupData(const String& first, const String& second) {
         if (archive.optional && !files->FileExists(path.c_str())) continue;
         const bool mounted = DataFileSystem::Instance()->Open(path.c_str(), archive.mode, archive.heap, 0);
         GameTrace::Line(std::string("mount ") + archive.path + (mounted ? " 1" : " 0"));
+        if (!mounted && archive.essential) {
+            FatalError("Cannot read %s (%s under %s): the game cannot go on without it", archive.path, path.c_str(),
+                       DVDGetRoot());
+        }
     }
     if (g_pGameApp != nullptr) g_pGameApp->InitAsync(first, second);
 }

@@ -1,14 +1,23 @@
 #include "ui/CVeskPanelStreamer.h"
 
+#include <cstdio>
+
 #include "base/threads/WorkerThread.h"
 #include "platform/os/OSThread.h"
 #include "ui/CVeskPlayer.h"
 #include "ui/IVeskPanel.h"
+#include "ui_middleware/Movie.h"
+#include "ui_middleware/PlayerPrivate.h"
 
 namespace CVesk {
 
 namespace {
 thread_local bool t_streamerRunsInit = false;
+
+bool MovieDataDamaged(CVeskPlayer* player) {
+    const vesk::PlayerPrivate* state = player != nullptr ? player->GetPrivate() : nullptr;
+    return state != nullptr && state->movie != nullptr && state->movie->IsDataDamaged();
+}
 }  // namespace
 
 CVeskPanelStreamer::~CVeskPanelStreamer() { Exit(); }
@@ -88,11 +97,17 @@ void CVeskPanelStreamer::Tick(std::uint64_t microseconds) {
         if (request->status == 5) {
             CVeskPlayer* player = request->panel->GetPlayer();
             request->status = player != nullptr ? int(player->Tick(microseconds, vesk::Player::kTickCatchUp, 5)) : -1;
+            // 5 from a movie whose data the core found damaged never ends:
+            // no frame 1 will come, so the load has failed.
+            if (request->status == 5 && MovieDataDamaged(player)) request->status = vesk::Result::kFailed;
             ++it;
             continue;
         }
         it = done.erase(it);
         if (request->status < 0) {
+            // Nothing else tells of it: the scripts only learn the panel is not ready.
+            std::fprintf(stderr, "CVeskPanelStreamer: the movie %s%s cannot be loaded (status %d)\n",
+                         request->folder.c_str(), request->movie.c_str(), int(request->status));
             request->panel->NotifyAsyncLoadComplete(false);
             request->panel->MarkForDeletion(true);
         } else {

@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "platform/swf/FI.h"
+#include "platform/swf/PlatformPlayer.h"
 #include "ui_middleware/NullObject.h"
 #include "ui_middleware/PlayerPrivate.h"
 #include "ui_middleware/Renderer.h"
@@ -147,6 +148,10 @@ Result Movie::InternalTick(unsigned long long time, bool untimed, long maxFrames
                        if (answer == 6) return Result(Result::kCoreBusy);
                        return FrameAnswer(answer, error);
                    });
+}
+
+bool Movie::IsDataDamaged() const {
+    return m_core != nullptr && m_core->player != nullptr && m_core->player->RootDamaged();
 }
 
 Result Movie::Tick(unsigned long long time, Player::TickMode mode, long maxFrames) {

@@ -58,6 +58,10 @@ public:
     // Adds time to the clock and plays: 0 the call error; 7 -> 5; 8 -> 6;
     // 6 -> 4; anything else -1.
     Result InternalTick(unsigned long long time, bool untimed, long maxFrames);
+    // Whether the core met damaged data in the main timeline: a tick's 5 then
+    // means no frame will ever come, where otherwise frame 1 waits for its
+    // resources.
+    bool IsDataDamaged() const;
     Result Render();
     // -12 for a null name or more than 63 arguments; 1 when nobody took it.
     Result SendEvent(const char16_t* name, unsigned short argc, const char16_t* const* args);

@@ -1,5 +1,6 @@
 #include "ui_middleware/PlayerPrivate.h"
 
+#include <cstdint>
 #include <new>
 
 #include "ui_middleware/Movie.h"
@@ -117,6 +118,14 @@ Result PlayerPrivate::LoadMovie(const unsigned char* data, unsigned long size, b
     if (edgeAntiAliasingMask != 0 && !renderer->IsVertexFormatSupported(Renderer::VERTEX_XY32C32) &&
         !renderer->IsVertexFormatSupported(Renderer::VERTEX_XY32UV32C32)) {
         return Result::kFailed;
+    }
+    // The buffer is the whole file: a movie shorter than the length its header
+    // declares would wait for the rest for ever (the core holds a cut movie's
+    // timeline as a stream that has not arrived), so it is refused here.
+    if (data != nullptr && size >= 8) {
+        const std::uint32_t declared = std::uint32_t(data[4]) | std::uint32_t(data[5]) << 8 |
+                                       std::uint32_t(data[6]) << 16 | std::uint32_t(data[7]) << 24;
+        if (declared > size) return Result::kFailed;
     }
     MovieInfo info;
     MovieInfo::GetMovieInfoFromBuffer(data, size, info);

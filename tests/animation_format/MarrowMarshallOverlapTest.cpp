@@ -1,7 +1,8 @@
 // A 64-bit big-endian Marrow file laid out field by field, whose marshalling
 // records are all checked before any is applied: a record whose objects lie
 // over a type definition that the section's records use could change that
-// definition after its check. Such a section is refused.
+// definition after its check. Such a section is refused, and so is one whose
+// records together would walk more members than the reader allows a section.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -43,7 +44,8 @@ struct record {
     u32 TypeOffset;
 };
 
-std::vector<u8> File(const std::vector<record>& Records) {
+// Extra: zero int32 objects after the two at Objects, from Expanded on.
+std::vector<u8> File(const std::vector<record>& Records, u32 Extra = 0) {
     std::vector<u8> s;
     PutBig(&s, 7);  // the root object
     PutBig(&s, 0);
@@ -58,12 +60,14 @@ std::vector<u8> File(const std::vector<record>& Records) {
     PutBig(&s, 5);
     PutBig(&s, 6);
     EXPECT_EQ(Expanded, s.size());
+    s.resize(s.size() + 4 * std::size_t(Extra), 0);
+    const u32 expanded = u32(s.size());
 
     // Magic (64-bit, big-endian), header size and format.
     std::vector<u8> f = {0xE3, 0xD4, 0x95, 0x31, 0x62, 0x4F, 0xDC, 0x20,
                          0x3A, 0xD0, 0x36, 0xCC, 0x89, 0xFF, 0x82, 0xB1};
     const u32 headerSize = 32 + 72 + 44;
-    const u32 fixupOffset = headerSize + Expanded;
+    const u32 fixupOffset = headerSize + expanded;
     const u32 marshallOffset = fixupOffset + 12;
     const u32 total = marshallOffset + 16 * u32(Records.size());
     for (u32 w : {headerSize, 0u, 0u, 0u}) PutBig(&f, w);
@@ -72,7 +76,7 @@ std::vector<u8> File(const std::vector<record>& Records) {
     const u32 header[18] = {7, total, 0, 72, 1, 0, TypeV, 0, RootObject, 0x80000032};
     for (u32 w : header) PutBig(&f, w);
     // The one section: stored, 32-bit words up to the objects.
-    for (u32 w : {0u, headerSize, Expanded, Expanded, 8u, Objects, Objects, fixupOffset, 1u, marshallOffset,
+    for (u32 w : {0u, headerSize, expanded, expanded, 8u, Objects, Objects, fixupOffset, 1u, marshallOffset,
                   u32(Records.size())}) {
         PutBig(&f, w);
     }
@@ -123,6 +127,30 @@ TEST(MarrowMarshallOverlapTest, RecordsTurningTheirSectionsTypesAreRefused) {
             EXPECT_FALSE(file) << r.Name;
             EXPECT_TRUE(log.HasPart(r.Refusal)) << r.Name << "\n" << log.All();
             EXPECT_TRUE(log.Has("ReadEntireFileFromReader: Failed to marshall section: 0")) << r.Name;
+        }
+    }
+}
+
+// Each record below walks 2^18 objects of one member over the same megabyte;
+// the reader allows a section 2^27 member visits in all, so 512 such records
+// load and a 513th refuses the section before any object is turned. Before
+// the bound held per record only, 20,000 records kept a loader busy for a
+// minute.
+TEST(MarrowMarshallOverlapTest, RecordsTogetherWalkingTooManyMembersAreRefused) {
+    constexpr u32 PerRecord = u32(1) << 18;
+    for (u32 count : {512u, 513u}) {
+        const std::vector<mo::record> records(count, mo::record{PerRecord, mo::Expanded, mo::TypeV});
+        log_recorder log;
+        mo::file_ptr file(Load(mo::File(records, PerRecord)));
+        if (count == 512) {
+            ASSERT_TRUE(file) << log.All();
+            EXPECT_EQ("(unnamed) = 7\n", DumpOf(*file));
+        } else {
+            EXPECT_FALSE(file);
+            EXPECT_TRUE(log.Has("Marshalling records 0 to 512 of section 0 ask for more than 134217728 member "
+                                "visits together"))
+                << log.All();
+            EXPECT_TRUE(log.Has("ReadEntireFileFromReader: Failed to marshall section: 0")) << log.All();
         }
     }
 }

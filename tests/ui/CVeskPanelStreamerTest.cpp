@@ -171,6 +171,54 @@ TEST_F(StreamedTextureTest, APanelIsReportedLoadedOnlyAfterItsFrameOneTextureIsI
     EXPECT_TRUE(SI::PanelReady(a));
 }
 
+// A movie whose frame 1 runs into damaged data answers 5 to every tick, as
+// one whose frame 1 waits for a texture does; only the damaged one is given
+// up: reported not loaded, marked for deletion, with a line naming it.
+// Before, it stayed in the streamer for ever and nothing was printed.
+class DamagedMovieTest : public StreamerTest {
+protected:
+    void SetUp() override {
+        StreamerTest::SetUp();
+        CVesk::CMain::panelMaker = &MakeDamaged;
+    }
+    struct Damaged : StandInPanel {
+        using StandInPanel::StandInPanel;
+        int Init(const char* folder, const char* movie, Script* script) override {
+            IVeskPanel::Init(folder, movie, script);
+            bytes = swftest::TestMovie(100, 100).Finish();
+            // A tag that claims more bytes than the movie has, in frame 1.
+            for (unsigned char b : {0x7F, 0x00, 0x40, 0x00, 0x00, 0x00}) bytes.push_back(b);
+            const std::uint32_t size = std::uint32_t(bytes.size());
+            for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<unsigned char>(size >> (8 * i));
+            return int(GetPlayer()->GetPrivate()->LoadMovie(bytes.data(), bytes.size(), false));
+        }
+        swftest::Bytes bytes;
+    };
+    static CVesk::IVeskPanel* MakeDamaged(CVesk::Types::EPanelType type, std::uint32_t id, const CData::LocaInfo* loca,
+                                          CVesk::CBackBufferDuplicator* duplicator, CVesk::CBackBufferBlur*) {
+        return new Damaged(type, id, loca, duplicator);
+    }
+};
+
+TEST_F(DamagedMovieTest, AMovieWhoseDataIsDamagedIsGivenUpWithALineNamingIt) {
+    const int a = SI::Create2DFlashPanel("menus/", "damaged.zwk");
+    SI::InitFlashPanelAsync(a);
+    for (int i = 0; i < 1000 && CVesk::CVeskPanelStreamer::Instance()->IsBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) {
+        Host()->Update(1.0f / 30.0f);
+        EventMgr::Instance()->Tick(EventMgr::ms_noTimeLimit);
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::vector<int>{a}, listener.ids);
+    EXPECT_FALSE(SI::PanelReady(a));
+    EXPECT_TRUE(Panel(a)->IsMarkedForDeletion());
+    EXPECT_FALSE(CVesk::CVeskPanelStreamer::Instance()->IsBusy());
+    EXPECT_NE(std::string::npos, printed.find("the movie menus/damaged.zwk cannot be loaded")) << printed;
+}
+
 TEST_F(StreamerTest, RequestsKeepTheirOwnNames) {
     Settings().initDelayMs = 20;
     static std::string seenMovie;

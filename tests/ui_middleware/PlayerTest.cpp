@@ -210,6 +210,43 @@ TEST_F(PlayerTest, DamagedRootDataTicksAndRendersAsFive) {
     EXPECT_TRUE(player.GetPrivate()->running);
 }
 
+// The buffer holds the whole file: a movie shorter than the length its
+// header declares (little-endian, bytes 4 to 7) is refused by both loads;
+// before, it loaded as 5 and answered 5 to every tick, for ever.
+TEST_F(PlayerTest, AMovieShorterThanItsDeclaredLengthIsRefused) {
+    const Bytes whole = Plain();
+    ASSERT_LT(whole.size(), 256u);
+    const unsigned char size = static_cast<unsigned char>(whole.size());
+    struct Row {
+        const char* name;
+        std::size_t keep;             // bytes of the file kept
+        std::vector<unsigned char> length;  // bytes 4 to 7 written over, if any
+        int expected;
+    } rows[] = {
+        {"the whole file", whole.size(), {}, 0},
+        {"one byte short", whole.size() - 1, {}, -1},
+        {"half of it", whole.size() / 2, {}, -1},
+        {"the header alone", 8, {}, -1},
+        {"length 00 00 00 01: 16 MiB", whole.size(), {0x00, 0x00, 0x00, 0x01}, -1},
+        {"length SIZE 00 00 00: the file's own", whole.size(), {size, 0x00, 0x00, 0x00}, 0},
+    };
+    for (const Row& r : rows) {
+        Bytes movie(whole.begin(), whole.begin() + std::ptrdiff_t(r.keep));
+        if (!r.length.empty()) std::copy(r.length.begin(), r.length.end(), movie.begin() + 4);
+        {
+            RecordingPlayer player;
+            EXPECT_EQ(int(Load(player, movie)), r.expected) << r.name;
+            EXPECT_EQ(MovieOf(player) != nullptr, r.expected == 0) << r.name;
+        }
+        {
+            RecordingPlayer player;
+            factory.reader.bytes.assign(movie.begin(), movie.end());
+            EXPECT_EQ(int(player.LoadMovie("menu.kwz")), r.expected) << r.name << " (by name)";
+            EXPECT_EQ(MovieOf(player) != nullptr, r.expected == 0) << r.name << " (by name)";
+        }
+    }
+}
+
 TEST_F(PlayerTest, TickModesAndFrameAnswers) {
     RecordingPlayer player;
     ASSERT_EQ(Load(player, Listening()), 0);

@@ -437,6 +437,44 @@ TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) 
     EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 6", "async 6"}), Calls());
 }
 
+// Without its main menu the game has nowhere to go: the note says the menu
+// cannot be read (its text sent once the note's own load is reported), and
+// its OK asks for the main menu again. Before, the screen stayed black.
+TEST_F(DemoStateMachineScriptTest, AMainMenuThatFailsToLoadShowsTheNoteAndItsOkAsksAgain) {
+    g_demoFailedPanels = {1};
+    Calls();
+    Ready("MainMenuState");
+    ASSERT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 1", "async 1"}), Calls());
+    Event("onPanelLoaded", 1);
+    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "clear",
+                                        "draw 2", "listen all off", "listen 2 on"}),
+              Calls());
+    Event("onPanelLoaded", 2);
+    EXPECT_EQ((std::vector<std::string>{"send 2 message Dialog_menuUnreadable"}), Calls());
+    Event("onDialogClose", 2, "ok");
+    EXPECT_EQ((std::vector<std::string>{"close 2 \"ok\""}), Calls());
+    Event("onDialogClosed", 2, "ok");
+    EXPECT_EQ((std::vector<std::string>{"fade out 2", "destroy 2", "clear", "create [ZKVesk]/menus/main.zwk -> 1",
+                                        "async 1"}),
+              Calls());
+    // Read this time: shown as ever, and no note follows.
+    g_demoFailedPanels.clear();
+    Event("onPanelLoaded", 1);
+    EXPECT_EQ(kShowLoadedMain, Calls());
+}
+
+// A note that cannot be loaded itself is not shown or told anything.
+TEST_F(DemoStateMachineScriptTest, AMainMenuThatFailsToLoadWithoutItsNoteLeavesNothingOpen) {
+    g_demoFailedPanels = {1, 2};
+    Calls();
+    Ready("MainMenuState");
+    Calls();
+    Event("onPanelLoaded", 1);
+    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2"}), Calls());
+    Event("onPanelLoaded", 2);
+    EXPECT_TRUE(Calls().empty());
+}
+
 TEST_F(DemoStateMachineScriptTest, AWorkoutItDidNotStartChangesNothing) {
     Calls();
     Event("onWorkoutFinished");

@@ -191,6 +191,30 @@ local function showSystemMessage()
     openMessage(key, kind)
 end
 
+-- The main menu's movie could not be loaded (the panel streamer printed its
+-- name): without it the game has nowhere to go, so the note says so over
+-- the empty screen, and its OK asks for the main menu again. The note's text
+-- is sent once its load has been reported: the movie's listener for it is
+-- known to the panel only from then on.
+local mainMenuUnreadable = false
+local function showMainMenuUnreadable()
+    if dialogPanel ~= nil then
+        return
+    end
+    dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
+    InitFlashPanelSync(dialogPanel)
+    if not PanelReady(dialogPanel) then
+        dialogPanel = nil
+        return
+    end
+    mainMenuUnreadable = true
+    StartFadeInEffect(dialogPanel)
+    ClearRenderQueue()
+    AddToRenderQueue(dialogPanel)
+    ListenToEventsAllPanels(false)
+    ListenToEvents(dialogPanel, true)
+end
+
 function update()
     showSystemMessage()
     EnablePointer(true)
@@ -222,6 +246,10 @@ function onStateReady(state, parameter)
 end
 
 function onPanelLoaded(id)
+    if id == dialogPanel and mainMenuUnreadable then
+        SendCommand(dialogPanel, "message", "Dialog_menuUnreadable")
+        return 0
+    end
     if id ~= mainPanel and id ~= workoutsPanel and id ~= resultsPanel and id ~= profilePanel and
         id ~= optionsPanel and id ~= pausePanel then
         return 0
@@ -261,6 +289,9 @@ function onPanelLoaded(id)
         -- Results that cannot be shown give way to the main menu.
         resultsPanel = nil
         mainPanel = loadMenu("main.zwk")
+    elseif id == mainPanel then
+        mainPanel = nil
+        showMainMenuUnreadable()
     end
     return 0
 end
@@ -310,7 +341,11 @@ function onDialogClosed(id, result)
     local kind = dialogKind
     local key = dialogKey
     closeMessage()
-    if kind == "storage" and key == KEY_PREFIX .. "nand_07" then
+    if mainMenuUnreadable then
+        mainMenuUnreadable = false
+        ClearRenderQueue()
+        mainPanel = loadMenu("main.zwk")
+    elseif kind == "storage" and key == KEY_PREFIX .. "nand_07" then
         LotDeleteSaveFile()
     elseif kind == "clock" then
         IgnoreTimeStamp()
