@@ -100,8 +100,8 @@ TEST(FitnessDamagedDiscTest, TheMainMenuCutInHalfIsNamedAndTheNoteShows) {
     }
     EXPECT_TRUE(noteTold);
     EXPECT_FALSE(Has(run.texts, "panel loaded 1 1"));
-    // The note's box (menu 247..607 x 160..340; the picture is 640 x 456 with
-    // the 854 x 480 stage from row 59) with its white text in its top row.
+    // The note's box (menu 227..627 x 127..338; the picture is 640 x 456 with
+    // the 854 x 480 stage from row 59) with its white text in its top rows.
     unsigned width = 0, height = 0;
     const std::vector<unsigned char> rgb = tooltest::ReadRgb(run.frames / "frame_00528.png", width, height);
     ASSERT_EQ(640u, width);
@@ -117,8 +117,8 @@ TEST(FitnessDamagedDiscTest, TheMainMenuCutInHalfIsNamedAndTheNoteShows) {
         EXPECT_LT(at(150, 250, c), 12) << c;
     }
     int glyphs = 0;
-    for (int y = 192; y < 236; ++y) {
-        for (int x = 263; x < 591; ++x) {
+    for (int y = 135; y < 200; ++y) {
+        for (int x = 240; x < 615; ++x) {
             const double luma = 0.299 * at(x, y, 0) + 0.587 * at(x, y, 1) + 0.114 * at(x, y, 2);
             glyphs += luma > 170 ? 1 : 0;
         }
