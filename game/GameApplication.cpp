@@ -780,6 +780,9 @@ void GameApplication::OnHomeButtonEvent(HomeButton::Event event) {
         CSound::Main::SetMasterVolume(0.0f);
         OnHomeMenuEvent(true);
     } else if (event == HomeButton::EVENT_CLOSED) {
+        // The press that closed the menu was the menu's: the game, whose
+        // update follows at once, sees those buttons only after their release.
+        GamepadInputWii::Instance()->HoldBackHeldButtons();
         OnHomeMenuEvent(false);
         CSound::Main::SetMasterVolume(1.0f);
     }

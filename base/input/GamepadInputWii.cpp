@@ -60,8 +60,11 @@ void GamepadInputWii::Update(float /*dt*/) {
     for (int ch = 0; ch < CHANNELS; ++ch) {
         probeResult[ch] = WPADProbe(ch, &deviceType[ch]);
         sampleCount[ch] = KPADRead(ch, samples[ch], SAMPLES);
+        releasedBack[ch] = 0;
         if (sampleCount[ch] > 0) {
             lastGoodSample[ch] = samples[ch][0];
+            releasedBack[ch] = heldBack[ch] & ~samples[ch][0].hold;
+            heldBack[ch] &= samples[ch][0].hold;
         }
         bool history = false;
         if (IsStandInError(probeResult[ch])) {
@@ -102,17 +105,17 @@ const KPADStatus* GamepadInputWii::Newest(unsigned ch) const {
 
 u32 GamepadInputWii::GetButtons(unsigned ch) const {
     const KPADStatus* s = Newest(ch);
-    return s != nullptr ? s->hold : 0;
+    return s != nullptr ? s->hold & ~heldBack[ch] : 0;
 }
 
 u32 GamepadInputWii::GetButtonDownEvents(unsigned ch) const {
     const KPADStatus* s = Newest(ch);
-    return s != nullptr ? s->trig : 0;
+    return s != nullptr ? s->trig & ~heldBack[ch] : 0;
 }
 
 u32 GamepadInputWii::GetButtonUpEvents(unsigned ch) const {
     const KPADStatus* s = Newest(ch);
-    return s != nullptr ? s->release : 0;
+    return s != nullptr ? s->release & ~(heldBack[ch] | releasedBack[ch]) : 0;
 }
 
 float GamepadInputWii::GetAccelerationX(unsigned ch) const {
@@ -152,6 +155,13 @@ float GamepadInputWii::GetAimDeltaX(unsigned ch) const {
 
 float GamepadInputWii::GetAimDeltaY(unsigned ch) const {
     return ch < unsigned(CHANNELS) ? aim[ch].previousY - aim[ch].currentY : 0.0f;
+}
+
+void GamepadInputWii::HoldBackHeldButtons() {
+    for (unsigned ch = 0; ch < unsigned(CHANNELS); ++ch) {
+        const KPADStatus* s = Newest(ch);
+        if (s != nullptr) heldBack[ch] |= s->hold | s->trig;
+    }
 }
 
 bool GamepadInputWii::IsControllerConnected(unsigned ch) const {

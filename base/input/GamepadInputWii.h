@@ -4,6 +4,10 @@
 // history, the last good reading standing in while a controller is briefly
 // unreachable, rumble, pointer switching and disconnection.
 //
+// Buttons held back (HoldBackHeldButtons) read as not held, and give neither
+// a down nor an up event, until the remote is seen without them; the raw
+// samples (GetKPADStatusRaw) always carry them.
+//
 // Channel and sample indices are checked: outside 0..3 (or 0..15) getters
 // read as "no controller" (0, false, null) and commands do nothing.
 // Main thread only, except PadAlloc and PadFree (the WPAD library's allocator).
@@ -24,7 +28,8 @@ public:
     void Exit();
     void Update(float dt);
 
-    // Masks of the newest sample; 0 when the last read gave no sample.
+    // Masks of the newest sample, without the buttons held back; 0 when the
+    // last read gave no sample.
     u32 GetButtons(unsigned ch) const;
     u32 GetButtonDownEvents(unsigned ch) const;
     u32 GetButtonUpEvents(unsigned ch) const;
@@ -39,6 +44,11 @@ public:
     // Previous minus current pointer position.
     float GetAimDeltaX(unsigned ch) const;
     float GetAimDeltaY(unsigned ch) const;
+
+    // The buttons every remote holds now belong to whoever took them (the
+    // HOME Menu that closed on them): the game sees each again only after a
+    // sample without it.
+    void HoldBackHeldButtons();
 
     bool IsControllerConnected(unsigned ch) const;
     // A balance board on channel 3 stays connected.
@@ -74,6 +84,8 @@ public:
     bool motorOn[CHANNELS] = {};
     History aim[CHANNELS] = {};
     History stick[CHANNELS] = {};
+    u32 heldBack[CHANNELS] = {};
+    u32 releasedBack[CHANNELS] = {};  // held back until this update's sample
 
     static constexpr int PAD_ALLOC_SLOTS = 4;
     static void* padAllocs[PAD_ALLOC_SLOTS];

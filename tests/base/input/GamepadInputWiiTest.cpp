@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "base/input/FailSafeInput.h"
@@ -45,6 +46,39 @@ TEST_F(GamepadInputWiiTest, ButtonsPointerAndDeltaFollowTheNewestSample) {
     EXPECT_EQ(0u, pad().GetButtons(0));
     EXPECT_EQ(KPAD_BUTTON_A | KPAD_BUTTON_B, pad().GetButtonUpEvents(0));
     EXPECT_FLOAT_EQ(0.0f, pad().GetAimDeltaX(0));
+}
+
+// A held back: gone from the masks at once and until a sample without it;
+// B, pressed meanwhile, is seen; the raw sample keeps both.
+TEST_F(GamepadInputWiiTest, HeldBackButtonsAreSeenAgainOnlyAfterTheirRelease) {
+    Load("0 0 a\n"
+         "1 0 a+b\n"
+         "2 0 a\n"
+         "3 0 none\n"
+         "4 0 a\n");
+    pad().Update(1.0f / 60);
+    ASSERT_EQ(KPAD_BUTTON_A, pad().GetButtonDownEvents(0));
+    pad().HoldBackHeldButtons();
+    EXPECT_EQ(0u, pad().GetButtons(0));
+    EXPECT_EQ(0u, pad().GetButtonDownEvents(0));
+    struct Step {
+        u32 buttons, down, up;
+    };
+    const Step steps[] = {
+        {KPAD_BUTTON_B, KPAD_BUTTON_B, 0},  // A still held: only B
+        {0, 0, KPAD_BUTTON_B},              // B let go is seen, A is not
+        {0, 0, 0},                          // A let go: no up event either
+        {KPAD_BUTTON_A, KPAD_BUTTON_A, 0},  // a new press of A
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        pad().Update(1.0f / 60);
+        EXPECT_EQ(steps[i].buttons, pad().GetButtons(0)) << "frame " << i + 1;
+        EXPECT_EQ(steps[i].down, pad().GetButtonDownEvents(0)) << "frame " << i + 1;
+        EXPECT_EQ(steps[i].up, pad().GetButtonUpEvents(0)) << "frame " << i + 1;
+        if (i == 0) {
+            EXPECT_EQ(KPAD_BUTTON_A | KPAD_BUTTON_B, pad().GetKPADStatusRaw(0, 0)->hold);
+        }
+    }
 }
 
 TEST_F(GamepadInputWiiTest, ProbeErrorKeepsLastGoodSampleButReadsNoButtons) {

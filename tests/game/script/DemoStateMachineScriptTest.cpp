@@ -40,6 +40,8 @@ void DemoCamera(bool on) { g_demoCalls.push_back(At() + (on ? "camera on" : "cam
 void DemoPause(bool pause) { g_demoCalls.push_back(At() + (pause ? "pause true" : "pause false")); }
 void DemoPointer(bool on) { g_demoPointerOn += on ? 1 : 0; }
 bool DemoIsWorkoutFinished() { return g_demoWorkoutFinished; }
+bool g_demoUseCamera = true;  // the player's camera option
+bool DemoUseCamera() { return g_demoUseCamera; }
 
 int DemoCreate(const char* kind, const char* folder, const char* movie) {
     const std::string key = Text(folder) + Text(movie);
@@ -106,6 +108,7 @@ protected:
         g_demoCalls.clear();
         g_demoUpdate = 0;
         g_demoWorkoutFinished = false;
+        g_demoUseCamera = true;
         g_demoPointerOn = 0;
         g_demoPanelKeys.clear();
         g_demoNextPanel = 1;
@@ -123,6 +126,7 @@ protected:
         script.AddNativeFunction("PopOldStates", &DemoPop);
         script.AddNativeFunction("PlayRumble", &DemoRumble);
         script.AddNativeFunction("EnableCamera", &DemoCamera);
+        script.AddNativeFunction("GetUseCamera", &DemoUseCamera);
         script.AddNativeFunction("PauseWorkout", &DemoPause);
         script.AddNativeFunction("EnablePointer", &DemoPointer);
         script.AddNativeFunction("IsWorkoutFinished", &DemoIsWorkoutFinished);
@@ -277,8 +281,14 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     EXPECT_TRUE(Calls().empty());
     Event("onPauseMenu", 5, "home");
     EXPECT_EQ((std::vector<std::string>{"pause true"}), Calls());
+    // The HOME Menu or a disc error turned the camera's picture off; the
+    // resume turns it on again.
     Event("onResume", 5, "workout");
-    EXPECT_EQ((std::vector<std::string>{"pause false"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"pause false", "camera on"}), Calls());
+    Event("onPauseMenu", 5, "disc");
+    EXPECT_EQ((std::vector<std::string>{"pause true"}), Calls());
+    Event("onResume", 5, "workout");
+    EXPECT_EQ((std::vector<std::string>{"pause false", "camera on"}), Calls());
 
     // The end of the workout: the main menu state again, with the results.
     Event("onWorkoutFinished");
@@ -492,6 +502,25 @@ TEST_F(DemoStateMachineScriptTest, WorkoutRunsUntilTheWorkoutSaysFinished) {
     g_demoWorkoutFinished = true;
     ASSERT_TRUE(script.Call("isWorkoutRunning", &running));
     EXPECT_FALSE(running);
+}
+
+// With the player's camera option off the picture stays off: neither the
+// workout's start nor a resume turns it on.
+TEST_F(DemoStateMachineScriptTest, TheCameraOptionOffKeepsThePictureOffThroughTheWorkout) {
+    g_demoUseCamera = false;
+    MainMenuShown();
+    Event("onMainMenuSelect", 1, "workouts");
+    Event("onPanelLoaded", 2);
+    Event("onWorkoutChosen", 2, "demo_workout");
+    Calls();
+    Ready("WorkoutState", "demo_workout");
+    EXPECT_EQ((std::vector<std::string>{"pop", "rumble", "create [ZKVesk]/menus/pause.zwk -> 3", "async 3"}),
+              Calls());
+    Event("onPanelLoaded", 3);
+    Calls();
+    Event("onPauseMenu", 3, "home");
+    Event("onResume", 3, "workout");
+    EXPECT_EQ((std::vector<std::string>{"pause true", "pause false"}), Calls());
 }
 
 // The dialog for a system message: what opens it over the screen on show

@@ -10,13 +10,16 @@
 -- "workouts" shows workouts.zwk, walked by the pointer or the + pad; "back"
 -- from each leads to the main menu. Choosing a workout runs it in
 -- "WorkoutState"; it pauses only when the player asks: pause.zwk, over the
--- workout, opens when the HOME Menu has closed or on Plus, and its "resume"
--- (A) lets the workout go on. When the workout has finished the main menu state comes
+-- workout, opens when the HOME Menu has closed, when the game has come back
+-- from a disc error, or on Plus, and its "resume" (A) lets the workout go on.
+-- When the workout has finished the main menu state comes
 -- back with results.zwk, whose "done" leads to the main menu again.
 -- dialog.zwk is the modal note, over the screen on show, for the system
 -- messages (see showSystemMessage). The camera's picture is on for the
--- workout only. A button the script acts on sounds: "UI/Back" for a way
--- back, "UI/Select" for every other choice.
+-- workout only, while the player's camera option is on: the HOME Menu and a
+-- disc error turn it off, and the resume from the pause turns it on again. A
+-- button the script acts on sounds: "UI/Back" for a way back, "UI/Select" for
+-- every other choice.
 
 local MENUS = "[ZKVesk]/menus/"
 
@@ -223,6 +226,14 @@ function update()
     end
 end
 
+-- The camera's picture in the workout, as the player's option asks; without
+-- a camera found at start-up the game ignores it.
+local function showCamera()
+    if GetUseCamera() then
+        EnableCamera(true)
+    end
+end
+
 function onStateReady(state, parameter)
     if state == preparedState then
         preparedState = nil
@@ -230,7 +241,7 @@ function onStateReady(state, parameter)
         if state == "WorkoutState" then
             workoutFrames = 0
             PlayRumble()
-            EnableCamera(true)
+            showCamera()
             pausePanel = loadMenu("pause.zwk")
         end
     end
@@ -438,6 +449,7 @@ function onResume(id, where)
     if id == pausePanel and workoutFrames ~= nil then
         buttonSound(SELECT)
         PauseWorkout(false)
+        showCamera()
     end
     return 0
 end
