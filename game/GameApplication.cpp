@@ -299,7 +299,9 @@ void InitializeStartupData(const String& first, const String& second) {
         if (archive.optional && !files->FileExists(path.c_str())) continue;
         const bool mounted = DataFileSystem::Instance()->Open(path.c_str(), archive.mode, archive.heap, 0);
         GameTrace::Line(std::string("mount ") + archive.path + (mounted ? " 1" : " 0"));
-        if (!mounted && archive.essential) {
+        // A missing disc file is the front end's to tell ("not a disc"); one
+        // that is there but does not mount is damaged.
+        if (!mounted && archive.essential && files->FileExists(path.c_str())) {
             FatalError("Cannot read %s (%s under %s): the game cannot go on without it", archive.path, path.c_str(),
                        DVDGetRoot());
         }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/MemoryHint.h"
 #include "tests/tools/PngTestSupport.h"
 #include "tests/tools/ToolTestSupport.h"
 
@@ -106,6 +107,9 @@ inline std::string TextOf(const std::string& line) {
 
 inline const Run& TheRoad() {
     static const Run run = [] {
+        // The run's pictures and sound are kept for the whole program: the
+        // second bank holds them, leaving the default heap to the tests.
+        const MemoryHint secondBank(1, 0);
         Run r;
         const std::filesystem::path dir = tooltest::WorkFolder("menu_road");
         const std::filesystem::path frames = dir / "frames";

@@ -82,6 +82,9 @@ std::vector<int16_t> ReadWavSamples(const std::filesystem::path& path) {
 
 const PauseRun& ThePauseRoad() {
     static const PauseRun run = [] {
+        // The run's pictures and sound are kept for the whole program: the
+        // second bank holds them, leaving the default heap to the tests.
+        const MemoryHint secondBank(1, 0);
         PauseRun r;
         const std::filesystem::path dir = tooltest::WorkFolder("pause_road");
         const std::filesystem::path frames = dir / "frames";

@@ -45,6 +45,9 @@ int RunFitness(const std::filesystem::path& dir, const std::string& args) {
 
 const MessagesRun& TheRun() {
     static const MessagesRun run = [] {
+        // The run's pictures and sound are kept for the whole program: the
+        // second bank holds them, leaving the default heap to the tests.
+        const MemoryHint secondBank(1, 0);
         MessagesRun r;
         const std::filesystem::path dir = tooltest::WorkFolder("system_messages");
         const std::string skip = std::string(HALC_SOURCE_DIR) + "/tests/data/game/skip-startup.txt";

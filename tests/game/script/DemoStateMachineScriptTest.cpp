@@ -680,7 +680,7 @@ TEST_F(DemoStateMachineScriptTest, ALostRemoteStopsTheWorkoutAndItsPauseOpensWhe
               Calls());
     Event("onPauseMenu", 3, "home");
     Event("onResume", 3, "workout");
-    EXPECT_EQ((std::vector<std::string>{"pause true", "pause false"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"pause true", "pause false", "camera on"}), Calls());
 
     g_demoLotKey = "Lot_noe_nand_12";
     Event("onWorkoutFinished");
