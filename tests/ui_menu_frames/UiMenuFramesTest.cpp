@@ -8,6 +8,7 @@
 // within 2 steps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/ui_menu_frames/MenuRoad.h"
@@ -203,6 +204,20 @@ TEST_F(UiMenuFramesTest, StateChangesShowOneCursorAtTheAim) {
         EXPECT_NEAR(cursor, CursorPixels(frame, kX0, kY0, kX1, kY1), 3) << "frame " << number;
         // Between the trainer's sparkles and the aim the scene has no white.
         EXPECT_EQ(0, CursorPixels(frame, 300, 200, kX0, 270)) << "frame " << number << ", the centre";
+    }
+    // Where the menus' black lies under it, the cursor's box is the list's
+    // pixel for pixel: a cursor drawn a second time by the state below, even
+    // at nearly the same place (its picture letterboxed once more by the
+    // state above), shows around it.
+    for (int number : {1022, 1023, 2706}) {
+        int off = 0;
+        for (unsigned y = kY0; y < kY1; ++y) {
+            for (unsigned x = kX0; x < kX1; ++x) {
+                const Rgb want = At(menuroad::kListFrame).At(x, y), got = At(number).At(x, y);
+                for (int c = 0; c < 3; ++c) off += std::abs(want[c] - got[c]) > 3 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0, off) << "frame " << number;
     }
 }
 
