@@ -193,6 +193,13 @@ void GameStateStack::PrePresent() const {
         SetStateCameras(state);
         state->PrePresent();
     }
+    pointerClaimed = false;
+}
+
+bool GameStateStack::ClaimPointer() const {
+    if (pointerClaimed) return false;
+    pointerClaimed = true;
+    return true;
 }
 
 void GameStateStack::WaitForLoader() {

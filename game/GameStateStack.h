@@ -60,6 +60,14 @@ public:
     void SetDefaultCamera(Camera* camera) { defaultCamera = camera; }
     const std::vector<GameState*>& GetStates() const { return states; }
     GameState* GetTop() const { return states.empty() ? nullptr : states.back(); }
+    // The pointer is drawn once a presented frame, which holds the states'
+    // Render from before an update and their PrePresent from after it (a
+    // push, pop or unfreeze in between keeps two states on the stack). A
+    // state drawing it asks first: true only for the first ask since the
+    // last PrePresent. A state drawing it in Render asks only while on top
+    // of the stack, so that a state drawing it later, in PrePresent, takes
+    // it over from the frame the new state is pushed.
+    bool ClaimPointer() const;
     GameState* GetPendingState() const { return pendingState; }
     size_t GetTaskCount() const { return tasks.size(); }
     size_t GetMarkedCount() const { return markedStates.size(); }
@@ -83,6 +91,7 @@ private:
     bool popMarkedRequested = false;
     std::deque<Task> tasks;
     std::vector<GameState*> states;
+    mutable bool pointerClaimed = false;  // since the last PrePresent
     std::vector<unsigned long long> serials;  // beside states
     unsigned long long pendingSerial = 0;
     unsigned long long nextSerial = 1;

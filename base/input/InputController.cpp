@@ -72,6 +72,13 @@ float InputController::ReadInput(unsigned id, int player, int param) {
     return 0.0f;
 }
 
+bool InputController::IsInputEnabled(unsigned id, int player, int param) {
+    for (InputMapper* mapper : lookup) {
+        if (mapper->ReadInput(id, player, param) != InputMapper::NOT_HANDLED) return mapper->enabled;
+    }
+    return false;
+}
+
 void InputController::Update(float dt) {
     SyncLookupTable();
     // A mapper's Update may register or unregister mappers: walk a copy.

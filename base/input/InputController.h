@@ -31,6 +31,10 @@ public:
 
     // 0.0 when no mapper serves the id.
     float ReadInput(unsigned id, int player, int param);
+    // Whether ReadInput's answer for the id comes from an enabled mapper:
+    // false when none serves it or the one that does is disabled (its 0.0
+    // then says nothing of the input).
+    bool IsInputEnabled(unsigned id, int player, int param);
     void Update(float dt);
 
     // "group/input" names: the group part (before the first '/') also names

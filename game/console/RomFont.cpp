@@ -104,6 +104,9 @@ void RomFont::RenderText(int x, int y, const char* text) {
         s32 advance = 0;
         next = OSGetFontTexel(at.character, impl->GetLockedData(), 0, s32(cellWidth / 4), &advance);
         impl->Unlock(0);
+        // The texture cache may still hold this texture's glyph from two
+        // characters ago: it would be drawn again instead of the new one.
+        GXInvalidateTexAll();
 
         material->SetTexture(currentTexture, kRomFontDiffuseSlot);
         const float left = float(x + int(at.x));

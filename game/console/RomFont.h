@@ -2,7 +2,9 @@
 // Text in the console's boot-ROM font, for the disc-error screen (the disc's
 // own fonts may be unreadable then). Each glyph is rasterised on the CPU into
 // one of two single-cell I4 textures and drawn as one quad; the GPU is waited
-// for before a texture is rewritten, so a string costs one sync a character.
+// for before a texture is rewritten, so a string costs one sync a character,
+// and the texture cache is invalidated after it, so that no glyph is drawn
+// from the cache's copy of the character before last.
 #include "base/core/NonCopyable.h"
 #include "base/math/Color.h"
 #include "platform/os/OSFont.h"

@@ -86,11 +86,19 @@ void WiiPointer::Update() {
     const Vector2 view = CurrentViewSize();
     const float sx = UsableFactor(ScreenUtils::viewToLetterBoxX * view.x / float(backBufferWidth));
     const float sy = UsableFactor(ScreenUtils::viewToLetterBoxY * view.y / float(backBufferHeight));
+    InputController* input = InputController::Instance();
     for (int c = 0; c < 4; ++c) {
+        KPADSetPosParam(c, kPlayRadius, kSensitivity);
+        // While a state is being prepared the input is switched off and the
+        // aim reads 0: the pointer stays where it was instead of jumping to
+        // the centre for that frame, and does not move.
+        if (!input->IsInputEnabled(kAimX, c, 0)) {
+            aimDelta[c] = Vector2();
+            continue;
+        }
         normalizedAimPosition[c] = Vector2(PointerInput(kAimX, c) / sx, PointerInput(kAimY, c) / sy);
         CalculatePixelAimPosition(c, view);
         aimDelta[c] = Vector2(PointerInput(kAimDeltaX, c), PointerInput(kAimDeltaY, c));
-        KPADSetPosParam(c, kPlayRadius, kSensitivity);
     }
 }
 

@@ -18,9 +18,14 @@ public:
     static void Exit();  // releases the cursor
     // While enabled: the positions of the four remotes from the input
     // controller's "gamepad/aim ..." inputs, and the remotes' pointer smoothing.
+    // A remote whose aim the controller serves from a disabled mapper (the
+    // stack switches input off while it prepares a state) keeps its
+    // positions, with no movement.
     static void Update();
     // While enabled: controller 0's cursor at its pixel position, alpha-tested.
-    // The caller has begun rendering with a 2D camera over the view.
+    // The caller has begun rendering with a 2D camera over the view. The states
+    // that draw it claim it from the state stack first, so that a state
+    // change, with two states on the stack, shows one cursor.
     static void Render();
     static Vector2& GetNormalizedAimPosition(int controller);  // outside 0..3: controller 0
     static void CalculatePixelAimPosition(int controller, const Vector2& view);

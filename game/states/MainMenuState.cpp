@@ -10,6 +10,7 @@
 #include "engine/render/PerspectiveCamera.h"
 #include "engine/render/RenderEngine.h"
 #include "game/GameApplication.h"
+#include "game/GameStateStack.h"
 #include "game/console/WiiPointer.h"
 #include "platform/gx/GXEnum.h"
 #include "ui/CMain.h"
@@ -65,7 +66,9 @@ void MainMenuState::Render() const {
     engine->PushCamera(camera2d);
     device->BeginRender();
     ui->Render2D(target);
-    WiiPointer::Render();
+    // One cursor a frame, also while a state change keeps two states on the stack.
+    const GameStateStack* stack = GetStack();
+    if (stack == nullptr || (stack->GetTop() == this && stack->ClaimPointer())) WiiPointer::Render();
     device->EndRender();
     engine->PopCamera();
 

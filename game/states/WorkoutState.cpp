@@ -391,7 +391,8 @@ void WorkoutState::PrePresent() const {
     ui->BeginRender();
     ui->Render2D(target);
     ui->EndRender();
-    WiiPointer::Render();
+    // One cursor a frame, also while a state change keeps two states on the stack.
+    if (GetStack() == nullptr || GetStack()->ClaimPointer()) WiiPointer::Render();
     device->EndRender();
     engine->PopCamera();
     target->EndRender();

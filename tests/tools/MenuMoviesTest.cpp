@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "tests/tools/ToolTestSupport.h"
 
 namespace {
@@ -103,12 +105,61 @@ TEST_F(MenuMoviesTest, FontHoldsThePrintableCellsOfTheDebugFont) {
     // Version 3, 16 pixels, one page, the 95 printable characters, a font
     // definition of 874 bytes.
     EXPECT_EQ(0u, run.Out.rfind("vfd 3 16 1 95 874\npage 0 ui_font.png\n", 0)) << run.Out.substr(0, 80);
-    // 'A' (65) is cell 1 of the sheet's third row of 32 cells of 8 x 16 on
-    // 256 x 128: s 8/256 .. 16/256, t 32/128 .. 48/128; '~' (126) cell 30 of
-    // the fourth row.
-    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 65 0 0.03125 0.25 0.0625 0.375 -2 -2 8 16\n"));
-    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 126 0 0.9375 0.375 0.96875 0.5 -2 -2 8 16\n"));
+    // Cells of 8 x 16 on 256 x 128, 10 x 18 apart from (1, 1), 25 a row,
+    // from the space: 'A' (65) is cell 33, column 8 of the second row, at
+    // (81, 19): s 81/256 .. 89/256, t 19/128 .. 35/128; '~' (126) is cell 94,
+    // column 19 of the fourth row, at (191, 55).
+    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 65 0 0.31640625 0.1484375 0.34765625 0.2734375 -2 -2 8 16\n"));
+    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 126 0 0.74609375 0.4296875 0.77734375 0.5546875 -2 -2 8 16\n"));
     EXPECT_EQ(std::string::npos, run.Out.find("\nglyph 127 "));
+}
+
+// The menus draw glyphs with smoothing, which reaches half a texel past a
+// glyph's rectangle: every rectangle the descriptor names must lie in a frame
+// of transparent texels on its page (the page repeats at its edges), or the
+// neighbouring glyph shows as faint marks beside the letter.
+TEST_F(MenuMoviesTest, EveryGlyphOfThePageSitsInATransparentFrame) {
+    const fs::path page = fs::path(HALC_BINARY_DIR) / "disc" / "wii" / "UI" / "menus" / "ui_font.png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, page.string().c_str())) << page;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<unsigned char> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+    const int width = int(image.width), height = int(image.height);
+    ASSERT_EQ(256, width);
+    ASSERT_EQ(128, height);
+    auto alpha = [&](int x, int y) {
+        x = (x + width) % width;
+        y = (y + height) % height;
+        return rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + 3];
+    };
+
+    const tooltest::run_result run = tooltest::RunHalctool("vfd dump ui.vfd", dir);
+    ASSERT_EQ(0, run.Status) << run.Err;
+    std::istringstream lines(run.Out);
+    int glyphs = 0, inked = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("glyph ", 0) != 0) continue;
+        std::istringstream fields(line.substr(6));
+        int code = 0, pageIndex = 0;
+        double s0 = 0, t0 = 0, s1 = 0, t1 = 0;
+        ASSERT_TRUE(fields >> code >> pageIndex >> s0 >> t0 >> s1 >> t1) << line;
+        const int x0 = int(s0 * width + 0.5), y0 = int(t0 * height + 0.5);
+        const int x1 = int(s1 * width + 0.5), y1 = int(t1 * height + 0.5);
+        ++glyphs;
+        int ink = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) ink += alpha(x, y) != 0 ? 1 : 0;
+        }
+        inked += ink > 0 ? 1 : 0;
+        int frameInk = 0;
+        for (int x = x0 - 1; x <= x1; ++x) frameInk += (alpha(x, y0 - 1) != 0) + (alpha(x, y1) != 0);
+        for (int y = y0; y < y1; ++y) frameInk += (alpha(x0 - 1, y) != 0) + (alpha(x1, y) != 0);
+        EXPECT_EQ(0, frameInk) << "glyph " << code << " at (" << x0 << ", " << y0 << ")";
+    }
+    EXPECT_EQ(95, glyphs);
+    EXPECT_EQ(94, inked) << "every printable character but the space has ink";
 }
 
 // The player core defines a font only from the definition the descriptor

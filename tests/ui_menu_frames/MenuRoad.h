@@ -85,6 +85,12 @@ constexpr int kListFrame = 998;      // the workout list, marker on the row, poi
 constexpr int kListBackFrame = 1005; // the marker on Back after down
 constexpr int kPauseFrame = 1600;
 constexpr int kResultsFrame = 2740;
+// State changes, the pointer held at the remote's (0.6, 0): the workout is
+// created at 1021, pushed frozen over the main menu at 1022, both drawn from
+// 1023, the main menu popped at 1024; the main menu is created at 2703,
+// pushed frozen over the workout at 2704, both drawn from 2705, the workout
+// popped at 2706.
+constexpr int kStateChangeFrames[] = {1022, 1023, 1024, 1025, 2704, 2705, 2706, 2707};
 
 struct Run {
     int status = -1;
@@ -136,7 +142,8 @@ inline const Run& TheRoad() {
         r.profileDumpStatus = dump.Status;
         r.profileDump = dump.Out + dump.Err;
         for (int frame : {kFadingFrame, kMainFrame, kProfileFrame, kOptionsFrame, kNoteFrame,
-                          kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kResultsFrame}) {
+                          kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kResultsFrame,
+                          1022, 1023, 1024, 1025, 2704, 2705, 2706, 2707}) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", frame);
             Frame f;

@@ -8,6 +8,7 @@
 // within 2 steps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/ui_menu_frames/MenuRoad.h"
@@ -188,6 +189,50 @@ TEST_F(UiMenuFramesTest, ThePauseShowsOverTheWorkout) {
     ExpectNear({32, 40, 48}, Point(menuroad::kPauseFrame, 260, 230), 6, "box");
     ExpectNear({48, 160, 64}, Point(menuroad::kPauseFrame, 340, 300), 4, "resume");
     EXPECT_GT(At(menuroad::kPauseFrame).GlyphsIn(335, 268, 519, 292), 10);
+}
+
+// The cursor is white; no fill of the menus or the workout's scene near the
+// remote's aim is. Its box on the picture: the aim (0.6, 0) of the
+// 640-wide view at x 512, the letterboxed picture's middle row near 228.
+int CursorPixels(const Frame& frame, unsigned x0, unsigned y0, unsigned x1, unsigned y1) {
+    int white = 0;
+    for (unsigned y = y0; y < y1; ++y) {
+        for (unsigned x = x0; x < x1; ++x) {
+            const Rgb c = frame.At(x, y);
+            white += c[0] >= 250 && c[1] >= 250 && c[2] >= 250 ? 1 : 0;
+        }
+    }
+    return white;
+}
+
+// Through both state changes of the road the picture holds one cursor, at
+// the remote's aim, as in the list before them: not a second one from the
+// state below, not one at the centre while the new state is prepared (when
+// the input is off), and none missing while the new state is frozen.
+TEST_F(UiMenuFramesTest, StateChangesShowOneCursorAtTheAim) {
+    constexpr unsigned kX0 = 500, kY0 = 216, kX1 = 536, kY1 = 252;
+    const int cursor = CursorPixels(At(menuroad::kListFrame), kX0, kY0, kX1, kY1);
+    ASSERT_GT(cursor, 30) << "the list's cursor";
+    for (int number : menuroad::kStateChangeFrames) {
+        const Frame& frame = At(number);
+        EXPECT_NEAR(cursor, CursorPixels(frame, kX0, kY0, kX1, kY1), 3) << "frame " << number;
+        // Between the trainer's sparkles and the aim the scene has no white.
+        EXPECT_EQ(0, CursorPixels(frame, 300, 200, kX0, 270)) << "frame " << number << ", the centre";
+    }
+    // Where the menus' black lies under it, the cursor's box is the list's
+    // pixel for pixel: a cursor drawn a second time by the state below, even
+    // at nearly the same place (its picture letterboxed once more by the
+    // state above), shows around it.
+    for (int number : {1022, 1023, 2706}) {
+        int off = 0;
+        for (unsigned y = kY0; y < kY1; ++y) {
+            for (unsigned x = kX0; x < kX1; ++x) {
+                const Rgb want = At(menuroad::kListFrame).At(x, y), got = At(number).At(x, y);
+                for (int c = 0; c < 3; ++c) off += std::abs(want[c] - got[c]) > 3 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(0, off) << "frame " << number;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // uifontgen PAGE.png DESC.xml PAGENAME: the menus' bitmap font from the
-// engine's debug font. PAGE.png is its 256 x 128 glyph sheet, white glyphs on
+// engine's debug font. PAGE.png is its 256 x 128 glyph page, white glyphs on
 // transparent; DESC.xml the description `halctool vfd build` turns into the
 // font descriptor, one glyph per printable ASCII character on page PAGENAME
 // (the name the descriptor asks the middleware for). Run by the build.
+//
+// Every 8 x 16 glyph cell sits inside a frame of transparent texels of its
+// own: the menus sample the page with smoothing, which reaches half a texel
+// past a glyph's rectangle at its edges, and there it must find nothing, not
+// the neighbouring glyph (cells that touch show faint marks beside letters).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +23,12 @@ constexpr int kSheetWidth = 256;
 constexpr int kSheetHeight = 128;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
+// The page: cells kPitch apart, one frame texel on each side of every cell,
+// kPerRow cells a row, the first row and column framed too.
+constexpr int kFrame = 1;
+constexpr int kPitchX = kCellWidth + 2 * kFrame;
+constexpr int kPitchY = kCellHeight + 2 * kFrame;
+constexpr int kPerRow = kSheetWidth / kPitchX;
 constexpr int kFirstCode = 32;  // the printable ASCII characters
 constexpr int kEndCode = 127;
 // The definition's em square: 1024 units of 1/20, one font size (16 pixels).
@@ -63,6 +74,10 @@ std::vector<unsigned char> FontTag() {
     return t;
 }
 
+// The top-left texel of character c's cell on the page.
+int CellX(int c) { return kFrame + (c - kFirstCode) % kPerRow * kPitchX; }
+int CellY(int c) { return kFrame + (c - kFirstCode) / kPerRow * kPitchY; }
+
 bool WriteFile(const char* path, const void* data, size_t size) {
     FILE* f = std::fopen(path, "wb");
     const bool ok = f != nullptr && std::fwrite(data, 1, size, f) == size;
@@ -81,14 +96,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: uifontgen PAGE.png DESC.xml PAGENAME\n");
         return 2;
     }
+    static_assert((kEndCode - kFirstCode + kPerRow - 1) / kPerRow * kPitchY <= kSheetHeight, "the page holds every cell");
+    // The debug font's sheet: glyph c at ((c % 32) * 8, (c / 32) * 16), cells touching.
     std::vector<unsigned char> sheet(size_t(kSheetWidth) * kSheetHeight * 4);
     DebugFontData::CreateFontImage32Bit(sheet.data());
     Image image(kSheetWidth, kSheetHeight, 32);
     for (int y = 0; y < kSheetHeight; ++y) {
-        for (int x = 0; x < kSheetWidth; ++x) {
-            // The sheet's grey level is the glyph's coverage: white, that opaque.
-            const unsigned char coverage = sheet[(size_t(y) * kSheetWidth + x) * 4];
-            image.SetPixelRGBA(x, y, ColorRGBA(255, 255, 255, coverage));
+        for (int x = 0; x < kSheetWidth; ++x) image.SetPixelRGBA(x, y, ColorRGBA(255, 255, 255, 0));
+    }
+    for (int c = kFirstCode; c < kEndCode; ++c) {
+        const int fromX = (c % 32) * kCellWidth, fromY = (c / 32) * kCellHeight;
+        const int toX = CellX(c), toY = CellY(c);
+        for (int y = 0; y < kCellHeight; ++y) {
+            for (int x = 0; x < kCellWidth; ++x) {
+                // The sheet's grey level is the glyph's coverage: white, that opaque.
+                const unsigned char coverage = sheet[(size_t(fromY + y) * kSheetWidth + size_t(fromX + x)) * 4];
+                image.SetPixelRGBA(toX + x, toY + y, ColorRGBA(255, 255, 255, coverage));
+            }
         }
     }
     std::vector<unsigned char> png(sheet.size() * 2 + 4096);
@@ -109,8 +133,8 @@ int main(int argc, char** argv) {
     }
     xml += "\n  </tag>\n  <page name=\"" + std::string(argv[3]) + "\"/>\n";
     for (int c = kFirstCode; c < kEndCode; ++c) {
-        const int x = (c % 32) * kCellWidth;
-        const int y = (c / 32) * kCellHeight;
+        const int x = CellX(c);
+        const int y = CellY(c);
         std::snprintf(line, sizeof line,
                       "  <glyph code=\"%d\" page=\"0\" s0=\"%.9g\" t0=\"%.9g\" s1=\"%.9g\" t1=\"%.9g\" x=\"0\" y=\"0\" "
                       "w=\"%d\" h=\"%d\"/>\n",

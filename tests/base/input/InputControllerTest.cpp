@@ -85,19 +85,21 @@ TEST_F(InputControllerTest, FirstServingMapperWinsAndDisabledOneHidesTheRest) {
         bool aEnabled;
         bool bEnabled;
         float expect;
+        bool live;  // the answer comes from an enabled mapper
     };
     const Case cases[] = {
-        {1, true, true, 0.5f},    // first answer wins
-        {1, false, true, 0.0f},   // disabled mapper serving the id answers 0
-        {2, false, true, 3.0f},   // a disabled mapper that does not serve the id is skipped
-        {2, true, false, 0.0f},
-        {3, true, true, 0.0f},    // NOT_HANDLED as a value means "not served"
-        {99, true, true, 0.0f},   // nobody serves it
+        {1, true, true, 0.5f, true},    // first answer wins
+        {1, false, true, 0.0f, false},  // disabled mapper serving the id answers 0
+        {2, false, true, 3.0f, true},   // a disabled mapper that does not serve the id is skipped
+        {2, true, false, 0.0f, false},
+        {3, true, true, 0.0f, false},   // NOT_HANDLED as a value means "not served"
+        {99, true, true, 0.0f, false},  // nobody serves it
     };
     for (const Case& c : cases) {
         controller().SetEnabled("a", c.aEnabled);
         controller().SetEnabled("b", c.bEnabled);
         EXPECT_FLOAT_EQ(c.expect, controller().ReadInput(c.id, 0, 0)) << "id " << c.id;
+        EXPECT_EQ(c.live, controller().IsInputEnabled(c.id, 0, 0)) << "id " << c.id;
     }
     controller().SetEnabled(false);
     EXPECT_FALSE(controller().IsInputMapperEnabled("a"));

@@ -26,6 +26,11 @@
 #include "platform/os/OSFont.h"
 #include "platform/os/OSReset.h"
 #include "sound/Main.h"
+#include "engine/device/BackBuffer.h"
+#include "engine/device/RenderDevice.h"
+#include "platform/sc/SC.h"
+
+#include "tests/game/console/RomFontReader.h"
 
 #include "tests/support/TestFolder.h"
 
@@ -253,6 +258,66 @@ TEST_F(DvdStatusMonitorTest, TheJapaneseScreenIsAPrePreparedPicture) {
     DvdStatusMonitor::Render();
     GXDrawDone();
     EXPECT_GT(LitPixels(), 200);
+}
+
+// Each kind of drive error the screen shows, in every language of the two
+// Latin regions, read back from the frame letter by letter against the ROM
+// font's own glyphs. The glyph textures are written again for every letter:
+// a screen drawn from the texture cache's stale copies reads "ThThTh...".
+TEST_F(DvdStatusMonitorTest, EveryKindOfMessageReadsBackLetterByLetterInEveryLatinLanguage) {
+    struct Row {
+        int region;
+        u8 console;
+    };
+    const Row rows[] = {{0, SC_LANG_ENGLISH}, {0, SC_LANG_GERMAN},  {0, SC_LANG_FRENCH}, {0, SC_LANG_SPANISH},
+                        {0, SC_LANG_ITALIAN}, {0, SC_LANG_DUTCH},   {1, SC_LANG_ENGLISH}, {1, SC_LANG_FRENCH},
+                        {1, SC_LANG_SPANISH}};
+    const s32 kinds[] = {DVD_STATE_NO_DISK, DVD_STATE_WRONG_DISK, DVD_STATE_RETRY, DVD_STATE_FATAL_ERROR};
+    const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+    for (const Row& row : rows) {
+        Init(row.region, row.console);
+        for (const s32 kind : kinds) {
+            DVDInjectError(kind);
+            ASSERT_TRUE(DvdStatusMonitor::CheckDvdError());
+            const std::string message = DvdStatusMonitor::message;
+            ASSERT_FALSE(message.empty()) << row.region << " " << int(row.console) << " " << kind;
+            DvdStatusMonitor::Render();
+            GXDrawDone();
+            const romfontread::Reader reader(back->GetWidth(), back->GetHeight());
+            EXPECT_EQ(romfontread::Spoken(message, false), romfontread::Spoken(reader.Read(), false))
+                << "region " << row.region << ", console language " << int(row.console) << ", drive " << kind;
+        }
+        DVDInjectError(DVD_STATE_END);
+        FileSystem::Instance()->SetStatus(FileSystem::FILESYSTEM_STATUS_OK);
+        DvdStatusMonitor::Exit();
+        initialised = false;
+    }
+}
+
+// In Japan the screen shows the pictures drawn at start-up with the
+// Shift-JIS font (the "no disc" picture also for the wrong disc); each
+// reads back as its text, the double-byte characters as the font's boxes.
+TEST_F(DvdStatusMonitorTest, TheJapanesePicturesReadBackAsTheirTexts) {
+    OSHostSetFontEncode(OS_FONT_ENCODE_SJIS);
+    Init(2, SC_LANG_JAPANESE);
+    struct Kind {
+        s32 drive;
+        int shown;  // the message the picture holds
+    };
+    const Kind kinds[] = {{DVD_STATE_NO_DISK, 0}, {DVD_STATE_WRONG_DISK, 0}, {DVD_STATE_RETRY, 2},
+                          {DVD_STATE_FATAL_ERROR, 3}};
+    const BackBuffer* back = RenderDevice::Instance()->GetBackBuffer();
+    for (const Kind& kind : kinds) {
+        DVDInjectError(kind.drive);
+        ASSERT_TRUE(DvdStatusMonitor::CheckDvdError());
+        DvdStatusMonitor::Render();
+        GXDrawDone();
+        const romfontread::Reader reader(back->GetWidth(), back->GetHeight());
+        const std::string read = reader.Read();
+        EXPECT_EQ(romfontread::Spoken(DvdStatusMonitor::ERROR_MESSAGE[2][6][kind.shown], true),
+                  romfontread::Spoken(read, true))
+            << "drive " << kind.drive;
+    }
 }
 
 TEST_F(DvdStatusMonitorTest, AResetEndsTheLoopOfAFatalError) {

@@ -191,6 +191,29 @@ TEST_F(WiiPointerUpdateTest, ZeroFactorsKeepTheRawAim) {
     }
 }
 
+// While a state is prepared the stack switches the input off: the aim then
+// reads 0, which is no place of the remote. The pointer keeps where it was
+// (not the centre) without movement, and follows the remote again after.
+TEST_F(WiiPointerUpdateTest, ARemoteWhoseInputIsOffKeepsItsPlaceWithoutMovement) {
+    remote->Aim(0, 0.5f, -0.5f, 0.25f, 0.25f);
+    WiiPointer::Update();
+    InputController::Instance()->SetEnabled("aaa", false);
+    remote->Aim(0, -0.75f, 0.75f, 0.5f, 0.5f);
+    WiiPointer::Update();
+    EXPECT_FLOAT_EQ(0.5f, WiiPointer::normalizedAimPosition[0].x);
+    EXPECT_FLOAT_EQ(-0.5f, WiiPointer::normalizedAimPosition[0].y);
+    EXPECT_FLOAT_EQ(480.0f, WiiPointer::aimPosition[0].x);
+    EXPECT_FLOAT_EQ(120.0f, WiiPointer::aimPosition[0].y);
+    EXPECT_FLOAT_EQ(0.0f, WiiPointer::aimDelta[0].x);
+    EXPECT_FLOAT_EQ(0.0f, WiiPointer::aimDelta[0].y);
+
+    InputController::Instance()->SetEnabled("aaa", true);
+    WiiPointer::Update();
+    EXPECT_FLOAT_EQ(80.0f, WiiPointer::aimPosition[0].x);
+    EXPECT_FLOAT_EQ(420.0f, WiiPointer::aimPosition[0].y);
+    EXPECT_FLOAT_EQ(0.5f, WiiPointer::aimDelta[0].x);
+}
+
 TEST_F(WiiPointerUpdateTest, DisabledPointerLeavesThePositionsAlone) {
     WiiPointer::isEnabled = false;
     WiiPointer::aimPosition[0] = Vector2(7.0f, 8.0f);
