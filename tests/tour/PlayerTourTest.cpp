@@ -1,0 +1,432 @@
+// The player's tour: situations a player meets on the demo disc, each played
+// headless by the program for a few hundred frames and judged by what the
+// player sees and hears (TourSupport.h): the message read letter by letter,
+// the screen shown, a later press answered, the music on its beat.
+//
+// One row a situation, one check a row. A row names the road to it (start-up;
+// the main menu, ready at frame 516; a workout, running from frame 623), its
+// own input lines, the frames played, the console language, the flash folder
+// and a changed disc file, then its check. Run one row:
+//     build/release/bin/test_tour --gtest_filter='*/DiscRetryAtStartUp'
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/tour/TourRun.h"
+#include "tests/tour/TourSupport.h"
+
+namespace {
+
+using tour::Box;
+using tour::DiscChange;
+using tour::Flash;
+using tour::Played;
+
+// ------------------------------------------------------------------ roads
+
+// A press held six frames; without a point the pointer rests in the stage's
+// bottom right corner, off every text the checks read.
+std::string Press(int frame, const char* button, double x = 0.95, double y = 0.7) {
+    char lines[160];
+    std::snprintf(lines, sizeof lines, "%d 0 none %.4f %.4f\n%d 0 %s %.4f %.4f\n%d 0 none %.4f %.4f\n", frame - 10, x, y,
+                  frame, button, x, y, frame + 6, x, y);
+    return lines;
+}
+
+// The start-up's skip presses, A every half second up to `last`: the first
+// screen waits for one; with all to 510 the main menu is ready at frame 516.
+std::string Skips(int last) {
+    std::string lines;
+    for (int f = 30; f <= last; f += 30) lines += std::to_string(f) + " 0 a\n" + std::to_string(f + 1) + " 0 none\n";
+    return lines;
+}
+std::string ToMenu() { return Skips(510); }
+
+// Menu points on the pointer's scale: ((x - 427) / 427, 0.75 (y - 240) / 240).
+constexpr double kWorkoutsX = -0.6253, kWorkoutsY = -0.1875;  // main menu (160, 180)
+constexpr double kOptionsX = -0.6253, kOptionsY = 0.375;      // main menu (160, 360)
+constexpr double kRowX = -0.2506, kRowY = -0.1875;            // the list's first row (320, 180)
+constexpr double kUnitsX = -0.6721, kUnitsY = 0.06875;        // the options' Units (140, 262)
+constexpr double kOkX = 0.0, kOkY = 0.1875;                   // the dialog's OK (427, 300)
+constexpr double kBackBoxX = -0.5, kMenuBoxX = 0.0, kResetBoxX = 0.5;  // the HOME Menu's boxes
+
+// The main menu's workouts at 570, the list's row at 620: the workout runs from 623.
+std::string ToWorkout() { return ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) + Press(620, "a", kRowX, kRowY); }
+
+// A press on the main menu's workouts, answered by the menus.
+std::string Workouts(int frame) { return Press(frame, "a", kWorkoutsX, kWorkoutsY); }
+constexpr const char* kWorkoutsAnswered = "onMainMenuSelect \"workouts\"";
+
+// -------------------------------------------------------------- the texts
+
+// The disc-error screen's messages as the console's languages give them.
+const char* const kReadEn = "The disc could not be read. Refer to the Wii Operations Manual for details.";
+const char* const kInsertEn = "Please insert the Kelvarine \x96 Brantel disc.";
+const char* const kFatalEn =
+    "An error has occurred. Press the EJECT Button, remove the disc, and turn off the power to the console. Please "
+    "read the Wii Operations Manual for further instructions.";
+const char* const kReadDe =
+    "Diese Disc kann nicht gelesen werden. Bitte lies die Wii-Bedienungsanleitung, um weitere Informationen zu "
+    "erhalten.";
+const char* const kReadFr =
+    "Impossible de lire le disque. Veuillez vous r\xE9"
+    "f\xE9rer au mode d'emploi Wii pour plus de d\xE9tails.";
+const char* const kReadEs =
+    "No se puede leer el disco. Consulta el manual de instrucciones de la consola Wii para obtener m\xE1s "
+    "informaci\xF3n.";
+const char* const kReadIt =
+    "Impossibile leggere il disco. Per maggiori informazioni, consulta il manuale di istruzioni della console Wii.";
+
+// A text of the disc's texts by key ("nand_07": section "nand", line "_07")
+// in the console language: the German file replaces lines by id; the other
+// languages read the master. Empty when the texts lack it.
+std::string DiscText(const std::string& key, int language) {
+    std::map<std::string, std::string> texts;  // key -> text
+    std::map<std::string, std::string> keyOfId;
+    auto read = [&](const char* file) {
+        const std::string xml = tooltest::Slurp(tour::DemoDisc() / "common/Localization" / file);
+        const std::regex section("<s name=\"([^\"]*)\">|<line id=\"([0-9]+)\" name=\"([^\"]*)\" text=\"([^\"]*)\"");
+        std::string current;
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), section); it != std::sregex_iterator(); ++it) {
+            if ((*it)[1].matched) {
+                current = (*it)[1];
+                continue;
+            }
+            std::string text = (*it)[4];
+            for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
+                     {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}}) {
+                for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, entity.size(), c);
+            }
+            const std::string id = (*it)[2];
+            const std::string name = keyOfId.count(id) ? keyOfId[id] : current + std::string((*it)[3]);
+            keyOfId[id] = name;
+            texts[name] = text;
+        }
+    };
+    read("palvo__global.xml");
+    if (language == 2) read("palvo_german.xml");
+    return texts.count(key) ? texts[key] : "";
+}
+
+// ------------------------------------------------------------- the checks
+
+using Check = std::function<void(const Played&, int language)>;
+
+// The first frame after `from` whose trace holds `then`, or a failure naming it.
+void ExpectFollows(const Played& p, const char* then, int from) {
+    if (then == nullptr) return;
+    EXPECT_GE(p.trace.First(then, from), from) << "nothing answered with \"" << then << "\" after frame " << from
+                                              << "; the trace from there:\n"
+                                              << p.trace.Excerpt(from, from + 400);
+}
+
+// The disc-error screen at `frame` reads `text` letter by letter in the ROM
+// font; after the error ends the game goes on to `then`.
+Check DiscMessage(int frame, const char* text, const char* then) {
+    return [=](const Played& p, int) {
+        const tour::Picture picture = p.At(frame);
+        ASSERT_FALSE(picture.Empty()) << "no frame " << frame;
+        const tour::GlyphFont font = tour::RomFontGlyphs();
+        const tour::TextReader reader(font, 1.0, 1.0);
+        EXPECT_EQ(tour::TextReader::Squeeze(text),
+                  reader.Text(picture, {0, 0, int(picture.width), int(picture.height)}))
+            << "frame " << frame;
+        const int resolved = p.trace.First("dvd-resolved", frame);
+        if (then != nullptr) {
+            ASSERT_GE(resolved, frame) << "the disc error never ended";
+            ExpectFollows(p, then, resolved);
+        }
+    };
+}
+
+// The menus show, in the stage box (x, y, w, h) at `frame`, the text of `key`
+// drawn at font size `size`; then `then` answers a later press.
+Check Shows(int frame, double x, double y, double w, double h, int size, const char* key, const char* then) {
+    return [=](const Played& p, int language) {
+        const std::string want = tour::TextReader::Squeeze(DiscText(key, language));
+        ASSERT_FALSE(want.empty()) << "the texts have no line " << key;
+        const tour::Picture picture = p.At(frame);
+        ASSERT_FALSE(picture.Empty()) << "no frame " << frame;
+        const tour::GlyphFont font = tour::MenuFontGlyphs(tour::DemoDisc() / "wii/UI/menus/ui_font.png");
+        const double scale = size / 16.0;
+        const tour::TextReader reader(font, scale * tour::kStageX, scale * tour::kStageY);
+        const std::string seen = reader.Text(picture, tour::StageBox(x, y, w, h));
+        EXPECT_NE(std::string::npos, seen.find(want)) << "frame " << frame << " reads \"" << seen << "\", not \"" << want
+                                                      << "\" (" << key << ")";
+        ExpectFollows(p, then, frame);
+    };
+}
+
+// A storage or controller message in the menus' modal dialog.
+Check Message(int frame, const char* key, const char* then) { return Shows(frame, 247, 160, 360, 110, 16, key, then); }
+// The workout's pause panel, by its title.
+// (The box's middle: the workout's pointer rests at its left.)
+Check PauseShown(int frame, const char* then) { return Shows(frame, 341, 130, 172, 80, 24, "Pause_title", then); }
+
+// The beats the game sent and the songs it started, from the trace.
+std::vector<int> Beats(const Played& p, int from, int to) { return p.trace.Frames("\"msg_new_beat\"", from, to); }
+std::vector<int> SongStarts(const Played& p, int from, int to) {
+    return p.trace.Frames("\"msg_song_changed\"", from, to);
+}
+
+// The music is heard from `from` to `to`, each bar click of its songs within
+// 20 ms of a beat the game sent (or of a song's start), no two clicks closer
+// than a beat, and the beats go on to the end.
+Check OnTheBeat(int from, int to) {
+    return [=](const Played& p, int) {
+        ASSERT_FALSE(p.sound.Empty()) << "no sound recorded";
+        ASSERT_GE(p.sound.Frames(), double(to)) << "the recording ends early";
+        EXPECT_LE(p.sound.LongestQuiet(from, to, -60.0), 18.0) << "silent for more than 0.3 s";
+        std::vector<int> marks = Beats(p, from - 30, to + 30);
+        const std::vector<int> songs = SongStarts(p, from - 30, to + 30);
+        marks.insert(marks.end(), songs.begin(), songs.end());
+        const std::vector<double> clicks = p.sound.Clicks(from, to, p.sound.Peak(from, to) / 2);
+        EXPECT_FALSE(clicks.empty()) << "no bar click heard";
+        for (size_t i = 0; i < clicks.size(); ++i) {
+            double nearest = 1e9;
+            for (int m : marks) nearest = std::min(nearest, std::abs(clicks[i] - m));
+            EXPECT_LE(nearest, 1.2) << "a bar click at frame " << clicks[i] << " is " << nearest * 1000 / 60
+                                    << " ms from the nearest beat";
+            if (i > 0) {
+                EXPECT_GE(clicks[i] - clicks[i - 1], 30.0) << "two clicks at " << clicks[i - 1] << " and " << clicks[i];
+            }
+        }
+        EXPECT_FALSE(Beats(p, to - 40, to).empty()) << "the beats stopped before frame " << to;
+    };
+}
+
+// The music is heard from `from` to `to` (the pause menu keeps it playing).
+Check Heard(int from, int to) {
+    return [=](const Played& p, int) {
+        ASSERT_GE(p.sound.Frames(), double(to)) << "the recording ends early";
+        EXPECT_LE(p.sound.LongestQuiet(from, to, -60.0), 18.0) << "silent for more than 0.3 s";
+    };
+}
+
+// From `from` to `to` the sound takes no step between two samples larger than
+// the songs' own clicks take in steady play from `ref` to `ref + 120`: a cut,
+// a restore or a song's start is ramped, not switched.
+Check NoJump(int from, int to, int ref) {
+    return [=](const Played& p, int) {
+        ASSERT_GE(p.sound.Frames(), double(to)) << "the recording ends early";
+        const auto [own, ownAt] = p.sound.LargestStep(ref, ref + 120);
+        ASSERT_GT(own, 0) << "no music from " << ref;
+        const auto [step, at] = p.sound.LargestStep(from, to);
+        EXPECT_LE(step, own * 5 / 4) << "a step of " << step << " at frame " << at << "; the music's own clicks take "
+                                     << own;
+    };
+}
+
+// From `from` to `to` one song starts, within half a second after the
+// resume at `resume` (a resume starts the next song; nothing else does).
+Check OneSongAtTheResume(int from, int to, int resume) {
+    return [=](const Played& p, int) {
+        const std::vector<int> starts = SongStarts(p, from, to);
+        std::string seen;
+        for (int f : starts) seen += " " + std::to_string(f);
+        ASSERT_EQ(1u, starts.size()) << "songs started at" << seen;
+        EXPECT_GE(starts[0], resume) << "songs started at" << seen;
+        EXPECT_LE(starts[0], resume + 30) << "songs started at" << seen;
+    };
+}
+
+// The run ends with `status`, its trace holding `then` and its standard error `err`.
+Check Ends(int status, const char* then, const char* err = nullptr) {
+    return [=](const Played& p, int) {
+        EXPECT_EQ(status, p.status) << p.err;
+        if (then != nullptr) {
+            EXPECT_TRUE(p.trace.Has(then)) << "no \"" << then << "\" in the trace";
+        }
+        if (err != nullptr) {
+            EXPECT_NE(std::string::npos, p.err.find(err)) << "stderr: " << p.err;
+        }
+    };
+}
+
+// The HOME Menu opened at `open` and closed at `close`; the press that closed
+// it is the HOME Menu's (nothing reaches the menus' movies then), and a later
+// press gets `then`.
+Check HomeClosed(int open, int close, const char* then) {
+    return [=](const Played& p, int) {
+        EXPECT_EQ(open, p.trace.First("hbm open", open - 2)) << p.trace.Excerpt(open - 2, close + 10);
+        const int closed = p.trace.First("hbm close", open);
+        EXPECT_NEAR(close, closed, 2) << p.trace.Excerpt(open - 2, close + 10);
+        EXPECT_FALSE(p.trace.Has("bridge", closed, closed + 8)) << p.trace.Excerpt(closed, closed + 8);
+        ExpectFollows(p, then, closed + 8);
+    };
+}
+
+// A file the player cannot go on without: the run does not wait silently. A
+// line on standard error names the file, and either the run ends with the
+// fatal status or the screen still shows something at `frame`.
+Check NamesTheFile(const char* name, int frame) {
+    return [=](const Played& p, int) {
+        EXPECT_NE(std::string::npos, p.err.find(name)) << "nothing names " << name << "; stderr: " << p.err;
+        if (p.status == 226) return;
+        EXPECT_EQ(0, p.status) << p.err;
+        const tour::Picture picture = p.At(frame);
+        ASSERT_FALSE(picture.Empty()) << "no frame " << frame;
+        EXPECT_GT(picture.MeanLuma(0, 0, int(picture.width), int(picture.height)), 8.0) << "a black screen at " << frame;
+    };
+}
+
+// The trace holds each of `texts`, in order, from `from` on.
+Check Follows(int from, std::vector<const char*> texts) {
+    return [=](const Played& p, int) {
+        int at = from;
+        for (const char* t : texts) {
+            const int found = p.trace.First(t, at);
+            ASSERT_GE(found, at) << "no \"" << t << "\" after frame " << at << "; the trace from there:\n"
+                                 << p.trace.Excerpt(at, at + 300);
+            at = found;
+        }
+    };
+}
+
+// -------------------------------------------------------------- the table
+
+struct Situation {
+    const char* name;
+    int language;  // the console's: 1 English, 2 German, 3 French, 4 Spanish, 5 Italian
+    std::string input;
+    int frames;
+    Flash flash;
+    DiscChange disc;
+    Check check;
+};
+
+std::string Line(const std::string& text) { return text + "\n"; }
+
+const std::vector<Situation>& Situations() {
+    static const std::vector<Situation> rows = {
+        // Disc errors at start-up: the message, then the start-up goes on.
+        {"DiscRetryAtStartUp", 1, Line("100 disc retry 20") + Skips(240), 250, Flash::Fresh, {},
+         DiscMessage(110, kReadEn, "create InstallerState")},
+        {"DiscNoDiskAtStartUp", 1, Line("100 disc nodisk 20") + Skips(240), 250, Flash::Fresh, {},
+         DiscMessage(110, kInsertEn, "create InstallerState")},
+        {"DiscWrongAtStartUp", 1, Line("100 disc wrong 20") + Skips(240), 250, Flash::Fresh, {},
+         DiscMessage(110, kInsertEn, "create InstallerState")},
+        {"DiscFatalAtStartUpUntilPower", 1, Line("100 disc fatal 400") + Line("160 power"), 200, Flash::Fresh, {},
+         DiscMessage(150, kFatalEn, nullptr)},
+        {"DiscRetryAtStartUpGerman", 2, Line("100 disc retry 20"), 120, Flash::Fresh, {},
+         DiscMessage(110, kReadDe, nullptr)},
+        {"DiscRetryAtStartUpFrench", 3, Line("100 disc retry 20"), 120, Flash::Fresh, {},
+         DiscMessage(110, kReadFr, nullptr)},
+        {"DiscRetryAtStartUpSpanish", 4, Line("100 disc retry 20"), 120, Flash::Fresh, {},
+         DiscMessage(110, kReadEs, nullptr)},
+        {"DiscRetryAtStartUpItalian", 5, Line("100 disc retry 20"), 120, Flash::Fresh, {},
+         DiscMessage(110, kReadIt, nullptr)},
+        // Disc errors in the menus, in a workout's loading and in its play.
+        {"DiscRetryInTheMenus", 1, ToMenu() + Line("600 disc retry 30") + Workouts(720), 760, Flash::Fresh, {},
+         DiscMessage(610, kReadEn, kWorkoutsAnswered)},
+        {"DiscNoDiskInTheMenus", 1, ToMenu() + Line("600 disc nodisk 30") + Workouts(720), 760, Flash::Fresh, {},
+         DiscMessage(610, kInsertEn, kWorkoutsAnswered)},
+        {"DiscErrorInTheMenusRampsTheMusicBack", 1, ToMenu() + Line("600 disc retry 30"), 770, Flash::Fresh, {},
+         NoJump(590, 760, 520)},
+        {"DiscRetryWhileAWorkoutLoads", 1, ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) +
+             Press(620, "a", kRowX, kRowY) + Line("621 disc retry 30"), 780, Flash::Fresh, {},
+         DiscMessage(630, kReadEn, "\"msg_new_beat\"")},
+        {"DiscNoDiskInAWorkout", 1, ToWorkout() + Line("700 disc nodisk 40"), 720, Flash::Fresh, {},
+         DiscMessage(710, kInsertEn, nullptr)},
+        {"DiscRetryInAWorkoutEndsInThePause", 1, ToWorkout() + Line("700 disc retry 40") + Press(840, "a"), 860,
+         Flash::Fresh, {}, PauseShown(820, "onResume")},
+        {"DiscRetryInAWorkoutKeepsTheBeat", 1, ToWorkout() + Line("700 disc retry 40") + Press(840, "a"), 1010,
+         Flash::Fresh, {}, OnTheBeat(850, 1000)},
+        // The HOME Menu, in the menus closed by each way and box, in a workout.
+        {"HomeInTheMenusClosedByHome", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") + Line("640 0 home") +
+             Line("641 0 none") + Workouts(700), 720, Flash::Fresh, {}, HomeClosed(600, 640, kWorkoutsAnswered)},
+        {"HomeInTheMenusClosedByB", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") + Line("640 0 b") +
+             Line("641 0 none") + Workouts(700), 720, Flash::Fresh, {}, HomeClosed(600, 640, kWorkoutsAnswered)},
+        {"HomeInTheMenusClosedByTheBackBox", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") +
+             Press(640, "a", kBackBoxX, 0) + Workouts(700), 720, Flash::Fresh, {},
+         HomeClosed(600, 640, kWorkoutsAnswered)},
+        {"HomeInTheMenusTheConsolesMenuBox", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") +
+             Press(640, "a", kMenuBoxX, 0), 720, Flash::Fresh, {}, Ends(4, "osexit menu")},
+        {"HomeInTheMenusTheResetBox", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") +
+             Press(640, "a", kResetBoxX, 0), 720, Flash::Fresh, {}, Ends(3, "osexit restart")},
+        {"HomeInTheMenusRampsTheSound", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") + Line("660 0 home") +
+             Line("661 0 none"), 720, Flash::Fresh, {}, NoJump(590, 720, 520)},
+        {"HomeInAWorkoutClosedByBShowsThePause", 1, ToWorkout() + Line("700 0 home") + Line("701 0 none") +
+             Line("740 0 b") + Line("741 0 none") + Press(800, "a"), 820, Flash::Fresh, {},
+         PauseShown(780, "onResume")},
+        {"HomeInAWorkoutStartsASongOnlyAtTheResume", 1, ToWorkout() + Line("700 0 home") + Line("701 0 none") +
+             Line("740 0 home") + Line("741 0 none") + Press(800, "a"), 840, Flash::Fresh, {},
+         OneSongAtTheResume(640, 840, 800)},
+        {"HomeOverThePauseKeepsTheBeat", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") +
+             Line("730 0 home") + Line("731 0 none") + Line("760 0 home") + Line("761 0 none") + Press(800, "a"),
+         1010, Flash::Fresh, {}, OnTheBeat(805, 1000)},
+        // Reset and power.
+        {"ResetInTheMenus", 1, ToMenu() + Line("600 reset"), 700, Flash::Fresh, {}, Ends(3, "osexit restart")},
+        {"ResetDuringADiscError", 1, Line("100 disc retry 200") + Line("130 reset"), 300, Flash::Fresh, {},
+         Ends(3, "osexit restart")},
+        {"PowerInAWorkout", 1, ToWorkout() + Line("700 power"), 800, Flash::Fresh, {}, Ends(0, "osexit shutdown")},
+        // Remotes lost and found.
+        {"RemotesLostInTheMenus", 1, ToMenu() + Line("600 0 none dev=253") + Line("600 1 none dev=253") +
+             Line("680 0 none dev=0") + Press(700, "a", kOkX, kOkY) + Workouts(760), 780, Flash::Fresh, {},
+         Message(660, "cont_10", kWorkoutsAnswered)},
+        {"RemoteLostInAWorkoutPausesIt", 1, ToWorkout() + Line("700 0 none dev=253") + Line("760 0 none dev=0") +
+             Press(800, "a"), 820, Flash::Fresh, {}, PauseShown(780, "onResume")},
+        // Saves damaged, cut and unwritable.
+        {"SaveCutToItsFirstHalf", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Cut, {},
+         Message(560, "nand_07", kWorkoutsAnswered)},
+        {"SaveDamaged", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Damaged, {},
+         Message(560, "nand_07", kWorkoutsAnswered)},
+        {"SaveUnwritable", 1, ToMenu() + Press(570, "a", kOptionsX, kOptionsY) + Press(630, "a", kUnitsX, kUnitsY) +
+             Press(720, "a", kOkX, kOkY), 740, Flash::Unwritable, {}, Message(690, "nand_12", "onDialogClose")},
+        // Pause and resume.
+        {"PauseShowsItsMenu", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(760, "a"), 780,
+         Flash::Fresh, {}, PauseShown(730, "onResume")},
+        {"PauseKeepsTheMusicPlaying", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(800, "a"), 810,
+         Flash::Fresh, {}, Heard(705, 795)},
+        {"ResumeKeepsTheBeat", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(760, "a"), 970,
+         Flash::Fresh, {}, OnTheBeat(765, 960)},
+        // Languages in the menus.
+        {"GermanMainMenu", 2, ToMenu(), 600, Flash::Fresh, {}, Shows(590, 16, 10, 822, 60, 24, "MainMenu_title", nullptr)},
+        // The camera.
+        {"CameraPluggedInTheMenus", 1, ToMenu() + Line("600 camera attach 0"), 700, Flash::Fresh, {},
+         Follows(600, {"camera found 0"})},
+        {"CameraUnpluggedInAWorkout", 1, Line("0 camera attach 0") + ToWorkout() + Line("700 camera unplug 0"), 780,
+         Flash::Fresh, {}, Follows(700, {"camera lost", "\"msg_new_beat\""})},
+        // Disc files cut or garbled.
+        {"MainMenuMovieCut", 1, ToMenu(), 640, Flash::Fresh, {"wii/UI/menus/main.zwk", 200, 0},
+         NamesTheFile("main.zwk", 630)},
+        {"PauseMovieHeaderGarbled", 1, ToWorkout(), 700, Flash::Fresh, {"wii/UI/menus/pause.zwk", -1, 60},
+         NamesTheFile("pause.zwk", 690)},
+        {"DefinitionsCutInHalf", 1, ToMenu(), 600, Flash::Fresh, {"datafiles/definitions.dat", -2, 0},
+         Ends(226, nullptr, "definitions.dat")},
+        {"SongHeaderGarbledResumeGoesOn", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(760, "a"),
+         960, Flash::Fresh, {"wii/Sound/SOUNDBANKS/song0.VORNA", -1, 60}, Follows(800, {"\"msg_new_beat\""})},
+    };
+    return rows;
+}
+
+class PlayerTour : public ::testing::TestWithParam<size_t> {
+protected:
+    void TearDown() override {
+        // Each run's pictures take tens of megabytes: gone with its row.
+        std::error_code ignored;
+        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_P(PlayerTour, Situation) {
+    const Situation& s = Situations()[GetParam()];
+    const Played p = tour::Play(s.name, s.input, s.frames, s.language, s.flash, s.disc);
+    folder = p.folder;
+    SCOPED_TRACE(std::string("row ") + s.name + "; stderr: " + p.err.substr(0, 600));
+    ASSERT_FALSE(p.trace.lines.empty()) << "no trace; status " << p.status;
+    s.check(p, s.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PlayerTour, ::testing::Range<size_t>(0, Situations().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(Situations()[info.param].name);
+                         });
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The tour's readers on inputs made by hand: a trace's lines, a WAV's bytes,
+// and pictures of text drawn from the ROM font's bitmaps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/os/OSFontGlyphs.h"
+#include "tests/tools/ToolTestSupport.h"
+#include "tests/tour/TourSupport.h"
+
+namespace {
+
+TEST(TourTraceTest, ReadsFramesThreadsAndTexts) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_trace");
+    tooltest::Spit(dir / "t.txt",
+                   "1 main create StartupState\n"
+                   "100 main dvd-error 3\n"
+                   "150 main dvd-resolved\n"
+                   "651 main panel send 3 \"notify\" \"msg_new_beat\" -> 0\n"
+                   "681 main panel send 3 \"notify\" \"msg_new_beat\" -> 0\n"
+                   "not a line\n");
+    const tour::Trace t = tour::Trace::Read(dir / "t.txt");
+    ASSERT_EQ(5u, t.lines.size());
+    EXPECT_EQ("main", t.lines[1].thread);
+    EXPECT_EQ("dvd-error 3", t.lines[1].text);
+    EXPECT_EQ(150, t.First("dvd-resolved"));
+    EXPECT_EQ(-1, t.First("dvd-error", 101));
+    EXPECT_EQ((std::vector<int>{651, 681}), t.Frames("\"msg_new_beat\""));
+    EXPECT_EQ((std::vector<int>{681}), t.Frames("\"msg_new_beat\"", 652, 700));
+    EXPECT_FALSE(t.Has("msg_new_beat", 682));
+}
+
+// A 6,000 Hz stereo WAV, 100 samples a frame: a square wave of 3,277 (-20
+// dBFS) for frames 0 to 11, a click (20,000 for 30 samples) at frame 12,
+// silence to frame 18, the square wave again to frame 30, a second click at
+// frame 24.
+std::string HandMadeWav() {
+    std::vector<int> left;
+    for (int i = 0; i < 3000; ++i) {
+        const bool quiet = i >= 1230 && i < 1800;
+        int v = quiet ? 0 : ((i / 10) % 2 ? 3277 : -3277);
+        if ((i >= 1200 && i < 1230) || (i >= 2400 && i < 2430)) v = 20000;
+        left.push_back(v);
+    }
+    auto le32 = [](unsigned v) {
+        return std::string{char(v & 255), char(v >> 8 & 255), char(v >> 16 & 255), char(v >> 24 & 255)};
+    };
+    std::string wav = "RIFF" + le32(36 + 3000 * 4) + "WAVE";
+    // fmt: PCM, 2 channels, 6000 Hz, 24000 bytes a second, 4 a frame, 16 bits.
+    wav += std::string("fmt \x10\x00\x00\x00\x01\x00\x02\x00\x70\x17\x00\x00\xC0\x5D\x00\x00\x04\x00\x10\x00", 24);
+    wav += "data" + le32(3000 * 4);
+    for (int v : left) {
+        const unsigned u = unsigned(v) & 0xFFFF;
+        wav += std::string{char(u & 255), char(u >> 8)};
+        wav += std::string{char(0x34), char(0x12)};  // the right channel is not read
+    }
+    return wav;
+}
+
+TEST(TourSoundTest, MeasuresLoudnessStepsAndClicks) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_sound");
+    tooltest::Spit(dir / "s.wav", HandMadeWav());
+    const tour::Sound s = tour::Sound::Read(dir / "s.wav");
+    ASSERT_EQ(6000u, s.rate);
+    ASSERT_EQ(3000u, s.samples.size());
+    EXPECT_DOUBLE_EQ(30.0, s.Frames());
+    // 100 ms is 6 frames: frames 0-5 the square wave, 12-17 the click and silence, 18-23 the wave.
+    const std::vector<double> levels = s.Loudness(0, 30);
+    ASSERT_EQ(5u, levels.size());
+    EXPECT_NEAR(-20.0, levels[0], 0.01);
+    EXPECT_NEAR(-20.0, levels[3], 0.01);
+    EXPECT_DOUBLE_EQ(0.0, s.LongestQuiet(0, 12, -60.0));
+    EXPECT_DOUBLE_EQ(0.0, s.LongestQuiet(12, 18, -60.0));  // the click's window is loud
+    EXPECT_EQ(20000, s.Peak(0, 30));
+    // The wave steps by 6,554; the click's end falls from 20,000 to 0.
+    EXPECT_EQ(6554, s.LargestStep(0, 12).first);
+    const auto [step, at] = s.LargestStep(0, 30);
+    EXPECT_EQ(20000, step);
+    EXPECT_DOUBLE_EQ(12.30, at);
+    EXPECT_EQ((std::vector<double>{12.0, 24.0}), s.Clicks(0, 30, 10000));
+    EXPECT_TRUE(s.Clicks(0, 11, 10000).empty());
+}
+
+TEST(TourSoundTest, ANonWavReadsEmpty) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_sound_bad");
+    tooltest::Spit(dir / "s.wav", "RIFF\x04\x00\x00\x00WAVX");
+    EXPECT_TRUE(tour::Sound::Read(dir / "s.wav").Empty());
+    EXPECT_TRUE(tour::Sound::Read(dir / "missing.wav").Empty());
+}
+
+// Text drawn into a picture as the disc-error screen draws it: each 8 x 16
+// bitmap row and column taken 1.5 times (12 x 24), one character every 12
+// pixels, 24 rows a line, white on a dark ground.
+tour::Picture Drawn(const std::vector<std::string>& lines, int left, int top) {
+    tour::Picture p;
+    p.width = 200;
+    p.height = 80;
+    p.rgb.assign(size_t(p.width) * p.height * 3, 40);
+    for (size_t line = 0; line < lines.size(); ++line) {
+        for (size_t k = 0; k < lines[line].size(); ++k) {
+            const OSFontGlyph* glyph = nullptr;
+            for (unsigned g = 0; g < kOSFontGlyphCount; ++g) {
+                if (kOSFontGlyphs[g].code == (unsigned char)lines[line][k]) glyph = &kOSFontGlyphs[g];
+            }
+            if (glyph == nullptr) continue;
+            for (int y = 0; y < 24; ++y) {
+                for (int x = 0; x < 12; ++x) {
+                    if (!(glyph->rows[y * 2 / 3] & (0x80 >> (x * 2 / 3)))) continue;
+                    const size_t at = (size_t(top + int(line) * 24 + y) * p.width + size_t(left + int(k) * 12 + x)) * 3;
+                    p.rgb[at] = p.rgb[at + 1] = p.rgb[at + 2] = 255;
+                }
+            }
+        }
+    }
+    return p;
+}
+
+TEST(TourTextTest, ReadsTheRomFontLetterByLetter) {
+    const tour::GlyphFont font = tour::RomFontGlyphs();
+    ASSERT_FALSE(font.cells.empty());
+    const tour::TextReader reader(font, 1.0, 1.0);
+    const struct {
+        std::vector<std::string> lines;
+        int left, top;
+        const char* want;
+    } cases[] = {
+        {{"Hi, disc!"}, 5, 7, "Hi, disc!"},
+        {{"The disc", "could not"}, 30, 20, "The disc could not"},
+        {{"r\xE9" "f\xE9rer \x96 ok"}, 11, 3, "r\xE9" "f\xE9rer \x96 ok"},
+        {{"ThThTh"}, 0, 0, "ThThTh"},
+    };
+    for (const auto& c : cases) {
+        const tour::Picture p = Drawn(c.lines, c.left, c.top);
+        EXPECT_EQ(c.want, reader.Text(p, {0, 0, int(p.width), int(p.height)})) << c.want;
+    }
+    // A plain picture holds no text.
+    EXPECT_TRUE(reader.Lines(Drawn({}, 0, 0), {0, 0, 200, 80}).empty());
+    // Only the box is read.
+    EXPECT_EQ("ok", reader.Text(Drawn({"no ok"}, 4, 4), {4 + 36, 0, 200, 80}));
+}
+
+}  // namespace
