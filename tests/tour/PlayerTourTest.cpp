@@ -3,11 +3,12 @@
 // player sees and hears (TourSupport.h): the message read letter by letter,
 // the screen shown, a later press answered, the music on its beat.
 //
-// One row a situation, one check a row. A row names the road to it (start-up;
-// the main menu, ready at frame 516; a workout, running from frame 623), its
-// own input lines, the frames played, the console language, the flash folder
-// and a changed disc file, then its check. Run one row:
-//     build/release/bin/test_tour --gtest_filter='*/DiscRetryAtStartUp'
+// One table of situations, one check a situation, each naming the road it is
+// met on. A road is a run: its input lines (from start-up; to the main menu,
+// ready at frame 516; or into a workout, running from frame 623), the frames
+// played, the console language, the flash folder and a changed disc file. A
+// road is one test, judging every situation met on it. Run one road:
+//     build/release/bin/test_tour --gtest_filter='*/StartUpRetry'
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -175,8 +176,9 @@ std::vector<int> SongStarts(const Played& p, int from, int to) {
 }
 
 // The music is heard from `from` to `to`, each bar click of its songs within
-// 20 ms of a beat the game sent (or of a song's start), no two clicks closer
-// than a beat, and the beats go on to the end.
+// two frames (33 ms; the beats are sent a frame at a time) of a beat the game
+// sent or of a song's start, no two clicks closer than a beat, and the beats
+// go on to the end.
 Check OnTheBeat(int from, int to) {
     return [=](const Played& p, int) {
         ASSERT_FALSE(p.sound.Empty()) << "no sound recorded";
@@ -185,12 +187,13 @@ Check OnTheBeat(int from, int to) {
         std::vector<int> marks = Beats(p, from - 30, to + 30);
         const std::vector<int> songs = SongStarts(p, from - 30, to + 30);
         marks.insert(marks.end(), songs.begin(), songs.end());
-        const std::vector<double> clicks = p.sound.Clicks(from, to, p.sound.Peak(from, to) / 2);
+        // The loudest clicks: a song fading out under the next keeps its own.
+        const std::vector<double> clicks = p.sound.Clicks(from, to, p.sound.Peak(from, to) * 6 / 10);
         EXPECT_FALSE(clicks.empty()) << "no bar click heard";
         for (size_t i = 0; i < clicks.size(); ++i) {
             double nearest = 1e9;
             for (int m : marks) nearest = std::min(nearest, std::abs(clicks[i] - m));
-            EXPECT_LE(nearest, 1.2) << "a bar click at frame " << clicks[i] << " is " << nearest * 1000 / 60
+            EXPECT_LE(nearest, 2.0) << "a bar click at frame " << clicks[i] << " is " << nearest * 1000 / 60
                                     << " ms from the nearest beat";
             if (i > 0) {
                 EXPECT_GE(clicks[i] - clicks[i - 1], 30.0) << "two clicks at " << clicks[i - 1] << " and " << clicks[i];
@@ -208,17 +211,15 @@ Check Heard(int from, int to) {
     };
 }
 
-// From `from` to `to` the sound takes no step between two samples larger than
-// the songs' own clicks take in steady play from `ref` to `ref + 120`: a cut,
-// a restore or a song's start is ramped, not switched.
-Check NoJump(int from, int to, int ref) {
+// From `from` to `to` the sound is never switched on or off: where it enters
+// or leaves silence it steps by no more than 256 (-42 dBFS; a cut or a song
+// started at full level steps by its level, thousands; a ramp of a few
+// milliseconds by tens).
+Check NoJump(int from, int to) {
     return [=](const Played& p, int) {
         ASSERT_GE(p.sound.Frames(), double(to)) << "the recording ends early";
-        const auto [own, ownAt] = p.sound.LargestStep(ref, ref + 120);
-        ASSERT_GT(own, 0) << "no music from " << ref;
-        const auto [step, at] = p.sound.LargestStep(from, to);
-        EXPECT_LE(step, own * 5 / 4) << "a step of " << step << " at frame " << at << "; the music's own clicks take "
-                                     << own;
+        const auto [step, at] = p.sound.LargestSilenceEdge(from, to);
+        EXPECT_LE(step, 256) << "a step of " << step << " into or out of silence at frame " << at;
     };
 }
 
@@ -290,117 +291,139 @@ Check Follows(int from, std::vector<const char*> texts) {
 
 // -------------------------------------------------------------- the table
 
-struct Situation {
+// What is played: the input lines, the frames, the console language (1
+// English, 2 German, 3 French, 4 Spanish, 5 Italian), the flash folder and
+// the disc. Several situations may be judged on one road.
+struct Road {
     const char* name;
-    int language;  // the console's: 1 English, 2 German, 3 French, 4 Spanish, 5 Italian
+    int language;
     std::string input;
     int frames;
-    Flash flash;
-    DiscChange disc;
-    Check check;
+    Flash flash = Flash::Fresh;
+    DiscChange disc = {};
 };
 
 std::string Line(const std::string& text) { return text + "\n"; }
+std::string Home(int frame) { return Line(std::to_string(frame) + " 0 home") + Line(std::to_string(frame + 1) + " 0 none"); }
+std::string Button(int frame, const char* button) {
+    return Line(std::to_string(frame) + " 0 " + button) + Line(std::to_string(frame + 1) + " 0 none");
+}
+
+const std::vector<Road>& Roads() {
+    static const std::vector<Road> roads = {
+        // Start-up: the first screen waits for A.
+        {"StartUpRetry", 1, Line("100 disc retry 20") + Skips(240), 250},
+        {"StartUpNoDisk", 1, Line("100 disc nodisk 20") + Skips(240), 250},
+        {"StartUpWrong", 1, Line("100 disc wrong 20") + Skips(240), 250},
+        {"StartUpFatal", 1, Line("100 disc fatal 400") + Line("160 power"), 200},
+        {"StartUpResetInAnError", 1, Line("100 disc retry 200") + Line("130 reset"), 300},
+        {"StartUpGerman", 2, Line("100 disc retry 20"), 120},
+        {"StartUpFrench", 3, Line("100 disc retry 20"), 120},
+        {"StartUpSpanish", 4, Line("100 disc retry 20"), 120},
+        {"StartUpItalian", 5, Line("100 disc retry 20"), 120},
+        // The menus: the main menu from frame 516.
+        {"MenusGerman", 2, ToMenu(), 600},
+        {"MenusRetry", 1, ToMenu() + Line("640 disc retry 30") + Workouts(760), 810},
+        {"MenusNoDiskThenReset", 1, ToMenu() + Line("600 disc nodisk 30") + Workouts(720) + Line("740 reset"), 800},
+        {"MenusFatal", 1, ToMenu() + Line("600 disc fatal 400") + Line("660 power"), 700},
+        // The HOME Menu closed by HOME, by B, by its first box, then its console's menu box.
+        {"MenusHome", 1, ToMenu() + Home(640) + Home(680) + Home(700) + Button(740, "b") + Home(760) +
+             Press(800, "a", kBackBoxX, 0) + Workouts(840) + Home(860) + Press(900, "a", kMenuBoxX, 0), 940},
+        {"MenusHomeReset", 1, ToMenu() + Home(600) + Press(640, "a", kResetBoxX, 0), 700},
+        {"MenusRemotesLost", 1, ToMenu() + Line("600 0 none dev=253") + Line("600 1 none dev=253") +
+             Line("680 0 none dev=0") + Press(700, "a", kOkX, kOkY) + Workouts(760), 780},
+        {"MenusSaveCut", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Cut},
+        {"MenusSaveDamaged", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Damaged},
+        {"MenusSaveUnwritable", 1, ToMenu() + Press(570, "a", kOptionsX, kOptionsY) +
+             Press(630, "a", kUnitsX, kUnitsY) + Press(720, "a", kOkX, kOkY), 740, Flash::Unwritable},
+        {"MenusCameraPlugged", 1, ToMenu() + Line("600 camera attach 0"), 700},
+        // A workout: running from frame 623.
+        {"WorkoutLoadingRetry", 1, ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) + Press(620, "a", kRowX, kRowY) +
+             Line("621 disc retry 30"), 780},
+        {"WorkoutRetry", 1, ToWorkout() + Line("700 disc retry 40") + Press(840, "a"), 1010},
+        {"WorkoutNoDisk", 1, ToWorkout() + Line("700 disc nodisk 40"), 720},
+        {"WorkoutHome", 1, ToWorkout() + Home(700) + Button(740, "b") + Press(800, "a"), 1010},
+        {"WorkoutHomeOverThePause", 1, ToWorkout() + Button(700, "plus") + Home(730) + Home(760) + Press(800, "a"), 1010},
+        {"WorkoutPauseThenPower", 1, ToWorkout() + Button(700, "plus") + Press(800, "a") + Line("1000 power"), 1010},
+        {"WorkoutRemoteLostThenReset", 1, ToWorkout() + Line("700 0 none dev=253") + Line("760 0 none dev=0") +
+             Press(800, "a") + Line("820 reset"), 840},
+        {"WorkoutCameraUnplugged", 1, Line("0 camera attach 0") + ToWorkout() + Line("700 camera unplug 0"), 780},
+        // Changed disc files.
+        {"MainMovieCut", 1, ToMenu(), 640, Flash::Fresh, {"wii/UI/menus/main.zwk", 200, 0}},
+        {"DefinitionsCutInHalf", 1, ToMenu(), 600, Flash::Fresh, {"datafiles/definitions.dat", -2, 0}},
+        {"PauseMovieGarbled", 1, ToWorkout(), 700, Flash::Fresh, {"wii/UI/menus/pause.zwk", -1, 60}},
+        {"SongGarbled", 1, ToWorkout() + Button(700, "plus") + Press(760, "a"), 970, Flash::Fresh,
+         {"wii/Sound/SOUNDBANKS/song0.VORNA", -1, 60}},
+    };
+    return roads;
+}
+
+// One situation a row: the road it is met on and the check it must pass.
+struct Situation {
+    const char* name;
+    const char* road;
+    Check check;
+};
 
 const std::vector<Situation>& Situations() {
     static const std::vector<Situation> rows = {
-        // Disc errors at start-up: the message, then the start-up goes on.
-        {"DiscRetryAtStartUp", 1, Line("100 disc retry 20") + Skips(240), 250, Flash::Fresh, {},
-         DiscMessage(110, kReadEn, "create InstallerState")},
-        {"DiscNoDiskAtStartUp", 1, Line("100 disc nodisk 20") + Skips(240), 250, Flash::Fresh, {},
-         DiscMessage(110, kInsertEn, "create InstallerState")},
-        {"DiscWrongAtStartUp", 1, Line("100 disc wrong 20") + Skips(240), 250, Flash::Fresh, {},
-         DiscMessage(110, kInsertEn, "create InstallerState")},
-        {"DiscFatalAtStartUpUntilPower", 1, Line("100 disc fatal 400") + Line("160 power"), 200, Flash::Fresh, {},
-         DiscMessage(150, kFatalEn, nullptr)},
-        {"DiscRetryAtStartUpGerman", 2, Line("100 disc retry 20"), 120, Flash::Fresh, {},
-         DiscMessage(110, kReadDe, nullptr)},
-        {"DiscRetryAtStartUpFrench", 3, Line("100 disc retry 20"), 120, Flash::Fresh, {},
-         DiscMessage(110, kReadFr, nullptr)},
-        {"DiscRetryAtStartUpSpanish", 4, Line("100 disc retry 20"), 120, Flash::Fresh, {},
-         DiscMessage(110, kReadEs, nullptr)},
-        {"DiscRetryAtStartUpItalian", 5, Line("100 disc retry 20"), 120, Flash::Fresh, {},
-         DiscMessage(110, kReadIt, nullptr)},
-        // Disc errors in the menus, in a workout's loading and in its play.
-        {"DiscRetryInTheMenus", 1, ToMenu() + Line("600 disc retry 30") + Workouts(720), 760, Flash::Fresh, {},
-         DiscMessage(610, kReadEn, kWorkoutsAnswered)},
-        {"DiscNoDiskInTheMenus", 1, ToMenu() + Line("600 disc nodisk 30") + Workouts(720), 760, Flash::Fresh, {},
-         DiscMessage(610, kInsertEn, kWorkoutsAnswered)},
-        {"DiscErrorInTheMenusRampsTheMusicBack", 1, ToMenu() + Line("600 disc retry 30"), 770, Flash::Fresh, {},
-         NoJump(590, 760, 520)},
-        {"DiscRetryWhileAWorkoutLoads", 1, ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) +
-             Press(620, "a", kRowX, kRowY) + Line("621 disc retry 30"), 780, Flash::Fresh, {},
-         DiscMessage(630, kReadEn, "\"msg_new_beat\"")},
-        {"DiscNoDiskInAWorkout", 1, ToWorkout() + Line("700 disc nodisk 40"), 720, Flash::Fresh, {},
-         DiscMessage(710, kInsertEn, nullptr)},
-        {"DiscRetryInAWorkoutEndsInThePause", 1, ToWorkout() + Line("700 disc retry 40") + Press(840, "a"), 860,
-         Flash::Fresh, {}, PauseShown(820, "onResume")},
-        {"DiscRetryInAWorkoutKeepsTheBeat", 1, ToWorkout() + Line("700 disc retry 40") + Press(840, "a"), 1010,
-         Flash::Fresh, {}, OnTheBeat(850, 1000)},
-        // The HOME Menu, in the menus closed by each way and box, in a workout.
-        {"HomeInTheMenusClosedByHome", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") + Line("640 0 home") +
-             Line("641 0 none") + Workouts(700), 720, Flash::Fresh, {}, HomeClosed(600, 640, kWorkoutsAnswered)},
-        {"HomeInTheMenusClosedByB", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") + Line("640 0 b") +
-             Line("641 0 none") + Workouts(700), 720, Flash::Fresh, {}, HomeClosed(600, 640, kWorkoutsAnswered)},
-        {"HomeInTheMenusClosedByTheBackBox", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") +
-             Press(640, "a", kBackBoxX, 0) + Workouts(700), 720, Flash::Fresh, {},
-         HomeClosed(600, 640, kWorkoutsAnswered)},
-        {"HomeInTheMenusTheConsolesMenuBox", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") +
-             Press(640, "a", kMenuBoxX, 0), 720, Flash::Fresh, {}, Ends(4, "osexit menu")},
-        {"HomeInTheMenusTheResetBox", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") +
-             Press(640, "a", kResetBoxX, 0), 720, Flash::Fresh, {}, Ends(3, "osexit restart")},
-        {"HomeInTheMenusRampsTheSound", 1, ToMenu() + Line("600 0 home") + Line("601 0 none") + Line("660 0 home") +
-             Line("661 0 none"), 720, Flash::Fresh, {}, NoJump(590, 720, 520)},
-        {"HomeInAWorkoutClosedByBShowsThePause", 1, ToWorkout() + Line("700 0 home") + Line("701 0 none") +
-             Line("740 0 b") + Line("741 0 none") + Press(800, "a"), 820, Flash::Fresh, {},
-         PauseShown(780, "onResume")},
-        {"HomeInAWorkoutStartsASongOnlyAtTheResume", 1, ToWorkout() + Line("700 0 home") + Line("701 0 none") +
-             Line("740 0 home") + Line("741 0 none") + Press(800, "a"), 840, Flash::Fresh, {},
-         OneSongAtTheResume(640, 840, 800)},
-        {"HomeOverThePauseKeepsTheBeat", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") +
-             Line("730 0 home") + Line("731 0 none") + Line("760 0 home") + Line("761 0 none") + Press(800, "a"),
-         1010, Flash::Fresh, {}, OnTheBeat(805, 1000)},
+        // Each disc-error kind: the message legible, then the game goes on.
+        {"DiscRetryAtStartUp", "StartUpRetry", DiscMessage(110, kReadEn, "create InstallerState")},
+        {"DiscNoDiskAtStartUp", "StartUpNoDisk", DiscMessage(110, kInsertEn, "create InstallerState")},
+        {"DiscWrongAtStartUp", "StartUpWrong", DiscMessage(110, kInsertEn, "create InstallerState")},
+        {"DiscFatalAtStartUp", "StartUpFatal", DiscMessage(150, kFatalEn, nullptr)},
+        {"DiscFatalEndsAtPower", "StartUpFatal", Ends(0, "osexit shutdown")},
+        {"DiscRetryInTheMenus", "MenusRetry", DiscMessage(650, kReadEn, kWorkoutsAnswered)},
+        {"DiscNoDiskInTheMenus", "MenusNoDiskThenReset", DiscMessage(610, kInsertEn, kWorkoutsAnswered)},
+        {"DiscFatalInTheMenus", "MenusFatal", DiscMessage(650, kFatalEn, nullptr)},
+        {"DiscRetryWhileAWorkoutLoads", "WorkoutLoadingRetry", DiscMessage(630, kReadEn, "\"msg_new_beat\"")},
+        {"DiscRetryInAWorkout", "WorkoutRetry", DiscMessage(710, kReadEn, nullptr)},
+        {"DiscNoDiskInAWorkout", "WorkoutNoDisk", DiscMessage(710, kInsertEn, nullptr)},
+        // After a disc error: the pause over the workout, the music on its beat, no jump in the sound.
+        {"DiscErrorInAWorkoutEndsInThePause", "WorkoutRetry", PauseShown(820, "onResume")},
+        {"DiscErrorInAWorkoutKeepsTheBeat", "WorkoutRetry", OnTheBeat(850, 1000)},
+        {"DiscErrorInTheMenusRampsTheMusicBack", "MenusRetry", NoJump(635, 800)},
+        // Each language's disc message; the console's German in the menus.
+        {"DiscRetryInGerman", "StartUpGerman", DiscMessage(110, kReadDe, nullptr)},
+        {"DiscRetryInFrench", "StartUpFrench", DiscMessage(110, kReadFr, nullptr)},
+        {"DiscRetryInSpanish", "StartUpSpanish", DiscMessage(110, kReadEs, nullptr)},
+        {"DiscRetryInItalian", "StartUpItalian", DiscMessage(110, kReadIt, nullptr)},
+        {"MainMenuInGerman", "MenusGerman", Shows(590, 16, 10, 822, 60, 24, "MainMenu_title", nullptr)},
+        // The HOME Menu: each way to close it, each box, the sound around it.
+        {"HomeClosedByHome", "MenusHome", HomeClosed(640, 680, "hbm open")},
+        {"HomeClosedByB", "MenusHome", HomeClosed(700, 740, "hbm open")},
+        {"HomeClosedByTheBackBox", "MenusHome", HomeClosed(760, 800, kWorkoutsAnswered)},
+        {"HomeTheConsolesMenuBox", "MenusHome", Ends(4, "osexit menu")},
+        {"HomeTheResetBox", "MenusHomeReset", Ends(3, "osexit restart")},
+        {"HomeInTheMenusRampsTheSound", "MenusHome", NoJump(635, 755)},
+        {"HomeInAWorkoutShowsThePause", "WorkoutHome", PauseShown(780, "onResume")},
+        {"HomeInAWorkoutStartsASongOnlyAtTheResume", "WorkoutHome", OneSongAtTheResume(640, 840, 800)},
+        {"HomeInAWorkoutKeepsTheBeat", "WorkoutHome", OnTheBeat(805, 1000)},
+        {"HomeOverThePauseKeepsTheBeat", "WorkoutHomeOverThePause", OnTheBeat(805, 1000)},
         // Reset and power.
-        {"ResetInTheMenus", 1, ToMenu() + Line("600 reset"), 700, Flash::Fresh, {}, Ends(3, "osexit restart")},
-        {"ResetDuringADiscError", 1, Line("100 disc retry 200") + Line("130 reset"), 300, Flash::Fresh, {},
-         Ends(3, "osexit restart")},
-        {"PowerInAWorkout", 1, ToWorkout() + Line("700 power"), 800, Flash::Fresh, {}, Ends(0, "osexit shutdown")},
+        {"ResetInAnError", "StartUpResetInAnError", Ends(3, "osexit restart")},
+        {"ResetInTheMenus", "MenusNoDiskThenReset", Ends(3, "osexit restart")},
+        {"ResetInAWorkout", "WorkoutRemoteLostThenReset", Ends(3, "osexit restart")},
+        {"PowerInAWorkout", "WorkoutPauseThenPower", Ends(0, "osexit shutdown")},
         // Remotes lost and found.
-        {"RemotesLostInTheMenus", 1, ToMenu() + Line("600 0 none dev=253") + Line("600 1 none dev=253") +
-             Line("680 0 none dev=0") + Press(700, "a", kOkX, kOkY) + Workouts(760), 780, Flash::Fresh, {},
-         Message(660, "cont_10", kWorkoutsAnswered)},
-        {"RemoteLostInAWorkoutPausesIt", 1, ToWorkout() + Line("700 0 none dev=253") + Line("760 0 none dev=0") +
-             Press(800, "a"), 820, Flash::Fresh, {}, PauseShown(780, "onResume")},
-        // Saves damaged, cut and unwritable.
-        {"SaveCutToItsFirstHalf", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Cut, {},
-         Message(560, "nand_07", kWorkoutsAnswered)},
-        {"SaveDamaged", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Damaged, {},
-         Message(560, "nand_07", kWorkoutsAnswered)},
-        {"SaveUnwritable", 1, ToMenu() + Press(570, "a", kOptionsX, kOptionsY) + Press(630, "a", kUnitsX, kUnitsY) +
-             Press(720, "a", kOkX, kOkY), 740, Flash::Unwritable, {}, Message(690, "nand_12", "onDialogClose")},
+        {"RemotesLostInTheMenus", "MenusRemotesLost", Message(660, "cont_10", kWorkoutsAnswered)},
+        {"RemoteLostInAWorkoutPausesIt", "WorkoutRemoteLostThenReset", PauseShown(780, "onResume")},
+        // Saves cut, damaged and unwritable.
+        {"SaveCut", "MenusSaveCut", Message(560, "nand_07", kWorkoutsAnswered)},
+        {"SaveDamaged", "MenusSaveDamaged", Message(560, "nand_07", kWorkoutsAnswered)},
+        {"SaveUnwritable", "MenusSaveUnwritable", Message(690, "nand_12", "onDialogClose")},
         // Pause and resume.
-        {"PauseShowsItsMenu", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(760, "a"), 780,
-         Flash::Fresh, {}, PauseShown(730, "onResume")},
-        {"PauseKeepsTheMusicPlaying", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(800, "a"), 810,
-         Flash::Fresh, {}, Heard(705, 795)},
-        {"ResumeKeepsTheBeat", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(760, "a"), 970,
-         Flash::Fresh, {}, OnTheBeat(765, 960)},
-        // Languages in the menus.
-        {"GermanMainMenu", 2, ToMenu(), 600, Flash::Fresh, {}, Shows(590, 16, 10, 822, 60, 24, "MainMenu_title", nullptr)},
+        {"PauseShowsItsMenu", "WorkoutPauseThenPower", PauseShown(730, "onResume")},
+        {"PauseKeepsTheMusicPlaying", "WorkoutPauseThenPower", Heard(705, 795)},
+        {"ResumeKeepsTheBeat", "WorkoutPauseThenPower", OnTheBeat(805, 995)},
         // The camera.
-        {"CameraPluggedInTheMenus", 1, ToMenu() + Line("600 camera attach 0"), 700, Flash::Fresh, {},
-         Follows(600, {"camera found 0"})},
-        {"CameraUnpluggedInAWorkout", 1, Line("0 camera attach 0") + ToWorkout() + Line("700 camera unplug 0"), 780,
-         Flash::Fresh, {}, Follows(700, {"camera lost", "\"msg_new_beat\""})},
-        // Disc files cut or garbled.
-        {"MainMenuMovieCut", 1, ToMenu(), 640, Flash::Fresh, {"wii/UI/menus/main.zwk", 200, 0},
-         NamesTheFile("main.zwk", 630)},
-        {"PauseMovieHeaderGarbled", 1, ToWorkout(), 700, Flash::Fresh, {"wii/UI/menus/pause.zwk", -1, 60},
-         NamesTheFile("pause.zwk", 690)},
-        {"DefinitionsCutInHalf", 1, ToMenu(), 600, Flash::Fresh, {"datafiles/definitions.dat", -2, 0},
-         Ends(226, nullptr, "definitions.dat")},
-        {"SongHeaderGarbledResumeGoesOn", 1, ToWorkout() + Line("700 0 plus") + Line("701 0 none") + Press(760, "a"),
-         960, Flash::Fresh, {"wii/Sound/SOUNDBANKS/song0.VORNA", -1, 60}, Follows(800, {"\"msg_new_beat\""})},
+        {"CameraPluggedInTheMenus", "MenusCameraPlugged", Follows(600, {"camera found 0"})},
+        {"CameraUnpluggedInAWorkout", "WorkoutCameraUnplugged", Follows(700, {"camera lost", "\"msg_new_beat\""})},
+        // Changed disc files: never a silent wait.
+        {"MainMenuMovieCut", "MainMovieCut", NamesTheFile("main.zwk", 630)},
+        {"DefinitionsCutInHalf", "DefinitionsCutInHalf", Ends(226, nullptr, "definitions.dat")},
+        {"PauseMovieGarbled", "PauseMovieGarbled", NamesTheFile("pause.zwk", 690)},
+        {"SongGarbledResumeGoesOn", "SongGarbled", OnTheBeat(810, 960)},
     };
     return rows;
 }
@@ -408,25 +431,50 @@ const std::vector<Situation>& Situations() {
 class PlayerTour : public ::testing::TestWithParam<size_t> {
 protected:
     void TearDown() override {
-        // Each run's pictures take tens of megabytes: gone with its row.
+        // HALC_TOUR_KEEP=DIR keeps each road's folder (input, trace, frames,
+        // sound, flash) as DIR/ROAD for a look; else its tens of megabytes of
+        // pictures go with it.
         std::error_code ignored;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+        if (folder.empty()) return;
+        if (const char* keep = std::getenv("HALC_TOUR_KEEP")) {
+            const std::filesystem::path to = std::filesystem::path(keep) / Roads()[GetParam()].name;
+            std::filesystem::remove_all(to, ignored);
+            std::filesystem::create_directories(to.parent_path(), ignored);
+            std::filesystem::rename(folder, to, ignored);
+            if (ignored) std::filesystem::copy(folder, to, std::filesystem::copy_options::recursive, ignored);
+        }
+        std::filesystem::remove_all(folder, ignored);
     }
     std::filesystem::path folder;
 };
 
-TEST_P(PlayerTour, Situation) {
-    const Situation& s = Situations()[GetParam()];
-    const Played p = tour::Play(s.name, s.input, s.frames, s.language, s.flash, s.disc);
+// Plays one road and judges every situation met on it.
+TEST_P(PlayerTour, Road) {
+    const Road& road = Roads()[GetParam()];
+    const Played p = tour::Play(road.name, road.input, road.frames, road.language, road.flash, road.disc);
     folder = p.folder;
-    SCOPED_TRACE(std::string("row ") + s.name + "; stderr: " + p.err.substr(0, 600));
-    ASSERT_FALSE(p.trace.lines.empty()) << "no trace; status " << p.status;
-    s.check(p, s.language);
+    ASSERT_FALSE(p.trace.lines.empty()) << "no trace; status " << p.status << "; stderr: " << p.err.substr(0, 600);
+    int judged = 0;
+    for (const Situation& s : Situations()) {
+        if (std::string(s.road) != road.name) continue;
+        SCOPED_TRACE(std::string("situation ") + s.name + " (status " + std::to_string(p.status) +
+                     "; stderr: " + p.err.substr(0, 300) + ")");
+        s.check(p, road.language);
+        ++judged;
+    }
+    EXPECT_GT(judged, 0) << "no situation is met on this road";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PlayerTour, ::testing::Range<size_t>(0, Situations().size()),
-                         [](const ::testing::TestParamInfo<size_t>& info) {
-                             return std::string(Situations()[info.param].name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Roads, PlayerTour, ::testing::Range<size_t>(0, Roads().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) { return std::string(Roads()[info.param].name); });
+
+// Every situation names a road that is played.
+TEST(PlayerTourTable, EverySituationsRoadIsPlayed) {
+    for (const Situation& s : Situations()) {
+        bool found = false;
+        for (const Road& r : Roads()) found = found || std::string(s.road) == r.name;
+        EXPECT_TRUE(found) << s.name << " names " << s.road;
+    }
+}
 
 }  // namespace

@@ -492,6 +492,31 @@ public:
         return {largest, double(where) * 60.0 / rate};
     }
 
+    // The largest step between two samples from `from` to `to` where the sound
+    // enters or leaves silence (a millisecond or more within 16 of zero): a
+    // sound switched on or off steps by its level there, a ramp by little.
+    std::pair<int, double> LargestSilenceEdge(double from, double to) const {
+        const size_t quiet = std::max<size_t>(1, rate / 1000);
+        const size_t begin = std::max<size_t>(1, SampleAt(from)), end = SampleAt(to);
+        // run[i]: how many samples up to i (counted back) lie within 16 of zero.
+        std::vector<size_t> back(samples.size() + 1, 0), ahead(samples.size() + 1, 0);
+        for (size_t i = 0; i < samples.size(); ++i) back[i + 1] = std::abs(samples[i]) <= 16 ? back[i] + 1 : 0;
+        for (size_t i = samples.size(); i-- > 0;) ahead[i] = std::abs(samples[i]) <= 16 ? ahead[i + 1] + 1 : 0;
+        int largest = 0;
+        size_t where = 0;
+        for (size_t i = begin; i < end; ++i) {
+            const bool silenceBefore = back[i] >= quiet;  // samples i-quiet .. i-1
+            const bool silenceAfter = ahead[i] >= quiet;  // samples i .. i+quiet-1
+            if (!silenceBefore && !silenceAfter) continue;
+            const int step = std::abs(int(samples[i]) - int(samples[i - 1]));
+            if (step > largest) {
+                largest = step;
+                where = i;
+            }
+        }
+        return {largest, double(where) * 60.0 / rate};
+    }
+
     // The songs' bar clicks from `from` to `to`: the frames where the signal
     // first passes `level` after 15 ms below it (a click rings 10 ms; the
     // notes between stay well under it).

@@ -78,6 +78,12 @@ TEST(TourSoundTest, MeasuresLoudnessStepsAndClicks) {
     const auto [step, at] = s.LargestStep(0, 30);
     EXPECT_EQ(20000, step);
     EXPECT_DOUBLE_EQ(12.30, at);
+    // Into the silence after the first click by 20,000; out of it into the wave by 3,277.
+    EXPECT_EQ(20000, s.LargestSilenceEdge(0, 30).first);
+    EXPECT_DOUBLE_EQ(12.30, s.LargestSilenceEdge(0, 30).second);
+    EXPECT_EQ(3277, s.LargestSilenceEdge(15, 30).first);
+    EXPECT_DOUBLE_EQ(18.0, s.LargestSilenceEdge(15, 30).second);
+    EXPECT_EQ(0, s.LargestSilenceEdge(0, 12).first);  // the wave's steps touch no silence
     EXPECT_EQ((std::vector<double>{12.0, 24.0}), s.Clicks(0, 30, 10000));
     EXPECT_TRUE(s.Clicks(0, 11, 10000).empty());
 }
