@@ -272,7 +272,7 @@ Check NamesTheFile(const char* name, int frame) {
         EXPECT_EQ(0, p.status) << p.err;
         const tour::Picture picture = p.At(frame);
         ASSERT_FALSE(picture.Empty()) << "no frame " << frame;
-        EXPECT_GT(picture.MeanLuma(0, 0, int(picture.width), int(picture.height)), 8.0) << "a black screen at " << frame;
+        EXPECT_GT(picture.LitShare(), 0.02) << "a black screen at " << frame;
     };
 }
 
@@ -350,6 +350,7 @@ const std::vector<Road>& Roads() {
         {"WorkoutCameraUnplugged", 1, Line("0 camera attach 0") + ToWorkout() + Line("700 camera unplug 0"), 780},
         // Changed disc files.
         {"MainMovieCut", 1, ToMenu(), 640, Flash::Fresh, {"wii/UI/menus/main.zwk", 200, 0}},
+        {"WorkoutsMovieCut", 1, ToMenu() + Workouts(570), 640, Flash::Fresh, {"wii/UI/menus/workouts.zwk", -2, 0}},
         {"DefinitionsCutInHalf", 1, ToMenu(), 600, Flash::Fresh, {"datafiles/definitions.dat", -2, 0}},
         {"PauseMovieGarbled", 1, ToWorkout(), 700, Flash::Fresh, {"wii/UI/menus/pause.zwk", -1, 60}},
         {"SongGarbled", 1, ToWorkout() + Button(700, "plus") + Press(760, "a"), 970, Flash::Fresh,
@@ -421,6 +422,7 @@ const std::vector<Situation>& Situations() {
         {"CameraUnpluggedInAWorkout", "WorkoutCameraUnplugged", Follows(700, {"camera lost", "\"msg_new_beat\""})},
         // Changed disc files: never a silent wait.
         {"MainMenuMovieCut", "MainMovieCut", NamesTheFile("main.zwk", 630)},
+        {"WorkoutsMovieCut", "WorkoutsMovieCut", NamesTheFile("workouts.zwk", 630)},
         {"DefinitionsCutInHalf", "DefinitionsCutInHalf", Ends(226, nullptr, "definitions.dat")},
         {"PauseMovieGarbled", "PauseMovieGarbled", NamesTheFile("pause.zwk", 690)},
         {"SongGarbledResumeGoesOn", "SongGarbled", OnTheBeat(810, 960)},

@@ -94,14 +94,13 @@ struct Picture {
         const size_t i = (size_t(y) * width + x) * 3;
         return 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
     }
-    // The mean luma of a box of pixels (clipped to the picture).
-    double MeanLuma(int x0, int y0, int x1, int y1) const {
-        double sum = 0;
-        int n = 0;
-        for (int y = std::max(0, y0); y < std::min(int(height), y1); ++y) {
-            for (int x = std::max(0, x0); x < std::min(int(width), x1); ++x, ++n) sum += Luma(unsigned(x), unsigned(y));
+    // The share of the picture's pixels brighter than luma 24.
+    double LitShare() const {
+        size_t lit = 0;
+        for (unsigned y = 0; y < height; ++y) {
+            for (unsigned x = 0; x < width; ++x) lit += Luma(x, y) > 24 ? 1 : 0;
         }
-        return n == 0 ? 0 : sum / n;
+        return width == 0 ? 0.0 : double(lit) / (double(width) * height);
     }
 };
 
