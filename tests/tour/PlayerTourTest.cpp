@@ -83,9 +83,10 @@ const char* const kReadEs =
 const char* const kReadIt =
     "Impossibile leggere il disco. Per maggiori informazioni, consulta il manuale di istruzioni della console Wii.";
 
-// A text of the disc's texts by key ("nand_07": section "nand", line "_07")
-// in the console language: the German file replaces lines by id; the other
-// languages read the master. Empty when the texts lack it.
+// A text of the disc's texts by key ("MainMenu_title": section "MainMenu",
+// line "_title"; a console message's key also as the game builds it,
+// "Lot_noe_nand_07") in the console language: the German file replaces lines
+// by id; the other languages read the master. Empty when the texts lack it.
 std::string DiscText(const std::string& key, int language) {
     std::map<std::string, std::string> texts;  // key -> text
     std::map<std::string, std::string> keyOfId;
@@ -111,7 +112,11 @@ std::string DiscText(const std::string& key, int language) {
     };
     read("palvo__global.xml");
     if (language == 2) read("palvo_german.xml");
-    return texts.count(key) ? texts[key] : "";
+    // The game asks for a console message by the key it builds ("Lot_noe_nand_07").
+    for (const std::string& k : {key, "Lot_noe_" + key}) {
+        if (texts.count(k)) return texts[k];
+    }
+    return "";
 }
 
 // ------------------------------------------------------------- the checks
@@ -164,7 +169,7 @@ Check Shows(int frame, double x, double y, double w, double h, int size, const c
 }
 
 // A storage or controller message in the menus' modal dialog.
-Check Message(int frame, const char* key, const char* then) { return Shows(frame, 247, 160, 360, 110, 16, key, then); }
+Check Message(int frame, const char* key, const char* then) { return Shows(frame, 235, 140, 385, 132, 16, key, then); }
 // The workout's pause panel, by its title.
 // (The box's middle: the workout's pointer rests at its left.)
 Check PauseShown(int frame, const char* then) { return Shows(frame, 341, 130, 172, 80, 24, "Pause_title", then); }

@@ -162,21 +162,36 @@ inline GlyphFont RomFontGlyphs() {
 }
 
 // The menus' glyph page as the disc holds it (wii/UI/menus/ui_font.png): white
-// 8 x 16 glyphs on transparent, code c at ((c % 32) * 8, (c / 32) * 16), the
-// printable ASCII characters; the advance is the cell's width.
+// 8 x 16 glyphs of the printable ASCII characters on transparent, the advance
+// the cell's width. Two layouts are known: cells that touch, code c at
+// ((c % 32) * 8, (c / 32) * 16); and cells in frames of transparent texels, 10
+// x 18 apart, 25 a row from code 32, each cell one texel in. The page is read
+// in the framed layout when every frame texel is transparent.
 inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
     GlyphFont font;
     const Picture sheet = Picture::Read(page);
     if (sheet.width < 256 || sheet.height < 128) return font;
+    auto framedX = [](int c) { return 1 + (c - 32) % 25 * 10; };
+    auto framedY = [](int c) { return 1 + (c - 32) / 25 * 18; };
+    bool framed = true;
+    for (int c = 32; c < 127 && framed; ++c) {
+        for (int y = -1; y <= 16 && framed; ++y) {
+            for (int x = -1; x <= 8 && framed; ++x) {
+                const bool frame = x < 0 || x == 8 || y < 0 || y == 16;
+                if (frame && sheet.Luma(unsigned(framedX(c) + x), unsigned(framedY(c) + y)) > 8) framed = false;
+            }
+        }
+    }
     font.cellWidth = 8;
     font.cellHeight = 16;
     font.advance = 8;
     for (int code = 32; code < 127; ++code) {
+        const int left = framed ? framedX(code) : (code % 32) * 8;
+        const int top = framed ? framedY(code) : (code / 32) * 16;
         std::vector<float> cell(8 * 16);
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 8; ++x) {
-                cell[size_t(y) * 8 + x] =
-                    float(sheet.Luma(unsigned((code % 32) * 8 + x), unsigned((code / 32) * 16 + y)) / 255.0);
+                cell[size_t(y) * 8 + x] = float(sheet.Luma(unsigned(left + x), unsigned(top + y)) / 255.0);
             }
         }
         if (std::find(font.cells.begin(), font.cells.end(), cell) != font.cells.end()) continue;

@@ -1,6 +1,7 @@
 // The tour's readers on inputs made by hand: a trace's lines, a WAV's bytes,
 // and pictures of text drawn from the ROM font's bitmaps.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <string>
 #include <vector>
@@ -144,6 +145,41 @@ TEST(TourTextTest, ReadsTheRomFontLetterByLetter) {
     EXPECT_TRUE(reader.Lines(Drawn({}, 0, 0), {0, 0, 200, 80}).empty());
     // Only the box is read.
     EXPECT_EQ("ok", reader.Text(Drawn({"no ok"}, 4, 4), {4 + 36, 0, 200, 80}));
+}
+
+// A 256 x 128 glyph page with one mark per character: code c's cell holds
+// texel ((c - 32) % 8, (c - 32) / 8) opaque white, the rest transparent.
+void WritePage(const std::filesystem::path& path, bool framed) {
+    std::vector<unsigned char> rgba(256 * 128 * 4, 0);
+    for (int c = 32; c < 127; ++c) {
+        const int left = framed ? 1 + (c - 32) % 25 * 10 : (c % 32) * 8;
+        const int top = framed ? 1 + (c - 32) / 25 * 18 : (c / 32) * 16;
+        const size_t at = (size_t(top + (c - 32) / 8) * 256 + size_t(left + (c - 32) % 8)) * 4;
+        rgba[at] = rgba[at + 1] = rgba[at + 2] = rgba[at + 3] = 255;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 256;
+    image.height = 128;
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.string().c_str(), 0, rgba.data(), 0, nullptr));
+}
+
+TEST(TourTextTest, ReadsTheMenusGlyphPageInEitherLayout) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_page");
+    for (const bool framed : {false, true}) {
+        WritePage(dir / "page.png", framed);
+        const tour::GlyphFont font = tour::MenuFontGlyphs(dir / "page.png");
+        ASSERT_EQ(95u, font.codes.size()) << framed;
+        for (size_t g = 0; g < font.codes.size(); ++g) {
+            const int c = font.codes[g];
+            EXPECT_EQ(32 + int(g), c);
+            float sum = 0;
+            for (float v : font.cells[g]) sum += v;
+            EXPECT_FLOAT_EQ(1.0f, sum) << framed << " " << c;
+            EXPECT_FLOAT_EQ(1.0f, font.cells[g][size_t(c - 32)]) << framed << " " << c;
+        }
+    }
 }
 
 }  // namespace
