@@ -228,8 +228,8 @@ Check NoJump(int from, int to) {
     };
 }
 
-// From `from` to `to` one song starts, within half a second after the
-// resume at `resume` (a resume starts the next song; nothing else does).
+// From `from` to `to` one song starts, on the first bar after the resume at
+// `resume` (a resume starts the next song; nothing else does).
 Check OneSongAtTheResume(int from, int to, int resume) {
     return [=](const Played& p, int) {
         const std::vector<int> starts = SongStarts(p, from, to);
@@ -237,7 +237,7 @@ Check OneSongAtTheResume(int from, int to, int resume) {
         for (int f : starts) seen += " " + std::to_string(f);
         ASSERT_EQ(1u, starts.size()) << "songs started at" << seen;
         EXPECT_GE(starts[0], resume) << "songs started at" << seen;
-        EXPECT_LE(starts[0], resume + 30) << "songs started at" << seen;
+        EXPECT_LE(starts[0], resume + 125) << "songs started at" << seen;
     };
 }
 
@@ -403,7 +403,7 @@ const std::vector<Situation>& Situations() {
         {"HomeTheResetBox", "MenusHomeReset", Ends(3, "osexit restart")},
         {"HomeInTheMenusRampsTheSound", "MenusHome", NoJump(635, 755)},
         {"HomeInAWorkoutShowsThePause", "WorkoutHome", PauseShown(780, "onResume")},
-        {"HomeInAWorkoutStartsASongOnlyAtTheResume", "WorkoutHome", OneSongAtTheResume(640, 840, 800)},
+        {"HomeInAWorkoutStartsASongOnlyAtTheResume", "WorkoutHome", OneSongAtTheResume(640, 1000, 800)},
         {"HomeInAWorkoutKeepsTheBeat", "WorkoutHome", OnTheBeat(805, 1000)},
         {"HomeOverThePauseKeepsTheBeat", "WorkoutHomeOverThePause", OnTheBeat(805, 1000)},
         // Reset and power.
