@@ -11,7 +11,6 @@
 //     build/release/bin/test_tour --gtest_filter='*/StartUpRetry'
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <map>
 #include <regex>
@@ -23,7 +22,6 @@
 
 namespace {
 
-using tour::Box;
 using tour::DiscChange;
 using tour::Flash;
 using tour::Played;
