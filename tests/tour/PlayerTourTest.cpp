@@ -292,6 +292,13 @@ Check Follows(int from, std::vector<const char*> texts) {
     };
 }
 
+// The trace holds no `text` from `from` on.
+Check Never(int from, const char* text) {
+    return [=](const Played& p, int) {
+        EXPECT_EQ(-1, p.trace.First(text, from)) << p.trace.Excerpt(from, from + 300);
+    };
+}
+
 // -------------------------------------------------------------- the table
 
 // What is played: the input lines, the frames, the console language (1
@@ -339,7 +346,7 @@ const std::vector<Road>& Roads() {
         {"MenusSaveDamaged", 1, ToMenu() + Press(600, "a", kOkX, kOkY) + Workouts(660), 680, Flash::Damaged},
         {"MenusSaveUnwritable", 1, ToMenu() + Press(570, "a", kOptionsX, kOptionsY) +
              Press(630, "a", kUnitsX, kUnitsY) + Press(720, "a", kOkX, kOkY), 740, Flash::Unwritable},
-        {"MenusCameraPlugged", 1, ToMenu() + Line("600 camera attach 0"), 700},
+        {"MenusCameraPlugged", 1, ToMenu() + Line("600 camera attach 0") + Workouts(680), 700},
         // A workout: running from frame 623.
         {"WorkoutLoadingRetry", 1, ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) + Press(620, "a", kRowX, kRowY) +
              Line("621 disc retry 30"), 780},
@@ -421,7 +428,12 @@ const std::vector<Situation>& Situations() {
         {"PauseKeepsTheMusicPlaying", "WorkoutPauseThenPower", Heard(705, 795)},
         {"ResumeKeepsTheBeat", "WorkoutPauseThenPower", OnTheBeat(805, 995)},
         // The camera.
-        {"CameraPluggedInTheMenus", "MenusCameraPlugged", Follows(600, {"camera found 0"})},
+        // The search looks for the camera in the first five seconds only: one
+        // plugged in at start-up is found and its picture opened in the
+        // workout; one plugged in later is not, and the menus go on.
+        {"CameraFoundAtStartUp", "WorkoutCameraUnplugged", Follows(0, {"camera found 0", "camera open"})},
+        {"CameraPluggedLaterIsNotSearchedFor", "MenusCameraPlugged", Never(600, "camera found")},
+        {"CameraPluggedLaterTheMenusGoOn", "MenusCameraPlugged", Follows(600, {kWorkoutsAnswered})},
         {"CameraUnpluggedInAWorkout", "WorkoutCameraUnplugged", Follows(700, {"camera lost", "\"msg_new_beat\""})},
         // Changed disc files: never a silent wait.
         {"MainMenuMovieCut", "MainMovieCut", NamesTheFile("main.zwk", 630)},
