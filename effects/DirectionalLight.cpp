@@ -22,9 +22,10 @@ DirectionalLight::~DirectionalLight() {
 DirectionalLight* DirectionalLight::Get() { return current; }
 
 void DirectionalLight::NormalizeDirection(const Vector3& in, Vector3& out) {
-    out = Vector3(1, 0, 0);
-    if (std::isnan(in.x) || std::isnan(in.y) || std::isnan(in.z)) return;
+    // Read before out is written: in and out may be the same vector.
     Vector3 v = in;
+    out = Vector3(1, 0, 0);
+    if (std::isnan(v.x) || std::isnan(v.y) || std::isnan(v.z)) return;
     if (std::isinf(v.x) || std::isinf(v.y) || std::isinf(v.z)) {
         // Only the infinite components give the direction.
         v = Vector3(std::isinf(v.x) ? std::copysign(1.0f, v.x) : 0.0f, std::isinf(v.y) ? std::copysign(1.0f, v.y) : 0.0f,

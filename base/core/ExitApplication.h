@@ -6,8 +6,9 @@ enum ErrorCode {
     ERROR_CODE_FATAL = 226,  // a fatal error
 };
 
-// The C library's exit: atexit handlers and static destructors run.
+// Ends the process at once with code, after flushing stdout and stderr:
+// atexit handlers and static destructors do not run, so it is safe from any
+// thread while other threads still work.
 [[noreturn]] void ExitApplication(ErrorCode code);
-// Ends the process at once without exit-time destructors, after flushing
-// stdout and stderr: safe while other threads still run.
+// The same end, for callers that name it.
 [[noreturn]] void QuickExitApplication(ErrorCode code);

@@ -150,12 +150,13 @@ void SetSignPrefix(sprintf_info& info) {
 
 bool IsLong64(int sizeCode) { return sizeCode == SIZE_LL || sizeCode == SIZE_I64; }
 
-// Reads the unsigned argument of u, x, X, o: 64 bits for "ll"/"I64", the low
-// 16 bits for "h", else 32 bits.
+// Reads the unsigned argument of u, x, X, o: 64 bits for "ll"/"I64", else 32
+// bits. Only u narrows to the low 16 bits for "h"; x, X and o ignore the "h"
+// and print all 32 bits.
 unsigned long long UnsignedArgument(sprintf_info& info) {
     if (IsLong64(info.sizeCode)) return va_arg(info.arguments, unsigned long long);
     unsigned v = va_arg(info.arguments, unsigned);
-    return info.sizeCode == SIZE_H ? (v & 0xFFFFu) : v;
+    return info.sizeCode == SIZE_H && info.conversion == 'u' ? (v & 0xFFFFu) : v;
 }
 
 // Converts 16-bit text to the multibyte form; the returned buffer is owned by

@@ -37,8 +37,14 @@ Running*& Runs() {
     return first;
 }
 
-// Links a call's record in for its scope (under the lock both ways); an
-// exception out of a callback unlinks it too.
+std::condition_variable& RunEnded() {
+    static std::condition_variable ended;
+    return ended;
+}
+
+// Links a call's record in for its scope (under the lock both ways) and wakes
+// the removals waiting for it; an exception out of a callback unlinks and
+// wakes too.
 class RunningCall {
 public:
     RunningCall(MaterialShaderAssembly::Callback* callback, std::unique_lock<std::mutex>& guard)
@@ -53,6 +59,7 @@ public:
                 break;
             }
         }
+        RunEnded().notify_all();
     }
     RunningCall(const RunningCall&) = delete;
     RunningCall& operator=(const RunningCall&) = delete;
@@ -61,11 +68,6 @@ private:
     std::unique_lock<std::mutex>& guard_;
     Running record_;
 };
-
-std::condition_variable& RunEnded() {
-    static std::condition_variable ended;
-    return ended;
-}
 
 // True while `callback` (any, when null) runs on a thread other than this one;
 // a callback may remove itself.
@@ -119,7 +121,6 @@ bool MaterialShaderAssembly::AssembleFromDescription(const Description& descript
             guard.unlock();
             claimed = (*callback)(description, material, shader);
         }
-        RunEnded().notify_all();
         if (claimed) return true;
     }
     return false;

@@ -53,15 +53,28 @@ Shader* ShaderManager::CreateShader(const String& className) {
         // A shader whose count already reached 0 is being destroyed: never revived.
         if (it != shaders.end() && it->second->TryAddReference()) return it->second;
     }
+    // Made outside the lock: a shader's constructor may take its time or ask
+    // for other shaders. Another thread may have made the class meanwhile.
     Shader* shader = GenericFactory<Shader, String>::Instance()->Create(className, true);
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    if (shader != nullptr) {
-        shaders[className] = shader;
-        return shader;
+    Shader* shared = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock);
+        if (shader == nullptr) {
+            Shader* missing = defaultShaders[MISSING_SHADER];
+            if (missing != nullptr) missing->AddReference();
+            return missing;
+        }
+        auto it = shaders.find(className);
+        if (it != shaders.end() && it->second->TryAddReference()) {
+            shared = it->second;  // the first one made stays the class's only shader
+        } else {
+            shaders[className] = shader;
+            return shader;
+        }
     }
-    Shader* missing = defaultShaders[MISSING_SHADER];
-    if (missing != nullptr) missing->AddReference();
-    return missing;
+    // Never listed, so its destructor finds no entry of its own to erase.
+    shader->RemoveReference();
+    return shared;
 }
 
 void ShaderManager::RemoveShader(const Shader* shader) {

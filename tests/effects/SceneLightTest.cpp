@@ -44,6 +44,17 @@ TEST(DirectionalLightTest, NormalizeDirectionFallsBackToTheXAxis) {
     }
 }
 
+// Normalising a vector in place (in and out the same object) gives its
+// direction, not the fallback axis.
+TEST(DirectionalLightTest, NormalizeDirectionInPlace) {
+    Vector3 v(0, 3, -4);
+    DirectionalLight::NormalizeDirection(v, v);
+    ExpectNear(Vector3(0, 0.6f, -0.8f), v);
+    Vector3 tiny(0, 0, 0);
+    DirectionalLight::NormalizeDirection(tiny, tiny);
+    ExpectNear(Vector3(1, 0, 0), tiny);
+}
+
 TEST(DirectionalLightTest, TheNewestLightIsTheSceneLightUntilItGoes) {
     EXPECT_EQ(nullptr, DirectionalLight::Get());
     {

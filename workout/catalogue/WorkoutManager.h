@@ -64,7 +64,11 @@ public:
     // refused unless replace is set and the present entry is not local.
     bool AddClass(CData::ClassInfo* classInfo, bool replace);
     bool AddWorkout(CData::WorkoutMetaInfo* workout, bool replace);
-    bool IsValid(const CData::ClassInfo* classInfo) const { return classInfo != nullptr; }
+    // A class that may be offered: not null and not of external content
+    // (content type 2).
+    bool IsValid(const CData::ClassInfo* classInfo) const {
+        return classInfo != nullptr && classInfo->contentType != 2;
+    }
 
     // No lock: for callers inside the catalogue.
     CData::ClassInfo* AccessClassById(const String& id);

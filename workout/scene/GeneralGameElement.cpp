@@ -56,14 +56,30 @@ GeneralGameElement::GameModel::~GameModel() {
 }
 
 void GeneralGameElement::GameModel::PlayRandom(size_t i) {
-    const int count = int(animations.size());
+    // Only the animations with a track group for this model can move it. A
+    // model that none of them targets (a static one) stands still with no
+    // control: a control that targets nothing has no length, so it would run
+    // out and be started again on every frame.
+    const ModelData& model = models[i]->GetModel();
+    int count = 0;
+    for (const AnimationData& animation : animations) {
+        if (animation.HasTrackGroupForModel(model)) ++count;
+    }
     const int index = Random::Int(count);
     // Nothing to play: the index drawn would be past the end.
     if (count <= 0 || index < 0 || index >= count) {
         controls[i] = nullptr;
         return;
     }
-    controls[i] = models[i]->PlayAnimation(animations[size_t(index)], nullptr);
+    // The index-th of the animations that target the model.
+    int seen = 0;
+    for (const AnimationData& animation : animations) {
+        if (!animation.HasTrackGroupForModel(model)) continue;
+        if (seen++ == index) {
+            controls[i] = models[i]->PlayAnimation(animation, nullptr);
+            return;
+        }
+    }
 }
 
 void GeneralGameElement::GameModel::Update(float dt) {

@@ -18,7 +18,7 @@ class MaterialCastUtil;
 class GeneralGameElement : public GameElement {
 public:
     // The loaded file: its models (owned), its animations and the control of
-    // the animation each model plays (null when the file has none).
+    // the animation each model plays (null when no animation targets it).
     class GameModel : public NonCopyable {
     public:
         // Loads path with the materials of the cast, textures from "[TEXPATH]".
@@ -37,7 +37,8 @@ public:
         const std::vector<AnimationControl*>& GetControls() const { return controls; }
 
     private:
-        // Starts a random animation on model i; none when the file has none.
+        // Starts a random one of the animations that target model i; none
+        // when no animation of the file has a track group for it.
         void PlayRandom(size_t i);
 
         std::vector<AnimatedModel*> models;

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -54,6 +59,32 @@ TEST(FatalErrorDeathTest, DefaultHandlerOnAWorkerThreadExits226) {
             worker.join();
         },
         testing::ExitedWithCode(226), "worker failed");
+}
+
+// An object destroyed at exit, made only inside the dying child.
+struct ExitTimeWitness {
+    ~ExitTimeWitness() { std::fputs("exit-time destructor ran\n", stderr); }
+};
+
+// A fatal error on the main thread while a worker still runs: the message on
+// stderr and status 226, with no exit-time destructor run under the worker.
+TEST(FatalErrorDeathTest, DefaultHandlerWithAWorkerRunningRunsNoExitTimeDestructors) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static ExitTimeWitness witness;
+            static std::atomic<bool> started{false};
+            std::thread worker([] {
+                started = true;
+                for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+            worker.detach();
+            while (!started) std::this_thread::yield();
+            FatalError("loader still busy");
+        },
+        testing::ExitedWithCode(226),
+        testing::AllOf(testing::HasSubstr("loader still busy\n"),
+                       testing::Not(testing::HasSubstr("exit-time destructor ran"))));
 }
 
 __attribute__((noinline)) std::string Recurse(int depth) {

@@ -69,6 +69,11 @@ TEST(Sprintf, Integers) {
         {X("%Id", 9), "9"},
         {X("%hd", 65535), "-1"},
         {X("%hu", 65537), "1"},
+        // "h" narrows only u: x, X and o print all 32 bits of their argument.
+        {X("%hx", 0x12345u), "12345"},
+        {X("%hX", 0xABCDEF01u), "ABCDEF01"},
+        {X("%ho", 0x10000u), "200000"},
+        {X("%#hx|%08hx", 0x10001u, 0x10001u), "0x10001|00010001"},
         {X("%5ld", 3), "    3"},
         {X("%llx", 0x123456789abcdefull), "123456789abcdef"},
         {X("%*d|", 4, 5), "   5|"},

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/shaders/ColorShaderMaterial.h"
@@ -124,6 +125,61 @@ TEST_F(MaterialTest, RemovingACallbackWaitsForItsRunningCall) {
     remover.join();
     loader.join();
     EXPECT_FALSE(gRemovedDuringCall);
+    EXPECT_EQ(1u, MaterialShaderAssembly::GetCallbackCount());
+}
+
+// A callback that throws while a removal waits for it: the removal still
+// wakes when the call has ended.
+std::atomic<bool> gThrowingInCall{false};
+std::atomic<bool> gThrowRemoveStarted{false};
+bool ThrowAfterRemovalWaits(const MaterialShaderAssembly::Description&, ShaderMaterial*&, Shader*&) {
+    gThrowingInCall = true;
+    while (!gThrowRemoveStarted) std::this_thread::yield();
+    // Let the removal reach its wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    throw std::runtime_error("callback failed");
+}
+
+TEST_F(MaterialTest, RemovingACallbackThatThrowsWakesWhenItsCallEnds) {
+    gThrowingInCall = false;
+    gThrowRemoveStarted = false;
+    MaterialShaderAssembly::Callback throwing(&ThrowAfterRemovalWaits);
+    MaterialShaderAssembly::AddAssemblyCallback(&throwing);
+    std::atomic<bool> thrown{false};
+    std::thread loader([&thrown] {
+        MaterialShaderAssembly::Description description;
+        ShaderMaterial* material = nullptr;
+        Shader* shader = nullptr;
+        try {
+            MaterialShaderAssembly::AssembleFromDescription(description, material, shader);
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+    });
+    while (!gThrowingInCall) std::this_thread::yield();
+    std::atomic<bool> removed{false};
+    std::thread remover([&throwing, &removed] {
+        gThrowRemoveStarted = true;
+        MaterialShaderAssembly::RemoveAssemblyCallback(&throwing);
+        removed = true;
+    });
+    loader.join();
+    EXPECT_TRUE(thrown);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!removed && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(removed) << "the removal still waits for a call that has ended";
+    // A removal left waiting is released by the wake-up of a later call.
+    while (!removed) {
+        MaterialShaderAssembly::Description description;
+        ShaderMaterial* material = nullptr;
+        Shader* shader = nullptr;
+        MaterialShaderAssembly::AssembleFromDescription(description, material, shader);
+        if (material != nullptr) material->RemoveReference();
+        if (shader != nullptr) shader->RemoveReference();
+    }
+    remover.join();
     EXPECT_EQ(1u, MaterialShaderAssembly::GetCallbackCount());
 }
 

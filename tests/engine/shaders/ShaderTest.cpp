@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "base/core/GenericFactory.h"
@@ -28,7 +33,27 @@ public:
 Shader* CreateNothing() { return nullptr; }
 Shader* CloneNothing(const Shader*) { return nullptr; }
 
+// Each construction waits (up to two seconds) until `gate` constructions are
+// under way together, so two first requests overlap for certain.
+class GatedShader : public Shader {
+public:
+    GatedShader() {
+        ++live;
+        std::unique_lock<std::mutex> guard(lock);
+        ++entered;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(2), [] { return entered >= gate; });
+    }
+    ~GatedShader() override { --live; }
+    static inline std::atomic<int> live{0};
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline int entered = 0;
+    static inline int gate = 1;
+};
+
 const bool kRegistered = [] {
+    FactoryRegister<Shader, GatedShader, String>::Register(String("GatedShader"));
     FactoryRegister<Shader, CountingShader, String>::Register(String("CountingShader"));
     GenericFactory<Shader, String>::Instance()->Register(String("NullShader"), &CreateNothing, &CloneNothing);
     return true;
@@ -97,6 +122,34 @@ TEST_F(ShaderTest, DyingShaderIsNeverRevived) {
     EXPECT_EQ(1, CountingShader::made);
     EXPECT_EQ(1, fresh->GetReferenceCount());
     fresh->RemoveReference();
+}
+
+// Two threads ask for a class not yet cached at the same moment: both get the
+// one shader the cache keeps, and the other one made meanwhile is released.
+TEST_F(ShaderTest, TwoFirstRequestsShareOneShader) {
+    ShaderManager* manager = ShaderManager::Instance();
+    {
+        std::lock_guard<std::mutex> guard(GatedShader::lock);
+        GatedShader::entered = 0;
+        GatedShader::gate = 2;
+    }
+    GatedShader::live = 0;
+    Shader* got[2] = {nullptr, nullptr};
+    std::thread first([&] { got[0] = manager->CreateShader("GatedShader"); });
+    std::thread second([&] { got[1] = manager->CreateShader("GatedShader"); });
+    first.join();
+    second.join();
+    ASSERT_NE(got[0], nullptr);
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(got[0], manager->FindShader("GatedShader"));
+    EXPECT_EQ(1, GatedShader::live.load());
+    for (Shader* shader : got) {
+        if (shader != nullptr) shader->RemoveReference();
+    }
+    EXPECT_EQ(0, GatedShader::live.load());
+    EXPECT_EQ(nullptr, manager->FindShader("GatedShader"));
+    std::lock_guard<std::mutex> guard(GatedShader::lock);
+    GatedShader::gate = 1;
 }
 
 using ShaderDeathTest = ShaderTest;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/device/BroadwayHollywoodSync.h"
 #include "engine/device/VertexBuffer.h"
 #include "engine/models/GimgImporter.h"
 #include "engine/models/GimgModel.h"
@@ -42,16 +43,28 @@ TEST_F(ModelImageThreadsTest, ALoaderImportsWhileTheMainThreadBinds) {
     std::string error;
     ASSERT_TRUE(GimgWriter::Build(xml, &image, &error)) << error;
 
-    // Two buffers bound in turn: every frame programs a declaration anew.
+    // Two buffers bound in turn, 16 times a frame: every frame programs
+    // declarations anew. Each unbind stamps a sync label whose break point
+    // waits until the processor passes it or the frame is presented. The
+    // processor lags behind the drawing thread here (deferred), as on a
+    // loaded machine: a frame ends with its present, as the program's do, or
+    // the labels of every frame drawn while the loader works would pile up
+    // past the 2,048 break points one frame may hold (a fatal error).
+    GXHostSetDeferred(true);
+    constexpr int kBindsPerFrame = 16;
+    constexpr int kLeastFrames = int(BroadwayHollywoodSync::kBreakPointRingSize) / (2 * kBindsPerFrame) + 1;
     VertexBuffer* a = new VertexBuffer(Layout(1), 3, VERTEX_BUFFER_USAGE_STATIC, false);
     VertexBuffer* b = new VertexBuffer(Layout(2), 3, VERTEX_BUFFER_USAGE_STATIC, false);
     CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
     auto frame = [&] {
         lock.Lock();
-        for (VertexBuffer* buffer : {a, b}) {
-            buffer->GetCurrent()->Bind(buffer->GetDescription(), GX_INDEX16);
-            buffer->GetCurrent()->Unbind();
+        for (int i = 0; i < kBindsPerFrame; ++i) {
+            for (VertexBuffer* buffer : {a, b}) {
+                buffer->GetCurrent()->Bind(buffer->GetDescription(), GX_INDEX16);
+                buffer->GetCurrent()->Unbind();
+            }
         }
+        RenderDevice::Instance()->GetBackBuffer()->Present();
         lock.Unlock();
     };
     frame();
@@ -73,7 +86,9 @@ TEST_F(ModelImageThreadsTest, ALoaderImportsWhileTheMainThreadBinds) {
         done = true;
     });
     int frames = 0;
-    while (!done || frames < 3) {
+    // More frames than one frame's break points would take labels of: at
+    // least as many as on a loaded machine while the loader works.
+    while (!done || frames < kLeastFrames) {
         frame();
         ++frames;
         std::this_thread::yield();

@@ -308,7 +308,12 @@ TEST(WorkoutManagerTest, AddRefusesDuplicatesUnlessReplacingDownloadedContent) {
     EXPECT_TRUE(manager->AddClass(other, true));
     EXPECT_EQ(other, manager->AccessClassById("dlc"));
     EXPECT_EQ(nullptr, manager->AccessClassById("none"));
-    EXPECT_TRUE(manager->IsValid(other));
+    // Local (0) and DLC (1) classes are valid; external ones (2) and null are not.
+    EXPECT_FALSE(manager->IsValid(other));
+    EXPECT_TRUE(manager->IsValid(manager->AccessClassById("local")));
+    CData::ClassInfo* dlc = make("dlc1", 1);
+    EXPECT_TRUE(manager->IsValid(dlc));
+    delete dlc;
     EXPECT_FALSE(manager->IsValid(nullptr));
     manager->Free();
     EXPECT_EQ(nullptr, manager->AccessClassById("dlc"));

@@ -28,8 +28,11 @@
 
 namespace {
 
-// Two models over one-bone skeletons and the given animations (name, seconds).
-std::string PropXml(int models, const std::vector<std::pair<std::string, float>>& animations) {
+// Models over one-bone skeletons and the given animations (name, seconds);
+// each animation has a track group for the first `animated` models only (all
+// of them when negative), the others are static.
+std::string PropXml(int models, const std::vector<std::pair<std::string, float>>& animations, int animated = -1) {
+    if (animated < 0) animated = models;
     std::string xml = "<marrow>";
     for (int m = 0; m < models; ++m) {
         const std::string s = "S" + std::to_string(m);
@@ -39,7 +42,7 @@ std::string PropXml(int models, const std::vector<std::pair<std::string, float>>
     for (const auto& [name, seconds] : animations) {
         const std::string d = std::to_string(seconds);
         xml += "<animation name=\"" + name + "\" duration=\"" + d + "\" timestep=\"0.1\">";
-        for (int m = 0; m < models; ++m) {
+        for (int m = 0; m < animated; ++m) {
             xml += "<group name=\"Flag" + std::to_string(m) + "\"><track bone=\"pole\"><key time=\"0\" position=\"0 0 0\"/>"
                    "<key time=\"" + d + "\" position=\"0 1 0\"/></track></group>";
         }
@@ -102,6 +105,31 @@ TEST_F(GeneralGameElementTest, AnAnimationThatRanOutIsStartedAgain) {
     // Only the new control plays on the model.
     EXPECT_EQ(model->GetModels()[0]->GetFirstControl(), model->GetControls()[0]);
     EXPECT_EQ(model->GetControls()[0]->GetNext(), nullptr);
+}
+
+// The second model is static: no animation of the file has a track group for
+// it. It gets no control and stands still, so nothing is started again on
+// every frame (nor logged); the first model plays and loops as usual.
+TEST_F(GeneralGameElementTest, AStaticModelBesideAnAnimatedOneIsNotRestartedEveryFrame) {
+    trainertest::Build(disc, "props/half.mrw", PropXml(2, {{"wave", 1.0f}}, 1));
+    leveltest::FixedRandom fixed({0.0f});
+    Random::generator = &fixed;
+    testing::internal::CaptureStderr();
+    std::unique_ptr<GeneralGameElement> prop(Load("half.mrw"));
+    const GeneralGameElement::GameModel* model = prop->GetModel();
+    ASSERT_EQ(model->GetModels().size(), 2u);
+    ASSERT_NE(model->GetControls()[0], nullptr);
+    EXPECT_EQ(model->GetControls()[1], nullptr);
+    EXPECT_EQ(model->GetModels()[1]->GetFirstControl(), nullptr);
+    const size_t drawsAtLoad = fixed.next;
+    for (int frame = 0; frame < 10; ++frame) prop->Update(0.25f);  // 2.5 s: the first model loops twice
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("no track group"), std::string::npos) << log;
+    EXPECT_EQ(model->GetControls()[1], nullptr);
+    EXPECT_EQ(model->GetModels()[1]->GetFirstControl(), nullptr);
+    EXPECT_EQ(fixed.next - drawsAtLoad, 2u);  // two restarts, both of the first model
+    ASSERT_NE(model->GetControls()[0], nullptr);
+    EXPECT_NEAR(model->GetControls()[0]->GetLocalClock(), 0.5f, 1e-4f);
 }
 
 TEST_F(GeneralGameElementTest, APropWithoutAnimationsPlaysNothing) {
