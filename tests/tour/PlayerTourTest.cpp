@@ -292,6 +292,19 @@ Check Follows(int from, std::vector<const char*> texts) {
     };
 }
 
+// A menu button sounds: in the tenth of a second from the frame the trace
+// shows `call` (after `from`), the tone of `hz` is heard (above -50 dBFS) and
+// stands 12 dB above its level in the tenth of a second before.
+Check Sounds(int from, const char* call, double hz) {
+    return [=](const Played& p, int) {
+        const int at = p.trace.First(call, from);
+        ASSERT_GE(at, from) << "no \"" << call << "\" after frame " << from;
+        const double before = p.sound.ToneLevel(at - 7, at - 1, hz), after = p.sound.ToneLevel(at, at + 6, hz);
+        EXPECT_GT(after, std::max(before + 12.0, -50.0))
+            << hz << " Hz at frame " << at << ": " << after << " dBFS, before it " << before;
+    };
+}
+
 // The trace holds no `text` from `from` on.
 Check Never(int from, const char* text) {
     return [=](const Played& p, int) {
@@ -434,6 +447,8 @@ const std::vector<Situation>& Situations() {
         {"CameraFoundAtStartUp", "WorkoutCameraUnplugged", Follows(0, {"camera found 0", "camera open"})},
         {"CameraPluggedLaterIsNotSearchedFor", "MenusCameraPlugged", Never(600, "camera found")},
         {"CameraPluggedLaterTheMenusGoOn", "MenusCameraPlugged", Follows(600, {kWorkoutsAnswered})},
+        // The menus' buttons sound (the select blip at 1,500 Hz).
+        {"AButtonSounds", "MenusCameraPlugged", Sounds(600, kWorkoutsAnswered, 1500.0)},
         {"CameraUnpluggedInAWorkout", "WorkoutCameraUnplugged", Follows(700, {"camera lost", "\"msg_new_beat\""})},
         // Changed disc files: never a silent wait.
         {"MainMenuMovieCut", "MainMovieCut", NamesTheFile("main.zwk", 630)},

@@ -506,6 +506,23 @@ public:
         return {largest, double(where) * 60.0 / rate};
     }
 
+    // The amplitude of the `hz` component from `from` to `to` (the Goertzel
+    // filter over the whole span), in dBFS; -120 for none.
+    double ToneLevel(double from, double to, double hz) const {
+        const size_t begin = SampleAt(from), end = SampleAt(to);
+        if (end <= begin || rate == 0) return -120.0;
+        const double w = 2.0 * M_PI * hz / rate, c = 2.0 * std::cos(w);
+        double s1 = 0, s2 = 0;
+        for (size_t i = begin; i < end; ++i) {
+            const double s0 = samples[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        const double amplitude = 2.0 * std::sqrt(std::max(0.0, power)) / double(end - begin);
+        return amplitude < 1.0 ? -120.0 : 20.0 * std::log10(amplitude / 32768.0);
+    }
+
     // The largest step between two samples from `from` to `to` where the sound
     // enters or leaves silence (a millisecond or more within 16 of zero): a
     // sound switched on or off steps by its level there, a ramp by little.

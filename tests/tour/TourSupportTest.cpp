@@ -89,6 +89,18 @@ TEST(TourSoundTest, MeasuresLoudnessStepsAndClicks) {
     EXPECT_TRUE(s.Clicks(0, 11, 10000).empty());
 }
 
+TEST(TourSoundTest, MeasuresATonesLevel) {
+    // The hand-made wave's square has a period of 20 samples, 300 Hz at 6,000
+    // Hz: its fundamental is 4/pi of its amplitude 3,277 (-17.9 dBFS); it has
+    // nothing at 450 Hz (its harmonics are odd: 900, 1,500 Hz).
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_tone");
+    tooltest::Spit(dir / "s.wav", HandMadeWav());
+    const tour::Sound s = tour::Sound::Read(dir / "s.wav");
+    EXPECT_NEAR(20.0 * std::log10(4.0 / M_PI * 3277.0 / 32768.0), s.ToneLevel(0, 12, 300.0), 0.1);
+    EXPECT_LT(s.ToneLevel(0, 12, 450.0), -60.0);
+    EXPECT_LT(s.ToneLevel(13, 18, 300.0), -60.0);  // the silence
+}
+
 TEST(TourSoundTest, ANonWavReadsEmpty) {
     const std::filesystem::path dir = tooltest::WorkFolder("tour_sound_bad");
     tooltest::Spit(dir / "s.wav", "RIFF\x04\x00\x00\x00WAVX");
