@@ -170,7 +170,7 @@ Check Shows(int frame, double x, double y, double w, double h, int size, const c
 Check Message(int frame, const char* key, const char* then) { return Shows(frame, 235, 140, 385, 132, 16, key, then); }
 // The workout's pause panel, by its title.
 // (The box's middle: the workout's pointer rests at its left.)
-Check PauseShown(int frame, const char* then) { return Shows(frame, 341, 130, 172, 80, 24, "Pause_title", then); }
+Check PauseShown(int frame, const char* then) { return Shows(frame, 341, 140, 172, 60, 24, "Pause_title", then); }
 
 // The beats the game sent and the songs it started, from the trace.
 std::vector<int> Beats(const Played& p, int from, int to) { return p.trace.Frames("\"msg_new_beat\"", from, to); }

@@ -206,10 +206,10 @@ inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
 // line's cells are placed where the first cells match best, then every cell is
 // read as the glyph whose drawing (the glyph's pixels' coverage of each
 // picture pixel) differs least from the picture there. A cell no glyph fits
-// reads as the nearest one all the same: a garbled text reads garbled. At a
-// scale of whole pixels the cells lie on whole pixels; otherwise the cells'
-// corners are tried at quarter pixels and the height from 0.9 to 1.3 times
-// `scaleY` (the movies' text boxes fit the glyphs to their line).
+// reads as the nearest one all the same: a garbled text reads garbled. The
+// cells' corners are placed to a quarter pixel; at a scale of other than whole
+// pixels the height is tried from 0.9 to 1.3 times `scaleY` (the movies' text
+// boxes fit the glyphs to their line).
 class TextReader {
 public:
     TextReader(const GlyphFont& f, double sx, double sy) : font(f) {
@@ -218,7 +218,7 @@ public:
             Layout l;
             l.scaleX = sx;
             l.scaleY = whole ? sy : sy * (0.9 + 0.05 * k);
-            l.step = whole ? 1.0 : 0.25;
+            l.step = 0.25;
             l.spanX = int(std::ceil(font.cellWidth * l.scaleX)) + 1;
             l.spanY = int(std::ceil(font.cellHeight * l.scaleY)) + 1;
             layouts.push_back(l);
@@ -302,22 +302,34 @@ private:
         return ink;
     }
 
-    // Runs of rows holding ink, gaps shorter than a sixth of a cell joined
-    // (accents, the dot of an i).
+    // Runs of rows holding ink, one a line: gaps of a twelfth of a cell are
+    // joined (within a letter), and a run shorter than a third of a cell is
+    // joined to the run right below it (an accent, the dot of an i); lines a
+    // leading apart stay apart.
     std::vector<std::pair<int, int>> Bands(const Ink& ink) const {
         std::vector<bool> inked(size_t(ink.height), false);
         for (int y = 0; y < ink.height; ++y) {
             for (int x = 0; x < ink.width && !inked[size_t(y)]; ++x) inked[size_t(y)] = ink.At(x, y) > 0.5f;
         }
-        std::vector<std::pair<int, int>> bands;
-        const int join = int(font.cellHeight * layouts.front().scaleY / 6.0);
+        const double cellH = font.cellHeight * layouts.front().scaleY;
+        const int join = std::max(1, int(cellH / 12.0));
+        std::vector<std::pair<int, int>> runs;
         for (int y = 0; y < ink.height; ++y) {
             if (!inked[size_t(y)]) continue;
-            if (!bands.empty() && y - bands.back().second <= join + 1) {
-                bands.back().second = y + 1;
+            if (!runs.empty() && y - runs.back().second <= join) {
+                runs.back().second = y + 1;
             } else {
-                bands.push_back({y, y + 1});
+                runs.push_back({y, y + 1});
             }
+        }
+        std::vector<std::pair<int, int>> bands;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const bool small = runs[i].second - runs[i].first < cellH / 3.0;
+            if (small && i + 1 < runs.size() && runs[i + 1].first - runs[i].second <= cellH / 3.0) {
+                runs[i + 1].first = runs[i].first;
+                continue;
+            }
+            bands.push_back(runs[i]);
         }
         return bands;
     }
@@ -349,29 +361,41 @@ private:
         return l.drawn.emplace(key, std::move(out)).first->second;
     }
 
-    // The best glyph for the cell with its corner at (x, y) of the ink, and its error.
-    std::pair<size_t, double> BestGlyph(const Layout& l, const Ink& ink, double x, double y) const {
+    // The best glyph for the cell with its corner at (x, y) of the ink: the
+    // glyph, its squared difference from the ink, and the sum of the squares
+    // of both (the difference of two drawings that do not overlap).
+    struct Match {
+        size_t glyph = 0;
+        double error = 1e300, scale = 0;
+    };
+    Match BestGlyph(const Layout& l, const Ink& ink, double x, double y) const {
         const int ix = int(std::floor(x)), iy = int(std::floor(y));
         double px = std::round((x - ix) / l.step) * l.step, py = std::round((y - iy) / l.step) * l.step;
         if (px >= 1.0) px = 0.0;
         if (py >= 1.0) py = 0.0;
-        size_t best = 0;
-        double bestError = 1e300;
+        double inked = 0;
+        for (int j = 0; j < l.spanY; ++j) {
+            for (int i = 0; i < l.spanX; ++i) inked += double(ink.At(ix + i, iy + j)) * ink.At(ix + i, iy + j);
+        }
+        Match best;
         for (size_t g = 0; g < font.cells.size(); ++g) {
             const std::vector<float>& d = Drawn(l, g, px, py);
-            double error = 0;
-            for (int j = 0; j < l.spanY && error < bestError; ++j) {
+            double error = 0, drawnSquares = 0;
+            for (int j = 0; j < l.spanY && error < best.error; ++j) {
                 for (int i = 0; i < l.spanX; ++i) {
-                    const double e = ink.At(ix + i, iy + j) - d[size_t(j) * l.spanX + i];
+                    const double v = d[size_t(j) * l.spanX + i];
+                    const double e = ink.At(ix + i, iy + j) - v;
                     error += e * e;
+                    drawnSquares += v * v;
                 }
             }
-            if (error < bestError) {
-                bestError = error;
-                best = g;
+            if (error < best.error) {
+                best.glyph = g;
+                best.error = error;
+                best.scale = inked + drawnSquares;
             }
         }
-        return {best, bestError};
+        return best;
     }
 
     std::string ReadBand(const Ink& ink, int top, int bottom) const {
@@ -385,35 +409,54 @@ private:
         }
         if (right < 0) return "";
         // The scale, the cell row and the first cell: where the first three
-        // cells fit best, per pixel they cover.
-        const Layout* best = &layouts.front();
-        double bestX = left, bestY = top, bestError = 1e300;
+        // cells fit best, per pixel they cover; first on whole pixels, then
+        // to a quarter pixel around the six best (a filtered picture of a
+        // text drawn half a pixel off spreads each row over two).
+        struct Fit {
+            double error;
+            const Layout* layout;
+            double x, y;
+        };
+        // A fit's error: the three cells' differences over the squares of
+        // both drawings, 0 for a perfect fit, 1 for drawings apart.
+        auto fit = [&](const Layout& l, double x, double y) {
+            double error = 0, scale = 0;
+            for (int k = 0; k < 3; ++k) {
+                const Match m = BestGlyph(l, ink, x + k * font.advance * l.scaleX, y);
+                error += m.error;
+                scale += m.scale;
+            }
+            return Fit{scale > 0 ? error / scale : 1.0, &l, x, y};
+        };
+        std::vector<Fit> coarse;
         for (const Layout& l : layouts) {
             const double pitch = font.advance * l.scaleX;
             const double cellH = font.cellHeight * l.scaleY;
-            const double area = 3.0 * l.spanX * l.spanY;
             // The cell holds the band, or lies inside a band taller than a
             // cell (the pointer beside the text).
             const double lowest = bottom - cellH > top ? bottom - cellH : top;
-            for (double y = top - cellH; y <= lowest + l.step / 2; y += l.step) {
+            for (double y = std::floor(top - cellH); y <= lowest; y += 1.0) {
                 if (y + cellH < bottom - 1 && bottom - top < cellH) continue;
-                for (double x = left - pitch; x <= left + l.step / 2; x += l.step) {
-                    double error = 0;
-                    for (int k = 0; k < 3 && error < bestError * area; ++k) {
-                        error += BestGlyph(l, ink, x + k * pitch, y).second;
-                    }
-                    if (error / area < bestError) {
-                        bestError = error / area;
-                        best = &l;
-                        bestX = x;
-                        bestY = y;
-                    }
+                for (double x = std::floor(left - pitch); x <= left; x += 1.0) coarse.push_back(fit(l, x, y));
+            }
+        }
+        if (coarse.empty()) return "";
+        const size_t keep = std::min<size_t>(6, coarse.size());
+        std::partial_sort(coarse.begin(), coarse.begin() + long(keep), coarse.end(),
+                          [](const Fit& a, const Fit& b) { return a.error < b.error; });
+        Fit best = coarse.front();
+        for (size_t c = 0; c < keep; ++c) {
+            for (double dy = -0.75; dy <= 0.76; dy += 0.25) {
+                for (double dx = -0.75; dx <= 0.76; dx += 0.25) {
+                    const Fit f = fit(*coarse[c].layout, coarse[c].x + dx, coarse[c].y + dy);
+                    if (f.error < best.error) best = f;
                 }
             }
         }
+        const double bestX = best.x, bestY = best.y;
         std::string line;
-        for (double x = bestX; x <= right; x += font.advance * best->scaleX) {
-            line += char(font.codes[BestGlyph(*best, ink, x, bestY).first]);
+        for (double x = bestX; x <= right; x += font.advance * best.layout->scaleX) {
+            line += char(font.codes[BestGlyph(*best.layout, ink, x, bestY).glyph]);
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         while (!line.empty() && line.front() == ' ') line.erase(line.begin());
