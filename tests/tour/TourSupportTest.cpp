@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,9 @@ TEST(TourSoundTest, ANonWavReadsEmpty) {
 
 // Text drawn into a picture as the disc-error screen draws it: each 8 x 16
 // bitmap row and column taken 1.5 times (12 x 24), one character every 12
-// pixels, 24 rows a line, white on a dark ground.
-tour::Picture Drawn(const std::vector<std::string>& lines, int left, int top) {
+// pixels, 24 rows a line, white on a dark ground; `halfLow`: drawn half a
+// pixel lower through a smoothing filter, each row half in the row below.
+tour::Picture Drawn(const std::vector<std::string>& lines, int left, int top, bool halfLow = false) {
     tour::Picture p;
     p.width = 200;
     p.height = 80;
@@ -126,8 +128,12 @@ tour::Picture Drawn(const std::vector<std::string>& lines, int left, int top) {
             for (int y = 0; y < 24; ++y) {
                 for (int x = 0; x < 12; ++x) {
                     if (!(glyph->rows[y * 2 / 3] & (0x80 >> (x * 2 / 3)))) continue;
-                    const size_t at = (size_t(top + int(line) * 24 + y) * p.width + size_t(left + int(k) * 12 + x)) * 3;
-                    p.rgb[at] = p.rgb[at + 1] = p.rgb[at + 2] = 255;
+                    for (int down = 0; down < (halfLow ? 2 : 1); ++down) {
+                        const size_t at =
+                            (size_t(top + int(line) * 24 + y + down) * p.width + size_t(left + int(k) * 12 + x)) * 3;
+                        const int add = halfLow ? 107 : 215;
+                        for (int c = 0; c < 3; ++c) p.rgb[at + size_t(c)] = (unsigned char)std::min(255, p.rgb[at + size_t(c)] + add);
+                    }
                 }
             }
         }
@@ -148,10 +154,14 @@ TEST(TourTextTest, ReadsTheRomFontLetterByLetter) {
         {{"The disc", "could not"}, 30, 20, "The disc could not"},
         {{"r\xE9" "f\xE9rer \x96 ok"}, 11, 3, "r\xE9" "f\xE9rer \x96 ok"},
         {{"ThThTh"}, 0, 0, "ThThTh"},
+        // Descenders a few rows above the next line's capitals.
+        {{"typing,", "EJECT"}, 2, 10, "typing, EJECT"},
     };
-    for (const auto& c : cases) {
-        const tour::Picture p = Drawn(c.lines, c.left, c.top);
-        EXPECT_EQ(c.want, reader.Text(p, {0, 0, int(p.width), int(p.height)})) << c.want;
+    for (const bool halfLow : {false, true}) {
+        for (const auto& c : cases) {
+            const tour::Picture p = Drawn(c.lines, c.left, c.top, halfLow);
+            EXPECT_EQ(c.want, reader.Text(p, {0, 0, int(p.width), int(p.height)})) << c.want << " " << halfLow;
+        }
     }
     // A plain picture holds no text.
     EXPECT_TRUE(reader.Lines(Drawn({}, 0, 0), {0, 0, 200, 80}).empty());
