@@ -190,8 +190,8 @@ Check OnTheBeat(int from, int to) {
         std::vector<int> marks = Beats(p, from - 30, to + 30);
         const std::vector<int> songs = SongStarts(p, from - 30, to + 30);
         marks.insert(marks.end(), songs.begin(), songs.end());
-        // The loudest clicks: a song fading out under the next keeps its own.
-        const std::vector<double> clicks = p.sound.Clicks(from, to, p.sound.Peak(from, to) * 6 / 10);
+        // The songs click on each bar with a 2 kHz burst.
+        const std::vector<double> clicks = p.sound.Clicks(from, to, 2000.0);
         EXPECT_FALSE(clicks.empty()) << "no bar click heard";
         for (size_t i = 0; i < clicks.size(); ++i) {
             double nearest = 1e9;
@@ -363,7 +363,7 @@ const std::vector<Road>& Roads() {
         // A workout: running from frame 623.
         {"WorkoutLoadingRetry", 1, ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) + Press(620, "a", kRowX, kRowY) +
              Line("621 disc retry 30"), 780},
-        {"WorkoutRetry", 1, ToWorkout() + Line("700 disc retry 40") + Press(840, "a"), 1010},
+        {"WorkoutRetry", 1, ToWorkout() + Line("700 disc retry 40") + Press(800, "a"), 1060},
         {"WorkoutNoDisk", 1, ToWorkout() + Line("700 disc nodisk 40"), 720},
         {"WorkoutHome", 1, ToWorkout() + Home(700) + Button(740, "b") + Press(800, "a"), 1010},
         {"WorkoutHomeOverThePause", 1, ToWorkout() + Button(700, "plus") + Home(730) + Home(760) + Press(800, "a"), 1010},
@@ -404,8 +404,8 @@ const std::vector<Situation>& Situations() {
         {"DiscRetryInAWorkout", "WorkoutRetry", DiscMessage(710, kReadEn, nullptr)},
         {"DiscNoDiskInAWorkout", "WorkoutNoDisk", DiscMessage(710, kInsertEn, nullptr)},
         // After a disc error: the pause over the workout, the music on its beat, no jump in the sound.
-        {"DiscErrorInAWorkoutEndsInThePause", "WorkoutRetry", PauseShown(820, "onResume")},
-        {"DiscErrorInAWorkoutKeepsTheBeat", "WorkoutRetry", OnTheBeat(850, 1000)},
+        {"DiscErrorInAWorkoutEndsInThePause", "WorkoutRetry", PauseShown(785, "onResume")},
+        {"DiscErrorInAWorkoutKeepsTheBeat", "WorkoutRetry", OnTheBeat(805, 1050)},
         {"DiscErrorInTheMenusRampsTheMusicBack", "MenusRetry", NoJump(635, 800)},
         // Each language's disc message; the console's German in the menus.
         {"DiscRetryInGerman", "StartUpGerman", DiscMessage(110, kReadDe, nullptr)},

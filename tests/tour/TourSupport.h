@@ -591,18 +591,35 @@ public:
         return {largest, double(where) * 60.0 / rate};
     }
 
-    // The songs' bar clicks from `from` to `to`: the frames where the signal
-    // first passes `level` after 15 ms below it (a click rings 10 ms; the
-    // notes between stay well under it).
-    std::vector<double> Clicks(double from, double to, int level) const {
+    // The songs' bar clicks from `from` to `to`: bursts of a `hz` tone (the
+    // notes between them have none), found in windows of 5 ms a millisecond
+    // apart. A click is where the tone first stands at 0.6 of its loudest in
+    // the span (and above -40 dBFS) after 15 ms below that: a song fading
+    // out under the next keeps its clicks to itself.
+    std::vector<double> Clicks(double from, double to, double hz) const {
+        const size_t step = std::max<size_t>(1, rate / 1000), window = std::max<size_t>(1, rate / 200);
+        const double c = 2.0 * std::cos(2.0 * M_PI * hz / rate);
+        std::vector<std::pair<size_t, double>> levels;  // window start, the tone's amplitude
+        for (size_t at = SampleAt(from); at + window <= SampleAt(to); at += step) {
+            double s1 = 0, s2 = 0;
+            for (size_t i = at; i < at + window; ++i) {
+                const double s0 = samples[i] + c * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            levels.push_back({at, 2.0 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / double(window)});
+        }
+        double loudest = 0;
+        for (const auto& l : levels) loudest = std::max(loudest, l.second);
+        const double level = std::max(32768.0 * std::pow(10.0, -40.0 / 20.0), 0.6 * loudest);
         std::vector<double> clicks;
-        const size_t quiet = rate * 15 / 1000;
         size_t last = 0;
         bool seen = false;
-        for (size_t i = SampleAt(from); i < SampleAt(to); ++i) {
-            if (std::abs(int(samples[i])) < level) continue;
-            if (!seen || i - last > quiet) clicks.push_back(double(i) * 60.0 / rate);
-            last = i;
+        const size_t quiet = rate * 15 / 1000;
+        for (const auto& [at, amplitude] : levels) {
+            if (amplitude < level) continue;
+            if (!seen || at - last > quiet) clicks.push_back(double(at) * 60.0 / rate);
+            last = at;
             seen = true;
         }
         return clicks;

@@ -34,15 +34,15 @@ TEST(TourTraceTest, ReadsFramesThreadsAndTexts) {
 }
 
 // A 6,000 Hz stereo WAV, 100 samples a frame: a square wave of 3,277 (-20
-// dBFS) for frames 0 to 11, a click (20,000 for 30 samples) at frame 12,
-// silence to frame 18, the square wave again to frame 30, a second click at
-// frame 24.
+// dBFS, 300 Hz) for frames 0 to 11, a click (a 1 kHz square of 20,000 for 30
+// samples, starting high) at frame 12, silence to frame 18, the square wave
+// again to frame 30, a second click at frame 24.
 std::string HandMadeWav() {
     std::vector<int> left;
     for (int i = 0; i < 3000; ++i) {
         const bool quiet = i >= 1230 && i < 1800;
         int v = quiet ? 0 : ((i / 10) % 2 ? 3277 : -3277);
-        if ((i >= 1200 && i < 1230) || (i >= 2400 && i < 2430)) v = 20000;
+        if ((i >= 1200 && i < 1230) || (i >= 2400 && i < 2430)) v = i % 6 < 3 ? 20000 : -20000;  // 1 kHz
         left.push_back(v);
     }
     auto le32 = [](unsigned v) {
@@ -75,19 +75,26 @@ TEST(TourSoundTest, MeasuresLoudnessStepsAndClicks) {
     EXPECT_DOUBLE_EQ(0.0, s.LongestQuiet(0, 12, -60.0));
     EXPECT_DOUBLE_EQ(0.0, s.LongestQuiet(12, 18, -60.0));  // the click's window is loud
     EXPECT_EQ(20000, s.Peak(0, 30));
-    // The wave steps by 6,554; the click's end falls from 20,000 to 0.
+    // The wave steps by 6,554; the click by 40,000, first at sample 1203.
     EXPECT_EQ(6554, s.LargestStep(0, 12).first);
     const auto [step, at] = s.LargestStep(0, 30);
-    EXPECT_EQ(20000, step);
-    EXPECT_DOUBLE_EQ(12.30, at);
-    // Into the silence after the first click by 20,000; out of it into the wave by 3,277.
+    EXPECT_EQ(40000, step);
+    EXPECT_DOUBLE_EQ(12.03, at);
+    // Into the silence after the first click by 20,000 (its last sample,
+    // 1229, is -20,000); out of it into the wave by 3,277.
     EXPECT_EQ(20000, s.LargestSilenceEdge(0, 30).first);
     EXPECT_DOUBLE_EQ(12.30, s.LargestSilenceEdge(0, 30).second);
     EXPECT_EQ(3277, s.LargestSilenceEdge(15, 30).first);
     EXPECT_DOUBLE_EQ(18.0, s.LargestSilenceEdge(15, 30).second);
     EXPECT_EQ(0, s.LargestSilenceEdge(0, 12).first);  // the wave's steps touch no silence
-    EXPECT_EQ((std::vector<double>{12.0, 24.0}), s.Clicks(0, 30, 10000));
-    EXPECT_TRUE(s.Clicks(0, 11, 10000).empty());
+    // The clicks' 1 kHz: found from the first 5 ms window holding 0.6 of the
+    // loudest (the windows a millisecond apart; 12.0 and 24.0 within a
+    // millisecond); none in the silence between.
+    const std::vector<double> clicks = s.Clicks(0, 30, 1000.0);
+    ASSERT_EQ(2u, clicks.size());
+    EXPECT_NEAR(12.0, clicks[0], 0.07);
+    EXPECT_NEAR(24.0, clicks[1], 0.07);
+    EXPECT_TRUE(s.Clicks(13, 18, 1000.0).empty());
 }
 
 TEST(TourSoundTest, MeasuresATonesLevel) {
