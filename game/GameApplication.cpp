@@ -551,6 +551,9 @@ bool GameApplication::UpdateOnce(float timeStep) {
     if (!controllerConnected && connected) SetControllerDpadEnabled(dimmingAllowed || homeMenuOpen);
     controllerConnected = connected;
     ProfileStorage::Instance()->CheckError();
+    // What the storage's check cannot see: a background save that failed, a
+    // damaged save found by a load.
+    if (EProfile::CPlayerProfile* player = EProfile::CPlayerProfile::GetInstance()) player->ReportStorageProblems();
     homeButton->Update(timeStep);
     if (ResetHandling::HasExited()) return false;
     if (startupComplete) {
@@ -747,13 +750,16 @@ void GameApplication::SetControllerDpadEnabled(bool on) {
 }
 
 void GameApplication::UpdateInputLot(float) {
-    if (!dimmingAllowed || homeMenuOpen) return;
+    if (homeMenuOpen) return;
     GamepadInputWii* pads = GamepadInputWii::Instance();
+    // A workout that runs on without a remote is lost to the player: the
+    // message asking for one shows there too, and the script pauses it.
     if (pads->connectedCount == 0) {
         controllerConnected = false;
         LotTrcError::SetErrorCode("cont_10");
         return;
     }
+    if (!dimmingAllowed) return;
     // Outside exercise only remote 0 plays.
     for (unsigned channel = 1; channel < 4; ++channel) {
         if (pads->IsControllerConnected(channel)) pads->DisconnectController(channel);

@@ -175,7 +175,13 @@ void CProfileData::Save() {
             // A check run since may have cleared the storage's error, and a
             // waited save of another file (the download index) has its own
             // outcome: the save's own outcome says whether the slot holds it.
-            if (ProfileStorage::CheckAndSetError(storage->GetLastAsyncSaveResult()) != 0) savePending = true;
+            const int code = storage->GetLastAsyncSaveResult().code;
+            if (ProfileStorage::CheckAndSetError({code, 0}) != 0) {
+                savePending = true;
+                failedSaveCode = code;
+            } else {
+                failedSaveCode = 0;
+            }
         }
         if (!savePending) return;
         name = fileName;
@@ -198,15 +204,17 @@ void CProfileData::Save() {
         savePending = false;
     }
     // A long-time player's profile can outgrow the block: the oldest calendar
-    // entries give way, an eighth of them at a time, until the rest fits. A
-    // compression the heaps cannot spare says nothing of the size: no entry
-    // gives way for it, nor for a writer that could not have its name list.
+    // entries give way, an eighth of them at a time, until the rest fits, but
+    // only when the profile fits without its calendar at all: when something
+    // else makes it too large, no entry is given up for a save that cannot be
+    // stored anyway. A compression the heaps cannot spare says nothing of the
+    // size: no entry gives way for it, nor for a writer that could not have
+    // its name list.
     u32 length = 0;
     bool written = false;
     bool writerNoRoom = false;
     ProfileSaveBlock::Form form = ProfileSaveBlock::FORM_NONE;
-    unsigned dropped = 0;
-    for (;;) {
+    auto build = [&]() {
         std::memset(saveBlock, 0, kSaveBlockSize);
         std::memset(serializationBuffer, 0, kSerializationBufferSize);
         MemoryFile file(serializationBuffer, kSerializationBufferSize, false);
@@ -224,10 +232,29 @@ void CProfileData::Save() {
         form = written && length < kSerializationBufferSize
                    ? ProfileSaveBlock::Build(serializationBuffer, length, saveBlock)
                    : ProfileSaveBlock::FORM_NONE;
-        if (!written || form != ProfileSaveBlock::FORM_NONE) break;
-        const unsigned gone = DropOldestCalendarShare();
-        if (gone == 0) break;
-        dropped += gone;
+    };
+    unsigned dropped = 0;
+    build();
+    if (written && form == ProfileSaveBlock::FORM_NONE && !CalendarIsEmpty()) {
+        // The same profile with its calendar set aside (and then put back):
+        // the lock held throughout, no reader sees it without.
+        bool fitsWithoutCalendar = false;
+        {
+            Lock lock(*this);
+            CCalendar calendar;
+            SwapCalendar(calendar);
+            build();
+            SwapCalendar(calendar);
+            fitsWithoutCalendar =
+                written && (form == ProfileSaveBlock::FORM_ZLIB || form == ProfileSaveBlock::FORM_PLAIN);
+        }
+        build();
+        while (fitsWithoutCalendar && written && form == ProfileSaveBlock::FORM_NONE) {
+            const unsigned gone = DropOldestCalendarShare();
+            if (gone == 0) break;
+            dropped += gone;
+            build();
+        }
     }
     if (dropped > 0) {
         std::fprintf(stderr, "profile: %s outgrew its save block: the oldest %u calendar entries were dropped\n",
@@ -288,6 +315,7 @@ bool CProfileData::Load() {
             result = LOAD_NO_ROOM;
         } else if (info.state != ProfileSaveBlock::STATE_OK) {
             result = LOAD_DAMAGED;
+            damagedSaveSeen = true;
             // The slot plays on as a fresh profile and the next save writes
             // over the block: a latched error would lose every later workout.
             std::fprintf(stderr, "profile: %s is damaged (%s); a fresh profile takes its place\n", name.c_str(),
@@ -338,6 +366,15 @@ CProfileData::ESaveResult CProfileData::GetLastSaveResult() const {
     Lock lock(*this);
     return lastSaveResult;
 }
+
+int CProfileData::ReportStorageProblems() const {
+    const int failed = failedSaveCode.load();
+    if (failed != 0) return ProfileStorage::CheckAndSetError({failed, 0});
+    if (damagedSaveSeen.load()) return ProfileStorage::CheckAndSetError({3, 0});
+    return 0;
+}
+
+void CProfileData::AcknowledgeDamagedSave() { damagedSaveSeen = false; }
 
 void CProfileData::SaveNewProfileToDisc() {
     Lock lock(*this);
@@ -562,6 +599,16 @@ void CProfileData::AddToCalendar(const SDate& date, const String& workoutId, con
     month.toSubmit = true;
     ClipCalendar();
     if (needsSort) profile.calendar[key].Sort();
+}
+
+bool CProfileData::CalendarIsEmpty() const {
+    Lock lock(*this);
+    return profile.calendar.empty();
+}
+
+void CProfileData::SwapCalendar(CCalendar& other) {
+    Lock lock(*this);
+    profile.calendar.swap(other);
 }
 
 unsigned CProfileData::DropOldestCalendarShare() {

@@ -4,6 +4,7 @@
 // lock. Every accessor takes the lock and returns a copy, so the getters are
 // safe from any thread; an operation may take the lock again while holding it.
 //
+#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
@@ -87,7 +88,8 @@ public:
     // Slots and lifetime.
     // Reset, then the current file's profile. A save still pending for the
     // file loaded before goes there first. A damaged block keeps the fresh
-    // profile, reports nothing, and the next save overwrites it. Every
+    // profile, is reported (ReportStorageProblems), and the next save
+    // overwrites it. Every
     // catalogue fitness test never done gets the best value 0.
     void InitAndSync();
     // Writes a pending save to the file it belongs to and waits until the
@@ -118,6 +120,14 @@ public:
     bool Load();
     ELoadResult GetLastLoadResult() const;
     ESaveResult GetLastSaveResult() const;
+    // Keeps the player told of what the storage's own check cannot see; run
+    // every frame after the storage's check. A save written in the
+    // background that failed keeps its message key (of the storage's table)
+    // up until a later save succeeds; a damaged block found by a load keeps
+    // "nand_07" up until the player has seen it (AcknowledgeDamagedSave).
+    // 1 when a key was set.
+    int ReportStorageProblems() const;
+    void AcknowledgeDamagedSave();
 
     // Accessors: each under the lock, returning copies.
     SProfile GetProfileData() const;
@@ -171,6 +181,10 @@ public:
     // the months left empty; the number removed (an emptied month counts one
     // when no entry went), 0 when the calendar was empty.
     unsigned DropOldestCalendarShare();
+    bool CalendarIsEmpty() const;
+    // Exchanges the calendar with `other` (no copy): the save weighs the
+    // profile without it.
+    void SwapCalendar(CCalendar& other);
 
     // Weight history: one entry per date (a second weighing replaces the
     // first), at most 1000 (the earliest appended go first). Sets
@@ -228,6 +242,11 @@ protected:
     // Files whose sound block could not be read for want of memory: no save
     // writes over them (a handful at most: the slots a load was asked for).
     std::vector<String> unreadFiles;
+    // The failing outcome of the last background save; code 0 once one succeeds.
+    // Atomic: the frame reads both without the profile lock, which a loading
+    // thread may hold.
+    std::atomic<int> failedSaveCode{0};
+    std::atomic<bool> damagedSaveSeen{false};  // a load met a damaged block; not yet acknowledged
     ELoadResult lastLoadResult = LOAD_NONE;
     ESaveResult lastSaveResult = SAVE_NONE;
     mutable Mutex profileLock;

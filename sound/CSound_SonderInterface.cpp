@@ -299,7 +299,7 @@ void CSonderInterface::PauseAll() {
         m_suspended.store(true);
         m_muted.store(true);
         PlayUiSoundEvent("Global/PauseAll");
-        SendMessageToThread(DeferCall(this, &CSonderInterface::WorkoutPauseCb), false);
+        SendMessageToThread(DeferCall(this, &CSonderInterface::MutePauseCb), false);
     }
     if (wasMuted) {
         // The worker closes and replaces the stream under the runtime lock:
@@ -314,7 +314,7 @@ void CSonderInterface::ResumeAll() {
     m_suspended.store(false);
     m_muted.store(false);
     PlayUiSoundEvent("Global/ResumeAll");
-    SendMessageToThread(DeferCall(this, &CSonderInterface::WorkoutResumeCb), true);
+    SendMessageToThread(DeferCall(this, &CSonderInterface::MuteResumeCb), true);
 }
 
 void CSonderInterface::SetMasterVolume(float level) {

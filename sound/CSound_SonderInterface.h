@@ -132,6 +132,12 @@ public:
     void WorkoutStopCb();
     void WorkoutPauseCb();
     void WorkoutResumeCb();
+    // PauseAll's and ResumeAll's part of them: the muting holds only what
+    // was running when it began (a clock or voice the game had paused stays
+    // paused), and gives back what it held without a new song: every sound
+    // stood still with the clock, so the song playing is still on its bars.
+    void MutePauseCb();
+    void MuteResumeCb();
     void MusicPlay();
     void MusicStop();
     void UpdateMusic();
@@ -218,6 +224,11 @@ private:
     std::atomic<bool> m_muted{false};
     std::atomic<bool> m_ready{false};
     std::atomic<bool> m_voiceStarted{false};
+    // Worker only: the muting paused the running clock, the playing voice.
+    // The game's own pause or resume takes them over.
+    bool m_muteHoldsClock = false;
+    bool m_muteHoldsVoice = false;
+    uint32_t m_mutedAtMs = 0;  // when the muting began; 0: not muted
     String m_failedVoice;
     String m_allVoicesPath;
     VoiceIndex m_voiceIndex;

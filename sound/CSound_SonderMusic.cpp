@@ -110,6 +110,7 @@ void CSonderInterface::WorkoutStopCb() {
 }
 
 void CSonderInterface::WorkoutPauseCb() {
+    m_muteHoldsClock = m_muteHoldsVoice = false;
     {
         const SonderLock lock;
         const HSTREAM voice = m_hVoiceStream.load();
@@ -119,12 +120,46 @@ void CSonderInterface::WorkoutPauseCb() {
 }
 
 void CSonderInterface::WorkoutResumeCb() {
+    m_muteHoldsClock = m_muteHoldsVoice = false;
     {
         const SonderLock lock;
         const HSTREAM voice = m_hVoiceStream.load();
         if (voice != nullptr && SDR_stream_status(voice) == 8) SDR_pause_stream(voice, 0);
     }
+    // The song played on through the pause, off the clock's bars now: the
+    // next one starts on a bar.
     if (WorkoutClock::Resume(*m_pWorkout, NowMs())) m_restartMusic = true;
+}
+
+void CSonderInterface::MutePauseCb() {
+    m_mutedAtMs = NowMs();
+    {
+        const SonderLock lock;
+        const HSTREAM voice = m_hVoiceStream.load();
+        if (voice != nullptr && SDR_stream_status(voice) == 4) {
+            SDR_pause_stream(voice, 1);
+            m_muteHoldsVoice = true;
+        }
+    }
+    SWorkout& w = *m_pWorkout;
+    if (w.clockStartMs != 0 && w.pausedMs == 0) {
+        WorkoutClock::Pause(w, NowMs());
+        m_muteHoldsClock = true;
+    }
+}
+
+void CSonderInterface::MuteResumeCb() {
+    if (m_muteHoldsVoice) {
+        const SonderLock lock;
+        const HSTREAM voice = m_hVoiceStream.load();
+        if (voice != nullptr && SDR_stream_status(voice) == 8) SDR_pause_stream(voice, 0);
+    }
+    const u32 now = NowMs();
+    if (m_muteHoldsClock) WorkoutClock::Resume(*m_pWorkout, now);
+    m_muteHoldsClock = m_muteHoldsVoice = false;
+    // The song stood still as long: it is due that much later.
+    if (m_mutedAtMs != 0) m_nextMusicMs += now - m_mutedAtMs;
+    m_mutedAtMs = 0;
 }
 
 void CSonderInterface::MusicPlay() {
@@ -196,7 +231,9 @@ bool CSonderInterface::WatchMusic() {
                 onError();
             }
         }
-        if (m_nextMusicMs < NowMs()) m_restartMusic = true;
+        // While muted the song stands still: it is not due (the muting's end
+        // moves its time on).
+        if (!m_suspended && m_nextMusicMs < NowMs()) m_restartMusic = true;
     }
     const float volume = m_musicVolume;
     SDR_set_sample_volume_levels(info.sample, volume, volume);

@@ -167,8 +167,9 @@ std::int32_t DataProviderOptions::Replace(unsigned long index, const vesk::ASObj
         case OptionsMember::kPresent: {
             bool metric = false;
             value.Get(metric);
-            // Against the region's default, not the stored setting.
-            if (metric != EProfile::SOptions().useMetricFormat) {
+            // A change of the stored setting is told, either way: the
+            // player's choice, not its distance from the region's default.
+            if (metric != current.useMetricFormat) {
                 CVesk::ScriptInterface::BroadcastCommand(
                     "notify", metric ? "msg_option_use_metric_on" : "msg_option_use_metric_off");
             }

@@ -170,7 +170,12 @@ void LuaGotoCalendar() {
     LeaveForSystemMenu([] { OSReturnToSetting(1); });
 }
 
-void LuaLotDeleteSaveFile() { ProfileStorage::Instance()->CheckAndRepair(); }
+// The player has seen the damaged-save message: the files are checked and
+// repaired, and the damaged block is written over by the next save.
+void LuaLotDeleteSaveFile() {
+    ProfileStorage::Instance()->CheckAndRepair();
+    if (EProfile::CPlayerProfile* player = NativesPlayer()) player->AcknowledgeDamagedSave();
+}
 
 void LuaCheckProfileDate() {
     EProfile::CPlayerProfile* player = NativesPlayer();

@@ -18,9 +18,15 @@ struct gain_ramp {
     u32 left = 0;      // frames until the target
     f32 targetValue = 1.0f, ms = 0.0f;
     bool endAtSilence = false;
-    bool restart = false;  // target or time changed: a new ramp from the next frame
+    // Target and time given since the last ramp began: a new ramp from the
+    // next frame. Presets come one after another before any frame (a song's
+    // "down at once" then "up in 100 ms"): a value given again while its
+    // first is still waiting begins the waiting ramp first, so each preset
+    // acts in its turn and the next one ramps on from where it left.
+    bool targetWaits = false, msWaits = false;
 
     void Start() {
+        targetWaits = msWaits = false;
         const f32 t = std::isfinite(targetValue) && targetValue > 0.0f ? std::fmin(targetValue, 256.0f) : 0.0f;
         target = std::llround(f64(t) * f64(One));
         const f64 frames = std::isfinite(ms) && ms > 0.0f ? std::round(f64(ms) * rate / 1000.0) : 0.0;
@@ -40,11 +46,13 @@ void Close(void* state) { delete static_cast<gain_ramp*>(state); }
 void Property(void* state, const char* name, f32 value) {
     auto& r = *static_cast<gain_ramp*>(state);
     if (std::strcmp(name, "Target") == 0) {
+        if (r.targetWaits) r.Start();
         r.targetValue = value;
-        r.restart = true;
+        r.targetWaits = true;
     } else if (std::strcmp(name, "Ms") == 0) {
+        if (r.msWaits) r.Start();
         r.ms = value;
-        r.restart = true;
+        r.msWaits = true;
     } else if (std::strcmp(name, "End at silence") == 0) {
         r.endAtSilence = value != 0.0f;
     }
@@ -52,10 +60,7 @@ void Property(void* state, const char* name, f32 value) {
 
 s32 Process(void* state, s32* stereo, u32 frames) {
     auto& r = *static_cast<gain_ramp*>(state);
-    if (r.restart) {
-        r.Start();
-        r.restart = false;
-    }
+    if (r.targetWaits || r.msWaits) r.Start();
     for (u32 i = 0; i < frames; ++i) {
         if (r.level != One) {
             stereo[2 * i] = s32((s64(stereo[2 * i]) * r.level) >> 30);

@@ -126,6 +126,17 @@ bool RenderVoice(SDR_SAMPLE& s, s32* out, u32 frames) {
     return true;
 }
 
+// The pause fade over the rendered frames: a playing sample rises to whole,
+// a paused one falls to silence, one step a frame.
+void Declick(SDR_SAMPLE& s, s32* voice, u32 frames) {
+    const bool rising = s.status == 4;
+    for (u32 i = 0; i < frames; ++i) {
+        if (rising && s.declick >= SDR_DECLICK_FRAMES) return;
+        s.declick = rising ? s.declick + 1 : s.declick - 1;
+        for (u32 c = 0; c < 2; ++c) voice[2 * i + c] = s32(s64(voice[2 * i + c]) * s.declick / SDR_DECLICK_FRAMES);
+    }
+}
+
 void MixVoice(SDR_SAMPLE& s, s32* acc, std::vector<s32>& voice, u32 frames) {
     voice.assign(size_t(frames) * 2, 0);
     bool playing = RenderVoice(s, voice.data(), frames);
@@ -134,6 +145,7 @@ void MixVoice(SDR_SAMPLE& s, s32* acc, std::vector<s32>& voice, u32 frames) {
             playing = false;
         }
     }
+    Declick(s, voice.data(), frames);
     s32 loudest = 0;
     for (size_t i = 0; i < voice.size(); ++i) {
         acc[i] += voice[i];
@@ -157,19 +169,39 @@ void SDR_mix(HDIGDRIVER d, s16* out, u32 frames) {
     std::vector<s32> voice;
     if (d) {
         for (HSAMPLE s : d->samples) {
-            if (s->status != 4) continue;
+            // A sample just paused plays its fade out, then holds its place.
+            const bool fading = s->status == 8 && s->declick > 0;
+            if (s->status != 4 && !fading) continue;
             // A sample without frames has nothing to play: it is done at once.
             if (s->stream == nullptr && (s->pcm == nullptr || s->pcmFrames == 0)) {
                 s->outputLevel = 0.0f;
                 s->status = 2;
                 continue;
             }
-            MixVoice(*s, acc.data(), voice, frames);
+            MixVoice(*s, acc.data(), voice, fading ? std::min(frames, s->declick) : frames);
         }
     }
-    const s64 master = d ? Fixed(d->masterVolume) : 0;
-    for (size_t i = 0; i < acc.size(); ++i) {
-        out[i] = s16(std::clamp<s64>((s64(acc[i]) * master) >> 16, -32768, 32767));
+    if (d == nullptr) {
+        std::fill(out, out + size_t(frames) * 2, s16(0));
+    } else {
+        const s64 target = Fixed(d->masterVolume);
+        if (target != d->masterTo) {
+            // A new level: the ramp starts from the gain applied now.
+            d->masterFrom = d->masterApplied;
+            d->masterTo = target;
+            d->masterLeft = SDR_DECLICK_FRAMES;
+        }
+        for (u32 i = 0; i < frames; ++i) {
+            if (d->masterLeft > 0) {
+                --d->masterLeft;
+                const s64 done = SDR_DECLICK_FRAMES - d->masterLeft;
+                d->masterApplied = d->masterFrom + (d->masterTo - d->masterFrom) * done / SDR_DECLICK_FRAMES;
+            }
+            for (u32 c = 0; c < 2; ++c) {
+                const size_t at = 2 * size_t(i) + c;
+                out[at] = s16(std::clamp<s64>((s64(acc[at]) * d->masterApplied) >> 16, -32768, 32767));
+            }
+        }
     }
     SDR_advance_mixed_frames(frames);
     SDR_set_API_background(0);

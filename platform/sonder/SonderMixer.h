@@ -2,7 +2,8 @@
 // Sonder runtime stand-in: the mixer. One pass renders every playing sample
 // and stream of a driver into 32,028 Hz 16-bit stereo: delay, start position,
 // rate (32.32 phase, linear interpolation), loops, the sample's volume levels
-// and 5.1 volume and left/right pan, its stage filters, the master volume,
+// and 5.1 volume and left/right pan, its stage filters, the fades of a pause
+// and a resume, the master volume (a change ramps over SDR_DECLICK_FRAMES),
 // clamping. Streams decode here, on the mixing thread. It is integer
 // arithmetic after the gains, so runs are bit-exact. Each pass holds the
 // runtime lock and counts as background for the trace.

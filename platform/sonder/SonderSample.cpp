@@ -339,6 +339,7 @@ void SDR_start_sample(HSAMPLE s) {
     s->phase = u64(u32(std::max(s->playPosition, 0)) / frameBytes) << 32;
     s->delayFrames = u32(u64(u32(std::max(s->delay, 0))) * 32028 / 1000);
     s->loopsDone = 0;
+    s->declick = SDR_DECLICK_FRAMES;  // a start is as the sound begins
     s->status = 4;
 }
 void SDR_stop_sample(HSAMPLE s) {

@@ -14,6 +14,10 @@
 
 constexpr s32 SDR_SPEAKERS = 8;
 constexpr s32 SDR_STAGES = 9;  // stage 0 is the decoder; 1-8 hold filters
+// Output frames (5 ms) over which the mixer moves a changed master volume,
+// and fades a paused sample out and a resumed one in, so that neither is a
+// step in the sound.
+constexpr u32 SDR_DECLICK_FRAMES = 160;
 // Names whose values a stage keeps for reading back (its filter knows a few).
 constexpr u32 SDR_STAGE_NAMES_KEPT = 64;
 
@@ -30,6 +34,10 @@ struct SDR_DRIVER {
     void (*capture)(const s16*, u32, void*) = nullptr;
     void* captureUser = nullptr;
     u64 servicedMs = 0, servicedFrames = 0;  // what the worker has mixed
+    // The master gain the mixer applies (16.16), on its way to masterVolume:
+    // from masterFrom, masterLeft frames still to go.
+    s64 masterApplied = 65536, masterFrom = 65536, masterTo = 65536;
+    u32 masterLeft = 0;
 };
 using HDIGDRIVER = SDR_DRIVER*;
 
@@ -73,6 +81,10 @@ struct SDR_SAMPLE {
     u32 pcmFrames = 0, pcmChannels = 2, pcmRate = 32028;
     u64 phase = 0;        // source frame, 32.32 fixed point
     u32 delayFrames = 0;  // output frames of silence still to come
+    // Level of the pause fade in frames of SDR_DECLICK_FRAMES: whole while
+    // playing; a paused sample (8) plays on while it falls to 0, a resumed
+    // one rises from where it is.
+    u32 declick = SDR_DECLICK_FRAMES;
     s32 loopsDone = 0;
     SDR_STREAM* stream = nullptr;  // the stream that feeds this sample, if any
     // PCM the runtime decoded itself (Vorn audio), in the runtime's memory;

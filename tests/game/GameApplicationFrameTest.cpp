@@ -170,6 +170,20 @@ protected:
 
 using Lines = std::vector<std::string>;
 
+// The lines without those of the demo script's message dialog, which opens
+// over the main menu for the system message these tests set.
+Lines WithoutMessageDialog(const Lines& lines) {
+    Lines kept;
+    for (const std::string& line : lines) {
+        if (line.rfind("panel ", 0) == 0 || line == "event PanelLoadCompleted" ||
+            line.rfind("script onPanelLoaded", 0) == 0) {
+            continue;
+        }
+        kept.push_back(line);
+    }
+    return kept;
+}
+
 // The broadcasts so far, without the demo music's own song changes: those come
 // from the sound worker's ticks when the music moves on, which these frames do
 // not step (headless, the worker ticks only for a step or for work handed to it).
@@ -223,7 +237,7 @@ TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClear
     ForceFeedback::Instance()->DisableUntilUpdate();
     StartRecording();
     Frame();
-    const Lines lines = StopRecording();
+    const Lines lines = WithoutMessageDialog(StopRecording());
     EXPECT_EQ((Lines{"script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01",
                      "rec PrePresent Lot_noe_first_startup_01", "rec Render Lot_noe_first_startup_01"}),
               lines);
@@ -239,7 +253,7 @@ TEST_F(GameApplicationFrameTest, FullFrameRunsScriptThenEventsThenStatesAndClear
     Frame();
     g_pGameApp->SetShowDateLotMessage(false);
     Frame();
-    const Lines later = StopRecording();
+    const Lines later = WithoutMessageDialog(StopRecording());
     EXPECT_EQ((Lines{"script update", "rec Update Lot_noe_first_startup_01", "rec PrePresent Lot_noe_first_startup_01",
                      "rec Render Lot_noe_first_startup_01", "script update", "rec Update Lot_noe_profile_01",
                      "rec PrePresent Lot_noe_profile_01", "rec Render Lot_noe_profile_01"}),
@@ -265,7 +279,7 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
     EXPECT_TRUE(g_pGameApp->IsHomeMenuOpen());
     EXPECT_EQ(0.0f, CSound::Main::GetMasterVolume());
     EXPECT_TRUE(CSound::Main::IsMuted());
-    const Lines opening = StopRecording();
+    const Lines opening = WithoutMessageDialog(StopRecording());
     // The menu's trace line, then the last update delivered the test event;
     // the pause request was gone.
     EXPECT_EQ((Lines{"hbm open", "script update", "heard FrameTestEvent", "rec Update Lot_noe_first_startup_01"}),
@@ -359,6 +373,41 @@ TEST_F(GameApplicationFrameTest, OutsideExerciseASecondRemoteIsDisconnectedAndAM
         g_pGameApp->Render();
         lock.Unlock();
         EXPECT_STREQ("", LotTrcError::GetErrorCode()) << i;
+    }
+    WPADHostUnloadScript();
+}
+
+// A running workout keeps a second remote; with none at all the player is
+// asked for one there too (the workout would run on unseen), every frame.
+TEST_F(GameApplicationFrameTest, InARunningWorkoutAMissingRemoteIsReportedAndASecondOneStays) {
+    ASSERT_NO_FATAL_FAILURE(RunStartup());
+    Script* script = g_pGameApp->GetStateMachineScript();
+    ASSERT_NE(nullptr, script);
+    const char running[] = "function isWorkoutRunning() return true end";
+    ASSERT_TRUE(script->Load(reinterpret_cast<const unsigned char*>(running), sizeof running - 1));
+    g_pGameApp->GetStack().Push(new GameStateParameters("WorkoutState"));
+    for (int frames = 0; frames < 500 && TopName() != "WorkoutState"; ++frames) {
+        Frame();
+        OSAdvanceVirtualTime(OS_TIMER_CLOCK / 60);
+    }
+    ASSERT_EQ("WorkoutState", TopName());
+    const u32 before = WPADHostGetDisconnectCount(1);
+    ASSERT_TRUE(WPADHostLoadScriptText("0 1 none 0 0\n", nullptr));
+    Frame();
+    Frame();
+    EXPECT_FALSE(g_pGameApp->IsDimmingAllowed());
+    EXPECT_EQ(before, WPADHostGetDisconnectCount(1));
+
+    ASSERT_TRUE(WPADHostLoadScriptText("0 0 none 0 0 dev=253\n0 1 none 0 0 dev=253\n", nullptr));
+    for (int i = 0; i < 2; ++i) {
+        GamepadInputWii::Instance()->Update(1.0f / 60.0f);
+        g_pGameApp->Update(1.0f / 60.0f);
+        EXPECT_STREQ("Lot_noe_cont_10", LotTrcError::GetErrorCode()) << i;
+        CriticalSection& lock = RenderDevice::Instance()->GetCriticalSection();
+        lock.Lock();
+        g_pGameApp->PrePresent();
+        g_pGameApp->Render();
+        lock.Unlock();
     }
     WPADHostUnloadScript();
 }

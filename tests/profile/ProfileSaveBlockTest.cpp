@@ -374,6 +374,32 @@ TEST_F(ProfileSaveBlockTest, ProfileTooLargeForBothFormsIsNotStored) {
     EXPECT_EQ(before, HostBytes("PROFILE0"));
 }
 
+// A profile too large for the block for another reason than its calendar
+// (ratings of random names that zlib cannot shrink) keeps every calendar
+// entry: dropping them could not make it fit.
+TEST_F(ProfileSaveBlockTest, AProfileTooLargeWithoutItsCalendarKeepsTheCalendar) {
+    TestProfile small;
+    small.Reset();
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(small));
+    const SaveBlockBytes before = HostBytes("PROFILE0");
+    TestProfile p;
+    p.Reset();
+    AddRandomRatings(p.Record(), 400, 9);
+    for (int i = 0; i < 40; ++i) {
+        SCalendarEntry entry;
+        entry.date = String::Create("2009%02d%02d", 1 + i / 10, 1 + i % 28);
+        entry.workoutId = CString(String("wo_a"));
+        p.Record().calendar[String::Create("2009%02d", 1 + i / 10)].content.push_back(entry);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CProfileData::SAVE_TOO_LARGE, SaveNow(p));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string::npos, log.find("outgrew")) << log;
+    EXPECT_EQ(40u, p.Record().calendar.CountEntries());
+    EXPECT_EQ(4u, p.Record().calendar.size());
+    EXPECT_EQ(before, HostBytes("PROFILE0"));
+}
+
 TEST_F(ProfileSaveBlockTest, ProfileAtEveryContainerLimitFitsTheBuffer) {
     TestProfile p;
     p.Reset();
@@ -581,6 +607,76 @@ TEST_F(ProfileSaveBlockTest, FailedWriteShowsTheMessageAndIsWrittenAgain) {
     back.Reset();
     EXPECT_TRUE(back.Load());
     EXPECT_EQ(55, back.GetAge());
+}
+
+// A background write that failed keeps its message up in every frame (the
+// frame clears the key after drawing) until a write succeeds.
+TEST_F(ProfileSaveBlockTest, AFailedBackgroundWriteKeepsItsMessageUpUntilAWriteSucceeds) {
+    TestProfile p;
+    p.Reset();
+    p.Record().age = 55;
+    NANDHostShortWrite(1, 1000);
+    EXPECT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));  // handed over, not yet judged
+    EXPECT_EQ(0, p.ReportStorageProblems());
+    NANDHostShortWrite(1, 1000);  // the write again fails too
+    p.Update();                   // the failure seen; written again
+    for (int frame = 0; frame < 3; ++frame) {
+        LotTrcError::SetErrorCode("");
+        EXPECT_EQ(1, p.ReportStorageProblems()) << frame;
+        EXPECT_EQ("Lot_noe_nand_12", Key()) << frame;
+        while (!Storage()->IsDone()) {
+        }
+    }
+    p.Update();  // the second failure seen; the third write succeeds
+    LotTrcError::SetErrorCode("");
+    EXPECT_EQ(1, p.ReportStorageProblems());
+    while (!Storage()->IsDone()) {
+    }
+    p.Update();  // its success seen
+    LotTrcError::SetErrorCode("");
+    EXPECT_EQ(0, p.ReportStorageProblems());
+    EXPECT_EQ("", Key());
+    EXPECT_FALSE(p.IsSavePending());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(55, back.GetAge());
+}
+
+// A damaged save (bytes 40 to 599 garbled) loads as a fresh profile and is
+// reported ("nand_07") in every frame until the player has seen it; the next
+// save then writes over it.
+TEST_F(ProfileSaveBlockTest, ADamagedSaveIsReportedUntilThePlayerHasSeenIt) {
+    TestProfile saved;
+    saved.Reset();
+    saved.Record().age = 33;
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(saved));
+    SaveBlockBytes block = HostBytes("PROFILE0");
+    for (size_t i = 40; i < 600; ++i) block[i] ^= 0x5A;
+    WriteHost("PROFILE0", block);
+    TestProfile p;
+    p.Reset();
+    EXPECT_EQ(0, p.ReportStorageProblems());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(p.Load());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(CProfileData::LOAD_DAMAGED, p.GetLastLoadResult());
+    for (int frame = 0; frame < 3; ++frame) {
+        LotTrcError::SetErrorCode("");
+        EXPECT_EQ(1, p.ReportStorageProblems()) << frame;
+        EXPECT_EQ("Lot_noe_nand_07", Key()) << frame;
+    }
+    EXPECT_EQ(0, Storage()->CheckError());  // the files themselves are in order
+    p.AcknowledgeDamagedSave();
+    LotTrcError::SetErrorCode("");
+    EXPECT_EQ(0, p.ReportStorageProblems());
+    EXPECT_EQ("", Key());
+    p.Record().age = 44;
+    ASSERT_EQ(CProfileData::SAVE_STORED_ZLIB, SaveNow(p));
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(44, back.GetAge());
 }
 
 // The background save fails, then a check succeeds before the profile looks

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -78,6 +79,40 @@ TEST(FitnessAudioDumpTest, HeadlessDumpHoldsTheFramesPresentedAndTheChime) {
     }
     ASSERT_GE(clicks.size(), 3u);
     for (size_t i = 1; i < clicks.size(); ++i) EXPECT_NEAR(double(clicks[i] - clicks[i - 1]), 64056.0, 3.0) << i;
+    std::remove(wav.c_str());
+}
+
+// A disc error in the main menu, frames 700 to 850 (120 frames of no disc,
+// 30 of spinning up): silence while its screen shows, then the song the error
+// stood still fades out beside the next one fading in over 100 ms. Neither
+// comes back in one sample (the next song used to start at full level
+// straight out of the silence, 0 to 18,212): no step there is half as large
+// as the steps of the menu music's own bar clicks before the error.
+TEST(FitnessAudioDumpTest, AfterADiscErrorInTheMenusTheMusicComesBackWithoutAClick) {
+    const std::filesystem::path dir = tooltest::WorkFolder("fitness_disc_error_sound");
+    const std::string input = (dir / "input.txt").string();
+    {
+        std::ofstream out(input);
+        for (int frame = 30; frame <= 510; frame += 30) out << frame << " 0 a\n" << frame + 1 << " 0 none\n";
+        out << "700 disc nodisk 120\n";
+    }
+    const std::string wav = (dir / "disc.wav").string();
+    const std::vector<unsigned char> a = RunAndRead("--headless --frames 920 --input " + input, wav);
+    auto left = [&](size_t f) { return int(int16_t(a[44 + 4 * f] | a[45 + 4 * f] << 8)); };
+    auto at = [](double ms) { return size_t(ms * 32.028); };
+    ASSERT_GT(a.size(), 44 + at(15000.0) * 4);  // 920 frames: 15.3 s
+    auto largestStep = [&](double from, double to) {
+        int step = 0;
+        for (size_t f = at(from) + 1; f < at(to); ++f) step = std::max(step, std::abs(left(f) - left(f - 1)));
+        return step;
+    };
+    const int clicks = largestStep(9500.0, 11600.0);  // the menu song's bars before the error
+    ASSERT_GT(clicks, 8000);
+    for (size_t f = at(11700.0); f < at(14160.0); ++f) ASSERT_EQ(left(f), 0) << "frame " << f;
+    EXPECT_LT(largestStep(14160.0, 14400.0), clicks / 2);
+    int back = 0;
+    for (size_t f = at(14200.0); f < at(14400.0); ++f) back = std::max(back, std::abs(left(f)));
+    EXPECT_GT(back, 500) << "the music is back";
     std::remove(wav.c_str());
 }
 

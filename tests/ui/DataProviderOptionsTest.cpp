@@ -160,7 +160,7 @@ TEST_F(DataProviderOptionsTest, EditsCallTheSoundAndStoreOnlyCompleteChanges) {
          {"playlist Pop", "analyze start"}, {}, defaults, false},
         {"partial playlist without songs", false, 0, {{"SelectedPlaylistName", u"Pop"}},
          {"playlist Pop", "analyze stop"}, {}, defaults, false},
-        // Against the region's default: metric on in Europe broadcasts nothing.
+        // The stored setting is metric: choosing it again says nothing.
         {"partial metric on", false, 0, {{"UseMetricFormat", true}}, {}, {}, defaults, false},
         {"partial metric off", false, 0, {{"UseMetricFormat", false}}, {}, {"notify msg_option_use_metric_off"},
          defaults, false},
@@ -207,9 +207,9 @@ TEST_F(DataProviderOptionsTest, CameraOnBroadcastsConnectedAndOtherIndicesChange
     EXPECT_EQ(std::vector<std::string>{"notify msg_camera_connected"}, Broadcasts());
 }
 
-// The region decides the default the metric setting is compared with, not
-// the stored options.
-TEST_F(DataProviderOptionsTest, MetricBroadcastFollowsTheRegion) {
+// A change of the stored metric setting is told either way, in every
+// region; the same choice again says nothing (the region's default has no say).
+TEST_F(DataProviderOptionsTest, MetricBroadcastFollowsTheStoredChoice) {
     struct Row {
         int region;
         bool stored;
@@ -217,11 +217,13 @@ TEST_F(DataProviderOptionsTest, MetricBroadcastFollowsTheRegion) {
         std::vector<std::string> broadcasts;
     };
     const Row rows[] = {
-        {0, false, true, {}},
+        {0, false, true, {"notify msg_option_use_metric_on"}},
         {0, true, false, {"notify msg_option_use_metric_off"}},
-        {1, true, false, {}},
+        {0, true, true, {}},
+        {1, true, false, {"notify msg_option_use_metric_off"}},
         {1, false, true, {"notify msg_option_use_metric_on"}},
-        {2, false, true, {}},
+        {1, false, false, {}},
+        {2, false, true, {"notify msg_option_use_metric_on"}},
     };
     for (const Row& row : rows) {
         Global::GAME_REGION = row.region;
@@ -231,7 +233,7 @@ TEST_F(DataProviderOptionsTest, MetricBroadcastFollowsTheRegion) {
         CVesk::CMain::Instance()->ClearBroadcasts();
         DataProviderOptions* provider = Bind(new DataProviderOptions());
         provider->Replace(0, Item({{"UseMetricFormat", row.sent}}));
-        EXPECT_EQ(row.broadcasts, Broadcasts()) << "region " << row.region;
+        EXPECT_EQ(row.broadcasts, Broadcasts()) << "region " << row.region << " stored " << row.stored;
     }
 }
 

@@ -114,6 +114,7 @@ TEST(FitnessMenuTest, EachScreenAsksForItsProviders) {
         "panel provider 2 \"ProfileDataProvider\" 1",  "panel provider 2 \"DateDataProvider\" 1",
         "panel provider 2 \"CalendarDataProvider\" 1", "panel provider 2 \"StatisticsDataProvider\" 1",
         "panel provider 2 \"GoalsDataProvider\" 1",    "panel provider 2 \"ClassDataProvider\" 1",
+        "panel provider 2 \"OptionsDataProvider\" 1",  // the units of size and weight
         "panel provider 3 \"OptionsDataProvider\" 1",  "panel provider 3 \"LanguagesDataProvider\" 1",
         "panel provider 4 \"ClassDataProvider\" 1",    "panel provider 6 \"ResultDataProvider\" 1",
     };

@@ -1,8 +1,9 @@
 #pragma once
 // One headless run of the menus' road (tests/data/ui/menu.txt) shared by
-// every test of this binary: its trace, the frames the checks name and the
-// slot it saved, kept after the run's folder is gone. The console's language
-// is German (2), so the game's texts are German from the start. The road's
+// every test of this binary: its trace, the frames the checks name, the slot
+// it saved and its sound (--dump-audio), kept after the run's folder is gone.
+// The console's language is German (2), so the game's texts are German from
+// the start. The road's
 // timeline: the main menu is shown at frame 516 (its background fades in
 // over 60 frames); profile 576, its Back 636; options 696, Units 756 (the
 // note follows), Deutsch 816 (the code goes to every panel's player; the
@@ -15,6 +16,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +92,7 @@ struct Run {
     std::string profileDump;
     int profileDumpStatus = -1;
     std::map<int, Frame> frames;
+    std::vector<int16_t> left;  // the sound's left channel, 32,028 frames a second
 };
 
 // The texts of the trace's lines, without frame and thread.
@@ -108,10 +111,11 @@ inline const Run& TheRoad() {
         const std::filesystem::path frames = dir / "frames";
         std::filesystem::create_directories(frames);
         const std::string trace = (dir / "t.txt").string();
+        const std::string wav = (dir / "sound.wav").string();
         const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                                     tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
                                     "/bin/fitness --headless --language 2 --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
-                                    "/tests/data/ui/menu.txt --trace " + trace + " --dump-frames '" +
+                                    "/tests/data/ui/menu.txt --trace " + trace + " --dump-audio " + wav + " --dump-frames '" +
                                     frames.string() + "' --nand '" + (dir / "nand").string() + "' >/dev/null 2>&1";
         const int raw = std::system(command.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -119,6 +123,10 @@ inline const Run& TheRoad() {
         for (std::string line; std::getline(in, line);) {
             r.lines.push_back(line);
             r.texts.push_back(TextOf(line));
+        }
+        const std::string sound = tooltest::Slurp(wav);
+        for (size_t at = 44; at + 4 <= sound.size(); at += 4) {
+            r.left.push_back(int16_t(uint8_t(sound[at]) | uint8_t(sound[at + 1]) << 8));
         }
         const tooltest::run_result dump = tooltest::RunHalctool("profile dump nand/PROFILE0", dir);
         r.profileDumpStatus = dump.Status;

@@ -79,6 +79,11 @@ void DemoSend(int id, const char* command, const char* parameter) {
 }
 void DemoKey(int id, int code) { g_demoCalls.push_back("key " + std::to_string(id) + " " + std::to_string(code)); }
 void DemoLanguage(const char* language) { g_demoCalls.push_back("language " + Text(language)); }
+void DemoName(const char*) { g_demoCalls.push_back(At() + "name"); }
+void DemoCheckDate() { g_demoCalls.push_back(At() + "check date"); }
+void DemoRepair() { g_demoCalls.push_back(At() + "repair saves"); }
+void DemoKeepDate() { g_demoCalls.push_back(At() + "keep date"); }
+void DemoDateSeen() { g_demoCalls.push_back(At() + "date seen"); }
 void DemoClose(int id, const std::vector<String>& results) {
     std::string line = "close " + std::to_string(id);
     for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";
@@ -86,8 +91,10 @@ void DemoClose(int id, const std::vector<String>& results) {
 }
 
 const std::vector<std::string> kShowMain = {"clear", "draw 1", "listen all off", "listen 1 on"};
-// Once loaded the main menu also sets its background and fades it in.
-const std::vector<std::string> kShowLoadedMain = {"clear", "draw 1", "listen all off", "listen 1 on",
+// Once loaded the main menu also names the player, checks the console's date,
+// sets its background and fades it in.
+const std::vector<std::string> kShowLoadedMain = {"clear",      "draw 1",     "listen all off",
+                                                  "listen 1 on", "name",       "check date",
                                                   "background 1 main_menu.tga", "background in 1"};
 
 class DemoStateMachineScriptTest : public testing::Test {
@@ -134,6 +141,11 @@ protected:
         script.AddNativeFunction("FadeInBackground", &DemoFadeInBackground);
         script.AddNativeFunction("RegisterKeyEvent", &DemoKey);
         script.AddNativeFunction("SetLanguage", &DemoLanguage);
+        script.AddNativeFunction("SetProfileName", &DemoName);
+        script.AddNativeFunction("CheckProfileDate", &DemoCheckDate);
+        script.AddNativeFunction("LotDeleteSaveFile", &DemoRepair);
+        script.AddNativeFunction("IgnoreTimeStamp", &DemoKeepDate);
+        script.AddNativeFunction("ClearLotMessage", &DemoDateSeen);
         ASSERT_TRUE(script.CallVoid("init"));
         int ignored = 0;
         ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
@@ -384,61 +396,175 @@ TEST_F(DemoStateMachineScriptTest, WorkoutRunsUntilTheWorkoutSaysFinished) {
     EXPECT_FALSE(running);
 }
 
-// A flash-memory message opens the dialog over the main menu once, with its
-// key; other messages and the same one again do not.
-TEST_F(DemoStateMachineScriptTest, AStorageMessageOpensTheDialogOnceWithItsKey) {
+// The dialog for a system message: what opens it over the screen on show
+// ("modal", "sync", "fade in", "draw", the remote to it, its key).
+std::vector<std::string> MessageOpened(int dialog, int update, const std::string& key) {
+    const std::string d = std::to_string(dialog);
+    return {"modal [ZKVesk]/menus/dialog.zwk -> " + d, "sync " + d, "fade in " + d, "draw " + d,
+            "listen all off", "listen " + d + " on", "@" + std::to_string(update) + " send " + d + " message " + key};
+}
+
+// A first run's cut save: the storage's message is up from the first
+// update, while the main menu still loads. It waits for the menu and opens
+// over it; the menu drawn under it leaves it the remote, so the menu does not
+// answer until OK, which has the save files repaired; then the menu answers.
+TEST_F(DemoStateMachineScriptTest, AStorageMessageBeforeTheMainMenuOpensOverItAndLetsThePlayerGoOn) {
+    Calls();
+    Ready("MainMenuState");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 1", "async 1"}), Calls());
+    g_demoLotKey = "Lot_noe_nand_07";
+    UpdateUntil(3);
+    EXPECT_TRUE(Calls().empty());  // nothing on show yet
+    Event("onPanelLoaded", 1);
+    EXPECT_EQ(kShowLoadedMain, Calls());
+    UpdateUntil(4);
+    EXPECT_EQ(MessageOpened(2, 4, "Lot_noe_nand_07"), Calls());
+    Event("onMainMenuSelect", 1, "workouts");
+    EXPECT_TRUE(Calls().empty());
+    Event("onDialogClose", 2, "ok");
+    EXPECT_EQ((std::vector<std::string>{"close 2 \"ok\""}), Calls());
+    Event("onDialogClosed", 2, "ok");
+    std::vector<std::string> closed = {"fade out 2", "destroy 2"};
+    closed.insert(closed.end(), kShowMain.begin(), kShowMain.end());
+    closed.push_back("repair saves");
+    EXPECT_EQ(closed, Calls());
+    g_demoLotKey.clear();  // repaired
+    UpdateUntil(5);
+    EXPECT_TRUE(Calls().empty());
+    Event("onMainMenuSelect", 1, "workouts");
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 3", "async 3"}), Calls());
+}
+
+// A screen that loads under an open message is drawn beneath it and leaves
+// it the remote.
+TEST_F(DemoStateMachineScriptTest, AScreenLoadedUnderAMessageKeepsTheMessageOnTop) {
+    MainMenuShown();
+    Event("onMainMenuSelect", 1, "profile");
+    Calls();
+    g_demoLotKey = "Lot_noe_nand_12";
+    UpdateUntil(1);
+    EXPECT_EQ(MessageOpened(3, 1, "Lot_noe_nand_12"), Calls());
+    Event("onPanelLoaded", 2);
+    EXPECT_EQ((std::vector<std::string>{"clear", "draw 2", "listen all off", "draw 3", "listen 3 on"}), Calls());
+    Event("onDialogClosed", 3, "ok");
+    EXPECT_EQ((std::vector<std::string>{"fade out 3", "destroy 3", "clear", "draw 2", "listen all off", "listen 2 on"}),
+              Calls());
+}
+
+// Each message waiting for OK opens once while its key stays set, again
+// after the key has gone, and OK answers it as its kind asks.
+TEST_F(DemoStateMachineScriptTest, EachMessageOpensOnceWhileItsKeyStaysAndOkAnswersIt) {
+    MainMenuShown();
+    const struct {
+        const char* key;
+        std::vector<std::string> answer;  // after OK
+    } rows[] = {
+        {"Lot_noe_nand_02", {}},
+        {"Lot_noe_nand_03", {}},
+        {"Lot_noe_nand_07", {"repair saves"}},
+        {"Lot_noe_nand_12", {}},
+        {"Lot_noe_profile_01", {"keep date"}},
+        {"Lot_noe_first_startup_01", {"date seen"}},
+    };
+    int dialog = 2;
+    for (const auto& row : rows) {
+        for (int round = 0; round < 2; ++round) {
+            g_demoLotKey = row.key;
+            UpdateUntil(updates + 1);
+            EXPECT_EQ(MessageOpened(dialog, updates, row.key), Calls()) << row.key << " " << round;
+            UpdateUntil(updates + 2);
+            EXPECT_TRUE(Calls().empty()) << row.key;
+            Event("onDialogClose", dialog, "ok");
+            Event("onDialogClosed", dialog, "ok");
+            std::vector<std::string> closed = {"close " + std::to_string(dialog) + " \"ok\"",
+                                               "fade out " + std::to_string(dialog), "destroy " + std::to_string(dialog)};
+            closed.insert(closed.end(), kShowMain.begin(), kShowMain.end());
+            closed.insert(closed.end(), row.answer.begin(), row.answer.end());
+            EXPECT_EQ(closed, Calls()) << row.key;
+            UpdateUntil(updates + 2);  // still set: not again
+            EXPECT_TRUE(Calls().empty()) << row.key;
+            g_demoLotKey = round == 0 ? "" : "Lot_noe_other_99";  // gone, or a key of no message
+            UpdateUntil(updates + 1);
+            EXPECT_TRUE(Calls().empty()) << row.key;
+            ++dialog;
+        }
+    }
+}
+
+// No remote: its message needs no OK, comes before any other and closes when
+// a remote is back; the message it covered opens again.
+TEST_F(DemoStateMachineScriptTest, TheRemoteMessageComesFirstAndClosesWhenARemoteIsBack) {
     MainMenuShown();
     g_demoLotKey = "Lot_noe_cont_10";
     UpdateUntil(1);
+    std::vector<std::string> remote = MessageOpened(2, 1, "Lot_noe_cont_10");
+    remote.push_back("@1 send 2 buttons none");
+    EXPECT_EQ(remote, Calls());
+    UpdateUntil(30);
     EXPECT_TRUE(Calls().empty());
-    g_demoLotKey = "Lot_noe_nand_02";
-    UpdateUntil(2);
-    EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "draw 2",
-                                        "listen all off", "listen 2 on", "@2 send 2 message Lot_noe_nand_02"}),
-              Calls());
-    Event("onDialogClose", 2, "ok");
-    Event("onDialogClosed", 2, "ok");
-    Calls();
-    UpdateUntil(4);  // still set: not shown again
-    EXPECT_TRUE(Calls().empty());
+    g_demoLotKey.clear();
+    UpdateUntil(31);
+    std::vector<std::string> closed = {"fade out 2", "destroy 2"};
+    closed.insert(closed.end(), kShowMain.begin(), kShowMain.end());
+    EXPECT_EQ(closed, Calls());
+
     g_demoLotKey = "Lot_noe_nand_12";
-    UpdateUntil(5);
-    const std::vector<std::string> calls = Calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ("@5 send 3 message Lot_noe_nand_12", calls.back());
+    UpdateUntil(32);
+    EXPECT_EQ(MessageOpened(3, 32, "Lot_noe_nand_12"), Calls());
+    g_demoLotKey = "Lot_noe_cont_10";
+    UpdateUntil(33);
+    std::vector<std::string> over = {"fade out 3", "destroy 3"};
+    over.insert(over.end(), kShowMain.begin(), kShowMain.end());
+    const std::vector<std::string> opened = MessageOpened(4, 33, "Lot_noe_cont_10");
+    over.insert(over.end(), opened.begin(), opened.end());
+    over.push_back("@33 send 4 buttons none");
+    EXPECT_EQ(over, Calls());
+    g_demoLotKey = "Lot_noe_nand_12";  // a remote back, the storage's failure still there
+    UpdateUntil(34);
+    std::vector<std::string> again = {"fade out 4", "destroy 4"};
+    again.insert(again.end(), kShowMain.begin(), kShowMain.end());
+    const std::vector<std::string> storage = MessageOpened(5, 34, "Lot_noe_nand_12");
+    again.insert(again.end(), storage.begin(), storage.end());
+    EXPECT_EQ(again, Calls());
 }
 
-// The same storage message coming back after a key that is no storage error
-// (the cleared key of a frame without one, or a controller message) opens
-// the dialog again.
-TEST_F(DemoStateMachineScriptTest, TheSameStorageMessageAfterAnotherKeyOpensTheDialogAgain) {
+// In a workout: no remote stops it under the message and opens its pause
+// once a remote is back; storage messages wait for the results screen.
+TEST_F(DemoStateMachineScriptTest, ALostRemoteStopsTheWorkoutAndItsPauseOpensWhenOneIsBack) {
     MainMenuShown();
-    const struct {
-        const char* message;
-        const char* other;
-    } rows[] = {{"Lot_noe_nand_07", ""}, {"Lot_noe_nand_03", "Lot_noe_cont_10"}};
-    int dialog = 2;
-    for (const auto& row : rows) {
-        // Shown, closed, then the other key for one update, then the message again.
-        for (int shown = 0; shown < 2; ++shown) {
-            g_demoLotKey = row.message;
-            UpdateUntil(updates + 1);
-            const std::vector<std::string> calls = Calls();
-            ASSERT_FALSE(calls.empty()) << row.message << " after \"" << row.other << "\", showing " << shown;
-            EXPECT_EQ("modal [ZKVesk]/menus/dialog.zwk -> " + std::to_string(dialog), calls.front());
-            EXPECT_EQ("@" + std::to_string(updates) + " send " + std::to_string(dialog) + " message " + row.message,
-                      calls.back());
-            Event("onDialogClose", dialog, "ok");
-            Event("onDialogClosed", dialog, "ok");
-            Calls();
-            ++dialog;
-            if (shown == 0) {
-                g_demoLotKey = row.other;
-                UpdateUntil(updates + 1);
-                EXPECT_TRUE(Calls().empty()) << row.other;
-            }
-        }
-    }
+    Event("onMainMenuSelect", 1, "workouts");
+    Event("onPanelLoaded", 2);
+    Event("onWorkoutChosen", 2, "demo_workout");
+    Ready("WorkoutState", "demo_workout");
+    Event("onPanelLoaded", 3);  // the pause
+    Calls();
+    g_demoLotKey = "Lot_noe_nand_12";
+    UpdateUntil(5);
+    EXPECT_TRUE(Calls().empty());
+    g_demoLotKey = "Lot_noe_cont_10";
+    UpdateUntil(6);
+    std::vector<std::string> remote = MessageOpened(4, 6, "Lot_noe_cont_10");
+    remote.insert(remote.end(), {"@6 send 4 buttons none", "@6 pause true"});
+    EXPECT_EQ(remote, Calls());
+    g_demoLotKey.clear();
+    UpdateUntil(7);
+    EXPECT_EQ((std::vector<std::string>{"fade out 4", "destroy 4", "clear", "draw 3", "listen all off", "listen 3 on",
+                                        "@7 send 3 notify msg_home_menu_closed"}),
+              Calls());
+    Event("onPauseMenu", 3, "home");
+    Event("onResume", 3, "workout");
+    EXPECT_EQ((std::vector<std::string>{"pause true", "pause false"}), Calls());
+
+    g_demoLotKey = "Lot_noe_nand_12";
+    Event("onWorkoutFinished");
+    Ready("MainMenuState");
+    Calls();
+    UpdateUntil(8);
+    EXPECT_TRUE(Calls().empty());  // the results not yet on show
+    Event("onPanelLoaded", 5);
+    Calls();
+    UpdateUntil(9);
+    EXPECT_EQ(MessageOpened(6, 9, "Lot_noe_nand_12"), Calls());
 }
 
 }  // namespace

@@ -123,16 +123,43 @@ TEST_F(SonderMixerTest, LoopsPlayTheBlockAgainTheCountSays) {
     }
 }
 
-TEST_F(SonderMixerTest, PauseHoldsThePlaceAndResumeGoesOn) {
-    const auto bytes = Stereo({10, 20, 30});
+// A pause fades the sample out over 160 frames (5 ms) while it plays on, then
+// holds its place; a resume fades it in from there. Frame n holds n, so each
+// value shows both the level and the place: faded out, frame n of the fade
+// gives (10 + n) x (159 - n) / 160; faded in, (170 + n) x (n + 1) / 160.
+TEST_F(SonderMixerTest, PauseFadesOutAndHoldsThePlaceResumeFadesIn) {
+    std::vector<s16> ramp;
+    for (s16 v = 0; v < 400; ++v) ramp.push_back(v);
+    const auto bytes = Stereo(ramp);
     HSAMPLE s = Pcm(bytes);
     SDR_start_sample(s);
-    EXPECT_EQ(Left(1), (std::vector<s16>{10}));
+    const auto before = Left(10);
+    EXPECT_EQ(before[0], 0);
+    EXPECT_EQ(before[9], 9);
     SDR_stop_sample(s);
-    EXPECT_EQ(Left(2), (std::vector<s16>{0, 0}));
+    EXPECT_EQ(SDR_sample_status(s), 8);
+    const auto out = Left(170);
+    EXPECT_EQ(out[0], 9);     // 10 x 159 / 160 = 9.94
+    EXPECT_EQ(out[79], 44);   // 89 x 80 / 160
+    EXPECT_EQ(out[158], 1);   // 168 x 1 / 160
+    EXPECT_EQ(out[159], 0);
+    for (u32 i = 160; i < 170; ++i) ASSERT_EQ(out[i], 0) << i;
     EXPECT_EQ(SDR_sample_status(s), 8);
     SDR_resume_sample(s);
-    EXPECT_EQ(Left(3), (std::vector<s16>{20, 30, 0}));
+    const auto in = Left(170);
+    EXPECT_EQ(in[0], 1);      // 170 x 1 / 160
+    EXPECT_EQ(in[79], 124);   // 249 x 80 / 160 = 124.5
+    EXPECT_EQ(in[159], 329);  // whole again
+    EXPECT_EQ(in[160], 330);
+    // A pause within the fade-in falls from the level it reached.
+    SDR_stop_sample(s);
+    SDR_resume_sample(s);
+    EXPECT_EQ(Left(1), (std::vector<s16>{340}));
+    SDR_stop_sample(s);
+    const auto again = Left(2);
+    EXPECT_EQ(again[0], 338);  // 341 x 159 / 160
+    SDR_resume_sample(s);
+    EXPECT_EQ(Left(1), (std::vector<s16>{340}));  // 343 x 159 / 160: risen one step from 158
 }
 
 TEST_F(SonderMixerTest, MasterVolumeClampingAndTheRecordedLevel) {
@@ -144,14 +171,41 @@ TEST_F(SonderMixerTest, MasterVolumeClampingAndTheRecordedLevel) {
     EXPECT_EQ(Left(2), (std::vector<s16>{32767, -32768}));
     EXPECT_FLOAT_EQ(SDR_sample_output_level(a), 30000.0f / 32768.0f);
 
+    SDR_set_digital_master_volume_level(Driver, 0.25f);
+    Left(SDR_DECLICK_FRAMES);  // the level's ramp
     const auto quiet = Stereo({1000, 16384});
     HSAMPLE c = Pcm(quiet);
-    SDR_set_digital_master_volume_level(Driver, 0.25f);
     SDR_start_sample(c);
     EXPECT_EQ(Left(2), (std::vector<s16>{250, 4096}));
     EXPECT_FLOAT_EQ(SDR_sample_output_level(c), 0.5f);  // before the master volume
 }
 
+// A new master level is reached over 160 frames, not at once (a step there
+// was a click: the HOME Menu's silence and its end). Frame k of the ramp
+// applies from + (to - from) x (k + 1) / 160 of 65536; a change within the
+// ramp starts a new one from the level reached.
+TEST_F(SonderMixerTest, MasterVolumeRampsOver160Frames) {
+    std::vector<s16> level(1000, 1000);
+    const auto bytes = Stereo(level);
+    HSAMPLE s = Pcm(bytes);
+    SDR_start_sample(s);
+    EXPECT_EQ(Left(1), (std::vector<s16>{1000}));
+    SDR_set_digital_master_volume_level(Driver, 0.0f);
+    const auto down = Left(161);
+    EXPECT_EQ(down[0], 993);   // gain 65536 - 409
+    EXPECT_EQ(down[79], 500);  // half way
+    EXPECT_EQ(down[158], 6);   // gain 409
+    EXPECT_EQ(down[159], 0);
+    EXPECT_EQ(down[160], 0);
+    SDR_set_digital_master_volume_level(Driver, 1.0f);
+    const auto up = Left(80);
+    EXPECT_EQ(up[0], 6);
+    EXPECT_EQ(up[79], 500);
+    SDR_set_digital_master_volume_level(Driver, 0.0f);  // back down from half
+    const auto back = Left(160);
+    EXPECT_EQ(back[0], 496);  // gain 32768 - 204
+    EXPECT_EQ(back[159], 0);
+}
 }  // namespace
 
 namespace {

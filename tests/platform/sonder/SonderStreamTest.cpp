@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
@@ -180,10 +181,14 @@ TEST_F(SonderStreamTest, VolumeAndPauseActOnTheStreamsSample) {
     EXPECT_EQ(Left(2), (std::vector<s16>{-750, -749}));  // -1500/2, -1497/2 rounded down
     SDR_pause_stream(s, 1);
     EXPECT_EQ(SDR_stream_status(s), 8);
-    EXPECT_EQ(Left(3), (std::vector<s16>{0, 0, 0}));
+    // The pause's fade: 160 frames falling to silence, the stream read on.
+    const auto fade = Left(161);
+    EXPECT_EQ(fade[0], -742);  // -1494/2 x 159/160
+    EXPECT_EQ(fade[159], 0);
+    EXPECT_EQ(fade[160], 0);
     SDR_pause_stream(s, 0);
     EXPECT_EQ(SDR_stream_status(s), 4);
-    EXPECT_EQ(Left(1), (std::vector<s16>{-747}));  // -1494/2
+    EXPECT_EQ(Left(1), (std::vector<s16>{-3}));  // frame 162: -1014/2 x 1/160
     SDR_close_stream(s);
 }
 
@@ -370,6 +375,28 @@ TEST_F(SonderRampTest, WithoutEndAtSilenceTheSampleGoesOnSilentAndCanFadeBackIn)
     // Another stage filter taken out leaves the sound whole again.
     SDR_set_sample_processor(Sample, 1, PRB_NO_PROVIDER);
     EXPECT_EQ(Left(1), (std::vector<s16>{1000}));
+}
+
+// A song's pending sample gets "down at once", then "up in 1 ms" before it is
+// ever mixed: the second preset ramps from the first one's silence, so the
+// song fades in from 0 (it used to start at full level, the first preset
+// lost). Each name given twice begins the waiting ramp: either order works.
+TEST_F(SonderRampTest, TwoPresetsBeforeTheFirstFrameActInTurn) {
+    const std::vector<std::vector<std::pair<const char*, f32>>> orders = {
+        {{"Target", 0.0f}, {"Ms", 0.0f}, {"Target", 1.0f}, {"Ms", 1.0f}},
+        {{"Ms", 0.0f}, {"Target", 0.0f}, {"Ms", 1.0f}, {"Target", 1.0f}},
+    };
+    for (const auto& order : orders) {
+        SDR_set_sample_processor(Sample, 1, PRB_NO_PROVIDER);
+        SDR_set_sample_processor(Sample, 1, Dsp);
+        for (const auto& [name, value] : order) Set(name, value);
+        SDR_start_sample(Sample);
+        const auto left = Left(34);
+        for (u32 i = 0; i < 34; ++i) {
+            const s16 expected = i < 32 ? s16(1000 * i / 32) : 1000;  // 1 ms: 32 frames up
+            ASSERT_EQ(left[i], expected) << order[0].first << " first, frame " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // the last 10 ms before one of its bars.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +24,8 @@
 #include "tools/soundbuild/VornAudioEncoder.h"
 #include "workout/data/ClassInfo.h"
 #include "workout/data/WorkoutInfo.h"
+
+#include "tests/support/TestFolder.h"
 
 namespace {
 
@@ -51,6 +57,17 @@ std::string Fade(const std::string& query) {
     const std::string mark = "Faded" + query;
     SDR_add_start_sound_event_step(e, "UI.SDSBNK/UI/Chime.wav:1:", "", "", "", "", mark.c_str(), 0, 1, 0, 0, 0x80, 1,
                                    "", 1.0f, 1.0f, 1.0f, 1.0f, 0);
+    char* text = SDR_close_event(e);
+    std::string out = text ? text : "";
+    SDR_mem_free_lock(text);
+    return out;
+}
+
+// The demo bank's muting: every sound stops where it is (action 1), and goes
+// on (action 2).
+std::string ControlAll(s32 action) {
+    HMEMDUMP e = SDR_create_event();
+    SDR_add_control_sounds_event_step(e, "", "", "", "", "", 0xFF, action);
     char* text = SDR_close_event(e);
     std::string out = text ? text : "";
     SDR_mem_free_lock(text);
@@ -119,7 +136,8 @@ protected:
             e.AssetLength = e.Data.size();
             w.Add(e);
         };
-        text("Global.evt", "PreloadWii=" + soundtest::StartStep("UI/Chime.wav", "Preload") + "\n");
+        text("Global.evt", "PreloadWii=" + soundtest::StartStep("UI/Chime.wav", "Preload") + "\n" +
+                               "PauseAll=" + ControlAll(1) + "\n" + "ResumeAll=" + ControlAll(2) + "\n");
         text("UI.evt", "Hum=" + Hum() + "\n");
         std::string music, fades;
         for (int v = 0; v < 3; ++v) {
@@ -375,4 +393,163 @@ TEST_F(SoundMusicTest, AWaitingCallBehindAFailingMusicEventEnds) {
     EXPECT_EQ(Titles(), 0u);
     CSound::Main::Shutdown();
     OSSetVirtualTime(false);
+}
+
+namespace {
+
+// The left channel of a dumped WAV (16-bit stereo after a 44-byte header).
+std::vector<s16> DumpedLeft(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<s16> left;
+    for (size_t at = 44; at + 4 <= bytes.size(); at += 4) left.push_back(s16(bytes[at] | bytes[at + 1] << 8));
+    return left;
+}
+
+// The loudest left value from ms to ms + length (32,028 frames a second).
+int PeakIn(const std::vector<s16>& left, u32 ms, u32 length) {
+    const size_t from = size_t(u64(ms) * 32028 / 1000), to = size_t(u64(ms + length) * 32028 / 1000);
+    int peak = 0;
+    for (size_t f = from; f < to && f < left.size(); ++f) peak = std::max(peak, std::abs(int(left[f])));
+    return peak;
+}
+
+}  // namespace
+
+// The HOME Menu over a workout, paused by the game first or running: the
+// muting stands the song and the clock still together, and its end gives
+// them back without a new song; the game's pause that follows keeps the
+// clock still and the song plays on under it, whole (bar clicks at full
+// level: about 21,000 x the music volume 0.6); the game's resume then
+// starts the next song on a bar of the clock. Closing the menu used to fade
+// the song out and start another in the pause, and the resume a third.
+TEST_F(SoundMusicTest, TheHomeMenuOverAWorkoutStartsNoSongAndTheResumeStartsOneOnABar) {
+    for (const bool pausedFirst : {true, false}) {
+        SCOPED_TRACE(pausedFirst ? "paused by the game first" : "running");
+        const TestFolder folder("music_home");
+        const std::string path = folder.Path("home.wav");
+        AudioHostReset();
+        ASSERT_TRUE(AudioHostStart(path.c_str()));
+        {
+            const std::lock_guard<std::mutex> hold(s_Lock);
+            s_Titles.clear();
+            s_StartMs.clear();
+        }
+        CSound::Main::Initialize();
+        CSound::Main::RegisterOnSongChanged(&OnSong);
+        CSound::Main::InitializeSubsystems(&Loca);
+        CData::WorkoutInfo workout;
+        workout.workoutID = "wo_home";
+        workout.baseBPM = 120.0f;
+        CData::ClassInfo info;
+        info.music = "shape";
+        CSound::Main::WorkoutInit(workout, info, false);
+        AudioHostStep(100);
+        CSound::Main::WorkoutStart();
+        // The first song is due 4 s in: the second starts on the bar at 6 s.
+        AudioHostStep(7000 - AudioHostMs());
+        ASSERT_EQ(Titles(), 2u);
+        if (pausedFirst) {
+            CSound::Main::Pause();
+            Barrier();
+            AudioHostStep(500);
+        }
+        CSound::Main::PauseAll();  // the menu opens
+        Barrier();
+        const unsigned frozen = CSound::Main::WorkoutGetCurrentMs();
+        AudioHostStep(1000);
+        EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), frozen);
+        CSound::Main::ResumeAll();  // the menu closes, the game pauses
+        CSound::Main::Pause();
+        Barrier();
+        const u32 closed = AudioHostMs();
+        AudioHostStep(1200);
+        EXPECT_EQ(Titles(), 2u) << "a song started in the pause";
+        EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), frozen);
+        CSound::Main::Resume();
+        Barrier();
+        const u32 resumed = AudioHostMs();
+        const u32 bar = resumed + (2000 - CSound::Main::WorkoutGetCurrentMs() % 2000) % 2000;
+        AudioHostStep(bar + 2100 - resumed);
+        EXPECT_EQ(Titles(), 3u);
+        CSound::Main::Shutdown();
+        AudioHostFinish();
+        const std::vector<s16> left = DumpedLeft(path);
+        // The second song's bar, 2 s after the one it stood at when the menu
+        // opened, falls in the pause: at full level.
+        EXPECT_GE(PeakIn(left, closed, 1200), 11600) << "the song faded in the pause";
+        // The song after the resume: its second bar's click on the clock's
+        // bar, started up to 10 ms before it.
+        EXPECT_GE(PeakIn(left, bar + 2000 - 12, 14), 11600);
+        EXPECT_LT(PeakIn(left, bar + 2000 - 60, 45), 3000);
+        AudioHostReset();
+    }
+}
+
+// A song that fails to stream while the workout runs, as the disc-error loop
+// then goes on: the muting and its end, the workout kept paused, then the
+// player's resume. No song starts in the pause; the resume starts the next
+// variation, which plays (and fails no more).
+TEST_F(SoundMusicTest, AfterASongsStreamErrorTheResumeGoesOnWithTheNextSong) {
+    s_MusicStreamErrors = 0;
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnStreamError(&CountMusicStreamError);
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CData::WorkoutInfo workout;
+    workout.workoutID = "wo_error";
+    workout.baseBPM = 120.0f;
+    CData::ClassInfo info;
+    info.music = "shape";
+    CSound::Main::WorkoutInit(workout, info, false);
+    AudioHostStep(100);
+    CSound::Main::WorkoutStart();
+    AudioHostStep(1000);
+    ASSERT_EQ(Titles(), 1u);
+    s_MusicFailed = false;
+    OnWorker(&FailMusicStreamOnWorker);
+    ASSERT_TRUE(s_MusicFailed.load());
+    Barrier();
+    ASSERT_EQ(s_MusicStreamErrors.load(), 1);
+    // The loop: muted, the disc answers, unmuted, the workout stays paused.
+    CSound::Main::PauseAll();
+    AudioHostStep(100);
+    CSound::Main::ResumeAll();
+    CSound::Main::Pause();
+    Barrier();
+    const unsigned paused = CSound::Main::WorkoutGetCurrentMs();
+    AudioHostStep(3000);
+    EXPECT_EQ(Titles(), 1u) << "a song started in the pause";
+    EXPECT_EQ(Live("WorkoutMusic"), 0);
+    EXPECT_EQ(CSound::Main::WorkoutGetCurrentMs(), paused);
+    CSound::Main::Resume();
+    AudioHostStep(2100);  // the next bar
+    ASSERT_EQ(Titles(), 2u);
+    {
+        const std::lock_guard<std::mutex> hold(s_Lock);
+        EXPECT_EQ(s_Titles[0], "Song 2");
+        EXPECT_EQ(s_Titles[1], "Song 3");
+    }
+    EXPECT_EQ(Live("WorkoutMusic"), 1);
+    EXPECT_EQ(s_MusicStreamErrors.load(), 1);
+    EXPECT_GT(CSound::Main::WorkoutGetCurrentMs(), paused + 2000);
+}
+
+// The muting stands the menu's song still: it is due (two seconds before
+// its end) that much later, and no new song starts when the muting ends,
+// though its first due time passed under it.
+TEST_F(SoundMusicTest, TheMutingMovesTheSongsDueTimeOn) {
+    CSound::Main::Initialize();
+    CSound::Main::RegisterOnSongChanged(&OnSong);
+    CSound::Main::InitializeSubsystems(&Loca);
+    CSound::Main::MusicStart();
+    AudioHostStep(3500);  // the 6 s song is due at 4 s
+    ASSERT_EQ(Titles(), 1u);
+    CSound::Main::PauseAll();
+    AudioHostStep(2000);
+    CSound::Main::ResumeAll();
+    AudioHostStep(400);
+    EXPECT_EQ(Titles(), 1u) << "the song was cut when the muting ended";
+    AudioHostStep(200);  // due at 6 s now
+    EXPECT_EQ(Titles(), 2u);
 }

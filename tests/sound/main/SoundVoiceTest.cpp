@@ -553,6 +553,7 @@ TEST_F(SoundVoiceTest, APausedLineContinuesOnResumeAndOnResumeVoice) {
         Barrier();
         OnWorker(&VoiceStatusOnWorker);
         EXPECT_EQ(s_Status.load(), 8) << resume;  // paused
+        AudioHostStep(10);  // the pause's 5 ms fade plays on, then the line holds
         OnWorker(&VoicePositionOnWorker);
         const s32 paused = s_Position.load();
         AudioHostStep(100);

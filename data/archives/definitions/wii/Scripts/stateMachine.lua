@@ -13,8 +13,9 @@
 -- workout, opens when the HOME Menu has closed or on Plus, and its "resume"
 -- (A) lets the workout go on. When the workout has finished the main menu state comes
 -- back with results.zwk, whose "done" leads to the main menu again.
--- dialog.zwk is the modal note. The camera's picture is on for the workout
--- only.
+-- dialog.zwk is the modal note, over the screen on show, for the system
+-- messages (see showSystemMessage). The camera's picture is on for the
+-- workout only.
 
 local MENUS = "[ZKVesk]/menus/"
 
@@ -75,29 +76,55 @@ local function loadMenu(movie)
     return id
 end
 
--- Draws only this panel and gives it the remote.
+-- The screen on show (the main menu, a menu of it, the results, the pause
+-- over the workout); nil while none is.
+shownPanel = nil
+
+-- Draws only this panel and gives it the remote; a message open stays over
+-- it and keeps the remote.
 local function show(id)
+    shownPanel = id
     ClearRenderQueue()
     AddToRenderQueue(id)
     ListenToEventsAllPanels(false)
-    ListenToEvents(id, true)
+    if dialogPanel ~= nil then
+        AddToRenderQueue(dialogPanel)
+        ListenToEvents(dialogPanel, true)
+    else
+        ListenToEvents(id, true)
+    end
 end
 
--- A flash-memory message ("Lot_noe_nand_02", "_03", "_07", "_12": full,
--- no file entries, save files missing, a failed operation) opens the dialog
--- over the main menu once per message and hands it the key, whose localised
--- text the dialog shows. The storage sets its key every frame while it fails.
-local shownStorageKey = ""
-local function showStorageMessage()
-    local key = GetLotErrorMessage() or ""
-    if string.find(key, "nand_", 1, true) == nil then
-        shownStorageKey = ""
-        return
+-- System messages: the game sets a key every frame while its condition
+-- holds ("Lot_noe_" and a code); dialog.zwk shows the key's text over the
+-- screen on show. The flash memory's ("nand_02" full, "_03" no file entries,
+-- "_07" save files missing or damaged, "_12" not written), the clock's
+-- ("profile_01": the console's date lies before the last save) and the
+-- date's ("first_startup_01") wait for OK, once per message while its key
+-- stays; "nand_07" then repairs the save files, "profile_01" keeps the
+-- console's date, "first_startup_01" is done with. The remote's ("cont_10":
+-- none connected) comes first, needs no OK and closes when a remote is back;
+-- a workout stands still under it and its pause opens afterwards.
+local CODES = {nand_02 = "storage", nand_03 = "storage", nand_07 = "storage", nand_12 = "storage",
+               profile_01 = "clock", first_startup_01 = "date", cont_10 = "remote"}
+local KEY_PREFIX = "Lot_noe_"
+-- The key on show and what it is; nil for none.
+dialogKey = nil
+dialogKind = nil
+-- The key last opened; a message opens once while its key stays set.
+local openedKey = ""
+
+local function messageKind(key)
+    if string.sub(key, 1, string.len(KEY_PREFIX)) ~= KEY_PREFIX then
+        return nil
     end
-    if key == shownStorageKey or mainPanel == nil or dialogPanel ~= nil then
-        return
-    end
-    shownStorageKey = key
+    return CODES[string.sub(key, string.len(KEY_PREFIX) + 1)]
+end
+
+local function openMessage(key, kind)
+    openedKey = key
+    dialogKey = key
+    dialogKind = kind
     dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
     InitFlashPanelSync(dialogPanel)
     StartFadeInEffect(dialogPanel)
@@ -105,10 +132,59 @@ local function showStorageMessage()
     ListenToEventsAllPanels(false)
     ListenToEvents(dialogPanel, true)
     SendCommand(dialogPanel, "message", key)
+    if kind == "remote" then
+        SendCommand(dialogPanel, "buttons", "none")
+        if workoutFrames ~= nil then
+            PauseWorkout(true)
+        end
+    end
+end
+
+-- Takes the message away and gives the remote back to the screen on show.
+local function closeMessage()
+    local kind = dialogKind
+    StartFadeOutEffect(dialogPanel)
+    DestroyFlashPanel(dialogPanel)
+    dialogPanel = nil
+    dialogKey = nil
+    dialogKind = nil
+    if shownPanel ~= nil then
+        show(shownPanel)
+    end
+    if kind == "remote" and workoutFrames ~= nil and shownPanel == pausePanel and pausePanel ~= nil then
+        -- The workout stood still: its pause opens, as after the HOME Menu.
+        SendCommand(pausePanel, "notify", "msg_home_menu_closed")
+    end
+end
+
+local function showSystemMessage()
+    local key = GetLotErrorMessage() or ""
+    local kind = messageKind(key)
+    if dialogKind == "remote" and key ~= dialogKey then
+        closeMessage()
+    end
+    if kind == nil then
+        openedKey = ""
+        return
+    end
+    if key == openedKey or shownPanel == nil then
+        return
+    end
+    if dialogPanel ~= nil then
+        if kind ~= "remote" then
+            return
+        end
+        -- The remote first: the message it covers opens again after it.
+        closeMessage()
+    elseif workoutFrames ~= nil and kind ~= "remote" then
+        -- A running workout is not stopped for them: they wait for the menus.
+        return
+    end
+    openMessage(key, kind)
 end
 
 function update()
-    showStorageMessage()
+    showSystemMessage()
     EnablePointer(true)
     if workoutFrames ~= nil then
         workoutFrames = workoutFrames + 1
@@ -145,6 +221,11 @@ function onPanelLoaded(id)
     if PanelReady(id) then
         show(id)
         if id == mainPanel then
+            -- The slot's player name in the game's language (the profile
+            -- holds a placeholder), and whether the console's clock has gone
+            -- back since the last save (its message follows).
+            SetProfileName("")
+            CheckProfileDate()
             SetBackground(id, "main_menu.tga")
             FadeInBackground(id)
         elseif id == workoutsPanel then
@@ -213,11 +294,15 @@ function onDialogClosed(id, result)
     if id ~= dialogPanel then
         return 0
     end
-    StartFadeOutEffect(id)
-    DestroyFlashPanel(id)
-    dialogPanel = nil
-    if mainPanel ~= nil then
-        show(mainPanel)
+    local kind = dialogKind
+    local key = dialogKey
+    closeMessage()
+    if kind == "storage" and key == KEY_PREFIX .. "nand_07" then
+        LotDeleteSaveFile()
+    elseif kind == "clock" then
+        IgnoreTimeStamp()
+    elseif kind == "date" then
+        ClearLotMessage()
     end
     return 0
 end
@@ -235,6 +320,7 @@ function onWorkoutChosen(id, workout)
         mainPanel = nil
     end
     ClearRenderQueue()
+    shownPanel = nil
     switchTo("WorkoutState", getVariable("currentWorkout"))
     return 0
 end
@@ -264,6 +350,7 @@ function onResultsDone(id, choice)
     DestroyFlashPanel(id)
     resultsPanel = nil
     ClearRenderQueue()
+    shownPanel = nil
     mainPanel = loadMenu("main.zwk")
     return 0
 end
@@ -312,6 +399,9 @@ function onWorkoutFinished()
     EnableCamera(false)
     if pausePanel ~= nil then
         DestroyFlashPanel(pausePanel)
+        if shownPanel == pausePanel then
+            shownPanel = nil
+        end
         pausePanel = nil
     end
     resultsPending = true
