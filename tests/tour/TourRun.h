@@ -84,7 +84,10 @@ inline void MakeFlash(Flash flash, const std::filesystem::path& nand) {
     namespace fs = std::filesystem;
     fs::create_directories(nand);
     if (flash == Flash::Fresh) return;
-    tooltest::RunHalctool("profile book '" + DemoDisc().string() + "' '" + nand.string() + "' demo_workout", nand);
+    // Booked on a day before any the console's clock can give, so the game
+    // finds no save newer than its date.
+    tooltest::RunHalctool("profile book '" + DemoDisc().string() + "' '" + nand.string() + "' demo_workout --today 20000101",
+                          nand);
     const fs::path profile = nand / "PROFILE0";
     std::string bytes = tooltest::Slurp(profile);
     if (flash == Flash::Damaged) {

@@ -208,13 +208,13 @@ inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
 // picture pixel) differs least from the picture there. A cell no glyph fits
 // reads as the nearest one all the same: a garbled text reads garbled. The
 // cells' corners are placed to a quarter pixel; at a scale of other than whole
-// pixels the height is tried from 0.9 to 1.3 times `scaleY` (the movies' text
+// pixels the height is tried from 0.9 to 1.5 times `scaleY` (the movies' text
 // boxes fit the glyphs to their line).
 class TextReader {
 public:
     TextReader(const GlyphFont& f, double sx, double sy) : font(f) {
         const bool whole = std::abs(sx - std::round(sx)) < 1e-6 && std::abs(sy - std::round(sy)) < 1e-6;
-        for (int k = 0; k < (whole ? 1 : 9); ++k) {
+        for (int k = 0; k < (whole ? 1 : 13); ++k) {
             Layout l;
             l.scaleX = sx;
             l.scaleY = whole ? sy : sy * (0.9 + 0.05 * k);
