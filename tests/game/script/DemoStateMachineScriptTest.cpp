@@ -84,6 +84,9 @@ void DemoCheckDate() { g_demoCalls.push_back(At() + "check date"); }
 void DemoRepair() { g_demoCalls.push_back(At() + "repair saves"); }
 void DemoKeepDate() { g_demoCalls.push_back(At() + "keep date"); }
 void DemoDateSeen() { g_demoCalls.push_back(At() + "date seen"); }
+// The buttons' sounds, kept apart from the other calls.
+std::vector<std::string> g_demoSounds;
+void DemoSound(const char* event) { g_demoSounds.push_back(Text(event)); }
 void DemoClose(int id, const std::vector<String>& results) {
     std::string line = "close " + std::to_string(id);
     for (const String& r : results) line += std::string(" \"") + r.c_str() + "\"";
@@ -108,6 +111,7 @@ protected:
         g_demoNextPanel = 1;
         g_demoFailedPanels.clear();
         g_demoLotKey.clear();
+        g_demoSounds.clear();
         ScriptManager::Instance()->Init();
         std::ifstream in(std::string(HALC_SOURCE_DIR) + "/data/archives/definitions/wii/Scripts/stateMachine.lua",
                          std::ios::binary);
@@ -146,6 +150,7 @@ protected:
         script.AddNativeFunction("LotDeleteSaveFile", &DemoRepair);
         script.AddNativeFunction("IgnoreTimeStamp", &DemoKeepDate);
         script.AddNativeFunction("ClearLotMessage", &DemoDateSeen);
+        script.AddNativeFunction("PlaySound", &DemoSound);
         ASSERT_TRUE(script.CallVoid("init"));
         int ignored = 0;
         ASSERT_TRUE(script.Call("initStateMachine", &ignored, "MainMenuState", ""));
@@ -291,6 +296,61 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
               Calls());
     UpdateUntil(1200);
     EXPECT_TRUE(Calls().empty());
+}
+
+// Each button the script acts on sounds once, when its call arrives: "UI/Back"
+// for Back, "UI/Select" for the others; calls it turns away are silent.
+TEST_F(DemoStateMachineScriptTest, ButtonsTheScriptTakesSoundAndOthersDoNot) {
+    MainMenuShown();
+    const struct {
+        const char* function;
+        int panel;
+        const char* argument;
+        const char* sound;  // null: none
+    } steps[] = {
+        {"onMainMenuSelect", 1, "calendar", nullptr},  // no such screen
+        {"onMainMenuSelect", 1, "options", "UI/Select"},
+        {"onMainMenuSelect", 1, "profile", nullptr},  // the options are on top
+        {"onPanelLoaded", 2, nullptr, nullptr},
+        {"onLanguageChosen", 2, "", nullptr},
+        {"onLanguageChosen", 2, "German", "UI/Select"},
+        {"onBack", 2, "main", "UI/Back"},
+        {"onBack", 2, "main", nullptr},  // already gone
+        {"onResume", 1, "workout", nullptr},
+        {"onResultsDone", 1, "done", nullptr},
+        {"onMainMenuSelect", 1, "workouts", "UI/Select"},
+        {"onPanelLoaded", 3, nullptr, nullptr},
+        {"onWorkoutChosen", 3, "", nullptr},
+        {"onWorkoutChosen", 3, "demo_workout", "UI/Select"},
+    };
+    for (const auto& step : steps) {
+        Event(step.function, step.panel, step.argument);
+        const std::vector<std::string> expected =
+            step.sound != nullptr ? std::vector<std::string>{step.sound} : std::vector<std::string>{};
+        EXPECT_EQ(expected, g_demoSounds) << step.function << " " << step.panel << " "
+                                          << (step.argument ? step.argument : "");
+        g_demoSounds.clear();
+    }
+    // The pause's Resume, the results' Done.
+    Ready("WorkoutState", "demo_workout");
+    Event("onPanelLoaded", 4);
+    Event("onPauseMenu", 4, "button");
+    EXPECT_TRUE(g_demoSounds.empty());
+    Event("onResume", 4, "workout");
+    EXPECT_EQ((std::vector<std::string>{"UI/Select"}), g_demoSounds);
+    Event("onWorkoutFinished");
+    Ready("MainMenuState");
+    Event("onPanelLoaded", 5);
+    g_demoSounds.clear();
+    Event("onResultsDone", 5, "done");
+    EXPECT_EQ((std::vector<std::string>{"UI/Select"}), g_demoSounds);
+    // The storage dialog's OK.
+    g_demoSounds.clear();
+    Event("onPanelLoaded", 6);  // the main menu Done loads
+    g_demoLotKey = "Lot_noe_nand_02";
+    UpdateUntil(1);
+    Event("onDialogClose", 7, "ok");
+    EXPECT_EQ((std::vector<std::string>{"UI/Select"}), g_demoSounds);
 }
 
 TEST_F(DemoStateMachineScriptTest, BackFromEachScreenShowsTheMainMenu) {

@@ -15,7 +15,8 @@
 -- back with results.zwk, whose "done" leads to the main menu again.
 -- dialog.zwk is the modal note, over the screen on show, for the system
 -- messages (see showSystemMessage). The camera's picture is on for the
--- workout only.
+-- workout only. A button the script acts on sounds: "UI/Back" for a way
+-- back, "UI/Select" for every other choice.
 
 local MENUS = "[ZKVesk]/menus/"
 
@@ -74,6 +75,13 @@ local function loadMenu(movie)
     local id = Create2DFlashPanel(MENUS, movie)
     InitFlashPanelAsync(id)
     return id
+end
+
+-- A button's sound, played when the script takes the button's call.
+local SELECT = "UI/Select"
+local BACK = "UI/Back"
+local function buttonSound(event)
+    PlaySound(event)
 end
 
 -- The screen on show (the main menu, a menu of it, the results, the pause
@@ -269,7 +277,10 @@ function onMainMenuSelect(id, choice)
         profilePanel = loadMenu("profile.zwk")
     elseif choice == "options" then
         optionsPanel = loadMenu("options.zwk")
+    else
+        return 0
     end
+    buttonSound(SELECT)
     return 0
 end
 
@@ -279,12 +290,14 @@ function onLanguageChosen(id, language)
     if id ~= optionsPanel or language == nil or language == "" then
         return 0
     end
+    buttonSound(SELECT)
     SetLanguage(language)
     return 0
 end
 
 function onDialogClose(id, result)
     if id == dialogPanel then
+        buttonSound(SELECT)
         CloseModalDialog(id, {result})
     end
     return 0
@@ -312,6 +325,7 @@ function onWorkoutChosen(id, workout)
     if id ~= workoutsPanel or workout == nil or workout == "" then
         return 0
     end
+    buttonSound(SELECT)
     currentWorkout = workout
     DestroyFlashPanel(workoutsPanel)
     workoutsPanel = nil
@@ -336,6 +350,7 @@ function onBack(id, where)
     else
         return 0
     end
+    buttonSound(BACK)
     DestroyFlashPanel(id)
     if mainPanel ~= nil then
         show(mainPanel)
@@ -347,6 +362,7 @@ function onResultsDone(id, choice)
     if id ~= resultsPanel then
         return 0
     end
+    buttonSound(SELECT)
     DestroyFlashPanel(id)
     resultsPanel = nil
     ClearRenderQueue()
@@ -385,6 +401,7 @@ end
 
 function onResume(id, where)
     if id == pausePanel and workoutFrames ~= nil then
+        buttonSound(SELECT)
         PauseWorkout(false)
     end
     return 0
