@@ -393,7 +393,9 @@ const std::vector<Road>& Roads() {
         {"WorkoutsMovieCut", 1, ToMenu() + Workouts(570), 640, Flash::Fresh, {"wii/UI/menus/workouts.zwk", -2, 0}},
         {"DefinitionsCutInHalf", 1, ToMenu(), 600, Flash::Fresh, {"datafiles/definitions.dat", -2, 0}},
         {"PauseMovieGarbled", 1, ToWorkout(), 700, Flash::Fresh, {"wii/UI/menus/pause.zwk", -1, 60}},
-        {"SongGarbled", 1, ToWorkout() + Button(700, "plus") + Press(760, "a"), 970, Flash::Fresh,
+        // The resume at 760 starts the garbled song: its stream fails as a disc
+        // error would, the workout pauses, and the player resumes again at 830.
+        {"SongGarbled", 1, ToWorkout() + Button(700, "plus") + Press(760, "a") + Press(830, "a"), 1060, Flash::Fresh,
          {"wii/Sound/SOUNDBANKS/song0.VORNA", -1, 60}},
     };
     return roads;
@@ -472,7 +474,7 @@ const std::vector<Situation>& Situations() {
         {"WorkoutsMovieCut", "WorkoutsMovieCut", NamesTheFile("workouts.zwk", 630)},
         {"DefinitionsCutInHalf", "DefinitionsCutInHalf", Ends(226, nullptr, "definitions.dat")},
         {"PauseMovieGarbled", "PauseMovieGarbled", NamesTheFile("pause.zwk", 690)},
-        {"SongGarbledResumeGoesOn", "SongGarbled", OnTheBeat(810, 960)},
+        {"SongGarbledResumeGoesOn", "SongGarbled", OnTheBeat(840, 1050)},
     };
     return rows;
 }
