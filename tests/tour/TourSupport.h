@@ -409,9 +409,9 @@ private:
         }
         if (right < 0) return "";
         // The scale, the cell row and the first cell: where the first three
-        // cells fit best; first on whole pixels, then to a quarter pixel
-        // around the six best (a filtered picture of a text drawn half a
-        // pixel off spreads each row over two).
+        // cells fit best, per pixel they cover; first on whole pixels, then
+        // to a quarter pixel around the six best (a filtered picture of a
+        // text drawn half a pixel off spreads each row over two).
         struct Fit {
             double error;
             const Layout* layout;
@@ -419,9 +419,9 @@ private:
         };
         // A fit's error: the three cells' differences over the squares of
         // both drawings, 0 for a perfect fit, 1 for drawings apart.
-        auto fit = [&](const Layout& l, double x, double y, int cells) {
+        auto fit = [&](const Layout& l, double x, double y) {
             double error = 0, scale = 0;
-            for (int k = 0; k < cells; ++k) {
+            for (int k = 0; k < 3; ++k) {
                 const Match m = BestGlyph(l, ink, x + k * font.advance * l.scaleX, y);
                 error += m.error;
                 scale += m.scale;
@@ -437,21 +437,18 @@ private:
             const double lowest = bottom - cellH > top ? bottom - cellH : top;
             for (double y = std::floor(top - cellH); y <= lowest; y += 1.0) {
                 if (y + cellH < bottom - 1 && bottom - top < cellH) continue;
-                for (double x = std::floor(left - pitch); x <= left; x += 1.0) coarse.push_back(fit(l, x, y, 3));
+                for (double x = std::floor(left - pitch); x <= left; x += 1.0) coarse.push_back(fit(l, x, y));
             }
         }
         if (coarse.empty()) return "";
         const size_t keep = std::min<size_t>(6, coarse.size());
         std::partial_sort(coarse.begin(), coarse.begin() + long(keep), coarse.end(),
                           [](const Fit& a, const Fit& b) { return a.error < b.error; });
-        // The refinement judges up to twelve cells: three alone can fit a
-        // small smoothed text a stroke off.
-        const int cells = std::clamp(int((right - left) / (font.advance * coarse.front().layout->scaleX)) + 1, 3, 12);
-        Fit best{1e300, coarse.front().layout, coarse.front().x, coarse.front().y};
+        Fit best = coarse.front();
         for (size_t c = 0; c < keep; ++c) {
             for (double dy = -0.75; dy <= 0.76; dy += 0.25) {
                 for (double dx = -0.75; dx <= 0.76; dx += 0.25) {
-                    const Fit f = fit(*coarse[c].layout, coarse[c].x + dx, coarse[c].y + dy, cells);
+                    const Fit f = fit(*coarse[c].layout, coarse[c].x + dx, coarse[c].y + dy);
                     if (f.error < best.error) best = f;
                 }
             }
