@@ -8,6 +8,7 @@
 
 #include <emmintrin.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -90,6 +91,11 @@ void WritePng(const std::string& path, const u8* rgb, u32 w, u32 h) {
     png_init_io(png, f);
     png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // Runs dump thousands of frames: the fastest deflate and one row filter
+    // keep the writing a small part of a frame's time (the pixels are the same).
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
     png_write_info(png, info);
     for (u32 y = 0; y < h; ++y) png_write_row(png, const_cast<u8*>(rgb + size_t(y) * w * 3));
     png_write_end(png, nullptr);
