@@ -426,6 +426,8 @@ private:
             Fail(e, "align \"" + alignText + "\" is not left, right, center or justify");
         }
         const std::string text = Text(e, "text");
+        // Extra room between lines, in pixels.
+        const long leading = Integer(e, "leading", 0, 1000, 0);
         Tag(root_, 37, Body([&](Writer& o) {
                 o.U16(id);
                 o.WriteRect(swf::Rect{0, w, 0, h});
@@ -441,7 +443,7 @@ private:
                 o.U16(0);
                 o.U16(0);
                 o.U16(0);
-                o.U16(0);
+                o.U16(uint32_t(leading * 20));
                 o.String("");
                 o.String(text.c_str());
             }));
