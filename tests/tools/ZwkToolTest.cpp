@@ -454,3 +454,27 @@ TEST(ZwkToolTest, RunGivesOneDownPerPressAndTheRelease) {
 }
 
 }  // namespace
+
+// A text's leading, in pixels, is stored in its layout as twips (little-endian,
+// after the alignment and the two margins and indent): 6 pixels are 120.
+TEST(ZwkToolTest, TextLeadingIsStoredInTwipsInTheLayout) {
+    const struct {
+        const char* attribute;
+        unsigned char low, high;
+    } rows[] = {{"", 0x00, 0x00}, {" leading=\"6\"", 0x78, 0x00}, {" leading=\"20\"", 0x90, 0x01}};
+    for (const auto& row : rows) {
+        Spit(Work() / "leading.xml", std::string("<movie width=\"10\" height=\"10\"><font name=\"f.vfd\"/>") +
+                                          "<text name=\"t\" w=\"4\" h=\"3\" font=\"f.vfd\" size=\"16\"" + row.attribute +
+                                          " text=\"A\"/></movie>");
+        const run_result built = Halc("zwk build leading.xml leading.zwk");
+        ASSERT_EQ(built.Status, 0) << built.Err;
+        const std::string movie = Slurp(Work() / "leading.zwk");
+        // The edit-text tag (37, 29 bytes): header 0x095D at offset 28.
+        ASSERT_GE(movie.size(), 56u);
+        ASSERT_EQ(0x5d, (unsigned char)movie[28]);
+        ASSERT_EQ(0x09, (unsigned char)movie[29]);
+        const unsigned char layout[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, row.low, row.high};
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(layout), sizeof layout), movie.substr(47, 9))
+            << row.attribute;
+    }
+}
