@@ -1,13 +1,15 @@
 // Damaged files on a copy of the demo disc, played through the start-up
 // skip presses: the start-up archive cut in half ends the run naming it; the
 // main menu's movie cut in half is named on standard error, and the player
-// sees the note that it cannot be read instead of a black screen.
+// sees the note that it cannot be read instead of a black screen; the demo
+// workout's catalogue file with noise for its head is named on standard error.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,16 +28,22 @@ struct DamagedRun {
     fs::path frames;
 };
 
-// A copy of the demo disc with `file` cut to half its size.
-fs::path DiscWithHalf(const std::string& name, const std::string& file) {
+// A copy of the demo disc with `file` replaced by `damage` of its bytes.
+fs::path DiscWithDamaged(const std::string& name, const std::string& file,
+                         const std::function<std::string(const std::string&)>& damage) {
     const fs::path disc = fs::canonical(fs::path(HALC_BINARY_DIR) / "disc");
     const fs::path ownDisc = tooltest::WorkFolder(name) / "disc";
     fs::remove_all(ownDisc);  // a repeat in the same process finds the last copy
     fs::copy(disc, ownDisc, fs::copy_options::recursive);
     const std::string bytes = tooltest::Slurp(ownDisc / file);
     EXPECT_GT(bytes.size(), 16u) << file;
-    tooltest::Spit(ownDisc / file, bytes.substr(0, bytes.size() / 2));
+    tooltest::Spit(ownDisc / file, damage(bytes));
     return ownDisc;
+}
+
+// A copy of the demo disc with `file` cut to half its size.
+fs::path DiscWithHalf(const std::string& name, const std::string& file) {
+    return DiscWithDamaged(name, file, [](const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); });
 }
 
 // fitness --headless on the disc with the start-up skip presses; with
@@ -124,6 +132,24 @@ TEST(FitnessDamagedDiscTest, TheMainMenuCutInHalfIsNamedAndTheNoteShows) {
         }
     }
     EXPECT_GT(glyphs, 100);
+    fs::remove_all(disc.parent_path());
+}
+
+// Before, the catalogue dropped the workout without a word: the workout
+// list stood empty and nothing said why.
+TEST(FitnessDamagedDiscTest, AWorkoutMetaFileWithANoisyHeadIsNamedOnce) {
+    const fs::path disc =
+        DiscWithDamaged("damaged_workout_meta", "common/Workouts/DemoWorkout/wo_meta.xml", [](std::string bytes) {
+            unsigned x = 7;  // the first 60 bytes replaced by noise
+            for (size_t i = 0; i < 60 && i < bytes.size(); ++i) bytes[i] = char((x = x * 1103515245u + 12345u) >> 16);
+            return bytes;
+        });
+    const DamagedRun run = RunOnDisc("damaged_workout_meta", disc, 600, false);
+    EXPECT_EQ(0, run.status) << run.output;
+    const std::string line = "\"[WOP]/DemoWorkout/wo_meta.xml\" cannot be read; its workout is left out\n";
+    const size_t at = run.output.find(line);
+    EXPECT_NE(std::string::npos, at) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find(line, at + line.size())) << run.output;  // once
     fs::remove_all(disc.parent_path());
 }
 

@@ -50,9 +50,11 @@ std::vector<String> Enumerate(const String& folder, const char* pattern, bool re
 }
 
 // Opens and parses path, makes a record with its folder and loads it; null
-// when the file does not open or the record does not load.
+// when the file does not open or the record does not load. A file that opens
+// but gives no record (not XML, or its mandatory attributes missing) is named
+// on standard error with what its loss means (`consequence`).
 template <class Record>
-Record* LoadRecord(const String& path) {
+Record* LoadRecord(const String& path, const char* consequence) {
     StdFile file;
     if (!file.Open(path.c_str(), File::FILE_ACCESS_READ)) return nullptr;
     XmlReader reader;
@@ -66,6 +68,7 @@ Record* LoadRecord(const String& path) {
     Record* record = new Record();
     record->directory = PathHelper::GetPath(path);
     if (!record->Load(document->GetRootElement())) {
+        std::fprintf(stderr, "WorkoutManager: \"%s\" cannot be read; %s\n", path.c_str(), consequence);
         delete record;
         return nullptr;
     }
@@ -161,11 +164,11 @@ void WorkoutManager::BuildCameraFiles(std::vector<SCameraInfo>& out) const {
 }
 
 CData::ClassInfo* WorkoutManager::LoadClass(const String& path) const {
-    return LoadRecord<CData::ClassInfo>(path);
+    return LoadRecord<CData::ClassInfo>(path, "its class is left out");
 }
 
 CData::WorkoutMetaInfo* WorkoutManager::LoadWorkout(const String& path) const {
-    CData::WorkoutMetaInfo* workout = LoadRecord<CData::WorkoutMetaInfo>(path);
+    CData::WorkoutMetaInfo* workout = LoadRecord<CData::WorkoutMetaInfo>(path, "its workout is left out");
     if (workout != nullptr) {
         LoadFitnessTest(workout->directory + CData::WorkoutMetaInfo::s_FitnessTestFilename, workout);
     }
@@ -204,7 +207,7 @@ CData::WorkoutInfo* WorkoutManager::LoadWorkoutInfo(const String& directory) con
         }
         path = definitionIn(folder);
     }
-    return LoadRecord<CData::WorkoutInfo>(path);
+    return LoadRecord<CData::WorkoutInfo>(path, "its workout cannot be played");
 }
 
 bool WorkoutManager::AddClass(CData::ClassInfo* classInfo, bool replace) {

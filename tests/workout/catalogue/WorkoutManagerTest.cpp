@@ -3,7 +3,9 @@
 // thread while Init runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -187,6 +189,60 @@ TEST_F(WorkoutManagerDiscTest, ADefinitionRefusedForWantOfRoomSaysSo) {
     EXPECT_NE(std::string::npos, said.find("Big/wo_definition.xml\" not read: no memory")) << said;
     std::unique_ptr<CData::WorkoutInfo> fits(manager->LoadWorkoutInfo("big"));
     ASSERT_NE(nullptr, fits);
+}
+
+// How often `text` stands in `said`.
+int CountLines(const std::string& said, const std::string& text) {
+    int count = 0;
+    for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + text.size())) ++count;
+    return count;
+}
+
+// A file that opens but gives no record is named on standard error, once,
+// and its entry is still left out (before: left out without a word, so the
+// workout list simply lacked the workout). Files that load say nothing.
+TEST_F(WorkoutManagerDiscTest, AFileThatGivesNoRecordIsNamedOnceAndLeftOut) {
+    const std::string good = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!-- a comment that fills the head -->\n" +
+                             Meta("garbled") + "\n";
+    files_test::Bytes garbled(good.begin(), good.end());
+    const files_test::Bytes noise = files_test::Pattern(60, 7);
+    std::copy(noise.begin(), noise.end(), garbled.begin());  // the first 60 bytes replaced
+    WriteFile("common/Workouts/Garbled/wo_meta.xml", garbled);
+    Write("common/Workouts/Garbled/wo_definition.xml", Definition("garbled"));
+    Write("common/Workouts/NoId/wo_meta.xml", "<Meta classID=\"c1\"/>");
+    Write("common/Workouts/Good/wo_meta.xml", Meta("good"));
+    Write("common/Workouts/Good/wo_definition.xml", Definition("good"));
+    Write("common/Workouts/BadDef/wo_meta.xml", Meta("baddef"));
+    Write("common/Workouts/BadDef/wo_definition.xml", "<Workout baseBPM=\"100\"");  // cut off
+    Write("common/Classes/Cut/cl_definition.xml", "<C classID=\"cut\" prio");
+    Write("common/Classes/Fine/cl_definition.xml", "<C classID=\"c1\" priority=\"1\"/>");
+
+    testing::internal::CaptureStderr();
+    manager->Init();
+    std::unique_ptr<CData::WorkoutInfo> good_definition(manager->LoadWorkoutInfo("good"));
+    std::unique_ptr<CData::WorkoutInfo> bad_definition(manager->LoadWorkoutInfo("baddef"));
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    std::vector<String> ids;
+    manager->CollectAllWorkoutIDs(ids);
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_STREQ("baddef", ids[0].c_str());
+    EXPECT_STREQ("good", ids[1].c_str());
+    std::vector<CData::ClassInfo> classes;
+    manager->CollectAllClasses(classes);
+    ASSERT_EQ(1u, classes.size());
+    EXPECT_STREQ("c1", classes[0].classID.c_str());
+    EXPECT_NE(nullptr, good_definition);
+    EXPECT_EQ(nullptr, bad_definition);
+
+    const char* const named[] = {
+        {"WorkoutManager: \"[WOP]/Garbled/wo_meta.xml\" cannot be read; its workout is left out\n"},
+        {"WorkoutManager: \"[WOP]/NoId/wo_meta.xml\" cannot be read; its workout is left out\n"},
+        {"WorkoutManager: \"[WO_CLASS]/Cut/cl_definition.xml\" cannot be read; its class is left out\n"},
+        {"WorkoutManager: \"[WOP]/BadDef/wo_definition.xml\" cannot be read; its workout cannot be played\n"},
+    };
+    for (const char* line : named) EXPECT_EQ(1, CountLines(said, line)) << line << "in:\n" << said;
+    EXPECT_EQ(int(std::size(named)), CountLines(said, "WorkoutManager:")) << said;
 }
 
 TEST_F(WorkoutManagerDiscTest, CameraListsFallBackAndStillCamerasDoNotLoop) {
