@@ -299,9 +299,13 @@ void InitializeStartupData(const String& first, const String& second) {
         if (archive.optional && !files->FileExists(path.c_str())) continue;
         const bool mounted = DataFileSystem::Instance()->Open(path.c_str(), archive.mode, archive.heap, 0);
         GameTrace::Line(std::string("mount ") + archive.path + (mounted ? " 1" : " 0"));
-        // A missing disc file is the front end's to tell ("not a disc"); one
-        // that is there but does not mount is damaged.
-        if (!mounted && archive.essential && files->FileExists(path.c_str())) {
+        // A missing disc file is the front end's to tell ("not a disc"), and a
+        // read the drive failed is the disc-error screen's (the player resets
+        // or powers off there); one that is there and was read but does not
+        // mount is damaged.
+        const s32 drive = DVDGetDriveStatus();
+        const bool driveWell = drive == DVD_STATE_END || drive == DVD_STATE_BUSY;
+        if (!mounted && archive.essential && driveWell && files->FileExists(path.c_str())) {
             FatalError("Cannot read %s (%s under %s): the game cannot go on without it", archive.path, path.c_str(),
                        DVDGetRoot());
         }
