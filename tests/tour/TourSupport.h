@@ -209,7 +209,7 @@ inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
 // reads as the nearest one all the same: a garbled text reads garbled. The
 // cells' corners are placed to a quarter pixel; at a scale of other than whole
 // pixels the height is tried from 0.9 to 1.5 times `scaleY` (the movies' text
-// boxes fit the glyphs to their line).
+// boxes fit the glyphs to their line), one height for all the box's lines.
 class TextReader {
 public:
     TextReader(const GlyphFont& f, double sx, double sy) : font(f) {
@@ -234,8 +234,46 @@ public:
         if (font.cells.empty() || box.x1 <= box.x0 || box.y1 <= box.y0) return lines;
         Ink ink = Normalise(picture, box);
         if (!ink.any) return lines;
+        // Every line of a text is drawn at one size: each band's best fit at
+        // each scale, and the scale whose fits together differ least from the
+        // picture read in all of them. (A band of a few letters fits a wrong
+        // scale about as well as the right one: its x-height letters read as
+        // capitals drawn smaller, its descenders cut off.)
+        std::vector<Band> bands;
         for (const auto& [top, bottom] : Bands(ink)) {
-            const std::string line = ReadBand(ink, top, bottom);
+            Band b{top, bottom, ink.width, -1, {}};
+            for (int y = top; y < bottom; ++y) {
+                for (int x = 0; x < ink.width; ++x) {
+                    if (ink.At(x, y) <= 0.5f) continue;
+                    b.left = std::min(b.left, x);
+                    b.right = std::max(b.right, x);
+                }
+            }
+            if (b.right < 0) continue;
+            for (const Layout& l : layouts) b.fits.push_back(FitBand(ink, b, l));
+            bands.push_back(b);
+        }
+        // A band no glyph fits well at any scale (the pointer below the
+        // text) has no say: twice the best band's error or more.
+        std::vector<double> bestOf;
+        for (const Band& b : bands) {
+            double e = 1.0;
+            for (const Fit& f : b.fits) e = std::min(e, f.error);
+            bestOf.push_back(e);
+        }
+        const double fitting = bands.empty() ? 0.0 : 2.0 * *std::min_element(bestOf.begin(), bestOf.end());
+        size_t chosen = 0;
+        double least = 1e300;
+        for (size_t k = 0; k < layouts.size(); ++k) {
+            double sum = 0;
+            for (size_t i = 0; i < bands.size(); ++i) sum += bestOf[i] <= fitting ? bands[i].fits[k].error : 0.0;
+            if (sum < least) {
+                least = sum;
+                chosen = k;
+            }
+        }
+        for (const Band& b : bands) {
+            const std::string line = ReadBand(ink, b, layouts[chosen], b.fits[chosen]);
             if (!line.empty()) lines.push_back(line);
         }
         return lines;
@@ -363,7 +401,8 @@ private:
 
     // The best glyph for the cell with its corner at (x, y) of the ink: the
     // glyph, its squared difference from the ink, and the sum of the squares
-    // of both (the difference of two drawings that do not overlap).
+    // of both (the difference of two drawings that do not overlap), each
+    // pixel weighed by its share inside the cell.
     struct Match {
         size_t glyph = 0;
         double error = 1e300, scale = 0;
@@ -373,9 +412,20 @@ private:
         double px = std::round((x - ix) / l.step) * l.step, py = std::round((y - iy) / l.step) * l.step;
         if (px >= 1.0) px = 0.0;
         if (py >= 1.0) py = 0.0;
+        // Each picture pixel counts by the share of it inside the cell: the
+        // pixels the cell shares with its neighbours hold their ink too.
+        auto share = [](double from, double to, int at) {
+            return std::clamp(std::min(to, at + 1.0) - std::max(from, double(at)), 0.0, 1.0);
+        };
+        std::vector<double> wx(size_t(l.spanX)), wy(size_t(l.spanY));
+        for (int i = 0; i < l.spanX; ++i) wx[size_t(i)] = share(px, px + font.cellWidth * l.scaleX, i);
+        for (int j = 0; j < l.spanY; ++j) wy[size_t(j)] = share(py, py + font.cellHeight * l.scaleY, j);
         double inked = 0;
         for (int j = 0; j < l.spanY; ++j) {
-            for (int i = 0; i < l.spanX; ++i) inked += double(ink.At(ix + i, iy + j)) * ink.At(ix + i, iy + j);
+            for (int i = 0; i < l.spanX; ++i) {
+                const double v = ink.At(ix + i, iy + j);
+                inked += wx[size_t(i)] * wy[size_t(j)] * v * v;
+            }
         }
         Match best;
         for (size_t g = 0; g < font.cells.size(); ++g) {
@@ -383,10 +433,11 @@ private:
             double error = 0, drawnSquares = 0;
             for (int j = 0; j < l.spanY && error < best.error; ++j) {
                 for (int i = 0; i < l.spanX; ++i) {
+                    const double w = wx[size_t(i)] * wy[size_t(j)];
                     const double v = d[size_t(j) * l.spanX + i];
                     const double e = ink.At(ix + i, iy + j) - v;
-                    error += e * e;
-                    drawnSquares += v * v;
+                    error += w * e * e;
+                    drawnSquares += w * v * v;
                 }
             }
             if (error < best.error) {
@@ -398,65 +449,67 @@ private:
         return best;
     }
 
-    std::string ReadBand(const Ink& ink, int top, int bottom) const {
-        int left = ink.width, right = -1;
-        for (int y = top; y < bottom; ++y) {
-            for (int x = 0; x < ink.width; ++x) {
-                if (ink.At(x, y) <= 0.5f) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-        if (right < 0) return "";
-        // The scale, the cell row and the first cell: where the first three
-        // cells fit best, per pixel they cover; first on whole pixels, then
-        // to a quarter pixel around the six best (a filtered picture of a
-        // text drawn half a pixel off spreads each row over two).
-        struct Fit {
-            double error;
-            const Layout* layout;
-            double x, y;
-        };
-        // A fit's error: the three cells' differences over the squares of
-        // both drawings, 0 for a perfect fit, 1 for drawings apart.
-        auto fit = [&](const Layout& l, double x, double y) {
+    // Where a line's cells lie at one scale: the first cell's corner, and how
+    // far the first three cells' drawings differ from the picture, over the
+    // squares of both (0 for a perfect fit, 1 for drawings apart).
+    struct Fit {
+        double error = 1.0;
+        double x = 0, y = 0;
+    };
+    // A line's rows of ink, its inked columns, and its fit at each scale.
+    struct Band {
+        int top = 0, bottom = 0, left = 0, right = -1;
+        std::vector<Fit> fits;
+    };
+
+    // The band's cell row and first cell at the layout's scale: where the
+    // first three cells fit best, first on half pixels, then to a quarter
+    // pixel around the three best (a filtered picture of a text drawn half a
+    // pixel off spreads each row over two; at a scale below one a whole
+    // pixel's step misses a thin stroke's row by more than its height).
+    Fit FitBand(const Ink& ink, const Band& band, const Layout& l) const {
+        auto fit = [&](double x, double y) {
             double error = 0, scale = 0;
             for (int k = 0; k < 3; ++k) {
                 const Match m = BestGlyph(l, ink, x + k * font.advance * l.scaleX, y);
                 error += m.error;
                 scale += m.scale;
             }
-            return Fit{scale > 0 ? error / scale : 1.0, &l, x, y};
+            return Fit{scale > 0 ? error / scale : 1.0, x, y};
         };
+        const double pitch = font.advance * l.scaleX;
+        const double cellH = font.cellHeight * l.scaleY;
+        const int top = band.top, bottom = band.bottom, left = band.left;
         std::vector<Fit> coarse;
-        for (const Layout& l : layouts) {
-            const double pitch = font.advance * l.scaleX;
-            const double cellH = font.cellHeight * l.scaleY;
-            // The cell holds the band, or lies inside a band taller than a
-            // cell (the pointer beside the text).
-            const double lowest = bottom - cellH > top ? bottom - cellH : top;
-            for (double y = std::floor(top - cellH); y <= lowest; y += 1.0) {
-                if (y + cellH < bottom - 1 && bottom - top < cellH) continue;
-                for (double x = std::floor(left - pitch); x <= left; x += 1.0) coarse.push_back(fit(l, x, y));
-            }
+        // The cell holds the band, or lies inside a band taller than a cell
+        // (the pointer beside the text); its corner up to half a pixel past
+        // the band's first inked row and column (a glyph's edge drawn a
+        // quarter pixel into a picture pixel inks it above half).
+        const double lowest = bottom - cellH > top ? bottom - cellH : top;
+        for (double y = std::floor(top - cellH); y <= lowest + 0.5; y += 0.5) {
+            if (y + cellH < bottom - 1 && bottom - top < cellH) continue;
+            for (double x = std::floor(left - pitch); x <= left + 0.5; x += 0.5) coarse.push_back(fit(x, y));
         }
-        if (coarse.empty()) return "";
-        const size_t keep = std::min<size_t>(6, coarse.size());
+        if (coarse.empty()) return Fit{};
+        const size_t keep = std::min<size_t>(3, coarse.size());
         std::partial_sort(coarse.begin(), coarse.begin() + long(keep), coarse.end(),
                           [](const Fit& a, const Fit& b) { return a.error < b.error; });
         Fit best = coarse.front();
         for (size_t c = 0; c < keep; ++c) {
-            for (double dy = -0.75; dy <= 0.76; dy += 0.25) {
-                for (double dx = -0.75; dx <= 0.76; dx += 0.25) {
-                    const Fit f = fit(*coarse[c].layout, coarse[c].x + dx, coarse[c].y + dy);
+            for (double dy = -0.25; dy <= 0.26; dy += 0.25) {
+                for (double dx = -0.25; dx <= 0.26; dx += 0.25) {
+                    const Fit f = fit(coarse[c].x + dx, coarse[c].y + dy);
                     if (f.error < best.error) best = f;
                 }
             }
         }
-        const double bestX = best.x, bestY = best.y;
+        return best;
+    }
+
+    std::string ReadBand(const Ink& ink, const Band& band, const Layout& l, const Fit& at) const {
         std::string line;
-        for (double x = bestX; x <= right; x += font.advance * best.layout->scaleX) {
-            line += char(font.codes[BestGlyph(*best.layout, ink, x, bestY).glyph]);
+        for (double x = at.x; x <= band.right; x += font.advance * l.scaleX) {
+            line += char(font.codes[BestGlyph(l, ink, x, at.y).glyph]);
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         while (!line.empty() && line.front() == ' ') line.erase(line.begin());

@@ -1,9 +1,11 @@
 // The tour's readers on inputs made by hand: a trace's lines, a WAV's bytes,
-// and pictures of text drawn from the ROM font's bitmaps.
+// and pictures of text drawn from the ROM font's bitmaps, at the disc-error
+// screen's size and below whole pixels as the menus draw it.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,94 @@ TEST(TourTextTest, ReadsTheRomFontLetterByLetter) {
     EXPECT_TRUE(reader.Lines(Drawn({}, 0, 0), {0, 0, 200, 80}).empty());
     // Only the box is read.
     EXPECT_EQ("ok", reader.Text(Drawn({"no ok"}, 4, 4), {4 + 36, 0, 200, 80}));
+}
+
+// The ROM font's 8 x 16 bitmaps as a font of whole-pixel cells, the way the
+// menus' glyph page reads.
+tour::GlyphFont BitmapFont() {
+    tour::GlyphFont font;
+    font.cellWidth = 8;
+    font.cellHeight = 16;
+    font.advance = 8;
+    for (unsigned g = 0; g < kOSFontGlyphCount; ++g) {
+        if (kOSFontGlyphs[g].code > 0x7E) continue;
+        std::vector<float> cell(8 * 16);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                cell[size_t(y) * 8 + x] = (kOSFontGlyphs[g].rows[y] & (0x80 >> x)) ? 1.0f : 0.0f;
+            }
+        }
+        font.codes.push_back(kOSFontGlyphs[g].code);
+        font.cells.push_back(cell);
+    }
+    return font;
+}
+
+// Lines of the ROM font's bitmaps as the menus draw a dialog's text on the
+// dumped picture: each font pixel scaled to the stage's 0.749 x 0.703
+// picture pixels, `leading` font pixels between one line's cell and the
+// next, every picture pixel as bright as the glyphs cover it, white on a dark
+// ground; the first cell's corner at (left, top).
+tour::Picture DrawnSmall(const std::vector<std::string>& lines, double left, double top, int leading) {
+    tour::Picture p;
+    p.width = 200;
+    p.height = 80;
+    std::vector<double> cover(size_t(p.width) * p.height, 0.0);
+    for (size_t line = 0; line < lines.size(); ++line) {
+        for (size_t k = 0; k < lines[line].size(); ++k) {
+            const OSFontGlyph* glyph = nullptr;
+            for (unsigned g = 0; g < kOSFontGlyphCount; ++g) {
+                if (kOSFontGlyphs[g].code == (unsigned char)lines[line][k]) glyph = &kOSFontGlyphs[g];
+            }
+            if (glyph == nullptr) continue;
+            for (int j = 0; j < 16; ++j) {
+                for (int i = 0; i < 8; ++i) {
+                    if (!(glyph->rows[j] & (0x80 >> i))) continue;
+                    const double x0 = left + double(int(k) * 8 + i) * tour::kStageX, x1 = x0 + tour::kStageX;
+                    const double y0 = top + double(int(line) * (16 + leading) + j) * tour::kStageY;
+                    const double y1 = y0 + tour::kStageY;
+                    for (int y = int(y0); y < int(std::ceil(y1)); ++y) {
+                        for (int x = int(x0); x < int(std::ceil(x1)); ++x) {
+                            const double covered = (std::min(x1, x + 1.0) - std::max(x0, double(x))) *
+                                                   (std::min(y1, y + 1.0) - std::max(y0, double(y)));
+                            if (covered > 0) cover[size_t(y) * p.width + size_t(x)] += covered;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    p.rgb.resize(cover.size() * 3);
+    for (size_t i = 0; i < cover.size(); ++i) {
+        const auto v = (unsigned char)std::lround(40 + 215 * std::min(1.0, cover[i]));
+        p.rgb[i * 3] = p.rgb[i * 3 + 1] = p.rgb[i * 3 + 2] = v;
+    }
+    return p;
+}
+
+// Two lines a leading of 6 apart, drawn below whole-pixel size: every line is
+// read at the one size that fits them all (a line of x-height letters and
+// descenders alone fits a smaller size as well), and each cell matched on the
+// pixels it covers, not on its neighbours' ink in the pixels it shares with
+// them.
+TEST(TourTextTest, ReadsLinesALeadingApartBelowWholePixels) {
+    const tour::GlyphFont font = BitmapFont();
+    const tour::TextReader reader(font, tour::kStageX, tour::kStageY);
+    const struct {
+        std::vector<std::string> lines;
+        const char* want;
+    } cases[] = {
+        {{"typing, yes", "quiet gap"}, "typing, yes quiet gap"},
+        {{"Press OK to start", "new save data."}, "Press OK to start new save data."},
+        {{"Your progress", "could not be"}, "Your progress could not be"},
+        {{"save data", "is gone"}, "save data is gone"},
+    };
+    for (const double phase : {0.0, 0.25, 0.5}) {
+        for (const auto& c : cases) {
+            const tour::Picture p = DrawnSmall(c.lines, 7 + phase, 5 + phase, 6);
+            EXPECT_EQ(c.want, reader.Text(p, {0, 0, int(p.width), int(p.height)})) << c.want << " " << phase;
+        }
+    }
 }
 
 // A 256 x 128 glyph page with one mark per character: code c's cell holds
