@@ -74,7 +74,7 @@ void CPlayerProfile::SaveToDisc() {
     SetSequentialNumber(newestSequentialNumber);
     SetTimeStamp(Time::GetCurrentTime());
     profile.isNew = false;
-    savePending = true;
+    RequestSave();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/Serializer.h"
+#include "game/services/LotTrcError.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
 #include "profile/ProfileSaveBlock.h"
@@ -170,19 +171,7 @@ void CProfileData::Save() {
     String name;
     {
         Lock lock(*this);
-        if (saveInFlight) {
-            saveInFlight = false;
-            // A check run since may have cleared the storage's error, and a
-            // waited save of another file (the download index) has its own
-            // outcome: the save's own outcome says whether the slot holds it.
-            const int code = storage->GetLastAsyncSaveResult().code;
-            if (ProfileStorage::CheckAndSetError({code, 0}) != 0) {
-                savePending = true;
-                failedSaveCode = code;
-            } else {
-                failedSaveCode = 0;
-            }
-        }
+        TakeSaveOutcome(storage);
         if (!savePending) return;
         name = fileName;
         if (std::find(unreadFiles.begin(), unreadFiles.end(), name) != unreadFiles.end()) {
@@ -202,6 +191,7 @@ void CProfileData::Save() {
     {
         Lock lock(*this);
         savePending = false;
+        writingRequest = saveRequests.load();
     }
     // A long-time player's profile can outgrow the block: the oldest calendar
     // entries give way, an eighth of them at a time, until the rest fits, but
@@ -289,6 +279,32 @@ void CProfileData::Save() {
     lastSaveResult = form == ProfileSaveBlock::FORM_ZLIB ? SAVE_STORED_ZLIB : SAVE_STORED_PLAIN;
     storage->SaveProfile(saveBlock, kSaveBlockSize, name, ProfileStorage::OPERATING_MODE_ASYNC);
     saveInFlight = true;
+    writingFile = name;
+}
+
+void CProfileData::TakeSaveOutcome(ProfileStorage* storage) {
+    if (!saveInFlight) return;
+    saveInFlight = false;
+    // A check run since may have cleared the storage's error, and a waited
+    // save of another file (the download index) has its own outcome: the
+    // save's own outcome says whether the slot holds it.
+    const int code = storage->GetLastAsyncSaveResult().code;
+    if (code != 0 && code != 2) {
+        savePending = true;
+        failedRequest = writingRequest;
+        failedSaveCode = code;
+        ReportStorageProblems();
+    } else {
+        failedSaveCode = 0;
+        // Written over: whatever the file held before is gone.
+        damagedFiles.erase(std::remove(damagedFiles.begin(), damagedFiles.end(), writingFile), damagedFiles.end());
+    }
+}
+
+void CProfileData::RequestSave() {
+    Lock lock(*this);
+    savePending = true;
+    saveRequests.fetch_add(1);
 }
 
 bool CProfileData::Load() {
@@ -346,6 +362,12 @@ bool CProfileData::Load() {
                      name.c_str());
     }
     Lock lock(*this);
+    const auto damaged = std::find(damagedFiles.begin(), damagedFiles.end(), name);
+    if (result == LOAD_DAMAGED && damaged == damagedFiles.end()) {
+        damagedFiles.push_back(name);
+    } else if ((result == LOAD_OK || result == LOAD_NO_SAVED_DATA) && damaged != damagedFiles.end()) {
+        damagedFiles.erase(damaged);
+    }
     // A storage error says nothing of what the file holds.
     const auto unread = std::find(unreadFiles.begin(), unreadFiles.end(), name);
     if (result == LOAD_NO_ROOM && unread == unreadFiles.end()) {
@@ -368,18 +390,55 @@ CProfileData::ESaveResult CProfileData::GetLastSaveResult() const {
 }
 
 int CProfileData::ReportStorageProblems() const {
+    // No key up yet in this update: the script sees none unless one is set now.
+    const bool keyless = !LotTrcError::HasActiveError();
     const int failed = failedSaveCode.load();
-    if (failed != 0) return ProfileStorage::CheckAndSetError({failed, 0});
+    const unsigned failedOf = failedRequest.load();
+    if (failed != 0 && failedOf == saveRequests.load()) {
+        if (failedOf == shownFailure.load() || keylessSinceShown.load()) {
+            shownFailure = failedOf;
+            keylessSinceShown = false;
+            return ProfileStorage::CheckAndSetError({failed, 0});
+        }
+        // The message of an earlier failed save is still up: this one's comes
+        // after an update without it, so that it opens anew.
+        if (keyless) keylessSinceShown = true;
+        return 0;
+    }
+    if (keyless) keylessSinceShown = true;
     if (damagedSaveSeen.load()) return ProfileStorage::CheckAndSetError({3, 0});
     return 0;
 }
 
-void CProfileData::AcknowledgeDamagedSave() { damagedSaveSeen = false; }
-
-void CProfileData::SaveNewProfileToDisc() {
-    Lock lock(*this);
-    savePending = true;
+void CProfileData::StartNewSaveData() {
+    ProfileStorage* storage = ProfileStorage::Instance();
+    WaitForStorage(storage);
+    std::vector<String> files;
+    {
+        Lock lock(*this);
+        // A save of a damaged file that has ended settles it first: one
+        // written whole holds the player's data, which stays.
+        TakeSaveOutcome(storage);
+        files = damagedFiles;
+    }
+    damagedSaveSeen = false;
+    for (const String& file : files) {
+        // The block buffer is free: the storage is idle and the profile's
+        // saves run on this thread. All zeros: a slot never saved.
+        std::memset(saveBlock, 0, kSaveBlockSize);
+        const ProfileStorage::ProfileResult written =
+            storage->SaveProfile(saveBlock, kSaveBlockSize, file, ProfileStorage::OPERATING_MODE_WAIT);
+        if (written.code != 0) {
+            std::fprintf(stderr, "profile: %s is damaged and could not be written over (%d)\n", file.c_str(),
+                         written.code);
+            continue;
+        }
+        Lock lock(*this);
+        damagedFiles.erase(std::remove(damagedFiles.begin(), damagedFiles.end(), file), damagedFiles.end());
+    }
 }
+
+void CProfileData::SaveNewProfileToDisc() { RequestSave(); }
 
 void CProfileData::Reset() {
     {

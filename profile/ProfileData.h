@@ -17,6 +17,7 @@
 #include "profile/Profile.h"
 #include "profile/RelationshipList.h"
 
+class ProfileStorage;
 class Serializer;
 
 namespace EProfile {
@@ -88,8 +89,8 @@ public:
     // Slots and lifetime.
     // Reset, then the current file's profile. A save still pending for the
     // file loaded before goes there first. A damaged block keeps the fresh
-    // profile, is reported (ReportStorageProblems), and the next save
-    // overwrites it. Every
+    // profile, is reported (ReportStorageProblems), and is written over by the
+    // player's OK to it (StartNewSaveData) or the next save of its file. Every
     // catalogue fitness test never done gets the best value 0.
     void InitAndSync();
     // Writes a pending save to the file it belongs to and waits until the
@@ -113,7 +114,7 @@ public:
     void Save();
     // Reads the current file's block into the profile; false (the profile
     // unchanged) when there is none, the storage fails or the block is
-    // damaged. False too when the heaps cannot spare the reading
+    // damaged (the file is then listed as damaged until it is written over). False too when the heaps cannot spare the reading
     // (LOAD_NO_ROOM): the profile is unchanged (as Reset leaves it when the
     // heaps gave out partway through the reading), and the file is kept from
     // every save until a later load of it settles what it holds.
@@ -121,13 +122,20 @@ public:
     ELoadResult GetLastLoadResult() const;
     ESaveResult GetLastSaveResult() const;
     // Keeps the player told of what the storage's own check cannot see; run
-    // every frame after the storage's check. A save written in the
-    // background that failed keeps its message key (of the storage's table)
-    // up until a later save succeeds; a damaged block found by a load keeps
-    // "nand_07" up until the player has seen it (AcknowledgeDamagedSave).
-    // 1 when a key was set.
+    // every frame after the storage's check. While the latest save asked for
+    // (SaveToDisc, SaveNewProfileToDisc) has failed in the background, its
+    // message key (of the storage's table) is up; the writes made again for
+    // it keep it up until one succeeds. A later save asked for takes it down
+    // until that one fails too, so every failed save is a message of its
+    // own: its key comes up only after one frame without it. A damaged block
+    // found by a load keeps "nand_07" up until StartNewSaveData. 1 when a key
+    // was set.
     int ReportStorageProblems() const;
-    void AcknowledgeDamagedSave();
+    // The player's OK to "nand_07": every file a load found damaged is written
+    // over with new save data (the empty block of an unused slot) now, and
+    // its message goes. A file whose writing fails stays listed (the storage's
+    // failure has its own message).
+    void StartNewSaveData();
 
     // Accessors: each under the lock, returning copies.
     SProfile GetProfileData() const;
@@ -221,6 +229,11 @@ protected:
     // wins), at most 1000 weights, 100 goals and 5000 calendar entries (the
     // oldest go first), one completed action per code.
     void ApplyRecordLimits();
+    // A save asked for: it is numbered, and carried out by the next Update.
+    void RequestSave();
+    // With the storage idle and the lock held: the outcome of the save handed
+    // to it, when one is.
+    void TakeSaveOutcome(ProfileStorage* storage);
 
     // Both 32-byte aligned in the second memory bank, zero-filled.
     unsigned char* saveBlock;
@@ -246,6 +259,18 @@ protected:
     // Atomic: the frame reads both without the profile lock, which a loading
     // thread may hold.
     std::atomic<int> failedSaveCode{0};
+    // Saves asked for, numbered from 1; the number the save in flight carries
+    // and the one whose writing failed last. The frame's report reads them
+    // without the lock, as the code above.
+    std::atomic<unsigned> saveRequests{0};
+    unsigned writingRequest = 0;
+    String writingFile;  // the file of the save in flight
+    std::atomic<unsigned> failedRequest{0};
+    // The report's own: the request whose failure it showed last, and whether
+    // an update without any message key has come since.
+    mutable std::atomic<unsigned> shownFailure{0};
+    mutable std::atomic<bool> keylessSinceShown{true};
+    std::vector<String> damagedFiles;  // read damaged and not yet written over
     std::atomic<bool> damagedSaveSeen{false};  // a load met a damaged block; not yet acknowledged
     ELoadResult lastLoadResult = LOAD_NONE;
     ESaveResult lastSaveResult = SAVE_NONE;

@@ -170,11 +170,12 @@ void LuaGotoCalendar() {
     LeaveForSystemMenu([] { OSReturnToSetting(1); });
 }
 
-// The player has seen the damaged-save message: the files are checked and
-// repaired, and the damaged block is written over by the next save.
+// The player's OK to "start new save data": the files are checked and
+// repaired (missing or wrong-sized ones), and every slot a load found damaged
+// gets new save data now, so the next start finds nothing to report.
 void LuaLotDeleteSaveFile() {
     ProfileStorage::Instance()->CheckAndRepair();
-    if (EProfile::CPlayerProfile* player = NativesPlayer()) player->AcknowledgeDamagedSave();
+    if (EProfile::CPlayerProfile* player = NativesPlayer()) player->StartNewSaveData();
 }
 
 void LuaCheckProfileDate() {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -400,9 +401,19 @@ s32 NANDCheck(u32 blocks, u32 entries, u32* answer) {
     u64 usedBlocks = 0;
     u32 usedEntries = 0;
     Usage(s, "", usedBlocks, usedEntries);
+    // The folder's file system runs out too: its free space and file nodes
+    // bound what fits as much as the flash's own limits do.
+    struct statvfs host {};
+    if (::statvfs(Root(s).c_str(), &host) != 0) return NAND_RESULT_FATAL_ERROR;
+    const u64 hostFreeBytes = u64(host.f_bavail) * u64(host.f_frsize);
     *answer = 0;
-    if (usedBlocks + blocks > s.blockLimit) *answer |= NAND_CHECK_HOME_NOSPACE;
-    if (u64(usedEntries) + entries > s.entryLimit) *answer |= NAND_CHECK_HOME_NOINODE;
+    if (usedBlocks + blocks > s.blockLimit || u64(blocks) * NAND_BLOCK_SIZE > hostFreeBytes) {
+        *answer |= NAND_CHECK_HOME_NOSPACE;
+    }
+    // A file system without a node count (f_files 0) has no such limit.
+    if (u64(usedEntries) + entries > s.entryLimit || (host.f_files != 0 && u64(host.f_favail) < entries)) {
+        *answer |= NAND_CHECK_HOME_NOINODE;
+    }
     return NAND_RESULT_OK;
 }
 

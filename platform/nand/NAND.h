@@ -9,8 +9,9 @@
 // over by a cut are removed when the folder is first used after a (re)start.
 //
 // Capacity is counted as on the console: 16 KB blocks per file and one file
-// entry per file; tests set the limits. Calls are serialised by one lock and
-// may come from any thread.
+// entry per file; tests set the limits, and NANDCheck also sees the host
+// folder's free space. Calls are serialised by one lock and may come from any
+// thread.
 #include <string>
 #include <vector>
 
@@ -72,8 +73,9 @@ s32 NANDWrite(NANDFileInfo* info, const void* buffer, u32 length);
 s32 NANDClose(NANDFileInfo* info);
 s32 NANDDelete(const char* name);
 s32 NANDGetLength(NANDFileInfo* info, u32* length);
-// Would `blocks` more blocks and `entries` more files fit? answer: 0 or the
-// NAND_CHECK_* bits of what is short.
+// Would `blocks` more blocks and `entries` more files fit, within the limits
+// set and within the host folder's free space and file nodes? answer: 0 or
+// the NAND_CHECK_* bits of what is short.
 s32 NANDCheck(u32 blocks, u32 entries, u32* answer);
 // Clears the header and writes the two lines (32 characters each).
 s32 NANDInitBanner(void* banner, u32 flags, const u16* title, const u16* comment);

@@ -643,9 +643,58 @@ TEST_F(ProfileSaveBlockTest, AFailedBackgroundWriteKeepsItsMessageUpUntilAWriteS
     EXPECT_EQ(55, back.GetAge());
 }
 
+// Every save that fails is told once. A frame as the game runs it: the
+// storage's check and the profile's report set the key, the script opens a
+// message when a key comes up that was not up in the update before (and only
+// then: the player's OK leaves a key that stays up unanswered), the profile's
+// update writes, the frame's end clears the key. The flash refuses every write
+// of PROFILE0 (a folder stands where its copy goes) until it is taken away.
+TEST_F(ProfileSaveBlockTest, EverySaveThatFailsIsToldOnce) {
+    TestProfile p;
+    p.Reset();
+    std::string shown;  // the key the script saw in the update before
+    int opened = 0;
+    auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            Storage()->CheckError();
+            p.ReportStorageProblems();
+            const std::string key = Key();
+            if (!key.empty() && key != shown) ++opened;
+            shown = key;
+            p.Update();
+            while (!Storage()->IsDone()) {
+            }
+            LotTrcError::SetErrorCode("");
+        }
+    };
+    const std::filesystem::path copy = root / "PROFILE0.nandcopy~";
+    std::filesystem::create_directories(copy / "taken");
+    p.Record().age = 41;
+    p.SaveNewProfileToDisc();
+    frames(6);
+    EXPECT_EQ(1, opened);
+    EXPECT_EQ("Lot_noe_nand_12", shown);
+    frames(6);  // written again and again: the same save, told once
+    EXPECT_EQ(1, opened);
+    p.Record().age = 42;
+    p.SaveNewProfileToDisc();  // a workout booked: a save of its own
+    frames(6);
+    EXPECT_EQ(2, opened);
+    EXPECT_EQ("Lot_noe_nand_12", shown);
+    std::filesystem::remove_all(copy);
+    frames(3);
+    EXPECT_EQ(2, opened);
+    EXPECT_EQ("", shown);
+    EXPECT_FALSE(p.IsSavePending());
+    TestProfile back;
+    back.Reset();
+    EXPECT_TRUE(back.Load());
+    EXPECT_EQ(42, back.GetAge());
+}
+
 // A damaged save (bytes 40 to 599 garbled) loads as a fresh profile and is
-// reported ("nand_07") in every frame until the player has seen it; the next
-// save then writes over it.
+// reported ("nand_07") in every frame until the player's OK, which writes new
+// save data over it; the next save then stores the profile there.
 TEST_F(ProfileSaveBlockTest, ADamagedSaveIsReportedUntilThePlayerHasSeenIt) {
     TestProfile saved;
     saved.Reset();
@@ -667,7 +716,8 @@ TEST_F(ProfileSaveBlockTest, ADamagedSaveIsReportedUntilThePlayerHasSeenIt) {
         EXPECT_EQ("Lot_noe_nand_07", Key()) << frame;
     }
     EXPECT_EQ(0, Storage()->CheckError());  // the files themselves are in order
-    p.AcknowledgeDamagedSave();
+    p.StartNewSaveData();
+    EXPECT_EQ(SaveBlockBytes(65536, 0), HostBytes("PROFILE0"));
     LotTrcError::SetErrorCode("");
     EXPECT_EQ(0, p.ReportStorageProblems());
     EXPECT_EQ("", Key());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <thread>
 
 #include "ProfileStorageFixture.h"
@@ -158,6 +159,79 @@ TEST_F(ProfileSlotsTest, ADamagedSlotPlaysAsAFreshProfileAndTheNextSaveOverwrite
     EXPECT_EQ(CPlayerProfile::LOAD_OK, Player()->GetLastLoadResult());
     EXPECT_STREQ("after", Player()->GetNickName().c_str());
     EXPECT_EQ(1u, Player()->newestSequentialNumber);
+}
+
+// The player's OK to "nand_07" starts new save data in every slot a load
+// found damaged, the one played and the ones the game never plays (65,536
+// random bytes in slot 0, a garbled save in slot 2); the sound save of slot
+// 1 stays. The next start finds nothing to report (before, only the played
+// slot was written over, and only by its next save).
+TEST_F(ProfileSlotsTest, TheOkToADamagedSaveStartsNewSaveDataInEveryDamagedSlot) {
+    SaveSlot(2, 2, "two");
+    SaveSlot(1, 5, "one");
+    std::vector<u8> garbled = HostBytes("PROFILE2");
+    for (size_t i = 40; i < 600; ++i) garbled[i] ^= 0xA5;
+    WriteHost("PROFILE2", garbled);
+    std::mt19937 random(102);
+    std::vector<u8> noise(65536);
+    for (u8& byte : noise) byte = u8(random());
+    WriteHost("PROFILE0", noise);
+    const std::vector<u8> sound = HostBytes("PROFILE1");
+    const std::vector<u8> zeros(65536, 0);
+
+    NewRun();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, StartUp());
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ("one", Player()->GetNickName().c_str());
+    LotTrcError::SetErrorCode("");
+    EXPECT_EQ(1, Player()->ReportStorageProblems());
+    EXPECT_EQ("Lot_noe_nand_07", Key());
+
+    Player()->StartNewSaveData();
+    EXPECT_EQ(zeros, HostBytes("PROFILE0"));
+    EXPECT_EQ(zeros, HostBytes("PROFILE2"));
+    EXPECT_EQ(sound, HostBytes("PROFILE1"));
+    LotTrcError::SetErrorCode("");
+    EXPECT_EQ(0, Player()->ReportStorageProblems());
+    EXPECT_EQ(0, Storage()->CheckError());
+
+    NewRun();
+    EXPECT_EQ(1, StartUp());
+    EXPECT_STREQ("one", Player()->GetNickName().c_str());
+    LotTrcError::SetErrorCode("");
+    EXPECT_EQ(0, Player()->ReportStorageProblems());
+    EXPECT_EQ("", Key());
+    Player()->ChangeProfile(0);
+    EXPECT_EQ(CPlayerProfile::LOAD_NO_SAVED_DATA, Player()->GetLastLoadResult());
+    Player()->ChangeProfile(2);
+    EXPECT_EQ(CPlayerProfile::LOAD_NO_SAVED_DATA, Player()->GetLastLoadResult());
+}
+
+// A save of the damaged slot that has been written whole by the time of the
+// OK holds the player's data: the OK leaves it; a slot still damaged is
+// written over.
+TEST_F(ProfileSlotsTest, TheOkKeepsASaveAlreadyWrittenOverTheDamagedSlot) {
+    SaveSlot(0, 3, "zero");
+    SaveSlot(1, 2, "one");
+    for (const char* name : {"PROFILE0", "PROFILE1"}) {
+        std::vector<u8> garbled = HostBytes(name);
+        garbled[100] ^= 0xFF;
+        WriteHost(name, garbled);
+    }
+    NewRun();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0, StartUp());
+    testing::internal::GetCapturedStderr();
+    Player()->SetNickName(String("played"));
+    Player()->SaveToDisc();
+    Player()->Update();  // handed to the storage; its outcome not yet seen
+    Player()->StartNewSaveData();
+    EXPECT_EQ(std::vector<u8>(65536, 0), HostBytes("PROFILE1"));
+    NewRun();
+    EXPECT_EQ(0, StartUp());
+    EXPECT_EQ(CPlayerProfile::LOAD_OK, Player()->GetLastLoadResult());
+    EXPECT_STREQ("played", Player()->GetNickName().c_str());
 }
 
 TEST_F(ProfileSlotsTest, ASwitchWritesThePendingSaveToTheOldSlot) {

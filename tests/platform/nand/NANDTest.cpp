@@ -1,5 +1,6 @@
 // The flash stand-in over a temporary host folder.
 #include <gtest/gtest.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,6 +145,29 @@ TEST_F(NANDTest, CapacityCountsBlocksAndEntries) {
     EXPECT_TRUE(HostBytes("b").empty());
     EXPECT_EQ(0, NANDCreate("c", 0x30, 0));
     EXPECT_EQ(NAND_RESULT_MAXFILES, NANDCreate("d", 0x30, 0));
+}
+
+// The check answers for the host folder too: with the flash's own limits at
+// plenty, more blocks than its file system has free do not fit (a save folder
+// on a nearly full disk), while a few do.
+TEST_F(NANDTest, CheckSeesTheHostFoldersFreeSpace) {
+    ASSERT_EQ(NAND_RESULT_NOEXISTS, NANDGetStatus("x", nullptr));  // the folder made
+    struct statvfs host {};
+    ASSERT_EQ(0, ::statvfs(root.c_str(), &host));
+    const unsigned long long freeBlocks =
+        (unsigned long long)host.f_bavail * host.f_frsize / NAND_BLOCK_SIZE;
+    // A tenth and 64 blocks more than is free: room others free meanwhile cannot close the gap.
+    const unsigned long long tooMany = freeBlocks + freeBlocks / 10 + 64;
+    if (tooMany > 0xFFFFFFFFull) GTEST_SKIP() << "the host folder has more free space than a check can ask";
+    u32 answer = 0;
+    ASSERT_EQ(0, NANDCheck(u32(tooMany), 1, &answer));
+    EXPECT_EQ(NAND_CHECK_HOME_NOSPACE, answer);
+    ASSERT_EQ(0, NANDCheck(1, 1, &answer));
+    EXPECT_EQ(0u, answer);
+    if (host.f_files != 0 && host.f_favail < 0xFFFFFFF0ull) {
+        ASSERT_EQ(0, NANDCheck(1, u32(host.f_favail + host.f_favail / 10 + 64), &answer));
+        EXPECT_EQ(NAND_CHECK_HOME_NOINODE, answer);
+    }
 }
 
 TEST_F(NANDTest, InjectedFaultsHitTheNthCallOfTheirKind) {
