@@ -717,7 +717,7 @@ TEST_F(ProfileSaveBlockTest, ADamagedSaveIsReportedUntilThePlayerHasSeenIt) {
     }
     EXPECT_EQ(0, Storage()->CheckError());  // the files themselves are in order
     p.StartNewSaveData();
-    EXPECT_EQ(SaveBlockBytes(65536, 0), HostBytes("PROFILE0"));
+    EXPECT_TRUE(SaveBlockBytes(65536, 0) == HostBytes("PROFILE0"));
     LotTrcError::SetErrorCode("");
     EXPECT_EQ(0, p.ReportStorageProblems());
     EXPECT_EQ("", Key());

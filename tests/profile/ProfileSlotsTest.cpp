@@ -189,9 +189,9 @@ TEST_F(ProfileSlotsTest, TheOkToADamagedSaveStartsNewSaveDataInEveryDamagedSlot)
     EXPECT_EQ("Lot_noe_nand_07", Key());
 
     Player()->StartNewSaveData();
-    EXPECT_EQ(zeros, HostBytes("PROFILE0"));
-    EXPECT_EQ(zeros, HostBytes("PROFILE2"));
-    EXPECT_EQ(sound, HostBytes("PROFILE1"));
+    EXPECT_TRUE(zeros == HostBytes("PROFILE0"));
+    EXPECT_TRUE(zeros == HostBytes("PROFILE2"));
+    EXPECT_TRUE(sound == HostBytes("PROFILE1"));
     LotTrcError::SetErrorCode("");
     EXPECT_EQ(0, Player()->ReportStorageProblems());
     EXPECT_EQ(0, Storage()->CheckError());
@@ -227,7 +227,7 @@ TEST_F(ProfileSlotsTest, TheOkKeepsASaveAlreadyWrittenOverTheDamagedSlot) {
     Player()->SaveToDisc();
     Player()->Update();  // handed to the storage; its outcome not yet seen
     Player()->StartNewSaveData();
-    EXPECT_EQ(std::vector<u8>(65536, 0), HostBytes("PROFILE1"));
+    EXPECT_TRUE(std::vector<u8>(65536, 0) == HostBytes("PROFILE1"));
     NewRun();
     EXPECT_EQ(0, StartUp());
     EXPECT_EQ(CPlayerProfile::LOAD_OK, Player()->GetLastLoadResult());

@@ -18,7 +18,8 @@
 #include "tests/tour/TourRun.h"
 #include "tests/tour/TourSupport.h"
 
-namespace {
+// A namespace of its own: the tour's files build as one unit.
+namespace saveroads {
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ constexpr double kOkX = 0.0, kOkY = 0.1875;                // the dialog's OK (4
 constexpr double kOptionsX = -0.6253, kOptionsY = 0.375;   // the main menu's options (160, 360)
 constexpr double kUnitsX = -0.6721, kUnitsY = 0.06875;     // the options' Units (140, 262)
 
-struct Run {
+struct SaveRun {
     int status = -1;
     tour::Trace trace;
     fs::path folder;
@@ -50,8 +51,8 @@ struct Run {
 };
 
 // One run in `folder` on its flash folder "nand".
-Run Play(const fs::path& folder, const std::string& input, int frames) {
-    Run r;
+SaveRun Play(const fs::path& folder, const std::string& input, int frames) {
+    SaveRun r;
     r.folder = folder;
     fs::remove_all(folder / "frames");
     fs::create_directories(folder / "frames");
@@ -91,7 +92,7 @@ size_t Misread(const std::string& want, const std::string& seen) {
 
 // Whether the menus' dialog at `frame` reads the message of `code`, at most
 // one letter in eight misread (the menus' small, smoothed glyphs).
-testing::AssertionResult ReadsMessage(const Run& run, int frame, const std::string& code) {
+testing::AssertionResult ReadsMessage(const SaveRun& run, int frame, const std::string& code) {
     const std::string want = tour::TextReader::Squeeze(MessageText(code));
     if (want.empty()) return testing::AssertionFailure() << "the texts have no line " << code;
     const tour::Picture picture = run.At(frame);
@@ -129,17 +130,17 @@ TEST(SaveRoadsTest, TheOkToDamagedSaveDataStartsNewSaveDataAndTheNextStartIsQuie
     SavedFlash(folder / "nand");
     WriteBytes(folder / "nand" / "PROFILE0", Noise(102));
     WriteBytes(folder / "nand" / "PROFILE2", Noise(7));
-    const Run first = Play(folder, ToMenu() + Press(630, kOkX, kOkY), 660);
+    const SaveRun first = Play(folder, ToMenu() + Press(630, kOkX, kOkY), 660);
     ASSERT_EQ(0, first.status);
     EXPECT_TRUE(first.trace.Has("profile 0 damaged"));
     EXPECT_TRUE(ReadsMessage(first, 600, "nand_07"));
     EXPECT_GE(first.trace.First("onDialogClosed", 630), 630);
     const std::string zeros(65536, '\0');
     for (const char* name : {"PROFILE0", "PROFILE1", "PROFILE2"}) {
-        EXPECT_EQ(zeros, tooltest::Slurp(folder / "nand" / name)) << name;
+        EXPECT_TRUE(tooltest::Slurp(folder / "nand" / name) == zeros) << name << " holds other bytes than an unused slot";
     }
 
-    const Run next = Play(folder, ToMenu(), 620);
+    const SaveRun next = Play(folder, ToMenu(), 620);
     ASSERT_EQ(0, next.status);
     EXPECT_TRUE(next.trace.Has("profile 0 empty 0"));
     EXPECT_FALSE(next.trace.Has("Lot_noe")) << next.trace.Excerpt(500, 620);
@@ -158,7 +159,7 @@ TEST(SaveRoadsTest, EveryFailedSaveIsTold) {
     }
     const std::string input = ToMenu() + Press(570, kOptionsX, kOptionsY) + Press(630, kUnitsX, kUnitsY) +
                               Press(720, kOkX, kOkY) + Press(780, kUnitsX, kUnitsY) + Press(870, kOkX, kOkY);
-    const Run run = Play(folder, input, 880);
+    const SaveRun run = Play(folder, input, 880);
     ASSERT_EQ(0, run.status);
     EXPECT_TRUE(ReadsMessage(run, 700, "nand_12"));
     EXPECT_FALSE(ReadsMessage(run, 760, "nand_12"));  // answered
@@ -190,7 +191,7 @@ TEST(SaveRoadsTest, TooLittleFlashOnFirstUseIsToldAsFullAndMakesNothing) {
                                 "' --input input.txt --trace trace.txt --dump-frames frames --nand nand" +
                                 " >stdout.txt 2>stderr.txt; status=\\$?; ls -A nand >left.txt; exit \\$status\"";
     const int ran = std::system(command.c_str());
-    Run run;
+    SaveRun run;
     run.folder = folder;
     run.status = WIFEXITED(ran) ? WEXITSTATUS(ran) : -1;
     run.trace = tour::Trace::Read(folder / "trace.txt");
@@ -201,4 +202,4 @@ TEST(SaveRoadsTest, TooLittleFlashOnFirstUseIsToldAsFullAndMakesNothing) {
     fs::remove_all(folder);
 }
 
-}  // namespace
+}  // namespace saveroads
