@@ -114,10 +114,11 @@ public:
     void Save();
     // Reads the current file's block into the profile; false (the profile
     // unchanged) when there is none, the storage fails or the block is
-    // damaged (the file is then listed as damaged until it is written over). False too when the heaps cannot spare the reading
-    // (LOAD_NO_ROOM): the profile is unchanged (as Reset leaves it when the
-    // heaps gave out partway through the reading), and the file is kept from
-    // every save until a later load of it settles what it holds.
+    // damaged (the file is then listed as damaged until it is written over).
+    // False too when the heaps cannot spare the reading (LOAD_NO_ROOM): the
+    // profile is unchanged (as Reset leaves it when the heaps gave out
+    // partway through the reading), and the file is kept from every save
+    // until a later load of it settles what it holds.
     bool Load();
     ELoadResult GetLastLoadResult() const;
     ESaveResult GetLastSaveResult() const;
@@ -271,7 +272,7 @@ protected:
     mutable std::atomic<unsigned> shownFailure{0};
     mutable std::atomic<bool> keylessSinceShown{true};
     std::vector<String> damagedFiles;  // read damaged and not yet written over
-    std::atomic<bool> damagedSaveSeen{false};  // a load met a damaged block; not yet acknowledged
+    std::atomic<bool> damagedSaveSeen{false};  // a load met a damaged block; no OK to it since
     ELoadResult lastLoadResult = LOAD_NONE;
     ESaveResult lastSaveResult = SAVE_NONE;
     mutable Mutex profileLock;
