@@ -45,6 +45,7 @@ struct Output {
     s32 workers = 0;
     u64 issued = 0, serving = 0, completed = 0;
     bool wakeAsked = false;
+    std::thread::id workerThread;  // the thread that sleeps as the worker
 };
 
 Output& State() {
@@ -87,14 +88,19 @@ void DevicePull(s16* frames, u32 count) {
     std::_Exit(226);
 }
 
-// Lets a registered worker run one tick at the current clock.
-void WaitForTick(Output& o) {
-    std::unique_lock<std::mutex> lock(o.stepLock);
+// Lets a registered worker run one tick at the current clock and waits
+// until that tick has finished (stepLock held).
+void IssueTickLocked(Output& o, std::unique_lock<std::mutex>& lock) {
     if (o.workers == 0) return;
     const u64 step = ++o.issued;
     o.workerWake.NotifyAll();
     o.changed.notify_all();
     if (!o.changed.wait_for(lock, StepTimeout, [&] { return o.completed >= step || o.workers == 0; })) StepFatal();
+}
+
+void WaitForTick(Output& o) {
+    std::unique_lock<std::mutex> lock(o.stepLock);
+    IssueTickLocked(o, lock);
 }
 
 }  // namespace
@@ -149,6 +155,8 @@ void AudioHostFinish() {
 
 void AudioHostStep(u32 ms) {
     Output& o = State();
+    // The ticks run while no other thread of ours is busy.
+    OSHostSettle();
     std::vector<s16> frames;
     for (u32 i = 0; i < ms; ++i) {
         WaitForTick(o);
@@ -190,6 +198,7 @@ bool AudioHostWorkerSleep() {
         return true;
     }
     std::unique_lock<std::mutex> lock(o.stepLock);
+    o.workerThread = std::this_thread::get_id();
     o.completed = o.serving;
     o.changed.notify_all();
     bool asked = o.wakeAsked || o.issued != o.serving;
@@ -208,7 +217,17 @@ bool AudioHostWorkerSleep() {
 void AudioHostWakeWorker() {
     Output& o = State();
     {
-        const std::lock_guard<std::mutex> lock(o.stepLock);
+        std::unique_lock<std::mutex> lock(o.stepLock);
+        // Virtual time, a thread other than the main thread and the worker
+        // (the game's loader): the worker's tick runs before the caller goes
+        // on, as the console's higher-priority sound thread would. Side by
+        // side, the order of what both do (draws from the one random sequence
+        // among them) would follow the host's timing.
+        if (AudioHostStepped() && OSIsVirtualTime() && !OSHostIsMainThread() &&
+            std::this_thread::get_id() != o.workerThread) {
+            IssueTickLocked(o, lock);
+            return;
+        }
         o.wakeAsked = true;
         o.workerWake.NotifyAll();
     }
