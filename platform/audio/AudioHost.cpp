@@ -42,6 +42,7 @@ struct Output {
     std::mutex stepLock;
     std::condition_variable changed;
     OSHostCondition workerWake;  // the worker's sleep: idle for the settle
+    OSHostCondition tickDone;    // a hand-off's wait for its tick: idle too
     s32 workers = 0;
     u64 issued = 0, serving = 0, completed = 0;
     bool wakeAsked = false;
@@ -101,6 +102,18 @@ void IssueTickLocked(Output& o, std::unique_lock<std::mutex>& lock) {
 void WaitForTick(Output& o) {
     std::unique_lock<std::mutex> lock(o.stepLock);
     IssueTickLocked(o, lock);
+}
+
+// A thread beside the main one hands the worker a tick and waits for its end
+// as idle (stepLock held): a tick that sleeps on the virtual clock (or waits
+// for the main thread) still lets the frames go on, and a worker that leaves
+// (a reset) ends the wait.
+void HandOffTickLocked(Output& o, std::unique_lock<std::mutex>& lock) {
+    if (o.workers == 0) return;
+    const u64 step = ++o.issued;
+    o.workerWake.NotifyAll();
+    o.changed.notify_all();
+    o.tickDone.Wait(lock, [&] { return o.completed >= step || o.workers == 0; });
 }
 
 }  // namespace
@@ -201,6 +214,7 @@ bool AudioHostWorkerSleep() {
     o.workerThread = std::this_thread::get_id();
     o.completed = o.serving;
     o.changed.notify_all();
+    o.tickDone.NotifyAll();
     bool asked = o.wakeAsked || o.issued != o.serving;
     if (!asked) {
         const std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
@@ -225,7 +239,7 @@ void AudioHostWakeWorker() {
         // among them) would follow the host's timing.
         if (AudioHostStepped() && OSIsVirtualTime() && !OSHostIsMainThread() &&
             std::this_thread::get_id() != o.workerThread) {
-            IssueTickLocked(o, lock);
+            HandOffTickLocked(o, lock);
             return;
         }
         o.wakeAsked = true;
@@ -241,6 +255,7 @@ void AudioHostWorkerEnd() {
     if (o.workers > 0) --o.workers;
     o.completed = o.issued;
     o.changed.notify_all();
+    o.tickDone.NotifyAll();
 }
 
 u32 AudioHostDumpedFrames() {
