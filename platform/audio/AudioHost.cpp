@@ -42,9 +42,11 @@ struct Output {
     std::mutex stepLock;
     std::condition_variable changed;
     OSHostCondition workerWake;  // the worker's sleep: idle for the settle
+    OSHostCondition tickDone;    // a hand-off's wait for its tick: idle too
     s32 workers = 0;
     u64 issued = 0, serving = 0, completed = 0;
     bool wakeAsked = false;
+    std::thread::id workerThread;  // the thread that sleeps as the worker
 };
 
 Output& State() {
@@ -87,14 +89,31 @@ void DevicePull(s16* frames, u32 count) {
     std::_Exit(226);
 }
 
-// Lets a registered worker run one tick at the current clock.
-void WaitForTick(Output& o) {
-    std::unique_lock<std::mutex> lock(o.stepLock);
+// Lets a registered worker run one tick at the current clock and waits
+// until that tick has finished (stepLock held).
+void IssueTickLocked(Output& o, std::unique_lock<std::mutex>& lock) {
     if (o.workers == 0) return;
     const u64 step = ++o.issued;
     o.workerWake.NotifyAll();
     o.changed.notify_all();
     if (!o.changed.wait_for(lock, StepTimeout, [&] { return o.completed >= step || o.workers == 0; })) StepFatal();
+}
+
+void WaitForTick(Output& o) {
+    std::unique_lock<std::mutex> lock(o.stepLock);
+    IssueTickLocked(o, lock);
+}
+
+// A thread beside the main one hands the worker a tick and waits for its end
+// as idle (stepLock held): a tick that sleeps on the virtual clock (or waits
+// for the main thread) still lets the frames go on, and a worker that leaves
+// (a reset) ends the wait.
+void HandOffTickLocked(Output& o, std::unique_lock<std::mutex>& lock) {
+    if (o.workers == 0) return;
+    const u64 step = ++o.issued;
+    o.workerWake.NotifyAll();
+    o.changed.notify_all();
+    o.tickDone.Wait(lock, [&] { return o.completed >= step || o.workers == 0; });
 }
 
 }  // namespace
@@ -149,6 +168,8 @@ void AudioHostFinish() {
 
 void AudioHostStep(u32 ms) {
     Output& o = State();
+    // The ticks run while no other thread of ours is busy.
+    OSHostSettle();
     std::vector<s16> frames;
     for (u32 i = 0; i < ms; ++i) {
         WaitForTick(o);
@@ -190,8 +211,10 @@ bool AudioHostWorkerSleep() {
         return true;
     }
     std::unique_lock<std::mutex> lock(o.stepLock);
+    o.workerThread = std::this_thread::get_id();
     o.completed = o.serving;
     o.changed.notify_all();
+    o.tickDone.NotifyAll();
     bool asked = o.wakeAsked || o.issued != o.serving;
     if (!asked) {
         const std::chrono::nanoseconds pause = std::chrono::milliseconds(1);
@@ -208,7 +231,17 @@ bool AudioHostWorkerSleep() {
 void AudioHostWakeWorker() {
     Output& o = State();
     {
-        const std::lock_guard<std::mutex> lock(o.stepLock);
+        std::unique_lock<std::mutex> lock(o.stepLock);
+        // Virtual time, a thread other than the main thread and the worker
+        // (the game's loader): the worker's tick runs before the caller goes
+        // on, as the console's higher-priority sound thread would. Side by
+        // side, the order of what both do (draws from the one random sequence
+        // among them) would follow the host's timing.
+        if (AudioHostStepped() && OSIsVirtualTime() && !OSHostIsMainThread() &&
+            std::this_thread::get_id() != o.workerThread) {
+            HandOffTickLocked(o, lock);
+            return;
+        }
         o.wakeAsked = true;
         o.workerWake.NotifyAll();
     }
@@ -222,6 +255,7 @@ void AudioHostWorkerEnd() {
     if (o.workers > 0) --o.workers;
     o.completed = o.issued;
     o.changed.notify_all();
+    o.tickDone.NotifyAll();
 }
 
 u32 AudioHostDumpedFrames() {

@@ -47,7 +47,9 @@ void AudioHostFramePresented();
 // The sound worker: registers itself, sleeps between its ticks, leaves.
 void AudioHostWorkerBegin();
 bool AudioHostWorkerSleep();
-// Ends the worker's current sleep (or its next one) for a tick at once.
+// Ends the worker's current sleep (or its next one) for a tick at once. In a
+// virtual-time run the caller goes on once that tick has run: the main thread
+// settles, any other thread but the worker waits (idle) for the tick.
 void AudioHostWakeWorker();
 void AudioHostWorkerEnd();
 

@@ -631,6 +631,10 @@ s32 DVDReadPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, s32 p
 
 s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block) {
     if (block == nullptr) return DVD_STATE_FATAL_ERROR;
+    // The main thread of a virtual-time run looks once the drive has done
+    // what it can: a read it queued has landed (or is held), whatever the
+    // host's timing, so the frame that sees it done is always the same.
+    OSHostSettle();
     return TheDrive().BlockStatus(block);
 }
 
@@ -638,7 +642,10 @@ s32 DVDGetFileInfoStatus(const DVDFileInfo* fileInfo) {
     return fileInfo ? DVDGetCommandBlockStatus(&fileInfo->cb) : DVD_STATE_FATAL_ERROR;
 }
 
-s32 DVDGetDriveStatus() { return TheDrive().DriveStatus(); }
+s32 DVDGetDriveStatus() {
+    OSHostSettle();  // as the command block's status
+    return TheDrive().DriveStatus();
+}
 
 BOOL DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
     if (block == nullptr) return 0;

@@ -94,6 +94,8 @@ BOOL DVDReadAsyncPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset,
 // Blocking read; bytes read or a negative state on failure.
 s32 DVDReadPrio(DVDFileInfo* fileInfo, void* addr, s32 length, s32 offset, s32 prio);
 
+// The main thread of a virtual-time run (OSHost.h) settles before it reads
+// a status: what it sees is what the drive could do by then.
 s32 DVDGetCommandBlockStatus(const DVDCommandBlock* block);
 s32 DVDGetFileInfoStatus(const DVDFileInfo* fileInfo);
 s32 DVDGetDriveStatus();

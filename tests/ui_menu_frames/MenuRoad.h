@@ -102,6 +102,7 @@ struct Run {
     int profileDumpStatus = -1;
     std::map<int, Frame> frames;
     std::vector<int16_t> left;  // the sound's left channel, 32,028 frames a second
+    std::string sound;          // the WAV file as written
 };
 
 // The texts of the trace's lines, without frame and thread.
@@ -111,6 +112,17 @@ inline std::string TextOf(const std::string& line) {
     fields >> frame >> thread;
     std::getline(fields >> std::ws, rest);
     return rest;
+}
+
+// The command of one road run in dir: its trace t.txt, its sound sound.wav,
+// its flash folder nand and, with frames, every frame under dir/frames.
+inline std::string RoadCommand(const std::filesystem::path& dir, bool frames) {
+    const std::string framesOption = frames ? " --dump-frames '" + (dir / "frames").string() + "'" : "";
+    return "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + tooltest::OwnDataHome() +
+           " " + std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --language 2 --frames 2900 --input " +
+           std::string(HALC_SOURCE_DIR) + "/tests/data/ui/menu.txt --trace '" + (dir / "t.txt").string() +
+           "' --dump-audio '" + (dir / "sound.wav").string() + "'" + framesOption + " --nand '" +
+           (dir / "nand").string() + "' >/dev/null 2>&1";
 }
 
 inline const Run& TheRoad() {
@@ -124,12 +136,7 @@ inline const Run& TheRoad() {
         std::filesystem::create_directories(frames);
         const std::string trace = (dir / "t.txt").string();
         const std::string wav = (dir / "sound.wav").string();
-        const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                                    tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
-                                    "/bin/fitness --headless --language 2 --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
-                                    "/tests/data/ui/menu.txt --trace " + trace + " --dump-audio " + wav + " --dump-frames '" +
-                                    frames.string() + "' --nand '" + (dir / "nand").string() + "' >/dev/null 2>&1";
-        const int raw = std::system(command.c_str());
+        const int raw = std::system(RoadCommand(dir, true).c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         std::istringstream in(tooltest::Slurp(trace));
         for (std::string line; std::getline(in, line);) {
@@ -137,6 +144,7 @@ inline const Run& TheRoad() {
             r.texts.push_back(TextOf(line));
         }
         const std::string sound = tooltest::Slurp(wav);
+        r.sound = sound;
         for (size_t at = 44; at + 4 <= sound.size(); at += 4) {
             r.left.push_back(int16_t(uint8_t(sound[at]) | uint8_t(sound[at + 1]) << 8));
         }

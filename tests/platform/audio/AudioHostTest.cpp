@@ -4,16 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/audio/AI.h"
+#include "platform/os/OSTime.h"
 #include "platform/host/HostOptions.h"
 
 #include "tests/support/TestFolder.h"
@@ -161,6 +165,47 @@ TEST_F(AudioHostTest, EveryStepFirstLetsTheWorkerTickAtItsClock) {
     stop = true;
     worker.join();
     for (unsigned ms = 0; ms < 200; ++ms) EXPECT_EQ(clocks.count(ms), 1u) << ms;
+}
+
+// Headless, a thread beside the main one (the game's loader) that hands the
+// worker a call goes on only once the worker's tick has run, as the console's
+// higher-priority sound thread would have it: side by side their order would
+// follow the host's timing. The tick here lets the waker go first whenever it
+// can (for up to 200 ms), the host's worst case.
+TEST_F(AudioHostTest, AWakeFromAThreadBesideTheMainOneReturnsAfterTheTickItAskedFor) {
+    OSSetVirtualTime(true);  // this thread is the main one
+    struct Restore {
+        ~Restore() { OSSetVirtualTime(false); }
+    } restore;
+    std::mutex orderLock;
+    std::vector<std::string> order;
+    const auto note = [&](const char* what) {
+        const std::lock_guard<std::mutex> lock(orderLock);
+        order.push_back(what);
+    };
+    const auto noted = [&](const char* what) {
+        const std::lock_guard<std::mutex> lock(orderLock);
+        return std::find(order.begin(), order.end(), what) != order.end();
+    };
+    std::atomic<bool> stop{false};
+    AudioHostWorkerBegin();
+    std::thread worker([&] {
+        while (!stop.load()) {
+            if (!AudioHostWorkerSleep() || stop.load()) continue;
+            for (int i = 0; i < 200 && !noted("loader"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            note("tick");
+        }
+        AudioHostWorkerEnd();
+    });
+    std::thread loader([&] {
+        AudioHostWakeWorker();
+        note("loader");
+    });
+    loader.join();
+    stop = true;
+    AudioHostWakeWorker();  // the main thread's wake: the worker sees the stop
+    worker.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"tick", "loader"}));
 }
 
 TEST_F(AudioHostTest, TheCompressorSettingIsKept) {

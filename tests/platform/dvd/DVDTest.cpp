@@ -15,6 +15,7 @@
 
 #include "platform/dvd/DVD.h"
 #include "platform/dvd/DVDFolderIndex.h"
+#include "platform/os/OSTime.h"
 
 namespace fs = std::filesystem;
 
@@ -386,3 +387,33 @@ TEST_F(DVDTest, TheFolderIndexKeepsAtMostItsFoldersAndStillAnswersForOnesItDropp
 }
 
 }  // namespace
+
+// A headless run's main thread sees a read it queued as the drive finished
+// it, however long the drive's thread took: the first read's callback holds
+// that thread (a slow host), and the second read, queued behind it, is
+// already done when the main thread first looks, as is the drive.
+TEST_F(DVDTest, TheMainThreadOfAVirtualTimeRunLooksOnlyOnceTheDriveHasDoneItsWork) {
+    OSSetVirtualTime(true);
+    struct Restore {
+        ~Restore() { OSSetVirtualTime(false); }
+    } restore;
+    DVDFileInfo first{}, second{};
+    ASSERT_TRUE(DVDOpen("top.txt", &first));
+    ASSERT_TRUE(DVDOpen("data/sub/file.bin", &second));
+    alignas(32) unsigned char a[32], b[64];
+    static std::atomic<bool> held{false};
+    held = false;
+    ASSERT_TRUE(DVDReadAsyncPrio(&first, a, 32, 0,
+                                 [](s32, DVDFileInfo*) {
+                                     held = true;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                                 },
+                                 2));
+    ASSERT_TRUE(DVDReadAsyncPrio(&second, b, 64, 0, nullptr, 2));
+    EXPECT_EQ(DVD_STATE_END, DVDGetCommandBlockStatus(&second.cb));
+    EXPECT_TRUE(held.load());
+    EXPECT_EQ(40u, second.cb.transferredSize.load());
+    EXPECT_EQ(DVD_STATE_END, DVDGetDriveStatus());
+    DVDClose(&first);
+    DVDClose(&second);
+}
