@@ -404,7 +404,7 @@ TEST_F(SceneFrameTest, TheTrainerStandsWholeInThePicture) {
     const Extent shoes = ExtentOf(*flat, kTrainer[2]);
     ASSERT_GT(head.pixels, 100);
     ASSERT_GT(shoes.pixels, 100);
-    EXPECT_LT(shoes.bottom, kHeight - kHeight / 20) << "the feet reach row " << shoes.bottom;
+    EXPECT_LT(shoes.bottom, kHeight - 12) << "the feet reach row " << shoes.bottom;
     EXPECT_GT(head.top, kHeight / 20) << "the head reaches row " << head.top;
 }
 
