@@ -14,9 +14,12 @@ namespace CVesk {
 
 namespace {
 
+// Live once the target holds a frame of the open camera: before that it
+// holds a picture never written (one flat colour), and the frame read in a
+// frame's update is drawn into it by the next frame's render.
 CVeskTexture::EngineTexture* TextureCameraPicture() {
     UsbCamera* camera = UsbCamera::Instance();
-    if (!camera->IsFound() || !camera->IsEnabled()) return nullptr;
+    if (!camera->HasPicture()) return nullptr;
     RenderTarget* target = camera->GetRenderTarget();
     return target != nullptr ? target->GetTexture() : nullptr;
 }

@@ -28,8 +28,9 @@ namespace CVesk {
 class CVeskTexture : public vesk::Texture {
 public:
     using EngineTexture = TextureBase<TextureImpl>;
-    // The camera's picture texture, or null while no camera is found or its
-    // picture is off. Tests replace it; null asks the USB camera.
+    // The camera's picture texture, or null until an open camera's frame has
+    // been drawn into it with its picture on. Tests replace it; null asks the
+    // USB camera.
     using CameraPictureFunction = EngineTexture* (*)();
     // True in the Japanese region. The game installs it; null means another region.
     using JapaneseRegionFunction = bool (*)();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -72,6 +73,26 @@ bool Shows(const Rgb& plain, const SurfaceColour& s) {
 }
 
 bool Near(float want, int got) { return std::fabs(want - float(got)) <= 2.0f; }
+
+// The rows and columns a surface covers in a plain frame, and its pixels.
+struct Extent {
+    int left = kWidth, top = kHeight, right = -1, bottom = -1, pixels = 0;
+};
+
+Extent ExtentOf(const Image& plain, const SurfaceColour& surface) {
+    Extent e;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            if (!Shows(Pixel(plain, x, y), surface)) continue;
+            ++e.pixels;
+            e.left = std::min(e.left, x);
+            e.top = std::min(e.top, y);
+            e.right = std::max(e.right, x);
+            e.bottom = std::max(e.bottom, y);
+        }
+    }
+    return e;
+}
 
 // One pair of runs for the suite: the frame one second in with the shaders
 // the materials chose, and plain (every material through the texture shader).
@@ -373,6 +394,48 @@ TEST_F(SceneFrameTest, ThePondReflectsTheSky) {
     EXPECT_GT(pond, 600);
     // All but the rim, where the plain veil and the basin's edge mix.
     EXPECT_GT(reflecting * 10, pond * 9) << reflecting << " of " << pond << " pond pixels";
+}
+
+// The demo's shot shows the trainer whole: the shoes are in the picture with
+// room below them, the head with room above it (a shot too close cut the
+// feet off at the picture's bottom edge through the whole workout).
+TEST_F(SceneFrameTest, TheTrainerStandsWholeInThePicture) {
+    const Extent head = ExtentOf(*flat, kTrainer[1]);
+    const Extent shoes = ExtentOf(*flat, kTrainer[2]);
+    ASSERT_GT(head.pixels, 100);
+    ASSERT_GT(shoes.pixels, 100);
+    EXPECT_LT(shoes.bottom, kHeight - 12) << "the feet reach row " << shoes.bottom;
+    EXPECT_GT(head.top, kHeight / 20) << "the head reaches row " << head.top;
+}
+
+// The shot looks at the trainer's chest from the first frame on: the first
+// two frames frame the trainer as the third does (the shot itself moves less
+// than a pixel a frame). Aimed only once the workout's clock had moved, the
+// first two showed the trainer some ten rows higher.
+TEST(SceneToolTest, TheFirstFramesAreFramedAsTheNext) {
+    const fs::path work = tooltest::WorkFolder("scene_tool_first_frames");
+    Extent head[3], shoes[3];
+    for (int frames = 1; frames <= 3; ++frames) {
+        char time[16];
+        std::snprintf(time, sizeof time, "%.4f", frames / 60.0);
+        const tooltest::run_result r = tooltest::RunHalctool(
+            "scene '" + Disc() + "' --workout demo_workout --time " + time + " --picture p.png --plain", work);
+        ASSERT_EQ(0, r.Status) << r.Err;
+        ASSERT_TRUE(Has(r.Out, "frames " + std::to_string(frames))) << r.Out;
+        std::unique_ptr<Image> picture = ReadPng(work / "p.png");
+        ASSERT_TRUE(picture);
+        head[frames - 1] = ExtentOf(*picture, kTrainer[1]);
+        shoes[frames - 1] = ExtentOf(*picture, kTrainer[2]);
+        ASSERT_GT(head[frames - 1].pixels, 100) << "frame " << frames;
+        ASSERT_GT(shoes[frames - 1].pixels, 100) << "frame " << frames;
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(head[2].top, head[i].top, 1) << "frame " << i + 1;
+        EXPECT_NEAR(head[2].left, head[i].left, 1) << "frame " << i + 1;
+        EXPECT_NEAR(head[2].right, head[i].right, 1) << "frame " << i + 1;
+        EXPECT_NEAR(shoes[2].bottom, shoes[i].bottom, 1) << "frame " << i + 1;
+    }
+    fs::remove_all(work);
 }
 
 // T is the workout's time: the demo workout fades to white from 7.5 s and

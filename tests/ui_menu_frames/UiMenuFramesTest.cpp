@@ -219,8 +219,10 @@ TEST_F(UiMenuFramesTest, StateChangesShowOneCursorAtTheAim) {
     for (int number : menuroad::kStateChangeFrames) {
         const Frame& frame = At(number);
         EXPECT_NEAR(cursor, CursorPixels(frame, kX0, kY0, kX1, kY1), 3) << "frame " << number;
-        // Between the trainer's sparkles and the aim the scene has no white.
-        EXPECT_EQ(0, CursorPixels(frame, 300, 200, kX0, 270)) << "frame " << number << ", the centre";
+        // Between the trainer's flag (whose white corner reaches column 311
+        // in the shot) and the aim the scene has no white; a cursor at the
+        // centre would start at column 320.
+        EXPECT_EQ(0, CursorPixels(frame, 314, 200, kX0, 270)) << "frame " << number << ", the centre";
     }
     // Where the menus' black lies under it, the cursor's box is the list's
     // pixel for pixel: a cursor drawn a second time by the state below, even

@@ -306,6 +306,17 @@ std::unique_ptr<Image> MenuMockup() {
     return image;
 }
 
+// The workout overlay's camera picture as the disc holds it: the size of the
+// camera's picture (320 x 240) and wholly transparent, so that the overlay
+// shows nothing where the live picture goes while no camera picture runs.
+std::unique_ptr<Image> CameraImage() {
+    auto image = std::make_unique<Image>(320, 240, 32);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 320; ++x) image->SetPixelRGBA(x, y, ColorRGBA(0, 0, 0, 0));
+    }
+    return image;
+}
+
 // Flat quadrants, so that a stretched and filtered copy keeps their colours
 // away from the seams.
 std::unique_ptr<Image> PanelBackground() {
@@ -349,6 +360,7 @@ std::unique_ptr<Image> Make(const std::string& kind) {
     if (kind == "particle-dot") return ParticleDot();
     if (kind == "menu-mockup") return MenuMockup();
     if (kind == "panel-bg") return PanelBackground();
+    if (kind == "camera-image") return CameraImage();
     const std::string caustic = "level-caustic-";
     if (kind.rfind(caustic, 0) == 0 && kind.size() == caustic.size() + 2 &&
         std::isdigit(u8(kind[caustic.size()])) && std::isdigit(u8(kind[caustic.size() + 1]))) {

@@ -190,6 +190,7 @@ void UsbCamera::Exit() {
     // The device went with the library.
     isOpen = false;
     hasFrame = false;
+    pictureDrawn = false;
     deviceHandle = -1;
 }
 
@@ -222,6 +223,7 @@ void UsbCamera::CloseDevice() {
     deviceHandle = -1;
     isOpen = false;
     hasFrame = false;
+    pictureDrawn = false;
     UsbCameraHooks::Trace("camera close");
 }
 
@@ -272,6 +274,7 @@ void UsbCamera::Attach() {
     if (!isInitialized || !IsFound()) return;
     isOpen = false;
     hasFrame = false;
+    pictureDrawn = false;
     CAMDeviceDescription description{};
     const int p = port.load(std::memory_order_relaxed);
     if (CAMProbe(p, &description) != CAM_ERR_NONE) return;
@@ -335,4 +338,5 @@ void UsbCamera::Render(OrthogonalCamera*) {
     states.Reset();
     device->EndRender();
     renderTarget->EndRender();
+    pictureDrawn = hasFrame;
 }

@@ -52,6 +52,9 @@ public:
     bool IsEnabled() const { return isEnabled; }
     bool IsOpen() const { return isOpen; }
     bool IsAttached() const { return isOpen && isEnabled && hasFrame; }
+    // Attached, and the target holds a frame read since the device opened
+    // (Render has run since the first one): what a screen may show.
+    bool HasPicture() const { return IsAttached() && pictureDrawn; }
     RenderTarget* GetRenderTarget() const { return renderTarget; }
 
     // For tests and tools: the textures (null outside Init-Exit) and the port.
@@ -68,6 +71,8 @@ private:
     bool isEnabled = false;
     bool isOpen = false;
     bool hasFrame = false;
+    // Render drew a frame of the open device into the target; cleared with hasFrame.
+    bool pictureDrawn = false;
     std::atomic<int> port{-1};
     int width = 320;
     int height = 240;

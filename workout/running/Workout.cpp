@@ -390,6 +390,10 @@ void Workout::Start() {
         trainer->PlayExerciseStep(step, -start, end - start);
     }
     trainer->RegisterEndOfSequences();
+    // The first frame is filmed as the rest: the trainer posed at the start
+    // and the shot already turned to its bone.
+    Update(0.0f);
+    UpdateCamera(0.0f);
 }
 
 void Workout::Restart() {
@@ -529,8 +533,16 @@ void Workout::UpdateWhiteBlending(float delta) {
 }
 
 void Workout::UpdateCamera(float dt) {
-    if (clockStopped || cameraIndex < 0 || size_t(cameraIndex) >= workoutCameras.size()) {
+    if (cameraIndex < 0 || size_t(cameraIndex) >= workoutCameras.size()) {
         return;
+    }
+    if (clockStopped) {
+        // The shot stands, but a look-at holds from its first frame: a shot
+        // never aimed yet is turned to its bone where it stands.
+        if (!lookAtHistory.empty() || !LooksAtBone(workoutCameras[size_t(cameraIndex)]->boneName)) {
+            return;
+        }
+        dt = 0.0f;
     }
     if (nextCameraSwitch >= 0.0f && time >= nextCameraSwitch) {
         SetCameraIndexForTime(time);

@@ -283,6 +283,41 @@ TEST_F(WorkoutCameraTest, LookAtTurnsTheCameraTowardsTheBoneUnlessStraightAbove)
     for (float v : {forward.x, forward.y, forward.z}) EXPECT_TRUE(std::isfinite(v));
 }
 
+// The shot looks at its bone from the workout's first frame: the start poses
+// the trainer and turns the shot to the chest where it stands, before the
+// clock has moved; the still clock then keeps it so. Turned only once the
+// clock moved, the first frames showed the shot's own rotation.
+TEST_F(WorkoutCameraTest, TheStartTurnsTheShotToItsBoneBeforeTheClockMoves) {
+    Workout& w = Run(120.0f, 120.0f, {{0, 40, false, -1.0f, "chest"}});
+    KVNAnimatedCameraController* c = w.GetCurrentCameraController();
+    ASSERT_NE(nullptr, c);
+    PrepareClock(*info);
+    w.Start();
+    ASSERT_TRUE(w.IsClockStopped());
+    EXPECT_TRUE(c->lookAt);
+    // The shot stands at the workout's time, its start.
+    const float clock = c->GetSampler()->clock;
+    EXPECT_FLOAT_EQ(0.0f, clock);
+    EXPECT_FLOAT_EQ(0.0f, c->GetCurrentTranslation().x);
+    // The chest (0, 1.35, 0) seen from the shot's start (0, 1, 4).
+    EXPECT_NEAR(1.35f, c->GetLookAtPoint().y, 0.05f);
+    const Vector3 forward = c->GetCurrentRotation().Rotate(Vector3(0, 0, 1));
+    const Vector3 to = c->GetLookAtPoint() - c->GetCurrentTranslation();
+    const float length = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
+    EXPECT_NEAR(to.x / length, forward.x, 1e-3f);
+    EXPECT_NEAR(to.z / length, forward.z, 1e-3f);
+    // The first frame's update with the clock still: nothing moves.
+    const Vector3 at = c->GetCurrentTranslation();
+    const Quaternion turn = c->GetCurrentRotation();
+    w.Update(0.0f);
+    w.UpdateCamera(0.5f);
+    EXPECT_FLOAT_EQ(clock, c->GetSampler()->clock);
+    EXPECT_FLOAT_EQ(at.x, c->GetCurrentTranslation().x);
+    EXPECT_FLOAT_EQ(at.z, c->GetCurrentTranslation().z);
+    EXPECT_FLOAT_EQ(turn.y, c->GetCurrentRotation().y);
+    EXPECT_FLOAT_EQ(turn.w, c->GetCurrentRotation().w);
+}
+
 TEST_F(WorkoutCameraTest, StandingClockDoesNotMoveTheCamera) {
     Workout& w = Run(120.0f, 120.0f, {{0, 40}});
     PrepareClock(*info);
