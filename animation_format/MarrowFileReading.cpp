@@ -32,6 +32,9 @@ constexpr u64 ExpansionPerFileByte = 64;
 // visits than this: records may overlap, so each one's bound alone would let
 // a few kilobytes of records walk a large section thousands of times.
 constexpr u64 MaximumMarshallVisitsPerSection = u64(1) << 27;
+// Nor may they together span more bytes than this: one member record may be
+// an array of millions of words, which a record turns whole for one visit.
+constexpr u64 MaximumMarshallBytesPerSection = u64(1) << 29;
 
 #define MarrowFileError(...) MarrowLogError(FileReadingLogMessage, __VA_ARGS__)
 #define MarrowFileWarning(...) MarrowLogWarning(FileReadingLogMessage, __VA_ARGS__)
@@ -259,6 +262,7 @@ bool MarshallFixupsCheck(const file& File, s32 SectionIndex, const mrw_mixed_mar
     const mrw_section& section = SectionRecord(File, SectionIndex);
     type_checker checker(Ranges);
     u64 visits = 0;  // of the records checked so far; each record's own is below the bound
+    u64 bytes = 0;   // spanned by the records checked so far, each below the section's size
     for (u32 i = 0; i < section.MarshallFixupArrayCount; ++i) {
         const mrw_mixed_marshalling_fixup& fixup = Fixups[i];
         bool valid = fixup.Type.SectionIndex < u32(File.SectionCount) && File.Sections[fixup.Type.SectionIndex];
@@ -280,6 +284,12 @@ bool MarshallFixupsCheck(const file& File, s32 SectionIndex, const mrw_mixed_mar
         if (visits > MaximumMarshallVisitsPerSection) {
             MarrowFileError("Marshalling records 0 to %u of section %d ask for more than %llu member visits together",
                             i, SectionIndex, static_cast<unsigned long long>(MaximumMarshallVisitsPerSection));
+            return false;
+        }
+        bytes += u64(fixup.Count) * shape.ObjectSize;
+        if (bytes > MaximumMarshallBytesPerSection) {
+            MarrowFileError("Marshalling records 0 to %u of section %d span more than %llu bytes together", i,
+                            SectionIndex, static_cast<unsigned long long>(MaximumMarshallBytesPerSection));
             return false;
         }
     }

@@ -140,6 +140,9 @@ public:
     void MuteResumeCb();
     void MusicPlay();
     void MusicStop();
+    // Ends every song but the one playing (m_musicEventId): the songs that
+    // fade out. At most one song plays and one fades at any time.
+    void EndFadingSongs();
     void UpdateMusic();
     // Tick step 4; true when a new song became pending (its title copied).
     bool WatchMusic();

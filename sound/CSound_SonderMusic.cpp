@@ -133,6 +133,10 @@ void CSonderInterface::WorkoutResumeCb() {
 
 void CSonderInterface::MutePauseCb() {
     m_mutedAtMs = NowMs();
+    // Everything stands still now, a fade with the rest: a song on its way
+    // out leaves here, unheard, and the end of the muting brings back only
+    // the song that plays.
+    EndFadingSongs();
     {
         const SonderLock lock;
         const HSTREAM voice = m_hVoiceStream.load();
@@ -176,8 +180,19 @@ void CSonderInterface::MusicPlay() {
     m_restartMusic = false;
 }
 
+void CSonderInterface::EndFadingSongs() {
+    s32 cursor = -1;
+    SOUND_INSTANCE_INFO info{};
+    while (SonderEnumerateSoundInstances(&cursor, SOUND_PENDING | SOUND_PLAYING, "WorkoutMusic", 0, &info) != 0) {
+        if (info.eventId != m_musicEventId) SonderStopSoundInstances("WorkoutMusic", info.soundId);
+    }
+}
+
 void CSonderInterface::MusicStop() {
     if (m_musicEventId == 0) return;
+    // One song fades at a time: one still fading from an earlier restart
+    // ends before the song playing begins to.
+    EndFadingSongs();
     // The fade group of the song playing.
     SDSSOUNDBANK* bank = m_hBank.load();
     const String name = WithVariation("MusicControl/FadeAndStopGrp", m_musicVariation);

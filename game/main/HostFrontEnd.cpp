@@ -37,8 +37,21 @@ long gFrameLimit = -1;
 // a modal screen (the disc-error loop, the fatal screen), not the frame loop.
 int gInUserCall = 0;
 volatile std::sig_atomic_t gTerminate = 0;
+// A run that SIGTERM asked to end and that is still running this long after
+// it ends at once: whatever holds it, the signal is never lost.
+constexpr unsigned kTerminateGraceSeconds = 30;
 
-void OnTerminateSignal(int) { gTerminate = 1; }
+void OnTerminateOverdue(int) {
+    static const char kMessage[] = "SIGTERM: the run did not end within 30 s; ended now\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    _exit(226);
+}
+
+// The console is switched off, as by its button, at the next presented frame.
+void OnTerminateSignal(int) {
+    if (gTerminate == 0) alarm(kTerminateGraceSeconds);
+    gTerminate = 1;
+}
 
 s64 PresentedFrameSource() { return s64(VIHostPresentedFrames()); }
 
@@ -89,10 +102,10 @@ bool ScheduleAhead() { return gInputNext < gInputScript.actions.size() || gFrame
 void OnFramePresented(u32 presented) {
     GameTrace::FramePresented();
     const bool headless = HostGetOptions().headless;
+    if (headless && gTerminate != 0) PressPower();
     if (headless) AudioHostFramePresented();
     RunConsoleActions(long(presented));
     if (!headless) return;
-    if (gTerminate != 0) PressPower();
     if (gFrameLimit >= 0 && long(presented) >= gFrameLimit && gInUserCall > 0) PressPower();
 }
 
@@ -232,6 +245,7 @@ int HostFrontEndStart(int argc, char** argv, const char* program, std::initializ
         // A frame lasts exactly one retrace: runs are deterministic.
         OSSetVirtualTime(true);
         // Ended from outside: the console is switched off, as by its button.
+        std::signal(SIGALRM, &OnTerminateOverdue);
         std::signal(SIGTERM, &OnTerminateSignal);
     } else {
         HostWindowOpen(640, 480, program);  // no display: runs like headless

@@ -122,6 +122,24 @@ constexpr InputConsoleWord kInputConsoleWords[] = {
     {"camera", &InputParseCamera},
 };
 
+// Disc errors that overlap act as the drive does: the error that began last
+// holds, and an earlier line's spin-up and recovery, due while it holds or
+// after it, no longer happen (they would end the later error early, or let a
+// healthy disc spin up again). Actions are in frame order, one frame's in
+// file order; a line's actions carry its line number.
+void KeepTheLaterDiscError(std::vector<HostConsoleAction>& actions) {
+    int holder = 0;  // the line of the last disc error begun; 0: none yet
+    std::vector<HostConsoleAction> kept;
+    kept.reserve(actions.size());
+    for (const HostConsoleAction& a : actions) {
+        if (a.kind == HostConsoleAction::Kind::DiscError) holder = a.line;
+        const bool recovery = a.kind == HostConsoleAction::Kind::DiscSpinUp ||
+                              a.kind == HostConsoleAction::Kind::DiscHealthy;
+        if (!recovery || a.line == holder) kept.push_back(a);
+    }
+    actions = std::move(kept);
+}
+
 }  // namespace
 
 bool HostParseInputScript(const std::string& text, HostInputScript& out, std::string& error) {
@@ -163,6 +181,7 @@ bool HostParseInputScript(const std::string& text, HostInputScript& out, std::st
     }
     std::stable_sort(parsed.actions.begin(), parsed.actions.end(),
                      [](const HostConsoleAction& a, const HostConsoleAction& b) { return a.frame < b.frame; });
+    KeepTheLaterDiscError(parsed.actions);
     out = std::move(parsed);
     return true;
 }

@@ -6,7 +6,11 @@
 //     FRAME power                                   POWER pressed
 //     FRAME disc nodisk|wrong|retry|fatal N [SPIN]  N frames of that drive
 //                                                   error, then SPIN (30)
-//                                                   frames spinning up
+//                                                   frames spinning up; a
+//                                                   later disc line holds
+//                                                   from its frame on (the
+//                                                   earlier line's spin-up
+//                                                   and recovery are gone)
 //     FRAME camera attach|unplug PORT               the synthetic USB camera
 //                                                   plugged into or out of
 //                                                   PORT (0 or 1)
@@ -39,7 +43,8 @@ struct HostConsoleAction {
 struct HostInputScript {
     // The remotes' lines; console lines are left empty to keep the numbering.
     std::string remoteText;
-    // In frame order; actions of one frame in file order.
+    // In frame order; actions of one frame in file order. Only the disc line
+    // that began last spins up and recovers.
     std::vector<HostConsoleAction> actions;
 };
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
@@ -63,12 +62,15 @@ bool IsDriveError(s32 state) {
 }
 
 // One aligned read of the disc file; bytes of the file delivered, -1 on error.
+// A read the drive holds (a disc spinning up) fails as a drive error does,
+// once the drive has done all it can: the mixer reads in the frame's own
+// step, and only the frames to come can end the hold.
 s32 ReadAligned(sds_file& f, u32 offset, u32 length) {
     if (!DVDReadAsyncPrio(&f.Info, f.Bounce, s32(length), s32(offset), nullptr, 2)) return -1;
-    for (;;) {
+    for (bool waited = false;; waited = true) {
         const s32 state = DVDGetFileInfoStatus(&f.Info);
         if (state == DVD_STATE_END) return s32(f.Info.cb.transferredSize.load());
-        if (IsDriveError(state)) {
+        if (IsDriveError(state) || waited) {
             // The command would stay queued; closing cancels it and reopening
             // keeps the handle usable for a later try.
             const s32 entry = f.Info.entryNum;
@@ -76,7 +78,7 @@ s32 ReadAligned(sds_file& f, u32 offset, u32 length) {
             if (!DVDFastOpen(entry, &f.Info)) f.Info.entryNum = -1;
             return -1;
         }
-        std::this_thread::yield();
+        DVDWaitIdle();  // returns once the read is done, or the drive holds it
     }
 }
 

@@ -1,7 +1,5 @@
 // The player's calls on one open ".vrn" file.
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,7 +17,6 @@ namespace {
 
 constexpr u32 kSoundChunk = 8192;  // bytes of one read of the sound: 64 ms
 constexpr s32 kReadPriority = 2;
-constexpr auto kReadTimeout = std::chrono::seconds(10);
 
 void* VornDefaultAlloc(u32 bytes) { return std::aligned_alloc(32, (size_t(bytes) + 31) & ~size_t(31)); }
 void VornDefaultFree(void* block) { std::free(block); }
@@ -82,49 +79,23 @@ struct VornPlayer {
     u64 soundNext = 0;        // next byte of the track to read
     bool soundPending = false;
     u32 soundPendingBytes = 0, soundPendingSkip = 0;
-
-    // Counts the reads the drive has finished, so that a wait sleeps until
-    // one lands instead of spinning.
-    std::mutex landedLock;
-    std::condition_variable landedSignal;
-    u32 landed = 0;
 };
 
 namespace {
 
-// The drive's call when a read of ours is done (on its thread); the file's
-// block carries the player.
-void VornReadLanded(s32, DVDFileInfo* fi) {
-    auto* p = static_cast<VornPlayer*>(fi->cb.userData);
-    if (p == nullptr) return;
-    {
-        const std::lock_guard<std::mutex> guard(p->landedLock);
-        ++p->landed;
-    }
-    p->landedSignal.notify_all();
-}
-
 // Waits for the file's read: true when it has delivered; false, with the
-// handle's read error set, when the drive failed or never answered. Sleeps
-// until a read lands, looking again every millisecond for a failing drive.
+// handle's read error set, when the drive failed or holds the read (a disc
+// spinning up) after doing all it can: the frame that waits is the one
+// whose successors would end the hold.
 bool VornAwait(HVORN h, DVDFileInfo* fi) {
-    VornPlayer& p = *h->player;
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        u32 seen;
-        {
-            const std::lock_guard<std::mutex> guard(p.landedLock);
-            seen = p.landed;
-        }
+    for (bool waited = false;; waited = true) {
         const s32 s = DVDGetFileInfoStatus(fi);
         if (s == DVD_STATE_END) return true;
-        if ((s != DVD_STATE_BUSY && s != DVD_STATE_WAITING) ||
-            std::chrono::steady_clock::now() - start > kReadTimeout) {
+        if ((s != DVD_STATE_BUSY && s != DVD_STATE_WAITING) || waited) {
             h->ReadError = 1;
             return false;
         }
-        std::unique_lock<std::mutex> lock(p.landedLock);
-        p.landedSignal.wait_for(lock, std::chrono::milliseconds(1), [&] { return p.landed != seen; });
+        DVDWaitIdle();  // returns once the read is done, or the drive holds it
     }
 }
 
@@ -139,7 +110,7 @@ void VornPoll(HVORN h, DVDFileInfo* fi) {
 bool VornQueueRead(DVDFileInfo* fi, u8* buffer, u64 offset, u32 count, u32& skip) {
     const u64 base = offset & ~u64(31);
     skip = u32(offset - base);
-    return DVDReadAsyncPrio(fi, buffer, s32(VornRound32(skip + u64(count))), s32(base), &VornReadLanded,
+    return DVDReadAsyncPrio(fi, buffer, s32(VornRound32(skip + u64(count))), s32(base), nullptr,
                             kReadPriority) != 0;
 }
 
@@ -299,7 +270,6 @@ HVORN VornOpen(const char* path, u32 flags) {
     };
     if (path == nullptr || !DVDOpen(path, &p.video)) return fail("no such file");
     p.videoOpen = true;
-    p.video.cb.userData = &p;
     p.fileSize = p.video.length;
 
     // The header, then the tables it announces.
@@ -342,7 +312,6 @@ HVORN VornOpen(const char* path, u32 flags) {
     if (withSound && p.file.audioFrames != 0) {
         if (!DVDOpen(path, &p.audio)) return fail("no such file");
         p.audioOpen = true;
-        p.audio.cb.userData = &p;
         p.soundFree = soundHooks.free;
         const u32 capacity = std::max(4 * kSoundChunk, ioSize & ~3u);
         p.ring = static_cast<u8*>(soundHooks.alloc(capacity));
@@ -388,7 +357,11 @@ void VornRegisterFrameBuffers(HVORN h, VORNFRAMEBUFFERS* buffers) {
 }
 
 s32 VornWait(HVORN h) {
-    if (h == nullptr || h->ReadError || h->FrameNum >= h->Frames) return 1;
+    if (h == nullptr) return 1;
+    // A read that failed outside the frame's calls (a jump's) is met at once:
+    // the caller's read-error check follows the frame it was told is due.
+    if (h->ReadError) return 0;
+    if (h->FrameNum >= h->Frames) return 1;
     VornPlayer& p = *h->player;
     const OSTime now = OSGetTime();
     if (!p.clockRunning) {
@@ -446,11 +419,13 @@ void VornGoto(HVORN h, u32 frame, s32) {
     if (h == nullptr || h->ReadError) return;
     VornPlayer& p = *h->player;
     frame = std::min(frame, h->Frames - 1);
-    if (!VornSettleVideo(h)) return;
-    p.slotFrame[0] = p.slotFrame[1] = -1;
+    // The place first: a jump whose reads fail leaves the handle where it
+    // was going, so that a reopen continues from there.
     h->FrameNum = frame;
     h->LastFrameNum = frame;
     p.clockRunning = false;
+    if (!VornSettleVideo(h)) return;
+    p.slotFrame[0] = p.slotFrame[1] = -1;
     VornRefillSound(h, frame);
     if (!h->ReadError) VornQueueFrame(h, frame, 0);
 }

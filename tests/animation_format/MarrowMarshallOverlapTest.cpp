@@ -2,7 +2,8 @@
 // records are all checked before any is applied: a record whose objects lie
 // over a type definition that the section's records use could change that
 // definition after its check. Such a section is refused, and so is one whose
-// records together would walk more members than the reader allows a section.
+// records together would walk more members, or span more bytes, than the
+// reader allows a section.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,11 +26,14 @@ void PutBig(std::vector<u8>* Bytes, u32 Value) {
     for (int i = 0; i < 4; ++i) Bytes->push_back(u8(Value >> (24 - 8 * i)));
 }
 
-// A 64-bit member record: type, name and reference type (8 bytes each), width,
-// three extra words and an 8-byte ignored word; all but the type zero.
-void PutMember(std::vector<u8>* Bytes, u32 Type) {
+// A 64-bit member record: type (4 bytes), name and reference type (8 bytes
+// each), width, three extra words and an 8-byte ignored word; all but the type
+// and the width zero.
+void PutMember(std::vector<u8>* Bytes, u32 Type, u32 Width = 0) {
     PutBig(Bytes, Type);
-    for (int i = 0; i < 10; ++i) PutBig(Bytes, 0);
+    for (int i = 0; i < 4; ++i) PutBig(Bytes, 0);
+    PutBig(Bytes, Width);
+    for (int i = 0; i < 5; ++i) PutBig(Bytes, 0);
 }
 
 // Offsets inside the section's expanded data: the root object (one int32),
@@ -37,6 +41,9 @@ void PutMember(std::vector<u8>* Bytes, u32 Type) {
 // that the records turn.
 constexpr u32 RootObject = 0, TypeV = 8, TypeU = 96, TypeR = 184, Objects = 316, Expanded = 324;
 constexpr u32 UReference = TypeU + 12;  // U's inline member's reference-type pointer
+// With a wide type, W = {Int32[width]} follows R and everything after moves on
+// by W's two records.
+constexpr u32 TypeW = Objects, WideShift = 88;
 
 struct record {
     u32 Count;
@@ -45,7 +52,9 @@ struct record {
 };
 
 // Extra: zero int32 objects after the two at Objects, from Expanded on.
-std::vector<u8> File(const std::vector<record>& Records, u32 Extra = 0) {
+// WideWidth: not zero, the section holds W of that width (see TypeW).
+std::vector<u8> File(const std::vector<record>& Records, u32 Extra = 0, u32 WideWidth = 0) {
+    const u32 shift = WideWidth ? WideShift : 0;
     std::vector<u8> s;
     PutBig(&s, 7);  // the root object
     PutBig(&s, 0);
@@ -56,10 +65,15 @@ std::vector<u8> File(const std::vector<record>& Records, u32 Extra = 0) {
     PutMember(&s, 19);  // R: Int32Member, Int32Member
     PutMember(&s, 19);
     PutMember(&s, 0);
-    EXPECT_EQ(Objects, s.size());
+    if (WideWidth) {
+        PutMember(&s, 19, WideWidth);  // W: Int32Member[WideWidth]
+        PutMember(&s, 0);
+    }
+    const u32 objects = Objects + shift;
+    EXPECT_EQ(objects, s.size());
     PutBig(&s, 5);
     PutBig(&s, 6);
-    EXPECT_EQ(Expanded, s.size());
+    EXPECT_EQ(Expanded + shift, s.size());
     s.resize(s.size() + 4 * std::size_t(Extra), 0);
     const u32 expanded = u32(s.size());
 
@@ -76,7 +90,7 @@ std::vector<u8> File(const std::vector<record>& Records, u32 Extra = 0) {
     const u32 header[18] = {7, total, 0, 72, 1, 0, TypeV, 0, RootObject, 0x80000032};
     for (u32 w : header) PutBig(&f, w);
     // The one section: stored, 32-bit words up to the objects.
-    for (u32 w : {0u, headerSize, expanded, expanded, 8u, Objects, Objects, fixupOffset, 1u, marshallOffset,
+    for (u32 w : {0u, headerSize, expanded, expanded, 8u, objects, objects, fixupOffset, 1u, marshallOffset,
                   u32(Records.size())}) {
         PutBig(&f, w);
     }
@@ -149,6 +163,30 @@ TEST(MarrowMarshallOverlapTest, RecordsTogetherWalkingTooManyMembersAreRefused) 
             EXPECT_FALSE(file);
             EXPECT_TRUE(log.Has("Marshalling records 0 to 512 of section 0 ask for more than 134217728 member "
                                 "visits together"))
+                << log.All();
+            EXPECT_TRUE(log.Has("ReadEntireFileFromReader: Failed to marshall section: 0")) << log.All();
+        }
+    }
+}
+
+// One record may name a single member that is an array of a megabyte of
+// words: one visit, a megabyte turned. Records over the same bytes count
+// each time, so 512 such records (2^29 bytes) load and a 513th refuses the
+// section before any object is turned. Before the records' bytes were
+// bounded, a 4 MB file of such records kept a loader busy for half a minute.
+TEST(MarrowMarshallOverlapTest, RecordsTogetherSpanningTooManyBytesAreRefused) {
+    constexpr u32 Width = u32(1) << 18;
+    const u32 wide = mo::Expanded + mo::WideShift;  // the first word after the two objects
+    for (u32 count : {1u, 512u, 513u}) {
+        const std::vector<mo::record> records(count, mo::record{1, wide, mo::TypeW});
+        log_recorder log;
+        mo::file_ptr file(Load(mo::File(records, Width, Width)));
+        if (count <= 512) {
+            ASSERT_TRUE(file) << count << "\n" << log.All();
+            EXPECT_EQ("(unnamed) = 7\n", DumpOf(*file)) << count;
+        } else {
+            EXPECT_FALSE(file);
+            EXPECT_TRUE(log.Has("Marshalling records 0 to 512 of section 0 span more than 536870912 bytes together"))
                 << log.All();
             EXPECT_TRUE(log.Has("ReadEntireFileFromReader: Failed to marshall section: 0")) << log.All();
         }

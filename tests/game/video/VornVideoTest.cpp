@@ -93,6 +93,7 @@ protected:
         AudioHostReset();
     }
     void TearDown() override {
+        DvdStatusMonitor::HostSetFrameHook(nullptr);
         DVDInjectError(DVD_STATE_END);
         DVDInjectSpinUp(0);
         AudioHostReset();
@@ -212,6 +213,70 @@ TEST_F(VornVideoTest, AReadErrorAtFrame0ReopensWithoutSeeking) {
     ASSERT_FALSE(video.IsInErrorState());
     // Seeking to the key before frame "-1" would have landed on 40.
     EXPECT_EQ(1u, video.GetHandle()->LastFrameNum);
+}
+
+// The disc comes back at the first frame of the disc-error screen that a
+// failed reopen enters; from then on the schedule's later steps are gone.
+bool gVornDiscBack = false;
+void VornTestDiscBackForGood(unsigned, unsigned frame) {
+    if (frame != 0) return;
+    DVDInjectError(DVD_STATE_END);
+    DVDInjectSpinUp(0);
+    gVornDiscBack = true;
+}
+
+// As the logos and the credits play a video: restarted at the first update
+// and whenever it has finished. A disc error of each kind begins before any
+// update of two laps, lasts one or three updates and is followed by none or
+// two updates of the disc spinning up: each time the video goes on (from
+// where the error met it, or from its start) and finishes both laps.
+TEST_F(VornVideoTest, ADiscErrorAtAnyUpdateEndsWithTheVideoGoingOn) {
+    Write("v.vrn", MakeVideo(20, 16, true));  // 48 updates a lap
+    DvdStatusMonitor::HostSetFrameHook(&VornTestDiscBackForGood);
+    // Each case's laps, and the updates they took (at most 400).
+    auto play = [](s32 state, int begin, int errorUpdates, int spinUpdates, int& updates) {
+        gVornDiscBack = false;
+        VornVideo video;
+        if (!video.Open("v.vrn", true)) return -1;
+        testing::internal::CaptureStdout();  // each reopen says so
+        int laps = 0;
+        for (updates = 0; updates < 400; ++updates) {
+            if (!gVornDiscBack) {
+                if (updates == begin) {
+                    DVDInjectSpinUp(0);
+                    DVDInjectError(state);
+                }
+                if (updates == begin + errorUpdates) {
+                    DVDInjectSpinUp(1);
+                    DVDInjectError(DVD_STATE_END);
+                }
+                if (updates == begin + errorUpdates + spinUpdates) DVDInjectSpinUp(0);
+            }
+            if (updates == 0 || video.IsFinished()) {
+                if (laps == 2) break;
+                video.Restart();
+                ++laps;
+            }
+            Step(video);
+        }
+        testing::internal::GetCapturedStdout();
+        DVDInjectError(DVD_STATE_END);
+        DVDInjectSpinUp(0);
+        return laps;
+    };
+    for (s32 state : {DVD_STATE_NO_DISK, DVD_STATE_RETRY}) {
+        for (int errorUpdates : {1, 3}) {
+            for (int spinUpdates : {0, 2}) {
+                for (int begin = 0; begin < 100 && !HasFailure(); ++begin) {
+                    int updates = 0;
+                    const int laps = play(state, begin, errorUpdates, spinUpdates, updates);
+                    EXPECT_TRUE(laps == 2 && updates < 400)
+                        << "state " << state << " from update " << begin << ", " << errorUpdates
+                        << " updates, spinning up " << spinUpdates << ": " << laps << " laps begun, the video stood still";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(VornVideoTest, VolumesAreLimitedAndHeard) {
