@@ -158,14 +158,24 @@ TEST(DemoVoiceLines, TheLocalisationsLengthsAreTheSpokenLines) {
         nameOfId[(*it)[1]] = wav;
     }
     EXPECT_EQ(lines.size(), nameOfId.size());
-    const std::string german = slurp("palvo_german.xml");
+    // Each language's file gives its own lengths by replacement.
+    const std::vector<std::pair<const char*, const char* voicegen::DemoVoiceLines::Line::*>> languages = {
+        {"palvo_german.xml", &voicegen::DemoVoiceLines::Line::german},
+        {"palvo_french.xml", &voicegen::DemoVoiceLines::Line::french},
+        {"palvo_spanish.xml", &voicegen::DemoVoiceLines::Line::spanish},
+        {"palvo_italian.xml", &voicegen::DemoVoiceLines::Line::italian},
+    };
     const std::regex translated("<t id=\"(\\d+)\"[^>]* wavLen=\"(\\d+)\"");
-    size_t germanLines = 0;
-    for (std::sregex_iterator it(german.begin(), german.end(), translated), end; it != end; ++it) {
-        auto named = nameOfId.find((*it)[1]);
-        if (named == nameOfId.end()) continue;
-        ++germanLines;
-        EXPECT_EQ(VoiceSynth::LengthMs(lines[named->second]->german), u32(std::stoul((*it)[2]))) << named->second;
+    for (const auto& [file, words] : languages) {
+        const std::string text = slurp(file);
+        size_t voiced = 0;
+        for (std::sregex_iterator it(text.begin(), text.end(), translated), end; it != end; ++it) {
+            auto named = nameOfId.find((*it)[1]);
+            if (named == nameOfId.end()) continue;
+            ++voiced;
+            EXPECT_EQ(VoiceSynth::LengthMs(lines[named->second]->*words), u32(std::stoul((*it)[2])))
+                << file << ": " << named->second;
+        }
+        EXPECT_EQ(lines.size(), voiced) << file;
     }
-    EXPECT_EQ(lines.size(), germanLines);
 }
