@@ -88,16 +88,74 @@ TEST_F(MenuMoviesTest, ButtonsSendTheirEventsWithTheirArgument) {
         const std::string what = std::string(p.movie) + " at " + at;
         ASSERT_EQ(0, run.Status) << what << "\n" << run.Err;
         std::vector<std::string> lines = BridgeLines(run.Out);
-        // The results read the workout when they start.
+        // The results read the workout when they start, the note its text
+        // and buttons.
         if (std::string(p.movie) == "results.zwk") {
             ASSERT_FALSE(lines.empty()) << what;
             EXPECT_EQ("PC_SI_Get \"currentWorkout\" -> \"demo_workout\"", lines.front()) << what;
             lines.erase(lines.begin());
         }
+        if (std::string(p.movie) == "dialog.zwk") {
+            ASSERT_GE(lines.size(), 2u) << what;
+            EXPECT_EQ("PC_SI_Get \"dialogMessage\" -> 0", lines[0]) << what;
+            EXPECT_EQ("PC_SI_Get \"dialogButtons\" -> 0", lines[1]) << what;
+            lines.erase(lines.begin(), lines.begin() + 2);
+        }
         if (p.sent == nullptr) {
             EXPECT_TRUE(lines.empty()) << what << ": " << (lines.empty() ? "" : lines.front());
         } else {
             EXPECT_EQ(std::vector<std::string>{p.sent}, lines) << what;
+        }
+    }
+}
+
+// The movie's run on the disc's providers: its bridge lines and whatever the
+// run printed, for the input lines given.
+tooltest::run_result RunOnDisc(const fs::path& dir, const std::string& movie, const std::string& input,
+                               int frames = 8, const std::string& more = "") {
+    tooltest::Spit(dir / "in.txt", input);
+    return tooltest::RunHalctool("vesk run " + movie + " --frames " + std::to_string(frames) +
+                                     " --input in.txt --disc \"" + (fs::path(HALC_BINARY_DIR) / "disc").string() +
+                                     "\"" + more,
+                                 dir);
+}
+
+// On the workout list A (key 32) presses what the pointer is on as the press
+// begins, and nothing beside the buttons; the pointer's release of the same
+// press chooses nothing more. The + pad's marker and A choose only while the
+// pointer is off the screen, which the panel reports on the stage's border.
+// B (key 54) is Back on every page that has one.
+TEST_F(MenuMoviesTest, TheListsAChoosesTheMarkedRowOnlyWithThePointerOffTheScreen) {
+    const struct {
+        const char* movie;
+        const char* input;
+        const char* sent;  // nullptr: nothing
+    } cases[] = {
+        {"workouts.zwk", "3 mouse 160 410 move\n4 key 32 down\n5 key 32 up\n", "PC_SI_Send \"onBack\" \"main\""},
+        {"workouts.zwk", "3 mouse 700 240 move\n4 key 32 down\n5 key 32 up\n", nullptr},  // on nothing
+        {"workouts.zwk", "3 mouse 320 180 move\n4 key 32 down\n5 mouse 320 180 down\n6 mouse 320 180 up\n",
+         "PC_SI_Send \"onWorkoutChosen\" \"demo_workout\""},  // on the row, once for its press
+        {"workouts.zwk", "3 mouse 853 240 move\n4 key 32 down\n5 key 32 up\n",
+         "PC_SI_Send \"onWorkoutChosen\" \"demo_workout\""},  // beyond the right edge
+        {"workouts.zwk", "3 mouse 400 0 move\n4 key 32 down\n5 key 32 up\n",
+         "PC_SI_Send \"onWorkoutChosen\" \"demo_workout\""},  // beyond the top
+        {"workouts.zwk", "4 key 32 down\n5 key 32 up\n",
+         "PC_SI_Send \"onWorkoutChosen\" \"demo_workout\""},  // no pointer yet
+        {"workouts.zwk", "3 mouse 0 300 move\n4 key 40 down\n5 key 40 up\n6 key 32 down\n",
+         "PC_SI_Send \"onBack\" \"main\""},  // the marker moved down to Back
+        {"workouts.zwk", "3 mouse 320 180 move\n4 key 54 down\n5 key 54 up\n", "PC_SI_Send \"onBack\" \"main\""},
+        {"profile.zwk", "3 mouse 600 200 move\n4 key 54 down\n5 key 54 up\n", "PC_SI_Send \"onBack\" \"main\""},
+        {"options.zwk", "3 mouse 627 175 move\n4 key 54 down\n5 key 54 up\n", "PC_SI_Send \"onBack\" \"main\""},
+    };
+    for (const auto& c : cases) {
+        const tooltest::run_result run = RunOnDisc(dir, c.movie, c.input);
+        const std::string what = std::string(c.movie) + " with " + c.input;
+        ASSERT_EQ(0, run.Status) << what << "\n" << run.Err;
+        const std::vector<std::string> lines = BridgeLines(run.Out);
+        if (c.sent == nullptr) {
+            EXPECT_TRUE(lines.empty()) << what << ": " << (lines.empty() ? "" : lines.front());
+        } else {
+            EXPECT_EQ(std::vector<std::string>{c.sent}, lines) << what;
         }
     }
 }

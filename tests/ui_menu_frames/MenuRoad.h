@@ -8,8 +8,9 @@
 // over 60 frames); profile 576, its Back 636; options 696, Units 756 (the
 // note follows), Deutsch 816 (the code goes to every panel's player; the
 // texts stay), Back 886; the workout list 948, + pad down 1000, up 1010, A
-// 1020; the workout 1023, HOME Menu 1500 to 1560, the pause until A at 1620;
-// the results 2706, Done 2746; the main menu again 2768.
+// 1020 with the pointer off the screen; the workout 1023, HOME Menu 1500 to
+// 1560, the pause until A at 1620; the results 2706, rating 3 at 2726, Done
+// 2746; the main menu again 2768.
 //
 // The pictures are 640 x 456 with the 854 x 480 stage in the band from row 59
 // to row 396: a menu's (x, y) lies at (0.7494 x, 59.25 + 0.703125 y).
@@ -84,6 +85,7 @@ constexpr int kLanguageMainFrame = 920;  // main menu after the options' languag
 constexpr int kListFrame = 998;      // the workout list, marker on the row, pointer off it
 constexpr int kListBackFrame = 1005; // the marker on Back after down
 constexpr int kPauseFrame = 1600;
+constexpr int kUnratedFrame = 2716;  // the results before the rating
 constexpr int kResultsFrame = 2740;
 // State changes, the pointer held at the remote's (0.6, 0): the workout is
 // created at 1021, pushed frozen over the main menu at 1022, both drawn from
@@ -142,7 +144,7 @@ inline const Run& TheRoad() {
         r.profileDumpStatus = dump.Status;
         r.profileDump = dump.Out + dump.Err;
         for (int frame : {kFadingFrame, kMainFrame, kProfileFrame, kOptionsFrame, kNoteFrame,
-                          kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kResultsFrame,
+                          kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kUnratedFrame, kResultsFrame,
                           1022, 1023, 1024, 1025, 2704, 2705, 2706, 2707}) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", frame);

@@ -68,6 +68,7 @@ TEST(MenuRoadVoiceTest, EachButtonTheScriptTakesSoundsWhereTheTraceHasItsCall) {
         {"onMainMenuSelect", 1500.0, 1000.0}, {"onLanguageChosen", 1500.0, 1000.0},
         {"onWorkoutChosen", 1500.0, 1000.0},  {"onResume", 1500.0, 1000.0},
         {"onResultsDone", 1500.0, 1000.0},    {"onBack", 1000.0, 1500.0},
+        {"onPageButton", 1500.0, 1000.0},
     };
     int heard = 0;
     for (size_t i = 0; i < run.lines.size(); ++i) {
@@ -95,8 +96,9 @@ TEST(MenuRoadVoiceTest, EachButtonTheScriptTakesSoundsWhereTheTraceHasItsCall) {
             ++heard;
         }
     }
-    // Profile, options, German, workouts, the row, Resume, Done; two Backs.
-    EXPECT_EQ(9, heard);
+    // Profile, options, Units, German, workouts, the row, Resume, the
+    // rating, Done; two Backs.
+    EXPECT_EQ(11, heard);
 }
 
 namespace {

@@ -166,14 +166,17 @@ TEST_F(UiMenuFramesTest, TitlesAreInTheConsolesGermanBeforeAndAfterTheOptionsLan
 // read as words: 8 pixels a character at size 16. The profile's player is
 // "Spieler 1" (9 characters; the placeholder "NAME" 4), its month line
 // "Ausdauer 0  Dehnung 0  Rumpf 0  Beine 0" (39; in English 32); the
-// results' summary "Bewertung 0  Fokus noch nicht  Ziel noch nicht" (46;
-// with the raw booleans "false" 36).
+// results' summary before the rating "Bewertung noch keine  Fokus noch
+// nicht  Ziel noch nicht" (55; with the rating's 0, 46), after the rating 3
+// "Bewertung 3  Fokus noch nicht  Ziel noch nicht" (46; with the raw
+// booleans "false" 36).
 TEST_F(UiMenuFramesTest, TheProfileAndResultsTextsAreGermanWords) {
     auto characters = [](unsigned span) { return span / (8.0 * 640.0 / 854.0); };
     EXPECT_NEAR(9, characters(At(menuroad::kProfileFrame).GlyphSpan(52, 110, 408, 130)), 0.6);
     EXPECT_NEAR(39, characters(At(menuroad::kProfileFrame).GlyphSpan(52, 280, 408, 300)), 0.6);
     // The last "t" leaves its cell's right third blank.
     EXPECT_NEAR(46, characters(At(menuroad::kResultsFrame).GlyphSpan(183, 198, 671, 222)), 0.8);
+    EXPECT_NEAR(55, characters(At(menuroad::kUnratedFrame).GlyphSpan(183, 198, 671, 222)), 0.8);
 }
 
 TEST_F(UiMenuFramesTest, ThePadMovesTheListsMarker) {

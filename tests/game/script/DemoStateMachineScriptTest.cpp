@@ -226,11 +226,14 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     EXPECT_TRUE(Calls().empty());
     MainMenuShown();
 
-    // Profile: its screen on the streamer, shown alone once loaded; back.
+    // Profile: its screen on the streamer, shown alone once loaded, taking B
+    // for its Back; back.
     Event("onMainMenuSelect", 1, "profile");
     EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/profile.zwk -> 2", "async 2"}), Calls());
     Event("onPanelLoaded", 2);
-    EXPECT_EQ(Shown(2), Calls());
+    std::vector<std::string> profile = Shown(2);
+    profile.push_back("key 2 54");
+    EXPECT_EQ(profile, Calls());
     Event("onBack", 2, "main");
     std::vector<std::string> back = {"destroy 2"};
     back.insert(back.end(), kShowMain.begin(), kShowMain.end());
@@ -240,19 +243,21 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     Event("onMainMenuSelect", 1, "options");
     EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/options.zwk -> 3", "async 3"}), Calls());
     Event("onPanelLoaded", 3);
-    EXPECT_EQ(Shown(3), Calls());
+    std::vector<std::string> options = Shown(3);
+    options.push_back("key 3 54");
+    EXPECT_EQ(options, Calls());
     Event("onLanguageChosen", 3, "German");
     EXPECT_EQ((std::vector<std::string>{"language German"}), Calls());
     Event("onBack", 3, "main");
     back[0] = "destroy 3";
     EXPECT_EQ(back, Calls());
 
-    // Workouts: the list takes up, down and A from the + pad as keys.
+    // Workouts: the list takes up, down and A from the + pad as keys, and B.
     Event("onMainMenuSelect", 1, "workouts");
     EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/workouts.zwk -> 4", "async 4"}), Calls());
     Event("onPanelLoaded", 4);
     std::vector<std::string> list = Shown(4);
-    list.insert(list.end(), {"key 4 38", "key 4 40", "key 4 32"});
+    list.insert(list.end(), {"key 4 38", "key 4 40", "key 4 32", "key 4 54"});
     EXPECT_EQ(list, Calls());
     Event("onWorkoutChosen", 4, "demo_workout");
     EXPECT_EQ((std::vector<std::string>{"destroy 4", "destroy 1", "clear", "prepare WorkoutState \"demo_workout\""}),
@@ -324,7 +329,10 @@ TEST_F(DemoStateMachineScriptTest, ButtonsTheScriptTakesSoundAndOthersDoNot) {
         {"onPanelLoaded", 2, nullptr, nullptr},
         {"onLanguageChosen", 2, "", nullptr},
         {"onLanguageChosen", 2, "German", "UI/Select"},
+        {"onPageButton", 2, "units", "UI/Select"},  // a setting the page changes itself
+        {"onPageButton", 1, "units", nullptr},      // not from the main menu below
         {"onBack", 2, "main", "UI/Back"},
+        {"onPageButton", 2, "units", nullptr},  // gone
         {"onBack", 2, "main", nullptr},  // already gone
         {"onResume", 1, "workout", nullptr},
         {"onResultsDone", 1, "done", nullptr},
@@ -351,6 +359,9 @@ TEST_F(DemoStateMachineScriptTest, ButtonsTheScriptTakesSoundAndOthersDoNot) {
     Event("onWorkoutFinished");
     Ready("MainMenuState");
     Event("onPanelLoaded", 5);
+    g_demoSounds.clear();
+    Event("onPageButton", 5, "rating");
+    EXPECT_EQ((std::vector<std::string>{"UI/Select"}), g_demoSounds);
     g_demoSounds.clear();
     Event("onResultsDone", 5, "done");
     EXPECT_EQ((std::vector<std::string>{"UI/Select"}), g_demoSounds);
@@ -459,6 +470,9 @@ TEST_F(DemoStateMachineScriptTest, AMainMenuThatFailsToLoadShowsTheNoteAndItsOkA
     EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> 2", "sync 2", "fade in 2", "clear",
                                         "draw 2", "listen all off", "listen 2 on"}),
               Calls());
+    // The note reads its text as it starts, and is told it again once loaded.
+    EXPECT_EQ("Dialog_menuUnreadable", Variable("dialogMessage"));
+    EXPECT_EQ("ok", Variable("dialogButtons"));
     Event("onPanelLoaded", 2);
     EXPECT_EQ((std::vector<std::string>{"send 2 message Dialog_menuUnreadable"}), Calls());
     Event("onDialogClose", 2, "ok");
@@ -572,7 +586,8 @@ TEST_F(DemoStateMachineScriptTest, AScreenLoadedUnderAMessageKeepsTheMessageOnTo
     UpdateUntil(1);
     EXPECT_EQ(MessageOpened(3, 1, "Lot_noe_nand_12"), Calls());
     Event("onPanelLoaded", 2);
-    EXPECT_EQ((std::vector<std::string>{"clear", "draw 2", "listen all off", "draw 3", "listen 3 on"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"clear", "draw 2", "listen all off", "draw 3", "listen 3 on", "key 2 54"}),
+              Calls());
     Event("onDialogClosed", 3, "ok");
     EXPECT_EQ((std::vector<std::string>{"fade out 3", "destroy 3", "clear", "draw 2", "listen all off", "listen 2 on"}),
               Calls());
@@ -627,6 +642,9 @@ TEST_F(DemoStateMachineScriptTest, TheRemoteMessageComesFirstAndClosesWhenARemot
     std::vector<std::string> remote = MessageOpened(2, 1, "Lot_noe_cont_10");
     remote.push_back("@1 send 2 buttons none");
     EXPECT_EQ(remote, Calls());
+    // The note reads its text and that it has no OK as it starts.
+    EXPECT_EQ("Lot_noe_cont_10", Variable("dialogMessage"));
+    EXPECT_EQ("none", Variable("dialogButtons"));
     UpdateUntil(30);
     EXPECT_TRUE(Calls().empty());
     g_demoLotKey.clear();
@@ -635,9 +653,12 @@ TEST_F(DemoStateMachineScriptTest, TheRemoteMessageComesFirstAndClosesWhenARemot
     closed.insert(closed.end(), kShowMain.begin(), kShowMain.end());
     EXPECT_EQ(closed, Calls());
 
+    EXPECT_EQ("", Variable("dialogMessage"));
     g_demoLotKey = "Lot_noe_nand_12";
     UpdateUntil(32);
     EXPECT_EQ(MessageOpened(3, 32, "Lot_noe_nand_12"), Calls());
+    EXPECT_EQ("Lot_noe_nand_12", Variable("dialogMessage"));
+    EXPECT_EQ("ok", Variable("dialogButtons"));
     g_demoLotKey = "Lot_noe_cont_10";
     UpdateUntil(33);
     std::vector<std::string> over = {"fade out 3", "destroy 3"};

@@ -42,8 +42,11 @@ currentWorkout = nil
 -- Whether the next main menu shows the results of that workout first.
 resultsPending = false
 
--- The keys the workout list takes from the + pad and A: up, down, space.
+-- The keys the workout list takes from the + pad and A: up, down, space
+-- (its A chooses the marked row only while the pointer is off the screen).
 local LIST_KEYS = {38, 40, 32}
+-- B (the key "6") on the pages that have a way back: their Back.
+local BACK_KEY = 54
 -- The keys the pause takes: Plus (page up) opens it, A (space) resumes.
 local PAUSE_KEYS = {33, 32}
 
@@ -204,13 +207,15 @@ local function showMainMenuUnreadable()
     if dialogPanel ~= nil then
         return
     end
+    -- Set before the load: the note reads its text as it starts.
+    mainMenuUnreadable = true
     dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
     InitFlashPanelSync(dialogPanel)
     if not PanelReady(dialogPanel) then
         dialogPanel = nil
+        mainMenuUnreadable = false
         return
     end
-    mainMenuUnreadable = true
     StartFadeInEffect(dialogPanel)
     ClearRenderQueue()
     AddToRenderQueue(dialogPanel)
@@ -279,6 +284,9 @@ function onPanelLoaded(id)
             for _, key in ipairs(LIST_KEYS) do
                 RegisterKeyEvent(id, key)
             end
+            RegisterKeyEvent(id, BACK_KEY)
+        elseif id == profilePanel or id == optionsPanel then
+            RegisterKeyEvent(id, BACK_KEY)
         elseif id == pausePanel then
             for _, key in ipairs(PAUSE_KEYS) do
                 RegisterKeyEvent(id, key)
@@ -404,6 +412,15 @@ function onBack(id, where)
     return 0
 end
 
+-- A button that acts inside its page (a rating, a setting): its sound.
+function onPageButton(id, what)
+    if id ~= shownPanel or dialogPanel ~= nil or (id ~= resultsPanel and id ~= optionsPanel) then
+        return 0
+    end
+    buttonSound(SELECT)
+    return 0
+end
+
 function onResultsDone(id, choice)
     if id ~= resultsPanel then
         return 0
@@ -422,9 +439,21 @@ function removePanelCallback(id)
 end
 
 -- What the movies read with "get"; nil (an empty text) for other names.
+-- The note reads its text and buttons as it starts, so that its first frame
+-- shows them.
 function getVariable(name)
     if name == "currentWorkout" then
         return currentWorkout
+    elseif name == "dialogMessage" then
+        if mainMenuUnreadable then
+            return "Dialog_menuUnreadable"
+        end
+        return dialogKey
+    elseif name == "dialogButtons" then
+        if dialogKind == "remote" then
+            return "none"
+        end
+        return "ok"
     end
     return nil
 end
