@@ -124,7 +124,7 @@ Page ReadPage(const std::string& movie) {
         }
         page.buttons.push_back(b);
     };
-    const std::regex releaseRe("(\\w+)\\.onRelease = function \\(\\) \\{([^\\n]*)");
+    const std::regex releaseRe("(\\w+)\\.onRelease = function \\(\\) \\{([\\s\\S]*?)\\};");
     std::string rowsHandler;
     for (auto it = std::sregex_iterator(script.begin(), script.end(), releaseRe); it != std::sregex_iterator(); ++it) {
         if (clips.count((*it)[1]) != 0) {
@@ -237,7 +237,10 @@ Walk MakeWalk(const char* name, int language, tour::Flash flash, const std::vect
                 continue;
             }
             const double x = AimX(b->box.x + b->box.w / 2), y = AimY(b->box.y + b->box.h / 2);
-            s.input = Lines(frame - 10, "none", x, y) + Lines(frame, "a", x, y) + Lines(frame + 6, "none", x, y);
+            // Held six frames, released there, then off the screen: the
+            // pointer must not cover the texts the step reads.
+            s.input = Lines(frame - 10, "none", x, y) + Lines(frame, "a", x, y) + Lines(frame + 6, "none", x, y) +
+                      Lines(frame + 10, "none", 1.2, 0);
             s.what = "A on " + head + "'s " + tail;
             s.page = head;
             s.button = tail;
@@ -274,10 +277,14 @@ size_t Misread(const std::string& want, const std::string& seen) {
     return *std::min_element(row.begin(), row.end());
 }
 
-std::string ReadAt(const tour::Picture& picture, const Box& box, int size) {
+// The text in a stage box, read with the glyphs of `texts` alone (the
+// language's text, the English one and the key: which of them is drawn; the
+// small, smoothed glyphs of the menus read some letters as others of the
+// whole page, an "s" as an "x").
+std::string ReadAt(const tour::Picture& picture, const Box& box, int size, const std::string& texts) {
     static const tour::GlyphFont font = tour::MenuFontGlyphs(tour::DemoDisc() / "wii/UI/menus/ui_font.png");
     const double scale = size / 16.0;
-    const tour::TextReader reader(font, scale * tour::kStageX, scale * tour::kStageY);
+    const tour::TextReader reader(tour::Subset(font, texts, false), scale * tour::kStageX, scale * tour::kStageY);
     return reader.Text(picture, tour::StageBox(box.x, box.y, box.w, box.h));
 }
 
@@ -290,7 +297,7 @@ void ExpectPageTexts(const Played& p, int frame, const std::string& movie, int l
         const std::string english = tour::TextReader::Squeeze(tour::ReadableText(tour::DiscText(label.key, 1)));
         if (label.key == "Dialog_notYet") continue;  // the note's placeholder: ExpectNote reads the message
         ASSERT_FALSE(want.empty()) << "the texts have no line " << label.key;
-        const std::string seen = ReadAt(picture, label.box, label.size);
+        const std::string seen = ReadAt(picture, label.box, label.size, want + english + label.key);
         const size_t misread = Misread(want, seen);
         EXPECT_LE(misread * 8, want.size()) << what << ": frame " << frame << " " << movie << " reads \"" << seen
                                             << "\", not \"" << want << "\" (" << label.key << ")";
@@ -371,12 +378,13 @@ void Judge(const Walk& w, const Played& p) {
                 }
             }
         }
-        if (!s.shows.empty()) ExpectPageTexts(p, next - 5, s.shows, w.language, s.what);
+        // Judged before the next step's pointer moves (ten frames before its press).
+        if (!s.shows.empty()) ExpectPageTexts(p, next - 12, s.shows, w.language, s.what);
         if (s.shows == "dialog") {
             // The cut save's note in the language: the box's text.
             const Label& box = ThePage("dialog").labels.front();
             const std::string want = tour::TextReader::Squeeze(tour::ReadableText(tour::DiscText("nand_07", w.language)));
-            const std::string seen = ReadAt(p.At(next - 5), box.box, box.size);
+            const std::string seen = ReadAt(p.At(next - 12), box.box, box.size, want);
             EXPECT_LE(Misread(want, seen) * 8, want.size()) << "the note reads \"" << seen << "\", not \"" << want << "\"";
         }
     }
@@ -407,7 +415,7 @@ const std::vector<Walk>& Walks() {
         }
         all.push_back(MakeWalk("FrenchEveryButton", 3, tour::Flash::Fresh, every));
         // The results after the workout's 26 s.
-        std::vector<std::string> results = {"main:workouts", "workouts:row0", "wait:1620", "results:B"};
+        std::vector<std::string> results = {"main:workouts", "workouts:row0", "wait:1530", "results:B"};
         for (const Button& b : ThePage("results").buttons) {
             if (b.clip != "done") results.push_back("results:" + b.clip);
         }

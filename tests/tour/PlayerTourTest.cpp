@@ -143,7 +143,7 @@ Check Shows(int frame, double x, double y, double w, double h, int size, const c
         ASSERT_FALSE(picture.Empty()) << "no frame " << frame;
         const tour::GlyphFont font = tour::MenuFontGlyphs(tour::DemoDisc() / "wii/UI/menus/ui_font.png");
         const double scale = size / 16.0;
-        const tour::TextReader reader(font, scale * tour::kStageX, scale * tour::kStageY);
+        const tour::TextReader reader(tour::Subset(font, want + english), scale * tour::kStageX, scale * tour::kStageY);
         const std::string seen = reader.Text(picture, tour::StageBox(x, y, w, h));
         const size_t misread = MisreadLetters(want, seen);
         EXPECT_LE(misread * 8, want.size())

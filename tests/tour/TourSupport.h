@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/MemoryHint.h"
 #include "platform/os/OSFont.h"
 #include "tests/tools/PngTestSupport.h"
 
@@ -222,6 +223,27 @@ inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
     return font;
 }
 
+// The font's printable ASCII glyphs and those of the characters of `texts`
+// (Windows-1252 bytes): what a reader tries in a box expected to hold one of
+// those texts. A letter drawn that is neither reads as its nearest, and the
+// text misreads all the same; fewer accented shapes to try keep a small
+// text from fitting them at a wrong size.
+// With `ascii` false, only the characters of `texts` and the space: a box
+// read as the one of a few texts that is drawn there.
+inline GlyphFont Subset(const GlyphFont& font, const std::string& texts, bool ascii = true) {
+    GlyphFont out = font;
+    out.codes.clear();
+    out.cells.clear();
+    for (size_t g = 0; g < font.codes.size(); ++g) {
+        const unsigned char c = font.codes[g];
+        if ((ascii && c < 0x7F) || c == ' ' || texts.find(char(c)) != std::string::npos) {
+            out.codes.push_back(c);
+            out.cells.push_back(font.cells[g]);
+        }
+    }
+    return out;
+}
+
 // A UTF-8 text as the readers give it back: one Windows-1252 byte a
 // character (Cp1252Of; '?' for one neither font has), the no-break space as
 // a space.
@@ -271,6 +293,10 @@ public:
     }
 
     std::vector<std::string> Lines(const Picture& picture, Box box) const {
+        // The glyphs' drawings at each scale and phase take tens of
+        // megabytes with the menus' Latin page: the second bank holds them,
+        // leaving the default heap to the test.
+        const MemoryHint secondBank(1, 0);
         std::vector<std::string> lines;
         box.x0 = std::max(0, box.x0);
         box.y0 = std::max(0, box.y0);
@@ -289,7 +315,9 @@ public:
             Band b{top, bottom, ink.width, -1, {}};
             for (int y = top; y < bottom; ++y) {
                 for (int x = 0; x < ink.width; ++x) {
-                    if (ink.At(x, y) <= 0.5f) continue;
+                    // A thin stroke drawn below whole-pixel size (the
+                    // last letter's) inks no pixel above half.
+                    if (ink.At(x, y) <= 0.25f) continue;
                     b.left = std::min(b.left, x);
                     b.right = std::max(b.right, x);
                 }

@@ -12,6 +12,7 @@
 #include "platform/os/OSFontGlyphs.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tests/tour/TourSupport.h"
+#include "tests/tour/TourTexts.h"
 
 namespace {
 
@@ -317,6 +318,32 @@ TEST(TourTextTest, ReadsTheMenusGlyphsWhereTheDescriptorPlacesThem) {
     }
     // The texts compared come from UTF-8 in the same bytes.
     EXPECT_EQ("A\xE9\x9C \x96?", tour::ReadableText("A\xC3\xA9\xC5\x93\xC2\xA0\xE2\x80\x93\xCE\xA9"));
+    std::filesystem::remove_all(dir);
+}
+
+// The disc's texts as the tour reads them: lines by key, a language's lines
+// and replacements by id, the first line under a key; an id given twice is
+// named (the old reader filed the second line under the first one's key).
+TEST(TourTextsTest, ReadsLinesByIdAndNamesAnIdGivenTwice) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_texts");
+    tooltest::Spit(dir / "palvo__global.xml",
+                   "<loca><sections><s name=\"A\"><line id=\"1\" name=\"_x\" text=\"One &amp; all\"/>"
+                   "<line id=\"2\" name=\"_y\" text=\"Two\"/></s><s name=\"B\"><line id=\"3\" name=\"_z\" "
+                   "text=\"Three\"/></s></sections></loca>");
+    tooltest::Spit(dir / "palvo_french.xml",
+                   "<loca><translations><t id=\"2\" text=\"Deux\"/></translations><sections><s name=\"A\">"
+                   "<line id=\"1\" name=\"_x\" text=\"Un\"/></s></sections></loca>");
+    const tour::DiscTexts english = tour::ReadDiscTexts(dir, 1);
+    EXPECT_EQ("", english.fault);
+    EXPECT_EQ((std::map<std::string, std::string>{{"A_x", "One & all"}, {"A_y", "Two"}, {"B_z", "Three"}}), english.byKey);
+    const tour::DiscTexts french = tour::ReadDiscTexts(dir, 3);
+    EXPECT_EQ((std::map<std::string, std::string>{{"A_x", "Un"}, {"A_y", "Deux"}, {"B_z", "Three"}}), french.byKey);
+    // Two lines with id 2: named, whichever language asks.
+    tooltest::Spit(dir / "palvo__global.xml",
+                   "<loca><sections><s name=\"A\"><line id=\"2\" name=\"_x\" text=\"One\"/>"
+                   "<line id=\"2\" name=\"_y\" text=\"Two\"/></s></sections></loca>");
+    EXPECT_EQ("palvo__global.xml gives id 2 twice; ", tour::ReadDiscTexts(dir, 1).fault);
+    EXPECT_EQ("palvo__global.xml gives id 2 twice; ", tour::ReadDiscTexts(dir, 3).fault);
     std::filesystem::remove_all(dir);
 }
 

@@ -67,6 +67,9 @@ inline DiscTexts ReadDiscTexts(const std::filesystem::path& folder, int language
     std::map<std::string, std::string> keyOfId;
     std::map<std::string, std::string> text = read("palvo__global.xml", &keyOfId);
     if (const char* file = LanguageFile(language)) {
+        // The five European languages are the disc's: a console set to one
+        // reads its own texts.
+        if (!std::filesystem::exists(folder / file)) texts.fault += std::string("the disc holds no ") + file + "; ";
         for (const auto& [id, own] : read(file, nullptr)) text[id] = own;
     }
     for (const auto& [id, key] : keyOfId) {
