@@ -171,12 +171,13 @@ protected:
 using Lines = std::vector<std::string>;
 
 // The lines without those of the demo script's message dialog, which opens
-// over the main menu for the system message these tests set.
+// over the main menu for the system message these tests set (and reads its
+// text and buttons from the script as it starts).
 Lines WithoutMessageDialog(const Lines& lines) {
     Lines kept;
     for (const std::string& line : lines) {
         if (line.rfind("panel ", 0) == 0 || line == "event PanelLoadCompleted" ||
-            line.rfind("script onPanelLoaded", 0) == 0) {
+            line.rfind("script onPanelLoaded", 0) == 0 || line.rfind("bridge ", 0) == 0) {
             continue;
         }
         kept.push_back(line);

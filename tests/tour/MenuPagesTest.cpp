@@ -24,6 +24,7 @@ constexpr double kListBackX = -0.6253, kListBackY = 0.5312;   // the list's Back
 constexpr double kEmptyX = 0.6, kEmptyY = 0.0;                 // nothing on any page (683, 240)
 constexpr double kOffX = 1.2, kOffY = 0.0;                     // beyond the screen's right edge
 constexpr double kMusicDownX = -0.2037, kMusicDownY = -0.3656; // the options' music "-" (340, 124)
+constexpr double kMusicUpX = -0.0820, kMusicUpY = -0.3656;     // music "+" (392, 124)
 constexpr double kSpeechDownX = -0.2037, kSpeechDownY = -0.2219; // speech "-" (340, 169)
 constexpr double kCameraX = -0.6721, kCameraY = -0.0750;      // Camera (140, 216)
 constexpr double kUnitsX = -0.6721, kUnitsY = 0.06875;        // Units (140, 262)
@@ -112,7 +113,8 @@ TEST(MenuPagesTest, APressesWhatThePointerIsOnAndBGoesBackFromEveryPage) {
     in += Press(1130, "a", kOffX, kOffY);            // the pointer off the screen: the marked row
     const tour::Played p = Play("pages_a_b", in, 1150);
     ASSERT_EQ(0, p.status) << p.err;
-    EXPECT_EQ((std::vector<int>{626, 776, 896, 1016}), p.trace.Frames("send onBack \"main\"", 0, 1150));
+    // A and B act as their press begins.
+    EXPECT_EQ((std::vector<int>{620, 770, 890, 1010}), p.trace.Frames("send onBack \"main\"", 0, 1150));
     EXPECT_EQ((std::vector<int>{1130}), p.trace.Frames("send onWorkoutChosen \"demo_workout\"", 0, 1150));
     // The list, the profile and the options before B; the main menu after.
     for (int pressed : {770, 890, 1010}) {
@@ -140,19 +142,35 @@ TEST(MenuPagesTest, TheOptionsNoteShowsOnlyTheNotesOfItsSettings) {
 }
 
 // Music, speech and camera change on the options page: the music's level at
-// once, the labels, the stored options, which the next start-up takes (the
-// music quieter from the first menu on, the camera off in the workout).
+// once, the trainer's sample at the speech's level, the labels, and the
+// stored options, which the next start-up takes (the music quieter from the
+// first menu on, the camera off in the workout).
 TEST(MenuPagesTest, TheOptionsChangeMusicSpeechAndCameraAndKeepThemAfterARestart) {
     std::string in = StartUp();
     in += Press(570, "a", kOptionsX, kOptionsY);
     for (int f : {620, 640, 660}) in += Press(f, "a", kMusicDownX, kMusicDownY);  // 80 to 50
-    in += Press(680, "a", kSpeechDownX, kSpeechDownY);                            // 100 to 90
-    in += Press(700, "a", kCameraX, kCameraY);                                    // on to off
-    const tour::Played first = Play("options_change", in, 780);
+    // 100 to 50 (the sample of the first press plays on through the others).
+    for (int f : {700, 712, 724, 736, 748}) in += Press(f, "a", kSpeechDownX, kSpeechDownY);
+    in += Press(800, "a", kMusicUpX, kMusicUpY);  // 50 to 60: the sample at speech 50
+    in += Press(830, "a", kCameraX, kCameraY);    // on to off
+    in += "850 0 none" + At(kEmptyX, kEmptyY);
+    const tour::Played first = Play("options_change", in, 900);
     ASSERT_EQ(0, first.status) << first.err;
-    EXPECT_READS("Music volume 50", TextAt(first, 760, 40, 104, 270, 40));
-    EXPECT_READS("Speech volume 90", TextAt(first, 760, 40, 150, 270, 40));
-    EXPECT_READS("Camera off", TextAt(first, 760, 40, 196, 380, 40));
+    EXPECT_READS("Music volume 60", TextAt(first, 880, 40, 104, 270, 40));
+    EXPECT_READS("Speech volume 50", TextAt(first, 880, 40, 150, 270, 40));
+    EXPECT_READS("Camera off", TextAt(first, 880, 40, 196, 380, 40));
+    // The trainer's sample (its voice near 125 Hz) after the first music
+    // press at speech 100 and after the music press at speech 50: the same
+    // part of the line 6 dB lower.
+    auto voice = [](const tour::Sound& sound, double from) {
+        double level = -120.0;
+        for (double hz : {120.0, 125.0, 130.0}) level = std::max(level, sound.ToneLevel(from, from + 12, hz));
+        return level;
+    };
+    ASSERT_FALSE(first.sound.Empty());
+    ASSERT_GT(voice(first.sound, 626), -30.0) << "the sample at the first press";
+    EXPECT_LT(voice(first.sound, 600), -45.0) << "no voice before";
+    EXPECT_NEAR(20.0 * std::log10(50.0 / 100.0), voice(first.sound, 806) - voice(first.sound, 626), 1.0);
 
     // The restart, a camera plugged in: the same start-up, then the options,
     // then the workout chosen by A with the pointer off the screen.
@@ -163,23 +181,22 @@ TEST(MenuPagesTest, TheOptionsChangeMusicSpeechAndCameraAndKeepThemAfterARestart
     again += Press(750, "a", kOffX, kOffY);
     const tour::Played second = Play("options_kept", again, 820, 1, first.folder / "nand");
     ASSERT_EQ(0, second.status) << second.err;
-    EXPECT_READS("Music volume 50", TextAt(second, 620, 40, 104, 270, 40));
-    EXPECT_READS("Speech volume 90", TextAt(second, 620, 40, 150, 270, 40));
+    EXPECT_READS("Music volume 60", TextAt(second, 620, 40, 104, 270, 40));
+    EXPECT_READS("Speech volume 50", TextAt(second, 620, 40, 150, 270, 40));
     EXPECT_READS("Camera off", TextAt(second, 620, 40, 196, 380, 40));
     ASSERT_EQ((std::vector<int>{750}), second.trace.Frames("send onWorkoutChosen", 0, 820));
     EXPECT_TRUE(second.trace.Frames("camera open", 0, 820).empty());
 
-    // The menu's song from the main menu on: its level 50 / 80 of the first
-    // run's at the same place (-4.1 dB).
-    ASSERT_FALSE(first.sound.Empty());
+    // The menu's song on the main menu and the options before any press: at
+    // 60 / 80 of the first run's level at the same place (-2.5 dB).
     ASSERT_FALSE(second.sound.Empty());
-    const std::vector<double> before = first.sound.Loudness(520, 560);
-    const std::vector<double> after = second.sound.Loudness(520, 560);
+    const std::vector<double> before = first.sound.Loudness(590, 615);
+    const std::vector<double> after = second.sound.Loudness(590, 615);
     ASSERT_EQ(before.size(), after.size());
     ASSERT_FALSE(before.empty());
     for (size_t i = 0; i < before.size(); ++i) {
         ASSERT_GT(before[i], -60.0) << "the song plays, window " << i;
-        EXPECT_NEAR(20.0 * std::log10(50.0 / 80.0), after[i] - before[i], 0.5) << "window " << i;
+        EXPECT_NEAR(20.0 * std::log10(60.0 / 80.0), after[i] - before[i], 0.3) << "window " << i;
     }
 }
 

@@ -22,8 +22,10 @@ using menuroad::PictureX;
 using menuroad::PictureY;
 using menuroad::Rgb;
 
+constexpr int kCutFirstFrame = 518;  // the storage's message's first frame
 constexpr int kCutFrame = 600;      // the storage's message over the main menu
 constexpr int kAnsweredFrame = 680;  // after OK
+constexpr int kNoRemoteFirstFrame = 701;  // the request for a remote's first frame
 constexpr int kNoRemoteFrame = 740;  // no remote
 constexpr int kRemoteBackFrame = 800;
 
@@ -67,7 +69,7 @@ const MessagesRun& TheRun() {
         r.trace = tooltest::Slurp(dir / "t.txt");
         std::error_code error;
         r.profileSize = std::filesystem::file_size(profile, error);
-        for (int frame : {kCutFrame, kAnsweredFrame, kNoRemoteFrame, kRemoteBackFrame}) {
+        for (int frame : {kCutFirstFrame, kCutFrame, kAnsweredFrame, kNoRemoteFirstFrame, kNoRemoteFrame, kRemoteBackFrame}) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", frame);
             Frame f;
@@ -110,6 +112,23 @@ TEST_F(SystemMessagesFramesTest, ACutSaveIsToldAndOkLetsThePlayerGoOn) {
     EXPECT_FALSE(OkShown(kAnsweredFrame));
     EXPECT_EQ(65536u, TheRun().profileSize);
     EXPECT_NE(std::string::npos, TheRun().trace.find("send onDialogClose \"ok\""));
+}
+
+// A message's first frame shows it as every later one does: its text (the
+// save's three lines, the remote's 28 characters; the dialog's own "Not in
+// this version yet" is one line of 23) and only the buttons it has.
+TEST_F(SystemMessagesFramesTest, EachMessagesFirstFrameShowsTheMessage) {
+    auto characters = [](unsigned span) { return span / (8.0 * 640.0 / 854.0); };
+    // The save's message: a second and a third line under the first.
+    EXPECT_GT(At(kCutFirstFrame).GlyphsIn(239, 168, 615, 206), 100);
+    EXPECT_NEAR(double(MessageGlyphs(kCutFrame)), double(MessageGlyphs(kCutFirstFrame)), 10.0);
+    EXPECT_TRUE(OkShown(kCutFirstFrame));
+    // "Please connect a Wii Remote." (its last cell's dot half blank), as
+    // later, without OK.
+    const double first = characters(At(kNoRemoteFirstFrame).GlyphSpan(239, 146, 615, 166));
+    EXPECT_NEAR(27, first, 0.8);
+    EXPECT_NEAR(characters(At(kNoRemoteFrame).GlyphSpan(239, 146, 615, 166)), first, 0.2);
+    EXPECT_FALSE(OkShown(kNoRemoteFirstFrame));
 }
 
 // With no remote the request for one shows, without OK (no remote to press

@@ -18,8 +18,9 @@
 -- messages (see showSystemMessage). The camera's picture is on for the
 -- workout only, while the player's camera option is on: the HOME Menu and a
 -- disc error turn it off, and the resume from the pause turns it on again. A
--- button the script acts on sounds: "UI/Back" for a way back, "UI/Select" for
--- every other choice.
+-- button the script acts on sounds: "UI/Back" for a way back (the on-screen
+-- Back or B), "UI/Select" for every other choice, also one a page makes
+-- itself (a setting, a rating: "onPageButton").
 
 local MENUS = "[ZKVesk]/menus/"
 
