@@ -67,10 +67,10 @@ TEST_F(MenuMoviesTest, ButtonsSendTheirEventsWithTheirArgument) {
         {"options.zwk", 627, 175, "PC_SI_Send \"onLanguageChosen\" \"German\""},
         {"options.zwk", 140, 430, "PC_SI_Send \"onBack\" \"main\""},
         // A row a language the disc holds besides the master, in its order.
-        {"options.zwk", 627, 235, "PC_SI_Send \"onLanguageChosen\" \"French\""},
-        {"options.zwk", 627, 295, "PC_SI_Send \"onLanguageChosen\" \"Spanish\""},
-        {"options.zwk", 627, 355, "PC_SI_Send \"onLanguageChosen\" \"Italian\""},
-        {"options.zwk", 627, 395, nullptr},  // below the last
+        {"options.zwk", 627, 205, "PC_SI_Send \"onLanguageChosen\" \"French\""},
+        {"options.zwk", 627, 243, "PC_SI_Send \"onLanguageChosen\" \"Spanish\""},
+        {"options.zwk", 627, 281, "PC_SI_Send \"onLanguageChosen\" \"Italian\""},
+        {"options.zwk", 627, 300, nullptr},  // below the last
         {"pause.zwk", 427, 280, nullptr},    // Resume is hidden until the pause opens
     };
     for (const auto& p : presses) {

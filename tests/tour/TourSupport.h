@@ -315,14 +315,27 @@ public:
             Band b{top, bottom, ink.width, -1, {}};
             for (int y = top; y < bottom; ++y) {
                 for (int x = 0; x < ink.width; ++x) {
-                    // A thin stroke drawn below whole-pixel size (the
-                    // last letter's) inks no pixel above half.
-                    if (ink.At(x, y) <= 0.25f) continue;
+                    if (ink.At(x, y) <= 0.5f) continue;
                     b.left = std::min(b.left, x);
                     b.right = std::max(b.right, x);
                 }
             }
             if (b.right < 0) continue;
+            // A last letter of thin strokes drawn below whole-pixel size
+            // (an "s" after an "n") inks no pixel above half: the band goes
+            // on over columns inked above a quarter that follow it closely.
+            const int reach = int(std::ceil(font.advance * layouts.front().scaleX / 2));
+            for (bool more = true; more;) {
+                more = false;
+                for (int x = b.right + 1; x <= b.right + reach && x < ink.width && !more; ++x) {
+                    for (int y = top; y < bottom && !more; ++y) {
+                        if (ink.At(x, y) > 0.25f) {
+                            b.right = x;
+                            more = true;
+                        }
+                    }
+                }
+            }
             for (const Layout& l : layouts) b.fits.push_back(FitBand(ink, b, l));
             bands.push_back(b);
         }
