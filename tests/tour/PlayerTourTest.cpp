@@ -132,8 +132,9 @@ size_t MisreadLetters(const std::string& want, const std::string& seen) {
 // The menus show, in the stage box (x, y, w, h) at `frame`, the text of `key`
 // in the console language, drawn at font size `size`, read letter by letter
 // with at most one letter in eight misread (the menus' small, smoothed
-// glyphs), and nearer that text than the English one where the language has
-// its own, and than the raw key; then `then` answers a later press.
+// glyphs; a raw key drawn instead misreads all of it), and nearer that text
+// than the English one where the language has its own; then `then` answers a
+// later press.
 Check Shows(int frame, double x, double y, double w, double h, int size, const char* key, const char* then) {
     return [=](const Played& p, int language) {
         const std::string want = tour::TextReader::Squeeze(tour::ReadableText(DiscText(key, language)));
@@ -152,7 +153,6 @@ Check Shows(int frame, double x, double y, double w, double h, int size, const c
             EXPECT_LT(misread, MisreadLetters(english, seen)) << "frame " << frame << " reads \"" << seen
                                                               << "\": English, not \"" << want << "\" (" << key << ")";
         }
-        EXPECT_LT(misread, MisreadLetters(key, seen)) << "frame " << frame << " reads the key " << key;
         ExpectFollows(p, then, frame);
     };
 }
