@@ -66,7 +66,11 @@ TEST_F(MenuMoviesTest, ButtonsSendTheirEventsWithTheirArgument) {
         {"profile.zwk", 600, 200, nullptr},
         {"options.zwk", 627, 175, "PC_SI_Send \"onLanguageChosen\" \"German\""},
         {"options.zwk", 140, 430, "PC_SI_Send \"onBack\" \"main\""},
-        {"options.zwk", 627, 235, nullptr},  // no second language
+        // A row a language the disc holds besides the master, in its order.
+        {"options.zwk", 627, 205, "PC_SI_Send \"onLanguageChosen\" \"French\""},
+        {"options.zwk", 627, 243, "PC_SI_Send \"onLanguageChosen\" \"Spanish\""},
+        {"options.zwk", 627, 281, "PC_SI_Send \"onLanguageChosen\" \"Italian\""},
+        {"options.zwk", 627, 300, nullptr},  // below the last
         {"pause.zwk", 427, 280, nullptr},    // Resume is hidden until the pause opens
     };
     for (const auto& p : presses) {
@@ -159,17 +163,22 @@ TEST_F(MenuMoviesTest, TheListsAChoosesTheMarkedRowOnlyWithThePointerOffTheScree
 TEST_F(MenuMoviesTest, FontHoldsThePrintableCellsOfTheDebugFont) {
     const tooltest::run_result run = tooltest::RunHalctool("vfd dump ui.vfd", dir);
     ASSERT_EQ(0, run.Status) << run.Err;
-    // Version 3, 16 pixels, one page, the 95 printable characters.
-    // Version 3, 16 pixels, one page, the 95 printable characters, a font
-    // definition of 874 bytes.
-    EXPECT_EQ(0u, run.Out.rfind("vfd 3 16 1 95 874\npage 0 ui_font.png\n", 0)) << run.Out.substr(0, 80);
-    // Cells of 8 x 16 on 256 x 128, 10 x 18 apart from (1, 1), 25 a row,
-    // from the space: 'A' (65) is cell 33, column 8 of the second row, at
-    // (81, 19): s 81/256 .. 89/256, t 19/128 .. 35/128; '~' (126) is cell 94,
-    // column 19 of the fourth row, at (191, 55).
-    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 65 0 0.31640625 0.1484375 0.34765625 0.2734375 -2 -2 8 16\n"));
-    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 126 0 0.74609375 0.4296875 0.77734375 0.5546875 -2 -2 8 16\n"));
+    // Version 3, 16 pixels, one page, 193 characters (the 95 printable
+    // ASCII ones, the 96 of U+00A0 to U+00FF, U+0152 and U+0153), a font
+    // definition of 1756 bytes.
+    EXPECT_EQ(0u, run.Out.rfind("vfd 3 16 1 193 1756\npage 0 ui_font.png\n", 0)) << run.Out.substr(0, 80);
+    // Cells of 8 x 16 on 256 x 128, 9 x 17 apart from (1, 1), 28 a row, in
+    // code order from the space: 'A' (65) is cell 33, column 5 of the second
+    // row, at (46, 18): s 46/256 .. 54/256, t 18/128 .. 34/128; '~' (126) is
+    // cell 94, column 10 of the fourth row, at (91, 52); U+00E9 (e acute) cell
+    // 95 + 0xE9 - 0xA0 = 168, the seventh row's first, at (1, 103); U+0153
+    // (oe) the last, cell 192, column 24 of that row, at (217, 103).
+    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 65 0 0.1796875 0.140625 0.2109375 0.265625 -2 -2 8 16\n"));
+    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 126 0 0.35546875 0.40625 0.38671875 0.53125 -2 -2 8 16\n"));
+    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 233 0 0.00390625 0.8046875 0.03515625 0.9296875 -2 -2 8 16\n"));
+    EXPECT_NE(std::string::npos, run.Out.find("\nglyph 339 0 0.84765625 0.8046875 0.87890625 0.9296875 -2 -2 8 16\n"));
     EXPECT_EQ(std::string::npos, run.Out.find("\nglyph 127 "));
+    EXPECT_EQ(std::string::npos, run.Out.find("\nglyph 159 "));
 }
 
 // The menus draw glyphs with smoothing, which reaches half a texel past a
@@ -216,35 +225,39 @@ TEST_F(MenuMoviesTest, EveryGlyphOfThePageSitsInATransparentFrame) {
         for (int y = y0; y < y1; ++y) frameInk += (alpha(x0 - 1, y) != 0) + (alpha(x1, y) != 0);
         EXPECT_EQ(0, frameInk) << "glyph " << code << " at (" << x0 << ", " << y0 << ")";
     }
-    EXPECT_EQ(95, glyphs);
-    EXPECT_EQ(94, inked) << "every printable character but the space has ink";
+    EXPECT_EQ(193, glyphs);
+    EXPECT_EQ(191, inked) << "every character but the space and the no-break space has ink";
 }
 
 // The player core defines a font only from the definition the descriptor
 // embeds (a DefineFont3 body); without one no label of the menus is drawn.
-// The bytes as worked out by hand: 95 glyphs of 8 x 16 pixels on a 16-pixel
-// em of 20480 units, so each advance is 10240.
+// The bytes as worked out by hand: 193 glyphs of 8 x 16 pixels on a 16-pixel
+// em of 20480 units, so each advance is 10240; the codes are Unicode, wide.
+// Its length: 9 bytes of head, 194 offsets (388), 193 shapes of 2 bytes
+// (386), 193 codes (386), ascent, descent and leading (6), 193 advances
+// (386), 193 empty bounds of a byte and the kerning count (2): 1756.
 TEST_F(MenuMoviesTest, FontEmbedsTheDefinitionTextIsLaidOutBy) {
     const std::string file = tooltest::Slurp(dir / "ui.vfd");
-    ASSERT_GT(file.size(), 12u + 874u);
+    ASSERT_GT(file.size(), 12u + 1756u);
     auto bytes = [&](size_t at, size_t n) { return file.substr(at, n); };
     using namespace std::string_literals;
-    // Header: version 3, size 16, one page, 95 glyphs; no skipped block; tag length 874.
-    EXPECT_EQ("\x03\x10\x00\x01\x5f\x00\x00\x00\x6a\x03\x00\x00"s, bytes(0, 12));
+    // Header: version 3, size 16, one page, 193 glyphs; no skipped block; tag length 1756.
+    EXPECT_EQ("\x03\x10\x00\x01\xc1\x00\x00\x00\xdc\x06\x00\x00"s, bytes(0, 12));
     const size_t tag = 12;
-    // Id 0, layout and wide codes, Latin, name "ui", 95 glyphs, the first
-    // two shape offsets (192, 194) past the 95 offsets and the code table's.
-    EXPECT_EQ("\x00\x00\x84\x01\x02ui\x5f\x00\xc0\x00\xc2\x00"s, bytes(tag, 13));
-    EXPECT_EQ("\x7e\x01"s, bytes(tag + 199, 2)) << "code table at 382";
-    EXPECT_EQ("\x10\x00\x10\x00"s, bytes(tag + 201, 4)) << "empty shapes";
-    EXPECT_EQ("\x20\x00\x21\x00"s, bytes(tag + 391, 4)) << "codes from the space";
-    EXPECT_EQ("\x41\x00"s, bytes(tag + 457, 2)) << "'A'";
-    EXPECT_EQ("\x7e\x00"s, bytes(tag + 579, 2)) << "'~' last";
+    // Id 0, layout and wide codes, Latin, name "ui", 193 glyphs, the first
+    // two shape offsets (388, 390) past the 193 offsets and the code table's.
+    EXPECT_EQ("\x00\x00\x84\x01\x02ui\xc1\x00\x84\x01\x86\x01"s, bytes(tag, 13));
+    EXPECT_EQ("\x06\x03"s, bytes(tag + 395, 2)) << "code table at 774";
+    EXPECT_EQ("\x10\x00\x10\x00"s, bytes(tag + 397, 4)) << "empty shapes";
+    EXPECT_EQ("\x20\x00\x21\x00"s, bytes(tag + 783, 4)) << "codes from the space";
+    EXPECT_EQ("\x41\x00"s, bytes(tag + 849, 2)) << "'A'";
+    EXPECT_EQ("\x7e\x00\xa0\x00"s, bytes(tag + 971, 4)) << "'~', then the no-break space";
+    EXPECT_EQ("\xff\x00\x52\x01\x53\x01"s, bytes(tag + 1163, 6)) << "y diaeresis, OE, oe last";
     // Ascent 15360, descent 5120, leading 0, then advances of 10240.
-    EXPECT_EQ("\x00\x3c\x00\x14\x00\x00\x00\x28\x00\x28"s, bytes(tag + 581, 10));
-    EXPECT_EQ("\x00\x28\x00\x00"s, bytes(tag + 775, 4)) << "last advance, first bounds";
-    EXPECT_EQ("\x00\x00\x00"s, bytes(tag + 871, 3)) << "last bounds, no kerning";
-    EXPECT_EQ("ui_font.png"s + '\0', bytes(tag + 874, 12)) << "the page follows";
+    EXPECT_EQ("\x00\x3c\x00\x14\x00\x00\x00\x28\x00\x28"s, bytes(tag + 1169, 10));
+    EXPECT_EQ("\x00\x28\x00\x00"s, bytes(tag + 1559, 4)) << "last advance, first bounds";
+    EXPECT_EQ("\x00\x00\x00"s, bytes(tag + 1753, 3)) << "last bounds, no kerning";
+    EXPECT_EQ("ui_font.png"s + '\0', bytes(tag + 1756, 12)) << "the page follows";
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::string TextAt(const tour::Played& p, int frame, double x, double y, double 
     const tour::Picture picture = p.At(frame);
     if (picture.Empty()) return "<no frame " + std::to_string(frame) + ">";
     const tour::GlyphFont font = tour::MenuFontGlyphs(tour::DemoDisc() / "wii/UI/menus/ui_font.png");
-    const tour::TextReader reader(font, tour::kStageX, tour::kStageY);
+    const tour::TextReader reader(tour::Subset(font, ""), tour::kStageX, tour::kStageY);  // English: ASCII
     return reader.Text(picture, tour::StageBox(x, y, w, h));
 }
 

@@ -20,10 +20,12 @@
 
 #include "tests/tour/TourRun.h"
 #include "tests/tour/TourSupport.h"
+#include "tests/tour/TourTexts.h"
 
 namespace {
 
 using tour::DiscChange;
+using tour::DiscText;
 using tour::Flash;
 using tour::Played;
 
@@ -82,42 +84,6 @@ const char* const kReadEs =
 const char* const kReadIt =
     "Impossibile leggere il disco. Per maggiori informazioni, consulta il manuale di istruzioni della console Wii.";
 
-// A text of the disc's texts by key ("MainMenu_title": section "MainMenu",
-// line "_title"; a console message's key also as the game builds it,
-// "Lot_noe_nand_07") in the console language: the German file replaces lines
-// by id; the other languages read the master. Empty when the texts lack it.
-std::string DiscText(const std::string& key, int language) {
-    std::map<std::string, std::string> texts;  // key -> text
-    std::map<std::string, std::string> keyOfId;
-    auto read = [&](const char* file) {
-        const std::string xml = tooltest::Slurp(tour::DemoDisc() / "common/Localization" / file);
-        const std::regex section("<s name=\"([^\"]*)\">|<line id=\"([0-9]+)\" name=\"([^\"]*)\" text=\"([^\"]*)\"");
-        std::string current;
-        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), section); it != std::sregex_iterator(); ++it) {
-            if ((*it)[1].matched) {
-                current = (*it)[1];
-                continue;
-            }
-            std::string text = (*it)[4];
-            for (const auto& [entity, c] : std::vector<std::pair<std::string, std::string>>{
-                     {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}}) {
-                for (size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, entity.size(), c);
-            }
-            const std::string id = (*it)[2];
-            const std::string name = keyOfId.count(id) ? keyOfId[id] : current + std::string((*it)[3]);
-            keyOfId[id] = name;
-            texts[name] = text;
-        }
-    };
-    read("palvo__global.xml");
-    if (language == 2) read("palvo_german.xml");
-    // The game asks for a console message by the key it builds ("Lot_noe_nand_07").
-    for (const std::string& k : {key, "Lot_noe_" + key}) {
-        if (texts.count(k)) return texts[k];
-    }
-    return "";
-}
-
 // ------------------------------------------------------------- the checks
 
 using Check = std::function<void(const Played&, int language)>;
@@ -164,21 +130,29 @@ size_t MisreadLetters(const std::string& want, const std::string& seen) {
 }
 
 // The menus show, in the stage box (x, y, w, h) at `frame`, the text of `key`
-// drawn at font size `size`, read letter by letter with at most one letter in
-// eight misread (the menus' small, smoothed glyphs); then `then` answers a
+// in the console language, drawn at font size `size`, read letter by letter
+// with at most one letter in eight misread (the menus' small, smoothed
+// glyphs; a raw key drawn instead misreads all of it), and nearer that text
+// than the English one where the language has its own; then `then` answers a
 // later press.
 Check Shows(int frame, double x, double y, double w, double h, int size, const char* key, const char* then) {
     return [=](const Played& p, int language) {
-        const std::string want = tour::TextReader::Squeeze(DiscText(key, language));
+        const std::string want = tour::TextReader::Squeeze(tour::ReadableText(DiscText(key, language)));
+        const std::string english = tour::TextReader::Squeeze(tour::ReadableText(DiscText(key, 1)));
         ASSERT_FALSE(want.empty()) << "the texts have no line " << key;
         const tour::Picture picture = p.At(frame);
         ASSERT_FALSE(picture.Empty()) << "no frame " << frame;
         const tour::GlyphFont font = tour::MenuFontGlyphs(tour::DemoDisc() / "wii/UI/menus/ui_font.png");
         const double scale = size / 16.0;
-        const tour::TextReader reader(font, scale * tour::kStageX, scale * tour::kStageY);
+        const tour::TextReader reader(tour::Subset(font, want + english), scale * tour::kStageX, scale * tour::kStageY);
         const std::string seen = reader.Text(picture, tour::StageBox(x, y, w, h));
-        EXPECT_LE(MisreadLetters(want, seen) * 8, want.size())
+        const size_t misread = MisreadLetters(want, seen);
+        EXPECT_LE(misread * 8, want.size())
             << "frame " << frame << " reads \"" << seen << "\", not \"" << want << "\" (" << key << ")";
+        if (english != want) {
+            EXPECT_LT(misread, MisreadLetters(english, seen)) << "frame " << frame << " reads \"" << seen
+                                                              << "\": English, not \"" << want << "\" (" << key << ")";
+        }
         ExpectFollows(p, then, frame);
     };
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory/MemoryHint.h"
 #include "platform/os/OSFont.h"
 #include "tests/tools/PngTestSupport.h"
 
@@ -161,33 +162,54 @@ inline GlyphFont RomFontGlyphs() {
     return font;
 }
 
-// The menus' glyph page as the disc holds it (wii/UI/menus/ui_font.png): white
-// 8 x 16 glyphs of the printable ASCII characters on transparent, the advance
-// the cell's width. Two layouts are known: cells that touch, code c at
-// ((c % 32) * 8, (c / 32) * 16); and cells in frames of transparent texels, 10
-// x 18 apart, 25 a row from code 32, each cell one texel in. The page is read
-// in the framed layout when every frame texel is transparent.
+// The menus' font as the disc holds it: the glyph page (`page`, white glyphs
+// on transparent) and, beside it, the descriptor ui.vfd that places each
+// character on it (version, size, pages, glyph count, a skipped block from
+// version 2, the font definition from version 3, the pages' names, then 27
+// bytes a glyph: code, page, s0 t0 s1 t1 as floats, x y w h; little-endian).
+// A cell is the glyph's rectangle; the codes are Unicode, kept as the
+// Windows-1252 bytes the texts are compared in (Latin-1, the two ligatures
+// at 0x8C and 0x9C); a cell drawn like an earlier one (the no-break space)
+// keeps the earlier code. Empty when the descriptor cannot be read.
+inline unsigned char Cp1252Of(unsigned code) {
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return (unsigned char)code;
+    switch (code) {
+        case 0x152: return 0x8C;
+        case 0x153: return 0x9C;
+        case 0x2013: return 0x96;
+        default: return 0;
+    }
+}
 inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
     GlyphFont font;
+    std::ifstream in(page.parent_path() / "ui.vfd", std::ios::binary);
+    const std::string vfd((std::istreambuf_iterator<char>(in)), {});
+    auto u8at = [&](size_t at) { return at < vfd.size() ? unsigned((unsigned char)vfd[at]) : 0u; };
+    auto u16at = [&](size_t at) { return u8at(at) | u8at(at + 1) << 8; };
+    auto u32at = [&](size_t at) { return u16at(at) | u16at(at + 2) << 16; };
+    auto f32at = [&](size_t at) {
+        const uint32_t bits = u32at(at);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    };
+    if (vfd.size() < 6) return font;
+    const unsigned version = u8at(0), pages = u8at(3), glyphs = u16at(4);
+    size_t at = 6;
+    if (version >= 2) at += 2 + u16at(at);
+    if (version >= 3) at += 4 + size_t(u32at(at));
+    for (unsigned p = 0; p < pages && at < vfd.size(); ++p) at = vfd.find('\0', at) + 1;
+    if (at == 0 || at + size_t(glyphs) * 27 > vfd.size()) return font;
     const Picture sheet = Picture::Read(page);
-    if (sheet.width < 256 || sheet.height < 128) return font;
-    auto framedX = [](int c) { return 1 + (c - 32) % 25 * 10; };
-    auto framedY = [](int c) { return 1 + (c - 32) / 25 * 18; };
-    bool framed = true;
-    for (int c = 32; c < 127 && framed; ++c) {
-        for (int y = -1; y <= 16 && framed; ++y) {
-            for (int x = -1; x <= 8 && framed; ++x) {
-                const bool frame = x < 0 || x == 8 || y < 0 || y == 16;
-                if (frame && sheet.Luma(unsigned(framedX(c) + x), unsigned(framedY(c) + y)) > 8) framed = false;
-            }
-        }
-    }
+    if (sheet.Empty()) return font;
     font.cellWidth = 8;
     font.cellHeight = 16;
     font.advance = 8;
-    for (int code = 32; code < 127; ++code) {
-        const int left = framed ? framedX(code) : (code % 32) * 8;
-        const int top = framed ? framedY(code) : (code / 32) * 16;
+    for (unsigned g = 0; g < glyphs; ++g, at += 27) {
+        const unsigned char code = Cp1252Of(u16at(at));
+        if (code < 0x20 || u8at(at + 2) != 0) continue;
+        const int left = int(std::lround(f32at(at + 3) * sheet.width)), top = int(std::lround(f32at(at + 7) * sheet.height));
+        if (left < 0 || top < 0 || left + 8 > int(sheet.width) || top + 16 > int(sheet.height)) continue;
         std::vector<float> cell(8 * 16);
         for (int y = 0; y < 16; ++y) {
             for (int x = 0; x < 8; ++x) {
@@ -195,10 +217,55 @@ inline GlyphFont MenuFontGlyphs(const std::filesystem::path& page) {
             }
         }
         if (std::find(font.cells.begin(), font.cells.end(), cell) != font.cells.end()) continue;
-        font.codes.push_back((unsigned char)code);
+        font.codes.push_back(code);
         font.cells.push_back(cell);
     }
     return font;
+}
+
+// The font's printable ASCII glyphs and those of the characters of `texts`
+// (Windows-1252 bytes): what a reader tries in a box expected to hold one of
+// those texts. A letter drawn that is neither reads as its nearest, and the
+// text misreads all the same; fewer accented shapes to try keep a small
+// text from fitting them at a wrong size.
+// With `ascii` false, only the characters of `texts` and the space: a box
+// read as the one of a few texts that is drawn there.
+inline GlyphFont Subset(const GlyphFont& font, const std::string& texts, bool ascii = true) {
+    GlyphFont out = font;
+    out.codes.clear();
+    out.cells.clear();
+    for (size_t g = 0; g < font.codes.size(); ++g) {
+        const unsigned char c = font.codes[g];
+        if ((ascii && c < 0x7F) || c == ' ' || texts.find(char(c)) != std::string::npos) {
+            out.codes.push_back(c);
+            out.cells.push_back(font.cells[g]);
+        }
+    }
+    return out;
+}
+
+// A UTF-8 text as the readers give it back: one Windows-1252 byte a
+// character (Cp1252Of; '?' for one neither font has), the no-break space as
+// a space.
+inline std::string ReadableText(const std::string& utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = (unsigned char)utf8[i];
+        unsigned code = c;
+        size_t n = 1;
+        if (c >= 0xF0) {
+            code = c & 0x07u, n = 4;
+        } else if (c >= 0xE0) {
+            code = c & 0x0Fu, n = 3;
+        } else if (c >= 0xC0) {
+            code = c & 0x1Fu, n = 2;
+        }
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) code = code << 6 | ((unsigned char)utf8[i + k] & 0x3Fu);
+        i += n;
+        const unsigned char b = code == 0xA0 ? ' ' : Cp1252Of(code);
+        out += b == 0 ? '?' : char(b);
+    }
+    return out;
 }
 
 // Reads the lines of text a font drew in a box of a picture, drawn bright on a
@@ -226,6 +293,10 @@ public:
     }
 
     std::vector<std::string> Lines(const Picture& picture, Box box) const {
+        // The glyphs' drawings at each scale and phase take tens of
+        // megabytes with the menus' Latin page: the second bank holds them,
+        // leaving the default heap to the test.
+        const MemoryHint secondBank(1, 0);
         std::vector<std::string> lines;
         box.x0 = std::max(0, box.x0);
         box.y0 = std::max(0, box.y0);
@@ -250,6 +321,21 @@ public:
                 }
             }
             if (b.right < 0) continue;
+            // A last letter of thin strokes drawn below whole-pixel size
+            // (an "s" after an "n") inks no pixel above half: the band goes
+            // on over columns inked above a quarter that follow it closely.
+            const int reach = int(std::ceil(font.advance * layouts.front().scaleX / 2));
+            for (bool more = true; more;) {
+                more = false;
+                for (int x = b.right + 1; x <= b.right + reach && x < ink.width && !more; ++x) {
+                    for (int y = top; y < bottom && !more; ++y) {
+                        if (ink.At(x, y) > 0.25f) {
+                            b.right = x;
+                            more = true;
+                        }
+                    }
+                }
+            }
             for (const Layout& l : layouts) b.fits.push_back(FitBand(ink, b, l));
             bands.push_back(b);
         }

@@ -12,6 +12,7 @@
 #include "platform/os/OSFontGlyphs.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tests/tour/TourSupport.h"
+#include "tests/tour/TourTexts.h"
 
 namespace {
 
@@ -266,14 +267,20 @@ TEST(TourTextTest, ReadsLinesALeadingApartBelowWholePixels) {
     }
 }
 
-// A 256 x 128 glyph page with one mark per character: code c's cell holds
-// texel ((c - 32) % 8, (c - 32) / 8) opaque white, the rest transparent.
-void WritePage(const std::filesystem::path& path, bool framed) {
+// The menus' font as a disc holds it: a 256 x 128 glyph page and the
+// descriptor beside it placing each character, written here byte by byte
+// (version 3: no skipped block, a font definition of 2 bytes; one page; 27
+// bytes a glyph: code, page, s0 t0 s1 t1, x y w h). Each glyph's cell holds
+// one opaque white texel, at (k, k) for the k-th; the spaces hold none.
+TEST(TourTextTest, ReadsTheMenusGlyphsWhereTheDescriptorPlacesThem) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_page");
+    const struct {
+        unsigned code;
+        int left, top;
+    } glyphs[] = {{0x41, 10, 20}, {0xE9, 30, 40}, {0x153, 50, 60}, {0x20, 70, 80}, {0xA0, 90, 80}, {0x3A9, 110, 80}};
     std::vector<unsigned char> rgba(256 * 128 * 4, 0);
-    for (int c = 32; c < 127; ++c) {
-        const int left = framed ? 1 + (c - 32) % 25 * 10 : (c % 32) * 8;
-        const int top = framed ? 1 + (c - 32) / 25 * 18 : (c / 32) * 16;
-        const size_t at = (size_t(top + (c - 32) / 8) * 256 + size_t(left + (c - 32) % 8)) * 4;
+    for (int k = 0; k < 3; ++k) {
+        const size_t at = (size_t(glyphs[k].top + k) * 256 + size_t(glyphs[k].left + k)) * 4;
         rgba[at] = rgba[at + 1] = rgba[at + 2] = rgba[at + 3] = 255;
     }
     png_image image{};
@@ -281,24 +288,63 @@ void WritePage(const std::filesystem::path& path, bool framed) {
     image.width = 256;
     image.height = 128;
     image.format = PNG_FORMAT_RGBA;
-    ASSERT_TRUE(png_image_write_to_file(&image, path.string().c_str(), 0, rgba.data(), 0, nullptr));
-}
-
-TEST(TourTextTest, ReadsTheMenusGlyphPageInEitherLayout) {
-    const std::filesystem::path dir = tooltest::WorkFolder("tour_page");
-    for (const bool framed : {false, true}) {
-        WritePage(dir / "page.png", framed);
-        const tour::GlyphFont font = tour::MenuFontGlyphs(dir / "page.png");
-        ASSERT_EQ(95u, font.codes.size()) << framed;
-        for (size_t g = 0; g < font.codes.size(); ++g) {
-            const int c = font.codes[g];
-            EXPECT_EQ(32 + int(g), c);
-            float sum = 0;
-            for (float v : font.cells[g]) sum += v;
-            EXPECT_FLOAT_EQ(1.0f, sum) << framed << " " << c;
-            EXPECT_FLOAT_EQ(1.0f, font.cells[g][size_t(c - 32)]) << framed << " " << c;
+    ASSERT_TRUE(png_image_write_to_file(&image, (dir / "page.png").string().c_str(), 0, rgba.data(), 0, nullptr));
+    std::string vfd = std::string("\x03\x10\x00\x01\x06\x00", 6) + std::string("\x00\x00", 2) +
+                      std::string("\x02\x00\x00\x00\xAB\xCD", 6) + std::string("page.png\0", 9);
+    auto u16 = [&](unsigned v) { vfd += char(v & 0xFF), vfd += char(v >> 8); };
+    auto f32 = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        u16(bits & 0xFFFF), u16(bits >> 16);
+    };
+    for (const auto& g : glyphs) {
+        u16(g.code);
+        vfd += '\0';
+        f32(g.left / 256.0f), f32(g.top / 128.0f), f32((g.left + 8) / 256.0f), f32((g.top + 16) / 128.0f);
+        u16(0), u16(0), u16(8), u16(16);
+    }
+    tooltest::Spit(dir / "ui.vfd", vfd);
+    const tour::GlyphFont font = tour::MenuFontGlyphs(dir / "page.png");
+    // U+0153 at its Windows-1252 place; the no-break space drawn as the
+    // space, and a character past both code pages, left out.
+    ASSERT_EQ((std::vector<unsigned char>{0x41, 0xE9, 0x9C, 0x20}), font.codes);
+    for (size_t k = 0; k < 4; ++k) {
+        float sum = 0;
+        for (float v : font.cells[k]) sum += v;
+        EXPECT_FLOAT_EQ(k < 3 ? 1.0f : 0.0f, sum) << k;
+        if (k < 3) {
+            EXPECT_FLOAT_EQ(1.0f, font.cells[k][k * 8 + k]) << k;
         }
     }
+    // The texts compared come from UTF-8 in the same bytes.
+    EXPECT_EQ("A\xE9\x9C \x96?", tour::ReadableText("A\xC3\xA9\xC5\x93\xC2\xA0\xE2\x80\x93\xCE\xA9"));
+    std::filesystem::remove_all(dir);
+}
+
+// The disc's texts as the tour reads them: lines by key, a language's lines
+// and replacements by id, the first line under a key; an id given twice is
+// named (the old reader filed the second line under the first one's key).
+TEST(TourTextsTest, ReadsLinesByIdAndNamesAnIdGivenTwice) {
+    const std::filesystem::path dir = tooltest::WorkFolder("tour_texts");
+    tooltest::Spit(dir / "palvo__global.xml",
+                   "<loca><sections><s name=\"A\"><line id=\"1\" name=\"_x\" text=\"One &amp; all\"/>"
+                   "<line id=\"2\" name=\"_y\" text=\"Two\"/></s><s name=\"B\"><line id=\"3\" name=\"_z\" "
+                   "text=\"Three\"/></s></sections></loca>");
+    tooltest::Spit(dir / "palvo_french.xml",
+                   "<loca><translations><t id=\"2\" text=\"Deux\"/></translations><sections><s name=\"A\">"
+                   "<line id=\"1\" name=\"_x\" text=\"Un\"/></s></sections></loca>");
+    const tour::DiscTexts english = tour::ReadDiscTexts(dir, 1);
+    EXPECT_EQ("", english.fault);
+    EXPECT_EQ((std::map<std::string, std::string>{{"A_x", "One & all"}, {"A_y", "Two"}, {"B_z", "Three"}}), english.byKey);
+    const tour::DiscTexts french = tour::ReadDiscTexts(dir, 3);
+    EXPECT_EQ((std::map<std::string, std::string>{{"A_x", "Un"}, {"A_y", "Deux"}, {"B_z", "Three"}}), french.byKey);
+    // Two lines with id 2: named, whichever language asks.
+    tooltest::Spit(dir / "palvo__global.xml",
+                   "<loca><sections><s name=\"A\"><line id=\"2\" name=\"_x\" text=\"One\"/>"
+                   "<line id=\"2\" name=\"_y\" text=\"Two\"/></s></sections></loca>");
+    EXPECT_EQ("palvo__global.xml gives id 2 twice; ", tour::ReadDiscTexts(dir, 1).fault);
+    EXPECT_EQ("palvo__global.xml gives id 2 twice; ", tour::ReadDiscTexts(dir, 3).fault);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -149,14 +149,15 @@ TEST_F(UiMenuFramesTest, TheOptionsShowTheGamesNote) {
 // panels' players) leaves them so.
 TEST_F(UiMenuFramesTest, TitlesAreInTheConsolesGermanBeforeAndAfterTheOptionsLanguage) {
     // The titles' glyphs span their texts: 12 pixels a character at size 24,
-    // 0.7494 of that on the picture. "Hauptmenue" has 10 characters (the
-    // English "Main menu" 9), "Optionen" 8 ("Options" 7), "Waehle ein
-    // Training" 19 ("Choose a workout" 16).
+    // 0.7494 of that on the picture. "Hauptmenü" has 9 characters (as many
+    // as the English "Main menu": the other titles tell the languages
+    // apart), "Optionen" 8 ("Options" 7), "Wähle ein Training" 18 ("Choose a
+    // workout" 16).
     auto characters = [](unsigned span) { return span / (12.0 * 640.0 / 854.0); };
-    EXPECT_NEAR(10, characters(At(menuroad::kMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
+    EXPECT_NEAR(9, characters(At(menuroad::kMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
     EXPECT_NEAR(8, characters(At(menuroad::kOptionsFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
-    EXPECT_NEAR(10, characters(At(menuroad::kLanguageMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
-    EXPECT_NEAR(19, characters(At(menuroad::kListFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
+    EXPECT_NEAR(9, characters(At(menuroad::kLanguageMainFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
+    EXPECT_NEAR(18, characters(At(menuroad::kListFrame).GlyphSpan(56, 44, 798, 68)), 0.6);
     // The row's name is German too: "Demo-Training", 13 characters of 8.
     EXPECT_NEAR(13, At(menuroad::kListFrame).GlyphSpan(61, 168, 579, 192) / (8.0 * 640.0 / 854.0), 0.6);
 }

@@ -101,8 +101,12 @@ TEST_F(DemoDiscWorkoutDataTest, LocalisationMasterAndGerman) {
     EXPECT_STREQ("English", db->GetUsedLanguage().c_str());
     std::vector<String> languages;
     db->GetLanguages(languages);
-    ASSERT_EQ(1u, languages.size());
+    // The languages but the master one, in the file's order.
+    ASSERT_EQ(4u, languages.size());
     EXPECT_STREQ("German", languages[0].c_str());
+    EXPECT_STREQ("French", languages[1].c_str());
+    EXPECT_STREQ("Spanish", languages[2].c_str());
+    EXPECT_STREQ("Italian", languages[3].c_str());
     const CData::LocaInfo* info = db->GetLocaInfo();
     EXPECT_STREQ("Start workout", info->TryGetSectionInfoById(1)->text.c_str());
     db->SetLanguageToUse("German");

@@ -1,13 +1,20 @@
 // uifontgen PAGE.png DESC.xml PAGENAME: the menus' bitmap font from the
 // engine's debug font. PAGE.png is its 256 x 128 glyph page, white glyphs on
 // transparent; DESC.xml the description `halctool vfd build` turns into the
-// font descriptor, one glyph per printable ASCII character on page PAGENAME
+// font descriptor, one glyph per character the page holds on page PAGENAME
 // (the name the descriptor asks the middleware for). Run by the build.
 //
-// Every 8 x 16 glyph cell sits inside a frame of transparent texels of its
-// own: the menus sample the page with smoothing, which reaches half a texel
-// past a glyph's rectangle at its edges, and there it must find nothing, not
-// the neighbouring glyph (cells that touch show faint marks beside letters).
+// The page holds what the European languages' texts write: printable ASCII,
+// the Latin-1 letters and signs (U+00A0 to U+00FF: the accented letters of
+// German, French, Spanish and Italian, the inverted marks, the guillemets)
+// and the ligatures U+0152 and U+0153. Codes are Unicode, as the movies' texts
+// are; the debug font draws them at their Windows-1252 places.
+//
+// Every 8 x 16 glyph cell sits inside a frame of transparent texels: the
+// menus sample the page with smoothing, which reaches half a texel past a
+// glyph's rectangle at its edges, and there it must find nothing, not the
+// neighbouring glyph (cells that touch show faint marks beside letters).
+// Neighbouring cells share the transparent column or row between them.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,14 +30,32 @@ constexpr int kSheetWidth = 256;
 constexpr int kSheetHeight = 128;
 constexpr int kCellWidth = 8;
 constexpr int kCellHeight = 16;
-// The page: cells kPitch apart, one frame texel on each side of every cell,
-// kPerRow cells a row, the first row and column framed too.
+// The page: cells kPitch apart from (1, 1), one transparent texel between
+// neighbours and around the whole, kPerRow cells a row in code order.
 constexpr int kFrame = 1;
-constexpr int kPitchX = kCellWidth + 2 * kFrame;
-constexpr int kPitchY = kCellHeight + 2 * kFrame;
-constexpr int kPerRow = kSheetWidth / kPitchX;
-constexpr int kFirstCode = 32;  // the printable ASCII characters
-constexpr int kEndCode = 127;
+constexpr int kPitchX = kCellWidth + kFrame;
+constexpr int kPitchY = kCellHeight + kFrame;
+constexpr int kPerRow = (kSheetWidth - kFrame) / kPitchX;
+constexpr int kRows = (kSheetHeight - kFrame) / kPitchY;
+
+// The characters of the page, ascending (the font tag's code table must be).
+std::vector<unsigned> Codes() {
+    std::vector<unsigned> codes;
+    for (unsigned c = 0x20; c < 0x7F; ++c) codes.push_back(c);
+    for (unsigned c = 0xA0; c <= 0xFF; ++c) codes.push_back(c);
+    codes.push_back(0x152);  // OE
+    codes.push_back(0x153);  // oe
+    return codes;
+}
+
+// The debug font's cell of a Unicode character of the page (Windows-1252).
+int DebugFontCell(unsigned code) {
+    switch (code) {
+        case 0x152: return 0x8C;
+        case 0x153: return 0x9C;
+        default: return int(code);
+    }
+}
 // The definition's em square: 1024 units of 1/20, one font size (16 pixels).
 constexpr int kEm = 1024 * 20;
 
@@ -45,8 +70,8 @@ void PutU16(std::vector<unsigned char>& out, unsigned v) {
 // what text layout reads carries data: codes, ascent, descent and advances
 // (each cell's width); the glyph shapes and bounds are empty, since the
 // glyphs are drawn from the descriptor's page.
-std::vector<unsigned char> FontTag() {
-    constexpr unsigned glyphs = kEndCode - kFirstCode;
+std::vector<unsigned char> FontTag(const std::vector<unsigned>& codes) {
+    const unsigned glyphs = unsigned(codes.size());
     std::vector<unsigned char> t;
     PutU16(t, 0);            // character id: the movie's font tag gives it
     PutU8(t, 0x80 | 0x04);   // layout, wide codes
@@ -64,7 +89,7 @@ std::vector<unsigned char> FontTag() {
         PutU8(t, 0x10);  // one fill bit, no line bits
         PutU8(t, 0x00);  // end of shape
     }
-    for (unsigned c = kFirstCode; c < kEndCode; ++c) PutU16(t, c);
+    for (unsigned c : codes) PutU16(t, c);
     PutU16(t, kEm * 12 / kCellHeight);  // ascent: 12 of the cell's 16 rows
     PutU16(t, kEm * 4 / kCellHeight);   // descent
     PutU16(t, 0);                       // leading
@@ -74,9 +99,9 @@ std::vector<unsigned char> FontTag() {
     return t;
 }
 
-// The top-left texel of character c's cell on the page.
-int CellX(int c) { return kFrame + (c - kFirstCode) % kPerRow * kPitchX; }
-int CellY(int c) { return kFrame + (c - kFirstCode) / kPerRow * kPitchY; }
+// The top-left texel of the page's i-th cell.
+int CellX(size_t i) { return kFrame + int(i) % kPerRow * kPitchX; }
+int CellY(size_t i) { return kFrame + int(i) / kPerRow * kPitchY; }
 
 bool WriteFile(const char* path, const void* data, size_t size) {
     FILE* f = std::fopen(path, "wb");
@@ -96,7 +121,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: uifontgen PAGE.png DESC.xml PAGENAME\n");
         return 2;
     }
-    static_assert((kEndCode - kFirstCode + kPerRow - 1) / kPerRow * kPitchY <= kSheetHeight, "the page holds every cell");
+    const std::vector<unsigned> codes = Codes();
+    if (codes.size() > size_t(kPerRow) * kRows) {
+        std::fprintf(stderr, "uifontgen: %zu characters do not fit the page's %d cells\n", codes.size(), kPerRow * kRows);
+        return 1;
+    }
     // The debug font's sheet: glyph c at ((c % 32) * 8, (c / 32) * 16), cells touching.
     std::vector<unsigned char> sheet(size_t(kSheetWidth) * kSheetHeight * 4);
     DebugFontData::CreateFontImage32Bit(sheet.data());
@@ -104,9 +133,10 @@ int main(int argc, char** argv) {
     for (int y = 0; y < kSheetHeight; ++y) {
         for (int x = 0; x < kSheetWidth; ++x) image.SetPixelRGBA(x, y, ColorRGBA(255, 255, 255, 0));
     }
-    for (int c = kFirstCode; c < kEndCode; ++c) {
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int c = DebugFontCell(codes[i]);
         const int fromX = (c % 32) * kCellWidth, fromY = (c / 32) * kCellHeight;
-        const int toX = CellX(c), toY = CellY(c);
+        const int toX = CellX(i), toY = CellY(i);
         for (int y = 0; y < kCellHeight; ++y) {
             for (int x = 0; x < kCellWidth; ++x) {
                 // The sheet's grey level is the glyph's coverage: white, that opaque.
@@ -126,19 +156,19 @@ int main(int argc, char** argv) {
 
     std::string xml = "<font version=\"3\" size=\"16\">\n  <tag>";
     char line[256];
-    const std::vector<unsigned char> tag = FontTag();
+    const std::vector<unsigned char> tag = FontTag(codes);
     for (size_t i = 0; i < tag.size(); ++i) {
         std::snprintf(line, sizeof line, "%s%02x", i % 32 == 0 ? "\n    " : "", tag[i]);
         xml += line;
     }
     xml += "\n  </tag>\n  <page name=\"" + std::string(argv[3]) + "\"/>\n";
-    for (int c = kFirstCode; c < kEndCode; ++c) {
-        const int x = CellX(c);
-        const int y = CellY(c);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const int x = CellX(i);
+        const int y = CellY(i);
         std::snprintf(line, sizeof line,
-                      "  <glyph code=\"%d\" page=\"0\" s0=\"%.9g\" t0=\"%.9g\" s1=\"%.9g\" t1=\"%.9g\" x=\"0\" y=\"0\" "
+                      "  <glyph code=\"%u\" page=\"0\" s0=\"%.9g\" t0=\"%.9g\" s1=\"%.9g\" t1=\"%.9g\" x=\"0\" y=\"0\" "
                       "w=\"%d\" h=\"%d\"/>\n",
-                      c, double(x) / kSheetWidth, double(y) / kSheetHeight, double(x + kCellWidth) / kSheetWidth,
+                      codes[i], double(x) / kSheetWidth, double(y) / kSheetHeight, double(x + kCellWidth) / kSheetWidth,
                       double(y + kCellHeight) / kSheetHeight, kCellWidth, kCellHeight);
         xml += line;
     }

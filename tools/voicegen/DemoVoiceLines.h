@@ -14,11 +14,14 @@ public:
         const char* name;     // voice file name, without extension
         const char* english;  // syllables, as VoiceSynth::Speak reads them
         const char* german;
+        const char* french;
+        const char* spanish;
+        const char* italian;
     };
 
     static const std::vector<Line>& All();
-    // The words of a line in "ENGLISH" or "GERMAN" (the archive folders'
-    // names); null for another language.
+    // The words of a line in "ENGLISH", "GERMAN", "FRENCH", "SPANISH" or
+    // "ITALIAN" (the archive folders' names); null for another language.
     static const char* Words(const Line& line, const std::string& language);
 };
 

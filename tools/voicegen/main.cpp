@@ -20,7 +20,7 @@ namespace {
 
 int Usage() {
     std::fputs(
-        "usage: voicegen lines ENGLISH|GERMAN DIR\n"
+        "usage: voicegen lines ENGLISH|GERMAN|FRENCH|SPANISH|ITALIAN DIR\n"
         "       voicegen pack OUT NAME=FILE...\n"
         "       voicegen link OUT START END ANNOUNCE [MASK:LINE]...\n",
         stderr);

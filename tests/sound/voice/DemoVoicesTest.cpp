@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <regex>
 #include <unistd.h>
 #include <string>
@@ -157,15 +158,27 @@ TEST(DemoVoiceLines, TheLocalisationsLengthsAreTheSpokenLines) {
         EXPECT_EQ(VoiceSynth::LengthMs(lines[wav]->english), u32(std::stoul((*it)[3]))) << wav;
         nameOfId[(*it)[1]] = wav;
     }
-    EXPECT_EQ(lines.size(), nameOfId.size());
-    const std::string german = slurp("palvo_german.xml");
-    const std::regex translated("<t id=\"(\\d+)\"[^>]* wavLen=\"(\\d+)\"");
-    size_t germanLines = 0;
-    for (std::sregex_iterator it(german.begin(), german.end(), translated), end; it != end; ++it) {
-        auto named = nameOfId.find((*it)[1]);
-        if (named == nameOfId.end()) continue;
-        ++germanLines;
-        EXPECT_EQ(VoiceSynth::LengthMs(lines[named->second]->german), u32(std::stoul((*it)[2]))) << named->second;
+    std::set<std::string> spoken;
+    for (const auto& [id, name] : nameOfId) spoken.insert(name);
+    EXPECT_EQ(lines.size(), spoken.size()) << "every line voicegen speaks is named";
+    // Each language's file gives its own length to every voiced id, as a
+    // replacement or as a line of its own.
+    const std::vector<std::pair<const char*, const char* voicegen::DemoVoiceLines::Line::*>> languages = {
+        {"palvo_german.xml", &voicegen::DemoVoiceLines::Line::german},
+        {"palvo_french.xml", &voicegen::DemoVoiceLines::Line::french},
+        {"palvo_spanish.xml", &voicegen::DemoVoiceLines::Line::spanish},
+        {"palvo_italian.xml", &voicegen::DemoVoiceLines::Line::italian},
+    };
+    const std::regex translated("<(?:t|line) id=\"(\\d+)\"[^>]* wavLen=\"(\\d+)\"");
+    for (const auto& [file, words] : languages) {
+        const std::string text = slurp(file);
+        std::map<std::string, u32> lengthOfId;
+        for (std::sregex_iterator it(text.begin(), text.end(), translated), end; it != end; ++it) {
+            lengthOfId[(*it)[1]] = u32(std::stoul((*it)[2]));
+        }
+        for (const auto& [id, name] : nameOfId) {
+            ASSERT_EQ(1u, lengthOfId.count(id)) << file << " gives line " << id << " (" << name << ") no length";
+            EXPECT_EQ(VoiceSynth::LengthMs(lines[name]->*words), lengthOfId[id]) << file << ": " << id << " " << name;
+        }
     }
-    EXPECT_EQ(lines.size(), germanLines);
 }
