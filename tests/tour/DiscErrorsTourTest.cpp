@@ -92,7 +92,9 @@ TEST(DiscErrorsTour, OverlappingErrorsActAsTheLaterOneAndTheRunGoesOn) {
         const DiscTourRun r = DiscTourPlay(row.name, DiscTourPresses(510) + row.lines,
                                            "--frames " + std::to_string(row.frames), kDiscTourBound);
         EXPECT_EQ(0, r.status) << r.err;
-        if (std::string(row.name) == "workout") EXPECT_TRUE(r.trace.Has("ready WorkoutState", 0, row.error));
+        if (std::string(row.name) == "workout") {
+            EXPECT_TRUE(r.trace.Has("ready WorkoutState", 0, row.error)) << "not in a workout";
+        }
         EXPECT_EQ(std::vector<int>{row.error}, r.trace.Frames("dvd-error")) << r.trace.Excerpt(row.error - 5, row.frames);
         EXPECT_EQ(row.error, r.trace.First(row.status));
         EXPECT_EQ(std::vector<int>{row.resolved}, r.trace.Frames("dvd-resolved"))
