@@ -123,19 +123,25 @@ constexpr InputConsoleWord kInputConsoleWords[] = {
 };
 
 // Disc errors that overlap act as the drive does: the error that began last
-// holds, and an earlier line's spin-up and recovery, due while it holds or
-// after it, no longer happen (they would end the later error early, or let a
-// healthy disc spin up again). Actions are in frame order, one frame's in
-// file order; a line's actions carry its line number.
+// holds, and an earlier line's spin-up and recovery, due from that frame on,
+// no longer happen (they would end the later error early, or let a healthy
+// disc spin up again). Actions are in frame order, one frame's in file order;
+// a line's actions carry its line number.
 void KeepTheLaterDiscError(std::vector<HostConsoleAction>& actions) {
+    auto isRecovery = [](const HostConsoleAction& a) {
+        return a.kind == HostConsoleAction::Kind::DiscSpinUp || a.kind == HostConsoleAction::Kind::DiscHealthy;
+    };
     int holder = 0;  // the line of the last disc error begun; 0: none yet
     std::vector<HostConsoleAction> kept;
     kept.reserve(actions.size());
-    for (const HostConsoleAction& a : actions) {
-        if (a.kind == HostConsoleAction::Kind::DiscError) holder = a.line;
-        const bool recovery = a.kind == HostConsoleAction::Kind::DiscSpinUp ||
-                              a.kind == HostConsoleAction::Kind::DiscHealthy;
-        if (!recovery || a.line == holder) kept.push_back(a);
+    for (size_t first = 0, end = 0; first < actions.size(); first = end) {
+        // One frame's actions: an error begun in it holds over the frame's recoveries.
+        for (end = first; end < actions.size() && actions[end].frame == actions[first].frame; ++end) {
+            if (actions[end].kind == HostConsoleAction::Kind::DiscError) holder = actions[end].line;
+        }
+        for (size_t i = first; i < end; ++i) {
+            if (!isRecovery(actions[i]) || actions[i].line == holder) kept.push_back(actions[i]);
+        }
     }
     actions = std::move(kept);
 }

@@ -79,12 +79,22 @@ TEST(DiscErrorsTour, OverlappingErrorsActAsTheLaterOneAndTheRunGoesOn) {
         {"nodisk_wrong", "948 disc nodisk 42\n984 disc wrong 60\n", 1100, 948, "dvd-error 1", 1074},
         // The later line begins at the earlier one's spin-up, in the same frame.
         {"spin_then_error", "600 disc retry 10\n610 disc nodisk 20\n", 720, 600, "dvd-error 3", 660},
+        // In a workout (the main menu's workouts at 570, the list's first row
+        // at 620: running from 623), where the trainer's voice streams too.
+        {"workout",
+         "560 0 none -0.6253 -0.1875\n570 0 a -0.6253 -0.1875\n576 0 none -0.6253 -0.1875\n"
+         "610 0 none -0.2506 -0.1875\n620 0 a -0.2506 -0.1875\n626 0 none -0.2506 -0.1875\n"
+         "700 disc retry 10\n705 disc retry 40\n",
+         820, 700, "dvd-error 3", 775},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const DiscTourRun r = DiscTourPlay(row.name, DiscTourPresses(510) + row.lines,
                                            "--frames " + std::to_string(row.frames), kDiscTourBound);
         EXPECT_EQ(0, r.status) << r.err;
+        if (std::string(row.name) == "workout") {
+            EXPECT_TRUE(r.trace.Has("ready WorkoutState", 0, row.error)) << "not in a workout";
+        }
         EXPECT_EQ(std::vector<int>{row.error}, r.trace.Frames("dvd-error")) << r.trace.Excerpt(row.error - 5, row.frames);
         EXPECT_EQ(row.error, r.trace.First(row.status));
         EXPECT_EQ(std::vector<int>{row.resolved}, r.trace.Frames("dvd-resolved"))

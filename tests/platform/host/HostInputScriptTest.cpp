@@ -53,6 +53,44 @@ TEST(HostInputScriptTest, ConsoleLinesBecomeActionsInFrameOrder) {
     EXPECT_EQ("# remote and console on one clock\n0 0 none 0 0\n\n\n30 0 a\n\n\n", script.remoteText);
 }
 
+// Disc lines whose times overlap: the error begun last holds, so the earlier
+// line's spin-up and recovery, due at or after its start, are dropped; lines
+// that do not overlap keep all three steps. Each action "frame kind line"
+// (E error, S spin-up, H healthy).
+TEST(HostInputScriptTest, OverlappingDiscErrorsTheLaterOneHolds) {
+    struct Row {
+        const char* text;
+        const char* actions;
+    };
+    const Row rows[] = {
+        // The two retries: 600-610 spin 640, then 605-645 spin 675.
+        {"600 disc retry 10\n605 disc retry 40\n", "600E1 605E2 645S2 675H2"},
+        // The later one ends first: the earlier line's rest is gone all the same.
+        {"600 disc nodisk 100\n610 disc retry 5 2\n", "600E1 610E2 615S2 617H2"},
+        // Begun in the earlier line's spin-up, at the frame of its end.
+        {"600 disc retry 10\n640 disc wrong 5\n", "600E1 610S1 640E2 645S2 675H2"},
+        // The later line first in the file: order of time decides, not of lines.
+        {"948 disc wrong 60\n984 disc nodisk 6\n900 disc retry 50\n",
+         "900E3 948E1 984E2 990S2 1020H2"},
+        // One after the other, no overlap: all six steps.
+        {"100 disc retry 10 5\n200 disc nodisk 10 5\n", "100E1 110S1 115H1 200E2 210S2 215H2"},
+        // Two errors begun in one frame: the later line holds.
+        {"50 disc retry 10\n50 disc fatal 20\n", "50E1 50E2 70S2 100H2"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        HostInputScript script;
+        std::string error;
+        ASSERT_TRUE(HostParseInputScript(row.text, script, error)) << error;
+        std::string seen;
+        for (const HostConsoleAction& a : script.actions) {
+            const char kind = a.kind == Kind::DiscError ? 'E' : a.kind == Kind::DiscSpinUp ? 'S' : 'H';
+            seen += (seen.empty() ? "" : " ") + std::to_string(a.frame) + kind + std::to_string(a.line);
+        }
+        EXPECT_EQ(row.actions, seen);
+    }
+}
+
 TEST(HostInputScriptTest, EachDiscErrorAndTheDefaultSpinUp) {
     struct Row {
         const char* line;

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +202,26 @@ TEST_F(SonderFileTest, DriveErrorIsAFailedReadAndTheHandleRecovers) {
     EXPECT_EQ(SDS_read(h, buffer, 64), 64);
     EXPECT_EQ(std::memcmp(buffer, bytes.data(), 64), 0);
     SDS_close(h);
+}
+
+// A disc spinning up holds every read: the read fails (as a drive error
+// would) once the drive has done what it can, instead of waiting for frames
+// that only its caller's thread could bring. Played in a child bounded by an
+// alarm, so that a read that waits for ever fails the test.
+TEST_F(SonderFileTest, AReadTheSpinningDriveHoldsFailsAndTheHandleRecovers) {
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            u32 h = 0;
+            if (SDS_open("Dir/Data.bin", &h) != 1) std::_Exit(2);
+            DVDInjectSpinUp(1);
+            u8 buffer[64];
+            if (SDS_read(h, buffer, 64) != 0) std::_Exit(3);
+            DVDInjectSpinUp(0);
+            if (SDS_read(h, buffer, 64) != 64 || std::memcmp(buffer, bytes.data(), 64) != 0) std::_Exit(4);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // A provider of our own for the registry's look-up.
