@@ -234,11 +234,37 @@ local function showCamera()
     end
 end
 
+-- A screen's way to the next keeps it drawn until the next can be: the
+-- states to pop once the results have loaded, the panel to take away once
+-- the main menu has.
+oldStatesPending = false
+leavingPanel = nil
+
+-- Takes the menus away when the workout is ready to be drawn.
+local function leaveMenus()
+    if workoutsPanel ~= nil then
+        DestroyFlashPanel(workoutsPanel)
+        workoutsPanel = nil
+    end
+    if mainPanel ~= nil then
+        DestroyFlashPanel(mainPanel)
+        mainPanel = nil
+    end
+    ClearRenderQueue()
+end
+
 function onStateReady(state, parameter)
     if state == preparedState then
         preparedState = nil
-        PopOldStates()
+        if state == "MainMenuState" and resultsPending then
+            -- The workout stays on the screen until the results can be
+            -- drawn: onPanelLoaded pops it.
+            oldStatesPending = true
+        else
+            PopOldStates()
+        end
         if state == "WorkoutState" then
+            leaveMenus()
             workoutFrames = 0
             PlayRumble()
             showCamera()
@@ -257,6 +283,16 @@ function onStateReady(state, parameter)
 end
 
 function onPanelLoaded(id)
+    if id == resultsPanel and oldStatesPending then
+        oldStatesPending = false
+        PopOldStates()
+    end
+    if id == mainPanel and leavingPanel ~= nil then
+        -- The main menu replaces the results only now that it can be drawn.
+        ClearRenderQueue()
+        DestroyFlashPanel(leavingPanel)
+        leavingPanel = nil
+    end
     if id == dialogPanel and mainMenuUnreadable then
         SendCommand(dialogPanel, "message", "Dialog_menuUnreadable")
         return 0
@@ -373,13 +409,9 @@ function onWorkoutChosen(id, workout)
     end
     buttonSound(SELECT)
     currentWorkout = workout
-    DestroyFlashPanel(workoutsPanel)
-    workoutsPanel = nil
-    if mainPanel ~= nil then
-        DestroyFlashPanel(mainPanel)
-        mainPanel = nil
-    end
-    ClearRenderQueue()
+    -- The list stays on the screen, deaf, until the workout is ready to be
+    -- drawn (onStateReady takes the menus away): no black frames between.
+    ListenToEventsAllPanels(false)
     shownPanel = nil
     switchTo("WorkoutState", getVariable("currentWorkout"))
     return 0
@@ -409,9 +441,10 @@ function onResultsDone(id, choice)
         return 0
     end
     buttonSound(SELECT)
-    DestroyFlashPanel(id)
+    -- The results stay on the screen, deaf, until the main menu has loaded.
+    ListenToEventsAllPanels(false)
+    leavingPanel = id
     resultsPanel = nil
-    ClearRenderQueue()
     shownPanel = nil
     mainPanel = loadMenu("main.zwk")
     return 0
