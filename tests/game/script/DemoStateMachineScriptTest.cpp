@@ -266,17 +266,18 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     updates = 0;
 
     // Only the state it prepared pops the old ones and takes the menus away;
-    // the pause comes with it, taking Plus and A.
+    // the pause comes with it, loaded at once and taking Plus and A from
+    // that frame on.
     Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"pop", "destroy 4", "destroy 1", "clear", "rumble", "camera on",
-                                        "create [ZKVesk]/menus/pause.zwk -> 5", "async 5"}),
-              Calls());
+    std::vector<std::string> ready{"pop", "destroy 4", "destroy 1", "clear", "rumble", "camera on",
+                                   "create [ZKVesk]/menus/pause.zwk -> 5", "sync 5"};
+    for (const std::string& call : Shown(5)) ready.push_back(call);
+    ready.insert(ready.end(), {"key 5 33", "key 5 32"});
+    EXPECT_EQ(ready, Calls());
     Ready("WorkoutState", "demo_workout");  // already popped for
     EXPECT_TRUE(Calls().empty());
-    Event("onPanelLoaded", 5);
-    std::vector<std::string> pause = Shown(5);
-    pause.insert(pause.end(), {"key 5 33", "key 5 32"});
-    EXPECT_EQ(pause, Calls());
+    Event("onPanelLoaded", 5);  // its load's report: shown already
+    EXPECT_TRUE(Calls().empty());
     // The workout pauses only when the player asks.
     UpdateUntil(2000);
     EXPECT_TRUE(Calls().empty());
@@ -442,9 +443,11 @@ TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) 
     Calls();
     Event("onWorkoutChosen", 2, "demo_workout");
     Calls();
-    Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", Calls().at(6));
     g_demoFailedPanels.insert(4);
+    Ready("WorkoutState", "demo_workout");
+    const std::vector<std::string> ready = Calls();
+    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", ready.at(6));
+    EXPECT_EQ("sync 4", ready.back()) << "not shown";
     Event("onPanelLoaded", 4);
     Event("onPauseMenu", 4, "home");
     EXPECT_TRUE(Calls().empty());
@@ -523,9 +526,10 @@ TEST_F(DemoStateMachineScriptTest, TheCameraOptionOffKeepsThePictureOffThroughTh
     Event("onWorkoutChosen", 2, "demo_workout");
     Calls();
     Ready("WorkoutState", "demo_workout");
+    const std::vector<std::string> ready = Calls();
     EXPECT_EQ((std::vector<std::string>{"pop", "destroy 2", "destroy 1", "clear", "rumble",
-                                        "create [ZKVesk]/menus/pause.zwk -> 3", "async 3"}),
-              Calls());
+                                        "create [ZKVesk]/menus/pause.zwk -> 3", "sync 3"}),
+              std::vector<std::string>(ready.begin(), ready.begin() + 7));
     Event("onPanelLoaded", 3);
     Calls();
     Event("onPauseMenu", 3, "home");

@@ -241,6 +241,14 @@ oldStatesPending = false
 leavingPanel = nil
 
 -- Takes the menus away when the workout is ready to be drawn.
+-- The pause over the workout takes the remote, Plus and A.
+local function showPause()
+    show(pausePanel)
+    for _, key in ipairs(PAUSE_KEYS) do
+        RegisterKeyEvent(pausePanel, key)
+    end
+end
+
 local function leaveMenus()
     if workoutsPanel ~= nil then
         DestroyFlashPanel(workoutsPanel)
@@ -268,7 +276,14 @@ function onStateReady(state, parameter)
             workoutFrames = 0
             PlayRumble()
             showCamera()
-            pausePanel = loadMenu("pause.zwk")
+            -- The pause is there, taking Plus, from the frame the workout
+            -- is ready on: loaded at once, a press or a disc error's note
+            -- now is not lost while it loads.
+            pausePanel = Create2DFlashPanel(MENUS, "pause.zwk")
+            InitFlashPanelSync(pausePanel)
+            if PanelReady(pausePanel) then
+                showPause()
+            end
         end
     end
     if state == "MainMenuState" then
@@ -301,7 +316,12 @@ function onPanelLoaded(id)
         id ~= optionsPanel and id ~= pausePanel then
         return 0
     end
-    if PanelReady(id) then
+    if id == pausePanel and shownPanel == pausePanel then
+        return 0  -- shown when it was made
+    end
+    if id == pausePanel and PanelReady(id) then
+        showPause()
+    elseif PanelReady(id) then
         show(id)
         if id == mainPanel then
             -- The slot's player name in the game's language (the profile
@@ -313,10 +333,6 @@ function onPanelLoaded(id)
             FadeInBackground(id)
         elseif id == workoutsPanel then
             for _, key in ipairs(LIST_KEYS) do
-                RegisterKeyEvent(id, key)
-            end
-        elseif id == pausePanel then
-            for _, key in ipairs(PAUSE_KEYS) do
                 RegisterKeyEvent(id, key)
             end
         end
