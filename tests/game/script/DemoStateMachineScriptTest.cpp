@@ -266,11 +266,10 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     updates = 0;
 
     // Only the state it prepared pops the old ones and takes the menus away;
-    // the pause comes with it, loaded at once and taking Plus and A from
-    // that frame on.
+    // the pause comes with it, taking the remote, Plus and A as it is made.
     Ready("WorkoutState", "demo_workout");
     std::vector<std::string> ready{"pop", "destroy 4", "destroy 1", "clear", "rumble", "camera on",
-                                   "create [ZKVesk]/menus/pause.zwk -> 5", "sync 5"};
+                                   "create [ZKVesk]/menus/pause.zwk -> 5", "async 5"};
     for (const std::string& call : Shown(5)) ready.push_back(call);
     ready.insert(ready.end(), {"key 5 33", "key 5 32"});
     EXPECT_EQ(ready, Calls());
@@ -447,7 +446,7 @@ TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) 
     Ready("WorkoutState", "demo_workout");
     const std::vector<std::string> ready = Calls();
     EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", ready.at(6));
-    EXPECT_EQ("sync 4", ready.back()) << "not shown";
+    EXPECT_EQ("async 4", ready.at(7));
     Event("onPanelLoaded", 4);
     Event("onPauseMenu", 4, "home");
     EXPECT_TRUE(Calls().empty());
@@ -528,7 +527,7 @@ TEST_F(DemoStateMachineScriptTest, TheCameraOptionOffKeepsThePictureOffThroughTh
     Ready("WorkoutState", "demo_workout");
     const std::vector<std::string> ready = Calls();
     EXPECT_EQ((std::vector<std::string>{"pop", "destroy 2", "destroy 1", "clear", "rumble",
-                                        "create [ZKVesk]/menus/pause.zwk -> 3", "sync 3"}),
+                                        "create [ZKVesk]/menus/pause.zwk -> 3", "async 3"}),
               std::vector<std::string>(ready.begin(), ready.begin() + 7));
     Event("onPanelLoaded", 3);
     Calls();

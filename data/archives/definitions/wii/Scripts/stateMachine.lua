@@ -276,14 +276,11 @@ function onStateReady(state, parameter)
             workoutFrames = 0
             PlayRumble()
             showCamera()
-            -- The pause is there, taking Plus, from the frame the workout
-            -- is ready on: loaded at once, a press or a disc error's note
-            -- now is not lost while it loads.
-            pausePanel = Create2DFlashPanel(MENUS, "pause.zwk")
-            InitFlashPanelSync(pausePanel)
-            if PanelReady(pausePanel) then
-                showPause()
-            end
+            -- The pause takes the remote, Plus and A, as it is made: its
+            -- movie hears them from the update that loads it on, not a frame
+            -- later with the report of its load.
+            pausePanel = loadMenu("pause.zwk")
+            showPause()
         end
     end
     if state == "MainMenuState" then
@@ -316,8 +313,8 @@ function onPanelLoaded(id)
         id ~= optionsPanel and id ~= pausePanel then
         return 0
     end
-    if id == pausePanel and shownPanel == pausePanel then
-        return 0  -- shown when it was made
+    if id == pausePanel and shownPanel == pausePanel and PanelReady(id) then
+        return 0  -- shown as soon as it was made
     end
     if id == pausePanel and PanelReady(id) then
         showPause()
@@ -339,6 +336,9 @@ function onPanelLoaded(id)
     elseif id == pausePanel then
         -- Without it the workout runs on; HOME still stops its clock.
         pausePanel = nil
+        if shownPanel == id then
+            shownPanel = nil
+        end
     elseif id == workoutsPanel or id == profilePanel or id == optionsPanel then
         -- A screen that cannot be loaded leaves the main menu as it was.
         if id == workoutsPanel then
