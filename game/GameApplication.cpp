@@ -542,7 +542,11 @@ void GameApplication::Update(float timeStep) {
             return;
         }
         step = kRetrace;
-        if (!homeMenuOpen && DiscErrorResolved() && level < kMaxDiscErrorUpdateLevels) nextLevel += 2;
+        if (!homeMenuOpen && DiscErrorResolved()) {
+            // Its screen was presented over the picture the last Render drew.
+            sceneMissing = true;
+            if (level < kMaxDiscErrorUpdateLevels) nextLevel += 2;
+        }
         if (updates == 0) {
             updates = nextLevel;
             nextLevel = 0;
@@ -645,6 +649,11 @@ void GameApplication::FullRender() const {
     CVesk::CMain* ui = CVesk::CMain::Instance();
     ui->DeleteQueuedResources();
     if (homeMenuOpen) return;
+    RenderStates();
+}
+
+void GameApplication::RenderStates() const {
+    CVesk::CMain* ui = CVesk::CMain::Instance();
     ui->BeginRender();
     stack.Render();
     ui->EndRender();
@@ -673,6 +682,13 @@ void GameApplication::PrePresent() {
 
 void GameApplication::FullPrePresent() {
     if (homeMenuFrames == 0) {
+        // The frame that follows the HOME Menu or a disc error's screen draws
+        // its picture here: the last Render drew none, or it is gone.
+        if (sceneMissing && !homeMenuOpen) {
+            RenderClearBackground();
+            RenderStates();
+            sceneMissing = false;
+        }
         stack.PrePresent();
         KvnCheats::Render();
     }
@@ -818,6 +834,7 @@ void GameApplication::OnHomeMenuEvent(bool open) {
         }
         homeMenuOpen = false;
         homeMenuFrames = 0;
+        sceneMissing = true;
         CSound::Main::Pause();
         if (startupComplete) {
             FullUpdate(kRetrace);

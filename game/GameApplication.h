@@ -94,6 +94,7 @@ public:
     void FullUpdate(float timeStep);
     void StrippedDownUpdate(float timeStep);
     void FullRender() const;
+    void RenderStates() const;  // the states' picture, between the UI's render brackets
     void StrippedDownRender() const;
     void FullPrePresent();
     void StrippedDownPrePresent();
@@ -161,6 +162,10 @@ private:
     bool soundWasMuted = false;
     bool controllerConnected = false;
     unsigned homeMenuFrames = 0;
+    // The back buffer does not hold the states' picture the next PrePresent
+    // completes: the HOME Menu showed during the last Render, or a disc
+    // error's screen was presented since.
+    bool sceneMissing = false;
     TextureBase<TextureImpl>* loadingTexture = nullptr;
     SystemEventListener* systemListener = nullptr;
     bool showDateLotMessage = false;

@@ -1,5 +1,7 @@
 #include "game/GameStateStack.h"
 
+#include <algorithm>
+
 #include "base/input/InputController.h"
 #include "base/threads/WorkerThread.h"
 #include "engine/render/PerspectiveCamera.h"
@@ -164,6 +166,7 @@ void GameStateStack::PopAt(size_t index) {
     // Exit may have queued tasks but never changes the stack itself.
     states.erase(states.begin() + long(index));
     serials.erase(serials.begin() + long(index));
+    frozenAtRender.erase(std::remove(frozenAtRender.begin(), frozenAtRender.end(), state), frozenAtRender.end());
     delete state;
     SetStateCameras(states.empty() ? nullptr : states.back());
 }
@@ -178,9 +181,13 @@ void GameStateStack::UpdateStates(float timeStep) {
 }
 
 void GameStateStack::Render() const {
+    frozenAtRender.clear();
     for (size_t i = 0; i < states.size(); ++i) {
         GameState* state = states[i];
-        if (state->IsFrozen()) continue;
+        if (state->IsFrozen()) {
+            frozenAtRender.push_back(state);
+            continue;
+        }
         SetStateCameras(state);
         state->Render();
     }
@@ -190,6 +197,7 @@ void GameStateStack::PrePresent() const {
     for (size_t i = 0; i < states.size(); ++i) {
         GameState* state = states[i];
         if (state->IsFrozen()) continue;
+        if (std::find(frozenAtRender.begin(), frozenAtRender.end(), state) != frozenAtRender.end()) continue;
         SetStateCameras(state);
         state->PrePresent();
     }

@@ -92,6 +92,10 @@ private:
     std::deque<Task> tasks;
     std::vector<GameState*> states;
     mutable bool pointerClaimed = false;  // since the last PrePresent
+    // The states the last Render passed over as frozen: their PrePresent
+    // would complete a picture they never drew (it completes the states'
+    // drawn one, and a layer of a state just woken would draw over it).
+    mutable std::vector<const GameState*> frozenAtRender;
     std::vector<unsigned long long> serials;  // beside states
     unsigned long long pendingSerial = 0;
     unsigned long long nextSerial = 1;

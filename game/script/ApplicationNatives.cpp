@@ -59,7 +59,14 @@ void LuaEndGame() {}
 
 void LuaPlayRumble() { ForceFeedback::Instance()->PlayDefaultRumble(0); }
 
-void LuaEnablePointer(bool on) { WiiPointer::isEnabled = on; }
+void LuaEnablePointer(bool on) {
+    const bool was = WiiPointer::isEnabled;
+    WiiPointer::isEnabled = on;
+    // The frame's pointer update has run already: a pointer switched on
+    // takes the remote's aim now, so that its first picture shows it there
+    // and not where it stood before (the corner, at start-up).
+    if (on && !was) WiiPointer::Update();
+}
 
 void LuaEnableCamera(bool on) { UsbCamera::Instance()->SetEnabled(on); }
 

@@ -66,9 +66,12 @@ void MainMenuState::Render() const {
     engine->PushCamera(camera2d);
     device->BeginRender();
     ui->Render2D(target);
-    // One cursor a frame, also while a state change keeps two states on the stack.
+    // One cursor a frame, also while a state change keeps two states on the
+    // stack; a state pushed frozen over this one draws none.
     const GameStateStack* stack = GetStack();
-    if (stack == nullptr || (stack->GetTop() == this && stack->ClaimPointer())) WiiPointer::Render();
+    const GameState* top = stack != nullptr ? stack->GetTop() : nullptr;
+    const bool onTop = top == this || (top != nullptr && top->IsFrozen());
+    if (stack == nullptr || (onTop && stack->ClaimPointer())) WiiPointer::Render();
     device->EndRender();
     engine->PopCamera();
 

@@ -387,10 +387,14 @@ void WorkoutState::PrePresent() const {
     engine->PushCamera(camera2d);
     device->BeginRender();
     if (kelvaro != nullptr) kelvaro->Render2d();
-    CVesk::CMain* ui = CVesk::CMain::Instance();
-    ui->BeginRender();
-    ui->Render2D(target);
-    ui->EndRender();
+    // The menus' panels are drawn once a frame: under a state pushed over
+    // this one (the main menu with the results) that state draws them.
+    if (GetStack() == nullptr || GetStack()->GetTop() == this) {
+        CVesk::CMain* ui = CVesk::CMain::Instance();
+        ui->BeginRender();
+        ui->Render2D(target);
+        ui->EndRender();
+    }
     // One cursor a frame, also while a state change keeps two states on the stack.
     if (GetStack() == nullptr || GetStack()->ClaimPointer()) WiiPointer::Render();
     device->EndRender();

@@ -105,6 +105,9 @@ void HBMInit() {
     S().selected = HBM_SELECT_NONE;
     S().blackOut = false;
     S().blackOutStep = 0;
+    // A new showing knows no controller until its first HBMCalc: the last
+    // showing's cursors (where its A was) are neither drawn nor lit.
+    for (bool& present : S().present) present = false;
 }
 
 s32 HBMCalc(const HBMControllerData* data) {

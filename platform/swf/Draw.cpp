@@ -46,9 +46,10 @@ void PlatformPlayer::Draw() {
     PC_Object* handle = Handle();
     PC_SI_BeginRendering(handle);
     // The game's renderer starts every frame untextured while the port still
-    // holds last frame's texture: after a textured frame what is applied is
-    // unknown until sent again.
-    appliedTextureKnown_ = appliedTexture_ == nullptr;
+    // holds the texture sent last, maybe frames ago (frames with nothing to
+    // draw send none): while it holds one, what is applied is unknown until
+    // sent again.
+    appliedTextureKnown_ = !portTextured_;
     appliedTexture_ = nullptr;
     DrawList(root_, swf::CXForm(), swf::Matrix());
     DrawFocusRect();
@@ -270,6 +271,7 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                 PC_SI_ApplyTexture(handle, nullptr, false, false);
                 appliedTexture_ = nullptr;
                 appliedTextureKnown_ = true;
+                portTextured_ = false;
             }
         } else {
             SendColor(255, 255, 255, 255);
@@ -280,10 +282,12 @@ void PlatformPlayer::DrawShape(const swf::ShapeCharacter* shape, const swf::CXFo
                 PC_SI_ApplyGradient(handle, gradient);
                 appliedTexture_ = gradient;
                 appliedTextureKnown_ = true;
+                portTextured_ = true;
             } else {
                 PC_SI_ApplyTexture(handle, texture, smooth, true);  // a bitmap: the port takes its texture
                 appliedTexture_ = texture;
                 appliedTextureKnown_ = true;
+                portTextured_ = true;
             }
             const FI_AddressingMode mode = repeat ? FI_ADDRESS_REPEAT : FI_ADDRESS_CLAMP;
             PC_SI_SetAddressingMode(handle, mode, mode);

@@ -104,9 +104,11 @@ void PlatformPlayer::DrawFocusRect() {
     PC_Object* handle = Handle();
     PC_SI_SetPixelHandling(handle, FI_ColorTransform{256, 0, 256, 0, 256, 0, 256, 0}, FI_BLEND_NORMAL);
     SendColor(focusRectColor[0], focusRectColor[1], focusRectColor[2], 255);
-    if (appliedTexture_ != nullptr) {
+    if (!appliedTextureKnown_ || appliedTexture_ != nullptr) {
         PC_SI_ApplyTexture(handle, nullptr, false, false);
         appliedTexture_ = nullptr;
+        appliedTextureKnown_ = true;
+        portTextured_ = false;
     }
     swf::Vector<FI_Vertex> clipped{swf::Allocator<FI_Vertex>(Context())};
     DrawTriangles(ClipTriangles(triangles, swf::Matrix(), clipped) ? clipped : triangles, false);

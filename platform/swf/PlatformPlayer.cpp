@@ -502,6 +502,7 @@ void PlatformPlayer::ApplyRenderState() {
         PC_SI_ApplyTexture(handle, stateTexture_, true, false);
         appliedTexture_ = stateTexture_;
         appliedTextureKnown_ = true;
+        portTextured_ = stateTexture_ != nullptr;
         textureDirty_ = false;
     }
 }

@@ -473,9 +473,12 @@ private:
     void* stateTexture_ = nullptr;
     bool textureDirty_ = false;
     void* appliedTexture_ = nullptr;
-    // False from the start of a frame after a textured one until a texture
-    // (or none) is sent.
+    // False from the start of a frame while the port may hold a texture,
+    // until a texture (or none) is sent.
     bool appliedTextureKnown_ = true;
+    // Whether the last texture or gradient sent to the port was one: the port
+    // keeps it from frame to frame, also over frames that draw nothing.
+    bool portTextured_ = false;
     // The colour the renderer holds, whoever sent it (shapes send theirs
     // straight); unknown until the first is sent.
     uint8_t appliedColor_[4] = {0, 0, 0, 0};

@@ -311,12 +311,19 @@ TEST_F(GameApplicationFrameTest, HomeMenuStopsTheGameAndDrawsTheLayersOnlyInItsF
     ASSERT_EQ(1u, told[0].parameters.size());
     EXPECT_STREQ("msg_home_menu_closed", told[0].parameters[0].c_str());
 
+    // The frame after the close draws the picture its layers complete (the
+    // menu's frames drew none) before them, then the next frame's as always.
     StartRecording();
     Frame();
     const Lines after = StopRecording();
+    EXPECT_EQ((Lines{"script update", "rec Update Lot_noe_first_startup_01", "rec Render Lot_noe_first_startup_01",
+                     "rec PrePresent Lot_noe_first_startup_01", "rec Render Lot_noe_first_startup_01"}),
+              after);
+    StartRecording();
+    Frame();
     EXPECT_EQ((Lines{"script update", "rec Update Lot_noe_first_startup_01", "rec PrePresent Lot_noe_first_startup_01",
                      "rec Render Lot_noe_first_startup_01"}),
-              after);
+              StopRecording());
 }
 
 // The camera picture goes off in the menu's first presented frame (and its

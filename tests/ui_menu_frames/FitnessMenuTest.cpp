@@ -83,13 +83,17 @@ TEST(FitnessMenuTest, TheRemoteWalksEveryScreenIntoTheWorkoutAndBackThroughItsRe
     int pauses = 0;
     for (const std::string& text : texts) pauses += text.rfind("script onWorkoutPaused", 0) == 0 ? 1 : 0;
     EXPECT_EQ(2, pauses);
-    // The choice removes the list and the main menu before the workout is ready.
-    const size_t chosen = found[21];
+    // The list and the main menu stay on the screen until the workout is
+    // ready to be drawn: removed after it is ready, before the main menu's pop.
     const size_t workoutReady = found[22];
+    size_t menuPopped = workoutReady;
+    while (menuPopped < texts.size() && texts[menuPopped] != "pop MainMenuState") ++menuPopped;
+    ASSERT_LT(menuPopped, texts.size());
     for (const char* removal : {"panel remove 4", "panel remove 1"}) {
-        size_t i = chosen;
-        while (i < workoutReady && texts[i] != removal) ++i;
-        EXPECT_LT(i, workoutReady) << removal;
+        size_t i = found[21];
+        while (i < menuPopped && texts[i] != removal) ++i;
+        EXPECT_LT(workoutReady, i) << removal;
+        EXPECT_LT(i, menuPopped) << removal;
     }
 
     // The UI's peaks at exit: within 3 MB and the 128 pages.

@@ -9,8 +9,8 @@
 // note follows), Deutsch 816 (the code goes to every panel's player; the
 // texts stay), Back 886; the workout list 948, + pad down 1000, up 1010, A
 // 1020 with the pointer off the screen; the workout 1023, HOME Menu 1500 to
-// 1560, the pause until A at 1620; the results 2706, rating 3 at 2726, Done
-// 2746; the main menu again 2768.
+// 1560, the pause until A at 1620; the results 2707 (over the workout's last
+// picture until then), rating 3 at 2726, Done 2746; the main menu again 2749.
 //
 // The pictures are 640 x 456 with the 854 x 480 stage in the band from row 59
 // to row 396: a menu's (x, y) lies at (0.7494 x, 59.25 + 0.703125 y).
@@ -153,7 +153,7 @@ inline const Run& TheRoad() {
         r.profileDump = dump.Out + dump.Err;
         for (int frame : {kFadingFrame, kMainFrame, kProfileFrame, kOptionsFrame, kNoteFrame,
                           kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kUnratedFrame, kResultsFrame,
-                          1022, 1023, 1024, 1025, 2704, 2705, 2706, 2707}) {
+                          1021, 1022, 1023, 1024, 1025, 2704, 2705, 2706, 2707, 2747, 2748}) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", frame);
             Frame f;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,16 @@ const PauseRun& ThePauseRoad() {
         if (resolved >= 0) wanted.push_back(r.lines[size_t(resolved)].frame + kAfterOpen);
         const int closed = Find(r.lines, "hbm close", Find(r.lines, "create WorkoutState") + 1);
         if (closed >= 0) wanted.push_back(r.lines[size_t(closed)].frame + kAfterOpen);
+        // The screens' changes: the first menu frame with the pointer on, the
+        // HOME Menu's close in the workout and the frame after, the disc
+        // error's end.
+        const int firstUpdate = Find(r.lines, "script update");
+        if (firstUpdate >= 0) wanted.push_back(r.lines[size_t(firstUpdate)].frame + 1);
+        if (closed >= 0) {
+            wanted.push_back(r.lines[size_t(closed)].frame);
+            wanted.push_back(r.lines[size_t(closed)].frame + 1);
+        }
+        if (resolved >= 0) wanted.push_back(r.lines[size_t(resolved)].frame);
         for (int frame : wanted) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%05d.png", frame);
@@ -173,6 +184,75 @@ protected:
         return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
     }
 };
+
+// Pixels of a picture rectangle (picture coordinates, end exclusive) that pass a test.
+template <class Test>
+int CountPixels(const Frame& f, unsigned x0, unsigned y0, unsigned x1, unsigned y1, Test test) {
+    int n = 0;
+    for (unsigned y = y0; y < y1 && y < f.height; ++y) {
+        for (unsigned x = x0; x < x1 && x < f.width; ++x) n += test(f.At(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+// The first menu frame the script has turned the pointer on for: the cursor
+// stands where the remote aims (the road gives no aim yet: the centre), not
+// in the top-left corner where the pointer starts.
+TEST_F(PauseRoadTest, TheFirstMenuFrameDrawsThePointerWhereTheRemoteAims) {
+    const int firstUpdate = Find(Lines(), "script update");
+    ASSERT_GE(firstUpdate, 0);
+    const Frame& f = At(FrameOf(firstUpdate) + 1);
+    ASSERT_FALSE(f.pixels.empty());
+    const auto white = [](const Rgb& c) { return menuroad::Luma(c) > 170; };
+    EXPECT_EQ(0, CountPixels(f, 0, 0, 48, 48, white)) << "no cursor in the corner";
+    EXPECT_GT(CountPixels(f, 310, 218, 350, 258, white), 20) << "the cursor at the centre";
+}
+
+// The frame in which the HOME Menu closes over the workout, and the one in
+// which a disc error's screen ends, show the workout's scene under the game's
+// layers (the pause), not a black picture.
+TEST_F(PauseRoadTest, TheSceneShowsInTheFrameTheHomeMenuClosesAndTheOneADiscErrorEnds) {
+    const int workout = Find(Lines(), "create WorkoutState");
+    const int closed = Find(Lines(), "hbm close", workout + 1);
+    const int resolved = Find(Lines(), "dvd-resolved");
+    ASSERT_GE(closed, 0);
+    ASSERT_GE(resolved, 0);
+    for (int frame : {FrameOf(closed), FrameOf(resolved)}) {
+        const Frame& f = At(frame);
+        ASSERT_FALSE(f.pixels.empty());
+        // The picture's band (rows 60 to 395): the scene fills it, the pause's
+        // box covers less than a fifth.
+        const int band = int(f.width) * (395 - 60);
+        const int lit = CountPixels(f, 0, 60, f.width, 395, [](const Rgb& c) { return menuroad::Luma(c) > 12; });
+        EXPECT_GT(lit, band * 9 / 10) << "frame " << frame;
+    }
+}
+
+// The pause's body is a plain dark fill from the first frame it shows (after
+// the HOME Menu closed by A and after a disc error), never a texture left over
+// from the text drawn before it.
+TEST_F(PauseRoadTest, ThePausePanelsBodyIsAPlainFillFromItsFirstFrame) {
+    const int workout = Find(Lines(), "create WorkoutState");
+    const int closed = Find(Lines(), "hbm close", workout + 1);
+    const int resolved = Find(Lines(), "dvd-resolved");
+    ASSERT_GE(closed, 0);
+    ASSERT_GE(resolved, 0);
+    for (int frame : {FrameOf(closed) + 1, FrameOf(resolved)}) {
+        const Frame& f = At(frame);
+        ASSERT_FALSE(f.pixels.empty());
+        EXPECT_TRUE(PauseShown(f)) << "frame " << frame;
+        // The body beside the Resume button, left and right (menu coordinates).
+        for (const auto& [x0, x1] : {std::pair{255.0, 320.0}, std::pair{535.0, 600.0}}) {
+            const unsigned px0 = menuroad::PictureX(x0), px1 = menuroad::PictureX(x1);
+            const unsigned py0 = menuroad::PictureY(210), py1 = menuroad::PictureY(335);
+            const int area = int((px1 - px0) * (py1 - py0));
+            const int fill = CountPixels(f, px0, py0, px1, py1, [](const Rgb& c) {
+                return std::abs(c[0] - 32) <= 6 && std::abs(c[1] - 40) <= 6 && std::abs(c[2] - 48) <= 6;
+            });
+            EXPECT_EQ(area, fill) << "frame " << frame << " body from x " << x0;
+        }
+    }
+}
 
 // The A that closes the HOME Menu is the menu's: the main menu under it does
 // not take it for Profile, and it stays on screen.

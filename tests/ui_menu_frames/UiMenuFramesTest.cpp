@@ -213,6 +213,39 @@ int CursorPixels(const Frame& frame, unsigned x0, unsigned y0, unsigned x1, unsi
 // the remote's aim, as in the list before them: not a second one from the
 // state below, not one at the centre while the new state is prepared (when
 // the input is off), and none missing while the new state is frozen.
+// On the way into the workout, to the results and back to the main menu the
+// screen on show stays until the next one can be drawn: no black picture
+// between them (the list stayed until 1020, then three black frames; one
+// black frame before the results; two before the main menu's fade-in).
+TEST_F(UiMenuFramesTest, NoBlackPictureBetweenScreens) {
+    const auto differing = [](const Frame& a, const Frame& b) {
+        int off = 0;
+        for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); i += 3) {
+            bool same = true;
+            for (size_t c = 0; c < 3; ++c) same = same && std::abs(int(a.pixels[i + c]) - int(b.pixels[i + c])) <= 3;
+            off += same ? 0 : 1;
+        }
+        return off;
+    };
+    const int whole = 640 * 456;
+    // The list, marker on its row and the pointer off the rows, until the
+    // workout draws (1024).
+    for (int number : {1021, 1022, 1023}) {
+        EXPECT_LT(differing(At(menuroad::kListFrame), At(number)), whole / 100) << "frame " << number;
+    }
+    // The workout's last picture until the results draw.
+    int lit = 0;
+    const Frame& last = At(2706);
+    for (unsigned y = 60; y < 395; ++y) {
+        for (unsigned x = 0; x < last.width; ++x) lit += menuroad::Luma(last.At(x, y)) > 12 ? 1 : 0;
+    }
+    EXPECT_GT(lit, int(last.width) * (395 - 60) * 9 / 10) << "frame 2706";
+    // The results until the main menu has loaded (its background then fades in).
+    for (int number : {2747, 2748}) {
+        EXPECT_LT(differing(At(menuroad::kResultsFrame), At(number)), whole / 20) << "frame " << number;
+    }
+}
+
 TEST_F(UiMenuFramesTest, StateChangesShowOneCursorAtTheAim) {
     constexpr unsigned kX0 = 500, kY0 = 216, kX1 = 536, kY1 = 252;
     const int cursor = CursorPixels(At(menuroad::kListFrame), kX0, kY0, kX1, kY1);
@@ -229,7 +262,7 @@ TEST_F(UiMenuFramesTest, StateChangesShowOneCursorAtTheAim) {
     // pixel for pixel: a cursor drawn a second time by the state below, even
     // at nearly the same place (its picture letterboxed once more by the
     // state above), shows around it.
-    for (int number : {1022, 1023, 2706}) {
+    for (int number : {1022, 1023}) {
         int off = 0;
         for (unsigned y = kY0; y < kY1; ++y) {
             for (unsigned x = kX0; x < kX1; ++x) {

@@ -259,9 +259,9 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     std::vector<std::string> list = Shown(4);
     list.insert(list.end(), {"key 4 38", "key 4 40", "key 4 32", "key 4 54"});
     EXPECT_EQ(list, Calls());
+    // The list stays on the screen, deaf, until the workout can be drawn.
     Event("onWorkoutChosen", 4, "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"destroy 4", "destroy 1", "clear", "prepare WorkoutState \"demo_workout\""}),
-              Calls());
+    EXPECT_EQ((std::vector<std::string>{"listen all off", "prepare WorkoutState \"demo_workout\""}), Calls());
     EXPECT_EQ("demo_workout", Variable("currentWorkout"));
 
     // No timed jump: thousands of menu updates switch nothing.
@@ -270,17 +270,18 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     EXPECT_TRUE(Calls().empty());
     updates = 0;
 
-    // Only the state it prepared pops the old ones; the pause comes with it,
-    // taking Plus and A.
+    // Only the state it prepared pops the old ones and takes the menus away;
+    // the pause comes with it, taking the remote, Plus and A as it is made.
     Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"pop", "rumble", "camera on", "create [ZKVesk]/menus/pause.zwk -> 5", "async 5"}),
-              Calls());
+    std::vector<std::string> ready{"pop", "destroy 4", "destroy 1", "clear", "rumble", "camera on",
+                                   "create [ZKVesk]/menus/pause.zwk -> 5", "async 5"};
+    for (const std::string& call : Shown(5)) ready.push_back(call);
+    ready.insert(ready.end(), {"key 5 33", "key 5 32"});
+    EXPECT_EQ(ready, Calls());
     Ready("WorkoutState", "demo_workout");  // already popped for
     EXPECT_TRUE(Calls().empty());
-    Event("onPanelLoaded", 5);
-    std::vector<std::string> pause = Shown(5);
-    pause.insert(pause.end(), {"key 5 33", "key 5 32"});
-    EXPECT_EQ(pause, Calls());
+    Event("onPanelLoaded", 5);  // its load's report: shown already
+    EXPECT_TRUE(Calls().empty());
     // The workout pauses only when the player asks.
     UpdateUntil(2000);
     EXPECT_TRUE(Calls().empty());
@@ -300,17 +301,25 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     EXPECT_EQ((std::vector<std::string>{"camera off", "destroy 5", "prepare MainMenuState \"\""}), Calls());
     Event("onPauseMenu", 5, "button");  // gone with the workout
     EXPECT_TRUE(Calls().empty());
+    // The workout stays on the screen (not popped) until the results can be drawn.
     Ready("MainMenuState");
-    EXPECT_EQ((std::vector<std::string>{"pop", "create [ZKVesk]/menus/results.zwk -> 6", "async 6"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/results.zwk -> 6", "async 6"}), Calls());
     Event("onPanelLoaded", 6);
-    EXPECT_EQ(Shown(6), Calls());
+    std::vector<std::string> results{"pop"};
+    for (const std::string& call : Shown(6)) results.push_back(call);
+    EXPECT_EQ(results, Calls());
     EXPECT_EQ("demo_workout", Variable("currentWorkout"));
     Event("onResultsDone", 6, "done");
-    // The main menu's first panel is gone: its movie comes back under a new id.
-    EXPECT_EQ((std::vector<std::string>{"destroy 6", "clear", "create [ZKVesk]/menus/main.zwk -> 7", "async 7"}),
-              Calls());
+    // The main menu's first panel is gone: its movie comes back under a new
+    // id; the results stay, deaf, until it has loaded.
+    EXPECT_EQ((std::vector<std::string>{"listen all off", "create [ZKVesk]/menus/main.zwk -> 7", "async 7"}), Calls());
     UpdateUntil(1200);
     EXPECT_TRUE(Calls().empty());
+    Event("onPanelLoaded", 7);
+    const std::vector<std::string> main = Calls();
+    ASSERT_GE(main.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>{"clear", "destroy 6", "clear", "draw 7"}),
+              std::vector<std::string>(main.begin(), main.begin() + 4));
 }
 
 // Each button the script acts on sounds once, when its call arrives: "UI/Back"
@@ -444,18 +453,20 @@ TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) 
     Calls();
     Event("onWorkoutChosen", 2, "demo_workout");
     Calls();
-    Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", Calls().at(3));
     g_demoFailedPanels.insert(4);
+    Ready("WorkoutState", "demo_workout");
+    const std::vector<std::string> ready = Calls();
+    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", ready.at(6));
+    EXPECT_EQ("async 4", ready.at(7));
     Event("onPanelLoaded", 4);
     Event("onPauseMenu", 4, "home");
     EXPECT_TRUE(Calls().empty());
     Event("onWorkoutFinished");
     EXPECT_EQ((std::vector<std::string>{"camera off", "prepare MainMenuState \"\""}), Calls());
     Ready("MainMenuState");
-    EXPECT_EQ("create [ZKVesk]/menus/results.zwk -> 5", Calls().at(1));
+    EXPECT_EQ("create [ZKVesk]/menus/results.zwk -> 5", Calls().at(0));
     Event("onPanelLoaded", 5);
-    EXPECT_EQ((std::vector<std::string>{"create [ZKVesk]/menus/main.zwk -> 6", "async 6"}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"pop", "create [ZKVesk]/menus/main.zwk -> 6", "async 6"}), Calls());
 }
 
 // Without its main menu the game has nowhere to go: the note says the menu
@@ -528,8 +539,10 @@ TEST_F(DemoStateMachineScriptTest, TheCameraOptionOffKeepsThePictureOffThroughTh
     Event("onWorkoutChosen", 2, "demo_workout");
     Calls();
     Ready("WorkoutState", "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"pop", "rumble", "create [ZKVesk]/menus/pause.zwk -> 3", "async 3"}),
-              Calls());
+    const std::vector<std::string> ready = Calls();
+    EXPECT_EQ((std::vector<std::string>{"pop", "destroy 2", "destroy 1", "clear", "rumble",
+                                        "create [ZKVesk]/menus/pause.zwk -> 3", "async 3"}),
+              std::vector<std::string>(ready.begin(), ready.begin() + 7));
     Event("onPanelLoaded", 3);
     Calls();
     Event("onPauseMenu", 3, "home");

@@ -188,6 +188,23 @@ TEST_F(HBMDrawTest, ThreeBoxesTheOneUnderACursorLighterAndTheCursorOnTop) {
     EXPECT_EQ(0x1C2430u, Pixel(0, 100));     // above the boxes
 }
 
+// A new showing is drawn before its first HBMCalc: the last showing's cursor
+// (where its A closed it) must neither show nor light the box it was on.
+TEST_F(HBMDrawTest, ANewShowingDrawsNoCursorOfTheLastOneBeforeItsFirstCalc) {
+    Pad(0, 0, 210.0f / 304.0f, -30.0f / 228.0f);  // over box 2, as the last A was
+    Draw(1);
+    ASSERT_EQ(0x78B4F0u, Pixel(150, -40));
+    HBMInit();
+    gxtest::ClearEfb(GXColor{0, 0, 0, 0});
+    HBMDraw();
+    GXDrawDone();
+    EXPECT_EQ(0x3C78C8u, Pixel(150, -40)) << "box 2 not lit";
+    EXPECT_EQ(0x3C78C8u, Pixel(210, 30)) << "no cursor where it was";
+    Pad(0, 0, -0.9f, 0.9f);  // the remote now points elsewhere
+    Draw(1);
+    EXPECT_EQ(0xFFFFFFu, Pixel(-0.9f * 304.0f, -0.9f * 228.0f)) << "the cursor from the first calc on";
+}
+
 TEST_F(HBMDrawTest, EachControllerHasItsCursorColour) {
     Pad(1, 0, -0.9f, 0.9f);
     Pad(3, 0, 0.9f, 0.9f);

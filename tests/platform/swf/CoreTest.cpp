@@ -345,6 +345,37 @@ TEST(SwfCoreTest, SolidRectangleFirstInAFrameUnbindsLastFramesTexture) {
     EXPECT_TRUE(Matching(s.StepLines(), "PC_SI_ApplyTexture").empty()) << "the port holds none now";
 }
 
+// A frame that draws nothing sends no texture: the port still holds the
+// glyph page of the frame before, and a solid rectangle drawn first after it
+// must unbind the page (else the port draws it as a quad of that page: the
+// pause's body showed the whole glyph page, or nothing).
+TEST(SwfCoreTest, SolidRectangleAfterAFrameThatDrewNothingUnbindsTheTextureThePortHolds) {
+    Session s;
+    ASSERT_EQ(s.Load(TestMovie()
+                         .Rectangle(1, 20, 10, 0x202830FF)
+                         .Place(1, 1)
+                         .ShowFrame()
+                         .Remove(1)
+                         .ShowFrame()
+                         .Place(1, 1)
+                         .ShowFrame()
+                         .Finish()),
+              1);
+    auto draws = [](const std::vector<std::string>& lines) { return Matching(lines, "PC_SI_RenderVertexCache").size(); };
+    ASSERT_EQ(draws(s.StepLines()), 1u) << "the rectangle";
+    int page = 0;
+    FI_SetRenderStateTexture(s.core, &page);
+    FI_ApplyRenderState(s.core);  // a text's glyph page, the last thing sent
+    ASSERT_EQ(draws(s.StepLines()), 0u) << "an empty frame";
+    const auto lines = s.StepLines();
+    ASSERT_EQ(draws(lines), 1u) << "the rectangle again";
+    const auto applies = Matching(lines, "PC_SI_ApplyTexture");
+    ASSERT_EQ(applies, std::vector<std::string>{"PC_SI_ApplyTexture null false false"});
+    const auto draw = std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& l) { return l.rfind("PC_SI_RenderVertexCache", 0) == 0; });
+    EXPECT_LT(std::find(lines.begin(), lines.end(), applies[0]), draw) << "unbound before the rectangle";
+}
+
 TEST(SwfCoreTest, TextAFeedsTwoCharactersAtHandComputedQuarterPixels) {
     Session s;
     ASSERT_EQ(s.Load(TestMovie()

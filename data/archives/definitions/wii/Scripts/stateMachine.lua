@@ -240,15 +240,53 @@ local function showCamera()
     end
 end
 
+-- A screen's way to the next keeps it drawn until the next can be: the
+-- states to pop once the results have loaded, the panel to take away once
+-- the main menu has.
+oldStatesPending = false
+leavingPanel = nil
+
+-- Takes the menus away when the workout is ready to be drawn.
+-- The pause over the workout takes the remote, Plus and A.
+local function showPause()
+    show(pausePanel)
+    for _, key in ipairs(PAUSE_KEYS) do
+        RegisterKeyEvent(pausePanel, key)
+    end
+end
+
+local function leaveMenus()
+    if workoutsPanel ~= nil then
+        DestroyFlashPanel(workoutsPanel)
+        workoutsPanel = nil
+    end
+    if mainPanel ~= nil then
+        DestroyFlashPanel(mainPanel)
+        mainPanel = nil
+    end
+    ClearRenderQueue()
+end
+
 function onStateReady(state, parameter)
     if state == preparedState then
         preparedState = nil
-        PopOldStates()
+        if state == "MainMenuState" and resultsPending then
+            -- The workout stays on the screen until the results can be
+            -- drawn: onPanelLoaded pops it.
+            oldStatesPending = true
+        else
+            PopOldStates()
+        end
         if state == "WorkoutState" then
+            leaveMenus()
             workoutFrames = 0
             PlayRumble()
             showCamera()
+            -- The pause takes the remote, Plus and A, as it is made: its
+            -- movie hears them from the update that loads it on, not a frame
+            -- later with the report of its load.
             pausePanel = loadMenu("pause.zwk")
+            showPause()
         end
     end
     if state == "MainMenuState" then
@@ -263,6 +301,16 @@ function onStateReady(state, parameter)
 end
 
 function onPanelLoaded(id)
+    if id == resultsPanel and oldStatesPending then
+        oldStatesPending = false
+        PopOldStates()
+    end
+    if id == mainPanel and leavingPanel ~= nil then
+        -- The main menu replaces the results only now that it can be drawn.
+        ClearRenderQueue()
+        DestroyFlashPanel(leavingPanel)
+        leavingPanel = nil
+    end
     if id == dialogPanel and mainMenuUnreadable then
         SendCommand(dialogPanel, "message", "Dialog_menuUnreadable")
         return 0
@@ -271,7 +319,12 @@ function onPanelLoaded(id)
         id ~= optionsPanel and id ~= pausePanel then
         return 0
     end
-    if PanelReady(id) then
+    if id == pausePanel and shownPanel == pausePanel and PanelReady(id) then
+        return 0  -- shown as soon as it was made
+    end
+    if id == pausePanel and PanelReady(id) then
+        showPause()
+    elseif PanelReady(id) then
         show(id)
         if id == mainPanel then
             -- The slot's player name in the game's language (the profile
@@ -288,14 +341,13 @@ function onPanelLoaded(id)
             RegisterKeyEvent(id, BACK_KEY)
         elseif id == profilePanel or id == optionsPanel then
             RegisterKeyEvent(id, BACK_KEY)
-        elseif id == pausePanel then
-            for _, key in ipairs(PAUSE_KEYS) do
-                RegisterKeyEvent(id, key)
-            end
         end
     elseif id == pausePanel then
         -- Without it the workout runs on; HOME still stops its clock.
         pausePanel = nil
+        if shownPanel == id then
+            shownPanel = nil
+        end
     elseif id == workoutsPanel or id == profilePanel or id == optionsPanel then
         -- A screen that cannot be loaded leaves the main menu as it was.
         if id == workoutsPanel then
@@ -382,13 +434,9 @@ function onWorkoutChosen(id, workout)
     end
     buttonSound(SELECT)
     currentWorkout = workout
-    DestroyFlashPanel(workoutsPanel)
-    workoutsPanel = nil
-    if mainPanel ~= nil then
-        DestroyFlashPanel(mainPanel)
-        mainPanel = nil
-    end
-    ClearRenderQueue()
+    -- The list stays on the screen, deaf, until the workout is ready to be
+    -- drawn (onStateReady takes the menus away): no black frames between.
+    ListenToEventsAllPanels(false)
     shownPanel = nil
     switchTo("WorkoutState", getVariable("currentWorkout"))
     return 0
@@ -427,9 +475,10 @@ function onResultsDone(id, choice)
         return 0
     end
     buttonSound(SELECT)
-    DestroyFlashPanel(id)
+    -- The results stay on the screen, deaf, until the main menu has loaded.
+    ListenToEventsAllPanels(false)
+    leavingPanel = id
     resultsPanel = nil
-    ClearRenderQueue()
     shownPanel = nil
     mainPanel = loadMenu("main.zwk")
     return 0
