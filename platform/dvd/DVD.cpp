@@ -1,6 +1,7 @@
 #include "platform/dvd/DVD.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dvd/DVDFolderIndex.h"
@@ -49,8 +51,11 @@ HostString HostText(const fs::path& p) { return HostString(p.native().data(), p.
 
 bool SameText(const fs::path& p, const HostString& s) { return std::string_view(p.native()) == std::string_view(s); }
 
+// An open disc file: a plain descriptor read with pread, so an open file holds
+// no stdio buffer and a read no seek state (opening a song's stream after
+// another leaves nothing behind on the host's allocator).
 struct HostFile {
-    std::FILE* file;
+    int fd;
 };
 
 struct Listing {
@@ -494,10 +499,14 @@ private:
         DVDFileInfo* fi = c.fileInfo;
         auto* hf = static_cast<HostFile*>(fi->hostFile);
         u32 got = 0;
-        if (hf != nullptr && hf->file != nullptr && b->offset < fi->length) {
-            u32 want = std::min<u32>(b->length, fi->length - b->offset);
-            if (std::fseek(hf->file, long(b->offset), SEEK_SET) == 0) {
-                got = u32(std::fread(b->addr, 1, want, hf->file));
+        if (hf != nullptr && hf->fd >= 0 && b->offset < fi->length) {
+            const u32 want = std::min<u32>(b->length, fi->length - b->offset);
+            u8* out = static_cast<u8*>(b->addr);
+            while (got < want) {
+                const ssize_t n = ::pread(hf->fd, out + got, want - got, off_t(b->offset) + off_t(got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;  // an error or the file's end: what came so far
+                got += u32(n);
             }
         }
         // The drive transfers whole blocks; what lies past the file is zero.
@@ -565,24 +574,19 @@ BOOL DVDFastOpen(s32 entryNum, DVDFileInfo* fileInfo) {
     // The real path has no links; one put in its place meanwhile is refused.
     int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || u64(st.st_size) > 0xFFFFFFFFull) {
         ::close(fd);
         return 0;
     }
-    std::error_code ec;
-    auto size = fs::file_size(host, ec);
-    if (ec || size > 0xFFFFFFFFull) {
-        std::fclose(f);
-        return 0;
-    }
+    const u64 size = u64(st.st_size);
     fileInfo->cb.state.store(DVD_STATE_END);
     fileInfo->cb.transferredSize.store(0);
     fileInfo->cb.callback = nullptr;
     fileInfo->entryNum = entryNum;
     fileInfo->length = u32(size);
     fileInfo->callback = nullptr;
-    fileInfo->hostFile = new HostFile{f};
+    fileInfo->hostFile = new HostFile{fd};
     return 1;
 }
 
@@ -596,7 +600,7 @@ BOOL DVDClose(DVDFileInfo* fileInfo) {
     if (fileInfo == nullptr || fileInfo->hostFile == nullptr) return 0;
     TheDrive().Cancel(fileInfo);
     auto* hf = static_cast<HostFile*>(fileInfo->hostFile);
-    std::fclose(hf->file);
+    ::close(hf->fd);
     delete hf;
     fileInfo->hostFile = nullptr;
     return 1;

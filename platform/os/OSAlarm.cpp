@@ -1,35 +1,23 @@
 #include "platform/os/OSAlarm.h"
 
-#include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "platform/os/OSHostSchedule.h"
 #include "platform/os/OSThread.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-s64 NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-s64 TicksToNs(OSTime ticks) {
-    if (ticks <= 0) {
-        return 0;
-    }
-    // ticks * 1e9 / 60.75e6 = ticks * 4000 / 243, split to avoid overflow.
-    return ticks / 243 * 4000 + ticks % 243 * 4000 / 243;
-}
-
 struct AlarmSystem {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::multimap<s64, OSAlarm*> queue;  // by deadline; equal deadlines in set order
+    std::mutex lock;  // outer to the schedule's lock (OSHostClockPoke)
+    std::condition_variable changed;  // a handler finished
+    std::multimap<OSTime, OSAlarm*> queue;  // by deadline; equal deadlines in set order
     OSAlarm* firing = nullptr;
     std::thread::id alarmThread;
+    OSHostMember* member = nullptr;  // the alarm thread, a thread of ours
     bool started = false;
 
     // With lock held.
@@ -37,7 +25,7 @@ struct AlarmSystem {
         if (!alarm->scheduled) {
             return;
         }
-        auto range = queue.equal_range(alarm->dueNs);
+        auto range = queue.equal_range(alarm->due);
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second == alarm) {
                 queue.erase(it);
@@ -47,38 +35,50 @@ struct AlarmSystem {
         alarm->scheduled = false;
     }
 
-    void Insert(OSAlarm* alarm, s64 dueNs) {
-        alarm->dueNs = dueNs;
+    void Insert(OSAlarm* alarm, OSTime due) {
+        alarm->due = due;
         alarm->scheduled = true;
-        queue.emplace(dueNs, alarm);
+        queue.emplace(due, alarm);
         if (!started) {
             started = true;
+            member = OSHostRegisterThread("Alarm");
             // Runs for the rest of the process; the system is never destroyed.
             std::thread([this] { Run(); }).detach();
         }
-        changed.notify_all();
+        OSHostClockPoke(member);
+    }
+
+    // With lock held: every pending deadline moves by `shift` (a switch of
+    // the clock's base), keeping its order.
+    void Shift(OSTime shift) {
+        std::multimap<OSTime, OSAlarm*> moved;
+        for (auto& [due, alarm] : queue) {
+            alarm->due = due + shift;
+            moved.emplace(alarm->due, alarm);
+        }
+        queue.swap(moved);
     }
 
     // Lock order: "interrupts" first, then this system's lock. A handler is
     // marked firing only while the alarm thread holds "interrupts", so a thread
     // that cancels with interrupts disabled never waits for a handler.
     void Run() {
+        OSHostAttachThread(member);
         std::unique_lock<std::mutex> guard(lock);
         alarmThread = std::this_thread::get_id();
         for (;;) {
-            if (queue.empty()) {
-                changed.wait(guard);
-                continue;
-            }
-            s64 now = NowNs();
-            if (queue.begin()->first > now) {
-                changed.wait_for(guard, std::chrono::nanoseconds(queue.begin()->first - now));
+            const OSTime due = queue.empty() ? kOSHostNever : queue.begin()->first;
+            if (due > OSGetTime()) {
+                // Idle until the clock reaches it or the alarms change.
+                guard.unlock();
+                OSHostClockWait(due);
+                guard.lock();
                 continue;
             }
             guard.unlock();
             BOOL level = OSDisableInterrupts();
             guard.lock();
-            if (queue.empty() || queue.begin()->first > NowNs()) {
+            if (queue.empty() || queue.begin()->first > OSGetTime()) {
                 guard.unlock();  // cancelled or re-set meanwhile
                 OSRestoreInterrupts(level);
                 guard.lock();
@@ -98,8 +98,8 @@ struct AlarmSystem {
             firing = nullptr;
             // A periodic alarm that nobody set again or cancelled meanwhile goes on.
             if (alarm->generation == generation && alarm->period > 0 && !alarm->scheduled) {
-                s64 next = alarm->dueNs + TicksToNs(alarm->period);
-                s64 nowAfter = NowNs();
+                OSTime next = alarm->due + alarm->period;
+                OSTime nowAfter = OSGetTime();
                 Insert(alarm, next > nowAfter ? next : nowAfter);
             }
             changed.notify_all();
@@ -123,7 +123,7 @@ AlarmSystem& System() {
     return *system;
 }
 
-void Set(OSAlarm* alarm, s64 dueNs, OSTime period, OSAlarmHandler handler) {
+void Set(OSAlarm* alarm, OSTime due, OSTime period, OSAlarmHandler handler) {
     if (alarm == nullptr) {
         return;
     }
@@ -133,7 +133,7 @@ void Set(OSAlarm* alarm, s64 dueNs, OSTime period, OSAlarmHandler handler) {
     ++alarm->generation;
     alarm->handler = handler;
     alarm->period = period;
-    system.Insert(alarm, dueNs);
+    system.Insert(alarm, due);
 }
 
 }  // namespace
@@ -156,11 +156,20 @@ void OSCreateAlarm(OSAlarm* alarm) {
 }
 
 void OSSetAlarm(OSAlarm* alarm, OSTime tick, OSAlarmHandler handler) {
-    Set(alarm, NowNs() + TicksToNs(tick), 0, handler);
+    Set(alarm, OSGetTime() + std::max<OSTime>(tick, 0), 0, handler);
 }
 
 void OSSetPeriodicAlarm(OSAlarm* alarm, OSTime start, OSTime period, OSAlarmHandler handler) {
-    Set(alarm, NowNs() + TicksToNs(start - OSGetTime()), period, handler);
+    Set(alarm, start, std::max<OSTime>(period, 0), handler);
+}
+
+void OSHostSwitchAlarmClock(bool on, void (*doSwitch)(bool)) {
+    AlarmSystem& system = System();
+    std::lock_guard<std::mutex> guard(system.lock);
+    const OSTime before = OSGetTime();
+    doSwitch(on);
+    system.Shift(OSGetTime() - before);
+    if (system.started) OSHostClockPoke(system.member);
 }
 
 void OSCancelAlarm(OSAlarm* alarm) {

@@ -3,10 +3,13 @@
 // "interrupts disabled" (OSDisableInterrupts held), as the console runs them
 // at interrupt level; they must be short and must not block.
 //
-// Deadlines are wall time, also in virtual-time runs: a one-shot alarm fires
-// `tick` ticks of wall time after OSSetAlarm, a periodic one at `start` (given
-// in OSGetTime's base; a start in the past fires at once) and then every
-// `period` ticks.
+// Deadlines are on OSGetTime's clock: a one-shot alarm fires `tick` ticks
+// after OSSetAlarm, a periodic one at `start` (in OSGetTime's base; a start in
+// the past fires at once) and then every `period` ticks. With virtual time
+// (OSHost.h) the alarm thread is a thread of ours and the deadlines are stops
+// of the virtual clock: an alarm fires when the clock reaches it, never on the
+// wall clock, and the clock moving past it waits for the handler. Windowed
+// runs keep wall time. A switch of the clock keeps each deadline's distance.
 #include "platform/os/OSTime.h"
 #include "platform/os/OSTypes.h"
 
@@ -27,7 +30,7 @@ struct OSAlarm {
     // Host bookkeeping, guarded by the alarm thread's lock.
     u64 generation = 0;  // changes on every set and cancel
     bool scheduled = false;
-    s64 dueNs = 0;       // steady-clock deadline
+    OSTime due = 0;      // deadline on OSGetTime's clock
 };
 
 void OSCreateAlarm(OSAlarm* alarm);  // clears the record (cancels it first)

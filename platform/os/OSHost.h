@@ -19,6 +19,9 @@
 //   the main thread sleeps or blocks with a thread of ours asleep on the clock
 //   (to that thread's deadline, so such waits end). Without a sleeper, the
 //   main thread's sleep only settles.
+// - The alarm thread (OSAlarm.h) is a thread of ours; while an alarm is
+//   pending it sleeps on the clock until the earliest deadline, so the clock
+//   stops at every alarm's deadline and the handler has run before it moves on.
 // - A thread of ours that burns 10 s of CPU time without becoming idle while
 //   the main thread waits for it is a spin loop: fatal (exit 226), naming the
 //   thread. Wall time alone is not judged: a loaded host starves busy threads.

@@ -29,6 +29,8 @@ struct OSHostMember {
     // it go sets `woken` (under the record's lock and the schedule's).
     const void* blockedOn = nullptr;
     bool woken = false;
+    // The alarm thread's wait (OSHostClockWait) was cut short: the alarms changed.
+    bool poked = false;
 };
 
 namespace {
@@ -187,6 +189,11 @@ void OSHostSettle() {
 void OSHostSetSpinLimit(u32 milliseconds) { S().spinLimitMs.store(std::max<u32>(milliseconds, 1)); }
 
 void OSSetVirtualTime(bool on) {
+    // Pending alarms keep the time they have left across the switch.
+    OSHostSwitchAlarmClock(on, &OSHostSwitchClock);
+}
+
+void OSHostSwitchClock(bool on) {
     Schedule& s = S();
     const std::lock_guard<std::mutex> g(s.lock);
     OSHostStoreVirtualFlag(on);
@@ -274,6 +281,54 @@ void OSHostVirtualSleep(OSTime ticks) {
     MarkIdle(s, m);
     m->wake.wait(g, [&] { return m->released; });
     m->sleeping = false;
+}
+
+void OSHostClockWait(OSTime due) {
+    OSHostMember* m = tMember;
+    Schedule& s = S();
+    std::unique_lock<std::mutex> g(s.lock);
+    if (m == nullptr) return;
+    if (m->poked || due <= OSGetTime()) {
+        m->poked = false;
+        return;
+    }
+    if (OSIsVirtualTime()) {
+        // Asleep on the clock like OSHostVirtualSleep's sleepers: the main
+        // thread's advance stops at `due` and releases it there.
+        m->sleeping = due != kOSHostNever;
+        m->released = false;
+        m->deadline = due;
+        if (m->sleeping) ++s.sleepers;
+        MarkIdle(s, m);
+        m->wake.wait(g, [&] { return m->released || m->poked; });
+        m->sleeping = false;
+    } else {
+        // Wall time; counted idle too, so that a switch to virtual time finds
+        // it idle (the switch pokes it).
+        MarkIdle(s, m);
+        if (due == kOSHostNever) {
+            m->wake.wait(g, [&] { return m->poked; });
+        } else {
+            const OSTime left = due - OSGetTime();
+            const auto wall = std::chrono::microseconds(OSTicksToMicroseconds(left) + 1);
+            m->wake.wait_for(g, wall, [&] { return m->poked; });
+        }
+        MarkBusy(s, m);
+    }
+    m->poked = false;
+}
+
+void OSHostClockPoke(OSHostMember* member) {
+    if (member == nullptr) return;
+    Schedule& s = S();
+    const std::lock_guard<std::mutex> g(s.lock);
+    member->poked = true;
+    if (member->sleeping && !member->released) {
+        member->released = true;
+        --s.sleepers;
+    }
+    MarkBusy(s, member);
+    member->wake.notify_one();
 }
 
 void OSHostCondition::WaitOnce(std::unique_lock<std::mutex>& lock, const std::chrono::nanoseconds* timeout) {

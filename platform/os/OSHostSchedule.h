@@ -2,6 +2,8 @@
 // Inside platform/os: the scheduler of virtual-time runs (OSHost.h). The
 // clock's raw stores are made by the scheduler only, under its lock, so
 // sleepers' deadlines and the clock are always read together.
+#include <limits>
+
 #include "platform/os/OSHost.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -24,6 +26,18 @@ bool OSHostMainWaitStep();  // one round of the above; false when nothing can mo
 
 // A thread of ours sleeps on the virtual clock.
 void OSHostVirtualSleep(OSTime ticks);
+// The alarm thread (a thread of ours, OSAlarm.cpp) waits idle until the
+// clock reaches `due` (kOSHostNever: no alarm pending) or OSHostClockPoke
+// wakes it. With virtual time `due` is a stop of the virtual clock as a
+// sleeper's deadline is; otherwise the wall clock ends the wait.
+constexpr OSTime kOSHostNever = std::numeric_limits<OSTime>::max();
+void OSHostClockWait(OSTime due);
+// Counts the waiter busy (a settle waits for it to look at its alarms again).
+void OSHostClockPoke(OSHostMember* member);
+// OSSetVirtualTime: the alarms' lock is held across the switch (`doSwitch`)
+// so pending deadlines move with the clock's base (OSAlarm.cpp).
+void OSHostSwitchAlarmClock(bool on, void (*doSwitch)(bool));
+void OSHostSwitchClock(bool on);
 // The calling thread's record (null for threads not of ours).
 OSHostMember* OSHostCurrentMember();
 // Drops a record whose thread never started.

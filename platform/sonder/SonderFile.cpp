@@ -3,15 +3,63 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <vector>
 
 #include "platform/dvd/DVD.h"
+#include "platform/os/HostAllocator.h"
 #include "platform/sonder/SonderMemory.h"
 
 namespace {
 
 constexpr u32 BounceSize = 64 * 1024;
+
+// The read buffers of closed files are kept for the next opens: a song's
+// stream opened after another takes the buffer the last one left, instead of
+// a fresh aligned block each time that the host's allocator would place
+// ever higher. At most SpareBounces are kept (more than the streams a mix
+// holds open at once).
+constexpr size_t SpareBounces = 8;
+
+struct bounce_spares {
+    std::mutex Lock;
+    HostVector<u8*> Free;  // host memory, as the buffers are
+};
+
+bounce_spares& Spares() {
+    // Never destroyed: files may close after static destruction.
+    alignas(bounce_spares) static unsigned char storage[sizeof(bounce_spares)];
+    static bounce_spares* spares = ::new (storage) bounce_spares;
+    return *spares;
+}
+
+u8* TakeBounce() {
+    bounce_spares& b = Spares();
+    {
+        std::lock_guard<std::mutex> guard(b.Lock);
+        if (!b.Free.empty()) {
+            u8* kept = b.Free.back();
+            b.Free.pop_back();
+            return kept;
+        }
+    }
+    return static_cast<u8*>(std::aligned_alloc(32, BounceSize));
+}
+
+void GiveBounce(u8* bounce) {
+    if (bounce == nullptr) return;
+    bounce_spares& b = Spares();
+    {
+        std::lock_guard<std::mutex> guard(b.Lock);
+        if (b.Free.size() < SpareBounces) {
+            if (b.Free.capacity() < SpareBounces) b.Free.reserve(SpareBounces);
+            b.Free.push_back(bounce);
+            return;
+        }
+    }
+    std::free(bounce);
+}
 
 struct sds_file {
     std::mutex Lock;          // one read at a time on the drive's command block
@@ -22,7 +70,7 @@ struct sds_file {
     u8* Bounce = nullptr;     // 32-byte aligned, BounceSize bytes
     ~sds_file() {
         DVDClose(&Info);
-        std::free(Bounce);
+        GiveBounce(Bounce);
     }
 };
 
@@ -126,7 +174,7 @@ s32 SDS_open(const char* name, u32* handle) {
     } else {
         file->Length = size;
     }
-    file->Bounce = static_cast<u8*>(std::aligned_alloc(32, BounceSize));
+    file->Bounce = TakeBounce();
     if (file->Bounce == nullptr) return 0;
 
     file_table& t = Table();

@@ -14,6 +14,8 @@
 #include "base/files/StdFile.h"
 #include "base/files/StdFileImpl.h"
 #include "platform/os/OSAlarm.h"
+#include "platform/os/OSHost.h"
+#include "platform/os/OSTime.h"
 #include "tests/base/files/FilesTestSupport.h"
 #include "tests/support/SmallDefaultHeap.h"
 
@@ -212,6 +214,29 @@ TEST_F(StdFileTest, DiscTroubleShowsInTheStatusUntilACheckFindsTheDisc) {
         awaitOk();
     }
     EXPECT_FALSE(StdFileImpl::HandleDvdError(DVD_STATE_BUSY));
+}
+
+// Headless runs: the drive re-check after disc trouble is an alarm on the
+// frame's clock, so the status returns to OK at the same frame on a loaded or
+// an idle host.
+TEST_F(StdFileTest, WithVirtualTimeTheStatusReturnsAtTheClocksRecheckNeverOnTheWallClock) {
+    FileSystem* fs = FileSystem::Instance();
+    struct VirtualTime {
+        VirtualTime() { OSSetVirtualTime(true); }
+        ~VirtualTime() { OSSetVirtualTime(false); }
+    } virtualTime;
+    DVDInjectError(DVD_STATE_RETRY);
+    EXPECT_TRUE(StdFileImpl::CheckDvdDrive());
+    OSHostSettle();  // the first check saw the error
+    EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_RETRY, fs->GetStatus());
+    DVDInjectError(DVD_STATE_END);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    OSHostSettle();
+    EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_RETRY, fs->GetStatus()) << "the clock stands: no re-check yet";
+    OSAdvanceVirtualTime(OSMillisecondsToTicks(9));
+    EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_RETRY, fs->GetStatus());
+    OSAdvanceVirtualTime(OSMillisecondsToTicks(1));  // the re-check's 10 ms: done when the advance returns
+    EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_OK, fs->GetStatus());
 }
 
 TEST_F(StdFileTest, EnumerateListsFilesOnTheDisc) {

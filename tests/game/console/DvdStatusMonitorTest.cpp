@@ -25,6 +25,7 @@
 #include "platform/host/HostOptions.h"
 #include "platform/os/OSFont.h"
 #include "platform/os/OSReset.h"
+#include "platform/os/OSThread.h"
 #include "sound/Main.h"
 #include "engine/device/BackBuffer.h"
 #include "engine/device/RenderDevice.h"
@@ -57,7 +58,8 @@ bool DvdWaitForStatusOk() {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (FileSystem::Instance()->GetStatus() != FileSystem::FILESYSTEM_STATUS_OK) {
         if (std::chrono::steady_clock::now() >= give_up) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The re-check is an alarm on the test's virtual clock: the sleep moves it.
+        OSSleepTicks(OSMillisecondsToTicks(1));
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/OSAlarm.h"
 #include "platform/os/OSHost.h"
 #include "platform/os/OSThread.h"
 #include "platform/os/OSTime.h"
@@ -216,6 +217,99 @@ TEST_F(FrameBarrierTest, AThreadBlockedOnAMutexTheMainThreadHeldRunsBeforeTheUnl
         EXPECT_EQ(f, shared.entered.load());
     }
     OSJoinThread(&thread, nullptr);
+}
+
+
+// Alarms with virtual time: what a handler records, and when.
+struct AlarmLog {
+    std::atomic<int> fired{0};
+    std::atomic<OSTime> lastAt{0};
+    OSSemaphore* signal = nullptr;
+    static void Handler(OSAlarm* alarm, OSContext*) {
+        auto* log = static_cast<AlarmLog*>(OSGetAlarmUserData(alarm));
+        log->lastAt.store(OSGetTime());
+        ++log->fired;
+        if (log->signal != nullptr) OSSignalSemaphore(log->signal);
+    }
+};
+
+TEST_F(FrameBarrierTest, AnAlarmFiresWhenTheVirtualClockReachesItNeverOnTheWallClock) {
+    AlarmLog log;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarmUserData(&alarm, &log);
+    const OSTime start = OSGetTime();
+    OSSetAlarm(&alarm, OSMillisecondsToTicks(10), &AlarmLog::Handler);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    OSHostSettle();
+    EXPECT_EQ(0, log.fired.load()) << "the clock stands: however long the wall time, not due";
+    OSAdvanceVirtualTime(OSMillisecondsToTicks(9));
+    EXPECT_EQ(0, log.fired.load());
+    // The frame's end moves the clock past it: fired at its own moment, and
+    // done before the advance returns.
+    OSAdvanceVirtualTime(kField);
+    EXPECT_EQ(1, log.fired.load());
+    EXPECT_EQ(start + OSMillisecondsToTicks(10), log.lastAt.load());
+    OSAdvanceVirtualTime(10 * kField);
+    EXPECT_EQ(1, log.fired.load()) << "one-shot";
+}
+
+TEST_F(FrameBarrierTest, APeriodicAlarmFiresAtEachPeriodWithinTheFramesItSpans) {
+    AlarmLog log;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarmUserData(&alarm, &log);
+    const OSTime period = OSMillisecondsToTicks(20);
+    const OSTime start = OSGetTime() + OSMillisecondsToTicks(5);
+    OSSetPeriodicAlarm(&alarm, start, period, &AlarmLog::Handler);
+    for (int frame = 1; frame <= 60; ++frame) {
+        OSAdvanceVirtualTime(kField);
+        // Due at start + k * period for k = 0, 1, ...: all of those up to now.
+        const OSTime now = OSGetTime();
+        const int due = now < start ? 0 : int((now - start) / period) + 1;
+        ASSERT_EQ(due, log.fired.load()) << "frame " << frame;
+        if (due > 0) {
+            EXPECT_EQ(start + (due - 1) * period, log.lastAt.load());
+        }
+    }
+    OSCancelAlarm(&alarm);
+    OSAdvanceVirtualTime(10 * kField);
+    EXPECT_EQ(50, log.fired.load());
+}
+
+TEST_F(FrameBarrierTest, AMainThreadWaitingForAnAlarmMovesTheClockToIt) {
+    OSSemaphore signal;
+    OSInitSemaphore(&signal, 0);
+    AlarmLog log;
+    log.signal = &signal;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarmUserData(&alarm, &log);
+    const OSTime start = OSGetTime();
+    OSSetAlarm(&alarm, 3 * kField, &AlarmLog::Handler);
+    OSWaitSemaphore(&signal);  // no frame ends meanwhile: the wait itself moves the clock
+    EXPECT_EQ(start + 3 * kField, OSGetTime());
+    EXPECT_EQ(1, log.fired.load());
+    // A sleep past an alarm runs it on the way.
+    OSSetAlarm(&alarm, OSMillisecondsToTicks(2), &AlarmLog::Handler);
+    OSSleepTicks(OSMillisecondsToTicks(5));
+    EXPECT_EQ(2, log.fired.load());
+    EXPECT_EQ(start + 3 * kField + OSMillisecondsToTicks(2), log.lastAt.load());
+}
+
+TEST_F(FrameBarrierTest, AnAlarmPendingAcrossASwitchToWallTimeKeepsWhatItHadLeft) {
+    AlarmLog log;
+    OSAlarm alarm;
+    OSCreateAlarm(&alarm);
+    OSSetAlarmUserData(&alarm, &log);
+    OSSetAlarm(&alarm, OSMillisecondsToTicks(30), &AlarmLog::Handler);
+    OSAdvanceVirtualTime(OSMillisecondsToTicks(10));
+    OSSetVirtualTime(false);  // 20 ms left, now on the wall clock
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0, log.fired.load()) << "not fired at the switch";
+    for (int i = 0; i < 3000 && log.fired.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(1, log.fired.load());
+    OSSetVirtualTime(true);  // TearDown's switch expects virtual time
 }
 
 }  // namespace
