@@ -63,7 +63,7 @@ TEST(HostInputScriptTest, OverlappingDiscErrorsTheLaterOneHolds) {
         const char* actions;
     };
     const Row rows[] = {
-        // The two retries: 600-610 spin 640, then 605-645 spin 675.
+        // Two retries: 600-610 spin 640, then 605-645 spin 675.
         {"600 disc retry 10\n605 disc retry 40\n", "600E1 605E2 645S2 675H2"},
         // The later one ends first: the earlier line's rest is gone all the same.
         {"600 disc nodisk 100\n610 disc retry 5 2\n", "600E1 610E2 615S2 617H2"},
