@@ -29,6 +29,9 @@ TEST(MenuRoadTwiceTest, WithoutFramesTheRoadGivesTheSameTraceAndSound) {
     const menuroad::Run& framed = menuroad::TheRoad();
     ASSERT_EQ(0, framed.status);
     const std::filesystem::path dir = tooltest::WorkFolder("menu_road_plain");
+    // The second run's trace and sound (megabytes) in the second bank, as the
+    // road's own: the default heap of the test program has no room for them.
+    const MemoryHint secondBank(1, 0);
     const int raw = std::system(menuroad::RoadCommand(dir, false).c_str());
     ASSERT_EQ(0, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
     EXPECT_FALSE(std::filesystem::exists(dir / "frames"));
