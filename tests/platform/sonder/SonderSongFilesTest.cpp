@@ -69,6 +69,9 @@ size_t HostAllocatorFootprint() {
 
 // A long idle plays song after song: what the host's allocator holds for the
 // streams stops growing once the first songs were played.
+// In this binary operator new takes from the C library too, and its blocks
+// fill the holes closed streams leave; the sound tests measure the arena as
+// the program allocates (SongFilesHostMemoryTest).
 TEST_F(SonderSongFilesTest, OverlappingSongsReadTheirOwnBytesAndLeaveTheHostsAllocatorWhereTheFirstLeftIt) {
     std::vector<char> out(65536);
     bool ok = true;
