@@ -355,6 +355,10 @@ const std::vector<Road>& Roads() {
         {"WorkoutLoadingRetry", 1, ToMenu() + Press(570, "a", kWorkoutsX, kWorkoutsY) + Press(620, "a", kRowX, kRowY) +
              Line("621 disc retry 30"), 780},
         {"WorkoutRetry", 1, ToWorkout() + Line("700 disc retry 40") + Press(800, "a"), 1060},
+        // Plus, or a disc error, in the frame the workout becomes ready (622),
+        // before its first frame is drawn.
+        {"WorkoutPlusAsItBecomesReady", 1, ToWorkout() + Button(622, "plus"), 660},
+        {"WorkoutRetryAsItBecomesReady", 1, ToWorkout() + Line("622 disc retry 10"), 700},
         {"WorkoutNoDisk", 1, ToWorkout() + Line("700 disc nodisk 40"), 720},
         {"WorkoutHome", 1, ToWorkout() + Home(700) + Button(740, "b") + Press(800, "a"), 1010},
         {"WorkoutHomeOverThePause", 1, ToWorkout() + Button(700, "plus") + Home(730) + Home(760) + Press(800, "a"), 1010},
@@ -432,6 +436,14 @@ const std::vector<Situation>& Situations() {
         // Pause and resume.
         {"PauseShowsItsMenu", "WorkoutPauseThenPower", PauseShown(730, "onResume")},
         {"PauseKeepsTheMusicPlaying", "WorkoutPauseThenPower", Heard(705, 795)},
+        // What opens the pause before the workout is drawn opens it, and stops
+        // the workout, once it is.
+        {"PlusAsTheWorkoutBecomesReadyShowsThePause", "WorkoutPlusAsItBecomesReady", PauseShown(640, nullptr)},
+        {"PlusAsTheWorkoutBecomesReadyStopsIt", "WorkoutPlusAsItBecomesReady",
+         Follows(620, {"onPauseMenu \"button\"", "onWorkoutPaused true"})},
+        {"DiscErrorAsTheWorkoutBecomesReadyShowsThePause", "WorkoutRetryAsItBecomesReady", PauseShown(690, nullptr)},
+        {"DiscErrorAsTheWorkoutBecomesReadyStopsIt", "WorkoutRetryAsItBecomesReady",
+         Follows(650, {"dvd-resolved", "onPauseMenu \"disc\"", "onWorkoutPaused true"})},
         {"ResumeKeepsTheBeat", "WorkoutPauseThenPower", OnTheBeat(805, 995)},
         // The camera.
         // The search looks for the camera in the first five seconds only: one

@@ -47,8 +47,9 @@ TEST(FitnessMenuTest, TheRemoteWalksEveryScreenIntoTheWorkoutAndBackThroughItsRe
         "panel key 4 40 1",
         "panel key 4 38 1",
         "bridge 4 send onWorkoutChosen \"demo_workout\"",
-        "ready WorkoutState",
+        // The pause is made with the choice; it is drawn once the workout is.
         "panel create 5 0 \"[ZKVesk]/menus/pause.zwk\"",
+        "ready WorkoutState",
         "hbm open",
         "hbm close",
         "panel send 5 \"notify\" \"msg_home_menu_closed\" -> 0",

@@ -259,10 +259,15 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     std::vector<std::string> list = Shown(4);
     list.insert(list.end(), {"key 4 38", "key 4 40", "key 4 32", "key 4 54"});
     EXPECT_EQ(list, Calls());
-    // The list stays on the screen, deaf, until the workout can be drawn.
+    // The list stays on the screen, deaf, until the workout can be drawn;
+    // the pause is made now and takes the remote, Plus and A, unseen.
     Event("onWorkoutChosen", 4, "demo_workout");
-    EXPECT_EQ((std::vector<std::string>{"listen all off", "prepare WorkoutState \"demo_workout\""}), Calls());
+    EXPECT_EQ((std::vector<std::string>{"listen all off", "create [ZKVesk]/menus/pause.zwk -> 5", "async 5",
+                                        "key 5 33", "key 5 32", "listen 5 on", "prepare WorkoutState \"demo_workout\""}),
+              Calls());
     EXPECT_EQ("demo_workout", Variable("currentWorkout"));
+    Event("onPanelLoaded", 5);  // loaded before the workout: not drawn yet
+    EXPECT_TRUE(Calls().empty());
 
     // No timed jump: thousands of menu updates switch nothing.
     UpdateUntil(3000);
@@ -271,16 +276,13 @@ TEST_F(DemoStateMachineScriptTest, WalksTheMenusIntoTheChosenWorkoutAndBackThrou
     updates = 0;
 
     // Only the state it prepared pops the old ones and takes the menus away;
-    // the pause comes with it, taking the remote, Plus and A as it is made.
+    // the pause is drawn with it.
     Ready("WorkoutState", "demo_workout");
-    std::vector<std::string> ready{"pop", "destroy 4", "destroy 1", "clear", "rumble", "camera on",
-                                   "create [ZKVesk]/menus/pause.zwk -> 5", "async 5"};
+    std::vector<std::string> ready{"pop", "destroy 4", "destroy 1", "clear", "rumble"};
     for (const std::string& call : Shown(5)) ready.push_back(call);
-    ready.insert(ready.end(), {"key 5 33", "key 5 32"});
+    ready.push_back("camera on");
     EXPECT_EQ(ready, Calls());
     Ready("WorkoutState", "demo_workout");  // already popped for
-    EXPECT_TRUE(Calls().empty());
-    Event("onPanelLoaded", 5);  // its load's report: shown already
     EXPECT_TRUE(Calls().empty());
     // The workout pauses only when the player asks.
     UpdateUntil(2000);
@@ -452,13 +454,12 @@ TEST_F(DemoStateMachineScriptTest, MenusThatFailToLoadGiveWayToTheScreenBefore) 
     Event("onPanelLoaded", 2);
     Calls();
     Event("onWorkoutChosen", 2, "demo_workout");
-    Calls();
+    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", Calls().at(1));
     g_demoFailedPanels.insert(4);
-    Ready("WorkoutState", "demo_workout");
-    const std::vector<std::string> ready = Calls();
-    EXPECT_EQ("create [ZKVesk]/menus/pause.zwk -> 4", ready.at(6));
-    EXPECT_EQ("async 4", ready.at(7));
     Event("onPanelLoaded", 4);
+    EXPECT_TRUE(Calls().empty());
+    Ready("WorkoutState", "demo_workout");
+    EXPECT_EQ((std::vector<std::string>{"pop", "destroy 2", "destroy 1", "clear", "rumble", "camera on"}), Calls());
     Event("onPauseMenu", 4, "home");
     EXPECT_TRUE(Calls().empty());
     Event("onWorkoutFinished");
@@ -539,15 +540,57 @@ TEST_F(DemoStateMachineScriptTest, TheCameraOptionOffKeepsThePictureOffThroughTh
     Event("onWorkoutChosen", 2, "demo_workout");
     Calls();
     Ready("WorkoutState", "demo_workout");
-    const std::vector<std::string> ready = Calls();
-    EXPECT_EQ((std::vector<std::string>{"pop", "destroy 2", "destroy 1", "clear", "rumble",
-                                        "create [ZKVesk]/menus/pause.zwk -> 3", "async 3"}),
-              std::vector<std::string>(ready.begin(), ready.begin() + 7));
+    std::vector<std::string> ready{"pop", "destroy 2", "destroy 1", "clear", "rumble"};
+    for (const std::string& call : Shown(3)) ready.push_back(call);
+    EXPECT_EQ(ready, Calls());
     Event("onPanelLoaded", 3);
     Calls();
     Event("onPauseMenu", 3, "home");
     Event("onResume", 3, "workout");
     EXPECT_EQ((std::vector<std::string>{"pause true", "pause false"}), Calls());
+}
+
+// The pause hears from the choice of the workout on: opened by Plus, the HOME
+// Menu's close or a disc error's end while the workout gets ready, it stops
+// the workout in the update that draws it. After the HOME Menu or a disc
+// error the camera's picture waits for the resume; A before the workout is
+// drawn takes the unseen pause back.
+TEST_F(DemoStateMachineScriptTest, APauseOpenedWhileTheWorkoutGetsReadyStopsItOnceItIsDrawn) {
+    const struct {
+        const char* cause;
+        bool resumedBeforeReady;
+        std::vector<std::string> atReady;  // after the menus and the pause are drawn
+    } cases[] = {
+        {"button", false, {"pause true", "camera on"}},
+        {"home", false, {"pause true"}},
+        {"disc", false, {"pause true"}},
+        {"button", true, {"camera on"}},
+        {nullptr, false, {"camera on"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cause != nullptr ? c.cause : "none") + (c.resumedBeforeReady ? " resumed" : ""));
+        TearDown();
+        SetUp();
+        MainMenuShown();
+        Event("onMainMenuSelect", 1, "workouts");
+        Event("onPanelLoaded", 2);
+        Event("onWorkoutChosen", 2, "demo_workout");
+        Event("onPanelLoaded", 3);  // the pause
+        Calls();
+        if (c.cause != nullptr) Event("onPauseMenu", 3, c.cause);
+        if (c.resumedBeforeReady) Event("onResume", 3, "workout");
+        EXPECT_TRUE(Calls().empty());  // nothing stops before the workout is drawn
+        Ready("WorkoutState", "demo_workout");
+        std::vector<std::string> ready{"pop", "destroy 2", "destroy 1", "clear", "rumble"};
+        for (const std::string& call : Shown(3)) ready.push_back(call);
+        ready.insert(ready.end(), c.atReady.begin(), c.atReady.end());
+        EXPECT_EQ(ready, Calls());
+        // From then on the pause acts at once; the resume lets the workout go.
+        Event("onResume", 3, "workout");
+        EXPECT_EQ((std::vector<std::string>{"pause false", "camera on"}), Calls());
+        Event("onPauseMenu", 3, "button");
+        EXPECT_EQ((std::vector<std::string>{"pause true"}), Calls());
+    }
 }
 
 // The dialog for a system message: what opens it over the screen on show

@@ -12,6 +12,9 @@
 -- "WorkoutState"; it pauses only when the player asks: pause.zwk, over the
 -- workout, opens when the HOME Menu has closed, when the game has come back
 -- from a disc error, or on Plus, and its "resume" (A) lets the workout go on.
+-- The pause is made with the choice and hears from then on, unseen until the
+-- workout is drawn: what opens it while the workout gets ready stops the
+-- workout as soon as it is.
 -- When the workout has finished the main menu state comes
 -- back with results.zwk, whose "done" leads to the main menu again.
 -- dialog.zwk is the modal note, over the screen on show, for the system
@@ -38,6 +41,9 @@ resultsPanel = nil
 profilePanel = nil
 optionsPanel = nil
 pausePanel = nil
+-- What opened the pause before the workout was ready ("home", "disc" or
+-- "button"); nil while it is not open or the workout runs.
+pauseCause = nil
 -- The workout chosen last; the results screen reads it.
 currentWorkout = nil
 -- Whether the next main menu shows the results of that workout first.
@@ -247,14 +253,6 @@ oldStatesPending = false
 leavingPanel = nil
 
 -- Takes the menus away when the workout is ready to be drawn.
--- The pause over the workout takes the remote, Plus and A.
-local function showPause()
-    show(pausePanel)
-    for _, key in ipairs(PAUSE_KEYS) do
-        RegisterKeyEvent(pausePanel, key)
-    end
-end
-
 local function leaveMenus()
     if workoutsPanel ~= nil then
         DestroyFlashPanel(workoutsPanel)
@@ -281,12 +279,21 @@ function onStateReady(state, parameter)
             leaveMenus()
             workoutFrames = 0
             PlayRumble()
-            showCamera()
-            -- The pause takes the remote, Plus and A, as it is made: its
-            -- movie hears them from the update that loads it on, not a frame
-            -- later with the report of its load.
-            pausePanel = loadMenu("pause.zwk")
-            showPause()
+            -- The pause, made with the choice, is drawn from the workout's
+            -- first frame; opened meanwhile, it stops the workout now. After
+            -- the HOME Menu or a disc error the resume turns the camera's
+            -- picture on, as in the workout.
+            local cause = pauseCause
+            pauseCause = nil
+            if pausePanel ~= nil then
+                show(pausePanel)
+            end
+            if cause ~= nil then
+                PauseWorkout(true)
+            end
+            if cause ~= "home" and cause ~= "disc" then
+                showCamera()
+            end
         end
     end
     if state == "MainMenuState" then
@@ -319,12 +326,10 @@ function onPanelLoaded(id)
         id ~= optionsPanel and id ~= pausePanel then
         return 0
     end
-    if id == pausePanel and shownPanel == pausePanel and PanelReady(id) then
-        return 0  -- shown as soon as it was made
-    end
     if id == pausePanel and PanelReady(id) then
-        showPause()
-    elseif PanelReady(id) then
+        return 0  -- drawn once the workout is (onStateReady)
+    end
+    if PanelReady(id) then
         show(id)
         if id == mainPanel then
             -- The slot's player name in the game's language (the profile
@@ -345,6 +350,7 @@ function onPanelLoaded(id)
     elseif id == pausePanel then
         -- Without it the workout runs on; HOME still stops its clock.
         pausePanel = nil
+        pauseCause = nil
         if shownPanel == id then
             shownPanel = nil
         end
@@ -438,6 +444,14 @@ function onWorkoutChosen(id, workout)
     -- drawn (onStateReady takes the menus away): no black frames between.
     ListenToEventsAllPanels(false)
     shownPanel = nil
+    -- The pause hears the remote, Plus, A and the game's notes from the
+    -- update that loads it: a press, the HOME Menu or a disc error while the
+    -- workout gets ready opens it, unseen until the workout is drawn.
+    pausePanel = loadMenu("pause.zwk")
+    for _, key in ipairs(PAUSE_KEYS) do
+        RegisterKeyEvent(pausePanel, key)
+    end
+    ListenToEvents(pausePanel, true)
     switchTo("WorkoutState", getVariable("currentWorkout"))
     return 0
 end
@@ -517,15 +531,23 @@ function onWorkoutPaused(paused)
 end
 
 -- The pause over the workout has opened ("home" or "button").
+-- Before the workout is ready, the cause is kept for onStateReady.
 function onPauseMenu(id, cause)
-    if id == pausePanel and workoutFrames ~= nil then
+    if id ~= pausePanel then
+        return 0
+    end
+    if workoutFrames ~= nil then
         PauseWorkout(true)
+    else
+        pauseCause = cause or "button"
     end
     return 0
 end
 
 function onResume(id, where)
-    if id == pausePanel and workoutFrames ~= nil then
+    if id == pausePanel and workoutFrames == nil then
+        pauseCause = nil  -- resumed before the workout was drawn
+    elseif id == pausePanel then
         buttonSound(SELECT)
         PauseWorkout(false)
         showCamera()
@@ -547,6 +569,7 @@ function onWorkoutFinished()
         end
         pausePanel = nil
     end
+    pauseCause = nil
     resultsPending = true
     switchTo("MainMenuState", "")
     return 0
