@@ -35,7 +35,7 @@ constexpr int kMeasuredSongs = 60;
 constexpr int kFramesPerSong = 8;  // reads of each stream while it overlaps
 constexpr s32 kReadBytes = 16 * 1024;
 
-struct song_run {
+struct SongRun {
     bool bytesRight = true;
     size_t arenaWarm = 0;          // the host allocator's arenas after the warm-up
     size_t arenaEnd = 0;           // ... and after the measured songs
@@ -63,8 +63,8 @@ protected:
 
     // Plays the songs on a thread of its own; each song's reads are checked
     // against its own file's bytes.
-    static song_run Play() {
-        song_run run;
+    static SongRun Play() {
+        SongRun run;
         std::thread worker([&run] {
             static const char* const names[kFiles] = {"/Music/song0.str", "/Music/song1.str", "/Music/song2.str",
                                                       "/Music/song3.str", "/Music/song4.str"};
@@ -113,7 +113,7 @@ constexpr bool kSanitizerOwnsTheAllocator = false;
 // memory its closed predecessors left: no stdio buffer per disc file (4 KB),
 // the read buffer of a closed stream taken again (a fresh one is 64 KB).
 TEST_F(SongFilesHostMemoryTest, EachSongAfterTheFirstOpensAndReadsWithoutNewHostMemory) {
-    const song_run run = Play();
+    const SongRun run = Play();
     EXPECT_TRUE(run.bytesRight);
     if (kSanitizerOwnsTheAllocator) GTEST_SKIP() << "the sanitizer owns the allocator: its statistics mean nothing";
     EXPECT_LT(run.largestOpenGrowth, 2u * 1024);
@@ -123,7 +123,7 @@ TEST_F(SongFilesHostMemoryTest, EachSongAfterTheFirstOpensAndReadsWithoutNewHost
 // songs (the notes kept meanwhile come to 60 x 64 bytes; a read buffer placed
 // ever higher adds 64 KB a song, about 4 MB here).
 TEST_F(SongFilesHostMemoryTest, SongAfterSongTheHostArenaStopsGrowing) {
-    const song_run run = Play();
+    const SongRun run = Play();
     EXPECT_TRUE(run.bytesRight);
     if (kSanitizerOwnsTheAllocator) GTEST_SKIP() << "the sanitizer owns the allocator: its statistics mean nothing";
     EXPECT_LT(run.arenaEnd, run.arenaWarm + 512u * 1024) << "warm " << run.arenaWarm << " end " << run.arenaEnd;
