@@ -16,6 +16,7 @@
 #include "base/files/VectorFile.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
+#include "platform/os/OSThread.h"
 #include "profile/GoalManager.h"
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileSaveBlock.h"
@@ -77,6 +78,9 @@ protected:
         // A profile's reset asks the goal list, a singleton made on first
         // use: made here, never in a test's small heap that ends before it.
         GoalManager::Instance();
+        // Likewise the calling thread's record, made on its first wait and
+        // kept until the thread ends.
+        OSGetCurrentThread();
     }
     // Saves and waits for the saving thread; the save's own result.
     static CProfileData::ESaveResult SaveNow(TestProfile& p) {
