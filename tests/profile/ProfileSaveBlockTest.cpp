@@ -1167,6 +1167,9 @@ TEST_F(ProfileSaveBlockTest, AGoodSaveTheHeapCannotSpareTheReadingOfIsKept) {
             MemoryAllocation::Free(fill, true);
             ProfileStorage::AtExit();
             p.Reset();
+            // Reset starts the first goal with strings of this heap, which a
+            // load that lacks a goal would keep: the default goal takes none.
+            p.Record().goal = SGoal();
             p.ClearTismoActions();
         }
         EXPECT_EQ(CProfileData::LOAD_NO_ROOM, result) << row.what;
