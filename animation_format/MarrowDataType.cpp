@@ -399,6 +399,9 @@ void ReverseTypeArray(const data_type_definition* Type, s32 Count, void* Data) {
     }
     std::vector<reverse_step> plan;
     s32 size = PlanReversal(Type, 0, &plan);
+    if (plan.empty()) {
+        return;  // nothing to turn in any object: a claimed count costs nothing
+    }
     u8* data = static_cast<u8*>(Data);
     for (s32 object = 0; object < Count; ++object, data += size) {
         for (const reverse_step& step : plan) {

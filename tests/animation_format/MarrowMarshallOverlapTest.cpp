@@ -192,3 +192,18 @@ TEST(MarrowMarshallOverlapTest, RecordsTogetherSpanningTooManyBytesAreRefused) {
         }
     }
 }
+
+// A record may name a type with no members (a definition's end record read as
+// a type of its own): its objects have no size and nothing to turn, however
+// many it claims, and they take no bytes and no member visits of the section's
+// bounds. Such records cost nothing per object; before, every claimed object
+// was stepped over, and these 16 kB of records kept a loader built without
+// optimisation busy for hours.
+TEST(MarrowMarshallOverlapTest, RecordsOfObjectsWithNothingToTurnCostNothingPerObject) {
+    const u32 empty = mo::TypeV + 44;  // V's end record
+    const std::vector<mo::record> records(1024, mo::record{0x7FFFFFFF, mo::Objects, empty});
+    log_recorder log;
+    mo::file_ptr file(Load(mo::File(records)));
+    ASSERT_TRUE(file) << log.All();
+    EXPECT_EQ("(unnamed) = 7\n", DumpOf(*file));
+}

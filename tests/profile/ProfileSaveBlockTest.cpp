@@ -16,6 +16,7 @@
 #include "base/files/VectorFile.h"
 #include "base/memory/MemoryAllocation.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
+#include "platform/os/OSThread.h"
 #include "profile/GoalManager.h"
 #include "profile/PlayerProfile.h"
 #include "profile/ProfileSaveBlock.h"
@@ -77,6 +78,9 @@ protected:
         // A profile's reset asks the goal list, a singleton made on first
         // use: made here, never in a test's small heap that ends before it.
         GoalManager::Instance();
+        // Likewise the calling thread's record, made on its first wait and
+        // kept until the thread ends.
+        OSGetCurrentThread();
     }
     // Saves and waits for the saving thread; the save's own result.
     static CProfileData::ESaveResult SaveNow(TestProfile& p) {
@@ -1163,6 +1167,9 @@ TEST_F(ProfileSaveBlockTest, AGoodSaveTheHeapCannotSpareTheReadingOfIsKept) {
             MemoryAllocation::Free(fill, true);
             ProfileStorage::AtExit();
             p.Reset();
+            // Reset starts the first goal with strings of this heap, which a
+            // load that lacks a goal would keep: the default goal takes none.
+            p.Record().goal = SGoal();
             p.ClearTismoActions();
         }
         EXPECT_EQ(CProfileData::LOAD_NO_ROOM, result) << row.what;

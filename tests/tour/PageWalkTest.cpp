@@ -265,18 +265,6 @@ Walk MakeWalk(const char* name, int language, tour::Flash flash, const std::vect
 
 // ------------------------------------------------------------ the checks
 
-size_t Misread(const std::string& want, const std::string& seen) {
-    std::vector<size_t> row(seen.size() + 1, 0), next(seen.size() + 1);
-    for (size_t i = 1; i <= want.size(); ++i) {
-        next[0] = i;
-        for (size_t j = 1; j <= seen.size(); ++j) {
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (want[i - 1] == seen[j - 1] ? 0 : 1)});
-        }
-        row.swap(next);
-    }
-    return *std::min_element(row.begin(), row.end());
-}
-
 // The text in a stage box, read with the glyphs of `texts` alone (the
 // language's text, the English one and the key: which of them is drawn; the
 // small, smoothed glyphs of the menus read some letters as others of the
@@ -298,14 +286,15 @@ void ExpectPageTexts(const Played& p, int frame, const std::string& movie, int l
         if (label.key == "Dialog_notYet") continue;  // the note's placeholder: ExpectNote reads the message
         ASSERT_FALSE(want.empty()) << "the texts have no line " << label.key;
         const std::string seen = ReadAt(picture, label.box, label.size, want + english + label.key);
-        const size_t misread = Misread(want, seen);
+        const size_t misread = tour::MisreadLetters(want, seen);
         EXPECT_LE(misread * 8, want.size()) << what << ": frame " << frame << " " << movie << " reads \"" << seen
                                             << "\", not \"" << want << "\" (" << label.key << ")";
         if (english != want) {
-            EXPECT_LT(misread, Misread(english, seen))
+            EXPECT_LT(misread, tour::MisreadLetters(english, seen))
                 << what << ": frame " << frame << " " << movie << " reads English \"" << seen << "\" (" << label.key << ")";
         }
-        EXPECT_LT(misread, Misread(label.key, seen)) << what << ": frame " << frame << " reads the key " << label.key;
+        EXPECT_LT(misread, tour::MisreadLetters(label.key, seen))
+            << what << ": frame " << frame << " reads the key " << label.key;
     }
 }
 
@@ -385,7 +374,8 @@ void Judge(const Walk& w, const Played& p) {
             const Label& box = ThePage("dialog").labels.front();
             const std::string want = tour::TextReader::Squeeze(tour::ReadableText(tour::DiscText("nand_07", w.language)));
             const std::string seen = ReadAt(p.At(next - 12), box.box, box.size, want);
-            EXPECT_LE(Misread(want, seen) * 8, want.size()) << "the note reads \"" << seen << "\", not \"" << want << "\"";
+            EXPECT_LE(tour::MisreadLetters(want, seen) * 8, want.size())
+                << "the note reads \"" << seen << "\", not \"" << want << "\"";
         }
     }
 }

@@ -115,20 +115,6 @@ Check DiscMessage(int frame, const char* text, const char* then) {
     };
 }
 
-// The fewest letters to change, add or drop in some stretch of `seen` to
-// make it read `want`.
-size_t MisreadLetters(const std::string& want, const std::string& seen) {
-    std::vector<size_t> row(seen.size() + 1, 0), next(seen.size() + 1);  // a stretch may start anywhere
-    for (size_t i = 1; i <= want.size(); ++i) {
-        next[0] = i;
-        for (size_t j = 1; j <= seen.size(); ++j) {
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (want[i - 1] == seen[j - 1] ? 0 : 1)});
-        }
-        row.swap(next);
-    }
-    return *std::min_element(row.begin(), row.end());  // and end anywhere
-}
-
 // The menus show, in the stage box (x, y, w, h) at `frame`, the text of `key`
 // in the console language, drawn at font size `size`, read letter by letter
 // with at most one letter in eight misread (the menus' small, smoothed
@@ -146,11 +132,11 @@ Check Shows(int frame, double x, double y, double w, double h, int size, const c
         const double scale = size / 16.0;
         const tour::TextReader reader(tour::Subset(font, want + english), scale * tour::kStageX, scale * tour::kStageY);
         const std::string seen = reader.Text(picture, tour::StageBox(x, y, w, h));
-        const size_t misread = MisreadLetters(want, seen);
+        const size_t misread = tour::MisreadLetters(want, seen);
         EXPECT_LE(misread * 8, want.size())
             << "frame " << frame << " reads \"" << seen << "\", not \"" << want << "\" (" << key << ")";
         if (english != want) {
-            EXPECT_LT(misread, MisreadLetters(english, seen)) << "frame " << frame << " reads \"" << seen
+            EXPECT_LT(misread, tour::MisreadLetters(english, seen)) << "frame " << frame << " reads \"" << seen
                                                               << "\": English, not \"" << want << "\" (" << key << ")";
         }
         ExpectFollows(p, then, frame);

@@ -77,19 +77,6 @@ std::string MessageText(const std::string& code) {
     return std::regex_replace(std::string(found[1]), std::regex("&apos;"), "'");
 }
 
-// The fewest letters to change, add or drop in some stretch of `seen` to make it read `want`.
-size_t Misread(const std::string& want, const std::string& seen) {
-    std::vector<size_t> row(seen.size() + 1, 0), next(seen.size() + 1);
-    for (size_t i = 1; i <= want.size(); ++i) {
-        next[0] = i;
-        for (size_t j = 1; j <= seen.size(); ++j) {
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (want[i - 1] == seen[j - 1] ? 0 : 1)});
-        }
-        row.swap(next);
-    }
-    return *std::min_element(row.begin(), row.end());
-}
-
 // Whether the menus' dialog at `frame` reads the message of `code`, at most
 // one letter in eight misread (the menus' small, smoothed glyphs).
 testing::AssertionResult ReadsMessage(const SaveRun& run, int frame, const std::string& code) {
@@ -100,7 +87,7 @@ testing::AssertionResult ReadsMessage(const SaveRun& run, int frame, const std::
     const tour::GlyphFont font = tour::MenuFontGlyphs(tour::DemoDisc() / "wii/UI/menus/ui_font.png");
     const tour::TextReader reader(font, tour::kStageX, tour::kStageY);
     const std::string seen = reader.Text(picture, tour::StageBox(235, 140, 385, 132));
-    if (Misread(want, seen) * 8 > want.size()) {
+    if (tour::MisreadLetters(want, seen) * 8 > want.size()) {
         return testing::AssertionFailure() << "frame " << frame << " reads \"" << seen << "\", not \"" << want << "\"";
     }
     return testing::AssertionSuccess() << "frame " << frame << " reads \"" << seen << "\"";

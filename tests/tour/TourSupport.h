@@ -606,6 +606,20 @@ private:
     std::vector<Layout> layouts;
 };
 
+// The fewest letters to change, add or drop in some stretch of `seen` to make
+// it read `want` (the stretch may start and end anywhere).
+inline size_t MisreadLetters(const std::string& want, const std::string& seen) {
+    std::vector<size_t> row(seen.size() + 1, 0), next(seen.size() + 1);
+    for (size_t i = 1; i <= want.size(); ++i) {
+        next[0] = i;
+        for (size_t j = 1; j <= seen.size(); ++j) {
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (want[i - 1] == seen[j - 1] ? 0 : 1)});
+        }
+        row.swap(next);
+    }
+    return *std::min_element(row.begin(), row.end());
+}
+
 // -------------------------------------------------------------- the sound
 
 class Sound {

@@ -6,8 +6,6 @@
 // nothing there once it is gone. Read from the trace and the dumped frames.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,13 +57,11 @@ const CameraRun& TheCameraRoad() {
         const std::filesystem::path frames = dir / "frames";
         std::filesystem::create_directories(frames);
         const std::string trace = (dir / "t.txt").string();
-        const std::string command =
-            "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + tooltest::OwnDataHome() +
-            " " + std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames " + std::to_string(kFrames) +
-            " --input " + std::string(HALC_SOURCE_DIR) + "/tests/data/ui/camera_picture.txt --trace " + trace +
-            " --dump-frames '" + frames.string() + "' --nand '" + (dir / "nand").string() + "' >/dev/null 2>&1";
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string input = std::string(HALC_SOURCE_DIR) + "/tests/data/ui/camera_picture.txt";
+        r.status = menuroad::RunFitness(dir, "--frames " + std::to_string(kFrames) + " --input " + input +
+                                        " --trace " + trace +
+                                        " --dump-frames '" + frames.string() + "' --nand '" +
+                                        (dir / "nand").string() + "'");
         std::istringstream in(tooltest::Slurp(trace));
         for (std::string text; std::getline(in, text);) {
             r.lines.push_back(Line{std::atoi(text.c_str()), menuroad::TextOf(text)});
@@ -80,12 +76,9 @@ const CameraRun& TheCameraRoad() {
             if (lost >= 0) wanted.push_back(lost + after);
         }
         for (int frame : wanted) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-            if (!std::filesystem::exists(frames / name)) continue;
-            Frame f;
-            f.pixels = tooltest::ReadRgb(frames / name, f.width, f.height);
-            r.frames[frame] = f;
+            const std::filesystem::path file = menuroad::FramePath(frames, frame);
+            if (!std::filesystem::exists(file)) continue;
+            r.frames[frame] = menuroad::ReadFrame(file);
         }
         std::filesystem::remove_all(dir);
         return r;

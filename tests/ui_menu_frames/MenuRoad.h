@@ -114,15 +114,41 @@ inline std::string TextOf(const std::string& line) {
     return rest;
 }
 
+// The picture dumped as `frame` into the folder `frames` (--dump-frames).
+inline std::filesystem::path FramePath(const std::filesystem::path& frames, int frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%05d.png", frame);
+    return frames / name;
+}
+
+// A dumped picture; an empty frame where the file cannot be read.
+inline Frame ReadFrame(const std::filesystem::path& file) {
+    Frame f;
+    f.pixels = tooltest::ReadRgb(file, f.width, f.height);
+    return f;
+}
+
+// The command of one headless run of the program in dir with `options`,
+// its output dropped.
+inline std::string FitnessCommand(const std::filesystem::path& dir, const std::string& options) {
+    return "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + tooltest::OwnDataHome() +
+           " " + std::string(HALC_BINARY_DIR) + "/bin/fitness --headless " + options + " >/dev/null 2>&1";
+}
+
+// Runs that command; the program's exit status, -1 where it did not exit.
+inline int RunFitness(const std::filesystem::path& dir, const std::string& options) {
+    const int raw = std::system(FitnessCommand(dir, options).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
 // The command of one road run in dir: its trace t.txt, its sound sound.wav,
 // its flash folder nand and, with frames, every frame under dir/frames.
 inline std::string RoadCommand(const std::filesystem::path& dir, bool frames) {
     const std::string framesOption = frames ? " --dump-frames '" + (dir / "frames").string() + "'" : "";
-    return "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + tooltest::OwnDataHome() +
-           " " + std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --language 2 --frames 2900 --input " +
-           std::string(HALC_SOURCE_DIR) + "/tests/data/ui/menu.txt --trace '" + (dir / "t.txt").string() +
-           "' --dump-audio '" + (dir / "sound.wav").string() + "'" + framesOption + " --nand '" +
-           (dir / "nand").string() + "' >/dev/null 2>&1";
+    return FitnessCommand(dir, "--language 2 --frames 2900 --input " + std::string(HALC_SOURCE_DIR) +
+                                   "/tests/data/ui/menu.txt --trace '" + (dir / "t.txt").string() + "' --dump-audio '" +
+                                   (dir / "sound.wav").string() + "'" + framesOption + " --nand '" +
+                                   (dir / "nand").string() + "'");
 }
 
 inline const Run& TheRoad() {
@@ -154,11 +180,7 @@ inline const Run& TheRoad() {
         for (int frame : {kFadingFrame, kMainFrame, kProfileFrame, kOptionsFrame, kNoteFrame,
                           kLanguageMainFrame, kListFrame, kListBackFrame, kPauseFrame, kUnratedFrame, kResultsFrame,
                           1021, 1022, 1023, 1024, 1025, 2704, 2705, 2706, 2707, 2747, 2748}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-            Frame f;
-            f.pixels = tooltest::ReadRgb(frames / name, f.width, f.height);
-            r.frames[frame] = f;
+            r.frames[frame] = ReadFrame(FramePath(frames, frame));
         }
         std::filesystem::remove_all(dir);
         return r;

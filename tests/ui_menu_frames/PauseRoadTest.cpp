@@ -6,8 +6,6 @@
 // workout. Read from the trace, the dumped frames and the recorded sound.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -91,14 +89,12 @@ const PauseRun& ThePauseRoad() {
         const std::filesystem::path frames = dir / "frames";
         std::filesystem::create_directories(frames);
         const std::string trace = (dir / "t.txt").string();
-        const std::string command =
-            "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + tooltest::OwnDataHome() +
-            " " + std::string(HALC_BINARY_DIR) + "/bin/fitness --headless --frames " + std::to_string(kFrames) +
-            " --input " + std::string(HALC_SOURCE_DIR) + "/tests/data/ui/pause.txt --trace " + trace +
-            " --dump-audio '" + (dir / "a.wav").string() + "' --dump-frames '" + frames.string() + "' --nand '" +
-            (dir / "nand").string() + "' >/dev/null 2>&1";
-        const int raw = std::system(command.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        const std::string input = std::string(HALC_SOURCE_DIR) + "/tests/data/ui/pause.txt";
+        r.status = menuroad::RunFitness(dir, "--frames " + std::to_string(kFrames) + " --input " + input +
+                                        " --trace " + trace +
+                                        " --dump-audio '" + (dir / "a.wav").string() + "'" +
+                                        " --dump-frames '" + frames.string() + "' --nand '" +
+                                        (dir / "nand").string() + "'");
         std::istringstream in(tooltest::Slurp(trace));
         for (std::string text; std::getline(in, text);) {
             Line line;
@@ -127,12 +123,9 @@ const PauseRun& ThePauseRoad() {
         }
         if (resolved >= 0) wanted.push_back(r.lines[size_t(resolved)].frame);
         for (int frame : wanted) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-            if (!std::filesystem::exists(frames / name)) continue;
-            Frame f;
-            f.pixels = tooltest::ReadRgb(frames / name, f.width, f.height);
-            r.frames[frame] = f;
+            const std::filesystem::path file = menuroad::FramePath(frames, frame);
+            if (!std::filesystem::exists(file)) continue;
+            r.frames[frame] = menuroad::ReadFrame(file);
         }
         r.sound = ReadWavSamples(dir / "a.wav");
         std::filesystem::remove_all(dir);

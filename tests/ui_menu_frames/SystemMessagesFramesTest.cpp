@@ -37,12 +37,7 @@ struct MessagesRun {
 };
 
 int RunFitness(const std::filesystem::path& dir, const std::string& args) {
-    const std::string command = "cd '" + dir.string() + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                                tooltest::OwnDataHome() + " " + std::string(HALC_BINARY_DIR) +
-                                "/bin/fitness --headless --nand '" + (dir / "nand").string() + "' " + args +
-                                " >/dev/null 2>&1";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return menuroad::RunFitness(dir, "--nand '" + (dir / "nand").string() + "' " + args);
 }
 
 const MessagesRun& TheRun() {
@@ -70,11 +65,7 @@ const MessagesRun& TheRun() {
         std::error_code error;
         r.profileSize = std::filesystem::file_size(profile, error);
         for (int frame : {kCutFirstFrame, kCutFrame, kAnsweredFrame, kNoRemoteFirstFrame, kNoRemoteFrame, kRemoteBackFrame}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%05d.png", frame);
-            Frame f;
-            f.pixels = tooltest::ReadRgb(frames / name, f.width, f.height);
-            r.frames[frame] = f;
+            r.frames[frame] = menuroad::ReadFrame(menuroad::FramePath(frames, frame));
         }
         std::filesystem::remove_all(dir);
         return r;
