@@ -111,14 +111,15 @@ function(halc_test_headers)
   target_precompile_headers(halc_test_headers PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestHeaders.h)
 endfunction()
 
-# halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [SHARDS N] [LABELS ...] DEPS ...):
+# halc_test(NAME DIR <dir under tests/> [EXCLUDE regex] [SHARDS N] [LONG] [LABELS ...] DEPS ...):
 # one GoogleTest executable test_NAME from every .cpp below tests/<dir>,
 # registered with ctest (with SHARDS, as N processes test_NAME_0.. that share
 # its cases out, so that a long executable does not hold up the end of a
-# parallel run). Each label L also gets a target tests_L that builds every
+# parallel run; LONG, for one whose cases share a long run and stay in one
+# process: started first, as the shards are). Each label L also gets a target tests_L that builds every
 # executable carrying it, so a sanitizer run builds only what it runs.
 function(halc_test name)
-  cmake_parse_arguments(A "" "DIR;EXCLUDE;SHARDS" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "LONG" "DIR;EXCLUDE;SHARDS" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/*.cpp)
   if(A_EXCLUDE AND srcs)
     list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
@@ -172,6 +173,9 @@ function(halc_test name)
     else()
       add_test(NAME test_${name} COMMAND test_${name} --gtest_brief=1
         WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+      if(A_LONG)
+        list(APPEND props COST 1000)
+      endif()
       set_tests_properties(test_${name} PROPERTIES ${props})
     endif()
   endif()

@@ -1,7 +1,10 @@
 // The menus' road played a second time, without --dump-frames: a headless
 // run is the same run whatever the host does beside it (writing thousands of
 // pictures takes the main thread's time, not the game's), so its trace and its
-// sound are the first run's, byte for byte.
+// sound are the first run's, byte for byte. It is the program as it plays
+// that must be the same run: the release build's (the sanitizer builds route
+// no heap, and the road played once more under them costs minutes and finds
+// no memory fault the first run would not).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/memory/HeapSanitizer.h"
 #include "tests/ui_menu_frames/MenuRoad.h"
 
 namespace {
@@ -26,6 +30,9 @@ std::string FirstDifferentLine(const std::string& a, const std::string& b) {
 }
 
 TEST(MenuRoadTwiceTest, WithoutFramesTheRoadGivesTheSameTraceAndSound) {
+#if defined(HALC_HEAP_ASAN)
+    GTEST_SKIP() << "the release build plays the road twice";
+#endif
     const menuroad::Run& framed = menuroad::TheRoad();
     ASSERT_EQ(0, framed.status);
     const std::filesystem::path dir = tooltest::WorkFolder("menu_road_plain");
