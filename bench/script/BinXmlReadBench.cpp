@@ -8,6 +8,7 @@
 
 #include "base/files/MemoryFile.h"
 #include "base/files/VectorFile.h"
+#include "base/memory/MemoryHint.h"
 #include "base/serialization/BinXmlSerializerFromObject.h"
 #include "base/serialization/BinXmlSerializerToObject.h"
 #include "base/serialization/XmlSerializerToObject.h"
@@ -97,6 +98,10 @@ BENCHMARK(BM_BinXmlRead)->Unit(benchmark::kMillisecond);
 
 void BM_XmlRead(benchmark::State& state) {
     const auto& text = XmlData();
+    // The text's tree (TinyXML's nodes, some megabytes) in the second bank: the
+    // default heap refuses a tree it cannot hold beside its reserve, and the
+    // loop would time the refusal.
+    const MemoryHint secondBank(1, 0);
     for (auto _ : state) {
         MemoryFile file = Over(text.data(), text.size());
         XmlSerializerToObject reader(&file);
