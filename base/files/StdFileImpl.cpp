@@ -196,10 +196,15 @@ u32 StdFileImpl::ReadSync(void* buffer, u32 size) {
                 break;
             }
             s32 s;
-            // Headless nobody can end a read the drive holds for ever on the
-            // frame's thread; other threads wait for it idle (File::Read).
+            // Other threads wait for a read the drive holds, idle (File::Read).
+            // The frame's own thread of a headless run cannot: the drive's
+            // error or spin-up ends only as frames go by, and none does while
+            // the frame waits. Once the drive has done all it can, the read
+            // fails there as a drive error (nothing delivered), and the frame
+            // goes on to the disc-error screen.
             const bool mainThread = OSHostIsMainThread();
             const HangGuard guard(HangGuard::Applies() ? ("the read of " + path.GetString()).c_str() : "");
+            bool failed = false;
             for (;;) {
                 s = DVDGetCommandBlockStatus(&fileInfo.cb);
                 if (s == DVD_STATE_BUSY || s == DVD_STATE_WAITING || HandleDvdError(s)) {
@@ -208,12 +213,20 @@ u32 StdFileImpl::ReadSync(void* buffer, u32 size) {
                     DVDWaitIdle();
                     if (!IsHeld(DVDGetCommandBlockStatus(&fileInfo.cb))) continue;
                     if (mainThread) {
-                        OSYieldThread();
-                    } else {
-                        OSSleepTicks(OSMillisecondsToTicks(kHeldReadPollMs));
+                        failed = true;
+                        break;
                     }
+                    OSSleepTicks(OSMillisecondsToTicks(kHeldReadPollMs));
                     continue;
                 }
+                break;
+            }
+            if (failed) {
+                // Closing cancels the queued read (the drive never writes to
+                // the window afterwards); the file stays open for later reads.
+                const s32 entry = fileInfo.entryNum;
+                DVDClose(&fileInfo);
+                open = DVDFastOpen(entry, &fileInfo) != 0;
                 break;
             }
             if (!open) break;  // cancelled: the program is leaving

@@ -239,6 +239,40 @@ TEST_F(StdFileTest, WithVirtualTimeTheStatusReturnsAtTheClocksRecheckNeverOnTheW
     EXPECT_EQ(FileSystem::FILESYSTEM_STATUS_OK, fs->GetStatus());
 }
 
+// The frame's own thread of a headless run cannot wait for a read the drive
+// holds: the drive's error ends only as frames go by. Its read fails at once,
+// as a drive error, and the file reads again once the disc is back. (Before,
+// it waited for ever: the run hung in the frame that met the error.)
+TEST_F(StdFileTest, TheFramesThreadOfAVirtualTimeRunFailsAHeldReadAndReadsAgainAfterTheError) {
+    const Bytes data = Pattern(300);
+    WriteFile("f.bin", data);
+    std::atomic<int> step{0};
+    u32 heldRead = 99;
+    u32 laterRead = 0;
+    u8 later[5] = {};
+    std::thread frame([&] {
+        OSSetVirtualTime(true);  // this thread is the run's frame thread
+        StdFile cached("f.bin", File::FILE_ACCESS_READ);
+        u8 few[5] = {};
+        DVDInjectError(DVD_STATE_NO_DISK);
+        heldRead = cached.Read(few, 5);
+        step = 1;
+        while (step.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        laterRead = cached.Read(later, 5);
+        OSSetVirtualTime(false);
+        step = 3;
+    });
+    for (int i = 0; i < 10000 && step.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(1, step.load()) << "the read waited on the frame's thread";
+    DVDInjectError(DVD_STATE_END);  // ends a read still waiting, too
+    while (step.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    step = 2;
+    frame.join();
+    EXPECT_EQ(0u, heldRead);
+    ASSERT_EQ(5u, laterRead);
+    EXPECT_EQ(0, std::memcmp(later, data.data(), 5));
+}
+
 TEST_F(StdFileTest, EnumerateListsFilesOnTheDisc) {
     WriteFile("dir/a.TXT", {1});
     WriteFile("dir/b.bin", {1});

@@ -651,6 +651,36 @@ TEST_F(DemoStateMachineScriptTest, AScreenLoadedUnderAMessageKeepsTheMessageOnTo
 
 // Each message waiting for OK opens once while its key stays set, again
 // after the key has gone, and OK answers it as its kind asks.
+// A message's note that cannot be read (the disc in trouble as it loads)
+// changes nothing on the screen: it is taken away, and the next update tries
+// again while the key stays, until the note opens.
+TEST_F(DemoStateMachineScriptTest, AMessageWhoseNoteCannotBeReadOpensAtALaterUpdate) {
+    MainMenuShown();
+    for (const char* key : {"Lot_noe_nand_12", "Lot_noe_cont_10"}) {
+        SCOPED_TRACE(key);
+        g_demoLotKey = key;
+        const int dialog = g_demoNextPanel;  // the note takes the next id and keeps it
+        g_demoFailedPanels = {dialog};
+        UpdateUntil(updates + 1);
+        const std::string d = std::to_string(dialog);
+        EXPECT_EQ((std::vector<std::string>{"modal [ZKVesk]/menus/dialog.zwk -> " + d, "sync " + d, "destroy " + d}),
+                  Calls());
+        g_demoFailedPanels.clear();
+        UpdateUntil(updates + 1);
+        std::vector<std::string> opened = MessageOpened(dialog + 1, updates, key);
+        if (std::string(key) == "Lot_noe_cont_10") opened.push_back("@" + std::to_string(updates) + " send " +
+                                                                      std::to_string(dialog + 1) + " buttons none");
+        EXPECT_EQ(opened, Calls());
+        g_demoLotKey.clear();
+        if (std::string(key) == "Lot_noe_nand_12") {
+            Event("onDialogClose", dialog + 1, "ok");
+            Event("onDialogClosed", dialog + 1, "ok");
+        }
+        UpdateUntil(updates + 1);
+        Calls();
+    }
+}
+
 TEST_F(DemoStateMachineScriptTest, EachMessageOpensOnceWhileItsKeyStaysAndOkAnswersIt) {
     MainMenuShown();
     const struct {

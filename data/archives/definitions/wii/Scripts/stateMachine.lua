@@ -143,11 +143,20 @@ local function messageKind(key)
 end
 
 local function openMessage(key, kind)
-    openedKey = key
     dialogKey = key
     dialogKind = kind
     dialogPanel = Create2DFlashPanelModal(MENUS, "dialog.zwk")
     InitFlashPanelSync(dialogPanel)
+    if not PanelReady(dialogPanel) then
+        -- Not read (the disc in trouble): nothing changes on the screen, and
+        -- the next update tries again while the key stays.
+        DestroyFlashPanel(dialogPanel)
+        dialogPanel = nil
+        dialogKey = nil
+        dialogKind = nil
+        return
+    end
+    openedKey = key
     StartFadeInEffect(dialogPanel)
     AddToRenderQueue(dialogPanel)
     ListenToEventsAllPanels(false)
